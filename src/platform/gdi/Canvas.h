@@ -1,0 +1,147 @@
+#pragma once
+// The one drawing surface of the program. Graphs, the grid and result pages
+// draw through a TCanvas, whatever the device behind it: a widget, a bitmap,
+// a printer page, a metafile or the test canvas that records what was drawn.
+//
+// Coordinates are device pixels; font sizes are points, converted with
+// PixelsPerInch. Rectangles exclude their right and bottom edges. Pen,
+// brush and font are plain fields that take effect at the next call.
+// A brush of style bsClear (or colour clNone) fills nothing, and text is
+// then drawn without a background.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Colors.h"
+
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+struct TSize {
+  int cx = 0;
+  int cy = 0;
+  bool operator==(const TSize&) const = default;
+};
+
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+  bool operator==(const TRect&) const = default;
+};
+
+TRect Rect(int left, int top, int right, int bottom);
+TRect IntersectRect(const TRect& a, const TRect& b);
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+struct TFont {
+  std::string Name = "Arial";
+  int Size = 10;  // points
+  TColor Color = clBlack;
+  unsigned Style = 0;  // TFontStyle bits
+  int Orientation = 0;  // tenths of a degree, anticlockwise
+  bool operator==(const TFont&) const = default;
+};
+
+enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
+struct TPen {
+  TColor Color = clBlack;
+  int Width = 1;
+  TPenStyle Style = TPenStyle::psSolid;
+  bool operator==(const TPen&) const = default;
+};
+
+enum class TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+struct TBrush {
+  TColor Color = clWhite;
+  TBrushStyle Style = TBrushStyle::bsSolid;
+  bool Paints() const { return Style != TBrushStyle::bsClear && Color != clNone; }
+  bool operator==(const TBrush&) const = default;
+};
+
+// Text measurement apart from any device: what layout code needs to place
+// text before (or without) drawing it.
+class TFontMetrics {
+public:
+  virtual ~TFontMetrics() = default;
+  virtual TSize TextExtent(const TFont& font, const std::string& text) = 0;
+  virtual int Ascent(const TFont& font) = 0;
+  virtual int Descent(const TFont& font) = 0;
+  int TextWidth(const TFont& font, const std::string& text) { return TextExtent(font, text).cx; }
+  int TextHeight(const TFont& font, const std::string& text) { return TextExtent(font, text).cy; }
+};
+
+// Deterministic metrics for tests: the line height is round(size*ppi/72),
+// every character (UTF-8 code point) is half the line height wide, bold adds
+// one pixel per character; the ascent is four fifths of the line height.
+class TFixedFontMetrics : public TFontMetrics {
+public:
+  explicit TFixedFontMetrics(int pixelsPerInch = 96) : PixelsPerInch(pixelsPerInch) {}
+  TSize TextExtent(const TFont& font, const std::string& text) override;
+  int Ascent(const TFont& font) override;
+  int Descent(const TFont& font) override;
+  int LineHeight(const TFont& font) const;
+  int PixelsPerInch;
+};
+
+int Utf8Length(const std::string& text);
+
+class TCanvas {
+public:
+  virtual ~TCanvas() = default;
+
+  TFont Font;
+  TPen Pen;
+  TBrush Brush;
+
+  virtual int PixelsPerInch() const { return 96; }
+
+  void MoveTo(int x, int y) { PenPos = {x, y}; }
+  void LineTo(int x, int y);
+  TPoint GetPenPos() const { return PenPos; }
+
+  virtual void DrawLine(int x1, int y1, int x2, int y2) = 0;
+  // Outline with the pen, interior with the brush.
+  virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
+  void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+  // Brush only, no outline.
+  virtual void FillRect(const TRect& r) = 0;
+  // One-pixel frame in the brush colour.
+  virtual void FrameRect(const TRect& r);
+  virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
+  virtual void Polygon(const std::vector<TPoint>& points) = 0;
+  virtual void Polyline(const std::vector<TPoint>& points) = 0;
+  virtual void SetPixel(int x, int y, TColor color) = 0;
+
+  // Text with its top-left corner at (x, y), in Font; the background is
+  // filled with the brush unless the brush is clear.
+  virtual void TextOut(int x, int y, const std::string& text) = 0;
+  // Fills r with the brush, then draws the text at (x, y) clipped to r.
+  virtual void TextRect(const TRect& r, int x, int y, const std::string& text) = 0;
+  virtual TSize TextExtent(const std::string& text) = 0;
+  int TextWidth(const std::string& text) { return TextExtent(text).cx; }
+  int TextHeight(const std::string& text) { return TextExtent(text).cy; }
+  virtual int FontAscent() = 0;
+  virtual int FontDescent() = 0;
+
+  // Restricts drawing to r until ClearClipRect.
+  virtual void SetClipRect(const TRect& r) = 0;
+  virtual void ClearClipRect() = 0;
+
+  // Copies a 32-bit ARGB image (row-major, width*height pixels) stretched
+  // into r.
+  virtual void StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
+                                 int height) = 0;
+
+protected:
+  TPoint PenPos;
+};

@@ -1,0 +1,181 @@
+#include "QtCanvas.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPolygon>
+
+QColor ToQColor(TColor color) {
+  const TColor c = ColorToRGB(color);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+TColor FromQColor(const QColor& color) { return RGBColor(color.red(), color.green(), color.blue()); }
+
+QFont ToQFont(const TFont& font, int pixelsPerInch) {
+  QFont f(QString::fromStdString(font.Name));
+  // Sizes are points at the device's resolution: give Qt pixels so the
+  // result does not depend on the screen Qt believes it is on.
+  f.setPixelSize(std::max(1, static_cast<int>(font.Size * pixelsPerInch / 72.0 + 0.5)));
+  f.setBold(font.Style & fsBold);
+  f.setItalic(font.Style & fsItalic);
+  f.setUnderline(font.Style & fsUnderline);
+  f.setStrikeOut(font.Style & fsStrikeOut);
+  return f;
+}
+
+namespace {
+Qt::PenStyle ToQPenStyle(TPenStyle s) {
+  switch (s) {
+    case TPenStyle::psSolid: return Qt::SolidLine;
+    case TPenStyle::psDash: return Qt::DashLine;
+    case TPenStyle::psDot: return Qt::DotLine;
+    case TPenStyle::psDashDot: return Qt::DashDotLine;
+    case TPenStyle::psDashDotDot: return Qt::DashDotDotLine;
+    case TPenStyle::psClear: return Qt::NoPen;
+  }
+  return Qt::SolidLine;
+}
+
+Qt::BrushStyle ToQBrushStyle(TBrushStyle s) {
+  switch (s) {
+    case TBrushStyle::bsSolid: return Qt::SolidPattern;
+    case TBrushStyle::bsClear: return Qt::NoBrush;
+    case TBrushStyle::bsHorizontal: return Qt::HorPattern;
+    case TBrushStyle::bsVertical: return Qt::VerPattern;
+    case TBrushStyle::bsFDiagonal: return Qt::FDiagPattern;
+    case TBrushStyle::bsBDiagonal: return Qt::BDiagPattern;
+    case TBrushStyle::bsCross: return Qt::CrossPattern;
+    case TBrushStyle::bsDiagCross: return Qt::DiagCrossPattern;
+  }
+  return Qt::SolidPattern;
+}
+
+QPolygon ToQPolygon(const std::vector<TPoint>& points) {
+  QPolygon p;
+  p.reserve(static_cast<int>(points.size()));
+  for (const auto& pt : points) p << QPoint(pt.X, pt.Y);
+  return p;
+}
+}  // namespace
+
+TQtCanvas::TQtCanvas(QPainter& painter)
+    : Painter(painter), Ppi(painter.device() ? painter.device()->logicalDpiY() : 96) {}
+
+void TQtCanvas::ApplyPen() {
+  QPen pen(ToQColor(Pen.Color));
+  pen.setWidth(Pen.Width <= 1 ? 0 : Pen.Width);  // cosmetic one-pixel pen
+  pen.setStyle(ToQPenStyle(Pen.Style));
+  Painter.setPen(pen);
+}
+
+void TQtCanvas::ApplyBrush() {
+  if (!Brush.Paints())
+    Painter.setBrush(Qt::NoBrush);
+  else
+    Painter.setBrush(QBrush(ToQColor(Brush.Color), ToQBrushStyle(Brush.Style)));
+}
+
+void TQtCanvas::ApplyFont() {
+  Painter.setFont(ToQFont(Font, Ppi));
+  Painter.setPen(ToQColor(Font.Color));
+}
+
+void TQtCanvas::DrawLine(int x1, int y1, int x2, int y2) {
+  ApplyPen();
+  Painter.drawLine(x1, y1, x2, y2);
+}
+
+void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  ApplyPen();
+  ApplyBrush();
+  // The outline lies inside the rectangle, whose right and bottom edges
+  // are excluded.
+  Painter.drawRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+}
+
+void TQtCanvas::FillRect(const TRect& r) {
+  if (!Brush.Paints()) return;
+  Painter.fillRect(r.Left, r.Top, r.Width(), r.Height(),
+                   QBrush(ToQColor(Brush.Color), ToQBrushStyle(Brush.Style)));
+}
+
+void TQtCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  ApplyPen();
+  ApplyBrush();
+  Painter.drawEllipse(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+}
+
+void TQtCanvas::Polygon(const std::vector<TPoint>& points) {
+  ApplyPen();
+  ApplyBrush();
+  Painter.drawPolygon(ToQPolygon(points));
+}
+
+void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
+  ApplyPen();
+  Painter.drawPolyline(ToQPolygon(points));
+}
+
+void TQtCanvas::SetPixel(int x, int y, TColor color) {
+  Painter.setPen(ToQColor(color));
+  Painter.drawPoint(x, y);
+}
+
+void TQtCanvas::TextOut(int x, int y, const std::string& text) {
+  const QString s = QString::fromStdString(text);
+  ApplyFont();
+  const QFontMetrics fm(Painter.font());
+  if (Brush.Paints())
+    Painter.fillRect(x, y, fm.horizontalAdvance(s), fm.height(), ToQColor(Brush.Color));
+  if (Font.Orientation != 0) {
+    Painter.save();
+    Painter.translate(x, y);
+    Painter.rotate(-Font.Orientation / 10.0);
+    Painter.drawText(0, fm.ascent(), s);
+    Painter.restore();
+  } else {
+    Painter.drawText(x, y + fm.ascent(), s);
+  }
+}
+
+void TQtCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+  FillRect(r);
+  Painter.save();
+  Painter.setClipRect(r.Left, r.Top, r.Width(), r.Height(), Qt::IntersectClip);
+  ApplyFont();
+  const QFontMetrics fm(Painter.font());
+  Painter.drawText(x, y + fm.ascent(), QString::fromStdString(text));
+  Painter.restore();
+}
+
+TSize TQtCanvas::TextExtent(const std::string& text) {
+  const QFontMetrics fm(ToQFont(Font, Ppi));
+  return TSize{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
+}
+
+int TQtCanvas::FontAscent() { return QFontMetrics(ToQFont(Font, Ppi)).ascent(); }
+
+int TQtCanvas::FontDescent() { return QFontMetrics(ToQFont(Font, Ppi)).descent(); }
+
+void TQtCanvas::SetClipRect(const TRect& r) { Painter.setClipRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+void TQtCanvas::ClearClipRect() { Painter.setClipping(false); }
+
+void TQtCanvas::StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
+                                  int height) {
+  if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * height) return;
+  const QImage image(reinterpret_cast<const uchar*>(argb.data()), width, height, width * 4,
+                     QImage::Format_ARGB32);
+  Painter.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), image);
+}
+
+TSize TQtFontMetrics::TextExtent(const TFont& font, const std::string& text) {
+  const QFontMetrics fm(ToQFont(font, 96));
+  return TSize{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
+}
+
+int TQtFontMetrics::Ascent(const TFont& font) { return QFontMetrics(ToQFont(font, 96)).ascent(); }
+
+int TQtFontMetrics::Descent(const TFont& font) { return QFontMetrics(ToQFont(font, 96)).descent(); }

@@ -1,0 +1,53 @@
+#pragma once
+// TCanvas over a QPainter: widgets, QImage bitmaps and printer pages. The
+// painter is borrowed and must outlive the canvas; its device's logical
+// resolution gives PixelsPerInch.
+#include <QColor>
+#include <QFont>
+
+#include "Canvas.h"
+
+class QPainter;
+
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+QFont ToQFont(const TFont& font, int pixelsPerInch);
+
+class TQtCanvas : public TCanvas {
+public:
+  explicit TQtCanvas(QPainter& painter);
+  int PixelsPerInch() const override { return Ppi; }
+
+  void DrawLine(int x1, int y1, int x2, int y2) override;
+  void Rectangle(int x1, int y1, int x2, int y2) override;
+  using TCanvas::Rectangle;
+  void FillRect(const TRect& r) override;
+  void Ellipse(int x1, int y1, int x2, int y2) override;
+  void Polygon(const std::vector<TPoint>& points) override;
+  void Polyline(const std::vector<TPoint>& points) override;
+  void SetPixel(int x, int y, TColor color) override;
+  void TextOut(int x, int y, const std::string& text) override;
+  void TextRect(const TRect& r, int x, int y, const std::string& text) override;
+  TSize TextExtent(const std::string& text) override;
+  int FontAscent() override;
+  int FontDescent() override;
+  void SetClipRect(const TRect& r) override;
+  void ClearClipRect() override;
+  void StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
+                         int height) override;
+
+private:
+  QPainter& Painter;
+  int Ppi;
+  void ApplyPen();
+  void ApplyBrush();
+  void ApplyFont();
+};
+
+// Text metrics of real fonts without a device (a screen resolution of 96).
+class TQtFontMetrics : public TFontMetrics {
+public:
+  TSize TextExtent(const TFont& font, const std::string& text) override;
+  int Ascent(const TFont& font) override;
+  int Descent(const TFont& font) override;
+};

@@ -1,0 +1,3 @@
+#include "Exceptions.h"
+
+EQuillError::EQuillError(const std::string& message) : std::runtime_error(message) {}

@@ -1,0 +1,73 @@
+#pragma once
+// Byte streams: the abstract stream, a growable memory stream and a file
+// stream. Read returns the number of bytes read (fewer at the end);
+// ReadBuffer and WriteBuffer throw EStreamError when the count is not met.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+  virtual int64_t Size() = 0;
+  virtual void SetSize(int64_t size) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t position) { Seek(position, soBeginning); }
+  void ReadBuffer(void* buffer, int64_t count);
+  void WriteBuffer(const void* buffer, int64_t count);
+  // Copies count bytes from source (all of it from its start when count is 0).
+  int64_t CopyFrom(TStream& source, int64_t count);
+  // The bytes from the current position to the end.
+  std::string ReadRest();
+  void WriteString(const std::string& s) { WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
+};
+
+class TMemoryStream : public TStream {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes);
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return static_cast<int64_t>(Bytes.size()); }
+  void SetSize(int64_t size) override;
+  void Clear();
+  const char* Memory() const { return Bytes.data(); }
+  const std::string& DataString() const { return Bytes; }
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
+
+private:
+  std::string Bytes;
+  int64_t Pos = 0;
+};
+
+class TFileStream : public TStream {
+public:
+  enum TMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
+  // Throws EStreamError naming the file when it cannot be opened.
+  TFileStream(const std::string& fileName, TMode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override;
+  void SetSize(int64_t size) override;
+  const std::string& FileName() const { return Name; }
+
+private:
+  std::string Name;
+  std::FILE* File = nullptr;
+};
+
+// Whole-file helpers; both throw EStreamError on failure.
+std::string ReadFileBytes(const std::string& fileName);
+void WriteFileBytes(const std::string& fileName, const std::string& bytes);

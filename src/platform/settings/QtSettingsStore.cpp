@@ -1,0 +1,85 @@
+#include "QtSettingsStore.h"
+
+#include <QSettings>
+#include <QString>
+
+namespace {
+QString Group(const std::string& key) {
+  return QString::fromStdString(NormaliseKeyPath(key)).replace('\\', '/');
+}
+QString Path(const std::string& key, const std::string& name) {
+  return Group(key) + "/" + QString::fromStdString(name);
+}
+}  // namespace
+
+TQtSettingsStore::TQtSettingsStore()
+    : Store(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Quillorane",
+                                        "Quillorane")) {}
+
+TQtSettingsStore::TQtSettingsStore(const std::string& iniFileName)
+    : Store(std::make_unique<QSettings>(QString::fromStdString(iniFileName), QSettings::IniFormat)) {}
+
+TQtSettingsStore::~TQtSettingsStore() = default;
+
+bool TQtSettingsStore::KeyExists(const std::string& key) {
+  Store->beginGroup(Group(key));
+  const bool any = !Store->allKeys().isEmpty();
+  Store->endGroup();
+  return any;
+}
+
+bool TQtSettingsStore::ValueExists(const std::string& key, const std::string& name) {
+  return Store->contains(Path(key, name));
+}
+
+std::optional<std::string> TQtSettingsStore::ReadString(const std::string& key, const std::string& name) {
+  const QVariant v = Store->value(Path(key, name));
+  if (!v.isValid()) return std::nullopt;
+  return v.toString().toStdString();
+}
+
+std::optional<int> TQtSettingsStore::ReadInteger(const std::string& key, const std::string& name) {
+  const QVariant v = Store->value(Path(key, name));
+  if (!v.isValid()) return std::nullopt;
+  bool ok = false;
+  const int i = v.toString().trimmed().toInt(&ok);
+  if (!ok) return std::nullopt;
+  return i;
+}
+
+std::optional<bool> TQtSettingsStore::ReadBool(const std::string& key, const std::string& name) {
+  const QVariant v = Store->value(Path(key, name));
+  if (!v.isValid()) return std::nullopt;
+  const QString s = v.toString().trimmed().toLower();
+  if (s == "true" || s == "1") return true;
+  if (s == "false" || s == "0") return false;
+  return std::nullopt;
+}
+
+void TQtSettingsStore::WriteString(const std::string& key, const std::string& name, const std::string& value) {
+  Store->setValue(Path(key, name), QString::fromStdString(value));
+}
+
+void TQtSettingsStore::WriteInteger(const std::string& key, const std::string& name, int value) {
+  Store->setValue(Path(key, name), value);
+}
+
+void TQtSettingsStore::WriteBool(const std::string& key, const std::string& name, bool value) {
+  Store->setValue(Path(key, name), value);
+}
+
+void TQtSettingsStore::DeleteValue(const std::string& key, const std::string& name) {
+  Store->remove(Path(key, name));
+}
+
+void TQtSettingsStore::DeleteKey(const std::string& key) { Store->remove(Group(key)); }
+
+std::vector<std::string> TQtSettingsStore::ValueNames(const std::string& key) {
+  Store->beginGroup(Group(key));
+  std::vector<std::string> names;
+  for (const QString& k : Store->childKeys()) names.push_back(k.toStdString());
+  Store->endGroup();
+  return names;
+}
+
+void TQtSettingsStore::Flush() { Store->sync(); }

@@ -1,0 +1,131 @@
+#pragma once
+// Every modal interaction of the program goes through one interface: message
+// boxes, showing a form modally, and the open, save, print, printer-setup and
+// font dialogs. The program installs the Qt implementation; tests install
+// TTestModalUI, which answers from a script and records what was asked, so
+// no test ever blocks in a modal loop.
+//
+// Texts are UTF-8; "\r" in a message is a line break.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Canvas.h"
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Button sets are bit masks of TMsgDlgBtn.
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1,
+  mbNo = 2,
+  mbOK = 4,
+  mbCancel = 8,
+  mbAbort = 16,
+  mbRetry = 32,
+  mbIgnore = 64,
+  mbAll = 128,
+  mbNoToAll = 256,
+  mbYesToAll = 512,
+  mbHelp = 1024,
+};
+constexpr unsigned mbYesNo = mbYes | mbNo;
+constexpr unsigned mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr unsigned mbOKCancel = mbOK | mbCancel;
+
+// Modal results.
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+};
+
+// A form that can be shown modally. The Qt forms implement it; ExecModal
+// runs the real modal loop. CloseQuery is the form's validation when it is
+// about to close with the given result: false keeps it open.
+class TModalForm {
+public:
+  virtual ~TModalForm() = default;
+  virtual std::string FormName() const = 0;
+  virtual int ExecModal() = 0;
+  virtual bool CloseQuery(int modalResult) {
+    (void)modalResult;
+    return true;
+  }
+  // Called before the form is shown (its OnShow) and after it closed.
+  virtual void BeforeShow() {}
+  virtual void AfterClose(int modalResult) { (void)modalResult; }
+};
+
+// Filter texts are "description|patterns|description|patterns|".
+struct TFileDialogRequest {
+  std::string Title;
+  std::string Filter;
+  int FilterIndex = 1;  // 1-based, as the filter text counts
+  std::string InitialDir;
+  std::string DefaultExt;
+  std::string FileName;  // in: proposed; out: chosen
+  bool OverwritePrompt = false;
+  bool FileMustExist = false;
+};
+
+struct TPrintDialogRequest {
+  int MinPage = 1;
+  int MaxPage = 1;
+  int FromPage = 1;
+  int ToPage = 1;
+  bool AllPages = true;  // out: false when a page range was chosen
+  int Copies = 1;
+};
+
+struct TFontDialogRequest {
+  TFont Font;  // in: current; out: chosen
+};
+
+class IModalUI {
+public:
+  virtual ~IModalUI() = default;
+  // Returns the TModalResult of the button pressed.
+  virtual int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) = 0;
+  void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }
+  // Shows the form modally and returns its modal result. The implementation
+  // calls BeforeShow, then runs the form until CloseQuery accepts a result,
+  // then AfterClose.
+  virtual int ShowModal(TModalForm& form) = 0;
+  // Each returns true when the user accepted, with the request updated.
+  virtual bool OpenDialog(TFileDialogRequest& request) = 0;
+  virtual bool SaveDialog(TFileDialogRequest& request) = 0;
+  virtual bool PrintDialog(TPrintDialogRequest& request) = 0;
+  virtual bool PrinterSetupDialog() = 0;
+  virtual bool FontDialog(TFontDialogRequest& request) = 0;
+  // The hourglass pointer while a job runs (nested calls count).
+  virtual void BeginWait() {}
+  virtual void EndWait() {}
+};
+
+// The interface in force. Before any is installed it is a stand-in that
+// answers every question with Cancel/No and every dialog with false.
+IModalUI& ModalUI();
+// Installs ui (not owned; nullptr restores the stand-in). Returns the
+// previous one.
+IModalUI* SetModalUI(IModalUI* ui);
+
+// Shorthands through ModalUI().
+int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons);
+void ShowMessage(const std::string& text);
+
+// Shows the hourglass for the lifetime of the object.
+class TWaitCursor {
+public:
+  TWaitCursor() { ModalUI().BeginWait(); }
+  ~TWaitCursor() { ModalUI().EndWait(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};

@@ -1,0 +1,171 @@
+#include "QtModalUI.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+#include "QtCanvas.h"
+
+namespace {
+QWidget* ActiveParent() { return QApplication::activeWindow(); }
+
+QString Lines(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace("\r\n", "\n");
+  s.replace('\r', '\n');
+  return s;
+}
+
+QPrinter& SharedPrinter() {
+  static QPrinter printer(QPrinter::HighResolution);
+  return printer;
+}
+}  // namespace
+
+QString QtFileFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    out << parts[i].trimmed() + " (" + patterns + ")";
+  }
+  return out.join(";;");
+}
+
+int TQtModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) {
+  QMessageBox box(ActiveParent());
+  box.setText(Lines(text));
+  box.setWindowTitle(QApplication::applicationName());
+  switch (kind) {
+    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); box.setWindowTitle("Warning"); break;
+    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); box.setWindowTitle("Error"); break;
+    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); box.setWindowTitle("Information"); break;
+    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle("Confirm"); break;
+    case TMsgDlgType::mtCustom: break;
+  }
+  struct Map {
+    unsigned Button;
+    QMessageBox::StandardButton Qt;
+    int Result;
+  };
+  static const Map kMap[] = {
+      {mbYes, QMessageBox::Yes, mrYes},         {mbNo, QMessageBox::No, mrNo},
+      {mbOK, QMessageBox::Ok, mrOk},            {mbCancel, QMessageBox::Cancel, mrCancel},
+      {mbAbort, QMessageBox::Abort, mrAbort},   {mbRetry, QMessageBox::Retry, mrRetry},
+      {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbAll, QMessageBox::YesToAll, mrAll},
+      {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+      {mbHelp, QMessageBox::Help, mrNone},
+  };
+  QMessageBox::StandardButtons qtButtons;
+  for (const auto& m : kMap)
+    if (buttons & m.Button) qtButtons |= m.Qt;
+  if (!qtButtons) qtButtons = QMessageBox::Ok;
+  box.setStandardButtons(qtButtons);
+  const int pressed = box.exec();
+  for (const auto& m : kMap)
+    if (pressed == m.Qt) return m.Result;
+  return (buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+int TQtModalUI::ShowModal(TModalForm& form) {
+  form.BeforeShow();
+  const int result = form.ExecModal();
+  form.AfterClose(result);
+  return result;
+}
+
+bool TQtModalUI::OpenDialog(TFileDialogRequest& request) {
+  QFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
+                     QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  const QStringList filters = dialog.nameFilters();
+  if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+  if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  request.FileName = dialog.selectedFiles().first().toStdString();
+  request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return true;
+}
+
+bool TQtModalUI::SaveDialog(TFileDialogRequest& request) {
+  QFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
+                     QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
+  if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  const QStringList filters = dialog.nameFilters();
+  if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+  if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  request.FileName = dialog.selectedFiles().first().toStdString();
+  request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return true;
+}
+
+bool TQtModalUI::PrintDialog(TPrintDialogRequest& request) {
+  QPrintDialog dialog(&SharedPrinter(), ActiveParent());
+  dialog.setMinMax(request.MinPage, request.MaxPage);
+  dialog.setFromTo(request.FromPage, request.ToPage);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  request.AllPages = dialog.printRange() != QAbstractPrintDialog::PageRange;
+  request.FromPage = request.AllPages ? request.MinPage : dialog.fromPage();
+  request.ToPage = request.AllPages ? request.MaxPage : dialog.toPage();
+  request.Copies = SharedPrinter().copyCount();
+  return true;
+}
+
+bool TQtModalUI::PrinterSetupDialog() {
+  QPageSetupDialog dialog(&SharedPrinter(), ActiveParent());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtModalUI::FontDialog(TFontDialogRequest& request) {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, ToQFont(request.Font, 72), ActiveParent());
+  if (!ok) return false;
+  request.Font.Name = chosen.family().toStdString();
+  request.Font.Size = chosen.pointSize() > 0 ? chosen.pointSize() : chosen.pixelSize();
+  unsigned style = 0;
+  if (chosen.bold()) style |= fsBold;
+  if (chosen.italic()) style |= fsItalic;
+  if (chosen.underline()) style |= fsUnderline;
+  if (chosen.strikeOut()) style |= fsStrikeOut;
+  request.Font.Style = style;
+  return true;
+}
+
+void TQtModalUI::BeginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void TQtModalUI::EndWait() { QApplication::restoreOverrideCursor(); }
+
+TDialogForm::TDialogForm(QWidget* parent) : QDialog(parent) {}
+
+std::string TDialogForm::FormName() const { return objectName().toStdString(); }
+
+int TDialogForm::ExecModal() {
+  Cancelled = false;
+  return exec();
+}
+
+void TDialogForm::done(int result) {
+  // Closing by the window frame or Escape counts as Cancel.
+  if (result == QDialog::Rejected) result = mrCancel;
+  if (!CloseQuery(result)) return;
+  QDialog::done(result);
+}
+
+void TDialogForm::OkClick() { done(mrOk); }
+
+void TDialogForm::CancelClick() {
+  Cancelled = true;
+  done(mrCancel);
+}

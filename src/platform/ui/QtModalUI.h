@@ -1,0 +1,44 @@
+#pragma once
+// The program's modal interface: real Qt message boxes and dialogs, and the
+// base class of every dialog form.
+#include <QDialog>
+#include <QString>
+
+#include "ModalUI.h"
+
+class QWidget;
+
+class TQtModalUI : public IModalUI {
+public:
+  int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override;
+  int ShowModal(TModalForm& form) override;
+  bool OpenDialog(TFileDialogRequest& request) override;
+  bool SaveDialog(TFileDialogRequest& request) override;
+  bool PrintDialog(TPrintDialogRequest& request) override;
+  bool PrinterSetupDialog() override;
+  bool FontDialog(TFontDialogRequest& request) override;
+  void BeginWait() override;
+  void EndWait() override;
+};
+
+// "desc|*.a;*.b|desc2|*.c|" -> "desc (*.a *.b);;desc2 (*.c)".
+QString QtFileFilter(const std::string& filter);
+
+// A modal dialog form. A button's result goes through done(), which asks
+// CloseQuery first, so validation keeps the form open as the program's
+// option dialogs require.
+class TDialogForm : public QDialog, public TModalForm {
+  Q_OBJECT
+public:
+  explicit TDialogForm(QWidget* parent = nullptr);
+  std::string FormName() const override;
+  int ExecModal() override;
+  void done(int result) override;
+  // Set by the Cancel button's handler; a close query then lets the form
+  // close without validation.
+  bool Cancelled = false;
+
+public slots:
+  void OkClick();
+  void CancelClick();
+};
