@@ -63,6 +63,8 @@ bool DelimiterOption = false;
 std::array<TColor, 18> SeriesLineColors = DefaultSeriesColors;
 std::array<TColor, 18> SeriesFillColors = DefaultSeriesColors;
 std::string OpenFilter = DelimitedOpenFilter;
+std::string ShortDateFormat = "d/mm/yy";
+char DateSeparator = '/';
 
 void ResetSharedSettings() {
   std::error_code ec;
@@ -83,4 +85,6 @@ void ResetSharedSettings() {
   SeriesLineColors = DefaultSeriesColors;
   SeriesFillColors = DefaultSeriesColors;
   OpenFilter = DelimitedOpenFilter;
+  ShortDateFormat = "d/mm/yy";
+  DateSeparator = '/';
 }

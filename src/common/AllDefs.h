@@ -116,8 +116,15 @@ extern bool DelimiterOption;
 extern std::array<TColor, 18> SeriesLineColors;
 extern std::array<TColor, 18> SeriesFillColors;
 extern std::string OpenFilter;
+// The process-wide short date format: the date-format preference, "d/mm/yy"
+// (day first, the default) or "mm/d/yy" (month first); kept as read from
+// the settings even when it is neither. Date parsing reads it.
+extern std::string ShortDateFormat;
+// The current date separator; every date text converted sets it.
+extern char DateSeparator;
 
-// Restores every variable above to its value at start, as after start-up
+// Restores every variable above (the short date format to "d/mm/yy" and
+// the separator to "/") to its value at start, as after start-up
 // with nothing stored (HelpSystem is left alone). DataPath and SavePath
 // become the current folder with a trailing separator.
 void ResetSharedSettings();
