@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ComponentStream.h"
 #include "Exceptions.h"
 
 int ArrayLength(const TDynamicIntegerArray& a) { return a.Length(); }
@@ -24,6 +25,24 @@ void TIntegerList::Delete(int index) {
 }
 
 void TIntegerList::Clear() { List.clear(); }
+
+void TPairValues::ReadValues(TReader& reader) {
+  X = reader.ReadFloat();
+  Y = reader.ReadFloat();
+}
+
+void TPairValues::WriteValues(TWriter& writer) const {
+  writer.WriteFloat(X);
+  writer.WriteFloat(Y);
+}
+
+namespace {
+// Streams that name the class can create it.
+const bool PairValuesRegistered = [] {
+  RegisterClass("TPairValues", [] { return std::make_unique<TPairValues>(); });
+  return true;
+}();
+}  // namespace
 
 void TTransformdata::Resize(int n) {
   Mean.SetLength(n);

@@ -78,10 +78,17 @@ private:
 };
 
 // --- Streamable pair ---------------------------------------------------------
+class TReader;
+class TWriter;
+
+// Registered with the component stream's class registry as "TPairValues".
 class TPairValues : public TObject {
 public:
   double X = 0;
   double Y = 0;
+  // X, then Y, each as a floating-point value.
+  void ReadValues(TReader& reader);
+  void WriteValues(TWriter& writer) const;
 };
 
 // --- Transformation record ---------------------------------------------------
