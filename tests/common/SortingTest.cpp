@@ -1,0 +1,182 @@
+#include "Sorting.h"
+
+#include <gtest/gtest.h>
+
+#include "Exceptions.h"
+#include "StringList.h"
+
+namespace {
+std::string Labels(const TDynamicIntegerArray& order) {
+  std::string s;
+  for (int i = 0; i < order.Length(); ++i) s += static_cast<char>('a' + order[i]);
+  return s;
+}
+}  // namespace
+
+// Where equal keys end up is fixed by the Shell sort's comparisons, not by
+// input order; results with ties depend on it.
+TEST(Sorting, ShellSortTieOrder) {
+  struct Case {
+    std::vector<double> Keys;
+    std::string Order;
+  };
+  const std::vector<Case> cases = {
+      {{3, 1, 2, 1, 3, 2}, "dbcfae"},
+      {{1, 1, 1, 0}, "dacb"},
+      {{2, 2, 1, 1}, "cdab"},
+      {{5}, "a"},
+      {{}, ""},
+      // 8 keys: three passes (the exact power of two keeps its last pass).
+      {{8, 7, 6, 5, 4, 3, 2, 1}, "hgfedcba"},
+  };
+  for (const auto& c : cases) {
+    TDynamicIntegerArray index;
+    IndexSortDoubles(TDynamicDoubleArray::FromVector(c.Keys), index);
+    EXPECT_EQ(Labels(index), c.Order);
+    // The companion sort applies the same permutation.
+    auto key = TDynamicDoubleArray::FromVector(c.Keys);
+    TDynamicIntegerArray labels(key.Length());
+    for (int i = 0; i < labels.Length(); ++i) labels[i] = i;
+    SortDoublesWithIntegers(key, labels);
+    EXPECT_EQ(Labels(labels), c.Order);
+    for (int i = 1; i < key.Length(); ++i) EXPECT_LE(key[i - 1], key[i]);
+  }
+}
+
+TEST(Sorting, SortsReorderTheCallersSharedArrays) {
+  TDynamicDoubleArray values = {4, 1, 3};
+  TDynamicDoubleArray alias = values;
+  SortDoubles(values);
+  EXPECT_EQ(alias.ToVector(), (std::vector<double>{1, 3, 4}));
+
+  TDynamicIntegerArray ints = {3, -1, 2};
+  SortIntegers(ints);
+  EXPECT_EQ(ints.ToVector(), (std::vector<int32_t>{-1, 2, 3}));
+
+  TDynamicDoubleArray key = {2, 1};
+  TDynamicIntegerArray companion = {10, 20};
+  TDynamicIntegerArray companionAlias = companion;
+  SortDoublesWithIntegers(key, companion);
+  EXPECT_EQ(key.ToVector(), (std::vector<double>{1, 2}));
+  EXPECT_EQ(companionAlias.ToVector(), (std::vector<int32_t>{20, 10}));
+}
+
+TEST(Sorting, CompanionSortsCarryEveryArray) {
+  TDynamicDateArray dates = {30, 10, 20, 10};
+  TDynamicDoubleArray values = {3, 1, 2, 1.5};
+  TDynamicDoubleArray covariate = {300, 100, 200, 150};
+  SortDatesWithValuesAndCovariate(dates, values, covariate);
+  EXPECT_EQ(dates.ToVector(), (std::vector<double>{10, 10, 20, 30}));
+  // Each value stays with its date and covariate.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(covariate[i], values[i] * 100);
+
+  TDynamicDoubleArray empty;
+  TDynamicDateArray d2 = {2, 1};
+  TDynamicDoubleArray v2 = {20, 10};
+  SortDatesWithValuesAndCovariate(d2, v2, empty);
+  EXPECT_EQ(v2.ToVector(), (std::vector<double>{10, 20}));
+  EXPECT_TRUE(empty.Empty());
+
+  TDynamicDoubleArray key = {3, 1, 2};
+  TDynamicIntegerArray a = {30, 10, 20}, b = {3, 1, 2}, c = {-3, -1, -2}, index;
+  TDynamicDoubleArray d = {0.3, 0.1, 0.2};
+  SortByKeyWithCompanions(key, a, b, c, d, index);
+  EXPECT_EQ(a.ToVector(), (std::vector<int32_t>{10, 20, 30}));
+  EXPECT_EQ(b.ToVector(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(c.ToVector(), (std::vector<int32_t>{-1, -2, -3}));
+  EXPECT_EQ(d.ToVector(), (std::vector<double>{0.1, 0.2, 0.3}));
+  EXPECT_EQ(index.ToVector(), (std::vector<int32_t>{1, 2, 0}));
+
+  TDynamicDoubleArray sk = {2, 0, 1};
+  TDynamicDoubleDoublearray s1 = {TDynamicDoubleArray{20, 0, 10}, TDynamicDoubleArray{-2, 0, -1}};
+  TDynamicDoubleDoublearray s2;
+  SortDoublesWithSeries(sk, s1, s2);
+  EXPECT_EQ(s1[0].ToVector(), (std::vector<double>{0, 10, 20}));
+  EXPECT_EQ(s1[1].ToVector(), (std::vector<double>{0, -1, -2}));
+
+  TDynamicDateArray rowDates = {5, 3};
+  TDynamicDoubleDoublearray rows = {TDynamicDoubleArray{5, 50}, TDynamicDoubleArray{3, 30}};
+  SortDatesWithSeries(rowDates, rows);
+  EXPECT_EQ(rows[0].ToVector(), (std::vector<double>{3, 30}));
+  EXPECT_EQ(rows[1].ToVector(), (std::vector<double>{5, 50}));
+}
+
+TEST(Sorting, CompanionOfAnotherLengthIsRefused) {
+  TDynamicDoubleArray key = {2, 1, 3};
+  TDynamicDoubleArray shortCompanion = {1, 2};
+  EXPECT_THROW(SortDoublesWithDoubles(key, shortCompanion), EQuillError);
+}
+
+TEST(Sorting, StringListTextPassThenNumberPass) {
+  struct Case {
+    std::vector<std::string> Input;
+    bool Ascending;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<Case> cases = {
+      {{"10", "9", "b", "A"}, true, {"9", "10", "A", "b"}},
+      {{"A", "b", "10", "9"}, false, {"b", "A", "10", "9"}},
+      // A non-numeric name between two numbers keeps them apart.
+      {{"10", "1x", "9"}, true, {"10", "1x", "9"}},
+      {{"2.5", "10", "-1"}, true, {"-1", "2.5", "10"}},
+  };
+  for (const auto& c : cases) {
+    TStringList list;
+    TObject markers[4];
+    for (size_t i = 0; i < c.Input.size(); ++i) list.AddObject(c.Input[i], &markers[i]);
+    SortStringList(list, c.Ascending);
+    ASSERT_EQ(list.Count(), static_cast<int>(c.Expected.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+      EXPECT_EQ(list[i], c.Expected[i]);
+      EXPECT_EQ(list.Objects(i), &markers[i]) << "objects stay at their positions";
+    }
+  }
+}
+
+TEST(Sorting, DuplicatesAndDeletion) {
+  double date = 0;
+  EXPECT_TRUE(FindDuplicateDate(TDynamicDateArray{1, 2, 2, 3, 3}, date));
+  EXPECT_EQ(date, 2);
+  EXPECT_FALSE(FindDuplicateDate(TDynamicDateArray{1, 2, 3}, date));
+  EXPECT_FALSE(FindDuplicateDate(TDynamicDateArray{1}, date));
+  EXPECT_FALSE(FindDuplicateDate(TDynamicDateArray{}, date));
+
+  TDynamicDoubleArray v = {5, 6, 7};
+  DeleteDouble(v, 0);
+  EXPECT_EQ(v.ToVector(), (std::vector<double>{6, 7}));
+  DeleteDate(v, 1);
+  EXPECT_EQ(v.ToVector(), (std::vector<double>{6}));
+  EXPECT_THROW(DeleteDouble(v, 1), EQuillError);
+}
+
+TEST(Sorting, VectorKernels) {
+  // Element 0 is a spare slot.
+  EXPECT_EQ(Idamax(3, TDynamicDoubleArray{99, 1, -3, 3}, 1), 2);
+  EXPECT_EQ(Idamax(2, TDynamicDoubleArray{0, 1, 9, -4}, 2), 2);
+  EXPECT_EQ(Idamax(1, TDynamicDoubleArray{0, 1}, 1), 1);
+  EXPECT_EQ(Idamax(0, TDynamicDoubleArray{0, 1}, 1), 0);
+  EXPECT_EQ(Idamax(2, TDynamicDoubleArray{0, 1, 2}, 0), 0);
+  EXPECT_EQ(IdamaxZeroBased(3, TDynamicDoubleArray{5, 1, -7}, 1), 3);
+  EXPECT_EQ(IdamaxZeroBased(2, TDynamicDoubleArray{5, 100, -7}, 2), 2);
+
+  TDynamicDoubleArray x = {0, 1, 2, 3}, y = {0, 10, 20, 30};
+  Dswap(3, x, 1, y, -1);
+  EXPECT_EQ(x.ToVector(), (std::vector<double>{0, 30, 20, 10}));
+  EXPECT_EQ(y.ToVector(), (std::vector<double>{0, 3, 2, 1}));
+  TDynamicDoubleArray z(7);
+  Dcopy(3, TDynamicDoubleArray{0, 1, 2, 3}, 1, z, 2);
+  EXPECT_EQ(z.ToVector(), (std::vector<double>{0, 1, 0, 2, 0, 3, 0}));
+  Dcopy(2, TDynamicDoubleArray{0, 7, 8}, 1, z, -3);
+  EXPECT_EQ(z[4], 7);
+  EXPECT_EQ(z[1], 8);
+
+  EXPECT_EQ(Ddot(0, x, 1, y, 1), 0);
+  EXPECT_EQ(Ddot(3, TDynamicDoubleArray{0, 1, 2, 3}, 1, TDynamicDoubleArray{0, 4, 5, 6}, 1), 32);
+  EXPECT_EQ(Ddot(2, TDynamicDoubleArray{0, 1, 2, 3}, 2, TDynamicDoubleArray{0, 4, 5}, 1), 1 * 4 + 3 * 5);
+  // n = 7: two products singly, then one block of five added left to right.
+  // 1e16 + 1 + 1 + ... is rounded step by step, so the order shows.
+  TDynamicDoubleArray a = {0, 1, 1, 1e16, 1, -1e16, 1, 1};
+  TDynamicDoubleArray ones = {0, 1, 1, 1, 1, 1, 1, 1};
+  const double expected = ((((2.0 + 1e16) + 1) + -1e16) + 1) + 1;
+  EXPECT_EQ(Ddot(7, a, 1, ones, 1), expected);
+}
