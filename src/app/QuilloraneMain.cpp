@@ -1,0 +1,254 @@
+#include "QuilloraneMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <filesystem>
+
+#include "AboutBox.h"
+#include "DeroroLog.h"
+#include "ModelList.h"
+#include "StringList.h"
+#include "Workbook.h"
+
+TMain* Main = nullptr;
+
+std::map<int, QCursor>& ScreenCursors() {
+  static std::map<int, QCursor> cursors;
+  return cursors;
+}
+
+TRect MainWindowGeometry(int screenWidth, int screenHeight) {
+  const int height = screenHeight * 450 / DesignScreenHeight;
+  const int width = screenWidth * 600 / DesignScreenWidth;
+  const int top = screenHeight / 15;
+  const int left = (screenWidth - width) / 2;
+  return Rect(left, top, left + width, top + height);
+}
+
+namespace {
+// The toolbar images, in image-list order: open, import, save, print, cut,
+// copy, paste, axes, show text, undo, exit, zoom, unzoom.
+std::vector<QImage> LoadToolbarImages(QStyle* style) {
+  const QStyle::StandardPixmap kImages[13] = {
+      QStyle::SP_DialogOpenButton, QStyle::SP_ArrowDown,        QStyle::SP_DialogSaveButton,
+      QStyle::SP_FileIcon,         QStyle::SP_DialogDiscardButton, QStyle::SP_FileDialogContentsView,
+      QStyle::SP_FileDialogStart,  QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView,
+      QStyle::SP_ArrowBack,        QStyle::SP_DialogCloseButton, QStyle::SP_ArrowUp,
+      QStyle::SP_ArrowDown,
+  };
+  std::vector<QImage> images;
+  for (auto id : kImages) images.push_back(style->standardIcon(id).pixmap(16, 16).toImage());
+  return images;
+}
+}  // namespace
+
+TMain::TMain(QWidget* parent) : QMainWindow(parent) {
+  setupUi(this);
+  Main = this;
+  setAttribute(Qt::WA_DeleteOnClose, false);
+
+  // Every page but "Data" starts with its tab hidden.
+  for (int i = 1; i < MainPage->count(); ++i) MainPage->setTabVisible(i, false);
+
+  // Status bar with two panels of width 350.
+  FilePanel0 = new QLabel(Filepanel);
+  FilePanel0->setObjectName("FilePanel0");
+  FilePanel0->setFixedWidth(350);
+  FilePanel1 = new QLabel(Filepanel);
+  FilePanel1->setObjectName("FilePanel1");
+  FilePanel1->setFixedWidth(350);
+  Filepanel->addWidget(FilePanel0);
+  Filepanel->addWidget(FilePanel1);
+
+  // The pop-up menu of the Results and graph pages.
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  for (QAction* a : {Copy2, Print2, SavePopUp, Copydata1, AddgraphtoResultspage1, Displayoptions1, Clear2})
+    PopupMenu1->addAction(a);
+  for (QWidget* page : {ResultSheet, GAMSheet, ScatterSheet, ContourSheet}) {
+    page->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(page, &QWidget::customContextMenuRequested, this, [this, page]() {
+      PopupMenu1->popup(page->mapToGlobal(page->rect().center()));
+    });
+  }
+  // The zoom button keeps its hint but shows none, as its toolbar shows
+  // none of its own.
+  if (QWidget* zoom = ToolBar2->widgetForAction(ZoomBtn)) {
+    zoom->setProperty("ShowHint", false);
+    zoom->installEventFilter(this);
+  }
+
+  DeroroLog1 = std::make_unique<TDeroroLog>();
+  DeroroLog1->OnAttachedFilesRequest = [this](TObject* sender, const void* record, TStringList& files) {
+    DeroroLog1AttachedFilesRequest(sender, record, files);
+  };
+
+  SaveDialog.Title = "Save to file";
+  SaveDialog.DefaultExt = "txt";
+  SaveDialog.OverwritePrompt = true;
+  SaveDialog.FileMustExist = true;
+
+  // Commands stay disabled until their handlers exist.
+  for (QAction* a : findChildren<QAction*>()) {
+    if (a->isSeparator() || a->menu()) continue;
+    UnbuiltCommands.insert(a);
+  }
+  for (QMenu* m : {Statistics1, EquivalenceTest1, RecentlyUsed}) UnbuiltCommands.insert(m->menuAction());
+  for (QAction* a : {ExitItem, ExitBtn, About1}) MarkCommandBuilt(a);
+  for (QAction* a : UnbuiltCommands) a->setEnabled(false);
+
+  FormCreate();
+}
+
+TMain::~TMain() {
+  if (!Closed) FormClose();
+  if (Main == this) Main = nullptr;
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && watched->property("ShowHint") == QVariant(false)) return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMain::MarkCommandBuilt(QAction* command) { UnbuiltCommands.remove(command); }
+
+bool TMain::CommandBuilt(QAction* command) const { return !UnbuiltCommands.contains(command); }
+
+void TMain::SetCommandEnabled(QAction* command, bool enabled) {
+  command->setEnabled(enabled && CommandBuilt(command));
+}
+
+void TMain::SetCommandEnabled(QMenu* menu, bool enabled) { SetCommandEnabled(menu->menuAction(), enabled); }
+
+void TMain::FormCreate() {
+  // The help system binds to the help file when the help command exists.
+  UpperLimitFactor = 1.1;
+  LowerLimitFactor = 0.9;
+  ExcelAvailable = SpreadsheetProgramAvailable();
+  if (ExcelAvailable) OpenFilter = ExcelOpenFilter;
+  DataFileName = NoFileName;
+  ReadSettings();
+  UpdateAnalysisMenus();
+  ColumnList = new TStringList(false);
+  ModelList = new TModelList();
+  FilterLines.clear();
+  ScreenCursors()[1] = QCursor(Qt::PointingHandCursor);  // the hand cursor
+  ImageList1 = LoadToolbarImages(style());
+  const QAction* order[] = {OpenBtn, saveBtn, PrintBtn, CopyButton, PasteBtn, CutBtn, AxesBtn, ZoomBtn, UnZoomBtn, ExitBtn};
+  const int imageIndex[] = {0, 2, 3, 5, 6, 4, 7, 11, 12, 10};
+  for (size_t i = 0; i < std::size(order); ++i)
+    const_cast<QAction*>(order[i])->setIcon(QIcon(QPixmap::fromImage(ImageList1[imageIndex[i]])));
+
+  // Centred on the screen first, then placed by the screen's size.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    const TRect g = MainWindowGeometry(s.width(), s.height());
+    setGeometry(g.Left, g.Top, g.Width(), g.Height());
+  }
+  HintWindow = new QWidget(this, Qt::ToolTip);
+  HintWindow->setObjectName("HintWindow");
+  ResultLog = new TStringList(true);
+  SeriesLineColors = DefaultSeriesColors;
+  SeriesFillColors = DefaultSeriesColors;
+  UpdateCommandStates();
+}
+
+std::string TMain::FileNamePart(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\");
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+void TMain::UpdateAnalysisMenus() {
+  const bool loaded = DataFileName != NoFileName;
+  SetCommandEnabled(Findnonnumericvalue1, loaded && MainPage->currentWidget() == DataSheet);
+  for (QAction* a : {Filter1, Scatterplot1, Statistics1->menuAction(), Boxplot1, OverallStatistics1, CuSum1,
+                     Linearregression1, GAMs1, Loess1, SeasonalKendallTest1, MannKendalltrendtest1,
+                     Falsediscoveryrate1, Autocorrealation1, KruskalWallis, EquivalenceTest1->menuAction(),
+                     Quantileregression1, Leastabsolutedeviationregression1, Eventanalysis1, Seasonalplot1,
+                     Seasonalplot2, Seasonalitytest1})
+    SetCommandEnabled(a, loaded);
+  FilePanel0->setText(QString::fromStdString("File : " + FileNamePart(DataFileName)));
+}
+
+void TMain::UpdateCommandStates() {
+  // The output commands follow the active page once a data set is loaded.
+  if (DataFileName == NoFileName) return;
+}
+
+void TMain::FreeColumnList(TStringList*& list) {
+  if (list) {
+    for (int i = list->Count() - 1; i >= 0; --i) {
+      delete list->Objects(i);
+      list->SetObject(i, nullptr);
+    }
+    delete list;
+  }
+  list = nullptr;
+}
+
+void TMain::DeroroLog1AttachedFilesRequest(TObject*, const void*, TStringList& attachedFiles) {
+  std::error_code ec;
+  if (!OpenFileDialog.FileName.empty() && std::filesystem::exists(OpenFileDialog.FileName, ec))
+    attachedFiles.Add(OpenFileDialog.FileName);
+}
+
+void TMain::ExitItemClick() { close(); }
+
+void TMain::About1Click() {
+  auto* box = new TAboutBox(this);
+  AboutBox = box;
+  try {
+    ModalUI().ShowModal(*box);
+  } catch (...) {
+    AboutBox = nullptr;
+    delete box;
+    throw;
+  }
+  AboutBox = nullptr;
+  delete box;
+}
+
+bool TMain::FormCloseQuery() {
+  // Closing is always allowed; edited cells are offered for saving first.
+  if (DataModified && SaveModifiedDataPrompt) SaveModifiedDataPrompt();
+  return true;
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  if (!Closed) FormClose();
+  event->accept();
+}
+
+void TMain::FormClose() {
+  Closed = true;
+  WriteSettings();
+  delete HintWindow;
+  HintWindow = nullptr;
+  delete ResultLog;  // frees the line kinds it owns
+  ResultLog = nullptr;
+  delete ModelList;
+  ModelList = nullptr;
+  FilterLines.clear();
+  FreeColumnList(ColumnList);
+  FilteredRows.Clear();
+  NumericColumns.Clear();
+  DateColumns.Clear();
+  TextColumns.Clear();
+  NumericMax.Clear();
+  NumericMin.Clear();
+  DateMin.Clear();
+  DateMax.Clear();
+  TransformData.reset();
+}

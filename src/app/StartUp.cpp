@@ -1,0 +1,107 @@
+#include "StartUp.h"
+
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <thread>
+
+#include "AboutBox.h"
+#include "Application.h"
+#include "ModalUI.h"
+#include "QuilloraneMain.h"
+#include "Splashscreen.h"
+
+namespace {
+struct TStartupForm {
+  const char* Variable;
+  std::function<QWidget*()> Create;
+};
+
+template <class TForm>
+std::function<QWidget*()> Make(TForm*& variable) {
+  return [&variable]() -> QWidget* {
+    variable = new TForm();
+    return variable;
+  };
+}
+
+// The start-up forms in creation order (the main window first). Forms whose
+// commands are not built yet join this list at their place when they are.
+const std::vector<TStartupForm>& StartupForms() {
+  static const std::vector<TStartupForm> forms = {
+      {"Main", Make(Main)},
+      {"AboutBox", Make(AboutBox)},
+  };
+  return forms;
+}
+}  // namespace
+
+TApplicationForms::~TApplicationForms() { FreeAll(); }
+
+void TApplicationForms::Add(const std::string& variable, QWidget* form) {
+  Variables.push_back(variable);
+  Forms.push_back(form);
+}
+
+void TApplicationForms::FreeAll() {
+  while (!Forms.empty()) {
+    delete Forms.back();
+    Forms.pop_back();
+    Variables.pop_back();
+  }
+}
+
+void CreateStartupForms(TApplicationForms& forms) {
+  try {
+    for (const auto& f : StartupForms()) forms.Add(f.Variable, f.Create());
+  } catch (...) {
+    forms.FreeAll();
+    throw;
+  }
+}
+
+std::chrono::steady_clock::time_point SplashDeadline(std::chrono::steady_clock::time_point start,
+                                                     std::chrono::milliseconds hold) {
+  return start + hold;
+}
+
+int ProgramMain(QApplication& app, const TStartOptions& options) {
+  const auto startTime = std::chrono::steady_clock::now();
+  auto* splash = new TSplashscreen();
+  Splashscreen = splash;
+  splash->show();
+  splash->repaint();
+  QApplication::processEvents();
+  Application::SetTitle("Quillorane");
+
+  TApplicationForms forms;
+  try {
+    CreateStartupForms(forms);
+  } catch (...) {
+    delete splash;
+    Splashscreen = nullptr;
+    throw;
+  }
+  // The hold processes no messages.
+  std::this_thread::sleep_until(SplashDeadline(startTime, options.SplashHold));
+  delete splash;
+  Splashscreen = nullptr;
+
+  if (options.ShowMainWindow) Main->show();
+  const int code = app.exec();
+  forms.FreeAll();
+  return code;
+}
+
+TQuilloraneApplication::TQuilloraneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TQuilloraneApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+  } catch (...) {
+    MessageDlg("Unknown failure", TMsgDlgType::mtError, mbOK);
+  }
+  return false;
+}

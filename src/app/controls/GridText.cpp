@@ -1,0 +1,232 @@
+#include "GridText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Exceptions.h"
+
+namespace {
+constexpr uint64_t MaxBufferBytes = std::numeric_limits<uint32_t>::max();
+// Dead bytes tolerated before a compaction, so small edits never trigger one.
+constexpr uint64_t CompactionSlack = 64 * 1024;
+
+// Moves element from to position to, shifting those in between by one.
+template <class V>
+void MoveElement(V& v, int from, int to) {
+  const auto b = v.begin();
+  if (from < to)
+    std::rotate(b + from, b + from + 1, b + to + 1);
+  else
+    std::rotate(b + to, b + from, b + from + 1);
+}
+
+// Moves within a per-column vector that holds entries only up to its last
+// used index; a vector that ends before both indices is left alone.
+template <class V>
+void MoveInSparse(V& v, int from, int to) {
+  if (from == to) return;
+  const size_t need = static_cast<size_t>(std::max(from, to)) + 1;
+  if (v.size() <= static_cast<size_t>(std::min(from, to))) return;
+  if (v.size() < need) v.resize(need);
+  MoveElement(v, from, to);
+}
+
+template <class V>
+void ExchangeInSparse(V& v, int a, int b) {
+  const size_t need = static_cast<size_t>(std::max(a, b)) + 1;
+  if (v.size() <= static_cast<size_t>(std::min(a, b))) return;
+  if (v.size() < need) v.resize(need);
+  std::swap(v[a], v[b]);
+}
+}  // namespace
+
+std::string_view TGridText::Get(int col, int row) const {
+  if (col < 0 || row < 0 || col >= static_cast<int>(Columns.size())) return {};
+  const auto& cells = Columns[col].Cells;
+  if (row >= static_cast<int>(cells.size())) return {};
+  const TCellRef c = cells[row];
+  return std::string_view(Buffer.data() + c.Offset, c.Length);
+}
+
+TGridText::TCellRef& TGridText::Slot(int col, int row) {
+  if (col >= static_cast<int>(Columns.size())) Columns.resize(col + 1);
+  auto& cells = Columns[col].Cells;
+  if (row >= static_cast<int>(cells.size())) cells.resize(row + 1);
+  return cells[row];
+}
+
+void TGridText::Release(TCellRef& cell) {
+  Live -= cell.Length;
+  cell = TCellRef{};
+}
+
+void TGridText::Set(int col, int row, std::string_view text) {
+  if (col < 0 || row < 0) return;
+  if (text.empty()) {
+    if (col < static_cast<int>(Columns.size()) && row < static_cast<int>(Columns[col].Cells.size()))
+      Release(Columns[col].Cells[row]);
+    return;
+  }
+  if (text.size() > MaxBufferBytes) throw EQuillError("Cell text too long for the grid");
+  TCellRef& cell = Slot(col, row);
+  const auto length = static_cast<uint32_t>(text.size());
+  if (length <= cell.Length) {
+    // No other cell refers to these bytes: rewrite them in place.
+    std::memmove(Buffer.data() + cell.Offset, text.data(), length);
+    Live -= cell.Length - length;
+    cell.Length = length;
+    return;
+  }
+  // text may point into Buffer itself; copy it before the buffer can move.
+  const bool inside = text.data() >= Buffer.data() && text.data() < Buffer.data() + Buffer.size();
+  const std::string copy = inside ? std::string(text) : std::string();
+  const std::string_view source = inside ? std::string_view(copy) : text;
+  Release(cell);
+  EnsureRoom(length);
+  TCellRef& slot = Slot(col, row);  // Compact keeps the vectors, but be plain about it
+  slot.Offset = static_cast<uint32_t>(Buffer.size());
+  slot.Length = length;
+  Buffer.append(source);
+  Live += length;
+  MaybeCompact();
+}
+
+TObject* TGridText::Object(int col, int row) const {
+  if (col < 0 || row < 0 || col >= static_cast<int>(Columns.size())) return nullptr;
+  const auto& objects = Columns[col].Objects;
+  return row < static_cast<int>(objects.size()) ? objects[row] : nullptr;
+}
+
+void TGridText::SetObject(int col, int row, TObject* object) {
+  if (col < 0 || row < 0) return;
+  if (!object && Object(col, row) == nullptr) return;
+  if (col >= static_cast<int>(Columns.size())) Columns.resize(col + 1);
+  auto& objects = Columns[col].Objects;
+  if (row >= static_cast<int>(objects.size())) objects.resize(row + 1, nullptr);
+  objects[row] = object;
+}
+
+void TGridText::ClearTexts() {
+  for (auto& column : Columns) {
+    column.Cells.clear();
+    column.Cells.shrink_to_fit();
+  }
+  Live = 0;
+  if (BulkDepth == 0) std::string().swap(Buffer);
+}
+
+void TGridText::ClearColumnTexts(int col) {
+  if (col < 0 || col >= static_cast<int>(Columns.size())) return;
+  for (auto& cell : Columns[col].Cells) Release(cell);
+  Columns[col].Cells.clear();
+}
+
+void TGridText::ClearRowTexts(int row) {
+  if (row < 0) return;
+  for (auto& column : Columns)
+    if (row < static_cast<int>(column.Cells.size())) Release(column.Cells[row]);
+}
+
+void TGridText::MoveColumn(int from, int to) {
+  if (from == to || from < 0 || to < 0) return;
+  MoveInSparse(Columns, from, to);
+}
+
+void TGridText::MoveRow(int from, int to) {
+  if (from == to || from < 0 || to < 0) return;
+  for (auto& column : Columns) {
+    MoveInSparse(column.Cells, from, to);
+    MoveInSparse(column.Objects, from, to);
+  }
+}
+
+void TGridText::ExchangeColumns(int a, int b) {
+  if (a == b || a < 0 || b < 0) return;
+  ExchangeInSparse(Columns, a, b);
+}
+
+void TGridText::ExchangeRows(int a, int b) {
+  if (a == b || a < 0 || b < 0) return;
+  for (auto& column : Columns) {
+    ExchangeInSparse(column.Cells, a, b);
+    ExchangeInSparse(column.Objects, a, b);
+  }
+}
+
+uint64_t TGridText::Adopt(std::string&& bytes) {
+  if (Live == 0 && BulkDepth <= 1) {
+    // Nothing refers to the old buffer (empty cells have offset 0): take
+    // the new one over as it is.
+    Buffer = std::move(bytes);
+    if (Buffer.size() > MaxBufferBytes) {
+      std::string().swap(Buffer);
+      throw EQuillError("The data are too large for the grid");
+    }
+    return 0;
+  }
+  EnsureRoom(bytes.size());
+  const uint64_t base = Buffer.size();
+  Buffer.append(bytes);
+  return base;
+}
+
+void TGridText::SetSpan(int col, int row, uint64_t offset, uint32_t length) {
+  TCellRef& cell = Slot(col, row);
+  Live -= cell.Length;
+  cell.Offset = static_cast<uint32_t>(offset);
+  cell.Length = length;
+  Live += length;
+}
+
+void TGridText::EndBulk() {
+  if (BulkDepth > 0) --BulkDepth;
+  if (BulkDepth == 0) MaybeCompact();
+}
+
+void TGridText::ReserveRows(int col, int rows) {
+  if (col < 0 || rows <= 0) return;
+  if (col >= static_cast<int>(Columns.size())) Columns.resize(col + 1);
+  Columns[col].Cells.reserve(rows);
+}
+
+void TGridText::ShrinkToFit() {
+  for (auto& column : Columns) {
+    if (column.Cells.capacity() > column.Cells.size() + column.Cells.size() / 16)
+      column.Cells.shrink_to_fit();
+  }
+  MaybeCompact();
+}
+
+size_t TGridText::MemoryBytes() const {
+  size_t n = Buffer.capacity() + Columns.capacity() * sizeof(TColumn);
+  for (const auto& column : Columns)
+    n += column.Cells.capacity() * sizeof(TCellRef) + column.Objects.capacity() * sizeof(TObject*);
+  return n;
+}
+
+void TGridText::MaybeCompact() {
+  if (BulkDepth == 0 && Buffer.size() > 2 * Live + CompactionSlack) Compact();
+}
+
+void TGridText::Compact() {
+  std::string fresh;
+  fresh.reserve(Live);
+  for (auto& column : Columns)
+    for (auto& cell : column.Cells) {
+      if (cell.Length == 0) {
+        cell.Offset = 0;
+        continue;
+      }
+      const auto offset = static_cast<uint32_t>(fresh.size());
+      fresh.append(Buffer, cell.Offset, cell.Length);
+      cell.Offset = offset;
+    }
+  Buffer.swap(fresh);
+}
+
+void TGridText::EnsureRoom(uint64_t extra) {
+  if (Buffer.size() + extra <= MaxBufferBytes) return;
+  if (BulkDepth == 0) Compact();
+  if (Buffer.size() + extra > MaxBufferBytes) throw EQuillError("The data are too large for the grid");
+}

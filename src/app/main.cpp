@@ -1,0 +1,15 @@
+#include "QtModalUI.h"
+#include "QtSettingsStore.h"
+#include "StartUp.h"
+
+int main(int argc, char** argv) {
+  TQuilloraneApplication app(argc, argv);
+  TQtModalUI ui;
+  SetModalUI(&ui);
+  TQtSettingsStore settings;
+  SetSettingsStore(&settings);
+  const int code = ProgramMain(app);
+  SetSettingsStore(nullptr);
+  SetModalUI(nullptr);
+  return code;
+}

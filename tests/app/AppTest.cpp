@@ -1,0 +1,246 @@
+// The program's start-up, main window and shutdown, driven headless with the
+// scripted modal interface and an in-memory settings store.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "AboutBox.h"
+#include "DeroroLog.h"
+#include "MemorySettingsStore.h"
+#include "ModelList.h"
+#include "QuilloraneMain.h"
+#include "StartUp.h"
+#include "StringList.h"
+#include "TestModalUI.h"
+
+namespace {
+// Fails a test on any warning about a connection, so a handler named in a
+// stored form that does not exist cannot slip through.
+std::vector<std::string> ConnectWarnings;
+void FailOnConnectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtDebugMsg && type != QtInfoMsg &&
+      (message.contains("connect", Qt::CaseInsensitive) || message.contains("No such slot")))
+    ConnectWarnings.push_back(message.toStdString());
+}
+
+class StartedProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    ConnectWarnings.clear();
+    previousHandler = qInstallMessageHandler(FailOnConnectWarnings);
+    CreateStartupForms(forms);
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    qInstallMessageHandler(previousHandler);
+    EXPECT_TRUE(ConnectWarnings.empty()) << ConnectWarnings.front();
+  }
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  QtMessageHandler previousHandler = nullptr;
+};
+}  // namespace
+
+TEST(MainWindowGeometry, ScalesFromTheDesignScreen) {
+  struct Case {
+    int W, H, Left, Top, Width, Height;
+  } cases[] = {
+      {1024, 768, 128, 51, 768, 576},
+      {800, 600, 100, 40, 600, 450},
+      {1920, 1080, 240, 72, 1440, 810},
+      {1366, 768, 171, 51, 1024, 576},  // 1366*600/800 = 1024.5, truncated
+  };
+  for (const auto& c : cases) {
+    const TRect r = MainWindowGeometry(c.W, c.H);
+    EXPECT_EQ(r, Rect(c.Left, c.Top, c.Left + c.Width, c.Top + c.Height)) << c.W << "x" << c.H;
+  }
+}
+
+TEST(SplashHold, EndsFourAndAHalfSecondsAfterStart) {
+  const auto start = std::chrono::steady_clock::time_point(std::chrono::hours(23 * 24 + 23) +
+                                                           std::chrono::minutes(59) + std::chrono::seconds(58));
+  EXPECT_EQ(SplashDeadline(start, std::chrono::milliseconds(4550)) - start, std::chrono::milliseconds(4550));
+}
+
+TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
+  EXPECT_EQ(forms.Names(), (std::vector<std::string>{"Main", "AboutBox"}));
+  ASSERT_NE(Main, nullptr);
+  EXPECT_EQ(Main->windowTitle().toStdString(), "Trend and Equivalence Analysis");
+  EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : No File");
+  EXPECT_EQ(Main->DataFileName, "No File");
+  EXPECT_EQ(Main->MainPage->count(), 5);
+  EXPECT_TRUE(Main->MainPage->isTabVisible(0));
+  for (int i = 1; i < 5; ++i) EXPECT_FALSE(Main->MainPage->isTabVisible(i));
+  EXPECT_EQ(OpenFilter, "Delimited text file (*.csv, *.txt, *.dat)|*.csv;*.txt;*.dat|");
+  EXPECT_FALSE(Main->ExcelAvailable);
+  EXPECT_EQ(UpperLimitFactor, 1.1);
+  EXPECT_EQ(LowerLimitFactor, 0.9);
+  ASSERT_NE(Main->ColumnList, nullptr);
+  ASSERT_NE(Main->ModelList, nullptr);
+  EXPECT_EQ(Main->ModelList->Count(), 0);
+  ASSERT_NE(Main->ResultLog, nullptr);
+  EXPECT_EQ(Main->ImageList1.size(), 13u);
+  EXPECT_EQ(SeriesLineColors, DefaultSeriesColors);
+
+  // Before any load the filter, the search and every analysis command are off.
+  for (QAction* a : {Main->Filter1, Main->Findnonnumericvalue1, Main->MannKendalltrendtest1,
+                     Main->SeasonalKendallTest1, Main->Statistics1->menuAction(), Main->GAMs1, Main->Loess1,
+                     Main->N2Dplot1, Main->Savemodel1, Main->Save1, Main->Print1})
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  EXPECT_FALSE(Main->PearsoncCorrelation1->isVisible());
+  EXPECT_TRUE(Main->ExitItem->isEnabled());
+  EXPECT_TRUE(Main->About1->isEnabled());
+  EXPECT_EQ(Main->ExitItem->shortcut(), QKeySequence("Alt+X"));
+  EXPECT_EQ(Main->OpenBtn->toolTip().toStdString(), "Open file");
+  EXPECT_EQ(Main->ToolBar2->widgetForAction(Main->ZoomBtn)->property("ShowHint"), QVariant(false));
+  EXPECT_TRUE(Main->UnZoomBtn->toolTip().isEmpty());
+}
+
+TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
+  Main->DataFileName = "/data/river.csv";
+  Main->UpdateAnalysisMenus();
+  EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : river.csv");
+  EXPECT_FALSE(Main->MannKendalltrendtest1->isEnabled());
+  Main->MarkCommandBuilt(Main->MannKendalltrendtest1);
+  Main->UpdateAnalysisMenus();
+  EXPECT_TRUE(Main->MannKendalltrendtest1->isEnabled());
+  Main->DataFileName = NoFileName;
+  Main->UpdateAnalysisMenus();
+  EXPECT_FALSE(Main->MannKendalltrendtest1->isEnabled());
+}
+
+TEST_F(StartedProgram, AboutBoxIsMadeAnewAndFreed) {
+  ui.AnswerModal(mrOk);
+  TAboutBox* startupInstance = AboutBox;
+  Main->About1->trigger();
+  EXPECT_EQ(ui.Log, std::vector<std::string>{"ShowModal TAboutBox"});
+  EXPECT_EQ(AboutBox, nullptr);
+  AboutBox = startupInstance;  // the start-up instance still belongs to the application
+}
+
+TEST_F(StartedProgram, CrashReportAttachesTheLastOpenedFileWhenItExists) {
+  TStringList files;
+  Main->DeroroLog1->CollectAttachedFiles(nullptr, files);
+  EXPECT_EQ(files.Count(), 0);  // nothing chosen yet
+
+  const auto path = std::filesystem::temp_directory_path() / "quill_attached.csv";
+  std::ofstream(path) << "Date,Value\n";
+  Main->OpenFileDialog.FileName = path.string();
+  Main->DeroroLog1->CollectAttachedFiles(nullptr, files);
+  ASSERT_EQ(files.Count(), 1);
+  EXPECT_EQ(files[0], path.string());
+
+  std::filesystem::remove(path);
+  files.Clear();
+  Main->DeroroLog1->CollectAttachedFiles(nullptr, files);
+  EXPECT_EQ(files.Count(), 0);
+}
+
+TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
+  int prompts = 0;
+  Main->SaveModifiedDataPrompt = [&] { ++prompts; };
+  Main->DataModified = true;
+  EXPECT_TRUE(Main->close());
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(Main->ResultLog, nullptr);  // the close handler freed the data structures
+}
+
+TEST(Settings, EmptyStoreGivesDefaults) {
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  ResetSharedSettings();
+  Decimals = 7;
+  ShortDateFormat = "mm/d/yy";
+  TMain main;
+  EXPECT_EQ(Decimals, 2);
+  EXPECT_FALSE(main.SetGroupSort->isChecked());
+  EXPECT_EQ(main.TextFontName, "Arial");
+  EXPECT_EQ(main.TextSize, 8);
+  EXPECT_EQ(main.TableFontName, "Arial");
+  EXPECT_EQ(main.TableFontSize, 10);
+  EXPECT_EQ(main.TableHeadingColor, clWhite);
+  EXPECT_EQ(main.TableHeadingBackground, clTeal);
+  EXPECT_EQ(main.TableBodyColor, clBlack);
+  EXPECT_EQ(main.TableBodyBackground, clWhite);
+  EXPECT_EQ(DefaultAxesFontSize, 10);
+  EXPECT_EQ(DefaultTitleFontSize, 12);
+  EXPECT_EQ(DefaultLegendFontSize, 7);
+  EXPECT_EQ(ShortDateFormat, "d/mm/yy");
+  std::string here = std::filesystem::current_path().string() + "/";
+  EXPECT_EQ(DataPath, here);
+  EXPECT_EQ(SavePath, here);
+}
+
+TEST(Settings, WrittenAtExitAndReadAtStart) {
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  ResetSharedSettings();
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  {
+    TMain main;
+    Decimals = 14;
+    main.SetGroupSort->setChecked(true);
+    main.TextColor = RGBColor(10, 20, 30);
+    main.TextSize = 12;
+    DataPath = folder + "/";
+    SavePath = "/no/such/folder/";
+    ShortDateFormat = "mm/d/yy";
+    DefaultLegendFontSize = 9;
+    main.close();
+  }
+  const auto& order = settings.Store.WriteOrder;
+  ASSERT_EQ(order.size(), 23u);
+  EXPECT_EQ(order.front(), "Software\\Quillorane\\File type/Import");
+  EXPECT_EQ(order[7], "Software\\Quillorane\\Font/Font size");
+  EXPECT_EQ(order.back(), "Software\\Quillorane\\Date/Input format");
+  EXPECT_EQ(settings.Store.ReadString("\\Software\\Quillorane\\Font", "Text color"), "$001E140A");
+
+  ResetSharedSettings();
+  TMain main;
+  EXPECT_EQ(Decimals, 14);
+  EXPECT_TRUE(main.SetGroupSort->isChecked());
+  EXPECT_EQ(main.TextColor, RGBColor(10, 20, 30));
+  EXPECT_EQ(main.TextSize, 12);
+  EXPECT_EQ(DataPath, folder + "/");
+  EXPECT_EQ(SavePath, std::filesystem::current_path().string() + "/");  // gone folder: current one
+  EXPECT_EQ(ShortDateFormat, "mm/d/yy");
+  EXPECT_EQ(DefaultLegendFontSize, 9);
+  EXPECT_EQ(UpperLimitFactor, 1.1);  // detection factors are never stored
+}
+
+TEST(Settings, TextSizeDecidesOverFontSize) {
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  settings.Store.WriteInteger("\\Software\\Quillorane\\Font", "Font size", 20);
+  settings.Store.WriteString("\\Software\\Quillorane\\Font", "Table body background", "clYellow");
+  settings.Store.WriteString("\\Software\\Quillorane\\Font", "Text font", "");
+  TMain main;
+  EXPECT_EQ(main.TextSize, 8);
+  EXPECT_EQ(main.TableBodyBackground, clYellow);
+  EXPECT_EQ(main.TextFontName, "Arial");
+}
+
+TEST(FreeColumnList, FreesObjectsAndLeavesNull) {
+  TStringList* list = new TStringList();
+  list->AddObject("Record", NewInteger(0));
+  list->AddObject("Flow", NewInteger(3));
+  TMain::FreeColumnList(list);
+  EXPECT_EQ(list, nullptr);
+  TMain::FreeColumnList(list);  // none: nothing to do
+  EXPECT_EQ(list, nullptr);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
