@@ -1,0 +1,575 @@
+#include "PairwiseSlopes.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <utility>
+
+#include "Exceptions.h"
+
+namespace {
+
+// Unit roundoff of doubles: every +, -, *, / is off by at most this factor.
+constexpr double kUnitRoundoff = 0x1p-53;
+// Random slopes drawn to place the first thresholds, and the draws allowed.
+constexpr int kSampleSize = 4000;
+constexpr int kSampleDraws = 80000;
+// Narrowing steps before the band is formed whatever its size.
+constexpr int kMaxNarrowing = 80;
+
+// Pairs i < j of v (in the order given) with less(v[j], v[i]); sorts v.
+template <class T, class LessFn>
+int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
+  const int n = static_cast<int>(v.size());
+  tmp.resize(v.size());
+  int64_t inversions = 0;
+  for (int width = 1; width < n; width *= 2) {
+    for (int lo = 0; lo < n; lo += 2 * width) {
+      const int mid = std::min(lo + width, n);
+      const int hi = std::min(lo + 2 * width, n);
+      int i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        if (less(v[j], v[i])) {
+          inversions += mid - i;
+          tmp[k++] = v[j++];
+        } else {
+          tmp[k++] = v[i++];
+        }
+      }
+      while (i < mid) tmp[k++] = v[i++];
+      while (j < hi) tmp[k++] = v[j++];
+    }
+    v.swap(tmp);
+  }
+  return inversions;
+}
+
+int64_t PairCount(int64_t n) { return n * (n - 1) / 2; }
+
+// Pairs of equal entries of a sorted range.
+template <class It, class Eq>
+int64_t EqualPairs(It first, It last, Eq equal) {
+  int64_t pairs = 0;
+  for (It run = first; run != last;) {
+    It next = run + 1;
+    while (next != last && equal(*run, *next)) ++next;
+    pairs += PairCount(next - run);
+    run = next;
+  }
+  return pairs;
+}
+
+// Sum over pairs i < j of sign(x[j] - x[i]).
+int64_t SignSum(std::vector<double> x, std::vector<double>& tmp) {
+  const int64_t pairs = PairCount(static_cast<int64_t>(x.size()));
+  const int64_t falling = CountInversions(x, tmp, [](double a, double b) { return a < b; });
+  // x is now sorted, so equal values are adjacent.
+  const int64_t equal = EqualPairs(x.begin(), x.end(), [](double a, double b) { return a == b; });
+  return (pairs - equal - falling) - falling;
+}
+
+// A sort key under a threshold: compared first by K1, then by K2; the
+// position in the series breaks remaining ties.
+struct TKey {
+  double K1;
+  int K2;
+};
+inline bool KeyLess(const TKey& a, const TKey& b) { return a.K1 < b.K1 || (a.K1 == b.K1 && a.K2 < b.K2); }
+
+}  // namespace
+
+int64_t KendallSBySorting(const double* x, const double* t, int n) {
+  if (n < 2) return 0;
+  std::vector<double> tmp;
+  int64_t s = SignSum(std::vector<double>(x, x + n), tmp);
+  // Pairs of equal dates do not count: take out their share, each group of
+  // equal dates with its values in input order.
+  std::vector<int> byDate(n);
+  std::iota(byDate.begin(), byDate.end(), 0);
+  std::stable_sort(byDate.begin(), byDate.end(), [t](int a, int b) { return t[a] < t[b]; });
+  std::vector<double> group;
+  for (int run = 0; run < n;) {
+    int next = run + 1;
+    while (next < n && t[byDate[next]] == t[byDate[run]]) ++next;
+    if (next - run >= 2) {
+      group.clear();
+      for (int k = run; k < next; ++k) group.push_back(x[byDate[k]]);
+      s -= SignSum(group, tmp);
+    }
+    run = next;
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One series, its points ordered by date and then value.
+struct TSeries {
+  std::vector<double> X, T;
+  std::vector<double> Tc;  // date minus the series' mid date
+  std::vector<int> DateRank;
+  int64_t Pairs = 0;  // pairs of different dates
+  int N() const { return static_cast<int>(X.size()); }
+};
+
+// A threshold dividing the slopes. For a pair a before b (date order) the
+// slope counts as below the threshold when b's key is less than a's:
+//   MinusInf   no pair
+//   ZeroMinus  x[b] < x[a]                 (negative slopes, exactly)
+//   ZeroPlus   x[b] <= x[a], dates differ  (negative and zero slopes)
+//   Finite     x[b] - w tc[b] < x[a] - w tc[a] (rounded: slopes near w blur)
+//   PlusInf    every pair of different dates
+enum class TKind { MinusInf, ZeroMinus, ZeroPlus, Finite, PlusInf };
+
+struct TThreshold {
+  TKind Kind = TKind::MinusInf;
+  double W = 0;
+  int64_t Count = 0;
+  std::vector<int64_t> SeriesCounts;
+};
+
+// The slopes of a band, kept as sorted runs of equal values once many.
+class TBag {
+public:
+  // Slopes collected before the buffer is sorted and run-length packed.
+  size_t Chunk = 1 << 21;
+  void Clear() {
+    Buffer.clear();
+    Runs.clear();
+  }
+  void Add(double v) {
+    Buffer.push_back(v);
+    if (Buffer.size() >= Chunk) Pack();
+  }
+  // The 0-based r-th smallest value added.
+  double Select(int64_t r) {
+    Pack();
+    for (const auto& [value, count] : Runs) {
+      if (r < count) return value;
+      r -= count;
+    }
+    assert(false && "rank outside the band");
+    return Runs.empty() ? 0 : Runs.back().first;
+  }
+
+private:
+  void Pack() {
+    if (Buffer.empty()) return;
+    std::sort(Buffer.begin(), Buffer.end());
+    std::vector<std::pair<double, int64_t>> packed;
+    for (double v : Buffer) {
+      if (!packed.empty() && packed.back().first == v)
+        ++packed.back().second;
+      else
+        packed.emplace_back(v, 1);
+    }
+    Buffer.clear();
+    std::vector<std::pair<double, int64_t>> merged;
+    merged.reserve(Runs.size() + packed.size());
+    size_t i = 0, j = 0;
+    while (i < Runs.size() || j < packed.size()) {
+      std::pair<double, int64_t> next;
+      if (j == packed.size() || (i < Runs.size() && Runs[i].first < packed[j].first))
+        next = Runs[i++];
+      else if (i == Runs.size() || packed[j].first < Runs[i].first)
+        next = packed[j++];
+      else {
+        next = {Runs[i].first, Runs[i].second + packed[j].second};
+        ++i;
+        ++j;
+      }
+      merged.push_back(next);
+    }
+    Runs.swap(merged);
+  }
+  std::vector<double> Buffer;
+  std::vector<std::pair<double, int64_t>> Runs;
+};
+
+}  // namespace
+
+struct TPairwiseSlopes::TImpl {
+  explicit TImpl(int64_t bandCap) : BandCap(bandCap) { Bag.Chunk = static_cast<size_t>(bandCap); }
+  const int64_t BandCap;
+  std::vector<TSeries> Series;
+  bool Prepared = false;
+  int64_t Total = 0, Negative = 0, NonPositive = 0;
+  double MaxAbsX = 0, MaxAbsTc = 0, MinGap = 0, SlopeBound = 0;
+  std::mt19937_64 Random{20240611};
+  std::vector<TKey> Keys, KeyTmp;
+  std::vector<double> Doubles, DoubleTmp;
+
+  // The last band formed: its ends and its slopes.
+  bool HaveBand = false;
+  TThreshold BandLow, BandHigh;
+  TBag Bag;
+
+  void Prepare();
+  TKey KeyOf(const TSeries& s, int p, const TThreshold& th) const;
+  void Evaluate(TThreshold& th);
+  double Margin(const TThreshold& th) const;
+  double Value(const TThreshold& th) const;
+  bool FormBand(const TThreshold& low, const TThreshold& high);
+  bool AboveLow(double v, const TThreshold& low) const;
+  bool BelowHigh(double v, const TThreshold& high) const;
+  void Narrow(int64_t k, TThreshold& low, TThreshold& high, std::vector<TThreshold>& lows,
+              std::vector<TThreshold>& highs);
+  std::vector<double> Sample(const TThreshold& low, const TThreshold& high);
+  double Select(int64_t k);
+};
+
+TPairwiseSlopes::TPairwiseSlopes(int64_t bandCap) : Impl(std::make_unique<TImpl>(std::max<int64_t>(bandCap, 16))) {}
+TPairwiseSlopes::~TPairwiseSlopes() = default;
+
+void TPairwiseSlopes::Clear() { Impl = std::make_unique<TImpl>(Impl->BandCap); }
+
+void TPairwiseSlopes::AddSeries(const double* x, const double* t, int n) {
+  if (n < 2) return;
+  TSeries s;
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [x, t](int a, int b) {
+    if (t[a] != t[b]) return t[a] < t[b];
+    if (x[a] != x[b]) return x[a] < x[b];
+    return a < b;
+  });
+  s.X.resize(n);
+  s.T.resize(n);
+  s.Tc.resize(n);
+  s.DateRank.resize(n);
+  for (int k = 0; k < n; ++k) {
+    s.X[k] = x[order[k]];
+    s.T[k] = t[order[k]];
+  }
+  const double mid = s.T.front() / 2 + s.T.back() / 2;
+  int rank = 0;
+  int64_t sameDate = 0;
+  for (int k = 0, run = 0; k < n; ++k) {
+    if (k > 0 && s.T[k] != s.T[k - 1]) {
+      ++rank;
+      sameDate += PairCount(k - run);
+      run = k;
+    }
+    if (k == n - 1) sameDate += PairCount(n - run);
+    s.DateRank[k] = rank;
+    s.Tc[k] = s.T[k] - mid;
+  }
+  s.Pairs = PairCount(n) - sameDate;
+  if (s.Pairs == 0) return;
+  Impl->Series.push_back(std::move(s));
+  Impl->Prepared = false;
+  Impl->HaveBand = false;
+}
+
+int64_t TPairwiseSlopes::Count() const {
+  int64_t total = 0;
+  for (const auto& s : Impl->Series) total += s.Pairs;
+  return total;
+}
+
+double TPairwiseSlopes::OrderStatistic(int64_t k) { return Impl->Select(k); }
+
+void TPairwiseSlopes::TImpl::Prepare() {
+  if (Prepared) return;
+  Prepared = true;
+  HaveBand = false;
+  double minX = 0, maxX = 0;
+  bool first = true;
+  MinGap = 0;
+  for (const auto& s : Series) {
+    for (int k = 0; k < s.N(); ++k) {
+      MaxAbsX = std::max(MaxAbsX, std::fabs(s.X[k]));
+      MaxAbsTc = std::max(MaxAbsTc, std::fabs(s.Tc[k]));
+      minX = first ? s.X[k] : std::min(minX, s.X[k]);
+      maxX = first ? s.X[k] : std::max(maxX, s.X[k]);
+      first = false;
+      if (k > 0 && s.T[k] != s.T[k - 1]) {
+        const double gap = s.T[k] - s.T[k - 1];
+        MinGap = MinGap == 0 ? gap : std::min(MinGap, gap);
+      }
+    }
+  }
+  // The computed gap may exceed the true one by a rounding.
+  MinGap *= 1 - 4 * kUnitRoundoff;
+  // No slope is steeper than the value range over the smallest date gap.
+  SlopeBound = (maxX - minX) / MinGap * (1 + 1e-6) + 1e-300;
+  TThreshold th;
+  th.Kind = TKind::PlusInf;
+  Evaluate(th);
+  Total = th.Count;
+  th.Kind = TKind::ZeroMinus;
+  Evaluate(th);
+  Negative = th.Count;
+  th.Kind = TKind::ZeroPlus;
+  Evaluate(th);
+  NonPositive = th.Count;
+}
+
+TKey TPairwiseSlopes::TImpl::KeyOf(const TSeries& s, int p, const TThreshold& th) const {
+  switch (th.Kind) {
+    case TKind::MinusInf: return {0, 0};
+    case TKind::ZeroMinus: return {s.X[p], 0};
+    case TKind::ZeroPlus: return {s.X[p], -s.DateRank[p]};
+    case TKind::Finite: return {s.X[p] - th.W * s.Tc[p], 0};
+    case TKind::PlusInf: return {0, -s.DateRank[p]};
+  }
+  return {0, 0};
+}
+
+void TPairwiseSlopes::TImpl::Evaluate(TThreshold& th) {
+  th.SeriesCounts.assign(Series.size(), 0);
+  th.Count = 0;
+  for (size_t b = 0; b < Series.size(); ++b) {
+    const TSeries& s = Series[b];
+    int64_t count = 0;
+    if (th.Kind == TKind::PlusInf) {
+      count = s.Pairs;
+    } else if (th.Kind == TKind::Finite) {
+      Doubles.resize(s.N());
+      for (int p = 0; p < s.N(); ++p) Doubles[p] = s.X[p] - th.W * s.Tc[p];
+      count = CountInversions(Doubles, DoubleTmp, [](double a, double c) { return a < c; });
+    } else if (th.Kind != TKind::MinusInf) {
+      Keys.resize(s.N());
+      for (int p = 0; p < s.N(); ++p) Keys[p] = KeyOf(s, p, th);
+      count = CountInversions(Keys, KeyTmp, KeyLess);
+    }
+    th.SeriesCounts[b] = count;
+    th.Count += count;
+  }
+}
+
+// How far from its threshold a slope may lie and still be counted on the
+// wrong side: the keys x - w tc are off by at most 4u (|x| + |w| |tc|) each,
+// and two keys are compared per pair over a date gap of at least MinGap.
+double TPairwiseSlopes::TImpl::Margin(const TThreshold& th) const {
+  if (th.Kind != TKind::Finite) return 0;
+  return 10 * kUnitRoundoff * (MaxAbsX + std::fabs(th.W) * MaxAbsTc) / MinGap;
+}
+
+double TPairwiseSlopes::TImpl::Value(const TThreshold& th) const {
+  switch (th.Kind) {
+    case TKind::MinusInf: return -SlopeBound;
+    case TKind::PlusInf: return SlopeBound;
+    case TKind::Finite: return th.W;
+    default: return 0;
+  }
+}
+
+// Every slope counted below `low` is below v: v exceeds the largest value a
+// rounded slope within the margin of low can take.
+bool TPairwiseSlopes::TImpl::AboveLow(double v, const TThreshold& low) const {
+  if (low.Kind != TKind::Finite) return true;
+  const double edge = low.W + Margin(low);
+  return v > edge + 4 * kUnitRoundoff * std::fabs(edge) + 1e-300;
+}
+
+bool TPairwiseSlopes::TImpl::BelowHigh(double v, const TThreshold& high) const {
+  if (high.Kind != TKind::Finite) return true;
+  const double edge = high.W - Margin(high);
+  return v < edge - 4 * kUnitRoundoff * std::fabs(edge) - 1e-300;
+}
+
+// Forms the slopes counted below `high` but not below `low` into Bag. False
+// when some pair is counted below low but not below high (the two thresholds
+// lie within each other's blur), in which case the band is not formed.
+bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& high) {
+  HaveBand = false;
+  Bag.Clear();
+  struct TItem {
+    int Rank;
+    int Point;
+  };
+  std::vector<TItem> items, tmp;
+  std::vector<int> byLow, byHigh, rankHigh;
+  std::vector<TKey> keyLow, keyHigh;
+  for (size_t b = 0; b < Series.size(); ++b) {
+    const TSeries& s = Series[b];
+    const int n = s.N();
+    const int64_t expected = high.SeriesCounts[b] - low.SeriesCounts[b];
+    if (expected == 0) continue;
+    keyLow.resize(n);
+    keyHigh.resize(n);
+    for (int p = 0; p < n; ++p) {
+      keyLow[p] = KeyOf(s, p, low);
+      keyHigh[p] = KeyOf(s, p, high);
+    }
+    auto order = [](const std::vector<TKey>& key) {
+      return [&key](int a, int c) { return KeyLess(key[a], key[c]) || (!KeyLess(key[c], key[a]) && a < c); };
+    };
+    byLow.resize(n);
+    byHigh.resize(n);
+    std::iota(byLow.begin(), byLow.end(), 0);
+    std::iota(byHigh.begin(), byHigh.end(), 0);
+    std::sort(byLow.begin(), byLow.end(), order(keyLow));
+    std::sort(byHigh.begin(), byHigh.end(), order(keyHigh));
+    rankHigh.resize(n);
+    for (int r = 0; r < n; ++r) rankHigh[byHigh[r]] = r;
+    // A pair ordered differently by the two keys lies between the
+    // thresholds; the count tells whether all of them lie the right way.
+    items.resize(n);
+    for (int r = 0; r < n; ++r) items[r] = {rankHigh[byLow[r]], byLow[r]};
+    std::vector<TItem> check = items;
+    const auto rankLess = [](const TItem& a, const TItem& c) { return a.Rank < c.Rank; };
+    if (CountInversions(check, tmp, rankLess) != expected) return false;
+    // The same merge sort again, now forming the slope of every such pair.
+    tmp.resize(n);
+    for (int width = 1; width < n; width *= 2) {
+      for (int lo = 0; lo < n; lo += 2 * width) {
+        const int mid = std::min(lo + width, n);
+        const int hi = std::min(lo + 2 * width, n);
+        int i = lo, j = mid, k = lo;
+        while (i < mid && j < hi) {
+          if (items[j].Rank < items[i].Rank) {
+            const int q = items[j].Point;
+            for (int l = i; l < mid; ++l) {
+              const int p = items[l].Point;
+              assert(s.T[p] != s.T[q]);
+              Bag.Add((s.X[q] - s.X[p]) / (s.T[q] - s.T[p]));
+            }
+            tmp[k++] = items[j++];
+          } else {
+            tmp[k++] = items[i++];
+          }
+        }
+        while (i < mid) tmp[k++] = items[i++];
+        while (j < hi) tmp[k++] = items[j++];
+      }
+      items.swap(tmp);
+    }
+  }
+  HaveBand = true;
+  BandLow = low;
+  BandHigh = high;
+  return true;
+}
+
+// Slopes drawn at random from the pairs, those strictly between the values
+// of low and high, sorted.
+std::vector<double> TPairwiseSlopes::TImpl::Sample(const TThreshold& low, const TThreshold& high) {
+  std::vector<double> sample;
+  std::vector<int64_t> cumulative;
+  int64_t all = 0;
+  for (const auto& s : Series) cumulative.push_back(all += PairCount(s.N()));
+  const double vLow = Value(low), vHigh = Value(high);
+  std::uniform_int_distribution<int64_t> pick(0, all - 1);
+  for (int draw = 0; draw < kSampleDraws && static_cast<int>(sample.size()) < kSampleSize; ++draw) {
+    const int64_t r = pick(Random);
+    const size_t b = std::upper_bound(cumulative.begin(), cumulative.end(), r) - cumulative.begin();
+    const TSeries& s = Series[b];
+    std::uniform_int_distribution<int> point(0, s.N() - 1);
+    const int p = point(Random), q = point(Random);
+    if (p == q || s.T[p] == s.T[q]) continue;
+    const double slope = (s.X[q] - s.X[p]) / (s.T[q] - s.T[p]);
+    const bool aboveLow = low.Kind == TKind::ZeroPlus ? slope > 0 : slope > vLow;
+    const bool belowHigh = high.Kind == TKind::ZeroMinus ? slope < 0 : slope < vHigh;
+    if (aboveLow && belowHigh) sample.push_back(slope);
+  }
+  std::sort(sample.begin(), sample.end());
+  return sample;
+}
+
+// Moves low and high towards rank k until at most BandCap slopes lie
+// between them, keeping every former end for widening.
+void TPairwiseSlopes::TImpl::Narrow(int64_t k, TThreshold& low, TThreshold& high,
+                                    std::vector<TThreshold>& lows, std::vector<TThreshold>& highs) {
+  const auto tryThreshold = [&](double w) {
+    const double vLow = Value(low), vHigh = Value(high);
+    if (!(w > vLow && w < vHigh)) return;
+    TThreshold th;
+    th.Kind = TKind::Finite;
+    th.W = w;
+    const double blur = Margin(th);
+    if (w - vLow <= 2 * (blur + Margin(low)) || vHigh - w <= 2 * (blur + Margin(high))) return;
+    Evaluate(th);
+    if (th.Count <= k && th.Count >= low.Count) {
+      lows.push_back(low);
+      low = std::move(th);
+    } else if (th.Count > k && th.Count <= high.Count) {
+      highs.push_back(high);
+      high = std::move(th);
+    }
+  };
+  if (high.Count - low.Count <= BandCap) return;
+  const std::vector<double> sample = Sample(low, high);
+  if (!sample.empty()) {
+    const double m = static_cast<double>(sample.size());
+    const double q = (static_cast<double>(k - low.Count) + 0.5) / static_cast<double>(high.Count - low.Count);
+    const double spread = 3 * std::sqrt(q * (1 - q) * m) + 2;
+    const double iLow = std::floor(q * m - spread), iHigh = std::ceil(q * m + spread);
+    if (iLow >= 0) tryThreshold(sample[static_cast<size_t>(iLow)]);
+    if (iHigh < m) tryThreshold(sample[static_cast<size_t>(iHigh)]);
+  }
+  bool interpolate = true;
+  for (int step = 0; step < kMaxNarrowing && high.Count - low.Count > BandCap; ++step) {
+    const double vLow = Value(low), vHigh = Value(high);
+    if (vHigh - vLow <= 8 * (Margin(low) + Margin(high)) + 1e-300) break;
+    const int64_t before = high.Count - low.Count;
+    if (interpolate) {
+      // Aim a little below and above k, assuming slopes spread evenly.
+      const double span = static_cast<double>(high.Count - low.Count);
+      const auto at = [&](int64_t target) {
+        target = std::clamp(target, low.Count + 1, high.Count - 1);
+        return vLow + (vHigh - vLow) * (static_cast<double>(target - low.Count) / span);
+      };
+      tryThreshold(at(k - BandCap / 4));
+      tryThreshold(at(k + BandCap / 4));
+    } else {
+      // Uneven spread: halve, geometrically when the ends differ in scale.
+      double w = vLow / 2 + vHigh / 2;
+      if (vLow > 0 && vHigh > 8 * vLow) w = std::sqrt(vLow) * std::sqrt(vHigh);
+      if (vHigh < 0 && vLow < 8 * vHigh) w = -std::sqrt(-vLow) * std::sqrt(-vHigh);
+      tryThreshold(w);
+    }
+    interpolate = high.Count - low.Count <= before / 2;
+  }
+}
+
+double TPairwiseSlopes::TImpl::Select(int64_t k) {
+  Prepare();
+  assert(k >= 0 && k < Total);
+  if (k >= Negative && k < NonPositive) return 0.0;
+  if (HaveBand && k >= BandLow.Count && k < BandHigh.Count) {
+    const double v = Bag.Select(k - BandLow.Count);
+    if (AboveLow(v, BandLow) && BelowHigh(v, BandHigh)) return v;
+  }
+  TThreshold low, high;
+  if (k < Negative) {
+    low.Kind = TKind::MinusInf;
+    high.Kind = TKind::ZeroMinus;
+  } else {
+    low.Kind = TKind::ZeroPlus;
+    high.Kind = TKind::PlusInf;
+  }
+  Evaluate(low);
+  Evaluate(high);
+  std::vector<TThreshold> lows, highs;
+  Narrow(k, low, high, lows, highs);
+  for (;;) {
+    bool widenLow = false, widenHigh = false;
+    if (!FormBand(low, high)) {
+      widenLow = widenHigh = true;
+    } else {
+      const double v = Bag.Select(k - low.Count);
+      widenLow = !AboveLow(v, low);
+      widenHigh = !BelowHigh(v, high);
+      if (!widenLow && !widenHigh) return v;
+    }
+    // The exact ends at the bottom of the stacks never fail.
+    bool widened = false;
+    if (widenLow && !lows.empty()) {
+      low = std::move(lows.back());
+      lows.pop_back();
+      widened = true;
+    }
+    if (widenHigh && !highs.empty()) {
+      high = std::move(highs.back());
+      highs.pop_back();
+      widened = true;
+    }
+    if (!widened) throw EQuillError("Slope selection found no consistent band");
+  }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Kendall's S and the order statistics of the pairwise slopes of dated
+// series, found by sorting instead of visiting the n(n-1)/2 pairs.
+//
+// A Sen slope and its confidence limits are order statistics of up to
+// n(n-1)/2 slopes; a daily record of a few centuries has billions of them.
+// Both routines here give bit for bit what the plain pairwise definition
+// gives (sum the signs over every pair; form every slope, sort them, index),
+// in O(n log n) time and O(n) memory for real data.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Sum over the pairs i < j (input order) whose dates differ of
+// sign(x[j] - x[i]). Any date order is allowed. O(n log n).
+int64_t KendallSBySorting(const double* x, const double* t, int n);
+
+// The multiset of slopes (x[j] - x[i]) / (t[j] - t[i]) over the pairs of
+// dates that differ within each added series (pairs never span two series;
+// the seasonal test adds one series per season).
+//
+// OrderStatistic(k) is the value at 0-based position k of all these slopes
+// in ascending order, exactly as computed and sorted one by one (a zero
+// slope is returned as +0). Method: the slopes of each sign are counted
+// exactly; inside a sign class, slopes below a threshold w are counted by
+// the inversions of x - w t in date order (a merge sort), thresholds are
+// narrowed until a band of at most about two million slopes holds rank k,
+// and the band's slopes are then formed, with the very expression of the
+// plain definition, and selected. The rounding of x - w t only blurs which
+// side of w a slope within a proven margin of w falls; the band's ends are
+// checked against that margin and widened when the answer lies too close to
+// them, so the result never depends on it. Degenerate data whose slopes pile
+// up on one value (every pair on one line) still give the exact answer, at
+// the cost of visiting that pile.
+class TPairwiseSlopes {
+public:
+  // bandCap: the most slopes formed at once (16 MB of them by default);
+  // tests lower it to drive the narrowing on small series.
+  explicit TPairwiseSlopes(int64_t bandCap = int64_t(1) << 21);
+  ~TPairwiseSlopes();
+  TPairwiseSlopes(const TPairwiseSlopes&) = delete;
+  TPairwiseSlopes& operator=(const TPairwiseSlopes&) = delete;
+
+  void Clear();
+  // Copies the n values and dates of one series.
+  void AddSeries(const double* x, const double* t, int n);
+  // Number of slopes (pairs of different dates).
+  int64_t Count() const;
+  // 0 <= k < Count().
+  double OrderStatistic(int64_t k);
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> Impl;
+};

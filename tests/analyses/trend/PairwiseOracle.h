@@ -1,0 +1,30 @@
+#pragma once
+// The plain pairwise definitions, kept as the oracle of the fast forms:
+// every pair i < j visited in input order, pairs of equal dates skipped.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+inline int64_t PairwiseKendallS(const std::vector<double>& x, const std::vector<double>& t) {
+  int64_t s = 0;
+  const size_t n = x.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (t[j] != t[i]) s += (x[j] > x[i]) - (x[j] < x[i]);
+  return s;
+}
+
+inline std::vector<double> PairwiseSlopeList(const std::vector<double>& x, const std::vector<double>& t) {
+  std::vector<double> slopes;
+  const size_t n = x.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (t[j] != t[i]) slopes.push_back((x[j] - x[i]) / (t[j] - t[i]));
+  return slopes;
+}
+
+inline std::vector<double> PairwiseSortedSlopes(const std::vector<double>& x, const std::vector<double>& t) {
+  std::vector<double> slopes = PairwiseSlopeList(x, t);
+  std::sort(slopes.begin(), slopes.end());
+  return slopes;
+}

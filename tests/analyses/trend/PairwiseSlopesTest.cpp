@@ -1,0 +1,125 @@
+// The sorting forms of Kendall's S and of the slope order statistics against
+// the plain pairwise definitions, which serve as the oracle: every pair
+// visited, every slope formed and sorted. Results must agree exactly.
+#include "PairwiseSlopes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PairwiseOracle.h"
+
+namespace {
+
+struct TSeriesCase {
+  std::string Name;
+  std::vector<double> X, T;
+};
+
+// Random series of the kinds that trouble rank statistics: heavy ties in
+// values and dates, fractional dates, values of very different magnitude,
+// dates out of order, and exactly collinear points.
+std::vector<TSeriesCase> RandomCases(int n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<TSeriesCase> cases;
+  TSeriesCase c;
+  c.Name = "ties in values and dates";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(36000 + std::floor(i * 0.7));
+    c.X.push_back(std::round(10 * (unit(rng) * 3 + i * 0.002)) / 10);
+  }
+  cases.push_back(c);
+  c = {};
+  c.Name = "decimal values on fractional dates";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(40000.25 + i * 1.5 + std::round(unit(rng) * 4) / 24);
+    c.X.push_back(std::round(1000 * std::exp(unit(rng) * 9 - 4)) / 1000);
+  }
+  cases.push_back(c);
+  c = {};
+  c.Name = "unordered dates, falling values";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(std::floor(unit(rng) * n / 2));
+    c.X.push_back(-0.01 * c.T.back() + std::round(unit(rng) * 5));
+  }
+  cases.push_back(c);
+  c = {};
+  c.Name = "collinear";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(i * 2);
+    c.X.push_back(3 * i + 1);
+  }
+  cases.push_back(c);
+  c = {};
+  c.Name = "all values equal";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(i);
+    c.X.push_back(7.5);
+  }
+  cases.push_back(c);
+  return cases;
+}
+
+TEST(PairwiseSlopes, KendallSEqualsThePairLoop) {
+  for (int n : {0, 1, 2, 3, 10, 11, 257}) {
+    for (const auto& c : RandomCases(n, 7 + n)) {
+      SCOPED_TRACE(c.Name + " n=" + std::to_string(n));
+      EXPECT_EQ(KendallSBySorting(c.X.data(), c.T.data(), n), PairwiseKendallS(c.X, c.T));
+    }
+  }
+}
+
+// Every rank of small series, and many ranks of larger series with a small
+// band so that the thresholds are narrowed and the band widened as in a
+// long record.
+TEST(PairwiseSlopes, OrderStatisticsEqualSortedSlopes) {
+  struct TRun {
+    int N;
+    int64_t BandCap;
+  };
+  for (const TRun run : {TRun{3, 16}, TRun{12, 16}, TRun{60, 64}, TRun{400, 256}, TRun{1500, 1 << 21},
+                         TRun{1500, 512}}) {
+    for (const auto& c : RandomCases(run.N, 100 + run.N)) {
+      SCOPED_TRACE(c.Name + " n=" + std::to_string(run.N) + " cap=" + std::to_string(run.BandCap));
+      const std::vector<double> sorted = PairwiseSortedSlopes(c.X, c.T);
+      TPairwiseSlopes slopes(run.BandCap);
+      slopes.AddSeries(c.X.data(), c.T.data(), run.N);
+      ASSERT_EQ(slopes.Count(), static_cast<int64_t>(sorted.size()));
+      const int64_t total = slopes.Count();
+      const int64_t step = std::max<int64_t>(1, total / 97);
+      for (int64_t k = 0; k < total; k += step) ASSERT_EQ(slopes.OrderStatistic(k), sorted[k]) << "rank " << k;
+      if (total > 0) {
+        ASSERT_EQ(slopes.OrderStatistic(total - 1), sorted[total - 1]);
+      }
+    }
+  }
+}
+
+TEST(PairwiseSlopes, SeveralSeriesFormNoPairsAcrossEachOther) {
+  const auto cases = RandomCases(300, 5);
+  TPairwiseSlopes slopes(128);
+  std::vector<double> all;
+  for (const auto& c : cases) {
+    slopes.AddSeries(c.X.data(), c.T.data(), static_cast<int>(c.X.size()));
+    const auto part = PairwiseSortedSlopes(c.X, c.T);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(slopes.Count(), static_cast<int64_t>(all.size()));
+  for (int64_t k = 0; k < slopes.Count(); k += 331) ASSERT_EQ(slopes.OrderStatistic(k), all[k]) << "rank " << k;
+}
+
+TEST(PairwiseSlopes, SeriesOfOneDateHasNoSlopes) {
+  const std::vector<double> x{1, 2, 3}, t{5, 5, 5};
+  TPairwiseSlopes slopes;
+  slopes.AddSeries(x.data(), t.data(), 3);
+  EXPECT_EQ(slopes.Count(), 0);
+  EXPECT_EQ(KendallSBySorting(x.data(), t.data(), 3), 0);
+}
+
+}  // namespace
