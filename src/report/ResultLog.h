@@ -1,0 +1,55 @@
+#pragma once
+// The result log: the one store of results. Every analysis appends lines to
+// the main window's log, a string list that owns its objects, each line
+// carrying a TInteger (NewInteger) with its kind:
+//
+//   -1 title line of a fitted-curve report copied from a graph
+//    0 text, or a table row while a table is open
+//    1 table start: "BeginTable|N" or "BeginTable|N|M" (TTextTable::BeginTable
+//      and BeginTableEx)
+//    2 table row, cells separated by "~" (outside a table a text line)
+//    3 table end ("EndTable"; the text is not read)
+//    4 rule, 5 bullet
+//    6 picture: a file name, optionally "|" and a caption (the alternative
+//      text of the image)
+//
+// A line of kind -1, 0 or 2 with five or more "|" is formatted and holds
+// exactly six fields: text|font colour|background|alignment|[styles]|indent
+// (colours by name or number, see Colors.h; alignment "taLeftJustify",
+// "taRightJustify" or "taCenter"; styles such as "[fsBold,fsItalic]";
+// indent in twips). Texts taken from the data go through EscapeReportText
+// (ReportText.h) first.
+#include <string>
+
+class TStringList;
+class TTextTable;
+
+enum TResultLineKind : int {
+  rlCurveTitle = -1,
+  rlText = 0,
+  rlTableStart = 1,
+  rlTableRow = 2,
+  rlTableEnd = 3,
+  rlRule = 4,
+  rlBullet = 5,
+  rlPicture = 6,
+};
+
+// Suffixes of formatted lines: headings, emphasised warnings, plain text.
+extern const char* const HeadingSuffix;   // "|clBlack|clWhite|taLeftjustify|[fsBold]|0"
+extern const char* const WarningSuffix;   // "|clRed|clWhite|taLeftjustify|[fsBold]|0"
+extern const char* const PlainTextSuffix;  // "|clBlack|clWhite|taLeftjustify|[]|0"
+
+// The message of a line that cannot be read.
+extern const char* const StringArrayError;  // "Error defining string array"
+
+// Hands one line to the document by its kind. A formatted line, table start
+// or picture line with the wrong number of fields, and a table start,
+// colour or indentation that does not read as a number, shows
+// StringArrayError (a plain message box) and adds nothing; lines of other
+// kinds are skipped.
+void ReplayResultLine(TTextTable& document, const std::string& line, int kind);
+// Every line of the log in order, kinds from the lines' TInteger objects (a
+// line without one is skipped). The replay goes on after a line it cannot
+// read. The document is not cleared first.
+void ReplayResultLog(TTextTable& document, const TStringList& log);

@@ -1,0 +1,678 @@
+#include "TextTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <new>
+
+#include "AllDefs.h"
+#include "Clipboard.h"
+#include "ModalUI.h"
+#include "ReportText.h"
+#include "RtfToText.h"
+#include "StringList.h"
+#include "Streams.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The RTF colour table: 0 black, 1 blue, 2 red, 3 lime, 4 gray; a font
+// colour outside the table is written as black.
+int RtfColorNumber(TColor color) {
+  if (color == clRed) return 2;
+  if (color == clGreen) return 3;
+  if (color == clGray) return 4;
+  if (color == clBlue) return 1;
+  return 0;
+}
+
+const char* RtfAlignment(int alignment) {
+  switch (alignment) {
+    case taRightJustify: return "r";
+    case taCenter: return "c";
+    default: return "l";
+  }
+}
+
+const char* HtmlAlignment(int alignment) {
+  switch (alignment) {
+    case taRightJustify: return "right";
+    case taCenter: return "center";
+    default: return "left";
+  }
+}
+
+// Only exactly bold, exactly italic and bold with italic show.
+enum class TShownStyle { None, Bold, Italic, BoldItalic };
+TShownStyle ShownStyle(unsigned style) {
+  if (style == fsBold) return TShownStyle::Bold;
+  if (style == fsItalic) return TShownStyle::Italic;
+  if (style == (fsBold | fsItalic)) return TShownStyle::BoldItalic;
+  return TShownStyle::None;
+}
+
+const char* RtfStyle(unsigned style) {
+  switch (ShownStyle(style)) {
+    case TShownStyle::Bold: return "\\b";
+    case TShownStyle::Italic: return "\\i";
+    case TShownStyle::BoldItalic: return "\\b\\i";
+    default: return "";
+  }
+}
+
+const char* CssFontStyle(unsigned style) {
+  switch (ShownStyle(style)) {
+    case TShownStyle::Bold: return "normal; font-weight:bold";
+    case TShownStyle::Italic: return "italic; font-weight:normal";
+    case TShownStyle::BoldItalic: return "italic ; font-weight:bold";
+    default: return "normal; font-weight:normal";
+  }
+}
+
+// Six upper-case hexadecimal digits, red first; system colours resolved.
+std::string HexRGB(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02X%02X%02X", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  return buffer;
+}
+
+// The head shows the file name as text: its HTML characters are escaped.
+std::string EscapeHtmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The date in the short date format in force: d, dd, m, mm, yy, yyyy in
+// any letter case, "/" for the date separator, anything else as written.
+std::string FormatShortDate(const std::chrono::year_month_day& date) {
+  const int year = static_cast<int>(date.year());
+  const unsigned month = static_cast<unsigned>(date.month());
+  const unsigned day = static_cast<unsigned>(date.day());
+  const std::string& format = ShortDateFormat;
+  std::string out;
+  char buffer[16];
+  for (std::size_t i = 0; i < format.size();) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+    std::size_t run = 1;
+    while (i + run < format.size() &&
+           std::tolower(static_cast<unsigned char>(format[i + run])) == c)
+      ++run;
+    if (c == 'y') {
+      std::snprintf(buffer, sizeof buffer, run >= 4 ? "%04d" : "%02d", run >= 4 ? year : year % 100);
+      out += buffer;
+    } else if (c == 'm' || c == 'd') {
+      std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02u" : "%u", c == 'm' ? month : day);
+      out += buffer;
+    } else if (c == '/') {
+      out.append(run, DateSeparator);
+    } else {
+      out.append(format, i, run);
+    }
+    i += run;
+  }
+  return out;
+}
+
+std::chrono::year_month_day LocalToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                     std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+std::vector<std::string> SplitAt(const std::string& text, const std::string& separators) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (separators.find(c) != std::string::npos)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+std::string ReplaceChar(std::string text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
+}
+
+// Cell i of cells, with a blank before it, goes before the (i+1)-th "~" of
+// line; the last cell is appended.
+void MergeCells(std::string& line, const std::vector<std::string>& cells) {
+  for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+    std::size_t at = std::string::npos;
+    for (std::size_t k = 0, found = 0; k < line.size(); ++k)
+      if (line[k] == '~' && found++ == i) {
+        at = k;
+        break;
+      }
+    if (at == std::string::npos)
+      line += " " + cells[i];
+    else
+      line.insert(at, " " + cells[i]);
+  }
+  line += " " + cells.back();
+}
+
+// The longest word of a cell; every word but the last counts its blank.
+int LongestWord(const std::string& cell) {
+  const std::vector<std::string> words = SplitAt(cell, " ");
+  int longest = 0;
+  for (std::size_t k = 0; k < words.size(); ++k)
+    longest = std::max(longest, Utf8Length(words[k]) + (k + 1 < words.size() ? 1 : 0));
+  return longest;
+}
+
+// First occurrence of what in text, ASCII letters compared without case.
+std::size_t FindNoCase(const std::string& text, const std::string& what) {
+  if (what.empty() || what.size() > text.size()) return std::string::npos;
+  for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
+    if (SameText(text.substr(i, what.size()), what)) return i;
+  return std::string::npos;
+}
+
+void ReplaceFirstNoCase(std::string& text, const std::string& what, const std::string& with) {
+  const std::size_t at = FindNoCase(text, what);
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+constexpr int kMaxTableColumns = 21;
+constexpr int kBulletIndent = 200;     // twips from the margin to the bullet text
+constexpr int kUnmeasuredCharWidth = 16;  // pixels, when the font cannot be measured
+const char* const kMeasureText = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+}  // namespace
+
+const char* const TTextTable::RtfTail = "} ";
+
+const std::vector<std::string>& TTextTable::RtfHead() {
+  static const std::vector<std::string> head{
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab720{\\fonttbl{\\f0\\fswiss MS Sans Serif;}{\\f1\\froman\\fcharset2 "
+      "Symbol;}{\\f2\\fswiss Arial;}{\\f3\\froman\\fcharset0 Times New Roman;}{\\f4\\fmodern\\fcharset0 Courier;}}",
+      "{\\colortbl\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red0\\green255\\blue0;"
+      "\\red128\\green128\\blue128;}",
+      "\\deflang1033{\\info{\\author QUILLORANE}{\\subject Trend analysis}}",
+  };
+  return head;
+}
+
+TTextTable::TTextTable(TFontMetrics* metrics) : Today(LocalToday) {
+  if (metrics) {
+    Metrics = metrics;
+  } else {
+    OwnMetrics = std::make_unique<TFixedFontMetrics>();
+    Metrics = OwnMetrics.get();
+  }
+  TextFont = DocumentFont;
+  TableFont = DocumentFont;
+  const int width = Metrics->TextWidth(DocumentFont, kMeasureText);
+  AverageCharWidthV = width > 0 ? static_cast<int>(std::lround(width / 52.0)) : kUnmeasuredCharWidth;
+}
+
+TTextTable::~TTextTable() = default;
+
+void TTextTable::SetLineSpacing(double value) {
+  if (value >= 1) LineSpacingValue = value;
+}
+
+void TTextTable::SetFilename(const std::string& name) {
+  FileNameValue = name;
+  RebuildHead();
+}
+
+void TTextTable::SetFont(const TFont& font) {
+  DocumentFont = font;
+  ForeColor = font.Color;
+  MeasureFont();
+}
+
+void TTextTable::MeasureFont() {
+  const int width = Metrics->TextWidth(DocumentFont, kMeasureText);
+  if (width <= 0) {
+    MessageDlg(" Cannot access font", TMsgDlgType::mtError, mbOK);
+    AverageCharWidthV = kUnmeasuredCharWidth;
+    return;
+  }
+  AverageCharWidthV = static_cast<int>(std::lround(width / 52.0));
+}
+
+void TTextTable::SetHTMLStyle(const TFont& textFont, const TFont& tableFont, TColor headingColor,
+                              TColor bodyColor, TColor headingBackground, TColor bodyBackground) {
+  TextFont = textFont;
+  TableFont = tableFont;
+  HTMLHeadingColor = headingColor;
+  HTMLBodyColor = bodyColor;
+  HTMLHeadingBackGround = headingBackground;
+  HTMLBodyBackground = bodyBackground;
+  RebuildHead();
+}
+
+void TTextTable::RebuildHead() {
+  const std::string date = FormatShortDate(Today());
+  const std::string al = "left";
+  const std::string tf = TextFont.Name;
+  const std::string ts = std::to_string(TextFont.Size);
+  const std::string tc = HexRGB(TextFont.Color);
+  const std::string st = CssFontStyle(TextFont.Style);
+  const std::string tbf = TableFont.Name;
+  const std::string tbs = std::to_string(TableFont.Size);
+  const std::string hc = HexRGB(HTMLHeadingColor), hb = HexRGB(HTMLHeadingBackGround);
+  const std::string bc = HexRGB(HTMLBodyColor), bb = HexRGB(HTMLBodyBackground);
+
+  auto& h = HeadLinesV;
+  h.clear();
+  h.insert(h.end(), {"<html>", "<head>", "<title> " + date + "</title>",
+                     "<meta name=\"author\" content=\"Quillorane\">"});
+  const auto style = [&h](const std::string& selector, const std::string& rule) {
+    h.insert(h.end(), {"<style type=\"text/css\">", "<!--", selector, rule, "-->", "</style>"});
+  };
+  style("H3", "{line-height:120%;text-align:" + al + "; font-face:" + tf + "; font-family:" + tf +
+                  ";  color:#" + tc + "; font-size:" + std::to_string(std::lround(TextFont.Size * 1.2)) +
+                  "pt; font-style:" + st + "}");
+  style("p", "{line-height:100%; text-align:" + al + ";font-face:" + tf + "; font-family:" + tf +
+                 "  ;color:#" + tc + "; font-size:" + ts + "pt; font-style:" + st + "}");
+  style(".p1", "{line-height:100%;Margin-top:0;Margin-bottom:0;text-align:" + al + ";font-face:" + tf +
+                   "; font-family:" + tf + "   ;color:#" + tc + "; font-size:" + ts + "pt; font-style:" + st +
+                   "}");
+  style(".tealtable, .tealtable TD, .tealtable TH",
+        "{font-family:" + tbf + "; background-color:#" + hb + "; color:#" + hc + "; font-size:" + tbs + "pt;} ");
+  style(".bodytable, .bodytable TD, .bodytable TH",
+        "{font-family:" + tbf + "; background-color:" + bb + "; color:#" + bc + "; font-size:" + tbs + "pt;} ");
+  style(".boldtable, .boldtable TD, .boldtable TH", "{font-family:" + tbf + "; background-color:" + bb +
+                                                        "; color:#" + bc + "; font-weight: bold; font-size:" +
+                                                        tbs + "pt;} ");
+  h.insert(h.end(), {"<STYLE TYPE=\"text/css\"> ", "<!-- ", ".indented ",
+                     "   { padding-left: " + std::to_string(HTMLIndent) + "pt} ", "-->", "</STYLE>"});
+  h.insert(h.end(), {"</head>", "<body>", "<h3>", "<p><b>" + Caption + " " + date + "</b></p>"});
+  const std::string file = TrimText(FileNameValue);
+  if (!file.empty()) h.push_back("<p><b>File: " + EscapeHtmlText(file) + "</b></p>");
+  h.insert(h.end(), {"</h3>", "<p>"});
+}
+
+// --- RTF pieces --------------------------------------------------------------
+
+int TTextTable::Twips(int pixels) const {
+  return static_cast<int>(std::lround(pixels * 1440.0 / PixelsPerInch));
+}
+
+int TTextTable::MarginTwips() const { return Twips(Margin * AverageCharWidthV); }
+
+int TTextTable::FontNumber() const {
+  const std::string& name = DocumentFont.Name;
+  if (name == "Times New Roman") return 3;
+  if (name == "Courier") return 4;
+  return 2;  // Arial, MS Sans Serif and every other font
+}
+
+std::string TTextTable::ParagraphDefinition() const {
+  return "\\pard\\f" + std::to_string(FontNumber()) + "\\li" + std::to_string(MarginTwips()) + "\\fs" +
+         std::to_string(2 * DocumentFont.Size) + "\\cf" + std::to_string(RtfColorNumber(ForeColor)) + "\\ql";
+}
+
+std::string TTextTable::TextLineRtf(const std::string& text) const {
+  return "{\\f" + std::to_string(FontNumber()) + "\\fs" + std::to_string(2 * DocumentFont.Size) + "\\cf" +
+         std::to_string(RtfColorNumber(ForeColor)) + "\\ql " + text + "} \\par";
+}
+
+std::string TTextTable::RtfRow(const std::string& row) const {
+  std::string out = "{\\intbl  ";
+  for (const std::string& cell : SplitAt(row, "~")) out += " " + TrimText(cell) + "\\cell";
+  return out + "\\row}";
+}
+
+TTextTable::TLineFormat TTextTable::FormatOf(TColor fontColor, int alignment, unsigned style,
+                                             int indent) const {
+  const std::string a = HtmlAlignment(alignment);
+  const bool courier = SameText(DocumentFont.Name, "Courier");
+  TLineFormat f;
+  if (courier)
+    f.Open = indent > 0 ? "<p class=\"p1\";align=" + a + ">" : "<p class=\"p1\"; align=" + a + ">";
+  else
+    f.Open = indent > 0 ? "<p class=\"indented\";align=" + a + ">" : "<p align=" + a + ">";
+  f.Open += "<font color=#" + HexRGB(fontColor) + ">";
+  if (courier) {
+    f.Open += "<tt>";
+    f.Close = "</tt>";
+  }
+  switch (ShownStyle(style)) {
+    case TShownStyle::Bold: f.Open += "<b>", f.Close += "</b>"; break;
+    case TShownStyle::Italic: f.Open += "<i>", f.Close += "</i>"; break;
+    case TShownStyle::BoldItalic: f.Open += "<b><i>", f.Close += "</i></b>"; break;
+    default: break;
+  }
+  f.Close += "</font></p>";
+  return f;
+}
+
+// --- Building ------------------------------------------------------------------
+
+void TTextTable::Clear() {
+  RawLinesV.clear();
+  RtfLinesV.clear();
+  HtmlLinesV.clear();
+  TabLinesV.clear();
+  PictureFilesV.clear();
+  TableRowV = 0;
+  MergedHeadingRows = 0;
+  HeadingRows = 0;
+  BoldColumns = 0;
+  TableColumnsV = 0;
+}
+
+bool TTextTable::FirstStep(const std::string& text, bool formatted, const TLineFormat& format) {
+  try {
+    RawLinesV.push_back(text.empty() && !formatted ? " " : text);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources("Out of Memory at line " + std::to_string(Count()));
+  }
+  if (!ParagraphOpenV) {
+    RtfLinesV.push_back(ParagraphDefinition());
+    ParagraphOpenV = true;
+  }
+  if (TableColumnsV == 0) return false;
+  TableRowStep(text, format);
+  return true;
+}
+
+void TTextTable::AddLine(const std::string& text) {
+  if (FirstStep(text, false, {})) return;
+  HtmlLinesV.push_back("<p>" + EncodeHtml(text) + "</p>");
+  TabLinesV.push_back(StripRtfGroup(text));
+  RtfLinesV.push_back(TextLineRtf(text));
+}
+
+void TTextTable::AddFormattedLine(const std::string& text, TColor fontColor, TColor /*background*/,
+                                  int alignment, unsigned style, int indent) {
+  const TLineFormat format = FormatOf(fontColor, alignment, style, indent);
+  if (FirstStep(text, true, format)) return;
+  HtmlLinesV.push_back(format.Open + EncodeHtml(text) + format.Close);
+  TabLinesV.push_back(StripRtfGroup(text));
+  RtfLinesV.push_back("{\\f" + std::to_string(FontNumber()) + "\\fs" + std::to_string(2 * DocumentFont.Size) +
+                      "\\li" + std::to_string(indent + MarginTwips()) + "\\cf" +
+                      std::to_string(RtfColorNumber(fontColor)) + "\\q" + RtfAlignment(alignment) +
+                      RtfStyle(style) + " " + text + "} \\par");
+}
+
+void TTextTable::AddRule(const std::string& text) {
+  if (FirstStep(text, false, {})) return;
+  HtmlLinesV.push_back("<hr />");
+  TabLinesV.push_back(StripRtfGroup(text));
+  RtfLinesV.push_back(TextLineRtf(text));
+}
+
+void TTextTable::AddBullet(const std::string& text) {
+  try {
+    RawLinesV.push_back(text);
+    TabLinesV.push_back(StripRtfGroup(text));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources("Out of Memory at line " + std::to_string(Count()));
+  }
+  HtmlLinesV.push_back("<ul><li> " + text + "</ul>");
+  const std::string bulletText = "{\\pntext\\f1\\'b7\\tab}" + text + " \\par";
+  if (ParagraphOpenV) {
+    RtfLinesV.push_back("\\pard\\li" + std::to_string(MarginTwips() + kBulletIndent) + "\\fi-" +
+                        std::to_string(kBulletIndent) + "{\\*\\pn\\pnlvlblt\\pnf1\\pnindent" +
+                        std::to_string(kBulletIndent) + "{\\pntxtb\\'b7}}\\plain\\f" +
+                        std::to_string(FontNumber()) + "\\fs" + std::to_string(2 * DocumentFont.Size) + "\\cf" +
+                        std::to_string(RtfColorNumber(ForeColor)) + " " + bulletText);
+  } else {
+    RtfLinesV.push_back(bulletText);
+  }
+  ParagraphOpenV = false;
+}
+
+void TTextTable::AddPicture(const std::string& fileName) {
+  AddCaptionedPicture(fileName, "Missing picture");
+}
+
+void TTextTable::AddCaptionedPicture(const std::string& fileName, const std::string& caption) {
+  HtmlLinesV.push_back("<img src=\"" + fileName + "\" alt=\"" + caption + "\" >");
+  PictureFilesV.push_back(fileName);
+}
+
+// --- Tables --------------------------------------------------------------------
+
+void TTextTable::BeginTable(int headingRows) { StartTable(headingRows, headingRows, 0); }
+
+void TTextTable::BeginTableEx(int headingRows, int boldColumns) { StartTable(1, headingRows, boldColumns); }
+
+void TTextTable::StartTable(int merged, int heading, int bold) {
+  MergedHeadingRows = merged;
+  HeadingRows = heading;
+  BoldColumns = bold;
+  std::string attributes;
+  if (HTMLBorder > 0) attributes += " border=" + std::to_string(HTMLBorder) + " rules=none frame=box";
+  if (!HTMLCaption.empty()) attributes += " caption=\"" + EncodeHtml(HTMLCaption) + "\"";
+  attributes += " CellSpacing=" + std::to_string(HTMLCellSpacing) + " CellPadding=" + std::to_string(HTMLCellPadding);
+  HtmlLinesV.push_back("<table " + attributes + " >");
+  TableColumnsV = 1;
+  TableRowV = 0;
+  if (!ParagraphOpenV) {
+    RtfLinesV.push_back(ParagraphDefinition());
+    ParagraphOpenV = true;
+  }
+}
+
+std::string TTextTable::HtmlRow(const std::string& encoded, bool heading, const TLineFormat& format) const {
+  const std::vector<std::string> cells = SplitAt(encoded, "~");
+  std::size_t next = 0;
+  std::string row = "<tr>";
+  for (std::size_t g = 0; g < ColumnSpans.size(); ++g) {
+    const int span = ColumnSpans[g];
+    std::string text;
+    for (int k = 0; k < span; ++k, ++next)
+      if (next < cells.size()) text += TrimText(cells[next]);
+    if (text.empty()) text = "&nbsp;";
+    const std::string colSpan = span > 1 ? " ColSpan=" + std::to_string(span) : "";
+    if (heading) {
+      row += "<th class=\"tealtable\"" + colSpan + " > " + format.Open + text + format.Close + "</th>";
+    } else {
+      const char* cls = static_cast<int>(g) < BoldColumns ? "boldtable" : "bodytable";
+      row += "<td class=\"" + std::string(cls) + "\"" + colSpan + " > " + format.Open + text + format.Close + "</td>";
+    }
+  }
+  return row + "</tr>";
+}
+
+void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format) {
+  ++TableRowV;
+  if (TableRowV == 1) TableStart = static_cast<int>(RtfLinesV.size()) - 1;
+
+  ColumnSpans.clear();
+  for (const std::string& group : SplitAt(row, "~"))
+    ColumnSpans.push_back(1 + static_cast<int>(std::count(group.begin(), group.end(), '+')));
+  const int groups = static_cast<int>(ColumnSpans.size());
+  TableColumnsV = std::min(std::max(TableColumnsV, groups), kMaxTableColumns);
+
+  const std::string w = ReplaceChar(ReplaceChar(row, '+', '~'), '&', '+');
+  if (TableRowV > 1 && TableRowV <= MergedHeadingRows) {
+    // A further heading row merged cell by cell into the first one.
+    const std::vector<std::string> stripped = SplitAt(StripRtfGroup(w), "~");
+    if (!RtfLinesV.empty()) MergeCells(RtfLinesV.back(), SplitAt(w, "~"));
+    if (!HtmlLinesV.empty()) MergeCells(HtmlLinesV.back(), stripped);
+    if (!TabLinesV.empty()) MergeCells(TabLinesV.back(), stripped);
+    if (TableRowV == MergedHeadingRows && !RtfLinesV.empty()) {
+      const std::string merged = RtfLinesV.back();
+      RtfLinesV.back() = RtfRow(merged);
+      if (!HtmlLinesV.empty()) HtmlLinesV.pop_back();
+      if (HeadingRows >= TableRowV) HtmlLinesV.push_back(HtmlRow(EncodeHtml(merged), true, format));
+    }
+    return;
+  }
+  if (MergedHeadingRows == 1) {
+    HtmlLinesV.push_back(HtmlRow(EncodeHtml(w), TableRowV <= HeadingRows, format));
+    RtfLinesV.push_back(RtfRow(w));
+    TabLinesV.push_back(StripRtfGroup(w));
+    return;
+  }
+  // Other tables: "+" separates cells only in the first row, "&" is a
+  // character of the cell.
+  const std::string text = TableRowV == 1 ? ReplaceChar(row, '+', '~') : row;
+  if (TableRowV > MergedHeadingRows) {
+    HtmlLinesV.push_back(HtmlRow(EncodeHtml(text), false, format));
+    RtfLinesV.push_back(RtfRow(text));
+  } else {
+    // First row of merged heading rows: kept as written until the merge.
+    RtfLinesV.push_back(text);
+    HtmlLinesV.push_back(format.Open + EncodeHtml(text) + format.Close);
+  }
+  TabLinesV.push_back(StripRtfGroup(text));
+}
+
+void TTextTable::EndTable() {
+  HtmlLinesV.push_back("</table>");
+  // A table without rows has nothing to define; its start index would point
+  // into earlier text.
+  if (TableRowV > 0) WriteTableDefinitions();
+  MergedHeadingRows = 0;
+  TableColumnsV = 0;
+  TableRowV = 0;
+  FirstStep("", false, {});
+  RtfLinesV.push_back("\\pard \\widctlpar\\adjustright {\\par } ");
+}
+
+void TTextTable::WriteTableDefinitions() {
+  const int columns = std::min(TableColumnsV, kMaxTableColumns);
+  std::vector<int> widths(columns, 0);
+  const int rows = std::min(TableRowV, Count());
+  for (int r = Count() - rows; r < Count(); ++r) {
+    const std::vector<std::string> cells = SplitAt(RawLinesV[r], "~+");
+    for (int c = 0; c < columns; ++c) {
+      const int w = c < static_cast<int>(cells.size()) ? LongestWord(StripRtfGroup(cells[c])) : 0;
+      widths[c] = std::max(widths[c], LeadingChar + w + TrailingChar + 1);
+    }
+  }
+  const int font = FontNumber();
+  const std::string rowStart = "\\trowd \\trgaph108\\trleft-108 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f" +
+                               std::to_string(font) + "\\fs" + std::to_string(2 * DocumentFont.Size);
+  const int t = TableStart;
+  const auto at = [this](int index) { return RtfLinesV.begin() + std::clamp(index, 0, static_cast<int>(RtfLinesV.size())); };
+  for (int k = 0; k < TableRowV - MergedHeadingRows; ++k) RtfLinesV.insert(at(t + 1), rowStart);
+  RtfLinesV.insert(at(t + 2),
+                   "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 ");
+  int x = 0;
+  for (int c = 0; c < columns; ++c) {
+    x += Twips(widths[c] * AverageCharWidthV);
+    RtfLinesV.insert(at(t + 3 + c),
+                     "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
+                     "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb \\cellx" +
+                         std::to_string(x));
+  }
+}
+
+// --- Output ----------------------------------------------------------------------
+
+std::vector<std::string> TTextTable::ComposeHtml(const std::vector<std::string>& body) const {
+  std::vector<std::string> lines;
+  lines.reserve(HeadLinesV.size() + body.size() + 3);
+  for (const auto& l : HeadLinesV) lines.push_back(HtmlOutputText(l));
+  for (const auto& l : body) lines.push_back(HtmlOutputText(l));
+  lines.insert(lines.end(), {"</p>", "</body>", "</html>"});
+  return lines;
+}
+
+std::vector<std::string> TTextTable::HtmlDocumentLines() const { return ComposeHtml(HtmlLinesV); }
+
+std::vector<std::string> TTextTable::RtfDocumentLines() const {
+  std::vector<std::string> lines(RtfHead());
+  for (const auto& l : RtfLinesV) lines.push_back(RtfOutputText(l));
+  lines.push_back(RtfTail);
+  return lines;
+}
+
+std::string TTextTable::ClipboardHtml() const {
+  std::string html;
+  for (const auto& l : HtmlDocumentLines()) html += l;
+  return html;
+}
+
+std::string TTextTable::ClipboardText() const {
+  std::string text;
+  for (const auto& l : TabLinesV) text += PlainOutputText(Separator == 0 ? ReplaceChar(l, '~', '\t') : l) + "\r\n";
+  return text;
+}
+
+std::string TTextTable::RtfText() const {
+  std::string rtf;
+  for (const auto& l : RtfDocumentLines()) rtf += l + "\r\n";
+  return rtf;
+}
+
+std::string TTextTable::PlainText() const { return RtfToPlainText(RtfText()); }
+
+std::unique_ptr<TMemoryStream> TTextTable::HTMLStream() {
+  TWaitCursor wait;
+  if (HtmlLinesV.empty()) HtmlLinesV.emplace_back();
+  auto stream = std::make_unique<TMemoryStream>();
+  for (const auto& l : HtmlDocumentLines()) stream->WriteString(l + "\n");
+  stream->SetPosition(0);
+  return stream;
+}
+
+void TTextTable::SaveToFile(const std::string& fileName, int kind) {
+  WriteDocument(fileName, kind == rfHtml ? wmHtmlFile : kind == rfRtf ? wmRtfFile : wmTextFile);
+}
+
+void TTextTable::CopyToClipboard() { WriteDocument("", wmClipboard); }
+
+void TTextTable::WriteDocument(const std::string& fileName, int mode) {
+  AddLine("");
+  switch (mode) {
+    case wmClipboard: {
+      TWaitCursor wait;
+      TClipboardContent content;
+      const std::string html = ClipboardHtml(), text = ClipboardText(), rtf = RtfText();
+      if (!html.empty()) content.push_back({TClipboardFormat::Html, BuildHtmlClipboardHeader(html)});
+      if (!text.empty()) content.push_back({TClipboardFormat::Text, text});
+      if (!rtf.empty()) content.push_back({TClipboardFormat::Rtf, rtf});
+      Clipboard().SetContent(content);
+      break;
+    }
+    case wmHtmlFile:
+      WriteHtmlFile(fileName);
+      break;
+    case wmRtfFile:
+      WriteFileBytes(fileName, RtfText());
+      break;
+    default:
+      WriteFileBytes(fileName, PlainText());
+      break;
+  }
+}
+
+void TTextTable::WriteHtmlFile(const std::string& fileName) const {
+  // The saved page refers to copies of the pictures in "<name>_files",
+  // numbered by their order; the document itself keeps the originals.
+  std::vector<std::string> body = HtmlLinesV;
+  if (!PictureFilesV.empty()) {
+    std::error_code error;
+    const fs::path target = fs::absolute(fs::path(fileName), error);
+    const fs::path folder = target.parent_path() / (target.stem().string() + "_files");
+    fs::create_directory(folder, error);
+    const bool ready = fs::is_directory(folder, error);
+    for (std::size_t i = 0; i < PictureFilesV.size(); ++i) {
+      const fs::path picture(PictureFilesV[i]);
+      const fs::path copy = folder / (picture.stem().string() + std::to_string(i) + picture.extension().string());
+      if (ready && fs::is_regular_file(picture, error)) {
+        fs::remove(copy, error);
+        fs::copy_file(picture, copy, error);
+      }
+      for (auto& line : body) ReplaceFirstNoCase(line, PictureFilesV[i], copy.string());
+    }
+  }
+  std::string bytes;
+  for (const auto& l : ComposeHtml(body)) bytes += l + "\r\n";
+  WriteFileBytes(fileName, bytes);
+}

@@ -1,0 +1,206 @@
+#pragma once
+// The result document: the result log replayed line by line (ResultLog.h)
+// into one document held at once as HTML, RTF, plain text with "~" between
+// table cells, and a list of picture files; shown as HTML, saved as HTML,
+// RTF or plain text, and copied to the clipboard in three formats.
+//
+// Lists (all owned by the document):
+//   RawLines     every text handed to the text, rule, bullet and table-end
+//                operations (an empty plain text as one blank);
+//   RtfLines     the RTF body; HtmlLines the HTML body; HeadLines the HTML
+//                head (built only by SetFilename and SetHTMLStyle);
+//   TabLines     the plain text, cells separated by "~";
+//   PictureFiles picture file names in document order.
+// Lines are UTF-8; characters escaped by EscapeReportText (ReportText.h)
+// stay escaped in the lists and are written out by each output's rule, so
+// a data text never changes the structure of any output.
+//
+// Tables: BeginTable(N) makes the first N rows heading rows (merged into one
+// when N >= 2); BeginTableEx(N, M) makes N heading rows of their own and the
+// first M cell groups of body rows bold. In a row "~" separates cells, "+"
+// separates them and joins the next cell to the group before it, "&" stands
+// for a literal "+" (in tables started with 1 alone or with two numbers).
+// At most 21 columns are counted; wider rows are written in full.
+//
+// Measurements: the average character width of the document font comes from
+// the font metrics given to the constructor (test metrics when none), and
+// lengths in pixels become twips at PixelsPerInch.
+//
+// Everything runs on the user-interface thread. Messages go through the
+// modal interface (ModalUI.h), the clipboard through Clipboard.h.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "Exceptions.h"
+
+class TMemoryStream;
+
+// An append that failed for want of memory: "Out of Memory at line <Count>".
+class EOutOfResources : public EQuillError {
+public:
+  using EQuillError::EQuillError;
+};
+
+enum TTextAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// Kinds of SaveToFile.
+enum TResultFileKind { rfText = 0, rfRtf = 1, rfHtml = 2 };
+// Modes of WriteDocument.
+enum TWriteMode { wmClipboard = 0, wmHtmlFile = 1, wmRtfFile = 2, wmTextFile = 3 };
+
+class TTextTable {
+public:
+  // metrics: not owned, must outlive the document; nullptr uses the
+  // deterministic test metrics.
+  explicit TTextTable(TFontMetrics* metrics = nullptr);
+  TTextTable(const TTextTable&) = delete;
+  TTextTable& operator=(const TTextTable&) = delete;
+  ~TTextTable();
+
+  // --- Properties that shape the output ------------------------------------
+  std::string Caption;             // first heading line of the HTML
+  std::string HTMLCaption;         // caption attribute of every HTML table
+  int HTMLBorder = 1;              // border attribute when above 0
+  int HTMLCellSpacing = 1;
+  int HTMLCellPadding = 4;
+  int HTMLIndent = 50;             // left padding (pt) of the class "indented"
+  TColor HTMLHeadingColor = clWhite;
+  TColor HTMLHeadingBackGround = clTeal;
+  TColor HTMLBodyColor = clBlack;
+  TColor HTMLBodyBackground = clWhite;
+  int Margin = 10;                 // RTF left indent in average character widths
+  int Separator = 0;               // 0: clipboard text cells by TAB, else "~"
+  int LeadingChar = 2;             // added around the longest word of a cell
+  int TrailingChar = 2;            //   when RTF column widths are measured
+  int PixelsPerInch = 96;          // of the screen, for twips
+  // Stored; they shape no output.
+  TColor BackColor = clWhite;
+  int Tabstop = 8;
+  bool AcceptPlus = true;
+  double LineSpacing() const { return LineSpacingValue; }
+  void SetLineSpacing(double value);  // values below 1 are ignored
+  // The document colour, set by SetFont from the font's colour.
+  TColor ForeColor = clBlack;
+  // Fonts of the HTML style sheet (Arial 10 until SetHTMLStyle).
+  TFont TextFont;
+  TFont TableFont;
+  // The date written into the head; the local date unless a test sets it.
+  std::function<std::chrono::year_month_day()> Today;
+
+  const std::string& Filename() const { return FileNameValue; }
+  // Stores the name and rebuilds the head.
+  void SetFilename(const std::string& name);
+  const TFont& Font() const { return DocumentFont; }
+  // The document font: RTF font, size and colour (ForeColor); measures the
+  // average character width. A font that cannot be measured shows
+  // " Cannot access font" and counts 16 pixels.
+  void SetFont(const TFont& font);
+  // Stores the style-sheet fonts and colours and rebuilds the head.
+  void SetHTMLStyle(const TFont& textFont, const TFont& tableFont, TColor headingColor,
+                    TColor bodyColor, TColor headingBackground, TColor bodyBackground);
+
+  // --- Building ---------------------------------------------------------------
+  // Empties the body lists, the pictures and the table state; the head,
+  // fonts, colours and the paragraph state stay.
+  void Clear();
+  // A text line, or a table row while a table is open.
+  void AddLine(const std::string& text);
+  // The same with formatting: alignment a TTextAlignment, style TFontStyle
+  // bits, indent in twips (above 0 also the HTML class "indented"). The
+  // background is accepted and shown in no output.
+  void AddFormattedLine(const std::string& text, TColor fontColor, TColor background, int alignment,
+                        unsigned style, int indent);
+  void AddRule(const std::string& text);    // a horizontal rule in the HTML
+  void AddBullet(const std::string& text);  // text not HTML-encoded
+  void BeginTable(int headingRows);
+  void BeginTableEx(int headingRows, int boldColumns);
+  void EndTable();
+  void AddPicture(const std::string& fileName);
+  void AddCaptionedPicture(const std::string& fileName, const std::string& caption);
+
+  // --- Output -----------------------------------------------------------------
+  // The whole HTML document, each line followed by LF, in a new stream the
+  // caller owns. An empty body gets one empty line first (it stays).
+  std::unique_ptr<TMemoryStream> HTMLStream();
+  // kind rfHtml writes an HTML file (pictures copied into "<name>_files"),
+  // rfRtf an RTF file, any other value a plain text file. Throws
+  // EStreamError when the file cannot be written.
+  void SaveToFile(const std::string& fileName, int kind);
+  // The document as "HTML Format", plain text and "Rich Text Format" at once.
+  void CopyToClipboard();
+  // Adds one empty text line (it stays), then writes the document: mode
+  // wmClipboard, wmHtmlFile, wmRtfFile or wmTextFile (fileName unused for
+  // the clipboard).
+  void WriteDocument(const std::string& fileName, int mode);
+
+  // The complete outputs as they are written (no empty line added):
+  std::vector<std::string> HtmlDocumentLines() const;  // head, body, closing
+  std::vector<std::string> RtfDocumentLines() const;   // RTF head, body, tail
+  std::string ClipboardHtml() const;   // the HTML lines joined without separator
+  std::string ClipboardText() const;   // TabLines, CR LF after each
+  std::string RtfText() const;         // RTF lines, CR LF after each
+  std::string PlainText() const;       // the RTF converted to text
+
+  // --- State ---------------------------------------------------------------
+  int Count() const { return static_cast<int>(RawLinesV.size()); }
+  const std::vector<std::string>& RawLines() const { return RawLinesV; }
+  const std::vector<std::string>& RtfLines() const { return RtfLinesV; }
+  const std::vector<std::string>& TabLines() const { return TabLinesV; }
+  const std::vector<std::string>& HtmlLines() const { return HtmlLinesV; }
+  const std::vector<std::string>& HeadLines() const { return HeadLinesV; }
+  const std::vector<std::string>& PictureFiles() const { return PictureFilesV; }
+  int TableColumns() const { return TableColumnsV; }
+  int TableRow() const { return TableRowV; }
+  bool ParagraphOpen() const { return ParagraphOpenV; }
+  int AverageCharWidth() const { return AverageCharWidthV; }
+
+  // The RTF head lines and the tail line around the body.
+  static const std::vector<std::string>& RtfHead();
+  static const char* const RtfTail;
+
+private:
+  struct TLineFormat {
+    std::string Open;
+    std::string Close;
+  };
+
+  TFontMetrics* Metrics;
+  std::unique_ptr<TFontMetrics> OwnMetrics;
+  TFont DocumentFont;
+  std::string FileNameValue;
+  double LineSpacingValue = 1.5;
+  int AverageCharWidthV = 0;
+
+  std::vector<std::string> RawLinesV, RtfLinesV, TabLinesV, HtmlLinesV, HeadLinesV, PictureFilesV;
+  int TableColumnsV = 0;
+  int TableRowV = 0;
+  int MergedHeadingRows = 0;
+  int HeadingRows = 0;
+  int BoldColumns = 0;
+  std::vector<int> ColumnSpans;  // cells spanned by each group of the last row
+  int TableStart = -1;           // index in RtfLines of the line before row 1
+  bool ParagraphOpenV = true;
+
+  void RebuildHead();
+  void MeasureFont();
+  int Twips(int pixels) const;
+  int MarginTwips() const;
+  int FontNumber() const;
+  std::string ParagraphDefinition() const;
+  std::string TextLineRtf(const std::string& text) const;
+  TLineFormat FormatOf(TColor fontColor, int alignment, unsigned style, int indent) const;
+
+  bool FirstStep(const std::string& text, bool formatted, const TLineFormat& format);
+  void TableRowStep(const std::string& row, const TLineFormat& format);
+  std::string HtmlRow(const std::string& encoded, bool heading, const TLineFormat& format) const;
+  std::string RtfRow(const std::string& row) const;
+  void StartTable(int merged, int heading, int bold);
+  void WriteTableDefinitions();
+
+  std::vector<std::string> ComposeHtml(const std::vector<std::string>& body) const;
+  void WriteHtmlFile(const std::string& fileName) const;
+};
