@@ -5,6 +5,14 @@
 // observation-matrix builders, the filter and the commands convert with them.
 #include <string>
 
+// Date parsing reads and changes process-wide state (AllDefs.h):
+// ShortDateFormat, whose first letter ("m" or "M" for month first, anything
+// else for day first) the date-format preference sets, and DateSeparator,
+// which every date text that passes the normaliser sets to the separator
+// guessed from it, and which stays set (so "15.03.2001" reads as a date only
+// while the current separator is "."). Month names and AM/PM strings are the
+// English ones (DateTime.h).
+
 // --- Numbers -------------------------------------------------------------------
 // Value is the number and Failed false when the text is a number (see
 // TryTextToFloat: "." decimal separator, no thousands separators); otherwise
@@ -35,3 +43,26 @@ int CharCount(const std::string& text, char ch);
 // The first n characters of text with trailing blanks and control characters
 // removed; n = -1 gives an empty text, n at or beyond the length keeps all.
 void TruncateRight(const std::string& text, int n, std::string& result);
+
+// --- Dates ---------------------------------------------------------------------
+// The date and time of day of a cell text; 0 when the text is not a date.
+// Day first ("15/03/2001", "15-Mar-01", "15 March 2001 10:30") or month
+// first ("03/15/2001", "March 15 2001") by ShortDateFormat; two-digit years
+// 20..99 are 19xx and 00..19 are 20xx; a time may follow after a blank
+// ("10:30", "10:30pm", "10:30 p"). A text that has the form of a date but
+// names no real date (31/04/2001, day 0, month and year only, a field
+// written as a fraction) is not a date either: 0, and no error.
+double ParseDateCell(const std::string& text);
+// The separator a date text uses: the current DateSeparator; a blank when the
+// text holds two or more blanks; then "-" when it holds exactly two "-"; then
+// "/" when it holds exactly two "/" (later rules win).
+char GuessDateSeparator(const std::string& text);
+// The normalisers of ParseDateCell, day first and month first. work is the
+// trimmed text, cell the cell text; on success cell holds the normalised
+// text (day, month and a four-digit year joined by the separator), time the
+// time of day as a fraction, and dateFormat the format the date is to be
+// read with ("d/mmmm/yy" and the like when the month was written as a
+// name, else unchanged). False when the text does not have the form of a
+// date. Neither throws.
+bool ParseDayMonthDate(std::string& work, std::string& cell, double& time, std::string& dateFormat);
+bool ParseMonthDayDate(std::string& work, std::string& cell, double& time, std::string& dateFormat);

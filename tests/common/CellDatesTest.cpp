@@ -1,0 +1,153 @@
+#include "CellValues.h"
+
+#include <gtest/gtest.h>
+
+#include "AllDefs.h"
+#include "DateTime.h"
+
+namespace {
+// Day numbers of the calendar dates below, as a spreadsheet program counts
+// them from the same day 0 (30 December 1899): 15 March 2001 is 36965.
+constexpr double March15of2001 = 36965;
+
+class CellDates : public ::testing::Test {
+protected:
+  void SetUp() override { ResetSharedSettings(); }
+  void TearDown() override { ResetSharedSettings(); }
+};
+}  // namespace
+
+TEST_F(CellDates, CalendarArithmetic) {
+  struct Case {
+    int Y, M, D;
+    double Day;
+  };
+  for (const auto& c : std::vector<Case>{{1899, 12, 30, 0},
+                                         {1899, 12, 29, -1},
+                                         {1900, 1, 1, 2},
+                                         {1900, 3, 1, 61},
+                                         {2001, 3, 15, March15of2001},
+                                         {2000, 2, 29, 36585},
+                                         {9999, 12, 31, 2958465},
+                                         {1, 1, 1, -693593}}) {
+    EXPECT_EQ(EncodeDate(c.Y, c.M, c.D), c.Day);
+    int y = 0, m = 0, d = 0;
+    DecodeDate(c.Day + 0.75, y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, c.Y * 10000 + c.M * 100 + c.D);
+  }
+  double date = 123;
+  EXPECT_FALSE(TryEncodeDate(2001, 4, 31, date));
+  EXPECT_FALSE(TryEncodeDate(1900, 2, 29, date));
+  EXPECT_FALSE(TryEncodeDate(2001, 13, 1, date));
+  EXPECT_EQ(date, 123);
+  EXPECT_EQ(DaysInMonth(2024, 2), 29);
+
+  EXPECT_EQ(DateToStr(March15of2001), "15/03/01");
+  ShortDateFormat = "mm/d/yyyy";
+  DateSeparator = '-';
+  EXPECT_EQ(DateToStr(March15of2001 + 0.5), "03-15-2001");
+  ShortDateFormat = "d mmm yy";
+  EXPECT_EQ(DateToStr(EncodeDate(2009, 9, 5)), "5 Sep 09");
+}
+
+TEST_F(CellDates, DayFirst) {
+  struct Case {
+    const char* Text;
+    double Expected;
+    char SeparatorAfter;
+  };
+  const double none = 0;
+  for (const auto& c : std::vector<Case>{
+           {"15/03/2001", March15of2001, '/'},
+           {"15-Mar-01", March15of2001, '-'},
+           {"15-march-2001", March15of2001, '-'},
+           // Blank-separated dates are normalised to "/".
+           {"15 March 2001 10:30", March15of2001 + 0.4375, '/'},
+           {"  15/03/2001  ", March15of2001, '/'},
+           {"15/03/95", EncodeDate(1995, 3, 15), '/'},
+           {"15/03/19", EncodeDate(2019, 3, 15), '/'},
+           {"15/03/20", EncodeDate(1920, 3, 15), '/'},
+           {"15/03/5", EncodeDate(2005, 3, 15), '/'},
+           {"15/03/2001 10:30pm", March15of2001 + 22.5 / 24, '/'},
+           {"15/03/2001 10:30 p", March15of2001 + 22.5 / 24, '/'},
+           {"15/03/2001 10:30 a.m.", March15of2001 + 10.5 / 24, '/'},
+           {"15/03/2001 12:15 AM", March15of2001 + 0.25 / 24, '/'},
+           {"15/03/2001 13:05:30.500", March15of2001 + (13 * 3600 + 5 * 60 + 30.5) / 86400, '/'},
+           {"15/03/201", none, '/'},
+           {"2001-03-15", none, '/'},  // 2001 is no day; the separator is kept
+           {"15/03/2001 25:00", none, '/'},
+           {"15/03/2001 13:00 PM", none, '/'},
+           {"", none, '/'},
+           {"abc", none, '/'},
+       }) {
+    ResetSharedSettings();
+    EXPECT_DOUBLE_EQ(ParseDateCell(c.Text), c.Expected) << c.Text;
+    EXPECT_EQ(DateSeparator, c.SeparatorAfter) << c.Text;
+  }
+}
+
+TEST_F(CellDates, MonthFirst) {
+  for (auto [text, expected] : std::vector<std::pair<const char*, double>>{
+           {"03/15/2001", March15of2001},
+           {"March 15 2001", March15of2001},
+           {"mar-15-01", March15of2001},
+           {"3/15/2001 10:30", March15of2001 + 0.4375},
+           {"03/2001", 0},
+           {"2001-03-15", 0},
+           {"15/03/2001", 0},
+       }) {
+    ResetSharedSettings();
+    ShortDateFormat = "mm/d/yy";
+    EXPECT_DOUBLE_EQ(ParseDateCell(text), expected) << text;
+  }
+}
+
+// Texts of the form of a date that name no real date used to raise a
+// conversion error out of the column review; they are simply not dates.
+TEST_F(CellDates, ImpossibleDatesAreNotDatesAndRaiseNothing) {
+  for (const char* text : {"31/04/2001", "0/04/2001", "29/02/2001", "03/2001", "7", "12", "1.5/03/2001",
+                           "15/1e0/2001", "15/03/0000"}) {
+    ResetSharedSettings();
+    EXPECT_NO_THROW(EXPECT_EQ(ParseDateCell(text), 0) << text);
+  }
+  EXPECT_EQ(ParseDateCell("29/02/2000"), EncodeDate(2000, 2, 29));
+}
+
+TEST_F(CellDates, TheSeparatorStateCarriesFromTextToText) {
+  DateSeparator = '.';
+  EXPECT_EQ(ParseDateCell("15.03.2001"), March15of2001);
+  EXPECT_EQ(ParseDateCell("15/03/2001"), March15of2001);
+  EXPECT_EQ(DateSeparator, '/');
+  EXPECT_EQ(ParseDateCell("15.03.2001"), 0);
+
+  // A rejected text leaves the separator alone; one that passes the
+  // normaliser sets it even when it then names no real date.
+  DateSeparator = '.';
+  EXPECT_EQ(ParseDateCell("hello"), 0);
+  EXPECT_EQ(DateSeparator, '.');
+  EXPECT_EQ(ParseDateCell("31-04-2001"), 0);
+  EXPECT_EQ(DateSeparator, '-');
+}
+
+TEST_F(CellDates, SeparatorGuessAndNormalisers) {
+  DateSeparator = '.';
+  EXPECT_EQ(GuessDateSeparator("1.2.3"), '.');
+  EXPECT_EQ(GuessDateSeparator("a b c"), ' ');
+  EXPECT_EQ(GuessDateSeparator("1-2-3 4:5"), '-');
+  EXPECT_EQ(GuessDateSeparator("1/2/3 a b"), '/');
+  EXPECT_EQ(GuessDateSeparator("1-2-3-4"), '.');
+
+  std::string work = "15-Mar-01", cell = "15-Mar-01", format = "d/mm/yy";
+  double time = -1;
+  ASSERT_TRUE(ParseDayMonthDate(work, cell, time, format));
+  EXPECT_EQ(cell, "15-3-2001");
+  EXPECT_EQ(format, "d/mmm/yy");
+  EXPECT_EQ(time, 0);
+
+  work = cell = "March 15 2001 9:00";
+  format = "mm/d/yy";
+  ASSERT_TRUE(ParseMonthDayDate(work, cell, time, format));
+  EXPECT_EQ(cell, "3/15/2001");
+  EXPECT_EQ(format, "mmmm/d/yy");
+  EXPECT_DOUBLE_EQ(time, 9.0 / 24);
+}
