@@ -36,7 +36,8 @@ std::string EncodeHtml(const std::string& text);
 // The plain text of a text: only the first group that opens with "{" and a
 // backslash is unwrapped, up to the first "}" after it: "x{\super 2}"
 // gives "x2"; "{\sub" drops one further character, so "H{\sub0}" gives
-// "H"; any other control word loses its first letter only. The inner text
+// "H"; any other group loses only "{", the backslash and one character
+// ("{\b bold}" gives "bold", "{\bf x}" gives "f x"). The inner text
 // is trimmed; a group without a closing "}" leaves the text unchanged.
 std::string StripRtfGroup(const std::string& text);
 

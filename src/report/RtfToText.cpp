@@ -22,7 +22,7 @@ struct TGroupState {
 
 class TRtfReader {
 public:
-  explicit TRtfReader(const std::string& rtf) : Rtf(rtf) {}
+  explicit TRtfReader(const std::string& rtf) : Rtf(rtf), IsDocument(rtf.rfind("{\\rtf", 0) == 0) {}
 
   std::string Run() {
     States.push_back({});
@@ -37,6 +37,7 @@ public:
       if (c == '}') {
         ++Pos;
         if (States.size() > 1) States.pop_back();
+        if (States.size() == 1 && IsDocument) break;  // what follows the document is no text
         AtGroupStart = false;
         continue;
       }
@@ -59,6 +60,7 @@ public:
 
 private:
   const std::string& Rtf;
+  const bool IsDocument;  // a whole "{\rtf" document rather than a piece of one
   std::size_t Pos = 0;
   std::vector<TGroupState> States;
   std::set<int> SymbolFonts;
