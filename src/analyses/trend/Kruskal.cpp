@@ -1,0 +1,80 @@
+#include "Kruskal.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Distributions.h"
+#include "Smoothing.h"
+#include "Sorting.h"
+
+int TKruskal::Compute() {
+  const int n = CategoryIndex.Length();
+  if (n == 0) return 2;
+  const int k = CategoryNames.Length();
+
+  Medians.SetLength(k);
+  for (int c = 0; c < k; ++c) {
+    Medians[c] = 0;
+    TDynamicDoubleArray members;
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+      if (CategoryIndex[i] == c) ++count;
+    if (count == 0) continue;
+    members.SetLength(count);
+    count = 0;
+    for (int i = 0; i < n; ++i)
+      if (CategoryIndex[i] == c) members[count++] = Values[i];
+    Medians[c] = ::Median(members);
+  }
+
+  SortDoublesWithIntegers(Values, CategoryIndex);
+  // Mid-ranks: a run of equal values shares the mean of its ranks.
+  std::vector<double> rank(n);
+  double tieSum = 0;
+  for (int run = 0; run < n;) {
+    int next = run + 1;
+    while (next < n && Values[next] == Values[run]) ++next;
+    const double size = next - run;
+    const double shared = (run + 1 + next) / 2.0;
+    for (int i = run; i < next; ++i) rank[i] = shared;
+    tieSum += size * size * size - size;
+    run = next;
+  }
+
+  Counts.SetLength(k);
+  RankSums.SetLength(k);
+  MeanRanks.SetLength(k);
+  RankSDs.SetLength(k);
+  for (int c = 0; c < k; ++c) {
+    Counts[c] = 0;
+    RankSums[c] = 0;
+  }
+  for (int i = 0; i < n; ++i) {
+    ++Counts[CategoryIndex[i]];
+    RankSums[CategoryIndex[i]] += rank[i];
+  }
+  for (int c = 0; c < k; ++c) MeanRanks[c] = Counts[c] > 0 ? RankSums[c] / Counts[c] : 0;
+  std::vector<double> squares(k, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const double d = MeanRanks[CategoryIndex[i]] - rank[i];
+    squares[CategoryIndex[i]] += d * d;
+  }
+  for (int c = 0; c < k; ++c) RankSDs[c] = Counts[c] >= 2 ? std::sqrt(squares[c] / (Counts[c] - 1)) : MeanRanks[c];
+
+  if (n == 1) {
+    // One value: nothing to compare, and the tie correction would be 0/0.
+    H = 0;
+    P = 1;
+    return 1;
+  }
+  const double dn = n;
+  double sum = 0;
+  for (int c = 0; c < k; ++c)
+    if (Counts[c] > 0) sum += RankSums[c] * RankSums[c] / Counts[c];
+  H = 12 / (dn * (dn + 1)) * sum - 3 * (dn + 1);
+  const double correction = 1 - tieSum / (dn * dn * dn - dn);
+  if (correction > 0) H /= correction;
+  // Empty categories still count as degrees of freedom.
+  P = PValue(1, H, k - 1, 0);
+  return 1;
+}

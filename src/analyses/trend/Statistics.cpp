@@ -1,0 +1,119 @@
+#include "Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Seasons.h"
+#include "Smoothing.h"
+
+namespace {
+
+// Sums of squared deviations this small are rounding noise of equal values.
+constexpr double kNoSpread = 1e-16;
+
+struct TCellStatistics {
+  double Mean, Median, SD, Lag1, Maximum, Minimum, P25, P75;
+};
+
+TCellStatistics CellStatistics(const std::vector<double>& x) {
+  const int n = static_cast<int>(x.size());
+  TCellStatistics c{};
+  double sum = 0;
+  for (double v : x) sum += v;
+  c.Mean = sum / n;
+  double squares = 0;
+  for (double v : x) squares += (v - c.Mean) * (v - c.Mean);
+  if (std::fabs(squares) < kNoSpread) squares = 0;
+  c.SD = n > 1 ? std::sqrt(squares / (n - 1)) : 0;
+  double lagged = 0;
+  for (int i = 0; i + 1 < n; ++i) lagged += (x[i] - c.Mean) * (x[i + 1] - c.Mean);
+  c.Lag1 = squares > 0 ? lagged / squares : 0;
+  const TDynamicDoubleArray values = TDynamicDoubleArray::FromVector(x);
+  c.Median = ::Median(values);
+  c.Minimum = *std::min_element(x.begin(), x.end());
+  c.Maximum = *std::max_element(x.begin(), x.end());
+  TDynamicDoubleArray sorted = values.Copy();
+  c.P25 = Percentile(sorted, 25);
+  c.P75 = Percentile(sorted, 75);
+  return c;
+}
+
+TDynamicDoubleDoublearray Table(int rows, int columns, double fill) {
+  TDynamicDoubleDoublearray t(rows);
+  for (int r = 0; r < rows; ++r) {
+    t[r] = TDynamicDoubleArray(columns);
+    for (int c = 0; c < columns; ++c) t[r][c] = fill;
+  }
+  return t;
+}
+
+TDynamicDoubleIntegerArray IntegerTable(int rows, int columns, int fill) {
+  TDynamicDoubleIntegerArray t(rows);
+  for (int r = 0; r < rows; ++r) {
+    t[r] = TDynamicIntegerArray(columns);
+    for (int c = 0; c < columns; ++c) t[r][c] = fill;
+  }
+  return t;
+}
+
+}  // namespace
+
+int TStatistics::Compute(int varIndex) {
+  const int rows = Data.Length();
+  TDynamicDoubleDoublearray* tables[] = {&Mean, &Median, &SD, &Lag1, &Maximum, &Minimum, &P25, &P75};
+  const auto store = [&](int y, int s, const std::vector<double>& x) {
+    const TCellStatistics c = CellStatistics(x);
+    const double values[] = {c.Mean, c.Median, c.SD, c.Lag1, c.Maximum, c.Minimum, c.P25, c.P75};
+    for (int t = 0; t < 8; ++t) (*tables[t])[y][s] = values[t];
+    N[y][s] = static_cast<int>(x.size());
+  };
+
+  if (Dates.Empty()) {
+    std::vector<double> x;
+    for (int r = 0; r < rows; ++r)
+      if (Data[r][varIndex] != MissingValue) x.push_back(Data[r][varIndex]);
+    if (x.empty()) return 2;
+    for (auto* table : tables) *table = Table(1, 1, 0);
+    N = IntegerTable(1, 1, 0);
+    store(0, 0, x);
+    return 1;
+  }
+
+  std::vector<int> recorded, seasonYear;
+  for (int r = 0; r < rows; ++r) {
+    if (Data[r][varIndex] == MissingValue) continue;
+    recorded.push_back(r);
+    seasonYear.push_back(Overall ? 0 : SeasonYear(Seasons, Dates[r]));
+  }
+  if (recorded.empty()) return 2;
+  FirstYear = seasonYear.front();
+  NSeasons = Seasons.Length();
+  NYears = Overall ? 1 : seasonYear.back() - FirstYear + 1;
+
+  YearTable = Table(NYears, NSeasons + 1, MissingValue);
+  Counts = IntegerTable(NYears, NSeasons + 1, 0);
+  for (auto* table : tables) *table = Table(NYears, NSeasons, MissingValue);
+  N = IntegerTable(NYears, NSeasons, static_cast<int>(MissingValue));
+  FirstDates = Table(NYears, NSeasons, Dates[Dates.Length() - 1]);
+  LastDates = Table(NYears, NSeasons, Dates[0]);
+  for (int y = 0; y < NYears; ++y) YearTable[y][0] = FirstYear + y;
+
+  std::vector<std::vector<std::vector<double>>> cells(NYears, std::vector<std::vector<double>>(NSeasons));
+  for (size_t k = 0; k < recorded.size(); ++k) {
+    const int r = recorded[k];
+    const int y = seasonYear[k] - FirstYear;
+    for (int s = 1; s <= NSeasons; ++s) {
+      if (!InSeason(Seasons, s, Dates[r])) continue;
+      YearTable[y][s] = 0;
+      ++Counts[y][s];
+      cells[y][s - 1].push_back(Data[r][varIndex]);
+      FirstDates[y][s - 1] = std::min(FirstDates[y][s - 1], Dates[r]);
+      LastDates[y][s - 1] = std::max(LastDates[y][s - 1], Dates[r]);
+    }
+  }
+  for (int y = 0; y < NYears; ++y)
+    for (int s = 0; s < NSeasons; ++s)
+      if (!cells[y][s].empty()) store(y, s, cells[y][s]);
+  return 1;
+}
