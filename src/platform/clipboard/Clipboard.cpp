@@ -36,10 +36,12 @@ IClipboard* SetClipboard(IClipboard* clipboard) {
 
 void TMemoryClipboard::SetContent(const TClipboardContent& items) {
   Items.clear();
-  for (const auto& item : items) AddFormat(item.Format, item.Bytes);
+  for (const auto& item : items) Put(item.Format, item.Bytes);
 }
 
-void TMemoryClipboard::AddFormat(TClipboardFormat format, const std::string& bytes) {
+void TMemoryClipboard::AddFormat(TClipboardFormat format, const std::string& bytes) { Put(format, bytes); }
+
+void TMemoryClipboard::Put(TClipboardFormat format, const std::string& bytes) {
   auto it = std::find_if(Items.begin(), Items.end(),
                          [format](const TClipboardItem& i) { return i.Format == format; });
   if (it != Items.end())

@@ -66,6 +66,7 @@ public:
 
 protected:
   TClipboardContent Items;
+  void Put(TClipboardFormat format, const std::string& bytes);
 };
 
 // The clipboard text of "HTML Format" for a fragment: the lines

@@ -6,11 +6,11 @@ TTestClipboard::~TTestClipboard() { SetClipboard(Previous); }
 
 void TTestClipboard::SetText(const std::string& text) {
   Items.clear();
-  TMemoryClipboard::AddFormat(TClipboardFormat::Text, text);
+  Put(TClipboardFormat::Text, text);
 }
 
 void TTestClipboard::SetFormatBytes(TClipboardFormat format, const std::string& bytes) {
-  TMemoryClipboard::AddFormat(format, bytes);
+  Put(format, bytes);
 }
 
 void TTestClipboard::FailNextCall(int code) { FailCode = code; }
