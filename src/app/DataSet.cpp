@@ -1,0 +1,195 @@
+#include "DataSet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <unistd.h>
+
+#include "CellValues.h"
+#include "Exceptions.h"
+#include "StringList.h"
+
+std::string_view TrimCell(std::string_view text) {
+  size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+std::string NormaliseCell(std::string_view text) {
+  const std::string_view t = TrimCell(text);
+  if (t.size() == 2 && (t[0] == 'N' || t[0] == 'n') && (t[1] == 'A' || t[1] == 'a')) return {};
+  return std::string(t);
+}
+
+std::string StripHeaderSuffix(const std::string& header) {
+  if (header.empty() || header.back() != ')') return header;
+  const std::string t = header.substr(0, header.size() - 1);
+  const size_t open = t.rfind('(');
+  if (open == std::string::npos) return header;
+  // Positions counted from 1: the bracket at p >= length(T) - 2 keeps the
+  // first p - 1 characters.
+  const size_t p = open + 1;
+  if (p + 2 < t.size()) return header;
+  return t.substr(0, p - 1);
+}
+
+void NumberEqualHeaders(std::vector<std::string>& headers) {
+  const int n = static_cast<int>(headers.size());
+  for (int c = 1; c + 1 < n; ++c) {
+    int k = 2;
+    for (int d = c + 1; d < n; ++d)
+      if (headers[d] == headers[c]) headers[d] += "(" + std::to_string(k++) + ")";
+  }
+}
+
+bool RowIsBlank(const TDataCells& cells, int row) {
+  for (int c = 1; c < cells.ColCount(); ++c)
+    if (!cells.Cell(c, row).empty()) return false;
+  return true;
+}
+
+void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::function<void(int)>& progress) {
+  const int cols = cells.ColCount();
+  const int rows = cells.RowCount();
+  // Fresh arrays: the previous review's arrays may be shared with callers.
+  kinds.NumericColumns = TDynamicBooleanArray(cols);
+  kinds.DateColumns = TDynamicBooleanArray(cols);
+  kinds.TextColumns = TDynamicBooleanArray(cols);
+  kinds.NumericMin = TDynamicDoubleArray(cols);
+  kinds.NumericMax = TDynamicDoubleArray(cols);
+  kinds.DateMin = TDynamicDoubleArray(cols);
+  kinds.DateMax = TDynamicDoubleArray(cols);
+  std::vector<int> count(std::max(cols, 0), 0);
+  if (cols > 0) kinds.DateColumns[0] = true;
+  for (int c = 1; c < cols; ++c) {
+    kinds.NumericColumns[c] = true;
+    kinds.NumericMin[c] = 1e30;
+    kinds.NumericMax[c] = -1e30;
+    kinds.DateMin[c] = 1e30;
+    kinds.DateMax[c] = -1e30;
+  }
+  auto takeDate = [&](int c, double d) {
+    kinds.DateMin[c] = std::min(kinds.DateMin[c], d);
+    kinds.DateMax[c] = std::max(kinds.DateMax[c], d);
+  };
+  auto makeText = [&](int c) {
+    kinds.NumericColumns[c] = false;
+    kinds.DateColumns[c] = false;
+    kinds.TextColumns[c] = true;
+  };
+
+  int shownPercent = -1;
+  std::string s;
+  for (int r = 1; r < rows; ++r) {
+    if (progress) {
+      const int percent = static_cast<int>(static_cast<double>(r) / rows * 100 + 0.5);
+      if (percent != shownPercent) progress(shownPercent = percent);
+    }
+    for (int c = 1; c < cols; ++c) {
+      const std::string_view cell = cells.Cell(c, r);
+      if (TrimCell(cell).empty()) continue;
+      s.assign(cell);
+      if (IsCensoredNumber(s)) {
+        // A number in a column that is no longer numeric changes nothing.
+        if (kinds.NumericColumns[c]) {
+          const double v = CensoredValue(s);
+          kinds.NumericMin[c] = std::min(v, kinds.NumericMin[c]);
+          kinds.NumericMax[c] = std::max(v, kinds.NumericMax[c]);
+          ++count[c];
+        }
+      } else if (count[c] == 0) {
+        kinds.NumericColumns[c] = false;
+        const double d = ParseDateCell(s);
+        if (d != 0) {
+          kinds.DateColumns[c] = true;
+          takeDate(c, d);
+        } else {
+          kinds.TextColumns[c] = true;
+        }
+        ++count[c];
+      } else if (kinds.NumericColumns[c]) {
+        makeText(c);
+        ++count[c];
+      } else if (kinds.DateColumns[c]) {
+        const double d = ParseDateCell(s);
+        if (d != 0)
+          takeDate(c, d);
+        else
+          makeText(c);
+        ++count[c];
+      } else {
+        makeText(c);
+        ++count[c];
+      }
+    }
+  }
+}
+
+void AddColumnEntries(const TDataCells& cells, const std::function<int(int)>& colWidth, TStringList& list) {
+  for (int c = 0; c < cells.ColCount(); ++c)
+    if (colWidth(c) > 1) list.AddObject(std::string(cells.Cell(c, 0)), NewInteger(c));
+}
+
+int FindNonNumericRow(const TDataCells& cells, int col, int start, bool forward) {
+  const int last = cells.RowCount() - 1;
+  auto nonNumeric = [&](int r) {
+    const std::string_view cell = cells.Cell(col, r);
+    return !TrimCell(cell).empty() && !IsCensoredNumber(std::string(cell));
+  };
+  if (forward) {
+    for (int r = std::max(start, 1); r <= last; ++r)
+      if (nonNumeric(r)) return r;
+  } else {
+    for (int r = std::min(start, last); r >= 1; --r)
+      if (nonNumeric(r)) return r;
+  }
+  return -1;
+}
+
+void ReplaceFileContent(const std::string& fileName, const std::string& content) {
+  namespace fs = std::filesystem;
+  const fs::path target(fileName);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // A unique name beside the target, so the rename stays on one file system.
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) throw EStreamError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+  const std::string temp(name.data());
+  auto fail = [&](const std::string& what) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw EStreamError(what + " \"" + fileName + "\". " + std::strerror(error));
+  };
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("Cannot write file");
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("Cannot write file");
+  // The new file keeps the permissions of the one it replaces.
+  struct stat info {};
+  const mode_t mode = ::stat(fileName.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+  ::fchmod(fd, mode);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw EStreamError("Cannot write file \"" + fileName + "\". " + std::strerror(error));
+  }
+  if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw EStreamError("Cannot replace file \"" + fileName + "\". " + std::strerror(error));
+  }
+}
