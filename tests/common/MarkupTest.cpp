@@ -7,10 +7,13 @@
 #include "AxisScale.h"
 #include "Canvas.h"
 #include "Checks.h"
+#include "ClipboardStream.h"
 #include "Markers.h"
 #include "StringList.h"
+#include "Streams.h"
 #include "TempFiles.h"
 #include "TestCanvas.h"
+#include "TestClipboard.h"
 
 namespace {
 std::vector<std::string> Parts(const TStringList& list) {
@@ -227,4 +230,22 @@ TEST(TempFiles, NewNamesWithTheAskedExtension) {
   MakeTempFileName(".tmp", same);
   EXPECT_TRUE(std::filesystem::exists(same));
   for (const auto& f : {made, b.substr(0, b.size() - 4) + ".tmp", same}) std::filesystem::remove(f);
+}
+
+TEST(ClipboardStream, PutsTheWholeStreamOnTheClipboardAlone) {
+  TTestClipboard clipboard;
+  clipboard.SetText("earlier");
+  std::string bytes(32769, 'x');
+  bytes[0] = '<';
+  bytes[32768] = '>';  // the byte after the first 32768-byte piece
+  TMemoryStream stream(bytes);
+  stream.SetPosition(100);
+  StreamToClipboard(stream, TClipboardFormat::Html);
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Html), bytes);
+  EXPECT_FALSE(clipboard.HasFormat(TClipboardFormat::Text));
+
+  TMemoryStream empty;
+  StreamToClipboard(empty, TClipboardFormat::Rtf);
+  EXPECT_TRUE(clipboard.HasFormat(TClipboardFormat::Rtf));
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Rtf), "");
 }

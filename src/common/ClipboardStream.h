@@ -1,0 +1,13 @@
+#pragma once
+// Puts the bytes of a memory stream on the clipboard.
+#include "Clipboard.h"
+
+class TMemoryStream;
+
+// Empties the clipboard and puts the whole stream on it, read from position
+// 0 in pieces of at most 32768 bytes (stopping early only when a read yields
+// nothing), as the one format given. The clipboard layer keeps the length
+// with the bytes, so no terminating zero is added. The stream is left at
+// the position where reading stopped. Clipboard failures throw
+// EClipboardError.
+void StreamToClipboard(TMemoryStream& stream, TClipboardFormat format);
