@@ -615,10 +615,15 @@ std::string TTextTable::PlainText() const { return RtfToPlainText(RtfText()); }
 std::unique_ptr<TMemoryStream> TTextTable::HTMLStream() {
   TWaitCursor wait;
   if (HtmlLinesV.empty()) HtmlLinesV.emplace_back();
-  auto stream = std::make_unique<TMemoryStream>();
-  for (const auto& l : HtmlDocumentLines()) stream->WriteString(l + "\n");
-  stream->SetPosition(0);
-  return stream;
+  // One string, then one stream: growing the stream line by line copies it
+  // over and over.
+  const std::vector<std::string> lines = HtmlDocumentLines();
+  std::size_t size = 0;
+  for (const auto& l : lines) size += l.size() + 1;
+  std::string bytes;
+  bytes.reserve(size);
+  for (const auto& l : lines) (bytes += l) += '\n';
+  return std::make_unique<TMemoryStream>(std::move(bytes));
 }
 
 void TTextTable::SaveToFile(const std::string& fileName, int kind) {
