@@ -174,7 +174,7 @@ uint64_t TGridText::Adopt(std::string&& bytes) {
 void TGridText::SetSpan(int col, int row, uint64_t offset, uint32_t length) {
   TCellRef& cell = Slot(col, row);
   Live -= cell.Length;
-  cell.Offset = static_cast<uint32_t>(offset);
+  cell.Offset = length ? static_cast<uint32_t>(offset) : 0;
   cell.Length = length;
   Live += length;
 }

@@ -44,6 +44,8 @@ public:
   // of its first byte; SetSpan then makes a cell refer to length bytes at
   // offset. Compaction waits until EndBulk, so offsets stay valid between.
   uint64_t Adopt(std::string&& bytes);
+  // The first byte of the buffer; stable while a bulk load runs.
+  const char* BufferData() const { return Buffer.data(); }
   void SetSpan(int col, int row, uint64_t offset, uint32_t length);
   void BeginBulk() { ++BulkDepth; }
   void EndBulk();

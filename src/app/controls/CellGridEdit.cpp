@@ -1,0 +1,748 @@
+// In-place editing, navigation, keys, mouse, focus, hints, clipboard and
+// sorting of the grid.
+#include <algorithm>
+
+#include "CellGridModel.h"
+#include "DelimitedText.h"
+#include "ModalUI.h"
+#include "Streams.h"
+
+namespace {
+constexpr char32_t CharEnter = 13;
+constexpr char32_t CharEscape = 27;
+constexpr char32_t CharTab = 9;
+constexpr char32_t CharBackspace = 8;
+// How near a column's or row's edge a press starts sizing it, in pixels.
+constexpr int SizingMargin = 3;
+
+T_nextcell Reversed(T_nextcell d) {
+  switch (d) {
+    case nc_rightdown: return nc_leftup;
+    case nc_leftup: return nc_rightdown;
+    case nc_downright: return nc_upleft;
+    case nc_upleft: return nc_downright;
+    case nc_leftdown: return nc_rightup;
+    case nc_rightup: return nc_leftdown;
+    case nc_downleft: return nc_upright;
+    case nc_upright: return nc_downleft;
+  }
+  return d;
+}
+
+TGridRect NormaliseCutRect(TGridRect r, int colCount, int rowCount) {
+  if (r.Right < r.Left || r.Right < 0) r.Right = colCount - 1;
+  if (r.Left < 0) r.Left = 0;
+  if (r.Bottom < r.Top || r.Bottom < 0) r.Bottom = rowCount - 1;
+  if (r.Top < 0) r.Top = 0;
+  return r;
+}
+
+// The number of line ends of a text: CR LF, a lone LF and a lone CR each
+// count one, as the paste splits lines.
+int CountLineEnds(std::string_view text) {
+  int k = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      ++k;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (text[i] == '\n') {
+      ++k;
+    }
+  }
+  return k;
+}
+}  // namespace
+
+// --- Messages --------------------------------------------------------------------------
+
+void TCellGridModel::PostGridMessage(int message, int col, int row) {
+  Posted.emplace_back(message, col, row);
+  MessagesPosted();
+}
+
+void TCellGridModel::DispatchPostedMessages() {
+  while (!Posted.empty()) {
+    const auto [message, col, row] = Posted.front();
+    Posted.pop_front();
+    HandleGridMessage(message, col, row);
+  }
+}
+
+void TCellGridModel::HandleGridMessage(int message, int col, int row) {
+  const bool valid = col >= 0 && row >= 0;
+  switch (message) {
+    case gmCancelEdit:
+      FEditing = false;
+      Ed.Started = false;
+      if (valid && OnCancelEdit) OnCancelEdit(this, col, row);
+      break;
+    case gmEditEnter:
+      EndOfEdit(col, row);
+      NextCellAfterEnter(col, row);
+      break;
+    case gmEditLeft: EndOfEdit(col, row); break;
+    case gmEditBegin:
+      if (valid && OnBeforeEdit) OnBeforeEdit(this, col, row);
+      FEditing = true;
+      break;
+    case gmRestoreEditor:
+      ShowEditor();
+      if (EditorVisible()) EditorSetSelection(SelStartRemembered, SelLengthRemembered);
+      break;
+    default: break;
+  }
+}
+
+// --- Editor -----------------------------------------------------------------------------
+
+void TCellGridModel::SetEditorMode(bool value) {
+  if (value)
+    ShowEditor();
+  else
+    HideEditor();
+}
+
+void TCellGridModel::ShowEditor() {
+  FEditorMode = true;
+  UpdateEdit();
+}
+
+void TCellGridModel::HideEditor() {
+  FEditorMode = false;
+  if (EditorVisible()) EditorHide();
+}
+
+bool TCellGridModel::CanEditShow() {
+  if ((FOptions & goAlwaysShowEditor) && !FEditorMode) FEditorMode = true;
+  bool result = (FOptions & (goRowSelect | goEditing)) == goEditing && FEditorMode &&
+                ((FOptions & goAlwaysShowEditor) || GridFocused());
+  if (FEditorCreated && (Ed.Col != Current.X || Ed.Row != Current.Y)) {
+    if (Ed.Col >= 0 && Ed.Row >= 0) PostGridMessage(gmEditLeft, Ed.Col, Ed.Row);
+    Ed.Started = false;
+  }
+  if (!Designing()) result = result && CellEditable(Current.X, Current.Y);
+  if (result) {
+    FEditorCreated = true;
+    Ed.Alignment = CellAlignment(Current.X, Current.Y);
+    Ed.Col = Current.X;
+    Ed.Row = Current.Y;
+    Ed.Multiline = FEditMultiline;
+    if (!Ed.Started) {
+      Ed.Started = true;
+      HandleGridMessage(gmEditBegin, Current.X, Current.Y);
+      // Every cell inside the grid remembers its text, so Escape never
+      // writes another cell's text into it.
+      if (Current.X >= 0 && Current.Y >= 0 && Current.X < FColCount && Current.Y < FRowCount)
+        Ed.StartText = Cells(Current.X, Current.Y);
+    }
+    PostGridMessage(gmEditorShown, Current.X, Current.Y);
+  } else {
+    Ed.Col = -1;
+    Ed.Row = -1;
+    FEditorMode = false;
+  }
+  return result;
+}
+
+void TCellGridModel::UpdateEdit() {
+  const bool wasVisible = EditorVisible();
+  const int oldCol = Ed.Col, oldRow = Ed.Row;
+  if (CanEditShow()) {
+    const bool load = !wasVisible || oldCol != Ed.Col || oldRow != Ed.Row;
+    EditorShow(load);
+    if (load && !FSelectEditText) EditorSetSelection(static_cast<int>(EditorText().size()), 0);
+  } else if (wasVisible) {
+    EditorHide();
+  }
+}
+
+void TCellGridModel::SetEditText(int col, int row, const std::string& value) {
+  SetCells(col, row, value);
+  if (OnSetEditText) OnSetEditText(this, col, row, value);
+}
+
+void TCellGridModel::EndOfEdit(int col, int row) {
+  FEditing = false;
+  Ed.Started = false;
+  if (col < 0 || row < 0) return;
+  bool ok = true;
+  if (OnValidateEdit) OnValidateEdit(this, col, row, ok);
+  if (ok) {
+    if (OnAfterEdit) OnAfterEdit(this, col, row);
+    return;
+  }
+  // Back into the cell. The text the cell had when the edit began stays
+  // the one Escape restores.
+  const std::string start = Ed.StartText;
+  FocusCell(col, row, true);
+  ShowEditor();
+  if (Ed.Col == col && Ed.Row == row) Ed.StartText = start;
+  FEditing = true;
+}
+
+void TCellGridModel::NextCellAfterEnter(int col, int row) {
+  if (!FAutoEditNextCell || FEditing || col < 0 || row < 0) return;
+  int c = Current.X, r = Current.Y;
+  NextEditableCell(c, r);
+  if (c == -1 && r == -1) return;
+  Ed.Col = -1;
+  Ed.Row = -1;
+  FocusCell(c, r, true);
+  ShowEditor();
+  FEditing = true;
+}
+
+void TCellGridModel::EndEdit(bool cancel) {
+  FEditing = false;
+  if (!EditorVisible()) return;
+  if (cancel) {
+    char32_t key = CharEscape;
+    EditorKeyPress(key);
+  } else {
+    HideEditor();
+    EndOfEdit(Current.X, Current.Y);
+  }
+}
+
+bool TCellGridModel::EditorHasSelection() const {
+  return FEditorCreated && EditorFocused() && EditorSelLength() > 0;
+}
+
+// --- Next cell ----------------------------------------------------------------------------
+
+void TCellGridModel::NextCell(T_nextcell direction, T_lastcell endRule, int& col, int& row) {
+  const int C = FColCount, R = FRowCount, FC = FFixedCols, FR = FFixedRows;
+  bool past = false;
+  switch (direction) {
+    case nc_rightdown:
+      if (++col >= C) {
+        col = FC;
+        ++row;
+      }
+      past = row >= R;
+      break;
+    case nc_downright:
+      if (++row >= R) {
+        row = FR;
+        ++col;
+      }
+      past = col >= C;
+      break;
+    case nc_leftdown:
+      if (--col < FC) {
+        col = C - 1;
+        ++row;
+      }
+      past = row >= R;
+      break;
+    case nc_downleft:
+      if (++row >= R) {
+        row = FR;
+        --col;
+      }
+      past = col < FC;
+      break;
+    case nc_leftup:
+      if (--col < FC) {
+        col = C - 1;
+        --row;
+      }
+      past = row < FR;
+      break;
+    case nc_upleft:
+      if (--row < FR) {
+        row = R - 1;
+        --col;
+      }
+      past = col < FC;
+      break;
+    case nc_rightup:
+      if (++col >= C) {
+        col = FC;
+        --row;
+      }
+      past = row < FR;
+      break;
+    case nc_upright:
+      if (--row < FR) {
+        row = R - 1;
+        ++col;
+      }
+      past = col >= C;
+      break;
+  }
+  if (!past) return;
+  col = -1;
+  row = -1;
+  switch (endRule) {
+    case lc_newcolrow:
+      switch (direction) {
+        case nc_rightdown: InsertRow(R); col = FC; row = FRowCount - 1; break;
+        case nc_leftdown: InsertRow(R); col = C - 1; row = FRowCount - 1; break;
+        case nc_rightup: InsertRow(FR); col = FC; row = FR; break;
+        case nc_leftup: InsertRow(FR); col = C - 1; row = FR; break;
+        case nc_downright: InsertCol(C); col = FColCount - 1; row = FR; break;
+        case nc_downleft: InsertCol(FC); col = FC; row = FR; break;
+        case nc_upright: InsertCol(C); col = FColCount - 1; row = R - 1; break;
+        case nc_upleft: InsertCol(FC); col = FC; row = R - 1; break;
+      }
+      break;
+    case lc_stop: break;
+    case lc_first:
+      switch (direction) {
+        case nc_rightdown:
+        case nc_downright: col = FC; row = FR; break;
+        case nc_leftdown:
+        case nc_downleft: col = C - 1; row = FR; break;
+        case nc_leftup:
+        case nc_upleft: col = C - 1; row = R - 1; break;
+        case nc_rightup:
+        case nc_upright: col = FC; row = R - 1; break;
+      }
+      break;
+    case lc_exit: FocusNextControl(); break;
+  }
+}
+
+void TCellGridModel::NextEditableCell(int& col, int& row) {
+  const int startCol = col, startRow = row;
+  const int cols = FColCount, rows = FRowCount;
+  // A grid without an editable cell that the steps can reach would cycle
+  // forever; no walk needs more steps than there are cells.
+  const long long limit = static_cast<long long>(cols) * rows + 1;
+  for (long long step = 0; step < limit; ++step) {
+    NextCell(FNextCellEdit, FAfterLastCellEdit, col, row);
+    if (FColCount != cols || FRowCount != rows) return;
+    if (col == startCol && row == startRow) return;
+    if (col == -1 && row == -1) return;
+    if (CellEditable(col, row)) return;
+  }
+}
+
+// --- Keys ---------------------------------------------------------------------------------------
+
+void TCellGridModel::TabKey(unsigned shift) {
+  const T_nextcell d = (shift & ssShift) ? Reversed(FNextCellTab) : FNextCellTab;
+  const int startCol = Current.X, startRow = Current.Y;
+  int c = startCol, r = startRow;
+  const long long limit = static_cast<long long>(FColCount) * FRowCount + 1;
+  for (long long step = 0; step < limit; ++step) {
+    NextCell(d, FAfterLastCellTab, c, r);
+    if (c == -1 && r == -1) {
+      c = startCol;
+      r = startRow;
+      break;
+    }
+    if ((c == startCol && r == startRow) || TabStops(c)) break;
+  }
+  FocusCell(c, r, true);
+}
+
+bool TCellGridModel::KeyDown(int& key, unsigned shift) {
+  if (key == vkReturn && FEditMultiline) return false;
+  if (key == vkTab && !(shift & ssAlt) && (FOptions & goTabs)) {
+    TabKey(shift);
+    key = 0;
+    return true;
+  }
+  if (key == vkInsert && shift == ssShift)
+    ClipboardPaste();
+  else if (key == vkInsert && shift == ssCtrl)
+    ClipboardCopy();
+  else if (key == vkDelete && shift == ssShift)
+    ClipboardCut();
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+  if (key == 0) return true;
+  NavigateKey(key, shift);
+  return key == 0;
+}
+
+void TCellGridModel::NavigateKey(int key, unsigned shift) {
+  int c = Current.X, r = Current.Y;
+  const int page = std::max(1, VisibleRowCount());
+  switch (key) {
+    case vkUp: --r; break;
+    case vkDown: ++r; break;
+    case vkLeft: --c; break;
+    case vkRight: ++c; break;
+    case vkPrior: r -= page; break;
+    case vkNext: r += page; break;
+    case vkHome:
+      if (shift & ssCtrl)
+        r = FFixedRows;
+      else
+        c = FFixedCols;
+      break;
+    case vkEnd:
+      if (shift & ssCtrl)
+        r = FRowCount - 1;
+      else
+        c = FColCount - 1;
+      break;
+    case vkF2:
+      ShowEditor();
+      key = 0;
+      return;
+    default: return;
+  }
+  c = std::clamp(c, FFixedCols, FColCount - 1);
+  r = std::clamp(r, FFixedRows, FRowCount - 1);
+  key = 0;
+  if (c != Current.X || r != Current.Y) FocusCell(c, r, !(shift & ssShift));
+}
+
+void TCellGridModel::KeyUp(int& key, unsigned shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+bool TCellGridModel::KeyPress(char32_t ch) {
+  if ((FOptions & goEditing) && (ch == CharBackspace || ch >= 32)) {
+    ShowEditor();
+    if (EditorVisible()) return true;
+  }
+  // The grid's own handling: Enter toggles the editor unless it always shows.
+  if (ch == CharEnter && !(FOptions & goAlwaysShowEditor)) {
+    if (FEditorMode)
+      HideEditor();
+    else
+      ShowEditor();
+  }
+  return false;
+}
+
+bool TCellGridModel::EditorKeyPress(char32_t& ch) {
+  if (Ed.Col < 0 || Ed.Row < 0) return false;
+  if (ch == CharEnter) {
+    if (!Ed.Multiline) {
+      PostGridMessage(gmEditEnter, Ed.Col, Ed.Row);
+      KeyPress(CharEnter);
+      return false;
+    }
+    return (FOptions & goEditing) && CellEditable(Ed.Col, Ed.Row);
+  }
+  if (ch == CharEscape && !Ed.Multiline) {
+    const int col = Ed.Col, row = Ed.Row;
+    EditorSetText(Ed.StartText);
+    SetEditText(col, row, Ed.StartText);
+    PostGridMessage(gmCancelEdit, col, row);
+    ch = CharEnter;
+    KeyPress(CharEnter);
+    return false;
+  }
+  if (ch == CharTab) return false;
+  return true;
+}
+
+bool TCellGridModel::EditorKeyDown(int key, unsigned shift) {
+  if (Ed.Multiline && (key == vkPrior || key == vkNext || key == vkEnd || key == vkHome ||
+                       key == vkLeft || key == vkRight || key == vkUp || key == vkDown))
+    return false;
+  bool toGrid = false;
+  switch (key) {
+    case vkUp:
+    case vkDown:
+    case vkPrior:
+    case vkNext: toGrid = true; break;
+    case vkTab: toGrid = !(shift & ssAlt); break;
+    case vkInsert: toGrid = shift == 0 || shift == ssCtrl; break;
+    case vkDelete: toGrid = (shift & ssCtrl) != 0; break;
+    case vkHome:
+    case vkEnd: toGrid = (shift & ssCtrl) != 0; break;
+    case vkLeft:
+    case vkRight: {
+      // With the editor always showing, the arrows leave the text at its ends.
+      const int len = static_cast<int>(EditorText().size());
+      const bool atEnd = key == vkLeft ? EditorSelStart() == 0 && EditorSelLength() == 0
+                                       : EditorSelStart() == len && EditorSelLength() == 0;
+      toGrid = (shift & ssCtrl) || ((FOptions & goAlwaysShowEditor) && atEnd);
+      break;
+    }
+    default: break;
+  }
+  if (!toGrid) return false;
+  int k = key;
+  KeyDown(k, shift);
+  return true;
+}
+
+// --- Mouse ---------------------------------------------------------------------------------------
+
+void TCellGridModel::MouseDown(TMouseButton button, unsigned shift, int x, int y) {
+  if (button != TMouseButton::mbLeft) return;
+  const TPoint cell = MouseCoord(x, y);
+  // Sizing starts on the edge of a column in the fixed rows, or of a row in
+  // the fixed columns.
+  SizingIndex = -1;
+  if (cell.X >= 0 && cell.Y >= 0) {
+    const TRect r = CellRect(cell.X, cell.Y);
+    if ((FOptions & goColSizing) && cell.Y < FFixedRows) {
+      if (x >= r.Right - SizingMargin) SizingIndex = cell.X;
+      else if (x < r.Left + SizingMargin && cell.X > 0 && cell.X != FLeftCol) SizingIndex = cell.X - 1;
+      SizingCols = true;
+    }
+    if (SizingIndex < 0 && (FOptions & goRowSizing) && cell.X < FFixedCols) {
+      if (y >= r.Bottom - SizingMargin) SizingIndex = cell.Y;
+      else if (y < r.Top + SizingMargin && cell.Y > 0 && cell.Y != FTopRow) SizingIndex = cell.Y - 1;
+      SizingCols = false;
+    }
+  }
+  if (SizingIndex >= 0) {
+    SizingMouse = true;
+    SizingOrigin = SizingCols ? x : y;
+    SizingStart = SizingCols ? ColWidths(SizingIndex) : RowHeights(SizingIndex);
+    return;
+  }
+  if (cell.X < 0 || cell.Y < 0) return;
+  const bool fixedCol = cell.X < FFixedCols;
+  const bool fixedRow = cell.Y < FFixedRows;
+  if (fixedCol && !fixedRow) {
+    if (OnFixedRowClick) OnFixedRowClick(this, cell.X, cell.Y);
+  } else if (fixedRow && !fixedCol) {
+    if (OnFixedColClick) OnFixedColClick(this, cell.X, cell.Y);
+  }
+  if (fixedCol || fixedRow) return;
+  const bool sameCell = cell.X == Current.X && cell.Y == Current.Y;
+  SelectingMouse = true;
+  FocusCell(cell.X, cell.Y, !(shift & ssShift));
+  if (sameCell && (FOptions & goEditing)) ShowEditor();
+}
+
+void TCellGridModel::MouseMove(unsigned shift, int x, int y) {
+  (void)shift;
+  if (SizingMouse) {
+    const int size = std::max(0, SizingStart + (SizingCols ? x : y) - SizingOrigin);
+    if (SizingCols)
+      SetColWidths(SizingIndex, size);
+    else
+      SetRowHeights(SizingIndex, size);
+    return;
+  }
+  const TPoint cell = MouseCoord(x, y);
+  if (HintCellPos.X >= 0 && (cell.X != HintCellPos.X || cell.Y != HintCellPos.Y)) {
+    HintCellPos = TPoint{-1, -1};
+    CancelHint();
+  }
+  if (SelectingMouse && (FOptions & goRangeSelect) && cell.X >= FFixedCols && cell.Y >= FFixedRows &&
+      (cell.X != Current.X || cell.Y != Current.Y))
+    MoveCurrent(cell.X, cell.Y, false, true);
+}
+
+void TCellGridModel::MouseUp(TMouseButton button, unsigned shift, int x, int y) {
+  SizingMouse = false;
+  SelectingMouse = false;
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+  if (FAutoAdjustLastCol) AdjustLastCol();
+}
+
+void TCellGridModel::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+void TCellGridModel::MouseLeave() {
+  HintCellPos = TPoint{-1, -1};
+  if (OnMouseOut) OnMouseOut(this);
+}
+
+bool TCellGridModel::CellHintAt(int x, int y, std::string& text, THintInfo& info) {
+  if (!FShowCellHints) return false;
+  const TPoint cell = MouseCoord(x, y);
+  if (cell.X < 0 || cell.Y < 0) return false;
+  HintCellPos = cell;
+  const TRect r = CellRect(cell.X, cell.Y);
+  info.HintPos = TPoint{r.Left, r.Bottom + 6};
+  info.CursorRect = r;
+  text = CellHint(cell.X, cell.Y);
+  bool canShow = true;
+  if (OnShowHintCell) OnShowHintCell(this, cell.X, cell.Y, text, canShow, info);
+  return canShow && !text.empty();
+}
+
+// --- Focus ---------------------------------------------------------------------------------------
+
+bool TCellGridModel::FocusLeaving() {
+  if (FEditorMode && EditorVisible()) {
+    SelRemembered = true;
+    SelStartRemembered = EditorSelStart();
+    SelLengthRemembered = EditorSelLength();
+    EndEdit(false);
+    if (FEditing) {
+      SetFocusToGrid();
+      return true;
+    }
+  }
+  if (OnExit) OnExit(this);
+  FEditorMode = false;
+  return false;
+}
+
+void TCellGridModel::FocusEntered() {
+  if (SelRemembered && (FOptions & goAlwaysShowEditor))
+    PostGridMessage(gmRestoreEditor, Current.X, Current.Y);
+  else
+    UpdateEdit();
+  Invalidate();
+}
+
+// --- Clipboard -----------------------------------------------------------------------------------
+
+void TCellGridModel::ClipboardCopy() {
+  if (EditorFocused())
+    EditorClipboard(TEditorAction::Copy);
+  else
+    CopyMessage();
+}
+
+void TCellGridModel::ClipboardCut() {
+  if (EditorFocused())
+    EditorClipboard(TEditorAction::Cut);
+  else
+    CutMessage();
+}
+
+void TCellGridModel::CopyMessage() {
+  if (FClipboardToSelection) CopyToClipboard('\t', Selection());
+}
+
+void TCellGridModel::CutMessage() {
+  if (!FClipboardToSelection || !(FOptions & goRangeSelect)) return;
+  const TGridRect r = NormaliseCutRect(Selection(), FColCount, FRowCount);
+  CopyToClipboard('\t', r);
+  for (int row = r.Top; row <= r.Bottom; ++row)
+    for (int col = r.Left; col <= r.Right; ++col) {
+      if (FRespectEditable && !CellEditable(col, row)) continue;
+      SetCells(col, row, "");
+    }
+}
+
+void TCellGridModel::PasteMessage() {
+  if (FClipboardToSelection) PasteFromClipboard('\t', Selection());
+}
+
+void TCellGridModel::CopyToClipboard(char delimiter, TGridRect rect) {
+  const auto stream = ExportToStream(delimiter, rect);
+  SetClipboardText(stream->DataString());
+}
+
+void TCellGridModel::PasteFromClipboard(char delimiter, TGridRect rect) {
+  const std::optional<std::string> text = GetClipboardText();
+  if (!text) return;
+  TTextLines split(*text);
+  TStringList lines;
+  for (int k = 0; k < split.Count(); ++k) lines.Add(std::string(split.Line(k)));
+  ImportStrings(lines, delimiter, rect);
+}
+
+void TCellGridModel::ClipboardPaste() {
+  const std::optional<std::string> clip = GetClipboardText();
+  if (!clip) return;
+  std::string_view text = *clip;
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  const int k = CountLineEnds(text);
+  if (EditorFocused() && (FEditMultiline || k == 0)) {
+    EditorClipboard(TEditorAction::Paste);
+    return;
+  }
+  int startCol = FFixedCols;
+  int row = 0;
+  if (FClipboardToSelection) {
+    const TGridRect sel = Selection();
+    startCol = sel.Left;
+    row = sel.Top;
+    if (sel.Left != sel.Right || sel.Top != sel.Bottom) {
+      const long long h = static_cast<long long>(sel.Bottom) - sel.Top + 1;
+      const long long tabs = std::count(text.begin(), text.end(), '\t');
+      if (tabs != (static_cast<long long>(sel.Right) - sel.Left) * h || k != h) {
+        MessageDlg("Cut and paste sizes are different", TMsgDlgType::mtError, mbOK);
+        return;
+      }
+    }
+  }
+  if (startCol < 0 || row < 0) return;
+  BeginUpdate();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    // Every pasted line gets a row, so nothing lands beyond RowCount.
+    if (row >= FRowCount) SetRowCount(row + 1);
+    int col = startCol;
+    const std::string_view line = text.substr(pos, end - pos);
+    size_t fieldStart = 0;
+    while (true) {
+      const size_t tab = line.find('\t', fieldStart);
+      const std::string_view field =
+          line.substr(fieldStart, tab == std::string_view::npos ? std::string_view::npos : tab - fieldStart);
+      if (col >= FColCount) SetColCount(col + 1);
+      SetCells(col, row, field);
+      ++col;
+      if (tab == std::string_view::npos) break;
+      fieldStart = tab + 1;
+    }
+    if (end < text.size()) end += (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+    pos = end;
+    ++row;
+  }
+  EndUpdate();
+}
+
+// --- Sorting ---------------------------------------------------------------------------------------
+
+t_relation TCellGridModel::DefaultCompareCol(int key, int a, int b) const {
+  const int c = CellView(key, a).compare(CellView(key, b));
+  return c < 0 ? rel_less : c == 0 ? rel_equal : rel_greater;
+}
+
+t_relation TCellGridModel::DefaultCompareRow(int key, int a, int b) const {
+  const int c = CellView(a, key).compare(CellView(b, key));
+  return c < 0 ? rel_less : c == 0 ? rel_equal : rel_greater;
+}
+
+void TCellGridModel::SortColRow(int key, int first, int last, bool rows, bool ascending) {
+  if (SortEntry) SortEntry(key, first, last, rows, ascending);
+}
+
+void TCellGridModel::QuickSortColRow(int key, int first, int last, bool rows, bool ascending) {
+  const t_relation wanted = ascending ? rel_less : rel_greater;
+  auto compare = [&](int i, int j) {
+    if (rows) return OnCompareCol ? OnCompareCol(this, key, i, j) : DefaultCompareCol(key, i, j);
+    return OnCompareRow ? OnCompareRow(this, key, i, j) : DefaultCompareRow(key, i, j);
+  };
+  auto exchange = [&](int i, int j) {
+    if (rows)
+      ExchangeRows(i, j);
+    else
+      ExchangeCols(i, j);
+  };
+  // The pivot is the last element of the range.
+  auto partition = [&](int lo, int hi) {
+    int i = lo, j = hi - 1;
+    while (true) {
+      while (compare(i, hi) == wanted) ++i;
+      while (compare(hi, j) == wanted && j != lo) --j;
+      if (i >= j) break;
+      exchange(i, j);
+      ++i;
+      --j;
+    }
+    exchange(i, hi);
+    return i;
+  };
+  // The smaller side recurses and the larger one loops, so a sorted column
+  // cannot exhaust the stack; the two sides are disjoint, so the order in
+  // which they are sorted does not change the result.
+  std::function<void(int, int)> sort = [&](int lo, int hi) {
+    while (hi - lo > 0) {
+      const int p = partition(lo, hi);
+      if (p - lo < hi - p) {
+        sort(lo, p - 1);
+        lo = p + 1;
+      } else {
+        sort(p + 1, hi);
+        hi = p - 1;
+      }
+    }
+  };
+  BeginUpdate();
+  sort(first, last);
+  EndUpdate();
+}

@@ -1,0 +1,207 @@
+// Delimited text import and export of the grid.
+#include <climits>
+#include <cmath>
+
+#include "CellGridModel.h"
+#include "DelimitedText.h"
+#include "ProgressHook.h"
+#include "Streams.h"
+
+namespace {
+// Lines of a string list as ChooseDelimiter reads them.
+struct TStringListLines {
+  const TStringList& List;
+  int Count() const { return List.Count(); }
+  std::string_view Line(int k) const { return List[k]; }
+};
+
+// The progress bar follows the lines; it is moved only when its rounded
+// value changes, since a repaint per line would cost more than the import.
+class TImportProgress {
+public:
+  explicit TImportProgress(int lines) : Lines(lines) {}
+  void Step(int k) {
+    if (!Progress || Lines <= 0) return;
+    const int percent = static_cast<int>(std::lround(100.0 * k / Lines));
+    if (percent == Shown) return;
+    Shown = percent;
+    Progress->SetPosition(percent);
+  }
+
+private:
+  int Lines;
+  int Shown = -1;
+};
+
+TGridRect NormaliseImportRect(TGridRect r, int fixedCols) {
+  if (r.Top < 0) r.Top = 0;
+  if (r.Left < 0) r.Left = fixedCols;
+  if (r.Bottom < r.Top) r.Bottom = INT_MAX;
+  if (r.Right < r.Left) r.Right = INT_MAX;
+  return r;
+}
+
+TGridRect NormaliseExportRect(TGridRect r, int colCount, int rowCount) {
+  if (r.Right < r.Left || r.Right < 0) r.Right = colCount - 1;
+  if (r.Left < 0) r.Left = 0;
+  if (r.Bottom < r.Top || r.Bottom < 0) r.Bottom = rowCount - 1;
+  if (r.Top < 0) r.Top = 0;
+  return r;
+}
+}  // namespace
+
+std::string_view TrimText(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+bool DetectDelimiter(TStringList& lines, char& delimiter) {
+  const TDelimiterChoice choice = ChooseDelimiter(TStringListLines{lines}, delimiter);
+  if (!choice.Found) return false;
+  delimiter = choice.Delimiter;
+  if (choice.CollapseBlanks)
+    for (int i = 0; i < lines.Count(); ++i) lines.SetString(i, CollapseBlanks(lines[i]));
+  return true;
+}
+
+// The import of one line: a line without a printable ASCII character is
+// skipped (row stays); otherwise every delimiter starts a new field (two
+// adjacent ones give an empty cell, one at the end gives none), and fields
+// right of rect are dropped. set(col, field) writes one cell; row advances.
+template <class SetField>
+static void ImportLine(std::string_view line, char delimiter, const TGridRect& rect, int& row,
+                       SetField&& set) {
+  size_t pos = 0;
+  for (int col = rect.Left; col <= rect.Right && pos < line.size(); ++col) {
+    size_t end = line.find(delimiter, pos);
+    if (end == std::string_view::npos) end = line.size();
+    set(col, line.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  ++row;
+}
+
+template <class Lines, class Store>
+void TCellGridModel::ImportLinesT(Lines& lines, char delimiter, bool collapse, TGridRect rect,
+                                  Store&& store) {
+  TImportProgress progress(lines.Count());
+  int row = rect.Top;
+  std::string collapsed;
+  for (int k = 0; k < lines.Count() && row <= rect.Bottom; ++k) {
+    progress.Step(k);
+    std::string_view line = lines.Line(k);
+    if (!HasPrintable(line)) continue;
+    if (collapse) {
+      collapsed = CollapseBlanks(line);
+      line = collapsed;
+    }
+    if (row >= FRowCount) SetRowCount(FRowCount + 1);
+    ImportLine(line, delimiter, rect, row, [&](int col, std::string_view field) {
+      if (col >= FColCount) SetColCount(FColCount + 1);
+      if (FRespectEditable && !CellEditable(col, row)) return;
+      store(col, row, TrimText(field));
+    });
+  }
+}
+
+void TCellGridModel::ImportStrings(TStringList& lines, char delimiter, TGridRect rect) {
+  if (lines.Count() == 0) return;
+  rect = NormaliseImportRect(rect, FFixedCols);
+  // Detection has already collapsed the blanks of the list when it chose them.
+  if (!DetectDelimiter(lines, delimiter)) return;
+  BeginUpdate();
+  TStringListLines view{lines};
+  ImportLinesT(view, delimiter, false, rect,
+               [this](int col, int row, std::string_view text) { Text.Set(col, row, text); });
+  EndUpdate();
+}
+
+void TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect rect) {
+  if (lines.Count() == 0) return;
+  rect = NormaliseImportRect(rect, FFixedCols);
+  const TDelimiterChoice choice = ChooseDelimiter(lines, delimiter);
+  if (!choice.Found) return;
+  BeginUpdate();
+  Text.BeginBulk();
+  try {
+    if (choice.CollapseBlanks) {
+      ImportLinesT(lines, choice.Delimiter, true, rect,
+                   [this](int col, int row, std::string_view text) { Text.Set(col, row, text); });
+    } else {
+      // Every field is then a slice of the text: the buffer moves into the
+      // cell store and the cells point into it, nothing is copied.
+      const uint64_t base = Text.Adopt(lines.TakeBuffer());
+      lines.Rebase(Text.BufferData() + base);
+      const char* const data = Text.BufferData();
+      ImportLinesT(lines, choice.Delimiter, false, rect,
+                   [this, data](int col, int row, std::string_view text) {
+                     Text.SetSpan(col, row, static_cast<uint64_t>(text.data() - data),
+                                  static_cast<uint32_t>(text.size()));
+                   });
+    }
+  } catch (...) {
+    Text.EndBulk();
+    EndUpdate();
+    throw;
+  }
+  Text.EndBulk();
+  Text.ShrinkToFit();
+  EndUpdate();
+}
+
+void TCellGridModel::LoadFromFile(const std::string& fileName) {
+  TProgressJob job("Reading data file " + fileName);
+  TTextLines lines = TTextLines::FromFileBytes(ReadFileBytes(fileName));
+  ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
+}
+
+void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect rect) const {
+  rect = NormaliseExportRect(rect, FColCount, FRowCount);
+  std::string out;
+  // Written in blocks so a large grid never needs the whole text at once.
+  constexpr size_t BlockBytes = 1 << 20;
+  for (int r = rect.Top; r <= rect.Bottom; ++r) {
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+      if (c > rect.Left) out += delimiter;
+      out += Text.Get(c, r);
+    }
+    out += "\r\n";
+    if (out.size() >= BlockBytes) {
+      stream.WriteString(out);
+      out.clear();
+    }
+  }
+  if (!out.empty()) stream.WriteString(out);
+}
+
+std::unique_ptr<TMemoryStream> TCellGridModel::ExportToStream(char delimiter, TGridRect rect) const {
+  auto stream = std::make_unique<TMemoryStream>();
+  ExportToStream(*stream, delimiter, rect);
+  return stream;
+}
+
+void TCellGridModel::RowsToStrings(TStringList& list, TGridRect rect) const {
+  rect = NormaliseExportRect(rect, FColCount, FRowCount);
+  std::string line;
+  for (int r = rect.Top; r <= rect.Bottom; ++r) {
+    line.clear();
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+      if (c > rect.Left) line += '\t';
+      line += Text.Get(c, r);
+    }
+    list.Add(line);
+  }
+}
+
+std::unique_ptr<TStringList> TCellGridModel::RowsToStrings(TGridRect rect) const {
+  auto list = std::make_unique<TStringList>();
+  RowsToStrings(*list, rect);
+  return list;
+}
+
+void TCellGridModel::SaveToFile(const std::string& fileName) const {
+  TFileStream file(fileName, TFileStream::fmCreate);
+  ExportToStream(file, '\t', TGridRect{-1, -1, -1, -1});
+}

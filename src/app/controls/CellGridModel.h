@@ -1,0 +1,671 @@
+#pragma once
+// The data grid without a window: the string grid (cell texts, counts,
+// fixed rows and columns, sizes, options, current cell, selection, scroll
+// position) extended by property records for cells, columns, rows and the
+// fixed cells of a column or row; delimited text import and export; the
+// in-place editing protocol, keyboard navigation, clipboard, sorting; the
+// drawing of the visible cells through a TCanvas; and the grid's form store.
+//
+// TCellPropGrid (the Qt widget) derives from this class and supplies the
+// window side through the protected hooks: repainting, the in-place editor,
+// focus, the clipboard and posting messages to itself. Tests derive from it
+// with scripted hooks, so every rule here runs without a window.
+//
+// Indices: columns and rows from 0; row 0 and column 0 are the usual fixed
+// header row and record column. Reading a cell outside the counts is not an
+// error (its text is kept until cleared, or empty); property lists grow on
+// demand and treat a missing entry as "not set".
+//
+// Texts are UTF-8. Only the user-interface thread uses a grid.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "Canvas.h"
+#include "CellProperties.h"
+#include "GridText.h"
+#include "Object.h"
+#include "StringList.h"
+
+class TStream;
+class TMemoryStream;
+class TReader;
+class TWriter;
+class TTextLines;
+
+// --- Options, states, keys ---------------------------------------------------
+enum TGridOption : unsigned {
+  goFixedVertLine = 1u << 0,
+  goFixedHorzLine = 1u << 1,
+  goVertLine = 1u << 2,
+  goHorzLine = 1u << 3,
+  goRangeSelect = 1u << 4,
+  goDrawFocusSelected = 1u << 5,
+  goRowSizing = 1u << 6,
+  goColSizing = 1u << 7,
+  goRowMoving = 1u << 8,
+  goColMoving = 1u << 9,
+  goEditing = 1u << 10,
+  goTabs = 1u << 11,
+  goRowSelect = 1u << 12,
+  goAlwaysShowEditor = 1u << 13,
+  goThumbTracking = 1u << 14,
+};
+using TGridOptions = unsigned;
+constexpr TGridOptions DefaultGridOptions =
+    goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+
+// Draw state bits of a cell.
+enum TGridDrawStateBit : unsigned { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+
+// Shift state bits of key and mouse events.
+enum TShiftStateBit : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+
+// Key codes of the key events.
+enum TVirtualKey : int {
+  vkBack = 8,
+  vkTab = 9,
+  vkReturn = 13,
+  vkEscape = 27,
+  vkPrior = 33,
+  vkNext = 34,
+  vkEnd = 35,
+  vkHome = 36,
+  vkLeft = 37,
+  vkUp = 38,
+  vkRight = 39,
+  vkDown = 40,
+  vkInsert = 45,
+  vkDelete = 46,
+  vkF2 = 113,
+};
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Direction of the next cell after an edit or a Tab, and what happens past
+// the last cell of that direction.
+enum T_nextcell : uint8_t {
+  nc_rightdown,
+  nc_downright,
+  nc_leftdown,
+  nc_downleft,
+  nc_leftup,
+  nc_upleft,
+  nc_rightup,
+  nc_upright
+};
+enum T_lastcell : uint8_t { lc_newcolrow, lc_stop, lc_first, lc_exit };
+
+// Result of a comparison: the first greater, equal, or less than the second.
+enum t_relation : int { rel_greater = 0, rel_equal = 1, rel_less = 2 };
+
+// The messages the grid posts to itself (first parameter the column, second
+// the row).
+enum TGridMessage : int {
+  gmCancelEdit = 3024,     // Escape in the editor
+  gmEditEnter = 3025,      // edit ended with Enter
+  gmEditLeft = 3026,       // edit ended by leaving the cell
+  gmEditBegin = 3027,      // edit begins (sent, not posted)
+  gmRestoreEditor = 3028,  // focus came back
+  gmEditorShown = 3029,
+};
+
+struct TGridRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  bool operator==(const TGridRect&) const = default;
+};
+
+struct THintInfo {
+  TPoint HintPos;    // where the hint shows (window coordinates of the grid)
+  TRect CursorRect;  // the cell; the hint is asked for again outside it
+};
+
+// --- Events --------------------------------------------------------------------
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TCellEvent = std::function<void(TObject* Sender, int col, int row)>;
+using TColEvent = TCellEvent;
+using TRowEvent = TCellEvent;
+using TCellEventBool = std::function<void(TObject* Sender, int col, int row, bool& result)>;
+using TShowHintCellProc = std::function<void(TObject* Sender, int col, int row, std::string& HintStr,
+                                             bool& CanShow, THintInfo& HintInfo)>;
+using TCompareFunction =
+    std::function<t_relation(TObject* Sender, int colrow, int compare1, int compare2)>;
+using TOnMouseOutEvent = TNotifyEvent;
+using TDrawCellEvent =
+    std::function<void(TObject* Sender, int col, int row, const TRect& rect, unsigned state)>;
+using TSelectCellEvent = std::function<void(TObject* Sender, int col, int row, bool& canSelect)>;
+using TSetEditEvent =
+    std::function<void(TObject* Sender, int col, int row, const std::string& value)>;
+using TKeyEvent = std::function<void(TObject* Sender, int& key, unsigned shift)>;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton button, unsigned shift, int x, int y)>;
+// May change the alignment and word wrap with which a cell's text is drawn.
+using TCellFormatProc = void (*)(TObject* grid, int col, int row, TMyAlign& align, T_Wordwrap& wrap);
+// A replaceable sort operation (see SortColRow).
+using TSortProc = std::function<void(int key, int first, int last, bool rows, bool ascending)>;
+
+// --- Property record lists --------------------------------------------------------
+// Indexed by column or row; an entry may be empty; the list grows with
+// empty entries when an index beyond its end is set.
+using TPropList = std::vector<std::unique_ptr<TCellProperties>>;
+// PropCell: by column, then by row.
+using TPropCellList = std::vector<TPropList>;
+// HintCell: by column, then by row.
+using THintList = std::vector<std::vector<std::optional<std::string>>>;
+
+// State of the in-place editor that the grid keeps (the editor widget is the
+// window side's).
+struct TInplaceEditor {
+  TMyAlign Alignment = alLeft;
+  bool Multiline = false;
+  int Col = -1;  // the cell being edited; -1, -1 when none
+  int Row = -1;
+  bool Started = false;    // between the beginning of an edit and its end
+  std::string StartText;   // the cell text when the edit began; Escape restores it
+};
+
+class TCellGridModel : public TObject {
+public:
+  TCellGridModel();
+  ~TCellGridModel() override;
+  TCellGridModel(const TCellGridModel&) = delete;
+  TCellGridModel& operator=(const TCellGridModel&) = delete;
+
+  // --- Cells ---------------------------------------------------------------
+  std::string Cells(int col, int row) const { return std::string(Text.Get(col, row)); }
+  // A view of the text; valid until the next change of any cell.
+  std::string_view CellView(int col, int row) const { return Text.Get(col, row); }
+  void SetCells(int col, int row, std::string_view text);
+  TObject* Objects(int col, int row) const { return Text.Object(col, row); }
+  void SetObjects(int col, int row, TObject* object) { Text.SetObject(col, row, object); }
+
+  // --- Grid structure --------------------------------------------------------
+  int ColCount() const { return FColCount; }
+  int RowCount() const { return FRowCount; }
+  int FixedCols() const { return FFixedCols; }
+  int FixedRows() const { return FFixedRows; }
+  // At least 1; the fixed count shrinks below a smaller count.
+  void SetColCount(int value);
+  void SetRowCount(int value);
+  // Below the count (at least one non-fixed column or row stays).
+  void SetFixedCols(int value);
+  void SetFixedRows(int value);
+  int DefaultColWidth() const { return FDefaultColWidth; }
+  int DefaultRowHeight() const { return FDefaultRowHeight; }
+  void SetDefaultColWidth(int value);
+  void SetDefaultRowHeight(int value);
+  int ColWidths(int index) const;
+  int RowHeights(int index) const;
+  // Fire OnColWidthsChanged / OnRowHeightsChanged.
+  void SetColWidths(int index, int width);
+  void SetRowHeights(int index, int height);
+  bool TabStops(int index) const;
+  void SetTabStops(int index, bool value);
+  TGridOptions Options() const { return FOptions; }
+  void SetOptions(TGridOptions value);
+
+  // --- Current cell, selection, scrolling ---------------------------------
+  int Col() const { return Current.X; }
+  int Row() const { return Current.Y; }
+  // Moving the current cell asks OnSelectCell, collapses the selection to
+  // the cell and scrolls it into view.
+  void SetCol(int value);
+  void SetRow(int value);
+  // MoveAnchor false extends the selection (with goRangeSelect).
+  void FocusCell(int col, int row, bool moveAnchor = true);
+  TGridRect Selection() const;
+  void SetSelection(const TGridRect& rect);
+  // The selection becomes -1, -1, -1, -1: no cell is selected.
+  void ClearSelection();
+  int TopRow() const { return FTopRow; }
+  int LeftCol() const { return FLeftCol; }
+  void SetTopRow(int value);
+  void SetLeftCol(int value);
+  // Scrollable rows (columns) that fit entirely below (right of) the fixed ones.
+  int VisibleRowCount() const;
+  int VisibleColCount() const;
+  int ClientWidth() const { return FClientWidth; }
+  int ClientHeight() const { return FClientHeight; }
+  // The window side reports its client size; adjusts the last column.
+  void SetClientSize(int width, int height);
+  // Largest TopRow (LeftCol) at which the last row (column) is still visible.
+  int MaxTopRow() const;
+  int MaxLeftCol() const;
+
+  // --- Geometry -------------------------------------------------------------
+  // The rectangle of a visible cell (lines excluded); empty when not visible.
+  TRect CellRect(int col, int row) const;
+  // The cell at a client point; -1, -1 outside every cell.
+  TPoint MouseCoord(int x, int y) const;
+
+  // --- Appearance -------------------------------------------------------------
+  TMyFont& Font() { return FFont; }
+  const TMyFont& Font() const { return FFont; }
+  TColor Color() const { return FBrush.Color(); }
+  void SetColor(TColor value) { FBrush.SetColor(value); }
+  const TMyBrush& GridBrush() const { return FBrush; }
+  TMyFont& FixedFont() { return FFixedFont; }
+  TMyBrush& FixedBrush() { return FFixedBrush; }
+  bool DefaultDrawing = true;
+  TCellFormatProc CellFormatHook = nullptr;
+
+  // --- Published properties ---------------------------------------------------
+  TMyAlign Alignment() const { return FAlignment; }
+  void SetAlignment(TMyAlign value);
+  T_Wordwrap Wordwrap() const { return FWordwrap; }
+  void SetWordwrap(T_Wordwrap value);
+  bool Editable() const { return FEditable; }
+  void SetEditable(bool value) { FEditable = value; }
+  TColor FixedColor() const { return FFixedColor; }
+  void SetFixedColor(TColor value);
+  TColor SelectedCellColor() const { return FSelectedCellColor; }
+  void SetSelectedCellColor(TColor value);
+  TColor SelectedFontColor() const { return FSelectedFontColor; }
+  void SetSelectedFontColor(TColor value);
+  bool ShowCellHints() const { return FShowCellHints; }
+  void SetShowCellHints(bool value) { FShowCellHints = value; }
+  const TStringList& HCol() const { return FHCol; }
+  const TStringList& HRow() const { return FHRow; }
+  // Copy the lines, write them into row 0 (column 0) and repaint.
+  void SetHCol(const TStringList& lines);
+  void SetHRow(const TStringList& lines);
+  bool SelectEditText() const { return FSelectEditText; }
+  void SetSelectEditText(bool value) { FSelectEditText = value; }
+  bool EditMultiline() const { return FEditMultiline; }
+  void SetEditMultiline(bool value) { FEditMultiline = value; }
+  bool AutoEditNextCell() const { return FAutoEditNextCell; }
+  void SetAutoEditNextCell(bool value) { FAutoEditNextCell = value; }
+  T_nextcell NextCellEdit() const { return FNextCellEdit; }
+  void SetNextCellEdit(T_nextcell value) { FNextCellEdit = value; }
+  T_nextcell NextCellTab() const { return FNextCellTab; }
+  void SetNextCellTab(T_nextcell value) { FNextCellTab = value; }
+  T_lastcell AfterLastCellEdit() const { return FAfterLastCellEdit; }
+  void SetAfterLastCellEdit(T_lastcell value) { FAfterLastCellEdit = value; }
+  T_lastcell AfterLastCellTab() const { return FAfterLastCellTab; }
+  void SetAfterLastCellTab(T_lastcell value) { FAfterLastCellTab = value; }
+  bool DrawSelection() const { return FDrawSelection; }
+  void SetDrawSelection(bool value);
+  bool AutoAdjustLastCol() const { return FAutoAdjustLastCol; }
+  void SetAutoAdjustLastCol(bool value);
+  int GridLineWidth() const { return FGridLineWidth; }
+  void SetGridLineWidth(int value);
+  bool RedrawWhileScroll() const { return FRedrawWhileScroll; }
+  void SetRedrawWhileScroll(bool value) { FRedrawWhileScroll = value; }
+  bool ClipboardToSelection() const { return FClipboardToSelection; }
+  void SetClipboardToSelection(bool value) { FClipboardToSelection = value; }
+  // When on, import, paste by message and cut leave read-only cells alone.
+  bool RespectEditable() const { return FRespectEditable; }
+  void SetRespectEditable(bool value) { FRespectEditable = value; }
+
+  // Events. Sender is the grid.
+  TShowHintCellProc OnShowHintCell;
+  TCellEvent OnAfterEdit;
+  TCellEvent OnCancelEdit;
+  TCellEvent OnBeforeEdit;
+  TCellEventBool OnValidateEdit;
+  // Empty means the grid's own text comparison.
+  TCompareFunction OnCompareRow;
+  TCompareFunction OnCompareCol;
+  TOnMouseOutEvent OnMouseOut;
+  TNotifyEvent OnColWidthsChanged;
+  TNotifyEvent OnRowHeightsChanged;
+  TColEvent OnFixedColClick;
+  TColEvent OnFixedColDblClick;  // kept for the form; never fired
+  TRowEvent OnFixedRowClick;
+  TDrawCellEvent OnDrawCell;
+  TSelectCellEvent OnSelectCell;
+  TSetEditEvent OnSetEditText;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnExit;
+
+  // --- Property records --------------------------------------------------------
+  TPropCellList PropCell;
+  TPropList PropCol;
+  TPropList PropRow;
+  TPropList PropFixedCol;
+  TPropList PropFixedRow;
+  THintList HintCell;
+  TCellPropertiesClass PropertiesClass = NewCellProperties;
+
+  // Setters: create the record when missing, set the value, repaint (the
+  // editability setters do not repaint).
+  void AlignCell(int col, int row, TMyAlign value);
+  void AlignCol(int col, TMyAlign value);
+  void FixedAlignCol(int col, TMyAlign value);
+  void AlignRow(int row, TMyAlign value);
+  void FixedAlignRow(int row, TMyAlign value);
+  void EditCell(int col, int row, bool value);
+  void EditCol(int col, bool value);
+  void EditRow(int row, bool value);
+  void SelectedColorCell(int col, int row, TColor color);
+  void SelectedColorCol(int col, TColor color);
+  void SelectedColorRow(int row, TColor color);
+  // Accessors that create the record and then the object (a copy of the
+  // grid's font or brush, changed flag false) and return it for changing.
+  TMyFont& FontCell(int col, int row);
+  TMyFont& FontCol(int col);
+  TMyFont& FontFixedCol(int col);
+  TMyFont& FontRow(int row);
+  TMyFont& FontFixedRow(int row);
+  TMyBrush& BrushCell(int col, int row);
+  TMyBrush& BrushCol(int col);
+  TMyBrush& BrushFixedCol(int col);
+  TMyBrush& BrushRow(int row);
+  TMyBrush& BrushFixedRow(int row);
+  // The record at an index, or null (nothing is created).
+  TCellProperties* CellRecord(int col, int row) const;
+  static TCellProperties* RecordAt(const TPropList& list, int index);
+  // The record at an index, created when missing.
+  TCellProperties& RecordSlot(TPropList& list, int index);
+  TCellProperties& CellRecordSlot(int col, int row);
+
+  // Resolved properties (cell record, then the column record, then the row
+  // record, then the grid; the fixed lists for fixed cells).
+  TMyAlign CellAlignment(int col, int row) const;
+  T_Wordwrap CellWordwrap(int col, int row) const;
+  bool CellEditable(int col, int row) const;
+  const TMyFont& CellFont(int col, int row) const;
+  const TMyBrush& CellBrush(int col, int row) const;
+  TColor ColorCell(int col, int row) const { return CellBrush(col, row).Color(); }
+  TColor CellSelectedColor(int col, int row) const;
+  TColor CellSelectedFontColor(int col, int row) const;
+  std::string CellHint(int col, int row) const;
+  bool IsFixed(int col, int row) const { return col < FFixedCols || row < FFixedRows; }
+
+  // --- Structure -------------------------------------------------------------
+  void InsertCol(int index);
+  void InsertRow(int index);
+  // Fixed, out-of-range and last non-fixed indices are ignored.
+  void RemoveCol(int index);
+  void RemoveRow(int index);
+  void ExchangeCols(int a, int b);
+  void ExchangeRows(int a, int b);
+  // Moves a whole column (row) with its records, hints and width (height).
+  void MoveColumn(int from, int to);
+  void MoveRow(int from, int to);
+  // Empties the text of every cell.
+  void ClearCells();
+  // Widths to the widest text of each column (0 for an all-empty column).
+  void AutoSizeColumns();
+  void AutoSizeCol(int index);
+  // The text extent of a cell plus 4 in each direction; 0 when that is 4 or less.
+  TSize CellTextExtent(int col, int row) const;
+
+  // --- Delimited text ------------------------------------------------------------
+  // Reads the whole file into the grid from row 0 and column FixedCols,
+  // with a progress window. UTF-8 when the bytes are valid UTF-8 (a leading
+  // byte-order mark is dropped), otherwise Windows-1252. File errors
+  // (EStreamError) reach the caller after the window is gone.
+  void LoadFromFile(const std::string& fileName);
+  // Detects the delimiter and writes the lines into rect (negative or
+  // inverted sides: as far as grid or text go); the grid only grows.
+  void ImportStrings(TStringList& lines, char delimiter, TGridRect rect);
+  void ImportLines(TTextLines& lines, char delimiter, TGridRect rect);
+  // Writes rect as lines of delimited cells ending in CR LF.
+  void ExportToStream(TStream& stream, char delimiter, TGridRect rect) const;
+  std::unique_ptr<TMemoryStream> ExportToStream(char delimiter, TGridRect rect) const;
+  // Each row of rect as one line of TAB-separated cells (no line end).
+  void RowsToStrings(TStringList& list, TGridRect rect) const;
+  std::unique_ptr<TStringList> RowsToStrings(TGridRect rect) const;
+  // The whole grid, TAB-separated, CR LF line ends; replaces the file.
+  void SaveToFile(const std::string& fileName) const;
+
+  // --- Editing ------------------------------------------------------------------
+  bool EditorMode() const { return FEditorMode; }
+  void SetEditorMode(bool value);
+  void ShowEditor();
+  void HideEditor();
+  // True from the beginning of an edit until it ends, is cancelled or left.
+  bool Editing() const { return FEditing; }
+  const TInplaceEditor* InplaceEditor() const { return FEditorCreated ? &Ed : nullptr; }
+  // Ends the edit in progress (cancel: as Escape would).
+  void EndEdit(bool cancel);
+  // The editor changed the text of its cell.
+  void SetEditText(int col, int row, const std::string& value);
+  bool EditorHasSelection() const;
+  // One step of the next-cell rule; col, row become -1, -1 past the end
+  // (unless the end rule gives another cell).
+  void NextCell(T_nextcell direction, T_lastcell endRule, int& col, int& row);
+  void NextEditableCell(int& col, int& row);
+  // The grid's message handling (posted ones arrive through
+  // DispatchPostedMessages).
+  void HandleGridMessage(int message, int col, int row);
+  void DispatchPostedMessages();
+  bool HasPostedMessages() const { return !Posted.empty(); }
+
+  // --- Keyboard, mouse, focus (the window side forwards its events) -------
+  // Key down on the grid; returns true when the key was consumed.
+  bool KeyDown(int& key, unsigned shift);
+  void KeyUp(int& key, unsigned shift);
+  // A character typed while the grid has the focus; returns true when it
+  // opened the editor (the window side then hands the character to it).
+  bool KeyPress(char32_t ch);
+  // A key typed in the editor: true when the editor should take it.
+  bool EditorKeyPress(char32_t& ch);
+  // Key down in the editor: true when the editor keeps the key.
+  bool EditorKeyDown(int key, unsigned shift);
+  void MouseDown(TMouseButton button, unsigned shift, int x, int y);
+  void MouseMove(unsigned shift, int x, int y);
+  void MouseUp(TMouseButton button, unsigned shift, int x, int y);
+  void DblClick();
+  void MouseLeave();
+  // Focus left the grid (and its editor): returns true when the grid must
+  // take it back (validation refused).
+  bool FocusLeaving();
+  void FocusEntered();
+  // Hint for the cell under the point: false when none is to be shown.
+  bool CellHintAt(int x, int y, std::string& text, THintInfo& info);
+
+  // --- Clipboard -------------------------------------------------------------------
+  void ClipboardCopy();
+  void ClipboardCut();
+  void ClipboardPaste();
+  void CopyToClipboard(char delimiter, TGridRect rect);
+  void PasteFromClipboard(char delimiter, TGridRect rect);
+  // The grid's handling of the copy, cut and paste messages.
+  void CopyMessage();
+  void CutMessage();
+  void PasteMessage();
+
+  // --- Sorting --------------------------------------------------------------------
+  // Sorts rows first..last by column key (rows true) or columns first..last
+  // by row key, through the sort entry.
+  void SortColRow(int key, int first, int last, bool rows, bool ascending);
+  TSortProc SortEntry;
+  // The grid's own quicksort (the initial sort entry).
+  void QuickSortColRow(int key, int first, int last, bool rows, bool ascending);
+  t_relation DefaultCompareCol(int key, int a, int b) const;
+  t_relation DefaultCompareRow(int key, int a, int b) const;
+
+  // --- Drawing -------------------------------------------------------------------------
+  // Draws every cell that meets clip and the grid lines; only visible
+  // cells are visited, whatever the row count.
+  void Paint(TCanvas& canvas, const TRect& clip);
+  void DrawCell(int col, int row, const TRect& rect, unsigned state);
+  void DrawCellBackground(int col, int row, unsigned state, TRect& rect);
+  void DrawCellText(int col, int row, unsigned state, const TRect& rect);
+  // The canvas while painting, else null.
+  TCanvas* Canvas() const { return PaintCanvas; }
+
+  // --- Form store ----------------------------------------------------------------------
+  // Named properties of the grid's form entry: the published properties
+  // that differ from their defaults, the column widths and row heights,
+  // then HintCell and Cells (when read from a form), PropCell, PropCol,
+  // PropRow, PropFixedCol and PropFixedRow.
+  void WriteProperties(TWriter& writer) const;
+  // Reads named properties up to the end of list (consumed); unknown names
+  // are skipped. Call Loaded afterwards.
+  void ReadProperties(TReader& reader);
+  // One named property; false for a name the grid does not store.
+  bool ReadProperty(const std::string& name, TReader& reader);
+  void WriteExtraProperties(TWriter& writer) const;
+  bool ReadExtraProperty(const std::string& name, TReader& reader);
+  // After a form was read: design cells, editor selection, headers.
+  void Loaded();
+  // A whole form entry: signature, class and object name, properties.
+  void SaveToFormStream(TStream& stream, const std::string& name) const;
+  void LoadFromFormStream(TStream& stream);
+
+  // --- Misc -------------------------------------------------------------------------------
+  // Bytes held by texts, records and sizes.
+  size_t MemoryBytes() const;
+  // Repaint (deferred while an update is in progress).
+  void Invalidate();
+  void BeginUpdate() { ++UpdateDepth; }
+  void EndUpdate();
+  // Text metrics for sizing columns (the window side supplies real fonts).
+  void SetMetrics(TFontMetrics* metrics) { Metrics = metrics; }
+  TFontMetrics& GetMetrics() const;
+
+protected:
+  // --- Window side --------------------------------------------------------------
+  virtual void DoInvalidate() {}
+  // The scroll position or the counts changed.
+  virtual void ScrollChanged() {}
+  virtual bool GridFocused() const { return true; }
+  virtual void SetFocusToGrid() {}
+  // lc_exit: the parent moves the focus to its next control.
+  virtual void FocusNextControl() {}
+  virtual bool Designing() const { return false; }
+  // The in-place editor widget.
+  virtual bool EditorVisible() const { return false; }
+  // Place the editor over the editor's cell (alignment, font, colour as in
+  // Ed and the cell) and show it; loadText: set its text from the cell.
+  virtual void EditorShow(bool loadText) { (void)loadText; }
+  virtual void EditorHide() {}
+  virtual bool EditorFocused() const { return false; }
+  virtual std::string EditorText() const { return {}; }
+  virtual void EditorSetText(const std::string& text) { (void)text; }
+  virtual int EditorSelStart() const { return 0; }
+  virtual int EditorSelLength() const { return 0; }
+  // Length -1: the whole text.
+  virtual void EditorSetSelection(int start, int length) {
+    (void)start;
+    (void)length;
+  }
+  enum class TEditorAction { Copy, Cut, Paste };
+  virtual void EditorClipboard(TEditorAction action) { (void)action; }
+  // Plain text of the clipboard; nullopt when it holds none.
+  virtual std::optional<std::string> GetClipboardText() const { return std::nullopt; }
+  virtual void SetClipboardText(const std::string& text) { (void)text; }
+  // A posted message is waiting: arrange for DispatchPostedMessages.
+  virtual void MessagesPosted() {}
+  // The pointer left the cell whose hint is showing.
+  virtual void CancelHint() {}
+
+  void PostGridMessage(int message, int col, int row);
+  bool CanEditShow();
+  void UpdateEdit();
+  // The last-column adjustment.
+  void AdjustLastCol();
+
+  TInplaceEditor Ed;
+  bool FEditorCreated = false;
+
+private:
+  TGridText Text;
+  int FColCount = 5;
+  int FRowCount = 5;
+  int FFixedCols = 1;
+  int FFixedRows = 1;
+  int FDefaultColWidth = 64;
+  int FDefaultRowHeight = 24;
+  std::vector<int> FColWidths;   // entries only up to the last set index
+  std::vector<int> FRowHeights;  // -1: the default
+  std::vector<bool> FTabStops;   // false entries only; true beyond
+  TGridOptions FOptions = DefaultGridOptions;
+  TPoint Current{1, 1};
+  TPoint Anchor{1, 1};
+  int FTopRow = 1;
+  int FLeftCol = 1;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
+  bool FEditorMode = false;
+  bool FEditing = false;
+
+  TMyFont FFont;
+  TMyBrush FBrush;
+  TMyFont FFixedFont;
+  TMyBrush FFixedBrush;
+  TMyAlign FAlignment = alLeft;
+  T_Wordwrap FWordwrap = ww_none;
+  bool FEditable = true;
+  TColor FFixedColor = clBtnFace;
+  TColor FSelectedCellColor = clActiveCaption;
+  TColor FSelectedFontColor = clWhite;
+  bool FShowCellHints = true;
+  TStringList FHCol;
+  TStringList FHRow;
+  bool FSelectEditText = true;
+  bool FEditMultiline = false;
+  bool FAutoEditNextCell = false;
+  T_nextcell FNextCellEdit = nc_rightdown;
+  T_nextcell FNextCellTab = nc_rightdown;
+  T_lastcell FAfterLastCellEdit = lc_newcolrow;
+  T_lastcell FAfterLastCellTab = lc_first;
+  bool FDrawSelection = true;
+  bool FAutoAdjustLastCol = false;
+  int FGridLineWidth = 1;
+  bool FRedrawWhileScroll = false;
+  bool FClipboardToSelection = true;
+  bool FRespectEditable = false;
+
+  // Hints read from the form are written back; so are design cells.
+  bool StoreHints = false;
+  bool StoreCells = false;
+  std::vector<std::tuple<int, int, std::string>> DesignCells;
+  // The editor selection restored when the focus comes back.
+  bool SelRemembered = false;
+  int SelStartRemembered = 0;
+  int SelLengthRemembered = 0;
+  // The cell whose hint is showing; -1, -1 when none.
+  TPoint HintCellPos{-1, -1};
+  bool SizingMouse = false;
+  bool SelectingMouse = false;
+  int SizingIndex = -1;
+  bool SizingCols = false;
+  int SizingOrigin = 0;
+  int SizingStart = 0;
+
+  std::deque<std::tuple<int, int, int>> Posted;
+  int UpdateDepth = 0;
+  bool InvalidatePending = false;
+  bool RepaintRequested = false;  // cleared by Paint
+  TCanvas* PaintCanvas = nullptr;
+  TFontMetrics* Metrics = nullptr;
+
+  void MoveCurrent(int col, int row, bool moveAnchor, bool show);
+  void ClampCurrent();
+  void ScrollIntoView(int col, int row);
+  void EndOfEdit(int col, int row);
+  void NextCellAfterEnter(int col, int row);
+  void TabKey(unsigned shift);
+  void NavigateKey(int key, unsigned shift);
+  void ApplyHCol();
+  void ApplyHRow();
+  bool SelectedCell(int col, int row) const;
+  template <class Lines, class Store>
+  void ImportLinesT(Lines& lines, char delimiter, bool collapse, TGridRect rect, Store&& store);
+  friend class TCellPropGridTestAccess;
+};
+
+// The delimiter of a text by the regularity of its commas, TABs and words
+// in its first lines (up to the line with index 50). False (delimiter
+// unchanged) when every line is blank. When a blank wins on word counts,
+// every line is trimmed and its runs of blanks reduced to one.
+bool DetectDelimiter(TStringList& lines, char& delimiter);
+
+// Trims the characters 0 to 32 at both ends.
+std::string_view TrimText(std::string_view s);

@@ -1,0 +1,80 @@
+#include "DelimitedText.h"
+
+#include <cstring>
+#include <limits>
+
+#include "ComponentStream.h"
+#include "Exceptions.h"
+
+TTextLines::TTextLines(std::string text) : Owned(std::move(text)) {
+  if (const void* nul = std::memchr(Owned.data(), '\0', Owned.size()))
+    Owned.resize(static_cast<const char*>(nul) - Owned.data());
+  if (Owned.size() > std::numeric_limits<uint32_t>::max())
+    throw EQuillError("The data are too large for the grid");
+  Data = Owned.data();
+  const char* const begin = Owned.data();
+  const char* const end = begin + Owned.size();
+  // The next CR and LF are each found with memchr once per occurrence, so
+  // the split runs at memory speed whatever the line ends.
+  auto find = [end](const char* from, char c) {
+    const void* p = from < end ? std::memchr(from, c, end - from) : nullptr;
+    return p ? static_cast<const char*>(p) : end;
+  };
+  const char* nextCR = find(begin, '\r');
+  const char* nextLF = find(begin, '\n');
+  const char* start = begin;
+  while (start < end) {
+    if (nextCR < start) nextCR = find(start, '\r');
+    if (nextLF < start) nextLF = find(start, '\n');
+    const char* stop = std::min(nextCR, nextLF);
+    Spans.push_back(TSpan{static_cast<uint32_t>(start - begin), static_cast<uint32_t>(stop - start)});
+    if (stop == end) break;
+    start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
+  }
+}
+
+TTextLines TTextLines::FromFileBytes(std::string bytes) {
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+    bytes.resize(static_cast<const char*>(nul) - bytes.data());
+  if (IsValidUtf8(bytes)) {
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) bytes.erase(0, 3);
+    return TTextLines(std::move(bytes));
+  }
+  return TTextLines(Windows1252ToUtf8(bytes));
+}
+
+bool IsBlankLine(std::string_view line) {
+  for (unsigned char c : line)
+    if (c > 32) return false;
+  return true;
+}
+
+int WordCount(std::string_view line) {
+  int words = 0;
+  bool inWord = false;
+  for (unsigned char c : line) {
+    const bool wordChar = c > 32;
+    if (wordChar && !inWord) ++words;
+    inWord = wordChar;
+  }
+  return words;
+}
+
+std::string CollapseBlanks(std::string_view line) {
+  size_t b = 0, e = line.size();
+  while (b < e && static_cast<unsigned char>(line[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
+  std::string out;
+  out.reserve(e - b);
+  for (size_t i = b; i < e; ++i) {
+    if (line[i] == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += line[i];
+  }
+  return out;
+}
+
+bool HasPrintable(std::string_view line) {
+  for (unsigned char c : line)
+    if (c >= 33 && c <= 126) return true;
+  return false;
+}

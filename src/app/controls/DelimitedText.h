@@ -1,0 +1,120 @@
+#pragma once
+// Delimited text: the line list of a file or of the clipboard, and the
+// choice of the delimiter (comma, TAB or blank) by how regularly each
+// occurs in the first lines. There is no quoting: a delimiter always
+// separates, and quote characters are ordinary text.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A text as one buffer with the spans of its lines, so a file of a million
+// lines is not a million strings. Lines end at CR LF, LF or CR; a NUL ends
+// the text; a line end at the very end adds no empty line.
+class TTextLines {
+public:
+  TTextLines() = default;
+  // text is UTF-8.
+  explicit TTextLines(std::string text);
+  // The bytes of a file: UTF-8 when they are valid UTF-8 (a leading
+  // byte-order mark dropped), otherwise Windows-1252 converted to UTF-8.
+  static TTextLines FromFileBytes(std::string bytes);
+
+  int Count() const { return static_cast<int>(Spans.size()); }
+  std::string_view Line(int k) const { return std::string_view(Data + Spans[k].Start, Spans[k].Length); }
+  // Offset of line k in the buffer.
+  uint64_t LineOffset(int k) const { return Spans[k].Start; }
+  // Hands the buffer over (to be kept elsewhere, at the returned address);
+  // the lines then read from there.
+  std::string TakeBuffer() { return std::move(Owned); }
+  void Rebase(const char* data) { Data = data; }
+
+private:
+  struct TSpan {
+    uint32_t Start;
+    uint32_t Length;
+  };
+  std::string Owned;
+  const char* Data = nullptr;
+  std::vector<TSpan> Spans;
+};
+
+struct TDelimiterChoice {
+  bool Found = false;         // false: every line is blank
+  char Delimiter = '\t';
+  bool CollapseBlanks = false;  // a blank won on word counts
+};
+
+// A line is blank when it is empty after trimming the codes 0 to 32.
+bool IsBlankLine(std::string_view line);
+// Maximal runs of bytes above 32.
+int WordCount(std::string_view line);
+// Trimmed at both ends, every run of blanks reduced to a single blank.
+std::string CollapseBlanks(std::string_view line);
+// True when the line holds a byte of code 33 to 126.
+bool HasPrintable(std::string_view line);
+
+// The detection over lines 0 .. min(count - 1, 50): the counts of commas,
+// TABs and words of the first non-blank line are matched against the later
+// non-blank lines, the ties between blank and comma or TAB are broken by
+// the word count, and the strictly most regular one wins; without a winner
+// the delimiter stays `current`. Lines is anything with Count() and
+// Line(k) giving a string_view.
+template <class Lines>
+TDelimiterChoice ChooseDelimiter(const Lines& lines, char current) {
+  TDelimiterChoice choice;
+  choice.Delimiter = current;
+  const int n = lines.Count();
+  int first = 0;
+  while (first < n && IsBlankLine(lines.Line(first))) ++first;
+  if (first >= n) return choice;
+  choice.Found = true;
+  auto count = [](std::string_view s, char c) {
+    int k = 0;
+    for (char x : s) k += x == c;
+    return k;
+  };
+  const std::string_view head = lines.Line(first);
+  const int c = count(head, ',');
+  const int t = count(head, '\t');
+  const int w = WordCount(head);
+  int mc = 0, mt = 0, mw = 0;
+  // Detection looks at most at the line with index 50 of the list.
+  constexpr int LastDetectionLine = 50;
+  const int last = std::min(n - 1, LastDetectionLine);
+  for (int j = first + 1; j <= last; ++j) {
+    const std::string_view line = lines.Line(j);
+    if (IsBlankLine(line)) continue;
+    if (c > 0 && count(line, ',') == c) ++mc;
+    if (t > 0 && count(line, '\t') == t) ++mt;
+    if (w > 1 && WordCount(line) == w) ++mw;
+  }
+  if (mc == 0 && mt == 0 && mw == 0) {
+    choice.Delimiter = ' ';
+    return choice;
+  }
+  // Ties between blank and comma (TAB): the blank wins only when the first
+  // line has more words than the comma (TAB) count can explain.
+  if (mw == mc && mt < mc) {
+    if (w - 1 > c)
+      --mc;
+    else
+      --mw;
+  }
+  if (mw == mt && mt > mc) {
+    if (w - 1 > t)
+      --mt;
+    else
+      --mw;
+  }
+  if (mc > mt && mc > mw) {
+    choice.Delimiter = ',';
+  } else if (mt > mc && mt > mw) {
+    choice.Delimiter = '\t';
+  } else if (mw > mc && mw > mt) {
+    choice.Delimiter = ' ';
+    choice.CollapseBlanks = true;
+  }
+  return choice;
+}

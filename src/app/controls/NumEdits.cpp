@@ -1,0 +1,200 @@
+#include "NumEdits.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include "ModalUI.h"
+
+namespace {
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+}  // namespace
+
+TCommonEdit::TCommonEdit(TNumericKind kind, QWidget* parent) : QLineEdit(parent), Kind(kind) {
+  setFixedHeight(20);
+  SetFontColor(ColorNormal);
+}
+
+void TCommonEdit::SetFormatString(const std::string& value) {
+  Format = value;
+  DisplayValue();
+}
+
+void TCommonEdit::SetValidate(bool value) {
+  FValidate = value;
+  DisplayValue();
+}
+
+void TCommonEdit::SetFontColor(TColor color) {
+  CurrentColor = color;
+  QPalette p = palette();
+  p.setColor(QPalette::Text, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+  setPalette(p);
+}
+
+void TCommonEdit::Clamped(int side) {
+  if (side == 0) return;
+  SetFontColor(ColorWarning);
+  if (side < 0 && OnUnderflow) OnUnderflow(this);
+  if (side > 0 && OnOverflow) OnOverflow(this);
+}
+
+bool TCommonEdit::InsertAllowed(const std::string& inserted) {
+  Candidate = CandidateInsert(text().toStdString(), selectionStart() < 0 ? cursorPosition() : selectionStart(),
+                              static_cast<int>(selectedText().size()), inserted);
+  return IsValidNumericText(Kind, Candidate);
+}
+
+bool TCommonEdit::CharAllowed(char key) {
+  const int start = selectionStart() < 0 ? cursorPosition() : selectionStart();
+  const int length = static_cast<int>(selectedText().size());
+  switch (CharClass(Kind, key)) {
+    case ccInsert: return InsertAllowed(std::string(1, key));
+    case ccErase:
+      Candidate = CandidateErase(text().toStdString(), start, length);
+      return IsValidNumericText(Kind, Candidate);
+    case ccAccept: return IsValidNumericText(Kind, Candidate);
+    case ccRefuse: break;
+  }
+  return false;
+}
+
+void TCommonEdit::keyPressEvent(QKeyEvent* event) {
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const int start = selectionStart() < 0 ? cursorPosition() : selectionStart();
+  const int length = static_cast<int>(selectedText().size());
+  if (ctrl && event->key() == Qt::Key_C) {
+    if (length > 0) QApplication::clipboard()->setText(selectedText());
+    return;
+  }
+  if (ctrl && event->key() == Qt::Key_V) {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) {
+      MessageDlg("No text on the Clipboard", TMsgDlgType::mtInformation, mbOK);
+      return;
+    }
+    const std::string pasted = data->text().toStdString();
+    if (InsertAllowed(pasted)) insert(QString::fromStdString(pasted));
+    return;
+  }
+  if (ctrl && event->key() == Qt::Key_X) {
+    if (length == 0) return;
+    if (IsValidNumericText(Kind, CandidateDelete(text().toStdString(), start, length))) {
+      QApplication::clipboard()->setText(selectedText());
+      del();
+    }
+    return;
+  }
+  if (event->key() == Qt::Key_Delete && !ctrl) {
+    if (IsValidNumericText(Kind, CandidateDelete(text().toStdString(), start, length)))
+      QLineEdit::keyPressEvent(event);
+    return;
+  }
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    CharAllowed(KeyReturn);
+    event->ignore();  // Enter never reaches the text; the dialog takes it
+    return;
+  }
+  if (event->key() == Qt::Key_Backspace) {
+    if (CharAllowed(KeyBackspace)) QLineEdit::keyPressEvent(event);
+    return;
+  }
+  const QString typed = event->text();
+  if (typed.size() == 1 && typed[0].unicode() >= 32 && !ctrl) {
+    const char key = static_cast<char>(typed[0].unicode() < 128 ? typed[0].unicode() : 0);
+    // The real edit shows letters in upper case.
+    if (key != 0 && CharAllowed(key)) insert(Kind == TNumericKind::Real ? typed.toUpper() : typed);
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TCommonEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (AutoSelect && !(QApplication::mouseButtons() & Qt::LeftButton)) selectAll();
+  SetFontColor(ColorNormal);
+}
+
+void TCommonEdit::focusOutEvent(QFocusEvent* event) {
+  ReadValue();
+  QLineEdit::focusOutEvent(event);
+}
+
+TRealEdit::TRealEdit(QWidget* parent) : TCommonEdit(TNumericKind::Real, parent) {
+  Format = "%g";
+  DisplayValue();
+}
+
+long double TRealEdit::Clamp(long double x) {
+  SetFontColor(ColorNormal);
+  if (!FValidate) return x;
+  if (x < MinValue) {
+    Clamped(-1);
+    return MinValue;
+  }
+  if (x > MaxValue) {
+    Clamped(1);
+    return MaxValue;
+  }
+  return x;
+}
+
+void TRealEdit::SetValue(long double x) {
+  FValue = Clamp(x);
+  setText(QString::fromStdString(Trim(FormatReal(Format, FValue))));
+}
+
+void TRealEdit::DisplayValue() { setText(QString::fromStdString(Trim(FormatReal(Format, Clamp(FValue))))); }
+
+void TRealEdit::ReadValue() {
+  const std::string t = text().toStdString();
+  if (t == Trim(FormatReal(Format, FValue))) return;
+  if (t.empty()) {
+    FValue = 0;
+  } else {
+    long double v = 0;
+    FValue = TryReadReal(t, v) ? v : MinValue;
+  }
+}
+
+TCardinalEdit::TCardinalEdit(QWidget* parent) : TCommonEdit(TNumericKind::Cardinal, parent) {
+  Format = "%u";
+  DisplayValue();
+}
+
+uint32_t TCardinalEdit::Clamp(uint32_t n) {
+  SetFontColor(ColorNormal);
+  if (!FValidate) return n;
+  if (n < MinValue) {
+    Clamped(-1);
+    return MinValue;
+  }
+  if (n > MaxValue) {
+    Clamped(1);
+    return MaxValue;
+  }
+  return n;
+}
+
+void TCardinalEdit::SetValue(uint32_t n) {
+  FValue = Clamp(n);
+  setText(QString::fromStdString(FormatCardinal(Format, FValue)));
+}
+
+void TCardinalEdit::DisplayValue() { setText(QString::fromStdString(FormatCardinal(Format, Clamp(FValue)))); }
+
+void TCardinalEdit::ReadValue() {
+  const std::string t = text().toStdString();
+  if (t == Trim(FormatCardinal(Format, FValue))) return;
+  if (t.empty()) {
+    FValue = 0;
+  } else {
+    uint32_t v = 0;
+    FValue = TryReadCardinal(t, v) ? v : MinValue;
+  }
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Single-line edits that hold a number: TRealEdit a floating-point value,
+// TCardinalEdit an unsigned whole number. Keystrokes, pastes (Ctrl+V), cuts
+// (Ctrl+X) and deletions that would leave a text that is not a number of the
+// edit's kind are refused silently. Value follows the text when the edit
+// loses the focus (an empty text gives 0, a text that does not convert
+// gives MinValue) and is shown through FormatString when it is set. With
+// Validate on, a value set outside MinValue..MaxValue is clamped, shown in
+// ColorWarning and reported through OnOverflow / OnUnderflow.
+//
+// Forms name these classes as custom widgets (header "NumEdits.h", base
+// QLineEdit); their stored properties are FormatString, Validate,
+// ColorNormal, ColorWarning, MinValue, MaxValue and Value (uic calls the
+// lower-case set... aliases).
+#include <QLineEdit>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Colors.h"
+#include "NumericText.h"
+
+class TCommonEdit : public QLineEdit {
+  Q_OBJECT
+  Q_PROPERTY(QString FormatString READ GetFormatString WRITE setFormatString)
+  Q_PROPERTY(bool Validate READ GetValidate WRITE setValidate)
+  Q_PROPERTY(uint ColorNormal READ GetColorNormal WRITE setColorNormal)
+  Q_PROPERTY(uint ColorWarning READ GetColorWarning WRITE setColorWarning)
+  Q_PROPERTY(bool AutoSelect MEMBER AutoSelect)
+public:
+  explicit TCommonEdit(TNumericKind kind, QWidget* parent = nullptr);
+
+  const std::string& FormatString() const { return Format; }
+  void SetFormatString(const std::string& value);
+  bool Validate() const { return FValidate; }
+  void SetValidate(bool value);
+  TColor ColorNormal = clBlack;
+  TColor ColorWarning = clRed;
+  bool AutoSelect = true;
+  std::function<void(TCommonEdit* Sender)> OnOverflow;
+  std::function<void(TCommonEdit* Sender)> OnUnderflow;
+
+  // Whether the key, typed now, would leave a valid text.
+  bool CharAllowed(char key);
+  // Shows the value through the format; reads the text back into the value.
+  virtual void DisplayValue() = 0;
+  virtual void ReadValue() = 0;
+  // The colour the text is shown in now.
+  TColor FontColor() const { return CurrentColor; }
+
+  // uic's setters of the stored properties.
+  QString GetFormatString() const { return QString::fromStdString(Format); }
+  void setFormatString(const QString& value) { SetFormatString(value.toStdString()); }
+  bool GetValidate() const { return FValidate; }
+  void setValidate(bool value) { SetValidate(value); }
+  uint GetColorNormal() const { return ColorNormal; }
+  void setColorNormal(uint value) { ColorNormal = value; }
+  uint GetColorWarning() const { return ColorWarning; }
+  void setColorWarning(uint value) { ColorWarning = value; }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void SetFontColor(TColor color);
+  // The clamp's verdict: -1 below the minimum, 1 above the maximum, 0 inside.
+  void Clamped(int side);
+
+  TNumericKind Kind;
+  std::string Format;
+  bool FValidate = false;
+  TColor CurrentColor = clBlack;
+  std::string Candidate;  // the text the last judged keystroke would leave
+
+private:
+  bool InsertAllowed(const std::string& inserted);
+};
+
+class TRealEdit : public TCommonEdit {
+  Q_OBJECT
+  Q_PROPERTY(double MinValue READ GetMinValue WRITE setMinValue)
+  Q_PROPERTY(double MaxValue READ GetMaxValue WRITE setMaxValue)
+  Q_PROPERTY(double Value READ GetValue WRITE setValue)
+public:
+  explicit TRealEdit(QWidget* parent = nullptr);
+  long double MinValue = 0;
+  long double MaxValue = 0;
+  long double Value() const { return FValue; }
+  // Value := the clamped x; the text shows it through the format, trimmed.
+  void SetValue(long double x);
+  void DisplayValue() override;
+  void ReadValue() override;
+
+  double GetMinValue() const { return static_cast<double>(MinValue); }
+  void setMinValue(double v) { MinValue = v; }
+  double GetMaxValue() const { return static_cast<double>(MaxValue); }
+  void setMaxValue(double v) { MaxValue = v; }
+  double GetValue() const { return static_cast<double>(FValue); }
+  void setValue(double v) { SetValue(v); }
+
+private:
+  long double Clamp(long double x);
+  long double FValue = 0;
+};
+
+class TCardinalEdit : public TCommonEdit {
+  Q_OBJECT
+  Q_PROPERTY(uint MinValue READ GetMinValue WRITE setMinValue)
+  Q_PROPERTY(uint MaxValue READ GetMaxValue WRITE setMaxValue)
+  Q_PROPERTY(uint Value READ GetValue WRITE setValue)
+public:
+  explicit TCardinalEdit(QWidget* parent = nullptr);
+  uint32_t MinValue = 0;
+  uint32_t MaxValue = 0;
+  uint32_t Value() const { return FValue; }
+  // Value := the clamped n; the text shows it through the format, untrimmed.
+  void SetValue(uint32_t n);
+  void DisplayValue() override;
+  void ReadValue() override;
+
+  uint GetMinValue() const { return MinValue; }
+  void setMinValue(uint v) { MinValue = v; }
+  uint GetMaxValue() const { return MaxValue; }
+  void setMaxValue(uint v) { MaxValue = v; }
+  uint GetValue() const { return FValue; }
+  void setValue(uint v) { SetValue(v); }
+
+private:
+  uint32_t Clamp(uint32_t n);
+  uint32_t FValue = 0;
+};

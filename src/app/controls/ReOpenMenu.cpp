@@ -1,0 +1,57 @@
+#include "ReOpenMenu.h"
+
+#include <QMenu>
+
+TReOpenMenu::TReOpenMenu(QObject* owner) : QObject(owner) {
+  Files.OnChange = [this] { Rebuild(); };
+}
+
+TReOpenMenu::~TReOpenMenu() {
+  if (!FRegistryPath.empty()) Files.Save(FRegistryPath);
+  Files.OnChange = nullptr;
+}
+
+void TReOpenMenu::SetShowFullPath(bool value) {
+  if (value == FShowFullPath) return;
+  FShowFullPath = value;
+  Rebuild();
+}
+
+void TReOpenMenu::SetRegistryPath(const std::string& value) {
+  if (value == FRegistryPath) return;
+  FRegistryPath = value;
+  if (!FRegistryPath.empty()) Files.Load(FRegistryPath);
+}
+
+void TReOpenMenu::SetParentMenuItem(QMenu* menu) {
+  if (Parent) RemoveItems(Parent);
+  Parent = menu;
+  Rebuild();
+}
+
+void TReOpenMenu::RemoveItems(QMenu* menu) {
+  const QList<QAction*> actions = menu->actions();
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it)
+    if (auto* item = qobject_cast<TMRUMenuItem*>(*it)) {
+      menu->removeAction(item);
+      delete item;
+    }
+}
+
+void TReOpenMenu::Rebuild() {
+  if (!Parent) return;
+  RemoveItems(Parent);
+  const auto& items = Files.Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    auto* item = new TMRUMenuItem(QString::fromStdString(TRecentFiles::Caption(items[i], FShowFullPath)), this);
+    item->setData(static_cast<int>(i));
+    connect(item, &QAction::triggered, this, [this, item] { ItemClicked(item); });
+    Parent->addAction(item);
+  }
+}
+
+void TReOpenMenu::ItemClicked(QAction* item) {
+  if (!OnClick || !qobject_cast<TMRUMenuItem*>(item)) return;
+  const int index = item->data().toInt();
+  if (index >= 0 && index < static_cast<int>(Files.Items().size())) OnClick(this, Files.Items()[index]);
+}

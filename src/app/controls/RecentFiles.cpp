@@ -1,0 +1,71 @@
+#include "RecentFiles.h"
+
+#include "SettingsStore.h"
+#include "StringList.h"
+
+namespace {
+std::string ValueName(size_t position) { return "MRU" + std::to_string(position); }
+}  // namespace
+
+void TRecentFiles::Changed() {
+  if (OnChange) OnChange();
+}
+
+void TRecentFiles::SetMaxItems(uint64_t value) {
+  unsigned n = value == 0 ? 1u : value >= 0x80000000ull ? 2147483646u : static_cast<unsigned>(value);
+  if (n == FMaxItems) return;
+  FMaxItems = n;
+  if (Files.size() > n) Files.resize(n);
+  Changed();
+}
+
+void TRecentFiles::Add(const std::string& fileName) {
+  if (fileName.empty()) return;
+  for (size_t i = 0; i < Files.size(); ++i)
+    if (SameText(Files[i], fileName)) {
+      Files.erase(Files.begin() + static_cast<long>(i));
+      break;
+    }
+  Files.insert(Files.begin(), fileName);
+  while (Files.size() > FMaxItems) Files.erase(Files.begin() + FMaxItems);
+  Changed();
+}
+
+bool TRecentFiles::Remove(const std::string& fileName) {
+  for (size_t i = 0; i < Files.size(); ++i)
+    if (SameText(Files[i], fileName)) {
+      Files.erase(Files.begin() + static_cast<long>(i));
+      Changed();
+      return true;
+    }
+  return false;
+}
+
+void TRecentFiles::Load(const std::string& key) {
+  ISettingsStore& store = SettingsStore();
+  if (!store.KeyExists(key)) return;
+  Files.clear();
+  for (unsigned i = 1; i <= FMaxItems; ++i)
+    if (auto name = store.ReadString(key, ValueName(i))) Files.push_back(*name);
+  Changed();
+}
+
+void TRecentFiles::Save(const std::string& key) const {
+  ISettingsStore& store = SettingsStore();
+  for (size_t i = 1; store.ValueExists(key, ValueName(i)); ++i) store.DeleteValue(key, ValueName(i));
+  for (size_t i = 0; i < Files.size(); ++i) store.WriteString(key, ValueName(i + 1), Files[i]);
+}
+
+std::string TRecentFiles::Caption(const std::string& fileName, bool showFullPath) {
+  std::string name = fileName;
+  if (!showFullPath) {
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+  }
+  std::string caption;
+  for (char c : name) {
+    caption += c;
+    if (c == '&') caption += '&';
+  }
+  return caption;
+}
