@@ -224,6 +224,8 @@ struct TPairwiseSlopes::TImpl {
 
 TPairwiseSlopes::TPairwiseSlopes(int64_t bandCap) : Impl(std::make_unique<TImpl>(std::max<int64_t>(bandCap, 16))) {}
 TPairwiseSlopes::~TPairwiseSlopes() = default;
+TPairwiseSlopes::TPairwiseSlopes(TPairwiseSlopes&&) noexcept = default;
+TPairwiseSlopes& TPairwiseSlopes::operator=(TPairwiseSlopes&&) noexcept = default;
 
 void TPairwiseSlopes::Clear() { Impl = std::make_unique<TImpl>(Impl->BandCap); }
 

@@ -40,6 +40,8 @@ public:
   ~TPairwiseSlopes();
   TPairwiseSlopes(const TPairwiseSlopes&) = delete;
   TPairwiseSlopes& operator=(const TPairwiseSlopes&) = delete;
+  TPairwiseSlopes(TPairwiseSlopes&&) noexcept;
+  TPairwiseSlopes& operator=(TPairwiseSlopes&&) noexcept;
 
   void Clear();
   // Copies the n values and dates of one series.
