@@ -1,0 +1,255 @@
+// The validated numeric edits and the recently-used files menu, driven with
+// synthetic key events, the scripted modal interface and an in-memory
+// settings store.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "MemorySettingsStore.h"
+#include "NumEdits.h"
+#include "ReOpenMenu.h"
+#include "TestModalUI.h"
+
+namespace {
+void Type(QWidget* w, const std::string& keys) {
+  for (char c : keys) {
+    const int key = c == '\b' ? int(Qt::Key_Backspace) : c == '\r' ? int(Qt::Key_Return) : int(QChar(c).toUpper().unicode());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c == '\b' || c == '\r' ? QString() : QString(QChar(c)));
+    QApplication::sendEvent(w, &press);
+  }
+}
+void Ctrl(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+  QApplication::sendEvent(w, &press);
+}
+void LeaveFocus(QWidget* w) {
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(w, &out);
+}
+}  // namespace
+
+// --- The rules ---------------------------------------------------------------------
+
+TEST(NumericText, ValidTextsOfEachKind) {
+  struct Case {
+    TNumericKind Kind;
+    const char* Text;
+    bool Valid;
+  } cases[] = {
+      {TNumericKind::Real, "", true},        {TNumericKind::Real, "-", true},
+      {TNumericKind::Real, "+", true},       {TNumericKind::Real, "1.5E3", true},
+      {TNumericKind::Real, "1E", false},     {TNumericKind::Real, "1.2.3", false},
+      {TNumericKind::Real, "abc", false},    {TNumericKind::Cardinal, "4294967295", true},
+      {TNumericKind::Cardinal, "4294967296", false}, {TNumericKind::Cardinal, "12a", false},
+      {TNumericKind::Cardinal, "+", true},   {TNumericKind::Cardinal, "1.0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidNumericText(c.Kind, c.Text), c.Valid) << c.Text;
+  EXPECT_EQ(CharClass(TNumericKind::Real, 'e'), ccInsert);
+  EXPECT_EQ(CharClass(TNumericKind::Real, 'x'), ccRefuse);
+  EXPECT_EQ(CharClass(TNumericKind::Real, KeyReturn), ccAccept);
+  EXPECT_EQ(CharClass(TNumericKind::Cardinal, KeyReturn), ccRefuse);
+  EXPECT_EQ(CharClass(TNumericKind::Cardinal, '-'), ccRefuse);
+  EXPECT_EQ(CharClass(TNumericKind::Cardinal, KeyBackspace), ccErase);
+}
+
+TEST(NumericText, CandidatesAndFormats) {
+  EXPECT_EQ(CandidateInsert("12345", 1, 2, "9"), "1945");
+  EXPECT_EQ(CandidateErase("12345", 3, 0), "1245");
+  EXPECT_EQ(CandidateErase("12345", 1, 3), "15");
+  EXPECT_EQ(CandidateErase("12", 0, 0), "12");
+  EXPECT_EQ(CandidateDelete("12345", 3, 0), "1235");
+  EXPECT_EQ(CandidateDelete("12345", 0, 5), "");
+
+  const std::pair<long double, const char*> general[] = {
+      {0.05L, "0.05"}, {0.00001L, "0.00001"}, {-999, "-999"}, {0, "0"}, {3.14159L, "3.14159"},
+      {1e-6L, "1E-6"}, {1.5e20L, "1.5E20"}, {123456789012345.0L, "123456789012345"},
+      {1.0L / 3, "0.333333333333333"}, {-2.5e-7L, "-2.5E-7"},
+  };
+  for (const auto& [v, text] : general) EXPECT_EQ(FormatReal("%g", v), text);
+  EXPECT_EQ(FormatReal("%-9.2f", 3.14159L), "3.14     ");
+  EXPECT_EQ(FormatCardinal("%u", 42), "42");
+  EXPECT_EQ(FormatCardinal("%5u", 42), "   42");
+
+  uint32_t n = 0;
+  EXPECT_TRUE(TryReadCardinal("2147483647", n));
+  EXPECT_FALSE(TryReadCardinal("4294967295", n));  // beyond the signed conversion
+  long double x = 0;
+  EXPECT_FALSE(TryReadReal("-", x));
+}
+
+// --- The widgets -----------------------------------------------------------------------
+
+TEST(RealEdit, RefusesWhatIsNotANumberAndReadsBackOnLeaving) {
+  TTestModalUI ui;
+  TRealEdit edit;
+  EXPECT_EQ(edit.text().toStdString(), "0");
+  edit.setText("");
+  Type(&edit, "1x2e");  // x refused; "12E" is not a number yet
+  EXPECT_EQ(edit.text().toStdString(), "12");
+  edit.setCursorPosition(1);
+  Type(&edit, "e");
+  EXPECT_EQ(edit.text().toStdString(), "1E2");  // shown upper case
+  LeaveFocus(&edit);
+  EXPECT_EQ(static_cast<double>(edit.Value()), 100);
+
+  edit.MinValue = -7;
+  edit.setText("");
+  Type(&edit, "-");
+  EXPECT_EQ(edit.text().toStdString(), "-");  // a lone sign is valid text
+  LeaveFocus(&edit);
+  EXPECT_EQ(static_cast<double>(edit.Value()), -7);  // but converts to MinValue
+
+  edit.setText("");
+  LeaveFocus(&edit);
+  EXPECT_EQ(static_cast<double>(edit.Value()), 0);
+
+  edit.setText("5.5");
+  edit.setCursorPosition(3);
+  Type(&edit, "\b\b");  // "5." then "5"
+  EXPECT_EQ(edit.text().toStdString(), "5");
+}
+
+TEST(RealEdit, ClampsOnlyWhenValidating) {
+  TRealEdit edit;
+  int overflows = 0;
+  edit.OnOverflow = [&](TCommonEdit*) { ++overflows; };
+  edit.MaxValue = 1;
+  edit.SetValue(5);
+  EXPECT_EQ(edit.text().toStdString(), "5");
+  EXPECT_EQ(edit.FontColor(), edit.ColorNormal);
+  edit.SetValidate(true);  // shows the clamped value at once
+  edit.SetValue(5);
+  EXPECT_EQ(edit.text().toStdString(), "1");
+  EXPECT_EQ(static_cast<double>(edit.Value()), 1);
+  EXPECT_EQ(edit.FontColor(), clRed);
+  EXPECT_EQ(overflows, 2);
+
+  edit.SetValidate(false);
+  edit.SetFormatString("%-9.2f");
+  edit.SetValue(3.14159L);
+  EXPECT_EQ(edit.text().toStdString(), "3.14");  // the format's blanks trimmed
+}
+
+TEST(CardinalEdit, TakesDigitsOnlyAndKeepsPaddedFormats) {
+  TTestModalUI ui;
+  TCardinalEdit edit;
+  edit.setText("");
+  Type(&edit, "+-12\r");
+  EXPECT_EQ(edit.text().toStdString(), "12");
+
+  QApplication::clipboard()->setText("4294967296");
+  edit.selectAll();
+  Ctrl(&edit, Qt::Key_V);
+  EXPECT_EQ(edit.text().toStdString(), "12");  // refused as a whole
+  QApplication::clipboard()->setText("4294967295");
+  edit.selectAll();
+  Ctrl(&edit, Qt::Key_V);
+  EXPECT_EQ(edit.text().toStdString(), "4294967295");
+  LeaveFocus(&edit);
+  EXPECT_EQ(edit.Value(), 0u);  // MinValue: beyond the signed conversion
+
+  edit.SetFormatString("%5u");
+  edit.SetValue(42);
+  EXPECT_EQ(edit.text().toStdString(), "   42");
+
+  QApplication::clipboard()->clear();
+  Ctrl(&edit, Qt::Key_V);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No text on the Clipboard"});
+}
+
+// --- Recently used files -------------------------------------------------------------------
+
+namespace {
+std::vector<std::string> Captions(QMenu& menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu.actions())
+    if (qobject_cast<TMRUMenuItem*>(a)) out.push_back(a->text().toStdString());
+  return out;
+}
+const char* const kKey = "\\Software\\Quillorane\\Files";
+}  // namespace
+
+TEST(RecentFiles, AddMovesToTheTopAndKeepsAtMostMaxItems) {
+  TRecentFiles list;
+  list.SetMaxItems(10);
+  for (int i = 1; i <= 10; ++i) list.Add("/d/f" + std::to_string(i) + ".csv");
+  EXPECT_EQ(list.Items().front(), "/d/f10.csv");
+  list.Add("/d/F8.CSV");  // third in the list, other letter case
+  EXPECT_EQ(list.Items().size(), 10u);
+  EXPECT_EQ(list.Items()[0], "/d/F8.CSV");
+  EXPECT_EQ(list.Items()[1], "/d/f10.csv");
+  EXPECT_EQ(list.Items()[2], "/d/f9.csv");
+  list.Add("/d/f11.csv");  // the oldest goes
+  EXPECT_EQ(list.Items().back(), "/d/f2.csv");
+  EXPECT_TRUE(list.Remove("/D/F11.csv"));
+  EXPECT_FALSE(list.Remove("/d/none.csv"));
+  list.Add("");
+  EXPECT_EQ(list.Items().size(), 9u);
+  list.SetMaxItems(0);
+  EXPECT_EQ(list.MaxItems(), 1u);
+  EXPECT_EQ(list.Items().size(), 1u);
+  list.SetMaxItems(1ull << 31);
+  EXPECT_EQ(list.MaxItems(), 2147483646u);
+}
+
+TEST(RecentFiles, SavingStopsDeletingAtTheFirstGap) {
+  TScopedMemorySettings settings;
+  settings.Store.WriteString(kKey, "MRU1", "/a.csv");
+  settings.Store.WriteString(kKey, "MRU2", "/b.csv");
+  settings.Store.WriteString(kKey, "MRU4", "/d.csv");
+  TRecentFiles list;
+  list.SetMaxItems(10);
+  list.Load(kKey);
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"/a.csv", "/b.csv", "/d.csv"}));
+  list.Save(kKey);
+  EXPECT_EQ(settings.Store.ReadString(kKey, "MRU3"), "/d.csv");
+  EXPECT_EQ(settings.Store.ReadString(kKey, "MRU4"), "/d.csv");  // the old value stays
+  list.Load(kKey);
+  EXPECT_EQ(list.Items().size(), 4u);
+
+  TRecentFiles untouched;
+  untouched.Add("/x.csv");
+  untouched.Load("\\Software\\Quillorane\\Nothing");
+  EXPECT_EQ(untouched.Items(), std::vector<std::string>{"/x.csv"});
+}
+
+TEST(ReOpenMenu, ShowsItemsUnderItsParentAndReportsTheFullName) {
+  TScopedMemorySettings settings;
+  settings.Store.WriteString(kKey, "MRU1", "/data/a&b/river.csv");
+  settings.Store.WriteString(kKey, "MRU2", "/other/river.csv");
+  QMenu parent;
+  parent.addAction("Other item");
+  parent.addAction(new TMRUMenuItem("left over from the form", &parent));
+  std::vector<std::string> clicked;
+  {
+    TReOpenMenu menu;
+    menu.SetMaxItems(10);
+    menu.SetRegistryPath(kKey);
+    menu.SetParentMenuItem(&parent);  // removes the stored item
+    menu.OnClick = [&](QObject*, const std::string& name) { clicked.push_back(name); };
+    EXPECT_EQ(Captions(parent), (std::vector<std::string>{"/data/a&&b/river.csv", "/other/river.csv"}));
+    EXPECT_EQ(parent.actions().size(), 3);
+
+    menu.SetShowFullPath(false);
+    EXPECT_EQ(Captions(parent), (std::vector<std::string>{"river.csv", "river.csv"}));
+    parent.actions()[2]->trigger();
+    EXPECT_EQ(clicked, std::vector<std::string>{"/other/river.csv"});
+
+    menu.Remove("/other/river.csv");
+    menu.Add("/new.csv");
+    EXPECT_EQ(Captions(parent), (std::vector<std::string>{"new.csv", "river.csv"}));
+  }
+  // Destroying the component stores the list.
+  EXPECT_EQ(settings.Store.ReadString(kKey, "MRU1"), "/new.csv");
+  EXPECT_EQ(settings.Store.ReadString(kKey, "MRU2"), "/data/a&b/river.csv");
+  EXPECT_FALSE(settings.Store.ValueExists(kKey, "MRU3"));
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
