@@ -170,6 +170,14 @@ TEST_F(TextTableTest, LinesAndTablesGiveTheirHtmlAndText) {
   EXPECT_TRUE(UI.Messages.empty());
 }
 
+TEST_F(TextTableTest, EmptyPlainTextIsKeptAsOneBlankRawLine) {
+  Doc.AddLine("");
+  Doc.AddFormattedLine("", clBlack, clWhite, taLeftJustify, 0, 0);
+  Doc.AddBullet("");
+  EXPECT_EQ(Doc.RawLines(), (std::vector<std::string>{" ", "", ""}));
+  EXPECT_EQ(Doc.Count(), 3);
+}
+
 TEST_F(TextTableTest, WideRowIsWrittenInFullWhileColumnsStopAt21) {
   std::string row = "c0";
   for (int i = 1; i < 25; ++i) row += "~c" + std::to_string(i);
