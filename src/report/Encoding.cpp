@@ -1,30 +1,30 @@
 #include "Encoding.h"
 
 #include <array>
+#include <string_view>
 
-namespace {
-// 0x80..0x9F of code page 1252; 0 marks the five unassigned bytes.
-constexpr std::array<char16_t, 32> kCp1252High{{
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-}};
-}  // namespace
+#include "ComponentStream.h"
 
 char32_t Cp1252ToCodePoint(unsigned char byte) {
-  if (byte >= 0x80 && byte <= 0x9F) {
-    const char16_t cp = kCp1252High[byte - 0x80];
-    return cp ? cp : byte;
-  }
-  return byte;
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  // The run-time library knows the 32 bytes that differ from Latin-1.
+  static const std::array<char32_t, 32> high = [] {
+    std::array<char32_t, 32> table{};
+    for (int b = 0x80; b < 0xA0; ++b) {
+      const char c = static_cast<char>(b);
+      const std::string utf8 = Windows1252ToUtf8(std::string_view(&c, 1));
+      std::size_t i = 0;
+      table[b - 0x80] = NextCodePoint(utf8, i);
+    }
+    return table;
+  }();
+  return high[byte - 0x80];
 }
 
 int CodePointToCp1252(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == cp || (kCp1252High[i] == 0 && cp == static_cast<char32_t>(0x80 + i)))
-      return 0x80 + i;
+  for (int b = 0x80; b < 0xA0; ++b)
+    if (Cp1252ToCodePoint(static_cast<unsigned char>(b)) == cp) return b;
   return -1;
 }
 

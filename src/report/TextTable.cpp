@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <new>
 
 #include "AllDefs.h"
 #include "Clipboard.h"
+#include "DateTime.h"
 #include "ModalUI.h"
 #include "ReportText.h"
 #include "RtfToText.h"
@@ -93,46 +93,6 @@ std::string EscapeHtmlText(const std::string& text) {
   return out;
 }
 
-// The date in the short date format in force: d, dd, m, mm, yy, yyyy in
-// any letter case, "/" for the date separator, anything else as written.
-std::string FormatShortDate(const std::chrono::year_month_day& date) {
-  const int year = static_cast<int>(date.year());
-  const unsigned month = static_cast<unsigned>(date.month());
-  const unsigned day = static_cast<unsigned>(date.day());
-  const std::string& format = ShortDateFormat;
-  std::string out;
-  char buffer[16];
-  for (std::size_t i = 0; i < format.size();) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
-    std::size_t run = 1;
-    while (i + run < format.size() &&
-           std::tolower(static_cast<unsigned char>(format[i + run])) == c)
-      ++run;
-    if (c == 'y') {
-      std::snprintf(buffer, sizeof buffer, run >= 4 ? "%04d" : "%02d", run >= 4 ? year : year % 100);
-      out += buffer;
-    } else if (c == 'm' || c == 'd') {
-      std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02u" : "%u", c == 'm' ? month : day);
-      out += buffer;
-    } else if (c == '/') {
-      out.append(run, DateSeparator);
-    } else {
-      out.append(format, i, run);
-    }
-    i += run;
-  }
-  return out;
-}
-
-std::chrono::year_month_day LocalToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
-                                     std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-}
-
 std::vector<std::string> SplitAt(const std::string& text, const std::string& separators) {
   std::vector<std::string> parts(1);
   for (char c : text) {
@@ -208,7 +168,7 @@ const std::vector<std::string>& TTextTable::RtfHead() {
   return head;
 }
 
-TTextTable::TTextTable(TFontMetrics* metrics) : Today(LocalToday) {
+TTextTable::TTextTable(TFontMetrics* metrics) : Today([] { return ::Today(); }) {
   if (metrics) {
     Metrics = metrics;
   } else {
@@ -260,7 +220,7 @@ void TTextTable::SetHTMLStyle(const TFont& textFont, const TFont& tableFont, TCo
 }
 
 void TTextTable::RebuildHead() {
-  const std::string date = FormatShortDate(Today());
+  const std::string date = DateToStr(Today());
   const std::string al = "left";
   const std::string tf = TextFont.Name;
   const std::string ts = std::to_string(TextFont.Size);

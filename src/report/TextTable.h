@@ -28,12 +28,12 @@
 //
 // Everything runs on the user-interface thread. Messages go through the
 // modal interface (ModalUI.h), the clipboard through Clipboard.h.
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AllDefs.h"
 #include "Canvas.h"
 #include "Exceptions.h"
 
@@ -88,8 +88,9 @@ public:
   // Fonts of the HTML style sheet (Arial 10 until SetHTMLStyle).
   TFont TextFont;
   TFont TableFont;
-  // The date written into the head; the local date unless a test sets it.
-  std::function<std::chrono::year_month_day()> Today;
+  // The date written into the head (in the short date format in force); the
+  // local date unless a test sets it.
+  std::function<TDateTime()> Today;
 
   const std::string& Filename() const { return FileNameValue; }
   // Stores the name and rebuilds the head.

@@ -1,11 +1,11 @@
 #pragma once
 // A result document as the main window sets it up, fed from log lines.
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AllDefs.h"
+#include "DateTime.h"
 #include "ResultLog.h"
 #include "StringList.h"
 #include "TextTable.h"
@@ -19,7 +19,7 @@ struct TLogLine {
 // short date format) and captioned "Quillorane".
 inline void SetUpDocument(TTextTable& doc) {
   ResetSharedSettings();
-  doc.Today = [] { return std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::March, std::chrono::day{5}}; };
+  doc.Today = [] { return EncodeDate(2024, 3, 5); };
   doc.Caption = "Quillorane";
   doc.SetFilename("");
 }
