@@ -91,7 +91,12 @@ void LowessFitPoint(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, 
   for (; j <= n; ++j) {
     const double r = std::fabs(x.At1(j) - xs);
     if (r <= h9) {
-      w[j] = r <= h1 ? 1 : std::pow(1 - std::pow(r / h, 3), 3);
+      if (r <= h1) {
+        w[j] = 1;
+      } else {
+        const double q = r / h, t = 1 - q * q * q;
+        w[j] = t * t * t;
+      }
       if (userw) w[j] *= rw.At1(j);
       a += w[j];
     } else if (x.At1(j) > xs) {
@@ -206,7 +211,10 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
       const double r = std::fabs(res.At1(k));
       if (r <= c1) rw.At1(k) = 1;
       else if (r > c9) rw.At1(k) = 0;
-      else rw.At1(k) = std::pow(1 - (r / cmad) * (r / cmad), 2);
+      else {
+        const double t = 1 - (r / cmad) * (r / cmad);
+        rw.At1(k) = t * t;
+      }
     }
   }
 
