@@ -1,0 +1,399 @@
+// Kruskal-Wallis, false discovery rate, equivalence, descriptive statistics
+// and autocorrelation against R (tests/reference/trend/summaries.R) and
+// statsmodels (equivalence.py), with the edge cases of their engines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AutoCorrelation.h"
+#include "CsvFixture.h"
+#include "DateTime.h"
+#include "Equivalence.h"
+#include "FalseDiscoveryRate.h"
+#include "Kruskal.h"
+#include "Statistics.h"
+#include "Tolerance.h"
+
+namespace {
+
+// Our chi-square and t probabilities use the program's own series and
+// continued fractions (converged to about 3e-10 relative), R and scipy
+// their own.
+constexpr double kProbabilityTolerance = 1e-8;
+// Tail probabilities are formed as 1 - F in doubles by every peer: below
+// this (in %) only the absolute error of that difference is meaningful.
+constexpr double kTailFloor = 1e-4;
+
+std::vector<double> Column(const TCsvTable& table, int column) {
+  std::vector<double> values;
+  for (const auto& row : table.Rows) values.push_back(row[column]);
+  return values;
+}
+
+// --- Kruskal-Wallis -----------------------------------------------------------
+
+TKruskal Kruskal(const std::vector<double>& values, const std::vector<int>& groups, int k) {
+  TKruskal kw;
+  kw.Values = TDynamicDoubleArray::FromVector(values);
+  kw.CategoryIndex = TDynamicIntegerArray::FromVector(std::vector<int32_t>(groups.begin(), groups.end()));
+  kw.CategoryNames = TDynamicStringArray(k);
+  EXPECT_EQ(kw.Compute(), 1);
+  return kw;
+}
+
+TEST(Kruskal, AgreesWithKruskalTest) {
+  const TCsvTable r = ReadCsvFixture("trend/kw_r.csv");
+  const TCsvTable ozone = ReadCsvFixture("trend/kw_ozone.csv");
+  std::vector<int> months;
+  for (double g : Column(ozone, 1)) months.push_back(static_cast<int>(g));
+  const TKruskal a = Kruskal(Column(ozone, 0), months, 5);
+  EXPECT_NEAR_REL(a.H, r.Rows[0][1], 1e-12);
+  EXPECT_NEAR_REL(a.P, r.Rows[0][3], kProbabilityTolerance);
+  // Ties across the groups, interleaved.
+  const TKruskal b = Kruskal({2, 3, 3, 3, 5, 5, 1, 7, 7, 3}, {0, 0, 0, 1, 1, 1, 1, 2, 2, 2}, 3);
+  EXPECT_NEAR_REL(b.H, r.Rows[1][1], 1e-12);
+  EXPECT_NEAR_REL(b.P, r.Rows[1][3], kProbabilityTolerance);
+  EXPECT_EQ(b.Counts.ToVector(), (std::vector<int32_t>{3, 4, 3}));
+  EXPECT_EQ(b.Medians.ToVector(), (std::vector<double>{3, 4, 7}));
+}
+
+TEST(Kruskal, EdgeCases) {
+  // One value: nothing to compare (the tie correction would be 0/0).
+  const TKruskal one = Kruskal({4}, {0}, 2);
+  EXPECT_EQ(one.H, 0);
+  EXPECT_EQ(one.P, 1);
+  EXPECT_EQ(one.RankSDs[0], 1);  // a lone value reports its rank
+  // All values equal: no correction, H 0 up to rounding.
+  const TKruskal equal = Kruskal({2, 2, 2, 2}, {0, 1, 0, 1}, 2);
+  EXPECT_NEAR(equal.H, 0, 1e-12);
+  // An empty category: zero results but one more degree of freedom.
+  const TKruskal withEmpty = Kruskal({1, 2, 3, 4, 5, 6}, {0, 0, 0, 2, 2, 2}, 3);
+  const TKruskal without = Kruskal({1, 2, 3, 4, 5, 6}, {0, 0, 0, 1, 1, 1}, 2);
+  EXPECT_EQ(withEmpty.H, without.H);
+  EXPECT_EQ(withEmpty.Counts[1], 0);
+  EXPECT_EQ(withEmpty.MeanRanks[1], 0);
+  EXPECT_EQ(withEmpty.RankSDs[1], 0);
+  EXPECT_GT(withEmpty.P, without.P);
+  // No values: 2, results untouched.
+  TKruskal none;
+  none.CategoryNames = {"a"};
+  none.H = 7;
+  EXPECT_EQ(none.Compute(), 2);
+  EXPECT_EQ(none.H, 7);
+}
+
+// --- False discovery rate -----------------------------------------------------
+
+TEST(FalseDiscoveryRate, AdjustedValuesAgreeWithPAdjust) {
+  const TCsvTable r = ReadCsvFixture("trend/fdr_r.csv");
+  for (double set : {1.0, 2.0}) {
+    std::vector<double> p, expected;
+    for (const auto& row : r.Rows)
+      if (row[0] == set) {
+        p.push_back(row[1]);
+        expected.push_back(row[2]);
+      }
+    TDynamicDoubleArray adjusted;
+    int count = -1;
+    AdjustPValues(TDynamicDoubleArray::FromVector(p), count, adjusted, 0.05);
+    ASSERT_EQ(adjusted.Length(), static_cast<int>(p.size()));
+    for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR_REL(adjusted[static_cast<int>(i)], expected[i], 1e-14);
+  }
+}
+
+TEST(FalseDiscoveryRate, StepUpRule) {
+  TDynamicDoubleArray adjusted;
+  int count = -1;
+  const TDynamicDoubleArray p = {0.01, 0.04, 0.03, 0.2};
+  AdjustPValues(p, count, adjusted, 0.05);
+  EXPECT_EQ(count, 1);
+  EXPECT_NEAR(adjusted[0], 0.04, 1e-15);
+  EXPECT_NEAR(adjusted[1], 4 * 0.04 / 3, 1e-15);
+  EXPECT_NEAR(adjusted[2], 4 * 0.04 / 3, 1e-15);
+  EXPECT_EQ(adjusted[3], 0.2);
+  EXPECT_EQ(p.ToVector(), (std::vector<double>{0.01, 0.04, 0.03, 0.2}));
+  AdjustPValues({0.02, 0.02}, count, adjusted, 0.05);
+  EXPECT_EQ(adjusted.ToVector(), (std::vector<double>{0.02, 0.02}));
+  AdjustPValues({}, count, adjusted, 0.05);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(adjusted.Empty());
+
+  TDynamicDoubleArray q = {0.5, 0.001};
+  EXPECT_EQ(CountSignificant(q, 0.05), 1);
+  EXPECT_EQ(q.ToVector(), (std::vector<double>{0.001, 0.5}));
+}
+
+TEST(FalseDiscoveryRate, CorrelationPValues) {
+  struct TCase {
+    double R;
+    int N;
+    bool Kept;
+    double P;  // R: 2 * pt(-|t|, n - 2)
+  };
+  const std::vector<TCase> cases = {
+      {0.5, 12, true, 0.0978546142578125},
+      {-0.3, 3, true, 0.806026631958643},
+      {0.4, 2, true, 1},  // two pairs: no degrees of freedom
+      {-1, 10, false, 0},  // no t value
+      {-1.5, 10, false, 0},
+      {1, 10, false, 0},
+      {0.2, 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    double p = -1;
+    EXPECT_EQ(CorrelationPValue(c.R, c.N, p), c.Kept) << c.R << " " << c.N;
+    if (c.Kept) {
+      EXPECT_NEAR_REL(p, c.P, kProbabilityTolerance) << c.R << " " << c.N;
+    }
+  }
+}
+
+// --- Equivalence --------------------------------------------------------------
+
+TEquivalence Equivalence(const std::vector<double>& a, const std::vector<double>& b, bool paired, double low,
+                         double upp) {
+  TEquivalence e;
+  std::vector<double> values = a;
+  values.insert(values.end(), b.begin(), b.end());
+  std::vector<int32_t> sets(a.size(), 0);
+  sets.insert(sets.end(), b.size(), 1);
+  e.Values = TDynamicDoubleArray::FromVector(values);
+  e.SetIndex = TDynamicIntegerArray::FromVector(sets);
+  e.SetNames = {"a", "b"};
+  e.Paired = paired;
+  e.LowerBound = low;
+  e.UpperBound = upp;
+  e.LevelHe = e.LevelHi = 5;
+  EXPECT_EQ(e.Compute(), 1);
+  return e;
+}
+
+TEST(Equivalence, AgreesWithTTestAndTost) {
+  std::ifstream ids(TestDataPath("trend/eq_ids.txt"));
+  const TCsvTable r = ReadCsvFixture("trend/eq_r.csv");
+  const TCsvTable tost = ReadCsvFixture("trend/eq_statsmodels.csv");
+  std::string id;
+  for (size_t k = 0; ids >> id; ++k) {
+    SCOPED_TRACE(id);
+    const TCsvTable data = ReadCsvFixture("trend/eq_" + id + ".csv");
+    const std::vector<double> a = Column(data, 0), b = Column(data, 1);
+    const auto& e = r.Rows[k];
+    const auto& s = tost.Rows[k];
+    const TEquivalence ind = Equivalence(a, b, false, s[0], s[1]);
+    EXPECT_NEAR_REL(ind.T, std::fabs(e[r.Column("t_ind")]), 1e-12);
+    EXPECT_EQ(ind.DF, e[r.Column("df_ind")]);
+    EXPECT_NEAR_REL(ind.P0, e[r.Column("p_ind")], kProbabilityTolerance);
+    EXPECT_NEAR_REL(ind.SDs[0], e[r.Column("sd_a")], 1e-12);
+    EXPECT_NEAR_REL(ind.Means[1], e[r.Column("mean_b")], 1e-12);
+    EXPECT_NEAR_REL(ind.PHi, s[tost.Column("p_ind")], kProbabilityTolerance);
+    EXPECT_TRUE(NearRel(100 - ind.ConfidenceLower, 100 * s[tost.Column("p_ind_lower")], kProbabilityTolerance, kTailFloor));
+    EXPECT_TRUE(NearRel(ind.ConfidenceUpper, 100 * s[tost.Column("p_ind_upper")], kProbabilityTolerance, kTailFloor));
+    const TEquivalence pair = Equivalence(a, b, true, s[0], s[1]);
+    EXPECT_NEAR_REL(pair.T, std::fabs(e[r.Column("t_pair")]), 1e-12);
+    EXPECT_EQ(pair.DF, e[r.Column("df_pair")]);
+    EXPECT_NEAR_REL(pair.P0, e[r.Column("p_pair")], kProbabilityTolerance);
+    EXPECT_NEAR_REL(pair.PHi, s[tost.Column("p_pair")], kProbabilityTolerance);
+    EXPECT_TRUE(NearRel(100 - pair.ConfidenceLower, 100 * s[tost.Column("p_pair_lower")], kProbabilityTolerance, kTailFloor));
+    EXPECT_TRUE(NearRel(pair.ConfidenceUpper, 100 * s[tost.Column("p_pair_upper")], kProbabilityTolerance, kTailFloor));
+    EXPECT_EQ(pair.PValues.Length(), 3);
+  }
+}
+
+TEST(Equivalence, EdgeCases) {
+  // A lone value's SD is taken as its mean.
+  const TEquivalence single = Equivalence({2}, {5}, false, 0, 0);
+  EXPECT_EQ(single.SDs[0], 2);
+  EXPECT_EQ(single.SDs[1], 5);
+  EXPECT_EQ(single.PValues.Length(), 1);  // both bounds 0
+
+  // Without spread there is no t statistic: defined outputs by sign.
+  const TEquivalence flat = Equivalence({3, 3, 3}, {4, 4, 4}, false, -0.5, 0.5);
+  EXPECT_EQ(flat.SE, 0);
+  EXPECT_EQ(flat.P0, 0);
+  EXPECT_EQ(flat.Confidence, 100);
+  EXPECT_EQ(flat.ConfidenceLower, 100);  // difference 1 above -0.5
+  EXPECT_EQ(flat.ConfidenceUpper, 100);  // and above 0.5
+  EXPECT_EQ(flat.PHi, 1);
+  EXPECT_FALSE(flat.Equivalent);
+  const TEquivalence same = Equivalence({2, 3, 4}, {1, 2, 3}, true, -2, 2);  // every difference 1
+  EXPECT_EQ(same.SE, 0);
+  EXPECT_EQ(same.P0, 0);
+  EXPECT_EQ(same.PHe, 1);
+  EXPECT_EQ(same.PHi, 0);
+  EXPECT_TRUE(same.Equivalent);
+  const TEquivalence none = Equivalence({2, 2}, {2, 2}, false, -1, 1);
+  EXPECT_EQ(none.P0, 1);
+  EXPECT_EQ(none.T, 0);
+
+  // Percent bounds of a negative reference mean swap the limits' signs.
+  TEquivalence percent;
+  percent.Values = {-10, -12, -11, -9, -13, -10};
+  percent.SetIndex = {0, 0, 0, 1, 1, 1};
+  percent.SetNames = {"a", "b"};
+  percent.LowerBound = -10;
+  percent.UpperBound = 10;
+  percent.BoundsArePercent = true;
+  EXPECT_EQ(percent.Compute(), 1);
+  EXPECT_NEAR(percent.LowerAbs, 1.1, 1e-12);
+  EXPECT_NEAR(percent.UpperAbs, -1.1, 1e-12);
+
+  // Paired refusals: unequal counts, a missing partner, no pair at all.
+  TEquivalence refused;
+  refused.SetNames = {"a", "b"};
+  refused.Paired = true;
+  for (const auto& values : {TDynamicDoubleArray{1, 2, 3, MissingValue},
+                             TDynamicDoubleArray{1, MissingValue, MissingValue, 2},
+                             TDynamicDoubleArray{MissingValue, MissingValue}}) {
+    refused.Values = values;
+    refused.SetIndex = values.Length() == 4 ? TDynamicIntegerArray{0, 0, 1, 1} : TDynamicIntegerArray{0, 1};
+    EXPECT_EQ(refused.Compute(), 2);
+  }
+  // Missing values are left out of independent sets.
+  const TEquivalence missing = Equivalence({1, MissingValue, 3}, {2, 4}, false, 0, 0);
+  EXPECT_EQ(missing.Counts[0], 2);
+  EXPECT_EQ(missing.Means[0], 2);
+  TEquivalence empty;
+  empty.SetNames = {"a", "b"};
+  empty.Values = {MissingValue};
+  empty.SetIndex = {0};
+  EXPECT_EQ(empty.Compute(), 2);
+}
+
+// --- Descriptive statistics ---------------------------------------------------
+
+TEST(Statistics, AgreesWithR) {
+  const TCsvTable r = ReadCsvFixture("trend/stats_r.csv");
+  const TCsvTable nile = ReadCsvFixture("trend/series_nile.csv");
+  const TCsvTable big = ReadCsvFixture("trend/stats_big.csv");
+  const std::vector<double> flows = Column(nile, 1);
+  std::vector<std::vector<double>> samples = {flows};
+  for (int d = 0; d < 10; ++d) samples.emplace_back(flows.begin() + d * 10, flows.begin() + d * 10 + 10);
+  // Large values with a small spread: a one-pass sum of squares loses it.
+  samples.push_back(Column(big, 0));
+  ASSERT_EQ(samples.size(), r.Rows.size());
+  for (size_t k = 0; k < samples.size(); ++k) {
+    SCOPED_TRACE(k);
+    TStatistics st;
+    st.Data = TDynamicDoubleDoublearray(static_cast<int>(samples[k].size()));
+    for (size_t i = 0; i < samples[k].size(); ++i) st.Data[static_cast<int>(i)] = {MissingValue, samples[k][i]};
+    ASSERT_EQ(st.Compute(1), 1);
+    const auto& e = r.Rows[k];
+    EXPECT_EQ(st.N[0][0], e[r.Column("n")]);
+    EXPECT_NEAR_REL(st.Mean[0][0], e[r.Column("mean")], 1e-14);
+    EXPECT_NEAR_REL(st.Median[0][0], e[r.Column("median")], 1e-14);
+    EXPECT_NEAR_REL(st.SD[0][0], e[r.Column("sd")], k + 1 == samples.size() ? 1e-6 : 1e-12);
+    EXPECT_NEAR_REL(st.Lag1[0][0], e[r.Column("lag1")], k + 1 == samples.size() ? 1e-6 : 1e-12);
+    EXPECT_EQ(st.Minimum[0][0], e[r.Column("min")]);
+    EXPECT_EQ(st.Maximum[0][0], e[r.Column("max")]);
+    EXPECT_NEAR_REL(st.P25[0][0], e[r.Column("p25")], 1e-14);
+    EXPECT_NEAR_REL(st.P75[0][0], e[r.Column("p75")], 1e-14);
+  }
+}
+
+TEST(Statistics, SmallCellsAndTheUndatedLayout) {
+  struct TCase {
+    std::vector<double> X;
+    double Median, P25, P75, SD, Lag1;
+  };
+  const std::vector<TCase> cases = {
+      {{7}, 7, 7, 7, 0, 0},
+      {{2, 6}, 4, 3, 5, std::sqrt(8.0), -0.5},
+      {{5, 3, 1, 4, 2}, 3, 2, 4, std::sqrt(2.5), -0.3},
+      {{1, 2, 3, 4}, 2.5, 1.75, 3.25, std::sqrt(5 / 3.0), 0.25},
+      {{4, 1, 3, 2}, 2.5, 1.75, 3.25, std::sqrt(5 / 3.0), -0.65},
+  };
+  for (const auto& c : cases) {
+    TStatistics st;
+    st.Data = TDynamicDoubleDoublearray(static_cast<int>(c.X.size()) + 1);
+    for (size_t i = 0; i < c.X.size(); ++i) st.Data[static_cast<int>(i)] = {c.X[i]};
+    st.Data[static_cast<int>(c.X.size())] = {MissingValue};
+    ASSERT_EQ(st.Compute(0), 1);
+    EXPECT_EQ(st.Median[0][0], c.Median);
+    EXPECT_EQ(st.P25[0][0], c.P25);
+    EXPECT_EQ(st.P75[0][0], c.P75);
+    EXPECT_NEAR(st.SD[0][0], c.SD, 1e-14);
+    EXPECT_NEAR(st.Lag1[0][0], c.Lag1, 1e-14);
+    EXPECT_EQ(st.N[0][0], static_cast<int>(c.X.size()));
+  }
+  TStatistics none;
+  none.Data = {{MissingValue}, {MissingValue}};
+  none.Mean = {{42}};
+  EXPECT_EQ(none.Compute(0), 2);
+  EXPECT_EQ(none.Mean[0][0], 42);
+}
+
+TEST(Statistics, DatedLayout) {
+  // Seasons from 1 July: 15 March 2001 belongs to season year 2000. No value
+  // in season year 2001; a value in the excluded season counts nowhere.
+  TStatistics st;
+  st.Seasons = {701, 1001, -101, 401};
+  st.Dates = {EncodeDate(2000, 8, 1), EncodeDate(2000, 8, 20), EncodeDate(2001, 2, 1), EncodeDate(2001, 3, 15),
+              EncodeDate(2002, 9, 1)};
+  st.Data = {{1}, {3}, {100}, {MissingValue}, {5}};
+  ASSERT_EQ(st.Compute(0), 1);
+  EXPECT_EQ(st.FirstYear, 2000);
+  EXPECT_EQ(st.NYears, 3);
+  EXPECT_EQ(st.NSeasons, 4);
+  EXPECT_EQ(st.YearTable[0][0], 2000);
+  EXPECT_EQ(st.YearTable[0][1], 0);
+  EXPECT_EQ(st.YearTable[0][3], MissingValue);  // February lies in the excluded season
+  for (int s = 1; s <= 4; ++s) EXPECT_EQ(st.YearTable[1][s], MissingValue);
+  EXPECT_EQ(st.N[0][0], 2);
+  EXPECT_EQ(st.Mean[0][0], 2);
+  EXPECT_EQ(st.FirstDates[0][0], EncodeDate(2000, 8, 1));
+  EXPECT_EQ(st.LastDates[0][0], EncodeDate(2000, 8, 20));
+  EXPECT_EQ(st.N[0][2], static_cast<int>(MissingValue));
+  EXPECT_EQ(st.Mean[1][0], MissingValue);
+  EXPECT_EQ(st.Mean[2][0], 5);
+
+  st.Overall = true;
+  ASSERT_EQ(st.Compute(0), 1);
+  EXPECT_EQ(st.NYears, 1);
+  EXPECT_EQ(st.FirstYear, 0);
+  EXPECT_EQ(st.N[0][0], 3);
+}
+
+// --- Autocorrelation ----------------------------------------------------------
+
+TEST(AutoCorrelation, AgreesWithAcf) {
+  const TCsvTable nile = ReadCsvFixture("trend/series_nile.csv");
+  const TCsvTable r = ReadCsvFixture("trend/acf_nile_r.csv");
+  TAutoCorrelation ac;
+  ac.Values = TDynamicDoubleArray::FromVector(Column(nile, 1));
+  ac.Dates = TDynamicDateArray::FromVector(Column(nile, 0));
+  ac.Seasons = {101};
+  EXPECT_EQ(ac.Compute(), 1);
+  ASSERT_EQ(ac.Correlations.Length(), 99);
+  for (int k = 0; k < 99; ++k) EXPECT_NEAR(ac.Correlations[k], r.Rows[k][1], 1e-12) << "lag " << k + 1;
+
+  TAutoCorrelation small;
+  small.Values = {1, 2, 3, 4};
+  small.Dates = {1, 2, 3, 4};
+  small.Seasons = {101};
+  small.Compute();
+  EXPECT_EQ(small.Correlations.ToVector(), (std::vector<double>{0.25, -0.3, -0.45}));
+}
+
+TEST(AutoCorrelation, MonthlyMediansPairByMonths) {
+  // Medians of January, February, March, May and June: lag 1 pairs only
+  // months one apart, so March-May waits for lag 2.
+  const std::vector<double> x = {1, 4, 2, 8, 5};
+  TAutoCorrelation ac;
+  ac.Values = TDynamicDoubleArray::FromVector(x);
+  ac.Dates = {EncodeDate(2001, 1, 1), EncodeDate(2001, 2, 1), EncodeDate(2001, 3, 1), EncodeDate(2001, 5, 1),
+              EncodeDate(2001, 6, 1)};
+  ac.Seasons = {101, 201, 301, 401, 501, 601, 701, 801, 901, 1001, 1101, 1201};
+  ac.MedianPerPeriod = true;
+  ac.Compute();
+  const double m = 4;
+  double squares = 0;
+  for (double v : x) squares += (v - m) * (v - m);
+  const auto d = [&](int i) { return x[i] - m; };
+  EXPECT_NEAR(ac.Correlations[0], (d(0) * d(1) + d(1) * d(2) + d(3) * d(4)) / squares, 1e-12);
+  EXPECT_NEAR(ac.Correlations[1], (d(0) * d(2) + d(2) * d(3)) / squares, 1e-12);
+}
+
+}  // namespace
