@@ -1,0 +1,264 @@
+// Delimiter detection, import into the grid, export and files.
+#include "DelimitedText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Exceptions.h"
+#include "ProgressHook.h"
+#include "Streams.h"
+#include "TestGrid.h"
+
+namespace {
+std::unique_ptr<TStringList> Lines(const std::string& text) {
+  auto list = std::make_unique<TStringList>();
+  list->SetText(text);
+  return list;
+}
+
+std::string TempFile(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("quill_grid_" + name)).string();
+}
+
+// Imports text both ways (string list and line buffer) and checks that they agree.
+std::string Imported(const std::string& text, int cols, int rows, TGridRect rect = {-1, -1, -1, -1}) {
+  TTestGrid viaList;
+  auto listOwned = Lines(text);
+  TStringList& list = *listOwned;
+  viaList.ImportStrings(list, '\t', rect);
+  TTestGrid viaLines;
+  TTextLines lines(text);
+  viaLines.ImportLines(lines, '\t', rect);
+  const std::string a = Dump(viaList, 1, 0, cols, rows - 1);
+  EXPECT_EQ(a, Dump(viaLines, 1, 0, cols, rows - 1)) << text;
+  EXPECT_EQ(viaList.RowCount(), viaLines.RowCount());
+  EXPECT_EQ(viaList.ColCount(), viaLines.ColCount());
+  return a;
+}
+
+class TRecordingProgress : public TProgressWindow {
+public:
+  explicit TRecordingProgress(std::vector<std::string>& log) : Log(log) {}
+  ~TRecordingProgress() override { Log.push_back("closed"); }
+  void SetCaption(const std::string& caption) override { Log.push_back("caption " + caption); }
+  void SetDescription(const std::string& text) override { Log.push_back("description " + text); }
+  void SetRange(int, int) override {}
+  void SetPosition(int position) override { Log.push_back("position " + std::to_string(position)); }
+  void Show() override { Log.push_back("show"); }
+  std::vector<std::string>& Log;
+};
+}  // namespace
+
+TEST(Delimiter, DetectionCases) {
+  struct Case {
+    const char* name;
+    const char* text;
+    char start;
+    bool found;
+    char delimiter;
+  } cases[] = {
+      {"commas", "Site,Date,Value\n1,2,3\n4,5,6\n", '\t', true, ','},
+      {"single blanks", "Site Date Value\n1 2 3\n4 5 6\n", '\t', true, ' '},
+      {"TAB with a two-word header", "Site name\tDate\tValue\nA\t1\t2\nB\t3\t4\n", '\t', true, '\t'},
+      {"TAB ties words, TAB wins", "Site\tValue\nA\t1\nB\t2\n", ',', true, '\t'},
+      {"comma and blank ties, comma wins", "a, b, c\n1, 2, 3\n4, 5, 6\n", '\t', true, ','},
+      {"commas without blanks", "a,b,c\n1,2,3\n", '\t', true, ','},
+      {"only the last line is not blank", "\n  \t\nabc def", '\t', true, ' '},
+      {"comma and TAB equally regular keep the default", "a,b\tc\n1,2\t3\n", ',', true, ','},
+      {"comma and TAB equally regular keep TAB", "a,b\tc\n1,2\t3\n", '\t', true, '\t'},
+      {"every line blank", " \n\t\n", '\t', false, '\t'},
+      {"nothing regular gives the blank", "a,b\n1;2;3\nx y z w\n", '\t', true, ' '},
+  };
+  for (const Case& c : cases) {
+    auto listOwned = Lines(c.text);
+  TStringList& list = *listOwned;
+    char d = c.start;
+    EXPECT_EQ(DetectDelimiter(list, d), c.found) << c.name;
+    EXPECT_EQ(d, c.delimiter) << c.name;
+  }
+}
+
+TEST(Delimiter, DetectionLooksAtLinesUpToIndexFifty) {
+  // Fifty-one regular comma lines, then blank-separated ones: only the first count.
+  std::string text = "a,b\n";
+  for (int i = 1; i <= 50; ++i) text += "1,2\n";
+  for (int i = 0; i < 100; ++i) text += "1 2 3\n";
+  auto listOwned = Lines(text);
+  TStringList& list = *listOwned;
+  char d = '\t';
+  ASSERT_TRUE(DetectDelimiter(list, d));
+  EXPECT_EQ(d, ',');
+}
+
+TEST(Delimiter, BlankWinnerCollapsesEveryLine) {
+  auto listOwned = Lines("x  y\n   1   2  \n");
+  TStringList& list = *listOwned;
+  char d = '\t';
+  ASSERT_TRUE(DetectDelimiter(list, d));
+  EXPECT_EQ(d, ' ');
+  EXPECT_EQ(list[0], "x y");
+  EXPECT_EQ(list[1], "1 2");
+}
+
+TEST(GridImport, FieldRules) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int cols;
+    int rows;
+    const char* cells;
+  } cases[] = {
+      {"adjacent commas give an empty cell, a final comma none", "a,b,c,d\n1,,3,\n", 4, 2, "a|b|c|d\n1||3|\n"},
+      {"two lines that do not match are one field each", "a,b,c\n1,,3,\n", 2, 2, "a,b,c|\n1,,3,|\n"},
+      {"fields are trimmed", "a,b\n  1 ,\t2\t\n", 2, 2, "a|b\n1|2\n"},
+      {"lines without printable ASCII are skipped", "a,b\n \t \n\xC3\xA9\xC3\xA9\n1,2\n", 2, 2, "a|b\n1|2\n"},
+      {"blank-separated with runs of blanks", "x y\n   1   2\n", 2, 2, "x|y\n1|2\n"},
+      {"quotes are ordinary text", "\"a,b\",c\n1,2,3\n", 3, 2, "\"a|b\"|c\n1|2|3\n"},
+      {"CR and LF line ends", "a,b\r1,2\n3,4\r\n5,6", 2, 4, "a|b\n1|2\n3|4\n5|6\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Imported(c.text, c.cols, c.rows), c.cells) << c.name;
+  // Text read from a file or the clipboard ends at a NUL.
+  TTextLines lines(std::string("a,b\n1,2\n\0\n3,4\n", 15));
+  EXPECT_EQ(lines.Count(), 2);
+}
+
+TEST(GridImport, GridGrowsAndRectangleLimits) {
+  TTestGrid g;  // 5 x 5
+  auto wideOwned = Lines("a,b,c,d,e,f,g\n1,2,3,4,5,6,7\n");
+  TStringList& wide = *wideOwned;
+  g.ImportStrings(wide, '\t', TGridRect{-1, -1, -1, -1});
+  EXPECT_EQ(g.ColCount(), 8);
+  EXPECT_EQ(g.RowCount(), 5);  // never shrinks
+  EXPECT_EQ(g.Cells(7, 1), "7");
+  TTestGrid narrow;
+  auto againOwned = Lines("a,b,c,d,e,f,g\n1,2,3,4,5,6,7\n");
+  TStringList& again = *againOwned;
+  narrow.ImportStrings(again, '\t', TGridRect{1, 1, 3, -1});
+  EXPECT_EQ(Dump(narrow, 0, 0, 4, 2), "||||\n|a|b|c|\n|1|2|3|\n");
+  EXPECT_EQ(narrow.ColCount(), 5);
+  // A bottom side stops the import.
+  TTestGrid shallow;
+  auto rowsOwned = Lines("a\nb\nc\nd\n");
+  TStringList& rows = *rowsOwned;
+  shallow.ImportStrings(rows, '\t', TGridRect{1, 1, 1, 2});
+  EXPECT_EQ(Dump(shallow, 1, 1, 1, 3), "a\nb\n\n");
+}
+
+TEST(GridImport, RowsBeyondTheDetectionWindowAreRead) {
+  std::string text = "Site,Value\n";
+  for (int i = 1; i < 60; ++i) text += "s" + std::to_string(i) + "," + std::to_string(i) + "\n";
+  text += "last,60\n";
+  TTestGrid g;
+  TTextLines lines(text);
+  g.ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
+  EXPECT_EQ(g.RowCount(), 61);
+  EXPECT_EQ(g.Cells(1, 60), "last");
+  EXPECT_EQ(g.Cells(2, 60), "60");
+}
+
+TEST(GridImport, RespectEditableLeavesReadOnlyCells) {
+  TTestGrid g;
+  g.SetCells(2, 1, "keep");
+  g.EditCol(2, false);
+  g.SetRespectEditable(true);
+  auto linesOwned = Lines("a,b\n1,2\n");
+  TStringList& lines = *linesOwned;
+  g.ImportStrings(lines, '\t', TGridRect{-1, -1, -1, -1});
+  // The header cell is fixed: the column's record does not apply to it.
+  EXPECT_EQ(Dump(g, 1, 0, 2, 1), "a|b\n1|keep\n");
+}
+
+TEST(GridImport, ImportOverExistingTextKeepsUnwrittenCells) {
+  TTestGrid g;
+  g.SetCells(3, 3, "old");
+  g.SetCells(1, 0, "replaced");
+  TTextLines lines("x,y\n5,6\n");
+  g.ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
+  EXPECT_EQ(g.Cells(1, 0), "x");
+  EXPECT_EQ(g.Cells(3, 3), "old");
+  // A second file on top: cells of the first import stay readable.
+  TTextLines more("p,q\n7,8\n");
+  g.ImportLines(more, '\t', TGridRect{-1, 2, -1, -1});
+  EXPECT_EQ(Dump(g, 1, 0, 3, 3), "x|y|\n5|6|\np|q|\n7|8|old\n");
+}
+
+TEST(GridExport, LinesAndRectangles) {
+  TTestGrid g;
+  g.SetColCount(3);
+  g.SetRowCount(2);
+  const char* texts[2][3] = {{"Record", "a", "b"}, {"1", "x y", ""}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) g.SetCells(c, r, texts[r][c]);
+  EXPECT_EQ(g.ExportToStream('\t', TGridRect{-1, -1, -1, -1})->DataString(), "Record\ta\tb\r\n1\tx y\t\r\n");
+  EXPECT_EQ(g.ExportToStream(',', TGridRect{1, 1, 2, 1})->DataString(), "x y,\r\n");
+  // An inverted right or bottom side means as far as the grid goes.
+  EXPECT_EQ(g.ExportToStream(';', TGridRect{1, 1, 0, 0})->DataString(), "x y;\r\n");
+  auto rows = g.RowsToStrings(TGridRect{-1, -1, -1, -1});
+  ASSERT_EQ(rows->Count(), 2);
+  EXPECT_EQ((*rows)[0], "Record\ta\tb");
+  EXPECT_EQ((*rows)[1], "1\tx y\t");
+
+  const std::string file = TempFile("save.txt");
+  WriteFileBytes(file, "previous content that is longer than the new one");
+  g.SaveToFile(file);
+  EXPECT_EQ(ReadFileBytes(file), "Record\ta\tb\r\n1\tx y\t\r\n");
+  std::filesystem::remove(file);
+}
+
+TEST(GridFile, EncodingsAndProgress) {
+  std::vector<std::string> log;
+  const TProgressFactory old = SetProgressFactory([&] { return std::make_unique<TRecordingProgress>(log); });
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* cells;
+  } cases[] = {
+      {"utf-8", "Site,Temp\nM\xC3\xBCnster,4\n", "Site|Temp\nM\xC3\xBCnster|4\n"},
+      {"utf-8 with byte-order mark", "\xEF\xBB\xBFSite,Temp\nA,4\n", "Site|Temp\nA|4\n"},
+      {"windows-1252", "Site,Temp\nM\xFCnster,4\xB0\n", "Site|Temp\nM\xC3\xBCnster|4\xC2\xB0\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = TempFile("load.csv");
+    WriteFileBytes(file, c.bytes);
+    TTestGrid g;
+    log.clear();
+    g.LoadFromFile(file);
+    EXPECT_EQ(Dump(g, 1, 0, 2, 1), c.cells) << c.name;
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[0], "caption Reading data file " + file);
+    EXPECT_EQ(log[1], "show");
+    EXPECT_EQ(log[2], "position 0");
+    EXPECT_EQ(log.back(), "closed");
+    EXPECT_EQ(Progress, nullptr);
+    std::filesystem::remove(file);
+  }
+  // A file that cannot be read: the window is gone before the error arrives.
+  TTestGrid g;
+  log.clear();
+  EXPECT_THROW(g.LoadFromFile(TempFile("does-not-exist.csv")), EStreamError);
+  EXPECT_EQ(log.back(), "closed");
+  EXPECT_EQ(Progress, nullptr);
+  SetProgressFactory(old);
+}
+
+TEST(GridFile, ProgressFollowsTheLines) {
+  std::vector<std::string> log;
+  const TProgressFactory old = SetProgressFactory([&] { return std::make_unique<TRecordingProgress>(log); });
+  std::string text = "a,b\n";
+  for (int i = 0; i < 999; ++i) text += "1,2\n";
+  const std::string file = TempFile("progress.csv");
+  WriteFileBytes(file, text);
+  TTestGrid g;
+  g.LoadFromFile(file);
+  std::vector<int> positions;
+  for (const std::string& s : log)
+    if (s.rfind("position ", 0) == 0) positions.push_back(std::stoi(s.substr(9)));
+  // Each percentage once, in order, from 0 to the last line's.
+  ASSERT_GE(positions.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_EQ(positions.back(), 100);
+  EXPECT_EQ(g.RowCount(), 1000);
+  std::filesystem::remove(file);
+  SetProgressFactory(old);
+}

@@ -1,0 +1,124 @@
+// Drawing through the test canvas (fixed metrics: 13-pixel lines, 6 pixels
+// per character for the default 10-point font).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TestCanvas.h"
+#include "TestGrid.h"
+
+namespace {
+// Columns 30 wide, rows 20 high, one-pixel lines: cell (1, 1) is 31..61 x
+// 21..41 and its text box 33..59 x 23..39.
+void Layout(TTestGrid& g) {
+  g.SetDefaultColWidth(30);
+  g.SetDefaultRowHeight(20);
+  g.SetClientSize(200, 120);
+}
+
+std::vector<std::string> Painted(TTestGrid& g) {
+  TTestCanvas canvas;
+  g.Paint(canvas, TRect{0, 0, g.ClientWidth(), g.ClientHeight()});
+  return canvas.Calls;
+}
+
+bool Has(const std::vector<std::string>& calls, const std::string& start) {
+  return std::any_of(calls.begin(), calls.end(), [&](const std::string& s) { return s.rfind(start, 0) == 0; });
+}
+}  // namespace
+
+TEST(GridDraw, BrushesOfFixedNormalAndSelectedCells) {
+  TTestGrid g;
+  Layout(g);
+  g.SetSelection(TGridRect{2, 2, 3, 2});
+  g.HasFocus = false;
+  auto calls = Painted(g);
+  // The header cell draws with the fixed-cell brush, a data cell with the grid's.
+  EXPECT_TRUE(Has(calls, "FillRect 31,0,61,20 brush=8000000F"));
+  EXPECT_TRUE(Has(calls, "FillRect 31,21,61,41 brush=80000005"));
+  EXPECT_TRUE(Has(calls, "FillRect 62,42,92,62 brush=80000002"));  // selected
+  g.BrushFixedCol(1).SetColor(clYellow);
+  g.SetDrawSelection(false);
+  calls = Painted(g);
+  EXPECT_TRUE(Has(calls, "FillRect 31,0,61,20 brush=00FFFF"));
+  EXPECT_TRUE(Has(calls, "FillRect 62,42,92,62 brush=80000005"));
+}
+
+TEST(GridDraw, TextAlignmentWrapEllipsisAndLineBreaks) {
+  TTestGrid g;
+  Layout(g);
+  g.SetCells(1, 1, "ab");
+  g.AlignCell(1, 1, alRight);
+  g.SetCells(2, 1, "ab");
+  g.AlignCell(2, 1, alCenter);
+  g.SetCells(1, 2, "aaa bbb");
+  g.CellRecordSlot(1, 2).Wordwrap = ww_wordwrap;
+  g.SetCells(2, 2, "abcdefghij");
+  g.CellRecordSlot(2, 2).Wordwrap = ww_ellipsis;
+  g.SetCells(3, 2, "x\r\ny");
+  auto calls = Painted(g);
+  EXPECT_TRUE(Has(calls, "Text 47,23 \"ab\"")) << "right-aligned";
+  EXPECT_TRUE(Has(calls, "Text 71,23 \"ab\"")) << "centred";
+  EXPECT_TRUE(Has(calls, "Text 33,44 \"aaa\""));
+  EXPECT_TRUE(Has(calls, "Text 33,57 \"bbb\""));
+  EXPECT_TRUE(Has(calls, "Text 64,44 \"a...\""));
+  EXPECT_TRUE(Has(calls, "Text 95,44 \"x\""));
+  EXPECT_TRUE(Has(calls, "Text 95,57 \"y\""));
+  // Text is drawn on a transparent background.
+  for (const std::string& s : calls) {
+    if (s.rfind("Text ", 0) == 0) {
+      EXPECT_NE(s.find("brush=clear"), std::string::npos) << s;
+    }
+  }
+}
+
+TEST(GridDraw, OwnerDrawingAndMissingLines) {
+  TTestGrid g;
+  Layout(g);
+  g.SetOptions(DefaultGridOptions & ~static_cast<unsigned>(goVertLine));
+  std::vector<std::string> drawn;
+  g.OnDrawCell = [&](TObject*, int c, int r, const TRect& rect, unsigned state) {
+    if (c == 1 && r == 1)
+      drawn.push_back(std::to_string(rect.Right) + "," + std::to_string(rect.Bottom) + "/" +
+                      std::to_string(state));
+  };
+  Painted(g);
+  // Without vertical lines the rectangle handed on grows at the bottom.
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0], "61,42/2");  // the focused current cell
+  g.DefaultDrawing = false;
+  EXPECT_FALSE(Has(Painted(g), "FillRect 31,21,61,41"));
+}
+
+TEST(GridDraw, OneScreenCostsTheSameWhateverTheRowCount) {
+  auto callsFor = [](int rows, int top) {
+    TTestGrid g;
+    Layout(g);
+    g.SetRowCount(rows);
+    for (int r = top; r < top + 10; ++r) g.SetCells(1, r, "v" + std::to_string(r % 7));
+    g.FocusCell(1, top);  // the same focused cell on both screens
+    g.SetTopRow(top);
+    int compared = 0;
+    g.OnDrawCell = [&](TObject*, int, int, const TRect&, unsigned) { ++compared; };
+    const auto calls = Painted(g);
+    return std::make_pair(calls.size(), compared);
+  };
+  const auto small = callsFor(100, 1);
+  const auto huge = callsFor(1000000, 999000);
+  EXPECT_EQ(small, huge);
+  EXPECT_LT(small.second, 60);
+}
+
+TEST(GridDraw, GeometryAndScrolling) {
+  TTestGrid g;
+  Layout(g);
+  g.SetRowCount(1000);
+  EXPECT_EQ(g.CellRect(1, 1), (TRect{31, 21, 61, 41}));
+  EXPECT_EQ(g.MouseCoord(40, 30), (TPoint{1, 1}));
+  EXPECT_EQ(g.VisibleRowCount(), 4);  // 120 high: header 21 + 4 x 21 = 105
+  g.FocusCell(1, 500);
+  EXPECT_EQ(g.TopRow(), 497);
+  EXPECT_EQ(g.CellRect(1, 500).Top, 21 + 3 * 21);
+  EXPECT_EQ(g.CellRect(1, 10), TRect{});
+  EXPECT_EQ(g.MaxTopRow(), 996);
+}

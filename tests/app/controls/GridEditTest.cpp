@@ -1,0 +1,398 @@
+// Next-cell rules, the in-place editing protocol, keys, clipboard and sorting.
+#include <gtest/gtest.h>
+
+#include "ModalUI.h"
+#include "TestGrid.h"
+#include "TestModalUI.h"
+
+namespace {
+// A grid in editing mode whose events are logged as "before 2,3" etc.
+struct TEditing {
+  TTestGrid g;
+  std::vector<std::string> log;
+  bool accept = true;
+
+  TEditing() {
+    auto logged = [this](const char* what) {
+      return [this, what](TObject*, int c, int r) {
+        log.push_back(std::string(what) + " " + std::to_string(c) + "," + std::to_string(r));
+      };
+    };
+    g.OnBeforeEdit = logged("before");
+    g.OnAfterEdit = logged("after");
+    g.OnCancelEdit = logged("cancel");
+    g.OnValidateEdit = [this](TObject*, int c, int r, bool& ok) {
+      log.push_back("validate " + std::to_string(c) + "," + std::to_string(r));
+      ok = accept;
+    };
+    g.SetOptions(DefaultGridOptions | goEditing | goAlwaysShowEditor | goTabs);
+  }
+  // Moves to a cell and forgets what the move logged.
+  void StartAt(int c, int r) {
+    g.FocusCell(c, r);
+    g.DispatchPostedMessages();
+    log.clear();
+  }
+};
+}  // namespace
+
+TEST(NextCell, StepsWrapsAndEndRules) {
+  struct Case {
+    T_nextcell dir;
+    T_lastcell rule;
+    int col, row;
+    int toCol, toRow;
+    int cols, rows;  // counts afterwards
+  } cases[] = {
+      // 4 x 4 grid, one fixed row and column.
+      {nc_rightdown, lc_stop, 2, 2, 3, 2, 4, 4},
+      {nc_rightdown, lc_stop, 3, 2, 1, 3, 4, 4},
+      {nc_rightdown, lc_newcolrow, 3, 3, 1, 4, 4, 5},
+      {nc_rightdown, lc_stop, 3, 3, -1, -1, 4, 4},
+      {nc_rightdown, lc_first, 3, 3, 1, 1, 4, 4},
+      {nc_downright, lc_stop, 2, 3, 3, 1, 4, 4},
+      {nc_downright, lc_newcolrow, 3, 3, 4, 1, 5, 4},
+      {nc_downright, lc_first, 3, 3, 1, 1, 4, 4},
+      {nc_leftdown, lc_stop, 1, 2, 3, 3, 4, 4},
+      {nc_leftdown, lc_newcolrow, 1, 3, 3, 4, 4, 5},
+      {nc_leftdown, lc_first, 1, 3, 3, 1, 4, 4},
+      {nc_downleft, lc_stop, 2, 3, 1, 1, 4, 4},
+      {nc_downleft, lc_newcolrow, 1, 3, 1, 1, 5, 4},
+      {nc_downleft, lc_first, 1, 3, 3, 1, 4, 4},
+      {nc_leftup, lc_stop, 1, 2, 3, 1, 4, 4},
+      {nc_leftup, lc_newcolrow, 1, 1, 3, 1, 4, 5},
+      {nc_leftup, lc_first, 1, 1, 3, 3, 4, 4},
+      {nc_upleft, lc_stop, 2, 1, 1, 3, 4, 4},
+      {nc_upleft, lc_newcolrow, 1, 1, 1, 3, 5, 4},
+      {nc_upleft, lc_first, 1, 1, 3, 3, 4, 4},
+      {nc_rightup, lc_stop, 3, 2, 1, 1, 4, 4},
+      {nc_rightup, lc_newcolrow, 3, 1, 1, 1, 4, 5},
+      {nc_rightup, lc_first, 3, 1, 1, 3, 4, 4},
+      {nc_upright, lc_stop, 2, 1, 3, 3, 4, 4},
+      {nc_upright, lc_newcolrow, 3, 1, 4, 3, 5, 4},
+      {nc_upright, lc_first, 3, 1, 1, 3, 4, 4},
+  };
+  for (const Case& c : cases) {
+    TTestGrid g;
+    g.SetColCount(4);
+    g.SetRowCount(4);
+    int col = c.col, row = c.row;
+    g.NextCell(c.dir, c.rule, col, row);
+    EXPECT_EQ(col, c.toCol) << int(c.dir) << "/" << int(c.rule) << " from " << c.col << "," << c.row;
+    EXPECT_EQ(row, c.toRow) << int(c.dir) << "/" << int(c.rule) << " from " << c.col << "," << c.row;
+    EXPECT_EQ(g.ColCount(), c.cols);
+    EXPECT_EQ(g.RowCount(), c.rows);
+  }
+  TTestGrid g;
+  int col = 4, row = 4;
+  g.NextCell(nc_rightdown, lc_exit, col, row);
+  EXPECT_EQ(col, -1);
+  EXPECT_EQ(g.FocusMovedOn, 1);
+}
+
+TEST(NextCell, NextEditableCellSkipsReadOnlyCells) {
+  TTestGrid g;
+  g.EditCol(2, false);
+  g.EditCol(3, false);
+  int col = 1, row = 1;
+  g.NextEditableCell(col, row);
+  EXPECT_EQ(col, 4);
+  EXPECT_EQ(row, 1);
+  // Nothing editable anywhere: the walk comes back to where it started.
+  TTestGrid none;
+  none.SetEditable(false);
+  none.SetAfterLastCellEdit(lc_first);
+  col = 2;
+  row = 2;
+  none.NextEditableCell(col, row);
+  EXPECT_EQ(col, 2);
+  EXPECT_EQ(row, 2);
+}
+
+TEST(InplaceEdit, EnterInTheLastCellAppendsARowAndContinues) {
+  TEditing e;
+  e.g.SetAutoEditNextCell(true);
+  e.StartAt(4, 4);
+  EXPECT_TRUE(e.g.Visible);
+  e.g.Type("x");
+  e.g.EditorKey(13);
+  e.g.DispatchPostedMessages();
+  EXPECT_EQ(e.g.RowCount(), 6);
+  EXPECT_EQ(e.g.Col(), 1);
+  EXPECT_EQ(e.g.Row(), 5);
+  EXPECT_TRUE(e.g.Visible);
+  EXPECT_EQ(e.g.Editor().Col, 1);
+  EXPECT_EQ(e.g.Editor().Row, 5);
+  EXPECT_TRUE(e.g.Editing());
+  EXPECT_EQ(e.g.Cells(4, 4), "x");
+  EXPECT_EQ(e.log, (std::vector<std::string>{"validate 4,4", "after 4,4", "before 1,5"}));
+}
+
+TEST(InplaceEdit, RefusedValidationKeepsTheUserInTheCell) {
+  TEditing e;
+  e.g.SetAutoEditNextCell(true);
+  e.g.SetCells(2, 2, "12");
+  e.StartAt(2, 2);
+  e.g.Type("1x");
+  e.accept = false;
+  e.g.EditorKey(13);
+  e.g.DispatchPostedMessages();
+  EXPECT_EQ(e.g.Col(), 2);
+  EXPECT_EQ(e.g.Row(), 2);
+  EXPECT_TRUE(e.g.Visible);
+  EXPECT_TRUE(e.g.Editing());
+  for (const auto& s : e.log) EXPECT_EQ(s.rfind("after", 0), std::string::npos) << s;
+  // Escape still brings back the text the cell had before the edit.
+  e.g.EditorKey(27);
+  e.g.DispatchPostedMessages();
+  EXPECT_EQ(e.g.Cells(2, 2), "12");
+}
+
+TEST(InplaceEdit, EscapeRestoresAndCancels) {
+  TEditing e;
+  e.g.SetCells(3, 2, "old");
+  e.StartAt(3, 2);
+  EXPECT_EQ(e.g.EditText, "old");
+  e.g.Type("new");
+  EXPECT_EQ(e.g.Cells(3, 2), "new");
+  e.g.EditorKey(27);
+  e.g.DispatchPostedMessages();
+  EXPECT_EQ(e.g.Cells(3, 2), "old");
+  EXPECT_EQ(e.g.EditText, "old");
+  EXPECT_FALSE(e.g.Editing());
+  EXPECT_EQ(e.log, (std::vector<std::string>{"cancel 3,2"}));
+  // Escape in a cell of row 0 of a grid without fixed rows restores that
+  // cell's own text, not another's.
+  TEditing f;
+  f.g.SetFixedRows(0);
+  f.g.SetFixedCols(0);
+  f.g.SetCells(0, 0, "mine");
+  f.StartAt(0, 0);
+  f.g.Type("typed");
+  f.g.EditorKey(27);
+  EXPECT_EQ(f.g.Cells(0, 0), "mine");
+}
+
+TEST(InplaceEdit, LeavingACellEndsItsEdit) {
+  TEditing e;
+  e.StartAt(1, 1);
+  e.g.Type("5");
+  e.g.FocusCell(2, 1);
+  e.g.DispatchPostedMessages();
+  EXPECT_EQ(e.log, (std::vector<std::string>{"before 2,1", "validate 1,1", "after 1,1"}));
+  // Focus leaving the grid with a refused edit takes the focus back.
+  e.accept = false;
+  e.g.Type("bad");
+  EXPECT_TRUE(e.g.FocusLeaving());
+  EXPECT_EQ(e.g.FocusTaken, 1);
+  EXPECT_TRUE(e.g.Visible);
+  e.accept = true;
+  EXPECT_FALSE(e.g.FocusLeaving());
+  EXPECT_FALSE(e.g.EditorMode());
+}
+
+TEST(InplaceEdit, TypingOpensTheEditorOnlyOnEditableCells) {
+  TTestGrid g;
+  g.SetOptions(DefaultGridOptions | goEditing);
+  g.FocusCell(2, 2);
+  EXPECT_FALSE(g.Visible);
+  EXPECT_TRUE(g.KeyPress(U'7'));
+  EXPECT_TRUE(g.Visible);
+  g.HideEditor();
+  g.EditCell(3, 2, false);
+  g.FocusCell(3, 2);
+  EXPECT_FALSE(g.KeyPress(U'7'));
+  EXPECT_FALSE(g.Visible);
+}
+
+TEST(GridKeys, TabWrapsToTheFirstAndShiftTabToTheLastCell) {
+  TEditing e;
+  e.StartAt(4, 4);
+  int key = vkTab;
+  EXPECT_TRUE(e.g.KeyDown(key, 0));
+  EXPECT_EQ(e.g.Col(), 1);
+  EXPECT_EQ(e.g.Row(), 1);
+  key = vkTab;
+  e.g.KeyDown(key, ssShift);
+  EXPECT_EQ(e.g.Col(), 4);
+  EXPECT_EQ(e.g.Row(), 4);
+  // Columns that are not tab stops are stepped over.
+  e.g.SetTabStops(2, false);
+  e.g.FocusCell(1, 1);
+  key = vkTab;
+  e.g.KeyDown(key, 0);
+  EXPECT_EQ(e.g.Col(), 3);
+}
+
+TEST(GridKeys, ArrowsAndRangeSelection) {
+  TTestGrid g;
+  g.SetColCount(10);
+  g.SetRowCount(10);
+  g.FocusCell(2, 2);
+  int key = vkDown;
+  g.KeyDown(key, ssShift);
+  key = vkRight;
+  g.KeyDown(key, ssShift);
+  EXPECT_EQ(g.Selection(), (TGridRect{2, 2, 3, 3}));
+  key = vkEnd;
+  g.KeyDown(key, ssCtrl);
+  EXPECT_EQ(g.Row(), 9);
+  EXPECT_EQ(g.Selection(), (TGridRect{3, 9, 3, 9}));
+  // OnKeyDown sees the key first and may swallow it.
+  g.OnKeyDown = [](TObject*, int& k, unsigned) { k = 0; };
+  key = vkUp;
+  g.KeyDown(key, 0);
+  EXPECT_EQ(g.Row(), 9);
+}
+
+TEST(Clipboard, PasteIntoASelectionChecksItsShape) {
+  TTestModalUI ui;
+  const std::string copyText = "a\tb\tc\r\nd\te\tf\r\n";  // as the grid's own copy writes it
+  struct Case {
+    const char* name;
+    std::string text;
+    TGridRect selection;
+    bool fits;
+  } cases[] = {
+      {"3 x 2 selection", copyText, {1, 1, 3, 2}, true},
+      {"2 x 2 selection", copyText, {1, 1, 2, 2}, false},
+      {"without the final line end", "a\tb\tc\r\nd\te\tf", {1, 1, 3, 2}, false},
+      {"LF line ends", "a\tb\tc\nd\te\tf\n", {1, 1, 3, 2}, true},
+      {"CR line ends", "a\tb\tc\rd\te\tf\r", {1, 1, 3, 2}, true},
+  };
+  for (const Case& c : cases) {
+    TTestGrid g;
+    g.Clipboard = c.text;
+    g.SetSelection(c.selection);
+    ui.Messages.clear();
+    g.ClipboardPaste();
+    if (c.fits) {
+      EXPECT_TRUE(ui.Messages.empty()) << c.name;
+      EXPECT_EQ(Dump(g, 1, 1, 3, 2), "a|b|c\nd|e|f\n") << c.name;
+    } else {
+      ASSERT_EQ(ui.Messages.size(), 1u) << c.name;
+      EXPECT_EQ(ui.Messages[0].Text, "Cut and paste sizes are different");
+      EXPECT_EQ(ui.Messages[0].Kind, TMsgDlgType::mtError);
+      EXPECT_EQ(ui.Messages[0].Buttons, unsigned(mbOK));
+      EXPECT_EQ(Dump(g, 1, 1, 3, 2), "||\n||\n") << c.name;
+    }
+  }
+}
+
+TEST(Clipboard, PasteStartsAndGrows) {
+  TTestModalUI ui;
+  // Without ClipboardToSelection the paste starts in the header row.
+  TTestGrid g;
+  g.SetClipboardToSelection(false);
+  g.SetSelection(TGridRect{3, 3, 3, 3});
+  g.Clipboard = "x\t\tz\r\n";
+  g.ClipboardPaste();
+  EXPECT_EQ(Dump(g, 1, 0, 3, 0), "x||z\n");  // two TABs leave the middle cell empty
+  // A single column pasted below the last row grows the grid for every line.
+  TTestGrid h;
+  h.SetRowCount(3);
+  h.SetSelection(TGridRect{1, 2, 1, 2});
+  h.Clipboard = "1\n2\n3\n4\n";
+  h.ClipboardPaste();
+  EXPECT_EQ(h.RowCount(), 6);
+  EXPECT_EQ(Dump(h, 1, 2, 1, 5), "1\n2\n3\n4\n");
+  // More fields than columns add columns.
+  TTestGrid w;
+  w.SetSelection(TGridRect{4, 1, 4, 1});
+  w.Clipboard = "p\tq\tr";
+  w.ClipboardPaste();
+  EXPECT_EQ(w.ColCount(), 7);
+  EXPECT_EQ(w.Cells(6, 1), "r");
+  // No text on the clipboard: nothing happens.
+  TTestGrid e;
+  e.ClipboardPaste();
+  EXPECT_EQ(e.RowCount(), 5);
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST(Clipboard, EditorTakesASingleLinePaste) {
+  TEditing e;
+  e.StartAt(2, 2);
+  e.g.EditorHasFocus = true;
+  e.g.Clipboard = "12.5";
+  e.g.ClipboardPaste();
+  EXPECT_EQ(e.g.EditorActions, (std::vector<std::string>{"paste"}));
+  // Several lines go to the grid even while the editor has the focus.
+  e.g.Clipboard = "1\r\n2\r\n";
+  e.g.ClipboardPaste();
+  EXPECT_EQ(e.g.EditorActions.size(), 1u);
+  EXPECT_EQ(e.g.Cells(2, 3), "2");
+}
+
+TEST(Clipboard, CopyCutAndPasteMessages) {
+  TTestGrid g;
+  for (int r = 1; r <= 2; ++r)
+    for (int c = 1; c <= 2; ++c) g.SetCells(c, r, std::to_string(c * 10 + r));
+  g.SetSelection(TGridRect{1, 1, 2, 2});
+  g.ClipboardCopy();
+  EXPECT_EQ(g.Clipboard, "11\t21\r\n12\t22\r\n");
+  g.Clipboard.reset();
+  // Cut needs range selection.
+  g.SetOptions(DefaultGridOptions & ~static_cast<unsigned>(goRangeSelect));
+  g.ClipboardCut();
+  EXPECT_FALSE(g.Clipboard);
+  EXPECT_EQ(g.Cells(1, 1), "11");
+  g.SetOptions(DefaultGridOptions);
+  g.SetSelection(TGridRect{1, 1, 2, 2});
+  g.ClipboardCut();
+  EXPECT_EQ(g.Clipboard, "11\t21\r\n12\t22\r\n");
+  EXPECT_EQ(Dump(g, 1, 1, 2, 2), "|\n|\n");
+  // The paste message imports into the selection with detection.
+  g.Clipboard = "a,b\r\nc,d\r\n";
+  g.SetSelection(TGridRect{1, 1, 2, 2});
+  g.PasteMessage();
+  EXPECT_EQ(Dump(g, 1, 1, 2, 2), "a|b\nc|d\n");
+  // Ctrl+Insert copies.
+  g.Clipboard.reset();
+  int key = vkInsert;
+  g.KeyDown(key, ssCtrl);
+  EXPECT_EQ(g.Clipboard, "a\tb\r\nc\td\r\n");
+}
+
+TEST(Sorting, QuickSortOrderTiesAndRecords) {
+  TTestGrid g;
+  g.SetColCount(3);
+  const char* keys[] = {"b", "a", "c", "a"};
+  for (int r = 1; r <= 4; ++r) {
+    g.SetCells(1, r, keys[r - 1]);
+    g.SetCells(2, r, std::to_string(r));
+  }
+  g.AlignRow(1, alCenter);
+  g.AlignCell(2, 3, alRight);
+  g.SortColRow(1, 1, 4, true, true);
+  // The order of the two a's is the one this quicksort gives.
+  EXPECT_EQ(Dump(g, 1, 1, 2, 4), "a|2\na|4\nb|1\nc|3\n");
+  EXPECT_EQ(g.RecordAt(g.PropRow, 3)->Alignment, alCenter);
+  EXPECT_EQ(g.CellRecord(2, 4)->Alignment, alRight);
+  g.SortColRow(1, 1, 4, true, false);
+  EXPECT_EQ(Dump(g, 1, 1, 1, 4), "c\nb\na\na\n");
+  // Character codes: upper case before lower case.
+  g.SetCells(1, 2, "B");
+  g.SortColRow(1, 1, 4, true, true);
+  EXPECT_EQ(Dump(g, 1, 1, 1, 4), "B\na\na\nc\n");
+}
+
+TEST(Sorting, ColumnsAndReplacedComparison) {
+  TTestGrid g;
+  g.SetColCount(5);
+  const char* keys[] = {"30", "4", "100", "5"};
+  for (int c = 1; c <= 4; ++c) g.SetCells(c, 1, keys[c - 1]);
+  g.SortColRow(1, 1, 4, false, true);
+  EXPECT_EQ(Dump(g, 1, 1, 4, 1), "100|30|4|5\n");
+  g.OnCompareRow = [&g](TObject*, int key, int a, int b) {
+    const int x = std::stoi(g.Cells(a, key)), y = std::stoi(g.Cells(b, key));
+    return x < y ? rel_less : x == y ? rel_equal : rel_greater;
+  };
+  g.SortColRow(1, 1, 4, false, true);
+  EXPECT_EQ(Dump(g, 1, 1, 4, 1), "4|5|30|100\n");
+  // The sort entry can be replaced.
+  int calls = 0;
+  g.SortEntry = [&calls](int, int, int, bool, bool) { ++calls; };
+  g.SortColRow(1, 1, 4, false, false);
+  EXPECT_EQ(calls, 1);
+}
