@@ -8,35 +8,15 @@
 #include "Exceptions.h"
 #include "ModalUI.h"
 #include "NumberFormat.h"
+#include "StringList.h"
+#include "TextUtils.h"
 
 namespace {
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(const std::string& s) {
-  size_t first = 0, last = s.size();
-  while (first < last && IsBlankOrControl(s[first])) ++first;
-  while (last > first && IsBlankOrControl(s[last - 1])) --last;
-  return s.substr(first, last - first);
-}
-
-std::string TrimRightText(const std::string& s) {
-  size_t last = s.size();
-  while (last > 0 && IsBlankOrControl(s[last - 1])) --last;
-  return s.substr(0, last);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool SameTextNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
 
 // Case-insensitive replacement of every occurrence.
 std::string ReplaceAllNoCase(const std::string& text, const std::string& what, const std::string& with) {
   if (what.empty()) return text;
-  const std::string upperText = Upper(text), upperWhat = Upper(what);
+  const std::string upperText = UpperCase(text), upperWhat = UpperCase(what);
   std::string out;
   size_t start = 0;
   for (size_t p; (p = upperText.find(upperWhat, start)) != std::string::npos; start = p + what.size())
@@ -67,7 +47,7 @@ bool HasChar(const std::string& w, char s) { return w.find(s) != std::string::np
 // The part of W before its first s, trimmed at the right; empty without s.
 std::string FirstField(const std::string& w, char s) {
   const size_t p = w.find(s);
-  return p == std::string::npos ? std::string() : TrimRightText(w.substr(0, p));
+  return p == std::string::npos ? std::string() : TrimRight(w.substr(0, p));
 }
 
 // W := the trimmed part of W after its first s.
@@ -96,13 +76,13 @@ bool TakeMonth(std::string& w, std::string& cell, char s, std::string& dateForma
     if (!TryWholeNumber(field, month)) return false;
   } else {
     for (int k = 0; k < 12 && month == 0; ++k)
-      if (SameTextNoCase(field, LongMonthNames[k])) {
+      if (SameText(field, LongMonthNames[k])) {
         month = k + 1;
         cell = ReplaceAllNoCase(cell, LongMonthNames[k], std::to_string(month));
         dateFormat = dayFirst ? "d/mmmm/yy" : "mmmm/d/yy";
       }
     for (int k = 0; k < 12 && month == 0; ++k)
-      if (SameTextNoCase(field, ShortMonthNames[k])) {
+      if (SameText(field, ShortMonthNames[k])) {
         month = k + 1;
         cell = ReplaceAllNoCase(cell, ShortMonthNames[k], std::to_string(month));
         dateFormat = dayFirst ? "d/mmm/yy" : "mmm/d/yy";
@@ -124,7 +104,7 @@ bool FinishDate(std::string& w, std::string& cell, char s, double& time) {
     const std::string m = tBlank == std::string::npos ? t : t.substr(tBlank + 1);
     const std::string mTrimmed = Trim(m);
     // A marker written as "p", "pm." or "a.m." becomes the PM or AM string.
-    if (!mTrimmed.empty() && !SameTextNoCase(mTrimmed, TimeAMString) && !SameTextNoCase(mTrimmed, TimePMString)) {
+    if (!mTrimmed.empty() && !SameText(mTrimmed, TimeAMString) && !SameText(mTrimmed, TimePMString)) {
       const char first = mTrimmed[0];
       const size_t at = t.find(mTrimmed);
       if (first == 'a' || first == 'A') t.replace(at, mTrimmed.size(), TimeAMString);
@@ -150,7 +130,7 @@ bool FinishDate(std::string& w, std::string& cell, char s, double& time) {
     separator = '/';
   }
   const size_t last = o.rfind(separator);
-  cell = TrimRightText(last == std::string::npos ? std::string() : o.substr(0, last + 1)) + w;
+  cell = TrimRight(last == std::string::npos ? std::string() : o.substr(0, last + 1)) + w;
   return true;
 }
 
@@ -215,13 +195,13 @@ bool TryConvertDate(const std::string& text, const std::string& dateFormat, TDat
 // An optional AM or PM marker before or after; hours, then optionally
 // ":" minutes, ":" seconds and "." milliseconds.
 bool TryConvertTime(const std::string& text, double& fraction) {
-  const std::string t = Upper(Trim(text));
+  const std::string t = UpperCase(Trim(text));
   size_t i = 0;
   const size_t n = t.size();
   int marker = 0;  // 1 AM, 2 PM
   auto takeMarker = [&]() {
     for (int k = 1; k <= 2; ++k) {
-      const std::string name = Upper(k == 1 ? TimeAMString : TimePMString);
+      const std::string name = UpperCase(k == 1 ? TimeAMString : TimePMString);
       if (t.compare(i, name.size(), name) == 0) {
         marker = k;
         i += name.size();
@@ -330,8 +310,7 @@ void TruncateRight(const std::string& text, int n, std::string& result) {
     result.clear();
     return;
   }
-  result = text.substr(0, static_cast<size_t>(n));
-  while (!result.empty() && IsBlankOrControl(result.back())) result.pop_back();
+  result = TrimRight(text.substr(0, static_cast<size_t>(n)));
 }
 
 char GuessDateSeparator(const std::string& text) {

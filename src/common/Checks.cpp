@@ -1,18 +1,8 @@
 #include "Checks.h"
 
-#include <cctype>
-
 #include "CellValues.h"
 #include "StringList.h"
-
-namespace {
-std::string Trim(const std::string& s) {
-  size_t first = 0, last = s.size();
-  while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
-  return s.substr(first, last - first);
-}
-}  // namespace
+#include "TextUtils.h"
 
 bool CompareValues(const std::string& op, double a, double b) {
   const std::string o = Trim(op);
@@ -48,9 +38,7 @@ bool InStringList(const TStringList& list, const std::string& text) {
 }
 
 bool IsScaledTerm(char letter, const std::string& text) {
-  std::string s = text;
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  s = Trim(s);
+  const std::string s = Trim(UpperCase(text));
   const size_t p = s.find(letter);
   if (p == std::string::npos) return false;
   if (p == s.size() - 1) return IsNumber(s.substr(0, p));

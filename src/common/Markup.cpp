@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "CellValues.h"
 #include "StringList.h"
+#include "TextUtils.h"
 
 TFontStyles StyleFromIndex(int index) {
   switch (index) {
@@ -68,10 +69,7 @@ void StripChar(const std::string& text, char ch, std::string& result) {
     if (s[i] == '\t') s[i] = ' ';
     if (s[i] == ch) s.erase(i, 1);
   }
-  size_t first = 0, last = s.size();
-  while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
-  result = s.substr(first, last - first);
+  result = Trim(s);
 }
 
 int DecimalsOf(const std::string& text) {
