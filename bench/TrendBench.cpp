@@ -1,0 +1,73 @@
+// Speed and memory of the trend engines on long dated records with ties.
+// The counter maxrss_MB is the process's peak resident size after the runs.
+// tests/reference/trend/bench_scipy.py times scipy's theilslopes plus
+// kendalltau on the same series for comparison.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+
+#include "DateTime.h"
+#include "Kendall.h"
+#include "MannKendall.h"
+
+namespace {
+
+// A noisy rising record with a yearly cycle: values rounded to 0.1 (many
+// ties), about three samples every eight days (some days twice). The noise
+// is the golden-ratio sequence, so other programs can rebuild the series.
+void Record(int n, TDynamicDoubleArray& x, TDynamicDateArray& t) {
+  x = TDynamicDoubleArray(n);
+  t = TDynamicDateArray(n);
+  for (int i = 0; i < n; ++i) {
+    const double noise = std::fmod(i * 0.6180339887498949, 1.0);
+    t[i] = 25000 + std::floor(i * 0.37);
+    x[i] = std::round(10 * (5 + std::sin(t[i] * 2 * M_PI / 365.25) + 2 * noise + i * 1e-5)) / 10;
+  }
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+void BM_MannKendall(benchmark::State& state) {
+  TDynamicDoubleArray x;
+  TDynamicDateArray t;
+  Record(static_cast<int>(state.range(0)), x, t);
+  for (auto _ : state) {
+    TMannKendall mk;
+    mk.Values = x;
+    mk.Dates = t;
+    mk.Compute();
+    benchmark::DoNotOptimize(mk.UpperLimit);
+  }
+  state.counters["maxrss_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_MannKendall)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SeasonalKendall(benchmark::State& state) {
+  // Fifty years of daily values from 1950.
+  const int n = 18262;
+  TDynamicDoubleArray x(n);
+  TDynamicDateArray t(n);
+  const double start = EncodeDate(1950, 1, 1);
+  for (int i = 0; i < n; ++i) {
+    t[i] = start + i;
+    x[i] = std::round(10 * (5 + std::sin(i * 2 * M_PI / 365.25) + 2 * std::fmod(i * 0.6180339887498949, 1.0) +
+                            i * 1e-5)) / 10;
+  }
+  for (auto _ : state) {
+    TKendall k;
+    k.Values = x;
+    k.Dates = t;
+    k.Seasons = {101, 201, 301, 401, 501, 601, 701, 801, 901, 1001, 1101, 1201};
+    k.Compute();
+    benchmark::DoNotOptimize(k.CorrectedP);
+  }
+  state.counters["maxrss_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_SeasonalKendall)->Unit(benchmark::kMillisecond);
+
+}  // namespace
