@@ -23,5 +23,12 @@ bool InStringList(const TStringList& list, const std::string& text);
 // character and a number precedes it ("2X"), or is the first (and not the
 // last) character and a number follows it ("X2").
 bool IsScaledTerm(char letter, const std::string& text);
+// True when more than one item of the list box is selected. Any list box
+// whose selectedItems() has a size() serves (the dialogs' QListWidget), so
+// this header needs no window-system include.
+template <class TListBox>
+bool HasMultipleSelection(const TListBox& listBox) {
+  return listBox.selectedItems().size() > 1;
+}
 // True when one of the values is true.
 bool AnyTrue(std::initializer_list<bool> values);

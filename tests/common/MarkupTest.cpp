@@ -209,6 +209,14 @@ TEST(Checks, ComparisonsAndLists) {
   EXPECT_FALSE(IsScaledTerm('X', "2X3"));
   EXPECT_FALSE(IsScaledTerm('X', "y2"));
 
+  struct TFakeListBox {
+    std::vector<int> Selected;
+    const std::vector<int>& selectedItems() const { return Selected; }
+  };
+  EXPECT_FALSE(HasMultipleSelection(TFakeListBox{{}}));
+  EXPECT_FALSE(HasMultipleSelection(TFakeListBox{{3}}));
+  EXPECT_TRUE(HasMultipleSelection(TFakeListBox{{3, 4}}));
+
   EXPECT_TRUE(AnyTrue({false, true}));
   EXPECT_FALSE(AnyTrue({false, false}));
   EXPECT_FALSE(AnyTrue({}));
