@@ -199,7 +199,7 @@ void TCellGridModel::SetOptions(TGridOptions value) {
   if (value & goRowSelect) value &= ~static_cast<TGridOptions>(goAlwaysShowEditor);
   if (value == FOptions) return;
   FOptions = value;
-  if (!FEditorMode) {
+  if (!FEditorMode && !FLoading) {
     if (FOptions & goAlwaysShowEditor)
       ShowEditor();
     else

@@ -624,6 +624,8 @@ private:
 
   // Hints read from the form are written back; so are design cells.
   bool StoreHints = false;
+  // While properties are read from a form: no editor is shown.
+  bool FLoading = false;
   bool StoreCells = false;
   std::vector<std::tuple<int, int, std::string>> DesignCells;
   // The editor selection restored when the focus comes back.

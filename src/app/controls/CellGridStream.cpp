@@ -219,11 +219,18 @@ void TCellGridModel::SaveToFormStream(TStream& stream, const std::string& name) 
 // --- Reading ----------------------------------------------------------------------------
 
 void TCellGridModel::ReadProperties(TReader& reader) {
-  while (!reader.EndOfList()) {
-    const std::string name = reader.ReadPropName();
-    if (!ReadProperty(name, reader)) reader.SkipValue();
+  FLoading = true;
+  try {
+    while (!reader.EndOfList()) {
+      const std::string name = reader.ReadPropName();
+      if (!ReadProperty(name, reader)) reader.SkipValue();
+    }
+    reader.ReadListEnd();
+  } catch (...) {
+    FLoading = false;
+    throw;
   }
-  reader.ReadListEnd();
+  FLoading = false;
 }
 
 void TCellGridModel::LoadFromFormStream(TStream& stream) {
