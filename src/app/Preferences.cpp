@@ -1,7 +1,11 @@
 // Reading and writing the stored preferences at start and exit.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
+#include "DetectDlg.h"
 #include "QuilloraneMain.h"
+#include "SetDecimalPlaces.h"
 #include "SettingsStore.h"
 
 namespace {
@@ -89,4 +93,32 @@ void TMain::WriteSettings() {
   s.WriteBool(kFont, "Delimiter", DelimiterOption);
   s.WriteString(kDate, "Input format", ShortDateFormat);
   s.Flush();
+}
+
+// --- The commands under File > Preferences ----------------------------------------------
+
+void TMain::SetDecimalsClick() {
+  SetDecimalPlaces->DateGrp->hide();
+  SetDecimalPlaces->SpinEdit1->setValue(Decimals);
+  if (ModalUI().ShowModal(*SetDecimalPlaces) == mrOk) Decimals = SetDecimalPlaces->SpinEdit1->value();
+}
+
+void TMain::DateFormatClick() {
+  const bool dayFirst = !ShortDateFormat.empty() && (ShortDateFormat[0] == 'd' || ShortDateFormat[0] == 'D');
+  (dayFirst ? SetDecimalPlaces->DayFirstBtn : SetDecimalPlaces->MonthFirstBtn)->setChecked(true);
+  SetDecimalPlaces->DateGrp->show();
+  if (ModalUI().ShowModal(*SetDecimalPlaces) == mrOk) {
+    ShortDateFormat = SetDecimalPlaces->MonthFirstBtn->isChecked() ? "mm/d/yy" : "d/mm/yy";
+    MessageDlg("This date format will only apply to new files that are opened", TMsgDlgType::mtInformation, mbOK);
+  }
+  SetDecimalPlaces->DateGrp->hide();
+}
+
+void TMain::Setdetectionlevels1Click() {
+  DetectDlg->Upper->setValue(static_cast<int>(std::lround((UpperLimitFactor - 1) * 100)));
+  DetectDlg->Lower->setValue(static_cast<int>(std::lround((1 - LowerLimitFactor) * 100)));
+  if (ModalUI().ShowModal(*DetectDlg) != mrOk) return;
+  UpperLimitFactor = DetectDlg->Upper->value() / 100.0 + 1;
+  // Within 0..99 %, a value read after "<" stays positive.
+  LowerLimitFactor = 1 - std::clamp(DetectDlg->Lower->value(), 0, 99) / 100.0;
 }

@@ -13,7 +13,10 @@
 #include <filesystem>
 
 #include "AboutBox.h"
+#include "CellGridModel.h"
+#include "Clipboard.h"
 #include "DeroroLog.h"
+#include "ReOpenMenu.h"
 #include "ModelList.h"
 #include "StringList.h"
 #include "Workbook.h"
@@ -91,6 +94,32 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     DeroroLog1AttachedFilesRequest(sender, record, files);
   };
 
+  // The data grid with the options of the Data page.
+  DataGrid = new TCellGridModel();
+  DataGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSizing |
+                       goColSizing | goTabs);
+  DataGrid->SetEditable(false);
+  DataGrid->OnKeyDown = [this](TObject* s, int& key, unsigned shift) { GridKeyDown(s, key, shift); };
+  DataGrid->OnKeyUp = [this](TObject* s, int& key, unsigned shift) { GridKeyUp(s, key, shift); };
+  DataGrid->OnSelectCell = [this](TObject* s, int col, int row, bool& can) { GridSelectCell(s, col, row, can); };
+  DataGrid->OnMouseUp = [this](TObject* s, TMouseButton, unsigned, int, int) { GridMouseUp(s); };
+  DataGrid->OnSetEditText = [this](TObject* s, int col, int row, const std::string& v) {
+    DataGridSetEditText(s, col, row, v);
+  };
+  DataGrid->OnExit = [this](TObject* s) { DataGridExit(s); };
+  DataGrid->OnFixedColClick = [this](TObject* s, int col, int row) { GridFixedColClick(s, col, row); };
+
+  // The recently used files: ten, kept under their own key.
+  ReOpenMenu1 = new TReOpenMenu(this);
+  ReOpenMenu1->setObjectName("ReOpenMenu1");
+  ReOpenMenu1->SetMaxItems(10);
+  ReOpenMenu1->SetRegistryPath("\\Software\\Quillorane\\Files");
+  ReOpenMenu1->SetParentMenuItem(RecentlyUsed);
+  ReOpenMenu1->OnClick = [this](QObject* sender, const std::string& name) { ReOpenMenu1Click(sender, name); };
+
+  // Closing with edited cells offers to save them first.
+  SaveModifiedDataPrompt = [this] { AskToSaveModifiedData(); };
+
   SaveDialog.Title = "Save to file";
   SaveDialog.DefaultExt = "txt";
   SaveDialog.OverwritePrompt = true;
@@ -102,7 +131,10 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     UnbuiltCommands.insert(a);
   }
   for (QMenu* m : {Statistics1, EquivalenceTest1, RecentlyUsed}) UnbuiltCommands.insert(m->menuAction());
-  for (QAction* a : {ExitItem, ExitBtn, About1}) MarkCommandBuilt(a);
+  for (QAction* a : {ExitItem, ExitBtn, About1, OpenItem, OpenBtn, Paste1, PasteBtn, Cut1, CutBtn, Filter1,
+                     Findnonnumericvalue1, SetGroupSort, DateFormat, SetDecimals, Setdetectionlevels1,
+                     RecentlyUsed->menuAction()})
+    MarkCommandBuilt(a);
   for (QAction* a : UnbuiltCommands) a->setEnabled(false);
 
   FormCreate();
@@ -110,6 +142,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
 TMain::~TMain() {
   if (!Closed) FormClose();
+  GridCells.reset();
+  delete DataGrid;
+  DataGrid = nullptr;
   if (Main == this) Main = nullptr;
 }
 
@@ -181,6 +216,10 @@ void TMain::UpdateAnalysisMenus() {
 void TMain::UpdateCommandStates() {
   // The output commands follow the active page once a data set is loaded.
   if (DataFileName == NoFileName) return;
+  if (MainPage->currentWidget() == DataSheet) {
+    const TGridRect s = DataGrid->Selection();
+    SetEditCommands(s.Left >= 0 && s.Top >= 0, Clipboard().HasFormat(TClipboardFormat::Text));
+  }
 }
 
 void TMain::FreeColumnList(TStringList*& list) {

@@ -16,7 +16,10 @@
 
 #include "AllDefs.h"
 #include "Canvas.h"
+#include "DataSet.h"
 #include "ModalUI.h"
+#include "RowSelection.h"
+#include "SomData.h"
 #include "ui_Main.h"
 
 class QAction;
@@ -27,6 +30,8 @@ class QImage;
 class TDeroroLog;
 class TModelList;
 class TStringList;
+class TCellGridModel;
+class TReOpenMenu;
 
 class TMain : public QMainWindow, public Ui::TMain {
   Q_OBJECT
@@ -46,6 +51,10 @@ public:
   TFileDialogRequest OpenFileDialog;
   TPrintDialogRequest PrintDlg;
   TFontDialogRequest FontDialog1;
+  // The data grid on the Data page: row 0 the headers, column 0 "Record".
+  TCellGridModel* DataGrid = nullptr;
+  // The recently used files under File > Recently used files.
+  TReOpenMenu* ReOpenMenu1 = nullptr;
 
   // --- Data model -----------------------------------------------------------
   // One description-line list per applied filter step.
@@ -71,6 +80,9 @@ public:
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
   std::string WorksheetName;
+  // The name the result document shows for the data: the data file, with
+  // ": Worksheet: " and the worksheet for a workbook.
+  std::string ResultFileName;
   TDynamicBooleanArray NumericColumns, DateColumns, TextColumns;
   TDynamicDoubleArray NumericMax, NumericMin;
   TDynamicDoubleArray DateMin, DateMax;
@@ -85,6 +97,10 @@ public:
   // The result log: one line per entry, each with a TInteger line kind
   // (owned by the log).
   TStringList* ResultLog = nullptr;
+
+  // The filter in force: the filter dialog's choices when it last closed
+  // with OK (evaluating the filter reads no control).
+  TFilterSettings Filter;
 
   // Runs when the window is about to close with edited cells that were
   // never saved: the "Save modified data?" prompt. Unset, closing asks
@@ -109,6 +125,60 @@ public:
   // The file name without its folder, as the status bar shows it.
   static std::string FileNamePart(const std::string& fileName);
 
+  // --- The data set ------------------------------------------------------------
+  // Loads a data file by its extension, normalises and reviews it; a file
+  // that cannot be read leaves an empty grid and "No File".
+  void LoadDataFile(const std::string& fileName);
+  // Normalises the freshly filled grid and makes fileName the data set.
+  void SetDataGrid(const std::string& fileName);
+  void RemoveBlankRows(TCellGridModel& grid);
+  void ReOpenMenu1Click(QObject* sender, const std::string& fileName);
+  // The grid's cells for the Qt-free data set routines.
+  const TDataCells& Cells() const;
+  // The column kinds and ranges (sharing the main window's arrays).
+  TColumnKinds Kinds() const;
+
+  // Column review: drops the filter, classifies the columns, rebuilds the
+  // column list and raises the dialogs' DataChanged.
+  void ReviewData();
+  void ResetFilter();
+  void SetEditCommands(bool canCopyCut, bool canPaste);
+
+  // Filtering and row selection (rows are grid rows, 1-based).
+  bool RowPassesFilter(int row) const;
+  void ApplyFilter();
+  void SelectCompleteRows(const TDynamicIntegerArray& columns, bool dropMissing, int& missingCount,
+                          TDynamicIntegerArray& rows);
+  void SelectRowsWithValue(const TDynamicIntegerArray& rows, int column, TDynamicIntegerArray& selected);
+  int DistinctColumnValues(TDynamicStringArray& values, int column, bool sorted, const TDynamicIntegerArray& rows);
+  void DistinctGroupValues(TStringList& list, const TDynamicIntegerArray& rows, int column);
+  static bool ListsAreDisjoint(const TStringList& list, const TStringList& items);
+  // Appends the description of the filter in force to the result log.
+  void AddFilterLines();
+
+  // Observation matrices of the chosen columns over the given rows; a
+  // transform code other than 0 transforms them and fills TransformData
+  // (the columns must then be SelectedColumns).
+  void BuildObservationMatrix(int transformCode, const TDynamicIntegerArray& columns,
+                              std::unique_ptr<TSomData>& data, std::unique_ptr<TTransformdata>& transform,
+                              const TDynamicIntegerArray& rows);
+  void BuildObservationMatrixWithBlanks(int transformCode, const TDynamicIntegerArray& columns,
+                                        std::unique_ptr<TSomData>& data,
+                                        std::unique_ptr<TTransformdata>& transform,
+                                        const TDynamicIntegerArray& rows);
+
+  // Editing the grid.
+  void SaveModifiedData();
+  // False only when the selection is exactly the cell (col, row).
+  static bool SelectionIsRange(const TCellGridModel& grid, int col, int row);
+  void GridKeyDown(TObject* sender, int& key, unsigned shift);
+  void GridSelectCell(TObject* sender, int col, int row, bool& canSelect);
+  void GridMouseUp(TObject* sender);
+  void GridKeyUp(TObject* sender, int& key, unsigned shift);
+  void DataGridSetEditText(TObject* sender, int col, int row, const std::string& value);
+  void DataGridExit(TObject* sender);
+  void GridFixedColClick(TObject* sender, int col, int row);
+
   // The crash reporter's request for files to attach: the file last chosen
   // in the open dialog, when it exists.
   void DeroroLog1AttachedFilesRequest(TObject* sender, const void* exceptionRecord,
@@ -117,6 +187,15 @@ public:
 public slots:
   void ExitItemClick();
   void About1Click();
+  void Open1Click();
+  void PasteBtnClick();
+  void CutBtnClick();
+  void FileMenuClick();
+  void Filter1Click();
+  void Findnonnumericvalue1Click();
+  void SetDecimalsClick();
+  void DateFormatClick();
+  void Setdetectionlevels1Click();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -126,6 +205,10 @@ protected:
 
 private:
   void FormCreate();
+  void SetEditing(bool on);
+  // Asks "Save modified data?" and saves on Yes.
+  bool AskToSaveModifiedData();
+  std::unique_ptr<TDataCells> GridCells;
   QSet<QAction*> UnbuiltCommands;
   bool Closed = false;
 };
@@ -136,6 +219,9 @@ private:
 TRect MainWindowGeometry(int screenWidth, int screenHeight);
 
 extern TMain* Main;
+
+// The data set made from data pasted into an empty grid, in the current folder.
+inline constexpr const char* TempFileName = "temp.txt";
 
 // Cursors registered by number (1: the hand cursor of links and graphs).
 std::map<int, QCursor>& ScreenCursors();

@@ -7,6 +7,11 @@
 
 #include "AboutBox.h"
 #include "Application.h"
+#include "DetectDlg.h"
+#include "FilterDlg.h"
+#include "RenameDlg.h"
+#include "SeasonDlg.h"
+#include "SetDecimalPlaces.h"
 #include "ModalUI.h"
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
@@ -30,7 +35,12 @@ std::function<QWidget*()> Make(TForm*& variable) {
 const std::vector<TStartupForm>& StartupForms() {
   static const std::vector<TStartupForm> forms = {
       {"Main", Make(Main)},
+      {"SetDecimalPlaces", Make(SetDecimalPlaces)},
+      {"FilterDlg", Make(FilterDlg)},
+      {"RenameDlg", Make(RenameDlg)},
+      {"DetectDlg", Make(DetectDlg)},
       {"AboutBox", Make(AboutBox)},
+      {"SeasonDlg", Make(SeasonDlg)},
   };
   return forms;
 }

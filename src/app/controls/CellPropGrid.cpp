@@ -1,0 +1,443 @@
+#include "CellPropGrid.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <exception>
+
+namespace {
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+std::string ToStd(const QString& s) { return s.toUtf8().toStdString(); }
+
+// UTF-8 byte offsets (the model's) from and to QString positions.
+int BytesBefore(const QString& text, int position) { return static_cast<int>(text.left(position).toUtf8().size()); }
+
+int PositionOfBytes(const QString& text, int bytes) {
+  const QByteArray utf8 = text.toUtf8();
+  return QString::fromUtf8(utf8.left(std::clamp(bytes, 0, static_cast<int>(utf8.size())))).size();
+}
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return TMouseButton::mbRight;
+    case Qt::MiddleButton: return TMouseButton::mbMiddle;
+    default: return TMouseButton::mbLeft;
+  }
+}
+
+// The grid's notion of a typed character: Enter, Escape, Tab, Backspace
+// and printable text.
+char32_t TypedChar(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backspace: return 8;
+    default: break;
+  }
+  const QString text = e->text();
+  if (text.isEmpty() || !text.at(0).isPrint()) return 0;
+  return text.toUcs4().value(0);
+}
+}  // namespace
+
+// --- In-place editor ------------------------------------------------------------
+
+TNewInplaceEdit::TNewInplaceEdit(TCellPropGrid& grid) : QLineEdit(grid.viewport()), Grid(grid) {
+  setFrame(false);
+  hide();
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+    Grid.Guarded("edit", [&] { Grid.SetEditText(Grid.Ed.Col, Grid.Ed.Row, ToStd(text)); });
+  });
+}
+
+void TNewInplaceEdit::keyPressEvent(QKeyEvent* event) {
+  bool handled = false;
+  Grid.Guarded("editor key", [&] {
+    int key = TCellPropGrid::KeyCode(event->key());
+    const unsigned shift = TCellPropGrid::ShiftState(event->modifiers());
+    if (event->key() == Qt::Key_Backtab) key = vkTab;
+    if (key != 0 && Grid.EditorKeyDown(key, shift)) {
+      handled = true;
+      return;
+    }
+    char32_t ch = TypedChar(event);
+    if (ch != 0 && !Grid.EditorKeyPress(ch)) handled = true;
+  });
+  if (handled) {
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TNewInplaceEdit::keyReleaseEvent(QKeyEvent* event) {
+  QLineEdit::keyReleaseEvent(event);
+  // The grid hears every key release in its editor as key code 0.
+  Grid.Guarded("editor key up", [&] {
+    int key = 0;
+    Grid.KeyUp(key, TCellPropGrid::ShiftState(event->modifiers()));
+  });
+}
+
+void TNewInplaceEdit::mouseReleaseEvent(QMouseEvent* event) {
+  QLineEdit::mouseReleaseEvent(event);
+  Grid.Guarded("editor mouse up", [&] {
+    int key = 0;
+    Grid.KeyUp(key, TCellPropGrid::ShiftState(event->modifiers()));
+  });
+}
+
+bool TNewInplaceEdit::focusNextPrevChild(bool next) {
+  // With goTabs the grid takes Tab itself.
+  if (Grid.Options() & goTabs) return false;
+  return QLineEdit::focusNextPrevChild(next);
+}
+
+// --- Grid ---------------------------------------------------------------------------
+
+template <class F>
+void TCellPropGrid::Guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    qWarning("TCellPropGrid %s: %s", where, e.what());
+  } catch (...) {
+    qWarning("TCellPropGrid %s: unknown failure", where);
+  }
+}
+
+TCellPropGrid::TCellPropGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  SetMetrics(&QtMetrics);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (!SyncingScrollBars) Guarded("scroll", [&] { SetTopRow(value); });
+  });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (!SyncingScrollBars) Guarded("scroll", [&] { SetLeftCol(value); });
+  });
+  connect(qApp, &QApplication::focusChanged, this, &TCellPropGrid::FocusChanged);
+  ScrollChanged();
+}
+
+TCellPropGrid::~TCellPropGrid() {
+  disconnect(qApp, nullptr, this, nullptr);
+  SetMetrics(nullptr);
+}
+
+void TCellPropGrid::SetOptionsValue(int value) { SetOptions(static_cast<TGridOptions>(value)); }
+
+QStringList TCellPropGrid::HColLines() const {
+  QStringList lines;
+  for (int i = 0; i < HCol().Count(); ++i) lines << ToQ(HCol()[i]);
+  return lines;
+}
+
+void TCellPropGrid::SetHColLines(const QStringList& lines) {
+  TStringList list;
+  for (const QString& s : lines) list.Add(ToStd(s));
+  SetHCol(list);
+}
+
+QStringList TCellPropGrid::HRowLines() const {
+  QStringList lines;
+  for (int i = 0; i < HRow().Count(); ++i) lines << ToQ(HRow()[i]);
+  return lines;
+}
+
+void TCellPropGrid::SetHRowLines(const QStringList& lines) {
+  TStringList list;
+  for (const QString& s : lines) list.Add(ToStd(s));
+  SetHRow(list);
+}
+
+int TCellPropGrid::KeyCode(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Backspace: return vkBack;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vkReturn;
+    case Qt::Key_Escape: return vkEscape;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
+    case Qt::Key_End: return vkEnd;
+    case Qt::Key_Home: return vkHome;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    case Qt::Key_Insert: return vkInsert;
+    case Qt::Key_Delete: return vkDelete;
+    case Qt::Key_F2: return vkF2;
+    default: break;
+  }
+  // Letters and digits have their upper-case character codes.
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return qtKey;
+  return 0;
+}
+
+unsigned TCellPropGrid::ShiftState(Qt::KeyboardModifiers modifiers) {
+  unsigned s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  return s;
+}
+
+// --- Qt events ----------------------------------------------------------------------
+
+void TCellPropGrid::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  TQtCanvas canvas(painter);
+  const QRect r = event->rect();
+  Guarded("paint", [&] { Paint(canvas, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}); });
+}
+
+void TCellPropGrid::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  Guarded("resize", [&] {
+    SetClientSize(viewport()->width(), viewport()->height());
+    PlaceEditor();
+  });
+}
+
+void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
+  bool consumed = false;
+  Guarded("key", [&] {
+    int key = KeyCode(event->key());
+    const unsigned shift = ShiftState(event->modifiers());
+    if (KeyDown(key, shift)) {
+      consumed = true;
+      return;
+    }
+    const char32_t ch = TypedChar(event);
+    if (ch != 0 && ch != 9 && KeyPress(ch)) {
+      // The editor opened: the character goes to it and replaces its selection.
+      consumed = true;
+      if (Edit) {
+        Edit->setFocus();
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+        QCoreApplication::sendEvent(Edit, &copy);
+      }
+    }
+  });
+  if (consumed)
+    event->accept();
+  else
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TCellPropGrid::keyReleaseEvent(QKeyEvent* event) {
+  Guarded("key up", [&] {
+    int key = KeyCode(event->key());
+    KeyUp(key, ShiftState(event->modifiers()));
+  });
+}
+
+void TCellPropGrid::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  const QPoint p = event->position().toPoint();
+  Guarded("mouse", [&] { MouseDown(ButtonOf(event->button()), ShiftState(event->modifiers()), p.x(), p.y()); });
+}
+
+void TCellPropGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  Guarded("mouse", [&] { MouseMove(ShiftState(event->modifiers()), p.x(), p.y()); });
+}
+
+void TCellPropGrid::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  Guarded("mouse", [&] { MouseUp(ButtonOf(event->button()), ShiftState(event->modifiers()), p.x(), p.y()); });
+}
+
+void TCellPropGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  (void)event;
+  Guarded("double click", [&] { DblClick(); });
+}
+
+void TCellPropGrid::wheelEvent(QWheelEvent* event) {
+  // Three rows per notch, as the window system scrolls lists.
+  const int notches = event->angleDelta().y() / 120;
+  Guarded("wheel", [&] { SetTopRow(TopRow() - 3 * notches); });
+  event->accept();
+}
+
+void TCellPropGrid::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  // Focus coming back from the grid's own editor is no entry into the grid.
+  if (event->reason() == Qt::OtherFocusReason && Edit && Edit->isVisible()) return;
+  Guarded("focus", [&] { FocusEntered(); });
+}
+
+void TCellPropGrid::FocusChanged(QWidget* old, QWidget* now) {
+  auto inside = [this](QWidget* w) { return w == this || (Edit && w == Edit); };
+  // Only a move of the focus to another control counts as leaving the grid.
+  if (!old || !now || !inside(old) || inside(now)) return;
+  Guarded("focus", [&] { FocusLeaving(); });
+}
+
+bool TCellPropGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    std::string text;
+    THintInfo info;
+    bool show = false;
+    Guarded("hint", [&] { show = CellHintAt(help->pos().x(), help->pos().y(), text, info); });
+    if (show) {
+      const QRect cell(info.CursorRect.Left, info.CursorRect.Top, info.CursorRect.Width(), info.CursorRect.Height());
+      QToolTip::showText(viewport()->mapToGlobal(QPoint(info.HintPos.X, info.HintPos.Y)), ToQ(text), viewport(),
+                         cell);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  if (event->type() == QEvent::Leave) Guarded("leave", [&] { MouseLeave(); });
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool TCellPropGrid::focusNextPrevChild(bool next) {
+  if (Options() & goTabs) return false;
+  return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// --- Window side of the model ---------------------------------------------------------
+
+void TCellPropGrid::DoInvalidate() { viewport()->update(); }
+
+void TCellPropGrid::ScrollChanged() {
+  SyncingScrollBars = true;
+  QScrollBar* v = verticalScrollBar();
+  v->setRange(FixedRows(), MaxTopRow());
+  v->setPageStep(std::max(1, VisibleRowCount()));
+  v->setValue(TopRow());
+  QScrollBar* h = horizontalScrollBar();
+  h->setRange(FixedCols(), MaxLeftCol());
+  h->setPageStep(std::max(1, VisibleColCount()));
+  h->setValue(LeftCol());
+  // Without redrawing while scrolling, the view follows the thumb when it is let go.
+  const bool track = RedrawWhileScroll() || (Options() & goThumbTracking);
+  v->setTracking(track);
+  h->setTracking(track);
+  SyncingScrollBars = false;
+  PlaceEditor();
+}
+
+bool TCellPropGrid::GridFocused() const { return hasFocus() || (Edit && Edit->hasFocus()); }
+
+void TCellPropGrid::SetFocusToGrid() { setFocus(Qt::OtherFocusReason); }
+
+void TCellPropGrid::FocusNextControl() { QAbstractScrollArea::focusNextPrevChild(true); }
+
+bool TCellPropGrid::EditorVisible() const { return Edit && Edit->isVisible(); }
+
+void TCellPropGrid::PlaceEditor() {
+  if (!Edit || !Edit->isVisible()) return;
+  const TRect r = CellRect(Ed.Col, Ed.Row);
+  if (r.IsEmpty()) {
+    Edit->move(-Edit->width() - 10, 0);  // scrolled away: keep it, out of sight
+    return;
+  }
+  Edit->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TCellPropGrid::EditorShow(bool loadText) {
+  if (!Edit) Edit = new TNewInplaceEdit(*this);
+  const bool hadFocus = hasFocus() || Edit->hasFocus();
+  Edit->setAlignment(Ed.Alignment == alCenter  ? Qt::AlignHCenter
+                     : Ed.Alignment == alLeft ? Qt::AlignLeft
+                                              : Qt::AlignRight);
+  Edit->setFont(ToQFont(CellFont(Ed.Col, Ed.Row).ToFont(), ScreenPixelsPerInch));
+  QPalette palette = Edit->palette();
+  palette.setColor(QPalette::Base, ToQColor(ColorCell(Ed.Col, Ed.Row)));
+  palette.setColor(QPalette::Text, ToQColor(CellFont(Ed.Col, Ed.Row).Color()));
+  Edit->setPalette(palette);
+  if (loadText) {
+    Edit->setText(ToQ(Cells(Ed.Col, Ed.Row)));
+    Edit->selectAll();
+  }
+  Edit->show();
+  PlaceEditor();
+  if (hadFocus) Edit->setFocus(Qt::OtherFocusReason);
+}
+
+void TCellPropGrid::EditorHide() {
+  if (!Edit) return;
+  const bool hadFocus = Edit->hasFocus();
+  Edit->hide();
+  if (hadFocus) setFocus(Qt::OtherFocusReason);
+}
+
+bool TCellPropGrid::EditorFocused() const { return Edit && Edit->isVisible() && Edit->hasFocus(); }
+
+std::string TCellPropGrid::EditorText() const { return Edit ? ToStd(Edit->text()) : std::string(); }
+
+void TCellPropGrid::EditorSetText(const std::string& text) {
+  if (Edit) Edit->setText(ToQ(text));
+}
+
+int TCellPropGrid::EditorSelStart() const {
+  if (!Edit) return 0;
+  const int start = Edit->hasSelectedText() ? Edit->selectionStart() : Edit->cursorPosition();
+  return BytesBefore(Edit->text(), start);
+}
+
+int TCellPropGrid::EditorSelLength() const {
+  if (!Edit || !Edit->hasSelectedText()) return 0;
+  return static_cast<int>(Edit->selectedText().toUtf8().size());
+}
+
+void TCellPropGrid::EditorSetSelection(int start, int length) {
+  if (!Edit) return;
+  if (length < 0) {
+    Edit->selectAll();
+    return;
+  }
+  const QString text = Edit->text();
+  const int from = PositionOfBytes(text, start);
+  const int to = PositionOfBytes(text, start + length);
+  Edit->setSelection(from, to - from);
+  if (length == 0) Edit->setCursorPosition(from);
+}
+
+void TCellPropGrid::EditorClipboard(TEditorAction action) {
+  if (!Edit) return;
+  switch (action) {
+    case TEditorAction::Copy: Edit->copy(); break;
+    case TEditorAction::Cut: Edit->cut(); break;
+    case TEditorAction::Paste: Edit->paste(); break;
+  }
+}
+
+std::optional<std::string> TCellPropGrid::GetClipboardText() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasText()) return std::nullopt;
+  return ToStd(data->text());
+}
+
+void TCellPropGrid::SetClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(ToQ(text)); }
+
+void TCellPropGrid::MessagesPosted() {
+  if (DispatchQueued) return;
+  DispatchQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        DispatchQueued = false;
+        Guarded("message", [&] { DispatchPostedMessages(); });
+      },
+      Qt::QueuedConnection);
+}
+
+void TCellPropGrid::CancelHint() { QToolTip::hideText(); }

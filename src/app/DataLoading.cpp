@@ -1,0 +1,187 @@
+// Loading a data set: File > Open, the recently used files, pasting into an
+// empty grid, and the normalisation of a freshly filled grid.
+#include <QLabel>
+#include <QMenu>
+#include <filesystem>
+
+#include "CellGridModel.h"
+#include "Exceptions.h"
+#include "GridCells.h"
+#include "ProgressHook.h"
+#include "QuilloraneMain.h"
+#include "ReOpenMenu.h"
+#include "StringList.h"
+
+namespace {
+// The folder part of a file name; with its trailing separator when asked.
+std::string FolderOf(const std::string& fileName, bool withSeparator) {
+  const size_t slash = fileName.find_last_of("/\\");
+  if (slash == std::string::npos) return {};
+  return fileName.substr(0, withSeparator ? slash + 1 : slash);
+}
+
+std::string LowerExtension(const std::string& fileName) {
+  std::string ext = std::filesystem::path(fileName).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Moves a progress bar only when its shown percentage changes.
+class TThrottledBar {
+public:
+  explicit TThrottledBar(double total) : Total(total > 0 ? total : 1) {
+    if (Progress) Progress->SetRange(0, 100);
+  }
+  void Step(double done) {
+    const int percent = static_cast<int>(done / Total * 100);
+    if (percent != Shown && Progress) Progress->SetPosition(Shown = percent);
+  }
+
+private:
+  double Total;
+  int Shown = -1;
+};
+}  // namespace
+
+void TMain::Open1Click() {
+  OpenFileDialog.Filter = OpenFilter;
+  OpenFileDialog.InitialDir = DataPath;
+  OpenFileDialog.FileName.clear();
+  OpenFileDialog.Title = "Import data";
+  if (!ModalUI().OpenDialog(OpenFileDialog)) return;
+  TWaitCursor wait;
+  LoadDataFile(OpenFileDialog.FileName);
+}
+
+void TMain::ReOpenMenu1Click(QObject*, const std::string& fileName) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return;
+  OpenFileDialog.FileName = fileName;
+  LoadDataFile(fileName);
+}
+
+void TMain::LoadDataFile(const std::string& fileName) {
+  FilterActive = false;
+  DataGrid->ClearCells();
+  DataGrid->SetColCount(5);
+  DataGrid->SetRowCount(5);
+  DataPath = FolderOf(fileName, false);
+  WorksheetName.clear();
+
+  bool done = false;
+  const std::string ext = LowerExtension(fileName);
+  if (ext == ".csv" || ext == ".dat" || ext == ".txt") {
+    try {
+      DataGrid->LoadFromFile(fileName);
+      done = true;
+    } catch (const std::exception& e) {
+      // Whatever was read is dropped: the grid is left empty.
+      DataGrid->ClearCells();
+      DataGrid->SetColCount(5);
+      DataGrid->SetRowCount(5);
+      MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
+    }
+  } else if (ext == ".xls" || ext == ".xlsx") {
+    // Workbooks are read through the spreadsheet program, which answers
+    // no here: the load is simply not done, as when it cannot be started.
+  } else {
+    MessageDlg("File extension not recognised ", TMsgDlgType::mtError, mbOK);
+  }
+
+  if (done) {
+    SetDataGrid(fileName);
+    ReOpenMenu1->Remove(fileName);
+    ReOpenMenu1->Add(fileName);
+    ResultFileName = WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName;
+  } else {
+    DataFileName = NoFileName;
+  }
+  ReviewPending = true;
+  UpdateAnalysisMenus();
+  for (QWidget* page : {GAMSheet, ResultSheet, ScatterSheet, ContourSheet})
+    MainPage->setTabVisible(MainPage->indexOf(page), false);
+  N2Dplot1->setEnabled(false);
+  Savemodel1->setEnabled(false);
+  FilteredRows = TDynamicIntegerArray();
+  SetEditCommands(false, false);
+}
+
+void TMain::SetDataGrid(const std::string& fileName) {
+  TCellGridModel& grid = *DataGrid;
+  grid.SetCells(0, 0, "Record");
+  {
+    TProgressJob job("Reviewing data");
+    if (Progress) Progress->SetDescription("Setting up data spreadsheet...");
+    const int rows = grid.RowCount(), cols = grid.ColCount();
+    TThrottledBar bar(static_cast<double>(rows) * cols);
+    for (int r = 1; r < rows; ++r) {
+      for (int c = 1; c < cols; ++c) {
+        const std::string_view cell = grid.CellView(c, r);
+        const std::string_view trimmed = TrimCell(cell);
+        // Most cells need no change; rewriting only the others keeps a
+        // large load cheap.
+        if (trimmed.size() == cell.size() && !(cell.size() == 2 && NormaliseCell(cell).empty())) continue;
+        grid.SetCells(c, r, NormaliseCell(cell));
+      }
+      bar.Step(static_cast<double>(cols) * r);
+    }
+  }
+
+  grid.AutoSizeColumns();
+  for (int c = grid.ColCount() - 1; c >= 0; --c)
+    if (grid.ColWidths(c) <= 1) grid.RemoveCol(c);
+
+  std::vector<std::string> headers(grid.ColCount());
+  for (int c = 1; c < grid.ColCount(); ++c) headers[c] = StripHeaderSuffix(grid.Cells(c, 0));
+  NumberEqualHeaders(headers);
+  for (int c = 1; c < grid.ColCount(); ++c)
+    if (headers[c] != grid.CellView(c, 0)) grid.SetCells(c, 0, headers[c]);
+  grid.AutoSizeColumns();
+
+  RemoveBlankRows(grid);
+  for (int r = 1; r < grid.RowCount(); ++r) grid.SetCells(0, r, std::to_string(r));
+
+  MainPage->setCurrentWidget(DataSheet);
+  DataFileName = fileName;
+  FilePanel0->setText(QString::fromStdString("File : " + FileNamePart(fileName)));
+  DataPath = FolderOf(fileName, true);
+}
+
+void TMain::RemoveBlankRows(TCellGridModel& grid) {
+  TProgressJob job("Reviewing data");
+  if (Progress) Progress->SetDescription("removing blank rows...");
+  const int rows = grid.RowCount();
+  TThrottledBar bar(rows);
+  const TGridCells cells(grid);
+  // Runs of blank rows are removed from the bottom up, so the rows below a
+  // removed one have already been looked at.
+  for (int r = rows - 1; r >= 1; --r) {
+    bar.Step(rows - r);
+    if (RowIsBlank(cells, r)) grid.RemoveRow(r);
+  }
+}
+
+void TMain::PasteBtnClick() {
+  if (MainPage->currentWidget() != DataSheet) return;
+  const bool loaded = DataFileName != NoFileName;
+  DataGrid->SetClipboardToSelection(loaded);
+  DataGrid->ClipboardPaste();
+  if (!loaded || DataFileName == TempFileName) {
+    try {
+      DataGrid->SaveToFile(TempFileName);
+    } catch (const std::exception& e) {
+      DataGrid->ClearCells();
+      DataGrid->SetColCount(5);
+      DataGrid->SetRowCount(5);
+      DataFileName = NoFileName;
+      UpdateAnalysisMenus();
+      MessageDlg(std::string("Cannot write the pasted data to ") + TempFileName + "\r" + e.what(),
+                 TMsgDlgType::mtError, mbOK);
+      return;
+    }
+    SetDataGrid(TempFileName);
+    ReviewPending = true;
+    UpdateAnalysisMenus();
+  }
+  UpdateCommandStates();
+}

@@ -1,0 +1,8 @@
+#include "DetectDlg.h"
+
+TDetectDlg* DetectDlg = nullptr;
+
+TDetectDlg::TDetectDlg(QWidget* parent) : TDialogForm(parent) {
+  setupUi(this);
+  setObjectName("DetectDlg");
+}

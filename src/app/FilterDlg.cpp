@@ -1,0 +1,207 @@
+#include "FilterDlg.h"
+
+#include <QDate>
+
+#include "CellValues.h"
+#include "Checks.h"
+#include "DateTime.h"
+#include "QuilloraneMain.h"
+#include "StringList.h"
+
+TFilterDlg* FilterDlg = nullptr;
+
+namespace {
+const char* const kComparisons[] = {" =", " >", " <", " >=", " <=", " <>"};
+
+std::string Text(const QComboBox* box) { return box->currentText().toStdString(); }
+std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// The short date format in the date picker's terms ("d/mm/yy" -> "d/MM/yy").
+QString PickerFormat() {
+  QString f = QString::fromStdString(ShortDateFormat);
+  f.replace('m', 'M');
+  f.replace('D', 'd');
+  f.replace('Y', 'y');
+  return f;
+}
+
+double PickerDate(const QDateEdit* picker) {
+  const QDate d = picker->date();
+  TDateTime date = 0;
+  return TryEncodeDate(d.year(), d.month(), d.day(), date) ? date : 0;
+}
+
+bool IsNumericColumn(int column) {
+  return Main && column >= 0 && column < Main->NumericColumns.Length() && Main->NumericColumns[column];
+}
+}  // namespace
+
+TFilterDlg::TFilterDlg(QWidget* parent) : TDialogForm(parent) {
+  setupUi(this);
+  setObjectName("FilterDlg");
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  Condition2->setCurrentIndex(-1);
+}
+
+int TFilterDlg::ItemColumn(const QComboBox* list) {
+  if (list->currentIndex() < 0) return -1;
+  const auto* index = static_cast<const TInteger*>(list->currentData().value<void*>());
+  return index ? index->Value : -1;
+}
+
+void TFilterDlg::FillVariables(const TStringList& columnList) {
+  for (QComboBox* list : {Variable1, Variable2}) {
+    list->clear();
+    for (int i = 0; i < columnList.Count(); ++i)
+      list->addItem(QString::fromStdString(columnList[i]), QVariant::fromValue<void*>(columnList.Objects(i)));
+    list->setCurrentIndex(-1);
+  }
+}
+
+void TFilterDlg::Reset() {
+  Variable1->clear();
+  Variable2->clear();
+  RemoveFilterChk->setChecked(false);
+  REtainPreviousFilter->setChecked(false);
+  Text1->clear();
+  Text2->clear();
+  Condition3->setCurrentIndex(0);
+  Condition2->setCurrentIndex(-1);
+}
+
+void TFilterDlg::FormShow() {
+  Cancelled = true;  // keeps the check-box coupling quiet
+  RemoveFilterChk->setChecked(false);
+  REtainPreviousFilter->setChecked(false);
+  Cancelled = false;
+  EnableFirstCondition(true);
+  Date1->setDisplayFormat(PickerFormat());
+  Date2->setDisplayFormat(PickerFormat());
+}
+
+void TFilterDlg::EnableFirstCondition(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Variable1, VariableLabel1, ConditionLabel1, HintLabel, Text1,
+                                                    Date1, Condition1})
+    w->setEnabled(enabled);
+}
+
+void TFilterDlg::Variable1Change() {
+  if (auto* list = qobject_cast<QComboBox*>(sender())) VariableChosen(list);
+}
+
+void TFilterDlg::VariableChosen(QComboBox* variable) {
+  const bool first = variable == Variable1;
+  QComboBox* condition = first ? Condition1 : Condition2;
+  QLineEdit* value = first ? Text1 : Text2;
+  QDateEdit* date = first ? Date1 : Date2;
+  condition->clear();
+  for (const char* c : kComparisons) condition->addItem(c);
+  condition->setCurrentIndex(0);
+  const int column = ItemColumn(variable);
+  const bool isDate = Main && column >= 0 && column < Main->DateColumns.Length() && Main->DateColumns[column];
+  value->setVisible(!isDate);
+  date->setVisible(isDate);
+}
+
+void TFilterDlg::Condition3Change() {
+  if (REtainPreviousFilter->isChecked()) {
+    MessageDlg("You can only use previous filter \"and\" a new filter condition", TMsgDlgType::mtInformation, mbOK);
+    Condition3->setCurrentIndex(1);
+    return;
+  }
+  const bool joined = Condition3->currentIndex() > 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{Condition2, Variable2, Text2, Date2}) w->setEnabled(joined);
+}
+
+void TFilterDlg::Text1Exit() {
+  if (auto* field = qobject_cast<QLineEdit*>(sender())) ValueFieldLeft(field);
+}
+
+void TFilterDlg::ValueFieldLeft(QLineEdit* field) {
+  QComboBox* condition = field == Text1 ? Condition1 : Condition2;
+  const std::string op = Text(condition);
+  if (HasWildcard(Text(field)) && std::string(TrimCell(op)) != "=") {
+    MessageDlg("Wildcard only valid for =, not " + op, TMsgDlgType::mtError, mbOK);
+    condition->setCurrentIndex(condition->findText(" ="));
+  }
+}
+
+void TFilterDlg::RemoveFilterChkClick() {
+  if (Cancelled || RemoveFilterChk->isHidden()) return;
+  REtainPreviousFilter->setChecked(!RemoveFilterChk->isChecked());
+}
+
+void TFilterDlg::REtainPreviousFilterClick() {
+  if (Cancelled) return;
+  RemoveFilterChk->setChecked(!REtainPreviousFilter->isChecked());
+  const bool retained = REtainPreviousFilter->isChecked() && !RemoveFilterChk->isHidden();
+  EnableFirstCondition(!retained);
+  if (REtainPreviousFilter->isChecked()) {
+    Condition3->setCurrentIndex(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{Condition2, Variable2, Text2, Date2}) w->setEnabled(true);
+  }
+}
+
+void TFilterDlg::CancelBtnClick() { CancelClick(); }
+
+void TFilterDlg::OKBtnClick() {
+  // The date without its time of day, written as the date format shows it.
+  if (Date1->isVisibleTo(this)) Text1->setText(QString::fromStdString(DateToStr(PickerDate(Date1))));
+  if (Date2->isVisibleTo(this)) Text2->setText(QString::fromStdString(DateToStr(PickerDate(Date2))));
+}
+
+bool TFilterDlg::CloseQuery(int modalResult) {
+  if (Cancelled || modalResult != mrOk) return true;
+  OKBtnClick();
+  if (Variable2->isEnabled() && !RemoveFilterChk->isChecked()) {
+    const bool second = !TrimCell(Text(Variable2)).empty();
+    const bool joiner = !TrimCell(Text(Condition3)).empty();
+    if (second && !joiner) {
+      MessageDlg("Select secondary conditional comparison", TMsgDlgType::mtError, mbOK);
+      return false;
+    }
+    if (joiner && !second) {
+      MessageDlg("Select secondary variable", TMsgDlgType::mtError, mbOK);
+      return false;
+    }
+  }
+  // A numeric condition needs a number (or a pattern) to compare with.
+  if (!RemoveFilterChk->isChecked()) {
+    const bool joined = !TrimCell(Text(Condition3)).empty();
+    const struct {
+      QComboBox* Variable;
+      QLineEdit* Value;
+      bool Used;
+    } conditions[] = {{Variable1, Text1, Variable1->isEnabled()}, {Variable2, Text2, joined}};
+    for (const auto& c : conditions) {
+      if (!c.Used || !IsNumericColumn(ItemColumn(c.Variable)) || NumericFilterValueValid(Text(c.Value))) continue;
+      MessageDlg("Enter a number to compare " + Text(c.Variable) + " with", TMsgDlgType::mtError, mbOK);
+      c.Value->setFocus();
+      return false;
+    }
+  }
+  return true;
+}
+
+TFilterSettings TFilterDlg::Settings() const {
+  TFilterSettings s;
+  s.First.Column = ItemColumn(Variable1);
+  s.First.Enabled = Variable1->isEnabled();
+  s.First.Comparison = Text(Condition1);
+  s.First.Value = Text(Text1);
+  s.First.Date = PickerDate(Date1);
+  s.Second.Column = ItemColumn(Variable2);
+  s.Second.Comparison = Text(Condition2);
+  s.Second.Value = Text(Text2);
+  s.Second.Date = PickerDate(Date2);
+  s.Joiner = Text(Condition3);
+  s.RetainPrevious = REtainPreviousFilter->isChecked();
+  return s;
+}
+
+std::string TFilterDlg::ConditionLine(int condition) const {
+  const QComboBox* variable = condition == 1 ? Variable1 : Variable2;
+  const QComboBox* comparison = condition == 1 ? Condition1 : Condition2;
+  const QLineEdit* value = condition == 1 ? Text1 : Text2;
+  return Text(variable) + " " + Text(comparison) + " " + Text(value);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The filter dialog: one or two conditions on column values joined by
+// " and" or " or", and the switches that remove the filter or keep the
+// previous one. The main window reads the dialog's choices once, as a
+// TFilterSettings snapshot, when it closes with OK.
+#include "QtModalUI.h"
+#include "RowSelection.h"
+#include "ui_FilterDlg.h"
+
+class QComboBox;
+class TStringList;
+
+class TFilterDlg : public TDialogForm, public Ui::TFilterDlg {
+  Q_OBJECT
+public:
+  explicit TFilterDlg(QWidget* parent = nullptr);
+
+  // Both variable lists get the entries of columnList with their TInteger
+  // objects (not owned), so an item yields its grid column.
+  void FillVariables(const TStringList& columnList);
+  // The state after a data review: empty lists and fields, both switches
+  // off, the empty joiner and no second comparison.
+  void Reset();
+  // The choices as they stand; the main window keeps this copy.
+  TFilterSettings Settings() const;
+  // The grid column of a variable list's chosen item; -1 when none.
+  static int ItemColumn(const QComboBox* list);
+  // The description line of one condition ("Nitrate  > 5").
+  std::string ConditionLine(int condition) const;
+
+  void BeforeShow() override { FormShow(); }
+  bool CloseQuery(int modalResult) override;
+
+  void FormShow();
+  // Writes a visible date picker's date into its value field.
+  void OKBtnClick();
+
+public slots:
+  void CancelBtnClick();
+  void Variable1Change();
+  void Condition3Change();
+  void Text1Exit();
+  void RemoveFilterChkClick();
+  void REtainPreviousFilterClick();
+
+private:
+  void VariableChosen(QComboBox* variable);
+  void ValueFieldLeft(QLineEdit* field);
+  void EnableFirstCondition(bool enabled);
+};
+
+extern TFilterDlg* FilterDlg;

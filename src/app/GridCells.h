@@ -1,0 +1,15 @@
+#pragma once
+// The data grid's cells as the data set routines read them.
+#include "CellGridModel.h"
+#include "DataSet.h"
+
+class TGridCells : public TDataCells {
+public:
+  explicit TGridCells(const TCellGridModel& grid) : Grid(grid) {}
+  int ColCount() const override { return Grid.ColCount(); }
+  int RowCount() const override { return Grid.RowCount(); }
+  std::string_view Cell(int col, int row) const override { return Grid.CellView(col, row); }
+
+private:
+  const TCellGridModel& Grid;
+};

@@ -1,0 +1,142 @@
+// Editing the data in the grid: switching between range selection and
+// editing, recording edits, cutting, renaming a column, the search for
+// non-numeric values, and the prompt that saves edited data.
+#include <filesystem>
+
+#include "CellGridModel.h"
+#include "Exceptions.h"
+#include "FindDlg.h"
+#include "QuilloraneMain.h"
+#include "RenameDlg.h"
+#include "SelectColDlg.h"
+#include "StringList.h"
+#include "Streams.h"
+
+void TMain::SetEditing(bool on) {
+  if (DataFileName == NoFileName) return;
+  TCellGridModel& grid = *DataGrid;
+  if (on) {
+    grid.SetOptions((grid.Options() & ~goRangeSelect) | goEditing | goAlwaysShowEditor);
+    grid.SetEditorMode(true);
+    grid.SetEditable(true);
+  } else {
+    grid.SetOptions((grid.Options() & ~(goEditing | goAlwaysShowEditor)) | goRangeSelect);
+    grid.SetEditorMode(false);
+    grid.SetEditable(false);
+  }
+}
+
+bool TMain::SelectionIsRange(const TCellGridModel& grid, int col, int row) {
+  const TGridRect s = grid.Selection();
+  return !(s.Left == col && s.Right == col && s.Top == row && s.Bottom == row);
+}
+
+void TMain::GridKeyDown(TObject*, int&, unsigned) {
+  if (!SelectionIsRange(*DataGrid, DataGrid->Col(), DataGrid->Row())) SetEditing(true);
+}
+
+void TMain::GridSelectCell(TObject*, int col, int row, bool&) {
+  // A first click selects a cell; a second click on it edits it.
+  SetEditing(!SelectionIsRange(*DataGrid, col, row));
+  CellTextBeforeEdit = DataGrid->Cells(col, row);
+  UpdateCommandStates();
+}
+
+void TMain::GridMouseUp(TObject*) { UpdateCommandStates(); }
+
+void TMain::GridKeyUp(TObject*, int&, unsigned) { UpdateCommandStates(); }
+
+void TMain::DataGridSetEditText(TObject*, int col, int row, const std::string&) {
+  if (!SameText(DataGrid->Cells(col, row), CellTextBeforeEdit)) DataModified = true;
+}
+
+void TMain::DataGridExit(TObject*) {}
+
+void TMain::CutBtnClick() {
+  if (MainPage->currentWidget() != DataSheet) return;
+  DataGrid->ClipboardCut();
+  UpdateCommandStates();
+}
+
+void TMain::GridFixedColClick(TObject*, int col, int) {
+  if (DataFileName == NoFileName) return;
+  DataGrid->ClearSelection();
+  SetEditing(false);
+  RenameDlg->Edit1->setText(QString::fromStdString(DataGrid->Cells(col, 0)));
+  if (ModalUI().ShowModal(*RenameDlg) != mrOk || !RenameDlg->Changed()) return;
+  const std::string name = RenameDlg->Edit1->text().toStdString();
+  DataGrid->SetCells(col, 0, name);
+  DataGrid->AutoSizeColumns();
+  for (int i = 0; i < ColumnList->Count(); ++i) {
+    const auto* index = dynamic_cast<const TInteger*>(ColumnList->Objects(i));
+    if (index && index->Value == col) ColumnList->SetString(i, name);
+  }
+}
+
+bool TMain::AskToSaveModifiedData() {
+  if (MessageDlg("Save modified data?", TMsgDlgType::mtInformation, mbYesNo) != mrYes) return false;
+  SaveModifiedData();
+  return true;
+}
+
+void TMain::FileMenuClick() {
+  if (!DataModified) return;
+  AskToSaveModifiedData();
+  ReviewPending = true;
+  DataModified = false;
+  SetEditCommands(false, false);
+}
+
+void TMain::SaveModifiedData() {
+  if (DataFileName == NoFileName || !DataModified) return;
+  SaveDialog.Filter = OpenFilter;
+  SaveDialog.InitialDir = DataPath;
+  SaveDialog.FileName = DataFileName;
+  if (!ModalUI().SaveDialog(SaveDialog)) return;
+  const std::string fileName = SaveDialog.FileName;
+  std::string ext = std::filesystem::path(fileName).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".xls" || ext == ".xlsx") {
+    // Workbooks are written through the spreadsheet program, which is not
+    // available: the save is not done and the data file stays.
+    MessageDlg("Cannot write " + fileName + "\rNo spreadsheet program is available", TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  try {
+    // The whole grid, "Record" and the record numbers included; the file
+    // is replaced only once the new content is completely written.
+    ReplaceFileContent(fileName, DataGrid->ExportToStream('\t', TGridRect{-1, -1, -1, -1})->DataString());
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  DataFileName = fileName;
+  UpdateAnalysisMenus();
+}
+
+void TMain::Findnonnumericvalue1Click() {
+  TSelectColDlg chooser(this);
+  for (int i = 0; i < ColumnList->Count(); ++i) {
+    chooser.ColList->addItem(QString::fromStdString((*ColumnList)[i]));
+    const auto* index = dynamic_cast<const TInteger*>(ColumnList->Objects(i));
+    if (index && index->Value == DataGrid->Col()) chooser.ColList->setCurrentIndex(i);
+  }
+  chooser.Rowedt->setValue(DataGrid->Row());
+  if (ModalUI().ShowModal(chooser) != mrOk || chooser.ColList->currentIndex() < 0) return;
+
+  const int startRow = chooser.Rowedt->value();
+  const auto* entry = dynamic_cast<const TInteger*>(ColumnList->Objects(chooser.ColList->currentIndex()));
+  const int column = entry ? entry->Value : 0;
+  TFindDlg find(Cells(), [this](int row) { DataGrid->SetRow(row); }, this);
+  find.Column = column;
+  find.CurrentRow = startRow - 1;
+  find.FirstScan();
+  if (find.Found) {
+    find.CurrentRow = startRow - 1;
+    ModalUI().ShowModal(find);
+  } else {
+    MessageDlg("No-non-numeric values found in column " + std::to_string(column) + " between row " +
+                   std::to_string(startRow) + " and end of data",
+               TMsgDlgType::mtInformation, mbOK);
+  }
+}

@@ -1,0 +1,24 @@
+#include "RenameDlg.h"
+
+#include "DataSet.h"
+
+TRenameDlg* RenameDlg = nullptr;
+
+TRenameDlg::TRenameDlg(QWidget* parent) : TDialogForm(parent) {
+  setupUi(this);
+  setObjectName("RenameDlg");
+}
+
+void TRenameDlg::FormShow() {
+  FChanged = false;
+  Edit1->setFocus();
+}
+
+void TRenameDlg::Edit1Change() { FChanged = true; }
+
+bool TRenameDlg::CloseQuery(int) {
+  if (!TrimCell(Edit1->text().toStdString()).empty()) return true;
+  MessageDlg("A name must be entered", TMsgDlgType::mtInformation, mbOK);
+  Edit1->setFocus();
+  return false;
+}
