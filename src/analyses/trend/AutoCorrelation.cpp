@@ -1,5 +1,7 @@
 #include "AutoCorrelation.h"
 
+#include <algorithm>
+
 #include "CovariateAdjustment.h"
 #include "DateTime.h"
 #include "Seasons.h"
@@ -19,7 +21,7 @@ int TAutoCorrelation::Compute() {
     for (int k = 1; k < n; ++k) result[k - 1] = LagCorrelation(Values, months, years, k, step);
   };
   Correlations = TDynamicDoubleArray();
-  AdjustedCorrelations = TDynamicDoubleArray();
+  AdjustedCorrelations = TDynamicDoubleArray(std::max(n - 1, 0));
   correlate(Correlations);
   if (Adjust) {
     TDynamicDoubleArray residuals;

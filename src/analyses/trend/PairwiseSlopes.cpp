@@ -20,8 +20,10 @@ constexpr int kSampleDraws = 80000;
 constexpr int kMaxNarrowing = 80;
 
 // Pairs i < j of v (in the order given) with less(v[j], v[i]); sorts v.
-template <class T, class LessFn>
-int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
+// Each time an element overtakes the rest of its left half, onOvertake gets
+// it and the overtaken elements (the pairs themselves).
+template <class T, class LessFn, class OvertakeFn>
+int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, OvertakeFn onOvertake) {
   const int n = static_cast<int>(v.size());
   tmp.resize(v.size());
   int64_t inversions = 0;
@@ -33,6 +35,7 @@ int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
       while (i < mid && j < hi) {
         if (less(v[j], v[i])) {
           inversions += mid - i;
+          onOvertake(v[j], v.data() + i, v.data() + mid);
           tmp[k++] = v[j++];
         } else {
           tmp[k++] = v[i++];
@@ -44,6 +47,11 @@ int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
     v.swap(tmp);
   }
   return inversions;
+}
+
+template <class T, class LessFn>
+int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
+  return CountInversions(v, tmp, less, [](const T&, const T*, const T*) {});
 }
 
 int64_t PairCount(int64_t n) { return n * (n - 1) / 2; }
@@ -418,30 +426,14 @@ bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& h
     const auto rankLess = [](const TItem& a, const TItem& c) { return a.Rank < c.Rank; };
     if (CountInversions(check, tmp, rankLess) != expected) return false;
     // The same merge sort again, now forming the slope of every such pair.
-    tmp.resize(n);
-    for (int width = 1; width < n; width *= 2) {
-      for (int lo = 0; lo < n; lo += 2 * width) {
-        const int mid = std::min(lo + width, n);
-        const int hi = std::min(lo + 2 * width, n);
-        int i = lo, j = mid, k = lo;
-        while (i < mid && j < hi) {
-          if (items[j].Rank < items[i].Rank) {
-            const int q = items[j].Point;
-            for (int l = i; l < mid; ++l) {
-              const int p = items[l].Point;
-              assert(s.T[p] != s.T[q]);
-              Bag.Add((s.X[q] - s.X[p]) / (s.T[q] - s.T[p]));
-            }
-            tmp[k++] = items[j++];
-          } else {
-            tmp[k++] = items[i++];
-          }
-        }
-        while (i < mid) tmp[k++] = items[i++];
-        while (j < hi) tmp[k++] = items[j++];
+    CountInversions(items, tmp, rankLess, [&](const TItem& right, const TItem* first, const TItem* last) {
+      const int q = right.Point;
+      for (const TItem* left = first; left != last; ++left) {
+        const int p = left->Point;
+        assert(s.T[p] != s.T[q]);
+        Bag.Add((s.X[q] - s.X[p]) / (s.T[q] - s.T[p]));
       }
-      items.swap(tmp);
-    }
+    });
   }
   HaveBand = true;
   BandLow = low;
