@@ -51,6 +51,18 @@ char32_t TypedChar(const QKeyEvent* e) {
 
 // --- In-place editor ------------------------------------------------------------
 
+template <class F>
+void TCellPropGrid::Guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    qWarning("TCellPropGrid %s: %s", where, e.what());
+  } catch (...) {
+    qWarning("TCellPropGrid %s: unknown failure", where);
+  }
+}
+
+
 TNewInplaceEdit::TNewInplaceEdit(TCellPropGrid& grid) : QLineEdit(grid.viewport()), Grid(grid) {
   setFrame(false);
   hide();
@@ -103,17 +115,6 @@ bool TNewInplaceEdit::focusNextPrevChild(bool next) {
 }
 
 // --- Grid ---------------------------------------------------------------------------
-
-template <class F>
-void TCellPropGrid::Guarded(const char* where, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    qWarning("TCellPropGrid %s: %s", where, e.what());
-  } catch (...) {
-    qWarning("TCellPropGrid %s: unknown failure", where);
-  }
-}
 
 TCellPropGrid::TCellPropGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -273,18 +274,15 @@ void TCellPropGrid::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void TCellPropGrid::focusInEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusInEvent(event);
-  // Focus coming back from the grid's own editor is no entry into the grid.
-  if (event->reason() == Qt::OtherFocusReason && Edit && Edit->isVisible()) return;
-  Guarded("focus", [&] { FocusEntered(); });
-}
-
 void TCellPropGrid::FocusChanged(QWidget* old, QWidget* now) {
-  auto inside = [this](QWidget* w) { return w == this || (Edit && w == Edit); };
-  // Only a move of the focus to another control counts as leaving the grid.
-  if (!old || !now || !inside(old) || inside(now)) return;
-  Guarded("focus", [&] { FocusLeaving(); });
+  // Focus passing between the grid and its own editor is neither leaving
+  // nor entering; focus lost to another window is not leaving either.
+  auto inside = [this](QWidget* w) { return w && (w == this || (Edit && w == Edit)); };
+  if (inside(now) && !inside(old)) {
+    Guarded("focus", [&] { FocusEntered(); });
+  } else if (inside(old) && now && !inside(now)) {
+    Guarded("focus", [&] { FocusLeaving(); });
+  }
 }
 
 bool TCellPropGrid::viewportEvent(QEvent* event) {

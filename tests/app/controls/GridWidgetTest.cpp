@@ -1,0 +1,199 @@
+// The grid widget under the offscreen platform: painting, typing into the
+// in-place editor, Enter and Escape, Tab, the clipboard and the progress
+// window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+
+#include "CellPropGrid.h"
+#include "ProgressDlg.h"
+#include "QtCanvas.h"
+#include "Streams.h"
+#include "TestModalUI.h"
+
+namespace {
+int argc = 1;
+char appName[] = "GridWidgetTest";
+char* argv[] = {appName, nullptr};
+
+QApplication& App() {
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// A shown 400 x 300 grid, columns 60 wide and rows 24 high, in editing mode.
+struct TShownGrid {
+  QWidget window;
+  TCellPropGrid* grid;
+  std::vector<std::string> log;
+
+  TShownGrid() {
+    App();
+    grid = new TCellPropGrid(&window);
+    grid->setGeometry(0, 0, 400, 300);
+    grid->SetDefaultColWidth(60);
+    grid->SetOptions(DefaultGridOptions | goEditing | goAlwaysShowEditor | goTabs);
+    grid->OnAfterEdit = [this](TObject*, int c, int r) { log.push_back("after " + Cell(c, r)); };
+    grid->OnCancelEdit = [this](TObject*, int c, int r) { log.push_back("cancel " + Cell(c, r)); };
+    window.resize(400, 300);
+    window.show();
+    grid->setFocus();
+    QApplication::processEvents();
+  }
+  static std::string Cell(int c, int r) { return std::to_string(c) + "," + std::to_string(r); }
+  // The centre of a cell in viewport coordinates.
+  QPoint Centre(int c, int r) const {
+    const TRect rect = grid->CellRect(c, r);
+    return QPoint((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2);
+  }
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+};
+}  // namespace
+
+TEST(GridWidget, ConstructsWithPublishedProperties) {
+  App();
+  TCellPropGrid grid;
+  EXPECT_TRUE(grid.setProperty("ColCount", 3));
+  EXPECT_TRUE(grid.setProperty("FixedCols", 0));
+  EXPECT_TRUE(grid.setProperty("Editable", false));
+  EXPECT_TRUE(grid.setProperty("HCol", QStringList{"Plotting value", "Model variable"}));
+  EXPECT_EQ(grid.ColCount(), 3);
+  EXPECT_EQ(grid.FixedCols(), 0);
+  EXPECT_FALSE(grid.Editable());
+  EXPECT_EQ(grid.Cells(1, 0), "Model variable");
+  EXPECT_EQ(grid.property("Alignment").toInt(), int(alLeft));
+}
+
+TEST(GridWidget, PaintsThroughTheCanvas) {
+  TShownGrid s;
+  s.grid->SetCells(1, 1, "value");
+  s.grid->SelectedColorCell(2, 2, clRed);
+  s.grid->SetSelection(TGridRect{2, 2, 2, 3});
+  const QImage image = s.grid->viewport()->grab().toImage();
+  // A header cell in the fixed colour, a selected cell in its own colour.
+  EXPECT_EQ(image.pixelColor(s.Centre(2, 0)), ToQColor(clBtnFace));
+  EXPECT_EQ(image.pixelColor(s.Centre(2, 2).x(), s.grid->CellRect(2, 2).Top + 1), ToQColor(clRed));
+}
+
+TEST(GridWidget, TypingEnterAndEscape) {
+  TShownGrid s;
+  s.grid->SetCells(2, 2, "old");
+  QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {}, s.Centre(2, 2));
+  s.Settle();
+  // Leaving the first cell ended its edit.
+  EXPECT_EQ(s.log, (std::vector<std::string>{"after 1,1"}));
+  s.log.clear();
+  ASSERT_NE(s.grid->InplaceEdit(), nullptr);
+  ASSERT_TRUE(s.grid->InplaceEdit()->isVisible());
+  EXPECT_EQ(s.grid->InplaceEdit()->text(), "old");
+  QTest::keyClicks(s.grid->InplaceEdit(), "42");  // replaces the selected text
+  EXPECT_EQ(s.grid->Cells(2, 2), "42");
+  QTest::keyClick(s.grid->InplaceEdit(), Qt::Key_Return);
+  s.Settle();
+  EXPECT_EQ(s.log, (std::vector<std::string>{"after 2,2"}));
+  // Escape restores the text the cell had when the edit began.
+  s.log.clear();
+  QTest::keyClick(s.grid->InplaceEdit(), Qt::Key_Down);
+  s.Settle();
+  EXPECT_EQ(s.grid->Row(), 3);
+  s.log.clear();
+  QTest::keyClicks(s.grid->InplaceEdit(), "typed");
+  QTest::keyClick(s.grid->InplaceEdit(), Qt::Key_Escape);
+  s.Settle();
+  EXPECT_EQ(s.grid->Cells(2, 3), "");
+  EXPECT_EQ(s.log, (std::vector<std::string>{"cancel 2,3"}));
+}
+
+TEST(GridWidget, TabMovesAndTypingOpensTheEditor) {
+  TShownGrid s;
+  s.grid->FocusCell(4, 4);
+  s.Settle();
+  QWidget* target = s.grid->InplaceEdit() && s.grid->InplaceEdit()->isVisible()
+                        ? static_cast<QWidget*>(s.grid->InplaceEdit())
+                        : static_cast<QWidget*>(s.grid);
+  QTest::keyClick(target, Qt::Key_Tab);
+  s.Settle();
+  EXPECT_EQ(s.grid->Col(), 1);
+  EXPECT_EQ(s.grid->Row(), 1);
+  // Without the editor showing, a typed character opens it with that character.
+  TShownGrid t;
+  t.grid->SetOptions(DefaultGridOptions | goEditing);
+  t.grid->FocusCell(3, 2);
+  t.grid->setFocus();
+  t.Settle();
+  QTest::keyClick(t.grid, Qt::Key_7);
+  t.Settle();
+  ASSERT_NE(t.grid->InplaceEdit(), nullptr);
+  EXPECT_TRUE(t.grid->InplaceEdit()->isVisible());
+  EXPECT_EQ(t.grid->Cells(3, 2), "7");
+}
+
+TEST(GridWidget, ClipboardCopyAndPasteWithLinuxLineEnds) {
+  TShownGrid s;
+  s.grid->SetOptions(DefaultGridOptions);
+  s.grid->SetCells(1, 1, "a");
+  s.grid->SetCells(2, 1, "b");
+  s.grid->SetSelection(TGridRect{1, 1, 2, 1});
+  s.grid->setFocus();
+  s.grid->ClipboardCopy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb\r\n");
+  QGuiApplication::clipboard()->setText("1\t2\n3\t4\n");
+  s.grid->SetSelection(TGridRect{1, 2, 2, 3});
+  TTestModalUI ui;
+  s.grid->ClipboardPaste();
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(s.grid->Cells(1, 3), "3");
+  EXPECT_EQ(s.grid->Cells(2, 3), "4");
+}
+
+TEST(GridWidget, ScrollBarsFollowTheRows) {
+  TShownGrid s;
+  s.grid->SetRowCount(1000);
+  s.Settle();
+  QScrollBar* v = s.grid->verticalScrollBar();
+  EXPECT_EQ(v->minimum(), 1);
+  EXPECT_EQ(v->maximum(), s.grid->MaxTopRow());
+  v->setValue(500);
+  EXPECT_EQ(s.grid->TopRow(), 500);
+  s.grid->FocusCell(1, 10);
+  EXPECT_EQ(v->value(), 10);
+}
+
+TEST(GridWidget, ProgressWindowDuringALoad) {
+  App();
+  InstallProgressWindows();
+  const std::string file = (std::filesystem::temp_directory_path() / "quill_grid_widget.csv").string();
+  WriteFileBytes(file, "Site,Value\nA,1\nB,2\n");
+  TCellPropGrid grid;
+  std::string caption;
+  bool shown = false;
+  grid.OnSetEditText = nullptr;
+  // Look at the window while the import runs, through the progress hook.
+  TProgressFactory installed = SetProgressFactory(nullptr);
+  SetProgressFactory([&] {
+    auto window = installed();
+    auto* progress = static_cast<TProgress*>(window.get());
+    auto* bar = progress->findChild<QProgressBar*>("ProgressBar1");
+    QObject::connect(bar, &QProgressBar::valueChanged, [&, progress](int) {
+      caption = progress->windowTitle().toStdString();
+      shown = progress->isVisible();
+    });
+    return window;
+  });
+  grid.LoadFromFile(file);
+  EXPECT_EQ(caption, "Reading data file " + file);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Progress, nullptr);
+  EXPECT_EQ(grid.Cells(2, 2), "2");
+  SetProgressFactory(nullptr);
+  std::filesystem::remove(file);
+}
