@@ -132,7 +132,7 @@ TCellPropGrid::TCellPropGrid(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 TCellPropGrid::~TCellPropGrid() {
-  disconnect(qApp, nullptr, this, nullptr);
+  if (qApp) disconnect(qApp, nullptr, this, nullptr);
   SetMetrics(nullptr);
 }
 

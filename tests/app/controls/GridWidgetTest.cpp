@@ -23,9 +23,11 @@ int argc = 1;
 char appName[] = "GridWidgetTest";
 char* argv[] = {appName, nullptr};
 
+// One application for the whole binary, never destroyed: tearing it down
+// among the other static objects at exit is not safe.
 QApplication& App() {
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // A shown 400 x 300 grid, columns 60 wide and rows 24 high, in editing mode.
