@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "Seasons.h"
@@ -39,19 +40,12 @@ TCellStatistics CellStatistics(const std::vector<double>& x) {
   return c;
 }
 
-TDynamicDoubleDoublearray Table(int rows, int columns, double fill) {
-  TDynamicDoubleDoublearray t(rows);
+// A rows x columns table of arrays of type Row, every entry fill.
+template <class Row>
+TDynArray<Row> Table(int rows, int columns, typename std::remove_reference_t<decltype(Row()[0])> fill) {
+  TDynArray<Row> t(rows);
   for (int r = 0; r < rows; ++r) {
-    t[r] = TDynamicDoubleArray(columns);
-    for (int c = 0; c < columns; ++c) t[r][c] = fill;
-  }
-  return t;
-}
-
-TDynamicDoubleIntegerArray IntegerTable(int rows, int columns, int fill) {
-  TDynamicDoubleIntegerArray t(rows);
-  for (int r = 0; r < rows; ++r) {
-    t[r] = TDynamicIntegerArray(columns);
+    t[r] = Row(columns);
     for (int c = 0; c < columns; ++c) t[r][c] = fill;
   }
   return t;
@@ -74,8 +68,8 @@ int TStatistics::Compute(int varIndex) {
     for (int r = 0; r < rows; ++r)
       if (Data[r][varIndex] != MissingValue) x.push_back(Data[r][varIndex]);
     if (x.empty()) return 2;
-    for (auto* table : tables) *table = Table(1, 1, 0);
-    N = IntegerTable(1, 1, 0);
+    for (auto* table : tables) *table = Table<TDynamicDoubleArray>(1, 1, 0);
+    N = Table<TDynamicIntegerArray>(1, 1, 0);
     store(0, 0, x);
     return 1;
   }
@@ -91,12 +85,12 @@ int TStatistics::Compute(int varIndex) {
   NSeasons = Seasons.Length();
   NYears = Overall ? 1 : seasonYear.back() - FirstYear + 1;
 
-  YearTable = Table(NYears, NSeasons + 1, MissingValue);
-  Counts = IntegerTable(NYears, NSeasons + 1, 0);
-  for (auto* table : tables) *table = Table(NYears, NSeasons, MissingValue);
-  N = IntegerTable(NYears, NSeasons, static_cast<int>(MissingValue));
-  FirstDates = Table(NYears, NSeasons, Dates[Dates.Length() - 1]);
-  LastDates = Table(NYears, NSeasons, Dates[0]);
+  YearTable = Table<TDynamicDoubleArray>(NYears, NSeasons + 1, MissingValue);
+  Counts = Table<TDynamicIntegerArray>(NYears, NSeasons + 1, 0);
+  for (auto* table : tables) *table = Table<TDynamicDoubleArray>(NYears, NSeasons, MissingValue);
+  N = Table<TDynamicIntegerArray>(NYears, NSeasons, static_cast<int>(MissingValue));
+  FirstDates = Table<TDynamicDateArray>(NYears, NSeasons, Dates[Dates.Length() - 1]);
+  LastDates = Table<TDynamicDateArray>(NYears, NSeasons, Dates[0]);
   for (int y = 0; y < NYears; ++y) YearTable[y][0] = FirstYear + y;
 
   std::vector<std::vector<std::vector<double>>> cells(NYears, std::vector<std::vector<double>>(NSeasons));
