@@ -52,7 +52,11 @@ std::string_view TGridText::Get(int col, int row) const {
 TGridText::TCellRef& TGridText::Slot(int col, int row) {
   if (col >= static_cast<int>(Columns.size())) Columns.resize(col + 1);
   auto& cells = Columns[col].Cells;
-  if (row >= static_cast<int>(cells.size())) cells.resize(row + 1);
+  const int size = static_cast<int>(cells.size());
+  // Appending one row at a time is the bulk load's path: keep it cheap.
+  if (row == size)
+    return cells.emplace_back();
+  if (row > size) cells.resize(row + 1);
   return cells[row];
 }
 
