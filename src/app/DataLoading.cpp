@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <filesystem>
 
-#include "CellGridModel.h"
+#include "CellPropGrid.h"
 #include "Exceptions.h"
 #include "GridCells.h"
 #include "ProgressHook.h"

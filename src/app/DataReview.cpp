@@ -1,7 +1,6 @@
 // The column review and dialog refresh, the filter command, row selection
 // and the observation matrices of the main window's data set.
-#include "CellGridModel.h"
-#include "Clipboard.h"
+#include "CellPropGrid.h"
 #include "DataChanged.h"
 #include "FilterDlg.h"
 #include "GridCells.h"

@@ -3,7 +3,7 @@
 // non-numeric values, and the prompt that saves edited data.
 #include <filesystem>
 
-#include "CellGridModel.h"
+#include "CellPropGrid.h"
 #include "Exceptions.h"
 #include "FindDlg.h"
 #include "QuilloraneMain.h"

@@ -1,6 +1,8 @@
 #include "QuilloraneMain.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QImage>
@@ -13,8 +15,7 @@
 #include <filesystem>
 
 #include "AboutBox.h"
-#include "CellGridModel.h"
-#include "Clipboard.h"
+#include "CellPropGrid.h"
 #include "DeroroLog.h"
 #include "ReOpenMenu.h"
 #include "ModelList.h"
@@ -95,7 +96,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   };
 
   // The data grid with the options of the Data page.
-  DataGrid = new TCellGridModel();
+  DataGrid = new TCellPropGrid(DataSheet);
+  DataGrid->setObjectName("DataGrid");
+  DataSheetLayout->addWidget(DataGrid);
   DataGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSizing |
                        goColSizing | goTabs);
   DataGrid->SetEditable(false);
@@ -143,8 +146,6 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 TMain::~TMain() {
   if (!Closed) FormClose();
   GridCells.reset();
-  delete DataGrid;
-  DataGrid = nullptr;
   if (Main == this) Main = nullptr;
 }
 
@@ -218,7 +219,8 @@ void TMain::UpdateCommandStates() {
   if (DataFileName == NoFileName) return;
   if (MainPage->currentWidget() == DataSheet) {
     const TGridRect s = DataGrid->Selection();
-    SetEditCommands(s.Left >= 0 && s.Top >= 0, Clipboard().HasFormat(TClipboardFormat::Text));
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    SetEditCommands(s.Left >= 0 && s.Top >= 0, clip && clip->hasText());
   }
 }
 

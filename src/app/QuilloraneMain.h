@@ -31,6 +31,7 @@ class TDeroroLog;
 class TModelList;
 class TStringList;
 class TCellGridModel;
+class TCellPropGrid;
 class TReOpenMenu;
 
 class TMain : public QMainWindow, public Ui::TMain {
@@ -52,7 +53,7 @@ public:
   TPrintDialogRequest PrintDlg;
   TFontDialogRequest FontDialog1;
   // The data grid on the Data page: row 0 the headers, column 0 "Record".
-  TCellGridModel* DataGrid = nullptr;
+  TCellPropGrid* DataGrid = nullptr;
   // The recently used files under File > Recently used files.
   TReOpenMenu* ReOpenMenu1 = nullptr;
 

@@ -1,3 +1,4 @@
+#include "ProgressDlg.h"
 #include "QtModalUI.h"
 #include "QtSettingsStore.h"
 #include "StartUp.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   SetModalUI(&ui);
   TQtSettingsStore settings;
   SetSettingsStore(&settings);
+  InstallProgressWindows();
   const int code = ProgramMain(app);
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);

@@ -1,0 +1,526 @@
+// The data set commands end to end through the main window: loading and
+// normalising fixture files, the filter dialog, row selection and
+// observation matrices, editing, searching, renaming, the preferences and
+// the save prompt, all answered through the scripted modal interface.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CellPropGrid.h"
+#include "DataChanged.h"
+#include "DetectDlg.h"
+#include "FilterDlg.h"
+#include "MemorySettingsStore.h"
+#include "QuilloraneMain.h"
+#include "ReOpenMenu.h"
+#include "RenameDlg.h"
+#include "SelectColDlg.h"
+#include "SetDecimalPlaces.h"
+#include "StartUp.h"
+#include "StringList.h"
+#include "TestModalUI.h"
+#include "Tolerance.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadFile(const fs::path& path) {
+  std::stringstream s;
+  s << std::ifstream(path, std::ios::binary).rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Row(const TCellGridModel& grid, int row) {
+  std::vector<std::string> cells;
+  for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.Cells(c, row));
+  return cells;
+}
+
+std::vector<int> Vec(const TDynamicIntegerArray& a) { return std::vector<int>(a.begin(), a.end()); }
+
+// Chooses an item as a user would, so the dialog's handler runs.
+void Choose(QComboBox* list, const std::string& text) {
+  const int index = list->findText(QString::fromStdString(text));
+  list->setCurrentIndex(index);
+  emit list->activated(index);
+}
+
+// A started program with the fixture files copied into a folder of its own.
+class DataSetCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    Folder = fs::temp_directory_path() / ("quill_dataset_" + std::to_string(::getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    for (const char* name : {"river.csv", "search.txt"})
+      fs::copy_file(TestDataPath(std::string("dataset/") + name), Folder / name);
+    CreateStartupForms(forms);
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    fs::remove_all(Folder);
+  }
+  std::string File(const std::string& name) const { return (Folder / name).string(); }
+  void Open(const std::string& name) {
+    ui.AnswerOpen(File(name));
+    Main->OpenItem->trigger();
+  }
+  int Column(const std::string& header) const {
+    for (int c = 0; c < Main->DataGrid->ColCount(); ++c)
+      if (Main->DataGrid->Cells(c, 0) == header) return c;
+    ADD_FAILURE() << "no column " << header;
+    return -1;
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  fs::path Folder;
+};
+}  // namespace
+
+TEST_F(DataSetCommands, OpenNormalisesTheGridAndReviewsItsColumns) {
+  Open("river.csv");
+  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
+  const TCellGridModel& grid = *Main->DataGrid;
+  // Blank rows gone, record numbers without gaps, NA emptied, the empty
+  // column dropped, short suffixes cut and equal headers numbered.
+  const std::vector<std::vector<std::string>> expected = {
+      {"Record", "Site", "Zn", "Zn(2)", "Nitrate", "", "(2)", "Cl", "Cl(2)", "Cl(3)", "Date", "pH (25C)", "ab)"},
+      {"1", "Waipa", "3", "", "<0.5", "x", "", "1", "2", "3", "12/03/2001", "7.1", "a"},
+      {"2", "Nantes", "", "4", "2", "y", "z", "1", "2", "3", "14/05/2002", "Canal", "b"},
+      {"3", "WAIKATO", "NaN", "5", "1.5", "", "", "1", "2", "3", "1/01/2003", "6.9", "c"},
+  };
+  ASSERT_EQ(grid.RowCount(), 4);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(Row(grid, r), expected[r]) << "row " << r;
+
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : river.csv");
+  EXPECT_EQ(DataPath, Folder.string() + "/");
+  EXPECT_EQ(Main->ReOpenMenu1->Items().front(), File("river.csv"));
+  EXPECT_TRUE(Main->Filter1->isEnabled());
+  EXPECT_TRUE(Main->Findnonnumericvalue1->isEnabled());
+
+  // Column kinds and ranges.
+  const int nitrate = Column("Nitrate"), date = Column("Date"), site = Column("Site"), ph = Column("pH (25C)");
+  EXPECT_TRUE(Main->NumericColumns[nitrate]);
+  EXPECT_DOUBLE_EQ(Main->NumericMin[nitrate], 0.45);
+  EXPECT_EQ(Main->NumericMax[nitrate], 2);
+  EXPECT_TRUE(Main->DateColumns[date]);
+  EXPECT_EQ(Main->DateMin[date], 36962);  // 12 March 2001
+  EXPECT_EQ(Main->DateMax[date], 37622);  // 1 January 2003
+  EXPECT_TRUE(Main->TextColumns[site]);
+  EXPECT_TRUE(Main->TextColumns[ph]);
+  EXPECT_TRUE(Main->DateColumns[0]);
+  ASSERT_EQ(Main->ColumnList->Count(), grid.ColCount());
+  EXPECT_EQ((*Main->ColumnList)[nitrate], "Nitrate");
+  EXPECT_EQ(dynamic_cast<TInteger*>(Main->ColumnList->Objects(nitrate))->Value, nitrate);
+}
+
+TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
+  fs::copy_file(File("river.csv"), File("UPPER.CSV"));
+  std::ofstream(File("notes.doc")) << "x";
+  std::ofstream(File("book.xlsx")) << "x";
+  fs::create_directories(File("folder.csv"));
+  struct Case {
+    const char* Name;
+    bool Loads;
+    std::string Message;
+  } cases[] = {
+      {"UPPER.CSV", true, ""},
+      {"notes.doc", false, "File extension not recognised "},
+      {"book.xlsx", false, ""},  // no spreadsheet program: no message of its own
+      {"folder.csv", false, "Cannot read data file " + File("folder.csv")},
+      {"missing.txt", false, "Cannot read data file " + File("missing.txt")},
+  };
+  for (const auto& c : cases) {
+    Open("river.csv");
+    ui.Messages.clear();
+    Open(c.Name);
+    EXPECT_EQ(Main->DataFileName, c.Loads ? File(c.Name) : std::string(NoFileName)) << c.Name;
+    if (c.Message.empty()) {
+      EXPECT_TRUE(ui.Messages.empty()) << c.Name;
+    } else {
+      ASSERT_EQ(ui.Messages.size(), 1u) << c.Name;
+      EXPECT_EQ(ui.Messages[0].Text.substr(0, c.Message.size()), c.Message);
+      EXPECT_EQ(ui.Messages[0].Kind, TMsgDlgType::mtError);
+    }
+    if (!c.Loads) {
+      EXPECT_EQ(Main->DataGrid->Cells(1, 0), "") << c.Name;
+      EXPECT_FALSE(Main->Filter1->isEnabled());
+      EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : No File");
+    }
+  }
+  // Cancelling the open dialog changes nothing.
+  Open("river.csv");
+  ui.AnswerOpen("");
+  Main->OpenItem->trigger();
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+}
+
+TEST_F(DataSetCommands, RecentlyUsedFilesFollowLoadsAndReopen) {
+  Open("river.csv");
+  Open("search.txt");
+  EXPECT_EQ(Main->ReOpenMenu1->Items(), (std::vector<std::string>{File("search.txt"), File("river.csv")}));
+  Main->ReOpenMenu1Click(nullptr, File("river.csv"));
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_EQ(Main->ReOpenMenu1->Items().front(), File("river.csv"));
+  Main->ReOpenMenu1Click(nullptr, File("gone.csv"));  // a file that no longer exists: nothing
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST_F(DataSetCommands, FilterSelectsRowsAndReportsTheCount) {
+  Open("river.csv");
+  ui.AnswerModal([&](TModalForm&) {
+    Choose(FilterDlg->Variable1, "Site");
+    Choose(FilterDlg->Condition1, " =");
+    FilterDlg->Text1->setText("wai*");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  Main->Filter1->trigger();
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"2 data values in use\r1 data items (including missing values) excluded"});
+  EXPECT_TRUE(Main->FilterActive);
+  EXPECT_EQ(Vec(Main->FilteredRows), (std::vector<int>{1, 3}));
+  EXPECT_EQ(FilterDlg->Condition1->count(), 6);  // the six comparisons after a choice
+
+  Main->AddFilterLines();
+  ASSERT_EQ(Main->ResultLog->Count(), 2);
+  EXPECT_EQ((*Main->ResultLog)[0], "Data filter applied");
+  EXPECT_EQ((*Main->ResultLog)[1], "Site  = wai*");
+
+  // Retaining the filter and adding a second condition narrows it.
+  ui.Messages.clear();
+  ui.AnswerModal([&](TModalForm&) {
+    FilterDlg->REtainPreviousFilter->click();
+    Choose(FilterDlg->Variable2, "Nitrate");
+    Choose(FilterDlg->Condition2, " >");
+    FilterDlg->Text2->setText("1");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  Main->Filter1->trigger();
+  EXPECT_EQ(Vec(Main->FilteredRows), (std::vector<int>{3}));
+  EXPECT_EQ(Main->FilterLines.size(), 2u);
+
+  // A filter no row passes is not applied.
+  ui.Messages.clear();
+  ui.AnswerModal([&](TModalForm&) {
+    Choose(FilterDlg->Variable1, "Site");
+    Choose(FilterDlg->Condition1, " =");
+    FilterDlg->Text1->setText("Nowhere");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  Main->FilterActive = false;  // a fresh filter
+  Main->Filter1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied"});
+  EXPECT_FALSE(Main->FilterActive);
+  EXPECT_EQ(Main->FilteredRows.Length(), 3);
+}
+
+TEST_F(DataSetCommands, FilterDialogChecksItsConditions) {
+  Open("river.csv");
+  struct Case {
+    const char* Name;
+    std::function<void()> Set;
+    std::string Message;
+  } cases[] = {
+      {"numeric value that is not a number",
+       [] {
+         Choose(FilterDlg->Variable1, "Nitrate");
+         FilterDlg->Text1->setText("five");
+       },
+       "Enter a number to compare Nitrate with"},
+      {"joiner without second variable",
+       [] {
+         FilterDlg->Variable1->setCurrentIndex(FilterDlg->Variable1->findText("Nitrate"));
+         FilterDlg->Text1->setText("5");
+         Choose(FilterDlg->Condition3, " and");
+         FilterDlg->Variable2->setCurrentIndex(-1);
+       },
+       "Select secondary variable"},
+      {"second variable without joiner",
+       [] {
+         Choose(FilterDlg->Condition3, " and");
+         FilterDlg->Variable2->setCurrentIndex(1);
+         FilterDlg->Condition3->setCurrentIndex(0);
+       },
+       "Select secondary conditional comparison"},
+  };
+  for (const auto& c : cases) {
+    ui.Messages.clear();
+    ui.AnswerModal([&](TModalForm&) {
+      c.Set();
+      return mrOk;
+    });
+    ui.AnswerModal(mrCancel);  // then the user gives up
+    Main->FilterActive = false;
+    Main->Filter1->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{c.Message}) << c.Name;
+    EXPECT_FALSE(Main->FilterActive) << c.Name;
+  }
+
+  // A pattern is only valid with "=".
+  ui.Messages.clear();
+  Choose(FilterDlg->Variable1, "Site");
+  FilterDlg->Condition1->setCurrentIndex(FilterDlg->Condition1->findText(" >"));
+  FilterDlg->Text1->setText("W*");
+  emit FilterDlg->Text1->editingFinished();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Wildcard only valid for =, not  >"});
+  EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " =");
+
+  // A date variable shows the date picker in place of the value field.
+  Choose(FilterDlg->Variable1, "Date");
+  EXPECT_TRUE(FilterDlg->Date1->isVisibleTo(FilterDlg));
+  EXPECT_FALSE(FilterDlg->Text1->isVisibleTo(FilterDlg));
+}
+
+TEST_F(DataSetCommands, RowSelectionAndObservationMatrices) {
+  Open("river.csv");
+  const int zn2 = Column("Zn(2)"), nitrate = Column("Nitrate"), date = Column("Date");
+  Main->SelectedColumns = {nitrate, zn2, date};
+  int missing = -1;
+  TDynamicIntegerArray rows;
+  Main->SelectCompleteRows(Main->SelectedColumns, true, missing, rows);
+  EXPECT_EQ(Vec(rows), (std::vector<int>{2, 3}));  // Zn(2) is empty in row 1
+  EXPECT_EQ(missing, 1);
+
+  std::unique_ptr<TSomData> data;
+  Main->BuildObservationMatrix(6, Main->SelectedColumns, data, Main->TransformData, rows);
+  ASSERT_EQ(data->NObs, 2);
+  EXPECT_EQ(data->Data[0][0], 1);  // nitrate 2 and 1.5 onto 0..1
+  EXPECT_EQ(data->Data[1][0], 0);
+  EXPECT_EQ(data->Data[1][2], 37622);  // the date is not transformed
+  ASSERT_TRUE(Main->TransformData);
+  EXPECT_EQ(Main->TransformData->Maximum[0], 2);
+
+  Main->BuildObservationMatrixWithBlanks(0, Main->SelectedColumns, data, Main->TransformData, {1, 2});
+  EXPECT_EQ(data->Data[0][1], MissingValue);
+  EXPECT_DOUBLE_EQ(data->Data[0][0], 0.45);
+  EXPECT_FALSE(Main->TransformData);
+
+  TStringList groups;
+  Main->DistinctGroupValues(groups, {1, 2, 3}, Column("Site"));
+  EXPECT_EQ(groups.Count(), 3);
+}
+
+TEST_F(DataSetCommands, EditFilterBuildAndSaveThroughThePrompt) {
+  Open("river.csv");
+  const int nitrate = Column("Nitrate");
+  // Filter, then pick the complete rows and build their matrix.
+  ui.AnswerModal([&](TModalForm&) {
+    Choose(FilterDlg->Variable1, "Nitrate");
+    Choose(FilterDlg->Condition1, " <");
+    FilterDlg->Text1->setText("2");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  Main->Filter1->trigger();
+  int missing = 0;
+  TDynamicIntegerArray rows;
+  Main->SelectCompleteRows({nitrate}, true, missing, rows);
+  EXPECT_EQ(Vec(rows), (std::vector<int>{1, 3}));
+  std::unique_ptr<TSomData> data;
+  Main->BuildObservationMatrix(0, {nitrate}, data, Main->TransformData, rows);
+  EXPECT_DOUBLE_EQ(data->Data[0][0], 0.45);
+  EXPECT_EQ(data->Data[1][0], 1.5);
+
+  // Edit a cell: select it, then the editor changes its text.
+  Main->DataGrid->FocusCell(nitrate, 2);
+  Main->DataGrid->SetEditText(nitrate, 2, "0.25");
+  EXPECT_TRUE(Main->DataModified);
+
+  // Opening a menu asks to save; Yes writes the whole grid TAB-separated.
+  ui.Messages.clear();
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("edited.txt"));
+  emit Main->Edit1->aboutToShow();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_EQ(ui.Messages[0].Buttons, unsigned(mbYesNo));
+  EXPECT_EQ(ui.FileRequests.back().Title, "Save to file");
+  EXPECT_EQ(ui.FileRequests.back().FileName, File("river.csv"));
+  EXPECT_EQ(ReadFile(File("edited.txt")), ReadFile(TestDataPath("dataset/river_edited.txt")));
+  EXPECT_EQ(Main->DataFileName, File("edited.txt"));
+  EXPECT_FALSE(Main->DataModified);
+  // The review ran: the filter is gone and the new value counts.
+  EXPECT_FALSE(Main->FilterActive);
+  EXPECT_EQ(Main->NumericMin[nitrate], 0.25);
+
+  // No edit since: opening a menu asks nothing.
+  ui.Messages.clear();
+  emit Main->View1->aboutToShow();
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST_F(DataSetCommands, EditsAreRecordedOnlyWhenTheTextReallyChanges) {
+  Open("river.csv");
+  const int site = Column("Site");
+  Main->DataGrid->FocusCell(site, 1);
+  Main->DataGrid->SetEditText(site, 1, "WAIPA");  // letter case only
+  EXPECT_FALSE(Main->DataModified);
+  Main->DataGrid->SetEditText(site, 1, "Waipb");
+  EXPECT_TRUE(Main->DataModified);
+
+  // Answering No keeps the edit and reviews; the dialogs refill their lists.
+  TDataChangedFlag dialog;
+  dialog = false;
+  ui.AnswerMessage(mrNo);
+  emit Main->Help1->aboutToShow();
+  EXPECT_EQ(Main->DataGrid->Cells(site, 1), "Waipb");
+  EXPECT_TRUE(dialog);
+  EXPECT_FALSE(Main->DataModified);
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+}
+
+TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
+  Open("river.csv");
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "changed");
+  fs::create_directories(File("taken.txt"));
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("taken.txt"));
+  ui.AnswerMessage(mrOk);
+  emit Main->FileMenu->aboutToShow();
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages[1].Text.substr(0, 21), "Cannot save the data\r");
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_EQ(ReadFile(File("river.csv")), ReadFile(TestDataPath("dataset/river.csv")));
+}
+
+TEST_F(DataSetCommands, ClosingWithEditedCellsAsksToSave) {
+  Open("river.csv");
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "changed");
+  ui.AnswerMessage(mrNo);
+  Main->close();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+}
+
+TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
+  Open("river.csv");
+  const int site = Column("Site");
+  ui.AnswerModal([&](TModalForm&) {
+    RenameDlg->Edit1->setText("   ");
+    return mrCancel;  // refused even for Cancel while empty
+  });
+  ui.AnswerModal([&](TModalForm&) {
+    RenameDlg->Edit1->setText("Station");
+    return mrOk;
+  });
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"A name must be entered"});
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
+  EXPECT_EQ((*Main->ColumnList)[site], "Station");
+
+  ui.AnswerModal(mrOk);  // OK without a change: nothing
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
+}
+
+TEST_F(DataSetCommands, SearchFindsNonNumericCells) {
+  Open("search.txt");
+  const int nitrate = Column("Nitrate");
+  // From row 0 the header is not searched; the first find is row 2, and
+  // Next goes on to row 4.
+  ui.AnswerModal([&](TModalForm& form) {
+    auto& chooser = dynamic_cast<TSelectColDlg&>(form);
+    chooser.ColList->setCurrentIndex(nitrate);
+    chooser.Rowedt->setValue(0);
+    return mrOk;
+  });
+  std::vector<int> selected;
+  ui.AnswerModal([&](TModalForm& form) {
+    selected.push_back(Main->DataGrid->Row());
+    QMetaObject::invokeMethod(dynamic_cast<QObject*>(&form), "OKBtnClick");
+    selected.push_back(Main->DataGrid->Row());
+    QMetaObject::invokeMethod(dynamic_cast<QObject*>(&form), "OKBtnClick");
+    selected.push_back(Main->DataGrid->Row());
+    QMetaObject::invokeMethod(dynamic_cast<QObject*>(&form), "Button1Click");
+    selected.push_back(Main->DataGrid->Row());
+    return mrCancel;
+  });
+  Main->Findnonnumericvalue1->trigger();
+  EXPECT_EQ(selected, (std::vector<int>{2, 4, 7, 4}));
+  EXPECT_TRUE(ui.Messages.empty());
+
+  // Nothing from a row on: the command's own message.
+  ui.AnswerModal([&](TModalForm& form) {
+    auto& chooser = dynamic_cast<TSelectColDlg&>(form);
+    chooser.ColList->setCurrentIndex(1);  // the record numbers the file brought
+    chooser.Rowedt->setValue(3);
+    return mrOk;
+  });
+  Main->Findnonnumericvalue1->trigger();
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"No-non-numeric values found in column 1 between row 3 and end of data"});
+}
+
+TEST_F(DataSetCommands, PastingIntoAnEmptyGridMakesTempTxt) {
+  const fs::path before = fs::current_path();
+  fs::current_path(Folder);
+  QApplication::clipboard()->setText("Site\tValue\r\nA\t1\r\nB\t2\r\n");
+  Main->PasteBtnClick();
+  EXPECT_EQ(Main->DataFileName, "temp.txt");
+  EXPECT_EQ(Main->DataGrid->RowCount(), 3);
+  EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Site", "Value"}));
+  // The grid as pasted, before normalisation: all of its 5 x 5 cells.
+  EXPECT_EQ(ReadFile(Folder / "temp.txt"),
+            "\tSite\tValue\t\t\r\n\tA\t1\t\t\r\n\tB\t2\t\t\r\n\t\t\t\t\r\n\t\t\t\t\r\n");
+  EXPECT_TRUE(Main->NumericColumns[2]);  // reviewed
+  EXPECT_EQ(DataPath, "");
+  fs::current_path(before);
+}
+
+TEST_F(DataSetCommands, PreferencesCommands) {
+  ui.AnswerModal([&](TModalForm&) {
+    EXPECT_EQ(SetDecimalPlaces->SpinEdit1->value(), 2);
+    EXPECT_TRUE(SetDecimalPlaces->DateGrp->isHidden());
+    SetDecimalPlaces->SpinEdit1->setValue(20);  // the spin edit stops at 14
+    return mrOk;
+  });
+  Main->SetDecimals->trigger();
+  EXPECT_EQ(Decimals, 14);
+
+  ui.AnswerModal([&](TModalForm&) {
+    EXPECT_FALSE(SetDecimalPlaces->DateGrp->isHidden());
+    EXPECT_TRUE(SetDecimalPlaces->DayFirstBtn->isChecked());
+    SetDecimalPlaces->MonthFirstBtn->setChecked(true);
+    return mrOk;
+  });
+  Main->DateFormat->trigger();
+  EXPECT_EQ(ShortDateFormat, "mm/d/yy");
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"This date format will only apply to new files that are opened"});
+  EXPECT_TRUE(SetDecimalPlaces->DateGrp->isHidden());
+
+  struct Case {
+    int Upper, Lower;
+    double UpperFactor, LowerFactor;
+  } cases[] = {{20, 25, 1.2, 0.75}, {10, 150, 1.1, 0.01}, {0, 0, 1.0, 1.0}};
+  for (const auto& c : cases) {
+    ui.AnswerModal([&](TModalForm&) {
+      DetectDlg->Upper->setValue(c.Upper);
+      DetectDlg->Lower->setValue(c.Lower);  // kept within 0..99
+      return mrOk;
+    });
+    Main->Setdetectionlevels1->trigger();
+    EXPECT_NEAR_REL(UpperLimitFactor, c.UpperFactor, 1e-12);
+    EXPECT_NEAR_REL(LowerLimitFactor, c.LowerFactor, 1e-12);
+  }
+  ui.AnswerModal([&](TModalForm&) {
+    EXPECT_EQ(DetectDlg->Upper->value(), 0);
+    EXPECT_EQ(DetectDlg->Lower->value(), 0);
+    return mrCancel;
+  });
+  Main->Setdetectionlevels1->trigger();
+}
