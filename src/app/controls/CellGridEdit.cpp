@@ -29,14 +29,6 @@ T_nextcell Reversed(T_nextcell d) {
   return d;
 }
 
-TGridRect NormaliseCutRect(TGridRect r, int colCount, int rowCount) {
-  if (r.Right < r.Left || r.Right < 0) r.Right = colCount - 1;
-  if (r.Left < 0) r.Left = 0;
-  if (r.Bottom < r.Top || r.Bottom < 0) r.Bottom = rowCount - 1;
-  if (r.Top < 0) r.Top = 0;
-  return r;
-}
-
 // The number of line ends of a text: CR LF, a lone LF and a lone CR each
 // count one, as the paste splits lines.
 int CountLineEnds(std::string_view text) {
@@ -605,7 +597,7 @@ void TCellGridModel::CopyMessage() {
 
 void TCellGridModel::CutMessage() {
   if (!FClipboardToSelection || !(FOptions & goRangeSelect)) return;
-  const TGridRect r = NormaliseCutRect(Selection(), FColCount, FRowCount);
+  const TGridRect r = NormaliseExportRect(Selection(), FColCount, FRowCount);
   CopyToClipboard('\t', r);
   for (int row = r.Top; row <= r.Bottom; ++row)
     for (int col = r.Left; col <= r.Right; ++col) {

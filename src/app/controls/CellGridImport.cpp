@@ -41,6 +41,8 @@ TGridRect NormaliseImportRect(TGridRect r, int fixedCols) {
   return r;
 }
 
+}  // namespace
+
 TGridRect NormaliseExportRect(TGridRect r, int colCount, int rowCount) {
   if (r.Right < r.Left || r.Right < 0) r.Right = colCount - 1;
   if (r.Left < 0) r.Left = 0;
@@ -48,7 +50,6 @@ TGridRect NormaliseExportRect(TGridRect r, int colCount, int rowCount) {
   if (r.Top < 0) r.Top = 0;
   return r;
 }
-}  // namespace
 
 std::string_view TrimText(std::string_view s) {
   size_t b = 0, e = s.size();

@@ -669,5 +669,11 @@ private:
 // every line is trimmed and its runs of blanks reduced to one.
 bool DetectDelimiter(TStringList& lines, char& delimiter);
 
+// The rectangle an export (and a cut) covers: a right side left of the
+// left side, or negative, becomes the last column; a negative left 0; the
+// same for bottom and top (right and bottom are checked against the sides
+// as given).
+TGridRect NormaliseExportRect(TGridRect rect, int colCount, int rowCount);
+
 // Trims the characters 0 to 32 at both ends.
 std::string_view TrimText(std::string_view s);

@@ -9,11 +9,24 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <exception>
+#include <memory>
 
 namespace {
 QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 std::string ToStd(const QString& s) { return s.toUtf8().toStdString(); }
+
+QStringList ToQLines(const TStringList& list) {
+  QStringList lines;
+  for (int i = 0; i < list.Count(); ++i) lines << ToQ(list[i]);
+  return lines;
+}
+
+std::unique_ptr<TStringList> FromQLines(const QStringList& lines) {
+  auto list = std::make_unique<TStringList>();
+  for (const QString& s : lines) list->Add(ToStd(s));
+  return list;
+}
 
 // UTF-8 byte offsets (the model's) from and to QString positions.
 int BytesBefore(const QString& text, int position) { return static_cast<int>(text.left(position).toUtf8().size()); }
@@ -138,29 +151,13 @@ TCellPropGrid::~TCellPropGrid() {
 
 void TCellPropGrid::SetOptionsValue(int value) { SetOptions(static_cast<TGridOptions>(value)); }
 
-QStringList TCellPropGrid::HColLines() const {
-  QStringList lines;
-  for (int i = 0; i < HCol().Count(); ++i) lines << ToQ(HCol()[i]);
-  return lines;
-}
+QStringList TCellPropGrid::HColLines() const { return ToQLines(HCol()); }
 
-void TCellPropGrid::SetHColLines(const QStringList& lines) {
-  TStringList list;
-  for (const QString& s : lines) list.Add(ToStd(s));
-  SetHCol(list);
-}
+void TCellPropGrid::SetHColLines(const QStringList& lines) { SetHCol(*FromQLines(lines)); }
 
-QStringList TCellPropGrid::HRowLines() const {
-  QStringList lines;
-  for (int i = 0; i < HRow().Count(); ++i) lines << ToQ(HRow()[i]);
-  return lines;
-}
+QStringList TCellPropGrid::HRowLines() const { return ToQLines(HRow()); }
 
-void TCellPropGrid::SetHRowLines(const QStringList& lines) {
-  TStringList list;
-  for (const QString& s : lines) list.Add(ToStd(s));
-  SetHRow(list);
-}
+void TCellPropGrid::SetHRowLines(const QStringList& lines) { SetHRow(*FromQLines(lines)); }
 
 int TCellPropGrid::KeyCode(int qtKey) {
   switch (qtKey) {

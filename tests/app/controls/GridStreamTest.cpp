@@ -7,16 +7,6 @@
 #include "TestGrid.h"
 
 namespace {
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 // A short string as the stream writes a property name.
 std::string Name(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
 

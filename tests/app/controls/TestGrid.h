@@ -72,6 +72,17 @@ protected:
   void SetClipboardText(const std::string& text) override { Clipboard = text; }
 };
 
+// Bytes as lower-case hexadecimal digits.
+inline std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
 // The cells of rows top..bottom, columns left..right as lines of
 // "|"-separated texts, for compact expectations.
 inline std::string Dump(const TCellGridModel& g, int left, int top, int right, int bottom) {
