@@ -4,7 +4,8 @@
 //                     plain string_view loop, the yardstick;
 //   BM_LoadFromFile   the grid's import of the same file (target: within 3x
 //                     the yardstick); counters give the model's bytes and
-//                     their ratio to the file size (target: below 2.5);
+//                     their ratio to the file size (target: below 2.5),
+//                     also once record numbers are written in column 0;
 //   BM_PaintScreen    drawing one screen of a grid of 100 and of 1,000,000
 //                     rows (target: the same cost).
 #include <benchmark/benchmark.h>
@@ -73,7 +74,7 @@ BENCHMARK(BM_ReadAndSplit)->Unit(benchmark::kMillisecond);
 void BM_LoadFromFile(benchmark::State& state) {
   const std::string& file = BenchFile();
   const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
-  double modelBytes = 0;
+  double modelBytes = 0, numberedBytes = 0;
   for (auto _ : state) {
     TCellGridModel grid;
     grid.ClearCells();
@@ -81,12 +82,16 @@ void BM_LoadFromFile(benchmark::State& state) {
     state.PauseTiming();
     if (grid.RowCount() != BenchRows || grid.ColCount() != BenchCols + 1) state.SkipWithError("wrong shape");
     modelBytes = static_cast<double>(grid.MemoryBytes());
+    // The main window then numbers the records in column 0.
+    for (int r = 1; r < grid.RowCount(); ++r) grid.SetCells(0, r, std::to_string(r));
+    numberedBytes = static_cast<double>(grid.MemoryBytes());
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes));
   state.counters["ModelMB"] = modelBytes / 1e6;
   state.counters["FileMB"] = fileBytes / 1e6;
   state.counters["MemoryRatio"] = modelBytes / fileBytes;
+  state.counters["NumberedRatio"] = numberedBytes / fileBytes;
 }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 

@@ -134,19 +134,19 @@ void TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
       // Every field is then a slice of the text: the buffer moves into the
       // cell store and the cells point into it, nothing is copied.
       const uint64_t base = Text.Adopt(lines.TakeBuffer());
-      lines.Rebase(Text.BufferData() + base);
-      const char* const data = Text.BufferData();
+      const char* const data = Text.DataAt(base);
+      lines.Rebase(data);
       // Each column gets room for every line once, instead of regrowing.
       std::vector<bool> reserved;
       const int rowsAtMost = rect.Top + lines.Count();
       ImportLinesT(lines, choice.Delimiter, false, rect,
-                   [&, this, data](int col, int row, std::string_view text) {
+                   [&, this, data, base](int col, int row, std::string_view text) {
                      if (col >= static_cast<int>(reserved.size())) reserved.resize(col + 1);
                      if (!reserved[col]) {
                        reserved[col] = true;
                        Text.ReserveRows(col, rowsAtMost);
                      }
-                     Text.SetSpan(col, row, static_cast<uint64_t>(text.data() - data),
+                     Text.SetSpan(col, row, base + static_cast<uint64_t>(text.data() - data),
                                   static_cast<uint32_t>(text.size()));
                    });
     }

@@ -89,7 +89,6 @@ void TCellGridModel::SetColCount(int value) {
   FColCount = value;
   if (FLeftCol < FFixedCols) FLeftCol = FFixedCols;
   ClampCurrent();
-  if (FAutoAdjustLastCol) AdjustLastCol();
   Invalidate();
   if (UpdateDepth == 0) ScrollChanged();
 }

@@ -46,7 +46,15 @@ std::string_view TGridText::Get(int col, int row) const {
   const auto& cells = Columns[col].Cells;
   if (row >= static_cast<int>(cells.size())) return {};
   const TCellRef c = cells[row];
-  return std::string_view(Buffer.data() + c.Offset, c.Length);
+  return std::string_view(DataAt(c.Offset), c.Length);
+}
+
+const char* TGridText::DataAt(uint64_t offset) const {
+  return offset < Adopted.size() ? Adopted.data() + offset : Tail.data() + (offset - Adopted.size());
+}
+
+char* TGridText::At(uint32_t offset) {
+  return offset < Adopted.size() ? Adopted.data() + offset : Tail.data() + (offset - Adopted.size());
 }
 
 TGridText::TCellRef& TGridText::Slot(int col, int row) {
@@ -77,21 +85,27 @@ void TGridText::Set(int col, int row, std::string_view text) {
   const auto length = static_cast<uint32_t>(text.size());
   if (length <= cell.Length) {
     // No other cell refers to these bytes: rewrite them in place.
-    std::memmove(Buffer.data() + cell.Offset, text.data(), length);
+    std::memmove(At(cell.Offset), text.data(), length);
     Live -= cell.Length - length;
     cell.Length = length;
     return;
   }
-  // text may point into Buffer itself; copy it before the buffer can move.
-  const bool inside = text.data() >= Buffer.data() && text.data() < Buffer.data() + Buffer.size();
-  const std::string copy = inside ? std::string(text) : std::string();
-  const std::string_view source = inside ? std::string_view(copy) : text;
+  // text may point into the store itself; copy it before the tail can move.
+  auto within = [&](const std::string& part) {
+    return !part.empty() && text.data() >= part.data() && text.data() < part.data() + part.size();
+  };
+  const std::string copy = within(Adopted) || within(Tail) ? std::string(text) : std::string();
+  const std::string_view source = copy.empty() ? text : std::string_view(copy);
   Release(cell);
   EnsureRoom(length);
-  TCellRef& slot = Slot(col, row);  // Compact keeps the vectors, but be plain about it
-  slot.Offset = static_cast<uint32_t>(Buffer.size());
+  // The tail grows by an eighth rather than doubling, so a large table
+  // that gets one more short text per row does not double its memory.
+  if (Tail.size() + length > Tail.capacity())
+    Tail.reserve(Tail.size() + std::max<size_t>({length, TotalBytes() / 8, CompactionSlack}));
+  TCellRef& slot = Slot(col, row);
+  slot.Offset = static_cast<uint32_t>(TotalBytes());
   slot.Length = length;
-  Buffer.append(source);
+  Tail.append(source);
   Live += length;
   MaybeCompact();
 }
@@ -117,7 +131,10 @@ void TGridText::ClearTexts() {
     column.Cells.shrink_to_fit();
   }
   Live = 0;
-  if (BulkDepth == 0) std::string().swap(Buffer);
+  if (BulkDepth == 0) {
+    std::string().swap(Adopted);
+    std::string().swap(Tail);
+  }
 }
 
 void TGridText::ClearColumnTexts(int col) {
@@ -160,18 +177,16 @@ void TGridText::ExchangeRows(int a, int b) {
 
 uint64_t TGridText::Adopt(std::string&& bytes) {
   if (Live == 0 && BulkDepth <= 1) {
-    // Nothing refers to the old buffer (empty cells have offset 0): take
-    // the new one over as it is.
-    Buffer = std::move(bytes);
-    if (Buffer.size() > MaxBufferBytes) {
-      std::string().swap(Buffer);
-      throw EQuillError("The data are too large for the grid");
-    }
+    // Nothing refers to the old bytes (empty cells have offset 0): take the
+    // new buffer over as it is.
+    if (bytes.size() > MaxBufferBytes) throw EQuillError("The data are too large for the grid");
+    Adopted = std::move(bytes);
+    std::string().swap(Tail);
     return 0;
   }
   EnsureRoom(bytes.size());
-  const uint64_t base = Buffer.size();
-  Buffer.append(bytes);
+  const uint64_t base = TotalBytes();
+  Tail.append(bytes);
   return base;
 }
 
@@ -203,14 +218,14 @@ void TGridText::ShrinkToFit() {
 }
 
 size_t TGridText::MemoryBytes() const {
-  size_t n = Buffer.capacity() + Columns.capacity() * sizeof(TColumn);
+  size_t n = Adopted.capacity() + Tail.capacity() + Columns.capacity() * sizeof(TColumn);
   for (const auto& column : Columns)
     n += column.Cells.capacity() * sizeof(TCellRef) + column.Objects.capacity() * sizeof(TObject*);
   return n;
 }
 
 void TGridText::MaybeCompact() {
-  if (BulkDepth == 0 && Buffer.size() > 2 * Live + CompactionSlack) Compact();
+  if (BulkDepth == 0 && TotalBytes() > 2 * Live + CompactionSlack) Compact();
 }
 
 void TGridText::Compact() {
@@ -223,14 +238,15 @@ void TGridText::Compact() {
         continue;
       }
       const auto offset = static_cast<uint32_t>(fresh.size());
-      fresh.append(Buffer, cell.Offset, cell.Length);
+      fresh.append(DataAt(cell.Offset), cell.Length);
       cell.Offset = offset;
     }
-  Buffer.swap(fresh);
+  std::string().swap(Adopted);
+  Tail.swap(fresh);
 }
 
 void TGridText::EnsureRoom(uint64_t extra) {
-  if (Buffer.size() + extra <= MaxBufferBytes) return;
+  if (TotalBytes() + extra <= MaxBufferBytes) return;
   if (BulkDepth == 0) Compact();
-  if (Buffer.size() + extra > MaxBufferBytes) throw EQuillError("The data are too large for the grid");
+  if (TotalBytes() + extra > MaxBufferBytes) throw EQuillError("The data are too large for the grid");
 }

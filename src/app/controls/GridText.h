@@ -3,14 +3,15 @@
 // row from 0, independent of the grid's column and row counts: a cell
 // outside them keeps its text until it is cleared.
 //
-// Storage is laid out for data sets of millions of cells: every text lives
-// in one byte buffer and a cell is an offset and a length (8 bytes) in a
-// vector per column; a column holds entries only up to the last row written
-// in it, and object slots exist only in columns that were given an object.
-// Rewriting a cell with a longer text appends to the buffer; the buffer is
-// compacted once more than half of it is no longer referenced. A bulk load
-// can hand a whole file buffer over (Adopt) and point cells into it, so the
-// texts are not copied at all.
+// Storage is laid out for data sets of millions of cells: a cell is an
+// offset and a length (8 bytes) in a vector per column, into one space of
+// text bytes; a column holds entries only up to the last row written in it,
+// and object slots exist only in columns that were given an object. The
+// byte space has two parts: a buffer handed over whole by a bulk load
+// (Adopt: a file's text, which cells then point into without a copy) and
+// a growing tail that takes every other text. Rewriting a cell with a
+// longer text appends to the tail; everything is compacted into the tail
+// once more than half of the bytes are no longer referenced.
 //
 // Texts are UTF-8. Objects are not owned. The buffer holds at most 4 GiB of
 // live text; beyond that Set and Adopt throw EQuillError.
@@ -40,12 +41,12 @@ public:
   void ExchangeColumns(int a, int b);
   void ExchangeRows(int a, int b);
 
-  // Bulk loading. Adopt appends bytes to the buffer and returns the offset
-  // of its first byte; SetSpan then makes a cell refer to length bytes at
-  // offset. Compaction waits until EndBulk, so offsets stay valid between.
+  // Bulk loading. Adopt takes bytes over and returns the offset of their
+  // first byte; SetSpan then makes a cell refer to length bytes at offset.
+  // Compaction waits until EndBulk, so offsets and addresses stay valid.
   uint64_t Adopt(std::string&& bytes);
-  // The first byte of the buffer; stable while a bulk load runs.
-  const char* BufferData() const { return Buffer.data(); }
+  // The address of the byte at offset (stable while a bulk load runs).
+  const char* DataAt(uint64_t offset) const;
   void SetSpan(int col, int row, uint64_t offset, uint32_t length);
   void BeginBulk() { ++BulkDepth; }
   void EndBulk();
@@ -69,7 +70,8 @@ private:
     std::vector<TCellRef> Cells;
     std::vector<TObject*> Objects;
   };
-  std::string Buffer;
+  std::string Adopted;  // a bulk load's buffer: offsets 0 .. size - 1
+  std::string Tail;     // offsets from Adopted.size() on
   std::vector<TColumn> Columns;
   uint64_t Live = 0;
   int BulkDepth = 0;
@@ -79,4 +81,6 @@ private:
   void MaybeCompact();
   void Compact();
   void EnsureRoom(uint64_t extra);
+  uint64_t TotalBytes() const { return Adopted.size() + Tail.size(); }
+  char* At(uint32_t offset);
 };

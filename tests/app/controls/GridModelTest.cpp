@@ -1,6 +1,7 @@
 // Cells, property records and structure of the grid.
 #include <gtest/gtest.h>
 
+#include "DelimitedText.h"
 #include "TestGrid.h"
 
 namespace {
@@ -55,6 +56,10 @@ TEST(GridModel, CellsOutsideTheCountsKeepTheirText) {
 
 TEST(GridModel, RewritingCellsKeepsOtherTexts) {
   TTestGrid g;
+  // Texts of an imported file (kept in the file's own buffer) and texts
+  // written one by one must both survive the compaction of the store.
+  TTextLines lines("x,y\nimported,1\n");
+  g.ImportLines(lines, '\t', TGridRect{-1, 60, -1, -1});
   Fill(g, 4, 50);
   // Many growing rewrites force the text buffer to compact.
   for (int i = 0; i < 2000; ++i) g.SetCells(1, 1, std::string(100 + i % 50, 'a' + i % 26));
@@ -63,6 +68,8 @@ TEST(GridModel, RewritingCellsKeepsOtherTexts) {
   EXPECT_EQ(g.Cells(3, 49), "3,49");
   EXPECT_EQ(g.Cells(0, 0), "0,0");
   EXPECT_EQ(g.Cells(1, 1).size(), 100u + 1999 % 50);
+  EXPECT_EQ(g.Cells(1, 61), "imported");
+  EXPECT_EQ(g.Cells(2, 60), "y");
 }
 
 TEST(GridModel, PropertyResolutionOrder) {
