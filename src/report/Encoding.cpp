@@ -3,23 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "ComponentStream.h"
-
-char32_t Cp1252ToCodePoint(unsigned char byte) {
-  if (byte < 0x80 || byte >= 0xA0) return byte;
-  // The run-time library knows the 32 bytes that differ from Latin-1.
-  static const std::array<char32_t, 32> high = [] {
-    std::array<char32_t, 32> table{};
-    for (int b = 0x80; b < 0xA0; ++b) {
-      const char c = static_cast<char>(b);
-      const std::string utf8 = Windows1252ToUtf8(std::string_view(&c, 1));
-      std::size_t i = 0;
-      table[b - 0x80] = NextCodePoint(utf8, i);
-    }
-    return table;
-  }();
-  return high[byte - 0x80];
-}
+#include "TextEncoding.h"
 
 int CodePointToCp1252(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
@@ -59,22 +43,4 @@ char32_t NextCodePoint(const std::string& text, std::size_t& i) {
   }
   ++i;
   return Cp1252ToCodePoint(b0);
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }

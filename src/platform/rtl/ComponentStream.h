@@ -33,6 +33,7 @@
 
 #include "Exceptions.h"
 #include "Object.h"
+#include "TextEncoding.h"
 
 class TStream;
 
@@ -149,12 +150,6 @@ void RegisterClass(const std::string& className, TClassFactory factory);
 bool IsClassRegistered(const std::string& className);
 // A new object of the registered class; nullptr when none is registered.
 std::unique_ptr<TObject> CreateRegisteredObject(const std::string& className);
-
-// --- Text encodings ----------------------------------------------------------
-bool IsValidUtf8(std::string_view bytes);
-// Every byte as its Windows-1252 character (the five unassigned bytes as
-// the control characters of the same number).
-std::string Windows1252ToUtf8(std::string_view bytes);
 
 // --- 80-bit extended reals ---------------------------------------------------
 // Little-endian: 64-bit mantissa with explicit integer bit, then sign and
