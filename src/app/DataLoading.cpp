@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "CellPropGrid.h"
+#include "CharWidthMetrics.h"
 #include "Exceptions.h"
 #include "GridCells.h"
 #include "ProgressHook.h"
@@ -24,6 +25,40 @@ std::string LowerExtension(const std::string& fileName) {
   std::string ext = std::filesystem::path(fileName).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
+}
+
+bool HasFontRecords(const TPropList& list) {
+  for (const auto& p : list)
+    if (p && p->Font) return true;
+  return false;
+}
+
+// Every column sized to its widest cell through metrics, as the grid's
+// AutoSizeColumns does; when no row or cell has a font of its own, the data
+// rows of a column share one font, which is then resolved once per column.
+void SizeColumnsToText(TCellGridModel& grid, TCharWidthMetrics& metrics) {
+  bool uniform = !HasFontRecords(grid.PropRow);
+  for (const auto& column : grid.PropCell) uniform = uniform && !HasFontRecords(column);
+  if (!uniform) {
+    grid.AutoSizeColumns();
+    return;
+  }
+  const int fixedRows = grid.FixedRows();
+  for (int c = grid.ColCount() - 1; c >= 0; --c) {
+    int widest = 0;
+    for (int r = 0; r < fixedRows && r < grid.RowCount(); ++r)
+      if (!grid.CellView(c, r).empty()) widest = std::max(widest, grid.CellTextExtent(c, r).cx);
+    if (fixedRows < grid.RowCount()) {
+      const TFont font = grid.CellFont(c, fixedRows).ToFont();
+      for (int r = fixedRows; r < grid.RowCount(); ++r) {
+        const std::string_view text = grid.CellView(c, r);
+        if (text.empty()) continue;
+        const int cx = metrics.TextExtent(font, text).cx + 4;  // the grid's margin
+        if (cx > 4) widest = std::max(widest, cx);
+      }
+    }
+    grid.SetColWidths(c, widest);
+  }
 }
 
 // Moves a progress bar only when its shown percentage changes.
@@ -127,16 +162,29 @@ void TMain::SetDataGrid(const std::string& fileName) {
     }
   }
 
-  grid.AutoSizeColumns();
+  // Sizing measures every cell; per-character widths keep that cheap for
+  // large data sets.
+  TFontMetrics& realMetrics = grid.GetMetrics();
+  TCharWidthMetrics quickMetrics(realMetrics);
+  grid.SetMetrics(&quickMetrics);
+  struct TRestore {
+    TCellGridModel& Grid;
+    TFontMetrics& Metrics;
+    ~TRestore() { Grid.SetMetrics(&Metrics); }
+  } restore{grid, realMetrics};
+
+  // Sized to their widest cell, exactly the columns whose every cell is
+  // empty measure 0 and go; finding them needs no measuring.
+  const TGridCells cells(grid);
   for (int c = grid.ColCount() - 1; c >= 0; --c)
-    if (grid.ColWidths(c) <= 1) grid.RemoveCol(c);
+    if (ColumnIsEmpty(cells, c)) grid.RemoveCol(c);
 
   std::vector<std::string> headers(grid.ColCount());
   for (int c = 1; c < grid.ColCount(); ++c) headers[c] = StripHeaderSuffix(grid.Cells(c, 0));
   NumberEqualHeaders(headers);
   for (int c = 1; c < grid.ColCount(); ++c)
     if (headers[c] != grid.CellView(c, 0)) grid.SetCells(c, 0, headers[c]);
-  grid.AutoSizeColumns();
+  SizeColumnsToText(grid, quickMetrics);
 
   RemoveBlankRows(grid);
   for (int r = 1; r < grid.RowCount(); ++r) grid.SetCells(0, r, std::to_string(r));

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "CellValues.h"
@@ -47,6 +48,12 @@ void NumberEqualHeaders(std::vector<std::string>& headers) {
   }
 }
 
+bool ColumnIsEmpty(const TDataCells& cells, int col) {
+  for (int r = 0; r < cells.RowCount(); ++r)
+    if (!cells.Cell(col, r).empty()) return false;
+  return true;
+}
+
 bool RowIsBlank(const TDataCells& cells, int row) {
   for (int c = 1; c < cells.ColCount(); ++c)
     if (!cells.Cell(c, row).empty()) return false;
@@ -83,6 +90,28 @@ void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::func
     kinds.TextColumns[c] = true;
   };
 
+  // Date columns repeat their dates; a text is parsed once for each
+  // separator state it meets (parsing reads and sets DateSeparator), which
+  // gives the same days and leaves the same separator as parsing every cell.
+  struct TParsedDate {
+    double Day;
+    char Separator;
+  };
+  std::unordered_map<std::string, TParsedDate> parsed;
+  constexpr size_t kMaxRemembered = 200000;  // bounds the memory of unique dates
+  auto parseDate = [&](const std::string& text) {
+    std::string key = text;
+    key += DateSeparator;
+    key += ShortDateFormat;
+    if (auto it = parsed.find(key); it != parsed.end()) {
+      DateSeparator = it->second.Separator;
+      return it->second.Day;
+    }
+    const double d = ParseDateCell(text);
+    if (parsed.size() < kMaxRemembered) parsed.emplace(std::move(key), TParsedDate{d, DateSeparator});
+    return d;
+  };
+
   int shownPercent = -1;
   std::string s;
   for (int r = 1; r < rows; ++r) {
@@ -94,17 +123,28 @@ void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::func
       const std::string_view cell = cells.Cell(c, r);
       if (TrimCell(cell).empty()) continue;
       s.assign(cell);
-      if (IsCensoredNumber(s)) {
+      // Without a detection-limit sign one conversion tells both whether
+      // the cell is a number and its value.
+      double v = 0;
+      bool number = false;
+      if (s.find_first_of("<>") == std::string::npos) {
+        bool failed = true;
+        TryStrToNumber(s, v, failed);
+        number = !failed;
+      } else if (IsCensoredNumber(s)) {
+        number = true;
+        if (kinds.NumericColumns[c]) v = CensoredValue(s);
+      }
+      if (number) {
         // A number in a column that is no longer numeric changes nothing.
         if (kinds.NumericColumns[c]) {
-          const double v = CensoredValue(s);
           kinds.NumericMin[c] = std::min(v, kinds.NumericMin[c]);
           kinds.NumericMax[c] = std::max(v, kinds.NumericMax[c]);
           ++count[c];
         }
       } else if (count[c] == 0) {
         kinds.NumericColumns[c] = false;
-        const double d = ParseDateCell(s);
+        const double d = parseDate(s);
         if (d != 0) {
           kinds.DateColumns[c] = true;
           takeDate(c, d);
@@ -116,7 +156,7 @@ void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::func
         makeText(c);
         ++count[c];
       } else if (kinds.DateColumns[c]) {
-        const double d = ParseDateCell(s);
+        const double d = parseDate(s);
         if (d != 0)
           takeDate(c, d);
         else

@@ -40,6 +40,8 @@ std::string StripHeaderSuffix(const std::string& header);
 // Later copies of a header get "(2)", "(3)", ... in order (exact, case-
 // sensitive comparison). Element 0 (the "Record" column) takes no part.
 void NumberEqualHeaders(std::vector<std::string>& headers);
+// True when every cell of the column, header included, is the empty text.
+bool ColumnIsEmpty(const TDataCells& cells, int col);
 // True when every cell of columns 1 and up of the row is the empty text.
 bool RowIsBlank(const TDataCells& cells, int row);
 

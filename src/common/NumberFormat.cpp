@@ -158,6 +158,18 @@ bool TryTextToFloat(const std::string& text, double& value) {
 
   // The text is known to be a plain decimal number here; strtod in the C
   // locale reads it whatever locale the program runs in.
+  // from_chars rounds exactly as strtod does and is several times faster,
+  // which the column review of a large data set feels; a result out of
+  // range (overflow or underflow) is left to strtod below.
+  if (DecimalSeparator == '.') {
+    const char* first = text.data() + start + (text[start] == '+');
+    double v = 0;
+    const auto [end, error] = std::from_chars(first, text.data() + stop, v);
+    if (error == std::errc() && end == text.data() + stop) {
+      value = v;
+      return true;
+    }
+  }
   static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
   const std::string core = text.substr(start, stop - start);
   errno = 0;

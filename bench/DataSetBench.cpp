@@ -1,0 +1,89 @@
+// Opening a data set of 1,000,000 rows by 10 columns (~70 MB, written once
+// to the temporary folder; a few cells read "NA" or carry blanks, as real
+// files do):
+//   BM_GridImport  the data grid's import of the file alone, the yardstick;
+//   BM_Open1Click  File > Open with the scripted modal interface: import,
+//                  normalisation and column review (target: within 2x the
+//                  yardstick).
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "CellPropGrid.h"
+#include "QuilloraneMain.h"
+#include "Streams.h"
+#include "TestModalUI.h"
+
+namespace {
+constexpr int BenchRows = 1000000;
+
+const std::string& BenchFile() {
+  static const std::string name = [] {
+    const std::string path = (std::filesystem::temp_directory_path() / "quill_dataset_bench_1e6x10.csv").string();
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > 50'000'000 && !ec) return path;
+    std::string text = "Site,Date,Flow(m3),Temp,pH,DO,TN,TP,Turb,Cond\n";
+    text.reserve(75'000'000);
+    char line[160];
+    for (int r = 1; r <= BenchRows; ++r) {
+      const unsigned v = static_cast<unsigned>(r) * 2654435761u;
+      int n = std::snprintf(line, sizeof line, "Site %03d,%d/%02d/%04d", r % 300, 1 + r % 28, 1 + r % 12,
+                            1990 + r % 30);
+      for (int c = 0; c < 8; ++c) {
+        const unsigned x = (v >> (c * 3)) % 100000;
+        if (x % 997 == 0)
+          n += std::snprintf(line + n, sizeof line - n, ",NA");
+        else if (x % 991 == 0)
+          n += std::snprintf(line + n, sizeof line - n, ",<%u.%02u", x % 10, x % 100);
+        else
+          n += std::snprintf(line + n, sizeof line - n, ", %u.%03u", x / 1000, x % 1000);
+      }
+      line[n++] = '\n';
+      text.append(line, static_cast<size_t>(n));
+    }
+    WriteFileBytes(path, text);
+    return path;
+  }();
+  return name;
+}
+
+void BM_GridImport(benchmark::State& state) {
+  const std::string& file = BenchFile();
+  for (auto _ : state) {
+    TCellGridModel grid;
+    grid.LoadFromFile(file);
+    benchmark::DoNotOptimize(grid.RowCount());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_GridImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Open1Click(benchmark::State& state) {
+  const std::string& file = BenchFile();
+  TTestModalUI ui;
+  TMain main;
+  for (auto _ : state) {
+    ui.AnswerOpen(file);
+    main.OpenItem->trigger();
+    if (main.DataFileName != file || main.DataGrid->RowCount() != BenchRows + 1)
+      state.SkipWithError("the file did not load");
+  }
+  state.counters["rows"] = main.DataGrid->RowCount() - 1;
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_Open1Click)->Unit(benchmark::kMillisecond)->Iterations(3);
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the main window needs no screen
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
