@@ -524,3 +524,37 @@ TEST_F(DataSetCommands, PreferencesCommands) {
   });
   Main->Setdetectionlevels1->trigger();
 }
+
+TEST_F(DataSetCommands, PasteThatCannotWriteTempTxtEndsWithNoFile) {
+  const fs::path before = fs::current_path();
+  fs::current_path(Folder);
+  fs::create_directories(Folder / "temp.txt");  // a folder in its place cannot be written
+  QApplication::clipboard()->setText("Site\tValue\r\nA\t1\r\n");
+  ui.AnswerMessage(mrOk);
+  Main->PasteBtnClick();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text.substr(0, 39), "Cannot write the pasted data to temp.tx");
+  EXPECT_EQ(Main->DataFileName, NoFileName);
+  EXPECT_EQ(Main->DataGrid->Cells(1, 0), "");
+  fs::current_path(before);
+}
+
+TEST_F(DataSetCommands, MenusReviewOnlyAfterEdits) {
+  Open("river.csv");
+  TDataChangedFlag dialog;  // a dialog that refilled its lists
+  dialog = false;
+  Main->FilterActive = true;  // a review would drop it
+  emit Main->View1->aboutToShow();
+  emit Main->View1->aboutToShow();
+  EXPECT_FALSE(dialog);
+  EXPECT_TRUE(Main->FilterActive);
+
+  // Pasting into a loaded data set changes cells only.
+  QApplication::clipboard()->setText("9");
+  Main->DataGrid->FocusCell(Column("Nitrate"), 1);
+  Main->PasteBtnClick();
+  EXPECT_EQ(Main->DataGrid->Cells(Column("Nitrate"), 1), "9");
+  EXPECT_FALSE(Main->DataModified);
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_DOUBLE_EQ(Main->NumericMin[Column("Nitrate")], 0.45);  // not reviewed
+}
