@@ -38,7 +38,6 @@ void TCommonEdit::SetFontColor(TColor color) {
 }
 
 void TCommonEdit::Clamped(int side) {
-  if (side == 0) return;
   SetFontColor(ColorWarning);
   if (side < 0 && OnUnderflow) OnUnderflow(this);
   if (side > 0 && OnOverflow) OnOverflow(this);
@@ -130,19 +129,7 @@ TRealEdit::TRealEdit(QWidget* parent) : TCommonEdit(TNumericKind::Real, parent) 
   DisplayValue();
 }
 
-long double TRealEdit::Clamp(long double x) {
-  SetFontColor(ColorNormal);
-  if (!FValidate) return x;
-  if (x < MinValue) {
-    Clamped(-1);
-    return MinValue;
-  }
-  if (x > MaxValue) {
-    Clamped(1);
-    return MaxValue;
-  }
-  return x;
-}
+long double TRealEdit::Clamp(long double x) { return ClampToRange(x, MinValue, MaxValue); }
 
 void TRealEdit::SetValue(long double x) {
   FValue = Clamp(x);
@@ -167,19 +154,7 @@ TCardinalEdit::TCardinalEdit(QWidget* parent) : TCommonEdit(TNumericKind::Cardin
   DisplayValue();
 }
 
-uint32_t TCardinalEdit::Clamp(uint32_t n) {
-  SetFontColor(ColorNormal);
-  if (!FValidate) return n;
-  if (n < MinValue) {
-    Clamped(-1);
-    return MinValue;
-  }
-  if (n > MaxValue) {
-    Clamped(1);
-    return MaxValue;
-  }
-  return n;
-}
+uint32_t TCardinalEdit::Clamp(uint32_t n) { return ClampToRange(n, MinValue, MaxValue); }
 
 void TCardinalEdit::SetValue(uint32_t n) {
   FValue = Clamp(n);

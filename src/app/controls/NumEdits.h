@@ -63,7 +63,23 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void SetFontColor(TColor color);
-  // The clamp's verdict: -1 below the minimum, 1 above the maximum, 0 inside.
+  // x within lo..hi when validating (shown in the warning colour and
+  // reported when it was outside), x itself otherwise.
+  template <class T>
+  T ClampToRange(T x, T lo, T hi) {
+    SetFontColor(ColorNormal);
+    if (!FValidate) return x;
+    if (x < lo) {
+      Clamped(-1);
+      return lo;
+    }
+    if (x > hi) {
+      Clamped(1);
+      return hi;
+    }
+    return x;
+  }
+  // The clamp's verdict: -1 below the minimum, 1 above the maximum.
   void Clamped(int side);
 
   TNumericKind Kind;
