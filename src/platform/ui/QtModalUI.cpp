@@ -80,11 +80,18 @@ int TQtModalUI::ShowModal(TModalForm& form) {
   return result;
 }
 
-bool TQtModalUI::OpenDialog(TFileDialogRequest& request) {
+namespace {
+// The open and save dialogs differ only in their mode and options.
+bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
                      QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(mode);
+  if (mode == QFileDialog::AcceptOpen) {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
+    if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  }
   const QStringList filters = dialog.nameFilters();
   if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.FilterIndex - 1]);
@@ -94,21 +101,14 @@ bool TQtModalUI::OpenDialog(TFileDialogRequest& request) {
   request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   return true;
 }
+}  // namespace
+
+bool TQtModalUI::OpenDialog(TFileDialogRequest& request) {
+  return RunFileDialog(request, QFileDialog::AcceptOpen);
+}
 
 bool TQtModalUI::SaveDialog(TFileDialogRequest& request) {
-  QFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
-                     QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
-  if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  const QStringList filters = dialog.nameFilters();
-  if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
-    dialog.selectNameFilter(filters[request.FilterIndex - 1]);
-  if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  request.FileName = dialog.selectedFiles().first().toStdString();
-  request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return true;
+  return RunFileDialog(request, QFileDialog::AcceptSave);
 }
 
 bool TQtModalUI::PrintDialog(TPrintDialogRequest& request) {
