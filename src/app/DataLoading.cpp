@@ -12,6 +12,7 @@
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
 #include "StringList.h"
+#include "TextTable.h"
 
 namespace {
 // The folder part of a file name; with its trailing separator when asked.
@@ -127,7 +128,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
     SetDataGrid(fileName);
     ReOpenMenu1->Remove(fileName);
     ReOpenMenu1->Add(fileName);
-    ResultFileName = WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName;
+    BigText->SetFilename(WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName);
   } else {
     DataFileName = NoFileName;
   }

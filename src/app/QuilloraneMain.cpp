@@ -18,8 +18,11 @@
 #include "CellPropGrid.h"
 #include "DeroroLog.h"
 #include "ReOpenMenu.h"
+#include "Markup.h"
 #include "ModelList.h"
+#include "QtCanvas.h"
 #include "StringList.h"
+#include "TextTable.h"
 #include "Workbook.h"
 
 TMain* Main = nullptr;
@@ -173,6 +176,15 @@ void TMain::FormCreate() {
   DataFileName = NoFileName;
   ReadSettings();
   UpdateAnalysisMenus();
+  TFont textFont;
+  textFont.Name = TextFontName;
+  textFont.Size = TextSize;
+  textFont.Style = StyleFromIndex(ResultTextStyle);
+  TextMetrics = std::make_unique<TQtFontMetrics>();
+  BigText = std::make_unique<TTextTable>(TextMetrics.get());
+  BigText->Caption = "Quillorane";
+  BigText->SetFilename("");
+  BigText->SetFont(textFont);
   ColumnList = new TStringList(false);
   ModelList = new TModelList();
   FilterLines.clear();

@@ -29,6 +29,8 @@ class QCloseEvent;
 class QImage;
 class TDeroroLog;
 class TModelList;
+class TTextTable;
+class TQtFontMetrics;
 class TStringList;
 class TCellGridModel;
 class TCellPropGrid;
@@ -81,9 +83,6 @@ public:
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
   std::string WorksheetName;
-  // The name the result document shows for the data: the data file, with
-  // ": Worksheet: " and the worksheet for a workbook.
-  std::string ResultFileName;
   TDynamicBooleanArray NumericColumns, DateColumns, TextColumns;
   TDynamicDoubleArray NumericMax, NumericMin;
   TDynamicDoubleArray DateMin, DateMax;
@@ -95,6 +94,10 @@ public:
   TDynamicIntegerArray ModelColumns;
   QWidget* CurrentGraph = nullptr;
   TModelList* ModelList = nullptr;
+  // The result document: the result log turned into HTML, RTF and text. Its
+  // file name is the data file's (with ": Worksheet: " and the worksheet
+  // for a workbook).
+  std::unique_ptr<TTextTable> BigText;
   // The result log: one line per entry, each with a TInteger line kind
   // (owned by the log).
   TStringList* ResultLog = nullptr;
@@ -206,6 +209,7 @@ protected:
 
 private:
   void FormCreate();
+  std::unique_ptr<TQtFontMetrics> TextMetrics;  // measures the result document's fonts
   void SetEditing(bool on);
   // Asks "Save modified data?" and saves on Yes.
   bool AskToSaveModifiedData();

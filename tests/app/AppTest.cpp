@@ -19,6 +19,7 @@
 #include "StartUp.h"
 #include "StringList.h"
 #include "TestModalUI.h"
+#include "TextTable.h"
 
 namespace {
 // Fails a test on any warning about a connection, so a handler named in a
@@ -90,6 +91,11 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(Main->ModelList->Count(), 0);
   ASSERT_NE(Main->ResultLog, nullptr);
   EXPECT_EQ(Main->ImageList1.size(), 13u);
+  ASSERT_NE(Main->BigText, nullptr);
+  EXPECT_EQ(Main->BigText->Caption, "Quillorane");
+  EXPECT_EQ(Main->BigText->Filename(), "");
+  EXPECT_EQ(Main->BigText->Font().Name, "Arial");
+  EXPECT_EQ(Main->BigText->Font().Size, 8);
   EXPECT_EQ(SeriesLineColors, DefaultSeriesColors);
 
   // Before any load the filter, the search and every analysis command are off.

@@ -26,6 +26,7 @@
 #include "StartUp.h"
 #include "StringList.h"
 #include "TestModalUI.h"
+#include "TextTable.h"
 #include "Tolerance.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +162,7 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
   }
   // Cancelling the open dialog changes nothing.
   Open("river.csv");
+  EXPECT_EQ(Main->BigText->Filename(), File("river.csv"));  // results name their data
   ui.AnswerOpen("");
   Main->OpenItem->trigger();
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
