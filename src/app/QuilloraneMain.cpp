@@ -16,6 +16,7 @@
 
 #include "AboutBox.h"
 #include "CellPropGrid.h"
+#include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "ReOpenMenu.h"
 #include "Markup.h"
@@ -204,6 +205,10 @@ void TMain::FormCreate() {
   HintWindow = new QWidget(this, Qt::ToolTip);
   HintWindow->setObjectName("HintWindow");
   ResultLog = new TStringList(true);
+  // The trend engines write their notices into the result log.
+  SetResultLogWriter([this](const std::string& text, int kind) {
+    if (ResultLog) ResultLog->AddObject(text, NewInteger(kind));
+  });
   SeriesLineColors = DefaultSeriesColors;
   SeriesFillColors = DefaultSeriesColors;
   UpdateCommandStates();
@@ -286,6 +291,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 void TMain::FormClose() {
   Closed = true;
+  SetResultLogWriter(nullptr);
   WriteSettings();
   delete HintWindow;
   HintWindow = nullptr;

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "AboutBox.h"
+#include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "MemorySettingsStore.h"
 #include "ModelList.h"
@@ -123,6 +124,13 @@ TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
   Main->DataFileName = NoFileName;
   Main->UpdateAnalysisMenus();
   EXPECT_FALSE(Main->MannKendalltrendtest1->isEnabled());
+}
+
+TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {
+  WriteResultLogLine("GAM flow adjustment not applied", 0);
+  ASSERT_EQ(Main->ResultLog->Count(), 1);
+  EXPECT_EQ((*Main->ResultLog)[0], "GAM flow adjustment not applied");
+  EXPECT_EQ(static_cast<TInteger*>(Main->ResultLog->Objects(0))->Value, 0);
 }
 
 TEST_F(StartedProgram, AboutBoxIsMadeAnewAndFreed) {
