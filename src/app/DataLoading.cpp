@@ -202,12 +202,13 @@ void TMain::RemoveBlankRows(TCellGridModel& grid) {
   const int rows = grid.RowCount();
   TThrottledBar bar(rows);
   const TGridCells cells(grid);
-  // Runs of blank rows are removed from the bottom up, so the rows below a
-  // removed one have already been looked at.
-  for (int r = rows - 1; r >= 1; --r) {
-    bar.Step(rows - r);
-    if (RowIsBlank(cells, r)) grid.RemoveRow(r);
+  std::vector<char> blank(rows, 0);
+  for (int r = 1; r < rows; ++r) {
+    bar.Step(r);
+    blank[r] = RowIsBlank(cells, r);
   }
+  // All at once: row by row, each removal would move every later row.
+  grid.RemoveRows(std::move(blank));
 }
 
 void TMain::PasteBtnClick() {

@@ -787,6 +787,54 @@ void TCellGridModel::RemoveRow(int index) {
   Invalidate();
 }
 
+void TCellGridModel::RemoveRows(std::vector<char> remove) {
+  remove.resize(FRowCount, 0);
+  int removed = 0;
+  for (int r = 0; r < FRowCount; ++r) {
+    if (r < FFixedRows) remove[r] = 0;
+    removed += remove[r] != 0;
+  }
+  // Removing row by row stops at the last non-fixed row: the topmost one stays.
+  if (removed > 0 && removed == FRowCount - FFixedRows) {
+    remove[FFixedRows] = 0;
+    --removed;
+  }
+  if (removed == 0) return;
+  // Rows above an index that go, which is how far that index moves up.
+  std::vector<int> before(FRowCount + 1, 0);
+  for (int r = 0; r < FRowCount; ++r) before[r + 1] = before[r] + (remove[r] != 0);
+  auto shifted = [&](int row) { return row >= 0 && row < FRowCount ? row - before[row] : row; };
+
+  bool reshow = false;
+  if (EditorVisible()) {
+    if (Ed.Row >= 0 && Ed.Row < FRowCount && remove[Ed.Row]) {
+      HideEditor();
+    } else {
+      EditorHide();
+      reshow = true;
+    }
+  }
+  auto compact = [&](auto& v) {
+    size_t w = 0;
+    for (size_t r = 0; r < v.size(); ++r) {
+      if (r < remove.size() && remove[r]) continue;
+      if (w != r) v[w] = std::move(v[r]);
+      ++w;
+    }
+    v.resize(w);
+  };
+  compact(PropRow);
+  for (auto& column : PropCell) compact(column);
+  for (auto& column : HintCell) compact(column);
+  Text.RemoveRows(remove);
+  Current.Y = shifted(Current.Y);
+  Anchor.Y = shifted(Anchor.Y);
+  Ed.Row = shifted(Ed.Row);
+  SetRowCount(FRowCount - removed);
+  if (reshow) EditorShow(false);
+  Invalidate();
+}
+
 void TCellGridModel::ExchangeRows(int a, int b) {
   if (a == b) return;
   const bool reshow = EditorVisible() && (Ed.Row == a || Ed.Row == b);

@@ -390,6 +390,10 @@ public:
   // Fixed, out-of-range and last non-fixed indices are ignored.
   void RemoveCol(int index);
   void RemoveRow(int index);
+  // Removes every non-fixed row whose flag is set, as RemoveRow would one by
+  // one from the bottom up (so at least one non-fixed row always stays), in
+  // one pass over the grid.
+  void RemoveRows(std::vector<char> remove);
   void ExchangeCols(int a, int b);
   void ExchangeRows(int a, int b);
   // Moves a whole column (row) with its records, hints and width (height).

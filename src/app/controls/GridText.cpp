@@ -162,6 +162,31 @@ void TGridText::MoveRow(int from, int to) {
   }
 }
 
+namespace {
+// Keeps the entries whose row is not flagged, in order.
+template <class V, class Drop>
+void CompactRows(V& v, const std::vector<char>& remove, Drop drop) {
+  size_t w = 0;
+  for (size_t r = 0; r < v.size(); ++r) {
+    if (r < remove.size() && remove[r]) {
+      drop(v[r]);
+      continue;
+    }
+    if (w != r) v[w] = v[r];
+    ++w;
+  }
+  v.resize(w);
+}
+}  // namespace
+
+void TGridText::RemoveRows(const std::vector<char>& remove) {
+  for (auto& column : Columns) {
+    CompactRows(column.Cells, remove, [this](TCellRef& cell) { Release(cell); });
+    CompactRows(column.Objects, remove, [](TObject*&) {});
+  }
+  MaybeCompact();
+}
+
 void TGridText::ExchangeColumns(int a, int b) {
   if (a == b || a < 0 || b < 0) return;
   ExchangeInSparse(Columns, a, b);

@@ -38,6 +38,9 @@ public:
   // other; those in between shift by one towards from.
   void MoveColumn(int from, int to);
   void MoveRow(int from, int to);
+  // Removes every row whose flag is set (rows beyond the flags stay); the
+  // rows after a removed one move up, keeping their order. One pass.
+  void RemoveRows(const std::vector<char>& remove);
   void ExchangeColumns(int a, int b);
   void ExchangeRows(int a, int b);
 

@@ -226,6 +226,42 @@ TEST(GridModel, InsertAndRemoveRows) {
   EXPECT_EQ(g.PropRow[2]->Alignment, alCenter);
 }
 
+// Blank-row removal takes every flagged row out in one pass; it must leave
+// the grid exactly as removing them one by one from the bottom does.
+TEST(GridModel, RemoveRowsMatchesRemovingOneByOne) {
+  struct Case {
+    const char* Name;
+    std::vector<char> Flags;
+    int CurrentRow;
+  } cases[] = {
+      {"scattered", {0, 1, 0, 1, 1, 0, 0, 1}, 6},
+      {"current row removed", {0, 0, 1, 1, 0, 0, 0, 0}, 3},
+      {"every data row", {0, 1, 1, 1, 1, 1, 1, 1}, 4},
+      {"fixed row flagged", {1, 0, 0, 1, 0, 0, 0, 0}, 1},
+      {"nothing", {}, 2},
+  };
+  for (const auto& c : cases) {
+    TTestGrid bulk, single;
+    for (TTestGrid* g : {&bulk, &single}) {
+      Fill(*g, 3, 8);
+      g->AlignRow(5, alCenter);
+      g->AlignCell(2, 6, alRight);
+      g->SetRow(c.CurrentRow);
+    }
+    bulk.RemoveRows(c.Flags);
+    for (int r = static_cast<int>(c.Flags.size()) - 1; r >= 0; --r)
+      if (c.Flags[r]) single.RemoveRow(r);
+    EXPECT_EQ(bulk.RowCount(), single.RowCount()) << c.Name;
+    EXPECT_EQ(Dump(bulk, 0, 0, 2, bulk.RowCount() - 1), Dump(single, 0, 0, 2, single.RowCount() - 1)) << c.Name;
+    EXPECT_EQ(bulk.Row(), single.Row()) << c.Name;
+    for (int r = 0; r < single.RowCount(); ++r) {
+      EXPECT_EQ(bulk.RecordAt(bulk.PropRow, r) != nullptr, single.RecordAt(single.PropRow, r) != nullptr)
+          << c.Name << " row " << r;
+      EXPECT_EQ(bulk.CellRecord(2, r) != nullptr, single.CellRecord(2, r) != nullptr) << c.Name << " row " << r;
+    }
+  }
+}
+
 TEST(GridModel, ExchangeRowsAndColumnsSwapRecordsNotFixedLists) {
   TTestGrid g;
   Fill(g, 4, 4);
