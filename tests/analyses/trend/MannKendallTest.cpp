@@ -1,4 +1,4 @@
-// The Mann-Kendall engine: the worked cases of its specification, R's Kendall
+// The Mann-Kendall engine: its worked cases, R's Kendall
 // test and scipy's Theil-Sen slope on real and constructed series
 // (tests/reference/trend/mann_kendall.R and sen_slopes.py), and the exact
 // small-sample tables against R's exact distribution.
