@@ -11,9 +11,9 @@
 
 namespace {
 
-// Lowess fits anew only beyond this fraction of the x range from the last
-// fitted point.
-constexpr double LowessDeltaFraction = 1.0 / 50;
+// Lowess fits anew only beyond the x range divided by this from the last
+// fitted point (divided: multiplying by 0.02 can round one step higher).
+constexpr double LowessDeltaDivisor = 50;
 // Tricube window: points within 0.001 h count fully, beyond 0.999 h not at all.
 constexpr double WindowInner = 0.001, WindowOuter = 0.999;
 // The local slope is used only when the weighted spread of x exceeds this
@@ -148,7 +148,7 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
     y[i + 1] = yIn[order[i]];
   }
 
-  const double delta = (x.At1(n) - x.At1(1)) * LowessDeltaFraction;
+  const double delta = (x.At1(n) - x.At1(1)) / LowessDeltaDivisor;
   const int ns = std::max(2, std::min(n, static_cast<int>(n * f)));
   TDynamicDoubleArray rw = rwInOut.Empty() ? TDynamicDoubleArray(n + 1) : rwInOut;
   if (!rwInOut.Empty() && rw.Length() != n + 1) {

@@ -46,6 +46,20 @@ TEST(Lowess, MatchesROnNoisyDataWithOutliers) {
   }
 }
 
+// The interpolation span is the x range divided by 50. Here 41 * 0.02 rounds
+// one step above 41 / 50 and the third point lies on that step: taken as a
+// product, the span would reach it and the second point would be
+// interpolated instead of fitted.
+TEST(Lowess, InterpolationSpanIsTheRangeDividedByFifty) {
+  const auto data = ReadCsvFixture("common/lowess_delta.csv");
+  const TDynamicDoubleArray x = Column(data, "x"), y = Column(data, "y");
+  TDynamicDoubleArray ys, rw;
+  Lowess(x, y, 0, 0.3, ys, rw);
+  ASSERT_EQ(ys.Length(), x.Length());
+  const int c = data.Column("ys");
+  for (int i = 0; i < x.Length(); ++i) EXPECT_NEAR_REL(ys[i], data.Rows[i][c], LowessTolerance) << "point " << i;
+}
+
 TEST(Lowess, SmallAndExactCases) {
   TDynamicDoubleArray ys, rw;
   Lowess(TDynamicDoubleArray{4}, TDynamicDoubleArray{7}, 2, 0.5, ys, rw);

@@ -27,6 +27,16 @@ for (f in c(0.3, 0.5, 2/3)) for (iter in 0:3) {
 }
 w(fits, "lowess_fits.csv")
 
+# The span within which lowess interpolates is one fiftieth of the x range,
+# divided: 41/50 is 0.82 while 41 * 0.02 rounds one step above it. The third
+# point lies exactly that step above 0.82, so it is fitted and the second one
+# is fitted too (not interpolated between the first and the third).
+xd <- c(0, 0.5, 41 * 0.02, 2:41)
+stopifnot(41 * 0.02 > 41 / 50, xd[3] > diff(range(xd)) / 50)
+yd <- round(3 * sin(xd) + 0.1 * xd^2, 4)
+fd <- lowess(xd, yd, f = 0.3, iter = 0, delta = diff(range(xd)) / 50)
+w(data.frame(x = xd, y = yd, ys = fd$y), "lowess_delta.csv")
+
 v <- y[1:15]
 p <- c(0, 10, 25, 50, 75, 90, 100)
 w(data.frame(p = p, q = quantile(v, p / 100, type = 7, names = FALSE)), "percentiles.csv")
