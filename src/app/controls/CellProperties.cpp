@@ -64,7 +64,6 @@ void TMyFont::Assign(const TMyFont& source) {
   FontPitch = source.FontPitch;
   FontStyle = source.FontStyle;
   NotifyChange();
-  Changed = source.Changed;
 }
 
 TFont TMyFont::ToFont() const {
@@ -104,7 +103,6 @@ void TMyBrush::Assign(const TMyBrush& source) {
   BrushColor = source.BrushColor;
   BrushStyle = source.BrushStyle;
   NotifyChange();
-  Changed = source.Changed;
 }
 
 bool TMyBrush::operator==(const TMyBrush& other) const {
@@ -167,6 +165,7 @@ void TCellProperties::AssignFont(std::unique_ptr<TMyFont>& field, const TMyFont*
   if (!field) field = std::make_unique<TMyFont>();
   HookFont(*field);
   field->Assign(*source);
+  field->Changed = source->Changed;
 }
 
 void TCellProperties::AssignBrush(std::unique_ptr<TMyBrush>& field, const TMyBrush* source) {
@@ -177,6 +176,7 @@ void TCellProperties::AssignBrush(std::unique_ptr<TMyBrush>& field, const TMyBru
   if (!field) field = std::make_unique<TMyBrush>();
   HookBrush(*field);
   field->Assign(*source);
+  field->Changed = source->Changed;
 }
 
 void TCellProperties::WriteData(TWriter& writer) const {
@@ -221,14 +221,19 @@ void TCellProperties::ReadTag(int tag, TReader& reader, TCellGridModel& grid) {
     case 5: {
       TMyBrush brush;
       ReadBrushRecord(reader, brush);
-      AssignBrush(tag == 4 ? Brush : SelectedBrush, &brush);
+      std::unique_ptr<TMyBrush>& field = tag == 4 ? Brush : SelectedBrush;
+      AssignBrush(field, &brush);
+      // Whatever its values, an object read from a form counts as changed.
+      field->Changed = true;
       break;
     }
     case 6:
     case 7: {
       TMyFont font;
       ReadFontRecord(reader, font);
-      AssignFont(tag == 6 ? Font : SelectedFont, &font);
+      std::unique_ptr<TMyFont>& field = tag == 6 ? Font : SelectedFont;
+      AssignFont(field, &font);
+      field->Changed = true;
       break;
     }
     default: break;

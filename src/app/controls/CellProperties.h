@@ -41,8 +41,7 @@ public:
   void SetName(const std::string& value);
   void SetPitch(TFontPitch value);
   void SetStyle(unsigned value);
-  // Copies every attribute (one change notification); Changed then follows
-  // the source's flag.
+  // Copies every attribute; one change notification, so Changed is set.
   void Assign(const TMyFont& source);
   // The same attributes as a canvas font.
   TFont ToFont() const;

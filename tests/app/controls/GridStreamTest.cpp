@@ -112,6 +112,41 @@ TEST(GridStream, RecordsHintsAndCellsRoundTrip) {
   EXPECT_EQ(back.Repaints, before + 1);
 }
 
+TEST(GridStream, ObjectsOfReadRecordsCountAsChangedWhateverTheirValues) {
+  // A brush and a font with exactly the values of new objects: reading them
+  // changes no attribute, yet they were set from the form.
+  TTestGrid g;
+  ReadInto(g, [](TWriter& w) {
+    w.WritePropName("PropRow");
+    w.WriteListBegin();
+    w.WriteInteger(2);
+    for (int tag : {4, 5}) {
+      w.WriteInteger(tag);
+      WriteBrushRecord(w, TMyBrush());
+    }
+    for (int tag : {6, 7}) {
+      w.WriteInteger(tag);
+      WriteFontRecord(w, TMyFont());
+    }
+    w.WriteInteger(0);
+    w.WriteListEnd();
+  });
+  const TCellProperties* p = g.RecordAt(g.PropRow, 2);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->Brush && p->SelectedBrush && p->Font && p->SelectedFont);
+  EXPECT_TRUE(p->Brush->Changed);
+  EXPECT_TRUE(p->SelectedBrush->Changed);
+  EXPECT_TRUE(p->Font->Changed);
+  EXPECT_TRUE(p->SelectedFont->Changed);
+  // Assigning records still copies the source's flag.
+  TCellProperties copy(&g);
+  TCellProperties source(&g);
+  TMyBrush unchanged;
+  source.AssignBrush(source.Brush, &unchanged);
+  copy.AssignRecord(&source);
+  EXPECT_FALSE(copy.Brush->Changed);
+}
+
 TEST(GridStream, HintsAndDesignCellsAreWrittenBackOnlyWhenRead) {
   TTestGrid g;
   g.SetCells(1, 1, "data");
@@ -180,7 +215,9 @@ TEST(GridStream, OlderProperties) {
   EXPECT_TRUE(g.CellEditable(4, 3));
   EXPECT_EQ(g.RecordAt(g.PropRow, 3)->Editable, 2);
   ASSERT_NE(g.RecordAt(g.PropCol, 4), nullptr);
-  EXPECT_TRUE(g.PropCol[4]->Font);
+  ASSERT_TRUE(g.PropCol[4]->Font);
+  // Assigned from the form, even with the values a new font has: changed.
+  EXPECT_TRUE(g.PropCol[4]->Font->Changed);
   EXPECT_EQ(g.ColorCell(5, 1), clFuchsia);
   EXPECT_EQ(g.CellSelectedColor(1, 2), clGreen);
   // Only the record lists are ever written back.
