@@ -31,9 +31,8 @@ bool TEventCriteria::MeetsCriteria(double value1, double value2, double& magnitu
   const std::string join = Trimmed(Join);
   if (join.empty() || join == "and" || join == "or") {
     if (ConditionHolds(Condition1, value1)) {
-      if (join == "and" && !ConditionHolds(Condition2, value2)) return false;
       magnitude = value1;
-      return true;
+      return join != "and" || ConditionHolds(Condition2, value2);
     }
     return join == "or" && ConditionHolds(Condition2, value2);
   }

@@ -13,8 +13,8 @@ class IEventCriteria {
 public:
   virtual ~IEventCriteria() = default;
   // True when a record with these values of the first and second criterion
-  // variables qualifies; magnitude := value1 when the first condition held
-  // (and was needed), else 0.
+  // variables qualifies; magnitude := value1 when the first condition was
+  // tested and held (also when an "and" then failed on the second), else 0.
   virtual bool MeetsCriteria(double value1, double value2, double& magnitude) = 0;
 };
 

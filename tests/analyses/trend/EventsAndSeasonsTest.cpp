@@ -45,7 +45,10 @@ TEST(EventCriteria, ConditionsAndJoins) {
       // "<5" reads as a detection limit: 5 times the lower factor (0.9).
       {"detection limit", Condition(" >", "<5"), none, "", 4.6, 0, true, 4.6},
       {"and, both", Condition(" >", "5"), Condition(" <", "2"), " and", 6, 1, true, 6},
-      {"and, second fails", Condition(" >", "5"), Condition(" <", "2"), " and", 6, 3, false, 0},
+      // The first condition held, so its value is the magnitude even though
+      // the record fails on the second.
+      {"and, second fails", Condition(" >", "5"), Condition(" <", "2"), " and", 6, 3, false, 6},
+      {"and, first fails", Condition(" >", "5"), Condition(" <", "2"), " and", 4, 1, false, 0},
       {"or, first", Condition(" >", "5"), Condition(" <", "2"), " or", 6, 3, true, 6},
       {"or, second only", Condition(" >", "5"), Condition(" <", "2"), " or", 4, 1, true, 0},
       {"or, neither", Condition(" >", "5"), Condition(" <", "2"), " or", 4, 3, false, 0},
