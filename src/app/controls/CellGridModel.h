@@ -498,8 +498,9 @@ public:
   // cells are visited, whatever the row count.
   void Paint(TCanvas& canvas, const TRect& clip);
   void DrawCell(int col, int row, const TRect& rect, unsigned state);
-  void DrawCellBackground(int col, int row, unsigned state, TRect& rect);
-  void DrawCellText(int col, int row, unsigned state, const TRect& rect);
+  // A descendant may draw the background or the text of its cells itself.
+  virtual void DrawCellBackground(int col, int row, unsigned state, TRect& rect);
+  virtual void DrawCellText(int col, int row, unsigned state, const TRect& rect);
   // The canvas while painting, else null.
   TCanvas* Canvas() const { return PaintCanvas; }
 

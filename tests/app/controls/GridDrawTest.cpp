@@ -90,6 +90,26 @@ TEST(GridDraw, OwnerDrawingAndMissingLines) {
   EXPECT_FALSE(Has(Painted(g), "FillRect 31,21,61,41"));
 }
 
+TEST(GridDraw, DescendantsDrawTheTextOfTheirCells) {
+  struct TUpperGrid : TTestGrid {
+    std::vector<std::string> Texts;
+    void DrawCellText(int col, int row, unsigned state, const TRect& rect) override {
+      Texts.push_back(std::to_string(col) + "," + std::to_string(row) + " " + std::to_string(rect.Bottom));
+      TTestGrid::DrawCellText(col, row, state, rect);
+    }
+  } g;
+  Layout(g);
+  g.SetColCount(2);
+  g.SetRowCount(2);
+  g.SetOptions(DefaultGridOptions & ~static_cast<unsigned>(goVertLine));
+  g.SetCells(1, 1, "v");
+  const auto calls = Painted(g);
+  // Every cell, with the rectangle as the background left it (no vertical
+  // line: one pixel more at the bottom of a data cell).
+  EXPECT_EQ(g.Texts, (std::vector<std::string>{"0,0 20", "1,0 20", "0,1 41", "1,1 42"}));
+  EXPECT_TRUE(Has(calls, "Text 33,23 \"v\""));
+}
+
 TEST(GridDraw, OneScreenCostsTheSameWhateverTheRowCount) {
   auto callsFor = [](int rows, int top) {
     TTestGrid g;
