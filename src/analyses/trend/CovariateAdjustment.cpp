@@ -45,6 +45,15 @@ bool LineOrFlat(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, doub
   return true;
 }
 
+// Spread as the shared line fit judges it (a line of a against itself), so
+// that both agree on what is flat.
+bool HasSpread(const TDynamicDoubleArray& a) {
+  double slope = std::numeric_limits<double>::quiet_NaN(), intercept = slope;
+  int n = 0;
+  FitLine(a, a, slope, intercept, n);
+  return !std::isnan(slope);
+}
+
 }  // namespace
 
 TGamSmoothWithTests SetGamSmoothService(TGamSmoothWithTests service) {
@@ -76,8 +85,10 @@ bool AdjustForCovariate(const TDynamicDoubleArray& values, TDynamicDoubleArray& 
       const bool line = LineOrFlat(covariate, logValues, slope, intercept, logRSquared);
       TDynamicDoubleArray fitted(n);
       for (int i = 0; i < n; ++i) fitted[i] = std::exp(intercept + slope * covariate[i]);
-      // Explained on the scale of the values, not of their logarithms.
-      explained = line ? RSquared(values, fitted) : 0;
+      // Explained on the scale of the values, not of their logarithms, where
+      // values without spread count as fully explained; a covariate without
+      // spread explains nothing.
+      explained = line || HasSpread(covariate) ? RSquared(values, fitted) : 0;
       for (int i = 0; i < n; ++i) result[i] = values[i] - fitted[i];
       break;
     }

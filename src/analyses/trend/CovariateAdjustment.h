@@ -51,7 +51,9 @@ extern const char* const GamAdjustmentNotApplied;
 //
 // A covariate or value without spread has no line to fit: the linear and
 // log-log fits then use slope 0 and the mean as intercept (on their own
-// scale), and explain nothing (varianceExplained 0).
+// scale). A covariate without spread explains nothing (varianceExplained 0);
+// values without spread give the linear fit's R squared of 0, but 1 for the
+// log-log method, whose R squared is taken on the scale of the values.
 bool AdjustForCovariate(const TDynamicDoubleArray& values, TDynamicDoubleArray& covariate, int method,
                         double lowessSpan, int lowessIterations, int gamDF, TDynamicDoubleArray& residuals,
                         double& varianceExplained);

@@ -175,6 +175,20 @@ TEST(CovariateAdjustment, CovariateWithoutSpread) {
   }
 }
 
+TEST(CovariateAdjustment, ValuesWithoutSpread) {
+  // Nothing to explain: the linear method reports its line fit's R squared
+  // of 0, the log-log method its R squared on the value scale, which counts
+  // values without spread as fully explained.
+  const TDynamicDoubleArray y = {2, 2, 2, 2};
+  for (const auto& [method, expected] : {std::pair{cmLinear, 0.0}, std::pair{cmLogLog, 1.0}}) {
+    TDynamicDoubleArray c = {1, 2, 3, 4}, residuals;
+    double explained = -1;
+    ASSERT_TRUE(AdjustForCovariate(y, c, method, 0.3, 1, 3, residuals, explained));
+    EXPECT_EQ(explained, expected) << method;
+    for (double r : residuals) EXPECT_NEAR(r, 0, 1e-12) << method;
+  }
+}
+
 TEST(CovariateAdjustment, GamThroughItsService) {
   // A stand-in service fitting y = 2x exactly lets the residuals be traced
   // back to their pairs; ties in the covariate included.
