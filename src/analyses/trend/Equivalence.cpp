@@ -109,7 +109,7 @@ int TEquivalence::Compute() {
   }
 
   const double d = m - 2;
-  if (SE > 0) {
+  if (SE != 0) {
     T = std::fabs(Diff) / SE;
     TLower = (Diff - LowerAbs) / SE;
     TUpper = (Diff - UpperAbs) / SE;

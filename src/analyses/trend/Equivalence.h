@@ -58,6 +58,8 @@ public:
   // A standard error of 0 (all differences equal) has no t statistic: T,
   // TLower and TUpper are then 0 and each probability is decided by the sign
   // of its difference (P0 is 1 for no difference and 0 otherwise; a
-  // confidence is 100 above its limit, 0 below it, 50 on it).
+  // confidence is 100 above its limit, 0 below it, 50 on it). One pair's
+  // standard error is its difference (a lone value's SD), which may be
+  // negative; the t statistics are then formed with it as they stand.
   int Compute();
 };

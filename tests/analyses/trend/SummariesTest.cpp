@@ -224,6 +224,17 @@ TEST(Equivalence, EdgeCases) {
   EXPECT_EQ(same.PHe, 1);
   EXPECT_EQ(same.PHi, 0);
   EXPECT_TRUE(same.Equivalent);
+  // One pair: its SD, and so its standard error, is its difference, negative
+  // when set 1 is larger; with no degrees of freedom either order says
+  // nothing (P0 1, both confidences 50), not a certain difference.
+  for (const auto& [a, b] : {std::pair{1.0, 3.0}, std::pair{3.0, 1.0}}) {
+    const TEquivalence pair = Equivalence({a}, {b}, true, -1, 1);
+    EXPECT_EQ(pair.SE, a - b);
+    EXPECT_EQ(pair.DF, 0);
+    EXPECT_EQ(pair.P0, 1) << a;
+    EXPECT_EQ(pair.ConfidenceLower, 50) << a;
+    EXPECT_EQ(pair.ConfidenceUpper, 50) << a;
+  }
   const TEquivalence none = Equivalence({2, 2}, {2, 2}, false, -1, 1);
   EXPECT_EQ(none.P0, 1);
   EXPECT_EQ(none.T, 0);
