@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <clocale>
 #include <filesystem>
 
 #include "AboutBox.h"
@@ -56,6 +57,11 @@ std::vector<QImage> LoadToolbarImages(QStyle* style) {
   for (auto id : kImages) images.push_back(style->standardIcon(id).pixmap(16, 16).toImage());
   return images;
 }
+
+// Numbers are written and read with the decimal separator "." whatever the
+// user's locale: the application object takes the locale's conventions from
+// the environment, and printf-style formatting would follow them.
+void SetNumberSeparators() { std::setlocale(LC_NUMERIC, "C"); }
 }  // namespace
 
 TMain::TMain(QWidget* parent) : QMainWindow(parent) {
@@ -202,6 +208,7 @@ void TMain::FormCreate() {
     const TRect g = MainWindowGeometry(s.width(), s.height());
     setGeometry(g.Left, g.Top, g.Width(), g.Height());
   }
+  SetNumberSeparators();
   HintWindow = new QWidget(this, Qt::ToolTip);
   HintWindow->setObjectName("HintWindow");
   ResultLog = new TStringList(true);

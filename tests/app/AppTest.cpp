@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "DeroroLog.h"
 #include "MemorySettingsStore.h"
 #include "ModelList.h"
+#include "NumericText.h"
 #include "QuilloraneMain.h"
 #include "StartUp.h"
 #include "StringList.h"
@@ -167,6 +169,32 @@ TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
   EXPECT_TRUE(Main->close());
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(Main->ResultLog, nullptr);  // the close handler freed the data structures
+}
+
+TEST(NumberSeparators, StartUpWritesNumbersWithAPointWhateverTheLocale) {
+  // Numeric edits showed "0,05" and then refused their own text under a
+  // locale with a decimal comma. Such a locale is taken when the machine has
+  // one; the start-up must leave the C conventions either way.
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      comma = true;
+      break;
+    }
+  if (!comma) std::setlocale(LC_NUMERIC, "C.UTF-8");
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  ResetSharedSettings();
+  {
+    TMain main;
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", 3.5);
+    EXPECT_STREQ(text, "3.50");
+    EXPECT_EQ(FormatReal("%g", 0.05L), "0.05");
+    EXPECT_EQ(FormatReal("%-9.2f", 3.14159L), "3.14     ");
+  }
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(Settings, EmptyStoreGivesDefaults) {
