@@ -6,10 +6,13 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "DateTime.h"
 #include "Kendall.h"
 #include "MannKendall.h"
+#include "PairwiseSlopes.h"
 
 namespace {
 
@@ -69,5 +72,39 @@ void BM_SeasonalKendall(benchmark::State& state) {
   state.counters["maxrss_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_SeasonalKendall)->Unit(benchmark::kMillisecond);
+
+// Sen slope and its limits (the order statistics a trend test asks for)
+// when the slopes pile up on few values: every point on one line, and
+// integer steps of one a year on daily dates.
+enum TPileKind { kCollinear, kYearlySteps };
+
+void BM_PiledSlopes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(1));
+  std::vector<double> x(n), t(n);
+  for (int i = 0; i < n; ++i) {
+    if (state.range(0) == kCollinear) {
+      x[i] = 2.0 * i;
+      t[i] = 36000 + i;
+    } else {
+      x[i] = std::round(i / 365.0);
+      t[i] = i;
+    }
+  }
+  for (auto _ : state) {
+    TPairwiseSlopes slopes;
+    slopes.AddSeries(x.data(), t.data(), n);
+    const int64_t count = slopes.Count();
+    for (int64_t k : {count / 2 - 1, count / 2, count / 40, count / 40 + 1, count - count / 40})
+      benchmark::DoNotOptimize(slopes.OrderStatistic(k));
+  }
+  state.counters["maxrss_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_PiledSlopes)
+    ->ArgNames({"kind", "n"})
+    ->Args({kCollinear, 20000})
+    ->Args({kCollinear, 100000})
+    ->Args({kYearlySteps, 20000})
+    ->Args({kYearlySteps, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "PairwiseSlopes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -18,6 +20,9 @@ constexpr int kSampleSize = 4000;
 constexpr int kSampleDraws = 80000;
 // Narrowing steps before the band is formed whatever its size.
 constexpr int kMaxNarrowing = 80;
+// With exact counts a narrowing round costs a few sorts of the points, so
+// the band is narrowed further before its slopes are formed and sorted.
+constexpr int64_t kExactBandCap = int64_t(1) << 16;
 
 // Pairs i < j of v (in the order given) with less(v[j], v[i]); sorts v.
 // Each time an element overtakes the rest of its left half, onOvertake gets
@@ -115,11 +120,18 @@ int64_t KendallSBySorting(const double* x, const double* t, int n) {
 
 namespace {
 
+// Exact keys need about 107 bits (a GCC extension type).
+__extension__ typedef __int128 TWide;
+
 // One series, its points ordered by date and then value.
 struct TSeries {
   std::vector<double> X, T;
   std::vector<double> Tc;  // date minus the series' mid date
   std::vector<int> DateRank;
+  // When the data allow exact slopes: values and dates as integers, counted
+  // in the common unit of all series from the series' smallest value and
+  // date (each below 2^53).
+  std::vector<int64_t> XI, TI;
   int64_t Pairs = 0;  // pairs of different dates
   int N() const { return static_cast<int>(X.size()); }
 };
@@ -138,6 +150,51 @@ struct TThreshold {
   double W = 0;
   int64_t Count = 0;
   std::vector<int64_t> SeriesCounts;
+};
+
+// The exact slope of a pair in units: Num / Den with Den > 0, both below
+// 2^53 in size, so products of two fit a TWide.
+struct TRatio {
+  int64_t Num = 0, Den = 1;
+};
+inline bool RatioLess(const TRatio& a, const TRatio& b) { return TWide(a.Num) * b.Den < TWide(b.Num) * a.Den; }
+
+// A threshold of exact slopes: the pairs whose slope is below R (Below) or
+// at most R (AtMost). The key of point p is XI[p] Den - Num TI[p]: for p
+// dated before q, key q < key p exactly when (XI[q] - XI[p]) / (TI[q] -
+// TI[p]) < Num / Den. AtMost adds the date rank as a second key, so that
+// equal keys of different dates count too; points of one date never count,
+// their keys rising with their values.
+enum class TExactKind { MinusInf, Below, AtMost, PlusInf };
+
+struct TExactThreshold {
+  TExactKind Kind = TExactKind::MinusInf;
+  TRatio R;
+  int64_t Count = 0;
+  std::vector<int64_t> SeriesCounts;
+  // Per series, its points in the order of their keys (ties by position).
+  std::vector<std::vector<int>> Orders;
+};
+
+// An exact key with its point, whose position breaks ties.
+struct TWideKey {
+  TWide K1;
+  int K2;
+  int Point;
+};
+inline bool WideKeyLess(const TWideKey& a, const TWideKey& b) { return a.K1 < b.K1 || (a.K1 == b.K1 && a.K2 < b.K2); }
+
+// A pair of points of one series, Early dated before Late.
+struct TPairRef {
+  size_t Series;
+  int Early, Late;
+  TRatio Slope;
+};
+
+// A point in the order of one threshold's keys, with its rank in the other's.
+struct TItem {
+  int Rank;
+  int Point;
 };
 
 // The slopes of a band, kept as sorted runs of equal values once many.
@@ -198,6 +255,44 @@ private:
   std::vector<std::pair<double, int64_t>> Runs;
 };
 
+// The exponent of the lowest set bit of a finite v != 0: v is an integer
+// multiple of 2 to this power.
+int LowBitExponent(double v) {
+  int e = 0;
+  const double m = std::frexp(std::fabs(v), &e);  // |v| = m 2^e, 1/2 <= m < 1
+  const auto significand = static_cast<uint64_t>(std::ldexp(m, 53));
+  return e - 53 + std::countr_zero(significand);
+}
+
+// Expresses the values (or dates) of every series as integers counted from
+// the series' smallest, in one unit 2^e common to all series: the largest
+// of which every value is a multiple. False, leaving `units` undefined,
+// when a value is not finite or a series spans 2^53 units or more; the
+// differences of two values are then not all exact.
+bool ToUnits(std::vector<TSeries>& series, std::vector<double> TSeries::*values,
+             std::vector<int64_t> TSeries::*units) {
+  int e = std::numeric_limits<int>::max();
+  for (const auto& s : series)
+    for (double v : s.*values) {
+      if (!std::isfinite(v)) return false;
+      if (v != 0) e = std::min(e, LowBitExponent(v));
+    }
+  if (e == std::numeric_limits<int>::max()) e = 0;
+  for (auto& s : series) {
+    const auto& v = s.*values;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    // The rounded span reaches 2^53 units whenever the true one does
+    // (rounding is monotone and 2^53 units is a double or beyond the
+    // largest), so a rounded span below proves the true one below.
+    if (!(std::ldexp(*hi - *lo, -e) < 0x1p53)) return false;
+    auto& u = s.*units;
+    u.resize(v.size());
+    // v - lo is a multiple of 2^e below 2^53 of them, so exact.
+    for (size_t p = 0; p < v.size(); ++p) u[p] = static_cast<int64_t>(std::ldexp(v[p] - *lo, -e));
+  }
+  return true;
+}
+
 }  // namespace
 
 struct TPairwiseSlopes::TImpl {
@@ -210,17 +305,31 @@ struct TPairwiseSlopes::TImpl {
   std::mt19937_64 Random{20240611};
   std::vector<TKey> Keys, KeyTmp;
   std::vector<double> Doubles, DoubleTmp;
+  // Every difference of values and of dates is exact (see ToUnits).
+  bool Exact = false;
+  std::vector<TWideKey> WideKeys, WideKeyTmp;
+  std::vector<TItem> Items, ItemTmp;
+  std::vector<int> RankHigh;
 
-  // The last band formed: its ends and its slopes.
+  // The last band formed: its ends (as thresholds, or as ranks when exact)
+  // and its slopes.
   bool HaveBand = false;
   TThreshold BandLow, BandHigh;
+  int64_t BandFrom = 0, BandTo = 0;
   TBag Bag;
+  // The last pile of equal exact slopes found: its ranks and value.
+  bool HavePile = false;
+  int64_t PileFrom = 0, PileTo = 0;
+  double PileValue = 0;
 
   void Prepare();
   TKey KeyOf(const TSeries& s, int p, const TThreshold& th) const;
   void Evaluate(TThreshold& th);
   double Margin(const TThreshold& th) const;
   double Value(const TThreshold& th) const;
+  template <class Visit>
+  int64_t VisitSwapped(const std::vector<int>& byLow, const std::vector<int>& byHigh, Visit visit);
+  void AddSlopes(const TSeries& s, int q, const TItem* first, const TItem* last);
   bool FormBand(const TThreshold& low, const TThreshold& high);
   bool AboveLow(double v, const TThreshold& low) const;
   bool BelowHigh(double v, const TThreshold& high) const;
@@ -228,6 +337,15 @@ struct TPairwiseSlopes::TImpl {
               std::vector<TThreshold>& highs);
   std::vector<double> Sample(const TThreshold& low, const TThreshold& high);
   double Select(int64_t k);
+
+  TWideKey KeyOf(const TSeries& s, int p, const TExactThreshold& th) const;
+  void Evaluate(TExactThreshold& th);
+  template <class Visit>
+  void VisitBand(const TExactThreshold& low, const TExactThreshold& high, Visit visit);
+  std::vector<TPairRef> SampleBand(const TExactThreshold& low, const TExactThreshold& high);
+  bool TryCandidate(int64_t k, const TPairRef& pair, bool expectLow, TExactThreshold& low, TExactThreshold& high,
+                    double& answer);
+  double SelectExact(int64_t k);
 };
 
 TPairwiseSlopes::TPairwiseSlopes(int64_t bandCap) : Impl(std::make_unique<TImpl>(std::max<int64_t>(bandCap, 16))) {}
@@ -272,7 +390,6 @@ void TPairwiseSlopes::AddSeries(const double* x, const double* t, int n) {
   if (s.Pairs == 0) return;
   Impl->Series.push_back(std::move(s));
   Impl->Prepared = false;
-  Impl->HaveBand = false;
 }
 
 int64_t TPairwiseSlopes::Count() const {
@@ -287,6 +404,7 @@ void TPairwiseSlopes::TImpl::Prepare() {
   if (Prepared) return;
   Prepared = true;
   HaveBand = false;
+  HavePile = false;
   double minX = 0, maxX = 0;
   bool first = true;
   MinGap = 0;
@@ -307,6 +425,7 @@ void TPairwiseSlopes::TImpl::Prepare() {
   MinGap *= 1 - 4 * kUnitRoundoff;
   // No slope is steeper than the value range over the smallest date gap.
   SlopeBound = (maxX - minX) / MinGap * (1 + 1e-6) + 1e-300;
+  Exact = ToUnits(Series, &TSeries::X, &TSeries::XI) && ToUnits(Series, &TSeries::T, &TSeries::TI);
   TThreshold th;
   th.Kind = TKind::PlusInf;
   Evaluate(th);
@@ -383,29 +502,52 @@ bool TPairwiseSlopes::TImpl::BelowHigh(double v, const TThreshold& high) const {
   return v < edge - 4 * kUnitRoundoff * std::fabs(edge) - 1e-300;
 }
 
+// Visits the pairs of one series that two orders of its points (by the
+// keys of a low and a high threshold) place differently: the pairs counted
+// below high but not below low, and any counted below low but not below
+// high. visit(q, first, last) gets a point q and the points [first, last)
+// it trades places with. Returns the number of pairs visited.
+template <class Visit>
+int64_t TPairwiseSlopes::TImpl::VisitSwapped(const std::vector<int>& byLow, const std::vector<int>& byHigh,
+                                             Visit visit) {
+  const size_t n = byLow.size();
+  RankHigh.resize(n);
+  for (size_t r = 0; r < n; ++r) RankHigh[byHigh[r]] = static_cast<int>(r);
+  Items.resize(n);
+  for (size_t r = 0; r < n; ++r) Items[r] = {RankHigh[byLow[r]], byLow[r]};
+  return CountInversions(
+      Items, ItemTmp, [](const TItem& a, const TItem& c) { return a.Rank < c.Rank; },
+      [&](const TItem& right, const TItem* first, const TItem* last) { visit(right.Point, first, last); });
+}
+
+// Forms, with the very expression of the plain definition, the slopes of q
+// with the points [first, last) into Bag.
+void TPairwiseSlopes::TImpl::AddSlopes(const TSeries& s, int q, const TItem* first, const TItem* last) {
+  for (const TItem* left = first; left != last; ++left) {
+    const int p = left->Point;
+    assert(s.T[p] != s.T[q]);
+    Bag.Add((s.X[q] - s.X[p]) / (s.T[q] - s.T[p]));
+  }
+}
+
 // Forms the slopes counted below `high` but not below `low` into Bag. False
 // when some pair is counted below low but not below high (the two thresholds
 // lie within each other's blur), in which case the band is not formed.
 bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& high) {
   HaveBand = false;
   Bag.Clear();
-  struct TItem {
-    int Rank;
-    int Point;
-  };
-  std::vector<TItem> items, tmp;
-  std::vector<int> byLow, byHigh, rankHigh;
-  std::vector<TKey> keyLow, keyHigh;
+  std::vector<int> byLow, byHigh;
+  std::vector<TKey> keysLow, keysHigh;
   for (size_t b = 0; b < Series.size(); ++b) {
     const TSeries& s = Series[b];
     const int n = s.N();
     const int64_t expected = high.SeriesCounts[b] - low.SeriesCounts[b];
     if (expected == 0) continue;
-    keyLow.resize(n);
-    keyHigh.resize(n);
+    keysLow.resize(n);
+    keysHigh.resize(n);
     for (int p = 0; p < n; ++p) {
-      keyLow[p] = KeyOf(s, p, low);
-      keyHigh[p] = KeyOf(s, p, high);
+      keysLow[p] = KeyOf(s, p, low);
+      keysHigh[p] = KeyOf(s, p, high);
     }
     auto order = [](const std::vector<TKey>& key) {
       return [&key](int a, int c) { return KeyLess(key[a], key[c]) || (!KeyLess(key[c], key[a]) && a < c); };
@@ -414,26 +556,13 @@ bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& h
     byHigh.resize(n);
     std::iota(byLow.begin(), byLow.end(), 0);
     std::iota(byHigh.begin(), byHigh.end(), 0);
-    std::sort(byLow.begin(), byLow.end(), order(keyLow));
-    std::sort(byHigh.begin(), byHigh.end(), order(keyHigh));
-    rankHigh.resize(n);
-    for (int r = 0; r < n; ++r) rankHigh[byHigh[r]] = r;
-    // A pair ordered differently by the two keys lies between the
-    // thresholds; the count tells whether all of them lie the right way.
-    items.resize(n);
-    for (int r = 0; r < n; ++r) items[r] = {rankHigh[byLow[r]], byLow[r]};
-    std::vector<TItem> check = items;
-    const auto rankLess = [](const TItem& a, const TItem& c) { return a.Rank < c.Rank; };
-    if (CountInversions(check, tmp, rankLess) != expected) return false;
-    // The same merge sort again, now forming the slope of every such pair.
-    CountInversions(items, tmp, rankLess, [&](const TItem& right, const TItem* first, const TItem* last) {
-      const int q = right.Point;
-      for (const TItem* left = first; left != last; ++left) {
-        const int p = left->Point;
-        assert(s.T[p] != s.T[q]);
-        Bag.Add((s.X[q] - s.X[p]) / (s.T[q] - s.T[p]));
-      }
-    });
+    std::sort(byLow.begin(), byLow.end(), order(keysLow));
+    std::sort(byHigh.begin(), byHigh.end(), order(keysHigh));
+    // The pairs placed differently lie between the thresholds; their count
+    // tells whether all of them lie the right way.
+    const int64_t visited =
+        VisitSwapped(byLow, byHigh, [&](int q, const TItem* first, const TItem* last) { AddSlopes(s, q, first, last); });
+    if (visited != expected) return false;
   }
   HaveBand = true;
   BandLow = low;
@@ -526,6 +655,7 @@ double TPairwiseSlopes::TImpl::Select(int64_t k) {
   Prepare();
   assert(k >= 0 && k < Total);
   if (k >= Negative && k < NonPositive) return 0.0;
+  if (Exact) return SelectExact(k);
   if (HaveBand && k >= BandLow.Count && k < BandHigh.Count) {
     const double v = Bag.Select(k - BandLow.Count);
     if (AboveLow(v, BandLow) && BelowHigh(v, BandHigh)) return v;
@@ -566,4 +696,170 @@ double TPairwiseSlopes::TImpl::Select(int64_t k) {
     }
     if (!widened) throw EQuillError("Slope selection found no consistent band");
   }
+}
+
+// ---------------------------------------------------------------------------
+// Exact selection. When every difference of two values and of two dates is
+// exact (ToUnits), a computed slope is the exact ratio of the differences
+// rounded once (IEEE division rounds correctly), and rounding to nearest is
+// monotone. The computed slopes in ascending order are therefore the exact
+// ratios in ascending order, each rounded: the k-th computed slope is the
+// computed slope of any pair whose exact ratio is the k-th. Exact ratios are
+// counted below a threshold without blur (TExactThreshold), so a pile of
+// equal slopes is settled by two counts, at Below and AtMost of its ratio.
+
+TWideKey TPairwiseSlopes::TImpl::KeyOf(const TSeries& s, int p, const TExactThreshold& th) const {
+  // |XI Den| and |Num TI| are below 2^106: no overflow.
+  const auto key = [&] { return TWide(s.XI[p]) * th.R.Den - TWide(th.R.Num) * s.TI[p]; };
+  switch (th.Kind) {
+    case TExactKind::MinusInf: return {0, 0, p};
+    case TExactKind::Below: return {key(), 0, p};
+    case TExactKind::AtMost: return {key(), -s.DateRank[p], p};
+    case TExactKind::PlusInf: return {0, -s.DateRank[p], p};
+  }
+  return {0, 0, p};
+}
+
+// Counts, and keeps the order of the keys for VisitBand. The merge sort is
+// stable, so equal keys stay in position order.
+void TPairwiseSlopes::TImpl::Evaluate(TExactThreshold& th) {
+  th.SeriesCounts.assign(Series.size(), 0);
+  th.Orders.resize(Series.size());
+  th.Count = 0;
+  for (size_t b = 0; b < Series.size(); ++b) {
+    const TSeries& s = Series[b];
+    WideKeys.resize(s.N());
+    for (int p = 0; p < s.N(); ++p) WideKeys[p] = KeyOf(s, p, th);
+    const int64_t count = CountInversions(WideKeys, WideKeyTmp, WideKeyLess);
+    auto& order = th.Orders[b];
+    order.resize(s.N());
+    for (int r = 0; r < s.N(); ++r) order[r] = WideKeys[r].Point;
+    th.SeriesCounts[b] = count;
+    th.Count += count;
+  }
+}
+
+// Visits the pairs counted below high but not below low (low's pairs being
+// a subset of high's, since counts are exact): visit(b, q, first, last) as
+// in VisitSwapped, for series b.
+template <class Visit>
+void TPairwiseSlopes::TImpl::VisitBand(const TExactThreshold& low, const TExactThreshold& high, Visit visit) {
+  for (size_t b = 0; b < Series.size(); ++b) {
+    const int64_t expected = high.SeriesCounts[b] - low.SeriesCounts[b];
+    if (expected == 0) continue;
+    const int64_t visited = VisitSwapped(low.Orders[b], high.Orders[b], [&](int q, const TItem* first,
+                                                                            const TItem* last) {
+      visit(b, q, first, last);
+    });
+    if (visited != expected) throw EQuillError("Slope selection found no consistent band");
+  }
+}
+
+// kSampleSize pairs drawn uniformly, with replacement, from the band between
+// low and high, in ascending order of their slopes.
+std::vector<TPairRef> TPairwiseSlopes::TImpl::SampleBand(const TExactThreshold& low, const TExactThreshold& high) {
+  std::uniform_int_distribution<int64_t> pick(0, high.Count - low.Count - 1);
+  std::vector<int64_t> ranks(kSampleSize);
+  for (auto& r : ranks) r = pick(Random);
+  std::sort(ranks.begin(), ranks.end());
+  std::vector<TPairRef> sample;
+  sample.reserve(ranks.size());
+  size_t next = 0;
+  int64_t visited = 0;  // band pairs before the current point's
+  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) {
+        const int64_t end = visited + (last - first);
+        for (; next < ranks.size() && ranks[next] < end; ++next) {
+          const TSeries& s = Series[b];
+          // Points are in date order, and a band pair has two dates.
+          const int p = first[ranks[next] - visited].Point;
+          const int early = std::min(p, q), late = std::max(p, q);
+          assert(s.TI[early] < s.TI[late]);
+          sample.push_back({b, early, late, {s.XI[late] - s.XI[early], s.TI[late] - s.TI[early]}});
+        }
+        visited = end;
+      });
+  assert(sample.size() == ranks.size());
+  std::stable_sort(sample.begin(), sample.end(),
+                   [](const TPairRef& a, const TPairRef& b) { return RatioLess(a.Slope, b.Slope); });
+  return sample;
+}
+
+// Counts the slopes below and at most the candidate's (the side expected to
+// hold rank k first) and moves low or high onto it. True, with the answer,
+// when rank k lies among the slopes equal to the candidate's.
+bool TPairwiseSlopes::TImpl::TryCandidate(int64_t k, const TPairRef& pair, bool expectLow, TExactThreshold& low,
+                                          TExactThreshold& high, double& answer) {
+  // Only a slope strictly inside the band moves an end (an earlier
+  // candidate may have moved past this one).
+  if (low.Kind == TExactKind::AtMost && !RatioLess(low.R, pair.Slope)) return false;
+  if (high.Kind == TExactKind::Below && !RatioLess(pair.Slope, high.R)) return false;
+  TExactThreshold below, atMost;
+  below.Kind = TExactKind::Below;
+  atMost.Kind = TExactKind::AtMost;
+  below.R = atMost.R = pair.Slope;
+  bool belowDone = false;
+  if (!expectLow) {
+    Evaluate(below);
+    belowDone = true;
+    if (below.Count > k) {
+      high = std::move(below);
+      return false;
+    }
+  }
+  Evaluate(atMost);
+  if (atMost.Count <= k) {
+    low = std::move(atMost);
+    return false;
+  }
+  if (!belowDone) {
+    Evaluate(below);
+    if (below.Count > k) {
+      high = std::move(below);
+      return false;
+    }
+  }
+  // below.Count <= k < atMost.Count: the k-th exact slope is this pair's.
+  const TSeries& s = Series[pair.Series];
+  answer = (s.X[pair.Late] - s.X[pair.Early]) / (s.T[pair.Late] - s.T[pair.Early]);
+  HavePile = true;
+  PileFrom = below.Count;
+  PileTo = atMost.Count;
+  PileValue = answer;
+  return true;
+}
+
+double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
+  if (HaveBand && k >= BandFrom && k < BandTo) return Bag.Select(k - BandFrom);
+  if (HavePile && k >= PileFrom && k < PileTo) return PileValue;
+  TExactThreshold low, high;
+  if (k < Negative) {
+    high.Kind = TExactKind::Below;  // below 0 / 1
+  } else {
+    low.Kind = TExactKind::AtMost;
+    high.Kind = TExactKind::PlusInf;
+  }
+  Evaluate(low);
+  Evaluate(high);
+  const int64_t cap = std::min(BandCap, kExactBandCap);
+  while (high.Count - low.Count > cap) {
+    // Candidates a little below and above rank k's share of the sample. Each
+    // is a slope inside the band, so the first tried moves an end past at
+    // least one pair, or is the answer.
+    const std::vector<TPairRef> sample = SampleBand(low, high);
+    const double m = static_cast<double>(sample.size());
+    const double q = (static_cast<double>(k - low.Count) + 0.5) / static_cast<double>(high.Count - low.Count);
+    const double spread = 3 * std::sqrt(q * (1 - q) * m) + 2;
+    const auto at = [&](double i) { return sample[static_cast<size_t>(std::clamp(i, 0.0, m - 1))]; };
+    double answer = 0;
+    if (TryCandidate(k, at(std::floor(q * m - spread)), true, low, high, answer) ||
+        TryCandidate(k, at(std::ceil(q * m + spread)), false, low, high, answer))
+      return answer;
+  }
+  HaveBand = false;
+  Bag.Clear();
+  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) { AddSlopes(Series[b], q, first, last); });
+  HaveBand = true;
+  BandFrom = low.Count;
+  BandTo = high.Count;
+  return Bag.Select(k - low.Count);
 }
