@@ -109,9 +109,11 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   DataGrid = new TCellPropGrid(DataSheet);
   DataGrid->setObjectName("DataGrid");
   DataSheetLayout->addWidget(DataGrid);
-  DataGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSizing |
-                       goColSizing | goTabs);
+  // Not editable until a second click on a cell switches editing on, so the
+  // always-shown editor stays hidden meanwhile.
   DataGrid->SetEditable(false);
+  DataGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSizing |
+                       goColSizing | goEditing | goTabs | goAlwaysShowEditor);
   DataGrid->OnKeyDown = [this](TObject* s, int& key, unsigned shift) { GridKeyDown(s, key, shift); };
   DataGrid->OnKeyUp = [this](TObject* s, int& key, unsigned shift) { GridKeyUp(s, key, shift); };
   DataGrid->OnSelectCell = [this](TObject* s, int col, int row, bool& can) { GridSelectCell(s, col, row, can); };

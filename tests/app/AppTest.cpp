@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "AboutBox.h"
+#include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "MemorySettingsStore.h"
@@ -100,6 +101,11 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(Main->BigText->Font().Name, "Arial");
   EXPECT_EQ(Main->BigText->Font().Size, 8);
   EXPECT_EQ(SeriesLineColors, DefaultSeriesColors);
+  // The data grid as its page stores it: editing options on, yet not editable.
+  EXPECT_EQ(Main->DataGrid->Options(), goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
+                                           goRowSizing | goColSizing | goEditing | goTabs | goAlwaysShowEditor);
+  EXPECT_FALSE(Main->DataGrid->Editable());
+  EXPECT_FALSE(Main->DataGrid->EditorMode());
 
   // Before any load the filter, the search and every analysis command are off.
   for (QAction* a : {Main->Filter1, Main->Findnonnumericvalue1, Main->MannKendalltrendtest1,
