@@ -76,9 +76,13 @@ void TransformSomData(const TDynamicBooleanArray& isDate, const TDynamicIntegerA
     }
   }
 
+  // Codes 1 and 4 scale by the sample standard deviation and leave a date
+  // variable's entry as it is; every other code scales every variable by 1.
+  const bool scaled = code == tcLogistic || code == tcStandardise;
   for (int j = 0; j < nVar; ++j) {
-    transform.SD[j] = 1;
-    if ((code == tcLogistic || code == tcStandardise) && !dateVariable(j)) {
+    if (!scaled) {
+      transform.SD[j] = 1;
+    } else if (!dateVariable(j)) {
       long double ss = 0;
       for (int i = 0; i < nObs; ++i) {
         const long double d = data.Data[i][j] - static_cast<long double>(transform.Mean[j]);

@@ -24,7 +24,8 @@ public:
 // and records each variable's mean, minimum, maximum and scale in
 // transform, which is resized to nVar entries. Roots of values at or below
 // zero are 0. The scale is the sample standard deviation for codes 1 and 4
-// and 1 otherwise.
+// (a date variable's entry is then left as it was) and 1 for every variable
+// otherwise.
 //
 // isDate is indexed by grid column; columns[j] is the grid column of
 // variable j; columnNames is indexed by grid column and names a variable in

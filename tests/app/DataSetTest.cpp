@@ -405,6 +405,9 @@ TEST_F(MatrixFixture, TransformsMatchTheReference) {
   EXPECT_EQ(Transform->SD[0], 1);    // 1 for codes other than 1 and 4
   Build(4, {1, 2}, rows);
   EXPECT_NEAR_REL(Transform->SD[1], 5.1185935568278911, 1e-14);  // sd(c(10,0,-2,5,8)) in R
+  Transform.reset();
+  Build(1, {1, 2, 3}, rows);
+  EXPECT_EQ(Transform->SD[2], 0);  // codes 1 and 4 write no scale for a date variable
   EXPECT_TRUE(ui.Messages.empty());
 
   Build(0, {1}, rows);
