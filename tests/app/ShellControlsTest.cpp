@@ -110,6 +110,13 @@ TEST(RealEdit, RefusesWhatIsNotANumberAndReadsBackOnLeaving) {
   edit.setCursorPosition(3);
   Type(&edit, "\b\b");  // "5." then "5"
   EXPECT_EQ(edit.text().toStdString(), "5");
+
+  EXPECT_EQ(edit.Alignment(), TCommonEdit::taLeftJustify);
+  EXPECT_TRUE(edit.alignment() & Qt::AlignLeft);
+  edit.SetAlignment(TCommonEdit::taRightJustify);
+  EXPECT_TRUE(edit.alignment() & Qt::AlignRight);
+  edit.SetAlignment(TCommonEdit::taCenter);
+  EXPECT_TRUE(edit.alignment() & Qt::AlignHCenter);
 }
 
 TEST(RealEdit, ClampsOnlyWhenValidating) {

@@ -30,6 +30,15 @@ void TCommonEdit::SetValidate(bool value) {
   DisplayValue();
 }
 
+void TCommonEdit::SetAlignment(TAlignment value) {
+  if (value == FAlignment) return;
+  FAlignment = value;
+  const Qt::Alignment horizontal = value == taRightJustify ? Qt::AlignRight
+                                   : value == taCenter     ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft;
+  setAlignment(horizontal | Qt::AlignVCenter);
+}
+
 void TCommonEdit::SetFontColor(TColor color) {
   CurrentColor = color;
   QPalette p = palette();

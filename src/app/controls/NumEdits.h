@@ -34,6 +34,10 @@ public:
   void SetFormatString(const std::string& value);
   bool Validate() const { return FValidate; }
   void SetValidate(bool value);
+  // Where the text stands: left (the default), right or centred.
+  enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment value);
   TColor ColorNormal = clBlack;
   TColor ColorWarning = clRed;
   bool AutoSelect = true;
@@ -85,6 +89,7 @@ protected:
   TNumericKind Kind;
   std::string Format;
   bool FValidate = false;
+  TAlignment FAlignment = taLeftJustify;
   TColor CurrentColor = clBlack;
   std::string Candidate;  // the text the last judged keystroke would leave
 
