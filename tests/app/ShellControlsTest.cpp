@@ -111,6 +111,11 @@ TEST(RealEdit, RefusesWhatIsNotANumberAndReadsBackOnLeaving) {
   Type(&edit, "\b\b");  // "5." then "5"
   EXPECT_EQ(edit.text().toStdString(), "5");
 
+  QApplication::clipboard()->setText("2.5e3");
+  edit.selectAll();
+  Ctrl(&edit, Qt::Key_V);
+  EXPECT_EQ(edit.text().toStdString(), "2.5E3");  // pasted letters shown upper case too
+
   EXPECT_EQ(edit.Alignment(), TCommonEdit::taLeftJustify);
   EXPECT_TRUE(edit.alignment() & Qt::AlignLeft);
   edit.SetAlignment(TCommonEdit::taRightJustify);

@@ -86,8 +86,10 @@ void TCommonEdit::keyPressEvent(QKeyEvent* event) {
       MessageDlg("No text on the Clipboard", TMsgDlgType::mtInformation, mbOK);
       return;
     }
-    const std::string pasted = data->text().toStdString();
-    if (InsertAllowed(pasted)) insert(QString::fromStdString(pasted));
+    // The real edit shows letters in upper case, pasted ones too.
+    const QString text = Kind == TNumericKind::Real ? data->text().toUpper() : data->text();
+    const std::string pasted = text.toStdString();
+    if (InsertAllowed(pasted)) insert(text);
     return;
   }
   if (ctrl && event->key() == Qt::Key_X) {
