@@ -850,10 +850,12 @@ double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
     const double q = (static_cast<double>(k - low.Count) + 0.5) / static_cast<double>(high.Count - low.Count);
     const double spread = 3 * std::sqrt(q * (1 - q) * m) + 2;
     const auto at = [&](double i) { return sample[static_cast<size_t>(std::clamp(i, 0.0, m - 1))]; };
+    const int64_t before = high.Count - low.Count;
     double answer = 0;
     if (TryCandidate(k, at(std::floor(q * m - spread)), true, low, high, answer) ||
         TryCandidate(k, at(std::ceil(q * m + spread)), false, low, high, answer))
       return answer;
+    if (high.Count - low.Count >= before) throw EQuillError("Slope selection found no consistent band");
   }
   HaveBand = false;
   Bag.Clear();

@@ -22,7 +22,8 @@ struct TSeriesCase {
 
 // Random series of the kinds that trouble rank statistics: heavy ties in
 // values and dates, fractional dates, values of very different magnitude,
-// dates out of order, and exactly collinear points.
+// dates out of order, and slopes piled on one value: collinear points,
+// nearly collinear ones, and integer steps.
 std::vector<TSeriesCase> RandomCases(int n, unsigned seed) {
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -62,6 +63,36 @@ std::vector<TSeriesCase> RandomCases(int n, unsigned seed) {
     c.X.push_back(7.5);
   }
   cases.push_back(c);
+  c = {};
+  c.Name = "collinear but a few";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(36000 + i);
+    c.X.push_back(2 * i + (unit(rng) < 0.05 ? std::round(unit(rng) * 4) - 2 : 0));
+  }
+  cases.push_back(c);
+  c = {};
+  c.Name = "integer steps";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(i);
+    c.X.push_back(std::round(i / 37.0));
+  }
+  cases.push_back(c);
+  // Differences of these values round, so their slopes scatter over a few
+  // units in the last place around 0.1.
+  c = {};
+  c.Name = "collinear decimals";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(40000 + i);
+    c.X.push_back(3 + 0.1 * i);
+  }
+  cases.push_back(c);
+  c = {};
+  c.Name = "eighths on half days, dates tied and unordered";
+  for (int i = 0; i < n; ++i) {
+    c.T.push_back(1000.5 + std::floor(unit(rng) * n * 0.7) / 2);
+    c.X.push_back(std::round(unit(rng) * 40) / 8 - 2 + c.T.back() / 64);
+  }
+  cases.push_back(c);
   return cases;
 }
 
@@ -71,6 +102,21 @@ TEST(PairwiseSlopes, KendallSEqualsThePairLoop) {
       SCOPED_TRACE(c.Name + " n=" + std::to_string(n));
       EXPECT_EQ(KendallSBySorting(c.X.data(), c.T.data(), n), PairwiseKendallS(c.X, c.T));
     }
+  }
+}
+
+// About a hundred ranks spread over all, and the last, against the oracle.
+void ExpectOrderStatistics(const TSeriesCase& c, int64_t bandCap) {
+  SCOPED_TRACE(c.Name + " n=" + std::to_string(c.X.size()) + " cap=" + std::to_string(bandCap));
+  const std::vector<double> sorted = PairwiseSortedSlopes(c.X, c.T);
+  TPairwiseSlopes slopes(bandCap);
+  slopes.AddSeries(c.X.data(), c.T.data(), static_cast<int>(c.X.size()));
+  ASSERT_EQ(slopes.Count(), static_cast<int64_t>(sorted.size()));
+  const int64_t total = slopes.Count();
+  const int64_t step = std::max<int64_t>(1, total / 97);
+  for (int64_t k = 0; k < total; k += step) ASSERT_EQ(slopes.OrderStatistic(k), sorted[k]) << "rank " << k;
+  if (total > 0) {
+    ASSERT_EQ(slopes.OrderStatistic(total - 1), sorted[total - 1]);
   }
 }
 
@@ -84,34 +130,72 @@ TEST(PairwiseSlopes, OrderStatisticsEqualSortedSlopes) {
   };
   for (const TRun run : {TRun{3, 16}, TRun{12, 16}, TRun{60, 64}, TRun{400, 256}, TRun{1500, 1 << 21},
                          TRun{1500, 512}}) {
-    for (const auto& c : RandomCases(run.N, 100 + run.N)) {
-      SCOPED_TRACE(c.Name + " n=" + std::to_string(run.N) + " cap=" + std::to_string(run.BandCap));
-      const std::vector<double> sorted = PairwiseSortedSlopes(c.X, c.T);
-      TPairwiseSlopes slopes(run.BandCap);
-      slopes.AddSeries(c.X.data(), c.T.data(), run.N);
-      ASSERT_EQ(slopes.Count(), static_cast<int64_t>(sorted.size()));
-      const int64_t total = slopes.Count();
-      const int64_t step = std::max<int64_t>(1, total / 97);
-      for (int64_t k = 0; k < total; k += step) ASSERT_EQ(slopes.OrderStatistic(k), sorted[k]) << "rank " << k;
-      if (total > 0) {
-        ASSERT_EQ(slopes.OrderStatistic(total - 1), sorted[total - 1]);
-      }
-    }
+    for (const auto& c : RandomCases(run.N, 100 + run.N)) ExpectOrderStatistics(c, run.BandCap);
   }
 }
 
+// Values or dates that are integers times a power of two have exact
+// differences; these stretch that to its ends: spans just below and at
+// 2^53 units, the smallest and the largest doubles.
+TEST(PairwiseSlopes, OrderStatisticsAtTheEndsOfExactDifferences) {
+  const int n = 300;
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto series = [&](const std::string& name, auto value, auto date) {
+    TSeriesCase c;
+    c.Name = name;
+    for (int i = 0; i < n; ++i) {
+      c.T.push_back(date(i));
+      c.X.push_back(value(i));
+    }
+    return c;
+  };
+  const double below53 = 0x1p53 - 1;
+  const std::vector<TSeriesCase> cases{
+      series(
+          "values and dates spanning 2^53 - 1 units",
+          [&](int i) { return i == 0 ? -0x1p52 : i == 1 ? 0x1p52 - 1 : std::floor((unit(rng) - 0.5) * below53); },
+          [&](int i) { return i == 0 ? 0 : i == 1 ? below53 : std::floor(unit(rng) * below53); }),
+      series(
+          "values spanning 2^54 units", [&](int) { return std::floor(unit(rng) * 0x1p54) + 1; },
+          [&](int i) { return 5000 + i / 3; }),
+      series(
+          "subnormal values", [&](int) { return std::round(unit(rng) * 64 - 32) * 0x1p-1074; },
+          [&](int i) { return std::floor(i * 0.8) * 0x1p40; }),
+      series(
+          "slopes beyond the largest double", [&](int) { return std::round(unit(rng) * 12 - 6) * 0x1p1020; },
+          [&](int i) { return std::floor(i * 0.8) / 4; }),
+      series(
+          "values with a negative zero", [&](int i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : -1.0; },
+          [&](int i) { return i; }),
+  };
+  for (const auto& c : cases) {
+    ExpectOrderStatistics(c, 64);
+    ExpectOrderStatistics(c, 1 << 21);
+  }
+}
+
+// All the kinds together, and the integer-valued ones alone (whose slopes
+// are then counted exactly).
 TEST(PairwiseSlopes, SeveralSeriesFormNoPairsAcrossEachOther) {
   const auto cases = RandomCases(300, 5);
-  TPairwiseSlopes slopes(128);
-  std::vector<double> all;
-  for (const auto& c : cases) {
-    slopes.AddSeries(c.X.data(), c.T.data(), static_cast<int>(c.X.size()));
-    const auto part = PairwiseSortedSlopes(c.X, c.T);
-    all.insert(all.end(), part.begin(), part.end());
+  for (const bool integersOnly : {false, true}) {
+    SCOPED_TRACE(integersOnly ? "integer-valued series" : "all series");
+    TPairwiseSlopes slopes(128);
+    std::vector<double> all;
+    for (const auto& c : cases) {
+      const bool integers =
+          std::all_of(c.X.begin(), c.X.end(), [](double v) { return v == std::round(v); }) &&
+          std::all_of(c.T.begin(), c.T.end(), [](double v) { return v == std::round(v); });
+      if (integersOnly && !integers) continue;
+      slopes.AddSeries(c.X.data(), c.T.data(), static_cast<int>(c.X.size()));
+      const auto part = PairwiseSortedSlopes(c.X, c.T);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(slopes.Count(), static_cast<int64_t>(all.size()));
+    for (int64_t k = 0; k < slopes.Count(); k += 331) ASSERT_EQ(slopes.OrderStatistic(k), all[k]) << "rank " << k;
   }
-  std::sort(all.begin(), all.end());
-  ASSERT_EQ(slopes.Count(), static_cast<int64_t>(all.size()));
-  for (int64_t k = 0; k < slopes.Count(); k += 331) ASSERT_EQ(slopes.OrderStatistic(k), all[k]) << "rank " << k;
 }
 
 TEST(PairwiseSlopes, SeriesOfOneDateHasNoSlopes) {
