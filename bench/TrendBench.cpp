@@ -74,9 +74,10 @@ void BM_SeasonalKendall(benchmark::State& state) {
 BENCHMARK(BM_SeasonalKendall)->Unit(benchmark::kMillisecond);
 
 // Sen slope and its limits (the order statistics a trend test asks for)
-// when the slopes pile up on few values: every point on one line, and
-// integer steps of one a year on daily dates.
-enum TPileKind { kCollinear, kYearlySteps };
+// when the slopes pile up on few values: every point on one line, integer
+// steps of one a year on daily dates, and decimals on one line (whose
+// differences round, so the slopes scatter over a few last places).
+enum TPileKind { kCollinear, kYearlySteps, kCollinearDecimals };
 
 void BM_PiledSlopes(benchmark::State& state) {
   const int n = static_cast<int>(state.range(1));
@@ -85,9 +86,12 @@ void BM_PiledSlopes(benchmark::State& state) {
     if (state.range(0) == kCollinear) {
       x[i] = 2.0 * i;
       t[i] = 36000 + i;
-    } else {
+    } else if (state.range(0) == kYearlySteps) {
       x[i] = std::round(i / 365.0);
       t[i] = i;
+    } else {
+      x[i] = 3 + 0.1 * i;
+      t[i] = 40000 + i;
     }
   }
   for (auto _ : state) {
@@ -105,6 +109,8 @@ BENCHMARK(BM_PiledSlopes)
     ->Args({kCollinear, 100000})
     ->Args({kYearlySteps, 20000})
     ->Args({kYearlySteps, 100000})
+    ->Args({kCollinearDecimals, 5000})
+    ->Args({kCollinearDecimals, 20000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

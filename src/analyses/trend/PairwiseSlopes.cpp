@@ -197,18 +197,53 @@ struct TItem {
   int Point;
 };
 
+// Doubles as integers in the same order (-0 just below +0), so that
+// neighbouring doubles are neighbouring integers.
+inline int64_t OrderedBits(double v) {
+  const auto bits = std::bit_cast<int64_t>(v);
+  return bits ^ ((bits >> 63) & std::numeric_limits<int64_t>::max());
+}
+
 // The slopes of a band, kept as sorted runs of equal values once many.
 class TBag {
 public:
   // Slopes collected before the buffer is sorted and run-length packed.
   size_t Chunk = 1 << 21;
-  void Clear() {
+  // expected: the number of slopes that will be added.
+  void Clear(int64_t expected) {
     Buffer.clear();
     Runs.clear();
+    Tally.clear();
+    TallyWidth = 0;
+    // A band of more than a chunk is most likely a pile: its value is found
+    // from the first few slopes.
+    PackAt = expected > static_cast<int64_t>(Chunk) ? std::min(Chunk, kPileProbe) : Chunk;
   }
-  void Add(double v) {
-    Buffer.push_back(v);
-    if (Buffer.size() >= Chunk) Pack();
+  void Add(const double* values, size_t count) {
+    // Locals, so that the counts written cannot be taken for them; lanes,
+    // so that runs of one value do not wait on their own last increment.
+    int64_t* const tally = Tally.data();
+    const size_t width = TallyWidth;
+    const auto start = static_cast<uint64_t>(TallyStart);
+    for (size_t i = 0; i < count; ++i) {
+      const double v = values[i];
+      // Outside the window the unsigned difference wraps to a large value.
+      const uint64_t slot = static_cast<uint64_t>(OrderedBits(v + 0.0)) - start;
+      if (slot < width) {
+        ++tally[slot * kLanes + (i & (kLanes - 1))];
+        continue;
+      }
+      Buffer.push_back(v);
+      if (Buffer.size() >= PackAt) {
+        Pack();
+        if (Tally.empty()) {
+          PackAt = Chunk;
+          StartTally();
+          Add(values + i + 1, count - i - 1);
+          return;
+        }
+      }
+    }
   }
   // The 0-based r-th smallest value added.
   double Select(int64_t r) {
@@ -222,18 +257,45 @@ public:
   }
 
 private:
+  using TRuns = std::vector<std::pair<double, int64_t>>;
+  // Slopes piled on one value scatter over a few units in the last place.
+  // Once the buffer is first packed, the doubles near the most frequent
+  // value so far are counted one by one in place, which is much cheaper
+  // than collecting and sorting them.
+  void StartTally() {
+    const auto top = std::max_element(Runs.begin(), Runs.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+    const int64_t halfWidth = static_cast<int64_t>(std::min<size_t>(Chunk, kTallyHalfWidth));
+    TallyStart = OrderedBits(top->first + 0.0) - halfWidth;
+    TallyWidth = static_cast<size_t>(2 * halfWidth);
+    Tally.assign(TallyWidth * kLanes, 0);
+  }
   void Pack() {
-    if (Buffer.empty()) return;
-    std::sort(Buffer.begin(), Buffer.end());
-    std::vector<std::pair<double, int64_t>> packed;
-    for (double v : Buffer) {
-      if (!packed.empty() && packed.back().first == v)
-        ++packed.back().second;
-      else
-        packed.emplace_back(v, 1);
+    TRuns packed;
+    if (!Buffer.empty()) {
+      std::sort(Buffer.begin(), Buffer.end());
+      for (double v : Buffer) {
+        if (!packed.empty() && packed.back().first == v)
+          ++packed.back().second;
+        else
+          packed.emplace_back(v, 1);
+      }
+      Buffer.clear();
+      Merge(packed);
     }
-    Buffer.clear();
-    std::vector<std::pair<double, int64_t>> merged;
+    packed.clear();
+    for (size_t slot = 0; slot < TallyWidth; ++slot) {
+      int64_t count = 0;
+      for (size_t lane = 0; lane < kLanes; ++lane) count += std::exchange(Tally[slot * kLanes + lane], 0);
+      if (count == 0) continue;
+      const int64_t bits = TallyStart + static_cast<int64_t>(slot);
+      packed.emplace_back(std::bit_cast<double>(bits ^ ((bits >> 63) & std::numeric_limits<int64_t>::max())), count);
+    }
+    Merge(packed);
+  }
+  void Merge(const TRuns& packed) {
+    if (packed.empty()) return;
+    TRuns merged;
     merged.reserve(Runs.size() + packed.size());
     size_t i = 0, j = 0;
     while (i < Runs.size() || j < packed.size()) {
@@ -251,8 +313,16 @@ private:
     }
     Runs.swap(merged);
   }
+  // Doubles on either side of the pile's value counted in place.
+  static constexpr size_t kTallyHalfWidth = size_t(1) << 16;
+  static constexpr size_t kLanes = 4;
+  static constexpr size_t kPileProbe = 4096;
+  size_t PackAt = 0;
+  size_t TallyWidth = 0;
   std::vector<double> Buffer;
-  std::vector<std::pair<double, int64_t>> Runs;
+  TRuns Runs;
+  int64_t TallyStart = 0;  // OrderedBits of the first double counted in place
+  std::vector<int64_t> Tally;
 };
 
 // The exponent of the lowest set bit of a finite v != 0: v is an integer
@@ -523,10 +593,17 @@ int64_t TPairwiseSlopes::TImpl::VisitSwapped(const std::vector<int>& byLow, cons
 // Forms, with the very expression of the plain definition, the slopes of q
 // with the points [first, last) into Bag.
 void TPairwiseSlopes::TImpl::AddSlopes(const TSeries& s, int q, const TItem* first, const TItem* last) {
-  for (const TItem* left = first; left != last; ++left) {
-    const int p = left->Point;
-    assert(s.T[p] != s.T[q]);
-    Bag.Add((s.X[q] - s.X[p]) / (s.T[q] - s.T[p]));
+  constexpr ptrdiff_t kBatch = 256;
+  double slopes[kBatch];
+  while (first != last) {
+    const ptrdiff_t count = std::min(kBatch, last - first);
+    for (ptrdiff_t i = 0; i < count; ++i) {
+      const int p = first[i].Point;
+      assert(s.T[p] != s.T[q]);
+      slopes[i] = (s.X[q] - s.X[p]) / (s.T[q] - s.T[p]);
+    }
+    Bag.Add(slopes, static_cast<size_t>(count));
+    first += count;
   }
 }
 
@@ -535,7 +612,7 @@ void TPairwiseSlopes::TImpl::AddSlopes(const TSeries& s, int q, const TItem* fir
 // lie within each other's blur), in which case the band is not formed.
 bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& high) {
   HaveBand = false;
-  Bag.Clear();
+  Bag.Clear(high.Count - low.Count);
   std::vector<int> byLow, byHigh;
   std::vector<TKey> keysLow, keysHigh;
   for (size_t b = 0; b < Series.size(); ++b) {
@@ -858,7 +935,7 @@ double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
     if (high.Count - low.Count >= before) throw EQuillError("Slope selection found no consistent band");
   }
   HaveBand = false;
-  Bag.Clear();
+  Bag.Clear(high.Count - low.Count);
   VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) { AddSlopes(Series[b], q, first, last); });
   HaveBand = true;
   BandFrom = low.Count;
