@@ -198,11 +198,11 @@ struct TItem {
 };
 
 // Doubles as integers in the same order (-0 just below +0), so that
-// neighbouring doubles are neighbouring integers.
-inline int64_t OrderedBits(double v) {
-  const auto bits = std::bit_cast<int64_t>(v);
-  return bits ^ ((bits >> 63) & std::numeric_limits<int64_t>::max());
-}
+// neighbouring doubles are neighbouring integers. Negative doubles have
+// their other bits turned over, which FromOrderedBits turns back.
+inline int64_t FlipNegative(int64_t bits) { return bits ^ ((bits >> 63) & std::numeric_limits<int64_t>::max()); }
+inline int64_t OrderedBits(double v) { return FlipNegative(std::bit_cast<int64_t>(v)); }
+inline double FromOrderedBits(int64_t ordered) { return std::bit_cast<double>(FlipNegative(ordered)); }
 
 // The slopes of a band, kept as sorted runs of equal values once many.
 class TBag {
@@ -227,7 +227,8 @@ public:
     const auto start = static_cast<uint64_t>(TallyStart);
     for (size_t i = 0; i < count; ++i) {
       const double v = values[i];
-      // Outside the window the unsigned difference wraps to a large value.
+      // Outside the window the unsigned difference wraps to a large value;
+      // -0 is counted as +0.
       const uint64_t slot = static_cast<uint64_t>(OrderedBits(v + 0.0)) - start;
       if (slot < width) {
         ++tally[slot * kLanes + (i & (kLanes - 1))];
@@ -288,8 +289,7 @@ private:
       int64_t count = 0;
       for (size_t lane = 0; lane < kLanes; ++lane) count += std::exchange(Tally[slot * kLanes + lane], 0);
       if (count == 0) continue;
-      const int64_t bits = TallyStart + static_cast<int64_t>(slot);
-      packed.emplace_back(std::bit_cast<double>(bits ^ ((bits >> 63) & std::numeric_limits<int64_t>::max())), count);
+      packed.emplace_back(FromOrderedBits(TallyStart + static_cast<int64_t>(slot)), count);
     }
     Merge(packed);
   }

@@ -29,9 +29,16 @@ int64_t KendallSBySorting(const double* x, const double* t, int n);
 // plain definition, and selected. The rounding of x - w t only blurs which
 // side of w a slope within a proven margin of w falls; the band's ends are
 // checked against that margin and widened when the answer lies too close to
-// them, so the result never depends on it. Degenerate data whose slopes pile
-// up on one value (every pair on one line) still give the exact answer, at
-// the cost of visiting that pile.
+// them, so the result never depends on it.
+//
+// Slopes piled on one value (every point on one line, integer steps) cannot
+// be told apart by blurred counts. When every difference of two values and
+// of two dates is computed exactly (all values, and all dates, are integer
+// multiples of one power of two and each series spans fewer than 2^53 of
+// them: counts, whole days, binary fractions), the slopes are instead
+// counted exactly against ratio thresholds, and a pile of any size costs
+// two counts. Otherwise a pile is visited once or twice, each slope counted
+// in place rather than stored: still exact, but time grows with its size.
 class TPairwiseSlopes {
 public:
   // bandCap: the most slopes formed at once (16 MB of them by default);
