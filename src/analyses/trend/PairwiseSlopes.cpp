@@ -637,8 +637,8 @@ bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& h
     std::sort(byHigh.begin(), byHigh.end(), order(keysHigh));
     // The pairs placed differently lie between the thresholds; their count
     // tells whether all of them lie the right way.
-    const int64_t visited =
-        VisitSwapped(byLow, byHigh, [&](int q, const TItem* first, const TItem* last) { AddSlopes(s, q, first, last); });
+    const int64_t visited = VisitSwapped(
+        byLow, byHigh, [&](int q, const TItem* first, const TItem* last) { AddSlopes(s, q, first, last); });
     if (visited != expected) return false;
   }
   HaveBand = true;
@@ -934,9 +934,13 @@ double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
       return answer;
     if (high.Count - low.Count >= before) throw EQuillError("Slope selection found no consistent band");
   }
+  // The band holds exactly the pairs whose exact slopes lie between the
+  // ends, above the low.Count pairs below and under the rest: rank k is
+  // its rank k - low.Count, and rounding keeps that order.
   HaveBand = false;
   Bag.Clear(high.Count - low.Count);
-  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) { AddSlopes(Series[b], q, first, last); });
+  VisitBand(low, high,
+            [&](size_t b, int q, const TItem* first, const TItem* last) { AddSlopes(Series[b], q, first, last); });
   HaveBand = true;
   BandFrom = low.Count;
   BandTo = high.Count;
