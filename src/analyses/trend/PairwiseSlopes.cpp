@@ -749,6 +749,22 @@ double TPairwiseSlopes::TImpl::Select(int64_t k) {
   Evaluate(high);
   std::vector<TThreshold> lows, highs;
   Narrow(k, low, high, lows, highs);
+  // Narrowing stops short of the cap at a pile of slopes within the blur of
+  // the ends, and the answer then mostly lies too close to an end. Ends
+  // that add at most half as many slopes are given up at once, rather than
+  // visiting the pile again for each.
+  const int64_t stuck = high.Count - low.Count;
+  if (stuck > BandCap) {
+    const auto cheap = [stuck](int64_t wider) { return wider - stuck <= stuck / 2; };
+    while (!lows.empty() && cheap(high.Count - lows.back().Count)) {
+      low = std::move(lows.back());
+      lows.pop_back();
+    }
+    while (!highs.empty() && cheap(highs.back().Count - low.Count)) {
+      high = std::move(highs.back());
+      highs.pop_back();
+    }
+  }
   for (;;) {
     bool widenLow = false, widenHigh = false;
     if (!FormBand(low, high)) {
