@@ -840,10 +840,8 @@ void TPairwiseSlopes::TImpl::VisitBand(const TExactThreshold& low, const TExactT
   for (size_t b = 0; b < Series.size(); ++b) {
     const int64_t expected = high.SeriesCounts[b] - low.SeriesCounts[b];
     if (expected == 0) continue;
-    const int64_t visited = VisitSwapped(low.Orders[b], high.Orders[b], [&](int q, const TItem* first,
-                                                                            const TItem* last) {
-      visit(b, q, first, last);
-    });
+    const auto visitSeries = [&](int q, const TItem* first, const TItem* last) { visit(b, q, first, last); };
+    const int64_t visited = VisitSwapped(low.Orders[b], high.Orders[b], visitSeries);
     if (visited != expected) throw EQuillError("Slope selection found no consistent band");
   }
 }
@@ -860,17 +858,17 @@ std::vector<TPairRef> TPairwiseSlopes::TImpl::SampleBand(const TExactThreshold& 
   size_t next = 0;
   int64_t visited = 0;  // band pairs before the current point's
   VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) {
-        const int64_t end = visited + (last - first);
-        for (; next < ranks.size() && ranks[next] < end; ++next) {
-          const TSeries& s = Series[b];
-          // Points are in date order, and a band pair has two dates.
-          const int p = first[ranks[next] - visited].Point;
-          const int early = std::min(p, q), late = std::max(p, q);
-          assert(s.TI[early] < s.TI[late]);
-          sample.push_back({b, early, late, {s.XI[late] - s.XI[early], s.TI[late] - s.TI[early]}});
-        }
-        visited = end;
-      });
+    const int64_t end = visited + (last - first);
+    for (; next < ranks.size() && ranks[next] < end; ++next) {
+      const TSeries& s = Series[b];
+      // Points are in date order, and a band pair has two dates.
+      const int p = first[ranks[next] - visited].Point;
+      const int early = std::min(p, q), late = std::max(p, q);
+      assert(s.TI[early] < s.TI[late]);
+      sample.push_back({b, early, late, {s.XI[late] - s.XI[early], s.TI[late] - s.TI[early]}});
+    }
+    visited = end;
+  });
   assert(sample.size() == ranks.size());
   std::stable_sort(sample.begin(), sample.end(),
                    [](const TPairRef& a, const TPairRef& b) { return RatioLess(a.Slope, b.Slope); });
@@ -912,6 +910,8 @@ bool TPairwiseSlopes::TImpl::TryCandidate(int64_t k, const TPairRef& pair, bool 
     }
   }
   // below.Count <= k < atMost.Count: the k-th exact slope is this pair's.
+  // (Either order of the pair gives the same value: rounding to nearest
+  // turns both differences over exactly.)
   const TSeries& s = Series[pair.Series];
   answer = (s.X[pair.Late] - s.X[pair.Early]) / (s.T[pair.Late] - s.T[pair.Early]);
   HavePile = true;
