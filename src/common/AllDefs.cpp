@@ -13,7 +13,7 @@ void TIntegerList::Add(int32_t value) { List.push_back(std::make_unique<TInteger
 
 TInteger* TIntegerList::Items(int index) const {
   if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError::IndexOutOfBounds(index);
   return List[index].get();
 }
 

@@ -1,7 +1,5 @@
 #include "ModelList.h"
 
-#include <string>
-
 #include "Exceptions.h"
 
 int TModelList::Add(std::unique_ptr<TModel> model) {
@@ -11,7 +9,7 @@ int TModelList::Add(std::unique_ptr<TModel> model) {
 
 TModel* TModelList::Items(int index) const {
   if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError::IndexOutOfBounds(index);
   return Models[index].get();
 }
 

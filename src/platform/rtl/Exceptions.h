@@ -14,6 +14,8 @@ public:
 class EListError : public EQuillError {
 public:
   using EQuillError::EQuillError;
+  // The error of an index outside a list.
+  static EListError IndexOutOfBounds(int index);
 };
 
 // A stream that cannot be read, written or opened.

@@ -31,7 +31,7 @@ TStringList::~TStringList() {
 
 void TStringList::CheckIndex(int index) const {
   if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError::IndexOutOfBounds(index);
 }
 
 void TStringList::FreeObject(TObject* object) {
@@ -92,7 +92,7 @@ void TStringList::Insert(int index, const std::string& s) { InsertObject(index, 
 void TStringList::InsertObject(int index, const std::string& s, TObject* object) {
   if (IsSorted) throw EListError("Operation not allowed on sorted list");
   if (index < 0 || index > Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError::IndexOutOfBounds(index);
   Items.insert(Items.begin() + index, Item{s, object});
 }
 
