@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Encoding.h"
+#include "TextUtils.h"
 
 namespace {
 // The characters of the markup, in the order of their reserved code points.
@@ -43,7 +44,12 @@ void AppendReference(std::string& out, char32_t cp) {
   }
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+// Without leading blanks and control characters (the bytes up to the space).
+std::string TrimLeft(const std::string& s) {
+  std::size_t a = 0;
+  while (a < s.size() && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  return s.substr(a);
+}
 
 // Replaces every "{\<word>x}" group by open + x + close, x without its
 // leading blanks; the inner text starts skip characters after the "{".
@@ -54,25 +60,12 @@ std::string ConvertGroups(std::string text, const std::string& word, std::size_t
     if (p == std::string::npos) break;
     const auto q = text.find('}', p);
     if (q == std::string::npos) break;
-    const std::string inner = TrimLeftText(text.substr(p + skip, q - (p + skip)));
+    const std::string inner = TrimLeft(text.substr(p + skip, q - (p + skip)));
     text.replace(p, q - p + 1, open + inner + close);
   }
   return text;
 }
 }  // namespace
-
-std::string TrimLeftText(const std::string& s) {
-  std::size_t a = 0;
-  while (a < s.size() && IsBlankOrControl(s[a])) ++a;
-  return s.substr(a);
-}
-
-std::string TrimText(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && IsBlankOrControl(s[a])) ++a;
-  while (b > a && IsBlankOrControl(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
 
 std::string EscapeReportText(const std::string& dataText) {
   std::string out;
@@ -132,7 +125,7 @@ std::string StripRtfGroup(const std::string& text) {
   std::size_t start = p + 3;
   if (p + 2 < text.size() && text[p + 2] == 's')
     start = (p + 4 < text.size() && text[p + 4] == 'b') ? p + 6 : p + 7;
-  const std::string inner = q > start ? TrimText(text.substr(start, q - start)) : std::string();
+  const std::string inner = q > start ? Trim(text.substr(start, q - start)) : std::string();
   return text.substr(0, p) + inner + text.substr(q + 1);
 }
 

@@ -51,7 +51,3 @@ std::string HtmlOutputText(const std::string& line);
 std::string RtfOutputText(const std::string& line);
 // Plain text: UnescapeReportText, as valid UTF-8.
 inline std::string PlainOutputText(const std::string& line) { return UnescapeReportText(line); }
-
-// Delphi-style trims: characters up to and including the blank go.
-std::string TrimText(const std::string& s);
-std::string TrimLeftText(const std::string& s);

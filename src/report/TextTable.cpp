@@ -14,6 +14,7 @@
 #include "RtfToText.h"
 #include "StringList.h"
 #include "Streams.h"
+#include "TextUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -256,7 +257,7 @@ void TTextTable::RebuildHead() {
   h.insert(h.end(), {"<STYLE TYPE=\"text/css\"> ", "<!-- ", ".indented ",
                      "   { padding-left: " + std::to_string(HTMLIndent) + "pt} ", "-->", "</STYLE>"});
   h.insert(h.end(), {"</head>", "<body>", "<h3>", "<p><b>" + Caption + " " + date + "</b></p>"});
-  const std::string file = TrimText(FileNameValue);
+  const std::string file = Trim(FileNameValue);
   if (!file.empty()) h.push_back("<p><b>File: " + EscapeHtmlText(file) + "</b></p>");
   h.insert(h.end(), {"</h3>", "<p>"});
 }
@@ -288,7 +289,7 @@ std::string TTextTable::TextLineRtf(const std::string& text) const {
 
 std::string TTextTable::RtfRow(const std::string& row) const {
   std::string out = "{\\intbl  ";
-  for (const std::string& cell : SplitAt(row, "~")) out += " " + TrimText(cell) + "\\cell";
+  for (const std::string& cell : SplitAt(row, "~")) out += " " + Trim(cell) + "\\cell";
   return out + "\\row}";
 }
 
@@ -433,7 +434,7 @@ std::string TTextTable::HtmlRow(const std::string& encoded, bool heading, const 
     const int span = ColumnSpans[g];
     std::string text;
     for (int k = 0; k < span; ++k, ++next)
-      if (next < cells.size()) text += TrimText(cells[next]);
+      if (next < cells.size()) text += Trim(cells[next]);
     if (text.empty()) text = "&nbsp;";
     const std::string colSpan = span > 1 ? " ColSpan=" + std::to_string(span) : "";
     if (heading) {
