@@ -90,26 +90,11 @@ std::string FormatNumber(double value, int decimals, int precision) {
   } else {
     d = ExactDecimal(magnitude);
     if (d.Exponent + 1 > precision) return Scientific(d, precision, negative);
-    // Keep the digits down to the last decimal, at most `precision` of them.
-    const int keep = std::min(precision, d.Exponent + decimals + 1);
-    if (keep < 0) {
-      d.Digits = "0";
-      d.Exponent = 0;
-    } else if (keep == 0) {
-      // Only the rounding digit is left: it lies one place below the last
-      // decimal, so rounding up gives one unit of the last decimal.
-      if (d.Digits[0] >= '5') {
-        d.Digits = "1";
-        d.Exponent = -decimals;
-      } else {
-        d.Digits = "0";
-        d.Exponent = 0;
-      }
-    } else {
-      RoundDigits(d, keep);
-      // A carry can lengthen the integer part past the precision.
-      if (d.Exponent + 1 > precision) return Scientific(d, precision, negative);
-    }
+    // Keep the digits down to the last decimal, at most `precision` of them
+    // (none when the value lies below the last decimal: see RoundDigits).
+    RoundDigits(d, std::min(precision, d.Exponent + decimals + 1));
+    // A carry can lengthen the integer part past the precision.
+    if (d.Exponent + 1 > precision) return Scientific(d, precision, negative);
   }
 
   // Digit at decimal position p (10^p) of the rounded value.
