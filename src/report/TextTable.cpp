@@ -426,12 +426,14 @@ void TTextTable::StartTable(int merged, int heading, int bold) {
   }
 }
 
-std::string TTextTable::HtmlRow(const std::string& encoded, bool heading, const TLineFormat& format) const {
+// spans: the cells spanned by each group of the row.
+std::string TTextTable::HtmlRow(const std::string& encoded, const std::vector<int>& spans, bool heading,
+                                const TLineFormat& format) const {
   const std::vector<std::string> cells = SplitAt(encoded, "~");
   std::size_t next = 0;
   std::string row = "<tr>";
-  for (std::size_t g = 0; g < ColumnSpans.size(); ++g) {
-    const int span = ColumnSpans[g];
+  for (std::size_t g = 0; g < spans.size(); ++g) {
+    const int span = spans[g];
     std::string text;
     for (int k = 0; k < span; ++k, ++next)
       if (next < cells.size()) text += Trim(cells[next]);
@@ -451,10 +453,10 @@ void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format)
   ++TableRowV;
   if (TableRowV == 1) TableStart = static_cast<int>(RtfLinesV.size()) - 1;
 
-  ColumnSpans.clear();
+  std::vector<int> spans;
   for (const std::string& group : SplitAt(row, "~"))
-    ColumnSpans.push_back(1 + static_cast<int>(std::count(group.begin(), group.end(), '+')));
-  const int groups = static_cast<int>(ColumnSpans.size());
+    spans.push_back(1 + static_cast<int>(std::count(group.begin(), group.end(), '+')));
+  const int groups = static_cast<int>(spans.size());
   TableColumnsV = std::min(std::max(TableColumnsV, groups), kMaxTableColumns);
 
   const std::string w = ReplaceChar(ReplaceChar(row, '+', '~'), '&', '+');
@@ -468,12 +470,12 @@ void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format)
       const std::string merged = RtfLinesV.back();
       RtfLinesV.back() = RtfRow(merged);
       if (!HtmlLinesV.empty()) HtmlLinesV.pop_back();
-      if (HeadingRows >= TableRowV) HtmlLinesV.push_back(HtmlRow(EncodeHtml(merged), true, format));
+      if (HeadingRows >= TableRowV) HtmlLinesV.push_back(HtmlRow(EncodeHtml(merged), spans, true, format));
     }
     return;
   }
   if (MergedHeadingRows == 1) {
-    HtmlLinesV.push_back(HtmlRow(EncodeHtml(w), TableRowV <= HeadingRows, format));
+    HtmlLinesV.push_back(HtmlRow(EncodeHtml(w), spans, TableRowV <= HeadingRows, format));
     RtfLinesV.push_back(RtfRow(w));
     TabLinesV.push_back(StripRtfGroup(w));
     return;
@@ -482,7 +484,7 @@ void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format)
   // character of the cell.
   const std::string text = TableRowV == 1 ? ReplaceChar(row, '+', '~') : row;
   if (TableRowV > MergedHeadingRows) {
-    HtmlLinesV.push_back(HtmlRow(EncodeHtml(text), false, format));
+    HtmlLinesV.push_back(HtmlRow(EncodeHtml(text), spans, false, format));
     RtfLinesV.push_back(RtfRow(text));
   } else {
     // First row of merged heading rows: kept as written until the merge.

@@ -182,8 +182,7 @@ private:
   int MergedHeadingRows = 0;
   int HeadingRows = 0;
   int BoldColumns = 0;
-  std::vector<int> ColumnSpans;  // cells spanned by each group of the last row
-  int TableStart = -1;           // index in RtfLines of the line before row 1
+  int TableStart = -1;  // index in RtfLines of the line before row 1
   bool ParagraphOpenV = true;
 
   void RebuildHead();
@@ -197,7 +196,8 @@ private:
 
   bool FirstStep(const std::string& text, bool formatted, const TLineFormat& format);
   void TableRowStep(const std::string& row, const TLineFormat& format);
-  std::string HtmlRow(const std::string& encoded, bool heading, const TLineFormat& format) const;
+  std::string HtmlRow(const std::string& encoded, const std::vector<int>& spans, bool heading,
+                      const TLineFormat& format) const;
   std::string RtfRow(const std::string& row) const;
   void StartTable(int merged, int heading, int bold);
   void WriteTableDefinitions();
