@@ -280,6 +280,23 @@ void TCellGridModel::SetLeftCol(int value) {
 
 namespace {
 int LineWidthIf(bool on, int width) { return on ? width : 0; }
+
+// The first index from which the columns (rows) up to index fit in room
+// together with the fixed ones; fixedLine and line are the widths of the
+// line after a fixed one and after any other.
+template <class Size>
+int FirstFitting(int index, int fixedCount, int room, int fixedLine, int line, Size size) {
+  for (int i = 0; i < fixedCount; ++i) room -= size(i) + fixedLine;
+  int first = index;
+  int used = size(index);
+  while (first - 1 >= fixedCount) {
+    const int more = size(first - 1) + line;
+    if (used + more > room) break;
+    used += more;
+    --first;
+  }
+  return first;
+}
 }  // namespace
 
 int TCellGridModel::VisibleRowCount() const {
@@ -310,64 +327,32 @@ int TCellGridModel::VisibleColCount() const {
   return n;
 }
 
-int TCellGridModel::MaxTopRow() const {
-  int room = FClientHeight;
-  for (int r = 0; r < FFixedRows; ++r)
-    room -= RowHeights(r) + LineWidthIf(FOptions & goFixedHorzLine, FGridLineWidth);
-  int top = FRowCount - 1;
-  int used = RowHeights(top);
-  while (top - 1 >= FFixedRows) {
-    const int h = RowHeights(top - 1) + LineWidthIf(FOptions & goHorzLine, FGridLineWidth);
-    if (used + h > room) break;
-    used += h;
-    --top;
-  }
-  return std::max(FFixedRows, top);
+int TCellGridModel::FirstFittingRow(int row) const {
+  return FirstFitting(row, FFixedRows, FClientHeight, LineWidthIf(FOptions & goFixedHorzLine, FGridLineWidth),
+                      LineWidthIf(FOptions & goHorzLine, FGridLineWidth), [this](int i) { return RowHeights(i); });
 }
 
-int TCellGridModel::MaxLeftCol() const {
-  int room = FClientWidth;
-  for (int c = 0; c < FFixedCols; ++c)
-    room -= ColWidths(c) + LineWidthIf(FOptions & goFixedVertLine, FGridLineWidth);
-  int left = FColCount - 1;
-  int used = ColWidths(left);
-  while (left - 1 >= FFixedCols) {
-    const int w = ColWidths(left - 1) + LineWidthIf(FOptions & goVertLine, FGridLineWidth);
-    if (used + w > room) break;
-    used += w;
-    --left;
-  }
-  return std::max(FFixedCols, left);
+int TCellGridModel::FirstFittingCol(int col) const {
+  return FirstFitting(col, FFixedCols, FClientWidth, LineWidthIf(FOptions & goFixedVertLine, FGridLineWidth),
+                      LineWidthIf(FOptions & goVertLine, FGridLineWidth), [this](int i) { return ColWidths(i); });
 }
+
+int TCellGridModel::MaxTopRow() const { return std::max(FFixedRows, FirstFittingRow(FRowCount - 1)); }
+
+int TCellGridModel::MaxLeftCol() const { return std::max(FFixedCols, FirstFittingCol(FColCount - 1)); }
 
 void TCellGridModel::ScrollIntoView(int col, int row) {
-  // The first index from which the cells up to index fill at most room.
-  auto firstFitting = [this](int index, int fixedCount, int room, bool fixedLine, bool line,
-                             auto size) {
-    for (int i = 0; i < fixedCount; ++i) room -= size(i) + LineWidthIf(fixedLine, FGridLineWidth);
-    int first = index;
-    int used = size(index);
-    while (first - 1 >= fixedCount) {
-      const int more = size(first - 1) + LineWidthIf(line, FGridLineWidth);
-      if (used + more > room) break;
-      used += more;
-      --first;
-    }
-    return first;
-  };
   if (row >= FFixedRows && row < FRowCount) {
     if (row < FTopRow)
       SetTopRow(row);
     else if (row >= FTopRow + VisibleRowCount())
-      SetTopRow(firstFitting(row, FFixedRows, FClientHeight, FOptions & goFixedHorzLine,
-                             FOptions & goHorzLine, [this](int i) { return RowHeights(i); }));
+      SetTopRow(FirstFittingRow(row));
   }
   if (col >= FFixedCols && col < FColCount) {
     if (col < FLeftCol)
       SetLeftCol(col);
     else if (col >= FLeftCol + VisibleColCount())
-      SetLeftCol(firstFitting(col, FFixedCols, FClientWidth, FOptions & goFixedVertLine,
-                              FOptions & goVertLine, [this](int i) { return ColWidths(i); }));
+      SetLeftCol(FirstFittingCol(col));
   }
 }
 

@@ -656,6 +656,9 @@ private:
   void MoveCurrent(int col, int row, bool moveAnchor, bool show);
   void ClampCurrent();
   void ScrollIntoView(int col, int row);
+  // The first row (column) from which those up to row (col) fit in the client.
+  int FirstFittingRow(int row) const;
+  int FirstFittingCol(int col) const;
   void EndOfEdit(int col, int row);
   void NextCellAfterEnter(int col, int row);
   void TabKey(unsigned shift);

@@ -142,3 +142,16 @@ TEST(GridDraw, GeometryAndScrolling) {
   EXPECT_EQ(g.CellRect(1, 10), TRect{});
   EXPECT_EQ(g.MaxTopRow(), 996);
 }
+
+TEST(GridDraw, ScrollingColumnsIntoView) {
+  TTestGrid g;
+  Layout(g);
+  g.SetColCount(100);
+  g.SetColWidths(48, 60);
+  EXPECT_EQ(g.VisibleColCount(), 5);  // 200 wide: record column 31 + 5 x 31 = 186
+  g.FocusCell(50, 1);
+  EXPECT_EQ(g.LeftCol(), 47);  // columns 47 to 50: 31 + 61 + 31 + 30 = 153 of the 169 beside it
+  EXPECT_EQ(g.MaxLeftCol(), 95);
+  g.FocusCell(3, 1);
+  EXPECT_EQ(g.LeftCol(), 3);
+}
