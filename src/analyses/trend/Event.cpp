@@ -23,7 +23,7 @@ bool TEventCriteria::ConditionHolds(const TEventCondition& condition, double val
     ParsedValue = ParsedValid ? CensoredValue(ParsedText) : 0;
   }
   if (!ParsedValid) return false;
-  return CompareValues(Trimmed(condition.Comparison), value, ParsedValue);
+  return CompareValues(condition.Comparison, value, ParsedValue);
 }
 
 bool TEventCriteria::MeetsCriteria(double value1, double value2, double& magnitude) {
