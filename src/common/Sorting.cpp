@@ -47,6 +47,17 @@ void Permute(TDynArray<T>& a, const TDynamicIntegerArray& index) {
   for (int i = 0; i < a.Length(); ++i) a[i] = old[index[i]];
 }
 
+// Sorts key and applies the same order to each companion, the key last;
+// returns the order.
+template <class... Companions>
+TDynamicIntegerArray SortWithCompanions(TDynamicDoubleArray& key, Companions&... companions) {
+  TDynamicIntegerArray index;
+  IndexSortDoubles(key, index);
+  (Permute(companions, index), ...);
+  Permute(key, index);
+  return index;
+}
+
 template <class T>
 void DeleteAt(TDynArray<T>& a, int index) {
   const int n = a.Length();
@@ -76,17 +87,11 @@ void SortDoubles(TDynamicDoubleArray& a) { SortInPlace(a); }
 void SortIntegers(TDynamicIntegerArray& a) { SortInPlace(a); }
 
 void SortDoublesWithDoubles(TDynamicDoubleArray& key, TDynamicDoubleArray& companion) {
-  TDynamicIntegerArray index;
-  IndexSortDoubles(key, index);
-  Permute(companion, index);
-  Permute(key, index);
+  SortWithCompanions(key, companion);
 }
 
 void SortDoublesWithIntegers(TDynamicDoubleArray& key, TDynamicIntegerArray& companion) {
-  TDynamicIntegerArray index;
-  IndexSortDoubles(key, index);
-  Permute(companion, index);
-  Permute(key, index);
+  SortWithCompanions(key, companion);
 }
 
 void SortDatesWithValues(TDynamicDateArray& dates, TDynamicDoubleArray& values) {
@@ -95,22 +100,12 @@ void SortDatesWithValues(TDynamicDateArray& dates, TDynamicDoubleArray& values) 
 
 void SortDatesWithValuesAndCovariate(TDynamicDateArray& dates, TDynamicDoubleArray& values,
                                      TDynamicDoubleArray& covariate) {
-  TDynamicIntegerArray index;
-  IndexSortDates(dates, index);
-  Permute(values, index);
-  Permute(covariate, index);
-  Permute(dates, index);
+  SortWithCompanions(dates, values, covariate);
 }
 
 void SortByKeyWithCompanions(TDynamicDoubleArray& key, TDynamicIntegerArray& a, TDynamicIntegerArray& b,
                              TDynamicIntegerArray& c, TDynamicDoubleArray& d, TDynamicIntegerArray& index) {
-  TDynamicIntegerArray order;
-  IndexSortDoubles(key, order);
-  Permute(a, order);
-  Permute(b, order);
-  Permute(c, order);
-  Permute(d, order);
-  Permute(key, order);
+  const TDynamicIntegerArray order = SortWithCompanions(key, a, b, c, d);
   if (index.Length() < order.Length()) index.SetLength(order.Length());
   for (int i = 0; i < order.Length(); ++i) index[i] = order[i];
 }
@@ -124,12 +119,7 @@ void SortDoublesWithSeries(TDynamicDoubleArray& key, TDynamicDoubleDoublearray& 
   Permute(key, index);
 }
 
-void SortDatesWithSeries(TDynamicDateArray& dates, TDynamicDoubleDoublearray& m) {
-  TDynamicIntegerArray index;
-  IndexSortDates(dates, index);
-  Permute(m, index);
-  Permute(dates, index);
-}
+void SortDatesWithSeries(TDynamicDateArray& dates, TDynamicDoubleDoublearray& m) { SortWithCompanions(dates, m); }
 
 void SortStringList(TStringList& list, bool ascending) {
   const int count = list.Count();
