@@ -178,8 +178,7 @@ TTextTable::TTextTable(TFontMetrics* metrics) : Today([] { return ::Today(); }) 
   }
   TextFont = DocumentFont;
   TableFont = DocumentFont;
-  const int width = Metrics->TextWidth(DocumentFont, kMeasureText);
-  AverageCharWidthV = width > 0 ? static_cast<int>(std::lround(width / 52.0)) : kUnmeasuredCharWidth;
+  MeasureFont(false);
 }
 
 TTextTable::~TTextTable() = default;
@@ -196,13 +195,13 @@ void TTextTable::SetFilename(const std::string& name) {
 void TTextTable::SetFont(const TFont& font) {
   DocumentFont = font;
   ForeColor = font.Color;
-  MeasureFont();
+  MeasureFont(true);
 }
 
-void TTextTable::MeasureFont() {
+void TTextTable::MeasureFont(bool reportFailure) {
   const int width = Metrics->TextWidth(DocumentFont, kMeasureText);
   if (width <= 0) {
-    MessageDlg(" Cannot access font", TMsgDlgType::mtError, mbOK);
+    if (reportFailure) MessageDlg(" Cannot access font", TMsgDlgType::mtError, mbOK);
     AverageCharWidthV = kUnmeasuredCharWidth;
     return;
   }

@@ -186,7 +186,9 @@ private:
   bool ParagraphOpenV = true;
 
   void RebuildHead();
-  void MeasureFont();
+  // Sets the average character width; reportFailure shows the message for
+  // a font that cannot be measured.
+  void MeasureFont(bool reportFailure);
   int Twips(int pixels) const;
   int MarginTwips() const;
   int FontNumber() const;
