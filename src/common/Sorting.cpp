@@ -66,6 +66,22 @@ void DeleteAt(TDynArray<T>& a, int index) {
   a.SetLength(n - 1);
 }
 
+// Idamax over the vector whose first element is x[first].
+int IdamaxFrom(int first, int n, const TDynamicDoubleArray& x, int incx) {
+  if (n < 1 || incx <= 0) return 0;
+  if (n == 1) return 1;
+  int best = 1;
+  double largest = std::fabs(x[first]);
+  for (int k = 2; k <= n; ++k) {
+    const double v = std::fabs(x[first + (k - 1) * incx]);
+    if (v > largest) {
+      best = k;
+      largest = v;
+    }
+  }
+  return best;
+}
+
 // First element of the strided walk of a vector of n elements (1-based).
 int StartOf(int n, int inc) { return inc < 0 ? (1 - n) * inc + 1 : 1; }
 
@@ -154,35 +170,9 @@ void DeleteDate(TDynamicDateArray& dates, int index) { DeleteAt(dates, index); }
 
 void DeleteDouble(TDynamicDoubleArray& values, int index) { DeleteAt(values, index); }
 
-int Idamax(int n, const TDynamicDoubleArray& x, int incx) {
-  if (n < 1 || incx <= 0) return 0;
-  if (n == 1) return 1;
-  int best = 1;
-  double largest = std::fabs(x.At1(1));
-  for (int k = 2; k <= n; ++k) {
-    const double v = std::fabs(x.At1(1 + (k - 1) * incx));
-    if (v > largest) {
-      best = k;
-      largest = v;
-    }
-  }
-  return best;
-}
+int Idamax(int n, const TDynamicDoubleArray& x, int incx) { return IdamaxFrom(1, n, x, incx); }
 
-int IdamaxZeroBased(int n, const TDynamicDoubleArray& x, int incx) {
-  if (n < 1 || incx <= 0) return 0;
-  if (n == 1) return 1;
-  int best = 1;
-  double largest = std::fabs(x[0]);
-  for (int k = 2; k <= n; ++k) {
-    const double v = std::fabs(x[(k - 1) * incx]);
-    if (v > largest) {
-      best = k;
-      largest = v;
-    }
-  }
-  return best;
-}
+int IdamaxZeroBased(int n, const TDynamicDoubleArray& x, int incx) { return IdamaxFrom(0, n, x, incx); }
 
 void Dswap(int n, TDynamicDoubleArray& x, int incx, TDynamicDoubleArray& y, int incy) {
   if (n <= 0) return;
