@@ -64,6 +64,18 @@ bool MatchOne(std::string_view pattern, size_t p, char c, size_t& advance) {
 std::string Trimmed(const std::string& s) { return std::string(TrimCell(s)); }
 
 bool Column(const TDynamicBooleanArray& kind, int c) { return c >= 0 && c < kind.Length() && kind[c]; }
+
+// Whether the cell has a value for its column: a number (signs allowed) in
+// a numeric column, a non-blank cell in a date column, anything in a text
+// column. scratch saves an allocation per cell.
+bool HasValue(const TColumnKinds& kinds, int column, std::string_view text, std::string& scratch) {
+  if (Column(kinds.NumericColumns, column)) {
+    scratch.assign(text);
+    return IsCensoredNumber(scratch);
+  }
+  if (Column(kinds.DateColumns, column)) return !TrimCell(text).empty();
+  return true;
+}
 }  // namespace
 
 bool MatchesWildcard(std::string_view text, std::string_view pattern) {
@@ -161,21 +173,12 @@ TDynamicIntegerArray CompleteRows(const TDataCells& cells, const TColumnKinds& k
   missingCount = 0;
   std::vector<int32_t> rows;
   rows.reserve(filtered.Length());
-  std::string cell;
+  std::string scratch;
   for (int32_t r : filtered) {
     bool missing = false;
-    if (dropMissing) {
-      for (int32_t c : columns) {
-        const std::string_view text = cells.Cell(c, r);
-        if (Column(kinds.NumericColumns, c)) {
-          cell.assign(text);
-          missing = !IsCensoredNumber(cell);
-        } else if (Column(kinds.DateColumns, c)) {
-          missing = TrimCell(text).empty();
-        }
-        if (missing) break;
-      }
-    }
+    if (dropMissing)
+      missing = std::any_of(columns.begin(), columns.end(),
+                            [&](int32_t c) { return !HasValue(kinds, c, cells.Cell(c, r), scratch); });
     if (missing)
       ++missingCount;
     else
@@ -187,15 +190,9 @@ TDynamicIntegerArray CompleteRows(const TDataCells& cells, const TColumnKinds& k
 TDynamicIntegerArray RowsWithValue(const TDataCells& cells, const TColumnKinds& kinds,
                                    const TDynamicIntegerArray& rows, int column) {
   std::vector<int32_t> selected;
-  for (int32_t r : rows) {
-    const std::string_view text = cells.Cell(column, r);
-    bool present = true;
-    if (Column(kinds.NumericColumns, column))
-      present = IsCensoredNumber(std::string(text));
-    else if (Column(kinds.DateColumns, column))
-      present = !TrimCell(text).empty();
-    if (present) selected.push_back(r);
-  }
+  std::string scratch;
+  for (int32_t r : rows)
+    if (HasValue(kinds, column, cells.Cell(column, r), scratch)) selected.push_back(r);
   return TDynamicIntegerArray::FromVector(selected);
 }
 
