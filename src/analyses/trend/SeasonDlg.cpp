@@ -15,9 +15,6 @@ TSeasonDlg* SeasonDlg = nullptr;
 
 namespace {
 
-// Days of each month; February without its leap day.
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 int Tag(const QObject* o) { return o->property("tag").toInt(); }
 
 // The combo boxes of a page, in the order the page holds them.
@@ -122,7 +119,7 @@ void TSeasonDlg::MonthChange(int season) {
   if (!changed) changed = SeasonBox(ui->PageControl1->currentWidget(), season);
   if (!changed) return;
   const int month = changed->currentIndex();
-  const int days = month >= 0 && month < 12 ? kMonthDays[month] : 31;
+  const int days = month >= 0 && month < 12 ? SeasonMonthDays(month + 1) : 31;
   for (int p = 0; p < ui->PageControl1->count(); ++p) {
     QComboBox* day = SeasonBox(ui->PageControl1->widget(p), -season);
     if (!day) continue;

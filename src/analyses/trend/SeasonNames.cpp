@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 
+#include "DateTime.h"
+
 namespace {
-// Days of each month in a year that is not a leap year.
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// A year that is not a leap year.
+constexpr int kCommonYear = 2001;
 }  // namespace
+
+int SeasonMonthDays(int month) { return DaysInMonth(kCommonYear, month); }
 
 TDynamicStringArray SeasonLabels(const TDynamicIntegerArray& seasons, const TMonthNames& shortNames,
                                  const TMonthNames& longNames) {
@@ -23,7 +27,7 @@ TDynamicStringArray SeasonLabels(const TDynamicIntegerArray& seasons, const TMon
     int endMonth = next / 100, endDay = next % 100 - 1;
     if (endDay == 0) {
       endMonth = endMonth - 1 == 0 ? 12 : endMonth - 1;
-      endDay = kMonthDays[month(endMonth)];
+      endDay = SeasonMonthDays(month(endMonth) + 1);
     }
     std::string label;
     if (n == 12)
