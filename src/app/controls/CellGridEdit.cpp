@@ -650,15 +650,13 @@ void TCellGridModel::ClipboardPaste() {
     }
   }
   if (startCol < 0 || row < 0) return;
+  const TTextLines lines{std::string(text)};
   BeginUpdate();
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  for (int i = 0; i < lines.Count(); ++i, ++row) {
     // Every pasted line gets a row, so nothing lands beyond RowCount.
     if (row >= FRowCount) SetRowCount(row + 1);
     int col = startCol;
-    const std::string_view line = text.substr(pos, end - pos);
+    const std::string_view line = lines.Line(i);
     size_t fieldStart = 0;
     while (true) {
       const size_t tab = line.find('\t', fieldStart);
@@ -670,9 +668,6 @@ void TCellGridModel::ClipboardPaste() {
       if (tab == std::string_view::npos) break;
       fieldStart = tab + 1;
     }
-    if (end < text.size()) end += (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
-    pos = end;
-    ++row;
   }
   EndUpdate();
 }

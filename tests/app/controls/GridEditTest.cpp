@@ -303,6 +303,14 @@ TEST(Clipboard, PasteStartsAndGrows) {
   w.ClipboardPaste();
   EXPECT_EQ(w.ColCount(), 7);
   EXPECT_EQ(w.Cells(6, 1), "r");
+  // An empty line empties its cell; a NUL ends the text.
+  TTestGrid n;
+  n.SetCells(1, 2, "old");
+  n.SetSelection(TGridRect{1, 1, 1, 1});
+  n.Clipboard = std::string("a\r\n\rb\0c\nd", 9);
+  n.ClipboardPaste();
+  EXPECT_EQ(Dump(n, 1, 1, 1, 4), "a\n\nb\n\n");
+  EXPECT_EQ(n.RowCount(), 5);
   // No text on the clipboard: nothing happens.
   TTestGrid e;
   e.ClipboardPaste();
