@@ -1,10 +1,5 @@
 #include "Encoding.h"
 
-#include <array>
-#include <string_view>
-
-#include "TextEncoding.h"
-
 int CodePointToCp1252(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
   for (int b = 0x80; b < 0xA0; ++b)
