@@ -65,8 +65,8 @@ private:
   std::vector<TGroupState> States;
   std::set<int> SymbolFonts;
   int DeclaringFont = -1;
-  int PendingSkip = 0;
-  char32_t HighSurrogate = 0;  // fallback characters after \uN still to drop
+  int PendingSkip = 0;          // fallback characters after \uN still to drop
+  char32_t HighSurrogate = 0;  // a \uN high surrogate waiting for its low half
   bool AtGroupStart = false;
   std::string Out;
   bool CellPending = false;  // a TAB after a \cell, dropped when \row follows
