@@ -93,6 +93,16 @@ bool TakeMonth(std::string& w, std::string& cell, char s, std::string& dateForma
   return true;
 }
 
+// Up to nine digits at text[i], read as a number; i moves past them. False
+// when there is no digit there.
+bool ReadDigits(const std::string& text, size_t& i, int& value) {
+  const size_t start = i;
+  long v = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) v = v * 10 + (text[i++] - '0');
+  value = static_cast<int>(v);
+  return i > start;
+}
+
 bool TryConvertTime(const std::string& text, double& fraction);
 
 // Steps shared by both orders: the time of day, the year and the
@@ -155,11 +165,9 @@ bool TryConvertDate(const std::string& text, const std::string& dateFormat, TDat
   const size_t n = text.size();
   for (;;) {
     while (i < n && text[i] == ' ') ++i;
-    const size_t start = i;
-    long v = 0;
-    while (i < n && text[i] >= '0' && text[i] <= '9' && i - start < 9) v = v * 10 + (text[i++] - '0');
-    if (i == start || count == 3) return false;
-    numbers[count++] = static_cast<int>(v);
+    int v = 0;
+    if (!ReadDigits(text, i, v) || count == 3) return false;
+    numbers[count++] = v;
     if (i < n && text[i] == DateSeparator) {
       ++i;
       continue;
@@ -210,25 +218,18 @@ bool TryConvertTime(const std::string& text, double& fraction) {
       }
     }
   };
-  auto number = [&](int& value) {
-    const size_t start = i;
-    long v = 0;
-    while (i < n && t[i] >= '0' && t[i] <= '9' && i - start < 9) v = v * 10 + (t[i++] - '0');
-    value = static_cast<int>(v);
-    return i > start;
-  };
   takeMarker();
   int hour = 0, minute = 0, second = 0, ms = 0;
-  if (!number(hour)) return false;
+  if (!ReadDigits(t, i, hour)) return false;
   if (i < n && t[i] == TimeSeparator) {
     ++i;
-    if (!number(minute)) return false;
+    if (!ReadDigits(t, i, minute)) return false;
     if (i < n && t[i] == TimeSeparator) {
       ++i;
-      if (!number(second)) return false;
+      if (!ReadDigits(t, i, second)) return false;
       if (i < n && t[i] == '.') {
         ++i;
-        if (!number(ms)) return false;
+        if (!ReadDigits(t, i, ms)) return false;
       }
     }
   }
