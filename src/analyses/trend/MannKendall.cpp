@@ -134,13 +134,11 @@ double TMannKendall::ExactP(int n, double s) {
 }
 
 int TMannKendall::Compute() {
-  Ties = 0;
   const int n = Values.Length();
   Slopes.Clear();
-  TDynamicDoubleArray values = Values.Copy();
   TDynamicDateArray dates = Dates.Copy(0, n);
-  S = KendallS(values, dates, Slopes);
-  Variance = ComputeVariance(values, Ties);
+  S = KendallS(Values, dates, Slopes);
+  Variance = ComputeVariance(Values, Ties);
   Median = ::Median(Values);
   Z = ContinuityCorrectedZ(S, Variance);
   P = n <= 10 ? ExactP(n, S) : static_cast<double>(NormalTwoTailProbability(Z));
@@ -154,7 +152,6 @@ int TMannKendall::Compute() {
     } else {
       Values = residuals;
       AdjMedian = ::Median(residuals) + Median;
-      AdjTies = 0;
       Slopes.Clear();
       AdjS = KendallS(residuals, dates, Slopes);
       AdjVariance = ComputeVariance(residuals, AdjTies);
