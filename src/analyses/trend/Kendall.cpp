@@ -75,6 +75,8 @@ void TKendall::SeasonSums(const TDynamicDoubleArray& values, const std::vector<i
   const int n = values.Length();
   matrix.assign(nSeasons + 1, std::vector<double>(NYears + 1, MissingValue));
   Slopes.Clear();
+  s = variance = 0;
+  ties = 0;
   for (int season = 1; season <= nSeasons; ++season) {
     std::vector<double> x, t;
     for (int i = 0; i < n; ++i) {
@@ -94,8 +96,6 @@ void TKendall::SeasonSums(const TDynamicDoubleArray& values, const std::vector<i
 }
 
 int TKendall::Compute() {
-  S = Variance = 0;
-  Ties = 0;
   const int n = Values.Length();
   const int nSeasons = Seasons.Length();
   std::vector<int> seasonYear(n);
@@ -121,8 +121,6 @@ int TKendall::Compute() {
     } else {
       Values = residuals;
       AdjMedian = ::Median(residuals) + Median;
-      AdjVariance = AdjS = 0;
-      AdjTies = 0;
       SeasonSums(residuals, seasonYear, firstYear, AdjS, AdjVariance, AdjTies, matrix);
       const double adjCovariance = InterSeasonCovariance(NYears, nSeasons, matrix);
       AdjZ = ContinuityCorrectedZ(AdjS, AdjVariance);

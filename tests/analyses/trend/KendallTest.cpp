@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CovariateAdjustment.h"
 #include "CsvFixture.h"
 #include "DateTime.h"
 #include "MannKendall.h"
@@ -82,6 +84,62 @@ TEST(SeasonalKendall, EdgeCases) {
   EXPECT_EQ(oneYear.Variance, 2);
   EXPECT_EQ(oneYear.S, 0);
   EXPECT_EQ(oneYear.SenSlope, 0);
+}
+
+// The adjusted results are those of the test on the residuals, and an
+// engine run for one group after another gives each group what a fresh
+// engine gives.
+TEST(SeasonalKendall, AdjustmentAndAnotherGroup) {
+  std::vector<double> t, x, c;
+  for (int y = 2000; y < 2008; ++y)
+    for (int month : {1, 4, 7, 10}) {
+      t.push_back(EncodeDate(y, month, 15));
+      c.push_back(3 + std::sin(y * 1.3 + month));
+      x.push_back(std::round(10 * (0.2 * (y - 2000) + 2 * c.back() + month % 3)) / 10);
+    }
+  const TDynamicIntegerArray seasons = {101, 401, 701, 1001};
+  const auto fill = [&](TKendall& k, size_t n) {
+    k.Values = TDynamicDoubleArray::FromVector({x.begin(), x.begin() + n});
+    k.Dates = TDynamicDateArray::FromVector({t.begin(), t.begin() + n});
+    k.Covariate = TDynamicDoubleArray::FromVector({c.begin(), c.begin() + n});
+    k.Seasons = seasons;
+    k.Adjust = true;
+    k.Method = cmLinear;
+  };
+  TKendall k;
+  fill(k, x.size());
+  k.Compute();
+  ASSERT_TRUE(k.Adjust);
+  const TKendall plain = RunSeasonal(x, t, seasons);
+  EXPECT_EQ(k.S, plain.S);
+  EXPECT_EQ(k.Variance, plain.Variance);
+  EXPECT_EQ(k.Ties, plain.Ties);
+  EXPECT_EQ(k.CorrectedP, plain.CorrectedP);
+  EXPECT_EQ(k.SenSlope, plain.SenSlope);
+  const TKendall residual = RunSeasonal(k.Values.ToVector(), t, seasons);
+  EXPECT_EQ(k.AdjS, residual.S);
+  EXPECT_EQ(k.AdjVariance, residual.Variance);
+  EXPECT_EQ(k.AdjTies, residual.Ties);
+  EXPECT_EQ(k.AdjZ, residual.Z);
+  EXPECT_EQ(k.AdjP, residual.P);
+  EXPECT_EQ(k.AdjCorrectedP, residual.CorrectedP);
+  EXPECT_EQ(k.AdjSenSlope, residual.SenSlope);
+  EXPECT_EQ(k.AdjMedian, residual.Median + plain.Median);
+
+  // The next group: the first five years.
+  TKendall fresh;
+  fill(fresh, 20);
+  fresh.Compute();
+  fill(k, 20);
+  k.Compute();
+  EXPECT_EQ(k.S, fresh.S);
+  EXPECT_EQ(k.Variance, fresh.Variance);
+  EXPECT_EQ(k.Ties, fresh.Ties);
+  EXPECT_EQ(k.CorrectedP, fresh.CorrectedP);
+  EXPECT_EQ(k.AdjS, fresh.AdjS);
+  EXPECT_EQ(k.AdjVariance, fresh.AdjVariance);
+  EXPECT_EQ(k.AdjTies, fresh.AdjTies);
+  EXPECT_EQ(k.AdjCorrectedP, fresh.AdjCorrectedP);
 }
 
 std::vector<double> Column(const TCsvTable& table, int column) {
