@@ -7,6 +7,7 @@
 #include "Checks.h"
 #include "SomData.h"
 #include "StringList.h"
+#include "TextUtils.h"
 
 namespace {
 char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
@@ -61,8 +62,6 @@ bool MatchOne(std::string_view pattern, size_t p, char c, size_t& advance) {
   return Fold(pattern[p]) == Fold(c);
 }
 
-std::string Trimmed(const std::string& s) { return std::string(TrimCell(s)); }
-
 bool Column(const TDynamicBooleanArray& kind, int c) { return c >= 0 && c < kind.Length() && kind[c]; }
 
 // Whether the cell has a value for its column: a number (signs allowed) in
@@ -106,12 +105,12 @@ bool NumericFilterValueValid(const std::string& value) {
 }
 
 TRowFilter::TRowFilter(const TDataCells& cells, const TColumnKinds& kinds, const TFilterSettings& settings)
-    : Cells(cells), Kinds(kinds), Joiner(Trimmed(settings.Joiner)), Active(settings.Active) {
+    : Cells(cells), Kinds(kinds), Joiner(Trim(settings.Joiner)), Active(settings.Active) {
   auto prepare = [&](const TFilterCondition& c, bool used) {
     TPrepared p;
     p.Used = used && c.Column >= 0;
     p.Column = c.Column;
-    p.Op = Trimmed(c.Comparison);
+    p.Op = Trim(c.Comparison);
     p.Value = c.Value;
     p.Wildcard = HasWildcard(c.Value);
     p.Date = c.Date;
