@@ -1,7 +1,5 @@
 #include "Kendall.h"
 
-#include <cmath>
-
 #include "CovariateAdjustment.h"
 #include "MannKendall.h"
 #include "PNormal.h"
