@@ -22,12 +22,6 @@ std::string FolderOf(const std::string& fileName, bool withSeparator) {
   return fileName.substr(0, withSeparator ? slash + 1 : slash);
 }
 
-std::string LowerExtension(const std::string& fileName) {
-  std::string ext = std::filesystem::path(fileName).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 bool HasFontRecords(const TPropList& list) {
   for (const auto& p : list)
     if (p && p->Font) return true;

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -189,6 +190,12 @@ int FindNonNumericRow(const TDataCells& cells, int col, int start, bool forward)
       if (nonNumeric(r)) return r;
   }
   return -1;
+}
+
+std::string LowerExtension(const std::string& fileName) {
+  std::string ext = std::filesystem::path(fileName).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
 }
 
 void ReplaceFileContent(const std::string& fileName, const std::string& content) {

@@ -77,6 +77,11 @@ void AddColumnEntries(const TDataCells& cells, const std::function<int(int col)>
 // allowed); the header row is never searched. -1 when there is none.
 int FindNonNumericRow(const TDataCells& cells, int col, int start, bool forward);
 
+// --- Data files -------------------------------------------------------------------
+// The extension of a file name, dot included, in lower case: what tells a
+// data file's type when it is read or written (".csv", ".xlsx").
+std::string LowerExtension(const std::string& fileName);
+
 // --- Writing modified data --------------------------------------------------------
 // Replaces fileName by content only once content is completely written: the
 // bytes go to a new file beside it, which is then renamed over it. Throws

@@ -1,8 +1,6 @@
 // Editing the data in the grid: switching between range selection and
 // editing, recording edits, cutting, renaming a column, the search for
 // non-numeric values, and the prompt that saves edited data.
-#include <filesystem>
-
 #include "CellPropGrid.h"
 #include "Exceptions.h"
 #include "FindDlg.h"
@@ -94,8 +92,7 @@ void TMain::SaveModifiedData() {
   SaveDialog.FileName = DataFileName;
   if (!ModalUI().SaveDialog(SaveDialog)) return;
   const std::string fileName = SaveDialog.FileName;
-  std::string ext = std::filesystem::path(fileName).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = LowerExtension(fileName);
   if (ext == ".xls" || ext == ".xlsx") {
     // Workbooks are written through the spreadsheet program, which is not
     // available: the save is not done and the data file stays.
