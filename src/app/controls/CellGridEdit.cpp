@@ -616,12 +616,10 @@ void TCellGridModel::CopyToClipboard(char delimiter, TGridRect rect) {
 }
 
 void TCellGridModel::PasteFromClipboard(char delimiter, TGridRect rect) {
-  const std::optional<std::string> text = GetClipboardText();
+  std::optional<std::string> text = GetClipboardText();
   if (!text) return;
-  TTextLines split(*text);
-  TStringList lines;
-  for (int k = 0; k < split.Count(); ++k) lines.Add(std::string(split.Line(k)));
-  ImportStrings(lines, delimiter, rect);
+  TTextLines lines(std::move(*text));
+  ImportLines(lines, delimiter, rect);
 }
 
 void TCellGridModel::ClipboardPaste() {

@@ -355,6 +355,16 @@ TEST(Clipboard, CopyCutAndPasteMessages) {
   g.SetSelection(TGridRect{1, 1, 2, 2});
   g.PasteMessage();
   EXPECT_EQ(Dump(g, 1, 1, 2, 2), "a|b\nc|d\n");
+  // Also into a grid that keeps other texts, blank-separated or not.
+  TTestGrid p;
+  p.SetCells(3, 3, "keep");
+  p.SetSelection(TGridRect{1, 1, 2, 2});
+  p.Clipboard = "  x   y \r\nz  w\r\n";
+  p.PasteMessage();
+  EXPECT_EQ(Dump(p, 1, 1, 3, 3), "x|y|\nz|w|\n||keep\n");
+  p.Clipboard = "1\t2\r\n3\t4\r\n";
+  p.PasteMessage();
+  EXPECT_EQ(Dump(p, 1, 1, 3, 3), "1|2|\n3|4|\n||keep\n");
   // Ctrl+Insert copies.
   g.Clipboard.reset();
   int key = vkInsert;
