@@ -147,11 +147,10 @@ void TMain::SetDataGrid(const std::string& fileName) {
     for (int r = 1; r < rows; ++r) {
       for (int c = 1; c < cols; ++c) {
         const std::string_view cell = grid.CellView(c, r);
-        const std::string_view trimmed = TrimCell(cell);
+        const std::string_view kept = NormaliseCell(cell);
         // Most cells need no change; rewriting only the others keeps a
         // large load cheap.
-        if (trimmed.size() == cell.size() && !(cell.size() == 2 && NormaliseCell(cell).empty())) continue;
-        grid.SetCells(c, r, NormaliseCell(cell));
+        if (kept.size() != cell.size()) grid.SetCells(c, r, std::string(kept));
       }
       bar.Step(static_cast<double>(cols) * r);
     }

@@ -22,10 +22,10 @@ std::string_view TrimCell(std::string_view text) {
   return text.substr(first, last - first);
 }
 
-std::string NormaliseCell(std::string_view text) {
+std::string_view NormaliseCell(std::string_view text) {
   const std::string_view t = TrimCell(text);
   if (t.size() == 2 && (t[0] == 'N' || t[0] == 'n') && (t[1] == 'A' || t[1] == 'a')) return {};
-  return std::string(t);
+  return t;
 }
 
 std::string StripHeaderSuffix(const std::string& header) {

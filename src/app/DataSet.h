@@ -31,8 +31,9 @@ std::string_view TrimCell(std::string_view text);
 
 // --- Normalisation ------------------------------------------------------------
 // A data cell as the loader keeps it: trimmed, and empty when it reads "NA"
-// in any letter case.
-std::string NormaliseCell(std::string_view text);
+// in any letter case. The result is a part of text (or empty), so it is
+// shorter than text exactly when the cell needs rewriting.
+std::string_view NormaliseCell(std::string_view text);
 // A header ending in a bracketed suffix of at most two characters loses it
 // with its brackets ("Nitrate(2)" -> "Nitrate", "Flow (m3)" -> "Flow ");
 // longer suffixes stay ("pH (25C)").
