@@ -612,23 +612,13 @@ TMyBrush& TCellGridModel::BrushFixedRow(int row) { return BrushOf(RecordSlot(Pro
 // for a fixed cell); the first that has the field set decides.
 
 namespace {
+// fixedLists: the column and row records come from the fixed lists.
 template <class Has>
-const TCellProperties* ResolveRecord(const TCellGridModel& g, int col, int row, Has has) {
-  const bool fixed = g.IsFixed(col, row);
+const TCellProperties* ResolveRecord(const TCellGridModel& g, int col, int row, bool fixedLists, Has has) {
   const TCellProperties* order[3] = {
       g.CellRecord(col, row),
-      TCellGridModel::RecordAt(fixed ? g.PropFixedCol : g.PropCol, col),
-      TCellGridModel::RecordAt(fixed ? g.PropFixedRow : g.PropRow, row)};
-  for (const TCellProperties* p : order)
-    if (p && has(*p)) return p;
-  return nullptr;
-}
-
-// The selection colours look at the cell, column and row records only.
-template <class Has>
-const TCellProperties* ResolveSelected(const TCellGridModel& g, int col, int row, Has has) {
-  const TCellProperties* order[3] = {g.CellRecord(col, row), TCellGridModel::RecordAt(g.PropCol, col),
-                                     TCellGridModel::RecordAt(g.PropRow, row)};
+      TCellGridModel::RecordAt(fixedLists ? g.PropFixedCol : g.PropCol, col),
+      TCellGridModel::RecordAt(fixedLists ? g.PropFixedRow : g.PropRow, row)};
   for (const TCellProperties* p : order)
     if (p && has(*p)) return p;
   return nullptr;
@@ -636,43 +626,44 @@ const TCellProperties* ResolveSelected(const TCellGridModel& g, int col, int row
 }  // namespace
 
 TMyAlign TCellGridModel::CellAlignment(int col, int row) const {
-  if (auto p = ResolveRecord(*this, col, row, [](auto& r) { return r.Alignment != alDefault; }))
+  if (auto p = ResolveRecord(*this, col, row, IsFixed(col, row), [](auto& r) { return r.Alignment != alDefault; }))
     return p->Alignment;
   return FAlignment == alDefault ? alLeft : FAlignment;
 }
 
 T_Wordwrap TCellGridModel::CellWordwrap(int col, int row) const {
-  if (auto p = ResolveRecord(*this, col, row, [](auto& r) { return r.Wordwrap != ww_default; }))
+  if (auto p = ResolveRecord(*this, col, row, IsFixed(col, row), [](auto& r) { return r.Wordwrap != ww_default; }))
     return p->Wordwrap;
   return FWordwrap == ww_default ? ww_none : FWordwrap;
 }
 
 bool TCellGridModel::CellEditable(int col, int row) const {
-  if (auto p = ResolveRecord(*this, col, row, [](auto& r) { return r.Editable != 0; }))
+  if (auto p = ResolveRecord(*this, col, row, IsFixed(col, row), [](auto& r) { return r.Editable != 0; }))
     return p->Editable == 2;
   return FEditable;
 }
 
 const TMyFont& TCellGridModel::CellFont(int col, int row) const {
-  if (auto p = ResolveRecord(*this, col, row, [](auto& r) { return r.Font != nullptr; }))
+  if (auto p = ResolveRecord(*this, col, row, IsFixed(col, row), [](auto& r) { return r.Font != nullptr; }))
     return *p->Font;
   return IsFixed(col, row) ? FFixedFont : FFont;
 }
 
 const TMyBrush& TCellGridModel::CellBrush(int col, int row) const {
-  if (auto p = ResolveRecord(*this, col, row, [](auto& r) { return r.Brush != nullptr; }))
+  if (auto p = ResolveRecord(*this, col, row, IsFixed(col, row), [](auto& r) { return r.Brush != nullptr; }))
     return *p->Brush;
   return IsFixed(col, row) ? FFixedBrush : FBrush;
 }
 
+// The selection colours look at the cell, column and row records only.
 TColor TCellGridModel::CellSelectedColor(int col, int row) const {
-  if (auto p = ResolveSelected(*this, col, row, [](auto& r) { return r.SelectedBrush != nullptr; }))
+  if (auto p = ResolveRecord(*this, col, row, false, [](auto& r) { return r.SelectedBrush != nullptr; }))
     return p->SelectedBrush->Color();
   return FSelectedCellColor;
 }
 
 TColor TCellGridModel::CellSelectedFontColor(int col, int row) const {
-  if (auto p = ResolveSelected(*this, col, row, [](auto& r) { return r.SelectedFont != nullptr; }))
+  if (auto p = ResolveRecord(*this, col, row, false, [](auto& r) { return r.SelectedFont != nullptr; }))
     return p->SelectedFont->Color();
   return FSelectedFontColor;
 }
