@@ -150,11 +150,8 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
 
   const double delta = (x.At1(n) - x.At1(1)) / LowessDeltaDivisor;
   const int ns = std::max(2, std::min(n, static_cast<int>(n * f)));
+  if (!rwInOut.Empty() && rwInOut.Length() != n + 1) rwInOut.SetLength(n + 1);
   TDynamicDoubleArray rw = rwInOut.Empty() ? TDynamicDoubleArray(n + 1) : rwInOut;
-  if (!rwInOut.Empty() && rw.Length() != n + 1) {
-    rwInOut.SetLength(n + 1);
-    rw = rwInOut;
-  }
 
   for (int iter = 1; iter <= nsteps + 1; ++iter) {
     int nleft = 1, nright = ns, last = 0, i = 1;

@@ -112,6 +112,12 @@ TEST(Lowess, SetsEveryRobustnessWeight) {
   Lowess(x, y, 1, 0.8, ysStale, stale);
   EXPECT_EQ(ysFresh.ToVector(), ysStale.ToVector());
   EXPECT_EQ(fresh.ToVector(), stale.ToVector());
+  // A weight array of another length is resized to n + 1 and filled alike.
+  TDynamicDoubleArray shortWeights = {7, 7, 7};
+  TDynamicDoubleArray ysShort;
+  Lowess(x, y, 1, 0.8, ysShort, shortWeights);
+  EXPECT_EQ(ysShort.ToVector(), ysFresh.ToVector());
+  EXPECT_EQ(shortWeights.ToVector(), fresh.ToVector());
   EXPECT_EQ(stale[0], 0);
   EXPECT_EQ(stale.At1(11), 0) << "the outlier (x = 10) is excluded";
   for (int k = 1; k <= 21; ++k) {
