@@ -51,13 +51,6 @@ TGridRect NormaliseExportRect(TGridRect r, int colCount, int rowCount) {
   return r;
 }
 
-std::string_view TrimText(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return s.substr(b, e - b);
-}
-
 bool DetectDelimiter(TStringList& lines, char& delimiter) {
   const TDelimiterChoice choice = ChooseDelimiter(TStringListLines{lines}, delimiter);
   if (!choice.Found) return false;

@@ -682,6 +682,3 @@ bool DetectDelimiter(TStringList& lines, char& delimiter);
 // same for bottom and top (right and bottom are checked against the sides
 // as given).
 TGridRect NormaliseExportRect(TGridRect rect, int colCount, int rowCount);
-
-// Trims the characters 0 to 32 at both ends.
-std::string_view TrimText(std::string_view s);

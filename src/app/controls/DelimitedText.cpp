@@ -60,15 +60,20 @@ int WordCount(std::string_view line) {
   return words;
 }
 
+std::string_view TrimText(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
 std::string CollapseBlanks(std::string_view line) {
-  size_t b = 0, e = line.size();
-  while (b < e && static_cast<unsigned char>(line[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
+  const std::string_view trimmed = TrimText(line);
   std::string out;
-  out.reserve(e - b);
-  for (size_t i = b; i < e; ++i) {
-    if (line[i] == ' ' && !out.empty() && out.back() == ' ') continue;
-    out += line[i];
+  out.reserve(trimmed.size());
+  for (const char c : trimmed) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += c;
   }
   return out;
 }

@@ -50,6 +50,8 @@ struct TDelimiterChoice {
 bool IsBlankLine(std::string_view line);
 // Maximal runs of bytes above 32.
 int WordCount(std::string_view line);
+// Without the codes 0 to 32 at both ends.
+std::string_view TrimText(std::string_view s);
 // Trimmed at both ends, every run of blanks reduced to a single blank.
 std::string CollapseBlanks(std::string_view line);
 // True when the line holds a byte of code 33 to 126.
