@@ -5,9 +5,7 @@
 class TMemoryStream;
 
 // Empties the clipboard and puts the whole stream on it, read from position
-// 0 in pieces of at most 32768 bytes (stopping early only when a read yields
-// nothing), as the one format given. The clipboard layer keeps the length
-// with the bytes, so no terminating zero is added. The stream is left at
-// the position where reading stopped. Clipboard failures throw
-// EClipboardError.
+// 0, as the one format given. The clipboard layer keeps the length with the
+// bytes, so no terminating zero is added. The stream is left at its end.
+// Clipboard failures throw EClipboardError.
 void StreamToClipboard(TMemoryStream& stream, TClipboardFormat format);

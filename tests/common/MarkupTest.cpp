@@ -250,6 +250,7 @@ TEST(ClipboardStream, PutsTheWholeStreamOnTheClipboardAlone) {
   stream.SetPosition(100);
   StreamToClipboard(stream, TClipboardFormat::Html);
   EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Html), bytes);
+  EXPECT_EQ(stream.Position(), stream.Size());
   EXPECT_FALSE(clipboard.HasFormat(TClipboardFormat::Text));
 
   TMemoryStream empty;
