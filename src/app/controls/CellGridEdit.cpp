@@ -196,10 +196,6 @@ void TCellGridModel::EndEdit(bool cancel) {
   }
 }
 
-bool TCellGridModel::EditorHasSelection() const {
-  return FEditorCreated && EditorFocused() && EditorSelLength() > 0;
-}
-
 // --- Next cell ----------------------------------------------------------------------------
 
 void TCellGridModel::NextCell(T_nextcell direction, T_lastcell endRule, int& col, int& row) {

@@ -438,7 +438,6 @@ public:
   void EndEdit(bool cancel);
   // The editor changed the text of its cell.
   void SetEditText(int col, int row, const std::string& value);
-  bool EditorHasSelection() const;
   // One step of the next-cell rule; col, row become -1, -1 past the end
   // (unless the end rule gives another cell).
   void NextCell(T_nextcell direction, T_lastcell endRule, int& col, int& row);
@@ -447,7 +446,6 @@ public:
   // DispatchPostedMessages).
   void HandleGridMessage(int message, int col, int row);
   void DispatchPostedMessages();
-  bool HasPostedMessages() const { return !Posted.empty(); }
 
   // --- Keyboard, mouse, focus (the window side forwards its events) -------
   // Key down on the grid; returns true when the key was consumed.

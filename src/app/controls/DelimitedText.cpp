@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "ComponentStream.h"
 #include "Exceptions.h"
+#include "TextEncoding.h"
 
 TTextLines::TTextLines(std::string text) : Owned(std::move(text)) {
   if (const void* nul = std::memchr(Owned.data(), '\0', Owned.size()))

@@ -23,8 +23,6 @@ public:
 
   int Count() const { return static_cast<int>(Spans.size()); }
   std::string_view Line(int k) const { return std::string_view(Data + Spans[k].Start, Spans[k].Length); }
-  // Offset of line k in the buffer.
-  uint64_t LineOffset(int k) const { return Spans[k].Start; }
   // Hands the buffer over (to be kept elsewhere, at the returned address);
   // the lines then read from there.
   std::string TakeBuffer() { return std::move(Owned); }

@@ -59,10 +59,6 @@ public:
 
   // Bytes held: the buffer and the cell and object vectors.
   size_t MemoryBytes() const;
-  // Columns that have (or had) a stored cell.
-  int StoredColumns() const { return static_cast<int>(Columns.size()); }
-  // Bytes of text referenced by cells.
-  uint64_t LiveBytes() const { return Live; }
 
 private:
   struct TCellRef {

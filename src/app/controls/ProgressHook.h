@@ -42,7 +42,6 @@ public:
   ~TProgressJob();
   TProgressJob(const TProgressJob&) = delete;
   TProgressJob& operator=(const TProgressJob&) = delete;
-  TProgressWindow* Window() const { return Owned.get(); }
 
 private:
   std::unique_ptr<TProgressWindow> Owned;
