@@ -5,7 +5,6 @@
 
 #include "AllDefs.h"
 #include "DateTime.h"
-#include "Exceptions.h"
 #include "ModalUI.h"
 #include "NumberFormat.h"
 #include "StringList.h"
