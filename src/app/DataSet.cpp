@@ -72,7 +72,7 @@ void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::func
   kinds.NumericMax = TDynamicDoubleArray(cols);
   kinds.DateMin = TDynamicDoubleArray(cols);
   kinds.DateMax = TDynamicDoubleArray(cols);
-  std::vector<int> count(std::max(cols, 0), 0);
+  std::vector<bool> seen(std::max(cols, 0), false);  // a non-blank cell was met
   if (cols > 0) kinds.DateColumns[0] = true;
   for (int c = 1; c < cols; ++c) {
     kinds.NumericColumns[c] = true;
@@ -81,16 +81,6 @@ void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::func
     kinds.DateMin[c] = 1e30;
     kinds.DateMax[c] = -1e30;
   }
-  auto takeDate = [&](int c, double d) {
-    kinds.DateMin[c] = std::min(kinds.DateMin[c], d);
-    kinds.DateMax[c] = std::max(kinds.DateMax[c], d);
-  };
-  auto makeText = [&](int c) {
-    kinds.NumericColumns[c] = false;
-    kinds.DateColumns[c] = false;
-    kinds.TextColumns[c] = true;
-  };
-
   // Date columns repeat their dates; a text is parsed once for each
   // separator state it meets (parsing reads and sets DateSeparator), which
   // gives the same days and leaves the same separator as parsing every cell.
@@ -136,36 +126,28 @@ void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::func
         number = true;
         if (kinds.NumericColumns[c]) v = CensoredValue(s);
       }
+      const bool first = !seen[c];
+      seen[c] = true;
       if (number) {
         // A number in a column that is no longer numeric changes nothing.
         if (kinds.NumericColumns[c]) {
           kinds.NumericMin[c] = std::min(v, kinds.NumericMin[c]);
           kinds.NumericMax[c] = std::max(v, kinds.NumericMax[c]);
-          ++count[c];
         }
-      } else if (count[c] == 0) {
-        kinds.NumericColumns[c] = false;
-        const double d = parseDate(s);
-        if (d != 0) {
-          kinds.DateColumns[c] = true;
-          takeDate(c, d);
-        } else {
-          kinds.TextColumns[c] = true;
-        }
-        ++count[c];
-      } else if (kinds.NumericColumns[c]) {
-        makeText(c);
-        ++count[c];
-      } else if (kinds.DateColumns[c]) {
-        const double d = parseDate(s);
-        if (d != 0)
-          takeDate(c, d);
-        else
-          makeText(c);
-        ++count[c];
+        continue;
+      }
+      // Any other cell ends a numeric column. The first value decides
+      // between a date column and text; after it, a cell is read as a date
+      // only in a date column, and any cell that is not a date makes text.
+      const double d = first || kinds.DateColumns[c] ? parseDate(s) : 0;
+      kinds.NumericColumns[c] = false;
+      if (d != 0) {
+        kinds.DateColumns[c] = true;
+        kinds.DateMin[c] = std::min(kinds.DateMin[c], d);
+        kinds.DateMax[c] = std::max(kinds.DateMax[c], d);
       } else {
-        makeText(c);
-        ++count[c];
+        kinds.DateColumns[c] = false;
+        kinds.TextColumns[c] = true;
       }
     }
   }

@@ -111,11 +111,12 @@ TEST(Normalisation, BlankRowsHaveOnlyEmptyDataCells) {
 
 TEST_F(ScriptedTest, ReviewClassifiesColumnsAndRecordsRanges) {
   const TTableCells cells({
-      {"Record", "Num", "TextLate", "TextEarly", "Dates", "DateThenText", "TextThenDate", "Empty", "Signs"},
-      {"1", "1", "1", "x", "12/03/2001", "12/03/2001", "abc", "", ">10"},
-      {"2", "2", "2", "1", "2001", "abc", "12/03/2001", "", ""},
-      {"3", "<0.5", "x", "2", "14/05/2002", "", "", " ", "-3e1"},
-      {"4", "4", "", "", "", "", "", "", ""},
+      {"Record", "Num", "TextLate", "TextEarly", "Dates", "DateThenText", "TextThenDate", "Empty", "Signs",
+       "NumThenDate"},
+      {"1", "1", "1", "x", "12/03/2001", "12/03/2001", "abc", "", ">10", ""},
+      {"2", "2", "2", "1", "2001", "abc", "12/03/2001", "", "", "5"},
+      {"3", "<0.5", "x", "2", "14/05/2002", "", "", " ", "-3e1", "12/03/2001"},
+      {"4", "4", "", "", "", "", "", "", "", "6"},
   });
   const TColumnKinds k = Reviewed(cells);
   struct Expect {
@@ -123,7 +124,8 @@ TEST_F(ScriptedTest, ReviewClassifiesColumnsAndRecordsRanges) {
     bool Numeric, Date, Text;
   } kinds[] = {{0, false, true, false}, {1, true, false, false}, {2, false, false, true},
                {3, false, false, true}, {4, false, true, false}, {5, false, false, true},
-               {6, false, false, true}, {7, true, false, false}, {8, true, false, false}};
+               {6, false, false, true}, {7, true, false, false}, {8, true, false, false},
+               {9, false, false, true}};  // a date after a number makes text
   for (const auto& e : kinds) {
     EXPECT_EQ(k.NumericColumns[e.Col], e.Numeric) << e.Col;
     EXPECT_EQ(k.DateColumns[e.Col], e.Date) << e.Col;
