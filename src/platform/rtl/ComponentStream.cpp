@@ -71,6 +71,12 @@ void TWriter::WriteTag(TValueType tag) {
   Out.WriteBuffer(&b, 1);
 }
 
+void TWriter::WriteUInt32(uint32_t value) {
+  uint8_t b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(value >> (8 * i));
+  Out.WriteBuffer(b, 4);
+}
+
 void TWriter::WriteShortString(std::string_view s) {
   if (s.size() > 255) throw EStreamError("Name too long for the stream: " + std::string(s.substr(0, 40)));
   const uint8_t n = static_cast<uint8_t>(s.size());
@@ -120,9 +126,7 @@ void TWriter::WriteString(std::string_view utf8) {
   } else {
     WriteTag(TValueType::LString);
   }
-  uint8_t len[4];
-  for (int i = 0; i < 4; ++i) len[i] = static_cast<uint8_t>(n >> (8 * i));
-  Out.WriteBuffer(len, 4);
+  WriteUInt32(n);
   Out.WriteBuffer(utf8.data(), n);
 }
 
@@ -136,9 +140,7 @@ void TWriter::WriteIdent(std::string_view ident) {
 void TWriter::WriteBinary(std::string_view bytes) {
   WriteTag(TValueType::Binary);
   const uint32_t n = static_cast<uint32_t>(bytes.size());
-  uint8_t len[4];
-  for (int i = 0; i < 4; ++i) len[i] = static_cast<uint8_t>(n >> (8 * i));
-  Out.WriteBuffer(len, 4);
+  WriteUInt32(n);
   Out.WriteBuffer(bytes.data(), n);
 }
 

@@ -95,6 +95,7 @@ public:
 private:
   TStream& Out;
   void WriteTag(TValueType tag);
+  void WriteUInt32(uint32_t value);
   void WriteShortString(std::string_view s);
 };
 

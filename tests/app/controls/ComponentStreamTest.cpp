@@ -89,6 +89,7 @@ TEST(ComponentStream, StringsChooseTheirTag) {
   EXPECT_EQ(Hex(Written([](TWriter& w) { w.WriteString(std::string(256, 'x')); })).substr(0, 10), "0c00010000");
   // Non-ASCII text is stored as UTF-8.
   EXPECT_EQ(Hex(Written([](TWriter& w) { w.WriteString("\xC3\xA9"); })), "1402000000c3a9");
+  EXPECT_EQ(Hex(Written([](TWriter& w) { w.WriteBinary("xyz"); })), "0a0300000078797a");
 
   // Single-byte strings are Windows-1252; UTF-16 strings are converted.
   TMemoryStream in(Unhex("0601e9") + Unhex("0c01000000") + "\x80" + Unhex("12020000004100ac20") +
