@@ -11,26 +11,24 @@ TFindDlg::TFindDlg(const TDataCells& cells, std::function<void(int)> select, QWi
   setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
+int TFindDlg::StartRow(bool forward) const {
+  return forward ? std::max(std::min(CurrentRow + 1, Cells.RowCount() - 1), 1) : std::max(CurrentRow - 1, 1);
+}
+
 bool TFindDlg::Scan(bool forward) {
-  const int last = Cells.RowCount() - 1;
-  // The header row is never searched.
-  const int start = forward ? std::max(std::min(CurrentRow + 1, last), 1) : std::max(CurrentRow - 1, 1);
-  const int row = FindNonNumericRow(Cells, Column, start, forward);
+  const int row = FindNonNumericRow(Cells, Column, StartRow(forward), forward);
   if (row < 0) return false;
   CurrentRow = row;
   if (Select) Select(row);
   return true;
 }
 
-void TFindDlg::FirstScan() {
-  Found = false;
-  Found = Scan(true);
-}
+void TFindDlg::FirstScan() { Found = Scan(true); }
 
 void TFindDlg::FormShow() { Scan(true); }
 
 void TFindDlg::OKBtnClick() {
-  const int start = std::max(std::min(CurrentRow + 1, Cells.RowCount() - 1), 1);
+  const int start = StartRow(true);
   if (Scan(true)) {
     Found = true;
     return;
@@ -41,7 +39,7 @@ void TFindDlg::OKBtnClick() {
 }
 
 void TFindDlg::Button1Click() {
-  const int start = std::max(CurrentRow - 1, 1);
+  const int start = StartRow(false);
   if (!Scan(false))
     MessageDlg("No non-numeric values between rows " + std::to_string(start) + " and 1", TMsgDlgType::mtInformation,
                mbOK);

@@ -27,6 +27,9 @@ public slots:
   void Button1Click();  // Previous
 
 private:
+  // The row a search toward the end (forward) or toward row 1 starts at;
+  // the header row is never searched.
+  int StartRow(bool forward) const;
   bool Scan(bool forward);
   const TDataCells& Cells;
   std::function<void(int)> Select;

@@ -468,6 +468,34 @@ TEST_F(DataSetCommands, SearchFindsNonNumericCells) {
             std::vector<std::string>{"No-non-numeric values found in column 1 between row 3 and end of data"});
 }
 
+TEST_F(DataSetCommands, SearchSaysWhereNothingIsLeft) {
+  Open("search.txt");
+  const int nitrate = Column("Nitrate");
+  Main->DataGrid->SetCells(nitrate, 7, "8");  // non-numbers left in rows 2 and 4
+  auto search = [&](int fromRow, const char* button) {
+    ui.AnswerModal([&, fromRow](TModalForm& form) {
+      auto& chooser = dynamic_cast<TSelectColDlg&>(form);
+      chooser.ColList->setCurrentIndex(nitrate);
+      chooser.Rowedt->setValue(fromRow);
+      return mrOk;
+    });
+    ui.AnswerModal([button](TModalForm& form) {
+      QMetaObject::invokeMethod(dynamic_cast<QObject*>(&form), button);
+      return mrCancel;
+    });
+    ui.Messages.clear();
+    Main->Findnonnumericvalue1->trigger();
+  };
+  // Found at row 4; Next looks at rows 5 to 7.
+  search(3, "OKBtnClick");
+  EXPECT_EQ(Main->DataGrid->Row(), 4);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No non-numeric values between rows 5 and 7"});
+  // Found at row 2; Previous looks at row 1 only.
+  search(1, "Button1Click");
+  EXPECT_EQ(Main->DataGrid->Row(), 2);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No non-numeric values between rows 1 and 1"});
+}
+
 TEST_F(DataSetCommands, PastingIntoAnEmptyGridMakesTempTxt) {
   const fs::path before = fs::current_path();
   fs::current_path(Folder);
