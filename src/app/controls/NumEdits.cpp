@@ -53,18 +53,15 @@ void TCommonEdit::Clamped(int side) {
 }
 
 bool TCommonEdit::InsertAllowed(const std::string& inserted) {
-  Candidate = CandidateInsert(text().toStdString(), selectionStart() < 0 ? cursorPosition() : selectionStart(),
-                              static_cast<int>(selectedText().size()), inserted);
+  Candidate = CandidateInsert(text().toStdString(), SelStart(), SelLength(), inserted);
   return IsValidNumericText(Kind, Candidate);
 }
 
 bool TCommonEdit::CharAllowed(char key) {
-  const int start = selectionStart() < 0 ? cursorPosition() : selectionStart();
-  const int length = static_cast<int>(selectedText().size());
   switch (CharClass(Kind, key)) {
     case ccInsert: return InsertAllowed(std::string(1, key));
     case ccErase:
-      Candidate = CandidateErase(text().toStdString(), start, length);
+      Candidate = CandidateErase(text().toStdString(), SelStart(), SelLength());
       return IsValidNumericText(Kind, Candidate);
     case ccAccept: return IsValidNumericText(Kind, Candidate);
     case ccRefuse: break;
@@ -74,8 +71,8 @@ bool TCommonEdit::CharAllowed(char key) {
 
 void TCommonEdit::keyPressEvent(QKeyEvent* event) {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
-  const int start = selectionStart() < 0 ? cursorPosition() : selectionStart();
-  const int length = static_cast<int>(selectedText().size());
+  const int start = SelStart();
+  const int length = SelLength();
   if (ctrl && event->key() == Qt::Key_C) {
     if (length > 0) QApplication::clipboard()->setText(selectedText());
     return;

@@ -95,6 +95,9 @@ protected:
 
 private:
   bool InsertAllowed(const std::string& inserted);
+  // Where the selection starts (the caret when there is none) and its length.
+  int SelStart() const { return selectionStart() < 0 ? cursorPosition() : selectionStart(); }
+  int SelLength() const { return static_cast<int>(selectedText().size()); }
 };
 
 class TRealEdit : public TCommonEdit {
