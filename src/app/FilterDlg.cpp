@@ -32,7 +32,7 @@ double PickerDate(const QDateEdit* picker) {
 }
 
 bool IsNumericColumn(int column) {
-  return Main && column >= 0 && column < Main->NumericColumns.Length() && Main->NumericColumns[column];
+  return Main && ColumnIs(Main->NumericColumns, column);
 }
 }  // namespace
 
@@ -98,7 +98,7 @@ void TFilterDlg::VariableChosen(QComboBox* variable) {
   for (const char* c : kComparisons) condition->addItem(c);
   condition->setCurrentIndex(0);
   const int column = ItemColumn(variable);
-  const bool isDate = Main && column >= 0 && column < Main->DateColumns.Length() && Main->DateColumns[column];
+  const bool isDate = Main && ColumnIs(Main->DateColumns, column);
   value->setVisible(!isDate);
   date->setVisible(isDate);
 }

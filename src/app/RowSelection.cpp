@@ -62,20 +62,22 @@ bool MatchOne(std::string_view pattern, size_t p, char c, size_t& advance) {
   return Fold(pattern[p]) == Fold(c);
 }
 
-bool Column(const TDynamicBooleanArray& kind, int c) { return c >= 0 && c < kind.Length() && kind[c]; }
-
 // Whether the cell has a value for its column: a number (signs allowed) in
 // a numeric column, a non-blank cell in a date column, anything in a text
 // column. scratch saves an allocation per cell.
 bool HasValue(const TColumnKinds& kinds, int column, std::string_view text, std::string& scratch) {
-  if (Column(kinds.NumericColumns, column)) {
+  if (ColumnIs(kinds.NumericColumns, column)) {
     scratch.assign(text);
     return IsCensoredNumber(scratch);
   }
-  if (Column(kinds.DateColumns, column)) return !TrimCell(text).empty();
+  if (ColumnIs(kinds.DateColumns, column)) return !TrimCell(text).empty();
   return true;
 }
 }  // namespace
+
+bool ColumnIs(const TDynamicBooleanArray& kind, int column) {
+  return column >= 0 && column < kind.Length() && kind[column];
+}
 
 bool MatchesWildcard(std::string_view text, std::string_view pattern) {
   // Greedy matching that backtracks to the last "*" seen.
@@ -115,7 +117,7 @@ TRowFilter::TRowFilter(const TDataCells& cells, const TColumnKinds& kinds, const
     p.Wildcard = HasWildcard(c.Value);
     p.Date = c.Date;
     // The value is read once, so a value with both signs reports once.
-    if (p.Used && Column(Kinds.NumericColumns, c.Column) && !p.Wildcard && IsCensoredNumber(c.Value)) {
+    if (p.Used && ColumnIs(Kinds.NumericColumns, c.Column) && !p.Wildcard && IsCensoredNumber(c.Value)) {
       p.ValueIsNumber = true;
       p.Number = CensoredValue(c.Value);
     }
@@ -128,18 +130,18 @@ TRowFilter::TRowFilter(const TDataCells& cells, const TColumnKinds& kinds, const
 bool TRowFilter::Holds(const TPrepared& c, int row) const {
   if (!c.Used) return true;
   const std::string cell(Cells.Cell(c.Column, row));
-  if (Column(Kinds.NumericColumns, c.Column)) {
+  if (ColumnIs(Kinds.NumericColumns, c.Column)) {
     if (!IsCensoredNumber(cell)) return false;
     if (c.Wildcard) return MatchesWildcard(cell, c.Value);
     if (!c.ValueIsNumber) return false;
     return CompareValues(c.Op, CensoredValue(cell), c.Number);
   }
-  if (Column(Kinds.TextColumns, c.Column)) {
+  if (ColumnIs(Kinds.TextColumns, c.Column)) {
     if (c.Op == "=") return MatchesWildcard(cell, c.Value);
     if (c.Op == "<>") return !MatchesWildcard(cell, c.Value);
     return true;
   }
-  if (Column(Kinds.DateColumns, c.Column)) return CompareValues(c.Op, ParseDateCell(cell), c.Date);
+  if (ColumnIs(Kinds.DateColumns, c.Column)) return CompareValues(c.Op, ParseDateCell(cell), c.Date);
   return true;
 }
 
@@ -198,11 +200,11 @@ TDynamicIntegerArray RowsWithValue(const TDataCells& cells, const TColumnKinds& 
 int DistinctColumnValues(const TDataCells& cells, const TColumnKinds& kinds, TDynamicStringArray& values,
                          int column, bool sorted, const TDynamicIntegerArray& rows) {
   values = TDynamicStringArray();
-  if (Column(kinds.DateColumns, column) || rows.Empty()) {
+  if (ColumnIs(kinds.DateColumns, column) || rows.Empty()) {
     values = TDynamicStringArray{std::string()};
     return 1;
   }
-  const bool numeric = Column(kinds.NumericColumns, column);
+  const bool numeric = ColumnIs(kinds.NumericColumns, column);
   struct TItem {
     double Number = 0;
     std::string Text;
@@ -272,9 +274,9 @@ void BuildMatrix(const TMatrixSource& source, int transformCode, const TDynamicI
         continue;
       }
       cell.assign(text);
-      if (Column(source.Kinds.NumericColumns, c))
+      if (ColumnIs(source.Kinds.NumericColumns, c))
         row[j] = CensoredValue(cell);
-      else if (Column(source.Kinds.DateColumns, c))
+      else if (ColumnIs(source.Kinds.DateColumns, c))
         row[j] = ParseDateCell(cell);
     }
   }

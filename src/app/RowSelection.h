@@ -20,6 +20,10 @@ class TStringList;
 // closed stands for itself.
 bool MatchesWildcard(std::string_view text, std::string_view pattern);
 
+// Whether the column is one of the kind's columns (kinds.NumericColumns,
+// ...); false for a column outside the array.
+bool ColumnIs(const TDynamicBooleanArray& kind, int column);
+
 // --- Filter ----------------------------------------------------------------------
 // One condition as the dialog holds it when it closes.
 struct TFilterCondition {
