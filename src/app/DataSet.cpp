@@ -191,11 +191,15 @@ void ReplaceFileContent(const std::string& fileName, const std::string& content)
   const int fd = mkstemp(name.data());
   if (fd < 0) throw EStreamError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
   const std::string temp(name.data());
-  auto fail = [&](const std::string& what) {
+  // Each failure removes the temporary file and names the step that failed.
+  auto discard = [&](const char* what, int error) {
+    ::unlink(temp.c_str());
+    throw EStreamError(std::string(what) + " \"" + fileName + "\". " + std::strerror(error));
+  };
+  auto fail = [&](const char* what) {
     const int error = errno;
     ::close(fd);
-    ::unlink(temp.c_str());
-    throw EStreamError(what + " \"" + fileName + "\". " + std::strerror(error));
+    discard(what, error);
   };
   size_t written = 0;
   while (written < content.size()) {
@@ -211,14 +215,6 @@ void ReplaceFileContent(const std::string& fileName, const std::string& content)
   struct stat info {};
   const mode_t mode = ::stat(fileName.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
   ::fchmod(fd, mode);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    throw EStreamError("Cannot write file \"" + fileName + "\". " + std::strerror(error));
-  }
-  if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    throw EStreamError("Cannot replace file \"" + fileName + "\". " + std::strerror(error));
-  }
+  if (::close(fd) != 0) discard("Cannot write file", errno);
+  if (std::rename(temp.c_str(), fileName.c_str()) != 0) discard("Cannot replace file", errno);
 }
