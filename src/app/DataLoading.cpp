@@ -22,6 +22,13 @@ std::string FolderOf(const std::string& fileName, bool withSeparator) {
   return fileName.substr(0, withSeparator ? slash + 1 : slash);
 }
 
+// The grid as it stands without a data set: empty, 5 x 5.
+void EmptyGrid(TCellGridModel& grid) {
+  grid.ClearCells();
+  grid.SetColCount(5);
+  grid.SetRowCount(5);
+}
+
 bool HasFontRecords(const TPropList& list) {
   for (const auto& p : list)
     if (p && p->Font) return true;
@@ -92,9 +99,7 @@ void TMain::ReOpenMenu1Click(QObject*, const std::string& fileName) {
 
 void TMain::LoadDataFile(const std::string& fileName) {
   FilterActive = false;
-  DataGrid->ClearCells();
-  DataGrid->SetColCount(5);
-  DataGrid->SetRowCount(5);
+  EmptyGrid(*DataGrid);
   DataPath = FolderOf(fileName, false);
   WorksheetName.clear();
 
@@ -106,9 +111,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
       done = true;
     } catch (const std::exception& e) {
       // Whatever was read is dropped: the grid is left empty.
-      DataGrid->ClearCells();
-      DataGrid->SetColCount(5);
-      DataGrid->SetRowCount(5);
+      EmptyGrid(*DataGrid);
       MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     }
   } else if (ext == ".xls" || ext == ".xlsx") {
@@ -213,9 +216,7 @@ void TMain::PasteBtnClick() {
     try {
       DataGrid->SaveToFile(TempFileName);
     } catch (const std::exception& e) {
-      DataGrid->ClearCells();
-      DataGrid->SetColCount(5);
-      DataGrid->SetRowCount(5);
+      EmptyGrid(*DataGrid);
       DataFileName = NoFileName;
       UpdateAnalysisMenus();
       MessageDlg(std::string("Cannot write the pasted data to ") + TempFileName + "\r" + e.what(),
