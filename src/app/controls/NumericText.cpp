@@ -35,6 +35,13 @@ bool TryInt64(const std::string& text, long long& value) {
   return errno != ERANGE;
 }
 
+// Trailing zeros of a fraction dropped, and the point when nothing follows it.
+void DropTrailingZeros(std::string& number) {
+  if (number.find('.') == std::string::npos) return;
+  while (number.back() == '0') number.pop_back();
+  if (number.back() == '.') number.pop_back();
+}
+
 // General format: 15 significant digits, trailing zeros dropped.
 std::string General(long double value) {
   constexpr int kDigits = 15;
@@ -45,10 +52,7 @@ std::string General(long double value) {
     const int intDigits = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 0;
     std::snprintf(buf, sizeof buf, "%.*Lf", std::max(kDigits - intDigits, 0), value);
     std::string s(buf);
-    if (s.find('.') != std::string::npos) {
-      while (s.back() == '0') s.pop_back();
-      if (s.back() == '.') s.pop_back();
-    }
+    DropTrailingZeros(s);
     // Rounding may carry into a 16th integer digit (999999999999999.9):
     // scientific then.
     if (std::fabs(std::strtold(s.c_str(), nullptr)) < 1e15L) return s;
@@ -57,10 +61,7 @@ std::string General(long double value) {
   std::string s(buf);
   const size_t e = s.find('E');
   std::string mantissa = s.substr(0, e), exponent = s.substr(e + 1);
-  if (mantissa.find('.') != std::string::npos) {
-    while (mantissa.back() == '0') mantissa.pop_back();
-    if (mantissa.back() == '.') mantissa.pop_back();
-  }
+  DropTrailingZeros(mantissa);
   const bool negative = exponent[0] == '-';
   size_t k = 1;
   while (k + 1 < exponent.size() && exponent[k] == '0') ++k;
