@@ -199,10 +199,10 @@ void TMain::FormCreate() {
   FilterLines.clear();
   ScreenCursors()[1] = QCursor(Qt::PointingHandCursor);  // the hand cursor
   ImageList1 = LoadToolbarImages(style());
-  const QAction* order[] = {OpenBtn, saveBtn, PrintBtn, CopyButton, PasteBtn, CutBtn, AxesBtn, ZoomBtn, UnZoomBtn, ExitBtn};
+  QAction* const order[] = {OpenBtn, saveBtn, PrintBtn, CopyButton, PasteBtn, CutBtn, AxesBtn, ZoomBtn, UnZoomBtn, ExitBtn};
   const int imageIndex[] = {0, 2, 3, 5, 6, 4, 7, 11, 12, 10};
   for (size_t i = 0; i < std::size(order); ++i)
-    const_cast<QAction*>(order[i])->setIcon(QIcon(QPixmap::fromImage(ImageList1[imageIndex[i]])));
+    order[i]->setIcon(QIcon(QPixmap::fromImage(ImageList1[imageIndex[i]])));
 
   // Centred on the screen first, then placed by the screen's size.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
