@@ -1,0 +1,60 @@
+#include "CssText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "TextUtils.h"
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+size_t ReadDecimal(std::string_view text, double& number) {
+  number = 0;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t digitsStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  size_t digits = i - digitsStart;
+  if (i < text.size() && text[i] == '.') {
+    size_t j = i + 1;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    digits += j - i - 1;
+    if (digits > 0) i = j;
+  }
+  if (digits == 0) return 0;
+  // from_chars takes no leading "+" and ignores the locale, which a
+  // program's Qt start-up may have set to one with a decimal comma.
+  size_t from = text[0] == '+' ? 1 : 0;
+  std::string part(text.substr(from, i - from));
+  if (StartsWith(part, "-.") ) part.insert(1, "0");
+  else if (StartsWith(part, ".")) part.insert(0, "0");
+  if (part.back() == '.') part.pop_back();
+  std::from_chars(part.data(), part.data() + part.size(), number);
+  return i;
+}
+
+bool TextToNumber(const std::string& text, double& number) {
+  const std::string t = Trim(text);
+  const size_t taken = ReadDecimal(t, number);
+  if (taken == 0 || taken != t.size()) {
+    number = 0;
+    return false;
+  }
+  return true;
+}
+
+int RoundHalfEven(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double r = std::nearbyint(value);
+  if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (r <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(r);
+}
