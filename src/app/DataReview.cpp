@@ -143,7 +143,8 @@ void TMain::Filter1Click() {
 void TMain::AddFilterLines() {
   if (!FilterActive) return;
   for (const auto& list : FilterLines)
-    for (int i = 0; i < list->Count(); ++i) ResultLog->AddObject((*list)[i], NewInteger(0));
+    // The filter's lines hold column names and typed values: data, all of it.
+    for (int i = 0; i < list->Count(); ++i) ResultLog->Add(TDataText((*list)[i]), rlText);
 }
 
 // --- Row selection ----------------------------------------------------------------

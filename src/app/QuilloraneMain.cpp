@@ -213,10 +213,10 @@ void TMain::FormCreate() {
   SetNumberSeparators();
   HintWindow = new QWidget(this, Qt::ToolTip);
   HintWindow->setObjectName("HintWindow");
-  ResultLog = new TStringList(true);
+  ResultLog = new TResultLog;
   // The trend engines write their notices into the result log.
-  SetResultLogWriter([this](const std::string& text, int kind) {
-    if (ResultLog) ResultLog->AddObject(text, NewInteger(kind));
+  SetResultLogWriter([this](const TReportLine& line, TResultLineKind kind) {
+    if (ResultLog) ResultLog->Add(line, kind);
   });
   SeriesLineColors = DefaultSeriesColors;
   SeriesFillColors = DefaultSeriesColors;
@@ -304,7 +304,7 @@ void TMain::FormClose() {
   WriteSettings();
   delete HintWindow;
   HintWindow = nullptr;
-  delete ResultLog;  // frees the line kinds it owns
+  delete ResultLog;
   ResultLog = nullptr;
   delete ModelList;
   ModelList = nullptr;

@@ -18,6 +18,7 @@
 #include "Canvas.h"
 #include "DataSet.h"
 #include "ModalUI.h"
+#include "ResultLog.h"
 #include "RowSelection.h"
 #include "SomData.h"
 #include "ui_Main.h"
@@ -98,9 +99,9 @@ public:
   // file name is the data file's (with ": Worksheet: " and the worksheet
   // for a workbook).
   std::unique_ptr<TTextTable> BigText;
-  // The result log: one line per entry, each with a TInteger line kind
-  // (owned by the log).
-  TStringList* ResultLog = nullptr;
+  // The result log: one line per entry with its kind. Lines go in as
+  // TReportLine, so text from the data is escaped (ReportLine.h).
+  TResultLog* ResultLog = nullptr;
 
   // The filter in force: the filter dialog's choices when it last closed
   // with OK (evaluating the filter reads no control).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Distributions.h"
@@ -311,7 +312,7 @@ double FitLineWithStatistics(const TDynamicDoubleArray& x, const TDynamicDoubleA
   return r2;
 }
 
-void SetQuantileLineFit(TQuantileLineFit fit) { QuantileLineFit = fit; }
+TQuantileLineFit SetQuantileLineFit(TQuantileLineFit fit) { return std::exchange(QuantileLineFit, fit); }
 
 bool FitQuantileLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& slope, double quantile,
                      double& intercept, bool noConstant) {

@@ -73,8 +73,8 @@ double FitLineWithStatistics(const TDynamicDoubleArray& x, const TDynamicDoubleA
 using TQuantileLineFit = void (*)(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double quantile,
                                   double& slope, double& intercept, bool noConstant);
 // The statistical models register their fit here at start-up; the shared
-// routines cannot depend on them.
-void SetQuantileLineFit(TQuantileLineFit fit);
+// routines cannot depend on them. Returns the fit registered before.
+TQuantileLineFit SetQuantileLineFit(TQuantileLineFit fit);
 // Calls the registered fit and returns true whatever it reported. Throws
 // EQuillError when no fit has been registered.
 bool FitQuantileLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& slope, double quantile,

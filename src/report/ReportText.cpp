@@ -8,8 +8,10 @@
 #include "TextUtils.h"
 
 namespace {
-// The characters of the markup, in the order of their reserved code points.
-constexpr std::string_view kMarkupChars = "|~+&\\{}";
+// The characters of the markup, in the order of their reserved code points:
+// the log's own, then those that HTML reads as tags and attribute ends
+// (bullet lines and picture attributes go into the page as they stand).
+constexpr std::string_view kMarkupChars = "|~+&\\{}<>\"";
 constexpr char32_t kEscapeBase = 0xE000;
 constexpr char32_t kReservedEnd = 0xE00F;
 constexpr char32_t kReplacement = 0xFFFD;
@@ -137,7 +139,13 @@ std::string HtmlOutputText(const std::string& line) {
     if (cp < 0x80)
       out += static_cast<char>(cp);
     else if (IsEscape(cp))
-      out += EscapedChar(cp) == '&' ? std::string("&amp;") : std::string(1, EscapedChar(cp));
+      switch (EscapedChar(cp)) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += EscapedChar(cp);
+      }
     else
       AppendReference(out, cp);
   }

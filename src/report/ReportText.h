@@ -8,13 +8,12 @@
 // must not take part in that markup, so writers pass it through
 // EscapeReportText before putting it into a line:
 //
-//   log.AddObject("Variable: " + EscapeReportText(header), NewInteger(0));
-//   log.AddObject("Group~" + EscapeReportText(name) + "~" + n, NewInteger(2));
-//
-// EscapeReportText replaces each of | ~ + & \ { } by a reserved code point
-// (U+E000..U+E006) that no markup rule looks at; the outputs turn them back
-// into the characters themselves, escaped as each output needs ("&amp;" in
-// HTML, "\\", "\{", "\}" in RTF). Code points U+E000..U+E00F that the data
+// EscapeReportText replaces each of | ~ + & \ { } < > " by a reserved code
+// point (U+E000..U+E009) that no markup rule looks at; the outputs turn them
+// back into the characters themselves, escaped as each output needs
+// ("&amp;", "&lt;", "&gt;", "&quot;" in HTML; "\\", "\{", "\}" in RTF).
+// Writers do not call it themselves: they build lines as TReportLine
+// (ReportLine.h), which escapes every text that is not their own markup. Code points U+E000..U+E00F that the data
 // itself holds become U+FFFD, so the reserved range means only this. The
 // writers' own texts stay as they are, so their intended super- and
 // subscript groups and table marks keep working.

@@ -12,9 +12,6 @@
 #include "StringList.h"
 #include "TextTable.h"
 
-const char* const HeadingSuffix = "|clBlack|clWhite|taLeftjustify|[fsBold]|0";
-const char* const WarningSuffix = "|clRed|clWhite|taLeftjustify|[fsBold]|0";
-const char* const PlainTextSuffix = "|clBlack|clWhite|taLeftjustify|[]|0";
 const char* const StringArrayError = "Error defining string array";
 
 namespace {
@@ -97,3 +94,20 @@ void ReplayResultLog(TTextTable& document, const TStringList& log) {
     if (const auto* kind = dynamic_cast<const TInteger*>(log.Objects(i)))
       ReplayResultLine(document, log[i], kind->Value);
 }
+
+TResultLog::TResultLog() : LinesV(std::make_unique<TStringList>(true)) {}
+TResultLog::~TResultLog() = default;
+
+void TResultLog::Add(const TReportLine& line, TResultLineKind kind) { LinesV->AddObject(line.Str(), NewInteger(kind)); }
+
+int TResultLog::Count() const { return LinesV->Count(); }
+
+const std::string& TResultLog::operator[](int i) const { return (*LinesV)[i]; }
+
+TResultLineKind TResultLog::Kind(int i) const {
+  return static_cast<TResultLineKind>(static_cast<const TInteger*>(LinesV->Objects(i))->Value);
+}
+
+void TResultLog::Clear() { LinesV->Clear(); }
+
+void ReplayResultLog(TTextTable& document, const TResultLog& log) { ReplayResultLog(document, log.Lines()); }

@@ -17,9 +17,13 @@
 // exactly six fields: text|font colour|background|alignment|[styles]|indent
 // (colours by name or number, see Colors.h; alignment "taLeftJustify",
 // "taRightJustify" or "taCenter"; styles such as "[fsBold,fsItalic]";
-// indent in twips). Texts taken from the data go through EscapeReportText
-// (ReportText.h) first.
+// indent in twips). Writers add lines through TResultLog, which takes
+// only TReportLine (ReportLine.h): text taken from the data is escaped
+// there, so it cannot change the document's structure.
+#include <memory>
 #include <string>
+
+#include "ReportLine.h"
 
 class TStringList;
 class TTextTable;
@@ -36,9 +40,10 @@ enum TResultLineKind : int {
 };
 
 // Suffixes of formatted lines: headings, emphasised warnings, plain text.
-extern const char* const HeadingSuffix;   // "|clBlack|clWhite|taLeftjustify|[fsBold]|0"
-extern const char* const WarningSuffix;   // "|clRed|clWhite|taLeftjustify|[fsBold]|0"
-extern const char* const PlainTextSuffix;  // "|clBlack|clWhite|taLeftjustify|[]|0"
+// Arrays, so that a TReportLine takes them as the writer's markup.
+inline constexpr char HeadingSuffix[] = "|clBlack|clWhite|taLeftjustify|[fsBold]|0";
+inline constexpr char WarningSuffix[] = "|clRed|clWhite|taLeftjustify|[fsBold]|0";
+inline constexpr char PlainTextSuffix[] = "|clBlack|clWhite|taLeftjustify|[]|0";
 
 // The message of a line that cannot be read.
 extern const char* const StringArrayError;  // "Error defining string array"
@@ -53,3 +58,28 @@ void ReplayResultLine(TTextTable& document, const std::string& line, int kind);
 // line without one is skipped). The replay goes on after a line it cannot
 // read. The document is not cleared first.
 void ReplayResultLog(TTextTable& document, const TStringList& log);
+
+// The result log the analyses write to: lines with their kinds, in order.
+// Lines go in only as TReportLine, so every text from the data has been
+// escaped. The log owns its lines' kind objects.
+class TResultLog {
+public:
+  TResultLog();
+  ~TResultLog();
+  TResultLog(const TResultLog&) = delete;
+  TResultLog& operator=(const TResultLog&) = delete;
+
+  void Add(const TReportLine& line, TResultLineKind kind);
+  int Count() const;
+  // The stored (escaped) text of line i and its kind; i must be in range.
+  const std::string& operator[](int i) const;
+  TResultLineKind Kind(int i) const;
+  void Clear();
+  // The lines as a string list with TInteger kinds, for the replay.
+  const TStringList& Lines() const { return *LinesV; }
+
+private:
+  std::unique_ptr<TStringList> LinesV;
+};
+
+void ReplayResultLog(TTextTable& document, const TResultLog& log);

@@ -398,8 +398,11 @@ void TTextTable::AddPicture(const std::string& fileName) {
 }
 
 void TTextTable::AddCaptionedPicture(const std::string& fileName, const std::string& caption) {
-  HtmlLinesV.push_back("<img src=\"" + fileName + "\" alt=\"" + caption + "\" >");
-  PictureFilesV.push_back(fileName);
+  // The name and caption arrive escaped from the log (a quote in either
+  // cannot end the attribute); the file itself is found by the real name.
+  HtmlLinesV.push_back("<img src=\"" + EscapeReportText(UnescapeReportText(fileName)) + "\" alt=\"" +
+                       EscapeReportText(UnescapeReportText(caption)) + "\" >");
+  PictureFilesV.push_back(UnescapeReportText(fileName));
 }
 
 // --- Tables --------------------------------------------------------------------
@@ -636,7 +639,8 @@ void TTextTable::WriteHtmlFile(const std::string& fileName) const {
         fs::remove(copy, error);
         fs::copy_file(picture, copy, error);
       }
-      for (auto& line : body) ReplaceFirstNoCase(line, PictureFilesV[i], copy.string());
+      for (auto& line : body)
+        ReplaceFirstNoCase(line, EscapeReportText(PictureFilesV[i]), EscapeReportText(copy.string()));
     }
   }
   std::string bytes;

@@ -135,10 +135,10 @@ TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
 }
 
 TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {
-  WriteResultLogLine("GAM flow adjustment not applied", 0);
+  WriteResultLogLine("GAM flow adjustment not applied", rlText);
   ASSERT_EQ(Main->ResultLog->Count(), 1);
   EXPECT_EQ((*Main->ResultLog)[0], "GAM flow adjustment not applied");
-  EXPECT_EQ(static_cast<TInteger*>(Main->ResultLog->Objects(0))->Value, 0);
+  EXPECT_EQ(Main->ResultLog->Kind(0), rlText);
 }
 
 TEST_F(StartedProgram, AboutBoxIsMadeAnewAndFreed) {

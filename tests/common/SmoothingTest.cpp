@@ -1,3 +1,4 @@
+#include "ScopedSwap.h"
 #include "Smoothing.h"
 
 #include <gtest/gtest.h>
@@ -294,12 +295,11 @@ void FakeQuantileFit(const TDynamicDoubleArray&, const TDynamicDoubleArray&, dou
 
 TEST(LineFits, QuantileLineGoesToTheRegisteredFit) {
   double slope = 0, intercept = 0;
-  SetQuantileLineFit(nullptr);
+  TScopedSwap<TQuantileLineFit> none(SetQuantileLineFit, nullptr);
   EXPECT_THROW(FitQuantileLine(TDynamicDoubleArray{1}, TDynamicDoubleArray{1}, slope, 0.5, intercept, false),
                EQuillError);
-  SetQuantileLineFit(FakeQuantileFit);
+  TScopedSwap<TQuantileLineFit> fake(SetQuantileLineFit, FakeQuantileFit);
   EXPECT_TRUE(FitQuantileLine(TDynamicDoubleArray{1}, TDynamicDoubleArray{1}, slope, 0.9, intercept, false));
   EXPECT_EQ(slope, 0.9);
   EXPECT_EQ(intercept, -1);
-  SetQuantileLineFit(nullptr);
 }

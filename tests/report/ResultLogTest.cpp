@@ -4,6 +4,7 @@
 
 #include "ReportFixture.h"
 #include "ReportText.h"
+#include "RtfToText.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -94,4 +95,61 @@ TEST_F(ResultLogTest, DataTextsNeverChangeTheDocumentStructure) {
   EXPECT_EQ(rtf.end()[-3], "{\\intbl   \\{\\\\super x\\}\\\\\\{y\\}\\cell 1\\cell 0.5\\cell\\row}");
   EXPECT_EQ(Doc.ClipboardText(), "Variable pH|a~b+c&d\r\nGroup\tpH|a~b+c&d\tR2\r\n{\\super x}\\{y}\t1\t0.5\r\n");
   EXPECT_EQ(Doc.PlainText(), "Variable pH|a~b+c&d \r\n  Group\tpH|a~b+c&d\tR2\r\n  {\\super x}\\{y}\t1\t0.5\r\n\r\n ");
+}
+
+// Lines built as TReportLine from a header and a group name that hold every
+// character the markup of the log, HTML or RTF gives a meaning to. Only the
+// writer's literals are markup: the document keeps its structure in all
+// three outputs, and the data shows as it stands.
+TEST_F(ResultLogTest, ReportLinesEscapeEveryTextFromTheData) {
+  const std::string header = "pH|a~b+c&d {\\b x}<i>\"q\"";
+  const std::string group = "Site <1> & {2}\\";
+  TResultLog log;
+  log.Add(TReportLine() << "Variable " << header << HeadingSuffix, rlText);
+  log.Add("BeginTable|1", rlTableStart);
+  log.Add(TReportLine() << "Group~" << TDataText(header) << "~N", rlTableRow);
+  log.Add(TReportLine() << group << "~" << 12, rlTableRow);
+  log.Add("EndTable", rlTableEnd);
+  log.Add(TReportLine() << "Site " << group, rlBullet);
+  log.Add(PictureLine("/tmp/" + group + ".emf", header), rlPicture);
+  ASSERT_EQ(log.Count(), 7);
+  EXPECT_EQ(log.Kind(2), rlTableRow);
+  ReplayResultLog(Doc, log);
+  ASSERT_TRUE(UI.Messages.empty());
+  EXPECT_EQ(Doc.TableColumns(), 0);  // the table closed with its two columns
+
+  const std::string htmlHeader = "pH|a~b+c&amp;d {\\b x}&lt;i&gt;&quot;q&quot;";
+  const std::string htmlGroup = "Site &lt;1&gt; &amp; {2}\\";
+  const std::vector<std::string> html = Doc.HtmlDocumentLines();
+  const std::size_t body = Doc.HeadLines().size();
+  EXPECT_EQ(html[body], "<p align=left><font color=#000000><b>Variable " + htmlHeader + "</b></font></p>");
+  EXPECT_EQ(html[body + 2], "<tr><th class=\"tealtable\" > Group</th><th class=\"tealtable\" > " + htmlHeader +
+                                "</th><th class=\"tealtable\" > N</th></tr>");
+  EXPECT_EQ(html[body + 3],
+            "<tr><td class=\"bodytable\" > " + htmlGroup + "</td><td class=\"bodytable\" > 12</td></tr>");
+  EXPECT_EQ(html[body + 5], "<ul><li> Site " + htmlGroup + "</ul>");
+  EXPECT_EQ(html[body + 6], "<img src=\"/tmp/" + htmlGroup + ".emf\" alt=\"" + htmlHeader + "\" >");
+  EXPECT_EQ(Doc.PictureFiles(), std::vector<std::string>{"/tmp/" + group + ".emf"});
+
+  // RTF: every brace of the data escaped, so the groups balance.
+  const std::string rtf = Doc.RtfText();
+  int depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+    } else if (rtf[i] == '{') {
+      ++depth;
+    } else if (rtf[i] == '}') {
+      ASSERT_GT(depth--, 0) << "at " << i;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+
+  // The plain text and the RTF read back show the data as it stands.
+  for (const std::string& text : {Doc.PlainText(), RtfToPlainText(rtf)}) {
+    EXPECT_NE(text.find("Variable " + header), std::string::npos) << text;
+    EXPECT_NE(text.find(header + "\tN"), std::string::npos) << text;
+    EXPECT_NE(text.find(group + "\t12"), std::string::npos) << text;
+    EXPECT_NE(text.find("Site " + group), std::string::npos) << text;
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ReportFixture.h"
+#include "ReportText.h"
 #include "Streams.h"
 #include "TestModalUI.h"
 
@@ -164,7 +165,9 @@ TEST_F(TextTableTest, LinesAndTablesGiveTheirHtmlAndText) {
     SCOPED_TRACE(c.Name);
     Doc.Clear();
     Replay(Doc, c.Log);
-    EXPECT_EQ(Doc.HtmlLines(), c.Html);
+    std::vector<std::string> html;  // as the page shows them
+    for (const auto& line : Doc.HtmlLines()) html.push_back(HtmlOutputText(line));
+    EXPECT_EQ(html, c.Html);
     EXPECT_EQ(Doc.TabLines(), c.Tab);
   }
   EXPECT_TRUE(UI.Messages.empty());

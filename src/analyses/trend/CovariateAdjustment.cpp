@@ -7,7 +7,6 @@
 #include "Smoothing.h"
 #include "Sorting.h"
 
-const char* const GamAdjustmentNotApplied = "GAM flow adjustment not applied";
 
 namespace {
 
@@ -64,8 +63,8 @@ TResultLogWriter SetResultLogWriter(TResultLogWriter writer) {
   return std::exchange(LogWriter(), std::move(writer));
 }
 
-void WriteResultLogLine(const std::string& text, int kind) {
-  if (LogWriter()) LogWriter()(text, kind);
+void WriteResultLogLine(const TReportLine& line, TResultLineKind kind) {
+  if (LogWriter()) LogWriter()(line, kind);
 }
 
 bool AdjustForCovariate(const TDynamicDoubleArray& values, TDynamicDoubleArray& covariate, int method,
@@ -111,7 +110,7 @@ bool AdjustForCovariate(const TDynamicDoubleArray& values, TDynamicDoubleArray& 
       double nonlinearP = 1, linearP = 1;
       if (GamService()) GamService()(xs, ys, fitted, true, nonlinearP, linearP, predicted, xs, gamDF);
       if (predicted.Length() < 2) {
-        WriteResultLogLine(GamAdjustmentNotApplied, 0);
+        WriteResultLogLine(GamAdjustmentNotApplied, rlText);
         return false;
       }
       for (int k = 0; k < n; ++k) result[index[k]] = ys[k] - predicted[k];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AllDefs.h"
+#include "ResultLog.h"
 
 // Covariate adjustment methods, with the text forms reports print.
 enum TCovariateMethod : int {
@@ -29,13 +30,14 @@ TGamSmoothWithTests SetGamSmoothService(TGamSmoothWithTests service);
 
 // Where the trend engines write their result-log lines (the main window's
 // result log; text and line kind). Without a writer the lines are dropped.
-using TResultLogWriter = std::function<void(const std::string& text, int kind)>;
+// Lines are TReportLine, so text from the data is escaped (ReportLine.h).
+using TResultLogWriter = std::function<void(const TReportLine& line, TResultLineKind kind)>;
 TResultLogWriter SetResultLogWriter(TResultLogWriter writer);
 // Writes one line through the installed writer.
-void WriteResultLogLine(const std::string& text, int kind);
+void WriteResultLogLine(const TReportLine& line, TResultLineKind kind);
 
 // The line written when a GAM adjustment yields no fit.
-extern const char* const GamAdjustmentNotApplied;
+inline constexpr char GamAdjustmentNotApplied[] = "GAM flow adjustment not applied";
 
 // Fits values against covariate (paired by position, equal lengths) by
 // method and returns true with one residual per value, in the order of

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedSwap.h"
 #include "CovariateAdjustment.h"
 #include "DateTime.h"
 #include "Event.h"
@@ -192,10 +193,10 @@ TEST(CovariateAdjustment, ValuesWithoutSpread) {
 TEST(CovariateAdjustment, GamThroughItsService) {
   // A stand-in service fitting y = 2x exactly lets the residuals be traced
   // back to their pairs; ties in the covariate included.
-  const TGamSmoothWithTests previous =
-      SetGamSmoothService([](const TDynamicDoubleArray& x, const TDynamicDoubleArray&, TDynamicDoubleArray& fitted,
-                             bool, double&, double&, TDynamicDoubleArray& predicted, const TDynamicDoubleArray& newX,
-                             int df) {
+  TScopedSwap<TGamSmoothWithTests> exact(
+      SetGamSmoothService, [](const TDynamicDoubleArray& x, const TDynamicDoubleArray&, TDynamicDoubleArray& fitted,
+                              bool, double&, double&, TDynamicDoubleArray& predicted, const TDynamicDoubleArray& newX,
+                              int df) {
         EXPECT_EQ(df, 4);
         fitted = TDynamicDoubleArray(x.Length());
         predicted = TDynamicDoubleArray(newX.Length());
@@ -208,18 +209,19 @@ TEST(CovariateAdjustment, GamThroughItsService) {
   double explained = 0;
   ASSERT_TRUE(AdjustForCovariate(y, c, cmGam, 0.3, 1, 4, residuals, explained));
   EXPECT_EQ(residuals.ToVector(), (std::vector<double>{0, 1, 2, -1, 1}));
-  SetGamSmoothService(previous);
+}
 
-  // Without a fit: the result-log line and no adjustment.
+TEST(CovariateAdjustment, GamWithoutFitWritesItsLine) {
+  const TDynamicDoubleArray y = {10, 3, 8, 5, 1};
+  TDynamicDoubleArray c = {5, 1, 3, 3, 0}, residuals;
+  double explained = 0;
   std::vector<std::string> log;
-  const TResultLogWriter writer = SetResultLogWriter([&log](const std::string& t, int) { log.push_back(t); });
-  const TGamSmoothWithTests none = SetGamSmoothService({});
-  residuals = {};
+  TScopedSwap<TResultLogWriter> writer(SetResultLogWriter,
+                                       [&log](const TReportLine& line, TResultLineKind) { log.push_back(line.Str()); });
+  TScopedSwap<TGamSmoothWithTests> none(SetGamSmoothService, {});
   EXPECT_FALSE(AdjustForCovariate(y, c, cmGam, 0.3, 1, 4, residuals, explained));
   EXPECT_TRUE(residuals.Empty());
   EXPECT_EQ(log, std::vector<std::string>{GamAdjustmentNotApplied});
-  SetGamSmoothService(none);
-  SetResultLogWriter(writer);
 }
 
 // --- Season labels ------------------------------------------------------------

@@ -2,6 +2,7 @@
 // test and scipy's Theil-Sen slope on real and constructed series
 // (tests/reference/trend/mann_kendall.R and sen_slopes.py), and the exact
 // small-sample tables against R's exact distribution.
+#include "ScopedSwap.h"
 #include "MannKendall.h"
 
 #include <gtest/gtest.h>
@@ -233,9 +234,10 @@ TEST(MannKendall, AdjustmentFailureAndSkips) {
   // values stay, the adjusted results are not computed and the result log
   // gets its line.
   std::vector<std::string> log;
-  const TResultLogWriter previous =
-      SetResultLogWriter([&log](const std::string& text, int kind) { log.push_back(std::to_string(kind) + text); });
-  const TGamSmoothWithTests noService = SetGamSmoothService({});
+  TScopedSwap<TResultLogWriter> writer(SetResultLogWriter, [&log](const TReportLine& line, TResultLineKind kind) {
+    log.push_back(std::to_string(kind) + line.Str());
+  });
+  TScopedSwap<TGamSmoothWithTests> noService(SetGamSmoothService, {});
   TMannKendall mk;
   mk.Values = {5, 3, 6, 8, 7, 9};
   mk.Dates = {1, 2, 3, 4, 5, 6};
@@ -249,8 +251,6 @@ TEST(MannKendall, AdjustmentFailureAndSkips) {
   EXPECT_TRUE(mk.Values.SameAs(values));
   EXPECT_EQ(mk.AdjS, 123);
   EXPECT_EQ(log, std::vector<std::string>{"0GAM flow adjustment not applied"});
-  SetGamSmoothService(noService);
-  SetResultLogWriter(previous);
 
   // Fewer than three slopes: no adjustment, adjusted fields 0, Adjust kept.
   TMannKendall two;
