@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <filesystem>
 
 #include "QtCanvas.h"
@@ -29,11 +30,27 @@ TEST(QtSettingsStore, RoundTripThroughIniFile) {
   std::filesystem::remove(path);
 }
 
+namespace {
+// One application object for the whole test program, made on first need.
+void EnsureGuiApp() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+}
+
+// Bounding box of the non-white pixels, or an empty rectangle.
+QRect InkBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+}  // namespace
+
 TEST(QtCanvas, FillsAndDrawsOnImage) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  EnsureGuiApp();
   QImage image(20, 20, QImage::Format_RGB32);
   image.fill(Qt::white);
   {
@@ -58,4 +75,63 @@ TEST(QtCanvas, FillsAndDrawsOnImage) {
 TEST(QtModalUI, FileFilterConversion) {
   EXPECT_EQ(QtFileFilter("Delimited text file (*.csv, *.txt, *.dat)|*.csv;*.txt;*.dat|").toStdString(),
             "Delimited text file (*.csv, *.txt, *.dat) (*.csv *.txt *.dat)");
+}
+
+TEST(QtCanvas, TextAlignmentAndTransparentBackground) {
+  EnsureGuiApp();
+  QImage image(200, 60, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    TQtCanvas canvas(painter);
+    canvas.Font.Size = 14;
+    canvas.Brush.Color = clYellow;
+    canvas.BkMode = TBkMode::bmTransparent;
+    canvas.TextAlign = TA_RIGHT | TA_BOTTOM;
+    canvas.TextOut(150, 50, "Wide text");
+  }
+  const QRect ink = InkBox(image);
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_LE(ink.right(), 150);
+  EXPECT_LE(ink.bottom(), 50);
+  EXPECT_GT(ink.right(), 140);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      ASSERT_NE(image.pixelColor(x, y), QColor(255, 255, 0)) << "background painted at " << x << "," << y;
+}
+
+TEST(QtCanvas, MappingScalesDrawingButNotTheClip) {
+  EnsureGuiApp();
+  QImage image(100, 100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    TQtCanvas canvas(painter);
+    canvas.SetMapping({{0, 0}, {10, 10}, {20, 0}, {40, 40}});  // four device pixels a unit
+    canvas.SetClipRect(Rect(0, 0, 50, 100));                    // device pixels
+    canvas.Brush.Color = clRed;
+    canvas.FillRect(Rect(0, 0, 10, 10));  // device 20..60, clipped at 50
+  }
+  EXPECT_EQ(InkBox(image), QRect(QPoint(20, 0), QPoint(49, 39)));
+}
+
+TEST(QtCanvas, NotXorTwiceRestores) {
+  EnsureGuiApp();
+  QImage image(30, 30, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  TQtCanvas canvas(painter);
+  canvas.Brush.Color = clBlue;
+  canvas.FillRect(Rect(0, 0, 15, 30));
+  painter.end();
+  const QImage before = image.copy();
+  painter.begin(&image);
+  canvas.Pen.Mode = TPenMode::pmNotXor;
+  canvas.DrawLine(0, 10, 30, 10);
+  painter.end();
+  EXPECT_NE(image, before);
+  painter.begin(&image);
+  canvas.DrawLine(0, 10, 30, 10);
+  painter.end();
+  EXPECT_EQ(image, before);
 }

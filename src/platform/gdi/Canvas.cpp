@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 
@@ -20,6 +21,7 @@ int Utf8Length(const std::string& text) {
 }
 
 int TFixedFontMetrics::LineHeight(const TFont& font) const {
+  if (font.Height != 0) return std::abs(font.Height);
   return static_cast<int>(std::lround(font.Size * PixelsPerInch / 72.0));
 }
 
@@ -48,4 +50,72 @@ void TCanvas::FrameRect(const TRect& r) {
   FillRect(Rect(r.Left, r.Top, r.Left + 1, r.Bottom));
   FillRect(Rect(r.Right - 1, r.Top, r.Right, r.Bottom));
   Brush = saved;
+}
+
+void TCanvas::SetClipRect(const TRect& r) {
+  HasClip = true;
+  Clip = r;
+}
+
+void TCanvas::ClearClipRect() { HasClip = false; }
+
+void TCanvas::IntersectClipRect(const TRect& r) { SetClipRect(HasClip ? IntersectRect(Clip, r) : r); }
+
+bool TCanvas::GetClipRect(TRect& r) const {
+  if (HasClip) r = Clip;
+  return HasClip;
+}
+
+namespace {
+int MapAxis(int v, int fromOrg, int fromExt, int toOrg, int toExt) {
+  if (fromExt == 0) return toOrg;
+  return toOrg + static_cast<int>(std::lround(static_cast<double>(v - fromOrg) * toExt / fromExt));
+}
+}  // namespace
+
+TPoint TCanvas::LogicalToDevice(TPoint p) const {
+  const TMapping& m = CurrentMapping;
+  return {MapAxis(p.X, m.WindowOrg.X, m.WindowExt.cx, m.ViewportOrg.X, m.ViewportExt.cx),
+          MapAxis(p.Y, m.WindowOrg.Y, m.WindowExt.cy, m.ViewportOrg.Y, m.ViewportExt.cy)};
+}
+
+TPoint TCanvas::DeviceToLogical(TPoint p) const {
+  const TMapping& m = CurrentMapping;
+  return {MapAxis(p.X, m.ViewportOrg.X, m.ViewportExt.cx, m.WindowOrg.X, m.WindowExt.cx),
+          MapAxis(p.Y, m.ViewportOrg.Y, m.ViewportExt.cy, m.WindowOrg.Y, m.WindowExt.cy)};
+}
+
+void TCanvas::SaveState() {
+  SavedStates.push_back({Font, Pen, Brush, TextAlign, BkMode, CurrentMapping, HasClip, Clip});
+}
+
+void TCanvas::RestoreState() {
+  if (SavedStates.empty()) return;
+  const TState s = SavedStates.back();
+  SavedStates.pop_back();
+  Font = s.Font;
+  Pen = s.Pen;
+  Brush = s.Brush;
+  TextAlign = s.TextAlign;
+  BkMode = s.BkMode;
+  if (!(s.Mapping == CurrentMapping)) SetMapping(s.Mapping);
+  if (s.HasClip)
+    SetClipRect(s.Clip);
+  else if (HasClip)
+    ClearClipRect();
+}
+
+TPoint AlignedTextOffset(unsigned align, TSize extent, int ascent) {
+  TPoint p;
+  switch (align & TA_HORIZONTAL_MASK) {
+    case TA_RIGHT: p.X = -extent.cx; break;
+    case TA_CENTER: p.X = -(extent.cx / 2); break;
+    default: break;
+  }
+  switch (align & TA_VERTICAL_MASK) {
+    case TA_BOTTOM: p.Y = -extent.cy; break;
+    case TA_BASELINE: p.Y = -ascent; break;
+    default: break;
+  }
+  return p;
 }

@@ -3,11 +3,13 @@
 // draw through a TCanvas, whatever the device behind it: a widget, a bitmap,
 // a printer page, a metafile or the test canvas that records what was drawn.
 //
-// Coordinates are device pixels; font sizes are points, converted with
-// PixelsPerInch. Rectangles exclude their right and bottom edges. Pen,
-// brush and font are plain fields that take effect at the next call.
-// A brush of style bsClear (or colour clNone) fills nothing, and text is
-// then drawn without a background.
+// Coordinates are logical units, which are device pixels until SetMapping
+// says otherwise; font sizes are points, converted with PixelsPerInch (or a
+// height in logical units, TFont::Height). Rectangles exclude their right
+// and bottom edges. Pen, brush, font, TextAlign and BkMode are plain fields
+// that take effect at the next call. A brush of style bsClear (or colour
+// clNone) fills nothing, and text is then drawn without a background; so
+// is text while BkMode is bmTransparent.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,15 +50,24 @@ struct TFont {
   int Size = 10;  // points
   TColor Color = clBlack;
   unsigned Style = 0;  // TFontStyle bits
-  int Orientation = 0;  // tenths of a degree, anticlockwise
+  int Orientation = 0;  // tenths of a degree, anticlockwise (the escapement)
+  // When not 0, the character height in logical units (the sign is ignored)
+  // in place of Size: for fonts measured in pixels rather than points, and
+  // for text under a mapping.
+  int Height = 0;
   bool operator==(const TFont&) const = default;
 };
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
+// pmNotXor draws the inverse of pen XOR background, so drawing the same
+// line twice restores the picture (rubber bands, crosshairs). Only raster
+// backends honour it; a metafile records it for players that do.
+enum class TPenMode { pmCopy, pmNotXor };
 struct TPen {
   TColor Color = clBlack;
   int Width = 1;
   TPenStyle Style = TPenStyle::psSolid;
+  TPenMode Mode = TPenMode::pmCopy;
   bool operator==(const TPen&) const = default;
 };
 
@@ -80,7 +91,8 @@ public:
   int TextHeight(const TFont& font, const std::string& text) { return TextExtent(font, text).cy; }
 };
 
-// Deterministic metrics for tests: the line height is round(size*ppi/72),
+// Deterministic metrics for tests: the line height is round(size*ppi/72)
+// (or the font's Height when it has one),
 // every character (UTF-8 code point) is half the line height wide, bold adds
 // one pixel per character; the ascent is four fifths of the line height.
 class TFixedFontMetrics : public TFontMetrics {
@@ -95,6 +107,32 @@ public:
 
 int Utf8Length(const std::string& text);
 
+// Text alignment: where TextOut's (x, y) lies on the text, one horizontal
+// and one vertical value or-ed together, with the device's own numbers
+// (stored drawings and metafiles carry them as they are).
+constexpr unsigned TA_LEFT = 0;
+constexpr unsigned TA_RIGHT = 2;
+constexpr unsigned TA_CENTER = 6;
+constexpr unsigned TA_TOP = 0;
+constexpr unsigned TA_BOTTOM = 8;
+constexpr unsigned TA_BASELINE = 24;
+constexpr unsigned TA_HORIZONTAL_MASK = 6;
+constexpr unsigned TA_VERTICAL_MASK = 24;
+
+enum class TBkMode { bmOpaque, bmTransparent };
+
+// Logical-to-device mapping (the anisotropic mapping mode): logical point
+// p lands on ViewportOrg + (p - WindowOrg) * ViewportExt / WindowExt, per
+// axis. The default maps one logical unit to one device pixel.
+struct TMapping {
+  TPoint WindowOrg;
+  TSize WindowExt{1, 1};
+  TPoint ViewportOrg;
+  TSize ViewportExt{1, 1};
+  bool IsIdentity() const { return *this == TMapping{}; }
+  bool operator==(const TMapping&) const = default;
+};
+
 class TCanvas {
 public:
   virtual ~TCanvas() = default;
@@ -102,6 +140,8 @@ public:
   TFont Font;
   TPen Pen;
   TBrush Brush;
+  unsigned TextAlign = TA_LEFT | TA_TOP;
+  TBkMode BkMode = TBkMode::bmOpaque;
 
   virtual int PixelsPerInch() const { return 96; }
 
@@ -122,10 +162,12 @@ public:
   virtual void Polyline(const std::vector<TPoint>& points) = 0;
   virtual void SetPixel(int x, int y, TColor color) = 0;
 
-  // Text with its top-left corner at (x, y), in Font; the background is
-  // filled with the brush unless the brush is clear.
+  // Text placed at (x, y) by TextAlign (top-left by default), in Font,
+  // turned about (x, y) by Font.Orientation; the background is filled
+  // with the brush unless the brush is clear or BkMode is transparent.
   virtual void TextOut(int x, int y, const std::string& text) = 0;
-  // Fills r with the brush, then draws the text at (x, y) clipped to r.
+  // Fills r with the brush, then draws the text at (x, y) as TextOut does,
+  // clipped to r.
   virtual void TextRect(const TRect& r, int x, int y, const std::string& text) = 0;
   virtual TSize TextExtent(const std::string& text) = 0;
   int TextWidth(const std::string& text) { return TextExtent(text).cx; }
@@ -133,9 +175,29 @@ public:
   virtual int FontAscent() = 0;
   virtual int FontDescent() = 0;
 
-  // Restricts drawing to r until ClearClipRect.
-  virtual void SetClipRect(const TRect& r) = 0;
-  virtual void ClearClipRect() = 0;
+  // Restricts drawing to r until ClearClipRect. Clip rectangles are device
+  // pixels whatever the mapping, so a clip stays put when the mapping
+  // changes. Backends that override these call the base, which keeps the
+  // clip in force for GetClipRect, IntersectClipRect and SaveState.
+  virtual void SetClipRect(const TRect& r);
+  virtual void ClearClipRect();
+  // Narrows the clip in force to r (the whole of r when there is none).
+  void IntersectClipRect(const TRect& r);
+  // True with the clip in force, false without a clip.
+  bool GetClipRect(TRect& r) const;
+
+  // Sets the logical-to-device mapping; backends that override it call the
+  // base. Mapping() is the one in force.
+  virtual void SetMapping(const TMapping& m) { CurrentMapping = m; }
+  const TMapping& Mapping() const { return CurrentMapping; }
+  TPoint LogicalToDevice(TPoint p) const;
+  TPoint DeviceToLogical(TPoint p) const;
+
+  // Pushes pen, brush, font, text alignment, background mode, mapping and
+  // clip; RestoreState pops and re-applies them (nothing when the stack is
+  // empty). Calls nest.
+  void SaveState();
+  void RestoreState();
 
   // Copies a 32-bit ARGB image (row-major, width*height pixels) stretched
   // into r.
@@ -144,4 +206,25 @@ public:
 
 protected:
   TPoint PenPos;
+
+private:
+  struct TState {
+    TFont Font;
+    TPen Pen;
+    TBrush Brush;
+    unsigned TextAlign;
+    TBkMode BkMode;
+    TMapping Mapping;
+    bool HasClip;
+    TRect Clip;
+  };
+  TMapping CurrentMapping;
+  bool HasClip = false;
+  TRect Clip;
+  std::vector<TState> SavedStates;
 };
+
+// Where the top-left corner of text of the given extent and ascent lies,
+// relative to TextOut's (x, y) and along the text (before any turn), under
+// alignment align.
+TPoint AlignedTextOffset(unsigned align, TSize extent, int ascent);

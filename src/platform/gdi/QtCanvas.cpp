@@ -1,5 +1,8 @@
 #include "QtCanvas.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
@@ -17,7 +20,9 @@ QFont ToQFont(const TFont& font, int pixelsPerInch) {
   QFont f(QString::fromStdString(font.Name));
   // Sizes are points at the device's resolution: give Qt pixels so the
   // result does not depend on the screen Qt believes it is on.
-  f.setPixelSize(std::max(1, static_cast<int>(font.Size * pixelsPerInch / 72.0 + 0.5)));
+  const int pixels = font.Height != 0 ? std::abs(font.Height)
+                                      : static_cast<int>(font.Size * pixelsPerInch / 72.0 + 0.5);
+  f.setPixelSize(std::max(1, pixels));
   f.setBold(font.Style & fsBold);
   f.setItalic(font.Style & fsItalic);
   f.setUnderline(font.Style & fsUnderline);
@@ -61,9 +66,18 @@ QPolygon ToQPolygon(const std::vector<TPoint>& points) {
 }  // namespace
 
 TQtCanvas::TQtCanvas(QPainter& painter)
-    : Painter(painter), Ppi(painter.device() ? painter.device()->logicalDpiY() : 96) {}
+    : Painter(painter),
+      Ppi(painter.device() ? painter.device()->logicalDpiY() : 96),
+      DeviceTransform(painter.worldTransform()) {}
+
+void TQtCanvas::SetRasterMode(bool notXor) {
+  const auto mode = notXor ? QPainter::RasterOp_NotSourceXorDestination
+                           : QPainter::CompositionMode_SourceOver;
+  if (Painter.compositionMode() != mode) Painter.setCompositionMode(mode);
+}
 
 void TQtCanvas::ApplyPen() {
+  SetRasterMode(Pen.Mode == TPenMode::pmNotXor);
   QPen pen(ToQColor(Pen.Color));
   pen.setWidth(Pen.Width <= 1 ? 0 : Pen.Width);  // cosmetic one-pixel pen
   pen.setStyle(ToQPenStyle(Pen.Style));
@@ -78,6 +92,7 @@ void TQtCanvas::ApplyBrush() {
 }
 
 void TQtCanvas::ApplyFont() {
+  SetRasterMode(false);
   Painter.setFont(ToQFont(Font, Ppi));
   Painter.setPen(ToQColor(Font.Color));
 }
@@ -97,6 +112,7 @@ void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 
 void TQtCanvas::FillRect(const TRect& r) {
   if (!Brush.Paints()) return;
+  SetRasterMode(false);
   Painter.fillRect(r.Left, r.Top, r.Width(), r.Height(),
                    QBrush(ToQColor(Brush.Color), ToQBrushStyle(Brush.Style)));
 }
@@ -119,34 +135,36 @@ void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
 }
 
 void TQtCanvas::SetPixel(int x, int y, TColor color) {
+  SetRasterMode(false);
   Painter.setPen(ToQColor(color));
   Painter.drawPoint(x, y);
 }
 
-void TQtCanvas::TextOut(int x, int y, const std::string& text) {
+void TQtCanvas::DrawText(int x, int y, const std::string& text) {
   const QString s = QString::fromStdString(text);
   ApplyFont();
   const QFontMetrics fm(Painter.font());
-  if (Brush.Paints())
-    Painter.fillRect(x, y, fm.horizontalAdvance(s), fm.height(), ToQColor(Brush.Color));
-  if (Font.Orientation != 0) {
-    Painter.save();
-    Painter.translate(x, y);
-    Painter.rotate(-Font.Orientation / 10.0);
-    Painter.drawText(0, fm.ascent(), s);
-    Painter.restore();
-  } else {
-    Painter.drawText(x, y + fm.ascent(), s);
-  }
+  const TSize extent{fm.horizontalAdvance(s), fm.height()};
+  const TPoint at = AlignedTextOffset(TextAlign, extent, fm.ascent());
+  Painter.save();
+  Painter.translate(x, y);
+  if (Font.Orientation != 0) Painter.rotate(-Font.Orientation / 10.0);
+  if (Brush.Paints() && BkMode == TBkMode::bmOpaque)
+    Painter.fillRect(at.X, at.Y, extent.cx, extent.cy, ToQColor(Brush.Color));
+  Painter.drawText(at.X, at.Y + fm.ascent(), s);
+  Painter.restore();
 }
+
+void TQtCanvas::TextOut(int x, int y, const std::string& text) { DrawText(x, y, text); }
 
 void TQtCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   FillRect(r);
   Painter.save();
   Painter.setClipRect(r.Left, r.Top, r.Width(), r.Height(), Qt::IntersectClip);
-  ApplyFont();
-  const QFontMetrics fm(Painter.font());
-  Painter.drawText(x, y + fm.ascent(), QString::fromStdString(text));
+  const TBkMode saved = BkMode;
+  BkMode = TBkMode::bmTransparent;  // the rectangle is filled already
+  DrawText(x, y, text);
+  BkMode = saved;
   Painter.restore();
 }
 
@@ -159,9 +177,28 @@ int TQtCanvas::FontAscent() { return QFontMetrics(ToQFont(Font, Ppi)).ascent(); 
 
 int TQtCanvas::FontDescent() { return QFontMetrics(ToQFont(Font, Ppi)).descent(); }
 
-void TQtCanvas::SetClipRect(const TRect& r) { Painter.setClipRect(r.Left, r.Top, r.Width(), r.Height()); }
+void TQtCanvas::SetClipRect(const TRect& r) {
+  TCanvas::SetClipRect(r);
+  // Clips are device pixels: set it without the mapping.
+  const QTransform mapped = Painter.worldTransform();
+  Painter.setWorldTransform(DeviceTransform);
+  Painter.setClipRect(r.Left, r.Top, r.Width(), r.Height());
+  Painter.setWorldTransform(mapped);
+}
 
-void TQtCanvas::ClearClipRect() { Painter.setClipping(false); }
+void TQtCanvas::ClearClipRect() {
+  TCanvas::ClearClipRect();
+  Painter.setClipping(false);
+}
+
+void TQtCanvas::SetMapping(const TMapping& m) {
+  TCanvas::SetMapping(m);
+  const double sx = m.WindowExt.cx != 0 ? static_cast<double>(m.ViewportExt.cx) / m.WindowExt.cx : 1;
+  const double sy = m.WindowExt.cy != 0 ? static_cast<double>(m.ViewportExt.cy) / m.WindowExt.cy : 1;
+  const QTransform mapping(sx, 0, 0, sy, m.ViewportOrg.X - m.WindowOrg.X * sx,
+                           m.ViewportOrg.Y - m.WindowOrg.Y * sy);
+  Painter.setWorldTransform(mapping * DeviceTransform);
+}
 
 void TQtCanvas::StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
                                   int height) {

@@ -4,6 +4,7 @@
 // resolution gives PixelsPerInch.
 #include <QColor>
 #include <QFont>
+#include <QTransform>
 
 #include "Canvas.h"
 
@@ -33,12 +34,16 @@ public:
   int FontDescent() override;
   void SetClipRect(const TRect& r) override;
   void ClearClipRect() override;
+  void SetMapping(const TMapping& m) override;
   void StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
                          int height) override;
 
 private:
   QPainter& Painter;
   int Ppi;
+  QTransform DeviceTransform;  // the painter's own, beneath the mapping
+  void SetRasterMode(bool notXor);
+  void DrawText(int x, int y, const std::string& text);
   void ApplyPen();
   void ApplyBrush();
   void ApplyFont();

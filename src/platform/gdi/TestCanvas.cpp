@@ -21,7 +21,8 @@ std::string Points(const std::vector<TPoint>& points) {
 
 std::string TTestCanvas::PenText() const {
   if (Pen.Style == TPenStyle::psClear) return "pen=clear";
-  return "pen=" + Hex(Pen.Color) + "/" + std::to_string(Pen.Width);
+  return "pen=" + Hex(Pen.Color) + "/" + std::to_string(Pen.Width) +
+         (Pen.Mode == TPenMode::pmNotXor ? "/notxor" : "");
 }
 
 std::string TTestCanvas::BrushText() const {
@@ -30,7 +31,16 @@ std::string TTestCanvas::BrushText() const {
 
 std::string TTestCanvas::FontText() const {
   return "font=" + Font.Name + "/" + std::to_string(Font.Size) + "/" + std::to_string(Font.Style) +
-         "/" + Hex(Font.Color);
+         "/" + Hex(Font.Color) + (Font.Height != 0 ? "/h" + std::to_string(Font.Height) : "");
+}
+
+// Font, background and whatever of alignment and turn is not the default.
+std::string TTestCanvas::TextText() const {
+  std::string s = FontText() + " " +
+                  (BkMode == TBkMode::bmTransparent ? std::string("brush=clear") : BrushText());
+  if (TextAlign != 0) s += " align=" + std::to_string(TextAlign);
+  if (Font.Orientation != 0) s += " angle=" + std::to_string(Font.Orientation);
+  return s;
 }
 
 void TTestCanvas::DrawLine(int x1, int y1, int x2, int y2) {
@@ -64,12 +74,12 @@ void TTestCanvas::SetPixel(int x, int y, TColor color) {
 
 void TTestCanvas::TextOut(int x, int y, const std::string& text) {
   Calls.push_back("Text " + std::to_string(x) + "," + std::to_string(y) + " \"" + text + "\" " +
-                  FontText() + " " + BrushText());
+                  TextText());
 }
 
 void TTestCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   Calls.push_back("TextRect " + Box(r.Left, r.Top, r.Right, r.Bottom) + " " + std::to_string(x) +
-                  "," + std::to_string(y) + " \"" + text + "\" " + FontText() + " " + BrushText());
+                  "," + std::to_string(y) + " \"" + text + "\" " + TextText());
 }
 
 TSize TTestCanvas::TextExtent(const std::string& text) { return Metrics.TextExtent(Font, text); }
@@ -79,10 +89,22 @@ int TTestCanvas::FontAscent() { return Metrics.Ascent(Font); }
 int TTestCanvas::FontDescent() { return Metrics.Descent(Font); }
 
 void TTestCanvas::SetClipRect(const TRect& r) {
+  TCanvas::SetClipRect(r);
   Calls.push_back("Clip " + Box(r.Left, r.Top, r.Right, r.Bottom));
 }
 
-void TTestCanvas::ClearClipRect() { Calls.push_back("NoClip"); }
+void TTestCanvas::ClearClipRect() {
+  TCanvas::ClearClipRect();
+  Calls.push_back("NoClip");
+}
+
+void TTestCanvas::SetMapping(const TMapping& m) {
+  TCanvas::SetMapping(m);
+  Calls.push_back("Mapping " + std::to_string(m.WindowOrg.X) + "," + std::to_string(m.WindowOrg.Y) +
+                  " " + std::to_string(m.WindowExt.cx) + "," + std::to_string(m.WindowExt.cy) + " " +
+                  std::to_string(m.ViewportOrg.X) + "," + std::to_string(m.ViewportOrg.Y) + " " +
+                  std::to_string(m.ViewportExt.cx) + "," + std::to_string(m.ViewportExt.cy));
+}
 
 void TTestCanvas::StretchDrawPixels(const TRect& r, const std::vector<uint32_t>&, int width,
                                     int height) {

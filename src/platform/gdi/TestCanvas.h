@@ -8,7 +8,12 @@
 // "Ellipse ..", "Polygon x,y x,y ..", "Polyline ..", "Pixel x,y colour",
 // "Text x,y \"text\" font=<name>/<size>/<style>/<colour>",
 // "TextRect l,t,r,b x,y \"text\" ..", "Clip l,t,r,b", "NoClip",
-// "Image l,t,r,b wxh". A brush that paints nothing prints as "clear".
+// "Image l,t,r,b wxh", "Mapping wx,wy we.cx,we.cy vx,vy ve.cx,ve.cy"
+// (origins and extents of window and viewport). A brush that paints
+// nothing prints as "clear", and so does the brush of text drawn with a
+// transparent background. What is not at its default is appended: a pen
+// in not-xor mode as "/notxor" after the pen, a font height as "/h<n>"
+// after the font, then " align=<n>" and " angle=<tenths>" for text.
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@ public:
   int FontDescent() override;
   void SetClipRect(const TRect& r) override;
   void ClearClipRect() override;
+  void SetMapping(const TMapping& m) override;
   void StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
                          int height) override;
 
@@ -45,4 +51,5 @@ private:
   std::string PenText() const;
   std::string BrushText() const;
   std::string FontText() const;
+  std::string TextText() const;
 };
