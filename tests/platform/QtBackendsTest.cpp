@@ -6,6 +6,7 @@
 #include <QRect>
 #include <filesystem>
 
+#include "GuiApp.h"
 #include "QtCanvas.h"
 #include "QtModalUI.h"
 #include "QtSettingsStore.h"
@@ -31,14 +32,6 @@ TEST(QtSettingsStore, RoundTripThroughIniFile) {
 }
 
 namespace {
-// One application object for the whole test program, made on first need.
-void EnsureGuiApp() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-}
-
 // Bounding box of the non-white pixels, or an empty rectangle.
 QRect InkBox(const QImage& image) {
   QRect box;
