@@ -22,11 +22,15 @@ std::string FolderOf(const std::string& fileName, bool withSeparator) {
   return fileName.substr(0, withSeparator ? slash + 1 : slash);
 }
 
-// The grid as it stands without a data set: empty, 5 x 5.
+// The grid as it stands without a data set: empty, 5 x 5, scrolled to
+// its top left (a narrower file loaded after a wide one that was scrolled
+// right must show its first columns).
 void EmptyGrid(TCellGridModel& grid) {
   grid.ClearCells();
   grid.SetColCount(5);
   grid.SetRowCount(5);
+  grid.SetLeftCol(grid.FixedCols());
+  grid.SetTopRow(grid.FixedRows());
 }
 
 bool HasFontRecords(const TPropList& list) {
@@ -98,14 +102,25 @@ void TMain::ReOpenMenu1Click(QObject*, const std::string& fileName) {
 }
 
 void TMain::LoadDataFile(const std::string& fileName) {
+  const std::string ext = LowerExtension(fileName);
+  const bool delimitedText = ext == ".csv" || ext == ".dat" || ext == ".txt";
+  if (!delimitedText && ext != ".xls" && ext != ".xlsx") {
+    // Nothing is read, so the data set in the grid stays as it is.
+    MessageDlg("File extension not recognised ", TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  // Edits not yet saved are offered for saving before they are replaced
+  // (the File menu asks too; then this finds nothing left to ask about).
+  if (DataFileName != NoFileName && DataIsModified()) {
+    AskToSaveModifiedData();
+  }
   FilterActive = false;
   EmptyGrid(*DataGrid);
   DataPath = FolderOf(fileName, false);
   WorksheetName.clear();
 
   bool done = false;
-  const std::string ext = LowerExtension(fileName);
-  if (ext == ".csv" || ext == ".dat" || ext == ".txt") {
+  if (delimitedText) {
     try {
       DataGrid->LoadFromFile(fileName);
       done = true;
@@ -114,11 +129,9 @@ void TMain::LoadDataFile(const std::string& fileName) {
       EmptyGrid(*DataGrid);
       MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     }
-  } else if (ext == ".xls" || ext == ".xlsx") {
+  } else {
     // Workbooks are read through the spreadsheet program, which answers
     // no here: the load is simply not done, as when it cannot be started.
-  } else {
-    MessageDlg("File extension not recognised ", TMsgDlgType::mtError, mbOK);
   }
 
   if (done) {
@@ -137,6 +150,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
   Savemodel1->setEnabled(false);
   FilteredRows = TDynamicIntegerArray();
   SetEditCommands(false, false);
+  MarkDataUnmodified();
 }
 
 void TMain::SetDataGrid(const std::string& fileName) {

@@ -77,16 +77,26 @@ bool TMain::AskToSaveModifiedData() {
   return true;
 }
 
+bool TMain::DataIsModified() {
+  if (DataGrid && DataGrid->ContentVersion() != UnmodifiedContentVersion) DataModified = true;
+  return DataModified;
+}
+
+void TMain::MarkDataUnmodified() {
+  DataModified = false;
+  if (DataGrid) UnmodifiedContentVersion = DataGrid->ContentVersion();
+}
+
 void TMain::FileMenuClick() {
-  if (!DataModified) return;
+  if (!DataIsModified()) return;
   AskToSaveModifiedData();
   ReviewPending = true;
-  DataModified = false;
+  MarkDataUnmodified();
   SetEditCommands(false, false);
 }
 
 void TMain::SaveModifiedData() {
-  if (DataFileName == NoFileName || !DataModified) return;
+  if (DataFileName == NoFileName || !DataIsModified()) return;
   SaveDialog.Filter = OpenFilter;
   SaveDialog.InitialDir = DataPath;
   SaveDialog.FileName = DataFileName;
@@ -100,14 +110,18 @@ void TMain::SaveModifiedData() {
     return;
   }
   try {
-    // The whole grid, "Record" and the record numbers included; the file
-    // is replaced only once the new content is completely written.
-    ReplaceFileContent(fileName, DataGrid->ExportToStream('\t', TGridRect{-1, -1, -1, -1})->DataString());
+    // The data columns without the "Record" column of record numbers,
+    // which the grid adds at every load (saving it would add one more
+    // column to the user's file at every round trip). The file is replaced
+    // only once the new content is completely written.
+    const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->RowCount() - 1};
+    ReplaceFileContent(fileName, DataGrid->ExportToStream('\t', data)->DataString());
   } catch (const std::exception& e) {
     MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);
     return;
   }
   DataFileName = fileName;
+  MarkDataUnmodified();
   UpdateAnalysisMenus();
 }
 

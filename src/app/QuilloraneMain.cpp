@@ -285,7 +285,7 @@ void TMain::About1Click() {
 
 bool TMain::FormCloseQuery() {
   // Closing is always allowed; edited cells are offered for saving first.
-  if (DataModified && SaveModifiedDataPrompt) SaveModifiedDataPrompt();
+  if (DataIsModified() && SaveModifiedDataPrompt) SaveModifiedDataPrompt();
   return true;
 }
 

@@ -79,7 +79,9 @@ public:
   TDynamicIntegerArray FilteredRows;  // grid rows (1-based) passing the filter
   int ResultScrollPos = 0;
   std::string CellTextBeforeEdit;
+  uint64_t UnmodifiedContentVersion = 0;  // the grid's content version when last saved or loaded
   bool FilterActive = false;
+  // Raised by every change of the grid's data (see DataIsModified).
   bool DataModified = false;
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
@@ -214,6 +216,13 @@ private:
   void SetEditing(bool on);
   // Asks "Save modified data?" and saves on Yes.
   bool AskToSaveModifiedData();
+  // True when the data changed since it was loaded or saved, or since the
+  // user last declined to save it: typed edits, cut, paste, clearing,
+  // renaming a column, all count. Raises DataModified when the grid's
+  // content moved on.
+  bool DataIsModified();
+  // The grid's data as it stands counts as saved.
+  void MarkDataUnmodified();
   std::unique_ptr<TDataCells> GridCells;
   QSet<QAction*> UnbuiltCommands;
   bool Closed = false;

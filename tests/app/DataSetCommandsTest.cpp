@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +75,12 @@ protected:
     ui.AnswerOpen(File(name));
     Main->OpenItem->trigger();
   }
+  // Range selection, as after clicking a cell once more (the editor off).
+  static void RangeSelect() {
+    TCellGridModel& g = *Main->DataGrid;
+    g.SetOptions((g.Options() & ~(goEditing | goAlwaysShowEditor)) | goRangeSelect);
+    g.SetEditorMode(false);
+  }
   int Column(const std::string& header) const {
     for (int c = 0; c < Main->DataGrid->ColCount(); ++c)
       if (Main->DataGrid->Cells(c, 0) == header) return c;
@@ -137,7 +144,8 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
     std::string Message;
   } cases[] = {
       {"UPPER.CSV", true, ""},
-      {"notes.doc", false, "File extension not recognised "},
+      // Nothing to read: the data set loaded before stays, grid and all.
+      {"notes.doc", true, "File extension not recognised "},
       {"book.xlsx", false, ""},  // no spreadsheet program: no message of its own
       {"folder.csv", false, "Cannot read data file " + File("folder.csv")},
       {"missing.txt", false, "Cannot read data file " + File("missing.txt")},
@@ -146,7 +154,12 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
     Open("river.csv");
     ui.Messages.clear();
     Open(c.Name);
-    EXPECT_EQ(Main->DataFileName, c.Loads ? File(c.Name) : std::string(NoFileName)) << c.Name;
+    const bool kept = std::string(c.Name) == "notes.doc";
+    EXPECT_EQ(Main->DataFileName, kept ? File("river.csv") : c.Loads ? File(c.Name) : std::string(NoFileName))
+        << c.Name;
+    if (kept) {
+      EXPECT_EQ(Main->DataGrid->Cells(1, 0), "Site");
+    }
     if (c.Message.empty()) {
       EXPECT_TRUE(ui.Messages.empty()) << c.Name;
     } else {
@@ -407,6 +420,101 @@ TEST_F(DataSetCommands, ClosingWithEditedCellsAsksToSave) {
   ui.AnswerMessage(mrNo);
   Main->close();
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+}
+
+// Cut, paste and renaming a column changed the data without counting as
+// a change, so the edits were lost at exit without a question. Every
+// change to the grid's data now asks; opening a menu asks as closing does.
+TEST_F(DataSetCommands, EveryChangeToTheDataAsksToSave) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    bool Asks;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"typed edit",
+       [] {
+         Main->DataGrid->FocusCell(1, 1);
+         Main->DataGrid->SetEditText(1, 1, "Waikato");
+       },
+       true},
+      {"letter case only", [] { Main->DataGrid->SetEditText(1, 1, "WAIPA"); }, true},
+      {"cut",
+       [] {
+         RangeSelect();
+         Main->DataGrid->SetSelection(TGridRect{2, 1, 3, 2});
+         Main->CutBtnClick();
+       },
+       true},
+      {"paste",
+       [] {
+         QApplication::clipboard()->setText("9.5");
+         Main->DataGrid->FocusCell(2, 2);
+         Main->PasteBtnClick();
+       },
+       true},
+      {"rename",
+       [this] {
+         ui.AnswerModal([&](TModalForm&) {
+           RenameDlg->Edit1->setText("Station");
+           return mrOk;
+         });
+         Main->GridFixedColClick(nullptr, 1, 0);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open("river.csv");
+    ui.Messages.clear();
+    c.Change();
+    if (c.Asks) ui.AnswerMessage(mrNo);
+    emit Main->FileMenu->aboutToShow();
+    EXPECT_EQ(ui.MessageTexts(), c.Asks ? std::vector<std::string>{"Save modified data?"} : std::vector<std::string>{});
+  }
+  // Closing asks for a cut too.
+  Open("river.csv");
+  RangeSelect();
+  Main->DataGrid->SetSelection(TGridRect{2, 1, 3, 2});
+  Main->CutBtnClick();
+  ui.Messages.clear();
+  ui.AnswerMessage(mrNo);
+  Main->close();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+}
+
+// Saving wrote the grid's "Record" column of row numbers, so every open and
+// save added one more column to the user's file. Saved and opened again,
+// a file now comes back unchanged.
+TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
+  Open("river.csv");
+  Main->DataGrid->FocusCell(4, 2);
+  Main->DataGrid->SetEditText(4, 2, "0.25");
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("round.txt"));
+  emit Main->FileMenu->aboutToShow();
+  const std::string first = ReadFile(File("round.txt"));
+  EXPECT_EQ(first.substr(0, 5), "Site\t");
+  Open("round.txt");
+  EXPECT_EQ(Main->DataGrid->Cells(1, 0), "Site");
+  Main->DataGrid->FocusCell(4, 2);
+  Main->DataGrid->SetEditText(4, 2, "0.5");
+  Main->DataGrid->SetEditText(4, 2, "0.25");  // back as it was, but edited
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("round2.txt"));
+  emit Main->FileMenu->aboutToShow();
+  EXPECT_EQ(ReadFile(File("round2.txt")), first);
+}
+
+// After a wide file was scrolled right, a narrower one kept the horizontal
+// position and hid its first columns.
+TEST_F(DataSetCommands, ALoadStartsAtTheTopLeft) {
+  Open("river.csv");
+  Main->DataGrid->SetLeftCol(8);
+  Main->DataGrid->SetTopRow(2);
+  Open("search.txt");
+  EXPECT_EQ(Main->DataGrid->LeftCol(), Main->DataGrid->FixedCols());
+  EXPECT_EQ(Main->DataGrid->TopRow(), Main->DataGrid->FixedRows());
 }
 
 TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {

@@ -76,6 +76,7 @@ TCellGridModel::~TCellGridModel() {
 
 void TCellGridModel::SetCells(int col, int row, std::string_view text) {
   if (col < 0 || row < 0) return;
+  if (Text.Get(col, row) != text) ++FContentVersion;
   Text.Set(col, row, text);
   Invalidate();
 }
@@ -83,6 +84,7 @@ void TCellGridModel::SetCells(int col, int row, std::string_view text) {
 // --- Structure -------------------------------------------------------------------
 
 void TCellGridModel::SetColCount(int value) {
+  ++FContentVersion;
   value = std::max(1, value);
   if (value == FColCount) return;
   if (value <= FFixedCols) FFixedCols = value - 1;
@@ -94,6 +96,7 @@ void TCellGridModel::SetColCount(int value) {
 }
 
 void TCellGridModel::SetRowCount(int value) {
+  ++FContentVersion;
   value = std::max(1, value);
   if (value == FRowCount) return;
   if (value <= FFixedRows) FFixedRows = value - 1;
@@ -678,6 +681,7 @@ std::string TCellGridModel::CellHint(int col, int row) const {
 // --- Structural operations ---------------------------------------------------------
 
 void TCellGridModel::InsertCol(int index) {
+  ++FContentVersion;
   index = std::max(index, FFixedCols);
   const bool reshow = EditorVisible() && Ed.Col >= index;
   if (reshow) EditorHide();
@@ -696,6 +700,7 @@ void TCellGridModel::InsertCol(int index) {
 }
 
 void TCellGridModel::InsertRow(int index) {
+  ++FContentVersion;
   index = std::max(index, FFixedRows);
   const bool reshow = EditorVisible() && Ed.Row >= index;
   if (reshow) EditorHide();
@@ -713,6 +718,7 @@ void TCellGridModel::InsertRow(int index) {
 }
 
 void TCellGridModel::RemoveCol(int index) {
+  ++FContentVersion;
   if (index < FFixedCols || index >= FColCount || FFixedCols + 1 == FColCount) return;
   bool reshow = false;
   if (EditorVisible()) {
@@ -740,6 +746,7 @@ void TCellGridModel::RemoveCol(int index) {
 }
 
 void TCellGridModel::RemoveRow(int index) {
+  ++FContentVersion;
   if (index < FFixedRows || index >= FRowCount || FFixedRows + 1 == FRowCount) return;
   bool reshow = false;
   if (EditorVisible()) {
@@ -764,6 +771,7 @@ void TCellGridModel::RemoveRow(int index) {
 }
 
 void TCellGridModel::RemoveRows(std::vector<char> remove) {
+  ++FContentVersion;
   remove.resize(FRowCount, 0);
   int removed = 0;
   for (int r = 0; r < FRowCount; ++r) {
@@ -812,6 +820,7 @@ void TCellGridModel::RemoveRows(std::vector<char> remove) {
 }
 
 void TCellGridModel::ExchangeRows(int a, int b) {
+  ++FContentVersion;
   if (a == b) return;
   const bool reshow = EditorVisible() && (Ed.Row == a || Ed.Row == b);
   if (reshow) EditorHide();
@@ -828,6 +837,7 @@ void TCellGridModel::ExchangeRows(int a, int b) {
 }
 
 void TCellGridModel::ExchangeCols(int a, int b) {
+  ++FContentVersion;
   if (a == b) return;
   const bool reshow = EditorVisible() && (Ed.Col == a || Ed.Col == b);
   if (reshow) EditorHide();
@@ -844,6 +854,7 @@ void TCellGridModel::ExchangeCols(int a, int b) {
 }
 
 void TCellGridModel::MoveColumn(int from, int to) {
+  ++FContentVersion;
   if (from == to || from < 0 || to < 0 || from >= FColCount || to >= FColCount) return;
   if (Ed.Col == from)
     Ed.Col = to;
@@ -864,6 +875,7 @@ void TCellGridModel::MoveColumn(int from, int to) {
 }
 
 void TCellGridModel::MoveRow(int from, int to) {
+  ++FContentVersion;
   if (from == to || from < 0 || to < 0 || from >= FRowCount || to >= FRowCount) return;
   if (Ed.Row == from)
     Ed.Row = to;
@@ -884,6 +896,7 @@ void TCellGridModel::MoveRow(int from, int to) {
 }
 
 void TCellGridModel::ClearCells() {
+  ++FContentVersion;
   Text.ClearTexts();
   Invalidate();
 }

@@ -181,6 +181,10 @@ public:
   TCellGridModel& operator=(const TCellGridModel&) = delete;
 
   // --- Cells ---------------------------------------------------------------
+  // Counts every change of the cells' texts or of the grid's rows and
+  // columns, however made (typing, cut, paste, renaming, sorting, loading):
+  // compare two readings to tell whether the data changed in between.
+  uint64_t ContentVersion() const { return FContentVersion; }
   std::string Cells(int col, int row) const { return std::string(Text.Get(col, row)); }
   // A view of the text; valid until the next change of any cell.
   std::string_view CellView(int col, int row) const { return Text.Get(col, row); }
@@ -579,6 +583,7 @@ protected:
 
 private:
   TGridText Text;
+  uint64_t FContentVersion = 0;
   int FColCount = 5;
   int FRowCount = 5;
   int FFixedCols = 1;

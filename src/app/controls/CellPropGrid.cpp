@@ -44,6 +44,10 @@ TMouseButton ButtonOf(Qt::MouseButton b) {
   }
 }
 
+bool IsCommandChord(const QKeyEvent* e) {
+  return (e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0;
+}
+
 // The grid's notion of a typed character: Enter, Escape, Tab, Backspace
 // and printable text.
 char32_t TypedChar(const QKeyEvent* e) {
@@ -56,6 +60,10 @@ char32_t TypedChar(const QKeyEvent* e) {
     case Qt::Key_Backspace: return 8;
     default: break;
   }
+  // A key held with Alt, Ctrl or the system key is a command (a menu
+  // accelerator, a shortcut), never text for a cell. AltGr characters come
+  // without these modifiers and still type.
+  if (IsCommandChord(e)) return 0;
   const QString text = e->text();
   if (text.isEmpty() || !text.at(0).isPrint()) return 0;
   return text.toUcs4().value(0);
@@ -85,6 +93,13 @@ TNewInplaceEdit::TNewInplaceEdit(TCellPropGrid& grid) : QLineEdit(grid.viewport(
 }
 
 void TNewInplaceEdit::keyPressEvent(QKeyEvent* event) {
+  // Alt+letter is left to the window (its menus), not typed into the
+  // edited cell; the line edit would otherwise insert the letter.
+  if (IsCommandChord(event) && !(event->modifiers() & Qt::ControlModifier) && !event->text().isEmpty() &&
+      event->text().at(0).isPrint()) {
+    event->ignore();
+    return;
+  }
   bool handled = false;
   Grid.Guarded("editor key", [&] {
     int key = TCellPropGrid::KeyCode(event->key());

@@ -32,6 +32,7 @@ QApplication& App() {
 
 // A shown 400 x 300 grid, columns 60 wide and rows 24 high, in editing mode.
 struct TShownGrid {
+  bool appReady = (App(), true);  // before any widget, whichever test runs first
   QWidget window;
   TCellPropGrid* grid;
   std::vector<std::string> log;
@@ -137,6 +138,34 @@ TEST(GridWidget, TabMovesAndTypingOpensTheEditor) {
   ASSERT_NE(t.grid->InplaceEdit(), nullptr);
   EXPECT_TRUE(t.grid->InplaceEdit()->isVisible());
   EXPECT_EQ(t.grid->Cells(3, 2), "7");
+}
+
+// Alt+X with the grid focused used to type "x" into the selected cell,
+// which a later save then wrote to the user's file. A key held with Alt,
+// Ctrl or the system key never reaches a cell as text, with or without
+// the editor showing; AltGr characters still type.
+TEST(GridWidget, AcceleratorsNeverTypeIntoACell) {
+  TShownGrid s;
+  s.grid->SetOptions(DefaultGridOptions | goEditing);
+  s.grid->SetCells(3, 2, "4");
+  s.grid->FocusCell(3, 2);
+  s.grid->setFocus();
+  s.Settle();
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::AltModifier),
+                                           Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::MetaModifier)}) {
+    QTest::keyClick(s.grid, Qt::Key_X, mods);
+    s.Settle();
+    EXPECT_EQ(s.grid->Cells(3, 2), "4") << mods.toInt();
+  }
+  // In the editor.
+  QTest::keyClick(s.grid, Qt::Key_5);
+  s.Settle();
+  ASSERT_NE(s.grid->InplaceEdit(), nullptr);
+  ASSERT_TRUE(s.grid->InplaceEdit()->isVisible());
+  QTest::keyClick(s.grid->InplaceEdit(), Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(s.grid->Cells(3, 2), "5");
+  QTest::keyClick(s.grid->InplaceEdit(), Qt::Key_X, Qt::GroupSwitchModifier);
+  EXPECT_EQ(s.grid->Cells(3, 2), "5x");
 }
 
 TEST(GridWidget, ClipboardCopyAndPasteWithLinuxLineEnds) {
