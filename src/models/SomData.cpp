@@ -5,6 +5,14 @@
 #include "ModalUI.h"
 #include "StringList.h"
 
+std::string ColumnName(const TStringList& names, int column) {
+  for (int i = 0; i < names.Count(); ++i) {
+    const auto* index = dynamic_cast<const TInteger*>(names.Objects(i));
+    if (index && index->Value == column) return names[i];
+  }
+  return column >= 0 && column < names.Count() ? names[column] : std::string();
+}
+
 void TSomData::SetVarCount(int n) {
   Data.SetLength(NObs);
   for (int i = 0; i < NObs; ++i) Data[i].SetLength(n);
@@ -22,16 +30,6 @@ enum TTransformCode {
   tcSquare = 7,
   tcCube = 8
 };
-
-// The entry that holds the grid column names it; a list with one entry per
-// grid column is also read by position.
-std::string VariableName(const TStringList& names, int column) {
-  for (int i = 0; i < names.Count(); ++i) {
-    const auto* index = dynamic_cast<const TInteger*>(names.Objects(i));
-    if (index && index->Value == column) return names[i];
-  }
-  return column >= 0 && column < names.Count() ? names[column] : std::string();
-}
 
 // Roots of values at or below zero are 0, never an error.
 long double Root(long double x, long double power) { return x > 0 ? std::pow(x, power) : 0.0L; }
@@ -70,7 +68,7 @@ void TransformSomData(const TDynamicBooleanArray& isDate, const TDynamicIntegerA
     const bool constant = transform.Minimum[j] == transform.Maximum[j];
     // x / maximum has no meaning for a maximum of 0; it is refused the same way.
     if (constant || (code == tcMaximum && transform.Maximum[j] == 0)) {
-      MessageDlg("No variation in " + VariableName(columnNames, columns[j]) + " data\rData not transformed",
+      MessageDlg("No variation in " + ColumnName(columnNames, columns[j]) + " data\rData not transformed",
                  TMsgDlgType::mtError, mbOK);
       return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The observation matrix: one row per selected observation, one column per
 // chosen variable, and the optional transform of its variables.
+#include <string>
+
 #include "AllDefs.h"
 
 class TStringList;
@@ -17,6 +19,11 @@ public:
   // are 0. NVar is not changed: a builder sets NObs and NVar first.
   void SetVarCount(int n);
 };
+
+// The name of a grid column: the entry of names (the main window's column
+// list) whose TInteger holds the column; a list with one entry per grid
+// column and no objects is read by position. Empty when there is none.
+std::string ColumnName(const TStringList& names, int column);
 
 // Transforms the non-date variables of data in place by code (1 logistic of
 // the z score, 2 square root, 3 cube root, 4 z score, 5 x / maximum, 6 onto

@@ -1,0 +1,321 @@
+#include "QuantileRegression.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "ModalUI.h"
+#include "NumberFormat.h"
+#include "ReportText.h"
+#include "ResultLog.h"
+#include "Smoothing.h"
+#include "SomData.h"
+#include "StringList.h"
+
+namespace {
+// Larger than any ratio of the simplex.
+constexpr double Big = 1e300;
+// Significant digits of the quantile in the heading.
+constexpr int QuantilePrecision = 8;
+const char* const StoppedMessage = "Unspecified value - analysis stopped";
+}  // namespace
+
+void TL1Matrix::Resize(int rows, int columns) {
+  Rows = rows;
+  Columns = columns;
+  Cells.assign(static_cast<size_t>(rows + 1) * (columns + 1), 0.0);
+}
+
+size_t TL1Matrix::Index(int i, int j) const {
+  assert(i >= 1 && i <= Rows && j >= 1 && j <= Columns);
+  return static_cast<size_t>(i) * (Columns + 1) + j;
+}
+
+bool SolveL1(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBasedArray<double>& e,
+             TOneBasedArray<double>& x, double toler, TOneBasedArray<double>& b, TL1Matrix& a) {
+  const int m1 = m + 1, m2 = m + 2, n1 = n + 1, n2 = n + 2;
+  for (int j = 1; j <= n; ++j) {
+    a(m2, j) = j;
+    x[j] = 0;
+  }
+  for (int i = 1; i <= m; ++i) {
+    a(i, n2) = n + i;
+    a(i, n1) = b[i];
+    if (b[i] < 0)
+      for (int j = 1; j <= n2; ++j) a(i, j) = -a(i, j);
+    e[i] = 0;
+  }
+  // Marginal costs: each basic residual costs 2t above the fit and 2(1 - t)
+  // below it, so switching sides always costs 2, as in the L1 case.
+  for (int j = 1; j <= n1; ++j) {
+    double sum = 0;
+    for (int i = 1; i <= m; ++i) {
+      const double w = lad ? 1.0 : (a(i, n2) > 0 ? 2 * t : 2 * (1 - t));
+      sum += w * a(i, j);
+    }
+    a(m1, j) = sum;
+  }
+
+  auto negateColumn = [&](int j) {
+    for (int i = 1; i <= m2; ++i) a(i, j) = -a(i, j);
+  };
+  enum TStep { ChooseStageI, Ratios, PickRow, StageTest, ChooseStageII, Output, Results };
+  bool stageOne = true;
+  int kount = 0, kr = 1, kl = 1, in = 0, out = 0, k = 0;
+  TStep step = ChooseStageI;
+  for (;;) {
+    switch (step) {
+      case ChooseStageI: {
+        double max = -1;
+        in = 0;
+        for (int j = kr; j <= n; ++j) {
+          if (std::fabs(a(m2, j)) > n) continue;
+          const double d = std::fabs(a(m1, j));
+          if (d > max) {
+            max = d;
+            in = j;
+          }
+        }
+        if (in == 0) {
+          MessageDlg(StoppedMessage, TMsgDlgType::mtError, mbOK);
+          return false;
+        }
+        if (a(m1, in) < 0) negateColumn(in);
+        step = Ratios;
+        break;
+      }
+      case Ratios:
+        k = 0;
+        for (int i = kl; i <= m; ++i) {
+          const double d = a(i, in);
+          if (d <= toler) continue;
+          ++k;
+          b[k] = a(i, n1) / d;
+          s[k] = i;
+        }
+        step = PickRow;
+        break;
+      case PickRow: {
+        if (k == 0) {
+          if (stageOne) {
+            // The entering coefficient depends linearly on those in the
+            // basis: move it aside.
+            for (int i = 1; i <= m2; ++i) std::swap(a(i, kr), a(i, in));
+            ++kr;
+            step = StageTest;
+          } else {
+            a(m2, n1) = l1RoundingErrors;
+            step = Results;
+          }
+          break;
+        }
+        double min = Big;
+        int chosen = 0;
+        for (int i = 1; i <= k; ++i)
+          if (b[i] < min) {
+            chosen = i;
+            min = b[i];
+            out = s[i];
+          }
+        if (chosen == 0) {
+          MessageDlg(StoppedMessage, TMsgDlgType::mtError, mbOK);
+          return false;
+        }
+        b[chosen] = b[k];
+        s[chosen] = s[k];
+        --k;
+        const double pivot = a(out, in);
+        if (a(m1, in) - pivot - pivot > toler) {
+          // Pass through this vertex: the residual changes sides.
+          for (int j = kr; j <= n1; ++j) {
+            const double d = a(out, j);
+            a(m1, j) -= d + d;
+            a(out, j) = -d;
+          }
+          a(out, n2) = -a(out, n2);
+          break;  // the next smallest ratio
+        }
+        for (int j = kr; j <= n1; ++j)
+          if (j != in) a(out, j) /= pivot;
+        for (int i = 1; i <= m1; ++i) {
+          if (i == out) continue;
+          const double d = a(i, in);
+          for (int j = kr; j <= n1; ++j)
+            if (j != in) a(i, j) -= d * a(out, j);
+        }
+        for (int i = 1; i <= m1; ++i)
+          if (i != out) a(i, in) = -a(i, in) / pivot;
+        a(out, in) = 1.0 / pivot;
+        std::swap(a(out, n2), a(m2, in));
+        ++kount;
+        if (!stageOne) {
+          step = ChooseStageII;
+          break;
+        }
+        ++kl;
+        for (int j = kr; j <= n2; ++j) std::swap(a(out, j), a(kount, j));
+        step = StageTest;
+        break;
+      }
+      case StageTest:
+        if (kount + kr != n1) {
+          step = ChooseStageI;
+        } else {
+          stageOne = false;
+          step = ChooseStageII;
+        }
+        break;
+      case ChooseStageII: {
+        double max = -Big;
+        for (int j = kr; j <= n; ++j) {
+          double d = a(m1, j);
+          if (d < 0) {
+            if (d > -2) continue;
+            d = -d - 2;
+          }
+          if (d > max) {
+            max = d;
+            in = j;
+          }
+        }
+        if (max <= toler) {
+          step = Output;
+          break;
+        }
+        if (a(m1, in) <= 0) {
+          negateColumn(in);
+          a(m1, in) -= 2;
+        }
+        step = Ratios;
+        break;
+      }
+      case Output: {
+        for (int i = 1; i < kl; ++i)
+          if (a(i, n1) < 0)
+            for (int j = kr; j <= n2; ++j) a(i, j) = -a(i, j);
+        a(m2, n1) = l1NonUnique;
+        if (kr == 1) {
+          bool unique = true;
+          for (int j = 1; j <= n && unique; ++j) {
+            const double d = std::fabs(a(m1, j));
+            unique = d > toler && 2 - d > toler;
+          }
+          if (unique) a(m2, n1) = l1Unique;
+        }
+        step = Results;
+        break;
+      }
+      case Results: {
+        double sum = 0;
+        for (int i = 1; i <= m; ++i) {
+          int label = static_cast<int>(std::lround(a(i, n2)));
+          double d = a(i, n1);
+          if (label <= 0) {
+            label = -label;
+            d = -d;
+          }
+          if (i < kl)
+            x[label] = d;
+          else
+            e[label - n] = d;
+          if (i >= kl) sum += a(i, n1);
+        }
+        a(m1, n1) = sum;
+        return true;
+      }
+    }
+  }
+}
+
+TQuantileRegression::TQuantileRegression() : Report(new TStringList(true)) {}
+
+TQuantileRegression::~TQuantileRegression() { delete Report; }
+
+// The simplex's arrays for m equations in n unknowns.
+struct TL1Problem {
+  int M = 0, N = 0;
+  TOneBasedArray<int> S;
+  TOneBasedArray<double> E, X, B;
+  TL1Matrix A;
+  TL1Problem(int m, int n) : M(m), N(n), S(m), E(m), X(n), B(m) { A.Resize(m + 2, n + 2); }
+  bool Solve(double quantile) {
+    return SolveL1(M, N, quantile < 0, quantile, S, E, X, TQuantileRegression::Toler, B, A);
+  }
+};
+
+bool TQuantileRegression::Keep(bool solved, const TL1Problem& problem) {
+  Solved = solved;
+  Coefficients.SetLength(problem.N);
+  for (int j = 1; j <= problem.N; ++j) Coefficients[j - 1] = problem.X[j];
+  Residuals.SetLength(problem.M);
+  for (int i = 1; i <= problem.M; ++i) Residuals[i - 1] = problem.E[i];
+  Status = static_cast<int>(std::lround(problem.A(problem.M + 2, problem.N + 1)));
+  SumAbsResiduals = problem.A(problem.M + 1, problem.N + 1);
+  return solved;
+}
+
+void TQuantileRegression::Fit(const TSomData& data, const std::vector<std::string>& names, double quantile,
+                              double constant) {
+  const int n = data.NVar;
+  const int m = data.NObs;
+  auto add = [this](const std::string& text, int kind) { Report->AddObject(text, NewInteger(kind)); };
+  if (quantile < 0)
+    add(std::string("Least absolute deviation regression") + HeadingSuffix, rlText);
+  else
+    add(" Quantile regression for exceedence of " + FormatNumber(quantile, Decimals, QuantilePrecision) +
+            HeadingSuffix,
+        rlText);
+  TL1Problem problem(m, n);
+  for (int i = 1; i <= m; ++i) {
+    const TDynamicDoubleArray& row = data.Data[i - 1];
+    problem.A(i, 1) = constant;
+    for (int j = 2; j <= n; ++j) problem.A(i, j) = row[j - 2];
+    problem.B[i] = row[n - 1];
+  }
+  if (!Keep(problem.Solve(quantile), problem)) {
+    // The simplex broke off: its arrays hold no solution to report.
+    add("Analysis stopped - no solution", rlText);
+    return;
+  }
+  add("BeginTable|1", rlTableStart);
+  add("Variable~Coefficient", rlTableRow);
+  for (int j = 1; j <= n; ++j) {
+    const std::string name = j == 1 ? std::string("Constant")
+                             : j - 2 < static_cast<int>(names.size()) ? EscapeReportText(names[j - 2])
+                                                                      : std::string();
+    add(name + "~" + FormatNumber(problem.X[j]), rlTableRow);
+  }
+  add("EndTable", rlTableEnd);
+  const double status = problem.A(m + 2, n + 1);
+  if (status == static_cast<double>(l1Unique))
+    add("Successful solution", rlText);
+  else if (status == static_cast<double>(l1RoundingErrors))
+    add("Rounding errors", rlText);
+  else if (status == static_cast<double>(l1NonUnique))
+    add("Optimal but non-unique solution", rlText);
+  add("N = " + std::to_string(m) + " Sum of absolute residuals = " + FormatNumber(problem.A(m + 1, n + 1)),
+      rlText);
+}
+
+bool TQuantileRegression::FitLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double quantile,
+                                  double& slope, double& intercept, bool noConstant) {
+  const int m = std::min(x.Length(), y.Length());
+  TL1Problem problem(m, 2);
+  for (int i = 1; i <= m; ++i) {
+    problem.A(i, 1) = noConstant ? 0.0 : 1.0;
+    problem.A(i, 2) = x[i - 1];
+    problem.B[i] = y[i - 1];
+  }
+  Keep(problem.Solve(quantile), problem);
+  intercept = problem.X[1];
+  slope = problem.X[2];
+  return true;
+}
+
+void InstallQuantileLineFit() {
+  SetQuantileLineFit([](const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double quantile,
+                        double& slope, double& intercept, bool noConstant) {
+    TQuantileRegression engine;
+    engine.FitLine(x, y, quantile, slope, intercept, noConstant);
+  });
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Least-absolute-deviation and quantile regression by the simplex method of
+// Barrodale and Roberts for L1 approximation of an overdetermined system:
+// stage I pivots the unknowns into the basis, stage II improves the
+// objective, both passing through several vertices in one step where they
+// can. For a quantile t the marginal costs start weighted by 2t for
+// observations above the start (zero) fit and 2(1 - t) for those below, so
+// the method minimises the quantile criterion; t = 0.5 is plain least
+// absolute deviations.
+//
+// The arrays of the simplex are indexed from 1 (element 0 carries nothing).
+// The only message shown is the error "Unspecified value - analysis
+// stopped" when the simplex finds no column or row to pivot on.
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+#include "OneBasedArray.h"
+
+class TSomData;
+class TStringList;
+struct TL1Problem;
+
+// Status of a solution (the entry the simplex leaves in its work matrix).
+enum TL1Status { l1NonUnique = 0, l1Unique = 1, l1RoundingErrors = 2 };
+
+// The work matrix of the simplex: (m + 2) rows by (n + 2) columns, both
+// from 1.
+class TL1Matrix {
+public:
+  void Resize(int rows, int columns);
+  double& operator()(int i, int j) { return Cells[Index(i, j)]; }
+  double operator()(int i, int j) const { return Cells[Index(i, j)]; }
+
+private:
+  size_t Index(int i, int j) const;
+  int Rows = 0, Columns = 0;
+  std::vector<double> Cells;
+};
+
+// Solves min sum w_i |e_i| for the m equations in rows 1..m, columns 1..n
+// of a, right-hand sides b[1..m]: with lad every weight is 1, otherwise the
+// quantile weights of t. On return x[1..n] holds the coefficients,
+// e[1..m] the residuals, a(m+2, n+1) the status (TL1Status) and a(m+1,
+// n+1) the sum of absolute residuals. b and s are work space. Returns false
+// after the "Unspecified value - analysis stopped" box, with x, e and the
+// status as they stood.
+bool SolveL1(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBasedArray<double>& e,
+             TOneBasedArray<double>& x, double toler, TOneBasedArray<double>& b, TL1Matrix& a);
+
+class TQuantileRegression {
+public:
+  TQuantileRegression();
+  ~TQuantileRegression();
+  TQuantileRegression(const TQuantileRegression&) = delete;
+  TQuantileRegression& operator=(const TQuantileRegression&) = delete;
+
+  // Report lines with their result-log kinds (owned); successive fits
+  // accumulate.
+  TStringList* Report;
+
+  // The solution of the last Fit or FitLine: the coefficients (constant
+  // first, 0-based), the residuals, the status (TL1Status) and the sum of
+  // absolute residuals. Solved is false after the simplex broke off.
+  TDynamicDoubleArray Coefficients;
+  TDynamicDoubleArray Residuals;
+  int Status = l1NonUnique;
+  double SumAbsResiduals = 0;
+  bool Solved = false;
+
+  // Fits the last matrix column on a constant column of value constant
+  // (1.0 with a constant, 0.0 without) and the other columns, and appends
+  // the report: heading, coefficient table, status and sum of absolute
+  // residuals. names are the matrix columns' names (not escaped). A
+  // negative quantile asks for least absolute deviations.
+  void Fit(const TSomData& data, const std::vector<std::string>& names, double quantile, double constant);
+  // The line y = intercept + slope x over the shorter of the two arrays; a
+  // negative quantile asks for least absolute deviations. Writes no report.
+  bool FitLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double quantile, double& slope,
+               double& intercept, bool noConstant);
+
+private:
+  // Keeps the solution in the fields above; returns solved.
+  bool Keep(bool solved, const TL1Problem& problem);
+
+public:
+  // The machine epsilon of doubles to the power 2/3: the pivot tolerance.
+  static constexpr double Toler = 3.66685286250103e-11;
+};
+
+// Registers the line fit above with the shared routines (FitQuantileLine).
+void InstallQuantileLineFit();

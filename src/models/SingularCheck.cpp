@@ -1,0 +1,111 @@
+#include "SingularCheck.h"
+
+#include <cmath>
+#include <vector>
+
+#include "ModalUI.h"
+#include "SomData.h"
+
+namespace {
+// A weight or value below this counts as zero.
+constexpr double Negligible = 2.22e-307;
+// A pivot at or below this after all rows marks a singular model column.
+constexpr double SingularPivot = 1e-6;
+
+// Removes entry index of an array, the later entries moving up.
+void DeleteEntry(TDynamicIntegerArray& a, int index) {
+  for (int i = index; i + 1 < a.Length(); ++i) a[i] = a[i + 1];
+  a.SetLength(a.Length() - 1);
+}
+
+// Removes a matrix column, the later columns moving one place left.
+void DeleteColumn(TSomData& data, int column) {
+  const int width = data.NVar;
+  for (int i = 0; i < data.NObs; ++i) {
+    TDynamicDoubleArray& row = data.Data[i];
+    for (int j = column; j + 1 < width && j + 1 < row.Length(); ++j) row[j] = row[j + 1];
+  }
+  data.SetVarCount(width - 1);
+  data.NVar = width - 1;
+}
+}  // namespace
+
+bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
+                          TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents) {
+  const int predictors = orders.Length();
+  const int nDependents = dependents.Length();
+  int k = nDependents;
+  for (int t = 0; t < predictors; ++t) k += orders[t];
+
+  // Square-root-free Givens rows: pivots d and the strict upper triangle r.
+  std::vector<double> d(k, 0.0), r(static_cast<size_t>(k) * (k > 0 ? k - 1 : 0) / 2, 0.0), x(k);
+  for (int i = 0; i < data.NObs; ++i) {
+    const TDynamicDoubleArray& row = data.Data[i];
+    int pos = 0;
+    for (int t = 0; t < predictors + nDependents; ++t) {
+      const double v = row[t];
+      x[pos++] = v;
+      if (t < predictors) {
+        double power = v;
+        for (int p = 2; p <= orders[t]; ++p) {
+          power *= v;
+          x[pos++] = power;
+        }
+      }
+    }
+    double w = 1.0;
+    size_t n = 0;
+    for (int j = 0; j < k; ++j) {
+      if (std::fabs(w) < Negligible) break;
+      const double xj = x[j];
+      if (std::fabs(xj) < Negligible) {
+        n += k - 1 - j;
+        continue;
+      }
+      const double dNew = d[j] + w * xj * xj;
+      const double cbar = d[j] / dNew;
+      const double sbar = w * xj / dNew;
+      w *= cbar;
+      d[j] = dNew;
+      for (int c = j + 1; c < k; ++c, ++n) {
+        const double t = x[c];
+        x[c] = t - xj * r[n];
+        r[n] = cbar * r[n] + sbar * t;
+      }
+    }
+  }
+
+  int j = k - 1;
+  for (int e = nDependents - 1; e >= 0; --e, --j) {
+    if (d[j] > SingularPivot) continue;
+    MessageDlg("No variability in dependent variable " + ColumnName(columnNames, dependents[e]),
+               TMsgDlgType::mtError, mbOK);
+    DeleteEntry(dependents, e);
+    DeleteEntry(columns, predictors + e);
+    DeleteColumn(data, predictors + e);
+  }
+  int singular = 0;
+  std::string names;
+  for (int t = predictors - 1; t >= 0; --t) {
+    const int grid = columns[t];
+    for (int power = orders[t]; power >= 1; --power, --j) {
+      if (d[j] > SingularPivot) continue;
+      ++singular;
+      if (power > 1) {
+        names += ColumnName(columnNames, grid) + "^" + std::to_string(power) + " ";
+        orders[t] = orders[t] - 1;
+      } else {
+        names += ColumnName(columnNames, grid) + " ";
+        DeleteEntry(columns, t);
+        DeleteEntry(orders, t);
+        DeleteColumn(data, t);
+      }
+    }
+  }
+  if (singular == 1)
+    MessageDlg("The variable \r" + names + "\r is singular and has been excluded", TMsgDlgType::mtInformation, mbOK);
+  else if (singular > 1)
+    MessageDlg("The variables \r" + names + "\r are singular and have been excluded", TMsgDlgType::mtInformation,
+               mbOK);
+  return singular == 0;
+}

@@ -1,0 +1,231 @@
+// The least-squares engine against R's lm on data sets that ship with R
+// (tests/reference/models/regression/least_squares.R), and its reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Distributions.h"
+#include "LeastSquares.h"
+#include "RegressionFixtures.h"
+#include "StringList.h"
+
+namespace {
+struct TFitCase {
+  const char* Name;        // fixture prefix
+  const char* File;
+  std::vector<std::string> Predictors;
+  std::vector<int> Orders;
+  std::string Response;
+  bool Constant;
+};
+
+// Loads, prepares and fits every term as the regression command does.
+void Prepare(TLSQRegression& lsq, const TSomData& data, int nPred, bool constant) {
+  int first = 0, last = 0;
+  lsq.LoadData(data, nPred, 0, constant, false, first, last);
+  lsq.PrepareSubsets(constant);
+  lsq.SetTolerances(1e-11);
+  lsq.ResidualSS();
+}
+
+std::vector<std::string> Lines(const TStringList& log) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < log.Count(); ++i)
+    lines.push_back(std::to_string(static_cast<TInteger*>(log.Objects(i))->Value) + " " + log[i]);
+  return lines;
+}
+}  // namespace
+
+TEST(LeastSquares, CoefficientsAndStandardErrorsEqualR) {
+  const std::vector<TFitCase> cases = {
+      {"swiss_full", "swiss.csv",
+       {"Agriculture", "Examination", "Education", "Catholic", "InfantMortality"}, {1, 1, 1, 1, 1}, "Fertility",
+       true},
+      {"mtcars_poly", "mtcars.csv", {"wt", "hp"}, {3, 2}, "mpg", true},
+      {"mtcars_noconst", "mtcars.csv", {"wt", "hp", "qsec"}, {1, 1, 1}, "mpg", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> columns = c.Predictors;
+    columns.push_back(c.Response);
+    auto data = FixtureMatrix(c.File, columns);
+    TLSQRegression lsq;
+    lsq.PolynomialOrders = TDynamicIntegerArray::FromVector(c.Orders);
+    lsq.ColumnNames = columns;
+    Prepare(lsq, *data, static_cast<int>(c.Predictors.size()), c.Constant);
+    const int n = lsq.NColumns;
+    TOneBasedArray<double> b, se;
+    std::vector<double> cov;
+    double variance = 0;
+    int fault = 0;
+    lsq.Coefficients(n, b, fault);
+    ASSERT_EQ(fault, 0);
+    lsq.Covariances(n, variance, se, cov, fault);
+    ASSERT_EQ(fault, 0);
+    const TCsvTable expected = ReadCsvFixture(std::string("models/regression/") + c.Name + "_coef.csv");
+    ASSERT_EQ(static_cast<int>(expected.Rows.size()), n);
+    for (int p = 1; p <= n; ++p) {
+      SCOPED_TRACE(lsq.PositionName(p));
+      const auto& row = expected.Rows[p - 1];
+      EXPECT_NEAR_REL(b[p], row[0], 1e-9);
+      EXPECT_NEAR_REL(se[p], row[1], 1e-9);
+      EXPECT_NEAR_REL(b[p] / se[p], row[2], 1e-9);
+      EXPECT_NEAR(PValue(2, b[p] / se[p], lsq.NObs - n, 0), row[3], 1e-8);
+    }
+    const double total = c.Constant ? lsq.Rss[1] : lsq.D[1] * lsq.Rhs[1] * lsq.Rhs[1] + lsq.Rss[1];
+    const double r2 = 1 - lsq.Rss[n] / total;
+    const TCsvTable fit = ReadCsvFixture(std::string("models/regression/") + c.Name + "_fit.csv");
+    EXPECT_NEAR_REL(r2, fit.Rows[0][0], 1e-9);
+    // The report's adjusted R squared; without a constant R counts n
+    // observations where the report counts n - 1.
+    if (c.Constant) {
+      EXPECT_NEAR_REL(1 - (1 - r2) * (lsq.NObs - 1) / (lsq.NObs - n), fit.Rows[0][1], 1e-9);
+    }
+  }
+}
+
+TEST(LeastSquares, TermsOfAPolynomialPredictor) {
+  auto data = FixtureMatrix("mtcars.csv", {"wt", "mpg"});
+  TLSQRegression lsq;
+  lsq.PolynomialOrders = {3};
+  lsq.ColumnNames = {"Weight", "mpg"};
+  int first = 0, last = 0;
+  lsq.LoadData(*data, 1, 0, true, false, first, last);
+  EXPECT_EQ(lsq.NColumns, 4);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(last, 4);
+  const std::vector<std::string> names = {"Constant", "Weight", "Weight^2", "Weight^3"};
+  for (int p = 1; p <= 4; ++p) EXPECT_EQ(lsq.PositionName(p), names[p - 1]);
+  EXPECT_EQ(lsq.GetTermName(3), "Weight");
+  EXPECT_EQ(lsq.GetTermName(4), "");
+  EXPECT_EQ(lsq.DependentName, "mpg");
+}
+
+TEST(LeastSquares, PearsonCorrelationsEqualR) {
+  const std::vector<std::string> columns = {"Agriculture", "Examination", "Education", "Catholic",
+                                            "InfantMortality", "Fertility"};
+  auto data = FixtureMatrix("swiss.csv", columns);
+  TLSQRegression lsq;
+  lsq.PolynomialOrders = {1, 1, 1, 1, 1};
+  lsq.ColumnNames = columns;
+  Prepare(lsq, *data, 5, true);
+  std::vector<double> cor;
+  TOneBasedArray<double> withY;
+  int fault = 0;
+  lsq.PartialCorrelations(1, cor, withY, fault);
+  ASSERT_EQ(fault, 0);
+  // The R table lists Fertility first, then the predictors.
+  const TCsvTable r = ReadCsvFixture("models/regression/swiss_cor.csv");
+  int pos = 0;
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_NEAR_REL(withY[i], r.Rows[0][i], 1e-12);
+    for (int j = i + 1; j <= 5; ++j) EXPECT_NEAR_REL(cor[pos++], r.Rows[i][j], 1e-12);
+  }
+}
+
+TEST(LeastSquares, SummaryAndCorrelationTables) {
+  Decimals = 2;
+  TSomData data;
+  data.NObs = 4;
+  data.NVar = 3;
+  data.SetVarCount(3);
+  const double rows[4][3] = {{1, 5, 2}, {2, 5, 4}, {3, 5, 5}, {4, 5, 9}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) data.Data[i][j] = rows[i][j];
+  TStringList log(true);
+  TLSQRegression lsq;
+  lsq.ResultLog = &log;
+  lsq.PolynomialOrders = {2, 1};
+  lsq.ColumnNames = {"x|1", "Const", "y"};
+  int first = 0, last = 0;
+  lsq.LoadData(data, 2, 0, false, true, first, last);
+  lsq.PrepareSubsets(false);
+  lsq.WriteCorrelations();
+  // One summary row per predictor whatever its order; a constant predictor
+  // has no range over standard deviation; names are escaped.
+  const std::vector<std::string> summary = {
+      "0 ",
+      "1 BeginTable|1",
+      "2 Variable~Minimum~Maximum~Mean~Std.devn.~Range/stddev",
+      "2 x\xee\x80\x80" "1~1.00~4.00~2.50~1.29~2.32",
+      "2 Const~5.00~5.00~5.00~0.00~*",
+      "2 y~2.00~9.00~5.00~2.94~2.38",
+      "3 EndTable",
+  };
+  const auto lines = Lines(log);
+  ASSERT_GE(lines.size(), summary.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + summary.size()), summary);
+  // Without a constant: the uncentred table says so, one row per term.
+  const std::vector<std::string> rest(lines.begin() + summary.size(), lines.end());
+  ASSERT_EQ(rest.size(), 10u);
+  EXPECT_EQ(rest[1], "0 Pearson correlation between variables");
+  EXPECT_EQ(rest[2], "0 No constant term (intercept of zero)");
+  EXPECT_EQ(rest[4], "2 ~x\xee\x80\x80" "1~x\xee\x80\x80" "1^2~Const~y");
+  const std::string row1 = "2 x\xee\x80\x80" "1~1.00~0.9", row3 = "2 Const~~~1.00~0";
+  EXPECT_EQ(rest[5].substr(0, row1.size()), row1);
+  EXPECT_EQ(rest[7].substr(0, row3.size()), row3);
+  EXPECT_EQ(rest[9], "0 ");
+
+  // A single non-constant term writes only the empty line.
+  TStringList single(true);
+  TLSQRegression one;
+  one.ResultLog = &single;
+  one.PolynomialOrders = {1};
+  one.ColumnNames = {"x", "Const", "y"};
+  one.LoadData(data, 1, 1, true, false, first, last);
+  one.PrepareSubsets(true);
+  one.WriteCorrelations();
+  EXPECT_EQ(Lines(single), std::vector<std::string>{"0 "});
+}
+
+TEST(LeastSquares, CollinearTermIsZeroedAndReportedByCoefficients) {
+  TSomData data;
+  data.NObs = 5;
+  data.NVar = 3;
+  data.SetVarCount(3);
+  for (int i = 0; i < 5; ++i) {
+    data.Data[i][0] = i + 1;
+    data.Data[i][1] = 2 * (i + 1);
+    data.Data[i][2] = (i * i) % 3 + i;
+  }
+  TLSQRegression lsq;
+  lsq.PolynomialOrders = {1, 1};
+  lsq.ColumnNames = {"a", "b", "y"};
+  Prepare(lsq, data, 2, true);
+  TOneBasedArray<double> b;
+  int fault = 0;
+  lsq.Coefficients(3, b, fault);
+  EXPECT_EQ(fault, -3);
+  EXPECT_EQ(b[3], 0);
+  lsq.Coefficients(0, b, fault);
+  EXPECT_EQ(fault, 4);
+}
+
+TEST(LeastSquares, MovingATermKeepsTheFitAndEqualPositionsChangeNothing) {
+  const std::vector<std::string> columns = {"Agriculture", "Examination", "Education", "Fertility"};
+  auto data = FixtureMatrix("swiss.csv", columns);
+  TLSQRegression lsq;
+  lsq.PolynomialOrders = {1, 1, 1};
+  lsq.ColumnNames = columns;
+  Prepare(lsq, *data, 3, true);
+  const double full = lsq.Rss[4];
+  const double rss2 = lsq.Rss[2];
+  int fault = 0;
+  lsq.MoveVariable(3, 3, fault);
+  EXPECT_EQ(fault, 0);
+  EXPECT_EQ(lsq.Rss[2], rss2);
+  lsq.MoveVariable(4, 2, fault);
+  EXPECT_EQ(fault, 0);
+  EXPECT_EQ(lsq.PositionName(2), "Education");
+  EXPECT_EQ(lsq.PositionName(4), "Examination");
+  EXPECT_NEAR_REL(lsq.Rss[4], full, 1e-12);
+  // Rss[2] is now the fit on Education alone.
+  TLSQRegression alone;
+  alone.PolynomialOrders = {1};
+  alone.ColumnNames = {"Education", "Fertility"};
+  auto data2 = FixtureMatrix("swiss.csv", {"Education", "Fertility"});
+  Prepare(alone, *data2, 1, true);
+  EXPECT_NEAR_REL(lsq.Rss[2], alone.Rss[2], 1e-12);
+  lsq.MoveVariable(0, 9, fault);
+  EXPECT_EQ(fault, 12);
+}

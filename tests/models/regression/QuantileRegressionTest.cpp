@@ -1,0 +1,163 @@
+// Quantile and least-absolute-deviation regression against quantreg's
+// rq(method = "br") (quantile.R), and the report of a fit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "QuantileRegression.h"
+#include "RegressionFixtures.h"
+#include "Smoothing.h"
+#include "StringList.h"
+#include "TestModalUI.h"
+
+namespace {
+double CheckLoss(const TDynamicDoubleArray& residuals, double tau) {
+  double sum = 0;
+  for (double r : residuals) sum += r * (tau - (r < 0 ? 1 : 0));
+  return sum;
+}
+
+std::vector<std::string> Lines(const TStringList& log) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < log.Count(); ++i)
+    lines.push_back(std::to_string(static_cast<TInteger*>(log.Objects(i))->Value) + " " + log[i]);
+  return lines;
+}
+}  // namespace
+
+TEST(QuantileRegression, EqualsQuantreg) {
+  const TCsvTable expected = ReadCsvFixture("models/regression/quantile.csv");
+  struct TKey {
+    int Case;
+    double Tau;
+    bool operator<(const TKey& o) const { return Case != o.Case ? Case < o.Case : Tau < o.Tau; }
+  };
+  std::map<TKey, std::vector<std::vector<double>>> fits;
+  for (const auto& row : expected.Rows) fits[{static_cast<int>(row[0]), row[1]}].push_back(row);
+  const std::vector<std::string> stack = {"Air.Flow", "Water.Temp", "Acid.Conc.", "stack.loss"};
+  const std::vector<std::string> cars = {"wt", "hp", "qsec", "mpg"};
+  int unique = 0;
+  for (const auto& [key, rows] : fits) {
+    SCOPED_TRACE("case " + std::to_string(key.Case) + " tau " + std::to_string(key.Tau));
+    TQuantileRegression q;
+    TDynamicDoubleArray coefficients;
+    if (key.Case == 4) {
+      const auto x = FixtureColumn("mtcars.csv", "wt"), y = FixtureColumn("mtcars.csv", "mpg");
+      double slope = 0, intercept = 0;
+      ASSERT_TRUE(q.FitLine(TDynamicDoubleArray::FromVector(x), TDynamicDoubleArray::FromVector(y), key.Tau, slope,
+                            intercept, false));
+      coefficients = {intercept, slope};
+    } else {
+      const auto& names = key.Case == 2 ? cars : stack;
+      auto data = FixtureMatrix(key.Case == 2 ? "mtcars.csv" : "stackloss.csv", names);
+      q.Fit(*data, names, key.Tau, key.Case == 3 ? 0.0 : 1.0);
+      ASSERT_TRUE(q.Solved);
+      // Without a constant the zero column is reported first.
+      coefficients = key.Case == 3 ? q.Coefficients.Copy(1, 3) : q.Coefficients;
+      if (key.Case == 3) {
+        EXPECT_EQ(q.Coefficients[0], 0);
+      }
+    }
+    ASSERT_EQ(coefficients.Length(), static_cast<int>(rows.size()));
+    EXPECT_NEAR_REL(CheckLoss(q.Residuals, key.Tau), rows[0][4], 1e-9);
+    double sumAbs = 0;
+    for (double r : q.Residuals) sumAbs += std::fabs(r);
+    EXPECT_NEAR_REL(q.SumAbsResiduals, sumAbs, 1e-12);
+    if (q.Status == l1Unique) {
+      ++unique;
+      for (size_t k = 0; k < rows.size(); ++k) EXPECT_NEAR_REL(coefficients[static_cast<int>(k)], rows[k][3], 1e-9);
+    }
+  }
+  EXPECT_GE(unique, 6);  // most of these optima are unique
+}
+
+TEST(QuantileRegression, MedianEqualsLeastAbsoluteDeviationsButForTheHeading) {
+  Decimals = 2;
+  const std::vector<std::string> names = {"Air|Flow", "Water.Temp", "Acid.Conc.", "stack.loss"};
+  auto data = FixtureMatrix("stackloss.csv", {"Air.Flow", "Water.Temp", "Acid.Conc.", "stack.loss"});
+  TQuantileRegression q;
+  q.Fit(*data, names, 0.5, 1.0);
+  const TDynamicDoubleArray median = q.Coefficients.Copy();
+  q.Fit(*data, names, -0.5, 1.0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(q.Coefficients[k], median[k]);
+  const std::vector<std::string> fit = {
+      "0  Quantile regression for exceedence of 0.50|clBlack|clWhite|taLeftjustify|[fsBold]|0",
+      "1 BeginTable|1",
+      "2 Variable~Coefficient",
+      "2 Constant~-39.69",
+      "2 Air\xee\x80\x80" "Flow~0.83",
+      "2 Water.Temp~0.57",
+      "2 Acid.Conc.~-0.06",
+      "3 EndTable",
+      "0 Successful solution",
+      "0 N = 21 Sum of absolute residuals = 42.08",
+  };
+  std::vector<std::string> both = fit;
+  both.push_back("0 Least absolute deviation regression|clBlack|clWhite|taLeftjustify|[fsBold]|0");
+  both.insert(both.end(), fit.begin() + 1, fit.end());
+  EXPECT_EQ(Lines(*q.Report), both);
+}
+
+TEST(QuantileRegression, EdgeCases) {
+  TTestModalUI ui;
+  // Without a constant the zero column never enters: 0, not unique.
+  auto data = FixtureMatrix("stackloss.csv", {"Air.Flow", "stack.loss"});
+  TQuantileRegression q;
+  q.Fit(*data, {"Air.Flow", "stack.loss"}, -0.5, 0.0);
+  EXPECT_EQ(q.Coefficients[0], 0);
+  EXPECT_EQ(q.Status, l1NonUnique);
+  EXPECT_EQ((*q.Report)[6], "Optimal but non-unique solution");
+
+  // Fewer observations than unknowns: the rest are 0.
+  TSomData two;
+  two.NObs = 2;
+  two.NVar = 4;
+  two.SetVarCount(4);
+  const double rows[2][4] = {{1, 2, 3, 4}, {2, 1, 5, 7}};
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 4; ++j) two.Data[i][j] = rows[i][j];
+  TQuantileRegression few;
+  few.Fit(two, {"a", "b", "c", "y"}, 0.25, 1.0);
+  EXPECT_TRUE(few.Solved);
+  int zeros = 0;
+  for (double c : few.Coefficients) zeros += c == 0;
+  EXPECT_GE(zeros, 2);
+  for (double r : few.Residuals) EXPECT_NEAR(r, 0, 1e-12);
+
+  // A line over arrays of different lengths uses the shorter one.
+  double slope = 0, intercept = 0;
+  TQuantileRegression line;
+  line.FitLine({1, 2, 3, 4}, {2, 4, 6, 8, 100, 200}, -0.5, slope, intercept, false);
+  EXPECT_NEAR(slope, 2, 1e-12);
+  EXPECT_NEAR(intercept, 0, 1e-12);
+  // The shared routine reaches the engine once installed.
+  InstallQuantileLineFit();
+  EXPECT_TRUE(FitQuantileLine({1, 2, 3, 4}, {3, 5, 7, 9}, slope, 0.5, intercept, false));
+  EXPECT_NEAR(slope, 2, 1e-12);
+  EXPECT_NEAR(intercept, 1, 1e-12);
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST(QuantileRegression, ABrokenOffSimplexReportsNoSolution) {
+  // Infinite responses leave no ratio to pivot on: the fit used to be
+  // reported from the unfinished arrays.
+  TTestModalUI ui;
+  const double inf = std::numeric_limits<double>::infinity();
+  TSomData data;
+  data.NObs = 3;
+  data.NVar = 2;
+  data.SetVarCount(2);
+  for (int i = 0; i < 3; ++i) {
+    data.Data[i][0] = i + 1;
+    data.Data[i][1] = inf;
+  }
+  TQuantileRegression q;
+  q.Fit(data, {"x", "y"}, -0.5, 1.0);
+  EXPECT_FALSE(q.Solved);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Unspecified value - analysis stopped"});
+  EXPECT_EQ(Lines(*q.Report), (std::vector<std::string>{
+                                  "0 Least absolute deviation regression|clBlack|clWhite|taLeftjustify|[fsBold]|0",
+                                  "0 Analysis stopped - no solution"}));
+}
