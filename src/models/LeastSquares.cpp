@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "NumberFormat.h"
-#include "ReportText.h"
+#include "ReportLine.h"
 #include "ResultLog.h"
 #include "SomData.h"
-#include "StringList.h"
 
 namespace {
 // Tolerance factor when none was set: relative to the size of a column.
@@ -35,8 +34,8 @@ struct TRunningSummary {
 };
 }  // namespace
 
-void TLSQRegression::AddLine(const std::string& text, int kind) const {
-  if (ResultLog) ResultLog->AddObject(text, NewInteger(kind));
+void TLSQRegression::AddLine(const TReportLine& line, int kind) const {
+  if (ResultLog) ResultLog->Add(line, static_cast<TResultLineKind>(kind));
 }
 
 void TLSQRegression::StartUp(int terms, bool withConstant) {
@@ -124,9 +123,10 @@ void TLSQRegression::LoadData(const TSomData& data, int nPred, int response, boo
     // divide the range by.
     const std::string ratio = sd > 0 ? number((s.Max - s.Min) / sd) : std::string("*");
     const std::string label = p < nPred ? name(p) : DependentName;
-    AddLine(EscapeReportText(label) + "~" + number(s.Min) + "~" + number(s.Max) + "~" + number(s.Mean) + "~" +
-                number(sd) + "~" + ratio,
-            rlTableRow);
+    TReportLine line(TDataText{label});
+    line << "~" << number(s.Min) << "~" << number(s.Max) << "~" << number(s.Mean) << "~" << number(sd) << "~"
+         << ratio;
+    AddLine(line, rlTableRow);
   }
   AddLine("EndTable", rlTableEnd);
 }
@@ -397,17 +397,17 @@ void TLSQRegression::WriteCorrelations() {
     AddLine("Pearson correlation between variables", rlText);
     if (!HasConstant) AddLine("No constant term (intercept of zero)", rlText);
     AddLine("BeginTable|1", rlTableStart);
-    std::string heading;
-    for (int p = fixed + 1; p <= NColumns; ++p) heading += "~" + EscapeReportText(PositionName(p));
-    AddLine(heading + "~" + EscapeReportText(DependentName), rlTableRow);
+    TReportLine heading;
+    for (int p = fixed + 1; p <= NColumns; ++p) heading << "~" << PositionName(p);
+    AddLine(heading << "~" << DependentName, rlTableRow);
     const int free = NColumns - fixed;
     int pos = 0;
     for (int i = 1; i <= free; ++i) {
-      std::string row = EscapeReportText(PositionName(fixed + i));
-      for (int k = 1; k < i; ++k) row += "~";
-      row += "~" + number(1.0);
-      for (int j = i + 1; j <= free; ++j) row += "~" + number(correlations[pos++]);
-      row += "~" + number(withResponse[i]);
+      TReportLine row(TDataText{PositionName(fixed + i)});
+      for (int k = 1; k < i; ++k) row << "~";
+      row << "~" << number(1.0);
+      for (int j = i + 1; j <= free; ++j) row << "~" << number(correlations[pos++]);
+      row << "~" << number(withResponse[i]);
       AddLine(row, rlTableRow);
     }
     AddLine("EndTable", rlTableEnd);

@@ -23,8 +23,9 @@
 #include "AllDefs.h"
 #include "OneBasedArray.h"
 
+class TReportLine;
+class TResultLog;
 class TSomData;
-class TStringList;
 
 class TLSQRegression {
 public:
@@ -35,7 +36,7 @@ public:
   // then responses), as the data set writes them (not escaped).
   std::vector<std::string> ColumnNames;
   // Where the report blocks go (not owned); null writes nothing.
-  TStringList* ResultLog = nullptr;
+  TResultLog* ResultLog = nullptr;
   // Stepwise limits are F values (true) or P values (false).
   bool UseF = true;
 
@@ -146,7 +147,7 @@ public:
 private:
   double& RAt(int i, int j) { return R[RowPtr[i] + j - i - 1]; }
   double RAt(int i, int j) const { return R[RowPtr[i] + j - i - 1]; }
-  void AddLine(const std::string& text, int kind) const;
+  void AddLine(const TReportLine& line, int kind) const;
   // The selection statistic for F with df residual degrees of freedom: F
   // itself, or 1 - P.
   double Statistic(double f, double df) const;

@@ -6,11 +6,9 @@
 
 #include "ModalUI.h"
 #include "NumberFormat.h"
-#include "ReportText.h"
-#include "ResultLog.h"
+#include "ReportLine.h"
 #include "Smoothing.h"
 #include "SomData.h"
-#include "StringList.h"
 
 namespace {
 // Larger than any ratio of the simplex.
@@ -227,9 +225,6 @@ bool SolveL1(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBased
   }
 }
 
-TQuantileRegression::TQuantileRegression() : Report(new TStringList(true)) {}
-
-TQuantileRegression::~TQuantileRegression() { delete Report; }
 
 // The simplex's arrays for m equations in n unknowns.
 struct TL1Problem {
@@ -258,12 +253,12 @@ void TQuantileRegression::Fit(const TSomData& data, const std::vector<std::strin
                               double constant) {
   const int n = data.NVar;
   const int m = data.NObs;
-  auto add = [this](const std::string& text, int kind) { Report->AddObject(text, NewInteger(kind)); };
+  auto add = [this](const TReportLine& line, TResultLineKind kind) { Report.Add(line, kind); };
   if (quantile < 0)
-    add(std::string("Least absolute deviation regression") + HeadingSuffix, rlText);
+    add(TReportLine("Least absolute deviation regression") << HeadingSuffix, rlText);
   else
-    add(" Quantile regression for exceedence of " + FormatNumber(quantile, Decimals, QuantilePrecision) +
-            HeadingSuffix,
+    add(TReportLine(" Quantile regression for exceedence of ")
+            << FormatNumber(quantile, Decimals, QuantilePrecision) << HeadingSuffix,
         rlText);
   TL1Problem problem(m, n);
   for (int i = 1; i <= m; ++i) {
@@ -280,10 +275,10 @@ void TQuantileRegression::Fit(const TSomData& data, const std::vector<std::strin
   add("BeginTable|1", rlTableStart);
   add("Variable~Coefficient", rlTableRow);
   for (int j = 1; j <= n; ++j) {
-    const std::string name = j == 1 ? std::string("Constant")
-                             : j - 2 < static_cast<int>(names.size()) ? EscapeReportText(names[j - 2])
+    const std::string name = j == 1                                     ? std::string("Constant")
+                             : j - 2 < static_cast<int>(names.size()) ? names[j - 2]
                                                                       : std::string();
-    add(name + "~" + FormatNumber(problem.X[j]), rlTableRow);
+    add(TReportLine(TDataText{name}) << "~" << FormatNumber(problem.X[j]), rlTableRow);
   }
   add("EndTable", rlTableEnd);
   const double status = problem.A(m + 2, n + 1);
@@ -293,7 +288,7 @@ void TQuantileRegression::Fit(const TSomData& data, const std::vector<std::strin
     add("Rounding errors", rlText);
   else if (status == static_cast<double>(l1NonUnique))
     add("Optimal but non-unique solution", rlText);
-  add("N = " + std::to_string(m) + " Sum of absolute residuals = " + FormatNumber(problem.A(m + 1, n + 1)),
+  add(TReportLine("N = ") << m << " Sum of absolute residuals = " << FormatNumber(problem.A(m + 1, n + 1)),
       rlText);
 }
 
@@ -312,10 +307,10 @@ bool TQuantileRegression::FitLine(const TDynamicDoubleArray& x, const TDynamicDo
   return true;
 }
 
-void InstallQuantileLineFit() {
-  SetQuantileLineFit([](const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double quantile,
-                        double& slope, double& intercept, bool noConstant) {
-    TQuantileRegression engine;
-    engine.FitLine(x, y, quantile, slope, intercept, noConstant);
-  });
+void QuantileLineFit(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double quantile, double& slope,
+                     double& intercept, bool noConstant) {
+  TQuantileRegression engine;
+  engine.FitLine(x, y, quantile, slope, intercept, noConstant);
 }
+
+void InstallQuantileLineFit() { SetQuantileLineFit(QuantileLineFit); }

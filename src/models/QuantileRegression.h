@@ -16,9 +16,9 @@
 
 #include "AllDefs.h"
 #include "OneBasedArray.h"
+#include "ResultLog.h"
 
 class TSomData;
-class TStringList;
 struct TL1Problem;
 
 // Status of a solution (the entry the simplex leaves in its work matrix).
@@ -50,14 +50,8 @@ bool SolveL1(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBased
 
 class TQuantileRegression {
 public:
-  TQuantileRegression();
-  ~TQuantileRegression();
-  TQuantileRegression(const TQuantileRegression&) = delete;
-  TQuantileRegression& operator=(const TQuantileRegression&) = delete;
-
-  // Report lines with their result-log kinds (owned); successive fits
-  // accumulate.
-  TStringList* Report;
+  // Report lines with their result-log kinds; successive fits accumulate.
+  TResultLog Report;
 
   // The solution of the last Fit or FitLine: the coefficients (constant
   // first, 0-based), the residuals, the status (TL1Status) and the sum of
@@ -88,5 +82,8 @@ public:
   static constexpr double Toler = 3.66685286250103e-11;
 };
 
-// Registers the line fit above with the shared routines (FitQuantileLine).
+// The line fit of a new engine, in the form the shared routines call.
+void QuantileLineFit(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double quantile, double& slope,
+                     double& intercept, bool noConstant);
+// Registers QuantileLineFit with the shared routines (FitQuantileLine).
 void InstallQuantileLineFit();

@@ -7,7 +7,7 @@
 #include "Distributions.h"
 #include "LeastSquares.h"
 #include "NumberFormat.h"
-#include "ReportText.h"
+#include "ReportLine.h"
 #include "ResultLog.h"
 
 namespace {
@@ -44,12 +44,13 @@ double TLSQRegression::Statistic(double f, double df) const {
 void TLSQRegression::RecordStep(const std::string& name, bool entered, double f, double statistic, bool write) {
   Steps.push_back({name, entered, f});
   if (!write) return;
-  std::string text = EscapeReportText(name) + (entered ? " added" : " dropped");
-  if (UseF)
-    text += (entered ? "  F-to-enter = " : "  F-to-drop  = ") + FormatNumber(statistic);
+  TReportLine line(TDataText{name});
+  if (entered)
+    line << " added" << (UseF ? TReportLine("  F-to-enter = ") : TReportLine("  P-to-enter = "));
   else
-    text += (entered ? "  P-to-enter = " : "  P-to-drop  = ") + FormatNumber(1.0 - statistic);
-  AddLine(text, rlText);
+    line << " dropped" << (UseF ? TReportLine("  F-to-drop  = ") : TReportLine("  P-to-drop  = "));
+  line << FormatNumber(UseF ? statistic : 1.0 - statistic);
+  AddLine(line, rlText);
 }
 
 void TLSQRegression::BestToAdd(int first, int last, TOneBasedArray<double>& ss, double& smax, int& jmax,
@@ -251,5 +252,5 @@ void TLSQRegression::StepwiseSelection(int first, int last, double limitToEnter,
     if (stop) break;
   }
   if (report >= 0)
-    AddLine("Stepwise selection stopped after " + std::to_string(steps) + " steps without settling", rlText);
+    AddLine(TReportLine("Stepwise selection stopped after ") << steps << " steps without settling", rlText);
 }

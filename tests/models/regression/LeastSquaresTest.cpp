@@ -7,7 +7,7 @@
 #include "Distributions.h"
 #include "LeastSquares.h"
 #include "RegressionFixtures.h"
-#include "StringList.h"
+#include "ResultLog.h"
 
 namespace {
 struct TFitCase {
@@ -28,10 +28,9 @@ void Prepare(TLSQRegression& lsq, const TSomData& data, int nPred, bool constant
   lsq.ResidualSS();
 }
 
-std::vector<std::string> Lines(const TStringList& log) {
+std::vector<std::string> Lines(const TResultLog& log) {
   std::vector<std::string> lines;
-  for (int i = 0; i < log.Count(); ++i)
-    lines.push_back(std::to_string(static_cast<TInteger*>(log.Objects(i))->Value) + " " + log[i]);
+  for (int i = 0; i < log.Count(); ++i) lines.push_back(std::to_string(log.Kind(i)) + " " + log[i]);
   return lines;
 }
 }  // namespace
@@ -132,7 +131,7 @@ TEST(LeastSquares, SummaryAndCorrelationTables) {
   const double rows[4][3] = {{1, 5, 2}, {2, 5, 4}, {3, 5, 5}, {4, 5, 9}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 3; ++j) data.Data[i][j] = rows[i][j];
-  TStringList log(true);
+  TResultLog log;
   TLSQRegression lsq;
   lsq.ResultLog = &log;
   lsq.PolynomialOrders = {2, 1};
@@ -167,7 +166,7 @@ TEST(LeastSquares, SummaryAndCorrelationTables) {
   EXPECT_EQ(rest[9], "0 ");
 
   // A single non-constant term writes only the empty line.
-  TStringList single(true);
+  TResultLog single;
   TLSQRegression one;
   one.ResultLog = &single;
   one.PolynomialOrders = {1};

@@ -8,8 +8,9 @@
 
 #include "QuantileRegression.h"
 #include "RegressionFixtures.h"
+#include "ScopedSwap.h"
 #include "Smoothing.h"
-#include "StringList.h"
+#include "ResultLog.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -19,10 +20,9 @@ double CheckLoss(const TDynamicDoubleArray& residuals, double tau) {
   return sum;
 }
 
-std::vector<std::string> Lines(const TStringList& log) {
+std::vector<std::string> Lines(const TResultLog& log) {
   std::vector<std::string> lines;
-  for (int i = 0; i < log.Count(); ++i)
-    lines.push_back(std::to_string(static_cast<TInteger*>(log.Objects(i))->Value) + " " + log[i]);
+  for (int i = 0; i < log.Count(); ++i) lines.push_back(std::to_string(log.Kind(i)) + " " + log[i]);
   return lines;
 }
 }  // namespace
@@ -97,7 +97,7 @@ TEST(QuantileRegression, MedianEqualsLeastAbsoluteDeviationsButForTheHeading) {
   std::vector<std::string> both = fit;
   both.push_back("0 Least absolute deviation regression|clBlack|clWhite|taLeftjustify|[fsBold]|0");
   both.insert(both.end(), fit.begin() + 1, fit.end());
-  EXPECT_EQ(Lines(*q.Report), both);
+  EXPECT_EQ(Lines(q.Report), both);
 }
 
 TEST(QuantileRegression, EdgeCases) {
@@ -108,7 +108,7 @@ TEST(QuantileRegression, EdgeCases) {
   q.Fit(*data, {"Air.Flow", "stack.loss"}, -0.5, 0.0);
   EXPECT_EQ(q.Coefficients[0], 0);
   EXPECT_EQ(q.Status, l1NonUnique);
-  EXPECT_EQ((*q.Report)[6], "Optimal but non-unique solution");
+  EXPECT_EQ(q.Report[6], "Optimal but non-unique solution");
 
   // Fewer observations than unknowns: the rest are 0.
   TSomData two;
@@ -133,7 +133,7 @@ TEST(QuantileRegression, EdgeCases) {
   EXPECT_NEAR(slope, 2, 1e-12);
   EXPECT_NEAR(intercept, 0, 1e-12);
   // The shared routine reaches the engine once installed.
-  InstallQuantileLineFit();
+  TScopedSwap<TQuantileLineFit> fit(SetQuantileLineFit, QuantileLineFit);
   EXPECT_TRUE(FitQuantileLine({1, 2, 3, 4}, {3, 5, 7, 9}, slope, 0.5, intercept, false));
   EXPECT_NEAR(slope, 2, 1e-12);
   EXPECT_NEAR(intercept, 1, 1e-12);
@@ -157,7 +157,7 @@ TEST(QuantileRegression, ABrokenOffSimplexReportsNoSolution) {
   q.Fit(data, {"x", "y"}, -0.5, 1.0);
   EXPECT_FALSE(q.Solved);
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Unspecified value - analysis stopped"});
-  EXPECT_EQ(Lines(*q.Report), (std::vector<std::string>{
+  EXPECT_EQ(Lines(q.Report), (std::vector<std::string>{
                                   "0 Least absolute deviation regression|clBlack|clWhite|taLeftjustify|[fsBold]|0",
                                   "0 Analysis stopped - no solution"}));
 }

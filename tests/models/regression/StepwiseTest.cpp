@@ -4,14 +4,14 @@
 
 #include "LeastSquares.h"
 #include "RegressionFixtures.h"
-#include "StringList.h"
+#include "ResultLog.h"
 
 namespace {
 enum TMethod { Forward, Backward, Efroymson };
 
 struct TSelection {
   TLSQRegression Lsq;
-  TStringList Log{true};
+  TResultLog Log;
   int Fault = 0;
   int Size = 0;
   TSelection(const TSomData& data, const std::vector<std::string>& names, bool constant = true) {
