@@ -1,0 +1,198 @@
+#pragma once
+// One generalised additive model: a response, an error family and a link,
+// and additive terms (linear predictors, factors coded as indicator
+// columns, smoothing-spline terms and an optional constant), fitted by
+// local scoring around backfitting.
+//
+// The engine's per-observation and per-column arrays are indexed from 1
+// (GamArrays.h): element 0 is a spare slot, except column 0 of the model
+// matrix, which holds the response. Names, Types and DF are indexed from 1
+// too (element 0 unused); Labels and the result arrays that the reports and
+// the model store read (TermNames, LinearCoefs, ColumnMeans, TermCurves,
+// Constant, PartialResiduals, ResponseCopy) are indexed from 0.
+//
+// The methods are spread over units by concern: GamFamily.cpp (families,
+// links, Cox), SmoothingSpline.cpp (grouping and the smoother), GamFit.cpp
+// (local scoring, backfitting, QR, covariance), GamSpec.cpp (specification
+// and reading), GamReport.cpp (results and report), Classification.cpp.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "GamArrays.h"
+#include "Object.h"
+
+class TGamData;
+class TStringList;
+
+// A fitted term as a curve over its distinct x values, ascending.
+struct TTermCurve {
+  std::vector<double> X, F, SE;
+};
+
+class TGam : public TObject {
+public:
+  TGam();
+  ~TGam() override;
+  TGam(const TGam&) = delete;
+  TGam& operator=(const TGam&) = delete;
+
+  // --- Inputs, set by the caller before Fit -------------------------------
+  // Family "gauss", "binom", "poiss", "gamma" or "cox " (four characters);
+  // link "ident", "logit", "logar", "inver" or "cox ".
+  std::string Family = "gauss";
+  std::string Link = "ident";
+  double LocalScoringThreshold = 1e-5;  // relative change of the deviance
+  double BackfittingThreshold = 1e-5;   // relative change of the smooth part
+  int LocalScoringMaxIter = 30;
+  int BackfittingMaxIter = 40;
+  bool Intercept = true;
+  bool EstimateDispersion = false;  // binomial and Poisson: estimate instead of 1
+  bool PearsonDispersion = false;   // ... from the Pearson chi-square instead of the deviance
+  // Per variable, from 1: name, role ("response ", "predictor ", "factor ",
+  // "weight ", "denom ", "censoring ") and degrees of freedom.
+  std::vector<std::string> Names;
+  std::vector<std::string> Types;
+  std::vector<int> DF;
+  // Labels of factor levels in ascending level order (one array for every
+  // factor of the model), from 0.
+  std::vector<std::string> Labels;
+  const TGamData* Data = nullptr;  // not owned
+  int MissingExcluded = 0;         // only reported
+
+  // --- Sizes and bookkeeping -------------------------------------------------
+  int NObs = 0, NVar = 0;
+  int NTerms = 0;     // model columns, the constant included (last)
+  int NSmooth = 0;    // predictors with DF > 1
+  int TermCount = 0;  // columns filled from variables
+  int ResponseVar = 0, DenominatorVar = 0;
+  double MissingCode = 9999;
+  std::vector<int> SavedDF;  // copy of DF made by Fit
+  TVec1<int> TermVariable, TermKind, VariableKind;
+  TVec1<std::string> TermSuffix;
+  std::vector<double> Levels;  // level values of the coded factors
+
+  // --- Fitting arrays -----------------------------------------------------------
+  TMat1<double> ModelMatrix;  // N x NTerms, column 0 the response
+  TVec1<double> Response, Denominator, PriorWeights;
+  TVec1<int> Censoring;
+  TVec1<double> Mu, Eta, WorkingResponse, WorkingWeights, LinearFit;
+  TVec1<double> Coefficients;  // per model column (model-column order)
+  TMat1<double> SmoothFits;    // [observation][smooth term]
+  TMat1<double> SmoothVariance;  // [observation][smooth term], times the dispersion: variance
+  TMat1<double> GroupLeverage;   // [group][smooth term], corrected leverages of the last smoother calls
+  TVec1<double> SmoothDF, SmoothSpar;
+  TVec1<int> SmoothTermIndex, DistinctCount;
+  TMat1<int> GroupIndex;  // [observation][smooth term]
+  double GroupTolerance = 0;
+  TMat1<double> Covariance;  // (X'WX)^-1, [column][column]
+  int Rank = 0;
+
+  // --- Results -----------------------------------------------------------------
+  double NullDeviance = 0, ResidualDeviance = 0;
+  TVec1<double> TermDF;  // per model column
+  double DFSum = 0, ResidualDF = 0, Dispersion = 1;
+  int LocalScoringIterations = 0, BackfittingIterations = 0;
+  std::vector<std::string> TermNames;  // per non-constant column
+  // Per non-constant column: [0] the x values, [1] the partial residuals.
+  std::vector<std::array<std::vector<double>, 2>> PartialResiduals;
+  std::vector<double> ResponseCopy;
+  // Report lines with TInteger kind objects (result-log format); owned.
+  TStringList* Report = nullptr;
+
+  // Results of the report step, per non-constant column from 0.
+  std::vector<double> LinearCoefs;
+  std::vector<double> ColumnMeans;
+  std::vector<TTermCurve> TermCurves;
+  std::vector<double> Constant;  // one entry: the intercept (0 without)
+  double LinearP = 0;
+  double NonlinearP = 0;
+
+  // --- Operations ----------------------------------------------------------------
+  // Checks, reads, fits and reports. False after a specification or reading
+  // error or a rank-deficient model matrix (their lines are in Report).
+  // With copyReport the classification tables of a binomial fit are
+  // appended to Report.
+  bool Fit(bool copyReport);
+  // Refits after the caller changed DF or Types and returns the residual
+  // deviance (0 when the specification or the reading fails). No message,
+  // no report section.
+  double Refit();
+
+  // Families and links (GamFamily.cpp).
+  double LinkFunction(double mu);
+  void LinkInverse(int n, const TVec1<double>& eta, TVec1<double>& mu);
+  double LinkDerivative(double mu);
+  double WorkingWeight(double d, double mu, double w);
+  double Deviance(int n, const TVec1<double>& mu, const TVec1<double>& y, const TVec1<double>& w,
+                  const TVec1<double>& d);
+  void StartValues();
+  void CoxRiskSets();
+  double CoxDeviance();
+  void CoxWorkingValues();
+
+  // Specification and reading (GamSpec.cpp).
+  bool CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nVar, int& nSmooth);
+  bool ReadModelVariables();
+  bool PrepareTerm(int v);
+  bool CodeFactor(int v);
+  void ImputeMissingPredictors();
+
+  // Smoother (SmoothingSpline.cpp).
+  // False, after the report line, for a smooth term whose predictor has
+  // fewer than two distinct values.
+  bool SetUpSmoothers();
+  // Groups column x[1..N] into distinct points; returns G (without the
+  // missing group) and fills group[1..N] with 1..G+1.
+  int GroupPredictorValues(const double* x, int* group);
+  // One smoother call for smooth term k on partial residuals r with weights
+  // w; writes the term's fit column and its group leverages, updates
+  // SmoothDF[k] and SmoothSpar[k]; s0 := the weighted mean of r. Returns
+  // the criterion of the last evaluation.
+  double SmoothTerm(int k, const double* r, const double* w, double& s0);
+
+  // Fitting (GamFit.cpp).
+  bool LocalScoring();
+  bool Backfit(int& passes);
+  void QRDecompose(double tolerance);
+  void QRSolve(const double* y, double* b, double* fitted);
+  void ComputeCovariance();
+  void BuildPartialResiduals();
+
+  // Results and report (GamReport.cpp, Classification.cpp).
+  void BuildTermResults(TStringList& classification);
+  void WriteReport();
+  void TestNonlinearity();
+  void WriteClassificationTable(TStringList& list, double cutoff);
+
+  void AddReportLine(const std::string& text, int kind);
+
+private:
+  // The shared part of Fit and Refit up to the end of local scoring;
+  // sets failedStep to the step that failed (0 none).
+  bool PrepareAndScore(bool& scored);
+  void ComputeDegreesOfFreedom();
+  void SetDispersion();
+
+  // 1-based copy of the data: DataCopy(i, v) for variable v.
+  TMat1<double> DataCopy;
+  // Householder QR of the weighted model matrix.
+  TMat1<double> Q;
+  TVec1<double> QrAux;
+  TVec1<int> Pivot;
+  TVec1<double> RootWeight, InverseRootWeight;
+  // Cox risk sets: block start, events per block, risk-set sums.
+  TVec1<int> CoxStart, CoxEvents;
+  TVec1<double> CoxRisk;
+  int CoxBlocks = 0;
+};
+
+// The log-likelihood of a fit for the model comparison in the report;
+// false (after a warning) when a Poisson mean is not above 0.
+bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
+                      const TVec1<double>& mu, int n, double dispersion, double& logLik);
+// Sum of (y - mu)^2 / V(mu) for the binomial and Poisson families, 0 for others.
+double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n);
+// Singleton's quicksort of values[lower..upper] with the same exchanges
+// applied to index; equal values keep no particular order.
+void SortWithIndex(double* values, int* index, int lower, int upper);

@@ -1,0 +1,256 @@
+// Families and links of the additive model, and the Cox family. Arrays are
+// indexed from 1 (element 0 spare), see GamArrays.h.
+#include <cmath>
+
+#include "Distributions.h"
+#include "Gam.h"
+#include "ModalUI.h"
+
+namespace {
+
+// Clamps that keep every logarithm and division of the links, weights and
+// deviances finite for means at the edges of their range.
+constexpr double kLinkFloor = 1e-4;      // smallest mean and odds the links take
+constexpr double kOddsCeiling = 9999;    // largest odds of the logit link
+constexpr double kInverseCeiling = 10000;  // mean of the inverse link for eta below the floor
+constexpr double kLogitVarianceFloor = 0.01;
+constexpr double kBinomialDevLow = 0.01, kBinomialDevHigh = 0.99;
+constexpr double kGammaFloor = 1e-5;
+constexpr double kPoissonZeroStart = 0.167;  // start value of a zero count
+
+bool IsCox(const std::string& code) { return code == "cox "; }
+
+}  // namespace
+
+double TGam::LinkFunction(double mu) {
+  if (Link == "ident") return mu;
+  if (Link == "logit") {
+    double q = 1 - mu;
+    if (q < kLinkFloor) q = kLinkFloor;
+    double o = mu / q;
+    if (o < kLinkFloor) o = kLinkFloor;
+    if (o > kOddsCeiling) o = kOddsCeiling;
+    return std::log(o);
+  }
+  if (Link == "logar") return std::log(mu <= kLinkFloor ? kLinkFloor : mu);
+  if (Link == "inver") return 1 / mu;
+  if (!IsCox(Link)) AddReportLine("Error in link specification", 0);
+  return 0;
+}
+
+void TGam::LinkInverse(int n, const TVec1<double>& eta, TVec1<double>& mu) {
+  if (Link == "ident") {
+    for (int i = 1; i <= n; ++i) mu[i] = eta[i];
+  } else if (Link == "logit") {
+    for (int i = 1; i <= n; ++i) {
+      const double e = std::exp(eta[i]);
+      mu[i] = e / (e + 1);
+    }
+  } else if (Link == "logar") {
+    for (int i = 1; i <= n; ++i) mu[i] = std::exp(eta[i]);
+  } else if (Link == "inver") {
+    for (int i = 1; i <= n; ++i) mu[i] = eta[i] < kLinkFloor ? kInverseCeiling : 1 / eta[i];
+  } else if (!IsCox(Link)) {
+    AddReportLine("Error in link specification", 0);
+  }
+}
+
+double TGam::LinkDerivative(double mu) {
+  if (Link == "ident") return 1;
+  if (Link == "logit") {
+    double v = mu * (1 - mu);
+    if (v <= kLogitVarianceFloor) v = kLogitVarianceFloor;
+    return 1 / v;
+  }
+  if (Link == "logar") return mu <= kLinkFloor ? 1 / kLinkFloor : 1 / mu;
+  if (Link == "inver") return -1 / (mu * mu);
+  if (!IsCox(Link)) AddReportLine("Error in link specification", 0);
+  return 0;
+}
+
+double TGam::WorkingWeight(double d, double mu, double w) {
+  const double e = LinkDerivative(mu);
+  if (Family == "gauss") return w / (e * e);
+  if (Family == "binom") {
+    double v = mu * (1 - mu);
+    if (v <= kLinkFloor) v = kLinkFloor;
+    return w * d / (v * e * e);
+  }
+  if (Family == "gamma") return w / (mu * mu * e * e);
+  if (Family == "poiss") return w / ((mu < kLinkFloor ? kLinkFloor : mu) * e * e);
+  if (!IsCox(Family)) AddReportLine("Error in family specification", 0);
+  return 0;
+}
+
+double TGam::Deviance(int n, const TVec1<double>& mu, const TVec1<double>& y, const TVec1<double>& w,
+                      const TVec1<double>& d) {
+  double dev = 0;
+  if (Family == "gauss") {
+    for (int i = 1; i <= n; ++i) dev += w[i] * (y[i] - mu[i]) * (y[i] - mu[i]);
+  } else if (Family == "binom") {
+    for (int i = 1; i <= n; ++i) {
+      const double m = std::min(std::max(mu[i], kBinomialDevLow), kBinomialDevHigh);
+      const double yi = y[i];
+      const double s = yi * (1 - yi) > 0 ? yi * std::log(yi) + (1 - yi) * std::log(1 - yi) : 0;
+      dev += 2 * d[i] * w[i] * (s - yi * std::log(m) - (1 - yi) * std::log(1 - m));
+    }
+  } else if (Family == "gamma") {
+    for (int i = 1; i <= n; ++i) {
+      const double yp = y[i] < kGammaFloor ? kGammaFloor : y[i];
+      const double m = mu[i] < kGammaFloor ? kGammaFloor : mu[i];
+      dev += 2 * w[i] * ((y[i] - mu[i]) / m - std::log(yp / m));
+    }
+  } else if (Family == "poiss") {
+    for (int i = 1; i <= n; ++i) {
+      const double m = mu[i] < kLinkFloor ? kLinkFloor : mu[i];
+      const double ylogy = y[i] <= 0 ? 0 : y[i] * std::log(y[i] / m);
+      dev += 2 * w[i] * (ylogy - (y[i] - mu[i]));
+    }
+  } else if (!IsCox(Family)) {
+    AddReportLine("Error in family specification", 0);
+  }
+  return dev;
+}
+
+void TGam::StartValues() {
+  for (int i = 1; i <= NObs; ++i) {
+    const double y = Response[i];
+    if (Link == "ident") {
+      Mu[i] = y;
+    } else if (Link == "logit") {
+      Mu[i] = (Denominator[i] * y + 0.5 - y) / Denominator[i];
+    } else if (Link == "logar" || Link == "inver") {
+      Mu[i] = y == 0 ? kPoissonZeroStart : y;
+    }
+    Eta[i] = LinkFunction(Mu[i]);
+  }
+  if (NSmooth > 0) {
+    for (int i = 1; i <= NObs; ++i) {
+      SmoothFits(i, 1) = Eta[i];
+      for (int k = 2; k <= NSmooth; ++k) SmoothFits(i, k) = 0;
+    }
+  }
+}
+
+// --- Cox proportional hazards --------------------------------------------------
+// The observations are in time order, events before censored times within
+// ties. Block k holds the events at event time t_k and every observation up
+// to the next block's start; its risk set is every observation from its
+// start to the end.
+
+void TGam::CoxRiskSets() {
+  const int n = NObs;
+  for (int i = 1; i <= n; ++i) {
+    Eta[i] = 0;
+    Mu[i] = 0;
+    for (int k = 1; k <= NSmooth; ++k) SmoothFits(i, k) = 0;
+  }
+  CoxStart.Resize(n + 1);
+  CoxEvents.Resize(n + 1);
+  CoxRisk.Resize(n + 1);
+  CoxBlocks = 0;
+  int first = 1;
+  while (first <= n && Censoring[first] != 1) ++first;
+  if (first > n) return;  // no event: no risk set, a deviance of 0
+  CoxBlocks = 1;
+  CoxStart[1] = first;
+  for (int i = first + 1; i <= n; ++i)
+    if (Censoring[i] == 1 && Response[i] != Response[i - 1]) CoxStart[++CoxBlocks] = i;
+  CoxStart[CoxBlocks + 1] = n + 1;
+  for (int k = 1; k <= CoxBlocks; ++k) {
+    int d = 0;
+    for (int i = CoxStart[k]; i < CoxStart[k + 1]; ++i) d += Censoring[i];
+    CoxEvents[k] = d;
+  }
+}
+
+namespace {
+
+// Risk-set sums R_k of e^eta, from the first block's start to the end,
+// reduced by the observations before each next block's start.
+void CoxRiskSums(int n, const TVec1<double>& eta, const TVec1<int>& start, int blocks, TVec1<double>& risk) {
+  if (blocks == 0) return;
+  double r = 0;
+  for (int i = start[1]; i <= n; ++i) r += std::exp(eta[i]);
+  for (int k = 1; k <= blocks; ++k) {
+    risk[k] = r;
+    for (int i = start[k]; i < start[k + 1]; ++i) r -= std::exp(eta[i]);
+  }
+}
+
+}  // namespace
+
+double TGam::CoxDeviance() {
+  CoxRiskSums(NObs, Eta, CoxStart, CoxBlocks, CoxRisk);
+  double sum = 0;
+  for (int k = 1; k <= CoxBlocks; ++k) {
+    double s = 0;
+    for (int i = CoxStart[k]; i < CoxStart[k + 1]; ++i)
+      if (Censoring[i] == 1) s += Eta[i];
+    sum += s - CoxEvents[k] * std::log(CoxRisk[k]);
+  }
+  return -2 * sum;
+}
+
+void TGam::CoxWorkingValues() {
+  CoxRiskSums(NObs, Eta, CoxStart, CoxBlocks, CoxRisk);
+  double a = 0, b = 0;
+  int k = 1;
+  for (int i = 1; i <= NObs; ++i) {
+    while (k <= CoxBlocks && CoxStart[k] <= i) {
+      a += CoxEvents[k] / CoxRisk[k];
+      b += CoxEvents[k] / (CoxRisk[k] * CoxRisk[k]);
+      ++k;
+    }
+    const double e = std::exp(Eta[i]);
+    const double u = Censoring[i] - e * a;
+    const double w = e * a - e * e * b;
+    WorkingWeights[i] = w;
+    // An observation before the first event carries no information.
+    WorkingResponse[i] = w > 0 ? Eta[i] + u / w : Eta[i];
+  }
+}
+
+// --- Likelihood and Pearson chi-square ------------------------------------------
+
+bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
+                      const TVec1<double>& mu, int n, double dispersion, double& logLik) {
+  logLik = 0;
+  const double phi = dispersion;
+  if (family == "binom") {
+    for (int i = 1; i <= n; ++i) logLik += y[i] * std::log(mu[i]) + (1 - y[i]) * std::log(1 - mu[i]);
+    logLik /= phi;
+  } else if (family == "poiss") {
+    for (int i = 1; i <= n; ++i) {
+      if (mu[i] <= 0) {
+        MessageDlg("Cannot increase likelihood. Model type is probably incorrect", TMsgDlgType::mtWarning, mbOK);
+        return false;
+      }
+      logLik += (y[i] * std::log(mu[i]) - mu[i]) / phi;
+    }
+  } else if (family == "gauss") {
+    for (int i = 1; i <= n; ++i) {
+      // An observation of weight 0 (a missing response) carries no likelihood.
+      if (weights[i] <= 0) continue;
+      logLik -= 0.5 * (std::log(2 * M_PI) + std::log(phi / weights[i]) +
+                       weights[i] * (y[i] - mu[i]) * (y[i] - mu[i]) / phi);
+    }
+  } else if (family == "gamma") {
+    for (int i = 1; i <= n; ++i) {
+      if (weights[i] <= 0) continue;
+      const double k = weights[i] / phi;
+      logLik += k * std::log(weights[i] * y[i] / (phi * mu[i])) - k * y[i] / mu[i] - std::log(y[i]) - LogGamma(k);
+    }
+  }
+  return true;
+}
+
+double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n) {
+  double x2 = 0;
+  if (family == "binom") {
+    for (int i = 1; i <= n; ++i) x2 += (y[i] - mu[i]) * (y[i] - mu[i]) / (mu[i] * (1 - mu[i]));
+  } else if (family == "poiss") {
+    for (int i = 1; i <= n; ++i) x2 += (y[i] - mu[i]) * (y[i] - mu[i]) / mu[i];
+  }
+  return x2;
+}

@@ -1,0 +1,483 @@
+// Fitting of the additive model: local scoring around backfitting, the
+// pivoted QR decomposition of the weighted model matrix and the
+// covariances. Arrays are indexed from 1 (element 0 a spare slot; column 0
+// of the model matrix holds the response), see GamArrays.h.
+#include <algorithm>
+#include <cmath>
+
+#include "AllDefs.h"
+#include "Gam.h"
+#include "GamData.h"
+#include "ModalUI.h"
+#include "StringList.h"
+
+namespace {
+
+constexpr double kQrTolerance = 0.01;     // a weighted column norm below this is aliased
+constexpr double kSmoothDFScale = 1.25;   // df asked of a term -> the smoother's target
+constexpr double kSmoothDFShift = 0.5;
+constexpr double kNoResidualDF = 1e-8;    // residual df used when none is left
+constexpr double kZeroResidualDF = 1e-14;  // below this the smooth variances are not formed
+// Scaling thresholds of the Euclidean norm (the published BLAS routine).
+constexpr double kNormLow = 8.232e-11;
+constexpr double kNormHigh = 1.304e19;
+
+// Euclidean norm of x[first..last]; scaled when an element is too small or
+// too large to square safely.
+double Dnrm2(const double* x, int first, int last) {
+  const int n = last - first + 1;
+  if (n < 1) return 0;
+  double sum = 0;
+  bool plain = true;
+  const double high = kNormHigh / n;
+  for (int i = first; i <= last; ++i) {
+    const double a = std::fabs(x[i]);
+    if (a != 0 && (a < kNormLow || a > high)) {
+      plain = false;
+      break;
+    }
+    sum += a * a;
+  }
+  if (plain) return std::sqrt(sum);
+  double scale = 0, ssq = 1;
+  for (int i = first; i <= last; ++i) {
+    const double a = std::fabs(x[i]);
+    if (a == 0) continue;
+    if (scale < a) {
+      ssq = 1 + ssq * (scale / a) * (scale / a);
+      scale = a;
+    } else {
+      ssq += (a / scale) * (a / scale);
+    }
+  }
+  return scale * std::sqrt(ssq);
+}
+
+double Ddot(const double* x, const double* y, int first, int last) {
+  double s = 0;
+  for (int i = first; i <= last; ++i) s += x[i] * y[i];
+  return s;
+}
+
+void Daxpy(double a, const double* x, double* y, int first, int last) {
+  if (a == 0) return;
+  for (int i = first; i <= last; ++i) y[i] += a * x[i];
+}
+
+// Sum of w (a - b)^2 over sum of w, 0 without weight.
+double WeightedMeanSquareDifference(int n, const double* a, const double* b, const double* w) {
+  double s = 0, sw = 0;
+  for (int i = 1; i <= n; ++i) {
+    s += w[i] * (a[i] - b[i]) * (a[i] - b[i]);
+    sw += w[i];
+  }
+  return sw > 0 ? s / sw : 0;
+}
+
+}  // namespace
+
+TGam::TGam() : Report(new TStringList(true)) {}
+
+TGam::~TGam() { delete Report; }
+
+void TGam::AddReportLine(const std::string& text, int kind) { Report->AddObject(text, NewInteger(kind)); }
+
+// --- Fit and Refit -----------------------------------------------------------------
+
+bool TGam::PrepareAndScore(bool& scored) {
+  scored = false;
+  if (!Data || !CheckSpecification(*Data, NObs, NTerms, NVar, NSmooth)) return false;
+  const int n = NObs, p = NTerms, k = NSmooth;
+  for (auto* v : {&Response, &Denominator, &PriorWeights, &Mu, &Eta, &WorkingResponse, &WorkingWeights, &LinearFit})
+    v->Resize(n);
+  Censoring.Resize(n);
+  for (auto* v : {&Coefficients, &TermDF}) v->Resize(p);
+  TermVariable.Resize(p);
+  TermKind.Resize(p);
+  TermSuffix.Resize(p);
+  VariableKind.Resize(NVar);
+  ModelMatrix.Resize(n, p);
+  Covariance.Resize(p, p);
+  SmoothFits.Resize(n, k);
+  SmoothVariance.Resize(n, k);
+  GroupLeverage.Resize(n + 1, k);
+  GroupIndex.Resize(n, k);
+  SmoothDF.Resize(k);
+  SmoothSpar.Resize(k);
+  SmoothTermIndex.Resize(k);
+  DistinctCount.Resize(k);
+  Levels.clear();
+  MissingCode = 9999;
+  DataCopy.Resize(n, NVar);
+  for (int i = 1; i <= n; ++i)
+    for (int v = 1; v <= NVar; ++v) DataCopy(i, v) = Data->Data[i - 1][v - 1];
+  if (!ReadModelVariables()) return false;
+  if (Intercept)
+    for (int i = 1; i <= n; ++i) ModelMatrix(i, TermCount + 1) = 1;
+  int s = 0;
+  for (int t = 1; t <= p; ++t) {
+    if (TermDF[t] > 1) {
+      SmoothTermIndex[++s] = t;
+      SmoothDF[s] = (TermDF[t] + kSmoothDFShift) / kSmoothDFScale;
+    }
+  }
+  for (int j = 1; j <= k; ++j) SmoothSpar[j] = 0;
+  if (!SetUpSmoothers()) return false;
+  ImputeMissingPredictors();
+  scored = LocalScoring();
+  return true;
+}
+
+void TGam::ComputeDegreesOfFreedom() {
+  for (int k = 1; k <= NSmooth; ++k) {
+    SmoothDF[k] = SmoothDF[k] * kSmoothDFScale - kSmoothDFShift;
+    TermDF[SmoothTermIndex[k]] = SmoothDF[k];
+  }
+  const int terms = Intercept ? NTerms - 1 : NTerms;
+  DFSum = 0;
+  for (int t = 1; t <= terms; ++t) DFSum += TermDF[t];
+  if (Intercept && Family != "cox ") DFSum += 1;
+  ResidualDF = NObs - DFSum;
+  for (int i = 1; i <= NObs; ++i)
+    if (PriorWeights[i] == 0) ResidualDF -= 1;
+}
+
+void TGam::SetDispersion() {
+  const bool countFamily = Family == "binom" || Family == "poiss";
+  if ((countFamily || Family == "cox ") && !EstimateDispersion)
+    Dispersion = 1;
+  else if (!PearsonDispersion || !countFamily)
+    Dispersion = ResidualDeviance / ResidualDF;
+  else
+    Dispersion = PearsonChiSquare(Family, Response, Mu, NObs) / ResidualDF;
+}
+
+bool TGam::Fit(bool copyReport) {
+  bool scored = false;
+  SavedDF = DF;
+  if (!PrepareAndScore(scored) || !scored) return false;
+  ComputeDegreesOfFreedom();
+  if (ResidualDF <= 0) {
+    MessageDlg("Zero degrees of freedom\rReduce degrees of freedom or number of variables", TMsgDlgType::mtError,
+               mbOK);
+    ResidualDF = kNoResidualDF;
+  }
+  SetDispersion();
+  const int terms = Intercept ? NTerms - 1 : NTerms;
+  TermNames.assign(terms, "");
+  for (int t = 1; t <= terms; ++t) {
+    TermNames[t - 1] = Names[TermVariable[t]];
+    if (!TermSuffix[t].empty()) TermNames[t - 1] += " " + TermSuffix[t];
+  }
+  TStringList classification(true);
+  BuildTermResults(classification);
+  BuildPartialResiduals();
+  WriteReport();
+  TestNonlinearity();
+  if (copyReport)
+    for (int i = 0; i < classification.Count(); ++i)
+      AddReportLine(classification[i], static_cast<TInteger*>(classification.Objects(i))->Value);
+  return true;
+}
+
+double TGam::Refit() {
+  bool scored = false;
+  if (!PrepareAndScore(scored)) return 0;
+  const double deviance = ResidualDeviance;
+  ComputeDegreesOfFreedom();
+  if (ResidualDF <= 0) ResidualDF = kNoResidualDF;
+  SetDispersion();
+  return deviance;
+}
+
+// --- Local scoring and backfitting --------------------------------------------------
+
+bool TGam::LocalScoring() {
+  const int n = NObs;
+  const bool cox = Family == "cox ";
+  if (Family == "gauss" && Link == "ident") LocalScoringMaxIter = 1;
+  double dev;
+  if (!cox) {
+    double sum = 0, sumw = 0;
+    for (int i = 1; i <= n; ++i) {
+      sum += PriorWeights[i] * Denominator[i] * Response[i];
+      sumw += PriorWeights[i] * Denominator[i];
+    }
+    const double mean = sumw != 0 ? sum / sumw : 0;
+    for (int i = 1; i <= n; ++i) Mu[i] = mean;
+    dev = Deviance(n, Mu, Response, PriorWeights, Denominator);
+    StartValues();
+  } else {
+    CoxRiskSets();
+    dev = CoxDeviance();
+  }
+  NullDeviance = dev;
+  double devOld = 10 * dev + 10;
+  int j = 0;
+  BackfittingIterations = 0;
+  while (std::fabs((devOld - dev) / devOld) > LocalScoringThreshold && j < LocalScoringMaxIter) {
+    ++j;
+    if (!cox) {
+      for (int i = 1; i <= n; ++i) {
+        WorkingResponse[i] = LinkDerivative(Mu[i]) * (Response[i] - Mu[i]) + Eta[i];
+        WorkingWeights[i] = WorkingWeight(Denominator[i], Mu[i], PriorWeights[i]);
+      }
+    } else {
+      CoxWorkingValues();
+    }
+    Rank = 0;
+    int passes = 0;
+    if (!Backfit(passes)) return false;
+    BackfittingIterations += passes;
+    LinkInverse(n, Eta, Mu);
+    devOld = dev;
+    dev = cox ? CoxDeviance() : Deviance(n, Mu, Response, PriorWeights, Denominator);
+  }
+  ComputeCovariance();
+  ResidualDeviance = dev;
+  LocalScoringIterations = j;
+  return true;
+}
+
+bool TGam::Backfit(int& passes) {
+  const int n = NObs, p = NTerms, k = NSmooth;
+  const double* w = WorkingWeights.Data();
+  const double* z = WorkingResponse.Data();
+  RootWeight.Resize(n);
+  InverseRootWeight.Resize(n);
+  for (int i = 1; i <= n; ++i) {
+    RootWeight[i] = w[i] > 0 ? std::sqrt(w[i]) : 0;
+    InverseRootWeight[i] = w[i] > 0 ? 1 / RootWeight[i] : 0;
+  }
+  if (Rank == 0) {
+    Q.Resize(n, p);
+    Pivot.Resize(p);
+    for (int j = 1; j <= p; ++j) {
+      Pivot[j] = j;
+      const double* x = ModelMatrix.Col(j);
+      double* q = Q.Col(j);
+      for (int i = 1; i <= n; ++i) q[i] = x[i] * RootWeight[i];
+    }
+    QRDecompose(kQrTolerance);
+    if (Rank < p) {
+      AddReportLine(" WARNING: design matrix is ill-conditioned", 0);
+      AddReportLine(" Numerical rank is " + std::to_string(Rank) + " rather than " + std::to_string(p) +
+                        " , and estimates are aliased",
+                    0);
+      return false;
+    }
+  }
+  double* eta = Eta.Data();
+  double* linear = LinearFit.Data();
+  for (int i = 1; i <= n; ++i) {
+    double s = 0;
+    for (int j = 1; j <= k; ++j) s += SmoothFits(i, j);
+    eta[i] = s;
+  }
+  const int limit = k > 0 ? BackfittingMaxIter : 1;
+  double criterion = 1;
+  passes = 0;
+  std::vector<double> y(static_cast<size_t>(n) + 1), fitted(y.size()), b(static_cast<size_t>(p) + 1),
+      r(y.size()), old(y.size());
+  while (criterion > BackfittingThreshold && passes < limit) {
+    ++passes;
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) y[i] = (z[i] - eta[i]) * RootWeight[i];
+    QRSolve(y.data(), b.data(), fitted.data());
+    for (int i = 1; i <= n; ++i) linear[i] = fitted[i] * InverseRootWeight[i];
+    for (int j = 1; j <= k; ++j) {
+      double* fit = SmoothFits.Col(j);
+      for (int i = 1; i <= n; ++i) {
+        old[i] = fit[i];
+        r[i] = z[i] - linear[i] - eta[i] + old[i];
+      }
+      double s0 = 0;
+      SmoothTerm(j, r.data(), w, s0);
+      for (int i = 1; i <= n; ++i) {
+        eta[i] += fit[i] - old[i];
+        linear[i] += s0;
+      }
+      sum += WeightedMeanSquareDifference(n, old.data(), fit, w);
+    }
+    double norm = 0;
+    for (int i = 1; i <= n; ++i) norm += w[i] * eta[i] * eta[i];
+    criterion = norm > 0 ? std::sqrt(sum / norm) : 0;
+  }
+  for (int j = 1; j <= p; ++j) Coefficients[Pivot[j]] = b[j];
+  for (int i = 1; i <= n; ++i) {
+    if (w[i] <= 0) {
+      double s = 0;
+      for (int j = 1; j <= p; ++j) s += Coefficients[j] * ModelMatrix(i, j);
+      linear[i] = s;
+    }
+    eta[i] += linear[i];
+  }
+  return true;
+}
+
+// --- QR decomposition ---------------------------------------------------------------
+
+void TGam::QRDecompose(double tolerance) {
+  // Householder QR with limited column pivoting (LINPACK's method): a
+  // column whose remaining norm is below the tolerance moves to the end.
+  const int n = NObs, p = NTerms;
+  QrAux.Resize(p);
+  std::vector<double> work(static_cast<size_t>(p) + 1);
+  for (int j = 1; j <= p; ++j) {
+    QrAux[j] = Dnrm2(Q.Col(j), 1, n);
+    work[j] = QrAux[j];
+  }
+  int lup = std::min(n, p);
+  int k = p;
+  for (int l = 1; l <= lup;) {
+    QrAux[l] = 0;
+    double* ql = Q.Col(l);
+    double nrm = Dnrm2(ql, l, n);
+    if (nrm < tolerance) {
+      // Move column l to position k, the later ones one place left.
+      std::vector<double> saved(ql, ql + n + 1);
+      const int pivot = Pivot[l];
+      const double aux = QrAux[l], wk = work[l];
+      for (int j = l; j < k; ++j) {
+        std::copy(Q.Col(j + 1), Q.Col(j + 1) + n + 1, Q.Col(j));
+        Pivot[j] = Pivot[j + 1];
+        QrAux[j] = QrAux[j + 1];
+        work[j] = work[j + 1];
+      }
+      std::copy(saved.begin(), saved.end(), Q.Col(k));
+      Pivot[k] = pivot;
+      QrAux[k] = aux;
+      work[k] = wk;
+      --k;
+      lup = std::min(lup, k);
+      continue;
+    }
+    if (l == n) break;
+    if (ql[l] != 0) nrm = std::copysign(nrm, ql[l]);
+    for (int i = l; i <= n; ++i) ql[i] /= nrm;
+    ql[l] += 1;
+    for (int j = l + 1; j <= k; ++j) {
+      double* qj = Q.Col(j);
+      const double t = -Ddot(ql, qj, l, n) / ql[l];
+      Daxpy(t, ql, qj, l, n);
+      if (QrAux[j] == 0) continue;
+      double tt = 1 - (std::fabs(qj[l]) / QrAux[j]) * (std::fabs(qj[l]) / QrAux[j]);
+      tt = std::max(tt, 0.0);
+      if (1 + 0.05 * tt * (QrAux[j] / work[j]) * (QrAux[j] / work[j]) != 1) {
+        QrAux[j] *= std::sqrt(tt);
+      } else {
+        QrAux[j] = Dnrm2(qj, l + 1, n);
+        work[j] = QrAux[j];
+      }
+    }
+    QrAux[l] = ql[l];
+    ql[l] = -nrm;
+    ++l;
+  }
+  Rank = lup;
+}
+
+void TGam::QRSolve(const double* y, double* b, double* fitted) {
+  const int n = NObs;
+  const int ju = std::min(Rank, n - 1);
+  if (ju == 0) {
+    for (int i = 1; i <= n; ++i) fitted[i] = y[i];
+    b[1] = y[1] / Q(1, 1);
+    return;
+  }
+  std::vector<double> qty(y, y + n + 1);
+  for (int j = 1; j <= ju; ++j) {
+    if (QrAux[j] == 0) continue;
+    double* qj = Q.Col(j);
+    const double diag = qj[j];
+    qj[j] = QrAux[j];
+    const double t = -Ddot(qj, qty.data(), j, n) / qj[j];
+    Daxpy(t, qj, qty.data(), j, n);
+    qj[j] = diag;
+  }
+  for (int j = 1; j <= Rank; ++j) b[j] = qty[j];
+  for (int j = Rank; j >= 1; --j) {
+    const double* qj = Q.Col(j);
+    if (qj[j] == 0) break;
+    b[j] /= qj[j];
+    if (j > 1) Daxpy(-b[j], qj, b, 1, j - 1);
+  }
+  for (int i = 1; i <= n; ++i) fitted[i] = i <= Rank ? qty[i] : 0;
+  for (int j = ju; j >= 1; --j) {
+    if (QrAux[j] == 0) continue;
+    double* qj = Q.Col(j);
+    const double diag = qj[j];
+    qj[j] = QrAux[j];
+    const double t = -Ddot(qj, fitted, j, n) / qj[j];
+    Daxpy(t, qj, fitted, j, n);
+    qj[j] = diag;
+  }
+}
+
+void TGam::ComputeCovariance() {
+  const int n = NObs, rank = Rank;
+  // U = R^-1 by back substitution, stopping at a zero diagonal element.
+  std::vector<std::vector<double>> u(static_cast<size_t>(rank) + 1, std::vector<double>(static_cast<size_t>(rank) + 1, 0));
+  for (int j = 1; j <= rank; ++j) {
+    if (Q(j, j) == 0) break;
+    u[j][j] = 1 / Q(j, j);
+    for (int i = j - 1; i >= 1; --i) {
+      double s = 0;
+      for (int m = i + 1; m <= j; ++m) s += Q(i, m) * u[m][j];
+      u[i][j] = -s / Q(i, i);
+    }
+  }
+  for (int a = 1; a <= rank; ++a)
+    for (int b = 1; b <= rank; ++b) {
+      double s = 0;
+      for (int g = std::max(a, b); g <= rank; ++g) s += u[a][g] * u[b][g];
+      Covariance(Pivot[a], Pivot[b]) = s;
+    }
+  double r = n - rank;
+  for (int i = 1; i <= n; ++i)
+    if (WorkingWeights[i] == 0) r -= 1;
+  for (int k = 1; k <= NSmooth; ++k) r -= SmoothDF[k] - 1;
+  for (int k = 1; k <= NSmooth; ++k) {
+    double* var = SmoothVariance.Col(k);
+    if (std::fabs(r) <= kZeroResidualDF) {
+      // No residual df left: the variance factors are not defined.
+      for (int i = 1; i <= n; ++i) var[i] = 0;
+      continue;
+    }
+    const int j = SmoothTermIndex[k];
+    const double* x = ModelMatrix.Col(j);
+    double sum = 0, sumw = 0;
+    for (int i = 1; i <= n; ++i) {
+      sum += WorkingWeights[i] * x[i];
+      sumw += WorkingWeights[i];
+    }
+    const double xbar = sumw > 0 ? sum / sumw : 0;
+    const int* group = GroupIndex.Col(k);
+    for (int i = 1; i <= n; ++i) {
+      const double lev = group[i] <= DistinctCount[k] ? GroupLeverage(group[i], k) : 0;
+      var[i] = (x[i] - xbar) * (x[i] - xbar) * Covariance(j, j) + lev;
+    }
+  }
+}
+
+void TGam::BuildPartialResiduals() {
+  const int n = NObs;
+  const int terms = Intercept ? NTerms - 1 : NTerms;
+  PartialResiduals.assign(terms, {});
+  for (int t = 1; t <= terms; ++t) {
+    int smooth = 0;
+    for (int k = 1; k <= NSmooth; ++k)
+      if (SmoothTermIndex[k] == t) smooth = k;
+    auto& pr = PartialResiduals[t - 1];
+    pr[0].resize(n);
+    pr[1].resize(n);
+    for (int i = 1; i <= n; ++i) {
+      const double x = ModelMatrix(i, t);
+      pr[0][i - 1] = x;
+      pr[1][i - 1] = Coefficients[t] * x + (WorkingResponse[i] - Eta[i]);
+      if (TermDF[t] != 1 && smooth > 0) pr[1][i - 1] += SmoothFits(i, smooth);
+    }
+  }
+  ResponseCopy.resize(n);
+  for (int i = 1; i <= n; ++i) ResponseCopy[i - 1] = ModelMatrix(i, 0);
+}

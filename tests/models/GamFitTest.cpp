@@ -1,0 +1,89 @@
+// Whole additive-model fits against R (tests/reference/models/gam/fits.R):
+// the gam package for smooth models, glm for linear-only models and
+// survival's coxph for the Cox family, all at tight thresholds on both
+// sides.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "CsvFixture.h"
+#include "Gam.h"
+#include "GamData.h"
+
+namespace {
+
+struct TVariable {
+  const char* Type;
+  int DF;
+};
+
+struct TFitCase {
+  const char* Name;
+  const char* Family;
+  const char* Link;
+  std::vector<TVariable> Variables;  // in the data file's column order
+  double Tolerance;
+};
+
+std::unique_ptr<TGamData> LoadData(const TCsvTable& table) {
+  auto data = std::make_unique<TGamData>();
+  data->Size(static_cast<int>(table.Rows.size()), static_cast<int>(table.Columns.size()));
+  for (int i = 0; i < data->NObs; ++i)
+    for (int j = 0; j < data->NVar; ++j) data->Data[i][j] = table.Rows[i][j];
+  return data;
+}
+
+void Specify(TGam& gam, const TFitCase& c, const TCsvTable& table) {
+  gam.Family = c.Family;
+  gam.Link = c.Link;
+  gam.Names.assign(1, "");
+  gam.Types.assign(1, "");
+  gam.DF.assign(1, 0);
+  for (size_t v = 0; v < c.Variables.size(); ++v) {
+    gam.Names.push_back(table.Columns[v]);
+    gam.Types.push_back(c.Variables[v].Type);
+    gam.DF.push_back(c.Variables[v].DF);
+  }
+  gam.LocalScoringThreshold = gam.BackfittingThreshold = 1e-9;
+  gam.LocalScoringMaxIter = gam.BackfittingMaxIter = 100;
+}
+
+TEST(GamFit, MatchesRFits) {
+  const std::vector<TFitCase> cases = {
+      {"gauss", "gauss", "ident", {{"response ", 0}, {"predictor ", 4}, {"predictor ", 1}, {"factor ", 4}}, 1e-6},
+      {"binom", "binom", "logit", {{"response ", 0}, {"predictor ", 3}, {"predictor ", 1}}, 1e-6},
+      {"poiss", "poiss", "logar", {{"response ", 0}, {"predictor ", 4}, {"predictor ", 1}}, 1e-6},
+      {"gamma", "gamma", "inver", {{"response ", 0}, {"predictor ", 3}, {"predictor ", 1}}, 1e-6},
+      {"glm_poiss", "poiss", "logar", {{"response ", 0}, {"factor ", 1}, {"factor ", 2}}, 1e-7},
+      {"glm_binom", "binom", "logit", {{"response ", 0}, {"predictor ", 1}, {"predictor ", 1}}, 1e-7},
+            // The Cox working weights are the diagonal of the information only, so
+      // the coefficients converge more slowly than the deviance.
+      {"cox", "cox ", "cox ", {{"response ", 0}, {"censoring ", 0}, {"predictor ", 1}, {"predictor ", 1}}, 1e-5},
+  };
+  for (const TFitCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string prefix = std::string("models/gam/fit_") + c.Name;
+    const TCsvTable table = ReadCsvFixture(prefix + "_data.csv");
+    const TCsvTable fitted = ReadCsvFixture(prefix + "_fitted.csv");
+    const TCsvTable summary = ReadCsvFixture(prefix + "_summary.csv");
+    auto data = LoadData(table);
+    TGam gam;
+    Specify(gam, c, table);
+    gam.Data = data.get();
+    ASSERT_TRUE(gam.Fit(true));
+    const bool cox = std::string(c.Family) == "cox ";
+    EXPECT_NEAR_REL(gam.ResidualDeviance, summary.Rows[0][0], c.Tolerance);
+    EXPECT_NEAR_REL(gam.NullDeviance, summary.Rows[1][0], c.Tolerance);
+    for (int k = 1; k <= gam.NSmooth; ++k)
+      EXPECT_NEAR_REL(gam.TermDF[gam.SmoothTermIndex[k]], summary.Rows[2][0], c.Tolerance);
+    const int coefficients = static_cast<int>(summary.Rows.size()) - 3;
+    for (int j = 1; j <= coefficients; ++j)
+      EXPECT_TRUE(NearRel(gam.Coefficients[j], summary.Rows[j + 2][0], c.Tolerance, 1e-6)) << "column " << j;
+    if (!cox) {
+      for (int i = 1; i <= gam.NObs; ++i) EXPECT_NEAR_REL(gam.Mu[i], fitted.Rows[i - 1][0], c.Tolerance) << i;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Specification and reading of additive models: the errors and warnings a
+// user sees in the report, and the preparation of the data.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Gam.h"
+#include "GamData.h"
+#include "StringList.h"
+
+namespace {
+
+struct TColumn {
+  std::string Name, Type;
+  int DF;
+  std::vector<double> Values;
+};
+
+// A model over the given columns (all of one length), Gaussian unless set.
+struct TModel {
+  TGam Gam;
+  TGamData Data;
+  explicit TModel(const std::vector<TColumn>& columns) {
+    Data.Size(static_cast<int>(columns[0].Values.size()), static_cast<int>(columns.size()));
+    Gam.Names.assign(1, "");
+    Gam.Types.assign(1, "");
+    Gam.DF.assign(1, 0);
+    for (size_t v = 0; v < columns.size(); ++v) {
+      Gam.Names.push_back(columns[v].Name);
+      Gam.Types.push_back(columns[v].Type);
+      Gam.DF.push_back(columns[v].DF);
+      for (int i = 0; i < Data.NObs; ++i) Data.Data[i][v] = columns[v].Values[i];
+    }
+    Gam.Data = &Data;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Gam.Report->Count(); ++i) lines.push_back((*Gam.Report)[i]);
+    return lines;
+  }
+};
+
+const std::vector<double> kY = {3.1, 4.0, 5.2, 4.8, 6.9, 7.1, 8.4, 8.0, 9.9, 11.2};
+const std::vector<double> kX = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::vector<double> kF = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1};
+
+TEST(GamSpec, ErrorsEndTheFitWithTheirReportLines) {
+  struct TCase {
+    const char* What;
+    std::vector<TColumn> Columns;
+    const char* Family;
+    const char* Link;
+    std::vector<std::string> Expected;  // the last report lines
+  };
+  auto y = [](std::vector<double> v = kY) { return TColumn{"y", "response ", 0, v}; };
+  auto x = [](int df = 1, std::vector<double> v = kX) { return TColumn{"x", "predictor ", df, v}; };
+  std::vector<double> twice = kY;
+  for (double& v : twice) v *= 2;
+  const std::vector<TCase> cases = {
+      {"unknown role", {y(), {"x", "bogus ", 1, kX}}, "gauss", "ident",
+       {"Error: illegal variable type (RESPONSE, PREDICTOR etc) "}},
+      {"weight with df", {y(), x(), {"w", "weight ", 1, kX}}, "gauss", "ident",
+       {"Error: illegal value of degrees of freedom for weight "}},
+      {"cox family, other link", {y(), x()}, "cox ", "ident", {"Error: bad family - link specification"}},
+      {"cox link, other family", {y(), x()}, "gauss", "cox ", {"Error: bad family - link specification"}},
+      {"negative weight", {y(), x(), {"w", "weight ", 0, {1, 1, -1, 1, 1, 1, 1, 1, 1, 1}}}, "gauss", "ident",
+       {"Error: negative weight"}},
+      {"zero weights", {y(), x(), {"w", "weight ", 0, std::vector<double>(10, 0)}}, "gauss", "ident",
+       {"Error: all weights are zero"}},
+      {"denominator zero", {y(), x(), {"d", "denom ", 0, {2, 2, 0, 2, 2, 2, 2, 2, 2, 2}}}, "binom", "logit",
+       {"Error: denominator value <= 0"}},
+      {"censoring not 0 or 1", {y(), x(), {"c", "censoring ", 0, {1, 0, 2, 1, 1, 1, 1, 1, 1, 1}}}, "cox ", "cox ",
+       {"Error: censoring variable <> 0 or 1 for obs 3"}},
+      {"binomial above denominator", {y({0, 3, 1, 0, 1, 1, 0, 1, 0, 1}), x(), {"d", "denom ", 0, std::vector<double>(10, 2)}},
+       "binom", "logit", {"Error: binomial response > denominator for observation 2"}},
+      {"gamma response not positive", {y({1, 2, 0, 4, 5, 6, 7, 8, 9, 10}), x()}, "gamma", "inver",
+       {"Error: illegal response value for gamma distribution",
+        "The values of the response variable should be greater than 0"}},
+      {"negative counts", {y({1, 2, -1, 4, 5, 6, 7, 8, 9, 10}), x()}, "poiss", "logar",
+       {"Error: illegal response value for poisson distribution",
+        "The response variable should not have negative values"}},
+      {"negative binomial response", {y({1, 0, -1, 0, 1, 0, 1, 0, 1, 0}), x()}, "binom", "logit",
+       {"Error: illegal response value for binomial distribution",
+        "The response variable should not have negative values"}},
+      {"no response", {x()}, "gauss", "ident", {"Error: no response variable specified"}},
+      {"two responses", {y(), y(twice), x()}, "gauss", "ident", {"Error more than one response variable specified"}},
+      {"two weights", {y(), x(), {"w", "weight ", 0, kX}, {"v", "weight ", 0, kX}}, "gauss", "ident",
+       {"Error more than one weight variable specified"}},
+      {"cox without censoring", {y(), x()}, "cox ", "cox ", {"Error: no censoring variable specified for Cox model"}},
+      {"factor with wrong df", {y(), x(), {"f", "factor ", 1, kF}}, "gauss", "ident",
+       {"Error: for variable f, the number of distinct values is 3; the degrees of freedom should be 2"}},
+      {"smooth of a constant", {y(), x(4, std::vector<double>(10, 5))}, "gauss", "ident",
+       {"Error: variable x has fewer than two distinct values"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TModel m(c.Columns);
+    m.Gam.Family = c.Family;
+    m.Gam.Link = c.Link;
+    EXPECT_FALSE(m.Gam.Fit(true));
+    const auto lines = m.Lines();
+    ASSERT_GE(lines.size(), c.Expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - c.Expected.size(), lines.end()), c.Expected);
+  }
+}
+
+TEST(GamSpec, SettingsAreCheckedBeforeReading) {
+  struct TSetting {
+    const char* What;
+    void (*Apply)(TGam&);
+    const char* Expected;
+  };
+  const std::vector<TSetting> settings = {
+      {"threshold 0", [](TGam& g) { g.BackfittingThreshold = 0; }, "Error: bad THRESHOLD specification"},
+      {"no iterations", [](TGam& g) { g.LocalScoringMaxIter = 0; }, "Error: illegal specification of maximum iterations"},
+      {"factor without constant", [](TGam& g) { g.Intercept = false; },
+       "Error: with a factor in the model, a constant term should be in the model as well"},
+  };
+  for (const TSetting& s : settings) {
+    SCOPED_TRACE(s.What);
+    TModel m({{"y", "response ", 0, kY}, {"f", "factor ", 2, kF}});
+    s.Apply(m.Gam);
+    EXPECT_FALSE(m.Gam.Fit(true));
+    EXPECT_EQ(m.Lines().back(), s.Expected);
+  }
+}
+
+TEST(GamSpec, MissingValuesAndWarnings) {
+  // A missing response gets weight 0 and costs one residual df; a missing
+  // predictor value is fitted at the weighted column mean.
+  std::vector<double> y = kY, x = kX;
+  y[3] = 9999;
+  x[6] = 9999;
+  TModel m({{"y", "response ", 0, y}, {"x", "predictor ", 1, x}, {"d", "denom ", 0, std::vector<double>(10, 2)}});
+  ASSERT_TRUE(m.Gam.Fit(true));
+  const auto lines = m.Lines();
+  const std::vector<std::string> expected = {
+      " variable 0 has 1 missing observations\r they will receive a fitted value of 0 for this variable",
+      "1 cases of missing response variable, or 10.00% of the data", "Their weights will be set to 0",
+      " Warning: Binomial model not specified so DENOM variable ignored"};
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
+  EXPECT_EQ(m.Gam.PriorWeights[4], 0);
+  EXPECT_DOUBLE_EQ(m.Gam.ResidualDF, 10 - 2 - 1);
+  double mean = 0;
+  for (int i : {0, 1, 2, 4, 5, 7, 8, 9}) mean += kX[i];  // weight-0 row 4 and the missing row left out
+  EXPECT_DOUBLE_EQ(m.Gam.ModelMatrix(7, 1), mean / 8);
+}
+
+TEST(GamSpec, FactorLevelsBecomeIndicatorColumns) {
+  TModel m({{"y", "response ", 0, kY}, {"f", "factor ", 2, kF}});
+  m.Gam.Labels = {"one", "two", "three"};
+  ASSERT_TRUE(m.Gam.Fit(true));
+  ASSERT_EQ(m.Gam.NTerms, 3);
+  EXPECT_EQ(m.Gam.TermNames, (std::vector<std::string>{"f (two)", "f (three)"}));
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(m.Gam.ModelMatrix(i, 1), kF[i - 1] == 2 ? 1 : 0);
+    EXPECT_EQ(m.Gam.ModelMatrix(i, 2), kF[i - 1] == 3 ? 1 : 0);
+  }
+  // A level seen only where the response is missing is not a level.
+  std::vector<double> y = kY, f = kF;
+  y[9] = 9999;
+  f[9] = 4;
+  TModel n({{"y", "response ", 0, y}, {"f", "factor ", 2, f}});
+  EXPECT_TRUE(n.Gam.Fit(true));
+}
+
+TEST(GamSpec, SortWithIndexSortsLongInputsWithTies) {
+  // Long enough for many pending ranges; the stack grows as needed.
+  const int n = 200000;
+  std::mt19937 random(7);
+  std::vector<double> v(n + 1), original(n + 1);
+  std::vector<int> index(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    v[i] = original[i] = static_cast<double>(random() % 5000);
+    index[i] = i;
+  }
+  SortWithIndex(v.data(), index.data(), 1, n);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) {
+      ASSERT_LE(v[i - 1], v[i]);
+    }
+    ASSERT_EQ(original[index[i]], v[i]);
+  }
+}
+
+TEST(GamFit, CoxTiesPutEventsBeforeCensoredTimes) {
+  TModel m({{"t", "response ", 0, {5, 3, 5, 8, 3, 9, 5, 2, 7, 6}},
+            {"c", "censoring ", 0, {0, 1, 1, 1, 0, 1, 1, 0, 1, 1}},
+            {"x", "predictor ", 1, {1, 4, 2, 5, 3, 2, 1, 6, 3, 4}}});
+  m.Gam.Family = m.Gam.Link = "cox ";
+  ASSERT_TRUE(m.Gam.Fit(true));
+  const std::vector<double> times = {2, 3, 3, 5, 5, 5, 6, 7, 8, 9};
+  const std::vector<int> events = {0, 1, 0, 1, 1, 0, 1, 1, 1, 1};
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(m.Gam.Response[i], times[i - 1]);
+    EXPECT_EQ(m.Gam.Censoring[i], events[i - 1]);
+  }
+}
+
+}  // namespace
