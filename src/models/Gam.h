@@ -21,9 +21,9 @@
 
 #include "GamArrays.h"
 #include "Object.h"
+#include "ResultLog.h"
 
 class TGamData;
-class TStringList;
 
 // A fitted term as a curve over its distinct x values, ascending.
 struct TTermCurve {
@@ -97,8 +97,9 @@ public:
   // Per non-constant column: [0] the x values, [1] the partial residuals.
   std::vector<std::array<std::vector<double>, 2>> PartialResiduals;
   std::vector<double> ResponseCopy;
-  // Report lines with TInteger kind objects (result-log format); owned.
-  TStringList* Report = nullptr;
+  // Error and warning lines and the report sections, in the result log's
+  // format; data texts (names, labels) are escaped as they go in.
+  TResultLog Report;
 
   // Results of the report step, per non-constant column from 0.
   std::vector<double> LinearCoefs;
@@ -160,12 +161,12 @@ public:
   void BuildPartialResiduals();
 
   // Results and report (GamReport.cpp, Classification.cpp).
-  void BuildTermResults(TStringList& classification);
+  void BuildTermResults(TResultLog& classification);
   void WriteReport();
   void TestNonlinearity();
-  void WriteClassificationTable(TStringList& list, double cutoff);
+  void WriteClassificationTable(TResultLog& list, double cutoff);
 
-  void AddReportLine(const std::string& text, int kind);
+  void AddReportLine(const TReportLine& line, TResultLineKind kind = rlText);
 
 private:
   // The shared part of Fit and Refit up to the end of local scoring;

@@ -34,7 +34,7 @@ double TGam::LinkFunction(double mu) {
   }
   if (Link == "logar") return std::log(mu <= kLinkFloor ? kLinkFloor : mu);
   if (Link == "inver") return 1 / mu;
-  if (!IsCox(Link)) AddReportLine("Error in link specification", 0);
+  if (!IsCox(Link)) AddReportLine("Error in link specification");
   return 0;
 }
 
@@ -51,7 +51,7 @@ void TGam::LinkInverse(int n, const TVec1<double>& eta, TVec1<double>& mu) {
   } else if (Link == "inver") {
     for (int i = 1; i <= n; ++i) mu[i] = eta[i] < kLinkFloor ? kInverseCeiling : 1 / eta[i];
   } else if (!IsCox(Link)) {
-    AddReportLine("Error in link specification", 0);
+    AddReportLine("Error in link specification");
   }
 }
 
@@ -64,7 +64,7 @@ double TGam::LinkDerivative(double mu) {
   }
   if (Link == "logar") return mu <= kLinkFloor ? 1 / kLinkFloor : 1 / mu;
   if (Link == "inver") return -1 / (mu * mu);
-  if (!IsCox(Link)) AddReportLine("Error in link specification", 0);
+  if (!IsCox(Link)) AddReportLine("Error in link specification");
   return 0;
 }
 
@@ -78,7 +78,7 @@ double TGam::WorkingWeight(double d, double mu, double w) {
   }
   if (Family == "gamma") return w / (mu * mu * e * e);
   if (Family == "poiss") return w / ((mu < kLinkFloor ? kLinkFloor : mu) * e * e);
-  if (!IsCox(Family)) AddReportLine("Error in family specification", 0);
+  if (!IsCox(Family)) AddReportLine("Error in family specification");
   return 0;
 }
 
@@ -107,7 +107,7 @@ double TGam::Deviance(int n, const TVec1<double>& mu, const TVec1<double>& y, co
       dev += 2 * w[i] * (ylogy - (y[i] - mu[i]));
     }
   } else if (!IsCox(Family)) {
-    AddReportLine("Error in family specification", 0);
+    AddReportLine("Error in family specification");
   }
   return dev;
 }

@@ -9,7 +9,6 @@
 #include "Gam.h"
 #include "GamData.h"
 #include "ModalUI.h"
-#include "StringList.h"
 
 namespace {
 
@@ -76,11 +75,11 @@ double WeightedMeanSquareDifference(int n, const double* a, const double* b, con
 
 }  // namespace
 
-TGam::TGam() : Report(new TStringList(true)) {}
+TGam::TGam() = default;
 
-TGam::~TGam() { delete Report; }
+TGam::~TGam() = default;
 
-void TGam::AddReportLine(const std::string& text, int kind) { Report->AddObject(text, NewInteger(kind)); }
+void TGam::AddReportLine(const TReportLine& line, TResultLineKind kind) { Report.Add(line, kind); }
 
 // --- Fit and Refit -----------------------------------------------------------------
 
@@ -169,14 +168,14 @@ bool TGam::Fit(bool copyReport) {
     TermNames[t - 1] = Names[TermVariable[t]];
     if (!TermSuffix[t].empty()) TermNames[t - 1] += " " + TermSuffix[t];
   }
-  TStringList classification(true);
+  TResultLog classification;
   BuildTermResults(classification);
   BuildPartialResiduals();
   WriteReport();
   TestNonlinearity();
   if (copyReport)
     for (int i = 0; i < classification.Count(); ++i)
-      AddReportLine(classification[i], static_cast<TInteger*>(classification.Objects(i))->Value);
+      AddReportLine(TReportLine::Markup(classification[i]), classification.Kind(i));
   return true;
 }
 
@@ -260,10 +259,8 @@ bool TGam::Backfit(int& passes) {
     }
     QRDecompose(kQrTolerance);
     if (Rank < p) {
-      AddReportLine(" WARNING: design matrix is ill-conditioned", 0);
-      AddReportLine(" Numerical rank is " + std::to_string(Rank) + " rather than " + std::to_string(p) +
-                        " , and estimates are aliased",
-                    0);
+      AddReportLine(" WARNING: design matrix is ill-conditioned");
+      AddReportLine(TReportLine(" Numerical rank is ") << Rank << " rather than " << p << " , and estimates are aliased");
       return false;
     }
   }

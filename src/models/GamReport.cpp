@@ -1,12 +1,12 @@
 // Results and report of a fitted additive model. The engine's arrays are
 // indexed from 1 (element 0 a spare slot), see GamArrays.h; the result
 // arrays written here are indexed from 0.
+#include <algorithm>
 #include <cmath>
 
 #include "Gam.h"
-#include "StringList.h"
 
-void TGam::BuildTermResults(TStringList& classification) {
+void TGam::BuildTermResults(TResultLog& classification) {
   (void)classification;
   const int n = NObs;
   const int terms = Intercept ? NTerms - 1 : NTerms;
@@ -58,7 +58,7 @@ void TGam::WriteReport() {}
 
 void TGam::TestNonlinearity() {}
 
-void TGam::WriteClassificationTable(TStringList& list, double cutoff) {
+void TGam::WriteClassificationTable(TResultLog& list, double cutoff) {
   (void)list;
   (void)cutoff;
 }

@@ -8,7 +8,6 @@
 #include "Gam.h"
 #include "GamData.h"
 #include "NumberFormat.h"
-#include "ReportText.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ bool TGam::CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nV
   for (int v = 1; v <= nVar; ++v) {
     const std::string& type = Types[v];
     if (!IsRole(type)) {
-      AddReportLine("Error: illegal variable type (RESPONSE, PREDICTOR etc) ", 0);
+      AddReportLine("Error: illegal variable type (RESPONSE, PREDICTOR etc) ");
       return false;
     }
     if (type == "predictor " || type == "factor ") {
@@ -139,29 +138,29 @@ bool TGam::CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nV
       } else if (DF[v] < 0) {
         // A negative df would add a column in the reading that the sizes
         // here do not hold.
-        AddReportLine("Error: illegal value of degrees of freedom for " + type, 0);
+        AddReportLine(TReportLine("Error: illegal value of degrees of freedom for ") << type);
         return false;
       }
     } else if (DF[v] != 0) {
-      AddReportLine("Error: illegal value of degrees of freedom for " + type, 0);
+      AddReportLine(TReportLine("Error: illegal value of degrees of freedom for ") << type);
       return false;
     }
   }
   if ((Family == "cox ") != (Link == "cox ")) {
-    AddReportLine("Error: bad family - link specification", 0);
+    AddReportLine("Error: bad family - link specification");
     return false;
   }
   if (!(LocalScoringThreshold > 0) || !(BackfittingThreshold > 0)) {
-    AddReportLine("Error: bad THRESHOLD specification", 0);
+    AddReportLine("Error: bad THRESHOLD specification");
     return false;
   }
   if (LocalScoringMaxIter < 1 || BackfittingMaxIter < 1) {
-    AddReportLine("Error: illegal specification of maximum iterations", 0);
+    AddReportLine("Error: illegal specification of maximum iterations");
     return false;
   }
   if (Intercept) nTerms += 1;
   if (factor && !Intercept) {
-    AddReportLine("Error: with a factor in the model, a constant term should be in the model as well", 0);
+    AddReportLine("Error: with a factor in the model, a constant term should be in the model as well");
     return false;
   }
   return true;
@@ -194,14 +193,14 @@ bool TGam::ReadModelVariables() {
       double sum = 0;
       for (int i = 1; i <= n; ++i) {
         if (col[i] < 0) {
-          AddReportLine("Error: negative weight", 0);
+          AddReportLine("Error: negative weight");
           return false;
         }
         PriorWeights[i] = col[i];
         sum += col[i];
       }
       if (sum == 0) {
-        AddReportLine("Error: all weights are zero", 0);
+        AddReportLine("Error: all weights are zero");
         return false;
       }
       VariableKind[v] = 2;
@@ -212,7 +211,7 @@ bool TGam::ReadModelVariables() {
       double lo = kMinimumStart;
       for (int i = 1; i <= n; ++i) lo = std::min(lo, col[i]);
       if (!(lo > 0)) {
-        AddReportLine("Error: denominator value <= 0", 0);
+        AddReportLine("Error: denominator value <= 0");
         return false;
       }
       if (Family == "binom")
@@ -222,7 +221,7 @@ bool TGam::ReadModelVariables() {
       VariableKind[v] = 5;
       for (int i = 1; i <= n; ++i) {
         if (col[i] != 0 && col[i] != 1) {
-          AddReportLine("Error: censoring variable <> 0 or 1 for obs " + std::to_string(i), 0);
+          AddReportLine(TReportLine("Error: censoring variable <> 0 or 1 for obs ") << i);
           return false;
         }
         Censoring[i] = static_cast<int>(col[i]);
@@ -239,21 +238,22 @@ bool TGam::ReadModelVariables() {
       if (Response[i] == MissingCode) continue;  // stays missing, not a proportion
       Response[i] /= Denominator[i];
       if (Response[i] > 1) {
-        AddReportLine("Error: binomial response > denominator for observation " + std::to_string(i), 0);
+        AddReportLine(TReportLine("Error: binomial response > denominator for observation ") << i);
         return false;
       }
     }
   }
   if (Family == "gamma" && !(responseMin > 0)) {
-    AddReportLine("Error: illegal response value for gamma distribution", 0);
-    AddReportLine("The values of the response variable should be greater than 0", 0);
+    AddReportLine("Error: illegal response value for gamma distribution");
+    AddReportLine("The values of the response variable should be greater than 0");
     return false;
   }
   if ((Family == "poiss" || Family == "binom") && responseMin < 0) {
-    AddReportLine(Family == "poiss" ? "Error: illegal response value for poisson distribution"
-                                    : "Error: illegal response value for binomial distribution",
-                  0);
-    AddReportLine("The response variable should not have negative values", 0);
+    if (Family == "poiss")
+      AddReportLine("Error: illegal response value for poisson distribution");
+    else
+      AddReportLine("Error: illegal response value for binomial distribution");
+    AddReportLine("The response variable should not have negative values");
     return false;
   }
   const bool cox = Family == "cox ";
@@ -268,10 +268,9 @@ bool TGam::ReadModelVariables() {
     ModelMatrix(i, 0) = Response[i];
   }
   if (missing > 0) {
-    AddReportLine(std::to_string(missing) + " cases of missing response variable, or " +
-                      FormatNumber(100.0 * missing / n, 2, 4) + "% of the data",
-                  0);
-    AddReportLine("Their weights will be set to 0", 0);
+    AddReportLine(TReportLine() << missing << " cases of missing response variable, or "
+                                << FormatNumber(100.0 * missing / n, 2, 4) << "% of the data");
+    AddReportLine("Their weights will be set to 0");
   }
   if (cox && censorings > 0) {
     // Time order, events before censored times within ties.
@@ -311,7 +310,7 @@ bool TGam::ReadModelVariables() {
       permute(column);
     }
   }
-  const char* error = nullptr;
+  const char* error = nullptr;  // the writer's own texts below
   if (cox && censorings == 0)
     error = "Error: no censoring variable specified for Cox model";
   else if (responses == 0)
@@ -329,12 +328,12 @@ bool TGam::ReadModelVariables() {
   else if (denominators >= 2)
     error = "Error more than one denominator specified";
   if (error) {
-    AddReportLine(error, 0);
+    AddReportLine(TReportLine::Markup(error));
     return false;
   }
   if (denominators == 1 && Family != "binom")
-    AddReportLine(" Warning: Binomial model not specified so DENOM variable ignored", 0);
-  if (censorings == 1 && !cox) AddReportLine(" Warning: Cox model not specified so CENSORING variable ignored", 0);
+    AddReportLine(" Warning: Binomial model not specified so DENOM variable ignored");
+  if (censorings == 1 && !cox) AddReportLine(" Warning: Cox model not specified so CENSORING variable ignored");
   return true;
 }
 
@@ -359,9 +358,8 @@ bool TGam::PrepareTerm(int v) {
   for (int i = 1; i <= NObs; ++i)
     if (std::fabs(col[i] - MissingCode) < kMissingPredictorTol) ++missing;
   if (missing > 0)
-    AddReportLine(" variable " + std::to_string(v - 2) + " has " + std::to_string(missing) + " missing observations" +
-                      "\r" + " they will receive a fitted value of 0 for this variable",
-                  0);
+    AddReportLine(TReportLine(" variable ") << v - 2 << " has " << missing << " missing observations"
+                                            << "\r" << " they will receive a fitted value of 0 for this variable");
   return true;
 }
 
@@ -389,15 +387,13 @@ bool TGam::CodeFactor(int v) {
     if (sorted[i] > levels.back() && weighted(order[i])) levels.push_back(sorted[i]);
   const int count = static_cast<int>(levels.size());
   const int wanted = static_cast<int>(TermDF[t]);
-  const std::string name = EscapeReportText(Names[v]);
+  const TDataText name(Names[v]);
   if (levels.back() == MissingCode)
-    AddReportLine(" For missing data in variable " + name + " , creating new category  " + std::to_string(count) +
-                      " (missing)",
-                  0);
+    AddReportLine(TReportLine(" For missing data in variable ") << name << " , creating new category  " << count
+                                                                << " (missing)");
   if (count != wanted + 1) {
-    AddReportLine("Error: for variable " + name + ", the number of distinct values is " + std::to_string(count) +
-                      "; the degrees of freedom should be " + std::to_string(count - 1),
-                  0);
+    AddReportLine(TReportLine("Error: for variable ") << name << ", the number of distinct values is " << count
+                                                      << "; the degrees of freedom should be " << count - 1);
     return false;
   }
   VariableKind[v] = count + 100;

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "Gam.h"
-#include "ReportText.h"
 
 namespace {
 
@@ -574,9 +573,8 @@ bool TGam::SetUpSmoothers() {
     DistinctCount[k] = GroupPredictorValues(ModelMatrix.Col(SmoothTermIndex[k]), GroupIndex.Col(k));
     // The knots and the scaling to 0..1 need two distinct points.
     if (DistinctCount[k] < 2) {
-      AddReportLine("Error: variable " + EscapeReportText(Names[TermVariable[SmoothTermIndex[k]]]) +
-                        " has fewer than two distinct values",
-                    0);
+      AddReportLine(TReportLine("Error: variable ") << Names[TermVariable[SmoothTermIndex[k]]]
+                                                    << " has fewer than two distinct values");
       return false;
     }
   }

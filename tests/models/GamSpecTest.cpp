@@ -9,7 +9,7 @@
 
 #include "Gam.h"
 #include "GamData.h"
-#include "StringList.h"
+#include "ResultLog.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct TModel {
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
-    for (int i = 0; i < Gam.Report->Count(); ++i) lines.push_back((*Gam.Report)[i]);
+    for (int i = 0; i < Gam.Report.Count(); ++i) lines.push_back(Gam.Report[i]);
     return lines;
   }
 };
