@@ -1,0 +1,102 @@
+// Prediction from a fitted or stored LOESS surface, with standard errors
+// and pointwise confidence limits.
+#include <cmath>
+
+#include "Loess.h"
+#include "LoessQuantiles.h"
+#include "ModalUI.h"
+#include "Smoothing.h"
+#include "StringList.h"
+
+void TLoess::Predict(const TDynamicDoubleDoublearray& points, bool withSE, TDynamicDoubleArray& fit,
+                     TDynamicDoubleArray& se) {
+  const int d = NVars, n = NObs;
+  const int m = points.Length() > 0 ? points[0].Length() : 0;
+  se = TDynamicDoubleArray();
+  TDynamicDoubleDoublearray scaled(points.Length());
+  for (int j = 0; j < points.Length(); ++j) {
+    scaled[j] = points[j].Copy();
+    if (j < Scales.Length())
+      for (double& v : scaled[j]) v /= Scales[j];
+  }
+  TDynamicDoubleDoublearray ordered;
+  int nonParametric = 0;
+  TDynamicIntegerArray squareOrders;
+  std::vector<std::vector<double>> l;
+  bool haveOperator = false;
+  if (points.Length() == d &&
+      OrderLoessPredictors(m, d, scaled, DropSquare, Parametric, ordered, nonParametric, squareOrders)) {
+    if (SameText(Surface, "interpolate")) {
+      EvaluateSurface(ordered, fit);
+      if (withSE && !Failed) {
+        if (!EnsureVertexOperator()) return;
+        OperatorAtPoints(m, ordered, l);
+        haveOperator = true;
+      }
+    } else {
+      if (withSE) {
+        FitDirect(Weights, m, fit, 2, l, ordered);
+        haveOperator = !Failed;
+        if (SameText(Family, "symmetric")) FitDirect(RobustnessWeights, m, fit, 0, l, ordered);
+      } else {
+        FitDirect(RobustnessWeights, m, fit, 0, l, ordered);
+      }
+    }
+  } else if (points.Length() != d) {
+    MessageDlg("Model error in number of variables", TMsgDlgType::mtError, mbOK);
+    Failed = true;
+  }
+  if (haveOperator) {
+    se = TDynamicDoubleArray(m);
+    for (int p = 0; p < m; ++p) {
+      double sum = 0;
+      for (int j = 0; j < n; ++j) {
+        const double t = l[p][j] / Weights[j];
+        sum += t * t;
+      }
+      se[p] = ResidualScale * std::sqrt(sum);
+    }
+  }
+  TDynamicDoubleArray onResponseScale;
+  InverseLink(fit, onResponseScale);
+  fit = onResponseScale;
+}
+
+bool TLoess::EnsureVertexOperator() {
+  if (OperatorStored || !SameText(Surface, "interpolate")) return true;
+  // The operator comes from a build with the prior weights; the surface keeps
+  // the vertex values of the fit (robust ones for the symmetric family).
+  const std::vector<std::vector<double>> fitted = VertexValues;
+  BuildKdTree(Weights, false, true);
+  VertexValues = fitted;
+  return !Failed;
+}
+
+void TLoess::ConfidenceLimits(const TDynamicDoubleArray& fit, const TDynamicDoubleArray& se, int n, double level,
+                              TDynamicDoubleArray& upper, TDynamicDoubleArray& lower) const {
+  upper = TDynamicDoubleArray(n);
+  lower = TDynamicDoubleArray(n);
+  // Without statistics there are no degrees of freedom: the band has no width.
+  const double t =
+      TwoDelta > 0 ? StudentTQuantile(OneDelta * OneDelta / TwoDelta, 1 - (1 - level) / 2) : 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double half = i < se.Length() ? t * se[i] : 0.0;
+    upper[i] = fit[i] + half;
+    lower[i] = fit[i] - half;
+  }
+}
+
+void TLoess::UnscaleX(TDynamicDoubleDoublearray& x) {
+  if (x.Length() != NVars) {
+    ShowMessage("Error in number of variables set");
+    Failed = true;
+    return;
+  }
+  if (NVars > 0 && x[0].Length() != NObs) {
+    ShowMessage("Error in array size");
+    Failed = true;
+    return;
+  }
+  for (int j = 0; j < NVars; ++j)
+    for (int i = 0; i < NObs; ++i) x[j][i] = Scales[j] * X[j][i];
+}

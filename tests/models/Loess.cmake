@@ -1,0 +1,5 @@
+# LOESS engine against R's loess, the k-d tree, statistics, prediction and
+# quantiles.
+quill_add_test(NAME LoessTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LoessTest.cpp
+  LIBS quill_loess)

@@ -1,0 +1,126 @@
+// The LOESS engine against R's loess on data sets R ships (values from
+// tests/reference/models/loess/loess_cases.R), and the engine's own rules.
+#include "Loess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "CsvFixture.h"
+#include "TestModalUI.h"
+
+namespace {
+
+// Absolute error allowed, relative to the larger of 1 and the value.
+::testing::AssertionResult Close(double actual, double expected, double tol) {
+  if (std::fabs(actual - expected) <= tol * std::max(1.0, std::fabs(expected)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "actual " << actual << " expected " << expected << " difference "
+                                       << actual - expected;
+}
+
+std::vector<std::string> CaseIds() {
+  std::ifstream in(TestDataPath("models/loess/case_ids.txt"));
+  std::vector<std::string> ids;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) ids.push_back(line);
+  return ids;
+}
+
+struct TCase {
+  std::string Id;
+  int D, Degree;
+  bool Symmetric, Direct, Exact;
+  double Span;
+  int N;
+  double Enp, S, OneDelta, TwoDelta, Trace;
+  TDynamicDoubleDoublearray X;
+  TDynamicDoubleArray Y, Fitted;
+};
+
+TCase LoadCase(int index) {
+  const TCsvTable summary = ReadCsvFixture("models/loess/cases.csv");
+  const std::vector<double>& r = summary.Rows.at(index);
+  TCase c;
+  c.Id = CaseIds().at(index);
+  c.D = static_cast<int>(r[summary.Column("d")]);
+  c.Degree = static_cast<int>(r[summary.Column("degree")]);
+  c.Symmetric = r[summary.Column("symmetric")] != 0;
+  c.Direct = r[summary.Column("direct")] != 0;
+  c.Exact = r[summary.Column("exact")] != 0;
+  c.Span = r[summary.Column("span")];
+  c.N = static_cast<int>(r[summary.Column("n")]);
+  c.Enp = r[summary.Column("enp")];
+  c.S = r[summary.Column("s")];
+  c.OneDelta = r[summary.Column("onedelta")];
+  c.TwoDelta = r[summary.Column("twodelta")];
+  c.Trace = r[summary.Column("trace")];
+  const TCsvTable data = ReadCsvFixture("models/loess/case_" + c.Id + ".csv");
+  c.X = TDynamicDoubleDoublearray(c.D);
+  for (int j = 0; j < c.D; ++j) c.X[j] = TDynamicDoubleArray(c.N);
+  c.Y = TDynamicDoubleArray(c.N);
+  c.Fitted = TDynamicDoubleArray(c.N);
+  for (int i = 0; i < c.N; ++i) {
+    for (int j = 0; j < c.D; ++j) c.X[j][i] = data.Rows[i][j];
+    c.Y[i] = data.Rows[i][c.D];
+    c.Fitted[i] = data.Rows[i][c.D + 1];
+  }
+  return c;
+}
+
+bool FitCase(const TCase& c, TLoess& lo) {
+  return lo.Fit(c.Y, c.X, c.Span, c.Degree, true, {}, {}, !c.Symmetric, c.Direct ? "direct" : "interpolate",
+                c.Exact ? "exact" : "approximate");
+}
+
+}  // namespace
+
+class LoessAgainstR : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoessAgainstR, FitAndStatistics) {
+  TTestModalUI ui;
+  const TCase c = LoadCase(GetParam());
+  SCOPED_TRACE(c.Id);
+  TLoess lo;
+  ASSERT_TRUE(FitCase(c, lo));
+  EXPECT_TRUE(ui.MessageTexts().empty()) << ui.MessageTexts().front();
+  const double tol = 1e-10;
+  for (int i = 0; i < c.N; ++i) EXPECT_TRUE(Close(lo.Fitted[i], c.Fitted[i], tol)) << "observation " << i;
+  EXPECT_TRUE(Close(lo.Trace, c.Trace, tol));
+  EXPECT_TRUE(Close(lo.OneDelta, c.OneDelta, tol));
+  EXPECT_TRUE(Close(lo.TwoDelta, c.TwoDelta, tol));
+  EXPECT_TRUE(Close(lo.ENP, c.Enp, tol));
+  EXPECT_TRUE(Close(lo.ResidualScale, c.S, tol));
+}
+
+TEST_P(LoessAgainstR, PredictionWithLimits) {
+  TTestModalUI ui;
+  const TCase c = LoadCase(GetParam());
+  SCOPED_TRACE(c.Id);
+  TLoess lo;
+  ASSERT_TRUE(FitCase(c, lo));
+  const TCsvTable p = ReadCsvFixture("models/loess/predict_" + c.Id + ".csv");
+  const int m = static_cast<int>(p.Rows.size());
+  TDynamicDoubleDoublearray points(c.D);
+  for (int j = 0; j < c.D; ++j) {
+    points[j] = TDynamicDoubleArray(m);
+    for (int i = 0; i < m; ++i) points[j][i] = p.Rows[i][j];
+  }
+  TDynamicDoubleArray fit, se, upper, lower;
+  lo.Predict(points, true, fit, se);
+  ASSERT_EQ(fit.Length(), m);
+  ASSERT_EQ(se.Length(), m);
+  lo.ConfidenceLimits(fit, se, m, 0.95, upper, lower);
+  for (int i = 0; i < m; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(Close(fit[i], p.Rows[i][p.Column("fit")], 1e-8));
+    EXPECT_TRUE(Close(se[i], p.Rows[i][p.Column("se")], 1e-8));
+    EXPECT_TRUE(Close(lower[i], p.Rows[i][p.Column("lower")], 1e-6));
+    EXPECT_TRUE(Close(upper[i], p.Rows[i][p.Column("upper")], 1e-6));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoessAgainstR, ::testing::Range(0, 13),
+                         [](const ::testing::TestParamInfo<int>& info) { return CaseIds().at(info.param); });
