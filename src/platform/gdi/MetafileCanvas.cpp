@@ -522,20 +522,20 @@ void TMetafileCanvas::Close() {
   }
   const TRect bounds = HasBounds ? BoundsBox : TRect{0, 0, -1, -1};
   TRect frame;
-  if (Target.Width > 0 && Target.Height > 0) {
+  auto toFrame = [this](const TRect& pixels) {
+    auto one = [](int v, int ppi) { return static_cast<int>(std::lround(v * 2540.0 / ppi)); };
+    return TRect{one(pixels.Left, Device.PixelsPerInchX), one(pixels.Top, Device.PixelsPerInchY),
+                 one(pixels.Right, Device.PixelsPerInchX), one(pixels.Bottom, Device.PixelsPerInchY)};
+  };
+  if (FramePixels) {
+    frame = toFrame(*FramePixels);
+  } else if (Target.Width > 0 && Target.Height > 0) {
     frame = {0, 0, ScreenPixelsToFrame(Target.Width), ScreenPixelsToFrame(Target.Height)};
   } else if (HasBounds) {
-    auto toFrame = [](int pixels, int ppi) {
-      return static_cast<int>(std::lround(pixels * 2540.0 / ppi));
-    };
-    frame = {toFrame(bounds.Left, Device.PixelsPerInchX), toFrame(bounds.Top, Device.PixelsPerInchY),
-             toFrame(bounds.Right + 1, Device.PixelsPerInchX),
-             toFrame(bounds.Bottom + 1, Device.PixelsPerInchY)};
-    Target.Width = FrameToScreenPixels(frame.Right - frame.Left);
-    Target.Height = FrameToScreenPixels(frame.Bottom - frame.Top);
-  } else {
-    Target.Width = Target.Height = 0;
+    frame = toFrame({bounds.Left, bounds.Top, bounds.Right + 1, bounds.Bottom + 1});
   }
+  Target.Width = FrameToScreenPixels(frame.Right - frame.Left);
+  Target.Height = FrameToScreenPixels(frame.Bottom - frame.Top);
 
   std::u16string text;
   if (!Creator.empty() || !Description.empty()) {

@@ -11,6 +11,7 @@
 // given in points become character heights at the reference resolution.
 // Runs of joined lines in one pen are written as one polyline.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
                   const std::string& description = "", TReferenceDevice device = {});
   ~TMetafileCanvas() override;
   void Close();
+
+  // The picture's frame in device pixels, when set before Close: it then
+  // wins over the metafile's Width and Height (a printed page's frame is
+  // its sheet, whose corner lies above and left of the canvas's origin).
+  std::optional<TRect> FramePixels;
 
   int PixelsPerInch() const override { return Device.PixelsPerInchY; }
   void DrawLine(int x1, int y1, int x2, int y2) override;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "QtCanvas.h"
+#include "QtPrinter.h"
 
 namespace {
 QWidget* ActiveParent() { return QApplication::activeWindow(); }
@@ -19,11 +20,6 @@ QString Lines(const std::string& text) {
   s.replace("\r\n", "\n");
   s.replace('\r', '\n');
   return s;
-}
-
-QPrinter& SharedPrinter() {
-  static QPrinter printer(QPrinter::HighResolution);
-  return printer;
 }
 }  // namespace
 
@@ -112,19 +108,19 @@ bool TQtModalUI::SaveDialog(TFileDialogRequest& request) {
 }
 
 bool TQtModalUI::PrintDialog(TPrintDialogRequest& request) {
-  QPrintDialog dialog(&SharedPrinter(), ActiveParent());
+  QPrintDialog dialog(&ProgramQPrinter(), ActiveParent());
   dialog.setMinMax(request.MinPage, request.MaxPage);
   dialog.setFromTo(request.FromPage, request.ToPage);
   if (dialog.exec() != QDialog::Accepted) return false;
   request.AllPages = dialog.printRange() != QAbstractPrintDialog::PageRange;
   request.FromPage = request.AllPages ? request.MinPage : dialog.fromPage();
   request.ToPage = request.AllPages ? request.MaxPage : dialog.toPage();
-  request.Copies = SharedPrinter().copyCount();
+  request.Copies = ProgramQPrinter().copyCount();
   return true;
 }
 
 bool TQtModalUI::PrinterSetupDialog() {
-  QPageSetupDialog dialog(&SharedPrinter(), ActiveParent());
+  QPageSetupDialog dialog(&ProgramQPrinter(), ActiveParent());
   return dialog.exec() == QDialog::Accepted;
 }
 
