@@ -1,0 +1,316 @@
+#pragma once
+// The graph object: the data of one graph (series, categories, box
+// statistics, the GAM term curve), every display setting, and the layout of
+// its latest drawing. It draws itself onto any canvas rectangle (screen,
+// printer, bitmap, metafile) through Draw; a graph control owns one and
+// calls DrawGraph.
+//
+// Builders write the public fields directly, call the setters, AddSeries,
+// SortByX and AutoScale. Each SetXxx stores a changed value and calls
+// OnInvalidate (the control's repaint), when one is installed.
+//
+// Invariants the builders keep and the drawing relies on: every series of
+// YSeries and ZSeries has as many values as XValues; the five legend arrays
+// hold one entry per series, the left-axis series first, then the
+// right-hand ones; Categories, YValues, BoxMin, BoxMax and both quartile
+// arrays hold one entry per category in box and event graphs; XValues is
+// sorted (SortByX) before AutoScale for graphs with lines.
+//
+// No canvas is kept beyond one drawing: PlotCanvas is set while Draw runs
+// and cleared when it returns. Messages raised while drawing (a user
+// function that does not compile or evaluate, clipping warnings) are
+// collected in PendingMessages, each once, for the caller to show after the
+// paint; a drawing never throws.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+#include "Canvas.h"
+#include "DrawMessages.h"
+#include "StringList.h"
+
+enum TGraphKind : uint8_t { gkXY = 0, gkBoxPlot = 1, gkSeasonal = 2, gkGamPartial = 3, gkEvent = 4, gkContour = 5 };
+
+// Units of date ticks (DateStep).
+constexpr uint8_t dsYears = 0;
+constexpr uint8_t dsMonths = 1;
+constexpr uint8_t dsDays = 2;
+constexpr uint8_t dsDatedBoxPlot = 3;
+
+class TCustomParser;
+
+#define QUILL_AXES_PROPERTY(Type, Name, Default) \
+  Type Name = Default;                           \
+  void Set##Name(const Type& value) {            \
+    if (Name == value) return;                   \
+    Name = value;                                \
+    Invalidate();                                \
+  }
+
+class TAxes {
+public:
+  // parentWidth and parentHeight give the default PointSize.
+  explicit TAxes(int parentWidth = 0, int parentHeight = 0);
+  ~TAxes();
+  TAxes(const TAxes&) = delete;
+  TAxes& operator=(const TAxes&) = delete;
+
+  // Called by every setter that changes a value.
+  std::function<void()> OnInvalidate;
+  void Invalidate() {
+    if (OnInvalidate) OnInvalidate();
+  }
+
+  // --- Display properties ----------------------------------------------------
+  QUILL_AXES_PROPERTY(bool, Xlabel, false)  // X axis shows Categories
+  QUILL_AXES_PROPERTY(bool, Legend, true)
+  QUILL_AXES_PROPERTY(int, ContourLabelFontSize, 0)
+  QUILL_AXES_PROPERTY(int, PointSize, 0)  // marker half-size; whisker cap half-width
+  QUILL_AXES_PROPERTY(double, Cutoff, 0)
+  QUILL_AXES_PROPERTY(int, LegendFontSize, 0)
+  QUILL_AXES_PROPERTY(int, TitleFontSize, 0)
+  QUILL_AXES_PROPERTY(int, AxesFontSize, 0)
+  QUILL_AXES_PROPERTY(int, Inside, 1)  // ticks: 1 outside, -1 inside, 0 none
+  QUILL_AXES_PROPERTY(bool, autoDecimals, true)
+  QUILL_AXES_PROPERTY(bool, Showlines, false)
+  QUILL_AXES_PROPERTY(bool, Showlimits, false)  // kept and copied; not drawn
+  QUILL_AXES_PROPERTY(bool, ShowPoints, false)
+  QUILL_AXES_PROPERTY(bool, ShowContours, false)
+  QUILL_AXES_PROPERTY(bool, ShowShading, false)
+  QUILL_AXES_PROPERTY(bool, Showsd, false)
+  QUILL_AXES_PROPERTY(bool, Extend, false)
+  QUILL_AXES_PROPERTY(bool, ShowXTicks, true)
+  QUILL_AXES_PROPERTY(bool, ShowYTicks, true)
+  QUILL_AXES_PROPERTY(bool, ShowZTicks, false)  // kept; not drawn
+  QUILL_AXES_PROPERTY(bool, ShowXGrid, true)
+  QUILL_AXES_PROPERTY(bool, ShowYGrid, true)
+  QUILL_AXES_PROPERTY(bool, Showsamplesize, false)  // kept; not drawn
+  QUILL_AXES_PROPERTY(bool, ShowColor, false)
+  QUILL_AXES_PROPERTY(int, LegendSize, 12)  // recomputed by every drawing
+  QUILL_AXES_PROPERTY(int, XTick, 6)
+  QUILL_AXES_PROPERTY(int, YTick, 6)
+  QUILL_AXES_PROPERTY(int, ZTick, 6)
+  QUILL_AXES_PROPERTY(int, Ticklength, 4)  // recomputed by every drawing
+  QUILL_AXES_PROPERTY(int, ScaleWidth, -1)  // kept; not drawn
+  QUILL_AXES_PROPERTY(int, XDecimals, 3)
+  QUILL_AXES_PROPERTY(int, YDecimals, 3)
+  QUILL_AXES_PROPERTY(int, ZDecimals, 3)
+  QUILL_AXES_PROPERTY(double, XMax, 1)
+  QUILL_AXES_PROPERTY(double, YMax, 1)
+  QUILL_AXES_PROPERTY(double, ZMax, 1)
+  QUILL_AXES_PROPERTY(double, XMin, 0)
+  QUILL_AXES_PROPERTY(double, YMin, 0)
+  QUILL_AXES_PROPERTY(double, ZMin, 0)
+  QUILL_AXES_PROPERTY(double, BarSep, 0.5)  // gap between category slots, in slots
+  QUILL_AXES_PROPERTY(double, Barwidth, 0)  // kept; not drawn
+  QUILL_AXES_PROPERTY(std::string, Title, "")
+  QUILL_AXES_PROPERTY(std::string, XTitle, "")
+  QUILL_AXES_PROPERTY(std::string, YTitle, "")
+  QUILL_AXES_PROPERTY(std::string, ZTitle, "")  // the right-hand axis exists while not empty
+  QUILL_AXES_PROPERTY(TColor, BackGroundColor, clNone)
+  QUILL_AXES_PROPERTY(TColor, LineColor, clBlack)
+  QUILL_AXES_PROPERTY(TColor, TextColor, clBlack)
+  QUILL_AXES_PROPERTY(TColor, AxesColor, clNavy)
+  QUILL_AXES_PROPERTY(TColor, HistogramColor, clAqua)  // kept; not drawn
+  QUILL_AXES_PROPERTY(TColor, PointFillColor, clAqua)
+  QUILL_AXES_PROPERTY(bool, ShowPointValues, false)
+  QUILL_AXES_PROPERTY(bool, ShowContourValues, true)
+  QUILL_AXES_PROPERTY(double, ContourMin, 0)
+  QUILL_AXES_PROPERTY(double, ContourMax, 0)
+  QUILL_AXES_PROPERTY(double, ContourStep, 0)
+  QUILL_AXES_PROPERTY(int, ContourDecimals, 0)
+  QUILL_AXES_PROPERTY(int16_t, ContourLabelAlign, 6)  // 0 top, 6 centre, 8 bottom
+  QUILL_AXES_PROPERTY(TColor, ContourStartColor, clRed)
+  QUILL_AXES_PROPERTY(TColor, ContourEndColor, clBlue)
+  // The tick decimals dropped by this drawing; written by every drawing.
+  QUILL_AXES_PROPERTY(int, XTrimDecimals, 0)
+  QUILL_AXES_PROPERTY(int, YTrimDecimals, 0)
+  QUILL_AXES_PROPERTY(int, ZTrimDecimals, 0)
+  // A user function of X drawn over the X range. It is compiled when it
+  // changes; a compile error is reported once, not at every repaint.
+  QUILL_AXES_PROPERTY(std::string, FunctionText, "")
+
+  // --- Layout of the latest drawing ----------------------------------------
+  TCanvas* PlotCanvas = nullptr;  // only while Draw runs
+  int BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0, BoxHeight = 0, BoxWidth = 0;
+  bool AngledLabels = false;
+  int PlotLeft = 0, PlotTop = 0, PlotRight = 0, PlotBottom = 0;
+  int LegendY = 0, LegendX = 0;
+  double XScale = 0, YScale = 0, ZScale = 0;
+  TRect PlotRect;  // (PlotLeft + 1, PlotTop + 1, PlotRight, PlotBottom)
+  double LayoutUnit = 0;
+  double BarFraction = 0;
+
+  // --- Data ----------------------------------------------------------------
+  std::array<TColor, 255> ShadeColors{};
+  std::string SavedDateFormat;
+  char SavedDateSeparator = '/';
+  std::string LegendTitle = "Legend";
+  std::string GroupTitle;
+  TDynamicStringArray LegendNames;
+  TDynamicIntegerArray LegendLineColors;
+  TDynamicIntegerArray LegendFillColors;
+  TDynamicIntegerArray LegendSymbolColors;
+  TDynamicIntegerArray LegendSymbols;
+  TDynamicStringArray Categories;
+  TDynamicDoubleArray XValues;
+  TDynamicDoubleArray YValues;
+  TDynamicDoubleArray BoxMin, BoxMax;
+  TDynamicDoubleArray BoxUpperQuartile, BoxLowerQuartile;
+  TDynamicDoubleDoublearray YSeries;
+  TDynamicDoubleDoublearray ZSeries;
+  TDynamicDoubleDoublearray DataPoints;  // [0] x, [1] y
+  TDynamicDoubleArray YErrors;
+  double PointOffset = 0;
+  bool OffsetPoints = false;
+  TDynamicDoubleArray CurveX, CurveY;
+  TDynamicDateArray Dates;
+  TDynamicIntegerArray PointGroups;
+  TDynamicStringArray GroupNames;
+  TDynamicStringArray PointLabels;
+  bool NoLogLog = false;
+  bool ShowLinear = false, ShowQuantile = false, ShowLogLog = false;
+  bool SeriesLines = true;
+  bool AngledXLabels = false;
+  double SurfaceMin = 0, SurfaceMax = 0;
+  double XFactor = 0, YFactor = 0;
+  int XVariable = -1, YVariable = -1, XYVariable = -1, XFactorVariable = -1, YFactorVariable = -1;
+  TDynamicDoubleArray ModelInputs;
+  TDynamicDoubleArray PointValues;
+  double Span = 0.3;
+  double Quantile = 0.5;
+  int GamDf = 3;
+  int LowessIterations = 0;
+  int ConfidenceLevel = 95;
+  bool ShowLoess = false, ShowLowess = false, ShowGam = false;
+  TGraphKind GraphKind = gkXY;
+  bool DateAxis = false;
+  uint8_t DateStep = dsDays;
+  int DateStepCount = 1;
+  int DateStartMonth = 0, DateStartYear = 0;
+  bool ShowTrendLine = false;
+  bool NoFitReport = false;
+  double TrendLineSlope = 0;  // per year
+  // Report lines of the fitted overlays, each object a TInteger line kind.
+  TStringList FitReport{true};
+  std::string DateFormat;  // the graph's own short date format
+  double LinearP = 0, GamLinearP = 0, GamNonlinearP = 0;
+
+  // Messages of the latest drawings not yet shown; the caller shows and
+  // clears them after its paint (TakePendingMessages).
+  std::vector<TDrawMessage> PendingMessages;
+  std::vector<TDrawMessage> TakePendingMessages();
+
+  // --- Series registry and colours -----------------------------------------
+  void AddSeries(const std::string& name, TColor lineColor, TColor fillColor, int symbol);
+  // Drops the last legend entry while at least two remain.
+  void RemoveLastSeries();
+  TColor SeriesLineColor(int index) const;
+  TColor SeriesFillColor(int index) const;
+
+  // --- Transforms ------------------------------------------------------------
+  int XToPixel(double x) const;
+  int YToPixel(double y) const;
+  int ZToPixel(double z) const;
+  double PixelToX(int px) const;
+  double PixelToY(int py) const;
+  static double ScaleFor(int firstPixel, int secondPixel, double min, double max);
+
+  // --- Scaling and sorting ---------------------------------------------------
+  void AutoScale();
+  void DateAxisScale(double min, double max);
+  uint8_t DateStepFor(double min, double max) const;
+  // Bubble sort by XValues carrying YValues, YSeries, PointGroups and
+  // ZSeries along; equal X keep their order.
+  void SortByX();
+  // y := y - (a + b x) + mean(y) for the least-squares line of y on x; y
+  // unchanged when x or y has no spread or there are fewer than two points.
+  static void Detrend(const TDynamicDoubleArray& x, TDynamicDoubleArray& y);
+
+  // Brackets the formatting of a date with the graph's own format.
+  void UseDateFormat();
+  void RestoreDateFormat();
+  std::string FormatDate(TDateTime date);
+
+  // --- Drawing (AxesDraw.cpp, SeriesDraw.cpp) ---------------------------------
+  // Lays the graph out in the rectangle and draws it. Never throws; messages
+  // go to PendingMessages.
+  void Draw(TCanvas& canvas, int left, int top, int width, int height);
+  void Layout(TCanvas& canvas, int left, int top, int width, int height);
+  void DrawContents();
+
+  // Tick label of value v with d decimals: fixed, at least 6 wide, cut to
+  // 10 characters, trimmed.
+  static std::string TickLabel(double v, int decimals);
+  static int TrailingZeroCount(int decimals, int tickCount, double min, double max);
+  int TickLabelWidth(TCanvas& canvas, int decimals, double min, double max);
+  std::vector<TDateTime> DateTicks();
+  bool DateLabelsOverlap(TCanvas& canvas);
+  bool CategoryLabelsOverlap(TCanvas& canvas);
+  // Left and right pixel edges and centre of category slot i.
+  void CategorySlot(int i, int& left, int& right, int& mid) const;
+
+  // Primitives, clipped to PlotRect.
+  void ClippedLine(TCanvas& canvas, int x1, int y1, int x2, int y2);
+  void LineData(TCanvas& canvas, double x1, double y1, double x2, double y2);
+  void LineDataZ(TCanvas& canvas, double x1, double y1, double x2, double y2);
+  void DrawClippedPolyline(TCanvas& canvas, std::vector<TPoint> points);
+  void DrawReducedPolyline(TCanvas& canvas, const std::vector<TPoint>& points);
+  void DrawBox(TCanvas& canvas, int& x1, int& y1, int& x2, int& y2);
+  // The read-out crosshair and the zoom band, drawn plainly on a canvas of
+  // the caller's (the control draws them over its picture and erases them
+  // by repainting, so no drawing canvas is kept).
+  void DrawCrosshair(TCanvas& canvas, double x, double y);
+  void DrawRubberBand(TCanvas& canvas, int mode, const TPairValues& p1, const TPairValues& p2);
+
+  void DrawLines(TCanvas& canvas);
+  void DrawPoints(TCanvas& canvas);
+  void DrawZPoints(TCanvas& canvas);
+  void DrawSeriesLines(TCanvas& canvas);
+  void DrawZSeriesLines(TCanvas& canvas);
+  void DrawTrendLine(TCanvas& canvas);
+  void DrawBoxPlot(TCanvas& canvas);
+  void DrawEventPlot(TCanvas& canvas);
+  void DrawFunction(TCanvas& canvas, const std::string& text);
+
+private:
+  void LayoutMargins(TCanvas& canvas);
+  void DrawFrame(TCanvas& canvas);
+  void DrawXAxis(TCanvas& canvas);
+  void DrawCategoryAxis(TCanvas& canvas);
+  void DrawDateAxis(TCanvas& canvas);
+  void DrawYAxis(TCanvas& canvas);
+  void DrawZAxis(TCanvas& canvas);
+  void MeasureLegend();
+  void DrawLegend(TCanvas& canvas);
+  void DrawLegendFrame(TCanvas& canvas, int count);
+  void DrawLegendEntry(TCanvas& canvas, const std::string& name, TColor lineColor, TColor fillColor,
+                       TColor symbolColor, int symbol);
+  void DrawMarkerSeries(TCanvas& canvas, const TDynamicDoubleDoublearray& series, int legendOffset,
+                        bool zAxis, bool labels);
+  TColor AxisPenColor() const { return ShowColor ? AxesColor : clBlack; }
+  TColor PlainLineColor() const { return ShowColor ? LineColor : clBlack; }
+  int FontHeightPixels(TCanvas& canvas) const;
+
+  // The compiled user function and the text it was compiled from.
+  TCustomParser* Function = nullptr;
+  std::string CompiledFunction;
+  bool FunctionFailed = false;
+  bool FunctionFaultReported = false;
+  void CompileFunction();
+};
+
+#undef QUILL_AXES_PROPERTY
+
+// Text at (x, y) with the canvas font turned by angle tenths of a degree.
+void TextOutRotated(TCanvas& canvas, int x, int y, int angle, const std::string& text);
+void TextOutPlain(TCanvas& canvas, int x, int y, const std::string& text);
+// Text centred on x, or ending at x, with its top at y.
+void TextOutCentred(TCanvas& canvas, int x, int y, const std::string& text);
+void TextOutRight(TCanvas& canvas, int x, int y, const std::string& text);
+
+// Rounds half to even, clamped to a range that pixel arithmetic can hold;
+// NaN gives the far positive end.
+int RoundPixel(double v);

@@ -1,0 +1,553 @@
+// The layout of one drawing and the frame, axes, titles and legend.
+#include <algorithm>
+#include <cmath>
+
+#include "Axes.h"
+#include "AxisScale.h"
+#include "DateTime.h"
+#include "Markers.h"
+#include "NumberFormat.h"
+#include "TextUtils.h"
+
+namespace {
+// cos 45 degrees, for every label written at 45 degrees.
+constexpr double K45 = 0.7072135785007072;
+// No axis shows more ticks than this: a count from a tiny interval would
+// otherwise draw millions of ticks.
+constexpr int MaxTickCount = 1000;
+constexpr int SmallestPlotWidth = 100;  // narrower plots get no legend or side titles
+constexpr int SmallestPlotHeight = 10;
+
+int Round(double v) { return RoundPixel(v); }
+int Ticks(int n) { return std::min(n, MaxTickCount); }
+
+void DottedLine(TCanvas& c, int x1, int y1, int x2, int y2) {
+  const TPenStyle saved = c.Pen.Style;
+  c.Pen.Style = TPenStyle::psDot;
+  c.DrawLine(x1, y1, x2, y2);
+  c.Pen.Style = saved;
+}
+
+// A tick; zero-length ticks (Inside = 0) draw nothing.
+void TickLine(TCanvas& c, int x1, int y1, int x2, int y2) {
+  if (x1 == x2 && y1 == y2) return;
+  c.DrawLine(x1, y1, x2, y2);
+}
+
+void AxisPen(TCanvas& c, TColor color) {
+  c.Pen.Color = color;
+  c.Pen.Width = 1;
+  c.Pen.Style = TPenStyle::psSolid;
+}
+
+// Text is written without a background in every case.
+template <class F>
+void WithClearBrush(TCanvas& c, F draw) {
+  const TBrush saved = c.Brush;
+  c.Brush.Style = TBrushStyle::bsClear;
+  draw();
+  c.Brush = saved;
+}
+}  // namespace
+
+void TextOutPlain(TCanvas& canvas, int x, int y, const std::string& text) {
+  WithClearBrush(canvas, [&] { canvas.TextOut(x, y, text); });
+}
+
+void TextOutRotated(TCanvas& canvas, int x, int y, int angle, const std::string& text) {
+  const TFont saved = canvas.Font;
+  canvas.Font.Orientation = angle;
+  TextOutPlain(canvas, x, y, text);
+  canvas.Font = saved;
+}
+
+void TextOutCentred(TCanvas& canvas, int x, int y, const std::string& text) {
+  TextOutPlain(canvas, x - canvas.TextWidth(text) / 2, y, text);
+}
+
+void TextOutRight(TCanvas& canvas, int x, int y, const std::string& text) {
+  TextOutPlain(canvas, x - canvas.TextWidth(text), y, text);
+}
+
+std::string TAxes::TickLabel(double v, int decimals) {
+  std::string s = FormatNumber(v, std::max(decimals, 0), 18);
+  if (s.size() < 6) s.insert(0, 6 - s.size(), ' ');
+  return Trim(s.substr(0, 10));
+}
+
+int TAxes::TrailingZeroCount(int decimals, int n, double min, double max) {
+  if (n <= 1) return decimals;
+  n = Ticks(n);
+  int fewest = decimals;
+  for (int j = 0; j < n; ++j) {
+    std::string s = FormatNumber(min + (max - min) * j / (n - 1), std::max(decimals, 0), 18);
+    if (s.size() < 6) s.insert(0, 6 - s.size(), ' ');
+    s = s.substr(0, 10);
+    int zeros = 0;
+    for (auto it = s.rbegin(); it != s.rend() && *it == '0'; ++it) ++zeros;
+    fewest = std::min(fewest, zeros);
+  }
+  return std::min(fewest, decimals);
+}
+
+int TAxes::TickLabelWidth(TCanvas& canvas, int decimals, double min, double max) {
+  auto width = [&](double v) {
+    const std::string s = (TickLabel(std::fabs(v), decimals) + "-M").substr(0, 10);
+    return canvas.TextWidth(s);
+  };
+  return std::max(width(min), width(max));
+}
+
+int TAxes::FontHeightPixels(TCanvas& canvas) const {
+  return std::abs(Round(canvas.Font.Size * canvas.PixelsPerInch() / 72.0));
+}
+
+void TAxes::MeasureLegend() {
+  int size = Utf8Length(LegendTitle);
+  for (const auto& name : LegendNames) size = std::max(size, Utf8Length(name));
+  LegendSize = size;
+}
+
+void TAxes::Draw(TCanvas& canvas, int left, int top, int width, int height) {
+  TDrawMessageScope messages;
+  try {
+    Layout(canvas, left, top, width, height);
+    DrawContents();
+  } catch (const std::exception& e) {
+    // Nothing may leave a paint; the message is shown after it.
+    ReportDrawMessage(e.what(), TMsgDlgType::mtError);
+  }
+  PlotCanvas = nullptr;
+  for (const auto& m : messages.Messages())
+    if (std::find(PendingMessages.begin(), PendingMessages.end(), m) == PendingMessages.end())
+      PendingMessages.push_back(m);
+}
+
+void TAxes::Layout(TCanvas& canvas, int left, int top, int width, int height) {
+  LayoutUnit = std::min(width / 80.0, height / 50.0);
+  const double u = LayoutUnit;
+  Ticklength = std::max(1, Round(1.3 * u));
+  const int tl = Ticklength;
+  PlotCanvas = &canvas;
+  BoxLeft = left + 2 * tl;
+  BoxTop = top + 2 * tl;
+  BoxWidth = width - 4 * tl;
+  BoxHeight = height - 4 * tl;
+  BoxRight = left + BoxWidth;
+  BoxBottom = top + BoxHeight;
+  canvas.Brush.Color = clWhite;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.FillRect(Rect(left, top, left + width, top + height));
+  MeasureLegend();
+  LayoutMargins(canvas);
+  XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
+  YScale = ScaleFor(PlotRect.Bottom, PlotRect.Top, YMin, YMax);
+  ZScale = ScaleFor(PlotRect.Bottom, PlotRect.Top, ZMin, ZMax);
+}
+
+void TAxes::LayoutMargins(TCanvas& canvas) {
+  const double u = LayoutUnit;
+  const int tl = Ticklength;
+  if (autoDecimals) {
+    XTrimDecimals = TrailingZeroCount(XDecimals, XTick, XMin, XMax);
+    YTrimDecimals = TrailingZeroCount(YDecimals, YTick, YMin, YMax);
+    ZTrimDecimals = std::max(0, TrailingZeroCount(ZDecimals, ZTick, ZMin, ZMax));
+  } else {
+    XTrimDecimals = YTrimDecimals = ZTrimDecimals = 0;
+  }
+  canvas.Font.Name = "Arial";
+  canvas.Font.Style = 0;
+  canvas.Font.Orientation = 0;
+  canvas.Font.Color = ShowColor ? TextColor : clBlack;
+  canvas.Font.Size = TitleFontSize;
+  const int titleHeight = canvas.TextHeight("M");
+  canvas.Font.Size = AxesFontSize;
+  const int h = canvas.TextHeight("M");
+
+  PlotLeft = BoxLeft + TickLabelWidth(canvas, YDecimals - YTrimDecimals, YMin, YMax) + 2 * h + tl;
+  const int z =
+      ZTitle.empty() ? 0 : TickLabelWidth(canvas, ZDecimals - ZTrimDecimals, ZMin, ZMax) + Round(1.5 * h);
+  if (Legend) {
+    canvas.Font.Size = LegendFontSize;
+    const int w = canvas.TextWidth("Q") * LegendSize;
+    PlotRight = BoxLeft + BoxWidth - Round(6 * u) - z - w;
+  } else {
+    PlotRight = BoxLeft + BoxWidth - tl - 2 * h - z;
+  }
+  canvas.Font.Size = AxesFontSize;
+  LegendX = Round(3 * u) + PlotRight + z;
+
+  // The label overlap tests need this drawing's horizontal extent.
+  PlotRect.Left = PlotLeft + 1;
+  PlotRect.Right = PlotRight;
+  const int n = Categories.Length();
+  BarFraction = n > 0 ? 1 / (BarSep + n * (BarSep + 1)) : 0;
+  if (Xlabel)
+    AngledLabels = CategoryLabelsOverlap(canvas);
+  else if (DateAxis)
+    AngledLabels = DateLabelsOverlap(canvas);
+  else
+    AngledLabels = false;
+  if (AngledXLabels) AngledLabels = true;
+
+  PlotTop = Title.empty() ? BoxTop : Round(u) + BoxTop + titleHeight;
+  PlotTop += Round(2 * u);
+  const int w29 = canvas.TextWidth("29/12/99");
+  const int h29 = canvas.TextHeight("29/12/99") / 2;
+  const int angledDate = Round((w29 * K45 - h29 * K45) / 2);
+  PlotBottom = BoxTop + BoxHeight - 3 * h - tl;
+  if (AngledLabels) {
+    if (DateAxis && !Xlabel)
+      PlotBottom = BoxTop + BoxHeight - 2 * h - tl - angledDate;
+    else if (Xlabel && n > 0)
+      PlotBottom = BoxTop + BoxHeight - 3 * h - tl - Round(canvas.TextWidth(Categories[0]) * K45);
+  }
+  PlotRect = Rect(PlotLeft + 1, PlotTop + 1, PlotRight, PlotBottom);
+
+  const bool roomForSideTitles =
+      PlotRight - PlotLeft > SmallestPlotWidth && PlotBottom - PlotTop > SmallestPlotHeight;
+  if (!YTitle.empty() && roomForSideTitles) {
+    const int w = canvas.TextWidth(YTitle);
+    TextOutRotated(canvas, Round(u / 2) + BoxLeft, PlotTop + (w + PlotBottom - PlotTop) / 2, 900, YTitle);
+  }
+  if (!ZTitle.empty() && roomForSideTitles) {
+    const TSize e = canvas.TextExtent(ZTitle);
+    TextOutRotated(canvas, TickLabelWidth(canvas, ZDecimals - ZTrimDecimals, ZMin, ZMax) + 2 * e.cy + PlotRight,
+                   PlotTop + (PlotBottom - PlotTop - e.cx) / 2, 2700, ZTitle);
+  }
+  if (!XTitle.empty()) {
+    const int x = (PlotLeft + PlotRight) / 2 - canvas.TextWidth(XTitle) / 2;
+    int y = 2 * FontHeightPixels(canvas) + PlotBottom + tl;
+    if (AngledLabels) y += angledDate;
+    TextOutPlain(canvas, x, y, Trim(XTitle));
+  }
+  if (!Title.empty()) {
+    int size = TitleFontSize;
+    canvas.Font.Size = size;
+    while (canvas.TextWidth(Title) > Round(0.9 * BoxWidth)) {
+      const int smaller = Round(0.75 * size);
+      if (smaller == size) break;
+      size = smaller;
+      canvas.Font.Size = size;
+    }
+    canvas.Font.Style = fsBold;
+    const int w = canvas.TextWidth(Title);
+    int x = (PlotRight + PlotLeft) / 2;
+    if (x - w / 2 < BoxLeft) x = (BoxLeft + BoxRight) / 2;
+    TextOutCentred(canvas, x, Round(u / 27) + BoxTop, Title);
+    canvas.Font.Size = AxesFontSize;
+    canvas.Font.Style = 0;
+  }
+  canvas.Brush.Style = TBrushStyle::bsClear;
+}
+
+void TAxes::CategorySlot(int i, int& left, int& right, int& mid) const {
+  left = XToPixel(BarFraction * ((i + 1) * BarSep + i)) - 1;
+  right = XToPixel(BarFraction * ((i + 1) * BarSep + i + 1)) - 1;
+  mid = Round((left + right) / 2.0);
+}
+
+bool TAxes::CategoryLabelsOverlap(TCanvas& canvas) {
+  const int n = Categories.Length();
+  if (n == 0) return false;
+  XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
+  auto centre = [&](int i) {
+    const double start = BarFraction * (BarSep + i * (BarSep + 1));
+    return (XToPixel(start) + XToPixel(start + BarFraction) - 1) / 2;
+  };
+  int rightEnd = centre(0) + canvas.TextWidth(Categories[0]) / 2;
+  for (int i = 1; i < n; ++i) {
+    const int w = canvas.TextWidth(Categories[i]);
+    if (centre(i) - w / 2 < rightEnd) return true;
+    rightEnd = centre(i) + w / 2;
+  }
+  return false;
+}
+
+std::vector<TDateTime> TAxes::DateTicks() {
+  std::vector<TDateTime> ticks;
+  if (GraphKind == gkSeasonal) {
+    const int n = Categories.Length();
+    for (int i = 0; i < n; ++i) ticks.push_back(n == 1 ? XMin : i * (XMax - XMin) / (n - 1) + XMin);
+    return ticks;
+  }
+  const int step = std::max(1, DateStepCount);
+  double last = -1e300;
+  for (int b = 0; last < XMax && static_cast<int>(ticks.size()) < MaxTickCount; ++b) {
+    double tick;
+    if (DateStep == dsDays) {
+      tick = XMin + static_cast<double>(b) * step;
+    } else if (DateStep == dsMonths) {
+      const int m = b * step + DateStartMonth;
+      int month = m % 12;
+      if (month == 0) month = 12;
+      int year = DateStartYear + m / 12;
+      if (m % 12 <= 0) --year;
+      if (year < 1 || year > 9999) break;
+      tick = EncodeDate(year, month, 1);
+    } else if (DateStep == dsYears) {
+      const int year = DateStartYear + b * step;
+      if (year < 1 || year > 9999) break;
+      tick = EncodeDate(year, 1, 1);
+    } else {
+      break;
+    }
+    last = tick;
+    if (tick < XMin) continue;
+    if (tick > XMax) break;
+    ticks.push_back(tick);
+  }
+  return ticks;
+}
+
+bool TAxes::DateLabelsOverlap(TCanvas& canvas) {
+  XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
+  const bool monthNames = GraphKind == gkSeasonal && YSeries.Length() >= 2;
+  int rightEnd = -9999;
+  const auto ticks = DateTicks();
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    const int x = XToPixel(ticks[i]) - 1;
+    if (x < rightEnd) return true;
+    const std::string label = monthNames ? LongMonthNames[(i % 12)] : FormatDate(ticks[i]);
+    rightEnd = x + canvas.TextWidth(label);
+  }
+  return false;
+}
+
+void TAxes::DrawFrame(TCanvas& canvas) {
+  if (ShowColor) {
+    if (BackGroundColor == clNone) {
+      canvas.Brush.Color = clWhite;
+      canvas.Brush.Style = TBrushStyle::bsClear;
+    } else {
+      canvas.Brush.Color = BackGroundColor;
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+    }
+    canvas.FillRect(Rect(PlotLeft, PlotTop, PlotRight + 1, PlotBottom + 1));
+  }
+  AxisPen(canvas, AxisPenColor());
+  canvas.MoveTo(PlotLeft, PlotTop);
+  canvas.LineTo(PlotLeft, PlotBottom);
+  canvas.LineTo(PlotRight, PlotBottom);
+  canvas.LineTo(PlotRight, PlotTop);
+  canvas.LineTo(PlotLeft, PlotTop);
+  canvas.Brush.Style = TBrushStyle::bsClear;
+}
+
+void TAxes::DrawXAxis(TCanvas& canvas) {
+  if (Xlabel || XTick < 2) {
+    // Category labels without changing the X range.
+    const double savedMin = XMin, savedMax = XMax;
+    DrawCategoryAxis(canvas);
+    XMin = savedMin;
+    XMax = savedMax;
+    XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
+    return;
+  }
+  AxisPen(canvas, AxisPenColor());
+  const int n = Ticks(XTick);
+  const double step = (XMax - XMin) / (n - 1);
+  if (ShowXGrid)
+    for (int i = 1; i <= n - 2; ++i) {
+      const int x = XToPixel(XMin + i * step) - 1;
+      DottedLine(canvas, x, PlotTop + 1, x, PlotBottom - 1);
+    }
+  const int fh = FontHeightPixels(canvas);
+  for (int i = 0; i < n; ++i) {
+    const int x = XToPixel(XMin + i * step) - 1;
+    if (ShowXTicks && Inside != 0 && ((i > 0 && i < n - 1) || Inside == 1))
+      TickLine(canvas, x, PlotBottom, x, PlotBottom + Ticklength * Inside);
+    TextOutCentred(canvas, x, fh / 2 + PlotBottom + Ticklength,
+                   TickLabel(XMin + (XMax - XMin) * i / (n - 1), XDecimals - XTrimDecimals));
+  }
+  if (n > 1 && ShowXTicks) {
+    const int m = NiceIntervalCount(step, 0);
+    const int span = PlotRight - PlotLeft;
+    for (int i = 0; i <= n - 2; ++i)
+      for (int j = 1; j <= m - 1; ++j) {
+        const int x = span * i / (n - 1) + PlotLeft + (span / (n - 1)) * j / m;
+        TickLine(canvas, x, PlotBottom, x, PlotBottom + Round(0.6 * Ticklength) * Inside);
+      }
+  }
+}
+
+void TAxes::DrawCategoryAxis(TCanvas& canvas) {
+  XMin = 0;
+  XMax = 1;
+  XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
+  const int y0 = YToPixel(YMin);
+  for (int i = 0; i < Categories.Length(); ++i) {
+    const double start = BarFraction * (BarSep + i * (BarSep + 1));
+    const int c = (XToPixel(start) + XToPixel(start + BarFraction) - 1) / 2;
+    const std::string& label = Categories[i];
+    if (AngledLabels) {
+      const TSize e = canvas.TextExtent(label);
+      const int d = Round(e.cx * K45 + e.cy * K45 / 2);
+      TextOutRotated(canvas, c - d, y0 + d + 1, 450, label);
+    } else {
+      TextOutCentred(canvas, c, y0 + 1, label);
+    }
+  }
+}
+
+void TAxes::DrawDateAxis(TCanvas& canvas) {
+  AxisPen(canvas, AxisPenColor());
+  const auto ticks = DateTicks();
+  const int fh = FontHeightPixels(canvas);
+  const int last = XTick - 1;
+  for (size_t p = 0; p < ticks.size(); ++p) {
+    const int pi = static_cast<int>(p);
+    const int x = XToPixel(ticks[p]) - 1;
+    if ((ShowXTicks || ShowXGrid) && Inside != 0 && ((pi > 0 && pi < last) || Inside == 1)) {
+      if (ShowXGrid) DottedLine(canvas, x, PlotTop + 1, x, PlotBottom - 1);
+      if (ShowXTicks) TickLine(canvas, x, PlotBottom, x, PlotBottom + Ticklength * Inside);
+    }
+    std::string label;
+    if (GraphKind == gkSeasonal)
+      label = pi < Categories.Length() ? Categories[pi] : std::string();
+    else
+      label = FormatDate(ticks[p]);
+    if (AngledLabels) {
+      const TSize e = canvas.TextExtent(label);
+      const double hh = e.cy / 2.0;
+      TextOutRotated(canvas, x - Round((e.cx * K45 + hh * K45) / 2),
+                     Round((e.cx * K45 - hh * K45) / 2) + PlotBottom + Ticklength, 450, label);
+    } else {
+      TextOutCentred(canvas, x, fh / 2 + PlotBottom + Ticklength, label);
+    }
+  }
+}
+
+void TAxes::DrawYAxis(TCanvas& canvas) {
+  if (YTick <= 1) return;
+  AxisPen(canvas, AxisPenColor());
+  const int n = Ticks(YTick);
+  const double step = (YMax - YMin) / (n - 1);
+  if (ShowYGrid)
+    for (int i = 1; i <= n - 2; ++i) {
+      const int y = YToPixel(YMin + i * step);
+      DottedLine(canvas, PlotLeft + 1, y, PlotRight - 1, y);
+    }
+  const int fh = FontHeightPixels(canvas);
+  for (int i = 0; i < n; ++i) {
+    const int y = YToPixel(YMin + (YMax - YMin) * i / (n - 1));
+    TextOutRight(canvas, PlotLeft - fh / 2 - Ticklength, y - fh / 2,
+                 TickLabel(YMin + (YMax - YMin) * i / (n - 1), YDecimals - YTrimDecimals));
+    if (ShowYTicks && Inside != 0 && ((i > 0 && i < n - 1) || Inside == 1))
+      TickLine(canvas, PlotLeft - Ticklength * Inside, y, PlotLeft, y);
+  }
+  if (ShowYTicks && Inside != 0) {
+    const int m = NiceIntervalCount(step, 0);
+    const int span = PlotBottom - PlotTop;
+    for (int i = 0; i <= n - 2; ++i) {
+      // Every minor tick of an interval sits at the interval's middle.
+      const int y = PlotBottom - (span * i / (n - 1) + (span / (n - 1)) / 2);
+      for (int j = 1; j <= m - 1; ++j)
+        TickLine(canvas, PlotLeft - Round(0.6 * Ticklength) * Inside, y, PlotLeft, y);
+    }
+  }
+}
+
+void TAxes::DrawZAxis(TCanvas& canvas) {
+  if (ZTick <= 1) return;
+  AxisPen(canvas, AxisPenColor());
+  const int n = Ticks(ZTick);
+  const double step = (ZMax - ZMin) / (n - 1);
+  const int fh = FontHeightPixels(canvas);
+  for (int i = 0; i < n; ++i) {
+    const double v = ZMin + (ZMax - ZMin) * i / (n - 1);
+    const int y = ZToPixel(v);
+    TextOutPlain(canvas, PlotRight + fh / 2 + Ticklength, y - fh / 2, TickLabel(v, ZDecimals - ZTrimDecimals));
+    if (ShowYTicks && Inside != 0 && ((i > 0 && i < n - 1) || Inside == 1))
+      TickLine(canvas, PlotRight + Ticklength * Inside, y, PlotRight, y);
+  }
+  if (ShowYTicks && Inside != 0) {
+    const int m = NiceIntervalCount(step, 0);
+    const int span = PlotBottom - PlotTop;
+    for (int i = 0; i <= n - 2; ++i) {
+      const int y = PlotBottom - (span * i / (n - 1) + (span / (n - 1)) / 2);
+      for (int j = 1; j <= m - 1; ++j)
+        TickLine(canvas, PlotRight + Round(0.6 * Ticklength) * Inside, y, PlotRight, y);
+    }
+  }
+}
+
+void TAxes::DrawLegendFrame(TCanvas& canvas, int count) {
+  const double u = LayoutUnit;
+  AxisPen(canvas, AxesColor);
+  canvas.Font.Size = LegendFontSize;
+  canvas.Font.Style = fsBold;
+  const int d = Round(std::max(PointSize, canvas.TextHeight("M")) * 1.2);
+  LegendY = (PlotTop + PlotBottom) / 2 - (count * d) / 2;
+  TextOutPlain(canvas, LegendX, LegendY - Round(d * 1.5), LegendTitle);
+  canvas.Font.Style = 0;
+  canvas.Brush.Color = BackGroundColor == clNone ? clWhite : BackGroundColor;
+  canvas.Brush.Style = BackGroundColor == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
+  canvas.Rectangle(LegendX, LegendY, LegendX + Round(6 * u), LegendY + 2 * Round(u) + count * (d + 1));
+  LegendY += Round(u) + d / 2;
+}
+
+void TAxes::DrawLegendEntry(TCanvas& canvas, const std::string& name, TColor lineColor, TColor fillColor,
+                            TColor symbolColor, int symbol) {
+  const double u = LayoutUnit;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  const int d = Round(std::max(PointSize, canvas.TextHeight("M")) * 1.2);
+  if (ShowPoints)
+    DrawMarker(canvas, LegendX + Round(3 * u), LegendY, symbol, PointSize, fillColor, symbolColor, 1, true,
+               ShowColor);
+  if (canvas.Pen.Color != clNone && (symbol < 0 || !ShowPoints)) {
+    const TColor saved = canvas.Pen.Color;
+    canvas.Pen.Color = ShowColor ? lineColor : LineColor;
+    canvas.Pen.Style = TPenStyle::psSolid;
+    canvas.DrawLine(LegendX + Round(1.5 * u), LegendY, LegendX + Round(4.5 * u), LegendY);
+    canvas.Pen.Color = saved;
+  }
+  TextOutPlain(canvas, LegendX + Round(7 * u), LegendY - d / 2, name);
+  LegendY += d;
+}
+
+void TAxes::DrawLegend(TCanvas& canvas) {
+  const int count = LegendNames.Length();
+  if (count == 0 || !Legend || PlotRight - PlotLeft < SmallestPlotWidth || PlotBottom - PlotTop < SmallestPlotHeight)
+    return;
+  DrawLegendFrame(canvas, count);
+  auto at = [](const TDynamicIntegerArray& a, int i, TColor fallback) { return i < a.Length() ? a[i] : fallback; };
+  for (int i = 0; i < count; ++i)
+    DrawLegendEntry(canvas, LegendNames[i], at(LegendLineColors, i, LineColor), at(LegendFillColors, i, PointFillColor),
+                    at(LegendSymbolColors, i, LineColor), at(LegendSymbols, i, -1));
+  canvas.Font.Size = AxesFontSize;
+}
+
+void TAxes::DrawContents() {
+  TCanvas& canvas = *PlotCanvas;
+  DrawFrame(canvas);
+  if (GraphKind == gkBoxPlot || GraphKind == gkEvent)
+    DrawCategoryAxis(canvas);
+  else if (DateAxis)
+    DrawDateAxis(canvas);
+  else
+    DrawXAxis(canvas);
+  DrawYAxis(canvas);
+  if (!ZTitle.empty()) DrawZAxis(canvas);
+  DrawFunction(canvas, FunctionText);
+  if (GraphKind == gkEvent) {
+    DrawEventPlot(canvas);
+    return;
+  }
+  if (GraphKind == gkBoxPlot) {
+    DrawBoxPlot(canvas);
+    return;
+  }
+  if (Showlines) DrawLines(canvas);
+  const bool zSeries = !ZTitle.empty() && ZSeries.Length() > 0;
+  if (ShowPoints) {
+    DrawPoints(canvas);
+    if (zSeries) DrawZPoints(canvas);
+  }
+  if (DateAxis && SeriesLines) DrawSeriesLines(canvas);
+  if (DateAxis && ShowTrendLine) DrawTrendLine(canvas);
+  // The fitted-curve overlays and the contours draw here once they exist;
+  // until then their switches draw nothing.
+  if (zSeries && DateAxis && SeriesLines) DrawZSeriesLines(canvas);
+  if (Legend) DrawLegend(canvas);
+}
