@@ -1,0 +1,418 @@
+#include "Axes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "AxisScale.h"
+#include "DateTime.h"
+#include "TestCanvas.h"
+#include "Tolerance.h"
+
+namespace {
+// The settings a graph control gives its graph object.
+void LikeNewGraph(TAxes& a) {
+  a.Barwidth = -1;
+  a.ShowColor = true;
+  a.Showsamplesize = true;
+  a.XTick = a.YTick = 6;
+  a.XTitle = "Predicted";
+  a.YTitle = "Observed";
+  a.TitleFontSize = 12;
+  a.LegendFontSize = 7;
+  a.ContourLabelFontSize = 7;
+  a.AxesFontSize = 10;
+}
+
+int CountPrefix(const TTestCanvas& c, const std::string& prefix) {
+  return static_cast<int>(std::count_if(c.Calls.begin(), c.Calls.end(),
+                                        [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+}
+
+bool Has(const TTestCanvas& c, const std::string& call) {
+  return std::find(c.Calls.begin(), c.Calls.end(), call) != c.Calls.end();
+}
+
+bool HasText(const TTestCanvas& c, const std::string& prefix) {
+  return std::any_of(c.Calls.begin(), c.Calls.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+}
+
+// The layout fields of the latest drawing, one line.
+std::string LayoutDump(const TAxes& a) {
+  return "u=" + std::to_string(int(a.LayoutUnit)) + " TL=" + std::to_string(a.Ticklength) + " box=" +
+         std::to_string(a.BoxLeft) + "," + std::to_string(a.BoxTop) + "," + std::to_string(a.BoxWidth) + "x" +
+         std::to_string(a.BoxHeight) + " plot=" + std::to_string(a.PlotLeft) + "," + std::to_string(a.PlotTop) +
+         "," + std::to_string(a.PlotRight) + "," + std::to_string(a.PlotBottom) +
+         " legendX=" + std::to_string(a.LegendX) + " trims=" + std::to_string(a.XTrimDecimals) +
+         std::to_string(a.YTrimDecimals) + std::to_string(a.ZTrimDecimals) +
+         " angled=" + std::to_string(a.AngledLabels);
+}
+
+TEST(AxesLayout, ExamplesOnTheFixedMetricsCanvas) {
+  // Fixed metrics at 96 ppi: the axes font (10 pt) is 13 pixels high and 6
+  // wide per character, the legend font (7 pt) 9 and 4.
+  TAxes a;
+  LikeNewGraph(a);
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  // u = 10, TL = 13; labels "0.0".."1.0" (two trailing zeros trimmed) are
+  // 30 pixels wide with "-M", so PlotLeft = 26 + 30 + 2 x 13 + 13.
+  EXPECT_EQ(LayoutDump(a), "u=10 TL=13 box=26,26,748x448 plot=95,46,690,422 legendX=720 trims=222 angled=0");
+  EXPECT_EQ(a.PlotRect, Rect(96, 47, 690, 422));
+  EXPECT_DOUBLE_EQ(a.XScale, 595);
+  EXPECT_DOUBLE_EQ(a.YScale, 376);
+  EXPECT_TRUE(Has(c, "FillRect 0,0,800,500 brush=FFFFFF"));
+  EXPECT_TRUE(HasText(c, "Text 31,258 \"Observed\""));  // turned, centred on the plot height
+  EXPECT_TRUE(HasText(c, "Text 365,461 \"Predicted\""));
+  EXPECT_TRUE(HasText(c, "Text 86,441 \"0.0\""));  // first X label, centred under its tick
+  EXPECT_EQ(a.PlotCanvas, nullptr);  // no canvas kept after the drawing
+  EXPECT_TRUE(a.PendingMessages.empty());
+
+  TAxes small;
+  LikeNewGraph(small);
+  TTestCanvas c2;
+  small.Draw(c2, 0, 0, 80, 50);
+  EXPECT_EQ(small.LayoutUnit, 1);
+  EXPECT_EQ(small.Ticklength, 1);
+  // A plot narrower than 100 pixels gets no Y title and no legend.
+  EXPECT_FALSE(HasText(c2, "Text") && HasText(c2, "Text 1,"));
+  EXPECT_EQ(CountPrefix(c2, "Rectangle"), 0);
+}
+
+TEST(AxesLayout, TrailingZerosAndLabels) {
+  EXPECT_EQ(TAxes::TrailingZeroCount(3, 4, 0, 1.5), 2);  // 0, 0.5, 1, 1.5
+  EXPECT_EQ(TAxes::TrailingZeroCount(3, 1, 0, 1.5), 3);
+  EXPECT_EQ(TAxes::TrailingZeroCount(2, 6, 0, 100), 2);
+  EXPECT_EQ(TAxes::TrailingZeroCount(2, 6, 0, 1), 1);
+  EXPECT_EQ(TAxes::TickLabel(-2.5, 2), "-2.50");
+  EXPECT_EQ(TAxes::TickLabel(1234567890123.0, 2), "1234567890");  // cut to 10 characters
+}
+
+TEST(AxesLayout, LongTitleShrinksInQuarterSteps) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.Title = std::string(400, 'W');
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  // 12 -> 9 -> 7 -> 5 -> 4 -> 3 -> 2, and round(0.75 x 2) = 2 stops it.
+  EXPECT_TRUE(HasText(c, "Text") &&
+              std::any_of(c.Calls.begin(), c.Calls.end(), [](const std::string& s) {
+                return s.find("\"WWWW") != std::string::npos && s.find("font=Arial/2/1/") != std::string::npos;
+              }));
+}
+
+TEST(AxesLayout, TickStyles) {
+  auto ticksAt = [](int inside) {
+    TAxes a;
+    LikeNewGraph(a);
+    a.Inside = inside;
+    a.ShowXGrid = a.ShowYGrid = false;
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    // Y ticks end on PlotLeft (95).
+    return static_cast<int>(std::count_if(c.Calls.begin(), c.Calls.end(), [](const std::string& s) {
+      return s.rfind("Line 82,", 0) == 0 || s.rfind("Line 108,", 0) == 0;
+    }));
+  };
+  EXPECT_EQ(ticksAt(1), 6);
+  EXPECT_EQ(ticksAt(-1), 4);  // the first and last major ticks are left out
+  EXPECT_EQ(ticksAt(0), 0);
+}
+
+TEST(AxesLayout, TickCountsAreCapped) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.XTick = 50000000;  // what an interval of 1e-8 over 0..0.5 would ask
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  EXPECT_LT(c.Calls.size(), 10000u);
+}
+
+TEST(AxesLegend, EntriesAndFrame) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.ShowPoints = true;
+  a.AddSeries("Nitrate", clRed, clYellow, 0);
+  a.AddSeries("Phosphorus total", clBlue, clAqua, -1);
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  // LegendSize is the longest name (16); W = 16 x 4.
+  EXPECT_EQ(a.LegendSize, 16);
+  EXPECT_EQ(a.PlotRight, 26 + 748 - 60 - 64);
+  EXPECT_EQ(a.LegendX, 30 + a.PlotRight);
+  // d = round(max(PointSize, 9) x 1.2) = 11; the frame is centred on the plot.
+  const int d = 11, top = (a.PlotTop + a.PlotBottom) / 2 - d;
+  EXPECT_TRUE(HasText(c, "Rectangle " + std::to_string(a.LegendX) + "," + std::to_string(top) + "," +
+                             std::to_string(a.LegendX + 60) + "," + std::to_string(top + 20 + 2 * (d + 1))));
+  EXPECT_TRUE(HasText(c, "Text " + std::to_string(a.LegendX) + "," + std::to_string(top - 16) + " \"Legend\""));
+  // The second entry has no marker: a line sample in its colour.
+  EXPECT_EQ(CountPrefix(c, "Line " + std::to_string(a.LegendX + 15) + "," + std::to_string(top + 10 + 5 + d)), 1);
+}
+
+TEST(AxesData, SeriesColoursAndRegistry) {
+  TAxes a;
+  a.ShowColor = true;
+  EXPECT_EQ(a.SeriesLineColor(18), SeriesLineColors[0]);
+  EXPECT_EQ(a.SeriesLineColor(19), SeriesLineColors[1]);
+  a.BackGroundColor = SeriesLineColors[3];
+  EXPECT_EQ(a.SeriesLineColor(3), SeriesLineColors[0]);
+  EXPECT_EQ(a.SeriesFillColor(20), SeriesFillColors[2]);
+  a.ShowColor = false;
+  EXPECT_EQ(a.SeriesLineColor(5), a.LineColor);
+  EXPECT_EQ(a.SeriesFillColor(5), a.PointFillColor);
+
+  a.LegendSymbols.SetLength(3);
+  a.AddSeries("A", clRed, clBlue, 4);
+  EXPECT_EQ(a.LegendNames.Length(), 1);
+  EXPECT_EQ(a.LegendSymbols.Length(), 4);
+  EXPECT_EQ(a.LegendSymbols[3], 4);
+  EXPECT_EQ(a.LegendSymbolColors[0], clRed);
+  a.RemoveLastSeries();  // never the last entry
+  EXPECT_EQ(a.LegendNames.Length(), 1);
+  a.AddSeries("B", clRed, clBlue, 4);
+  a.RemoveLastSeries();
+  EXPECT_EQ(a.LegendNames.Length(), 1);
+  EXPECT_EQ(a.LegendSymbols.Length(), 4);
+}
+
+TEST(AxesData, TransformsAndZeroRanges) {
+  TAxes a;
+  a.PlotRect = Rect(101, 51, 500, 400);
+  a.XMin = 0;
+  a.XMax = 400;
+  a.XScale = TAxes::ScaleFor(500, 101, 0, 400);
+  EXPECT_DOUBLE_EQ(a.XScale, 1);
+  EXPECT_EQ(a.XToPixel(0), 101);
+  EXPECT_EQ(a.XToPixel(2.5), 103);  // halves to even
+  EXPECT_EQ(a.XToPixel(3.5), 105);
+  EXPECT_DOUBLE_EQ(a.PixelToX(111), 10);
+  EXPECT_EQ(a.XToPixel(1e300), 101 + 1000000000);  // far points stay in pixel range
+  a.XMax = 0;
+  a.XScale = TAxes::ScaleFor(500, 101, 0, 0);
+  EXPECT_EQ(a.XScale, 0);
+  EXPECT_EQ(a.XToPixel(123), 101);
+  EXPECT_EQ(a.PixelToX(300), 0);
+}
+
+TEST(AxesData, SortByXKeepsTiesInOrder) {
+  TAxes a;
+  a.XValues = {3, 1, 2, 1, 3};
+  a.YSeries.SetLength(1);
+  a.YSeries[0] = {30, 10, 20, 11, 31};
+  a.ZSeries.SetLength(1);
+  a.ZSeries[0] = {-3, -1, -2, -11, -31};
+  a.PointGroups = {5, 1, 2, 6, 7};
+  a.SortByX();
+  EXPECT_EQ(a.XValues.ToVector(), (std::vector<double>{1, 1, 2, 3, 3}));
+  EXPECT_EQ(a.YSeries[0].ToVector(), (std::vector<double>{10, 11, 20, 30, 31}));
+  EXPECT_EQ(a.ZSeries[0].ToVector(), (std::vector<double>{-1, -11, -2, -3, -31}));
+  EXPECT_EQ(a.PointGroups.ToVector(), (std::vector<int32_t>{1, 6, 2, 5, 7}));
+  TAxes one;
+  one.XValues = {4};
+  one.SortByX();
+  EXPECT_EQ(one.XValues[0], 4);
+}
+
+TEST(AxesData, Detrend) {
+  TDynamicDoubleArray x{1, 2, 3, 4}, y{2, 4.5, 5.5, 8};
+  TAxes::Detrend(x, y);
+  // Line 0.25 + 1.9 x removed, mean 5 added back.
+  const std::vector<double> expected{4.85, 5.45, 4.55, 5.15};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR_REL(y[i], expected[i], 1e-14);
+  TDynamicDoubleArray flat{1, 1, 1}, v{1, 2, 3};
+  TAxes::Detrend(flat, v);
+  EXPECT_EQ(v.ToVector(), (std::vector<double>{1, 2, 3}));
+}
+
+TEST(AxesScale, AutoScaleByKind) {
+  TAxes empty;
+  empty.AutoScale();
+  EXPECT_EQ(empty.YMin, 0);
+  EXPECT_EQ(empty.YMax, 1);
+  EXPECT_EQ(empty.XMin, 0);
+  EXPECT_EQ(empty.XMax, 1);
+  EXPECT_EQ(empty.YTick, 6);
+
+  TAxes xy;
+  xy.XValues = {0.3, 2.2, 7.9};
+  xy.YSeries.SetLength(2);
+  xy.YSeries[0] = {1.1, 3.3, 2.0};
+  xy.YSeries[1] = {-0.4, 0.2, 9.6};
+  xy.AutoScale();
+  double upper, lower;
+  int ticks;
+  ChooseAxisScale(upper, lower, ticks, 9.6, -0.4);
+  EXPECT_EQ(xy.YMax, upper);
+  EXPECT_EQ(xy.YMin, lower);
+  EXPECT_EQ(xy.YTick, ticks);
+  EXPECT_LE(xy.XMin, 0.3);
+  EXPECT_GE(xy.XMax, 7.9);
+  EXPECT_EQ(xy.ZMin, 0);  // no right-hand series
+  EXPECT_EQ(xy.ZMax, 1);
+
+  TAxes box;
+  box.GraphKind = gkBoxPlot;
+  box.DateAxis = true;
+  box.YValues = {5, MissingValue};
+  box.BoxMin = {1, -50};
+  box.BoxMax = {9, MissingValue};
+  box.AutoScale();
+  EXPECT_EQ(box.XMin, 0);
+  EXPECT_EQ(box.XMax, 1);
+  EXPECT_LE(box.YMin, -50);  // a box graph takes every whisker end but -99998
+  EXPECT_GE(box.YMax, 9);
+  EXPECT_EQ(box.DateStep, dsDatedBoxPlot);
+
+  TAxes event;
+  event.GraphKind = gkEvent;
+  event.YValues = {5, MissingValue};
+  event.BoxMin = {1, -50};
+  event.BoxMax = {9, 70};
+  event.AutoScale();
+  EXPECT_GE(event.YMin, 0);  // the empty category's whiskers are left out
+  EXPECT_LT(event.YMax, 70);
+}
+
+TEST(AxesScale, DateRangesAndSteps) {
+  struct Case {
+    TDateTime min, max;
+    uint8_t step;
+    TDateTime xmin, xmax;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {EncodeDate(2000, 3, 5), EncodeDate(2000, 3, 20), dsDays, EncodeDate(2000, 3, 5), EncodeDate(2000, 3, 21), 3},
+      {EncodeDate(2000, 3, 1), EncodeDate(2004, 5, 15), dsMonths, EncodeDate(2000, 3, 1), EncodeDate(2004, 6, 1), 10},
+      {EncodeDate(1990, 7, 4), EncodeDate(2005, 2, 1), dsYears, EncodeDate(1990, 1, 1), EncodeDate(2006, 1, 1), 3},
+      {EncodeDate(2001, 1, 1), EncodeDate(2001, 1, 1), dsDays, EncodeDate(2001, 1, 1), EncodeDate(2001, 1, 2), 1},
+  };
+  for (const auto& c : cases) {
+    TAxes a;
+    a.XTick = 6;
+    a.DateAxisScale(c.min, c.max);
+    EXPECT_EQ(a.DateStep, c.step) << c.min;
+    EXPECT_EQ(a.XMin, c.xmin) << c.min;
+    EXPECT_EQ(a.XMax, c.xmax) << c.min;
+    EXPECT_EQ(a.DateStepCount, c.count) << c.min;
+  }
+  TAxes a;
+  a.XTick = 6;
+  a.DateAxisScale(EncodeDate(2000, 3, 1), EncodeDate(2004, 5, 15));
+  const auto ticks = a.DateTicks();
+  ASSERT_EQ(ticks.size(), 6u);
+  EXPECT_EQ(ticks[0], EncodeDate(2000, 3, 1));
+  EXPECT_EQ(ticks[1], EncodeDate(2001, 1, 1));
+  EXPECT_EQ(ticks[5], EncodeDate(2004, 5, 1));
+  // A tick count of 1 has one interval instead of a division by zero.
+  TAxes one;
+  one.XTick = 1;
+  one.DateAxisScale(EncodeDate(2000, 1, 1), EncodeDate(2000, 2, 1));
+  EXPECT_EQ(one.DateStepCount, 31);
+}
+
+TEST(AxesDrawing, BoxesWhiskersAndMedians) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.GraphKind = gkBoxPlot;
+  a.Xlabel = true;
+  a.Legend = false;
+  a.PointSize = 3;
+  a.Categories = {"Spring", "Summer"};
+  a.YValues = {5, 5};
+  a.BoxLowerQuartile = {4, 5.001};  // the second box is under one pixel high
+  a.BoxUpperQuartile = {6, 5.002};
+  a.BoxMin = {1, 2};
+  a.BoxMax = {9, 8};
+  a.YMin = 0;
+  a.YMax = 10;
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  // Only the first box is filled (aqua).
+  EXPECT_EQ(std::count_if(c.Calls.begin(), c.Calls.end(),
+                          [](const std::string& s) { return s.find("brush=FFFF00") != std::string::npos; }),
+            1);
+  int left, right, mid;
+  a.CategorySlot(1, left, right, mid);
+  // The flat box still gets its whisker caps and median.
+  EXPECT_TRUE(HasText(c, "Line " + std::to_string(mid - 3) + "," + std::to_string(a.YToPixel(8))));
+  EXPECT_TRUE(HasText(c, "Line " + std::to_string(left) + "," + std::to_string(a.YToPixel(5)) + "-" +
+                             std::to_string(right)));
+  EXPECT_TRUE(HasText(c, "Text") && std::any_of(c.Calls.begin(), c.Calls.end(), [](const std::string& s) {
+                return s.find("\"Summer\"") != std::string::npos;
+              }));
+}
+
+TEST(AxesDrawing, UserFunction) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.Legend = false;
+  a.XMax = 500;
+  a.YMax = 500;
+  a.FunctionText = "250";
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  // 500 collinear samples at 0..499 reduce to one segment.
+  ASSERT_EQ(CountPrefix(c, "Polyline"), 1);
+  const std::string poly = *std::find_if(c.Calls.begin(), c.Calls.end(),
+                                         [](const std::string& s) { return s.rfind("Polyline", 0) == 0; });
+  EXPECT_EQ(poly, "Polyline " + std::to_string(a.XToPixel(0)) + "," + std::to_string(a.YToPixel(250)) + " " +
+                      std::to_string(a.XToPixel(499)) + "," + std::to_string(a.YToPixel(250)) + " pen=000000/1");
+}
+
+TEST(AxesDrawing, FunctionFaultsLeaveGapsAndAreReportedOnce) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.XMin = -1;
+  a.XMax = 1;
+  a.FunctionText = "SQRT(X)";  // no value left of 0
+  for (int i = 0; i < 3; ++i) {
+    TTestCanvas c;
+    EXPECT_NO_THROW(a.Draw(c, 0, 0, 800, 500));
+    EXPECT_EQ(CountPrefix(c, "Polyline"), 1);
+  }
+  ASSERT_EQ(a.PendingMessages.size(), 1u);
+  EXPECT_EQ(a.TakePendingMessages()[0].Text, "Invalid floating point operation");
+
+  a.SetFunctionText("X+");
+  for (int i = 0; i < 2; ++i) {
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    EXPECT_EQ(CountPrefix(c, "Polyline"), 0);
+  }
+  ASSERT_EQ(a.PendingMessages.size(), 1u);  // the compile error once, not per repaint
+  EXPECT_EQ(a.PendingMessages[0].Kind, TMsgDlgType::mtError);
+}
+
+TEST(AxesDrawing, CrosshairOnlyInsideThePlot) {
+  TAxes a;
+  LikeNewGraph(a);
+  TTestCanvas layout;
+  a.Draw(layout, 0, 0, 800, 500);
+  TTestCanvas c;
+  a.DrawCrosshair(c, 2, 0.5);  // right of the plot
+  EXPECT_TRUE(c.Calls.empty());
+  a.DrawCrosshair(c, 0.5, 0.5);
+  EXPECT_EQ(CountPrefix(c, "Line"), 2);
+}
+
+TEST(AxesDrawing, DateGraphSeriesAndTrendLine) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.DateAxis = true;
+  a.ShowTrendLine = true;
+  a.TrendLineSlope = 365.25;  // one unit a day
+  a.XValues = {EncodeDate(2000, 1, 1), EncodeDate(2000, 6, 1), EncodeDate(2001, 1, 1)};
+  a.YSeries.SetLength(1);
+  a.YSeries[0] = {1, 2, 3};
+  a.AddSeries("Flow", clGreen, clGreen, 2);
+  a.AutoScale();
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  EXPECT_EQ(a.DateStep, dsMonths);
+  EXPECT_EQ(CountPrefix(c, "Polyline"), 2);  // the series and the trend line
+  EXPECT_TRUE(std::any_of(c.Calls.begin(), c.Calls.end(), [](const std::string& s) {
+    return s.rfind("Polyline", 0) == 0 && s.find("pen=008000/1") != std::string::npos;
+  }));
+}
+}  // namespace
