@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "AxisScale.h"
 #include "DateTime.h"
 #include "ExprParser.h"
+#include "NumberFormat.h"
 #include "Smoothing.h"
 
 namespace {
@@ -343,4 +345,25 @@ void TAxes::CompileFunction() {
     FunctionFailed = true;
     ReportDrawMessage(e.what(), TMsgDlgType::mtError);
   }
+}
+
+std::string TAxes::ReadoutText(double x, double y) const {
+  // Six significant digits, two decimals.
+  auto value = [](double v) { return FormatNumber(v, 2, 6); };
+  if (GraphKind == gkBoxPlot) return YTitle + "  " + value(y);
+  std::string xText;
+  if (!DateAxis) {
+    xText = value(x);
+  } else if (DateStep == dsDays) {
+    int year, month, day;
+    DecodeDate(x, year, month, day);
+    const double fraction = x - std::floor(x);
+    const int minutes = std::min(static_cast<int>(fraction * 1440 + 1e-7), 1439);
+    char b[64];
+    std::snprintf(b, sizeof b, "%d/%d/%02d %02d:%02d", day, month, year % 100, minutes / 60, minutes % 60);
+    xText = b;
+  } else {
+    xText = DateToStr(x);
+  }
+  return XTitle + "  " + xText + "\r" + YTitle + "  " + value(y);
 }

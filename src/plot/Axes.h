@@ -233,6 +233,10 @@ public:
   void UseDateFormat();
   void RestoreDateFormat();
   std::string FormatDate(TDateTime date);
+  // The value read-out at data point (x, y): "<YTitle>  <y>" for box plots,
+  // else "<XTitle>  <x>\r<YTitle>  <y>"; a date x is written "d/m/yy hh:mm"
+  // on a day axis and in the short date format otherwise.
+  std::string ReadoutText(double x, double y) const;
 
   // --- Drawing (AxesDraw.cpp, SeriesDraw.cpp) ---------------------------------
   // Lays the graph out in the rectangle and draws it. Never throws; messages
