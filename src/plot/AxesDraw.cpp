@@ -129,6 +129,8 @@ void TAxes::Layout(TCanvas& canvas, int left, int top, int width, int height) {
   Ticklength = std::max(1, Round(1.3 * u));
   const int tl = Ticklength;
   PlotCanvas = &canvas;
+  // Text is placed by its top-left corner; centring is computed here.
+  canvas.TextAlign = TA_LEFT | TA_TOP;
   BoxLeft = left + 2 * tl;
   BoxTop = top + 2 * tl;
   BoxWidth = width - 4 * tl;
