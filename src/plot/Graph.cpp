@@ -141,6 +141,23 @@ void TGraph::mouseReleaseEvent(QMouseEvent* event) {
   repaint();
 }
 
+void TGraph::SetAlignClient(bool align) {
+  AlignedToClient = align;
+  if (!parentWidget()) return;
+  if (align) {
+    parentWidget()->installEventFilter(this);
+    setGeometry(parentWidget()->rect());
+  } else {
+    parentWidget()->removeEventFilter(this);
+  }
+}
+
+bool TGraph::eventFilter(QObject* watched, QEvent* event) {
+  if (AlignedToClient && watched == parentWidget() && event->type() == QEvent::Resize)
+    setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
 void TGraph::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && OnOpenZoom) OnOpenZoom(*this);
 }

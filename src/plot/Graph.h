@@ -36,6 +36,10 @@ public:
   // False once a rubber-band zoom has changed the ranges; the unzoom
   // command sets it again.
   bool Unzoomed = true;
+  // Aligned to the whole client area of its parent: the graph then takes
+  // position (0, 0) and the parent's size whenever the parent is resized.
+  void SetAlignClient(bool align);
+  bool AlignClient() const { return AlignedToClient; }
   // Called on a left-button double-click (the zoom window opens on it).
   std::function<void(TGraph&)> OnOpenZoom;
 
@@ -49,11 +53,13 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void ShowPendingMessages();
   void ShowValueHint(int x, int y, const std::string& text);
   void HideValueHint();
+  bool AlignedToClient = false;
   bool Crosshair = false;
   bool MessagesQueued = false;
   std::string ReadoutShown;

@@ -76,8 +76,34 @@ TEST(AxesLayout, ExamplesOnTheFixedMetricsCanvas) {
   EXPECT_EQ(small.LayoutUnit, 1);
   EXPECT_EQ(small.Ticklength, 1);
   // A plot narrower than 100 pixels gets no Y title and no legend.
-  EXPECT_FALSE(HasText(c2, "Text") && HasText(c2, "Text 1,"));
-  EXPECT_EQ(CountPrefix(c2, "Rectangle"), 0);
+  auto mentions = [](const TTestCanvas& c, const std::string& text) {
+    return std::any_of(c.Calls.begin(), c.Calls.end(),
+                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
+  };
+  EXPECT_FALSE(mentions(c2, "\"Observed\""));
+  EXPECT_TRUE(mentions(c2, "\"Predicted\""));
+  small.AddSeries("Series", clRed, clRed, 0);
+  TTestCanvas c3;
+  small.Draw(c3, 0, 0, 80, 50);
+  EXPECT_FALSE(mentions(c3, "\"Legend\""));
+}
+
+TEST(AxesLayout, OverlappingCategoryLabelsTurn) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.GraphKind = gkBoxPlot;
+  a.Xlabel = true;
+  a.Legend = false;
+  a.Categories = {"Upstream of the weir", "Downstream of the weir", "Tributary"};
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 400, 300);
+  EXPECT_TRUE(a.AngledLabels);
+  // The plot bottom rises by the projected width of the first label
+  // (20 characters of 6 pixels).
+  EXPECT_EQ(a.PlotBottom, a.BoxTop + a.BoxHeight - 3 * 13 - a.Ticklength - 85);
+  a.Categories = {"A", "B", "C"};
+  a.Draw(c, 0, 0, 400, 300);
+  EXPECT_FALSE(a.AngledLabels);
 }
 
 TEST(AxesLayout, TrailingZerosAndLabels) {

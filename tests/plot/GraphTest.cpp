@@ -267,3 +267,49 @@ TEST(Graph, RendersEveryKindToPng) {
   }
 }
 }  // namespace
+
+namespace {
+// A page of four tiled graphs and one aligned to a whole page, grabbed to
+// PNG in the build folder.
+TEST(Graph, PagesOfGraphs) {
+  App();
+  QWidget page;
+  page.resize(1000, 700);
+  std::vector<TGraph*> graphs;
+  for (int i = 0; i < 4; ++i) {
+    auto* g = new TGraph(&page);
+    g->setGeometry((i % 2) * 500, (i / 2) * 350, 500, 350);
+    TAxes& a = *g->Axes;
+    a.GroupTitle = "Site " + std::to_string(i + 1);
+    a.Title = a.GroupTitle;
+    a.XValues.SetLength(60);
+    a.YSeries.SetLength(1);
+    a.YSeries[0].SetLength(60);
+    for (int k = 0; k < 60; ++k) {
+      a.XValues[k] = EncodeDate(1998, 1, 1) + k * 61;
+      a.YSeries[0][k] = 2 + i + std::sin(k / 4.0 + i);
+    }
+    a.DateAxis = true;
+    a.ShowPoints = true;
+    a.PointSize = 3;
+    a.AddSeries("Conductivity", a.SeriesLineColor(i), a.SeriesFillColor(i), i);
+    a.AutoScale();
+    g->PageIndex = i;
+    g->GroupCount = 4;
+    graphs.push_back(g);
+  }
+  page.show();
+  const QImage tiled = page.grab().toImage();
+  EXPECT_TRUE(tiled.save(QString(QUILL_TEST_OUTPUT_DIR) + "/graph_page.png"));
+  for (auto* g : graphs) EXPECT_GT(g->Axes->PlotRight - g->Axes->PlotLeft, 200);
+
+  QWidget whole;
+  whole.resize(300, 200);
+  whole.show();
+  TGraph g(&whole);
+  g.SetAlignClient(true);
+  EXPECT_EQ(g.geometry(), QRect(0, 0, 300, 200));
+  whole.resize(640, 480);
+  EXPECT_EQ(g.geometry(), QRect(0, 0, 640, 480));
+}
+}  // namespace
