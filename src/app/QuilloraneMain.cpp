@@ -19,6 +19,7 @@
 #include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
+#include "GamSmooth.h"
 #include "ReOpenMenu.h"
 #include "Markup.h"
 #include "ModelList.h"
@@ -218,6 +219,8 @@ void TMain::FormCreate() {
   SetResultLogWriter([this](const TReportLine& line, TResultLineKind kind) {
     if (ResultLog) ResultLog->Add(line, kind);
   });
+  // Flow adjustment by GAM in the trend tests fits through the models' smoother.
+  SetGamSmoothService(GamSmoothWithTests);
   SeriesLineColors = DefaultSeriesColors;
   SeriesFillColors = DefaultSeriesColors;
   UpdateCommandStates();

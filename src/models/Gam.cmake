@@ -7,6 +7,8 @@ add_library(quill_gam STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SmoothingSpline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GamSpec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GamFit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GamReport.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/GamReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Classification.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GamSmooth.cpp)
 target_include_directories(quill_gam PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quill_gam PUBLIC quill_common quill_report)

@@ -165,7 +165,11 @@ public:
   void WriteReport();
   void TestNonlinearity();
   void WriteClassificationTable(TResultLog& list, double cutoff);
+  // The table at 0.5, the kappa of the cut-offs 0.1..0.9 and the table at
+  // the best of them (binomial fits).
+  void WriteCutoffSearch(TResultLog& list);
 
+  // Appends to Report, except while a refit runs (a refit reports nothing).
   void AddReportLine(const TReportLine& line, TResultLineKind kind = rlText);
 
 private:
@@ -175,6 +179,7 @@ private:
   void ComputeDegreesOfFreedom();
   void SetDispersion();
 
+  bool Refitting = false;
   // 1-based copy of the data: DataCopy(i, v) for variable v.
   TMat1<double> DataCopy;
   // Householder QR of the weighted model matrix.

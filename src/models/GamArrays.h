@@ -5,6 +5,7 @@
 // the routines that use it (the model matrix holds the response there).
 // The accessors assert their ranges in debug builds.
 #include <cassert>
+#include <cstddef>
 #include <vector>
 
 // v[1..n]; element 0 is spare.
@@ -13,7 +14,7 @@ class TVec1 {
 public:
   TVec1() = default;
   explicit TVec1(int n) { Resize(n); }
-  void Resize(int n, T value = T()) { V.assign(static_cast<size_t>(n) + 1, value); }
+  void Resize(int n, T value = T()) { V.assign(static_cast<std::size_t>(n) + 1, value); }
   int High() const { return static_cast<int>(V.size()) - 1; }
   T& operator[](int i) {
     assert(i >= 1 && i <= High());
@@ -40,25 +41,25 @@ public:
   void Resize(int rows, int cols, T value = T()) {
     R = rows;
     C = cols;
-    V.assign(static_cast<size_t>(rows + 1) * (cols + 1), value);
+    V.assign(static_cast<std::size_t>(rows + 1) * (cols + 1), value);
   }
   int Rows() const { return R; }
   int Cols() const { return C; }
   T& operator()(int i, int j) {
     assert(i >= 1 && i <= R && j >= 0 && j <= C);
-    return V[static_cast<size_t>(j) * (R + 1) + i];
+    return V[static_cast<std::size_t>(j) * (R + 1) + i];
   }
   const T& operator()(int i, int j) const {
     assert(i >= 1 && i <= R && j >= 0 && j <= C);
-    return V[static_cast<size_t>(j) * (R + 1) + i];
+    return V[static_cast<std::size_t>(j) * (R + 1) + i];
   }
   T* Col(int j) {
     assert(j >= 0 && j <= C);
-    return V.data() + static_cast<size_t>(j) * (R + 1);
+    return V.data() + static_cast<std::size_t>(j) * (R + 1);
   }
   const T* Col(int j) const {
     assert(j >= 0 && j <= C);
-    return V.data() + static_cast<size_t>(j) * (R + 1);
+    return V.data() + static_cast<std::size_t>(j) * (R + 1);
   }
 
 private:

@@ -79,7 +79,9 @@ TGam::TGam() = default;
 
 TGam::~TGam() = default;
 
-void TGam::AddReportLine(const TReportLine& line, TResultLineKind kind) { Report.Add(line, kind); }
+void TGam::AddReportLine(const TReportLine& line, TResultLineKind kind) {
+  if (!Refitting) Report.Add(line, kind);
+}
 
 // --- Fit and Refit -----------------------------------------------------------------
 
@@ -181,7 +183,10 @@ bool TGam::Fit(bool copyReport) {
 
 double TGam::Refit() {
   bool scored = false;
-  if (!PrepareAndScore(scored)) return 0;
+  Refitting = true;
+  const bool prepared = PrepareAndScore(scored);
+  Refitting = false;
+  if (!prepared) return 0;
   const double deviance = ResidualDeviance;
   ComputeDegreesOfFreedom();
   if (ResidualDF <= 0) ResidualDF = kNoResidualDF;

@@ -4,10 +4,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AllDefs.h"
+#include "Classification.h"
+#include "Distributions.h"
 #include "Gam.h"
+#include "NumberFormat.h"
+#include "TextUtils.h"
+
+namespace {
+
+// Whole number nearest to v, halves to the even neighbour.
+double RoundHalfEven(double v) { return std::nearbyint(v); }
+
+std::string Fixed(double v, int precision, int decimals) { return FormatNumber(v, decimals, precision); }
+
+}  // namespace
 
 void TGam::BuildTermResults(TResultLog& classification) {
-  (void)classification;
+  if (Family == "binom") WriteCutoffSearch(classification);
   const int n = NObs;
   const int terms = Intercept ? NTerms - 1 : NTerms;
   LinearCoefs.assign(terms, 0);
@@ -37,8 +51,8 @@ void TGam::BuildTermResults(TResultLog& classification) {
         curve.SE[gi - 1] = std::sqrt(Dispersion * SmoothVariance(i, k));
       }
     } else {
-      // Sort (x, se) by x, keeping the order of equal x, and keep the first
-      // of each run of equal x.
+      // (x, se) by ascending x, equal x in observation order; the first of
+      // each run of equal x is kept.
       std::vector<std::pair<double, double>> pairs(n);
       const double scale = std::sqrt(Dispersion * Covariance(j, j));
       for (int i = 1; i <= n; ++i) pairs[i - 1] = {ModelMatrix(i, j), scale * ModelMatrix(i, j)};
@@ -54,11 +68,240 @@ void TGam::BuildTermResults(TResultLog& classification) {
   Constant.assign(1, Intercept ? Coefficients[NTerms] : 0);
 }
 
-void TGam::WriteReport() {}
+void TGam::WriteReport() {
+  const int d = Decimals;
+  const int n = NObs;
+  const int terms = Intercept ? NTerms - 1 : NTerms;
+  auto name = [&](int column) { return TDataText(column >= 1 && column <= NTerms ? Names[TermVariable[column]] : ""); };
 
-void TGam::TestNonlinearity() {}
+  // Input summary.
+  AddReportLine("");
+  AddReportLine("BeginTable|1", rlTableStart);
+  AddReportLine("Summary of Input Data Set~");
+  AddReportLine(TReportLine("Number of Observations~") << n, rlTableRow);
+  AddReportLine(TReportLine("Number of Missing Observations excluded~") << MissingExcluded, rlTableRow);
+  AddReportLine("~", rlTableRow);
+  AddReportLine(TReportLine("Dependent variable~") << TDataText(Names[ResponseVar]), rlTableRow);
+  if (terms <= 1) {
+    AddReportLine(TReportLine("Independent variable~") << name(1), rlTableRow);
+  } else {
+    AddReportLine(TReportLine("Independent variables~") << name(1), rlTableRow);
+    for (int j = 2; j <= terms; ++j)
+      if (TermDF[j] > 1) AddReportLine(TReportLine("~") << name(j), rlTableRow);
+  }
+  const char* distribution = Family == "binom"   ? "Binomial"
+                             : Family == "gauss" ? "Normal (gaussian)"
+                             : Family == "cox "  ? "Proportional hazards (Cox)"
+                             : Family == "gamma" ? "Gamma"
+                             : Family == "poiss" ? "Poisson"
+                                                 : nullptr;
+  if (!distribution) {
+    AddReportLine("EndTable", rlTableEnd);
+    AddReportLine("Distribution~Error in specification");
+    return;
+  }
+  AddReportLine(TReportLine("Distribution~") << TReportLine::Markup(distribution), rlTableRow);
+  if (Link != "cox ") {
+    const char* link = Link == "ident"   ? "Identity"
+                       : Link == "logit" ? "Logit"
+                       : Link == "logar" ? "Logarithmic"
+                       : Link == "inver" ? "Inverse"
+                                         : nullptr;
+    if (!link) {
+      AddReportLine("EndTable", rlTableEnd);
+      AddReportLine("Link function~Error in specification");
+      return;
+    }
+    AddReportLine(TReportLine("Link function~") << TReportLine::Markup(link), rlTableRow);
+  }
+  AddReportLine("EndTable", rlTableEnd);
 
-void TGam::WriteClassificationTable(TResultLog& list, double cutoff) {
-  (void)list;
-  (void)cutoff;
+  // Factor categories.
+  for (int v = 1; v < static_cast<int>(Names.size()); ++v) {
+    if (Types[v] != "factor " || Levels.empty()) continue;
+    AddReportLine("");
+    AddReportLine(TReportLine("The following categories are considered for the variable ") << TDataText(Names[v]));
+    for (size_t l = 0; l < Labels.size(); ++l)
+      if (!Trim(Labels[l]).empty()) AddReportLine(TReportLine() << static_cast<int>(l + 1) << " " << TDataText(Labels[l]));
+  }
+
+  // Iteration summary.
+  AddReportLine("");
+  AddReportLine("");
+  AddReportLine("BeginTable|1", rlTableStart);
+  AddReportLine("Iteration Summary~", rlTableRow);
+  AddReportLine(TReportLine("Number of local scoring iterations~") << LocalScoringIterations, rlTableRow);
+  AddReportLine(TReportLine("Local score convergence criterion~") << Fixed(LocalScoringThreshold, 10, d), rlTableRow);
+  const double average =
+      LocalScoringIterations > 0 ? RoundHalfEven(static_cast<double>(BackfittingIterations) / LocalScoringIterations) : 0;
+  AddReportLine(TReportLine("Average number of backfitting iterations~") << static_cast<int>(average), rlTableRow);
+  AddReportLine(TReportLine("Backfitting criterion~") << Fixed(BackfittingThreshold, 10, d), rlTableRow);
+  AddReportLine(TReportLine("Scale parameter~")
+                    << Fixed(Family == "gamma" ? Dispersion : std::sqrt(Dispersion), 10, d),
+                rlTableRow);
+  AddReportLine("EndTable", rlTableEnd);
+  AddReportLine("");
+
+  double m = 0;
+  for (int j = 1; j <= NTerms; ++j) m += Intercept && j == NTerms ? 0 : TermDF[j];
+  if (m == 0) return;
+  const double dev = ResidualDeviance, null = NullDeviance, rdf = ResidualDF;
+  // A null deviance or a deviance of 0 leaves r squared or F undefined: "*".
+  const std::string r2 = null != 0 ? Fixed((null - dev) / null, 10, d) : "*";
+  const double f = ((null - dev) / m) / (dev / rdf);
+  const std::string fText = dev != 0 ? Fixed(f, 10, d) : "*";
+
+  // Analysis of deviance.
+  AddReportLine("Analysis of Deviance");
+  AddReportLine("BeginTable|1", rlTableStart);
+  AddReportLine("Source of variation~Sum of squares~df~Mean square", rlTableRow);
+  AddReportLine(TReportLine("Residual~") << Fixed(dev, 20, d) << "~" << Fixed(rdf, 20, 2) << "~"
+                                         << Fixed(dev / rdf, 20, 2),
+                rlTableRow);
+  AddReportLine(TReportLine("Model~") << Fixed(null - dev, 20, d) << "~" << Fixed(m, 20, 2) << "~"
+                                      << Fixed((null - dev) / m, 20, 2),
+                rlTableRow);
+  AddReportLine(TReportLine("Total ~") << Fixed(null, 20, d) << "~" << Fixed(m + rdf, 20, 2) << "~", rlTableRow);
+  AddReportLine("EndTable", rlTableEnd);
+  AddReportLine("");
+
+  // Fit statistics.
+  AddReportLine("Fit Statistics");
+  AddReportLine("BeginTable|1", rlTableStart);
+  AddReportLine("Statistic~Value~df~P", rlTableRow);
+  const double rdfRounded = RoundHalfEven(rdf);
+  TReportLine fRow = TReportLine("F ratio~") << fText << "~" << Fixed(m, 8, 2) << ", " << Fixed(rdf, 6, 2) << "~";
+  if (rdfRounded > 0 && m > 0) {
+    AddReportLine(fRow << (dev != 0 ? Fixed(PValue(4, f, m, rdfRounded), 6, d) : std::string("*")), rlTableRow);
+    AddReportLine(TReportLine("Dispersion estimate(Chi2/res. df)~")
+                      << Fixed(PearsonChiSquare(Family, Response, Mu, n) / rdf, 10, d) << "~~",
+                  rlTableRow);
+    AddReportLine(TReportLine("Dispersion estimate (Res. Dev./res. df)~") << Fixed(dev / rdf, 10, d) << "~~",
+                  rlTableRow);
+  } else {
+    AddReportLine(fRow << " ***", rlTableRow);
+  }
+  AddReportLine(TReportLine("r\u00b2~") << r2 << "~~", rlTableRow);
+  double logLik = 0;
+  if (GamLogLikelihood(Family, PriorWeights, Response, Mu, n, Dispersion, logLik)) {
+    AddReportLine(TReportLine("-2*Log-likelihood (G)~") << Fixed(-2 * logLik, 10, d) << "~~", rlTableRow);
+    if (Family == "binom") {
+      double l0 = 0;
+      for (int i = 1; i <= n; ++i) l0 += std::log(0.5) * Response[i] + std::log(0.5) * (1 - Response[i]);
+      l0 /= Dispersion;
+      const double g2 = 2 * std::fabs(l0 - logLik);
+      AddReportLine(TReportLine("Chi2~") << Fixed(g2, 10, d) << "~" << Fixed(m, 8, 2) << "~"
+                                         << Fixed(PValue(1, g2, m, 0), 6, d),
+                    rlTableRow);
+    }
+  }
+  AddReportLine(TReportLine("Akaike information criterion (AIC)~ ") << Fixed(dev + 2 * (n - rdf), 10, d) << "~~",
+                rlTableRow);
+  if (Family == "binom") {
+    const double auc = RocArea(Response, Mu, 1);
+    AddReportLine(TReportLine("Area under ROC curve (AUC)~ ") << (std::isnan(auc) ? std::string("*") : Fixed(auc, 10, d))
+                                                              << "~~",
+                  rlTableRow);
+  }
+  AddReportLine("EndTable", rlTableEnd);
+  AddReportLine("");
+
+  // Linear component.
+  const bool binomial = Family == "binom";
+  AddReportLine("Regression Model Analysis (linear component) ");
+  AddReportLine("BeginTable|1", rlTableStart);
+  AddReportLine(binomial ? TReportLine("Parameter~Coefficient~Standard error~Wald statistic~P")
+                         : TReportLine("Parameter~Coefficient~Standard error~t-value~P"),
+                rlTableRow);
+  const int p = d + 9;
+  auto row = [&](const TReportLine& label, double b, double c, bool constant) {
+    const double v = Dispersion * c;
+    TReportLine line = TReportLine(label) << "~" << Fixed(b, p, d) << "~";
+    if (binomial) {
+      line << (constant ? Fixed(std::sqrt(v), 9, d) : Fixed(std::sqrt(v), p, d)) << "~";
+      if (v > 0) {
+        const double w = b * b / v;
+        LinearP = PValue(1, w, 1, 0);
+        line << Fixed(w, p, d) << "~" << Fixed(LinearP, p, d);
+      } else {
+        line << "*~*";  // no Wald statistic without a variance
+      }
+    } else {
+      const double t = v == 0 ? 0 : b / std::sqrt(v);
+      line << Fixed(std::sqrt(v), p, d) << "~" << Fixed(t, p, d) << "~";
+      // Below one residual df there is no t distribution.
+      if (RoundHalfEven(rdf) >= 1) {
+        LinearP = PValue(2, t, rdf, 0);
+        line << Fixed(LinearP, p, d);
+      } else {
+        LinearP = 1;
+        line << "***";
+      }
+    }
+    AddReportLine(line, rlTableRow);
+  };
+  if (Intercept && Family != "cox ") {
+    if (Constant[0] == 0)
+      AddReportLine(TReportLine("Constant~") << Fixed(0, p, d) << "~" << Fixed(0, p, d) << "~" << Fixed(0, p, d) << "~"
+                                             << Fixed(1, p, d),
+                    rlTableRow);
+    else
+      row("Constant", Constant[0], Covariance(NTerms, NTerms), true);
+  }
+  for (int j = 1; j <= terms; ++j)
+    row(TReportLine(TDataText(Names[TermVariable[j]])) << Trim(TermSuffix[j]), Coefficients[j], Covariance(j, j),
+        false);
+  AddReportLine("EndTable", rlTableEnd);
+  AddReportLine("");
+}
+
+void TGam::TestNonlinearity() {
+  const int d = Decimals;
+  const int terms = Intercept ? NTerms - 1 : NTerms;
+  double m = 0;
+  for (int j = 1; j <= terms; ++j) m += TermDF[j];
+  if (!(m > terms)) return;
+  const double dev0 = ResidualDeviance, rdf0 = ResidualDF;
+  AddReportLine("Smoothed Model Analysis (cubic spline)");
+  AddReportLine("BeginTable|1", rlTableStart);
+  AddReportLine("Parameter~Deviance gain~df~MS~F~P(F)", rlTableRow);
+  const int p = d + 9;
+  for (int q = 1; q <= terms; ++q) {
+    if (!(TermDF[q] > 1)) continue;
+    // The model with this term linear is refitted as a model of its own,
+    // so that this fit keeps its fitted values, coefficients and curves.
+    const int variable = TermVariable[q];
+    TGam linear;
+    linear.Family = Family;
+    linear.Link = Link;
+    linear.LocalScoringThreshold = LocalScoringThreshold;
+    linear.BackfittingThreshold = BackfittingThreshold;
+    linear.LocalScoringMaxIter = LocalScoringMaxIter;
+    linear.BackfittingMaxIter = BackfittingMaxIter;
+    linear.Intercept = Intercept;
+    linear.EstimateDispersion = EstimateDispersion;
+    linear.PearsonDispersion = PearsonDispersion;
+    linear.Names = Names;
+    linear.Types = Types;
+    linear.DF = SavedDF;
+    linear.DF[variable] = 1;
+    linear.Labels = Labels;
+    linear.Data = Data;
+    const double dev1 = linear.Refit();
+    const double rdf1 = linear.ResidualDF;
+    const double gainDF = std::max(rdf1 - rdf0, 0.0), gain = std::max(dev1 - dev0, 0.0);
+    const double f = gainDF > 0 ? (gain / gainDF) / (dev0 / rdf0) : 0;
+    NonlinearP = PValue(4, f, gainDF, rdf0);
+    AddReportLine(TReportLine(TDataText(Names[variable]))
+                      << "~" << Fixed(gain, p, d) << "~" << Fixed(gainDF, p, 2) << "~"
+                      << (gainDF > 0 ? Fixed(gain / gainDF, p, d) : std::string("*")) << "~" << Fixed(f, p, d)
+                      << "~" << Fixed(NonlinearP, p, d));
+  }
+  AddReportLine("EndTable", rlTableEnd);
+  AddReportLine("");
+  AddReportLine(
+      "This tests whether a function estimate is non-linear by comparing the full non-linear model (i.e. parameter "
+      "df>1) with a model developed with the parameter linear (df=1).");
+  AddReportLine("The degrees of freedom of other parameters are unchanged.");
+  AddReportLine("");
 }

@@ -2,3 +2,6 @@ quill_add_test(NAME GamTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SmoothingSplineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GamFitTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GamSpecTest.cpp
   LIBS quill_gam quill_ui)
+quill_add_test(NAME GamServicesTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GamServicesTest.cpp
+  LIBS quill_gam quill_trend quill_ui)

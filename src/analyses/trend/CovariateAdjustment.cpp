@@ -108,7 +108,7 @@ bool AdjustForCovariate(const TDynamicDoubleArray& values, TDynamicDoubleArray& 
         ys[k] = values[index[k]];
       }
       double nonlinearP = 1, linearP = 1;
-      if (GamService()) GamService()(xs, ys, fitted, true, nonlinearP, linearP, predicted, xs, gamDF);
+      if (GamService()) GamService()(xs, ys, fitted, gamDF, xs, predicted, linearP, nonlinearP, true);
       if (predicted.Length() < 2) {
         WriteResultLogLine(GamAdjustmentNotApplied, rlText);
         return false;

@@ -17,14 +17,15 @@ enum TCovariateMethod : int {
   cmLinear = 4,  // least-squares line of value on covariate
 };
 
-// The GAM smoothing service of the model engines, with the arguments of
-// their GamSmoothWithTests: fit Y on a spline of X with DF degrees of
-// freedom; on success Fitted holds the fit at X and Predicted the fit at
-// NewX. The program installs it at start-up; until one is installed every
-// GAM adjustment fails as a failed fit does.
+// The GAM smoothing service of the model engines (GamSmoothWithTests of
+// src/models/GamSmooth.h, in its argument order): fit Y on a spline of X
+// with DF degrees of freedom; on success Fitted holds the fit at X and
+// Predicted the fit at NewX. The program installs it at start-up; until one
+// is installed every GAM adjustment fails as a failed fit does.
 using TGamSmoothWithTests = std::function<bool(
-    const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, TDynamicDoubleArray& fitted, bool copyReport,
-    double& nonlinearP, double& linearP, TDynamicDoubleArray& predicted, const TDynamicDoubleArray& newX, int df)>;
+    const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, TDynamicDoubleArray& fitted, int df,
+    const TDynamicDoubleArray& newX, TDynamicDoubleArray& predicted, double& linearP, double& nonlinearP,
+    bool copyReport)>;
 // Installs the service (an empty function removes it); returns the previous.
 TGamSmoothWithTests SetGamSmoothService(TGamSmoothWithTests service);
 

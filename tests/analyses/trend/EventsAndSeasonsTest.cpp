@@ -195,8 +195,8 @@ TEST(CovariateAdjustment, GamThroughItsService) {
   // back to their pairs; ties in the covariate included.
   TScopedSwap<TGamSmoothWithTests> exact(
       SetGamSmoothService, [](const TDynamicDoubleArray& x, const TDynamicDoubleArray&, TDynamicDoubleArray& fitted,
-                              bool, double&, double&, TDynamicDoubleArray& predicted, const TDynamicDoubleArray& newX,
-                              int df) {
+                              int df, const TDynamicDoubleArray& newX, TDynamicDoubleArray& predicted, double&, double&,
+                              bool) {
         EXPECT_EQ(df, 4);
         fitted = TDynamicDoubleArray(x.Length());
         predicted = TDynamicDoubleArray(newX.Length());
