@@ -66,6 +66,7 @@ bool ReadFontName(const std::string& list, std::string& name) {
 void AssignToCanvas(const TMyFont& font, TCanvas& canvas) {
   canvas.Font.Name = font.Name;
   canvas.Font.Size = font.PointSize();
+  canvas.Font.Height = font.Height;
   canvas.Font.Style = font.Style;
   canvas.Font.Color = font.Color;
 }

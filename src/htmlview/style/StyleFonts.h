@@ -117,7 +117,7 @@ struct TFontInfoArray {
 // Name is unchanged and the answer is false.
 bool ReadFontName(const std::string& list, std::string& name);
 
-// The canvas takes the font (face, size, style, colour). The canvas has
+// The canvas takes the font (face, pixel height, style, colour). The canvas has
 // no character spacing of its own; runs that carry letter spacing place
 // their characters themselves.
 void AssignToCanvas(const TMyFont& font, TCanvas& canvas);
