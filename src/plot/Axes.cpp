@@ -1,7 +1,6 @@
 #include "Axes.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -49,7 +48,7 @@ TAxes::TAxes(int parentWidth, int parentHeight) {
   SavedDateFormat = ShortDateFormat;
 }
 
-TAxes::~TAxes() { delete Function; }
+TAxes::~TAxes() = default;
 
 std::vector<TDrawMessage> TAxes::TakePendingMessages() {
   std::vector<TDrawMessage> m;
@@ -332,16 +331,14 @@ std::string TAxes::FormatDate(TDateTime date) {
 void TAxes::CompileFunction() {
   if (FunctionText == CompiledFunction && (Function || FunctionFailed)) return;
   CompiledFunction = FunctionText;
-  delete Function;
-  Function = nullptr;
+  Function.reset();
   FunctionFailed = false;
   FunctionFaultReported = false;
-  auto* parser = new TParser;
+  auto parser = std::make_unique<TParser>();
   try {
     parser->SetExpression(FunctionText);
-    Function = parser;
+    Function = std::move(parser);
   } catch (const std::exception& e) {
-    delete parser;
     FunctionFailed = true;
     ReportDrawMessage(e.what(), TMsgDlgType::mtError);
   }

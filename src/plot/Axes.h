@@ -23,6 +23,7 @@
 // paint; a drawing never throws.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ constexpr uint8_t dsMonths = 1;
 constexpr uint8_t dsDays = 2;
 constexpr uint8_t dsDatedBoxPlot = 3;
 
-class TCustomParser;
+class TParser;
 
 #define QUILL_AXES_PROPERTY(Type, Name, Default) \
   Type Name = Default;                           \
@@ -86,8 +87,8 @@ public:
   QUILL_AXES_PROPERTY(bool, ShowZTicks, false)  // kept; not drawn
   QUILL_AXES_PROPERTY(bool, ShowXGrid, true)
   QUILL_AXES_PROPERTY(bool, ShowYGrid, true)
-  QUILL_AXES_PROPERTY(bool, Showsamplesize, false)  // kept; not drawn
-  QUILL_AXES_PROPERTY(bool, ShowColor, false)
+  QUILL_AXES_PROPERTY(bool, Showsamplesize, true)  // kept; not drawn
+  QUILL_AXES_PROPERTY(bool, ShowColor, true)  // false draws in black and white
   QUILL_AXES_PROPERTY(int, LegendSize, 12)  // recomputed by every drawing
   QUILL_AXES_PROPERTY(int, XTick, 6)
   QUILL_AXES_PROPERTY(int, YTick, 6)
@@ -299,7 +300,7 @@ private:
   int FontHeightPixels(TCanvas& canvas) const;
 
   // The compiled user function and the text it was compiled from.
-  TCustomParser* Function = nullptr;
+  std::unique_ptr<TParser> Function;
   std::string CompiledFunction;
   bool FunctionFailed = false;
   bool FunctionFaultReported = false;

@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "ExprBuild.h"
 

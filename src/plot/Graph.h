@@ -43,6 +43,10 @@ public:
   // Called on a left-button double-click (the zoom window opens on it).
   std::function<void(TGraph&)> OnOpenZoom;
 
+  // Redraws the graph at once (not at the next paint), so that whatever the
+  // drawing computes is current when this returns.
+  void Refresh() { repaint(); }
+
   // The read-out text shown now; empty when none.
   const std::string& Readout() const { return ReadoutShown; }
   bool CrosshairShown() const { return Crosshair; }

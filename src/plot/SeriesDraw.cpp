@@ -316,7 +316,7 @@ void TAxes::DrawFunction(TCanvas& canvas, const std::string& text) {
   canvas.Pen.Color = (!ShowColor || entries == 0) ? clBlack : LegendLineColors[entries - 1];
   canvas.Pen.Width = 1;
   canvas.Pen.Style = TPenStyle::psSolid;
-  auto& parser = static_cast<TParser&>(*Function);
+  TParser& parser = *Function;
   // A sample that cannot be evaluated leaves a gap in the curve; the fault
   // is reported once for the function, not at every repaint.
   std::vector<TPoint> run;

@@ -60,6 +60,16 @@ TEST(ExprParser, Values) {
   }
 }
 
+TEST(ExprParser, PhaseInQuarterTurns) {
+  // Expected values from Python; t - n cancels most of t, so the last bits
+  // of t (formed in extended precision here) weigh 100 times more.
+  constexpr double PhaseTolerance = 1e-13;
+  TParser p;
+  p.X = -10;
+  EXPECT_NEAR_REL(Eval(p, "PH(PI)"), -0.4096498555981142, PhaseTolerance);
+  EXPECT_NEAR_REL(Eval(p, "PH(X)"), 1.8349209039798011, PhaseTolerance);
+}
+
 TEST(ExprParser, FormulaSamples) {
   TParser p;
   p.SetExpression("X*X");
