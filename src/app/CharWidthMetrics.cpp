@@ -2,11 +2,6 @@
 
 #include <cmath>
 
-namespace {
-// Characters measured at once to find one advance.
-constexpr int kRun = 64;
-}  // namespace
-
 TCharWidthMetrics::TWidths& TCharWidthMetrics::For(const TFont& font) {
   if (Last && font.Size == LastFont.Size && font.Style == LastFont.Style && font.Name == LastFont.Name) return *Last;
   auto [it, added] = Fonts.try_emplace(std::make_tuple(font.Name, font.Size, font.Style));
@@ -27,10 +22,12 @@ TSize TCharWidthMetrics::TextExtent(const TFont& font, std::string_view text) {
   for (unsigned char c : text) {
     if (c >= 128 || c < 32) return Inner.TextExtent(font, std::string(text));
     if (!w.Known[c]) {
-      w.Advance[c] = Inner.TextExtent(font, std::string(kRun, static_cast<char>(c))).cx / static_cast<double>(kRun);
+      w.Advance[c] = Inner.CharAdvance(font, c);
       w.Known[c] = true;
     }
     width += w.Advance[c];
   }
-  return TSize{static_cast<int>(width + 0.5), w.Height};
+  // Unkerned advances summed and rounded up are never less than the
+  // shaped width: a column sized by this is never narrower than its text.
+  return TSize{static_cast<int>(std::ceil(width)), w.Height};
 }

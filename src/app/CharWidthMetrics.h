@@ -1,10 +1,11 @@
 #pragma once
 // Text metrics for sizing columns over a large data set: the width of a
-// text is the sum of its characters' advances, each measured once per font
-// through the real metrics (over a long run of the character, so rounding
-// does not add up), and the height is the font's line height. Kerning is
-// left out, which can make a width differ from the real one by a pixel or
-// so. Texts with characters beyond ASCII are measured by the real metrics.
+// text is the sum of its characters' unrounded advances, each measured
+// once per font through the real metrics (CharAdvance), rounded up; the
+// height is the font's line height. Kerning only narrows a text, so the
+// width is never less than the real one: a column sized by it may be a
+// few pixels wider than needed, never narrower. Texts with characters
+// beyond ASCII are measured by the real metrics.
 #include <map>
 #include <string_view>
 #include <tuple>

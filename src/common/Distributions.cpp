@@ -22,6 +22,76 @@ void WarnNoConvergence() {
 }
 
 // Upper tail Q(z) of the standard normal, Abramowitz and Stegun 26.2.17.
+// Below this probability 1 - P has lost digits to cancellation (and can
+// even come out below zero), so small upper tails are computed directly
+// from the complementary functions below; above it the classical sums keep
+// their ten digits and are used as they are.
+constexpr double TailSwitch = 1e-3;
+// The direct tails: modified Lentz continued fractions to full double
+// precision, with the standard library's log-gamma.
+constexpr double TailEpsilon = 1e-15;
+constexpr int TailMaxIterations = 10000;
+constexpr double TailTiny = 1e-300;  // keeps the Lentz denominators off zero
+
+// Q(a, x) = 1 - P(a, x) for x >= a + 1 by its continued fraction.
+double UpperGammaTail(double a, double x) {
+  double b = x + 1 - a, c = 1 / TailTiny, d = 1 / b, h = d;
+  for (int i = 1; i <= TailMaxIterations; ++i) {
+    const double an = -i * (i - a);
+    b += 2;
+    d = an * d + b;
+    if (std::fabs(d) < TailTiny) d = TailTiny;
+    c = b + an / c;
+    if (std::fabs(c) < TailTiny) c = TailTiny;
+    d = 1 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1) < TailEpsilon) break;
+  }
+  return std::exp(-x + a * std::log(x) - std::lgamma(a)) * h;
+}
+
+// The continued fraction of the incomplete beta function.
+double BetaFraction(double a, double b, double x) {
+  const double qab = a + b, qap = a + 1, qam = a - 1;
+  double c = 1, d = 1 - qab * x / qap;
+  if (std::fabs(d) < TailTiny) d = TailTiny;
+  d = 1 / d;
+  double h = d;
+  for (int m = 1; m <= TailMaxIterations; ++m) {
+    const int m2 = 2 * m;
+    double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+    d = 1 + aa * d;
+    if (std::fabs(d) < TailTiny) d = TailTiny;
+    c = 1 + aa / c;
+    if (std::fabs(c) < TailTiny) c = TailTiny;
+    d = 1 / d;
+    h *= d * c;
+    aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+    d = 1 + aa * d;
+    if (std::fabs(d) < TailTiny) d = TailTiny;
+    c = 1 + aa / c;
+    if (std::fabs(c) < TailTiny) c = TailTiny;
+    d = 1 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1) < TailEpsilon) break;
+  }
+  return h;
+}
+
+// I_x(a, b) to full precision, for the small tails (x near 0).
+double IncompleteBetaTail(double a, double b, double x) {
+  if (x <= 0) return 0;
+  if (x >= 1) return 1;
+  const double front =
+      std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x));
+  if (x < (a + 1) / (a + b + 2)) return front * BetaFraction(a, b, x) / a;
+  return 1 - front * BetaFraction(b, a, 1 - x) / b;
+}
+
+double Probability(double p) { return std::clamp(p, 0.0, 1.0); }
+
 double NormalUpperTailApprox(double z) {
   constexpr double b1 = 0.3193815, b2 = -0.356563782, b3 = 1.781478, b4 = -1.821256, b5 = 1.330274;
   const double t = 1 / (1 + 0.2316419 * z);
@@ -158,21 +228,31 @@ double FProbability(double f, double df1, double df2) {
 
 double PValue(int kind, double a, double b, double c) {
   switch (kind) {
-    case 1:
-      return 1 - ChiSquareProbability(a, b);
+    case 1: {
+      const double p = 1 - ChiSquareProbability(a, b);
+      if (!(p >= TailSwitch) && b > 0 && a / 2 >= b / 2 + 1) return Probability(UpperGammaTail(b / 2, a / 2));
+      return Probability(p);
+    }
     case 2: {
       // nearbyint rounds halves to even in the default rounding mode.
       const double df = std::nearbyint(b);
       if (!(df >= 1)) return 1;
       if (df > MaxStudentDf) return static_cast<double>(NormalTwoTailProbability(a));
-      return 2 * (1 - StudentTProbability(static_cast<int>(df), std::fabs(a)));
+      const double p = 2 * (1 - StudentTProbability(static_cast<int>(df), std::fabs(a)));
+      // Two-sided t tail: I_{df / (df + t^2)}(df / 2, 1 / 2).
+      if (!(p >= TailSwitch)) return Probability(IncompleteBetaTail(df / 2, 0.5, df / (df + a * a)));
+      return Probability(p);
     }
     case 3:
       return 2 * NormalUpperTailApprox(std::fabs(a));
     case 4: {
       const double df1 = std::max(b, 0.0);
       if (df1 * df1 * a == 0) return 1;
-      return 1 - FProbability(a, df1, c);
+      const double p = 1 - FProbability(a, df1, c);
+      // Upper F tail: I_{df2 / (df2 + df1 f)}(df2 / 2, df1 / 2).
+      if (!(p >= TailSwitch) && c > 0 && a > 0)
+        return Probability(IncompleteBetaTail(c / 2, df1 / 2, c / (c + df1 * a)));
+      return Probability(p);
     }
     default:
       return 1;

@@ -43,7 +43,10 @@ double FProbability(double f, double df1, double df2);
 //     Stegun 26.2.17 (about 7 correct digits);
 //  4  upper tail of F with max(b, 0) and c degrees of freedom; 1 when the
 //     statistic or the first degrees of freedom are 0.
-// Any other kind gives 1.
+// Any other kind gives 1. The result is always within [0, 1]. Upper tails
+// below 1e-3, where 1 - F has lost its digits, come from the complementary
+// functions directly (incomplete beta for t and F, upper incomplete gamma
+// for chi-square) and keep their relative accuracy down to 1e-300.
 double PValue(int kind, double a, double b, double c);
 
 // x when s >= 0, else -x (the magnitude of x is not taken).

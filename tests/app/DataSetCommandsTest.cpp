@@ -11,10 +11,13 @@
 #include <QMenu>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <fstream>
 #include <sstream>
 
 #include "CellPropGrid.h"
+#include "CharWidthMetrics.h"
+#include "QtCanvas.h"
 #include "DataChanged.h"
 #include "DetectDlg.h"
 #include "FilterDlg.h"
@@ -515,6 +518,46 @@ TEST_F(DataSetCommands, ALoadStartsAtTheTopLeft) {
   Open("search.txt");
   EXPECT_EQ(Main->DataGrid->LeftCol(), Main->DataGrid->FixedCols());
   EXPECT_EQ(Main->DataGrid->TopRow(), Main->DataGrid->FixedRows());
+}
+
+// Columns were sized a pixel or two narrower than their text, so "1000000"
+// showed as "100000" and "10:00" as "10:0". Every cell's text, measured as
+// the grid's painter measures it, now fits its column.
+TEST_F(DataSetCommands, ColumnsAreWideEnoughForTheirText) {
+  {
+    std::ofstream f(File("wide.csv"));
+    f << "Record no,Time,Site name,Value\n";
+    for (const char* row : {"1000000,10:00,Waipa at Otorohanga,0.0001", "999999,23:59,WWW,1.0E-10",
+                            "1111111,11:11,il lI 1l,-123456.75"})
+      f << row << "\n";
+  }
+  Open("wide.csv");
+  const TCellGridModel& grid = *Main->DataGrid;
+  TQtFontMetrics painter;  // as the viewport's painter measures
+  painter.PixelsPerInch = Main->DataGrid->viewport()->logicalDpiY();
+  for (int c = 1; c < grid.ColCount(); ++c)
+    for (int r = 0; r < grid.RowCount(); ++r) {
+      const std::string text = grid.Cells(c, r);
+      if (text.empty()) continue;
+      EXPECT_LE(painter.TextWidth(grid.CellFont(c, r).ToFont(), text), grid.ColWidths(c) - 4) << text;
+    }
+}
+
+// The quick per-character widths used to size large data sets never fall
+// short of the real width of a text.
+TEST_F(DataSetCommands, QuickColumnWidthsNeverFallShort) {
+  TQtFontMetrics real;
+  TCharWidthMetrics quick(real);
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789.:-/ EeWwMmIil1<>()abcXYZ%";
+  for (const TFont& font : {TFont{"Arial", 10}, TFont{"Times New Roman", 12, clBlack, fsBold},
+                            TFont{"Courier New", 9}}) {
+    for (int i = 0; i < 500; ++i) {
+      std::string text(1 + random() % 20, ' ');
+      for (char& ch : text) ch = alphabet[random() % alphabet.size()];
+      EXPECT_GE(quick.TextExtent(font, text).cx, real.TextExtent(font, text).cx) << font.Name << " " << text;
+    }
+  }
 }
 
 TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {

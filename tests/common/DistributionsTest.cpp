@@ -34,7 +34,7 @@ TEST(Distributions, ChiSquareMatchesR) {
     const double x = Col(t, r, "x"), df = Col(t, r, "df");
     SCOPED_TRACE("x=" + std::to_string(x) + " df=" + std::to_string(df));
     EXPECT_NEAR_REL(ChiSquareProbability(x, df), Col(t, r, "lower"), ChiSquareTolerance);
-    EXPECT_NEAR(PValue(1, x, df, 0), Col(t, r, "upper"), ChiSquareTolerance);
+    EXPECT_NEAR_REL(PValue(1, x, df, 0), Col(t, r, "upper"), 1e-9);  // as the t tails
   }
 }
 
@@ -58,6 +58,33 @@ TEST(Distributions, FMatchesRToTheContinuedFractionsPrecision) {
     EXPECT_NEAR(FProbability(f, d1, d2), Col(t, r, "cdf"), FTolerance);
     EXPECT_NEAR(PValue(4, f, d1, d2), Col(t, r, "upper"), FTolerance);
   }
+}
+
+// PValue kind 2 gave -8.9e-16 at t = 12 with 1000 df (1 - a distribution
+// function that rounds above 1) and 1.1e-15 at 5000 df where the truth is
+// about 1e-32. Small upper tails now keep their relative accuracy, against
+// scipy's t.sf, chi2.sf and f.sf (tests/reference/common/tails.py).
+TEST(Distributions, SmallUpperTailsKeepTheirDigits) {
+  const auto t = ReadCsvFixture("common/tails.csv");
+  ASSERT_FALSE(t.Rows.empty());
+  constexpr double kTailTolerance = 1e-9;   // t and chi-square
+  constexpr double kFTailTolerance = 1e-6;  // F: the incomplete beta's own tolerance
+  for (const auto& r : t.Rows) {
+    const int kind = static_cast<int>(Col(t, r, "kind"));
+    const double a = Col(t, r, "stat"), b = Col(t, r, "df1"), c = Col(t, r, "df2");
+    SCOPED_TRACE(std::to_string(kind) + ": " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    EXPECT_NEAR_REL(PValue(kind, a, b, c), Col(t, r, "upper"), kind == 4 ? kFTailTolerance : kTailTolerance);
+  }
+}
+
+TEST(Distributions, PValuesStayWithinZeroAndOne) {
+  for (int kind = 1; kind <= 4; ++kind)
+    for (double a : {-1e6, -40.0, -3.0, 0.0, 1e-8, 0.5, 3.0, 12.0, 40.0, 1e3, 1e6, 1e300})
+      for (double b : {0.4, 1.0, 2.0, 7.0, 1000.0, 5000.0, 2e6}) {
+        const double p = PValue(kind, a, b, 30);
+        EXPECT_GE(p, 0) << kind << " " << a << " " << b;
+        EXPECT_LE(p, 1) << kind << " " << a << " " << b;
+      }
 }
 
 TEST(Distributions, ExtendedLogGammaGammaAndNormalMatchR) {

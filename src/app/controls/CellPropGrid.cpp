@@ -148,6 +148,9 @@ TCellPropGrid::TCellPropGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  // Measured at the resolution the viewport's painter draws at, so that a
+  // column sized to its text shows all of it.
+  QtMetrics.PixelsPerInch = viewport()->logicalDpiY();
   SetMetrics(&QtMetrics);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (!SyncingScrollBars) Guarded("scroll", [&] { SetTopRow(value); });

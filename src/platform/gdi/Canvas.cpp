@@ -25,6 +25,26 @@ int TFixedFontMetrics::LineHeight(const TFont& font) const {
   return static_cast<int>(std::lround(font.Size * PixelsPerInch / 72.0));
 }
 
+double TFontMetrics::CharAdvance(const TFont& font, char32_t ch) {
+  std::string utf8;
+  if (ch < 0x80) {
+    utf8 += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (ch >> 6));
+    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (ch >> 12));
+    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (ch >> 18));
+    utf8 += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return TextExtent(font, utf8).cx;
+}
+
 TSize TFixedFontMetrics::TextExtent(const TFont& font, const std::string& text) {
   const int h = LineHeight(font);
   const int n = Utf8Length(text);

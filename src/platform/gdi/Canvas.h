@@ -89,6 +89,10 @@ public:
   virtual int Descent(const TFont& font) = 0;
   int TextWidth(const TFont& font, const std::string& text) { return TextExtent(font, text).cx; }
   int TextHeight(const TFont& font, const std::string& text) { return TextExtent(font, text).cy; }
+  // The advance of one character alone, unrounded (no kerning with
+  // neighbours): summed over a text and rounded up, never less than the
+  // text's own width. Devices with fractional advances give them here.
+  virtual double CharAdvance(const TFont& font, char32_t ch);
 };
 
 // Deterministic metrics for tests: the line height is round(size*ppi/72)

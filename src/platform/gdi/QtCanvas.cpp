@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -209,10 +210,14 @@ void TQtCanvas::StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& a
 }
 
 TSize TQtFontMetrics::TextExtent(const TFont& font, const std::string& text) {
-  const QFontMetrics fm(ToQFont(font, 96));
+  const QFontMetrics fm(ToQFont(font, PixelsPerInch));
   return TSize{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
 }
 
-int TQtFontMetrics::Ascent(const TFont& font) { return QFontMetrics(ToQFont(font, 96)).ascent(); }
+double TQtFontMetrics::CharAdvance(const TFont& font, char32_t ch) {
+  return QFontMetricsF(ToQFont(font, PixelsPerInch)).horizontalAdvance(QString::fromUcs4(&ch, 1));
+}
 
-int TQtFontMetrics::Descent(const TFont& font) { return QFontMetrics(ToQFont(font, 96)).descent(); }
+int TQtFontMetrics::Ascent(const TFont& font) { return QFontMetrics(ToQFont(font, PixelsPerInch)).ascent(); }
+
+int TQtFontMetrics::Descent(const TFont& font) { return QFontMetrics(ToQFont(font, PixelsPerInch)).descent(); }

@@ -49,10 +49,14 @@ private:
   void ApplyFont();
 };
 
-// Text metrics of real fonts without a device (a screen resolution of 96).
+// Text metrics of real fonts without a device. Point sizes become pixels
+// at PixelsPerInch, which a widget sets to its own resolution so that what
+// it measures is what its painter draws.
 class TQtFontMetrics : public TFontMetrics {
 public:
+  int PixelsPerInch = 96;
   TSize TextExtent(const TFont& font, const std::string& text) override;
+  double CharAdvance(const TFont& font, char32_t ch) override;
   int Ascent(const TFont& font) override;
   int Descent(const TFont& font) override;
 };
