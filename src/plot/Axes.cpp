@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "AxisScale.h"
 #include "DateTime.h"
@@ -272,6 +273,35 @@ void TAxes::DateAxisScale(double min, double max) {
 }
 
 void TAxes::SortByX() {
+  const int n = XValues.Length();
+  if (n < 2) return;
+  if (std::any_of(XValues.begin(), XValues.end(), [](double x) { return std::isnan(x); })) {
+    BubbleSortByX();
+    return;
+  }
+  // A stable sort gives the order of the adjacent-exchange sort (equal X
+  // keep their order) without its n^2 passes over a long record.
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return XValues[a] < XValues[b]; });
+  bool sorted = true;
+  for (int i = 0; i < n && sorted; ++i) sorted = order[i] == i;
+  if (sorted) return;
+  auto permute = [&](auto& a) {
+    if (a.Length() < n) return;
+    const auto copy = a.Copy();
+    for (int i = 0; i < n; ++i) a[i] = copy[order[i]];
+  };
+  permute(XValues);
+  permute(YValues);
+  for (auto& s : YSeries) permute(s);
+  permute(PointGroups);
+  for (auto& s : ZSeries) permute(s);
+}
+
+// The adjacent-exchange sort, for X values with NaN (which no comparison
+// sort can order): a NaN stays where it is and parts the runs around it.
+void TAxes::BubbleSortByX() {
   const int n = XValues.Length();
   const bool withY = YValues.Length() >= n && n > 0;
   const bool withGroups = PointGroups.Length() >= n && n > 0;

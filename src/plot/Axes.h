@@ -281,6 +281,7 @@ public:
   void DrawFunction(TCanvas& canvas, const std::string& text);
 
 private:
+  void BubbleSortByX();
   void LayoutMargins(TCanvas& canvas);
   void DrawFrame(TCanvas& canvas);
   void DrawXAxis(TCanvas& canvas);

@@ -49,6 +49,11 @@ constexpr TKindSet NegationRest = Bit(kBracketed) | Bit(kVariable) | Bit(kPower)
 
 constexpr int MaxLevel = 20;
 constexpr int MaxPositions = 50;
+// Longest text compiled. A text that is not a formula is searched through
+// every split of every part before it fails, which grows with the cube of
+// its length: 1000 characters take a fraction of a second, 4000 most of a
+// minute. No formula within the limits above needs more.
+constexpr size_t MaxTextLength = 1000;
 
 // What the last examination of a text found: the parts (written as each
 // occurrence or attempt is examined, for the error message), and for a
@@ -368,6 +373,7 @@ TEvaluationList TCompiler::Compile(std::string text) {
   const size_t e = text.find_last_not_of(' ');
   text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
   if (text.find(' ') != std::string::npos) throw EExpressionHasBlanks();
+  if (text.size() > MaxTextLength) throw EExpressionTooComplex();
   if (Balance(text) != 0) throw EMissMatchingBracket();
   std::string inside;
   while (Bracketed(text, &inside)) text = inside;

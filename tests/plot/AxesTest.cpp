@@ -234,6 +234,29 @@ TEST(AxesData, SortByXKeepsTiesInOrder) {
   EXPECT_EQ(a.YSeries[0].ToVector(), (std::vector<double>{10, 11, 20, 30, 31}));
   EXPECT_EQ(a.ZSeries[0].ToVector(), (std::vector<double>{-1, -11, -2, -3, -31}));
   EXPECT_EQ(a.PointGroups.ToVector(), (std::vector<int32_t>{1, 6, 2, 5, 7}));
+  // A long record in reverse order (an n^2 sort would not finish here).
+  TAxes big;
+  const int n = 300000;
+  big.XValues.SetLength(n);
+  big.YSeries.SetLength(1);
+  big.YSeries[0].SetLength(n);
+  for (int i = 0; i < n; ++i) {
+    big.XValues[i] = (n - i) / 2;  // pairs of equal X
+    big.YSeries[0][i] = i;
+  }
+  big.SortByX();
+  for (int i = 1; i < n; ++i) {
+    ASSERT_LE(big.XValues[i - 1], big.XValues[i]);
+    if (big.XValues[i - 1] == big.XValues[i]) {
+      ASSERT_LT(big.YSeries[0][i - 1], big.YSeries[0][i]);
+    }
+  }
+  // A NaN keeps its place and parts the runs around it.
+  TAxes gap;
+  gap.XValues = {3, 1, NAN, 2, 0};
+  gap.YValues = {30, 10, 99, 20, 0};
+  gap.SortByX();
+  EXPECT_EQ(gap.YValues.ToVector(), (std::vector<double>{10, 30, 99, 0, 20}));
   TAxes one;
   one.XValues = {4};
   one.SortByX();

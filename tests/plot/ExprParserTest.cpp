@@ -143,6 +143,10 @@ TEST(ExprParser, NestingLimits) {
   };
   EXPECT_EQ(Eval(p, balanced(6)), 1);
   EXPECT_THROW(p.SetExpression(balanced(7)), EExpressionTooComplex);
+  // A long text that is no formula used to take minutes to reject.
+  std::string trailing;
+  for (int i = 0; i < 2000; ++i) trailing += "X+";
+  EXPECT_THROW(p.SetExpression(trailing), EExpressionTooComplex);
 }
 
 TEST(ExprParser, ErrorHandlerTakesCompileErrors) {
