@@ -26,6 +26,9 @@ void TLoess::Predict(const TDynamicDoubleDoublearray& points, bool withSE, TDyna
   bool haveOperator = false;
   if (points.Length() == d &&
       OrderLoessPredictors(m, d, scaled, DropSquare, Parametric, ordered, nonParametric, squareOrders)) {
+    // A model read from a file keeps no fitting order; the ordering gives it.
+    SquareOrders = squareOrders;
+    NonParametricCount = nonParametric;
     if (SameText(Surface, "interpolate")) {
       EvaluateSurface(ordered, fit);
       if (withSE && !Failed) {
