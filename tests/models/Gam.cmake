@@ -3,5 +3,5 @@ quill_add_test(NAME GamTest
     ${CMAKE_CURRENT_LIST_DIR}/GamSpecTest.cpp
   LIBS quill_gam quill_ui)
 quill_add_test(NAME GamServicesTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GamServicesTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GamServicesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GamReportTest.cpp
   LIBS quill_gam quill_trend quill_ui)

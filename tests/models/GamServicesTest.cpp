@@ -14,6 +14,7 @@
 #include "Gam.h"
 #include "GamData.h"
 #include "GamSmooth.h"
+#include "Kendall.h"
 #include "MannKendall.h"
 #include "ScopedSwap.h"
 
@@ -160,6 +161,26 @@ TEST(CovariateAdjustment, MannKendallWithGamFlowAdjustmentMatchesR) {
   EXPECT_NEAR_REL(mk.AdjP, expected.Rows[0][1], 1e-6);
   EXPECT_NEAR_REL(mk.AdjSenSlope, expected.Rows[0][2], 1e-6);
   EXPECT_NEAR_REL(mk.VarianceExplained, expected.Rows[0][3], 1e-6);
+}
+
+TEST(CovariateAdjustment, SeasonalKendallAdjustsByGamToo) {
+  // One season spanning the year: the residuals are those of the one fit.
+  const TCsvTable t = ReadCsvFixture("models/gam/services_ozone.csv");
+  const TCsvTable expected = ReadCsvFixture("models/gam/services_mk.csv");
+  TScopedSwap<TGamSmoothWithTests> service(SetGamSmoothService, GamSmoothWithTests);
+  TKendall sk;
+  sk.Values = Column(t, "ozone");
+  sk.Covariate = Column(t, "temp");
+  sk.Dates = Column(t, "date");
+  sk.Seasons = {101};
+  sk.Adjust = true;
+  sk.Method = cmGam;
+  sk.GamDF = 4;
+  sk.Compute();
+  ASSERT_TRUE(sk.Adjust);
+  const TDynamicDoubleArray residuals = Column(t, "residual");
+  for (int i = 0; i < residuals.Length(); ++i) EXPECT_NEAR(sk.Values[i], residuals[i], 1e-6) << i;
+  EXPECT_NEAR_REL(sk.VarianceExplained, expected.Rows[0][3], 1e-6);
 }
 
 }  // namespace
