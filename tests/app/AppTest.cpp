@@ -141,6 +141,16 @@ TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {
   EXPECT_EQ(Main->ResultLog->Kind(0), rlText);
 }
 
+TEST_F(StartedProgram, GamFlowAdjustmentFitsThroughTheInstalledSmoother) {
+  const TDynamicDoubleArray values = {3, 5, 4, 8, 9, 12, 11, 15, 14, 18};
+  TDynamicDoubleArray flow = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, residuals;
+  double explained = 0;
+  ASSERT_TRUE(AdjustForCovariate(values, flow, cmGam, 0.3, 1, 3, residuals, explained));
+  EXPECT_EQ(residuals.Length(), values.Length());
+  EXPECT_GT(explained, 0.9);
+  EXPECT_EQ(Main->ResultLog->Count(), 0);  // no "GAM flow adjustment not applied"
+}
+
 TEST_F(StartedProgram, AboutBoxIsMadeAnewAndFreed) {
   ui.AnswerModal(mrOk);
   TAboutBox* startupInstance = AboutBox;
