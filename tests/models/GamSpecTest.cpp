@@ -2,6 +2,7 @@
 // user sees in the report, and the preparation of the data.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -199,6 +200,72 @@ TEST(GamFit, CoxTiesPutEventsBeforeCensoredTimes) {
     EXPECT_EQ(m.Gam.Response[i], times[i - 1]);
     EXPECT_EQ(m.Gam.Censoring[i], events[i - 1]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GamFamily, ClampsOfLinksWeightsAndDeviances) {
+  TGam g;
+  TVec1<double> mu(1), y(1), w(1), d(1), eta(1);
+  w[1] = d[1] = 1;
+  auto deviance = [&](const char* family, double yi, double mui) {
+    g.Family = family;
+    y[1] = yi;
+    mu[1] = mui;
+    return g.Deviance(1, mu, y, w, d);
+  };
+  // A binomial mean of 0.995 counts as 0.99; y = 1 has no saturated term.
+  EXPECT_DOUBLE_EQ(deviance("binom", 1, 0.995), -2 * std::log(0.99));
+  // A zero count contributes 2 w mu with the raw mean.
+  EXPECT_DOUBLE_EQ(deviance("poiss", 0, 0.5), 1.0);
+  EXPECT_DOUBLE_EQ(deviance("poiss", 0, 1e-6), 2e-6);
+  g.Link = "logit";
+  EXPECT_DOUBLE_EQ(g.LinkFunction(1), std::log(9999.0));
+  EXPECT_DOUBLE_EQ(g.LinkFunction(0), std::log(1e-4));
+  EXPECT_DOUBLE_EQ(g.LinkDerivative(0.999), 100);  // variance floor 0.01
+  g.Link = "inver";
+  for (double e : {0.0, -3.0, 5e-5}) {
+    eta[1] = e;
+    g.LinkInverse(1, eta, mu);
+    EXPECT_EQ(mu[1], 10000) << e;
+  }
+  g.Link = "logar";
+  EXPECT_DOUBLE_EQ(g.LinkFunction(0), std::log(1e-4));
+  // Unknown codes report and give 0; the Cox code is accepted silently.
+  g.Link = "probit";
+  EXPECT_EQ(g.LinkFunction(0.5), 0);
+  g.Link = "cox ";
+  EXPECT_EQ(g.LinkFunction(0.5), 0);
+  ASSERT_EQ(g.Report.Count(), 1);
+  EXPECT_EQ(g.Report[0], "Error in link specification");
+}
+
+TEST(GamFit, GaussianIdentityIsOneWeightedLeastSquaresPass) {
+  // Without smooth terms: one local-scoring iteration and one backfitting
+  // pass give the weighted least-squares line.
+  TModel m({{"y", "response ", 0, kY}, {"x", "predictor ", 1, kX}, {"w", "weight ", 0, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2}}});
+  m.Gam.LocalScoringMaxIter = 30;
+  ASSERT_TRUE(m.Gam.Fit(true));
+  EXPECT_EQ(m.Gam.LocalScoringIterations, 1);
+  EXPECT_EQ(m.Gam.BackfittingIterations, 1);
+  EXPECT_EQ(m.Gam.LocalScoringMaxIter, 1);
+  double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < 10; ++i) {
+    const double wi = i % 2 ? 2 : 1;
+    sw += wi;
+    sx += wi * kX[i];
+    sy += wi * kY[i];
+    sxx += wi * kX[i] * kX[i];
+    sxy += wi * kX[i] * kY[i];
+  }
+  const double slope = (sxy - sx * sy / sw) / (sxx - sx * sx / sw);
+  EXPECT_NEAR(m.Gam.LinearCoefs[0], slope, 1e-12);
+  EXPECT_NEAR(m.Gam.Constant[0], (sy - slope * sx) / sw, 1e-12);
+  // A linear term's curve: f = 0 at every distinct x.
+  EXPECT_EQ(m.Gam.TermCurves[0].X, kX);
+  EXPECT_EQ(m.Gam.TermCurves[0].F, std::vector<double>(10, 0));
 }
 
 }  // namespace
