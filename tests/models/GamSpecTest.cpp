@@ -2,6 +2,7 @@
 // user sees in the report, and the preparation of the data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -266,6 +267,28 @@ TEST(GamFit, GaussianIdentityIsOneWeightedLeastSquaresPass) {
   // A linear term's curve: f = 0 at every distinct x.
   EXPECT_EQ(m.Gam.TermCurves[0].X, kX);
   EXPECT_EQ(m.Gam.TermCurves[0].F, std::vector<double>(10, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GamReport, UndefinedRatiosAreStars) {
+  // A constant response has a null deviance of 0: r squared is undefined.
+  TModel m({{"y", "response ", 0, std::vector<double>(10, 4)}, {"x", "predictor ", 1, kX}});
+  ASSERT_TRUE(m.Gam.Fit(true));
+  const auto lines = m.Lines();
+  auto has = [&](const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(has("r\u00b2~*~~"));
+  // With less than one residual df the t rows have no probability.
+  TModel few({{"y", "response ", 0, {1, 2, 4}}, {"x", "predictor ", 1, {1, 2, 3}}, {"z", "predictor ", 1, {1, 4, 9}}});
+  ASSERT_TRUE(few.Gam.Fit(true));
+  const auto rows = few.Lines();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& l) {
+    return l.rfind("x~", 0) == 0 && l.size() >= 3 && l.compare(l.size() - 3, 3, "***") == 0;
+  }));
 }
 
 }  // namespace
