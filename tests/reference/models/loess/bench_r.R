@@ -20,4 +20,4 @@ run <- function(n, surface) {
 run(10000, "interpolate")
 run(100000, "interpolate")
 run(10000, "direct")
-cat(sprintf("peak RSS (MB): %s\n", system("ps -o rss= -p $PPID", intern = TRUE)))
+cat(grep("VmHWM", readLines("/proc/self/status"), value = TRUE), "\n")
