@@ -18,11 +18,6 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) { return c == '-' || IsDigit(c) || IsLetter(c); }
 
-std::string Unquote(std::string s) {
-  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
-  return s;
-}
-
 // Where a declaration goes: the rules of a selector list, or the
 // properties of a STYLE attribute.
 struct TTarget {
@@ -466,14 +461,7 @@ std::string CanonicalSelector(const std::string& text) {
 }
 
 std::string ResolveURL(const std::string& value, const std::string& linkPath) {
-  std::string s = value;
-  const size_t open = s.find("url(");
-  if (open != std::string::npos) {
-    s = s.substr(open + 4);
-    const size_t close = s.find(')');
-    if (close != std::string::npos) s = s.substr(0, close);
-  }
-  s = Unquote(Trim(s));
+  std::string s = UrlInside(value);
   if (Contains(linkPath, "://")) {
     if (!IsAbsoluteURL(s)) s = JoinURL(linkPath, s);
   } else {

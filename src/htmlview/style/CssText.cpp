@@ -51,6 +51,23 @@ bool TextToNumber(const std::string& text, double& number) {
   return true;
 }
 
+std::string Unquote(std::string text) {
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+    text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+std::string UrlInside(const std::string& text) {
+  std::string s = text;
+  const size_t open = s.find("url(");
+  if (open != std::string::npos) {
+    s = s.substr(open + 4);
+    const size_t close = s.find(')');
+    if (close != std::string::npos) s = s.substr(0, close);
+  }
+  return Unquote(Trim(s));
+}
+
 int RoundHalfEven(double value) {
   if (!std::isfinite(value)) return 0;
   const double r = std::nearbyint(value);

@@ -18,6 +18,13 @@ size_t ReadDecimal(std::string_view text, double& number);
 // True when the whole of text (trimmed) is a decimal number as above.
 bool TextToNumber(const std::string& text, double& number);
 
+// Without one pair of surrounding quotes (double or single, the same at
+// both ends).
+std::string Unquote(std::string text);
+// The text inside "url(" and the next ")", trimmed and unquoted; the whole
+// text, trimmed and unquoted, when it holds no "url(".
+std::string UrlInside(const std::string& text);
+
 // Rounds to the nearest integer, halves to even, as every length and
 // colour conversion of the viewer does.
 int RoundHalfEven(double value);

@@ -38,20 +38,6 @@ bool BoxValueSet(const TPropValue& v) {
   return i && *i != IntNull;
 }
 
-// The URL inside "url(" and ")", one pair of surrounding quotes removed.
-std::string UrlInside(const std::string& text) {
-  std::string s = text;
-  const size_t open = s.find("url(");
-  if (open != std::string::npos) {
-    s = s.substr(open + 4);
-    const size_t close = s.rfind(')');
-    if (close != std::string::npos) s = s.substr(0, close);
-  }
-  s = Trim(s);
-  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
-  return s;
-}
-
 int32_t CodePageOfCharset(uint8_t charset, int32_t current) {
   switch (charset) {
     case 0: return 1252;
@@ -354,15 +340,17 @@ std::unique_ptr<TMyFont> TProperties::GetFont() {
   return std::make_unique<TMyFont>(*MasterFont);
 }
 
-bool TProperties::GetBackgroundImage(std::string& url) const {
-  if (!IsText(BackgroundImage)) return false;
-  if (Text(BackgroundImage) == "none") {
+bool TProperties::ImageUrl(int index, std::string& url) const {
+  if (!IsText(index)) return false;
+  if (Text(index) == "none") {
     url.clear();
     return true;
   }
-  url = UrlInside(Text(BackgroundImage));
+  url = UrlInside(Text(index));
   return !url.empty();
 }
+
+bool TProperties::GetBackgroundImage(std::string& url) const { return ImageUrl(BackgroundImage, url); }
 
 TBackgroundPosition TProperties::GetBackgroundPos(int emSize, int exSize) const {
   TBackgroundPosition pos;
@@ -454,15 +442,7 @@ int TProperties::GetListStyleType() const {
   return 0;
 }
 
-bool TProperties::GetListStyleImage(std::string& url) const {
-  if (!IsText(ListStyleImage)) return false;
-  if (Text(ListStyleImage) == "none") {
-    url.clear();
-    return true;
-  }
-  url = UrlInside(Text(ListStyleImage));
-  return !url.empty();
-}
+bool TProperties::GetListStyleImage(std::string& url) const { return ImageUrl(ListStyleImage, url); }
 
 int TProperties::GetPosition() const {
   if (Text(PositionProp) == "absolute") return 1;

@@ -195,6 +195,8 @@ private:
   std::unique_ptr<TMyFont> MasterFont;
   bool IsText(int index) const;
   const std::string& Text(int index) const;
+  // Background and list-style images: "none" gives an empty URL.
+  bool ImageUrl(int index, std::string& url) const;
   int BoxLength(int index, int base, int emSize, int exSize, int defaultValue) const;
 };
 
