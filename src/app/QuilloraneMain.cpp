@@ -20,6 +20,7 @@
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "GamSmooth.h"
+#include "QuantileRegression.h"
 #include "ReOpenMenu.h"
 #include "Markup.h"
 #include "ModelList.h"
@@ -151,6 +152,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
                      Findnonnumericvalue1, SetGroupSort, DateFormat, SetDecimals, Setdetectionlevels1,
                      RecentlyUsed->menuAction()})
     MarkCommandBuilt(a);
+  for (QAction* a : {Linearregression1, PearsoncCorrelation1, Leastabsolutedeviationregression1, Quantileregression1})
+    MarkCommandBuilt(a);
   for (QAction* a : UnbuiltCommands) a->setEnabled(false);
 
   FormCreate();
@@ -215,6 +218,8 @@ void TMain::FormCreate() {
   HintWindow = new QWidget(this, Qt::ToolTip);
   HintWindow->setObjectName("HintWindow");
   ResultLog = new TResultLog;
+  // The graphs' quantile lines are fitted by the quantile regression.
+  InstallQuantileLineFit();
   // The trend engines write their notices into the result log.
   SetResultLogWriter([this](const TReportLine& line, TResultLineKind kind) {
     if (ResultLog) ResultLog->Add(line, kind);

@@ -36,6 +36,7 @@ class TStringList;
 class TCellGridModel;
 class TCellPropGrid;
 class TReOpenMenu;
+struct TRegressionFit;
 
 class TMain : public QMainWindow, public Ui::TMain {
   Q_OBJECT
@@ -186,6 +187,16 @@ public:
   void DataGridExit(TObject* sender);
   void GridFixedColClick(TObject* sender, int col, int row);
 
+  // --- Regression (src/models/RegressionCommands.cpp) -------------------------
+  // Removes singular predictor terms (and, with useSelection, dependents
+  // without variability, from SelectedColumns) from the matrix and the
+  // lists; false when a predictor term was singular.
+  bool CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,
+                               bool useSelection);
+  // The results block and model of one fit with its first ConstantCount + k
+  // positions; false when nothing was written.
+  bool WriteRegressionResults(TRegressionFit& fit, int k);
+
   // The crash reporter's request for files to attach: the file last chosen
   // in the open dialog, when it exists.
   void DeroroLog1AttachedFilesRequest(TObject* sender, const void* exceptionRecord,
@@ -203,6 +214,9 @@ public slots:
   void SetDecimalsClick();
   void DateFormatClick();
   void Setdetectionlevels1Click();
+  void Multipleregression1Click();
+  void PearsoncCorrelation1Click();
+  void Leastabsolutedeviationregression1Click();
 
 protected:
   void closeEvent(QCloseEvent* event) override;

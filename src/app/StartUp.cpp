@@ -9,6 +9,10 @@
 #include "Application.h"
 #include "DetectDlg.h"
 #include "FilterDlg.h"
+#include "LADDlg.h"
+#include "LSQDlg.h"
+#include "PearsonDlg.h"
+#include "PolyDlg.h"
 #include "RenameDlg.h"
 #include "SeasonDlg.h"
 #include "SetDecimalPlaces.h"
@@ -41,6 +45,10 @@ const std::vector<TStartupForm>& StartupForms() {
       {"DetectDlg", Make(DetectDlg)},
       {"AboutBox", Make(AboutBox)},
       {"SeasonDlg", Make(SeasonDlg)},
+      {"LSQDlg", Make(LSQDlg)},
+      {"PolyDlg", Make(PolyDlg)},
+      {"PearsonDlg", Make(PearsonDlg)},
+      {"LADDlg", Make(LADDlg)},
   };
   return forms;
 }

@@ -6,3 +6,11 @@ quill_add_test(NAME RegressionTest
           ${CMAKE_CURRENT_LIST_DIR}/regression/SingularCheckTest.cpp
   LIBS quill_regression quill_ui)
 target_include_directories(RegressionTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/regression)
+
+# The regression commands end to end through the main window, and their
+# dialogs' list mechanics and messages.
+quill_add_test(NAME RegressionCommandsTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/regression/RegressionCommandsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/regression/RegressionDialogsTest.cpp
+  LIBS quill_app)
+target_include_directories(RegressionCommandsTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/regression)

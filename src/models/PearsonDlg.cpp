@@ -1,0 +1,16 @@
+#include "PearsonDlg.h"
+
+TPearsonDlg* PearsonDlg = nullptr;
+
+TPearsonDlg::TPearsonDlg(QWidget* parent) : TVariableListDlg(parent) {
+  setupUi(this);
+  setObjectName("PearsonDlg");
+  L = {VarList, nullptr, Xlist, GrpList, SortListChk, nullptr, nullptr, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn};
+  HelpBtn->hide();  // no help file is shipped
+}
+
+bool TPearsonDlg::CloseQuery(int) {
+  const bool close = Cancelled || ListsChosen(false);
+  TakeGroupColumn();
+  return close;
+}

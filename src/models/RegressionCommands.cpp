@@ -1,0 +1,375 @@
+// The main window's regression commands: linear (and stepwise) regression,
+// Pearson correlation, and least-absolute-deviation and quantile
+// regression. Each opens its dialog, selects the complete rows, builds the
+// observation matrix, fits per group (and per dependent variable) and
+// writes its report into the result log.
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <memory>
+
+#include "CellPropGrid.h"
+#include "CellValues.h"
+#include "Distributions.h"
+#include "LADDlg.h"
+#include "LSQDlg.h"
+#include "LeastSquares.h"
+#include "ModelList.h"
+#include "NumberFormat.h"
+#include "PearsonDlg.h"
+#include "QuantileRegression.h"
+#include "QuilloraneMain.h"
+#include "RegressionModel.h"
+#include "SingularCheck.h"
+#include "Sorting.h"
+#include "StringList.h"
+
+// One fit of the regression command: the engine after its selection and
+// the model that the results block fills.
+struct TRegressionFit {
+  TLSQRegression& Lsq;
+  std::unique_ptr<TRegressionModel> Model;
+  int GroupCount = 1;
+  std::string Group;
+  bool Constant = true;
+  double TotalSS = 0;  // about the mean with a constant, about zero without
+};
+
+namespace {
+// Significant digits of R squared, and of the coefficient table beyond
+// the decimals.
+constexpr int RSquarePrecision = 8;
+constexpr int CoefficientExtraDigits = 11;
+// Groups smaller than this are skipped.
+constexpr int MinimumGroupRows = 3;
+
+// The rows of the command and the groups they fall into.
+struct TCommandData {
+  TDynamicIntegerArray Rows;
+  std::unique_ptr<TSomData> Matrix;
+  std::unique_ptr<TStringList> Groups;  // one empty, unnamed group without a group variable
+  int GroupColumn = -1;
+};
+
+// The missing-value notice, the matrix of the complete rows and the
+// groups; false (after "Insufficient data without missing values") with
+// fewer than 2 rows.
+bool GatherData(TMain& main, int groupColumn, TCommandData& d) {
+  int missing = 0;
+  main.SelectCompleteRows(main.ModelColumns, true, missing, d.Rows);
+  if (missing != 0)
+    MessageDlg(std::to_string(missing) + (missing == 1 ? " missing value" : " missing values"),
+               TMsgDlgType::mtInformation, mbOK);
+  main.BuildObservationMatrix(0, main.ModelColumns, d.Matrix, main.TransformData, d.Rows);
+  if (d.Matrix->NObs < 2) {
+    MessageDlg("Insufficient data without missing values", TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  d.Groups = std::make_unique<TStringList>(false);
+  d.GroupColumn = groupColumn;
+  if (groupColumn < 0) {
+    d.Groups->Add("");
+  } else {
+    main.DistinctGroupValues(*d.Groups, d.Rows, groupColumn);
+    if (main.SetGroupSort->isChecked()) SortStringList(*d.Groups, true);
+  }
+  return true;
+}
+
+// The rows of the matrix whose group cell is the group's text exactly; the
+// whole matrix when there is one group.
+std::unique_ptr<TSomData> GroupMatrix(TMain& main, const TCommandData& d, int group) {
+  auto m = std::make_unique<TSomData>();
+  const TSomData& all = *d.Matrix;
+  m->NVar = all.NVar;
+  const bool single = d.Groups->Count() == 1;
+  std::vector<int> taken;
+  for (int i = 0; i < all.NObs; ++i)
+    if (single || main.DataGrid->Cells(d.GroupColumn, d.Rows[i]) == (*d.Groups)[group]) taken.push_back(i);
+  m->NObs = static_cast<int>(taken.size());
+  m->Data.SetLength(m->NObs);
+  for (int i = 0; i < m->NObs; ++i) m->Data[i] = all.Data[taken[i]].Copy();
+  return m;
+}
+
+std::vector<std::string> ColumnNames(const TMain& main, const TDynamicIntegerArray& columns) {
+  std::vector<std::string> names;
+  for (int c : columns) names.push_back(ColumnName(*main.ColumnList, c));
+  return names;
+}
+
+TDynamicIntegerArray Join(const TDynamicIntegerArray& a, const TDynamicIntegerArray& b) {
+  TDynamicIntegerArray joined(a.Length() + b.Length());
+  for (int i = 0; i < a.Length(); ++i) joined[i] = a[i];
+  for (int i = 0; i < b.Length(); ++i) joined[a.Length() + i] = b[i];
+  return joined;
+}
+
+// The Results page with the result log, once it holds lines; otherwise
+// "No valid results".
+void ShowResults(TMain& main) {
+  if (main.ResultLog->Count() == 0) {
+    MessageDlg("No valid results", TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  main.MainPage->setTabVisible(main.MainPage->indexOf(main.ResultSheet), true);
+  main.MainPage->setCurrentWidget(main.ResultSheet);
+}
+
+void AddGroupHeading(TResultLog& log, const TCommandData& d, int group) {
+  if (d.Groups->Count() > 1) log.Add(TReportLine("Group: ") << (*d.Groups)[group] << HeadingSuffix, rlText);
+}
+
+// Ends every command: the selected columns belong to it alone.
+struct TCommandColumns {
+  TMain& Main;
+  ~TCommandColumns() {
+    Main.ModelColumns.SetLength(0);
+    Main.SelectedColumns.SetLength(0);
+  }
+};
+}  // namespace
+
+bool TMain::CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,
+                                    bool useSelection) {
+  TDynamicIntegerArray none;
+  return CheckSingularColumns(data, *ColumnList, columns, orders, useSelection ? SelectedColumns : none);
+}
+
+void TMain::Multipleregression1Click() {
+  TCommandColumns ending{*this};
+  TLSQRegression lsq;
+  LSQDlg->FillLists(*ColumnList);
+  if (ModalUI().ShowModal(*LSQDlg) != mrOk) return;
+  const bool constant = LSQDlg->Fit_Const->isChecked();
+  const TDynamicIntegerArray independents = TVariableListDlg::ListColumns(LSQDlg->Xlist);
+  const TDynamicIntegerArray dependents = TVariableListDlg::ListColumns(LSQDlg->YList);
+  ModelColumns = Join(independents, dependents);
+  SelectedColumns = dependents.Copy();
+  const TDynamicIntegerArray orders = LSQDlg->PolynomialOrders.Copy();
+
+  TWaitCursor wait;
+  TCommandData d;
+  const int groupColumn =
+      LSQDlg->GrpList->count() > 0 && LSQDlg->GroupColumn ? LSQDlg->GroupColumn->Value : -1;
+  if (!GatherData(*this, groupColumn, d)) return;
+  ModelList->Clear();
+  const TDynamicIntegerArray allColumns = ModelColumns.Copy(), allDependents = SelectedColumns.Copy();
+
+  for (int g = 0; g < d.Groups->Count(); ++g) {
+    // The singular check of an earlier group may have shortened the lists;
+    // every group starts from the full ones, as its matrix does.
+    ModelColumns = allColumns.Copy();
+    SelectedColumns = allDependents.Copy();
+    lsq.PolynomialOrders = orders.Copy();
+    std::unique_ptr<TSomData> data = GroupMatrix(*this, d, g);
+    if (data->NObs < MinimumGroupRows) continue;
+    if (!CheckSingularPredictors(*data, ModelColumns, lsq.PolynomialOrders, true)) continue;
+    const int nPred = lsq.PolynomialOrders.Length();
+    lsq.ColumnNames = ColumnNames(*this, ModelColumns);
+    lsq.ResultLog = ResultLog;
+
+    for (int q = 0; q < SelectedColumns.Length(); ++q) {
+      TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), d.Groups->Count(), (*d.Groups)[g], constant};
+      TRegressionModel& model = *fit.Model;
+      model.Name = DataFileName;
+      model.ResponseVector.SetLength(1);
+      model.AuxCoefficients.SetLength(1);
+      model.AuxCoefficients[0].SetLength(1);
+      model.Created = CurrentMoment();
+
+      int first = 0, last = 0;
+      lsq.LoadData(*data, nPred, q, constant, LSQDlg->Showstatistics->isChecked(), first, last);
+      model.YData.SetLength(data->NObs);
+      model.XData.SetLength(nPred);
+      for (int p = 0; p < nPred; ++p) model.XData[p].SetLength(data->NObs);
+      for (int i = 0; i < data->NObs; ++i) {
+        model.YData[i] = data->Data[i][nPred + q];
+        for (int p = 0; p < nPred; ++p) model.XData[p][i] = data->Data[i][p];
+      }
+      lsq.PrepareSubsets(constant);
+      fit.TotalSS = constant ? lsq.Rss[1] : lsq.D[1] * lsq.Rhs[1] * lsq.Rhs[1] + lsq.Rss[1];
+      ResultLog->Add("", rlText);
+      AddGroupHeading(*ResultLog, d, g);
+      if (LSQDlg->ShowCorrelation->isChecked()) lsq.WriteCorrelations();
+      lsq.SetTolerances(1e-11);
+      lsq.ResidualSS();
+      lsq.UseF = LSQDlg->Fbutton->isChecked();
+      AddFilterLines();
+
+      if (!LSQDlg->StepwiseChk->isChecked() || lsq.NTerms <= 1) {
+        WriteRegressionResults(fit, lsq.NTerms);
+        continue;
+      }
+      const std::string inclusion = LSQDlg->IncludeEdit->text().toStdString();
+      const std::string exclusion = LSQDlg->ExcludeEdit->text().toStdString();
+      const double enter = CensoredValue(inclusion), drop = CensoredValue(exclusion);
+      const bool useF = lsq.UseF;
+      ResultLog->Add("", rlText);
+      int fault = 0, size = 0;
+      if (LSQDlg->BackwardBtn->isChecked()) {
+        ResultLog->Add((useF ? TReportLine("Stepwise removal: F to drop = ") : TReportLine("Stepwise removal: P to drop = "))
+                           << exclusion,
+                       rlText);
+        lsq.BackwardElimination(lsq.FirstPosition, lsq.LastPosition, drop, fault, size);
+      } else if (LSQDlg->ForwardBtn->isChecked()) {
+        ResultLog->Add((useF ? TReportLine("Stepwise addition: F to enter = ") : TReportLine("Stepwise addition: P to enter = "))
+                           << inclusion,
+                       rlText);
+        lsq.ForwardSelection(lsq.FirstPosition, lsq.LastPosition, enter, fault, size);
+      } else {
+        ResultLog->Add((useF ? TReportLine("Stepwise selection: F to enter = ") : TReportLine("Stepwise selection: P to enter = "))
+                           << inclusion << (useF ? TReportLine(", F to drop = ") : TReportLine(", P to drop = "))
+                           << exclusion,
+                       rlText);
+        lsq.StepwiseSelection(lsq.FirstPosition, lsq.LastPosition, enter, drop, 1, fault, size);
+      }
+      if (fault <= 0) WriteRegressionResults(fit, size - lsq.ConstantCount);
+    }
+  }
+  ShowResults(*this);
+}
+
+bool TMain::WriteRegressionResults(TRegressionFit& fit, int k) {
+  TLSQRegression& lsq = fit.Lsq;
+  TRegressionModel& model = *fit.Model;
+  const int c = lsq.ConstantCount, n = lsq.NObs;
+  if (c + k >= n) {
+    std::string message = std::to_string(k) + " independent variables and only " + std::to_string(n);
+    message += fit.GroupCount > 1 ? " observations for group : " + fit.Group : std::string(" observations");
+    MessageDlg(message, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+
+  // Coefficient slotPositions grouped by variable, in the order the variables first
+  // appear among the positions.
+  model.PredictorNames.clear();
+  model.ResponseNames.clear();
+  model.TermPowers.clear();
+  std::vector<int> slotPositions;
+  std::vector<bool> taken(c + k + 1, false);
+  for (int p = c + 1; p <= c + k; ++p) {
+    if (taken[p]) continue;
+    const int variable = lsq.TermVariable[c + lsq.VOrder[p]];
+    model.PredictorNames.push_back(lsq.GetTermName(lsq.VOrder[p]));
+    auto powers = std::make_unique<TIntegerList>();
+    for (int s = p; s <= c + k; ++s)
+      if (!taken[s] && lsq.TermVariable[c + lsq.VOrder[s]] == variable) {
+        taken[s] = true;
+        slotPositions.push_back(s);
+        powers->Add(lsq.TermPower[c + lsq.VOrder[s]]);
+      }
+    model.TermPowers.push_back(std::move(powers));
+  }
+  model.ResponseNames = {lsq.DependentName};
+  model.NCoefficients = k + 2;
+  model.NConstants = 0;
+  model.NResponses = 1;
+  model.NTerms = k;
+  model.Coefficients.SetLength(1);
+  model.Coefficients[0].SetLength(k + 2);
+  model.AuxCoefficients.SetLength(1);
+  model.AuxCoefficients[0].SetLength(k + 2);
+  model.ConstantTermMatrix.SetLength(0);
+  model.NPredictors = static_cast<int>(model.PredictorNames.size());
+
+  if (c + k < 1) return false;  // nothing selected and no constant: no table
+  TOneBasedArray<double> b, se;
+  std::vector<double> covariances;
+  double variance = 0;
+  int fault = 0;
+  lsq.Coefficients(c + k, b, fault);
+  if (fault != 0) return false;
+  lsq.Covariances(c + k, variance, se, covariances, fault);
+  if (fault != 0) return false;
+
+  const double r2 = 1 - lsq.Rss[c + k] / fit.TotalSS;
+  const double adjusted = 1 - (1 - r2) * (n - 1) / (n - c - k);
+  ResultLog->Add("", rlText);
+  ResultLog->Add(TReportLine("Dependent variable: ")
+                     << lsq.DependentName << " N: " << n
+                     << " R square: " << FormatNumber(r2, Decimals, RSquarePrecision)
+                     << " Adjusted R square: " << FormatNumber(adjusted, Decimals, RSquarePrecision),
+                 rlText);
+  ResultLog->Add("BeginTable|1", rlTableStart);
+  ResultLog->Add("Variable~Coefficient~Std Error~t-value~P(2 Tail)", rlTableRow);
+  const int precision = Decimals + CoefficientExtraDigits;
+  auto number = [precision](double v) { return FormatNumber(v, Decimals, precision); };
+  for (int p = 1; p <= c + k; ++p) {
+    TReportLine row(TDataText{lsq.PositionName(p)});
+    row << "~" << number(b[p]) << "~" << number(se[p]) << "~";
+    // A perfect fit leaves no error to divide by.
+    if (se[p] > 0)
+      row << number(b[p] / se[p]) << "~" << number(PValue(2, b[p] / se[p], n - k - c, 0));
+    else
+      row << "*~*";
+    ResultLog->Add(row, rlTableRow);
+  }
+  ResultLog->Add("EndTable", rlTableEnd);
+
+  if (fit.Constant) model.Coefficients[0][1] = b[1];
+  for (size_t s = 0; s < slotPositions.size(); ++s) model.Coefficients[0][static_cast<int>(s) + 2] = b[slotPositions[s]];
+  ModelList->Add(std::move(fit.Model));
+  return true;
+}
+
+void TMain::PearsoncCorrelation1Click() {
+  TCommandColumns ending{*this};
+  TLSQRegression lsq;
+  PearsonDlg->FillLists(*ColumnList);
+  if (ModalUI().ShowModal(*PearsonDlg) != mrOk) return;
+  const TDynamicIntegerArray chosen = TVariableListDlg::ListColumns(PearsonDlg->Xlist);
+  const int m = chosen.Length();
+  ModelColumns.SetLength(m);
+  for (int i = 1; i < m; ++i) ModelColumns[i - 1] = chosen[i];
+  ModelColumns[m - 1] = chosen[0];
+  SelectedColumns = {chosen[0]};
+  lsq.PolynomialOrders.SetLength(m - 1);
+  for (int i = 0; i < m - 1; ++i) lsq.PolynomialOrders[i] = 1;
+  lsq.ColumnNames = ColumnNames(*this, ModelColumns);
+  lsq.ResultLog = ResultLog;
+
+  TWaitCursor wait;
+  TCommandData d;
+  const int groupColumn =
+      PearsonDlg->GrpList->count() > 0 && PearsonDlg->GroupColumn ? PearsonDlg->GroupColumn->Value : -1;
+  if (!GatherData(*this, groupColumn, d)) return;
+  for (int g = 0; g < d.Groups->Count(); ++g) {
+    std::unique_ptr<TSomData> data = GroupMatrix(*this, d, g);
+    if (data->NObs <= 2) continue;
+    int first = 0, last = 0;
+    lsq.LoadData(*data, m - 1, 0, true, false, first, last);
+    lsq.PrepareSubsets(true);
+    ResultLog->Add("", rlText);
+    AddGroupHeading(*ResultLog, d, g);
+    lsq.WriteCorrelations();
+    AddFilterLines();
+  }
+  ShowResults(*this);
+}
+
+void TMain::Leastabsolutedeviationregression1Click() {
+  TCommandColumns ending{*this};
+  const bool quantile = sender() == Quantileregression1;
+  LADDlg->FillLists(*ColumnList);
+  LADDlg->QuantileChk->setVisible(quantile);
+  LADDlg->QuantileLabel->setVisible(quantile);
+  if (ModalUI().ShowModal(*LADDlg) != mrOk) return;
+  ModelColumns = Join(TVariableListDlg::ListColumns(LADDlg->Xlist), TVariableListDlg::ListColumns(LADDlg->YList));
+  SelectedColumns = TVariableListDlg::ListColumns(LADDlg->YList);
+  const std::vector<std::string> names = ColumnNames(*this, ModelColumns);
+
+  TWaitCursor wait;
+  TCommandData d;
+  const int groupColumn = LADDlg->GrpList->count() > 0 && LADDlg->GroupColumn ? LADDlg->GroupColumn->Value : -1;
+  if (!GatherData(*this, groupColumn, d)) return;
+  TQuantileRegression engine;
+  const double t = quantile ? static_cast<double>(LADDlg->QuantileChk->Value()) : -0.5;
+  const double constant = LADDlg->Fit_Const->isChecked() ? 1.0 : 0.0;
+  for (int g = 0; g < d.Groups->Count(); ++g) engine.Fit(*GroupMatrix(*this, d, g), names, t, constant);
+  for (int i = 0; i < engine.Report.Count(); ++i)
+    // The engine's lines are complete, escaped report lines already.
+    ResultLog->Add(TReportLine::Markup(engine.Report[i]), engine.Report.Kind(i));
+  if (ResultLog->Count() > 0) ShowResults(*this);
+}

@@ -1,0 +1,180 @@
+// The regression commands end to end: a data set with two groups, the
+// dialogs answered through the scripted modal interface, and the result
+// log compared line by line with logs whose numbers R computed
+// (tests/reference/models/regression/commands.R).
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "LADDlg.h"
+#include "LSQDlg.h"
+#include "ModelList.h"
+#include "NumEdits.h"
+#include "PearsonDlg.h"
+#include "PolyDlg.h"
+#include "RegressionModel.h"
+#include "RegressionTestProgram.h"
+
+TEST_F(TRegressionProgram, LinearRegressionByGroupWithAPolynomialTerm) {
+  Open("rivers.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    Select(d.VarList, {"Nitrate", "Phosphate"});
+    d.IncludeYBtnClick();
+    for (const char* x : {"Flow", "Temp"}) {
+      Select(d.VarList, {x});
+      d.IncludeXBtnClick();
+    }
+    d.Xlist->setCurrentRow(0);
+    d.XlistDblClick();
+    Select(d.VarList, {"Site"});
+    d.IncGrpBtnClick();
+    d.StepwiseChk->setChecked(false);
+    return static_cast<int>(mrOk);
+  });
+  ui.AnswerModal([](TModalForm& form) {
+    auto& poly = static_cast<TPolyDlg&>(form);
+    EXPECT_EQ(poly.windowTitle().toStdString(), "Flow");
+    EXPECT_EQ(poly.ItemBox->title().toStdString(), "Order of polynomial");
+    poly.SpinEdit1->setValue(2);
+    return static_cast<int>(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+  EXPECT_EQ(Log(), Golden("command_regression.log"));
+  EXPECT_TRUE(Main->ModelColumns.Empty());
+  EXPECT_TRUE(Main->SelectedColumns.Empty());
+
+  // One model per group and dependent, the terms grouped by predictor.
+  ASSERT_EQ(Main->ModelList->Count(), 4);
+  const auto* model = dynamic_cast<const TRegressionModel*>(Main->ModelList->Items(1));
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->Kind, 1);
+  EXPECT_EQ(model->Name, TestDataPath("models/regression/rivers.csv"));
+  EXPECT_EQ(model->ResponseNames, std::vector<std::string>{"Nitrate"});
+  EXPECT_EQ(model->PredictorNames, (std::vector<std::string>{"Flow", "Temp"}));
+  ASSERT_EQ(model->TermPowers.size(), 2u);
+  EXPECT_EQ(model->TermPowers[0]->Count(), 2);
+  EXPECT_EQ(model->TermPowers[0]->GetValue(1), 2);
+  EXPECT_EQ(model->NTerms, 3);
+  EXPECT_EQ(model->NCoefficients, 5);
+  EXPECT_EQ(model->NPredictors, 2);
+  EXPECT_EQ(model->Coefficients[0][0], 0);
+  EXPECT_EQ(model->YData.Length(), 10);  // the group's complete rows
+  EXPECT_EQ(model->XData.Length(), 2);
+  EXPECT_GT(model->Created, 40000);
+}
+
+TEST_F(TRegressionProgram, EfroymsonSelectionReportsItsStepsAndTheSelectedModel) {
+  Open("rivers.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    Select(d.VarList, {"Nitrate"});
+    d.IncludeYBtnClick();
+    for (const char* x : {"Flow", "Temp", "Cond"}) {
+      Select(d.VarList, {x});
+      d.IncludeXBtnClick();
+    }
+    return static_cast<int>(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  EXPECT_EQ(Log(), Golden("command_stepwise.log"));
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  const auto* model = dynamic_cast<const TRegressionModel*>(Main->ModelList->Items(0));
+  EXPECT_EQ(model->PredictorNames, (std::vector<std::string>{"Temp", "Flow"}));
+}
+
+TEST_F(TRegressionProgram, LaterGroupsKeepTheirListsAfterADependentIsDropped) {
+  // The first group's dependent y1 has no variability; the second group
+  // used to be fitted with lists shortened by the first group's check, so
+  // y2's numbers stood under y1's name.
+  Open("singular.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    for (const char* y : {"y1", "y2"}) {
+      Select(d.VarList, {y});
+      d.YList->count() == 1 ? d.MoveSelected(d.VarList, d.YList) : d.IncludeYBtnClick();
+    }
+    Select(d.VarList, {"x"});
+    d.IncludeXBtnClick();
+    Select(d.VarList, {"Site"});
+    d.IncGrpBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No variability in dependent variable y1"});
+  EXPECT_EQ(Log(), Golden("command_singular.log"));
+  EXPECT_EQ(Main->ModelList->Count(), 3);
+}
+
+TEST_F(TRegressionProgram, PearsonCorrelationByGroup) {
+  Open("rivers.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TPearsonDlg&>(form);
+    for (const char* x : {"Flow", "Temp", "Nitrate"}) {
+      Select(d.VarList, {x});
+      d.IncludeXBtnClick();
+    }
+    Select(d.VarList, {"Site"});
+    d.IncGrpBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->PearsoncCorrelation1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+  EXPECT_EQ(Log(), Golden("command_correlation.log"));
+  EXPECT_EQ(Main->ModelList->Count(), 0);
+}
+
+TEST_F(TRegressionProgram, LeastAbsoluteDeviationAndQuantileRegression) {
+  Open("rivers.csv");
+  const struct {
+    QAction* Item;
+    const char* Golden;
+    bool QuantileShown;
+  } cases[] = {{Main->Leastabsolutedeviationregression1, "command_lad.log", false},
+               {Main->Quantileregression1, "command_quantile.log", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Golden);
+    Main->ResultLog->Clear();
+    ui.Messages.clear();
+    ui.AnswerModal([&c](TModalForm& form) {
+      auto& d = static_cast<TLADDlg&>(form);
+      EXPECT_EQ(d.QuantileChk->isVisibleTo(&d), c.QuantileShown);
+      if (d.YList->count() == 0) {
+        Select(d.VarList, {"Nitrate"});
+        d.IncludeYBtnClick();
+        for (const char* x : {"Flow", "Temp"}) {
+          Select(d.VarList, {x});
+          d.IncludeXBtnClick();
+        }
+        Select(d.VarList, {"Site"});
+        d.IncGrpBtnClick();
+      }
+      d.QuantileChk->SetValue(0.25);
+      return static_cast<int>(mrOk);
+    });
+    c.Item->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+    EXPECT_EQ(Log(), Golden(c.Golden));
+  }
+}
+
+TEST_F(TRegressionProgram, CancelEndsTheCommandWithoutChecks) {
+  Open("rivers.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    static_cast<TLSQDlg&>(form).Cancelled = true;  // the Cancel button
+    return static_cast<int>(mrCancel);
+  });
+  Main->Linearregression1->trigger();
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_TRUE(Main->ModelColumns.Empty());
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
