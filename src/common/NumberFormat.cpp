@@ -75,7 +75,44 @@ std::string Scientific(TDecimalDigits d, int precision, bool negative) {
 
 }  // namespace
 
-std::string FormatNumber(double value, int decimals, int precision) {
+namespace {
+
+// Rounding to at most 30 significant digits mostly needs no exact
+// expansion: the first ShortDigits digits, correctly rounded, round the same
+// way, unless from digit `keep` on they read 5000...0. Those digits may be a
+// true half (round away from zero) or a value just below it that the short
+// conversion rounded up, so only the exact digits can tell.
+constexpr int ShortDigits = 40;
+
+// The first ShortDigits significant digits, correctly rounded. False when
+// they read 1000...0 and the exponent cannot be trusted (a value just below
+// a power of ten rounds up to it), except at the powers of ten that are
+// doubles.
+bool ShortDecimal(double magnitude, TDecimalDigits& d) {
+  char buffer[ShortDigits + 16];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, ShortDigits - 1);
+  const char* e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
+  d.Digits.clear();
+  d.Digits += buffer[0];
+  d.Digits.append(static_cast<const char*>(buffer) + 2, e);
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), result.ptr, exponent);
+  d.Exponent = exponent;
+  if (d.Digits.find_first_not_of('0', 1) != std::string::npos) return true;
+  static constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return d.Digits[0] == '1' && exponent >= 0 && exponent <= 22 && magnitude == ExactPowers[exponent];
+}
+
+// Rounding the short digits at `keep` might differ from rounding the exact
+// ones (see ShortDigits).
+bool Ambiguous(const TDecimalDigits& d, int keep) {
+  if (keep < 0 || keep >= static_cast<int>(d.Digits.size())) return false;
+  return d.Digits[keep] == '5' && d.Digits.find_first_not_of('0', keep + 1) == std::string::npos;
+}
+
+std::string Format(double value, int decimals, int precision, bool exact) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   decimals = std::clamp(decimals, 0, MaxFormatDigits);
@@ -87,31 +124,46 @@ std::string FormatNumber(double value, int decimals, int precision) {
   if (magnitude == 0) {
     d.Digits = "0";
   } else {
-    d = ExactDecimal(magnitude);
-    if (d.Exponent + 1 > precision) return Scientific(d, precision, negative);
+    if (exact || !ShortDecimal(magnitude, d)) {
+      exact = true;
+      d = ExactDecimal(magnitude);
+    }
+    if (d.Exponent + 1 > precision) {
+      if (!exact && Ambiguous(d, precision)) return Format(value, decimals, precision, true);
+      return Scientific(d, precision, negative);
+    }
     // Keep the digits down to the last decimal, at most `precision` of them
     // (none when the value lies below the last decimal: see RoundDigits).
-    RoundDigits(d, std::min(precision, d.Exponent + decimals + 1));
+    const int keep = std::min(precision, d.Exponent + decimals + 1);
+    if (!exact && Ambiguous(d, keep)) return Format(value, decimals, precision, true);
+    RoundDigits(d, keep);
     // A carry can lengthen the integer part past the precision.
     if (d.Exponent + 1 > precision) return Scientific(d, precision, negative);
   }
 
-  // Digit at decimal position p (10^p) of the rounded value.
-  auto digitAt = [&](int p) -> char {
-    if (d.Digits == "0") return '0';
-    const int i = d.Exponent - p;
-    return (i >= 0 && i < static_cast<int>(d.Digits.size())) ? d.Digits[i] : '0';
-  };
+  // Integer digits, then the decimals; positions past the digits are zeros.
+  const bool zero = d.Digits == "0";
+  const int top = zero ? 0 : std::max(0, d.Exponent);
   std::string s;
-  const int top = std::max(0, d.Digits == "0" ? 0 : d.Exponent);
-  for (int p = top; p >= 0; --p) s += digitAt(p);
-  if (decimals > 0) {
-    s += DecimalSeparator;
-    for (int p = -1; p >= -decimals; --p) s += digitAt(p);
+  s.reserve(static_cast<size_t>(top + decimals + 3));
+  s += '-';
+  for (int p = top; p >= -decimals; --p) {
+    if (p == -1) s += DecimalSeparator;
+    const int i = d.Exponent - p;
+    s += !zero && i >= 0 && i < static_cast<int>(d.Digits.size()) ? d.Digits[i] : '0';
   }
+  // No sign for zero, nor for a negative value that rounds to zero.
   const bool allZero = s.find_first_of("123456789") == std::string::npos;
-  if (negative && !allZero) s.insert(s.begin(), '-');
+  if (!negative || allZero) s.erase(0, 1);
   return s;
+}
+
+}  // namespace
+
+std::string FormatNumber(double value, int decimals, int precision) { return Format(value, decimals, precision, false); }
+
+std::string FormatNumberExactly(double value, int decimals, int precision) {
+  return Format(value, decimals, precision, true);
 }
 
 std::string FormatNumber(double value) { return FormatNumber(value, Decimals, ReportPrecision); }

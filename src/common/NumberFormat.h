@@ -31,6 +31,10 @@ constexpr int ReportPrecision = 10;
 //   digits: 123456789012 gives "1.23456789E+11", -1e300 gives "-1E+300".
 // - Not-a-number gives "NAN", the infinities "INF" and "-INF".
 std::string FormatNumber(double value, int decimals, int precision = ReportPrecision);
+// FormatNumber from the value's full exact decimal expansion (up to 767
+// digits) every time; FormatNumber gives the same text from 40 digits except
+// near an exact half. Slow; kept as the reference that checks it.
+std::string FormatNumberExactly(double value, int decimals, int precision = ReportPrecision);
 // The same with the `Decimals` preference.
 std::string FormatNumber(double value);
 

@@ -1,6 +1,11 @@
 #include "Sorting.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "NumberFormat.h"
 #include "Exceptions.h"
@@ -8,31 +13,175 @@
 
 namespace {
 
-// The Shell sort of every numeric sort: `less(i, j)` compares positions,
-// `exchange(i, j)` swaps them.
-template <class Less, class Exchange>
-void ShellSort(int n, Less less, Exchange exchange) {
-  if (n <= 0) return;
-  // 1.442695022 rather than the exact 1/ln 2; the small term keeps exact
-  // powers of two from losing their last pass.
-  const int passes = static_cast<int>(std::log(static_cast<double>(n)) * 1.442695022 + 0.00001);
-  int gap = n;
-  for (int pass = 0; pass < passes; ++pass) {
-    gap /= 2;
-    for (int i = 0; i <= n - gap - 1; ++i) {
-      int j = i;
-      while (j >= 0 && less(j + gap, j)) {
-        exchange(j, j + gap);
-        j -= gap;
+// Every numeric sort gives the order of this procedure, a Shell sort with
+// the halving gaps n/2, n/4, ..., 1:
+//   for each gap: for i = 0 .. n - gap - 1: j = i; while j >= 0 and
+//   a[j + gap] < a[j]: exchange them, j -= gap.
+// Results with ties depend on where it puts equal keys, but run literally
+// it is quadratic on some inputs (n a power of two, or two levels
+// alternating), so it is computed here in ways that give the very same
+// permutation:
+// - With no two keys equal, every sort gives the one ascending order.
+// - Otherwise each pass is an insertion sort of every chain of positions
+//   i, i + gap, i + 2 gap, ..., and insertion with a strict comparison is
+//   stable: a pass is a stable sort of each chain. A pass runs literally
+//   while its exchanges stay within a budget; beyond it the chains are
+//   sorted stably instead. (Its first exchanges only sorted prefixes of the
+//   chains stably, which a stable sort of each chain does not undo.)
+// - When the previous gap was twice this one, each chain is two sorted
+//   chains of the previous pass interleaved, so it is merged in one sweep.
+// Keys with NaN have no order the stable sorts could follow and are sorted
+// literally.
+
+// Passes of the procedure for n keys: 1.442695022 rather than the exact
+// 1/ln 2; the small term keeps exact powers of two from losing their last
+// pass.
+int ShellPasses(int n) { return static_cast<int>(std::log(static_cast<double>(n)) * 1.442695022 + 0.00001); }
+
+// A key as its rank among the distinct keys, with its position in the input.
+struct TRanked {
+  uint32_t Rank;
+  int32_t Position;
+};
+
+// Chains this short are cheaper to insert literally whatever their order.
+constexpr int kShortChain = 8;
+// Exchanges a pass may make, per key and per halving of its chain length,
+// before the chains are sorted stably instead.
+constexpr int64_t kExchangesPerLevel = 3;
+
+// Stable sort of each chain of `gap`: gathered, sorted, scattered back.
+// When the previous gap was 2 gap, the two halves of a chain (its even and
+// its odd places) are each sorted already and are merged.
+void SortChains(std::vector<TRanked>& a, int gap, bool halves, std::vector<TRanked>& chain,
+                std::vector<TRanked>& merged) {
+  const int n = static_cast<int>(a.size());
+  for (int r = 0; r < gap; ++r) {
+    chain.clear();
+    for (int p = r; p < n; p += gap) chain.push_back(a[p]);
+    const auto byRank = [](const TRanked& x, const TRanked& y) { return x.Rank < y.Rank; };
+    if (halves) {
+      // Even places first, then odd places, each in place order.
+      merged.clear();
+      for (size_t k = 0; k < chain.size(); k += 2) merged.push_back(chain[k]);
+      const size_t evens = merged.size();
+      for (size_t k = 1; k < chain.size(); k += 2) merged.push_back(chain[k]);
+      // Equal keys go in place order: even place 2i before odd place
+      // 2j + 1 exactly when i <= j.
+      const size_t odds = merged.size() - evens;
+      size_t i = 0, j = 0, k = 0;
+      while (i < evens && j < odds) {
+        const TRanked& e = merged[i];
+        const TRanked& o = merged[evens + j];
+        if (o.Rank < e.Rank || (o.Rank == e.Rank && j < i)) {
+          chain[k++] = o;
+          ++j;
+        } else {
+          chain[k++] = e;
+          ++i;
+        }
       }
+      while (i < evens) chain[k++] = merged[i++];
+      while (j < odds) chain[k++] = merged[evens + j++];
+    } else {
+      std::stable_sort(chain.begin(), chain.end(), byRank);
     }
+    size_t k = 0;
+    for (int p = r; p < n; p += gap) a[p] = chain[k++];
   }
 }
 
-template <class T>
-void SortInPlace(TDynArray<T>& a) {
-  ShellSort(
-      a.Length(), [&](int i, int j) { return a[i] < a[j]; }, [&](int i, int j) { std::swap(a[i], a[j]); });
+// The procedure on ranks (all comparable).
+void ShellSortRanks(std::vector<TRanked>& a) {
+  const int n = static_cast<int>(a.size());
+  const int passes = ShellPasses(n);
+  std::vector<TRanked> chain, merged;
+  int gap = n;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int previous = gap;
+    gap /= 2;
+    const int64_t chainLength = n / gap;
+    if (chainLength > kShortChain && previous == 2 * gap && pass > 0) {
+      SortChains(a, gap, true, chain, merged);
+      continue;
+    }
+    const int64_t budget = kExchangesPerLevel * n * (std::bit_width(static_cast<uint64_t>(chainLength)) + 1);
+    int64_t exchanges = 0;
+    bool finished = true;
+    for (int i = 0; i <= n - gap - 1; ++i) {
+      int j = i;
+      while (j >= 0 && a[j + gap].Rank < a[j].Rank) {
+        std::swap(a[j], a[j + gap]);
+        j -= gap;
+        ++exchanges;
+      }
+      if (exchanges > budget && chainLength > kShortChain) {
+        finished = false;
+        break;
+      }
+    }
+    if (!finished) SortChains(a, gap, false, chain, merged);
+  }
+}
+
+// The procedure itself, for keys that may not be ordered (NaN).
+void LiteralShellSort(const double* key, int n, int32_t* index) {
+  int gap = n;
+  for (int pass = 0, passes = ShellPasses(n); pass < passes; ++pass) {
+    gap /= 2;
+    for (int i = 0; i <= n - gap - 1; ++i)
+      for (int j = i; j >= 0 && key[index[j + gap]] < key[index[j]]; j -= gap) std::swap(index[j], index[j + gap]);
+  }
+}
+
+// index[i] := the position of the i-th key in the procedure's order.
+void ShellOrder(const double* key, int n, int32_t* index) {
+  for (int i = 0; i < n; ++i) index[i] = i;
+  if (n <= 1) return;
+  if (std::any_of(key, key + n, [](double v) { return std::isnan(v); })) {
+    LiteralShellSort(key, n, index);
+    return;
+  }
+  // Sorted by key, then position: with no two keys equal this is the order.
+  std::vector<std::pair<double, int32_t>> sorted(n);
+  for (int i = 0; i < n; ++i) sorted[i] = {key[i], i};
+  std::sort(sorted.begin(), sorted.end());
+  bool ties = false;
+  for (int i = 1; i < n && !ties; ++i) ties = sorted[i].first == sorted[i - 1].first;
+  if (!ties) {
+    for (int i = 0; i < n; ++i) index[i] = sorted[i].second;
+    return;
+  }
+  std::vector<TRanked> ranked(n);
+  uint32_t rank = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && sorted[i].first != sorted[i - 1].first) ++rank;
+    ranked[sorted[i].second] = {rank, sorted[i].second};
+  }
+  sorted = {};
+  ShellSortRanks(ranked);
+  for (int i = 0; i < n; ++i) index[i] = ranked[i].Position;
+}
+
+// Values alone: equal values cannot be told apart, so any sort gives the
+// procedure's result, except where it places -0 against +0, or NaN.
+void SortValues(TDynamicIntegerArray& a) { std::sort(a.begin(), a.end()); }
+
+void SortValues(TDynamicDoubleArray& a) {
+  bool negativeZero = false, positiveZero = false, nan = false;
+  for (double v : a) {
+    if (v == 0) (std::signbit(v) ? negativeZero : positiveZero) = true;
+    nan = nan || std::isnan(v);
+  }
+  if (!nan && !(negativeZero && positiveZero)) {
+    std::sort(a.begin(), a.end());
+    return;
+  }
+  const int n = a.Length();
+  std::vector<int32_t> index(n);
+  ShellOrder(a.data(), n, index.data());
+  const std::vector<double> old(a.begin(), a.end());
+  for (int i = 0; i < n; ++i) a[i] = old[index[i]];
 }
 
 // new[i] = old[index[i]] in the array's own storage; an empty array is left
@@ -90,17 +239,14 @@ int StartOf(int n, int inc) { return inc < 0 ? (1 - n) * inc + 1 : 1; }
 void IndexSortDoubles(const TDynamicDoubleArray& key, TDynamicIntegerArray& index) {
   const int n = key.Length();
   index = TDynamicIntegerArray(n);
-  for (int i = 0; i < n; ++i) index[i] = i;
-  ShellSort(
-      n, [&](int i, int j) { return key[index[i]] < key[index[j]]; },
-      [&](int i, int j) { std::swap(index[i], index[j]); });
+  if (n > 0) ShellOrder(key.data(), n, index.data());
 }
 
 void IndexSortDates(const TDynamicDateArray& key, TDynamicIntegerArray& index) { IndexSortDoubles(key, index); }
 
-void SortDoubles(TDynamicDoubleArray& a) { SortInPlace(a); }
+void SortDoubles(TDynamicDoubleArray& a) { SortValues(a); }
 
-void SortIntegers(TDynamicIntegerArray& a) { SortInPlace(a); }
+void SortIntegers(TDynamicIntegerArray& a) { SortValues(a); }
 
 void SortDoublesWithDoubles(TDynamicDoubleArray& key, TDynamicDoubleArray& companion) {
   SortWithCompanions(key, companion);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "AllDefs.h"
 #include "CellValues.h"
@@ -134,4 +137,33 @@ TEST(CellValues, TextHelpers) {
   EXPECT_EQ(r, "12");
   TruncateRight("abc", 10, r);
   EXPECT_EQ(r, "abc");
+}
+
+// The short conversion gives the exact expansion's text byte for byte: on
+// random doubles of every size, on short decimals and exact halves (where
+// it has to fall back), and next to them and to powers of ten.
+TEST(NumberFormat, ShortConversionMatchesTheExactExpansion) {
+  std::mt19937_64 gen(11);
+  std::uniform_int_distribution<int> decimalsOf(0, 12), precisionOf(1, 16), exponentOf(-30, 30);
+  std::uniform_int_distribution<int64_t> mantissaOf(-99999999, 99999999);
+  std::uniform_int_distribution<uint64_t> bits;
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    // Any double, a short decimal, an exact half and its neighbours.
+    double v = std::bit_cast<double>(bits(gen));
+    if (!std::isfinite(v)) v = 0;
+    const double decimal = static_cast<double>(mantissaOf(gen)) * std::pow(10.0, exponentOf(gen));
+    const double half = (static_cast<double>(mantissaOf(gen)) + 0.5) / (1 << (i % 12));
+    const double power = std::pow(10.0, exponentOf(gen));
+    for (double w : {v, decimal, half, power})
+      for (double x : {w, std::nextafter(w, 0.0), std::nextafter(w, INFINITY)}) values.push_back(x);
+  }
+  for (double v : {0.125, 2.5, -2.5, 0.5, 1e22, 1e23, 9.999999999999999e22, 5e-324, 1.7976931348623157e308})
+    values.push_back(v);
+  for (double v : values) {
+    const int decimals = decimalsOf(gen), precision = precisionOf(gen);
+    ASSERT_EQ(FormatNumber(v, decimals, precision), FormatNumberExactly(v, decimals, precision))
+        << std::hexfloat << v << " " << decimals << " " << precision;
+    ASSERT_EQ(FormatNumber(v, 30, 30), FormatNumberExactly(v, 30, 30)) << std::hexfloat << v;
+  }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 #include "Exceptions.h"
 #include "StringList.h"
 
@@ -179,4 +183,91 @@ TEST(Sorting, VectorKernels) {
   TDynamicDoubleArray ones = {0, 1, 1, 1, 1, 1, 1, 1};
   const double expected = ((((2.0 + 1e16) + 1) + -1e16) + 1) + 1;
   EXPECT_EQ(Ddot(7, a, 1, ones, 1), expected);
+}
+
+namespace {
+// The sort procedure written out literally, as the oracle of the fast ways
+// of computing its order: halving gaps, each pass an insertion of every
+// position into its chain with a strict comparison.
+std::vector<int32_t> LiteralShellOrder(const std::vector<double>& key) {
+  const int n = static_cast<int>(key.size());
+  std::vector<int32_t> index(n);
+  for (int i = 0; i < n; ++i) index[i] = i;
+  if (n == 0) return index;
+  const int passes = static_cast<int>(std::log(static_cast<double>(n)) * 1.442695022 + 0.00001);
+  int gap = n;
+  for (int pass = 0; pass < passes; ++pass) {
+    gap /= 2;
+    for (int i = 0; i <= n - gap - 1; ++i) {
+      int j = i;
+      while (j >= 0 && key[index[j + gap]] < key[index[j]]) {
+        std::swap(index[j], index[j + gap]);
+        j -= gap;
+      }
+    }
+  }
+  return index;
+}
+
+std::vector<int32_t> IndexOrder(const std::vector<double>& key) {
+  TDynamicIntegerArray index;
+  IndexSortDoubles(TDynamicDoubleArray::FromVector(key), index);
+  return index.ToVector();
+}
+}  // namespace
+
+// The permutation, ties included, is the literal procedure's on the inputs
+// where its gaps are slow (sizes 2^k, two levels alternating) and where
+// they are not (2^k - 1), with few and with many distinct keys.
+TEST(Sorting, OrderIsTheLiteralProcedures) {
+  std::mt19937 gen(7);
+  for (int k : {1, 2, 3, 5, 8, 11, 13}) {
+    for (int n : {(1 << k) - 1, 1 << k, (1 << k) + 1}) {
+      for (int levels : {2, 3, 10, 1000, 0}) {
+        std::vector<double> key(n);
+        std::uniform_int_distribution<int> level(0, std::max(levels - 1, 0));
+        std::uniform_real_distribution<double> u(0, 1);
+        for (auto& v : key) v = levels == 0 ? u(gen) : level(gen);
+        SCOPED_TRACE("n " + std::to_string(n) + ", levels " + std::to_string(levels));
+        EXPECT_EQ(IndexOrder(key), LiteralShellOrder(key));
+      }
+      // Two sites interleaved row by row; the same run by run; descending
+      // values with repeats.
+      std::vector<double> alternating(n), runs(n), descending(n);
+      for (int i = 0; i < n; ++i) {
+        alternating[i] = i % 2;
+        runs[i] = (i / 7) % 2;
+        descending[i] = (n - i) / 3;
+      }
+      SCOPED_TRACE("n " + std::to_string(n));
+      EXPECT_EQ(IndexOrder(alternating), LiteralShellOrder(alternating));
+      EXPECT_EQ(IndexOrder(runs), LiteralShellOrder(runs));
+      EXPECT_EQ(IndexOrder(descending), LiteralShellOrder(descending));
+    }
+  }
+}
+
+// -0 and +0 compare equal, so where each ends up follows the procedure,
+// also in a sort of the values alone; NaN is compared as the procedure
+// compares it (never less, never greater).
+TEST(Sorting, SignedZerosAndNaNFollowTheProcedure) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<double>> cases = {
+      {0.0, -0.0, 1, -0.0, 0.0, -1, 0.0, -0.0},
+      {3, nan, 1, 2, nan, 0, 5, 4, 1},
+  };
+  for (const auto& key : cases) {
+    const std::vector<int32_t> order = LiteralShellOrder(key);
+    EXPECT_EQ(IndexOrder(key), order);
+    TDynamicDoubleArray values = TDynamicDoubleArray::FromVector(key);
+    SortDoubles(values);
+    for (size_t i = 0; i < key.size(); ++i) {
+      const double expected = key[order[i]];
+      EXPECT_EQ(std::signbit(values[static_cast<int>(i)]), std::signbit(expected));
+      EXPECT_EQ(std::isnan(values[static_cast<int>(i)]), std::isnan(expected));
+      if (!std::isnan(expected)) {
+        EXPECT_EQ(values[static_cast<int>(i)], expected);
+      }
+    }
+  }
 }
