@@ -134,6 +134,45 @@ void LiteralShellSort(const double* key, int n, int32_t* index) {
   }
 }
 
+// A key as an integer in the same order (-0 taken as +0, which it equals),
+// with its position in the input.
+struct TKeyed {
+  uint64_t Key;
+  int32_t Position;
+};
+
+uint64_t OrderedBits(double v) {
+  const auto bits = std::bit_cast<uint64_t>(v + 0.0);
+  return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// Sorted by key, then position: a radix sort, least significant digit
+// first (stable, so equal keys stay in position order), skipping digits
+// that every key shares.
+void SortKeyed(std::vector<TKeyed>& a) {
+  constexpr int kBits = 11, kDigits = 6;
+  constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
+  const size_t n = a.size();
+  if (n < 256) {
+    std::sort(a.begin(), a.end(), [](const TKeyed& x, const TKeyed& y) {
+      return x.Key < y.Key || (x.Key == y.Key && x.Position < y.Position);
+    });
+    return;
+  }
+  std::vector<uint32_t> counts(kDigits << kBits, 0);
+  for (const TKeyed& e : a)
+    for (int d = 0; d < kDigits; ++d) ++counts[(d << kBits) + ((e.Key >> (d * kBits)) & kMask)];
+  std::vector<TKeyed> other(n);
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* const count = counts.data() + (d << kBits);
+    if (count[(a[0].Key >> (d * kBits)) & kMask] == n) continue;
+    uint32_t start = 0;
+    for (uint64_t b = 0; b <= kMask; ++b) start += std::exchange(count[b], start);
+    for (const TKeyed& e : a) other[count[(e.Key >> (d * kBits)) & kMask]++] = e;
+    a.swap(other);
+  }
+}
+
 // index[i] := the position of the i-th key in the procedure's order.
 void ShellOrder(const double* key, int n, int32_t* index) {
   for (int i = 0; i < n; ++i) index[i] = i;
@@ -142,21 +181,21 @@ void ShellOrder(const double* key, int n, int32_t* index) {
     LiteralShellSort(key, n, index);
     return;
   }
-  // Sorted by key, then position: with no two keys equal this is the order.
-  std::vector<std::pair<double, int32_t>> sorted(n);
-  for (int i = 0; i < n; ++i) sorted[i] = {key[i], i};
-  std::sort(sorted.begin(), sorted.end());
+  std::vector<TKeyed> sorted(n);
+  for (int i = 0; i < n; ++i) sorted[i] = {OrderedBits(key[i]), i};
+  SortKeyed(sorted);
   bool ties = false;
-  for (int i = 1; i < n && !ties; ++i) ties = sorted[i].first == sorted[i - 1].first;
+  for (int i = 1; i < n && !ties; ++i) ties = sorted[i].Key == sorted[i - 1].Key;
   if (!ties) {
-    for (int i = 0; i < n; ++i) index[i] = sorted[i].second;
+    // The only ascending order.
+    for (int i = 0; i < n; ++i) index[i] = sorted[i].Position;
     return;
   }
   std::vector<TRanked> ranked(n);
   uint32_t rank = 0;
   for (int i = 0; i < n; ++i) {
-    if (i > 0 && sorted[i].first != sorted[i - 1].first) ++rank;
-    ranked[sorted[i].second] = {rank, sorted[i].second};
+    if (i > 0 && sorted[i].Key != sorted[i - 1].Key) ++rank;
+    ranked[sorted[i].Position] = {rank, sorted[i].Position};
   }
   sorted = {};
   ShellSortRanks(ranked);

@@ -1,0 +1,44 @@
+#include "BenchSupport.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The replaced operator new allocates with malloc, so free is the match
+// (the compiler sees only that the pointer came from an operator new).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<int64_t> Live{0}, Peak{0};
+
+void* Counted(void* p) {
+  if (!p) throw std::bad_alloc();
+  const int64_t now = Live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
+                      static_cast<int64_t>(malloc_usable_size(p));
+  int64_t peak = Peak.load();
+  while (now > peak && !Peak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+
+void Release(void* p) {
+  if (!p) return;
+  Live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Counted(std::malloc(size ? size : 1)); }
+void* operator new[](std::size_t size) { return Counted(std::malloc(size ? size : 1)); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+TPeakMemory::TPeakMemory() : Baseline(Live.load()) { Peak.store(Baseline); }
+
+void TPeakMemory::Report(benchmark::State& state) const {
+  state.counters["peak_MB"] = static_cast<double>(Peak.load() - Baseline) / (1024.0 * 1024.0);
+}
