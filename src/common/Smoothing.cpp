@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,56 +79,188 @@ void LineFromSums(const TLineSums& s, double& slope, double& intercept) {
   intercept = s.Sy / s.N - (s.Sx / s.N) * slope;
 }
 
+
+// Selection gives the values a full sort puts at the positions asked for
+// unless which of two equal values lands there can be seen: -0 against +0,
+// or NaN, which has no order. Then the values are sorted as always.
+bool SelectionGivesSortedValues(const double* v, int n) {
+  bool negativeZero = false, positiveZero = false;
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(v[i])) return false;
+    if (v[i] == 0) (std::signbit(v[i]) ? negativeZero : positiveZero) = true;
+  }
+  return !(negativeZero && positiveZero);
+}
+
+// Puts at each of the positions the value a full sort would put there.
+void PlaceSorted(double* v, int n, std::initializer_list<int> wanted) {
+  if (!SelectionGivesSortedValues(v, n)) {
+    TDynamicDoubleArray sorted = TDynamicDoubleArray(n);
+    std::copy(v, v + n, sorted.begin());
+    SortDoubles(sorted);
+    std::copy(sorted.begin(), sorted.end(), v);
+    return;
+  }
+  // In ascending order, each selection only searches above the last one.
+  std::vector<int> positions(wanted);
+  std::sort(positions.begin(), positions.end());
+  int from = 0;
+  for (int p : positions) {
+    if (p < from || p >= n) continue;
+    std::nth_element(v + from, v + p, v + n);
+    from = p + 1;
+  }
+}
+
+double MedianOfPlaced(const double* s, int n) { return n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2; }
+
+// The two order statistics the p-th percentile interpolates between: the
+// position of the lower one, which may be n - 1.
+int PercentileFloor(int n, int p) {
+  const double pos = static_cast<double>(p * (n - 1)) / 100;
+  return std::clamp(static_cast<int>(std::floor(pos)), 0, n - 1);
+}
+
+double PercentileOfPlaced(const double* s, int n, int p) {
+  if (n == 1) return s[0];
+  const double pos = static_cast<double>(p * (n - 1)) / 100;
+  const int i = static_cast<int>(std::floor(pos));
+  if (i >= n - 1) return s[n - 1];
+  if (i < 0) return s[0];
+  return s[i] + (s[i + 1] - s[i]) * (pos - i);
+}
+
+}  // namespace
+
+namespace {
+
+// One local fit of lowess: the point, its window, and what the fit finds.
+struct TLocalFit {
+  int I = 0, NLeft = 0, NRight = 0;
+  double Xs = 0;
+  double Sum = 0;  // the fitted value, when Ok
+  bool Ok = false;
+  double* W = nullptr;  // weights, 1-based like x
+};
+
+// Runs step(s, j) for j = first[s] .. last[s] of each of the K fits of a
+// batch. Each fit's sums keep their own order, element by element, but the
+// fits advance in lockstep, so that their additions, each waiting on the
+// one before, overlap.
+template <class Step, int... S>
+inline void StepEach(Step& step, const int* first, int k, std::integer_sequence<int, S...>) {
+  (step(S, first[S] + k), ...);
+}
+
+template <int K, class Step>
+void Sweep(const int (&first)[K], const int (&last)[K], Step step) {
+  int common = last[0] - first[0] + 1;
+  for (int s = 1; s < K; ++s) common = std::min(common, last[s] - first[s] + 1);
+  common = std::max(common, 0);
+  // The fits spelt out one by one, so that each running sum stays in a
+  // register.
+  for (int k = 0; k < common; ++k) StepEach(step, first, k, std::make_integer_sequence<int, K>());
+  for (int s = 0; s < K; ++s)
+    for (int j = first[s] + common; j <= last[s]; ++j) step(s, j);
+}
+
+// The element-wise steps of a fit, in loops without a running sum, which
+// the compiler may run several elements at a time: each element's value is
+// the same either way.
+#define QUILL_VECTORIZE __attribute__((optimize("-fvect-cost-model=dynamic")))
+
+// Tricube weights about xs (1 within h1, 0 beyond h9), times the robustness
+// weights when given (finite, so a weight of 0 stays 0).
+QUILL_VECTORIZE void TricubeWeights(const double* x, int first, int last, double xs, double h, double h1,
+                                    double h9, const double* rw, double* w) {
+  for (int j = first; j <= last; ++j) {
+    const double r = std::fabs(x[j] - xs);
+    const double q = r / h, t = 1 - q * q * q;
+    const double inside = r <= h1 ? 1.0 : t * t * t;
+    w[j] = r <= h9 ? inside : 0.0;
+  }
+  if (rw)
+    for (int j = first; j <= last; ++j) w[j] *= rw[j];
+}
+
+QUILL_VECTORIZE void DivideWeights(int first, int last, double total, double* w) {
+  for (int j = first; j <= last; ++j) w[j] /= total;
+}
+
+QUILL_VECTORIZE void SlopeWeights(const double* x, int first, int last, double factor, double mean, double* w) {
+  for (int j = first; j <= last; ++j) w[j] *= factor * (x[j] - mean) + 1;
+}
+
+template <int K>
+void FitBatch(const double* x, const double* y, int n, bool userw, const double* rw, TLocalFit* fits) {
+  const double range = x[n] - x[1];
+  // Locals rather than the fits' fields, so that the compiler keeps the
+  // running sums in registers (a store through a weight pointer could
+  // otherwise reach a field).
+  int first[K], last[K], none[K];
+  double xs[K], h[K], total[K], sum[K], mean[K], spread[K], factor[K];
+  double* w[K];
+  for (int s = 0; s < K; ++s) {
+    const TLocalFit& f = fits[s];
+    first[s] = f.NLeft;
+    none[s] = f.NLeft - 1;
+    last[s] = none[s];
+    xs[s] = f.Xs;
+    w[s] = f.W;
+    h[s] = total[s] = sum[s] = mean[s] = spread[s] = factor[s] = 0;
+    if (f.I == 0) continue;
+    h[s] = std::max(xs[s] - x[f.NLeft], x[f.NRight] - xs[s]);
+    const double h9 = WindowOuter * h[s], h1 = WindowInner * h[s];
+    // The window ends before the first point right of xs beyond h9; a
+    // point left of xs beyond it has weight 0.
+    int j = f.NLeft;
+    while (j <= n && !(!(std::fabs(x[j] - xs[s]) <= h9) && x[j] > xs[s])) ++j;
+    last[s] = j - 1;
+    TricubeWeights(x, first[s], last[s], xs[s], h[s], h1, h9, userw ? rw : nullptr, w[s]);
+  }
+  // Adding a weight of 0 leaves the sum as it is (it is never -0).
+  Sweep<K>(first, last, [&](int s, int j) { total[s] += w[s][j]; });
+  int meanLast[K], flatLast[K];
+  for (int s = 0; s < K; ++s) {
+    TLocalFit& f = fits[s];
+    f.Ok = f.I != 0 && !(total[s] <= 0);
+    if (f.Ok) DivideWeights(first[s], last[s], total[s], w[s]);
+    meanLast[s] = f.Ok && h[s] > 0 ? last[s] : none[s];
+    flatLast[s] = f.Ok && !(h[s] > 0) ? last[s] : none[s];
+  }
+  // The weighted mean of x and the spread about it (a window of one x
+  // value has no slope), then the local slope's factor.
+  Sweep<K>(first, meanLast, [&](int s, int j) { mean[s] += w[s][j] * x[j]; });
+  Sweep<K>(first, meanLast,
+           [&](int s, int j) { spread[s] += w[s][j] * (x[j] - mean[s]) * (x[j] - mean[s]); });
+  int sumLast[K];
+  for (int s = 0; s < K; ++s) {
+    const bool slope = meanLast[s] != none[s] && std::sqrt(spread[s]) > MinSpreadFraction * range;
+    if (slope) {
+      factor[s] = (xs[s] - mean[s]) / spread[s];
+      SlopeWeights(x, first[s], last[s], factor[s], mean[s], w[s]);
+    }
+    sumLast[s] = meanLast[s] != none[s] ? last[s] : flatLast[s];
+  }
+  Sweep<K>(first, sumLast, [&](int s, int j) { sum[s] += w[s][j] * y[j]; });
+  for (int s = 0; s < K; ++s) fits[s].Sum = sum[s];
+}
+
 }  // namespace
 
 void LowessFitPoint(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& ys, double xs, int nleft,
                     int nright, bool userw, const TDynamicDoubleArray& rw, bool& ok) {
   const int n = x.Length() - 1;
-  const double range = x.At1(n) - x.At1(1);
-  const double h = std::max(xs - x.At1(nleft), x.At1(nright) - xs);
-  const double h9 = WindowOuter * h, h1 = WindowInner * h;
-  std::vector<double> w(n + 1, 0.0);
-
-  double a = 0;
-  int j = nleft;
-  for (; j <= n; ++j) {
-    const double r = std::fabs(x.At1(j) - xs);
-    if (r <= h9) {
-      if (r <= h1) {
-        w[j] = 1;
-      } else {
-        const double q = r / h, t = 1 - q * q * q;
-        w[j] = t * t * t;
-      }
-      if (userw) w[j] *= rw.At1(j);
-      a += w[j];
-    } else if (x.At1(j) > xs) {
-      break;
-    }
-    // A point left of xs beyond the window keeps weight 0.
-  }
-  const int nrt = j - 1;
-  if (a <= 0) {
-    ok = false;
-    return;
-  }
-  ok = true;
-  for (j = nleft; j <= nrt; ++j) w[j] /= a;
-
-  if (h > 0) {
-    a = 0;
-    for (j = nleft; j <= nrt; ++j) a += w[j] * x.At1(j);
-    double b = xs - a;
-    double c = 0;
-    for (j = nleft; j <= nrt; ++j) c += w[j] * (x.At1(j) - a) * (x.At1(j) - a);
-    if (std::sqrt(c) > MinSpreadFraction * range) {
-      b /= c;
-      for (j = nleft; j <= nrt; ++j) w[j] *= b * (x.At1(j) - a) + 1;
-    }
-  }
-  double sum = 0;
-  for (j = nleft; j <= nrt; ++j) sum += w[j] * y.At1(j);
-  ys = sum;
+  std::vector<double> w(n + 1);
+  TLocalFit fit;
+  fit.I = 1;
+  fit.Xs = xs;
+  fit.NLeft = nleft;
+  fit.NRight = nright;
+  fit.W = w.data();
+  FitBatch<1>(x.data(), y.data(), n, userw, userw ? rw.data() : nullptr, &fit);
+  ok = fit.Ok;
+  if (ok) ys = fit.Sum;
 }
 
 void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int nsteps, double f,
@@ -143,62 +277,109 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
   // 1-based copies sorted by x, y carried along.
   TDynamicIntegerArray order;
   IndexSortDoubles(xIn, order);
-  TDynamicDoubleArray x(n + 1), y(n + 1), ys(n + 1), res(n + 1);
+  // One block for x, y, the fit and the residuals, left uninitialised: every
+  // entry is written before it is read. Element 0 of each is spare.
+  const size_t length = static_cast<size_t>(n) + 1;
+  const std::unique_ptr<double[]> block(new double[4 * length]);
+  double* const x = block.get();
+  double* const y = x + length;
+  double* const ys = y + length;
+  double* const res = ys + length;
+  x[0] = y[0] = ys[0] = res[0] = 0;
   for (int i = 0; i < n; ++i) {
     x[i + 1] = xIn[order[i]];
     y[i + 1] = yIn[order[i]];
   }
 
-  const double delta = (x.At1(n) - x.At1(1)) / LowessDeltaDivisor;
+  const double delta = (x[n] - x[1]) / LowessDeltaDivisor;
   const int ns = std::max(2, std::min(n, static_cast<int>(n * f)));
   if (!rwInOut.Empty() && rwInOut.Length() != n + 1) rwInOut.SetLength(n + 1);
   TDynamicDoubleArray rw = rwInOut.Empty() ? TDynamicDoubleArray(n + 1) : rwInOut;
 
-  for (int iter = 1; iter <= nsteps + 1; ++iter) {
+  // Where the fits are made, and over which windows, depends on x alone:
+  // fits at points more than delta beyond the last fitted one, and points
+  // tied in x with a fitted one take its value.
+  std::vector<TLocalFit> plan;
+  {
     int nleft = 1, nright = ns, last = 0, i = 1;
     do {
-      while (nright < n && x.At1(i) - x.At1(nleft) > x.At1(nright + 1) - x.At1(i)) {
+      while (nright < n && x[i] - x[nleft] > x[nright + 1] - x[i]) {
         ++nleft;
         ++nright;
       }
-      bool ok = false;
-      LowessFitPoint(x, y, ys.At1(i), x.At1(i), nleft, nright, iter > 1, rw, ok);
-      if (!ok) ys.At1(i) = y.At1(i);
-      if (last < i - 1) {
-        const double denom = x.At1(i) - x.At1(last);
-        for (int j = last + 1; j <= i - 1; ++j) {
-          const double alpha = (x.At1(j) - x.At1(last)) / denom;
-          ys.At1(j) = alpha * ys.At1(i) + (1 - alpha) * ys.At1(last);
-        }
-      }
+      TLocalFit fit;
+      fit.I = i;
+      fit.Xs = x[i];
+      fit.NLeft = nleft;
+      fit.NRight = nright;
+      plan.push_back(fit);
       last = i;
-      const double cut = x.At1(last) + delta;
+      const double cut = x[last] + delta;
       for (i = last + 1; i <= n; ++i) {
-        if (x.At1(i) > cut) break;
-        if (x.At1(i) == x.At1(last)) {
-          ys.At1(i) = ys.At1(last);
-          last = i;
-        }
+        if (x[i] > cut) break;
+        if (x[i] == x[last]) last = i;
       }
       i = std::max(last + 1, i - 1);
     } while (last < n);
+  }
+  // The fits are independent, so they run a batch at a time (FitBatch).
+  constexpr int kBatch = 4;
+  const std::unique_ptr<double[]> weights(new double[kBatch * length]);
+
+  for (int iter = 1; iter <= nsteps + 1; ++iter) {
+    const bool userw = iter > 1;
+    for (size_t b = 0; b < plan.size(); b += kBatch) {
+      TLocalFit batch[kBatch];
+      for (int s = 0; s < kBatch; ++s) {
+        if (b + s < plan.size()) batch[s] = plan[b + s];
+        batch[s].NLeft = std::max(batch[s].NLeft, 1);
+        batch[s].W = weights.get() + s * length;
+      }
+      FitBatch<kBatch>(x, y, n, userw, rw.data(), batch);
+      for (int s = 0; s < kBatch && b + s < plan.size(); ++s) plan[b + s] = batch[s];
+    }
+    // The fitted values in order, with interpolation between fits and
+    // ties taking the value of their fitted point.
+    int last = 0;
+    for (const TLocalFit& fit : plan) {
+      const int i = fit.I;
+      ys[i] = fit.Ok ? fit.Sum : y[i];
+      if (last < i - 1) {
+        const double denom = x[i] - x[last];
+        for (int j = last + 1; j <= i - 1; ++j) {
+          const double alpha = (x[j] - x[last]) / denom;
+          ys[j] = alpha * ys[i] + (1 - alpha) * ys[last];
+        }
+      }
+      last = i;
+      const double cut = x[last] + delta;
+      for (int k = last + 1; k <= n; ++k) {
+        if (x[k] > cut) break;
+        if (x[k] == x[last]) {
+          ys[k] = ys[last];
+          last = k;
+        }
+      }
+    }
 
     if (iter == nsteps + 1) break;
     for (int k = 1; k <= n; ++k) {
-      res.At1(k) = y.At1(k) - ys.At1(k);
-      rw.At1(k) = std::fabs(res.At1(k));
+      res[k] = y[k] - ys[k];
+      rw.At1(k) = std::fabs(res[k]);
     }
     // Element 0 is the spare slot: it holds 0 so that it sorts first and the
-    // median positions below count the n residuals only.
+    // median positions below count the n residuals only. Only the two
+    // middle values are needed, in their sorted places.
     rw[0] = 0;
-    SortDoubles(rw);
     const int m1 = n / 2 + 1;
+    PlaceSorted(rw.data(), n + 1, {m1, n - m1 + 1});
     const double cmad = 3 * (rw.At1(m1) + rw.At1(n - m1 + 1));
+    rw[0] = 0;
     // When most points lie on the curve to rounding, six median residuals
     // measure rounding, not spread: weighting by it would drop points that
     // fit perfectly well. Every point keeps full weight and the fit stands.
     double meanResidual = 0;
-    for (int k = 1; k <= n; ++k) meanResidual += std::fabs(res.At1(k));
+    for (int k = 1; k <= n; ++k) meanResidual += std::fabs(res[k]);
     meanResidual /= n;
     if (cmad < NegligibleScale * meanResidual) {
       for (int k = 1; k <= n; ++k) rw.At1(k) = 1;
@@ -206,7 +387,7 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
     }
     const double c9 = RobustOuter * cmad, c1 = RobustInner * cmad;
     for (int k = 1; k <= n; ++k) {
-      const double r = std::fabs(res.At1(k));
+      const double r = std::fabs(res[k]);
       if (r <= c1) rw.At1(k) = 1;
       else if (r > c9) rw.At1(k) = 0;
       else {
@@ -216,7 +397,7 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
     }
   }
 
-  for (int s = 1; s <= n; ++s) ysOut[order[s - 1]] = ys.At1(s);
+  for (int s = 1; s <= n; ++s) ysOut[order[s - 1]] = ys[s];
 }
 
 double RSquared(const TDynamicDoubleArray& observed, const TDynamicDoubleArray& fitted) {
@@ -237,9 +418,22 @@ double RSquared(const TDynamicDoubleArray& observed, const TDynamicDoubleArray& 
 double Median(const TDynamicDoubleArray& values) {
   const int n = values.Length();
   if (n == 0) return MissingValue;
-  TDynamicDoubleArray sorted = values.Copy();
-  SortDoubles(sorted);
-  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  std::vector<double> v(values.begin(), values.end());
+  return MedianInPlace(v.data(), n);
+}
+
+double MedianInPlace(double* values, int n) {
+  if (n == 0) return MissingValue;
+  PlaceSorted(values, n, {n / 2 - 1, n / 2});
+  return MedianOfPlaced(values, n);
+}
+
+void MedianAndQuartiles(double* values, int n, double& median, double& p25, double& p75) {
+  const int i25 = PercentileFloor(n, 25), i75 = PercentileFloor(n, 75);
+  PlaceSorted(values, n, {i25, i25 + 1, n / 2 - 1, n / 2, i75, i75 + 1});
+  median = MedianOfPlaced(values, n);
+  p25 = PercentileOfPlaced(values, n, 25);
+  p75 = PercentileOfPlaced(values, n, 75);
 }
 
 double Percentile(TDynamicDoubleArray& values, int p) {
@@ -247,11 +441,7 @@ double Percentile(TDynamicDoubleArray& values, int p) {
   if (n == 0) return MissingValue;
   if (n == 1) return values[0];
   SortDoubles(values);
-  const double pos = static_cast<double>(p * (n - 1)) / 100;
-  const int i = static_cast<int>(std::floor(pos));
-  if (i >= n - 1) return values[n - 1];
-  if (i < 0) return values[0];
-  return values[i] + (values[i + 1] - values[i]) * (pos - i);
+  return PercentileOfPlaced(values.data(), n, p);
 }
 
 double FitLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& slope, double& intercept,

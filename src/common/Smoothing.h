@@ -45,6 +45,11 @@ double RSquared(const TDynamicDoubleArray& observed, const TDynamicDoubleArray& 
 // The median of a sorted copy (the caller's array is unchanged): the middle
 // value, or the mean of the two middle values. MissingValue for no values.
 double Median(const TDynamicDoubleArray& values);
+// The same for n values in place: reorders them (selection, no full sort).
+double MedianInPlace(double* values, int n);
+// Median, and the 25th and 75th percentiles as Percentile gives them, of n
+// >= 1 values in place; reorders them (selection, no full sort).
+void MedianAndQuartiles(double* values, int n, double& median, double& p25, double& p75);
 // The p-th percentile (p in 0..100) by linear interpolation between order
 // statistics at position p (n - 1) / 100 (the definition R calls type 7).
 // Sorts values in place: the caller sees them sorted. MissingValue for no

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "CsvFixture.h"
 #include "Exceptions.h"
+#include "Sorting.h"
 #include "TestModalUI.h"
 
 // Expected values: R 4.2's lowess, quantile(type = 7) and lm, produced by
@@ -302,4 +307,110 @@ TEST(LineFits, QuantileLineGoesToTheRegisteredFit) {
   EXPECT_TRUE(FitQuantileLine(TDynamicDoubleArray{1}, TDynamicDoubleArray{1}, slope, 0.9, intercept, false));
   EXPECT_EQ(slope, 0.9);
   EXPECT_EQ(intercept, -1);
+}
+
+namespace {
+// Lowess as the plain loop: one local fit at a time, each where the last
+// fit plus the interpolation span leaves off, then the robustness weights
+// from a full sort of the absolute residuals. The oracle of the batched
+// fits and of the selection of the median residual.
+std::vector<double> PlainLowess(const std::vector<double>& xIn, const std::vector<double>& yIn, int nsteps,
+                                double f) {
+  const int n = static_cast<int>(xIn.size());
+  TDynamicIntegerArray order;
+  IndexSortDoubles(TDynamicDoubleArray::FromVector(xIn), order);
+  TDynamicDoubleArray x(n + 1), y(n + 1), ys(n + 1), rw(n + 1), res(n + 1);
+  for (int i = 0; i < n; ++i) {
+    x[i + 1] = xIn[order[i]];
+    y[i + 1] = yIn[order[i]];
+  }
+  const double delta = (x[n] - x[1]) / 50;
+  const int ns = std::max(2, std::min(n, static_cast<int>(n * f)));
+  for (int iter = 1; iter <= nsteps + 1; ++iter) {
+    int nleft = 1, nright = ns, last = 0, i = 1;
+    do {
+      while (nright < n && x[i] - x[nleft] > x[nright + 1] - x[i]) ++nleft, ++nright;
+      bool ok = false;
+      LowessFitPoint(x, y, ys[i], x[i], nleft, nright, iter > 1, rw, ok);
+      if (!ok) ys[i] = y[i];
+      for (int j = last + 1; j <= i - 1; ++j) {
+        const double alpha = (x[j] - x[last]) / (x[i] - x[last]);
+        ys[j] = alpha * ys[i] + (1 - alpha) * ys[last];
+      }
+      last = i;
+      for (i = last + 1; i <= n && x[i] <= x[last] + delta; ++i)
+        if (x[i] == x[last]) ys[i] = ys[last], last = i;
+      i = std::max(last + 1, i - 1);
+    } while (last < n);
+    if (iter == nsteps + 1) break;
+    double mean = 0;
+    for (int k = 1; k <= n; ++k) {
+      res[k] = y[k] - ys[k];
+      rw[k] = std::fabs(res[k]);
+      mean += std::fabs(res[k]);
+    }
+    rw[0] = 0;
+    SortDoubles(rw);
+    const int m1 = n / 2 + 1;
+    const double cmad = 3 * (rw[m1] + rw[n - m1 + 1]);
+    if (cmad < 1e-7 * (mean / n)) break;
+    for (int k = 1; k <= n; ++k) {
+      const double r = std::fabs(res[k]), t = 1 - (r / cmad) * (r / cmad);
+      rw[k] = r <= 0.001 * cmad ? 1 : r > 0.999 * cmad ? 0 : t * t;
+    }
+  }
+  std::vector<double> out(n);
+  for (int s = 1; s <= n; ++s) out[order[s - 1]] = ys[s];
+  return out;
+}
+}  // namespace
+
+// Bit for bit the plain loop's values: distinct x, x with ties (many
+// points share each fit), outliers, and spans from a few points to all.
+TEST(Lowess, BatchedFitsGiveThePlainLoopsValues) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(0, 100);
+  std::normal_distribution<double> noise(0, 0.3);
+  for (int n : {2, 3, 7, 50, 400, 3000}) {
+    for (bool ties : {false, true}) {
+      std::vector<double> x(n), y(n);
+      for (int i = 0; i < n; ++i) {
+        x[i] = ties ? std::floor(u(gen) / 7) : u(gen);
+        y[i] = std::sin(x[i] / 10) + noise(gen) + (i % 23 == 0 ? 4 : 0);
+      }
+      for (double f : {0.05, 0.3, 2.0 / 3, 1.0})
+        for (int nsteps : {0, 2}) {
+          TDynamicDoubleArray ys, rw;
+          Lowess(TDynamicDoubleArray::FromVector(x), TDynamicDoubleArray::FromVector(y), nsteps, f, ys, rw);
+          EXPECT_EQ(ys.ToVector(), PlainLowess(x, y, nsteps, f))
+              << "n " << n << (ties ? " with ties" : "") << ", f " << f << ", nsteps " << nsteps;
+        }
+    }
+  }
+}
+
+// Selection gives what the full sort gives, also for -0 against +0 (which
+// then falls back to the sort) and for a single value.
+TEST(Summaries, SelectedMedianAndQuartilesEqualTheSortedOnes) {
+  std::mt19937 gen(9);
+  for (int n = 1; n <= 40; ++n) {
+    for (int levels : {3, 1000}) {
+      std::vector<double> v(n);
+      std::uniform_int_distribution<int> level(-levels / 2, levels / 2);
+      for (auto& e : v) e = level(gen) / 4.0;
+      if (n % 5 == 0) v[0] = -0.0;
+      TDynamicDoubleArray sorted = TDynamicDoubleArray::FromVector(v);
+      const double median = Median(sorted);
+      std::vector<double> work = v;
+      double m = 0, p25 = 0, p75 = 0;
+      MedianAndQuartiles(work.data(), n, m, p25, p75);
+      TDynamicDoubleArray copy = sorted.Copy();
+      EXPECT_EQ(std::bit_cast<uint64_t>(m), std::bit_cast<uint64_t>(median)) << n;
+      EXPECT_EQ(std::bit_cast<uint64_t>(p25), std::bit_cast<uint64_t>(Percentile(copy, 25))) << n;
+      EXPECT_EQ(std::bit_cast<uint64_t>(p75), std::bit_cast<uint64_t>(Percentile(copy, 75))) << n;
+      SortDoubles(sorted);
+      const double sortedMedian = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+      EXPECT_EQ(std::bit_cast<uint64_t>(median), std::bit_cast<uint64_t>(sortedMedian)) << n;
+    }
+  }
 }

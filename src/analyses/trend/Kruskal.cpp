@@ -12,20 +12,22 @@ int TKruskal::Compute() {
   if (n == 0) return 2;
   const int k = CategoryNames.Length();
 
+  // The values grouped by category (each group in input order), then each
+  // group's median by selection.
   Medians.SetLength(k);
-  for (int c = 0; c < k; ++c) {
-    Medians[c] = 0;
-    TDynamicDoubleArray members;
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-      if (CategoryIndex[i] == c) ++count;
-    if (count == 0) continue;
-    members.SetLength(count);
-    count = 0;
-    for (int i = 0; i < n; ++i)
-      if (CategoryIndex[i] == c) members[count++] = Values[i];
-    Medians[c] = ::Median(members);
+  std::vector<int> start(k + 1, 0);
+  for (int i = 0; i < n; ++i) ++start[CategoryIndex[i] + 1];
+  for (int c = 0; c < k; ++c) start[c + 1] += start[c];
+  std::vector<double> grouped(n);
+  {
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int i = 0; i < n; ++i) grouped[next[CategoryIndex[i]]++] = Values[i];
   }
+  for (int c = 0; c < k; ++c) {
+    const int count = start[c + 1] - start[c];
+    Medians[c] = count == 0 ? 0 : MedianInPlace(grouped.data() + start[c], count);
+  }
+  grouped = {};
 
   SortDoublesWithIntegers(Values, CategoryIndex);
   // Mid-ranks: a run of equal values shares the mean of its ranks.

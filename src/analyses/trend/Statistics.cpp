@@ -17,7 +17,8 @@ struct TCellStatistics {
   double Mean, Median, SD, Lag1, Maximum, Minimum, P25, P75;
 };
 
-TCellStatistics CellStatistics(const std::vector<double>& x) {
+// The statistics of x (in row order), which is reordered.
+TCellStatistics CellStatistics(std::vector<double>& x) {
   const int n = static_cast<int>(x.size());
   TCellStatistics c{};
   double sum = 0;
@@ -30,13 +31,10 @@ TCellStatistics CellStatistics(const std::vector<double>& x) {
   double lagged = 0;
   for (int i = 0; i + 1 < n; ++i) lagged += (x[i] - c.Mean) * (x[i + 1] - c.Mean);
   c.Lag1 = squares > 0 ? lagged / squares : 0;
-  const TDynamicDoubleArray values = TDynamicDoubleArray::FromVector(x);
-  c.Median = ::Median(values);
   c.Minimum = *std::min_element(x.begin(), x.end());
   c.Maximum = *std::max_element(x.begin(), x.end());
-  TDynamicDoubleArray sorted = values.Copy();
-  c.P25 = Percentile(sorted, 25);
-  c.P75 = Percentile(sorted, 75);
+  // Selection, not a full sort: the values only move from here on.
+  MedianAndQuartiles(x.data(), n, c.Median, c.P25, c.P75);
   return c;
 }
 
@@ -56,7 +54,7 @@ TDynArray<Row> Table(int rows, int columns, typename std::remove_reference_t<dec
 int TStatistics::Compute(int varIndex) {
   const int rows = Data.Length();
   TDynamicDoubleDoublearray* tables[] = {&Mean, &Median, &SD, &Lag1, &Maximum, &Minimum, &P25, &P75};
-  const auto store = [&](int y, int s, const std::vector<double>& x) {
+  const auto store = [&](int y, int s, std::vector<double>& x) {
     const TCellStatistics c = CellStatistics(x);
     const double values[] = {c.Mean, c.Median, c.SD, c.Lag1, c.Maximum, c.Minimum, c.P25, c.P75};
     for (int t = 0; t < 8; ++t) (*tables[t])[y][s] = values[t];
@@ -65,6 +63,7 @@ int TStatistics::Compute(int varIndex) {
 
   if (Dates.Empty()) {
     std::vector<double> x;
+    x.reserve(rows);
     for (int r = 0; r < rows; ++r)
       if (Data[r][varIndex] != MissingValue) x.push_back(Data[r][varIndex]);
     if (x.empty()) return 2;
