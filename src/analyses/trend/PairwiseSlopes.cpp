@@ -340,7 +340,7 @@ int LowBitExponent(double v) {
 // when a value is not finite or a series spans 2^53 units or more; the
 // differences of two values are then not all exact.
 bool ToUnits(std::vector<TSeries>& series, std::vector<double> TSeries::*values,
-             std::vector<int64_t> TSeries::*units) {
+             std::vector<int64_t> TSeries::*units, int* exponent = nullptr) {
   int e = std::numeric_limits<int>::max();
   for (const auto& s : series)
     for (double v : s.*values) {
@@ -348,6 +348,7 @@ bool ToUnits(std::vector<TSeries>& series, std::vector<double> TSeries::*values,
       if (v != 0) e = std::min(e, LowBitExponent(v));
     }
   if (e == std::numeric_limits<int>::max()) e = 0;
+  if (exponent) *exponent = e;
   for (auto& s : series) {
     const auto& v = s.*values;
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
@@ -363,11 +364,57 @@ bool ToUnits(std::vector<TSeries>& series, std::vector<double> TSeries::*values,
   return true;
 }
 
+// Values within this many doubles of a whole number of units 10^-d count
+// as that number of units: those read from text with d decimals are the
+// nearest double to it, those computed from such (3 + 0.1 i) a few off.
+constexpr int kMaxDecimals = 9;
+constexpr int64_t kDecimalUlps = 3;
+
+// Expresses every value as a whole number of units 10^-d, counted from its
+// series' smallest, for the fewest decimals d for which each value lies
+// within kDecimalUlps doubles of the nearest double to its units. False
+// when no d up to kMaxDecimals serves, or a value reaches 2^52 units. (Any
+// such units serve the selection below; decimal data make its piles
+// exact.)
+bool ToDecimalUnits(std::vector<TSeries>& series, int& decimals) {
+  double scale = 1;
+  for (decimals = 0; decimals <= kMaxDecimals; ++decimals, scale *= 10) {
+    bool all = true;
+    for (auto& s : series) {
+      s.XI.resize(s.X.size());
+      int64_t lo = 0;
+      for (size_t p = 0; p < s.X.size() && all; ++p) {
+        const double v = s.X[p];
+        const double m = std::nearbyint(v * scale);
+        all = std::fabs(m) < 0x1p52;
+        // v * scale may round to the neighbour of the nearest count.
+        int64_t best = kDecimalUlps + 1;
+        for (double candidate : {m, m - 1, m + 1}) {
+          if (!all) break;
+          const int64_t apart = std::abs(OrderedBits(candidate / scale) - OrderedBits(v));
+          if (apart < best) {
+            best = apart;
+            s.XI[p] = static_cast<int64_t>(candidate);
+          }
+        }
+        all = all && best <= kDecimalUlps;
+        if (all) lo = p == 0 ? s.XI[p] : std::min(lo, s.XI[p]);
+      }
+      if (!all) break;
+      for (auto& u : s.XI) u -= lo;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct TPairwiseSlopes::TImpl {
-  explicit TImpl(int64_t bandCap) : BandCap(bandCap) { Bag.Chunk = static_cast<size_t>(bandCap); }
-  const int64_t BandCap;
+  TImpl(int64_t bandCap, int64_t pileCap) : BandCap(bandCap), PileCap(pileCap) {
+    Bag.Chunk = static_cast<size_t>(bandCap);
+  }
+  const int64_t BandCap, PileCap;
   std::vector<TSeries> Series;
   bool Prepared = false;
   int64_t Total = 0, Negative = 0, NonPositive = 0;
@@ -387,10 +434,23 @@ struct TPairwiseSlopes::TImpl {
   TThreshold BandLow, BandHigh;
   int64_t BandFrom = 0, BandTo = 0;
   TBag Bag;
-  // The last pile of equal exact slopes found: its ranks and value.
+  // The last pile of equal exact slopes found: its ranks and value, and
+  // the thresholds below and at most its slope.
   bool HavePile = false;
   int64_t PileFrom = 0, PileTo = 0;
   double PileValue = 0;
+  TExactThreshold PileBelow, PileAtMost;
+
+  // Decimal values (ToDecimalUnits) with dates of exact differences: the
+  // exact slopes are counted in units of the last decimal, and only the
+  // computed slopes of one pile of equal exact slopes remain to be ordered.
+  bool Decimal = false;
+  int Decimals = 0, DateExponent = 0;
+  // The last such pile ordered: its ranks, and either its computed slopes
+  // (in Bag) or a sorted sample of them.
+  bool HaveDecimalPile = false, DecimalSampled = false;
+  int64_t DecimalFrom = 0, DecimalTo = 0;
+  std::vector<double> DecimalSample;
 
   void Prepare();
   TKey KeyOf(const TSeries& s, int p, const TThreshold& th) const;
@@ -412,18 +472,24 @@ struct TPairwiseSlopes::TImpl {
   void Evaluate(TExactThreshold& th);
   template <class Visit>
   void VisitBand(const TExactThreshold& low, const TExactThreshold& high, Visit visit);
-  std::vector<TPairRef> SampleBand(const TExactThreshold& low, const TExactThreshold& high);
+  std::vector<TPairRef> SampleBand(const TExactThreshold& low, const TExactThreshold& high,
+                                   int count = kSampleSize);
   bool TryCandidate(int64_t k, const TPairRef& pair, bool expectLow, TExactThreshold& low, TExactThreshold& high,
                     double& answer);
   double SelectExact(int64_t k);
+
+  TPairRef KthExactPair(int64_t k);
+  bool SelectDecimal(int64_t k, double& answer);
+  double DecimalPileSlope(int64_t k);
 };
 
-TPairwiseSlopes::TPairwiseSlopes(int64_t bandCap) : Impl(std::make_unique<TImpl>(std::max<int64_t>(bandCap, 16))) {}
+TPairwiseSlopes::TPairwiseSlopes(int64_t bandCap, int64_t pileCap)
+    : Impl(std::make_unique<TImpl>(std::max<int64_t>(bandCap, 16), std::max<int64_t>(pileCap, 16))) {}
 TPairwiseSlopes::~TPairwiseSlopes() = default;
 TPairwiseSlopes::TPairwiseSlopes(TPairwiseSlopes&&) noexcept = default;
 TPairwiseSlopes& TPairwiseSlopes::operator=(TPairwiseSlopes&&) noexcept = default;
 
-void TPairwiseSlopes::Clear() { Impl = std::make_unique<TImpl>(Impl->BandCap); }
+void TPairwiseSlopes::Clear() { Impl = std::make_unique<TImpl>(Impl->BandCap, Impl->PileCap); }
 
 void TPairwiseSlopes::AddSeries(const double* x, const double* t, int n) {
   if (n < 2) return;
@@ -496,6 +562,9 @@ void TPairwiseSlopes::TImpl::Prepare() {
   // No slope is steeper than the value range over the smallest date gap.
   SlopeBound = (maxX - minX) / MinGap * (1 + 1e-6) + 1e-300;
   Exact = ToUnits(Series, &TSeries::X, &TSeries::XI) && ToUnits(Series, &TSeries::T, &TSeries::TI);
+  Decimal = !Exact && ToUnits(Series, &TSeries::T, &TSeries::TI, &DateExponent) &&
+            ToDecimalUnits(Series, Decimals);
+  HaveDecimalPile = false;
   TThreshold th;
   th.Kind = TKind::PlusInf;
   Evaluate(th);
@@ -612,6 +681,7 @@ void TPairwiseSlopes::TImpl::AddSlopes(const TSeries& s, int q, const TItem* fir
 // lie within each other's blur), in which case the band is not formed.
 bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& high) {
   HaveBand = false;
+  HaveDecimalPile = false;
   Bag.Clear(high.Count - low.Count);
   std::vector<int> byLow, byHigh;
   std::vector<TKey> keysLow, keysHigh;
@@ -733,6 +803,8 @@ double TPairwiseSlopes::TImpl::Select(int64_t k) {
   assert(k >= 0 && k < Total);
   if (k >= Negative && k < NonPositive) return 0.0;
   if (Exact) return SelectExact(k);
+  double decimal = 0;
+  if (Decimal && SelectDecimal(k, decimal)) return decimal;
   if (HaveBand && k >= BandLow.Count && k < BandHigh.Count) {
     const double v = Bag.Select(k - BandLow.Count);
     if (AboveLow(v, BandLow) && BelowHigh(v, BandHigh)) return v;
@@ -846,11 +918,12 @@ void TPairwiseSlopes::TImpl::VisitBand(const TExactThreshold& low, const TExactT
   }
 }
 
-// kSampleSize pairs drawn uniformly, with replacement, from the band between
+// count pairs drawn uniformly, with replacement, from the band between
 // low and high, in ascending order of their slopes.
-std::vector<TPairRef> TPairwiseSlopes::TImpl::SampleBand(const TExactThreshold& low, const TExactThreshold& high) {
+std::vector<TPairRef> TPairwiseSlopes::TImpl::SampleBand(const TExactThreshold& low, const TExactThreshold& high,
+                                                         int count) {
   std::uniform_int_distribution<int64_t> pick(0, high.Count - low.Count - 1);
-  std::vector<int64_t> ranks(kSampleSize);
+  std::vector<int64_t> ranks(count);
   for (auto& r : ranks) r = pick(Random);
   std::sort(ranks.begin(), ranks.end());
   std::vector<TPairRef> sample;
@@ -918,6 +991,8 @@ bool TPairwiseSlopes::TImpl::TryCandidate(int64_t k, const TPairRef& pair, bool 
   PileFrom = below.Count;
   PileTo = atMost.Count;
   PileValue = answer;
+  PileBelow = std::move(below);
+  PileAtMost = std::move(atMost);
   return true;
 }
 
@@ -961,4 +1036,148 @@ double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
   BandFrom = low.Count;
   BandTo = high.Count;
   return Bag.Select(k - low.Count);
+}
+
+// ---------------------------------------------------------------------------
+// Decimal values. Values read from text with d decimals are the doubles
+// nearest to whole numbers of units 10^-d, so their exact slopes are ratios
+// of whole numbers, counted without blur as above. A computed slope is off
+// from its exact one by a few roundings only, so once rank k's exact slope
+// R is known, and no other exact slope lies near R, the k-th computed slope
+// is one of the computed slopes of the pairs whose exact slope is R, at its
+// rank among them. Rounded data pile up many pairs on one exact slope
+// (a steep daily trend in tenths puts a twentieth of all pairs on the
+// median's): a pile of at most PileCap pairs is visited and ordered as
+// computed, giving the plain definition's value bit for bit; a larger one
+// is sampled, and the sample's slope at rank k's share of the pile is
+// returned. Its computed slopes differ from each other by a few units in
+// the last place, so that value is within about 1e-15 relative of the one
+// the plain definition gives, without visiting the pairs one by one.
+
+namespace {
+// Pairs sampled from a pile too large to visit.
+constexpr int kPileSample = 1 << 16;
+
+// A ratio whose value is at least (up) or at most (down) w: a whole
+// number over a power of two, both well inside the keys' range. False for
+// a w too large to hold so.
+bool RatioNear(double w, bool up, TRatio& r) {
+  if (!std::isfinite(w)) return false;
+  int e = 0;
+  std::frexp(w, &e);  // |w| < 2^e
+  const int shift = std::min(40, 60 - std::max(e, 0));
+  if (shift < 0) return false;
+  const double scaled = std::ldexp(w, shift);
+  r.Num = static_cast<int64_t>(up ? std::ceil(scaled) : std::floor(scaled));
+  r.Den = int64_t(1) << shift;
+  return true;
+}
+}  // namespace
+
+// The pair whose exact slope is rank k's; PileBelow and PileAtMost are left
+// counting the pairs below and at most its slope.
+TPairRef TPairwiseSlopes::TImpl::KthExactPair(int64_t k) {
+  TExactThreshold low, high;
+  if (k < Negative) {
+    high.Kind = TExactKind::Below;  // below 0 / 1
+  } else {
+    low.Kind = TExactKind::AtMost;
+    high.Kind = TExactKind::PlusInf;
+  }
+  Evaluate(low);
+  Evaluate(high);
+  const int64_t cap = std::min(BandCap, kExactBandCap);
+  while (high.Count - low.Count > cap) {
+    const std::vector<TPairRef> sample = SampleBand(low, high);
+    const double m = static_cast<double>(sample.size());
+    const double q = (static_cast<double>(k - low.Count) + 0.5) / static_cast<double>(high.Count - low.Count);
+    const double spread = 3 * std::sqrt(q * (1 - q) * m) + 2;
+    const auto at = [&](double i) { return sample[static_cast<size_t>(std::clamp(i, 0.0, m - 1))]; };
+    const int64_t before = high.Count - low.Count;
+    double unused = 0;
+    for (const auto& [candidate, expectLow] : {std::pair{at(std::floor(q * m - spread)), true},
+                                               std::pair{at(std::ceil(q * m + spread)), false}})
+      if (TryCandidate(k, candidate, expectLow, low, high, unused)) return candidate;
+    if (high.Count - low.Count >= before) throw EQuillError("Slope selection found no consistent band");
+  }
+  // Few pairs left: the one at rank k among them.
+  std::vector<TPairRef> band;
+  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) {
+    const TSeries& s = Series[b];
+    for (const TItem* it = first; it != last; ++it) {
+      const int early = std::min(it->Point, q), late = std::max(it->Point, q);
+      band.push_back({b, early, late, {s.XI[late] - s.XI[early], s.TI[late] - s.TI[early]}});
+    }
+  });
+  const auto nth = band.begin() + (k - low.Count);
+  std::nth_element(band.begin(), nth, band.end(),
+                   [](const TPairRef& a, const TPairRef& b) { return RatioLess(a.Slope, b.Slope); });
+  PileBelow = {};
+  PileBelow.Kind = TExactKind::Below;
+  PileAtMost = {};
+  PileAtMost.Kind = TExactKind::AtMost;
+  PileBelow.R = PileAtMost.R = nth->Slope;
+  Evaluate(PileBelow);
+  Evaluate(PileAtMost);
+  return *nth;
+}
+
+double TPairwiseSlopes::TImpl::DecimalPileSlope(int64_t k) {
+  if (!DecimalSampled) return Bag.Select(k - DecimalFrom);
+  const double share = (static_cast<double>(k - DecimalFrom) + 0.5) / static_cast<double>(DecimalTo - DecimalFrom);
+  const double m = static_cast<double>(DecimalSample.size());
+  return DecimalSample[static_cast<size_t>(std::clamp(std::floor(share * m), 0.0, m - 1))];
+}
+
+// False when another exact slope lies too close to rank k's for the
+// roundings to be ruled out; the blurred counts then decide.
+bool TPairwiseSlopes::TImpl::SelectDecimal(int64_t k, double& answer) {
+  if (HaveDecimalPile && k >= DecimalFrom && k < DecimalTo) {
+    answer = DecimalPileSlope(k);
+    return true;
+  }
+  const TPairRef pair = KthExactPair(k);
+  const TSeries& s = Series[pair.Series];
+  const double slope = (s.X[pair.Late] - s.X[pair.Early]) / (s.T[pair.Late] - s.T[pair.Early]);
+  // How far a computed slope may lie from its exact one: each value is off
+  // by at most kDecimalUlps + 1/2 units in its last place (2u |x| each),
+  // their difference and the quotient round once more (dates differ
+  // exactly). Exact slopes within three such distances of R on either side
+  // would let computed slopes cross; the edges are set at five, in units of
+  // the exact ratios.
+  const double units = std::ldexp(std::pow(10.0, Decimals), DateExponent);
+  const double reach =
+      ((4 * kDecimalUlps + 4) * MaxAbsX / MinGap + 3 * std::fabs(slope)) * kUnitRoundoff * units;
+  const double ratio = static_cast<double>(pair.Slope.Num) / static_cast<double>(pair.Slope.Den);
+  TExactThreshold lowEdge, highEdge;
+  lowEdge.Kind = TExactKind::AtMost;
+  highEdge.Kind = TExactKind::Below;
+  if (!RatioNear(ratio - 5 * reach, false, lowEdge.R) || !RatioNear(ratio + 5 * reach, true, highEdge.R)) return false;
+  const int64_t from = PileBelow.Count, to = PileAtMost.Count;
+  TExactThreshold below = std::move(PileBelow), atMost = std::move(PileAtMost);
+  Evaluate(lowEdge);
+  Evaluate(highEdge);
+  if (lowEdge.Count != from || highEdge.Count != to) return false;
+
+  HaveBand = false;
+  HavePile = false;
+  HaveDecimalPile = true;
+  DecimalFrom = from;
+  DecimalTo = to;
+  DecimalSampled = to - from > PileCap;
+  if (!DecimalSampled) {
+    Bag.Clear(to - from);
+    VisitBand(below, atMost,
+              [&](size_t b, int q, const TItem* first, const TItem* last) { AddSlopes(Series[b], q, first, last); });
+  } else {
+    const std::vector<TPairRef> sample = SampleBand(below, atMost, kPileSample);
+    DecimalSample.clear();
+    for (const TPairRef& p : sample) {
+      const TSeries& ps = Series[p.Series];
+      DecimalSample.push_back((ps.X[p.Late] - ps.X[p.Early]) / (ps.T[p.Late] - ps.T[p.Early]));
+    }
+    std::sort(DecimalSample.begin(), DecimalSample.end());
+  }
+  answer = DecimalPileSlope(k);
+  return true;
 }

@@ -37,13 +37,21 @@ int64_t KendallSBySorting(const double* x, const double* t, int n);
 // multiples of one power of two and each series spans fewer than 2^53 of
 // them: counts, whole days, binary fractions), the slopes are instead
 // counted exactly against ratio thresholds, and a pile of any size costs
-// two counts. Otherwise a pile is visited once or twice, each slope counted
-// in place rather than stored: still exact, but time grows with its size.
+// two counts. Decimal values (read from text, or a few doubles off such)
+// are counted the same way in units of their last decimal: the exact
+// slopes then settle which pile holds rank k, and only that pile's computed
+// slopes, which differ by a few units in the last place, are ordered: bit
+// for bit when it holds at most pileCap slopes, otherwise from a sample of
+// them, within about 1e-15 relative. Otherwise a pile is visited once or
+// twice, each slope counted in place rather than stored: still exact, but
+// time grows with its size.
 class TPairwiseSlopes {
 public:
   // bandCap: the most slopes formed at once (16 MB of them by default);
-  // tests lower it to drive the narrowing on small series.
-  explicit TPairwiseSlopes(int64_t bandCap = int64_t(1) << 21);
+  // pileCap: the most slopes of one pile of decimal slopes ordered one by
+  // one before it is sampled instead (see below). Tests lower them to drive
+  // the narrowing and the sampling on small series.
+  explicit TPairwiseSlopes(int64_t bandCap = int64_t(1) << 21, int64_t pileCap = int64_t(1) << 22);
   ~TPairwiseSlopes();
   TPairwiseSlopes(const TPairwiseSlopes&) = delete;
   TPairwiseSlopes& operator=(const TPairwiseSlopes&) = delete;

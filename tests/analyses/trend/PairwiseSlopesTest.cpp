@@ -207,3 +207,93 @@ TEST(PairwiseSlopes, SeriesOfOneDateHasNoSlopes) {
 }
 
 }  // namespace
+
+namespace {
+// Decimal data whose slopes pile up on a few exact values: a steep daily
+// trend in tenths (a twentieth of all slopes on the median's exact value),
+// decimals on one line as read from text and as computed (3 + 0.1 i, a few
+// doubles off the decimals), and hundredths in two seasons.
+std::vector<TSeriesCase> DecimalCases(int n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> normal(0, 1);
+  std::vector<TSeriesCase> cases(4);
+  cases[0].Name = "steep trend in tenths";
+  cases[1].Name = "collinear decimals as read";
+  cases[2].Name = "collinear decimals as computed";
+  cases[3].Name = "hundredths in two seasons";
+  for (int i = 0; i < n; ++i) {
+    cases[0].T.push_back(i);
+    cases[0].X.push_back(std::round(10 * (0.05 * i + 0.3 * normal(rng))) / 10);
+    cases[1].T.push_back(40000 + i);
+    cases[1].X.push_back((30 + i) / 10.0);
+    cases[2].T.push_back(40000 + i);
+    cases[2].X.push_back(3 + 0.1 * i);
+    cases[3].T.push_back(20000 + 2 * i + i % 2);
+    cases[3].X.push_back(std::round(100 * (1 + 0.002 * i + 0.05 * normal(rng))) / 100);
+  }
+  return cases;
+}
+
+std::vector<int64_t> RanksToCheck(int64_t count, unsigned seed) {
+  std::vector<int64_t> ks = {0, count / 40, count / 2 - 1, count / 2, count - count / 40 - 1, count - 1};
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int64_t> any(0, count - 1);
+  for (int r = 0; r < 6; ++r) ks.push_back(any(rng));
+  return ks;
+}
+
+// The seasonal case adds its two seasons as two series.
+TPairwiseSlopes SlopesOf(const TSeriesCase& c, int64_t pileCap, std::vector<double>& sorted) {
+  TPairwiseSlopes slopes(int64_t(1) << 21, pileCap);
+  sorted.clear();
+  if (c.Name.find("seasons") == std::string::npos) {
+    slopes.AddSeries(c.X.data(), c.T.data(), static_cast<int>(c.X.size()));
+    sorted = PairwiseSlopeList(c.X, c.T);
+  } else {
+    for (int season = 0; season < 2; ++season) {
+      std::vector<double> x, t;
+      for (size_t i = season; i < c.X.size(); i += 2) x.push_back(c.X[i]), t.push_back(c.T[i]);
+      slopes.AddSeries(x.data(), t.data(), static_cast<int>(x.size()));
+      const std::vector<double> part = PairwiseSlopeList(x, t);
+      sorted.insert(sorted.end(), part.begin(), part.end());
+    }
+  }
+  std::sort(sorted.begin(), sorted.end());
+  return slopes;
+}
+}  // namespace
+
+// Piles of decimal slopes small enough to visit are ordered as computed:
+// bit for bit the plain definition's values.
+TEST(PairwiseSlopes, DecimalPilesEqualSortedSlopes) {
+  for (unsigned seed : {1u, 2u}) {
+    for (const auto& c : DecimalCases(900, seed)) {
+      std::vector<double> sorted;
+      TPairwiseSlopes slopes = SlopesOf(c, int64_t(1) << 22, sorted);
+      ASSERT_EQ(slopes.Count(), static_cast<int64_t>(sorted.size()));
+      for (int64_t k : RanksToCheck(slopes.Count(), seed))
+        EXPECT_EQ(slopes.OrderStatistic(k), sorted[k] + 0.0) << c.Name << ", k " << k;
+    }
+  }
+}
+
+// A pile too large to visit (here any of more than 64 slopes) is sampled:
+// its computed slopes differ only by the roundings of values and
+// differences, a few units in the last place, so the sample's slope at rank
+// k's share of the pile lies within 1e-14 relative of the plain definition's,
+// though not always on it; ordering a pile bit for bit would cost visiting
+// each of its pairs, billions in a long daily record.
+TEST(PairwiseSlopes, SampledDecimalPilesLieWithinRounding) {
+  constexpr double kRoundingOfPiledSlopes = 1e-14;
+  for (unsigned seed : {3u, 4u}) {
+    for (const auto& c : DecimalCases(900, seed)) {
+      std::vector<double> sorted;
+      TPairwiseSlopes slopes = SlopesOf(c, 64, sorted);
+      for (int64_t k : RanksToCheck(slopes.Count(), seed)) {
+        const double expected = sorted[k];
+        EXPECT_NEAR(slopes.OrderStatistic(k), expected, kRoundingOfPiledSlopes * std::fabs(expected))
+            << c.Name << ", k " << k;
+      }
+    }
+  }
+}
