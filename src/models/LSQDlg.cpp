@@ -40,10 +40,7 @@ void TLSQDlg::IndependentsAdding() {
   for (int i = VarList->count() - 1; i >= 0; --i) {
     QListWidgetItem* item = VarList->item(i);
     if (!item->isSelected()) continue;
-    bool listed = false;
-    for (int x = 0; x < Xlist->count() && !listed; ++x)
-      listed = Xlist->item(x)->text() == item->text() && ItemColumn(Xlist->item(x)) == ItemColumn(item);
-    if (listed) {
+    if (!NotListed(Xlist, item->text(), ItemColumn(item))) {
       item->setSelected(false);
       continue;
     }

@@ -37,14 +37,13 @@ std::vector<std::string> TVariableListDlg::ListNames(const QListWidget* list) {
   return names;
 }
 
-namespace {
-// No entry of the list has the text together with the column.
-bool NotListed(const QListWidget* list, const QString& text, int column) {
+bool TVariableListDlg::NotListed(const QListWidget* list, const QString& text, int column) {
   for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text && TVariableListDlg::ItemColumn(list->item(i)) == column) return false;
+    if (list->item(i)->text() == text && ItemColumn(list->item(i)) == column) return false;
   return true;
 }
 
+namespace {
 // Whether any entry of the list still names an entry of the column list.
 bool StillNamesAColumn(const QListWidget* list, const TStringList& columnList) {
   for (int i = 0; i < list->count(); ++i)

@@ -16,6 +16,7 @@ class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QString;
 class TStringList;
 
 class TVariableListDlg : public TDialogForm {
@@ -53,6 +54,8 @@ public:
   static TDynamicIntegerArray ListColumns(const QListWidget* list);
   static std::vector<std::string> ListNames(const QListWidget* list);
   static void AddEntry(QListWidget* list, const std::string& text, TInteger* column);
+  // No entry of the list has the text together with the column.
+  static bool NotListed(const QListWidget* list, const QString& text, int column);
 
   void BeforeShow() override { FormShow(); }
   void FormShow();

@@ -28,11 +28,6 @@ void Prepare(TLSQRegression& lsq, const TSomData& data, int nPred, bool constant
   lsq.ResidualSS();
 }
 
-std::vector<std::string> Lines(const TResultLog& log) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < log.Count(); ++i) lines.push_back(std::to_string(log.Kind(i)) + " " + log[i]);
-  return lines;
-}
 }  // namespace
 
 TEST(LeastSquares, CoefficientsAndStandardErrorsEqualR) {

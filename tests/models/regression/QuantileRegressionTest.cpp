@@ -20,11 +20,6 @@ double CheckLoss(const TDynamicDoubleArray& residuals, double tau) {
   return sum;
 }
 
-std::vector<std::string> Lines(const TResultLog& log) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < log.Count(); ++i) lines.push_back(std::to_string(log.Kind(i)) + " " + log[i]);
-  return lines;
-}
 }  // namespace
 
 TEST(QuantileRegression, EqualsQuantreg) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CsvFixture.h"
+#include "ResultLog.h"
 #include "SomData.h"
 
 // The named columns of a fixture table, in the given order.
@@ -28,4 +29,11 @@ inline std::vector<double> FixtureColumn(const std::string& file, const std::str
   const int c = table.Column(column);
   for (const auto& row : table.Rows) values.push_back(row[c]);
   return values;
+}
+
+// A result log as "kind text" lines.
+inline std::vector<std::string> Lines(const TResultLog& log) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < log.Count(); ++i) lines.push_back(std::to_string(log.Kind(i)) + " " + log[i]);
+  return lines;
 }

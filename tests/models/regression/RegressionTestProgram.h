@@ -11,6 +11,7 @@
 
 #include "MemorySettingsStore.h"
 #include "QuilloraneMain.h"
+#include "RegressionFixtures.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
 #include "Tolerance.h"
@@ -28,12 +29,7 @@ protected:
     ASSERT_TRUE(ui.Messages.empty());
   }
   // The result log as "kind text" lines.
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Main->ResultLog->Count(); ++i)
-      lines.push_back(std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i]);
-    return lines;
-  }
+  std::vector<std::string> Log() const { return Lines(*Main->ResultLog); }
   static std::vector<std::string> Golden(const std::string& name) {
     std::ifstream in(TestDataPath("models/regression/" + name));
     EXPECT_TRUE(in.good()) << name;
