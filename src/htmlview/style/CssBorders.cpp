@@ -73,8 +73,8 @@ uint32_t PackBorderStyles(uint8_t left, uint8_t top, uint8_t right, uint8_t bott
 
 TColor DarkerColor(TColor color) {
   if (color < 0) color = ColorToRGB(color);
-  return RGBColor(RoundHalfEven(GetRValue(color) * 0.75), RoundHalfEven(GetGValue(color) * 0.75),
-                  RoundHalfEven(GetBValue(color) * 0.75));
+  return RGBColor(css::RoundHalfEven(GetRValue(color) * 0.75), css::RoundHalfEven(GetGValue(color) * 0.75),
+                  css::RoundHalfEven(GetBValue(color) * 0.75));
 }
 
 void FillBorderSide(TCanvas& canvas, const TPoint (&p)[4], TColor color, bool printing, int side) {

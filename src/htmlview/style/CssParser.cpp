@@ -34,7 +34,7 @@ struct TTarget {
     }
   }
   std::string Resolved(const std::string& value) const {
-    return !LinkPath.empty() && Contains(value, "url(") ? ResolveURL(value, LinkPath) : value;
+    return !LinkPath.empty() && css::Contains(value, "url(") ? ResolveURL(value, LinkPath) : value;
   }
 };
 
@@ -158,7 +158,7 @@ void GiveProperty(const TTarget& target, const std::string& name, const std::str
         // A bare number of 100 or more is a weight, not a size.
         bool integer = std::all_of(part.begin(), part.end(), IsDigit);
         double number = 0;
-        TextToNumber(part, number);
+        css::TextToNumber(part, number);
         if (!(integer && number >= 100)) target.Set("font-size", part);
       }
     }
@@ -166,7 +166,7 @@ void GiveProperty(const TTarget& target, const std::string& name, const std::str
     std::string rest = value;
     TColor color;
     for (const std::string& f : ExtractFunctions(rest, 9)) {
-      if (StartsWith(f, "rgb(")) target.Set("background-color", f);
+      if (css::StartsWith(f, "rgb(")) target.Set("background-color", f);
       else target.Set("background-image", target.Resolved(f));
     }
     std::vector<std::string> remaining;
@@ -176,7 +176,7 @@ void GiveProperty(const TTarget& target, const std::string& name, const std::str
       } else if (part == "none") {
         target.Set("background-image", "none");
         target.Set("background-color", "transparent");
-      } else if (Contains(part, "repeat")) {
+      } else if (css::Contains(part, "repeat")) {
         target.Set("background-repeat", part);
       } else if (part == "fixed" || part == "scroll") {
         target.Set("background-attachment", part);
@@ -189,7 +189,7 @@ void GiveProperty(const TTarget& target, const std::string& name, const std::str
       target.Set("background-position", remaining[remaining.size() - 2] + " " + remaining.back());
   } else if (name == "list-style") {
     for (const std::string& part : SplitValue(value, 9)) {
-      if (Contains(part, "url(")) target.Set("list-style-image", target.Resolved(part));
+      if (css::Contains(part, "url(")) target.Set("list-style-image", target.Resolved(part));
       else target.Set("list-style-type", part);
     }
   } else {
@@ -290,7 +290,7 @@ private:
       return;
     }
     if (CssCh != '{') return;
-    if (Contains(LowerCase(text), "screen")) {
+    if (css::Contains(css::LowerCase(text), "screen")) {
       Next();
       for (;;) {
         SkipBlanks();
@@ -329,7 +329,7 @@ private:
         text += IsBlank(c) ? ' ' : c;
         Next();
       }
-      text = Trim(LowerCase(text));
+      text = Trim(css::LowerCase(text));
       if (!text.empty()) selectors.push_back(SelectorKey(text, sort));
     } while (CssCh == ',');
     while (!StopChar() && CssCh != '{') Next();
@@ -378,7 +378,7 @@ private:
         name += CssCh;
         Next();
       }
-      name = Trim(LowerCase(name));
+      name = Trim(css::LowerCase(name));
       SkipBlanks();
       if (CssCh == ':' || CssCh == '=') {
         Next();
@@ -387,8 +387,8 @@ private:
           raw += CssCh;
           Next();
         }
-        raw = Trim(LowerCase(raw));
-        if (!name.empty() && !selectors.empty()) GiveProperty(target, name, Unquote(raw), raw);
+        raw = Trim(css::LowerCase(raw));
+        if (!name.empty() && !selectors.empty()) GiveProperty(target, name, css::Unquote(raw), raw);
       }
       SkipBlanks();
       if (CssCh == ';') Next();
@@ -414,7 +414,7 @@ void ParseStyleSheetText(TStyleList& styles, const std::string& text, const std:
 }
 
 void ParseInlineStyle(const std::string& text, TProperties& props) {
-  const std::string t = LowerCase(text);
+  const std::string t = css::LowerCase(text);
   TTarget target{nullptr, nullptr, &props, ""};
   size_t i = 0;
   auto at = [&](size_t k) -> char { return k < t.size() ? (t[k] == '\r' ? ' ' : t[k]) : '\0'; };
@@ -430,7 +430,7 @@ void ParseInlineStyle(const std::string& text, TProperties& props) {
       std::string raw;
       while (i < t.size() && t[i] != ';') raw += at(i++);
       raw = Trim(raw);
-      if (!name.empty()) GiveProperty(target, name, Unquote(raw), raw);
+      if (!name.empty()) GiveProperty(target, name, css::Unquote(raw), raw);
     }
     while (IsBlank(at(i))) ++i;
     if (at(i) == ';') ++i;
@@ -446,9 +446,9 @@ std::string CanonicalSelector(const std::string& text) {
   size_t i = 0;
   while (i < text.size()) {
     size_t j = i + 1;
+    const auto runsOn = [&](char c) { return c == '-' || c == '_' || IsDigit(c) || (c >= 'a' && c <= 'z'); };
     if (text[i] != '>')
-      while (j < text.size() && (text[j] == '-' || text[j] == '_' || IsDigit(text[j]) || (text[j] >= 'a' && text[j] <= 'z')))
-        ++j;
+      while (j < text.size() && runsOn(text[j])) ++j;
     const std::string item = text.substr(i, j - i);
     const int kind = item[0] == '.' ? 1 : item[0] == '#' ? 2 : item[0] == ':' ? 3 : item[0] == '>' ? 4 : 0;
     items.emplace_back(kind, item);
@@ -461,13 +461,13 @@ std::string CanonicalSelector(const std::string& text) {
 }
 
 std::string ResolveURL(const std::string& value, const std::string& linkPath) {
-  std::string s = UrlInside(value);
-  if (Contains(linkPath, "://")) {
+  std::string s = css::UrlInside(value);
+  if (css::Contains(linkPath, "://")) {
     if (!IsAbsoluteURL(s)) s = JoinURL(linkPath, s);
   } else {
     if (FileNameConverter) s = FileNameConverter(s);
     // A drive, a network path or (here) an absolute POSIX path stays.
-    const bool absolute = (s.size() >= 2 && s[1] == ':') || StartsWith(s, "\\\\") || StartsWith(s, "/");
+    const bool absolute = (s.size() >= 2 && s[1] == ':') || css::StartsWith(s, "\\\\") || css::StartsWith(s, "/");
     if (!absolute) s = linkPath + s;
   }
   return "url(" + s + ")";

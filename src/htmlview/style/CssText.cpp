@@ -6,17 +6,17 @@
 
 #include "TextUtils.h"
 
-std::string LowerCase(std::string text) {
+std::string css::LowerCase(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool css::StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool css::Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-size_t ReadDecimal(std::string_view text, double& number) {
+size_t css::ReadDecimal(std::string_view text, double& number) {
   number = 0;
   size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -34,16 +34,16 @@ size_t ReadDecimal(std::string_view text, double& number) {
   // program's Qt start-up may have set to one with a decimal comma.
   size_t from = text[0] == '+' ? 1 : 0;
   std::string part(text.substr(from, i - from));
-  if (StartsWith(part, "-.") ) part.insert(1, "0");
-  else if (StartsWith(part, ".")) part.insert(0, "0");
+  if (css::StartsWith(part, "-.")) part.insert(1, "0");
+  else if (css::StartsWith(part, ".")) part.insert(0, "0");
   if (part.back() == '.') part.pop_back();
   std::from_chars(part.data(), part.data() + part.size(), number);
   return i;
 }
 
-bool TextToNumber(const std::string& text, double& number) {
+bool css::TextToNumber(const std::string& text, double& number) {
   const std::string t = Trim(text);
-  const size_t taken = ReadDecimal(t, number);
+  const size_t taken = css::ReadDecimal(t, number);
   if (taken == 0 || taken != t.size()) {
     number = 0;
     return false;
@@ -51,13 +51,13 @@ bool TextToNumber(const std::string& text, double& number) {
   return true;
 }
 
-std::string Unquote(std::string text) {
+std::string css::Unquote(std::string text) {
   if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
     text = text.substr(1, text.size() - 2);
   return text;
 }
 
-std::string UrlInside(const std::string& text) {
+std::string css::UrlInside(const std::string& text) {
   std::string s = text;
   const size_t open = s.find("url(");
   if (open != std::string::npos) {
@@ -65,10 +65,10 @@ std::string UrlInside(const std::string& text) {
     const size_t close = s.find(')');
     if (close != std::string::npos) s = s.substr(0, close);
   }
-  return Unquote(Trim(s));
+  return css::Unquote(Trim(s));
 }
 
-int RoundHalfEven(double value) {
+int css::RoundHalfEven(double value) {
   if (!std::isfinite(value)) return 0;
   const double r = std::nearbyint(value);
   if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// In a namespace of their own: names this plain must not meet a shared
+// helper of the same name elsewhere in the program.
+namespace css {
+
 std::string LowerCase(std::string text);
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool Contains(std::string_view text, std::string_view part);
@@ -28,3 +32,5 @@ std::string UrlInside(const std::string& text);
 // Rounds to the nearest integer, halves to even, as every length and
 // colour conversion of the viewer does.
 int RoundHalfEven(double value);
+
+}  // namespace css

@@ -161,16 +161,16 @@ int RgbPart(std::string part) {
   int value;
   if (part.find('%') != std::string::npos) {
     part.erase(part.find('%'), 1);
-    if (!TextToNumber(part, number)) number = 0;
+    if (!css::TextToNumber(part, number)) number = 0;
     // 255 / 100 in place of 2.55 keeps 50% exactly at 127.5 (then 128).
-    value = RoundHalfEven(number * 255 / 100);
+    value = css::RoundHalfEven(number * 255 / 100);
   } else {
     // A decimal integer; anything else counts as 0.
     const std::string t = Trim(part);
     size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
     bool integer = i < t.size();
     for (size_t j = i; j < t.size(); ++j) integer = integer && t[j] >= '0' && t[j] <= '9';
-    value = integer && TextToNumber(t, number) ? RoundHalfEven(number) : 0;
+    value = integer && css::TextToNumber(t, number) ? css::RoundHalfEven(number) : 0;
   }
   return std::clamp(value, 0, 255);
 }
@@ -179,7 +179,7 @@ double DefaultSize = 12;
 
 bool HasNumber(const std::string& text) {
   double number;
-  return ReadDecimal(Trim(text), number) > 0;
+  return css::ReadDecimal(Trim(text), number) > 0;
 }
 
 }  // namespace
@@ -203,7 +203,7 @@ bool RGBFromString(const std::string& text, TColor& color) {
 
 bool ColorFromString(const std::string& text, bool needPound, TColor& color) {
   if (text.empty()) return false;
-  std::string t = LowerCase(Trim(text));
+  std::string t = css::LowerCase(Trim(text));
   if (t == CachedText && !(needPound && CachedWithoutPound)) {
     color = CachedColor;
     return true;
@@ -211,9 +211,9 @@ bool ColorFromString(const std::string& text, bool needPound, TColor& color) {
   TColor result;
   bool ok;
   bool withoutPound = false;
-  if (!StartsWith(t, "#") && !Contains(t, "rgb(") && LookUpColorName(t, result)) {
+  if (!css::StartsWith(t, "#") && !css::Contains(t, "rgb(") && LookUpColorName(t, result)) {
     ok = true;
-  } else if (Contains(t, "rgb")) {
+  } else if (css::Contains(t, "rgb")) {
     ok = RGBFromString(t.substr(t.find("rgb") + 3), result);
   } else {
     std::string digits = t;
@@ -242,8 +242,8 @@ bool ColorFromString(const std::string& text, bool needPound, TColor& color) {
 
 void SplitLength(const std::string& text, double& number, std::string& unit) {
   const std::string t = Trim(text);
-  const size_t taken = ReadDecimal(t, number);
-  unit = LowerCase(Trim(t.substr(taken)));
+  const size_t taken = css::ReadDecimal(t, number);
+  unit = css::LowerCase(Trim(t.substr(taken)));
 }
 
 int LengthConv(const std::string& text, bool relative, int base, int emSize, int exSize, int defaultValue) {
@@ -264,11 +264,11 @@ int LengthConv(const std::string& text, bool relative, int base, int emSize, int
   else if (unit == "%") pixels = v * base / 100;
   else if (unit.empty()) pixels = relative ? v * base : v;
   else return defaultValue;
-  return RoundHalfEven(pixels);
+  return css::RoundHalfEven(pixels);
 }
 
 double FontSizeConv(const std::string& text, double parentSize) {
-  const std::string t = LowerCase(Trim(text));
+  const std::string t = css::LowerCase(Trim(text));
   const double d = DefaultSize;
   if (t == "smaller") return parentSize * 0.75;
   if (t == "larger") return parentSize * 1.25;

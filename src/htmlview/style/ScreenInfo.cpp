@@ -8,7 +8,9 @@ int ColorBits = 24;
 int ScreenPixelsPerInch() { return PixelsPerInch; }
 int ScreenColorBits() { return ColorBits; }
 uint32_t PaletteRelativeFlag() { return ColorBits <= 8 ? PaletteRelativeBit : 0u; }
-int32_t WithPaletteFlag(int32_t color) { return static_cast<int32_t>(static_cast<uint32_t>(color) | PaletteRelativeFlag()); }
+int32_t WithPaletteFlag(int32_t color) {
+  return static_cast<int32_t>(static_cast<uint32_t>(color) | PaletteRelativeFlag());
+}
 
 void SetScreenInfo(int pixelsPerInch, int bitsPerPixel) {
   PixelsPerInch = pixelsPerInch < 1 ? 1 : pixelsPerInch;

@@ -46,7 +46,7 @@ bool ReadFontName(const std::string& list, std::string& name) {
     if (comma == std::string::npos) comma = list.size();
     std::string face = Trim(list.substr(from, comma - from));
     from = comma + 1;
-    const std::string lower = LowerCase(face);
+    const std::string lower = css::LowerCase(face);
     if (lower == "serif") face = "Times New Roman";
     else if (lower == "monospace") face = "Courier New";
     else if (lower == "sans-serif" || lower == "helvetica") face = "Arial";

@@ -110,7 +110,7 @@ std::string TStyleList::NextSequence() { return std::to_string(Sequence++); }
 
 void TStyleList::ModifyLinkColor(const std::string& pseudo, TColor color) {
   const int i = IndexOf("::" + pseudo);
-  if (i >= 0) Entries[i].Props->Props[Color] = color;
+  if (i >= 0) Entries[i].Props->Props[piColor] = color;
 }
 
 void TStyleList::AddModifyProp(const std::string& selector, const std::string& propName, const std::string& value) {
@@ -118,10 +118,10 @@ void TStyleList::AddModifyProp(const std::string& selector, const std::string& p
   if (index < 0) return;
   int at = IndexOf(selector);
   TProperties& rule = at >= 0 ? *Entries[at].Props : AddObject(selector, std::make_unique<TProperties>());
-  if (index == Color) {
+  if (index == piColor) {
     TColor color;
     if (ColorFromString(value, false, color)) {
-      rule.Props[Color] = color;
+      rule.Props[piColor] = color;
       if (selector == ":link") {
         ModifyLinkColor("hover", color);
         ModifyLinkColor("visited", color);
@@ -132,7 +132,7 @@ void TStyleList::AddModifyProp(const std::string& selector, const std::string& p
   } else {
     rule.AssignString(index, value);
   }
-  if (Contains(selector, ":hover") && HoverLinksOn) *HoverLinksOn = true;
+  if (css::Contains(selector, ":hover") && HoverLinksOn) *HoverLinksOn = true;
   if (selector == "a") AddModifyProp("::link", propName, value);
 }
 
@@ -194,21 +194,21 @@ void TStyleList::Initialize(const TDefaultStyle& d) {
       value = int32_t{d.MarginHeight};
     } else if (text == "$ParagraphSpace") {
       value = ParagraphSpace;
-    } else if (StartsWith(text, "$Size")) {
+    } else if (css::StartsWith(text, "$Size")) {
       // "$Size", "$Size*N/D" or "$Size/D*N", computed in the order written.
       double size = d.FontSize;
       std::string ops = text.substr(5);
       while (!ops.empty()) {
         const char op = ops[0];
         double number = 0;
-        const size_t taken = ReadDecimal(std::string_view(ops).substr(1), number);
+        const size_t taken = css::ReadDecimal(std::string_view(ops).substr(1), number);
         size = op == '*' ? size * number : size / number;
         ops.erase(0, 1 + taken);
       }
       value = size;
     } else {
       double number = 0;
-      TextToNumber(text, number);
+      css::TextToNumber(text, number);
       value = static_cast<int32_t>(number);
     }
     const int index = PropertyIndex(prop);
@@ -234,7 +234,7 @@ void TStyleList::WalkContextual(TProperties& props, const TPropStack& stack, int
                                 const std::string& start, const std::string& tag, const std::string& cls,
                                 const std::string& id, const std::string& pseudo) const {
   for (int i = LowerBound(start); i < Count() && StartsWithText(Entries[i].Key, start); ++i) {
-    const std::string key = LowerCase(Entries[i].Key);
+    const std::string key = css::LowerCase(Entries[i].Key);
     std::vector<TSimpleSelector> sels;
     size_t from = 0;
     while (from < key.size() && sels.size() < 10) {
@@ -275,7 +275,7 @@ void TStyleList::WalkContextual(TProperties& props, const TPropStack& stack, int
 void TStyleList::ApplyRules(TProperties& props, const TPropStack& stack, int parentIndex, const std::string& tag,
                             TProperties* styleProps, const std::string& pseudo, const std::string& id,
                             const std::string& cls) const {
-  const double* inherited = std::get_if<double>(&props.Props[FontSize]);
+  const double* inherited = std::get_if<double>(&props.Props[piFontSize]);
   const double parentSize = inherited && *inherited > 0 ? *inherited : DefaultFontSize();
   const bool general = pseudo.empty() || (pseudo != "hover" && pseudo != "visited");
   if (tag == "a" && !pseudo.empty()) MergeKey(props, "::" + pseudo);
@@ -312,8 +312,8 @@ void TStyleList::ApplyRules(TProperties& props, const TPropStack& stack, int par
   if (!cls.empty()) WalkContextual(props, stack, parentIndex, "." + cls, tag, cls, id, pseudo);
   if (!pseudo.empty()) WalkContextual(props, stack, parentIndex, ":" + pseudo, tag, cls, id, pseudo);
   if (styleProps) props.Merge(*styleProps);
-  if (const std::string* size = std::get_if<std::string>(&props.Props[FontSize]))
-    props.Props[FontSize] = FontSizeConv(*size, parentSize);
+  if (const std::string* size = std::get_if<std::string>(&props.Props[piFontSize]))
+    props.Props[piFontSize] = FontSizeConv(*size, parentSize);
 }
 
 void TStyleList::Combine(TProperties& props, TPropStack& stack, const std::string& tag, const std::string& cls,

@@ -25,7 +25,7 @@ constexpr const char* PropertyNames[PropCount] = {
 
 int32_t NextPropertiesID = 0;
 
-bool IsBox(int index) { return index >= MarginTop && index <= LeftPos; }
+bool IsBox(int index) { return index >= piMarginTop && index <= piLeft; }
 
 const std::string* TextOf(const TPropValue& v) { return std::get_if<std::string>(&v); }
 const int32_t* IntOf(const TPropValue& v) { return std::get_if<int32_t>(&v); }
@@ -106,7 +106,7 @@ TBorderStyle BorderStyleFromString(const std::string& text) {
 }
 
 TAlignValue AlignmentFromString(const std::string& text) {
-  const std::string t = LowerCase(text);
+  const std::string t = css::LowerCase(text);
   if (t == "top") return aTop;
   if (t == "middle" || t == "absmiddle" || t == "center") return aMiddle;
   if (t == "baseline") return aBaseline;
@@ -118,8 +118,8 @@ TAlignValue AlignmentFromString(const std::string& text) {
 }
 
 TProperties::TProperties() : ID(++NextPropertiesID) {
-  for (int i = MarginTop; i <= LeftPos; ++i) Props[i] = IntNull;
-  Props[ZIndex] = int32_t{0};
+  for (int i = piMarginTop; i <= piLeft; ++i) Props[i] = IntNull;
+  Props[piZIndex] = int32_t{0};
 }
 
 TProperties::~TProperties() = default;
@@ -144,21 +144,21 @@ void TProperties::InitFromDefault(const TProperties& defaultEntry) {
 void TProperties::Inherit(const std::string& tag, const TProperties& parent) {
   if (parent.PropTag == "span") {
     for (int i = 0; i < PropCount; ++i)
-      if (i != BorderStyle) Props[i] = parent.Props[i];
+      if (i != piBorderStyle) Props[i] = parent.Props[i];
   } else if (parent.PropTag == "thead" || parent.PropTag == "tbody" || parent.PropTag == "tfoot") {
     Props = parent.Props;
     Assigned = parent.Assigned;
   } else {
     for (int i = 0; i < PropCount; ++i) {
-      if (i == WordWrap && tag == "table") {
+      if (i == piWordWrap && tag == "table") {
         Props[i] = std::string("normal");
         continue;
       }
       switch (i) {
-        case BorderStyle: case BackgroundColor: case BorderColor: case BackgroundImage:
-        case BackgroundPosition: case BackgroundRepeat: case BackgroundAttachment: case PositionProp:
-        case Float: case Clear: case PageBreakBefore: case PageBreakAfter: case PageBreakInside:
-        case BorderCollapse: case Overflow: case Display:
+        case piBorderStyle: case piBackgroundColor: case piBorderColor: case piBackgroundImage:
+        case piBackgroundPosition: case piBackgroundRepeat: case piBackgroundAttachment: case piPosition:
+        case piFloat: case piClear: case piPageBreakBefore: case piPageBreakAfter: case piPageBreakInside:
+        case piBorderCollapse: case piOverflow: case piDisplay:
           break;
         default:
           if (IsBox(i)) Props[i] = IntNull;
@@ -200,11 +200,11 @@ void TProperties::SetAttribute(int index, const TPropValue& value) {
   Assigned[index] = true;
   if (!HasLinkFonts || !LinkFonts) return;
   for (ThtFontInfo& info : LinkFonts->Ar) {
-    if (index == FontFamily) {
+    if (index == piFontFamily) {
       if (const std::string* t = TextOf(value)) info.iName = *t;
-    } else if (index == FontSize) {
+    } else if (index == piFontSize) {
       info.iSize = SizeOf(value);
-    } else if (index == Color) {
+    } else if (index == piColor) {
       if (const int32_t* c = IntOf(value)) info.iColor = *c;
     }
   }
@@ -214,40 +214,40 @@ void TProperties::AssignString(int index, const std::string& text) {
   if (index < 0 || index >= PropCount) return;
   TColor color = clNone;
   switch (index) {
-    case BorderStyle:
-      Props[BorderStyle] = text;
-      for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) Props[i] = text;
+    case piBorderStyle:
+      Props[piBorderStyle] = text;
+      for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i) Props[i] = text;
       break;
-    case Color:
-      Props[Color] = ColorFromString(text, false, color) ? color : clBlack;
+    case piColor:
+      Props[piColor] = ColorFromString(text, false, color) ? color : clBlack;
       break;
-    case BackgroundColor:
-      Props[BackgroundColor] = ColorFromString(text, false, color) ? color : clNone;
+    case piBackgroundColor:
+      Props[piBackgroundColor] = ColorFromString(text, false, color) ? color : clNone;
       break;
-    case BorderColor:
+    case piBorderColor:
       if (ColorFromString(text, false, color)) {
-        Props[BorderColor] = color;
-        for (int i = BorderTopColor; i <= BorderLeftColor; ++i) Props[i] = color;
+        Props[piBorderColor] = color;
+        for (int i = piBorderTopColor; i <= piBorderLeftColor; ++i) Props[i] = color;
       }
       break;
-    case BorderTopColor: case BorderRightColor: case BorderBottomColor: case BorderLeftColor:
+    case piBorderTopColor: case piBorderRightColor: case piBorderBottomColor: case piBorderLeftColor:
       if (ColorFromString(text, false, color)) Props[index] = color;
       break;
-    case BorderTopStyle: case BorderRightStyle: case BorderBottomStyle: case BorderLeftStyle:
+    case piBorderTopStyle: case piBorderRightStyle: case piBorderBottomStyle: case piBorderLeftStyle:
       Props[index] = text;
-      if (text != "none") Props[BorderStyle] = text;
+      if (text != "none") Props[piBorderStyle] = text;
       break;
-    case Visibility:
+    case piVisibility:
       if (text == "visible") Props[index] = int32_t{2};
       else if (text == "hidden") Props[index] = int32_t{1};
       break;
-    case TextTransform:
+    case piTextTransform:
       Props[index] = int32_t{text == "uppercase" ? 1 : text == "lowercase" ? 2 : 0};
       break;
-    case WordWrap:
+    case piWordWrap:
       Props[index] = std::string(text == "break-word" ? "break-word" : "normal");
       break;
-    case FontVariant:
+    case piFontVariant:
       if (text == "small-caps" || text == "normal") Props[index] = text;
       break;
     default:
@@ -260,7 +260,7 @@ void TProperties::AssignStringByName(const std::string& name, const std::string&
 }
 
 void TProperties::SetFontBG() {
-  if (const int32_t* c = IntOf(Props[BackgroundColor])) FontBG = *c;
+  if (const int32_t* c = IntOf(Props[piBackgroundColor])) FontBG = *c;
 }
 
 void TProperties::AssignCharset(uint8_t charset) {
@@ -284,24 +284,24 @@ void TProperties::SetUTF8() {
 ThtFontInfo TProperties::GetFontInfo() const {
   ThtFontInfo info;
   info.ibgColor = FontBG;
-  if (const int32_t* c = IntOf(Props[Color])) info.iColor = *c;
-  const TPropValue& weight = Props[FontWeight];
+  if (const int32_t* c = IntOf(Props[piColor])) info.iColor = *c;
+  const TPropValue& weight = Props[piFontWeight];
   bool bold = false;
   if (const std::string* t = TextOf(weight)) {
     double number;
-    bold = Contains(*t, "bold") || (TextToNumber(*t, number) && number > 599);
+    bold = css::Contains(*t, "bold") || (css::TextToNumber(*t, number) && number > 599);
   } else if (const int32_t* i = IntOf(weight)) {
     bold = *i > 599;
   }
   if (bold) info.iStyle |= fsBold;
-  if (Text(FontStyle) == "italic" || Text(FontStyle) == "oblique") info.iStyle |= fsItalic;
-  if (Text(TextDecoration) == "underline") info.iStyle |= fsUnderline;
-  else if (Text(TextDecoration) == "line-through") info.iStyle |= fsStrikeOut;
-  info.iSize = SizeOf(Props[FontSize]);
+  if (Text(piFontStyle) == "italic" || Text(piFontStyle) == "oblique") info.iStyle |= fsItalic;
+  if (Text(piTextDecoration) == "underline") info.iStyle |= fsUnderline;
+  else if (Text(piTextDecoration) == "line-through") info.iStyle |= fsStrikeOut;
+  info.iSize = SizeOf(Props[piFontSize]);
   info.iCharset = Charset;
-  info.iCharExtra = Props[LetterSpacing];
+  info.iCharExtra = Props[piLetterSpacing];
   std::string face = DefFontName;
-  if (const std::string* t = TextOf(Props[FontFamily])) ReadFontName(*t, face);
+  if (const std::string* t = TextOf(Props[piFontFamily])) ReadFontName(*t, face);
   info.iName = face;
   return info;
 }
@@ -313,7 +313,7 @@ std::unique_ptr<TMyFont> TProperties::GetFont() {
     const ThtFontInfo info = GetFontInfo();
     auto font = std::make_unique<TMyFont>();
     font->Name = info.iName;
-    font->Height = -RoundHalfEven(ScreenPixelsPerInch() * info.iSize / 72);
+    font->Height = -css::RoundHalfEven(ScreenPixelsPerInch() * info.iSize / 72);
     font->Style = info.iStyle;
     font->BGColor = info.ibgColor;
     font->Color = info.iColor;
@@ -331,7 +331,7 @@ std::unique_ptr<TMyFont> TProperties::GetFont() {
     font->tmMaxCharWidth = m.MaxCharWidth;
     font->tmAveCharWidth = m.AveCharWidth;
     font->tmCharset = m.Charset;
-    const TPropValue& spacing = Props[LetterSpacing];
+    const TPropValue& spacing = Props[piLetterSpacing];
     if (const int32_t* i = IntOf(spacing)) font->CharExtra = *i;
     else if (const std::string* t = TextOf(spacing))
       font->CharExtra = *t == "normal" ? 0 : LengthConv(*t, false, EmSize, EmSize, ExSize, 0);
@@ -346,16 +346,16 @@ bool TProperties::ImageUrl(int index, std::string& url) const {
     url.clear();
     return true;
   }
-  url = UrlInside(Text(index));
+  url = css::UrlInside(Text(index));
   return !url.empty();
 }
 
-bool TProperties::GetBackgroundImage(std::string& url) const { return ImageUrl(BackgroundImage, url); }
+bool TProperties::GetBackgroundImage(std::string& url) const { return ImageUrl(piBackgroundImage, url); }
 
 TBackgroundPosition TProperties::GetBackgroundPos(int emSize, int exSize) const {
   TBackgroundPosition pos;
-  if (IsText(BackgroundPosition)) {
-    const std::string t = Trim(Text(BackgroundPosition));
+  if (IsText(piBackgroundPosition)) {
+    const std::string t = Trim(Text(piBackgroundPosition));
     std::vector<std::string> words;
     const size_t blank = t.find(' ');
     words.push_back(t.substr(0, blank));
@@ -380,7 +380,7 @@ TBackgroundPosition TProperties::GetBackgroundPos(int emSize, int exSize) const 
         if (a == 0) continue;  // the next word fills X again
       } else {
         keyword = false;
-        if (Contains(word, "%")) axis.Kind = bpPercent;
+        if (css::Contains(word, "%")) axis.Kind = bpPercent;
       }
       if (!keyword) axis.Value = LengthConv(word, false, 100, emSize, exSize, 0);
       ++a;
@@ -390,16 +390,16 @@ TBackgroundPosition TProperties::GetBackgroundPos(int emSize, int exSize) const 
       else pos.Y.Kind = bpCenter;
     }
   }
-  const std::string& repeat = Text(BackgroundRepeat);
+  const std::string& repeat = Text(piBackgroundRepeat);
   if (repeat == "no-repeat") pos.X.Repeat = pos.Y.Repeat = false;
   else if (repeat == "repeat-x") pos.Y.Repeat = false;
   else if (repeat == "repeat-y") pos.X.Repeat = false;
-  pos.X.Fixed = pos.Y.Fixed = Text(BackgroundAttachment) == "fixed";
+  pos.X.Fixed = pos.Y.Fixed = Text(piBackgroundAttachment) == "fixed";
   return pos;
 }
 
 bool TProperties::GetVertAlign(TAlignValue& align) const {
-  const std::string& t = Text(VerticalAlign);
+  const std::string& t = Text(piVerticalAlign);
   if (t == "top" || t == "text-top") align = aTop;
   else if (t == "middle") align = aMiddle;
   else if (t == "baseline") align = aBaseline;
@@ -411,7 +411,7 @@ bool TProperties::GetVertAlign(TAlignValue& align) const {
 }
 
 bool TProperties::GetFloat(TAlignValue& align) const {
-  const std::string& t = Text(Float);
+  const std::string& t = Text(piFloat);
   if (t == "left") align = aLeft;
   else if (t == "right") align = aRight;
   else if (t == "none") align = aNone;
@@ -420,96 +420,96 @@ bool TProperties::GetFloat(TAlignValue& align) const {
 }
 
 bool TProperties::GetClear(int& clear) {
-  const std::string t = Text(Clear);
+  const std::string t = Text(piClear);
   if (t == "left") clear = 1;
   else if (t == "right") clear = 2;
   else if (t == "both") clear = 3;
   else if (t == "none") clear = 0;
   else return false;
-  Props[Clear] = std::monostate{};
+  Props[piClear] = std::monostate{};
   return true;
 }
 
-bool TProperties::IsOverflowHidden() const { return Text(Overflow) == "hidden"; }
-bool TProperties::DisplayNone() const { return Text(Display) == "none"; }
-bool TProperties::Collapse() const { return Text(BorderCollapse) == "collapse"; }
+bool TProperties::IsOverflowHidden() const { return Text(piOverflow) == "hidden"; }
+bool TProperties::DisplayNone() const { return Text(piDisplay) == "none"; }
+bool TProperties::Collapse() const { return Text(piBorderCollapse) == "collapse"; }
 
 int TProperties::GetListStyleType() const {
   static const char* names[] = {"blank", "circle", "decimal", "disc", "lower-alpha",
                                 "lower-roman", "none", "square", "upper-alpha", "upper-roman"};
   for (int i = 0; i < 10; ++i)
-    if (Text(ListStyleType) == names[i]) return i;
+    if (Text(piListStyleType) == names[i]) return i;
   return 0;
 }
 
-bool TProperties::GetListStyleImage(std::string& url) const { return ImageUrl(ListStyleImage, url); }
+bool TProperties::GetListStyleImage(std::string& url) const { return ImageUrl(piListStyleImage, url); }
 
 int TProperties::GetPosition() const {
-  if (Text(PositionProp) == "absolute") return 1;
-  if (Text(PositionProp) == "relative") return 2;
+  if (Text(piPosition) == "absolute") return 1;
+  if (Text(piPosition) == "relative") return 2;
   return 0;
 }
 
 int TProperties::GetVisibility() const {
-  const int32_t* i = IntOf(Props[Visibility]);
+  const int32_t* i = IntOf(Props[piVisibility]);
   return i && *i == 1 ? 1 : 2;
 }
 
 int TProperties::GetZIndex() const {
-  if (const int32_t* i = IntOf(Props[ZIndex])) return *i;
+  if (const int32_t* i = IntOf(Props[piZIndex])) return *i;
   double number;
-  if (IsText(ZIndex) && TextToNumber(Text(ZIndex), number)) return RoundHalfEven(number);
+  if (IsText(piZIndex) && css::TextToNumber(Text(piZIndex), number)) return css::RoundHalfEven(number);
   return 0;
 }
 
 int TProperties::GetLineHeight(int fontHeight) const {
-  if (!IsText(LineHeight)) return -1;
+  if (!IsText(piLineHeight)) return -1;
   double number;
-  if (TextToNumber(Text(LineHeight), number)) return RoundHalfEven(number * fontHeight);
-  return LengthConv(Text(LineHeight), false, EmSize, EmSize, ExSize, -1);
+  if (css::TextToNumber(Text(piLineHeight), number)) return css::RoundHalfEven(number * fontHeight);
+  return LengthConv(Text(piLineHeight), false, EmSize, EmSize, ExSize, -1);
 }
 
 int TProperties::GetTextIndent(bool& isPercent) const {
   isPercent = false;
-  if (!IsText(TextIndent)) return 0;
-  const std::string& t = Text(TextIndent);
-  if (Contains(t, "%")) {
+  if (!IsText(piTextIndent)) return 0;
+  const std::string& t = Text(piTextIndent);
+  if (css::Contains(t, "%")) {
     isPercent = true;
     double number;
-    ReadDecimal(Trim(t), number);
-    return RoundHalfEven(number);
+    css::ReadDecimal(Trim(t), number);
+    return css::RoundHalfEven(number);
   }
   return LengthConv(t, false, 0, EmSize, ExSize, 0);
 }
 
 int TProperties::GetTextTransform() const {
-  const int32_t* i = IntOf(Props[TextTransform]);
+  const int32_t* i = IntOf(Props[piTextTransform]);
   return i ? *i : 0;
 }
 
-std::string TProperties::GetFontVariant() const { return IsText(FontVariant) ? Text(FontVariant) : "normal"; }
+std::string TProperties::GetFontVariant() const { return IsText(piFontVariant) ? Text(piFontVariant) : "normal"; }
 
 void TProperties::GetPageBreaks(bool& before, bool& after, bool& inside) const {
-  before = Text(PageBreakBefore) == "always";
-  after = Text(PageBreakAfter) == "always";
-  inside = Text(PageBreakInside) == "avoid";
+  before = Text(piPageBreakBefore) == "always";
+  after = Text(piPageBreakAfter) == "always";
+  inside = Text(piPageBreakInside) == "avoid";
 }
 
 TColor TProperties::GetBackgroundColor() const {
-  const int32_t* c = IntOf(Props[BackgroundColor]);
+  const int32_t* c = IntOf(Props[piBackgroundColor]);
   return c ? *c : clNone;
 }
 
 TColor TProperties::GetColorIfSet() const {
-  const int32_t* c = IntOf(Props[Color]);
+  const int32_t* c = IntOf(Props[piColor]);
   return c ? *c : clNone;
 }
 
 TBorderStyle TProperties::GetBorderStyle() const {
-  return IsText(BorderStyle) ? BorderStyleFromString(Text(BorderStyle)) : bssNone;
+  return IsText(piBorderStyle) ? BorderStyleFromString(Text(piBorderStyle)) : bssNone;
 }
 
-bool TProperties::HasBorderStyle() const { return IsText(BorderStyle); }
+bool TProperties::HasBorderStyle() const { return IsText(piBorderStyle); }
 
 void GetVMargins(const TBoxProps& props, int base, int emSize, int exSize, int& top, bool& topIsDefault,
                  int& bottom, bool& bottomIsDefault) {
@@ -527,8 +527,8 @@ void GetVMargins(const TBoxProps& props, int base, int emSize, int exSize, int& 
       }
     }
   };
-  one(props[MarginTop], top, topIsDefault);
-  one(props[MarginBottom], bottom, bottomIsDefault);
+  one(props[piMarginTop], top, topIsDefault);
+  one(props[piMarginBottom], bottom, bottomIsDefault);
 }
 
 void TProperties::GetVMargins(int base, int& top, bool& topIsDefault, int& bottom, bool& bottomIsDefault) const {
@@ -544,9 +544,9 @@ void GetBoxValues(const TBoxProps& props, int baseWidth, int baseHeight, int emS
     const int32_t* c = IntOf(props[i]);
     values[i] = c ? *c : clNone;
   };
-  color(BackgroundColor);
-  color(BorderColor);
-  for (int i : {MarginRight, MarginLeft}) {
+  color(piBackgroundColor);
+  color(piBorderColor);
+  for (int i : {piMarginRight, piMarginLeft}) {
     if (const std::string* t = TextOf(props[i])) {
       if (*t == "auto") {
         values[i] = Auto;
@@ -565,31 +565,32 @@ void GetBoxValues(const TBoxProps& props, int baseWidth, int baseHeight, int emS
     else if (const int32_t* n = IntOf(props[i])) values[i] = *n == IntNull ? nullValue : *n;
     else values[i] = nullValue;
   };
-  for (int i = PaddingTop; i <= PaddingLeft; ++i) length(i, baseWidth, 0, 0);
-  for (int i = BorderTopColor; i <= BorderLeftStyle; ++i) {
+  for (int i = piPaddingTop; i <= piPaddingLeft; ++i) length(i, baseWidth, 0, 0);
+  for (int i = piBorderTopColor; i <= piBorderLeftStyle; ++i) {
     if (const std::string* t = TextOf(props[i])) values[i] = LengthConv(*t, false, baseWidth, emSize, exSize, 0);
     else if (const int32_t* n = IntOf(props[i])) values[i] = *n;
     else values[i] = 0;
   }
   for (int side = 0; side < 4; ++side) {
-    const int w = BorderTopWidth + side;
-    values[w] = StyleNumber(props[BorderTopStyle + side]) == bssNone
+    const int w = piBorderTopWidth + side;
+    values[w] = StyleNumber(props[piBorderTopStyle + side]) == bssNone
                     ? 0
                     : BorderWidth(props[w], baseWidth, emSize, exSize);
   }
-  length(Width, baseWidth, Auto, Auto);
-  if (values[Width] == Auto) ++autoCount;
-  length(Height, baseHeight, 0, 0);
-  if (const std::string* t = TextOf(props[Height]); t && Contains(*t, "%"))
-    values[Height] -= values[PaddingTop] + values[PaddingBottom] + values[BorderTopWidth] + values[BorderBottomWidth];
-  length(TopPos, baseHeight, Auto, Auto);
-  length(BottomPos, baseWidth, Auto, Auto);
-  length(RightPos, baseWidth, Auto, Auto);
-  length(LeftPos, baseWidth, Auto, Auto);
+  length(piWidth, baseWidth, Auto, Auto);
+  if (values[piWidth] == Auto) ++autoCount;
+  length(piHeight, baseHeight, 0, 0);
+  if (const std::string* t = TextOf(props[piHeight]); t && css::Contains(*t, "%"))
+    values[piHeight] -= values[piPaddingTop] + values[piPaddingBottom] + values[piBorderTopWidth] +
+                        values[piBorderBottomWidth];
+  length(piTop, baseHeight, Auto, Auto);
+  length(piBottom, baseWidth, Auto, Auto);
+  length(piRight, baseWidth, Auto, Auto);
+  length(piLeft, baseWidth, Auto, Auto);
 }
 
 void TProperties::GetPositionValues(int emSize, int exSize, TBoxValues& values) const {
-  for (int i = TopPos; i <= LeftPos; ++i) {
+  for (int i = piTop; i <= piLeft; ++i) {
     if (IsText(i)) values[i] = LengthConv(Text(i), false, -100, emSize, exSize, 0);
     else if (const int32_t* n = IntOf(Props[i])) values[i] = *n == IntNull ? -1 : *n;
     else values[i] = -1;
@@ -603,18 +604,19 @@ int TProperties::BoxLength(int index, int base, int emSize, int exSize, int defa
 }
 
 void TProperties::GetObjectBoxValues(int base, int emSize, int exSize, TBoxValues& values) const {
-  for (int i = MarginTop; i <= MarginLeft; ++i) values[i] = BoxLength(i, base, emSize, exSize, 0);
+  for (int i = piMarginTop; i <= piMarginLeft; ++i) values[i] = BoxLength(i, base, emSize, exSize, 0);
   for (int side = 0; side < 4; ++side) {
-    const int w = BorderTopWidth + side;
-    values[w] = StyleNumber(Props[BorderTopStyle + side]) == bssNone ? 0 : BorderWidth(Props[w], base, emSize, exSize);
+    const int w = piBorderTopWidth + side;
+    values[w] =
+        StyleNumber(Props[piBorderTopStyle + side]) == bssNone ? 0 : BorderWidth(Props[w], base, emSize, exSize);
   }
-  values[Width] = BoxLength(Width, base, emSize, exSize, Auto);
-  values[Height] = BoxLength(Height, base, emSize, exSize, Auto);
+  values[piWidth] = BoxLength(piWidth, base, emSize, exSize, Auto);
+  values[piHeight] = BoxLength(piHeight, base, emSize, exSize, Auto);
 }
 
 void TProperties::GetBoxProps(TBoxProps& values) const {
-  for (int i = BackgroundColor; i <= LeftPos; ++i) values[i] = Props[i];
-  for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i)
+  for (int i = piBackgroundColor; i <= piLeft; ++i) values[i] = Props[i];
+  for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
     values[i] = int32_t{IsText(i) ? BorderStyleFromString(Text(i)) : bssNone};
 }
 
@@ -629,39 +631,39 @@ void TProperties::Merge(const TProperties& rule) {
     for (ThtFontInfo& info : LinkFonts->Ar) {
       const std::string* t = TextOf(v);
       switch (i) {
-        case FontFamily:
+        case piFontFamily:
           if (t && !t->empty()) ReadFontName(*t, info.iName);
           break;
-        case FontSize:
+        case piFontSize:
           info.iSize = t ? FontSizeConv(*t, info.iSize) : SizeOf(v);
           break;
-        case FontStyle:
+        case piFontStyle:
           if (t && (*t == "italic" || *t == "oblique")) info.iStyle |= fsItalic;
           else if (t && *t == "normal") info.iStyle &= ~static_cast<unsigned>(fsItalic);
           break;
-        case FontWeight:
-          if (t && Contains(*t, "bold")) {
+        case piFontWeight:
+          if (t && css::Contains(*t, "bold")) {
             info.iStyle |= fsBold;
-          } else if (t && Contains(*t, "normal")) {
+          } else if (t && css::Contains(*t, "normal")) {
             info.iStyle &= ~static_cast<unsigned>(fsBold);
           } else {
             double number = 0;
-            if ((t && TextToNumber(*t, number)) || (IntOf(v) && (number = *IntOf(v), true)))
+            if ((t && css::TextToNumber(*t, number)) || (IntOf(v) && (number = *IntOf(v), true)))
               if (number >= 600) info.iStyle |= fsBold;
           }
           break;
-        case TextDecoration:
+        case piTextDecoration:
           if (t && *t == "underline") info.iStyle |= fsUnderline;
           else if (t && *t == "line-through") info.iStyle |= fsStrikeOut;
           else if (t && *t == "none") info.iStyle &= ~static_cast<unsigned>(fsUnderline | fsStrikeOut);
           break;
-        case LetterSpacing:
+        case piLetterSpacing:
           info.iCharExtra = v;
           break;
-        case Color:
+        case piColor:
           if (const int32_t* c = IntOf(v)) info.iColor = *c;
           break;
-        case BackgroundColor:
+        case piBackgroundColor:
           if (const int32_t* c = IntOf(v)) info.ibgColor = *c;
           break;
         default:

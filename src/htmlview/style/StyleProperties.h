@@ -18,17 +18,19 @@
 
 #include "StyleFonts.h"
 
-// Property numbers; the names are the CSS names the parser accepts.
+// Property numbers ("pi" and the CSS name the parser accepts, in camel
+// case), the indices of TProperties::Props.
 enum TPropIndex : int {
-  FontFamily, FontSize, FontStyle, FontWeight, TextAlign, TextDecoration, LetterSpacing, BorderStyle,
-  Color, BackgroundColor, BorderColor, MarginTop, MarginRight, MarginBottom, MarginLeft, PaddingTop,
-  PaddingRight, PaddingBottom, PaddingLeft, BorderTopWidth, BorderRightWidth, BorderBottomWidth,
-  BorderLeftWidth, BorderTopColor, BorderRightColor, BorderBottomColor, BorderLeftColor,
-  BorderTopStyle, BorderRightStyle, BorderBottomStyle, BorderLeftStyle, Width, Height, TopPos,
-  BottomPos, RightPos, LeftPos, Visibility, LineHeight, BackgroundImage, BackgroundPosition,
-  BackgroundRepeat, BackgroundAttachment, VerticalAlign, PositionProp, ZIndex, ListStyleType,
-  ListStyleImage, Float, Clear, TextIndent, PageBreakBefore, PageBreakAfter, PageBreakInside,
-  TextTransform, WordWrap, FontVariant, BorderCollapse, Overflow, Display,
+  piFontFamily, piFontSize, piFontStyle, piFontWeight, piTextAlign, piTextDecoration, piLetterSpacing,
+  piBorderStyle, piColor, piBackgroundColor, piBorderColor, piMarginTop, piMarginRight, piMarginBottom,
+  piMarginLeft, piPaddingTop, piPaddingRight, piPaddingBottom, piPaddingLeft, piBorderTopWidth,
+  piBorderRightWidth, piBorderBottomWidth, piBorderLeftWidth, piBorderTopColor, piBorderRightColor,
+  piBorderBottomColor, piBorderLeftColor, piBorderTopStyle, piBorderRightStyle, piBorderBottomStyle,
+  piBorderLeftStyle, piWidth, piHeight, piTop, piBottom, piRight, piLeft, piVisibility, piLineHeight,
+  piBackgroundImage, piBackgroundPosition, piBackgroundRepeat, piBackgroundAttachment, piVerticalAlign,
+  piPosition, piZIndex, piListStyleType, piListStyleImage, piFloat, piClear, piTextIndent,
+  piPageBreakBefore, piPageBreakAfter, piPageBreakInside, piTextTransform, piWordWrap, piFontVariant,
+  piBorderCollapse, piOverflow, piDisplay,
   PropCount
 };
 
@@ -46,10 +48,10 @@ constexpr int ParagraphSpacePixels = 14;
 
 // Box values of blocks and cells, indexed by property numbers 9 to 36
 // (entries 0 to 8 are unused).
-using TBoxValues = std::array<int32_t, LeftPos + 1>;
+using TBoxValues = std::array<int32_t, piLeft + 1>;
 // The raw values 9 to 36 as an element's properties hold them, with the
 // border styles 27 to 30 turned into style numbers (GetBoxProps).
-using TBoxProps = std::array<TPropValue, LeftPos + 1>;
+using TBoxProps = std::array<TPropValue, piLeft + 1>;
 
 // Background position, per axis: kind 0 top, 1 center, 2 bottom, 3 left,
 // 4 right, 5 percent, 6 pixels.
@@ -72,7 +74,9 @@ enum TAlignValue : int {
 };
 
 // Border style numbers.
-enum TBorderStyle : uint8_t { bssNone, bssSolid, bssInset, bssOutset, bssGroove, bssRidge, bssDashed, bssDotted, bssDouble };
+enum TBorderStyle : uint8_t {
+  bssNone, bssSolid, bssInset, bssOutset, bssGroove, bssRidge, bssDashed, bssDotted, bssDouble
+};
 TBorderStyle BorderStyleFromString(const std::string& text);
 // For HTML ALIGN and VALIGN values, any letter case.
 TAlignValue AlignmentFromString(const std::string& text);

@@ -30,7 +30,7 @@ bool IsAbsoluteURL(const std::string& s) {
   const std::string t = CutQuery(s);
   const size_t scheme = t.find("://");
   if (scheme != std::string::npos && t.find('/') > scheme) return true;
-  return Contains(LowerCase(t), "mailto:");
+  return css::Contains(css::LowerCase(t), "mailto:");
 }
 
 void SplitURL(const std::string& url, std::string& proto, std::string& user, std::string& password,
@@ -38,7 +38,7 @@ void SplitURL(const std::string& url, std::string& proto, std::string& user, std
   proto.clear(), user.clear(), password.clear(), host.clear(), port.clear(), path.clear();
   if (url.empty()) return;
   size_t start = 0;
-  const std::string lower = LowerCase(url);
+  const std::string lower = css::LowerCase(url);
   const size_t scheme = url.find("://");
   if (scheme != std::string::npos) {
     proto = url.substr(0, scheme);
@@ -50,14 +50,14 @@ void SplitURL(const std::string& url, std::string& proto, std::string& user, std
       return;
     }
     start = 1;
-  } else if (StartsWith(lower, "http:")) {
+  } else if (css::StartsWith(lower, "http:")) {
     proto = "http";
     if (url.size() > 6 && url[6] != '/') {
       path = url.substr(5);
       return;
     }
     start = 5;
-  } else if (StartsWith(lower, "mailto:")) {
+  } else if (css::StartsWith(lower, "mailto:")) {
     proto = "mailto";
     start = url.find(':') + 1;
   }
@@ -94,7 +94,7 @@ void SplitURL(const std::string& url, std::string& proto, std::string& user, std
 std::string SchemeOf(const std::string& url) {
   std::string proto, user, password, host, port, path;
   SplitURL(CutQuery(url), proto, user, password, host, port, path);
-  return LowerCase(proto);
+  return css::LowerCase(proto);
 }
 
 std::string JoinURL(const std::string& baseIn, const std::string& relIn) {
@@ -102,7 +102,7 @@ std::string JoinURL(const std::string& baseIn, const std::string& relIn) {
   const std::string proto = SchemeOf(base);
   // Root: the 1-based position of the "/" that begins the path.
   size_t root = 0;
-  if (StartsWith(base, "file:///")) {
+  if (css::StartsWith(base, "file:///")) {
     const size_t p = base.find('/', 8);
     root = p == std::string::npos ? 0 : p + 1;
   } else if (const size_t p = base.find("://"); p != std::string::npos) {
@@ -121,7 +121,7 @@ std::string JoinURL(const std::string& baseIn, const std::string& relIn) {
   const std::string rel = Trim(relIn);
   std::string result;
   if (rel.empty() || rel[0] != '/') result = base + rel;
-  else if (StartsWith(rel, "//")) result = proto == "file" ? "file:///" + rel : proto + ":" + rel;
+  else if (css::StartsWith(rel, "//")) result = proto == "file" ? "file:///" + rel : proto + ":" + rel;
   else result = base.substr(0, root) + rel.substr(1);
   // "/../": climb one segment, never above the root.
   for (size_t q = result.find("/../"); q != std::string::npos; q = result.find("/../")) {

@@ -58,8 +58,8 @@ TEST(CssParser, CommaListGivesBothTagsTheDeclarations) {
   TStyleTestDoc doc("h3, p { color: #00ff00; font-weight: bold }");
   for (const char* key : {"h3", "p"}) {
     const TProperties& rule = doc.Styles.Rule(doc.Styles.IndexOf(key));
-    EXPECT_EQ(rule.Props[Color], TPropValue(RGBColor(0, 255, 0))) << key;
-    EXPECT_EQ(Text(rule, FontWeight), "bold") << key;
+    EXPECT_EQ(rule.Props[piColor], TPropValue(RGBColor(0, 255, 0))) << key;
+    EXPECT_EQ(Text(rule, piFontWeight), "bold") << key;
   }
 }
 
@@ -72,34 +72,34 @@ TEST(CssParser, ShorthandsTable) {
   const auto red = std::to_string(RGBColor(255, 0, 0));
   const auto blue = std::to_string(RGBColor(0, 0, 255));
   const ShorthandCase cases[] = {
-      {"margin: 5px", {{MarginTop, "5px"}, {MarginRight, "5px"}, {MarginBottom, "5px"}, {MarginLeft, "5px"}}},
-      {"margin: 1px 2px", {{MarginTop, "1px"}, {MarginRight, "2px"}, {MarginBottom, "1px"}, {MarginLeft, "2px"}}},
-      {"margin: 1px 2px 3px", {{MarginTop, "1px"}, {MarginRight, "2px"}, {MarginBottom, "3px"}, {MarginLeft, "2px"}}},
+      {"margin: 5px", {{piMarginTop, "5px"}, {piMarginRight, "5px"}, {piMarginBottom, "5px"}, {piMarginLeft, "5px"}}},
+      {"margin: 1px 2px", {{piMarginTop, "1px"}, {piMarginRight, "2px"}, {piMarginBottom, "1px"}, {piMarginLeft, "2px"}}},
+      {"margin: 1px 2px 3px", {{piMarginTop, "1px"}, {piMarginRight, "2px"}, {piMarginBottom, "3px"}, {piMarginLeft, "2px"}}},
       {"padding: 1px 2px 3px 4px",
-       {{PaddingTop, "1px"}, {PaddingRight, "2px"}, {PaddingBottom, "3px"}, {PaddingLeft, "4px"}}},
-      {"margin: ; color: red", {{MarginTop, std::to_string(IntNull)}, {Color, red}}},
-      {"border-width: thin thick", {{BorderTopWidth, "thin"}, {BorderRightWidth, "thick"}, {BorderLeftWidth, "thick"}}},
-      {"border-style: solid none", {{BorderTopStyle, "solid"}, {BorderRightStyle, "none"}, {BorderStyle, "solid"}}},
-      {"border-color: red blue", {{BorderTopColor, red}, {BorderRightColor, blue}, {BorderBottomColor, red}}},
+       {{piPaddingTop, "1px"}, {piPaddingRight, "2px"}, {piPaddingBottom, "3px"}, {piPaddingLeft, "4px"}}},
+      {"margin: ; color: red", {{piMarginTop, std::to_string(IntNull)}, {piColor, red}}},
+      {"border-width: thin thick", {{piBorderTopWidth, "thin"}, {piBorderRightWidth, "thick"}, {piBorderLeftWidth, "thick"}}},
+      {"border-style: solid none", {{piBorderTopStyle, "solid"}, {piBorderRightStyle, "none"}, {piBorderStyle, "solid"}}},
+      {"border-color: red blue", {{piBorderTopColor, red}, {piBorderRightColor, blue}, {piBorderBottomColor, red}}},
       {"border: 2px solid red",
-       {{BorderTopWidth, "2px"}, {BorderLeftWidth, "2px"}, {BorderStyle, "solid"}, {BorderBottomStyle, "solid"},
-        {BorderColor, red}, {BorderLeftColor, red}}},
-      {"border: rgb(0, 0, 255) 1px dashed", {{BorderColor, blue}, {BorderRightWidth, "1px"}, {BorderTopStyle, "dashed"}}},
-      {"border-left: medium dotted", {{BorderLeftWidth, "medium"}, {BorderLeftStyle, "dotted"}, {BorderTopWidth, std::to_string(IntNull)}}},
-      {"border-top: 3px #0000ff", {{BorderTopWidth, "3px"}, {BorderTopColor, blue}}},
+       {{piBorderTopWidth, "2px"}, {piBorderLeftWidth, "2px"}, {piBorderStyle, "solid"}, {piBorderBottomStyle, "solid"},
+        {piBorderColor, red}, {piBorderLeftColor, red}}},
+      {"border: rgb(0, 0, 255) 1px dashed", {{piBorderColor, blue}, {piBorderRightWidth, "1px"}, {piBorderTopStyle, "dashed"}}},
+      {"border-left: medium dotted", {{piBorderLeftWidth, "medium"}, {piBorderLeftStyle, "dotted"}, {piBorderTopWidth, std::to_string(IntNull)}}},
+      {"border-top: 3px #0000ff", {{piBorderTopWidth, "3px"}, {piBorderTopColor, blue}}},
       {"font: italic bold 12pt/14pt Arial",
-       {{FontStyle, "italic"}, {FontWeight, "bold"}, {FontSize, "12pt"}, {LineHeight, "14pt"}, {FontFamily, "arial"}}},
-      {"font: 700 10pt 'Courier New'", {{FontWeight, "-"}, {FontSize, "10pt"}, {FontFamily, "'courier new'"}}},
-      {"font: small-caps larger Times New Roman", {{FontVariant, "small-caps"}, {FontSize, "larger"}, {FontFamily, "roman"}}},
+       {{piFontStyle, "italic"}, {piFontWeight, "bold"}, {piFontSize, "12pt"}, {piLineHeight, "14pt"}, {piFontFamily, "arial"}}},
+      {"font: 700 10pt 'Courier New'", {{piFontWeight, "-"}, {piFontSize, "10pt"}, {piFontFamily, "'courier new'"}}},
+      {"font: small-caps larger Times New Roman", {{piFontVariant, "small-caps"}, {piFontSize, "larger"}, {piFontFamily, "roman"}}},
       {"background: url(b.png) no-repeat fixed 10px 20px",
-       {{BackgroundImage, "url(b.png)"}, {BackgroundRepeat, "no-repeat"}, {BackgroundAttachment, "fixed"},
-        {BackgroundPosition, "10px 20px"}}},
-      {"background: #ff0000", {{BackgroundColor, red}}},
-      {"background: rgb(0,0,255) repeat-x", {{BackgroundColor, blue}, {BackgroundRepeat, "repeat-x"}}},
-      {"background: none", {{BackgroundImage, "none"}, {BackgroundColor, std::to_string(clNone)}}},
-      {"list-style: square url(dot.gif)", {{ListStyleType, "square"}, {ListStyleImage, "url(dot.gif)"}}},
-      {"COLOR: Red; Font-Family: \"Verdana\"", {{Color, red}, {FontFamily, "verdana"}}},
-      {"text-align: center; unknown-prop: 3; width: 50%", {{TextAlign, "center"}, {Width, "50%"}}},
+       {{piBackgroundImage, "url(b.png)"}, {piBackgroundRepeat, "no-repeat"}, {piBackgroundAttachment, "fixed"},
+        {piBackgroundPosition, "10px 20px"}}},
+      {"background: #ff0000", {{piBackgroundColor, red}}},
+      {"background: rgb(0,0,255) repeat-x", {{piBackgroundColor, blue}, {piBackgroundRepeat, "repeat-x"}}},
+      {"background: none", {{piBackgroundImage, "none"}, {piBackgroundColor, std::to_string(clNone)}}},
+      {"list-style: square url(dot.gif)", {{piListStyleType, "square"}, {piListStyleImage, "url(dot.gif)"}}},
+      {"COLOR: Red; Font-Family: \"Verdana\"", {{piColor, red}, {piFontFamily, "verdana"}}},
+      {"text-align: center; unknown-prop: 3; width: 50%", {{piTextAlign, "center"}, {piWidth, "50%"}}},
   };
   for (const auto& c : cases) {
     // Through a sheet and through a STYLE attribute alike.
@@ -125,7 +125,7 @@ TEST(CssParser, StyleElementStopsAtTheEndTag) {
   EXPECT_EQ(ch, '<');
   EXPECT_EQ(source.substr(at, 6), "/style");
   EXPECT_GE(doc.Styles.IndexOf("h3"), 0);
-  EXPECT_EQ(Text(doc.Styles.Rule(doc.Styles.IndexOf("p")), MarginLeft), "8px");
+  EXPECT_EQ(Text(doc.Styles.Rule(doc.Styles.IndexOf("p")), piMarginLeft), "8px");
 }
 
 TEST(CssParser, LinkedSheetResolvesUrls) {
@@ -136,18 +136,18 @@ TEST(CssParser, LinkedSheetResolvesUrls) {
                       "h1 { background: url(/abs/h.png) }\n"
                       "ul { list-style-image: url(\"dots/d.gif\") }",
                       "/home/user/report/");
-  EXPECT_EQ(std::get<std::string>(styles.Rule(styles.IndexOf("body")).Props[BackgroundImage]),
+  EXPECT_EQ(std::get<std::string>(styles.Rule(styles.IndexOf("body")).Props[piBackgroundImage]),
             "url(/home/user/report/img/b.png)");
-  EXPECT_EQ(std::get<std::string>(styles.Rule(styles.IndexOf("h1")).Props[BackgroundImage]), "url(/abs/h.png)");
-  EXPECT_EQ(std::get<std::string>(styles.Rule(styles.IndexOf("ul")).Props[ListStyleImage]),
+  EXPECT_EQ(std::get<std::string>(styles.Rule(styles.IndexOf("h1")).Props[piBackgroundImage]), "url(/abs/h.png)");
+  EXPECT_EQ(std::get<std::string>(styles.Rule(styles.IndexOf("ul")).Props[piListStyleImage]),
             "url(/home/user/report/dots/d.gif)");
 
   TStyleList web;
   web.Initialize({});
   ParseStyleSheetText(web, "p { background-image: url(../i/p.png) } div { background-image: url(http://x.org/d.png) }",
                       "http://host/css/");
-  EXPECT_EQ(std::get<std::string>(web.Rule(web.IndexOf("p")).Props[BackgroundImage]), "url(http://host/i/p.png)");
-  EXPECT_EQ(std::get<std::string>(web.Rule(web.IndexOf("div")).Props[BackgroundImage]), "url(http://x.org/d.png)");
+  EXPECT_EQ(std::get<std::string>(web.Rule(web.IndexOf("p")).Props[piBackgroundImage]), "url(http://host/i/p.png)");
+  EXPECT_EQ(std::get<std::string>(web.Rule(web.IndexOf("div")).Props[piBackgroundImage]), "url(http://x.org/d.png)");
 }
 
 TEST(CssParser, CanonicalSelectorOrder) {

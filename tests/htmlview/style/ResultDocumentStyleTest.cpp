@@ -105,9 +105,9 @@ std::string BoxDump(TProperties& p) {
   int autos;
   GetBoxValues(props, 600, 400, p.EmSize, p.ExSize, v, autos);
   std::ostringstream out;
-  out << "margin=" << top << (topDefault ? "d" : "") << "," << v[MarginRight] << "," << bottom
-      << (bottomDefault ? "d" : "") << "," << v[MarginLeft] << " padding=" << v[PaddingTop] << ","
-      << v[PaddingRight] << "," << v[PaddingBottom] << "," << v[PaddingLeft];
+  out << "margin=" << top << (topDefault ? "d" : "") << "," << v[piMarginRight] << "," << bottom
+      << (bottomDefault ? "d" : "") << "," << v[piMarginLeft] << " padding=" << v[piPaddingTop] << ","
+      << v[piPaddingRight] << "," << v[piPaddingBottom] << "," << v[piPaddingLeft];
   return out.str();
 }
 
@@ -160,8 +160,8 @@ std::string Walk(const std::string& html) {
       TProperties& p = doc.Push(name, cls, id, "", style);
       for (const auto& [n, v] : attrs) {
         TColor color;
-        if (name == "font" && n == "color" && ColorFromString(v, false, color)) p.SetAttribute(Color, color);
-        if (n == "align") p.SetAttribute(TextAlign, LowerCopy(v));
+        if (name == "font" && n == "color" && ColorFromString(v, false, color)) p.SetAttribute(piColor, color);
+        if (n == "align") p.SetAttribute(piTextAlign, LowerCopy(v));
       }
       if (name == "hr") {
         dump += Path(doc.Stack) + " | " + BoxDump(p) + "\n";
@@ -178,8 +178,8 @@ std::string Walk(const std::string& html) {
     if (a == std::string::npos || doc.Stack.Count() < 2) continue;  // blank, or the head's title
     text = text.substr(a, text.find_last_not_of(" \n") - a + 1);
     TProperties& top = doc.Stack.Top();
-    const std::string align = std::holds_alternative<std::string>(top.Props[TextAlign])
-                                  ? std::get<std::string>(top.Props[TextAlign])
+    const std::string align = std::holds_alternative<std::string>(top.Props[piTextAlign])
+                                  ? std::get<std::string>(top.Props[piTextAlign])
                                   : "-";
     dump += Path(doc.Stack) + " | \"" + text + "\" " + FontDump(top) + " align=" + align + "\n";
   }

@@ -12,7 +12,7 @@ const TColor Red = RGBColor(255, 0, 0);
 const TColor Blue = RGBColor(0, 0, 255);
 const TColor Green = RGBColor(0, 128, 0);
 
-TColor ColorOf(const TProperties& p) { return std::get<int32_t>(p.Props[Color]); }
+TColor ColorOf(const TProperties& p) { return std::get<int32_t>(p.Props[piColor]); }
 
 TEST(StyleCascade, ClassRuleBeatsTagRule) {
   TStyleTestDoc doc(".x { color: red } p { color: blue }");
@@ -27,7 +27,7 @@ TEST(StyleCascade, WithTwoClassesTheTagRuleIsAppliedAgainLast) {
   TStyleTestDoc doc("p { color: blue } .x { color: red } .y { font-style: italic }");
   TProperties& p = doc.Push("p", "x.y");
   EXPECT_EQ(ColorOf(p), Blue);
-  EXPECT_EQ(std::get<std::string>(p.Props[FontStyle]), "italic");
+  EXPECT_EQ(std::get<std::string>(p.Props[piFontStyle]), "italic");
   // A rule for both classes together applies to the element.
   TStyleTestDoc both("p { color: blue } .x.y { color: red }");
   EXPECT_EQ(ColorOf(both.Push("p", "x.y")), Red);
@@ -71,10 +71,10 @@ TEST(StyleCascade, InlineStyleBeatsRulesAndAttributesDoNot) {
   EXPECT_EQ(ColorOf(doc.Push("p", "", "a", "", "color: #ffff00")), RGBColor(255, 255, 0));
   doc.Pop();
   TProperties& font = doc.Push("font");
-  font.SetAttribute(Color, RGBColor(1, 2, 3));
+  font.SetAttribute(piColor, RGBColor(1, 2, 3));
   EXPECT_EQ(ColorOf(font), Blue) << "a FONT COLOR attribute does not override a rule for FONT";
   TProperties& b = doc.Push("b");
-  b.SetAttribute(Color, RGBColor(1, 2, 3));
+  b.SetAttribute(piColor, RGBColor(1, 2, 3));
   EXPECT_EQ(ColorOf(b), RGBColor(1, 2, 3)) << "without a rule the attribute sets it";
 }
 
@@ -188,23 +188,23 @@ TEST(StyleProperties, InheritanceBelowSpanTbodyAndTable) {
   TProperties& span = doc.Push("span");
   TProperties& inSpan = doc.Push("b");
   EXPECT_EQ(inSpan.GetBackgroundColor(), span.GetBackgroundColor());
-  EXPECT_EQ(std::get<std::string>(inSpan.Props[MarginLeft]), "7px") << "even margins come from a SPAN";
+  EXPECT_EQ(std::get<std::string>(inSpan.Props[piMarginLeft]), "7px") << "even margins come from a SPAN";
   doc.Pop();
   doc.Pop();
   TProperties& div = doc.Push("div", "", "", "", "background-color: blue; margin-left: 7px; word-wrap: break-word");
   TProperties& inDiv = doc.Push("b");
   EXPECT_EQ(inDiv.GetBackgroundColor(), clNone);
-  EXPECT_EQ(inDiv.Props[MarginLeft], TPropValue(IntNull));
-  EXPECT_EQ(std::get<std::string>(inDiv.Props[WordWrap]), "break-word");
-  EXPECT_EQ(std::get<std::string>(doc.Push("table").Props[WordWrap]), "normal");
+  EXPECT_EQ(inDiv.Props[piMarginLeft], TPropValue(IntNull));
+  EXPECT_EQ(std::get<std::string>(inDiv.Props[piWordWrap]), "break-word");
+  EXPECT_EQ(std::get<std::string>(doc.Push("table").Props[piWordWrap]), "normal");
   (void)div;
 
   TStyleTestDoc rows("tbody { color: green }");
   rows.Push("table");
   rows.Push("tbody");
   TProperties& tr = rows.Push("tr");
-  EXPECT_TRUE(tr.Assigned[Color]) << "the row takes the group's flags";
-  tr.SetAttribute(Color, Red);
+  EXPECT_TRUE(tr.Assigned[piColor]) << "the row takes the group's flags";
+  tr.SetAttribute(piColor, Red);
   EXPECT_EQ(ColorOf(tr), Green) << "a row attribute does not override the group's style";
 }
 
@@ -221,42 +221,42 @@ TEST(StyleProperties, UpdateAfterAnOverlappingClose) {
 
 TEST(StyleProperties, ValueSettersAndGetters) {
   TProperties p;
-  p.AssignString(Visibility, "hidden");
+  p.AssignString(piVisibility, "hidden");
   EXPECT_EQ(p.GetVisibility(), 1);
-  p.AssignString(Visibility, "visible");
+  p.AssignString(piVisibility, "visible");
   EXPECT_EQ(p.GetVisibility(), 2);
-  p.AssignString(Visibility, "collapse");
+  p.AssignString(piVisibility, "collapse");
   EXPECT_EQ(p.GetVisibility(), 2) << "other text changes nothing";
-  p.AssignString(Clear, "both");
+  p.AssignString(piClear, "both");
   int clear = -1;
   EXPECT_TRUE(p.GetClear(clear));
   EXPECT_EQ(clear, 3);
   EXPECT_FALSE(p.GetClear(clear)) << "clear applies to its first reader only";
-  p.AssignString(Color, "nonsense");
+  p.AssignString(piColor, "nonsense");
   EXPECT_EQ(ColorOf(p), clBlack);
-  p.AssignString(BackgroundColor, "nonsense");
+  p.AssignString(piBackgroundColor, "nonsense");
   EXPECT_EQ(p.GetBackgroundColor(), clNone);
-  p.AssignString(BorderBottomStyle, "double");
+  p.AssignString(piBorderBottomStyle, "double");
   EXPECT_EQ(p.GetBorderStyle(), bssDouble);
-  p.AssignString(TextTransform, "uppercase");
+  p.AssignString(piTextTransform, "uppercase");
   EXPECT_EQ(p.GetTextTransform(), 1);
-  p.AssignString(FontVariant, "bogus");
+  p.AssignString(piFontVariant, "bogus");
   EXPECT_EQ(p.GetFontVariant(), "normal");
-  p.AssignString(LineHeight, "1.5");
+  p.AssignString(piLineHeight, "1.5");
   EXPECT_EQ(p.GetLineHeight(20), 30);
-  p.AssignString(LineHeight, "120%");
+  p.AssignString(piLineHeight, "120%");
   p.EmSize = 10;
   EXPECT_EQ(p.GetLineHeight(20), 12);
-  p.AssignString(ZIndex, "7");
+  p.AssignString(piZIndex, "7");
   EXPECT_EQ(p.GetZIndex(), 7);
   bool percent;
-  p.AssignString(TextIndent, "10%");
+  p.AssignString(piTextIndent, "10%");
   EXPECT_EQ(p.GetTextIndent(percent), 10);
   EXPECT_TRUE(percent);
-  p.AssignString(ListStyleType, "upper-roman");
+  p.AssignString(piListStyleType, "upper-roman");
   EXPECT_EQ(p.GetListStyleType(), 9);
   std::string url;
-  p.AssignString(BackgroundImage, "url( 'a b.png' )");
+  p.AssignString(piBackgroundImage, "url( 'a b.png' )");
   EXPECT_TRUE(p.GetBackgroundImage(url));
   EXPECT_EQ(url, "a b.png");
 
@@ -285,7 +285,7 @@ TEST(StyleProperties, BackgroundPositionTable) {
   };
   for (const auto& c : cases) {
     TProperties p;
-    p.AssignString(BackgroundPosition, c.Text);
+    p.AssignString(piBackgroundPosition, c.Text);
     const TBackgroundPosition pos = p.GetBackgroundPos(16, 8);
     EXPECT_EQ(pos.X.Kind, c.XKind) << c.Text;
     EXPECT_EQ(pos.Y.Kind, c.YKind) << c.Text;
@@ -300,8 +300,8 @@ TEST(StyleProperties, BackgroundPositionTable) {
   const TBackgroundPosition pos = none.GetBackgroundPos(16, 8);
   EXPECT_EQ(pos.X.Kind, bpPixels);
   EXPECT_TRUE(pos.X.Repeat && pos.Y.Repeat);
-  none.AssignString(BackgroundRepeat, "repeat-x");
-  none.AssignString(BackgroundAttachment, "fixed");
+  none.AssignString(piBackgroundRepeat, "repeat-x");
+  none.AssignString(piBackgroundAttachment, "fixed");
   const TBackgroundPosition rx = none.GetBackgroundPos(16, 8);
   EXPECT_TRUE(rx.X.Repeat);
   EXPECT_FALSE(rx.Y.Repeat);
@@ -325,27 +325,27 @@ TEST(StyleProperties, BoxValuesTable) {
   int autos;
   TBoxValues a = values("a", autos);
   EXPECT_EQ(autos, 2) << "both horizontal margins";
-  EXPECT_EQ(a[MarginRight], Auto);
-  EXPECT_EQ(a[PaddingLeft], 20);
-  EXPECT_EQ(a[BorderTopWidth], 3);
-  EXPECT_EQ(a[BorderLeftColor], Red);
-  EXPECT_EQ(a[BorderTopStyle], bssSolid);
-  EXPECT_EQ(a[Width], 200);
-  EXPECT_EQ(a[Height], 100 - 20 - 20 - 3 - 3) << "a percentage height less paddings and borders";
-  EXPECT_EQ(a[TopPos], Auto);
+  EXPECT_EQ(a[piMarginRight], Auto);
+  EXPECT_EQ(a[piPaddingLeft], 20);
+  EXPECT_EQ(a[piBorderTopWidth], 3);
+  EXPECT_EQ(a[piBorderLeftColor], Red);
+  EXPECT_EQ(a[piBorderTopStyle], bssSolid);
+  EXPECT_EQ(a[piWidth], 200);
+  EXPECT_EQ(a[piHeight], 100 - 20 - 20 - 3 - 3) << "a percentage height less paddings and borders";
+  EXPECT_EQ(a[piTop], Auto);
   TBoxValues b = values("b", autos);
   EXPECT_EQ(autos, 0);
-  EXPECT_EQ(b[BorderTopWidth], 0) << "no style, no width";
-  EXPECT_EQ(b[BorderRightWidth], 6);
-  EXPECT_EQ(b[BorderRightStyle], bssDotted);
-  EXPECT_EQ(b[Width], 320);
-  EXPECT_EQ(b[LeftPos], 10);
-  EXPECT_EQ(b[BackgroundColor], clNone);
+  EXPECT_EQ(b[piBorderTopWidth], 0) << "no style, no width";
+  EXPECT_EQ(b[piBorderRightWidth], 6);
+  EXPECT_EQ(b[piBorderRightStyle], bssDotted);
+  EXPECT_EQ(b[piWidth], 320);
+  EXPECT_EQ(b[piLeft], 10);
+  EXPECT_EQ(b[piBackgroundColor], clNone);
   TBoxValues c = values("c", autos);
   EXPECT_EQ(autos, 1) << "the width";
-  EXPECT_EQ(c[BorderTopWidth], 4) << "a style without a width is medium";
-  EXPECT_EQ(c[Height], 40);
-  EXPECT_EQ(c[Width], Auto);
+  EXPECT_EQ(c[piBorderTopWidth], 4) << "a style without a width is medium";
+  EXPECT_EQ(c[piHeight], 40);
+  EXPECT_EQ(c[piWidth], Auto);
 }
 
 TEST(StyleFonts, FontNamesWeightsAndSymbolFaces) {
