@@ -151,6 +151,11 @@ private:
   // The selection statistic for F with df residual degrees of freedom: F
   // itself, or 1 - P.
   double Statistic(double f, double df) const;
+  // One adding step of forward inclusion and Efroymson's method: the best
+  // term after positions 1..size enters when its statistic reaches
+  // threshold (size grows, the term moves to position first); false when
+  // none does, or after a perfect fit (fault -1).
+  bool AddBestTerm(int first, int last, double threshold, bool write, int& size, int& fault);
   // Records one entry or drop and, with write, its line.
   void RecordStep(const std::string& name, bool entered, double f, double statistic, bool write);
 };

@@ -129,26 +129,32 @@ void TLSQRegression::ForwardSelection(int first, int last, double limitToEnter, 
   Steps.clear();
   const double threshold = UseF ? limitToEnter : 1.0 - limitToEnter;
   size = first - 1;
-  TOneBasedArray<double> ss;
-  for (;;) {
-    double smax = 0;
-    int jmax = 0, addFault = 0;
-    BestToAdd(size + 1, last, ss, smax, jmax, addFault);
-    if (jmax == 0) return;  // every term is in, or none reduces the residuals
-    const double rss = size > 0 ? Rss[size] : Rss[1] + ss[1];
-    const double df = NObs - size - 1;
-    const double v = (rss - smax) / df;
-    double statistic = 0;
-    if (PerfectFit * rss > v)
-      fault = -1;
-    else
-      statistic = Statistic(smax / v, df);
-    if (statistic < threshold || fault == -1) return;
-    RecordStep(PositionName(jmax), true, smax / v, statistic, true);
-    ++size;
-    int moveFault = 0;
-    if (jmax > first) MoveVariable(jmax, first, moveFault);
+  while (AddBestTerm(first, last, threshold, true, size, fault)) {
   }
+}
+
+bool TLSQRegression::AddBestTerm(int first, int last, double threshold, bool write, int& size, int& fault) {
+  TOneBasedArray<double> ss;
+  double smax = 0;
+  int jmax = 0, addFault = 0;
+  BestToAdd(size + 1, last, ss, smax, jmax, addFault);
+  if (jmax == 0) return false;  // every term is in, or none reduces the residuals
+  // Without positions fitted, the residuals are the response about zero.
+  const double rss = size > 0 ? Rss[size] : Rss[1] + ss[1];
+  const double df = NObs - size - 1;
+  const double v = (rss - smax) / df;
+  if (PerfectFit * rss > v) {
+    fault = -1;
+    return false;
+  }
+  const double statistic = Statistic(smax / v, df);
+  if (statistic < threshold) return false;
+  RecordStep(PositionName(jmax), true, smax / v, statistic, write);
+  ++size;
+  // The newest term always stands at position first.
+  int moveFault = 0;
+  if (jmax > first) MoveVariable(jmax, first, moveFault);
+  return true;
 }
 
 void TLSQRegression::BackwardElimination(int first, int last, double limitToDrop, int& fault, int& size) {
@@ -211,23 +217,7 @@ void TLSQRegression::StepwiseSelection(int first, int last, double limitToEnter,
   size = first - 1;
   TOneBasedArray<double> ss;
   for (;;) {
-    double smax = 0;
-    int jmax = 0, addFault = 0;
-    BestToAdd(size + 1, last, ss, smax, jmax, addFault);
-    if (jmax == 0) return;  // every term is in, or none reduces the residuals
-    const double rss = size > 0 ? Rss[size] : Rss[1] + ss[1];
-    const double df = NObs - size - 1;
-    const double v = (rss - smax) / df;
-    double statistic = 0;
-    if (PerfectFit * rss > v)
-      fault = -1;
-    else
-      statistic = Statistic(smax / v, df);
-    if (statistic < enterThreshold || fault == -1) return;
-    RecordStep(PositionName(jmax), true, smax / v, statistic, report >= 0);
-    ++size;
-    int moveFault = 0;
-    if (jmax > first) MoveVariable(jmax, first, moveFault);
+    if (!AddBestTerm(first, last, enterThreshold, report >= 0, size, fault)) return;
     if (++steps >= maxSteps) break;
 
     // The term just added sits at position First and is not tested.
@@ -242,6 +232,7 @@ void TLSQRegression::StepwiseSelection(int first, int last, double limitToEnter,
       const double dropStatistic = Statistic(smin / v, dfDrop);
       if (dropStatistic >= dropThreshold) break;
       RecordStep(PositionName(jmin), false, smin / v, dropStatistic, report >= 0);
+      int moveFault = 0;
       MoveVariable(jmin, size, moveFault);
       --size;
       if (++steps >= maxSteps) {
