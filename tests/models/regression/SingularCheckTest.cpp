@@ -2,6 +2,7 @@
 // what it says, and the lists and matrix it leaves.
 #include <gtest/gtest.h>
 
+#include "RegressionFixtures.h"
 #include "SingularCheck.h"
 #include "SomData.h"
 #include "StringList.h"
@@ -86,4 +87,22 @@ TEST(SingularCheck, FindsAndRemovesSingularTerms) {
       for (int j = 0; j < data.NVar; ++j) EXPECT_EQ(data.Data[i][j], c.Columns[c.ColumnsAfter[j] - 1][i]);
     }
   }
+}
+
+TEST(SingularCheck, RemovesTheColumnsThatRsQrFindsDependent) {
+  TTestModalUI ui;
+  TNames names;
+  const std::vector<std::string> columns = {"disp", "hp", "wt", "combo", "qsec", "half", "drat"};
+  auto data = FixtureMatrix("collinear.csv", columns);
+  // Grid columns 1..7 stand for the fixture's columns; drat is the response.
+  for (const char* name : {"F", "G"}) names.List.AddObject(name, NewInteger(names.List.Count()));
+  TDynamicIntegerArray grid = {1, 2, 3, 4, 5, 6, 7}, orders = {1, 1, 1, 1, 1, 1}, dependents = {7};
+  EXPECT_FALSE(CheckSingularColumns(*data, names.List, grid, orders, dependents));
+  const TCsvTable qr = ReadCsvFixture("models/regression/collinear_qr.csv");
+  std::vector<int> kept = {1, 2, 3, 4, 5, 6};
+  for (const auto& row : qr.Rows) kept.erase(std::find(kept.begin(), kept.end(), static_cast<int>(row[1])));
+  kept.push_back(7);
+  EXPECT_EQ(Vec(grid), kept);
+  EXPECT_EQ(static_cast<int>(orders.Length()), static_cast<int>(qr.Rows[0][0]));
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The variables \rF D \r are singular and have been excluded"});
 }
