@@ -332,18 +332,22 @@ void TTextTable::Clear() {
 }
 
 bool TTextTable::FirstStep(const std::string& text, bool formatted, const TLineFormat& format) {
+  // Whatever fails in this step, the caller hears it as running out of
+  // resources at this line.
   try {
     RawLinesV.push_back(text.empty() && !formatted ? " " : text);
-  } catch (const std::bad_alloc&) {
+    if (!ParagraphOpenV) {
+      RtfLinesV.push_back(ParagraphDefinition());
+      ParagraphOpenV = true;
+    }
+    if (TableColumnsV == 0) return false;
+    TableRowStep(text, format);
+    return true;
+  } catch (const EOutOfResources&) {
+    throw;
+  } catch (const std::exception&) {
     throw EOutOfResources("Out of Memory at line " + std::to_string(Count()));
   }
-  if (!ParagraphOpenV) {
-    RtfLinesV.push_back(ParagraphDefinition());
-    ParagraphOpenV = true;
-  }
-  if (TableColumnsV == 0) return false;
-  TableRowStep(text, format);
-  return true;
 }
 
 void TTextTable::AddLine(const std::string& text) {
@@ -376,7 +380,7 @@ void TTextTable::AddBullet(const std::string& text) {
   try {
     RawLinesV.push_back(text);
     TabLinesV.push_back(StripRtfGroup(text));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     throw EOutOfResources("Out of Memory at line " + std::to_string(Count()));
   }
   HtmlLinesV.push_back("<ul><li> " + text + "</ul>");

@@ -31,6 +31,28 @@ TEST(QtSettingsStore, RoundTripThroughIniFile) {
   std::filesystem::remove(path);
 }
 
+// The interface promises that letter case does not matter in keys and value
+// names; the INI file under it is case-sensitive, so a value written as
+// "Display/Decimals" was not found as "display/DECIMALS", and writing it so
+// added a second copy.
+TEST(QtSettingsStore, LetterCaseDoesNotMatter) {
+  const auto path = std::filesystem::temp_directory_path() / "quill_settings_case.ini";
+  std::filesystem::remove(path);
+  {
+    TQtSettingsStore s(path.string());
+    s.WriteInteger("\\Software\\Quillorane\\Display", "Decimals", 14);
+    EXPECT_EQ(s.ReadInteger("\\SOFTWARE\\quillorane\\display", "DECIMALS"), 14);
+    EXPECT_TRUE(s.ValueExists("software\\Quillorane\\DISPLAY", "decimals"));
+    EXPECT_TRUE(s.KeyExists("\\software\\QUILLORANE"));
+    s.WriteInteger("\\software\\quillorane\\display", "DECIMALS", 3);  // the same value
+    EXPECT_EQ(s.ValueNames("\\Software\\Quillorane\\Display"), std::vector<std::string>{"Decimals"});
+    s.DeleteValue("\\SOFTWARE\\Quillorane\\Display", "decimals");
+    EXPECT_FALSE(s.ValueExists("\\Software\\Quillorane\\Display", "Decimals"));
+    s.Flush();
+  }
+  std::filesystem::remove(path);
+}
+
 namespace {
 // Bounding box of the non-white pixels, or an empty rectangle.
 QRect InkBox(const QImage& image) {

@@ -4,6 +4,7 @@
 
 #include "CellValues.h"
 #include "Checks.h"
+#include "Exceptions.h"
 #include "Seasons.h"
 
 namespace {
@@ -44,6 +45,10 @@ int TEvent::Compute() {
   Counts.Clear();
   InstanceCounts.Clear();
   Sums.Clear();
+  if (!Criteria) throw EQuillError("Event analysis without event criteria");
+  if (Values1.Length() != n || Values2.Length() != n)
+    throw EQuillError("Event analysis with values and dates of different lengths");
+  if (n > 0 && Seasons.Empty()) throw EQuillError("Event analysis without seasons");
   if (n == 0) return 1;
   const int seasons = Seasons.Length();
   std::vector<int> seasonYear(n);

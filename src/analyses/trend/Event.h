@@ -68,6 +68,7 @@ public:
   IEventCriteria* Criteria = nullptr;  // in: not owned
 
   // Always 1. Needs Criteria, Seasons not empty and the three arrays of equal
-  // length; without records the tables are left empty.
+  // length, and throws EQuillError when they are not given so; without
+  // records the tables are left empty.
   int Compute();
 };

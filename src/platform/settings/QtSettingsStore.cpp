@@ -4,13 +4,35 @@
 #include <QString>
 
 namespace {
-QString Group(const std::string& key) {
-  return QString::fromStdString(NormaliseKeyPath(key)).replace('\\', '/');
-}
-QString Path(const std::string& key, const std::string& name) {
-  return Group(key) + "/" + QString::fromStdString(name);
+// The stored spelling of a name among those present, compared without
+// letter case (the INI file itself is case-sensitive); the name as given
+// when none matches.
+QString StoredSpelling(const QStringList& present, const QString& name) {
+  for (const QString& p : present)
+    if (p.compare(name, Qt::CaseInsensitive) == 0) return p;
+  return name;
 }
 }  // namespace
+
+QString TQtSettingsStore::Group(const std::string& key) const {
+  const QStringList parts =
+      QString::fromStdString(NormaliseKeyPath(key)).replace('\\', '/').split('/', Qt::SkipEmptyParts);
+  QStringList stored;
+  for (const QString& part : parts) {
+    stored.push_back(StoredSpelling(Store->childGroups(), part));
+    Store->beginGroup(stored.back());
+  }
+  for (qsizetype i = 0; i < parts.size(); ++i) Store->endGroup();
+  return stored.join('/');
+}
+
+QString TQtSettingsStore::Path(const std::string& key, const std::string& name) const {
+  const QString group = Group(key);
+  Store->beginGroup(group);
+  const QString stored = StoredSpelling(Store->childKeys(), QString::fromStdString(name));
+  Store->endGroup();
+  return group + "/" + stored;
+}
 
 TQtSettingsStore::TQtSettingsStore()
     : Store(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Quillorane",

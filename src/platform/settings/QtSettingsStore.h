@@ -2,12 +2,14 @@
 // The settings store over QSettings: on Linux an INI file under the user's
 // config folder ("Quillorane/Quillorane.conf"). Key paths become groups with
 // "/" between their parts, so "\Software\Quillorane\Display" is the group
-// "Software/Quillorane/Display".
+// "Software/Quillorane/Display". Letter case does not matter in key
+// paths or value names.
 #include <memory>
 
 #include "SettingsStore.h"
 
 class QSettings;
+class QString;
 
 class TQtSettingsStore : public ISettingsStore {
 public:
@@ -30,5 +32,10 @@ public:
   void Flush() override;
 
 private:
+  // The group and value paths as stored: each part of the key and the
+  // value name take the spelling already in the file, whatever the case
+  // asked for, so that letter case does not matter as the interface says.
+  QString Group(const std::string& key) const;
+  QString Path(const std::string& key, const std::string& name) const;
   std::unique_ptr<QSettings> Store;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Exceptions.h"
 #include "ScopedSwap.h"
 #include "CovariateAdjustment.h"
 #include "DateTime.h"
@@ -98,6 +99,29 @@ TEST(Event, InstancesEventsAndMagnitudes) {
   EXPECT_EQ(ev.Counts[0][1], 2);  // runs starting 1 Jan and 5 Jan
   EXPECT_EQ(ev.Counts[0][2], 0);  // the run began in the season before
   EXPECT_EQ(ev.InstanceCounts[0][1], 5);
+}
+
+// Compute with no criteria object set (the default) dereferenced a null
+// pointer; missing inputs are now refused with an error.
+TEST(Event, RefusesMissingCriteriaSeasonsOrValues) {
+  TEventCriteria any;
+  const TDynamicDateArray dates = {EncodeDate(2000, 3, 1), EncodeDate(2000, 5, 1)};
+  struct Case {
+    const char* Name;
+    bool WithCriteria, WithSeasons;
+    int Values;
+  } cases[] = {{"no criteria", false, true, 2}, {"no seasons", true, false, 2}, {"short values", true, true, 1}};
+  for (const auto& c : cases) {
+    TEvent ev;
+    if (c.WithCriteria) ev.Criteria = &any;
+    if (c.WithSeasons) ev.Seasons = {101};
+    ev.Dates = dates;
+    ev.Values1 = TDynamicDoubleArray(c.Values);
+    ev.Values2 = ev.Values1;
+    EXPECT_THROW(ev.Compute(), EQuillError) << c.Name;
+  }
+  TEvent empty;  // no records and no criteria: still refused
+  EXPECT_THROW(empty.Compute(), EQuillError);
 }
 
 TEST(Event, ExcludedSeasonsAndNoRecords) {
