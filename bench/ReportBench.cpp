@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AllDefs.h"
+#include "BenchSupport.h"
 #include "ReportText.h"
 #include "ResultLog.h"
 #include "Streams.h"
@@ -32,24 +33,44 @@ void BM_ReplayAndStream(benchmark::State& state) {
   FillLog(log, static_cast<int>(state.range(0)));
   TTextTable doc;
   doc.SetFilename("data.csv");
+  const TPeakMemory memory;
   for (auto _ : state) {
     doc.Clear();
     ReplayResultLog(doc, log);
     benchmark::DoNotOptimize(doc.HTMLStream());
   }
+  memory.Report(state);
   state.SetItemsProcessed(state.iterations() * log.Count());
 }
 BENCHMARK(BM_ReplayAndStream)->Arg(10)->Arg(100)->Arg(1000);
 
+// The RTF document as written to a file or the clipboard, and the plain
+// text converted from it, each timed on its own.
 void BM_RtfAndPlainText(benchmark::State& state) {
   TStringList log(true);
   FillLog(log, static_cast<int>(state.range(0)));
   TTextTable doc;
   ReplayResultLog(doc, log);
-  for (auto _ : state) benchmark::DoNotOptimize(doc.PlainText());
+  const TPeakMemory memory;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(doc.RtfText());
+    benchmark::DoNotOptimize(doc.PlainText());
+  }
+  memory.Report(state);
   state.SetItemsProcessed(state.iterations() * log.Count());
 }
 BENCHMARK(BM_RtfAndPlainText)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_RtfText(benchmark::State& state) {
+  TStringList log(true);
+  FillLog(log, static_cast<int>(state.range(0)));
+  TTextTable doc;
+  ReplayResultLog(doc, log);
+  for (auto _ : state) benchmark::DoNotOptimize(doc.RtfText());
+  state.SetItemsProcessed(state.iterations() * log.Count());
+}
+BENCHMARK(BM_RtfText)->Arg(10)->Arg(100)->Arg(1000);
+
 }  // namespace
 
 BENCHMARK_MAIN();

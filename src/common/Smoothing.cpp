@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -170,17 +172,32 @@ void Sweep(const int (&first)[K], const int (&last)[K], Step step) {
 #define QUILL_VECTORIZE __attribute__((optimize("-fvect-cost-model=dynamic")))
 
 // Tricube weights about xs (1 within h1, 0 beyond h9), times the robustness
-// weights when given (finite, so a weight of 0 stays 0).
+// weights when given (finite, so a weight of 0 stays 0). Four at a time in
+// vector arithmetic, each lane the same operations as the scalar tail.
 QUILL_VECTORIZE void TricubeWeights(const double* x, int first, int last, double xs, double h, double h1,
                                     double h9, const double* rw, double* w) {
-  for (int j = first; j <= last; ++j) {
+  using TVector = double __attribute__((vector_size(32)));
+  using TMask = int64_t __attribute__((vector_size(32)));
+  const TMask magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+  const TVector one = {1, 1, 1, 1}, zero = {0, 0, 0, 0};
+  int j = first;
+  for (; j + 3 <= last; j += 4) {
+    TVector xv;
+    std::memcpy(&xv, x + j, sizeof xv);
+    const TVector r = reinterpret_cast<TVector>(reinterpret_cast<TMask>(xv - xs) & magnitude);
+    const TVector q = r / h, t = one - q * q * q;
+    const TVector inside = r <= h1 ? one : t * t * t;
+    const TVector wv = r <= h9 ? inside : zero;
+    std::memcpy(w + j, &wv, sizeof wv);
+  }
+  for (; j <= last; ++j) {
     const double r = std::fabs(x[j] - xs);
     const double q = r / h, t = 1 - q * q * q;
     const double inside = r <= h1 ? 1.0 : t * t * t;
     w[j] = r <= h9 ? inside : 0.0;
   }
   if (rw)
-    for (int j = first; j <= last; ++j) w[j] *= rw[j];
+    for (j = first; j <= last; ++j) w[j] *= rw[j];
 }
 
 QUILL_VECTORIZE void DivideWeights(int first, int last, double total, double* w) {
