@@ -214,6 +214,10 @@ public slots:
   void SetDecimalsClick();
   void DateFormatClick();
   void Setdetectionlevels1Click();
+  // Statistical models (src/models/LoessCommands.cpp).
+  void Loess1Click();
+  void Savemodel1Click();
+  void Mergemodels1Click();
   void Multipleregression1Click();
   void PearsoncCorrelation1Click();
   void Leastabsolutedeviationregression1Click();

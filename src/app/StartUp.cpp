@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "DetectDlg.h"
 #include "FilterDlg.h"
+#include "LoessDlg.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "PearsonDlg.h"
@@ -45,6 +46,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"DetectDlg", Make(DetectDlg)},
       {"AboutBox", Make(AboutBox)},
       {"SeasonDlg", Make(SeasonDlg)},
+      {"LoessDlg", Make(LoessDlg)},
       {"LSQDlg", Make(LSQDlg)},
       {"PolyDlg", Make(PolyDlg)},
       {"PearsonDlg", Make(PearsonDlg)},

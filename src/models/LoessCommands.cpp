@@ -1,0 +1,249 @@
+// The main window's LOESS command and the model-library commands Save model
+// and Merge models.
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <filesystem>
+
+#include "Exceptions.h"
+#include "Loess.h"
+#include "LoessDlg.h"
+#include "ModalUI.h"
+#include "Model.h"
+#include "ModelList.h"
+#include "NumberFormat.h"
+#include "POverwriteDialog.h"
+#include "QuilloraneMain.h"
+#include "RegressionModel.h"
+#include "SingularCheck.h"
+#include "Smoothing.h"
+#include "SomData.h"
+#include "StringList.h"
+#include "ui_LoessDlg.h"
+
+namespace {
+
+// The local fits and the k-d tree are built for at most this many predictors.
+constexpr int MaxLoessPredictors = 8;
+// Digits of the summary's numbers.
+constexpr int SummaryPrecision = 8;
+
+const char* const ModelFileFilter = "Model file (*.mod)|*.MOD|";
+
+int ColumnOf(const TStringList& list, int index) { return static_cast<TInteger*>(list.Objects(index))->Value; }
+
+// True when some entry of the dialog's list names a column of the column
+// list (same name, same column).
+bool ListsColumns(const QListWidget* list, const TStringList& columns) {
+  for (int i = 0; i < list->count(); ++i)
+    for (int r = 0; r < columns.Count(); ++r)
+      if (list->item(i)->text().toStdString() == columns.Strings(r) &&
+          TLoessDlg::ItemColumn(list, i) == ColumnOf(columns, r))
+        return true;
+  return false;
+}
+
+bool Lists(const QListWidget* list, const std::string& name, int column) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().toStdString() == name && TLoessDlg::ItemColumn(list, i) == column) return true;
+  return false;
+}
+
+TDynamicIntegerArray Columns(const QListWidget* list) {
+  TDynamicIntegerArray columns(list->count());
+  for (int i = 0; i < list->count(); ++i) columns[i] = TLoessDlg::ItemColumn(list, i);
+  return columns;
+}
+
+std::string ModelFileName(const std::string& dataFile) {
+  std::filesystem::path p(dataFile);
+  p.replace_extension(".mod");
+  return p.string();
+}
+
+}  // namespace
+
+void TMain::Loess1Click() {
+  Ui::TLoessDlg& f = *LoessDlg->Form();
+  if (LoessDlg->DataChanged) {
+    LoessDlg->DataChanged = false;
+    f.VarList->clear();
+    if (!ListsColumns(f.Xlist, *ColumnList)) f.Xlist->clear();
+    if (!ListsColumns(f.YList, *ColumnList)) f.YList->clear();
+    f.WeightList->clear();
+    for (int r = 1; r < ColumnList->Count(); ++r) {
+      const bool usable = (r < NumericColumns.Length() && NumericColumns[r]) || (r < DateColumns.Length() && DateColumns[r]);
+      const int column = ColumnOf(*ColumnList, r);
+      const std::string& name = ColumnList->Strings(r);
+      if (usable && !Lists(f.YList, name, column) && !Lists(f.Xlist, name, column))
+        TLoessDlg::AddItem(f.VarList, name, column);
+    }
+  }
+  if (ModalUI().ShowModal(*LoessDlg) != mrOk) return;
+  TWaitCursor wait;
+
+  TDynamicIntegerArray predictors = Columns(f.Xlist);
+  TDynamicIntegerArray dependents = Columns(f.YList);
+  auto setModelColumns = [&] {
+    ModelColumns = TDynamicIntegerArray(predictors.Length() + dependents.Length());
+    for (int j = 0; j < predictors.Length(); ++j) ModelColumns[j] = predictors[j];
+    for (int j = 0; j < dependents.Length(); ++j) ModelColumns[predictors.Length() + j] = dependents[j];
+  };
+  setModelColumns();
+  SelectedColumns = dependents.Copy();
+  int missing = 0;
+  TDynamicIntegerArray rows;
+  SelectCompleteRows(ModelColumns, true, missing, rows);
+  std::unique_ptr<TSomData> data;
+  std::unique_ptr<TTransformdata> transform;
+  BuildObservationMatrix(0, ModelColumns, data, transform, rows);
+  TDynamicIntegerArray orders(predictors.Length());
+  for (int& o : orders) o = 1;
+  CheckSingularColumns(*data, *ColumnList, predictors, orders, dependents);
+  setModelColumns();
+  // Without a response (it had no variability) there is nothing to fit.
+  if (dependents.Empty() || predictors.Empty()) return;
+  const int d = predictors.Length(), n = data->NObs;
+  if (d > MaxLoessPredictors) {
+    MessageDlg("LOESS takes at most 8 independent variables", TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  TDynamicDoubleDoublearray x(d);
+  for (int j = 0; j < d; ++j) {
+    x[j] = TDynamicDoubleArray(n);
+    for (int i = 0; i < n; ++i) x[j][i] = data->Data[i][j];
+  }
+  TDynamicDoubleArray y(n);
+  for (int i = 0; i < n; ++i) y[i] = data->Data[i][d];
+
+  const std::string surface = f.DirectBtn->isChecked() ? "direct" : "interpolate";
+  const int statisticsItem = TLoessDlg::ItemIndex(f.RadioGroup3);
+  std::string statistics = statisticsItem == 0 ? "approximate" : statisticsItem == 1 ? "exact" : "none";
+  const int link = TLoessDlg::ItemIndex(f.Linkfunction);
+  if (link != 0) statistics = "none";
+  if (link == 1) {
+    for (double v : y)
+      if (v < 0 || v > 1) {
+        MessageDlg("Dependent variable must be between 0 and 1", TMsgDlgType::mtInformation, mbOK);
+        return;
+      }
+  }
+  if (link == 3) {
+    for (double v : y)
+      if (v == 0) {
+        MessageDlg("Dependent variable must not be zero with the inverse link", TMsgDlgType::mtInformation, mbOK);
+        return;
+      }
+  }
+
+  auto model = std::make_unique<TModel>();
+  model->Loess = std::make_unique<TLoess>();
+  TLoess& lo = *model->Loess;
+  lo.LinkIndex = link;
+  const bool gaussian = f.GaussianBtn->isChecked();
+  if (!lo.Fit(y, x, f.AlphaEdit->value() / 100.0, TLoessDlg::ItemIndex(f.DegreeGrp) + 1, f.NormaliseChk->isChecked(),
+              {}, {}, gaussian, surface, statistics))
+    return;
+  const double r2 = RSquared(lo.Y, lo.Fitted);
+  if (statistics != "none") {
+    auto number = [](double v) { return FormatNumber(v, Decimals, SummaryPrecision); };
+    std::string text = "Number of observations: " + std::to_string(n) + "\rEquivalent number of parameters: " +
+                       number(lo.ENP);
+    if (gaussian)
+      text += "\rResidual standard error: " + number(lo.ResidualScale);
+    else
+      text += "\rResidual scale estimate: " + number(lo.ResidualScale) + "\r% Variance explained: " +
+              number(r2 * 100);
+    MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+  }
+
+  model->Kind = TModel::LoessKind;
+  model->LinkCode = 0;
+  model->Name = DataFileName;
+  model->Created = CurrentMoment();
+  model->NResponses = 0;
+  model->NTerms = d;
+  model->NCoefficients = 1;
+  model->StoredFlag2 = false;
+  model->NConstants = 0;
+  for (int j = 0; j < d; ++j) model->PredictorNames.push_back(ColumnName(*ColumnList, ModelColumns[j]));
+  model->ResponseNames.push_back(ColumnName(*ColumnList, SelectedColumns[0]));
+  if (d > 1) {
+    SetCommandEnabled(N2Dplot1, true);
+    SetCommandEnabled(Savemodel1, true);
+  }
+  ModelList->Clear();
+  ModelList->Add(std::move(model));
+}
+
+void TMain::Savemodel1Click() {
+  TFileDialogRequest request;
+  request.Filter = ModelFileFilter;
+  request.FileName = ModelFileName(DataFileName);
+  if (!ModalUI().OpenDialog(request)) return;
+  const std::string chosen = request.FileName;
+  if (std::filesystem::exists(chosen)) {
+    static TPOverwriteDialog* prompt = nullptr;
+    if (!prompt) prompt = new TPOverwriteDialog(this);
+    const int answer = ModalUI().ShowModal(*prompt);
+    if (answer == mrCancel) return;
+    if (answer == mrYes) {
+      TModelList library;
+      try {
+        library.LoadFromFile(chosen);
+      } catch (const EStreamError& e) {
+        MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+        return;
+      }
+      // Each in file order goes to the front: the library ends up reversed
+      // ahead of the current models.
+      while (library.Count() > 0) ModelList->Insert(0, library.Extract(0));
+    }
+  }
+  std::string target = chosen;
+  if (std::filesystem::path(target).extension().empty()) target += ".mod";
+  try {
+    ModelList->SaveToFile(target);
+  } catch (const EStreamError& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+  }
+}
+
+void TMain::Mergemodels1Click() {
+  TFileDialogRequest request;
+  request.Filter = ModelFileFilter;
+  if (!ModalUI().OpenDialog(request)) return;
+  TModelList library;
+  try {
+    library.LoadFromFile(request.FileName);
+  } catch (const EStreamError& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  bool clash = false;
+  int index = 0;
+  while (index < library.Count()) {
+    const TModel& candidate = *library.Items(index);
+    // From the first clash on, later models are compared with the first
+    // model of the list only.
+    const int compareWith = clash ? std::min(1, ModelList->Count()) : ModelList->Count();
+    bool clashes = false;
+    for (const std::string& name : candidate.ResponseNames)
+      for (int m = 0; m < compareWith; ++m)
+        for (const std::string& other : ModelList->Items(m)->ResponseNames)
+          if (name == other) {
+            MessageDlg("Output variable " + name + " occurs in both models", TMsgDlgType::mtError, mbOK);
+            clashes = true;
+          }
+    clash = clash || clashes;
+    if (!clash) {
+      ModelList->Add(library.Extract(index));
+    } else {
+      ++index;
+    }
+  }
+  if (!clash) SetCommandEnabled(Savemodel1, true);
+}

@@ -1,0 +1,167 @@
+// The LOESS command through the main window with the scripted modal
+// interface: its summary against R's loess (tests/reference/models/loess/
+// loess_command.R), the model it stores, and saving, adding to and merging
+// model libraries.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "CsvFixture.h"
+#include "Loess.h"
+#include "LoessDlg.h"
+#include "MemorySettingsStore.h"
+#include "ModelList.h"
+#include "NumberFormat.h"
+#include "QuilloraneMain.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "ui_LoessDlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Select(QListWidget* list, const std::vector<std::string>& names) {
+  list->clearSelection();
+  for (int i = 0; i < list->count(); ++i)
+    for (const auto& n : names)
+      if (list->item(i)->text().toStdString() == n) list->item(i)->setSelected(true);
+}
+
+class LoessCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    Folder = fs::temp_directory_path() / ("quill_loess_" + std::to_string(::getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    fs::copy_file(TestDataPath("models/loess/airquality.csv"), Folder / "airquality.csv");
+    CreateStartupForms(forms);
+    ui.AnswerOpen((Folder / "airquality.csv").string());
+    Main->OpenItem->trigger();
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    fs::remove_all(Folder);
+  }
+  // Runs the command with Ozone on the given predictors and the dialog's
+  // other choices as they stand.
+  void RunLoess(const std::vector<std::string>& predictors) {
+    ui.AnswerModal([predictors](TModalForm& form) {
+      Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+      Select(f.VarList, {"Ozone"});
+      f.IncludeYBtn->click();
+      Select(f.VarList, predictors);
+      f.IncludeXbtn->click();
+      return int(mrOk);
+    });
+    Main->Loess1->trigger();
+  }
+  std::string File(const std::string& name) const { return (Folder / name).string(); }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  fs::path Folder;
+};
+
+}  // namespace
+
+TEST_F(LoessCommands, SummaryAgainstRAndTheStoredModel) {
+  ASSERT_TRUE(Main->Loess1->isEnabled());
+  RunLoess({"Temp", "Wind"});
+  const TCsvTable r = ReadCsvFixture("models/loess/command_summary.csv");
+  const auto& v = r.Rows.at(0);
+  const std::string expected = "Number of observations: 111\rEquivalent number of parameters: " +
+                               FormatNumber(v[1], Decimals, 8) + "\rResidual scale estimate: " +
+                               FormatNumber(v[2], Decimals, 8) + "\r% Variance explained: " +
+                               FormatNumber(v[3] * 100, Decimals, 8);
+  ASSERT_FALSE(ui.Messages.empty());
+  EXPECT_EQ(ui.Messages.back().Text, expected);
+  EXPECT_EQ(ui.Messages.back().Kind, TMsgDlgType::mtInformation);
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  TModel& m = *Main->ModelList->Items(0);
+  EXPECT_EQ(m.Kind, TModel::LoessKind);
+  EXPECT_EQ(m.NTerms, 2);
+  EXPECT_EQ(m.PredictorNames, (std::vector<std::string>{"Temp", "Wind"}));  // the independent list's order
+  EXPECT_EQ(m.ResponseNames, std::vector<std::string>{"Ozone"});
+  EXPECT_NEAR(m.Loess->ENP, v[1], 1e-10);
+  EXPECT_NEAR(m.Loess->ResidualScale, v[2], 1e-10);
+  EXPECT_TRUE(Main->Savemodel1->isEnabled());
+}
+
+TEST_F(LoessCommands, RefusalsLeaveTheModelList) {
+  // No independent variable: the dialog stays open with its error.
+  ui.AnswerModal([](TModalForm& form) {
+    Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+    Select(f.VarList, {"Ozone"});
+    f.IncludeYBtn->click();
+    EXPECT_FALSE(form.CloseQuery(mrOk));
+    return int(mrCancel);
+  });
+  Main->Loess1->trigger();
+  EXPECT_EQ(ui.MessageTexts().back(), "No variables selected for analysis");
+  // A logistic link needs a response inside 0..1.
+  ui.AnswerModal([](TModalForm& form) {
+    Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+    f.LogisticBtn->click();
+    EXPECT_FALSE(f.RadioGroup3->isEnabled());
+    Select(f.VarList, {"Temp"});
+    f.IncludeXbtn->click();
+    return int(mrOk);
+  });
+  Main->Loess1->trigger();
+  EXPECT_EQ(ui.MessageTexts().back(), "Dependent variable must be between 0 and 1");
+  EXPECT_EQ(Main->ModelList->Count(), 0);
+}
+
+TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
+  RunLoess({"Temp", "Wind"});
+  const std::string library = File("models.mod");
+  ui.AnswerOpen(library);
+  Main->Savemodel1->trigger();
+  ASSERT_TRUE(fs::exists(library));
+  EXPECT_EQ(ui.FileRequests.back().Filter, "Model file (*.mod)|*.MOD|");
+
+  // Saving onto it again with Yes puts the library's model ahead of the
+  // current one, in the list and in the file.
+  ui.AnswerOpen(library);
+  ui.AnswerModal(int(mrYes));
+  Main->Savemodel1->trigger();
+  EXPECT_EQ(Main->ModelList->Count(), 2);
+  TModelList reread;
+  reread.LoadFromFile(library);
+  EXPECT_EQ(reread.Count(), 2);
+
+  // Predictions of a model read back equal the fitted model's.
+  TDynamicDoubleArray a{0}, b{0};
+  Main->ModelList->Items(1)->Predict(TDynamicDoubleArray{70, 9}, a);
+  reread.Items(1)->Predict(TDynamicDoubleArray{70, 9}, b);
+  EXPECT_EQ(a[0], b[0]);
+
+  // Merging a library whose model predicts the same variable is refused.
+  ui.AnswerOpen(library);
+  Main->Mergemodels1Click();
+  EXPECT_EQ(ui.MessageTexts().back(), "Output variable Ozone occurs in both models");
+  EXPECT_EQ(Main->ModelList->Count(), 2);
+  // Overwrite replaces the file with the current list alone.
+  Main->ModelList->Delete(0);
+  ui.AnswerOpen(library);
+  ui.AnswerModal(int(mrNo));
+  Main->Savemodel1->trigger();
+  TModelList overwritten;
+  overwritten.LoadFromFile(library);
+  EXPECT_EQ(overwritten.Count(), 1);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

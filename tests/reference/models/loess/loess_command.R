@@ -1,0 +1,17 @@
+# The LOESS command's summary on airquality (complete cases) with the
+# dialog's defaults: span 30 %, linear, symmetric (R's iterations = 5),
+# interpolated, approximate statistics, normalised; Ozone on Temp and Wind.
+# Run: Rscript loess_command.R <output folder>
+args <- commandArgs(trailingOnly = TRUE)
+out <- if (length(args)) args[1] else "."
+aq <- na.omit(airquality)[, c("Ozone", "Solar.R", "Wind", "Temp")]
+write.csv(aq, file.path(out, "airquality.csv"), row.names = FALSE, quote = FALSE)
+fit <- loess(Ozone ~ Temp + Wind, aq, span = 0.3, degree = 1, family = "symmetric",
+             control = loess.control(surface = "interpolate", statistics = "approximate",
+                                     trace.hat = "exact", cell = 0.2, iterations = 5))
+print(fit)
+y <- aq$Ozone
+r2 <- 1 - sum((y - fitted(fit))^2) / sum((y - mean(y))^2)
+write.csv(data.frame(n = fit$n, enp = sprintf("%.17g", fit$enp), s = sprintf("%.17g", fit$s),
+                     r2 = sprintf("%.17g", r2)),
+          file.path(out, "command_summary.csv"), row.names = FALSE, quote = FALSE)
