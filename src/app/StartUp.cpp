@@ -41,12 +41,12 @@ const std::vector<TStartupForm>& StartupForms() {
   static const std::vector<TStartupForm> forms = {
       {"Main", Make(Main)},
       {"SetDecimalPlaces", Make(SetDecimalPlaces)},
+      {"LoessDlg", Make(LoessDlg)},
       {"FilterDlg", Make(FilterDlg)},
       {"RenameDlg", Make(RenameDlg)},
       {"DetectDlg", Make(DetectDlg)},
       {"AboutBox", Make(AboutBox)},
       {"SeasonDlg", Make(SeasonDlg)},
-      {"LoessDlg", Make(LoessDlg)},
       {"LSQDlg", Make(LSQDlg)},
       {"PolyDlg", Make(PolyDlg)},
       {"PearsonDlg", Make(PearsonDlg)},

@@ -77,7 +77,7 @@ TEST(SplashHold, EndsFourAndAHalfSecondsAfterStart) {
 }
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
-  EXPECT_EQ(forms.Names(), (std::vector<std::string>{"Main", "SetDecimalPlaces", "FilterDlg", "RenameDlg", "DetectDlg",
+  EXPECT_EQ(forms.Names(), (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
                                                   "AboutBox", "SeasonDlg", "LSQDlg", "PolyDlg", "PearsonDlg",
                                                   "LADDlg"}));
   ASSERT_NE(Main, nullptr);
