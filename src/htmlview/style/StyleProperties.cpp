@@ -23,7 +23,9 @@ constexpr const char* PropertyNames[PropCount] = {
     "page-break-before", "page-break-after", "page-break-inside", "text-transform", "word-wrap",
     "font-variant", "border-collapse", "overflow", "display"};
 
-int32_t NextPropertiesID = 0;
+// Unsigned, so the serial wraps instead of overflowing in a long session
+// that rebuilds its result page many times.
+uint32_t NextPropertiesID = 0;
 
 bool IsBox(int index) { return index >= piMarginTop && index <= piLeft; }
 
@@ -117,7 +119,7 @@ TAlignValue AlignmentFromString(const std::string& text) {
   return aNone;
 }
 
-TProperties::TProperties() : ID(++NextPropertiesID) {
+TProperties::TProperties() : ID(static_cast<int32_t>(++NextPropertiesID)) {
   for (int i = piMarginTop; i <= piLeft; ++i) Props[i] = IntNull;
   Props[piZIndex] = int32_t{0};
 }
