@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "EmfFormat.h"
@@ -99,7 +100,8 @@ private:
   double DestScaleX = 1, DestScaleY = 1;
   bool TargetHadClip = false;
   TRect TargetClip;
-  std::vector<TObject> Objects;
+  uint32_t HandleCount = 1;  // valid indexes are 1 .. HandleCount - 1
+  std::unordered_map<uint32_t, TObject> Objects;  // only those created take room
   TDcState S;
   std::vector<TDcState> Saved;
   const uint8_t* R = nullptr;  // the record being played
@@ -155,8 +157,7 @@ TPlayer::TPlayer(TCanvas& canvas, const uint8_t* data, size_t size, const TMetaf
     DestScaleY = dest.Height() / (y1 - y0);
   }
   DeviceToDest = {DestScaleX, 0, 0, DestScaleY, dest.Left - x0 * DestScaleX, dest.Top - y0 * DestScaleY};
-  const uint32_t handles = std::min<uint32_t>(std::max<uint32_t>(Header.Handles, 1), MaxHandles);
-  Objects.resize(handles);
+  HandleCount = std::min<uint32_t>(std::max<uint32_t>(Header.Handles, 1), MaxHandles);
   TargetHadClip = Target.GetClipRect(TargetClip);
 }
 
@@ -563,7 +564,7 @@ void TPlayer::Restore(int32_t which) {
 }
 
 TObject* TPlayer::ObjectAt(uint32_t index) {
-  if (index == 0 || index >= Objects.size()) return nullptr;
+  if (index == 0 || index >= HandleCount) return nullptr;
   return &Objects[index];
 }
 
@@ -660,8 +661,9 @@ void TPlayer::SelectObject(uint32_t index) {
     }
     return;
   }
-  const TObject* o = ObjectAt(index);
-  if (!o) return;
+  const auto found = Objects.find(index);
+  if (found == Objects.end()) return;
+  const TObject* o = &found->second;
   switch (o->Kind) {
     case TObjectKind::Pen: S.Pen = o->Pen; break;
     case TObjectKind::Brush: S.Brush = o->Brush; break;
@@ -715,7 +717,7 @@ void TPlayer::Record(uint32_t type) {
       break;
     case EMR_DELETEOBJECT:
       if (Need(12))
-        if (TObject* o = ObjectAt(U32At(R, 8))) *o = TObject{};
+        Objects.erase(U32At(R, 8));
       break;
     case EMR_SETTEXTCOLOR:
       if (Need(12)) S.TextColor = ColorFromRef(U32At(R, 8));
