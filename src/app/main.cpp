@@ -1,5 +1,6 @@
 #include "ProgressDlg.h"
 #include "QtModalUI.h"
+#include "QtPrinter.h"
 #include "QtSettingsStore.h"
 #include "StartUp.h"
 
@@ -10,7 +11,10 @@ int main(int argc, char** argv) {
   TQtSettingsStore settings;
   SetSettingsStore(&settings);
   InstallProgressWindows();
+  TQtPrinter printer(ProgramQPrinter());
+  SetPrinter(&printer);
   const int code = ProgramMain(app);
+  SetPrinter(nullptr);
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);
   return code;
