@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "MetafileCanvas.h"
 #include "MetafilePlayer.h"
 #include "TestCanvas.h"
+#include "Tolerance.h"
 
 namespace {
 // A small picture that uses every kind of record our drawing writes.
@@ -251,4 +253,133 @@ TEST(Metafile, LoadRejectsWhatIsNotAMetafile) {
   EXPECT_THROW(mf.LoadFromBytes({'G', 'I', 'F', '8', '9', 'a'}), EMetafileError);
   EXPECT_EQ(mf.Width, 7);  // unchanged
   EXPECT_THROW(mf.SaveToFile("/tmp/never-written.wmf"), EMetafileError);
+}
+
+// A file of another writer: LibreOffice's export of
+// tests/reference/gdi/libreoffice_sample.svg (the command is in
+// libreoffice_check.sh). Its shapes come as paths of Bezier curves and its
+// strokes as filled outlines, under clip regions and saved states.
+TEST(Metafile, PlaysAnotherWritersFile) {
+  TMetafile mf;
+  mf.LoadFromFile(TestDataPath("gdi/libreoffice_sample.emf"));
+  EXPECT_EQ(mf.Width, 372);
+  EXPECT_EQ(mf.Height, 272);
+  TTestCanvas target;
+  ASSERT_TRUE(PlayMetafile(target, mf, Rect(0, 0, mf.Width, mf.Height)));
+  auto count = [&](const std::string& prefix, const std::string& suffix) {
+    return std::count_if(target.Calls.begin(), target.Calls.end(), [&](const std::string& c) {
+      return c.rfind(prefix, 0) == 0 && c.size() >= suffix.size() &&
+             c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+  };
+  EXPECT_EQ(count("Polygon 86,106 6,106 6,6 166,6 166,106", "pen=clear brush=00FFFF"), 1);  // yellow box
+  EXPECT_EQ(count("Polygon", "pen=clear brush=0000FF"), 9);    // its red frame
+  EXPECT_EQ(count("Polygon 355,66", "pen=clear brush=FF0000"), 1);  // the blue ellipse's path
+  EXPECT_EQ(count("Polygon", "pen=clear brush=008000"), 7);    // the green line
+  EXPECT_EQ(count("Text 26,146 \"Nitrate 2.5 mg/L\" font=Liberation Sans/10/0/000000/h28", "align=24"), 1);
+  EXPECT_EQ(target.Calls.back(), "NoClip");  // the target's own state back
+}
+
+namespace {
+// Records written by hand after the header of an empty 10 by 10 picture.
+std::vector<uint8_t> WithRecords(const emf::TWriter& records) {
+  TFixedFontMetrics metrics;
+  TMetafile mf;
+  mf.Width = mf.Height = 10;
+  { TMetafileCanvas canvas(mf, metrics); }
+  std::vector<uint8_t> bytes(mf.Bytes().begin(), mf.Bytes().end() - 20);  // without the end record
+  bytes.insert(bytes.end(), records.Bytes.begin(), records.Bytes.end());
+  emf::TWriter size;
+  size.U32(static_cast<uint32_t>(bytes.size()));
+  std::copy(size.Bytes.begin(), size.Bytes.end(), bytes.begin() + 48);
+  return bytes;
+}
+
+// Keeps the pixels of each picture drawn.
+class TPixelCanvas : public TTestCanvas {
+public:
+  std::vector<std::vector<uint32_t>> Images;
+  void StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int w, int h) override {
+    TTestCanvas::StretchDrawPixels(r, argb, w, h);
+    Images.push_back(argb);
+  }
+};
+
+// A STRETCHDIBITS record of a 2 by 2 bitmap with the given bit count,
+// colour table and rows (bottom row first), onto (0, 0, 2, 2).
+void StretchDib(emf::TWriter& w, uint16_t bits, const std::vector<uint32_t>& palette,
+                const std::vector<uint8_t>& rows) {
+  const uint32_t bmiSize = 40 + 4 * static_cast<uint32_t>(palette.size());
+  w.U32(emf::EMR_STRETCHDIBITS);
+  w.U32(80 + bmiSize + static_cast<uint32_t>(rows.size()));
+  for (int v : {0, 0, 1, 1, 0, 0, 0, 0, 2, 2}) w.I32(v);  // bounds, destination, source
+  w.U32(80);
+  w.U32(bmiSize);
+  w.U32(80 + bmiSize);
+  w.U32(static_cast<uint32_t>(rows.size()));
+  w.U32(emf::DIB_RGB_COLORS);
+  w.U32(emf::SRCCOPY);
+  w.I32(2);
+  w.I32(2);
+  w.U32(40);
+  w.I32(2);
+  w.I32(2);
+  w.U16(1);
+  w.U16(bits);
+  for (int i = 0; i < 6; ++i) w.U32(0);
+  for (uint32_t c : palette) w.U32(c);
+  for (uint8_t b : rows) w.U8(b);
+}
+}  // namespace
+
+TEST(Metafile, DecodesBitmapsOfEveryDepth) {
+  emf::TWriter w;
+  // Rows are padded to four bytes; the bottom row comes first.
+  StretchDib(w, 24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0});
+  StretchDib(w, 8, {0x000000, 0x00FF8000}, {1, 0, 0, 0, 0, 1, 0, 0});
+  StretchDib(w, 1, {0xFFFFFF, 0x0000FF}, {0x40, 0, 0, 0, 0x80, 0, 0, 0});
+  StretchDib(w, 32, {}, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0});  // alpha unused: opaque
+  StretchDib(w, 16, {}, std::vector<uint8_t>(8, 0));  // a depth we do not draw
+  TPixelCanvas target;
+  const auto bytes = WithRecords(w);
+  PlayMetafile(target, bytes.data(), bytes.size(), Rect(0, 0, 10, 10));
+  const std::vector<std::vector<uint32_t>> expected = {
+      {0xFF0000FF, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00},  // ARGB, top row first
+      {0xFF000000, 0xFFFF8000, 0xFFFF8000, 0xFF000000},
+      {0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF0000FF},
+      {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504},
+  };
+  EXPECT_EQ(target.Images, expected);
+}
+
+TEST(Metafile, WorldTransformAndMappingModes) {
+  emf::TWriter w;
+  auto rec = [&](uint32_t type, std::initializer_list<int32_t> values) {
+    w.U32(type);
+    w.U32(8 + 4 * static_cast<uint32_t>(values.size()));
+    for (int32_t v : values) w.I32(v);
+  };
+  rec(emf::EMR_MOVETOEX, {1, 1});
+  rec(emf::EMR_LINETO, {2, 1});
+  rec(emf::EMR_SAVEDC, {});
+  // Scale by two, then move by (3, 0).
+  w.U32(emf::EMR_MODIFYWORLDTRANSFORM);
+  w.U32(36);
+  for (float f : {2.0f, 0.0f, 0.0f, 2.0f, 3.0f, 0.0f}) w.F32(f);
+  w.U32(emf::MWT_LEFTMULTIPLY);
+  rec(emf::EMR_LINETO, {2, 2});
+  rec(emf::EMR_RESTOREDC, {-1});
+  // Hundredths of a millimetre with y upwards, at 96 pixels per inch.
+  rec(emf::EMR_SETMAPMODE, {static_cast<int32_t>(emf::MM_HIMETRIC)});
+  rec(emf::EMR_MOVETOEX, {0, 0});
+  rec(emf::EMR_LINETO, {254, -254});
+  const auto bytes = WithRecords(w);
+  TTestCanvas target;
+  PlayMetafile(target, bytes.data(), bytes.size(), Rect(0, 0, 10, 10));
+  const std::vector<std::string> expected = {
+      "Line 1,1-2,1 pen=000000/1",
+      "Line 7,2-7,4 pen=000000/1",  // both ends through the transform
+      "Line 0,0-10,10 pen=000000/1",
+  };
+  EXPECT_EQ(target.Calls, expected);
 }

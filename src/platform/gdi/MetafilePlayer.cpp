@@ -24,6 +24,7 @@ constexpr size_t MaxSavedStates = 4096;
 constexpr int MaxBitmapSide = 1 << 15;
 constexpr uint32_t MaxHandles = 65536;
 constexpr int BezierSteps = 16;  // line pieces per curve segment
+constexpr int EllipseSteps = 64;  // sides of an ellipse in a path
 
 struct TXform {
   double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
@@ -55,6 +56,12 @@ struct TObject {
   TPenObject Pen;
   TBrush Brush;
   TFontObject Font;
+};
+
+// A figure of a path, in target coordinates.
+struct TFigure {
+  std::vector<TPoint> Points;
+  bool Closed = false;
 };
 
 struct TDcState {
@@ -106,6 +113,10 @@ private:
   std::vector<TDcState> Saved;
   const uint8_t* R = nullptr;  // the record being played
   uint32_t RSize = 0;
+  // Between the start and end of a path, drawing adds to the path instead.
+  bool InPath = false;
+  bool FigureOpen = false;
+  std::vector<TFigure> Path;
 
   TXform PageToDevice() const;
   TXform LogicalToDest() const { return S.World.Then(PageToDevice()).Then(DeviceToDest); }
@@ -135,6 +146,9 @@ private:
   void CreateBrush();
   void CreateFont();
   void SelectObject(uint32_t index);
+  void AddToPath(const std::vector<TPoint>& points, bool continues, bool closed);
+  void DrawPath(uint32_t type);
+  void ClipToPath();
 };
 
 TPlayer::TPlayer(TCanvas& canvas, const uint8_t* data, size_t size, const TMetafileHeader& header,
@@ -291,6 +305,7 @@ void TPlayer::DrawPoly(uint32_t type, bool small) {
   std::vector<TPoint> mapped;
   mapped.reserve(logical.size());
   for (const auto& [x, y] : logical) mapped.push_back(Map(x, y));
+  if (InPath) return AddToPath(mapped, to, type == EMR_POLYGON || type == EMR_POLYGON16);
   ApplyPen();
   if (type == EMR_POLYGON || type == EMR_POLYGON16) {
     ApplyBrush();
@@ -316,7 +331,9 @@ void TPlayer::DrawPolyPoly(bool polygon, bool small) {
     std::vector<TPoint> one;
     one.reserve(n);
     for (uint32_t i = 0; i < n; ++i, ++next) one.push_back(Map(pts[next].X, pts[next].Y));
-    if (polygon && !one.empty())
+    if (InPath)
+      AddToPath(one, false, polygon);
+    else if (polygon && !one.empty())
       Target.Polygon(one);
     else if (one.size() >= 2)
       Target.Polyline(one);
@@ -326,6 +343,20 @@ void TPlayer::DrawPolyPoly(bool polygon, bool small) {
 void TPlayer::DrawShape(uint32_t type) {
   if (!Need(24)) return;
   const TRect r = RectAt(8);
+  if (InPath) {
+    std::vector<TPoint> outline;
+    if (type == EMR_ELLIPSE) {
+      const double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
+      const double rx = (r.Right - r.Left) / 2.0, ry = (r.Bottom - r.Top) / 2.0;
+      for (int k = 0; k < EllipseSteps; ++k) {
+        const double a = 2 * M_PI * k / EllipseSteps;
+        outline.push_back(Map(cx + rx * std::cos(a), cy + ry * std::sin(a)));
+      }
+    } else {
+      outline = {Map(r.Left, r.Top), Map(r.Right, r.Top), Map(r.Right, r.Bottom), Map(r.Left, r.Bottom)};
+    }
+    return AddToPath(outline, false, true);
+  }
   ApplyPen();
   ApplyBrush();
   if (S.Pen.Null && (type == EMR_RECTANGLE || type == 44 /* rounded rectangle */)) {
@@ -672,6 +703,55 @@ void TPlayer::SelectObject(uint32_t index) {
   }
 }
 
+// points continue the open figure when `continues` (their first point is
+// where it ended), else they make a figure of their own.
+void TPlayer::AddToPath(const std::vector<TPoint>& points, bool continues, bool closed) {
+  if (points.empty()) return;
+  if (continues && FigureOpen && !Path.empty()) {
+    auto& open = Path.back().Points;
+    open.insert(open.end(), points.begin() + (open.back() == points.front() ? 1 : 0), points.end());
+  } else {
+    Path.push_back({points, closed});
+  }
+  FigureOpen = !closed;
+}
+
+void TPlayer::DrawPath(uint32_t type) {
+  if (InPath) return;  // a path is drawn once it is complete
+  ApplyPen();
+  ApplyBrush();
+  if (type == EMR_FILLPATH) Target.Pen.Style = TPenStyle::psClear;
+  for (auto& figure : Path) {
+    if (type == EMR_STROKEPATH) {
+      if (figure.Closed && figure.Points.size() > 2) figure.Points.push_back(figure.Points.front());
+      if (figure.Points.size() >= 2) Target.Polyline(figure.Points);
+    } else {
+      Target.Polygon(figure.Points);  // filling closes every figure
+    }
+  }
+  Path.clear();
+}
+
+void TPlayer::ClipToPath() {
+  if (InPath || Path.empty() || !Need(12)) return;
+  const uint32_t mode = U32At(R, 8);
+  TRect box{Path[0].Points[0].X, Path[0].Points[0].Y, Path[0].Points[0].X, Path[0].Points[0].Y};
+  for (const auto& f : Path)
+    for (const auto& p : f.Points)
+      box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X),
+             std::max(box.Bottom, p.Y)};
+  Path.clear();
+  if (mode == RGN_COPY || !S.HasClip) {
+    S.Clip = box;
+  } else if (mode == RGN_AND) {
+    S.Clip = IntersectRect(S.Clip, box);
+  } else {
+    return;
+  }
+  S.HasClip = true;
+  ApplyClip();
+}
+
 void TPlayer::Record(uint32_t type) {
   switch (type) {
     case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO:
@@ -695,12 +775,33 @@ void TPlayer::Record(uint32_t type) {
       break;
     case EMR_MOVETOEX:
       if (Need(16)) S.CurX = I32At(R, 8), S.CurY = I32At(R, 12);
+      FigureOpen = false;
       break;
+    case EMR_BEGINPATH:
+      InPath = true;
+      FigureOpen = false;
+      Path.clear();
+      break;
+    case EMR_ENDPATH: InPath = false; break;
+    case EMR_ABORTPATH:
+      InPath = FigureOpen = false;
+      Path.clear();
+      break;
+    case EMR_CLOSEFIGURE:
+      if (!Path.empty()) Path.back().Closed = true;
+      FigureOpen = false;
+      break;
+    case EMR_FILLPATH: case EMR_STROKEPATH: case EMR_STROKEANDFILLPATH: DrawPath(type); break;
+    case EMR_SELECTCLIPPATH: ClipToPath(); break;
     case EMR_LINETO:
       if (Need(16)) {
         const TPoint a = Map(S.CurX, S.CurY);
         S.CurX = I32At(R, 8), S.CurY = I32At(R, 12);
         const TPoint b = Map(S.CurX, S.CurY);
+        if (InPath) {
+          AddToPath({a, b}, true, false);
+          break;
+        }
         ApplyPen();
         Target.DrawLine(a.X, a.Y, b.X, b.Y);
       }

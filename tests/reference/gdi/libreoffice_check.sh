@@ -15,3 +15,8 @@ soffice --headless --convert-to pdf --outdir "$OUT" "$EMF" >/dev/null 2>&1
 echo "Rendered: $OUT/metafile_graph.png (compare with $(dirname "$EMF")/metafile_direct.png)"
 echo "Text LibreOffice kept:"
 pdftotext -layout "$OUT/metafile_graph.pdf" - | sed '/^\s*$/d'
+
+# The other way round: the fixture tests/data/gdi/libreoffice_sample.emf,
+# which the player's tests replay, is LibreOffice's export of this SVG.
+soffice --headless --convert-to emf --outdir "$OUT" "$(dirname "$0")/libreoffice_sample.svg" >/dev/null 2>&1
+echo "LibreOffice's own EMF: $OUT/libreoffice_sample.emf"
