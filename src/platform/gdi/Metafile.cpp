@@ -1,6 +1,8 @@
 #include "Metafile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "EmfFormat.h"
 #include "Streams.h"
@@ -144,8 +146,9 @@ std::optional<TMetafileHeader> ReadMetafileHeader(const uint8_t* data, size_t si
   return h;
 }
 
-int FrameToScreenPixels(int hundredthsOfMm) {
-  return static_cast<int>(std::lround(hundredthsOfMm * 96.0 / 2540.0));
+int FrameToScreenPixels(int64_t hundredthsOfMm) {
+  const double pixels = std::lround(static_cast<double>(hundredthsOfMm) * 96.0 / 2540.0);
+  return static_cast<int>(std::clamp(pixels, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 int ScreenPixelsToFrame(int pixels) { return static_cast<int>(std::lround(pixels * 2540.0 / 96.0)); }
@@ -158,8 +161,9 @@ void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
   const auto h = ReadMetafileHeader(bytes.data(), bytes.size());
   if (!h) throw EMetafileError("Not an enhanced metafile");
   Data = std::move(bytes);
-  Width = FrameToScreenPixels(h->Frame.Right - h->Frame.Left);
-  Height = FrameToScreenPixels(h->Frame.Bottom - h->Frame.Top);
+  // A hostile frame may span more than an int holds.
+  Width = FrameToScreenPixels(static_cast<int64_t>(h->Frame.Right) - h->Frame.Left);
+  Height = FrameToScreenPixels(static_cast<int64_t>(h->Frame.Bottom) - h->Frame.Top);
 }
 
 void TMetafile::LoadFromFile(const std::string& fileName) {

@@ -68,6 +68,6 @@ private:
 };
 
 // The natural size in screen pixels of a frame in hundredths of a
-// millimetre.
-int FrameToScreenPixels(int hundredthsOfMm);
+// millimetre (limited to what an int holds).
+int FrameToScreenPixels(int64_t hundredthsOfMm);
 int ScreenPixelsToFrame(int pixels);
