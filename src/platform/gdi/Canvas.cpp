@@ -89,7 +89,7 @@ bool TCanvas::GetClipRect(TRect& r) const {
 namespace {
 int MapAxis(int v, int fromOrg, int fromExt, int toOrg, int toExt) {
   if (fromExt == 0) return toOrg;
-  return toOrg + static_cast<int>(std::lround(static_cast<double>(v - fromOrg) * toExt / fromExt));
+  return toOrg + static_cast<int>(std::lround((static_cast<double>(v) - fromOrg) * toExt / fromExt));
 }
 }  // namespace
 

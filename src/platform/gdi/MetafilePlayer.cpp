@@ -346,8 +346,10 @@ void TPlayer::DrawShape(uint32_t type) {
   if (InPath) {
     std::vector<TPoint> outline;
     if (type == EMR_ELLIPSE) {
-      const double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
-      const double rx = (r.Right - r.Left) / 2.0, ry = (r.Bottom - r.Top) / 2.0;
+      // In doubles: the corners may be any 32-bit values.
+      const double left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
+      const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+      const double rx = (right - left) / 2, ry = (bottom - top) / 2;
       for (int k = 0; k < EllipseSteps; ++k) {
         const double a = 2 * M_PI * k / EllipseSteps;
         outline.push_back(Map(cx + rx * std::cos(a), cy + ry * std::sin(a)));
