@@ -278,16 +278,18 @@ void TMetafileCanvas::DrawLine(int x1, int y1, int x2, int y2) {
   PendingLine = {{x1, y1}, {x2, y2}};
 }
 
-void TMetafileCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+void TMetafileCanvas::Shape(uint32_t type, int x1, int y1, int x2, int y2) {
   if (Closed) return;
   FlushLines();
   SelectPen(Pen);
   SelectBrush(Brush);
   AddBounds(x1, y1, x2 - 1, y2 - 1, 0);
-  size_t r = BeginRecord(EMR_RECTANGLE);
+  size_t r = BeginRecord(type);
   PutRect(Out, {x1, y1, x2, y2});
   EndRecord(r);
 }
+
+void TMetafileCanvas::Rectangle(int x1, int y1, int x2, int y2) { Shape(EMR_RECTANGLE, x1, y1, x2, y2); }
 
 void TMetafileCanvas::FillRect(const TRect& rc) {
   if (Closed || !Brush.Paints() || rc.IsEmpty()) return;
@@ -302,16 +304,7 @@ void TMetafileCanvas::FillRect(const TRect& rc) {
   EndRecord(r);
 }
 
-void TMetafileCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-  if (Closed) return;
-  FlushLines();
-  SelectPen(Pen);
-  SelectBrush(Brush);
-  AddBounds(x1, y1, x2 - 1, y2 - 1, 0);
-  size_t r = BeginRecord(EMR_ELLIPSE);
-  PutRect(Out, {x1, y1, x2, y2});
-  EndRecord(r);
-}
+void TMetafileCanvas::Ellipse(int x1, int y1, int x2, int y2) { Shape(EMR_ELLIPSE, x1, y1, x2, y2); }
 
 void TMetafileCanvas::Polygon(const std::vector<TPoint>& points) {
   if (Closed || points.empty()) return;

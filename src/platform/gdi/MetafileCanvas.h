@@ -103,6 +103,7 @@ private:
   void SetRop2(uint32_t rop);
   void SetTextColorAndBackground(bool opaque);
   void WriteText(int x, int y, const std::string& text, uint32_t options, const TRect& clip);
+  void Shape(uint32_t type, int x1, int y1, int x2, int y2);  // rectangle or ellipse
   void WritePoly(uint32_t type16, uint32_t type32, const std::vector<TPoint>& points);
   void AddBounds(int x1, int y1, int x2, int y2, int grow);
   TFont Resolved() const;  // the font with its height in pixels
