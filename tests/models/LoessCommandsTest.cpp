@@ -10,7 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "CsvFixture.h"
 #include "Loess.h"
@@ -158,6 +160,32 @@ TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
   TModelList overwritten;
   overwritten.LoadFromFile(library);
   EXPECT_EQ(overwritten.Count(), 1);
+}
+
+TEST_F(LoessCommands, MoreThanEightPredictorsAreRefused) {
+  // Nine independent variables that no linear combination ties together.
+  {
+    std::ofstream out(File("wide.csv"));
+    out << "y,a,b,c,d,e,f,g,h,i\n";
+    for (int r = 1; r <= 40; ++r) {
+      out << std::sin(r * 0.37);
+      for (int k = 1; k <= 9; ++k) out << "," << std::sin(r * (1.0 + 0.731 * k) + k);
+      out << "\n";
+    }
+  }
+  ui.AnswerOpen(File("wide.csv"));
+  Main->OpenItem->trigger();
+  ui.AnswerModal([](TModalForm& form) {
+    Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+    Select(f.VarList, {"y"});
+    f.IncludeYBtn->click();
+    Select(f.VarList, {"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+    f.IncludeXbtn->click();
+    return int(mrOk);
+  });
+  Main->Loess1->trigger();
+  EXPECT_EQ(ui.MessageTexts().back(), "LOESS takes at most 8 independent variables");
+  EXPECT_EQ(Main->ModelList->Count(), 0);
 }
 
 int main(int argc, char** argv) {
