@@ -294,15 +294,14 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
   // 1-based copies sorted by x, y carried along.
   TDynamicIntegerArray order;
   IndexSortDoubles(xIn, order);
-  // One block for x, y, the fit and the residuals, left uninitialised: every
-  // entry is written before it is read. Element 0 of each is spare.
+  // One block for x, y and the fit, left uninitialised: every entry is
+  // written before it is read. Element 0 of each is spare.
   const size_t length = static_cast<size_t>(n) + 1;
-  const std::unique_ptr<double[]> block(new double[4 * length]);
+  const std::unique_ptr<double[]> block(new double[3 * length]);
   double* const x = block.get();
   double* const y = x + length;
   double* const ys = y + length;
-  double* const res = ys + length;
-  x[0] = y[0] = ys[0] = res[0] = 0;
+  x[0] = y[0] = ys[0] = 0;
   for (int i = 0; i < n; ++i) {
     x[i + 1] = xIn[order[i]];
     y[i + 1] = yIn[order[i]];
@@ -381,8 +380,7 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
 
     if (iter == nsteps + 1) break;
     for (int k = 1; k <= n; ++k) {
-      res[k] = y[k] - ys[k];
-      rw.At1(k) = std::fabs(res[k]);
+      rw.At1(k) = std::fabs(y[k] - ys[k]);
     }
     // Element 0 is the spare slot: it holds 0 so that it sorts first and the
     // median positions below count the n residuals only. Only the two
@@ -396,7 +394,7 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
     // measure rounding, not spread: weighting by it would drop points that
     // fit perfectly well. Every point keeps full weight and the fit stands.
     double meanResidual = 0;
-    for (int k = 1; k <= n; ++k) meanResidual += std::fabs(res[k]);
+    for (int k = 1; k <= n; ++k) meanResidual += std::fabs(y[k] - ys[k]);
     meanResidual /= n;
     if (cmad < NegligibleScale * meanResidual) {
       for (int k = 1; k <= n; ++k) rw.At1(k) = 1;
@@ -404,7 +402,7 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
     }
     const double c9 = RobustOuter * cmad, c1 = RobustInner * cmad;
     for (int k = 1; k <= n; ++k) {
-      const double r = std::fabs(res[k]);
+      const double r = std::fabs(y[k] - ys[k]);
       if (r <= c1) rw.At1(k) = 1;
       else if (r > c9) rw.At1(k) = 0;
       else {

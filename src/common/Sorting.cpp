@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -149,26 +150,28 @@ uint64_t OrderedBits(double v) {
 // Sorted by key, then position: a radix sort, least significant digit
 // first (stable, so equal keys stay in position order), skipping digits
 // that every key shares.
-void SortKeyed(std::vector<TKeyed>& a) {
+// Buffers are left uninitialised: every entry is written before it is read,
+// and filling them first would only touch fresh memory twice.
+void SortKeyed(std::unique_ptr<TKeyed[]>& a, size_t n) {
   constexpr int kBits = 11, kDigits = 6;
   constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
-  const size_t n = a.size();
   if (n < 256) {
-    std::sort(a.begin(), a.end(), [](const TKeyed& x, const TKeyed& y) {
+    std::sort(a.get(), a.get() + n, [](const TKeyed& x, const TKeyed& y) {
       return x.Key < y.Key || (x.Key == y.Key && x.Position < y.Position);
     });
     return;
   }
   std::vector<uint32_t> counts(kDigits << kBits, 0);
-  for (const TKeyed& e : a)
-    for (int d = 0; d < kDigits; ++d) ++counts[(d << kBits) + ((e.Key >> (d * kBits)) & kMask)];
-  std::vector<TKeyed> other(n);
+  for (size_t i = 0; i < n; ++i)
+    for (int d = 0; d < kDigits; ++d) ++counts[(d << kBits) + ((a[i].Key >> (d * kBits)) & kMask)];
+  std::unique_ptr<TKeyed[]> other;
   for (int d = 0; d < kDigits; ++d) {
     uint32_t* const count = counts.data() + (d << kBits);
     if (count[(a[0].Key >> (d * kBits)) & kMask] == n) continue;
+    if (!other) other.reset(new TKeyed[n]);
     uint32_t start = 0;
     for (uint64_t b = 0; b <= kMask; ++b) start += std::exchange(count[b], start);
-    for (const TKeyed& e : a) other[count[(e.Key >> (d * kBits)) & kMask]++] = e;
+    for (size_t i = 0; i < n; ++i) other[count[(a[i].Key >> (d * kBits)) & kMask]++] = a[i];
     a.swap(other);
   }
 }
@@ -181,9 +184,9 @@ void ShellOrder(const double* key, int n, int32_t* index) {
     LiteralShellSort(key, n, index);
     return;
   }
-  std::vector<TKeyed> sorted(n);
+  std::unique_ptr<TKeyed[]> sorted(new TKeyed[n]);
   for (int i = 0; i < n; ++i) sorted[i] = {OrderedBits(key[i]), i};
-  SortKeyed(sorted);
+  SortKeyed(sorted, n);
   bool ties = false;
   for (int i = 1; i < n && !ties; ++i) ties = sorted[i].Key == sorted[i - 1].Key;
   if (!ties) {
@@ -197,7 +200,7 @@ void ShellOrder(const double* key, int n, int32_t* index) {
     if (i > 0 && sorted[i].Key != sorted[i - 1].Key) ++rank;
     ranked[sorted[i].Position] = {rank, sorted[i].Position};
   }
-  sorted = {};
+  sorted.reset();
   ShellSortRanks(ranked);
   for (int i = 0; i < n; ++i) index[i] = ranked[i].Position;
 }
