@@ -1,0 +1,247 @@
+#include "SectionList.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int CaretPastEnd = 15;  // pixels right of the last character for the index after it
+constexpr int NoIndex = 99999999;
+constexpr size_t MaxPreFontName = 32;
+}  // namespace
+
+TCell::TCell(TSectionList* document) : TCellBasic(document) { Indents = &OwnIndents; }
+
+TCell::TCell(TSectionList* document, const TCell& source) : TCellBasic(document, source) { Indents = &OwnIndents; }
+
+int TCell::LayoutContent(TCanvas& canvas, int y, int width, int availHeight, int blockHeight, int& neededWidth,
+                         int& cursor) {
+  OwnIndents.ClearAll();
+  OwnIndents.SetEdges(0, width);
+  OwnIndents.AreaWidth = width;
+  TCell* previous = nullptr;
+  if (Document) {
+    previous = Document->CurrentBody;
+    Document->CurrentBody = this;
+  }
+  OwnIndents.CurrentOwner = this;
+  int l = OwnIndents.PushLeft(0, y);
+  int r = OwnIndents.PushRight(width, y);
+  int h = TCellBasic::LayoutContent(canvas, y, width, availHeight, blockHeight, neededWidth, cursor);
+  OwnIndents.PopLeft(l);
+  OwnIndents.PopRight(r);
+  int b = OwnIndents.FloatBottom();
+  if (Document) Document->CurrentBody = previous;
+  return std::max(h, b - StartY);
+}
+
+int TCell::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth, int x, int y, int originX, int originY) {
+  OwnIndents.SetEdges(x, x + OwnIndents.AreaWidth);
+  OwnIndents.PaintWidth = clipWidth;
+  DrawY = y;
+  return TCellBasic::PaintContent(canvas, clip, clipWidth, x, y, originX, originY);
+}
+
+TCellObjCell::TCellObjCell(TSectionList* document, const TCellObjCell& source)
+    : TCell(document, source), CellRect(source.CellRect), Title(source.Title), Url(source.Url),
+      Target(source.Target) {}
+
+unsigned TCellObjCell::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target,
+                               TFormControlObj*& control, std::string& title) {
+  unsigned r = TCellBasic::HitLink(canvas, x, y, target, control, title);
+  if (CellRect.Contains({x, y - (Document ? Document->YOff : 0)})) {
+    if (!(r & hitTitle) && !Title.empty()) {
+      title = Title;
+      r |= hitTitle;
+    }
+    if (!(r & hitLink) && !Url.empty()) {
+      target = std::make_unique<TUrlTarget>();
+      target->Url = Url;
+      target->Target = Target;
+      r |= hitLink;
+    }
+  }
+  return r;
+}
+
+void TInlineList::AddInlineEdge(int sourcePos, int id, const TInlineBox& box, bool isStart) {
+  if (isStart) {
+    InlineRec rec;
+    rec.StartSource = sourcePos;
+    rec.ID = id;
+    rec.Box = box;
+    Items.push_back(rec);
+    return;
+  }
+  for (auto it = Items.rbegin(); it != Items.rend(); ++it)
+    if (it->ID == id) {
+      it->EndSource = sourcePos;
+      break;
+    }
+}
+
+void TInlineList::Convert() {
+  for (InlineRec& r : Items) {
+    r.FirstIndex = Document->SourceToIndex(r.StartSource, false);
+    r.LastIndex = Document->SourceToIndex(r.EndSource, false);
+    if (r.FirstIndex == r.LastIndex) --r.FirstIndex;
+  }
+  Stale = false;
+}
+
+int TInlineList::FirstIndex(int i) {
+  if (Stale) Convert();
+  return i >= 0 && i < static_cast<int>(Items.size()) ? Items[i].FirstIndex : NoIndex;
+}
+
+int TInlineList::LastIndex(int i) {
+  if (Stale) Convert();
+  return i >= 0 && i < static_cast<int>(Items.size()) ? Items[i].LastIndex : NoIndex;
+}
+
+TSectionList::TSectionList() : TCell(this) {
+  NameTable = std::make_unique<TIDNameList>(this);
+  InlineBoxes = std::make_shared<TInlineList>(this);
+}
+
+TSectionList::TSectionList(TCopyTag, const TSectionList& source) : TCell(this, source) {
+  PrintTableBackgrounds = source.PrintTableBackgrounds;
+  PrintBackgrounds = source.PrintBackgrounds;
+  InlineBoxes = source.InlineBoxes;
+  PrintCopy = true;
+  PicturesOn = source.PicturesOn;
+  Printing = source.Printing;
+  YOff = source.YOff;
+  TopOffsetChanged = source.TopOffsetChanged;
+  SelFirst = source.SelFirst;
+  SelEnd = source.SelEnd;
+  PreformattedFont = source.PreformattedFont;
+  VisitedColor = source.VisitedColor;
+  HoverColor = source.HoverColor;
+  LinkColor = source.LinkColor;
+  PrintBlackText = source.PrintBlackText;
+  UnderlineLinks = source.UnderlineLinks;
+  Background = source.Background;
+  OnBackgroundChange = source.OnBackgroundChange;
+  Defaults = source.Defaults;
+  OnLayoutStart = source.OnLayoutStart;
+}
+
+std::unique_ptr<TSectionList> TSectionList::CreateCopy(const TSectionList& source) {
+  return std::unique_ptr<TSectionList>(new TSectionList(TCopyTag{}, source));
+}
+
+TSectionList::~TSectionList() {
+  // Sections may reach the root while they go.
+  Sections.clear();
+}
+
+void TSectionList::Clear() {
+  if (!PrintCopy) {
+    if (NameTable) NameTable->Clear();
+    PositionTable.clear();
+    if (InlineBoxes) InlineBoxes->Clear();
+  }
+  BackgroundSource.clear();
+  BackgroundFetched = false;
+  SelFirst = SelEnd = 0;
+  ImageMaps.clear();
+  LinkRuns.clear();
+  Sections.clear();
+  if (OnClear) OnClear(*this);
+}
+
+void TSectionList::SetDefaults(const TDocumentDefaults& defaults) {
+  Defaults = defaults;
+  PreformattedFont = defaults.PreFontName.substr(0, MaxPreFontName);
+  LinkColor = defaults.HotSpotColor;
+  VisitedColor = defaults.VisitedLinkColor;
+  HoverColor = defaults.OverLinkColor;
+  HoverLinksOn = defaults.LinksActive;
+  UnderlineLinks = defaults.UnderlineLinks;
+  SetBackgroundColor(defaults.Background);
+}
+
+void TSectionList::SetBackgroundColor(TColor color) {
+  Background = color;
+  if (OnBackgroundChange) OnBackgroundChange(*this);
+}
+
+void TSectionList::SetBackgroundSource(const std::string& name, const std::array<TBackgroundPosition, 2>& position) {
+  BackgroundSource = name;
+  BackgroundFetched = false;
+  BackgroundPlacement = position;
+}
+
+int TSectionList::LayoutContent(TCanvas& canvas, int y, int width, int availHeight, int blockHeight,
+                                int& neededWidth, int& cursor) {
+  ++LayoutCount;
+  TableDepth = 0;
+  TableSecondPass = false;
+  if (InlineBoxes) InlineBoxes->Stale = true;
+  if (OnLayoutStart) OnLayoutStart(*this);
+  int height = TCell::LayoutContent(canvas, y, width, availHeight, blockHeight, neededWidth, cursor);
+  if (!PrintCopy && PositionTable.empty()) RegisterPosition();
+  return height;
+}
+
+int TSectionList::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth, int x, int y, int originX,
+                               int originY) {
+  PageBottom = YOff + clip.Bottom;
+  PageCut = false;
+  PageEmpty = true;
+  TableDepth = 0;
+  SkipNextBlock = false;
+  int bottom = TCell::PaintContent(canvas, clip, clipWidth, x, y, originX, originY);
+  TopOffsetChanged = false;
+  return bottom;
+}
+
+void TSectionList::SetTopOffset(int y) {
+  YOff = y;
+  TopOffsetChanged = true;
+}
+
+int TSectionList::WalkSelection(SelTextCount& collector) {
+  SelTextCounter = &collector;
+  for (auto& s : Sections) {
+    if (s->StartIndex >= SelEnd) break;
+    if (s->StartIndex + s->Length > SelFirst) s->CopyToBuffer();
+  }
+  SelTextCounter = nullptr;
+  return collector.Terminate();
+}
+
+int TSectionList::SelectionLength() {
+  if (SelFirst >= SelEnd) return 0;
+  SelTextCount counter;
+  return WalkSelection(counter);
+}
+
+int TSectionList::CopySelection(char16_t* buffer, int bufSize) {
+  if (bufSize > 0) buffer[0] = 0;
+  if (SelFirst >= SelEnd) return 0;
+  SelTextBuf collector(buffer, bufSize);
+  return WalkSelection(collector);
+}
+
+TSectionBase* TSectionList::FindSectionAtPosition(int y, int& sectionY, int& index) {
+  for (int i = static_cast<int>(PositionTable.size()) - 1; i >= 0; --i) {
+    int anchor = PositionTable[i]->AnchorY();
+    if (anchor <= y) {
+      sectionY = anchor;
+      index = i;
+      return PositionTable[i];
+    }
+  }
+  return nullptr;
+}
+
+int TSectionList::SourceToIndex(int sourcePos, bool previous) {
+  int i = IndexOfSourcePos(sourcePos, previous);
+  return i < 0 ? Length : i;
+}
+
+bool TSectionList::CaretPoint(TCanvas* canvas, int cursor, int& x, int& y) {
+  bool ok = TCellBasic::CaretPoint(canvas, std::min(cursor, Length - 1), x, y);
+  if (ok && cursor >= Length) x += CaretPastEnd;
+  return ok;
+}

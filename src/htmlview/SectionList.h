@@ -1,0 +1,191 @@
+#pragma once
+// The document root: the top-level sections of one laid-out HTML document
+// with the document-wide tables that parsing, layout, painting, the viewer
+// and printing share (names, positions, links, the background, the
+// selection). The viewer owns one; printing lays out a print copy of it.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Attributes.h"
+#include "Colors.h"
+#include "NameList.h"
+#include "Sections.h"
+
+// A section list with its own float and indent manager: the root, a table
+// cell, an absolutely positioned block.
+class TCell : public TCellBasic {
+public:
+  explicit TCell(TSectionList* document);
+  TCell(TSectionList* document, const TCell& source);
+  int DrawY = 0;
+  IndentManager OwnIndents;
+
+  int LayoutContent(TCanvas& canvas, int y, int width, int availHeight, int blockHeight, int& neededWidth,
+                    int& cursor) override;
+  int PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth, int x, int y, int originX,
+                   int originY) override;
+};
+
+// The content of a table cell that carries a link and a title.
+class TCellObjCell : public TCell {
+public:
+  using TCell::TCell;
+  TCellObjCell(TSectionList* document, const TCellObjCell& source);
+  TRect CellRect;
+  std::string Title, Url, Target;
+  unsigned HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*& control,
+                   std::string& title) override;
+};
+
+// Margins, borders and paddings of an inline element, resolved for a
+// 200 x 200 box, with its border colours and styles; indexes as the box
+// values (margin, border, padding; top, right, bottom, left).
+struct TInlineBox {
+  std::array<int, 12> Values{};
+  std::array<TColor, 4> BorderColors{clNone, clNone, clNone, clNone};
+  std::array<int, 4> BorderStyles{};
+};
+
+// The borders of inline elements, mapped from source positions to cursor
+// indexes once per layout.
+class TInlineList {
+public:
+  struct InlineRec {
+    int FirstIndex = 0, LastIndex = 0;
+    int ID = 0;
+    int StartSource = 0;
+    int EndSource = 999999;  // until the end tag is seen
+    TInlineBox Box;
+  };
+  explicit TInlineList(TSectionList* document) : Document(document) {}
+  bool Stale = true;
+  TSectionList* Document;
+  std::vector<InlineRec> Items;
+
+  // At a start tag, a new record for the element id; at its end tag, the
+  // latest record of the same id gets its end.
+  void AddInlineEdge(int sourcePos, int id, const TInlineBox& box, bool isStart);
+  // Cursor indexes of record i; 99999999 (after every index) when i is not
+  // a record.
+  int FirstIndex(int i);
+  int LastIndex(int i);
+  void Clear() {
+    Items.clear();
+    Stale = true;
+  }
+
+private:
+  void Convert();
+};
+
+// Where the background picture sits on one axis.
+struct TBackgroundPosition {
+  uint8_t Type = 0;  // 0 top, 1 centre, 2 bottom, 3 left, 4 right, 5 percentage, 6 length
+  int Value = 0;
+  bool Repeat = true;
+  bool Fixed = false;
+};
+
+// The defaults the viewer gives every new document.
+struct TDocumentDefaults {
+  std::string FontName = "Times New Roman";
+  std::string PreFontName = "Courier New";
+  int MarginWidth = 10;
+  int MarginHeight = 5;
+  int Charset = 1;
+  bool UnderlineLinks = true;
+  bool LinksActive = false;
+  TColor Background = clBtnFace;
+  TColor OverLinkColor = clBlue;
+  TColor VisitedLinkColor = clPurple;
+  TColor HotSpotColor = clBlue;
+  TColor FontColor = clBtnText;
+  int FontSize = 12;
+};
+
+class TSectionList : public TCell {
+public:
+  TSectionList();
+  // The print copy of source: copies of its sections, sharing its picture
+  // cache and inline list; no names, positions or styles of its own.
+  static std::unique_ptr<TSectionList> CreateCopy(const TSectionList& source);
+  ~TSectionList() override;
+
+  bool PicturesOn = false;
+  bool Printing = false;
+  int YOff = 0;
+  bool TopOffsetChanged = false;
+  int SelFirst = 0, SelEnd = 0;
+  std::string PreformattedFont;  // at most 32 characters
+  TColor VisitedColor = clPurple, HoverColor = clBlue, LinkColor = clBlue;
+  bool PrintTableBackgrounds = false, PrintBackgrounds = false, PrintBlackText = false;
+  bool UnderlineLinks = true;
+  TColor Background = clWhite;
+  // Fired by SetBackgroundColor.
+  std::function<void(TSectionList&)> OnBackgroundChange;
+
+  std::array<TBackgroundPosition, 2> BackgroundPlacement{};  // horizontal, vertical
+  std::string BackgroundSource;
+  bool BackgroundFetched = false;
+
+  SelTextCount* SelTextCounter = nullptr;
+  int PageBottom = 0;
+  bool PageCut = false;
+  std::vector<std::unique_ptr<TMapItem>> ImageMaps;
+  std::vector<TUrlTarget*> LinkRuns;  // link targets of the text runs, in document order
+  bool HoverLinksOn = false;
+  bool DummyCaretOn = false;
+  std::unique_ptr<TIDNameList> NameTable;
+  std::vector<TSectionBase*> PositionTable;
+  TDocumentDefaults Defaults;
+  int SectionTotal = 0;
+  int LayoutCount = 0;
+  int ProgressBase = 0;
+  bool PrintCopy = false;
+  bool MeasureOnly = false;
+  bool PageEmpty = true;
+  std::shared_ptr<TInlineList> InlineBoxes;
+  int TableDepth = 0;
+  bool TableSecondPass = false;
+  double ImageScaleX = 1.0, ImageScaleY = 1.0;
+  bool SkipNextBlock = false;
+  // The cell whose content is being laid out (floats belong to it).
+  TCell* CurrentBody = nullptr;
+  // Called at the start of every layout and at every clear, so parts that
+  // keep per-layout state (tables, styles) reset it.
+  std::function<void(TSectionList&)> OnLayoutStart;
+  std::function<void(TSectionList&)> OnClear;
+
+  void Clear();
+  void SetDefaults(const TDocumentDefaults& defaults);
+  void SetBackgroundColor(TColor color);
+  void SetBackgroundSource(const std::string& name, const std::array<TBackgroundPosition, 2>& position);
+
+  int LayoutContent(TCanvas& canvas, int y, int width, int availHeight, int blockHeight, int& neededWidth,
+                    int& cursor) override;
+  int PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth, int x, int y, int originX,
+                   int originY) override;
+
+  void SetTopOffset(int y);
+  // Characters in the selection; the selection copied into buffer (at most
+  // bufSize characters with the terminating zero), answering the count.
+  int SelectionLength();
+  int CopySelection(char16_t* buffer, int bufSize);
+  // The last section of the position table whose AnchorY is at or above y;
+  // null when every one lies below y.
+  TSectionBase* FindSectionAtPosition(int y, int& sectionY, int& index);
+  // The cursor index of a source position; Length when it lies after the
+  // document.
+  int SourceToIndex(int sourcePos, bool previous);
+  // The point of a cursor index; past the last character it is the last
+  // character's point moved 15 pixels right.
+  bool CaretPoint(TCanvas* canvas, int cursor, int& x, int& y);
+
+private:
+  struct TCopyTag {};
+  TSectionList(TCopyTag, const TSectionList& source);
+  int WalkSelection(SelTextCount& collector);
+};

@@ -1,0 +1,116 @@
+#pragma once
+// The HTML character reader and tokenizer. NextSymbol delivers the next tag
+// (with its attributes), the next run of text (wide characters, each with
+// its byte position in the source) or the end of the document. Below it the
+// character reader folds every line break to one CR, turns tabs into blanks,
+// hides comments, document type declarations and server blocks, and splices
+// in the text of include directives.
+//
+// One reader parses one document; the element parser owns it. Malformed
+// HTML never throws: the only error is EParseError for a source that ends
+// inside a comment, and what was read until then stands.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Attributes.h"
+#include "Exceptions.h"
+#include "HtmlSymbols.h"
+#include "Tokens.h"
+
+class TIDNameList;
+
+class EParseError : public EQuillError {
+public:
+  using EQuillError::EQuillError;
+};
+
+class THtmlReader {
+public:
+  // An include directive "<!--#command name=value ...-->": params holds
+  // "NAME=value" lines; text set by the handler is read next.
+  using TIncludeHandler =
+      std::function<void(const std::string& command, const std::vector<std::string>& params, std::string& text)>;
+
+  // Starts reading text; charPos is the source position before its first
+  // byte (-1; 2 when a three-byte signature was cut off). Reads the first
+  // character, so this may throw EParseError too.
+  void Begin(std::string text, int charPos = -1);
+
+  // --- Settings of the element parser ---------------------------------------
+  int CodePage = SystemCodePage;   // the code page of the open element's properties
+  bool NoComments = false;         // comments are text (plain text, script bodies)
+  bool Prescan = false;            // counting pass: no text, ids or progress
+  TIDNameList* NameTable = nullptr;  // registers ID values, when set
+  TIncludeHandler OnInclude;
+  // Called about every 4 KiB with the percentage of the text read so far,
+  // scaled to ProgressBase.
+  std::function<void(int percent)> OnProgress;
+  int ProgressBase = 100;
+
+  // --- The current symbol ----------------------------------------------------
+  THtmlSymbol Sym = sym::Eof;
+  int HeadingLevel = 0;
+  TAttributeList Attributes;
+  TokenObj TextToken;
+  int TagPos = -1;  // source position of the "<" of the latest tag
+
+  // --- Reader state ---------------------------------------------------------
+  char Ch = 0;
+  char UpCh = 0;
+  int CharPos = -1;
+  bool InComment = false;
+
+  void NextSymbol();
+  bool ReadTag();
+  bool ReadText();
+  // Raw-text readers inside TEXTAREA and SCRIPT; RawText holds the text of
+  // a symUnknownTag they deliver.
+  void ReadTextAreaToken();
+  void ReadScriptToken();
+  std::string RawText;
+
+  char ReadChar();
+  char PeekChar() const;
+  void ReadCharNoComment();
+  void SkipBlanks();
+
+  // Where the reader stands, to come back to it (OBJECT handling).
+  struct TPosition {
+    char Ch;
+    size_t Offset;
+    int CharPos;
+    int LastBreak;
+  };
+  TPosition SavePosition() const;
+  void RestorePosition(const TPosition& position);
+
+private:
+  std::string DocText;
+  size_t DocPos = 0;
+  std::string IncludeText;
+  size_t IncludePos = 0;
+  int Source = 1;       // 1 the document, 2 included text
+  int SavedSource = 1;
+  int LastBreak = 0;    // 1 the previous raw character was CR, 2 LF
+  TCharCollection Pending;  // text bytes not yet converted
+
+  char ReadRawChar();
+  void SkipDashComment();
+  void ExpandInclude();
+  void FlushPending();
+  bool ReadAttribute(THtmlSymbol& symbol, std::string& name, std::string& value, int& number);
+  bool ReadIncludeAttribute(std::string& name, std::string& value);
+  void ReadTextCharRef();
+  // Reads a reference inside an attribute value and appends it to result
+  // in codePage; an unrecognised one appends the characters read.
+  void ReadAttrCharRef(int codePage, std::string& result);
+  // The numeric or named reference after "&": its code, or -1 with the
+  // characters read in raw. semicolonRequiredAbove255 for attributes.
+  int ReadReference(TCharCollection& raw, bool& numeric, bool semicolonRequiredAbove255);
+};
+
+// The number an attribute value stands for: an optional sign, digits, a
+// fraction and an exponent at its start, rounded to the nearest integer
+// (halves to even); 0 when it holds no number.
+int AttributeNumber(const std::string& text);
