@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <cwctype>
 #include <locale.h>
 #include <wctype.h>
@@ -253,4 +254,29 @@ void DrawBevelLine(TCanvas& canvas, int x1, int y1, int x2, int y2, bool raised,
   canvas.LineTo(x2, y2);
   canvas.LineTo(x1, y2);
   canvas.Pen = old;
+}
+
+std::string FullPath(const std::string& name) {
+  if (name.empty()) return name;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(name), ec);
+  if (ec) p = std::filesystem::path(name);
+  return p.lexically_normal().string();
+}
+
+std::string ExpandSourceName(const std::string& name, const std::string& serverRoot,
+                             const std::string& documentBase, const std::string& loadedFile) {
+  size_t scheme = name.find("://");
+  if (scheme != std::string::npos && scheme >= 1 && LowerAscii(name).find("file://") == std::string::npos)
+    return name;
+  std::string s = SourceToFileNameWithRoot(Trim(name), serverRoot);
+  if (!s.empty() && s[0] == '/') return FullPath(s);
+  if (LowerAscii(documentBase) == "dospath") return s;
+  auto folderOf = [](const std::string& file) {
+    std::filesystem::path p(file);
+    std::string folder = p.parent_path().string();
+    return folder.empty() ? folder : folder + "/";
+  };
+  if (!documentBase.empty()) return FullPath(folderOf(SourceToFileName(documentBase)) + s);
+  return FullPath(folderOf(loadedFile) + s);
 }

@@ -67,3 +67,13 @@ void DrawBevel(const TSectionList& document, TCanvas& canvas, int x1, int y1, in
 void DrawBevelColored(TCanvas& canvas, int x1, int y1, int x2, int y2, bool raised, int width, TColor shadow,
                       TColor light);
 void DrawBevelLine(TCanvas& canvas, int x1, int y1, int x2, int y2, bool raised, TColor shadow, TColor light);
+
+// --- The file name of a link, picture or style-sheet source ----------------------
+// A URL of another scheme stays as it is; otherwise the source as a file
+// name: absolute as it stands, relative to the process's folder when the
+// document's base is "DosPath", else relative to the base's folder or to the
+// loaded file's folder.
+std::string ExpandSourceName(const std::string& name, const std::string& serverRoot,
+                             const std::string& documentBase, const std::string& loadedFile);
+// name as a full, normalised path (an empty name stays empty).
+std::string FullPath(const std::string& name);

@@ -206,3 +206,15 @@ TEST(ScrollLayout, PositionClamping) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ViewerHelpers, ExpandSourceName) {
+  EXPECT_EQ(ExpandSourceName("http://x.org/a.png", "", "", "/doc/r.htm"), "http://x.org/a.png");
+  EXPECT_EQ(ExpandSourceName("file:///tmp/a%20b.png", "", "", "/doc/r.htm"), "/tmp/a b.png");
+  EXPECT_EQ(ExpandSourceName("pics/../g.emf", "", "", "/doc/r.htm"), "/doc/g.emf");
+  EXPECT_EQ(ExpandSourceName("pics\\g.emf", "", "file:///base/index.htm", "/doc/r.htm"), "/base/pics/g.emf");
+  EXPECT_EQ(ExpandSourceName("/abs/g.emf", "", "", "/doc/r.htm"), "/abs/g.emf");
+  EXPECT_EQ(ExpandSourceName("/abs/g.emf", "/srv", "", ""), "/srv/abs/g.emf");
+  EXPECT_EQ(ExpandSourceName("g.emf", "", "DOSPATH", "/doc/r.htm"), "g.emf");
+}
+}  // namespace

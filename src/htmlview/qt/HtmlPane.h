@@ -1,0 +1,224 @@
+#pragma once
+// THtmlPane: the control that shows one HTML document (or plain text). It
+// owns the document root, lays the document out to its own width, scrolls
+// it through a 32-bit vertical bar and a horizontal bar, and paints it on a
+// child panel through an off-screen bitmap, so only the invalid region is
+// drawn and nothing flickers.
+//
+// No exception leaves one of its event handlers: a failure while painting,
+// resizing or scrolling is shown in a message box after the event.
+#include <QEvent>
+#include <QFrame>
+#include <QScrollBar>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ScrollLayout.h"
+#include "SectionList.h"
+#include "Streams.h"
+
+class THtmlPane;
+class QImage;
+
+// A scroll bar that keeps its own 32-bit position, range and page, as the
+// window system's scroll-info calls do, so tall documents scroll to the end.
+class T32ScrollBar : public QScrollBar {
+  Q_OBJECT
+public:
+  explicit T32ScrollBar(Qt::Orientation orientation, QWidget* parent);
+  int Position32 = 0;
+  int Min32 = 0;
+  int Max32 = 0;
+  int PageSize = 0;
+  bool DisableNoScroll = false;  // disable the bar instead of hiding it when nothing scrolls
+  int SmallChange() const { return singleStep(); }
+  int LargeChange() const { return pageStep(); }
+
+  void ApplyRange(int position, int page, int min, int max);
+  void SetPos32(int value);
+  void SetMax32(int value);
+  // Fires when SetPos32 moved the position.
+  std::function<void()> OnChange;
+};
+
+// The child that draws: it paints into an off-screen image of the dirty
+// rectangle and copies it to the screen.
+class TPaintPanel : public QWidget {
+  Q_OBJECT
+public:
+  TPaintPanel(THtmlPane* viewer, QWidget* parent);
+  THtmlPane* Viewer;
+  TCanvas* OffscreenCanvas = nullptr;  // exists only while a paint runs
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+enum class THTMLBorderStyle { htFocused, htNone, htSingle };
+
+enum THtmlPaneOption : unsigned {
+  htOverLinksActive = 1u << 0,
+  htNoLinkUnderline = 1u << 1,
+  htPrintTableBackground = 1u << 2,
+  htPrintBackground = 1u << 3,
+  htPrintMonochromeBlack = 1u << 4,
+  htShowDummyCaret = 1u << 5,
+  htShowVScroll = 1u << 6,
+  htNoWheelMouse = 1u << 7,
+  htNoLinkHilite = 1u << 8,
+};
+
+// What a parse leaves for the viewer.
+struct TParseResult {
+  std::string Title, Base, BaseTarget;
+};
+
+class THtmlPane : public QWidget {
+  Q_OBJECT
+public:
+  // Parses source into root (as plain text when asked); installed by the
+  // HTML parser. Without one a document has no sections.
+  using TDocumentParser =
+      std::function<TParseResult(THtmlPane& viewer, TSectionList& root, const std::string& source, bool plainText)>;
+  static void SetDocumentParser(TDocumentParser parser);
+  // A parser for this viewer only (tests).
+  TDocumentParser Parser;
+
+  explicit THtmlPane(QWidget* parent = nullptr);
+  ~THtmlPane() override;
+
+  // --- Owned parts ---------------------------------------------------------------
+  std::unique_ptr<TSectionList> SectionList;
+  QFrame* FramePanel = nullptr;
+  TPaintPanel* PaintPanel = nullptr;
+  T32ScrollBar* VScrollBar = nullptr;
+  QScrollBar* HScrollBar = nullptr;
+
+  // --- State ----------------------------------------------------------------------
+  std::string LoadedFile;
+  int LoadedFileType = 0;  // 0 HTML, 1 plain text, 2 picture
+  std::string DocumentTitle, DocumentBase, DocumentBaseTarget;
+  std::string DocumentSource;
+  int DocumentHeight = 0;
+  int WidestContent = 0;
+  int ScrollBarWidth = 16;
+  bool Processing = false;
+  bool Building = false;
+  bool Creating = false;
+  bool BackgroundFixed = false;
+  int MetaRefreshDelay = 0;
+  std::string MetaRefreshURL;
+  int PressIndex = -1;
+  int SelectionAnchor = 0;
+  int LayoutRuns = 0;  // layouts done for the screen, for the curious and for tests
+
+  // --- Properties (setters below) -----------------------------------------------
+  TColor DefBackground = clBtnFace;
+  THTMLBorderStyle BorderStyle = THTMLBorderStyle::htFocused;
+  std::string DefFontName = "Times New Roman";
+  std::string DefPreFontName = "Courier New";
+  int DefFontSize = 12;
+  TColor DefFontColor = clBtnText;
+  TColor DefHotSpotColor = clBlue;
+  TColor DefVisitedLinkColor = clPurple;
+  TColor DefOverLinkColor = clBlue;
+  int ImageCacheCount = 5;
+  bool NoSelect = false;
+  TScrollStyle ScrollBars = TScrollStyle::ssBoth;
+  int CharSet = 1;
+  int MarginHeight = 5;
+  int MarginWidth = 10;
+  std::string ServerRoot;
+  double PrintMarginLeft = 2.0, PrintMarginRight = 2.0, PrintMarginTop = 2.0, PrintMarginBottom = 2.0;
+  double PrintScale = 1.0;
+  unsigned htOptions = htPrintTableBackground | htPrintMonochromeBlack;
+  int CursorShape = -4;  // crIBeam
+
+  void SetDefBackground(TColor color);
+  void SetBorderStyle(THTMLBorderStyle style);
+  void SetDefPreFontName(const std::string& name);
+  void SetDefHotSpotColor(TColor color);
+  void SetDefVisitedLinkColor(TColor color);
+  void SetDefOverLinkColor(TColor color);
+  void SetImageCacheCount(int count);
+  void SetNoSelect(bool value);
+  void SetScrollBars(TScrollStyle style);
+  void SetServerRoot(const std::string& root);
+  void SetPrintScale(double scale);
+  void SetHtOptions(unsigned options);
+  void SetViewImages(bool value);
+  bool ViewImages() const { return SectionList->PicturesOn; }
+  void SetCursorShape(int cursor);
+
+  // --- Events -----------------------------------------------------------------------
+  std::function<void(THtmlPane&, std::string& source)> OnParseBegin;
+  std::function<void(THtmlPane&)> OnParseEnd;
+  std::function<void(THtmlPane&, int stage, int percent)> OnProgress;
+  std::function<void(THtmlPane&, bool on)> OnProcessing;
+  std::function<void(THtmlPane&, const std::string& src, int loop, bool terminate)> OnSoundRequest;
+  std::function<void(THtmlPane&, int delay, const std::string& url)> OnMetaRefresh;
+  std::function<void(THtmlPane&, Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
+  std::function<void(THtmlPane&, int& key, Qt::KeyboardModifiers)> OnKeyUp;
+
+  // --- Loading --------------------------------------------------------------------------
+  // The main window's entry: the stream's bytes as the document; reference
+  // is a file name, optionally with "#" and an anchor.
+  void LoadFromMemoryStream(TMemoryStream& stream, const std::string& reference);
+  void LoadDocumentText(const std::string& source, const std::string& reference, bool asPlainText);
+  // Loads a file (kind 0 HTML, 1 plain text, 2 picture); a missing file
+  // throws EStreamError "Can't locate file: <name>" and keeps the document.
+  virtual void LoadFileAs(const std::string& name, int kind);
+  void OpenFile(const std::string& name);
+  virtual void ClearDocument();
+  virtual std::string ExpandSourceName(const std::string& name);
+
+  // --- Layout and position -----------------------------------------------------------
+  void LayoutDocument();
+  void Relayout();
+  void PlaceScrollBars();
+  int GetVerticalPosition() const { return VScrollBar->Position32; }
+  void SetVerticalPosition(int y);
+  int GetVerticalMaximum() const;
+  void ScrollToPosition(int y);
+  long long GetSectionPosition();
+  void SetSectionPosition(long long p);
+  bool ScrollToAnchor(const std::string& anchor);
+  void SetProcessing(bool value);
+  void UpdateBorder();
+  // The paint panel's call-back: the document on the off-screen canvas.
+  virtual void PaintDocument(TCanvas& canvas, const QRect& clip);
+
+  // Window messages that follow the current handler, posted as Qt events.
+  enum TPostedMessage { pmFormSubmit = 1124, pmAutoScroll = 1126, pmLinkClick = 1127, pmShowError = 1200 };
+  void PostMessage(TPostedMessage message);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
+  // Handlers of the posted messages; the form and link parts fill them in.
+  virtual void HandlePostedMessage(TPostedMessage message);
+
+private:
+  friend class TPaintPanel;
+  static TDocumentParser& DefaultParser();
+  void ResetDocument();
+  void FinishLoad(const TParseResult& parse);
+  void ParseInto(const std::string& source, bool plainText, TParseResult& result);
+  void VerticalAction(int action);
+  void HorizontalAction(int action);
+  void PaintBackground(TCanvas& canvas, const QRect& clip);
+  // Runs an event handler's work; a failure is shown after the event.
+  void Guarded(const std::function<void()>& work);
+  std::string PendingError;
+};
+
+// The canvas on which the viewer lays out and measures: the screen's
+// logical resolution, fonts by pixel size.
+inline constexpr int ScreenLayoutPpi = 96;
