@@ -107,6 +107,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     DeroroLog1AttachedFilesRequest(sender, record, files);
   };
 
+  CreateResultViewer();
+
   // The data grid with the options of the Data page.
   DataGrid = new TCellPropGrid(DataSheet);
   DataGrid->setObjectName("DataGrid");

@@ -38,6 +38,8 @@ class TCellPropGrid;
 class TReOpenMenu;
 struct TRegressionFit;
 
+class THtmlPane;
+
 class TMain : public QMainWindow, public Ui::TMain {
   Q_OBJECT
 public:
@@ -60,6 +62,8 @@ public:
   TCellPropGrid* DataGrid = nullptr;
   // The recently used files under File > Recently used files.
   TReOpenMenu* ReOpenMenu1 = nullptr;
+  // The viewer of the Results page, filling the page.
+  THtmlPane* HtmlPane1 = nullptr;
 
   // --- Data model -----------------------------------------------------------
   // One description-line list per applied filter step.
@@ -196,6 +200,13 @@ public:
   // The results block and model of one fit with its first ConstantCount + k
   // positions; false when nothing was written.
   bool WriteRegressionResults(TRegressionFit& fit, int k);
+
+  // The Results page's viewer (src/htmlview/ResultViewerCommands.cpp):
+  // creates it with the main window's settings; a pointer move or a key
+  // release over it remembers the place where added results come into view.
+  void CreateResultViewer();
+  void HtmlPane1MouseMove(TObject* sender, unsigned shift, int x, int y);
+  void HtmlPane1KeyUp(TObject* sender, int& key, unsigned shift);
 
   // The crash reporter's request for files to attach: the file last chosen
   // in the open dialog, when it exists.

@@ -1,0 +1,128 @@
+// Tokenizing 5 MB of report HTML, beside the floor (a plain pass over the
+// same bytes) and Python's html.parser on the same text; and pathological
+// inputs (an unclosed comment, a tag with many attributes), which must stay
+// linear in their length.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+
+#include "HtmlReader.h"
+#include "Streams.h"
+#include "TextTable.h"
+
+namespace {
+
+constexpr size_t TargetBytes = 5u << 20;
+
+// The result document's HTML for a long log of analyses: headings,
+// sentences with references, tables of results.
+const std::string& ReportHtml() {
+  static const std::string html = [] {
+    TTextTable doc;
+    doc.SetFilename("data.csv");
+    std::string text;
+    for (int a = 0; text.size() < TargetBytes; ++a) {
+      for (int k = 0; k < 50; ++k, ++a) {
+        doc.AddLine("Mann-Kendall trend test " + std::to_string(a));
+        doc.AddLine("Variable: Total P (mg/L) & flow-adjusted, period 1990 to 2010");
+        doc.BeginTable(1);
+        doc.AddLine("Site~N~S~Tau~P~Slope~Lower~Upper");
+        for (int r = 0; r < 20; ++r)
+          doc.AddLine("Site " + std::to_string(r) + "~120~-345~-0.12~0.0312~-0.0041~-0.0082~0.0003");
+        doc.EndTable();
+      }
+      auto stream = doc.HTMLStream();
+      text = stream->DataString();
+    }
+    return text;
+  }();
+  return html;
+}
+
+int CountSymbols(const std::string& text) {
+  THtmlReader reader;
+  reader.Begin(text);
+  int n = 0;
+  do {
+    reader.NextSymbol();
+    ++n;
+  } while (reader.Sym != sym::Eof);
+  return n;
+}
+
+void BM_PlainPass(benchmark::State& state) {
+  const std::string& text = ReportHtml();
+  for (auto _ : state) {
+    // The floor: every byte looked at once, as the reader does.
+    unsigned sum = 0;
+    for (unsigned char c : text) sum += c == '<' ? 1u : 0u;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeReport(benchmark::State& state) {
+  const std::string& text = ReportHtml();
+  int symbols = 0;
+  for (auto _ : state) symbols = CountSymbols(text);
+  state.counters["symbols"] = symbols;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TokenizeReport)->Unit(benchmark::kMillisecond);
+
+void BM_PythonHtmlParser(benchmark::State& state) {
+  const std::string& text = ReportHtml();
+  const auto file = std::filesystem::temp_directory_path() / "quill_htmlview_bench.htm";
+  std::ofstream(file, std::ios::binary) << text;
+  const std::string command = std::string("/usr/bin/python3 ") + QUILL_BENCH_PEER + " " + file.string() + " 1";
+  for (auto _ : state) {
+    FILE* p = popen(command.c_str(), "r");
+    double seconds = 0;
+    int symbols = 0;
+    if (!p || std::fscanf(p, "%lf %d", &seconds, &symbols) != 2) {
+      if (p) pclose(p);
+      state.SkipWithError("python3 with html.parser is not available");
+      break;
+    }
+    pclose(p);
+    state.SetIterationTime(seconds);
+    state.counters["symbols"] = symbols;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_PythonHtmlParser)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A comment that never ends: read to the end once, then the parse error.
+void BM_UnclosedComment(benchmark::State& state) {
+  const std::string text = "<p>start<!-- " + std::string(static_cast<size_t>(state.range(0)), 'x');
+  for (auto _ : state) {
+    try {
+      CountSymbols(text);
+    } catch (const EParseError&) {
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnclosedComment)->RangeMultiplier(4)->Range(1 << 16, 1 << 22)->Complexity(benchmark::oN);
+
+// One tag with n attributes.
+void BM_ManyAttributes(benchmark::State& state) {
+  std::string text = "<p";
+  for (int i = 0; i < state.range(0); ++i) text += " a" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"";
+  text += ">x";
+  for (auto _ : state) benchmark::DoNotOptimize(CountSymbols(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ManyAttributes)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+// The viewer on the main window's Results page and the place the main
+// window remembers from it.
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+#include "AllDefs.h"
+#include "HtmlPane.h"
+#include "LayoutSupport.h"
+#include "MemorySettingsStore.h"
+#include "QuilloraneMain.h"
+#include "TestModalUI.h"
+
+namespace {
+
+TEST(ResultViewer, PointerAndKeysRememberWhereNewResultsShow) {
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  ResetSharedSettings();
+  TMain main;
+  ASSERT_NE(main.HtmlPane1, nullptr);
+  THtmlPane& pane = *main.HtmlPane1;
+  EXPECT_EQ(pane.parentWidget(), main.ResultSheet);
+  EXPECT_EQ(pane.DefBackground, clWhite);
+  EXPECT_TRUE(pane.NoSelect);
+  pane.Parser = [](THtmlPane&, TSectionList& root, const std::string&, bool) {
+    for (int i = 0; i < 30; ++i) root.Add(std::make_unique<TFixedSection>(&root, 100, u"line", i), 0);
+    return TParseResult{};
+  };
+  pane.resize(400, 300);
+  TMemoryStream html(std::string("<p>"));
+  pane.LoadFromMemoryStream(html, "");
+  const int expected = pane.GetVerticalMaximum() + pane.VScrollBar->LargeChange() - pane.VScrollBar->SmallChange();
+  EXPECT_EQ(expected, (3000 - 298) + (298 - 16) - 16);
+  main.ResultScrollPos = 0;
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
+  QCoreApplication::sendEvent(&pane, &up);
+  EXPECT_EQ(main.ResultScrollPos, expected);
+  main.ResultScrollPos = 0;
+  main.HtmlPane1MouseMove(nullptr, 0, 5, 5);
+  EXPECT_EQ(main.ResultScrollPos, expected);
+  // The main window's rebuild: load, then the remembered place, clamped.
+  pane.LoadFromMemoryStream(html, "");
+  pane.SetVerticalPosition(main.ResultScrollPos);
+  EXPECT_EQ(pane.GetVerticalPosition(), pane.GetVerticalMaximum());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
