@@ -82,7 +82,7 @@ private:
 };
 
 // Where the background picture sits on one axis.
-struct TBackgroundPosition {
+struct TBackgroundPlace {
   uint8_t Type = 0;  // 0 top, 1 centre, 2 bottom, 3 left, 4 right, 5 percentage, 6 length
   int Value = 0;
   bool Repeat = true;
@@ -127,7 +127,7 @@ public:
   // Fired by SetBackgroundColor.
   std::function<void(TSectionList&)> OnBackgroundChange;
 
-  std::array<TBackgroundPosition, 2> BackgroundPlacement{};  // horizontal, vertical
+  std::array<TBackgroundPlace, 2> BackgroundPlacement{};  // horizontal, vertical
   std::string BackgroundSource;
   bool BackgroundFetched = false;
 
@@ -162,7 +162,7 @@ public:
   void Clear();
   void SetDefaults(const TDocumentDefaults& defaults);
   void SetBackgroundColor(TColor color);
-  void SetBackgroundSource(const std::string& name, const std::array<TBackgroundPosition, 2>& position);
+  void SetBackgroundSource(const std::string& name, const std::array<TBackgroundPlace, 2>& position);
 
   int LayoutContent(TCanvas& canvas, int y, int width, int availHeight, int blockHeight, int& neededWidth,
                     int& cursor) override;
