@@ -498,14 +498,22 @@ bool THtmlReader::ReadText() {
   return canStart;
 }
 
-void THtmlReader::ReadTextAreaToken() {
+bool THtmlReader::ReadRawLineEnd() {
   RawText.clear();
   TextToken.ClearToken();
   if (Ch == 0) {
     Sym = sym::Eof;
-  } else if (Ch == '\r') {
-    Sym = sym::LineEnd;
-    ReadChar();
+    return true;
+  }
+  if (Ch != '\r') return false;
+  Sym = sym::LineEnd;
+  ReadChar();
+  return true;
+}
+
+void THtmlReader::ReadTextAreaToken() {
+  if (ReadRawLineEnd()) {
+    // the end or a line end
   } else if (Ch == '<') {
     while (Ch != 0 && Ch != ' ' && Ch != '\r' && Ch != '>') {
       RawText += Ch;
@@ -525,13 +533,8 @@ void THtmlReader::ReadTextAreaToken() {
 }
 
 void THtmlReader::ReadScriptToken() {
-  RawText.clear();
-  TextToken.ClearToken();
-  if (Ch == 0) {
-    Sym = sym::Eof;
-  } else if (Ch == '\r') {
-    Sym = sym::LineEnd;
-    ReadChar();
+  if (ReadRawLineEnd()) {
+    // the end or a line end
   } else if (Ch != '<') {
     while (Ch != 0 && Ch != '\r' && Ch != '<') {
       RawText += Ch;

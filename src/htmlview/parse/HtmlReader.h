@@ -96,6 +96,9 @@ private:
   TCharCollection Pending;  // text bytes not yet converted
 
   char ReadRawChar();
+  // The raw-text readers' common start: the end of the text or a line end
+  // (true, with Sym set), or neither (false).
+  bool ReadRawLineEnd();
   void SkipDashComment();
   void ExpandInclude();
   void FlushPending();
