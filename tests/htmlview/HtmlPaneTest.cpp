@@ -14,6 +14,7 @@
 
 #include "Exceptions.h"
 #include "LayoutSupport.h"
+#include "QtFontMeasurer.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -246,6 +247,20 @@ TEST(HtmlPane, KeyAndMouseEventsReachTheHost) {
   QCoreApplication::sendEvent(&t.Pane, &up);
   EXPECT_EQ(moves, 1);
   EXPECT_EQ(keys, 1);
+}
+
+TEST(HtmlPane, StyleFontsMeasureAsTheViewerLaysOut) {
+  THtmlPane pane;  // installs the measurer
+  TFontMeasurer& m = ScreenFontMeasurer();
+  EXPECT_EQ(m.InstalledFace("arial"), "Arial");
+  EXPECT_EQ(m.InstalledFace("No Such Face 123"), "");
+  TFontMeasure small = m.Measure("Times New Roman", 16, 0, 1);
+  TFontMeasure bold = m.Measure("Times New Roman", 16, fsBold, 204);
+  EXPECT_GE(small.Height, 16);
+  EXPECT_EQ(small.Ascent + small.Descent, small.Height);
+  EXPECT_EQ(small.Charset, 0);
+  EXPECT_EQ(bold.Charset, 204);
+  EXPECT_GT(m.Measure("Times New Roman", 32, 0, 1).Height, small.Height);
 }
 
 }  // namespace

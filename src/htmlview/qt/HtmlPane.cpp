@@ -16,6 +16,7 @@
 
 #include "Exceptions.h"
 #include "ModalUI.h"
+#include "QtFontMeasurer.h"
 #include "QtCanvas.h"
 #include "ViewerHelpers.h"
 
@@ -132,6 +133,8 @@ void THtmlPane::SetDocumentParser(TDocumentParser parser) { DefaultParser() = st
 
 THtmlPane::THtmlPane(QWidget* parent) : QWidget(parent) {
   Creating = true;
+  // Style fonts measure as the viewer lays text out.
+  InstallQtFontMeasurer();
   setFocusPolicy(Qt::StrongFocus);  // so the arrow keys reach it
   FramePanel = new QFrame(this);
   FramePanel->setFrameStyle(QFrame::NoFrame);
