@@ -37,7 +37,6 @@ class TCellGridModel;
 class TCellPropGrid;
 class TReOpenMenu;
 struct TRegressionFit;
-
 class THtmlPane;
 
 class TMain : public QMainWindow, public Ui::TMain {
