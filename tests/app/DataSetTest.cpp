@@ -3,9 +3,12 @@
 // their transforms, the non-numeric search and the safe file replacement.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "CsvFixture.h"
@@ -473,6 +476,25 @@ TEST(ReplaceFileContent, WritesWholeContentAndKeepsTheOriginalOnFailure) {
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(ReplaceFileContent(file, "new"), EStreamError);
     fs::permissions(dir, fs::perms::owner_all);
+  }
+  // A write that fails midway (here at a file size limit, which binds root
+  // too) leaves the original's bytes as they were: the new content goes to
+  // a temporary file that is renamed into place only when complete.
+  {
+    const std::string before = "Site\tValue\r\nWaipa\t3\r\n";
+    std::ofstream(file, std::ios::binary) << before;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(ReplaceFileContent(file, std::string(100000, 'x')), EStreamError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    std::stringstream after;
+    after << std::ifstream(file, std::ios::binary).rdbuf();
+    EXPECT_EQ(after.str(), before);
   }
   // A target that is a folder cannot be replaced: the original stays and no
   // temporary file is left behind.

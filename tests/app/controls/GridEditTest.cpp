@@ -1,6 +1,13 @@
 // Next-cell rules, the in-place editing protocol, keys, clipboard and sorting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <pthread.h>
+
+#include <random>
+
+#include <functional>
+
 #include "ModalUI.h"
 #include "TestGrid.h"
 #include "TestModalUI.h"
@@ -107,6 +114,28 @@ TEST(NextCell, NextEditableCellSkipsReadOnlyCells) {
   none.NextEditableCell(col, row);
   EXPECT_EQ(col, 2);
   EXPECT_EQ(row, 2);
+}
+
+// The walks for the next editable cell and the next tab stop used to run
+// forever when they started in a fixed cell of a grid with nothing to stop
+// at; they are bounded and end.
+TEST(NextCell, WalksFromAFixedCellEndWithNothingToStopAt) {
+  for (const T_lastcell rule : {lc_first, lc_stop, lc_newcolrow}) {
+    TTestGrid none;
+    none.SetEditable(false);
+    none.SetAfterLastCellEdit(rule);
+    int col = 0, row = 0;
+    none.NextEditableCell(col, row);  // returns: the test would hang otherwise
+    EXPECT_LE(none.RowCount(), 6) << rule;  // at most one row appended
+  }
+  TEditing e;
+  for (int c = 0; c < e.g.ColCount(); ++c) e.g.SetTabStops(c, false);
+  e.g.FocusCell(1, 1);
+  int key = vkTab;
+  e.g.KeyDown(key, 0);
+  key = vkTab;
+  e.g.KeyDown(key, ssShift);
+  EXPECT_GE(e.g.Col(), 0);
 }
 
 TEST(InplaceEdit, EnterInTheLastCellAppendsARowAndContinues) {
@@ -393,6 +422,86 @@ TEST(Sorting, QuickSortOrderTiesAndRecords) {
   g.SetCells(1, 2, "B");
   g.SortColRow(1, 1, 4, true, true);
   EXPECT_EQ(Dump(g, 1, 1, 1, 4), "B\na\na\nc\n");
+}
+
+// The sort loops on the larger side and recurses on the smaller one; its
+// result, ties and carried cells included, must be the plain recursive
+// quicksort's with the same pivot and partition, transcribed here apart.
+TEST(Sorting, LoopedQuickSortGivesThePlainRecursionsOrder) {
+  std::mt19937 random(11);
+  for (int n : {2, 3, 17, 64, 300}) {
+    for (const bool ascending : {true, false}) {
+      std::vector<std::pair<std::string, int>> rows;  // key, original row
+      TTestGrid g;
+      g.SetColCount(3);
+      g.SetRowCount(n + 1);
+      for (int r = 1; r <= n; ++r) {
+        const std::string key(1, static_cast<char>('a' + random() % 4));  // many ties
+        rows.emplace_back(key, r);
+        g.SetCells(1, r, key);
+        g.SetCells(2, r, std::to_string(r));
+      }
+      // The oracle over rows[lo..hi] (0-based): pivot the last element.
+      const auto wanted = [ascending](const std::string& a, const std::string& b) {
+        return ascending ? a < b : a > b;
+      };
+      std::function<void(int, int)> quick = [&](int lo, int hi) {
+        if (hi - lo <= 0) return;
+        int i = lo, j = hi - 1;
+        while (true) {
+          while (wanted(rows[i].first, rows[hi].first)) ++i;
+          while (wanted(rows[hi].first, rows[j].first) && j != lo) --j;
+          if (i >= j) break;
+          std::swap(rows[i], rows[j]);
+          ++i;
+          --j;
+        }
+        std::swap(rows[i], rows[hi]);
+        quick(lo, i - 1);
+        quick(i + 1, hi);
+      };
+      quick(0, n - 1);
+      g.SortColRow(1, 1, n, true, ascending);
+      for (int r = 1; r <= n; ++r) {
+        ASSERT_EQ(g.Cells(1, r), rows[r - 1].first) << n << " " << r;
+        ASSERT_EQ(g.Cells(2, r), std::to_string(rows[r - 1].second)) << n << " " << r;
+      }
+    }
+  }
+}
+
+// Sorted data made the quicksort recurse once per row and exhaust the
+// stack; it now recurses only into the smaller side. The sort runs on a
+// thread with a small stack, which one level per row would overflow.
+TEST(Sorting, SortedColumnsDoNotExhaustTheStack) {
+  constexpr int kRows = 5000;
+  constexpr size_t kStackBytes = 256 * 1024;  // room for a few hundred levels, not for kRows
+  TTestGrid g;
+  g.SetColCount(2);
+  g.SetRowCount(kRows + 1);
+  char key[16];
+  for (int r = 1; r <= kRows; ++r) {
+    std::snprintf(key, sizeof key, "%05d", r);
+    g.SetCells(1, r, key);
+  }
+  struct TJob {
+    TTestGrid* Grid;
+    static void* Run(void* self) {
+      TTestGrid& grid = *static_cast<TJob*>(self)->Grid;
+      grid.SortColRow(1, 1, kRows, true, true);   // already in order
+      grid.SortColRow(1, 1, kRows, true, false);  // exactly reversed
+      return nullptr;
+    }
+  } job{&g};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStackBytes);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, &TJob::Run, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(g.Cells(1, 1), "05000");
+  EXPECT_EQ(g.Cells(1, kRows), "00001");
 }
 
 TEST(Sorting, ColumnsAndReplacedComparison) {

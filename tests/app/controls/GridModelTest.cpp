@@ -332,4 +332,11 @@ TEST(GridModel, AutoSizeAndLastColumn) {
   g.SetColWidths(2, 40);
   g.SetClientSize(210, 100);
   EXPECT_EQ(g.ColWidths(2), 40);
+  // A client narrower than the other columns never gives the last one a
+  // negative width.
+  g.SetColWidths(2, 10);
+  for (int width : {0, 1, 49, 50, 51}) {
+    g.SetClientSize(width, 100);
+    EXPECT_GE(g.ColWidths(2), 0) << width;
+  }
 }
