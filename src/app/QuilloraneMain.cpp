@@ -157,6 +157,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   for (QAction* a : {Linearregression1, PearsoncCorrelation1, Leastabsolutedeviationregression1, Quantileregression1})
     MarkCommandBuilt(a);
   for (QAction* a : {Loess1, Savemodel1}) MarkCommandBuilt(a);
+  for (QAction* a : {MannKendalltrendtest1, SeasonalKendallTest1, Autocorrealation1}) MarkCommandBuilt(a);
   for (QAction* a : UnbuiltCommands) a->setEnabled(false);
 
   FormCreate();

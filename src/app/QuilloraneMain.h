@@ -207,6 +207,12 @@ public:
   void HtmlPane1MouseMove(TObject* sender, unsigned shift, int x, int y);
   void HtmlPane1KeyUp(TObject* sender, int& key, unsigned shift);
 
+  // --- Trend tests (src/analyses/trend/TrendCommands.cpp) ---------------------
+  // Adds one trend plot (the values against their dates with the Sen slope
+  // line) to the Scatter Plot page, tiled among the run's groups.
+  void DrawTrendPlot(const std::string& name, const TDynamicDateArray& dates, int groupNumber,
+                     const TStringList& groupNames, double slope, const TDynamicDoubleArray& values);
+
   // The crash reporter's request for files to attach: the file last chosen
   // in the open dialog, when it exists.
   void DeroroLog1AttachedFilesRequest(TObject* sender, const void* exceptionRecord,
@@ -231,6 +237,9 @@ public slots:
   void Multipleregression1Click();
   void PearsoncCorrelation1Click();
   void Leastabsolutedeviationregression1Click();
+  void MannKendalltrendtest1Click();
+  void SeasonalMannKendallTrendAnalysis1Click();
+  void Autocorrealation1Click();
 
 protected:
   void closeEvent(QCloseEvent* event) override;

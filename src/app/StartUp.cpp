@@ -20,6 +20,7 @@
 #include "ModalUI.h"
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
+#include "TrendDialogs.h"
 
 namespace {
 struct TStartupForm {
@@ -51,6 +52,9 @@ const std::vector<TStartupForm>& StartupForms() {
       {"PolyDlg", Make(PolyDlg)},
       {"PearsonDlg", Make(PearsonDlg)},
       {"LADDlg", Make(LADDlg)},
+      {"MannKendallDlg", Make(MannKendallDlg)},
+      {"KendallDlg", Make(KendallDlg)},
+      {"AutoCorrelationDlg", Make(AutoCorrelationDlg)},
   };
   return forms;
 }

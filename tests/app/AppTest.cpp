@@ -79,7 +79,8 @@ TEST(SplashHold, EndsFourAndAHalfSecondsAfterStart) {
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(), (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
                                                   "AboutBox", "SeasonDlg", "LSQDlg", "PolyDlg", "PearsonDlg",
-                                                  "LADDlg"}));
+                                                  "LADDlg", "MannKendallDlg", "KendallDlg",
+                                                  "AutoCorrelationDlg"}));
   ASSERT_NE(Main, nullptr);
   EXPECT_EQ(Main->windowTitle().toStdString(), "Trend and Equivalence Analysis");
   EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : No File");

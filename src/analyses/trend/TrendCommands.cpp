@@ -1,0 +1,566 @@
+// The main window's trend commands: Mann-Kendall and seasonal Kendall trend
+// tests with their trend plots, and autocorrelation. Each refills its option
+// dialog after a data review, selects the complete rows, builds the
+// observation matrix, splits it into groups and writes one report per group
+// into the result log.
+#include "TrendCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <cmath>
+#include <memory>
+
+#include "AutoCorrelation.h"
+#include "CellPropGrid.h"
+#include "DateTime.h"
+#include "Graph.h"
+#include "Kendall.h"
+#include "MannKendall.h"
+#include "NumberFormat.h"
+#include "ProgressHook.h"
+#include "QuilloraneMain.h"
+#include "SeasonDlg.h"
+#include "Seasons.h"
+#include "Sorting.h"
+#include "StringList.h"
+#include "TrendDialogs.h"
+
+namespace {
+std::string LongMonthName(int month) {
+  return QLocale::system().monthName(month, QLocale::LongFormat).toStdString();
+}
+
+std::string Num(double value) { return FormatNumber(value, Decimals); }
+
+// A date with its clock part when it has one.
+std::string DateAndTime(TDateTime date) {
+  std::string text = DateToStr(date);
+  const double fraction = date - std::floor(date);
+  if (fraction > 0) {
+    const int seconds = static_cast<int>(std::lround(fraction * 86400.0));
+    char clock[16];
+    std::snprintf(clock, sizeof clock, " %02d:%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+    text += clock;
+  }
+  return text;
+}
+
+// The rows, matrix and groups of one run of a trend command.
+struct TTrendData {
+  TDynamicIntegerArray Rows;
+  std::unique_ptr<TSomData> Matrix;
+  TStringList Groups{false};  // one empty name without a grouping column
+  std::vector<int> RowGroup;  // group of each matrix row
+  bool Adjust = false;
+  int Method = 0;
+  std::string CovariateName;
+};
+
+// One group's series, in row order.
+struct TSeries {
+  TDynamicDateArray Dates;
+  TDynamicDoubleArray Values;
+  TDynamicDoubleArray Covariate;
+};
+
+// Ends every command: the selected columns belong to it alone.
+struct TSelectedColumns {
+  TMain& Main;
+  ~TSelectedColumns() { Main.SelectedColumns.SetLength(0); }
+};
+
+// Refills the dialog's lists after a data review; false (after the message,
+// when one is given) when the data set has no date column.
+bool RefillDialog(TMain& main, TTrendOptionsDlg& dlg, const char* noDateMessage) {
+  if (!dlg.DataChanged) return true;
+  dlg.DataChanged = false;
+  dlg.FillLists(*main.ColumnList);
+  if (noDateMessage && dlg.Controls().DateList->count() == 0) {
+    MessageDlg(noDateMessage, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+// Steps shared by the commands after the dialog closed with OK: the chosen
+// columns, the seasons, the covariate, the complete rows and their matrix,
+// the Results page and the groups. False when the command stops.
+bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& seasons, TTrendData& d) {
+  const auto& c = dlg.Controls();
+  main.SelectedColumns = TDynamicIntegerArray{TTrendOptionsDlg::FirstObject(c.XList)->Value,
+                                              TTrendOptionsDlg::FirstObject(c.Ylist)->Value};
+  dlg.GetSeasons(seasons);
+  if (seasons.Empty()) {
+    MessageDlg("Seasons not correctly specified", TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  if (c.FlowList->count() > 0 && !c.NoneBtn->isChecked()) {
+    const int n = main.SelectedColumns.Length();
+    main.SelectedColumns.SetLength(n + 1);
+    main.SelectedColumns[n] = TTrendOptionsDlg::FirstObject(c.FlowList)->Value;
+    d.Adjust = true;
+    d.Method = dlg.GetMethod();
+    d.CovariateName = TTrendOptionsDlg::FirstText(c.FlowList);
+  }
+  int missing = 0;
+  main.SelectCompleteRows(main.SelectedColumns, true, missing, d.Rows);
+  if (missing != 0)
+    MessageDlg(std::to_string(missing) + (missing == 1 ? " missing value" : " missing values"),
+               TMsgDlgType::mtInformation, mbOK);
+  main.BuildObservationMatrix(0, main.SelectedColumns, d.Matrix, main.TransformData, d.Rows);
+  if (d.Matrix->NObs <= 1) {
+    MessageDlg("Insufficient data for any analysis", TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  main.MainPage->setTabVisible(main.MainPage->indexOf(main.ResultSheet), true);
+  d.RowGroup.assign(d.Matrix->NObs, 0);
+  TInteger* group = c.GrpList->count() > 0 ? TTrendOptionsDlg::FirstObject(c.GrpList) : nullptr;
+  if (!group) {
+    d.Groups.Add("");
+  } else {
+    main.DistinctGroupValues(d.Groups, d.Rows, group->Value);
+    if (main.SetGroupSort->isChecked()) SortStringList(d.Groups, true);
+    for (int i = 0; i < d.Matrix->NObs; ++i) {
+      const std::string& cell = main.DataGrid->Cells(group->Value, d.Rows[i]);
+      for (int g = 0; g < d.Groups.Count(); ++g)
+        if (d.Groups[g] == cell) {
+          d.RowGroup[i] = g;
+          break;
+        }
+    }
+  }
+  // Every graph of the Scatter Plot page goes.
+  for (TGraph* graph : main.ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) delete graph;
+  return true;
+}
+
+TSeries GroupSeries(const TTrendData& d, int group) {
+  TSeries s;
+  std::vector<double> dates, values, covariate;
+  for (int i = 0; i < d.Matrix->NObs; ++i) {
+    if (d.RowGroup[i] != group) continue;
+    const TDynamicDoubleArray& row = d.Matrix->Data[i];
+    dates.push_back(row[0]);
+    values.push_back(row[1]);
+    if (d.Adjust) covariate.push_back(row[2]);
+  }
+  s.Dates = TDynamicDateArray::FromVector(dates);
+  s.Values = TDynamicDoubleArray::FromVector(values);
+  s.Covariate = TDynamicDoubleArray::FromVector(covariate);
+  return s;
+}
+
+// The log-log method needs every value and covariate above zero; otherwise
+// this group, the later ones and later runs use GAM.
+void CheckLogLog(TTrendData& d, const TSeries& s, TTrendOptionsDlg& dlg) {
+  if (!d.Adjust || d.Method != 1) return;
+  bool positive = true;
+  for (double v : s.Values) positive = positive && v > 0;
+  for (double v : s.Covariate) positive = positive && v > 0;
+  if (positive) return;
+  MessageDlg("Variable or covariate less than or equal to zero\rLog-log adjustment not possible - GAM used instead",
+             TMsgDlgType::mtError, mbOK);
+  d.Method = 3;
+  dlg.Controls().GamBtn->setChecked(true);
+  dlg.FlowGroupClick();
+}
+
+void SortSeries(TSeries& s, bool adjust) {
+  if (adjust) SortDatesWithValuesAndCovariate(s.Dates, s.Values, s.Covariate);
+  else SortDatesWithValues(s.Dates, s.Values);
+}
+
+// Reduces each season of each season year to its median; the number of
+// values removed.
+int ReduceToMedians(const TDynamicIntegerArray& seasons, TSeries& s) {
+  const int before = s.Values.Length();
+  MedianPerSeason(seasons, s.Dates, s.Values, s.Covariate);
+  return before - s.Values.Length();
+}
+
+TReportLine Heading(const char* test, const std::string& group, const std::string& variable) {
+  TReportLine line(TReportLine::Markup(test));
+  if (!group.empty()) line << " test for Group " << group << " for " << variable << HeadingSuffix;
+  else line << " test for " << variable << HeadingSuffix;
+  return line;
+}
+
+TReportLine ObservationsLine(const TSeries& s, int ties) {
+  const int n = s.Values.Length();
+  return TReportLine(TReportLine::Markup(std::to_string(n))) << " observations from " << DateToStr(s.Dates[0])
+         << " to " << DateToStr(s.Dates[n - 1]) << " with " << ties << " ties";
+}
+
+TReportLine MethodLine(const TTrendOptionsDlg& dlg, double varianceExplained, const std::string& variable) {
+  std::string method;
+  dlg.GetMethodName(method);
+  return TReportLine("Covariate adjustment method is ") << method << " explaining "
+         << FormatNumber(varianceExplained * 100, 2, 6) << "% of variance in " << variable;
+}
+
+// A row of a trend table: the label cell, then the numbers.
+TReportLine TableRow(TReportLine label, std::initializer_list<double> numbers) {
+  for (double x : numbers) label << "~" << Num(x);
+  return label;
+}
+
+void ActivatePage(TMain& main, QWidget* page) {
+  main.MainPage->setTabVisible(main.MainPage->indexOf(page), true);
+  main.MainPage->setCurrentWidget(page);
+}
+
+// The progress window of a run over many groups.
+struct TGroupProgress {
+  TProgressJob Job;
+  TGroupProgress(const std::string& caption, int groups) : Job(caption) {
+    if (Progress) Progress->SetRange(0, groups);
+  }
+  void Step(int done) {
+    if (Progress) Progress->SetPosition(done);
+  }
+};
+
+int StartMonthOf(const TTrendOptionsDlg& dlg) { return dlg.Controls().StartMonth->currentIndex(); }
+}  // namespace
+
+void PeriodDescription(const TDynamicIntegerArray& seasons, std::string& text, TDateTime firstDate,
+                       TDateTime lastDate) {
+  int y1, m1, d1, y2, m2, d2;
+  DecodeDate(firstDate, y1, m1, d1);
+  DecodeDate(lastDate, y2, m2, d2);
+  int years = y2 - y1;
+  int months = m2 - m1 + 1;
+  if (months < 1) {
+    --years;
+    months += 12;
+  }
+  if (months >= 12) {
+    ++years;
+    months -= 12;
+  }
+  std::string duration = std::to_string(years) + " years";
+  if (months != 0) duration += " and " + std::to_string(months) + " months";
+  text = "Period analysed " + duration;
+  if (seasons.Empty()) return;
+  const int c = std::abs(seasons[0]);
+  const std::string span =
+      std::to_string(SeasonYear(seasons, firstDate)) + " to " + std::to_string(SeasonYear(seasons, lastDate));
+  if (c / 100 == 1) text += " for calendar years " + span;
+  else if (c % 100 == 1) text += " for water years " + span + " beginning " + LongMonthName(c / 100);
+  else text += " for water years " + span + " beginning " + std::to_string(c % 100) + " " + LongMonthName(c / 100);
+}
+
+int IndexOfInteger(const TDynamicIntegerArray& values, int key) {
+  for (int i = 0; i < values.Length(); ++i)
+    if (values[i] == key) return i;
+  return values.Empty() ? 0 : values.Length() - 1;
+}
+
+void TrendPlotTiling(int count, int pageWidth, int pageHeight, double& size, int& columns) {
+  size = -1;
+  columns = 1;
+  for (int c = 1; c <= count; ++c) {
+    const int rows = static_cast<int>(count / static_cast<double>(c) + 0.999);
+    const int candidate = std::min(static_cast<int>(std::lround(pageWidth / 1.4)) / c, pageHeight / rows);
+    if (candidate > size) {
+      size = candidate;
+      columns = c;
+    }
+  }
+}
+
+void TMain::DrawTrendPlot(const std::string& name, const TDynamicDateArray& dates, int groupNumber,
+                          const TStringList& groupNames, double slope, const TDynamicDoubleArray& values) {
+  const int count = groupNames.Count();
+  auto* graph = new TGraph(ScatterSheet);
+  TAxes& a = *graph->Axes;
+  a.DateAxis = true;
+  a.GraphKind = gkXY;
+  a.SetXTitle("Date");
+  a.GroupTitle.clear();
+  a.SetLegend(false);
+  graph->GroupCount = 0;
+  if (count < 2) {
+    a.SetYTitle(name);
+    a.SetTitle("Sen slope trend for " + name);
+    graph->SetAlignClient(true);
+  } else {
+    const std::string& group = groupNames[groupNumber];
+    a.SetYTitle(name + ":" + group);
+    a.GroupTitle = group;
+    a.SetTitle("Sen slope trend for " + name + " for group " + group);
+    double size = 0;
+    int columns = 1;
+    TrendPlotTiling(count, ScatterSheet->width(), ScatterSheet->height(), size, columns);
+    const int height = static_cast<int>(std::lround(size));
+    const int top = static_cast<int>(std::lround(
+        (static_cast<int>((groupNumber + 1) / static_cast<double>(columns) + 0.999) - 1) * size));
+    const int width = static_cast<int>(std::lround(height * 1.4));
+    const int left = (groupNumber % columns) * width;
+    graph->setGeometry(left, top, width, height);
+  }
+  a.XValues = TDynamicDoubleArray(dates.Length());
+  for (int i = 0; i < dates.Length(); ++i) a.XValues[i] = dates[i];
+  a.YSeries = TDynamicDoubleDoublearray(1);
+  a.YSeries[0] = values.Copy();
+  for (double v : values) a.NoLogLog = a.NoLogLog || !(v > 0);
+  a.AddSeries(name, a.SeriesLineColor(0), a.SeriesFillColor(0), 0);
+  a.SortByX();
+  a.AutoScale();
+  a.SeriesLines = false;
+  a.SetShowPoints(true);
+  a.ShowTrendLine = true;
+  a.TrendLineSlope = slope;
+  const QList<TGraph*> graphs = ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+  for (int i = 0; i < graphs.size(); ++i) graphs[i]->PageIndex = i;
+  graph->show();
+  MainPage->setTabText(MainPage->indexOf(ScatterSheet), "Trend plot");
+  ActivatePage(*this, ScatterSheet);
+}
+
+void TMain::MannKendalltrendtest1Click() {
+  TTrendOptionsDlg& dlg = *MannKendallDlg;
+  if (!RefillDialog(*this, dlg,
+                    "Data file must contain at least one recognised date variable for this analysis\r"
+                    "See help file for possible date formats"))
+    return;
+  if (ModalUI().ShowModal(dlg) != mrOk) return;
+  TSelectedColumns selection{*this};
+  auto engine = std::make_unique<TMannKendall>();
+  TTrendData d;
+  if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
+  const auto& c = dlg.Controls();
+  TMannKendall& mk = *engine;
+  mk.Adjust = d.Adjust;
+  mk.GamDF = c.GamEdit->value();
+  mk.DateName = TTrendOptionsDlg::FirstText(c.XList);
+  mk.VariableName = TTrendOptionsDlg::FirstText(c.Ylist);
+  mk.LowessSpan = c.AlphaEdit->value() / 100.0;
+  mk.LowessIterations = c.NiterationsEdit->value();
+  const bool medians = dlg.DuplicatesIndex() == 1;
+  TGroupProgress progress("Mann-Kendall trend test", d.Groups.Count());
+  for (int g = 0; g < d.Groups.Count(); ++g) {
+    TSeries s = GroupSeries(d, g);
+    CheckLogLog(d, s, dlg);
+    mk.Method = d.Method;
+    SortSeries(s, mk.Adjust);
+    double duplicate = 0;
+    if (FindDuplicateDate(s.Dates, duplicate))
+      MessageDlg("More than 1 data value for date: " + DateAndTime(duplicate), TMsgDlgType::mtWarning, mbOK);
+    const int removed = medians ? ReduceToMedians(mk.Seasons, s) : 0;
+    ResultLog->Add("", rlText);
+    ResultLog->Add(Heading("Mann-Kendall", d.Groups[g], mk.VariableName), rlText);
+    AddFilterLines();
+    if (medians)
+      ResultLog->Add(TReportLine(TReportLine::Markup(std::to_string(removed)))
+                         << " values excluded because of multiple values in a season",
+                     rlText);
+    mk.Dates = s.Dates;
+    mk.Values = s.Values;
+    mk.Covariate = mk.Adjust ? s.Covariate : TDynamicDoubleArray();
+    mk.Compute();
+    const int n = s.Values.Length();
+    std::string period;
+    PeriodDescription(mk.Seasons, period, s.Dates[0], s.Dates[n - 1]);
+    ResultLog->Add(TReportLine(TDataText(period)), rlText);
+    ResultLog->Add(ObservationsLine(s, mk.Ties), rlText);
+    if (mk.Adjust) ResultLog->Add(MethodLine(dlg, mk.VarianceExplained, mk.VariableName), rlText);
+    if (n <= 10)
+      ResultLog->Add("Sample size less than 11 and small sample size probablities were used", rlText);
+    else
+      ResultLog->Add("Sample size greater than 10 and normal approximation used to determine P value", rlText);
+    ResultLog->Add("BeginTable|1", rlTableStart);
+    ResultLog->Add(TReportLine(TDataText(d.Groups[g]))
+                       << "~Median value~Kendall statistic~Variance~Z~P"
+                       << "~Median annual Sen slope~5% confidence limit~95% confidence limit",
+                   rlTableRow);
+    ResultLog->Add(TableRow("Unadjusted",
+                            {mk.Median, mk.S, mk.Variance, mk.Z, mk.P, mk.SenSlope, mk.LowerLimit, mk.UpperLimit}),
+                   rlTableRow);
+    if (mk.Adjust)
+      ResultLog->Add(TableRow(TReportLine(TDataText(d.CovariateName)) << " adjusted",
+                              {mk.AdjMedian, mk.AdjS, mk.AdjVariance, mk.AdjZ, mk.AdjP, mk.AdjSenSlope,
+                               mk.AdjLowerLimit, mk.AdjUpperLimit}),
+                     rlTableRow);
+    ResultLog->Add("Endtable", rlTableEnd);
+    if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, d.Groups, mk.AdjSenSlope, mk.Values);
+    else DrawTrendPlot(mk.VariableName, s.Dates, g, d.Groups, mk.SenSlope, mk.Values);
+    progress.Step(g + 1);
+  }
+  engine.reset();
+  ActivatePage(*this, ResultSheet);
+}
+
+void TMain::SeasonalMannKendallTrendAnalysis1Click() {
+  TTrendOptionsDlg& dlg = *KendallDlg;
+  if (!RefillDialog(*this, dlg,
+                    "Data file should contain at least one recognised date variable for this analysis\r"
+                    "See help file for possible date formats"))
+    return;
+  if (ModalUI().ShowModal(dlg) != mrOk) return;
+  TSelectedColumns selection{*this};
+  auto engine = std::make_unique<TKendall>();
+  TTrendData d;
+  if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
+  const auto& c = dlg.Controls();
+  TKendall& sk = *engine;
+  sk.Adjust = d.Adjust;
+  sk.GamDF = c.GamEdit->value();
+  sk.DateName = TTrendOptionsDlg::FirstText(c.XList);
+  sk.VariableName = TTrendOptionsDlg::FirstText(c.Ylist);
+  sk.LowessSpan = c.AlphaEdit->value() / 100.0;
+  sk.LowessIterations = c.NiterationsEdit->value();
+  const bool medians = dlg.DuplicatesIndex() == 1;
+  TReportLine seasonsLine("Seasons used in analysis are: ");
+  TDynamicStringArray labels;
+  SeasonDlg->GetSeasonNames(labels);
+  for (const std::string& label : labels) seasonsLine << " " << label;
+  const char* test = sk.Seasons.Length() == 1 ? "Mann-Kendall" : "Seasonal Kendall";
+  TGroupProgress progress("Seasonal Kendall trend test", d.Groups.Count());
+  for (int g = 0; g < d.Groups.Count(); ++g) {
+    TSeries s = GroupSeries(d, g);
+    CheckLogLog(d, s, dlg);
+    sk.Method = d.Method;
+    SortSeries(s, sk.Adjust);
+    bool multiple = false;
+    int removed = 0;
+    if (medians) removed = ReduceToMedians(sk.Seasons, s);
+    else multiple = HasMultipleValuesPerSeason(sk.Seasons, s.Dates, s.Values);
+    ResultLog->Add("", rlText);
+    ResultLog->Add(Heading(test, d.Groups[g], sk.VariableName), rlText);
+    AddFilterLines();
+    ResultLog->Add(seasonsLine, rlText);
+    if (medians)
+      ResultLog->Add(TReportLine(TReportLine::Markup(std::to_string(removed)))
+                         << " values excluded because of multiple values in a season",
+                     rlText);
+    sk.Dates = s.Dates;
+    sk.Values = s.Values;
+    sk.Covariate = sk.Adjust ? s.Covariate : TDynamicDoubleArray();
+    sk.Compute();
+    if (sk.Adjust) ResultLog->Add(MethodLine(dlg, sk.VarianceExplained, sk.VariableName), rlText);
+    const int n = s.Values.Length();
+    std::string period;
+    PeriodDescription(sk.Seasons, period, s.Dates[0], s.Dates[n - 1]);
+    ResultLog->Add(TReportLine(TDataText(period)), rlText);
+    ResultLog->Add(ObservationsLine(s, sk.Ties), rlText);
+    ResultLog->Add("BeginTable|1|1", rlTableStart);
+    const bool corrected = sk.NYears >= 10 && !multiple;
+    ResultLog->Add(TReportLine(TDataText(sk.VariableName))
+                       << (corrected ? TReportLine("~Median value~Kendall statistic~Variance~Z~P~P(adjusted)")
+                                     : TReportLine("~Median value~Kendall statistic~Variance~Z~P"))
+                       << "~Median annual Sen slope~5% confidence limit~95% confidence limit",
+                   rlTableRow);
+    if (corrected) {
+      ResultLog->Add(TableRow("Unadjusted", {sk.Median, sk.S, sk.Variance, sk.Z, sk.P, sk.CorrectedP, sk.SenSlope,
+                                             sk.LowerLimit, sk.UpperLimit}),
+                     rlTableRow);
+    } else {
+      ResultLog->Add(
+          TableRow("Unadjusted", {sk.Median, sk.S, sk.Variance, sk.Z, sk.P, sk.SenSlope, sk.LowerLimit, sk.UpperLimit}),
+          rlTableRow);
+    }
+    if (sk.Adjust) {
+      const TReportLine label = TReportLine(TDataText(d.CovariateName)) << " adjusted";
+      if (corrected)
+        ResultLog->Add(TableRow(label, {sk.AdjMedian, sk.AdjS, sk.AdjVariance, sk.AdjZ, sk.AdjP, sk.AdjCorrectedP,
+                                        sk.AdjSenSlope, sk.AdjLowerLimit, sk.AdjUpperLimit}),
+                       rlTableRow);
+      else
+        ResultLog->Add(TableRow(label, {sk.AdjMedian, sk.AdjS, sk.AdjVariance, sk.AdjZ, sk.AdjP, sk.AdjSenSlope,
+                                        sk.AdjLowerLimit, sk.AdjUpperLimit}),
+                       rlTableRow);
+    }
+    ResultLog->Add("Endtable", rlTableEnd);
+    if (corrected) {
+      ResultLog->Add(seasonsLine, rlText);
+      ResultLog->Add("We recommend that P (adjusted) values should not be used when considering whether there is a "
+                     "trend in the recorded data, but should be used if extrapolating beyond the measured data to "
+                     "determine a long-term trend.",
+                     rlText);
+      ResultLog->Add("See Hirsch, R.M. and Slack, J.R. (1984). A nonparametric trend test for seasonal data with "
+                     "serial dependence. Water Resources Research 20(6): 727-732.",
+                     rlText);
+    }
+    if (sk.Adjust) DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, d.Groups, sk.AdjSenSlope, sk.Values);
+    else DrawTrendPlot(sk.VariableName, s.Dates, g, d.Groups, sk.SenSlope, sk.Values);
+    progress.Step(g + 1);
+  }
+  engine.reset();
+  ActivatePage(*this, ResultSheet);
+}
+
+void TMain::Autocorrealation1Click() {
+  TTrendOptionsDlg& dlg = *AutoCorrelationDlg;
+  RefillDialog(*this, dlg, nullptr);
+  if (ModalUI().ShowModal(dlg) != mrOk) return;
+  TSelectedColumns selection{*this};
+  auto engine = std::make_unique<TAutoCorrelation>();
+  TTrendData d;
+  if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
+  const auto& c = dlg.Controls();
+  TAutoCorrelation& ac = *engine;
+  ac.Adjust = d.Adjust;
+  ac.GamDF = c.GamEdit->value();
+  ac.DateName = TTrendOptionsDlg::FirstText(c.XList);
+  ac.VariableName = TTrendOptionsDlg::FirstText(c.Ylist);
+  ac.LowessSpan = c.AlphaEdit->value() / 100.0;
+  ac.LowessIterations = c.NiterationsEdit->value();
+  const bool medians = dlg.DuplicatesIndex() == 1;
+  // Months per lag for 12, 6, 4, 3, 2 and 1 samples a year.
+  static const int lagMonths[] = {1, 2, 3, 4, 6, 12};
+  const int samples = dlg.NumberofSeasonsIndex();
+  const int months = samples >= 0 && samples < 6 ? lagMonths[samples] : 12 / ac.Seasons.Length();
+  TGroupProgress progress("Autocorrelation", d.Groups.Count());
+  for (int g = 0; g < d.Groups.Count(); ++g) {
+    TSeries s = GroupSeries(d, g);
+    CheckLogLog(d, s, dlg);
+    ac.Method = d.Method;
+    SortSeries(s, ac.Adjust);
+    ac.MedianPerPeriod = medians;
+    if (medians) ReduceToMedians(ac.Seasons, s);
+    ResultLog->Add("", rlText);
+    TReportLine heading("Autocorrelation");
+    if (!d.Groups[g].empty()) heading << " for Group " << d.Groups[g];
+    ResultLog->Add(heading << " for " << ac.VariableName << HeadingSuffix, rlText);
+    if (medians) ResultLog->Add(TReportLine("Starting month = ") << LongMonthName(StartMonthOf(dlg) + 1), rlText);
+    ac.Dates = s.Dates;
+    ac.Values = s.Values;
+    ac.Covariate = ac.Adjust ? s.Covariate : TDynamicDoubleArray();
+    ac.Compute();
+    if (medians)
+      ResultLog->Add(TReportLine("Lag is in units of ") << months
+                               << (months == 1 ? TReportLine(" month") : TReportLine(" months")), rlText);
+    else
+      ResultLog->Add("Lag is the interval between samples", rlText);
+    const int n = s.Values.Length();
+    std::string period;
+    PeriodDescription(ac.Seasons, period, s.Dates[0], s.Dates[n - 1]);
+    ResultLog->Add(TReportLine(TDataText(period)), rlText);
+    ResultLog->Add(TReportLine(TReportLine::Markup(std::to_string(n)))
+                       << " observations from " << DateToStr(s.Dates[0]) << " to " << DateToStr(s.Dates[n - 1]),
+                   rlText);
+    if (ac.Adjust) {
+      std::string method;
+      dlg.GetMethodName(method);
+      ResultLog->Add(TReportLine("Covariate adjustment method is ") << method, rlText);
+    }
+    ResultLog->Add("BeginTable|1", rlTableStart);
+    ResultLog->Add(TReportLine(TDataText(d.Groups[g])) << "~Lag~Correlation", rlTableRow);
+    for (int k = 1; k < n; ++k) {
+      ResultLog->Add(TReportLine("Unadjusted~") << k << "~" << Num(ac.Correlations[k - 1]), rlTableRow);
+      if (ac.Adjust)
+        ResultLog->Add(TReportLine(TDataText(d.CovariateName))
+                           << " adjusted~" << k << "~" << Num(ac.AdjustedCorrelations[k - 1]),
+                       rlTableRow);
+    }
+    ResultLog->Add("Endtable", rlTableEnd);
+    progress.Step(g + 1);
+  }
+  engine.reset();
+  ActivatePage(*this, ResultSheet);
+}

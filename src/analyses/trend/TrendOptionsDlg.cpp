@@ -1,0 +1,290 @@
+#include "TrendOptionsDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <algorithm>
+#include <vector>
+
+#include "QuilloraneMain.h"
+#include "RowSelection.h"
+#include "SeasonDlg.h"
+#include "StringList.h"
+#include "TrendDialogs.h"
+#include "VariableListDlg.h"
+
+TMannKendallDlg* MannKendallDlg = nullptr;
+TKendallDlg* KendallDlg = nullptr;
+TAutoCorrelationDlg* AutoCorrelationDlg = nullptr;
+
+namespace {
+int Column(const QListWidgetItem* item) { return TVariableListDlg::ItemColumn(item); }
+
+bool IsDate(int column) { return Main && ColumnIs(Main->DateColumns, column); }
+bool IsNotText(int column) { return !Main || !ColumnIs(Main->TextColumns, column); }
+bool IsNumeric(int column) { return Main && ColumnIs(Main->NumericColumns, column); }
+bool AnyColumn(int) { return true; }
+}  // namespace
+
+TTrendOptionsDlg::TTrendOptionsDlg(TVariant variant, QWidget* parent) : TDialogForm(parent), Variant(variant) {}
+
+void TTrendOptionsDlg::Bound() {
+  // The help file is not part of this program yet.
+  C.HelpBtn->setEnabled(false);
+  C.StartMonth->setMaxVisibleItems(12);
+}
+
+QList<QRadioButton*> TTrendOptionsDlg::Items(QGroupBox* group) const {
+  QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
+  std::sort(items.begin(), items.end(),
+            [](QRadioButton* a, QRadioButton* b) { return a->objectName() < b->objectName(); });
+  return items;
+}
+
+int TTrendOptionsDlg::CheckedIndex(QGroupBox* group) const {
+  const QList<QRadioButton*> items = Items(group);
+  for (int i = 0; i < items.size(); ++i)
+    if (items[i]->isChecked()) return i;
+  return -1;
+}
+
+int TTrendOptionsDlg::DuplicatesIndex() const { return CheckedIndex(C.Duplicates); }
+
+int TTrendOptionsDlg::NumberofSeasonsIndex() const { return CheckedIndex(C.NumberofSeasons); }
+
+void TTrendOptionsDlg::SetNumberofSeasonsIndex(int index) {
+  const QList<QRadioButton*> items = Items(C.NumberofSeasons);
+  if (index >= 0 && index < items.size()) items[index]->setChecked(true);
+}
+
+int TTrendOptionsDlg::GetMethod() const {
+  if (C.LinearBtn->isChecked()) return 4;
+  if (C.GamBtn->isChecked()) return 3;
+  if (C.LowessBtn->isChecked()) return 2;
+  if (C.LogBtn->isChecked()) return 1;
+  return 0;
+}
+
+void TTrendOptionsDlg::GetMethodName(std::string& name) const {
+  if (C.NoneBtn->isChecked()) name = "none";
+  if (C.LogBtn->isChecked()) name = "log-log";
+  if (C.LowessBtn->isChecked()) name = "lowess";
+  if (C.GamBtn->isChecked()) name = "gam";
+  if (C.LinearBtn->isChecked()) name = "linear";
+}
+
+void TTrendOptionsDlg::GetSeasons(TDynamicIntegerArray& seasons) const {
+  if (SeasonDlg) SeasonDlg->GetSeasons(seasons);
+  else seasons = TDynamicIntegerArray();
+}
+
+TInteger* TTrendOptionsDlg::FirstObject(const QListWidget* box) {
+  return box->count() > 0 ? TVariableListDlg::ItemObject(box->item(0)) : nullptr;
+}
+
+std::string TTrendOptionsDlg::FirstText(const QListWidget* box) {
+  return box->count() > 0 ? box->item(0)->text().toStdString() : std::string();
+}
+
+void TTrendOptionsDlg::SetItem(QListWidget* box, int index) {
+  box->clearSelection();
+  if (box->count() > 0) {
+    index = index < 0 ? 0 : std::min(index, box->count() - 1);
+    box->item(index)->setSelected(true);
+    box->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+  }
+  SetButtons();
+}
+
+int TTrendOptionsDlg::GetFirstSelection(const QListWidget* box) { return TVariableListDlg::GetFirstSelection(box); }
+
+void TTrendOptionsDlg::MoveSelected(QListWidget* box, QListWidget* target) {
+  TVariableListDlg::MoveSelected(box, target);
+}
+
+void TTrendOptionsDlg::SetButtons() {
+  if (C.XList->count() > 0) {
+    C.XBtn->setText("<");
+  } else {
+    C.XBtn->setText(">");
+    C.XBtn->setEnabled(C.DateList->count() > 0);
+  }
+  for (auto [button, target] : {std::pair{C.Ybtn, C.Ylist}, {C.GrpBtn, C.GrpList}, {C.FlowBtn, C.FlowList}}) {
+    if (target->count() > 0) {
+      button->setText("<");
+    } else {
+      button->setText(">");
+      button->setEnabled(C.VarList->count() > 0);
+    }
+  }
+}
+
+void TTrendOptionsDlg::MoveButton(QListWidget* source, QListWidget* target, bool (*accept)(int column)) {
+  if (target->count() > 0) {
+    const int first = GetFirstSelection(target);
+    if (first < 0) target->item(0)->setSelected(true);
+    const int former = first < 0 ? 0 : first;
+    MoveSelected(target, source);
+    SetItem(target, former);
+    return;
+  }
+  const int first = GetFirstSelection(source);
+  if (first < 0) return;
+  const int column = Column(source->item(first));
+  if (!accept(column)) {
+    if (accept == IsDate)
+      MessageDlg(NotADateMessage, TMsgDlgType::mtInformation, mbOK);
+    else
+      MessageDlg(NotNumericMessage, TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  // One item only: the first selected one.
+  for (int i = 0; i < source->count(); ++i) source->item(i)->setSelected(i == first);
+  MoveSelected(source, target);
+  SetItem(source, first);
+}
+
+void TTrendOptionsDlg::XbtnClick() { MoveButton(C.DateList, C.XList, IsDate); }
+void TTrendOptionsDlg::YBtnClick() { MoveButton(C.VarList, C.Ylist, IsNotText); }
+void TTrendOptionsDlg::GrpBtnClick() { MoveButton(C.VarList, C.GrpList, AnyColumn); }
+
+void TTrendOptionsDlg::FlowBtnClick() {
+  MoveButton(C.VarList, C.FlowList, IsNumeric);
+  if (C.FlowList->count() == 0) {
+    C.NoneBtn->setChecked(true);
+    FlowGroupClick();
+  }
+}
+
+void TTrendOptionsDlg::FlowGroupClick() {
+  const bool lowess = C.LowessBtn->isChecked();
+  const bool gam = C.GamBtn->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{C.AlphaEdit, C.AlphaLabel, C.NiterationsEdit, C.niterationslabel})
+    w->setEnabled(lowess);
+  C.GamEdit->setEnabled(gam);
+  C.GamLabel->setEnabled(gam);
+}
+
+void TTrendOptionsDlg::DuplicatesClick() {
+  if (Variant == vkSeasonal) return;  // its season controls are always enabled
+  const bool median = DuplicatesIndex() == 1;
+  for (QWidget* w : std::initializer_list<QWidget*>{C.NumberofSeasons, C.StartMonth, C.Label3}) w->setEnabled(median);
+  if (Variant == vkMannKendall) C.Button3->setEnabled(median);
+}
+
+void TTrendOptionsDlg::SortListChkClick() {
+  QListWidget* list = C.VarList;
+  if (C.SortListChk->isChecked()) {
+    list->setSortingEnabled(true);
+    list->sortItems();
+    return;
+  }
+  list->setSortingEnabled(false);
+  // Back to the order of the column list: each item before the first one of
+  // a larger column.
+  std::vector<QListWidgetItem*> items;
+  while (list->count() > 0) items.push_back(list->takeItem(0));
+  for (QListWidgetItem* item : items) {
+    int at = list->count();
+    while (at > 0 && Column(list->item(at - 1)) > Column(item)) --at;
+    list->insertItem(at, item);
+  }
+}
+
+void TTrendOptionsDlg::NumberofSeasonsClick() {
+  if (SeasonDlg) SeasonDlg->SetSeasons(NumberofSeasonsIndex(), C.StartMonth->currentIndex());
+}
+
+void TTrendOptionsDlg::StartMonthChange() { NumberofSeasonsClick(); }
+
+void TTrendOptionsDlg::Button3Click() {
+  if (!SeasonDlg) return;
+  if (ModalUI().ShowModal(*SeasonDlg) == mrOk) {
+    const int index = SeasonDlg->GetSeasonsIndex();
+    if (index != NumberofSeasonsIndex()) {
+      SetNumberofSeasonsIndex(index);
+      NumberofSeasonsClick();
+    }
+    const QSignalBlocker quiet(C.StartMonth);
+    C.StartMonth->setCurrentIndex(SeasonDlg->GetFirstMonth());
+  } else {
+    NumberofSeasonsClick();
+    StartMonthChange();
+  }
+}
+
+void TTrendOptionsDlg::CancelBtnClick() { CancelClick(); }
+
+void TTrendOptionsDlg::HelpBtnClick() {}
+
+void TTrendOptionsDlg::FillLists(const TStringList& columnList) {
+  for (QListWidget* list : {C.VarList, C.XList, C.Ylist, C.FlowList, C.GrpList, C.DateList}) list->clear();
+  for (int c = 1; c < columnList.Count(); ++c) {
+    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const bool date = column && IsDate(column->Value);
+    TVariableListDlg::AddEntry(date ? C.DateList : C.VarList, columnList[c], column);
+  }
+}
+
+void TTrendOptionsDlg::FormShow() {
+  if (C.XList->count() > 0) {
+    for (QWidget* w : std::initializer_list<QWidget*>{C.DateList, C.XBtn, C.DateVarLabel}) w->setVisible(true);
+    C.XList->setEnabled(true);
+  } else {
+    const bool several = C.DateList->count() > 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{C.DateList, C.XBtn, C.DateVarLabel}) w->setVisible(several);
+    C.XList->setEnabled(several);
+    if (C.DateList->count() == 1) {
+      // The only date column is chosen without asking.
+      C.DateList->item(0)->setSelected(true);
+      MoveSelected(C.DateList, C.XList);
+    }
+  }
+  NumberofSeasonsClick();
+  StartMonthChange();
+  SetItem(C.VarList, 0);
+  {
+    const QSignalBlocker quiet(C.SortListChk);
+    C.SortListChk->setChecked(C.VarList->isSortingEnabled());
+  }
+  if (C.FlowList->count() == 0) {
+    C.NoneBtn->setChecked(true);
+    FlowGroupClick();
+  }
+  Cancelled = false;
+}
+
+bool TTrendOptionsDlg::FormCloseQuery() {
+  bool canClose;
+  if (C.XList->count() > 0 && C.Ylist->count() > 0) {
+    canClose = C.FlowList->count() == 0 || !C.NoneBtn->isChecked() || Cancelled;
+    if (!canClose) MessageDlg(NoMethodMessage, TMsgDlgType::mtError, mbOK);
+  } else {
+    canClose = Cancelled;
+    if (!canClose) MessageDlg(NoTrendVariablesMessage, TMsgDlgType::mtError, mbOK);
+  }
+  if (C.GrpList->count() > 0) GroupColumn = FirstObject(C.GrpList);
+  if (C.FlowList->count() > 0 && !C.NoneBtn->isChecked()) CovariateColumn = FirstObject(C.FlowList);
+  return canClose;
+}
+
+TMannKendallDlg::TMannKendallDlg(QWidget* parent) : TTrendOptionsDlg(vkMannKendall, parent) {
+  setupUi(this);
+  Bind(*static_cast<Ui::TMannKendallDlg*>(this));
+}
+
+TKendallDlg::TKendallDlg(QWidget* parent) : TTrendOptionsDlg(vkSeasonal, parent) {
+  setupUi(this);
+  Bind(*static_cast<Ui::TKendallDlg*>(this));
+}
+
+TAutoCorrelationDlg::TAutoCorrelationDlg(QWidget* parent) : TTrendOptionsDlg(vkAutoCorrelation, parent) {
+  setupUi(this);
+  Bind(*static_cast<Ui::TAutoCorrelationDlg*>(this));
+}

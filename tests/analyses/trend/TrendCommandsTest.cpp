@@ -1,0 +1,380 @@
+// The trend commands end to end through the main window: fixture files
+// loaded, the option dialogs answered through the scripted modal interface,
+// the result log compared line by line with golden logs whose numbers were
+// checked against R (tests/reference/trend/trend_commands.R), and the trend
+// plots' content dumped as text.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "Graph.h"
+#include "MemorySettingsStore.h"
+#include "QuilloraneMain.h"
+#include "SeasonDlg.h"
+#include "Smoothing.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "Tolerance.h"
+#include "TrendCommands.h"
+#include "TrendDialogs.h"
+#include "DateTime.h"
+#include "ui_SeasonDlg.h"
+
+namespace {
+class TrendCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    CreateStartupForms(forms);
+    // Six decimals, so the golden logs show enough digits to check.
+    SavedDecimals = Decimals;
+    Decimals = 6;
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    Decimals = SavedDecimals;
+  }
+  void Open(const std::string& fixture) {
+    ui.AnswerOpen(TestDataPath("trend/commands/" + fixture));
+    Main->OpenItem->trigger();
+    ASSERT_TRUE(ui.Messages.empty());
+  }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i)
+      lines.push_back(std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i]);
+    return lines;
+  }
+  // Compares the log with a golden file; a differing log is written beside
+  // the test program for review.
+  void ExpectLog(const std::string& name) const {
+    std::ifstream in(TestDataPath("trend/commands/" + name));
+    std::vector<std::string> golden;
+    for (std::string line; std::getline(in, line);) golden.push_back(line);
+    const std::vector<std::string> actual = Log();
+    EXPECT_EQ(actual, golden) << name;
+    if (actual != golden) {
+      std::ofstream out(name + ".actual");
+      for (const auto& line : actual) out << line << "\n";
+    }
+  }
+  static void Select(QListWidget* list, const std::string& text) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
+  }
+  static std::vector<std::string> Texts(const QListWidget* list) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+  }
+  // Chooses the variable, and optionally group and covariate, in a dialog.
+  static void Choose(TTrendOptionsDlg& d, const std::string& variable, const std::string& group = "",
+                     const std::string& covariate = "") {
+    const auto& c = d.Controls();
+    Select(c.VarList, variable);
+    d.YBtnClick();
+    if (!group.empty()) {
+      Select(c.VarList, group);
+      d.GrpBtnClick();
+    }
+    if (!covariate.empty()) {
+      Select(c.VarList, covariate);
+      d.FlowBtnClick();
+    }
+  }
+  static std::vector<TGraph*> Graphs() {
+    const QList<TGraph*> list = Main->ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+    return std::vector<TGraph*>(list.begin(), list.end());
+  }
+  // The content of a trend plot: titles, points, fitted line and ranges.
+  static std::string Dump(const TGraph& g) {
+    const TAxes& a = *g.Axes;
+    std::ostringstream s;
+    s.precision(6);
+    s << "title=" << a.Title << "\nx=" << a.XTitle << " y=" << a.YTitle << " group=" << a.GroupTitle
+      << "\ndate axis=" << a.DateAxis << " legend=" << a.Legend << " points=" << a.ShowPoints
+      << " lines=" << a.SeriesLines << " trend=" << a.ShowTrendLine << " slope=" << a.TrendLineSlope
+      << "\nseries=" << a.YSeries.Length() << " n=" << a.XValues.Length() << " legend names=" << a.LegendNames.Length();
+    const double b = a.TrendLineSlope / 365.25;
+    const double c = Median(a.YSeries[0]) - Median(a.XValues) * b;
+    s << "\nfirst=" << DateToStr(a.XValues[0]) << " " << a.YSeries[0][0] << " last="
+      << DateToStr(a.XValues[a.XValues.Length() - 1]) << " " << a.YSeries[0][a.XValues.Length() - 1]
+      << "\nline " << DateToStr(a.XMin) << " " << b * a.XMin + c << " to " << DateToStr(a.XMax) << " "
+      << b * a.XMax + c << "\nyrange " << a.YMin << " " << a.YMax << "\n";
+    return s.str();
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  int SavedDecimals = 2;
+};
+}  // namespace
+
+TEST_F(TrendCommands, MannKendallPerGroupWithExactAndNormalProbabilities) {
+  Open("small.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TMannKendallDlg&>(form);
+    // The only date column was chosen without asking.
+    EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+    EXPECT_FALSE(d.DateList->isVisible());
+    EXPECT_EQ(Texts(d.VarList), (std::vector<std::string>{"Site", "Value"}));
+    Choose(d, "Value", "Site");
+    return static_cast<int>(mrOk);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"More than 1 data value for date: 3/03/05"});
+  ExpectLog("mk_small.log");
+  EXPECT_TRUE(Main->SelectedColumns.Empty());
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+  EXPECT_EQ(Main->MainPage->tabText(Main->MainPage->indexOf(Main->ScatterSheet)).toStdString(), "Trend plot");
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(graphs[i]->PageIndex, i);
+  EXPECT_EQ(Dump(*graphs[1]),
+            "title=Sen slope trend for Value for group A\nx=Date y=Value:A group=A\n"
+            "date axis=1 legend=0 points=1 lines=0 trend=1 slope=-0.1325\n"
+            "series=1 n=11 legend names=1\nfirst=1/06/90 10.24 last=1/06/00 8.96\n"
+            "line 1/01/90 10.4072 to 1/01/01 8.9496\nyrange 8.5 10.5\n");
+  // A second run replaces the plots.
+  ui.AnswerModal(mrOk);
+  Main->MannKendalltrendtest1->trigger();
+  EXPECT_EQ(Graphs().size(), 3u);
+}
+
+TEST_F(TrendCommands, MannKendallWithCovariateAdjustment) {
+  Open("monthly.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TMannKendallDlg&>(form);
+    Choose(d, "NO3", "Site", "Flow");
+    d.LinearBtn->setChecked(true);
+    d.FlowGroupClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+  ExpectLog("mk_covariate.log");
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 2u);
+  EXPECT_EQ(graphs[0]->Axes->Title, "Sen slope trend for NO3 (adjusted) for group Upper");
+  EXPECT_EQ(graphs[0]->Axes->XValues.Length(), 143);
+  // The residuals are centred on zero.
+  EXPECT_NEAR(Median(graphs[0]->Axes->YSeries[0]), 0, 0.1);
+}
+
+TEST_F(TrendCommands, SeasonalKendallWithTwelveAndFourSeasons) {
+  Open("monthly.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TKendallDlg&>(form);
+    Choose(d, "NO3", "Site");
+    return static_cast<int>(mrOk);
+  });
+  Main->SeasonalKendallTest1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+  ExpectLog("sk_12.log");
+
+  Main->ResultLog->Clear();
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TKendallDlg&>(form);
+    d.NumberofSeasons2->setChecked(true);
+    d.NumberofSeasonsClick();
+    d.StartMonth->setCurrentIndex(9);
+    d.StartMonthChange();
+    return static_cast<int>(mrOk);
+  });
+  Main->SeasonalKendallTest1->trigger();
+  ExpectLog("sk_4.log");
+}
+
+TEST_F(TrendCommands, AutocorrelationBySampleAndByMonths) {
+  Open("small.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TAutoCorrelationDlg&>(form);
+    Choose(d, "Value");
+    return static_cast<int>(mrOk);
+  });
+  Main->Autocorrealation1->trigger();
+  ASSERT_GE(Main->ResultLog->Count(), 10);
+  EXPECT_EQ((*Main->ResultLog)[1], "Autocorrelation for Value|clBlack|clWhite|taLeftjustify|[fsBold]|0");
+  EXPECT_EQ((*Main->ResultLog)[2], "Lag is the interval between samples");
+  EXPECT_EQ((*Main->ResultLog)[6], "~Lag~Correlation");
+  // R's acf of the 25 values in date order.
+  const std::vector<std::string> lags = {"Unadjusted~1~0.840659", "Unadjusted~2~0.771479", "Unadjusted~3~0.672672"};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ((*Main->ResultLog)[7 + k], lags[k]);
+  EXPECT_EQ(Main->ResultLog->Count(), 7 + 24 + 1);
+
+  Main->ResultLog->Clear();
+  ui.Messages.clear();
+  Open("monthly.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TAutoCorrelationDlg&>(form);
+    Choose(d, "NO3", "Site", "Flow");
+    d.LinearBtn->setChecked(true);
+    d.Duplicates1->setChecked(true);
+    d.DuplicatesClick();
+    EXPECT_TRUE(d.NumberofSeasons->isEnabled());
+    d.NumberofSeasons2->setChecked(true);
+    d.NumberofSeasonsClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Autocorrealation1->trigger();
+  ExpectLog("ac_months.log");
+}
+
+TEST_F(TrendCommands, StopsWithoutADateColumn) {
+  Open("nodate.csv");
+  Main->MannKendalltrendtest1->trigger();
+  Main->SeasonalKendallTest1->trigger();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{
+                "Data file must contain at least one recognised date variable for this analysis\r"
+                "See help file for possible date formats",
+                "Data file should contain at least one recognised date variable for this analysis\r"
+                "See help file for possible date formats"}));
+  EXPECT_TRUE(ui.Log.empty() || ui.Log.back().rfind("ShowModal", 0) != 0);
+
+}
+
+TEST_F(TrendCommands, DialogRefusalsAndListMoves) {
+  Open("monthly.csv");
+  TMannKendallDlg& d = *MannKendallDlg;
+  d.DataChanged = false;
+  d.FillLists(*Main->ColumnList);
+  d.FormShow();
+  const auto& c = d.Controls();
+  struct Case {
+    std::string Variable;
+    void (TTrendOptionsDlg::*Button)();
+    std::vector<std::string> Messages;
+    QListWidget* Target;
+  };
+  const std::vector<Case> cases = {
+      {"Site", &TTrendOptionsDlg::YBtnClick, {"Selected variable is not numeric"}, c.Ylist},
+      {"Site", &TTrendOptionsDlg::FlowBtnClick, {"Selected variable is not numeric"}, c.FlowList},
+      {"Site", &TTrendOptionsDlg::GrpBtnClick, {}, c.GrpList},
+      {"NO3", &TTrendOptionsDlg::YBtnClick, {}, c.Ylist},
+  };
+  for (const auto& k : cases) {
+    ui.Messages.clear();
+    Select(c.VarList, k.Variable);
+    (d.*k.Button)();
+    EXPECT_EQ(ui.MessageTexts(), k.Messages) << k.Variable;
+    EXPECT_EQ(k.Target->count(), k.Messages.empty() ? 1 : 0) << k.Variable;
+  }
+  // Closing: a variable is there; a covariate without a method is refused,
+  // Cancel always closes.
+  Select(c.VarList, "Flow");
+  d.FlowBtnClick();
+  EXPECT_EQ(c.FlowBtn->text().toStdString(), "<");
+  ui.Messages.clear();
+  EXPECT_FALSE(d.FormCloseQuery());
+  d.Cancelled = true;
+  EXPECT_TRUE(d.FormCloseQuery());
+  d.Cancelled = false;
+  d.LowessBtn->setChecked(true);
+  d.FlowGroupClick();
+  EXPECT_TRUE(d.AlphaEdit->isEnabled());
+  EXPECT_FALSE(d.GamEdit->isEnabled());
+  EXPECT_TRUE(d.FormCloseQuery());
+  EXPECT_EQ(d.GetMethod(), 2);
+  // The covariate back out checks "None" and disables the lowess controls.
+  d.FlowBtnClick();
+  EXPECT_TRUE(d.NoneBtn->isChecked());
+  EXPECT_FALSE(d.AlphaEdit->isEnabled());
+  std::string name = "x";
+  d.GetMethodName(name);
+  EXPECT_EQ(name, "none");
+  // Without a variable.
+  d.YBtnClick();
+  EXPECT_EQ(c.Ylist->count(), 0);
+  EXPECT_FALSE(d.FormCloseQuery());
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Covariate specified, but adjustment method not selected",
+                                                         "No variables selected for analysis"}));
+  // Season controls follow "Median value per season".
+  EXPECT_FALSE(d.NumberofSeasons->isEnabled());
+  d.Duplicates1->setChecked(true);
+  d.DuplicatesClick();
+  EXPECT_TRUE(d.NumberofSeasons->isEnabled() && d.Button3->isEnabled() && d.Label3->isEnabled());
+  d.Duplicates0->setChecked(true);
+  d.DuplicatesClick();
+  EXPECT_FALSE(d.StartMonth->isEnabled() || d.Button3->isEnabled());
+}
+
+TEST_F(TrendCommands, AdvancedSeasonsSurviveOnlyAtTheSameCount) {
+  Open("monthly.csv");
+  TKendallDlg& d = *KendallDlg;
+  d.FormShow();
+  d.NumberofSeasons2->setChecked(true);  // 4 seasons
+  d.NumberofSeasonsClick();
+  ui.AnswerModal([](TModalForm&) {
+    for (QCheckBox* box : SeasonDlg->Form()->PageControl1->currentWidget()->findChildren<QCheckBox*>())
+      if (box->text().contains("2")) box->click();
+    return static_cast<int>(mrOk);
+  });
+  d.Button3Click();
+  TDynamicIntegerArray seasons;
+  d.GetSeasons(seasons);
+  ASSERT_EQ(seasons.Length(), 4);
+  EXPECT_LT(seasons[1], 0);
+  EXPECT_GT(seasons[0], 0);
+  // Six seasons chosen in the season dialog: all included, from January.
+  ui.AnswerModal([](TModalForm&) {
+    SeasonDlg->Form()->PageControl1->setCurrentWidget(SeasonDlg->Form()->TabSheet5);
+    return static_cast<int>(mrOk);
+  });
+  d.Button3Click();
+  EXPECT_TRUE(d.NumberofSeasons1->isChecked());
+  d.GetSeasons(seasons);
+  EXPECT_EQ(std::vector<int>(seasons.begin(), seasons.end()), (std::vector<int>{101, 301, 501, 701, 901, 1101}));
+}
+
+TEST(TrendRoutines, PeriodDescription) {
+  struct Case {
+    TDynamicIntegerArray Seasons;
+    TDateTime First, Last;
+    std::string Text;
+  };
+  const std::vector<Case> cases = {
+      {{}, EncodeDate(2001, 3, 15), EncodeDate(2011, 1, 2), "Period analysed 9 years and 11 months"},
+      {{}, EncodeDate(2001, 3, 15), EncodeDate(2011, 2, 2), "Period analysed 10 years"},
+      {{101}, EncodeDate(2000, 1, 1), EncodeDate(2009, 12, 31),
+       "Period analysed 10 years for calendar years 2000 to 2009"},
+      {{1001}, EncodeDate(2000, 11, 1), EncodeDate(2010, 3, 1),
+       "Period analysed 9 years and 5 months for water years 2000 to 2009 beginning October"},
+      {{115, 715}, EncodeDate(2000, 11, 1), EncodeDate(2010, 3, 1),
+       "Period analysed 9 years and 5 months for calendar years 2000 to 2010"},
+      {{415, 1015}, EncodeDate(2000, 11, 1), EncodeDate(2010, 3, 1),
+       "Period analysed 9 years and 5 months for water years 2000 to 2009 beginning 15 April"},
+  };
+  for (const auto& k : cases) {
+    std::string text;
+    PeriodDescription(k.Seasons, text, k.First, k.Last);
+    EXPECT_EQ(text, k.Text);
+  }
+  EXPECT_EQ(IndexOfInteger({4, 7, 7}, 7), 1);
+  EXPECT_EQ(IndexOfInteger({4, 7, 7}, 9), 2);
+  EXPECT_EQ(IndexOfInteger({}, 9), 0);
+  double size = 0;
+  int columns = 0;
+  TrendPlotTiling(3, 700, 500, size, columns);
+  EXPECT_EQ(size, 250);
+  EXPECT_EQ(columns, 2);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
