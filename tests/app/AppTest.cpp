@@ -127,13 +127,13 @@ TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
   Main->DataFileName = "/data/river.csv";
   Main->UpdateAnalysisMenus();
   EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : river.csv");
-  EXPECT_FALSE(Main->MannKendalltrendtest1->isEnabled());
-  Main->MarkCommandBuilt(Main->MannKendalltrendtest1);
+  EXPECT_FALSE(Main->Falsediscoveryrate1->isEnabled());
+  Main->MarkCommandBuilt(Main->Falsediscoveryrate1);
   Main->UpdateAnalysisMenus();
-  EXPECT_TRUE(Main->MannKendalltrendtest1->isEnabled());
+  EXPECT_TRUE(Main->Falsediscoveryrate1->isEnabled());
   Main->DataFileName = NoFileName;
   Main->UpdateAnalysisMenus();
-  EXPECT_FALSE(Main->MannKendalltrendtest1->isEnabled());
+  EXPECT_FALSE(Main->Falsediscoveryrate1->isEnabled());
 }
 
 TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {

@@ -174,6 +174,25 @@ TEST_F(TrendCommands, MannKendallWithCovariateAdjustment) {
   EXPECT_NEAR(Median(graphs[0]->Axes->YSeries[0]), 0, 0.1);
 }
 
+TEST_F(TrendCommands, LogLogFallsBackToGamForThisAndLaterGroups) {
+  Open("loglog.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TMannKendallDlg&>(form);
+    Choose(d, "Value", "Site", "Flow");
+    d.LogBtn->setChecked(true);
+    return static_cast<int>(mrOk);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{
+                "Variable or covariate less than or equal to zero\rLog-log adjustment not possible - GAM used instead"});
+  EXPECT_TRUE(MannKendallDlg->GamBtn->isChecked());
+  EXPECT_TRUE(MannKendallDlg->GamEdit->isEnabled());
+  int gamLines = 0;
+  for (const auto& line : Log()) gamLines += line.find("Covariate adjustment method is gam explaining") != std::string::npos;
+  EXPECT_EQ(gamLines, 2);
+}
+
 TEST_F(TrendCommands, SeasonalKendallWithTwelveAndFourSeasons) {
   Open("monthly.csv");
   ui.AnswerModal([](TModalForm& form) {
