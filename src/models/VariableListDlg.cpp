@@ -136,9 +136,10 @@ void TVariableListDlg::IncGrpBtnClick() { MoveAndReselect(L.VarList, L.GrpList);
 
 void TVariableListDlg::ExGrpBtnClick() { MoveAndReselect(L.GrpList, L.VarList); }
 
-void TVariableListDlg::SortListChkClick() {
-  QListWidget* list = L.VarList;
-  if (L.SortListChk->isChecked()) {
+void TVariableListDlg::SortListChkClick() { SortList(L.VarList, L.SortListChk->isChecked()); }
+
+void TVariableListDlg::SortList(QListWidget* list, bool sorted) {
+  if (sorted) {
     list->setSortingEnabled(true);
     list->sortItems();
     return;

@@ -54,6 +54,9 @@ public:
   static TDynamicIntegerArray ListColumns(const QListWidget* list);
   static std::vector<std::string> ListNames(const QListWidget* list);
   static void AddEntry(QListWidget* list, const std::string& text, TInteger* column);
+  // Sorts the list by text, or, when sorted is false, puts it back in the
+  // order of the column list.
+  static void SortList(QListWidget* list, bool sorted);
   // No entry of the list has the text together with the column.
   static bool NotListed(const QListWidget* list, const QString& text, int column);
 

@@ -224,6 +224,18 @@ struct TGroupProgress {
   }
 };
 
+// The inputs every trend engine takes from the dialog.
+template <class TEngine>
+void SetEngineInputs(TEngine& engine, const TTrendOptionsDlg& dlg, const TTrendData& d) {
+  const auto& c = dlg.Controls();
+  engine.Adjust = d.Adjust;
+  engine.GamDF = c.GamEdit->value();
+  engine.DateName = TTrendOptionsDlg::FirstText(c.XList);
+  engine.VariableName = TTrendOptionsDlg::FirstText(c.Ylist);
+  engine.LowessSpan = c.AlphaEdit->value() / 100.0;
+  engine.LowessIterations = c.NiterationsEdit->value();
+}
+
 int StartMonthOf(const TTrendOptionsDlg& dlg) { return dlg.Controls().StartMonth->currentIndex(); }
 }  // namespace
 
@@ -333,14 +345,8 @@ void TMain::MannKendalltrendtest1Click() {
   auto engine = std::make_unique<TMannKendall>();
   TTrendData d;
   if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
-  const auto& c = dlg.Controls();
   TMannKendall& mk = *engine;
-  mk.Adjust = d.Adjust;
-  mk.GamDF = c.GamEdit->value();
-  mk.DateName = TTrendOptionsDlg::FirstText(c.XList);
-  mk.VariableName = TTrendOptionsDlg::FirstText(c.Ylist);
-  mk.LowessSpan = c.AlphaEdit->value() / 100.0;
-  mk.LowessIterations = c.NiterationsEdit->value();
+  SetEngineInputs(mk, dlg, d);
   const bool medians = dlg.DuplicatesIndex() == 1;
   TGroupProgress progress("Mann-Kendall trend test", d.Groups.Count());
   for (int g = 0; g < d.Groups.Count(); ++g) {
@@ -406,14 +412,8 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
   auto engine = std::make_unique<TKendall>();
   TTrendData d;
   if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
-  const auto& c = dlg.Controls();
   TKendall& sk = *engine;
-  sk.Adjust = d.Adjust;
-  sk.GamDF = c.GamEdit->value();
-  sk.DateName = TTrendOptionsDlg::FirstText(c.XList);
-  sk.VariableName = TTrendOptionsDlg::FirstText(c.Ylist);
-  sk.LowessSpan = c.AlphaEdit->value() / 100.0;
-  sk.LowessIterations = c.NiterationsEdit->value();
+  SetEngineInputs(sk, dlg, d);
   const bool medians = dlg.DuplicatesIndex() == 1;
   TReportLine seasonsLine("Seasons used in analysis are: ");
   TDynamicStringArray labels;
@@ -502,14 +502,8 @@ void TMain::Autocorrealation1Click() {
   auto engine = std::make_unique<TAutoCorrelation>();
   TTrendData d;
   if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
-  const auto& c = dlg.Controls();
   TAutoCorrelation& ac = *engine;
-  ac.Adjust = d.Adjust;
-  ac.GamDF = c.GamEdit->value();
-  ac.DateName = TTrendOptionsDlg::FirstText(c.XList);
-  ac.VariableName = TTrendOptionsDlg::FirstText(c.Ylist);
-  ac.LowessSpan = c.AlphaEdit->value() / 100.0;
-  ac.LowessIterations = c.NiterationsEdit->value();
+  SetEngineInputs(ac, dlg, d);
   const bool medians = dlg.DuplicatesIndex() == 1;
   // Months per lag for 12, 6, 4, 3, 2 and 1 samples a year.
   static const int lagMonths[] = {1, 2, 3, 4, 6, 12};

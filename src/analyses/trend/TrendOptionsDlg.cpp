@@ -179,22 +179,7 @@ void TTrendOptionsDlg::DuplicatesClick() {
 }
 
 void TTrendOptionsDlg::SortListChkClick() {
-  QListWidget* list = C.VarList;
-  if (C.SortListChk->isChecked()) {
-    list->setSortingEnabled(true);
-    list->sortItems();
-    return;
-  }
-  list->setSortingEnabled(false);
-  // Back to the order of the column list: each item before the first one of
-  // a larger column.
-  std::vector<QListWidgetItem*> items;
-  while (list->count() > 0) items.push_back(list->takeItem(0));
-  for (QListWidgetItem* item : items) {
-    int at = list->count();
-    while (at > 0 && Column(list->item(at - 1)) > Column(item)) --at;
-    list->insertItem(at, item);
-  }
+  TVariableListDlg::SortList(C.VarList, C.SortListChk->isChecked());
 }
 
 void TTrendOptionsDlg::NumberofSeasonsClick() {
