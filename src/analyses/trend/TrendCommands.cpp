@@ -307,7 +307,10 @@ void TMain::DrawTrendPlot(const std::string& name, const TDynamicDateArray& date
     a.SetTitle("Sen slope trend for " + name + " for group " + group);
     double size = 0;
     int columns = 1;
-    TrendPlotTiling(count, ScatterSheet->width(), ScatterSheet->height(), size, columns);
+    // A page that has not been shown yet has no size of its own; every page
+    // of the control takes the size of the one shown.
+    const QWidget* shown = MainPage->currentWidget() ? MainPage->currentWidget() : ScatterSheet;
+    TrendPlotTiling(count, shown->width(), shown->height(), size, columns);
     const int height = static_cast<int>(std::lround(size));
     const int top = static_cast<int>(std::lround(
         (static_cast<int>((groupNumber + 1) / static_cast<double>(columns) + 0.999) - 1) * size));
