@@ -80,6 +80,8 @@ bool RefillDialog(TMain& main, TTrendOptionsDlg& dlg, const char* noDateMessage)
   dlg.DataChanged = false;
   dlg.FillLists(*main.ColumnList);
   if (noDateMessage && dlg.Controls().DateList->count() == 0) {
+    // The flag stays down: the next attempt shows empty lists.
+    dlg.Controls().VarList->clear();
     MessageDlg(noDateMessage, TMsgDlgType::mtError, mbOK);
     return false;
   }

@@ -263,6 +263,16 @@ TEST_F(TrendCommands, StopsWithoutADateColumn) {
                 "Data file should contain at least one recognised date variable for this analysis\r"
                 "See help file for possible date formats"}));
   EXPECT_TRUE(ui.Log.empty() || ui.Log.back().rfind("ShowModal", 0) != 0);
+  // The next attempt shows the dialog with empty lists.
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TTrendOptionsDlg&>(form);
+    const auto& c = d.Controls();
+    EXPECT_EQ(c.VarList->count() + c.DateList->count() + c.XList->count(), 0);
+    d.Cancelled = true;  // the Cancel button
+    return static_cast<int>(mrCancel);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  EXPECT_EQ(ui.Messages.size(), 2u);
 
 }
 
