@@ -8,6 +8,7 @@
 #include "CharWidthMetrics.h"
 #include "Exceptions.h"
 #include "GridCells.h"
+#include "MyExcel.h"
 #include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
@@ -130,8 +131,8 @@ void TMain::LoadDataFile(const std::string& fileName) {
       MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     }
   } else {
-    // Workbooks are read through the spreadsheet program, which answers
-    // no here: the load is simply not done, as when it cannot be started.
+    TMyExcel chooser(this);
+    done = chooser.ReadWorkbook(*DataGrid, 1, 0, fileName, WorksheetName);
   }
 
   if (done) {

@@ -188,7 +188,7 @@ void TMain::FormCreate() {
   // The help system binds to the help file when the help command exists.
   UpperLimitFactor = 1.1;
   LowerLimitFactor = 0.9;
-  ExcelAvailable = SpreadsheetProgramAvailable();
+  ExcelAvailable = IsExcelAvailable();
   if (ExcelAvailable) OpenFilter = ExcelOpenFilter;
   DataFileName = NoFileName;
   ReadSettings();

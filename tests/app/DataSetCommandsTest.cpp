@@ -149,7 +149,7 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
       {"UPPER.CSV", true, ""},
       // Nothing to read: the data set loaded before stays, grid and all.
       {"notes.doc", true, "File extension not recognised "},
-      {"book.xlsx", false, ""},  // no spreadsheet program: no message of its own
+      {"book.xlsx", false, "Cannot read workbook " + File("book.xlsx")},
       {"folder.csv", false, "Cannot read data file " + File("folder.csv")},
       {"missing.txt", false, "Cannot read data file " + File("missing.txt")},
   };

@@ -1,5 +1,404 @@
 #include "Workbook.h"
 
-// No spreadsheet program is reachable from this build: the open dialog
-// offers delimited text only.
-bool SpreadsheetProgramAvailable() { return false; }
+#include <expat.h>
+#include <freexl.h>
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <pugixml.hpp>
+
+#include "XlsxPackage.h"
+
+bool IsExcelAvailable() { return true; }
+
+std::string CellName(int row, int col) {
+  std::string letters;
+  for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row);
+}
+
+namespace {
+// Day count of a civil date, day 0 on 30 December 1899.
+double DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<double>(era) * 146097 + doe - 719468 + 25569;  // 25569: 1 January 1970
+}
+
+// "yyyy-mm-dd", "yyyy-mm-ddThh:mm:ss" (or a blank for the T) and
+// "hh:mm:ss", as BIFF readers and the ISO date cells of packages give them.
+bool ParseIsoDateTime(const std::string& s, double& value) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double sec = 0;
+  size_t timeAt = std::string::npos;
+  if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2d", &y, &mo, &d) != 3) return false;
+    value = DaysFromCivil(y, mo, d);
+    if (s.size() > 11) timeAt = 11;
+  } else {
+    value = 0;
+    timeAt = 0;
+  }
+  if (timeAt != std::string::npos) {
+    if (std::sscanf(s.c_str() + timeAt, "%2d:%2d:%lf", &h, &mi, &sec) < 2) return timeAt == 11;
+    value += (h * 3600 + mi * 60 + sec) / 86400.0;
+  }
+  return true;
+}
+
+bool ParseDouble(std::string_view s, double& v) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+// Whether a number format shows a date or a time: the built-in date and
+// time formats, and custom codes with day, month, year, hour or second
+// letters outside quoted texts, escapes and bracketed parts.
+bool IsDateFormat(int id, const std::string& code) {
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
+    return true;
+  if (code.empty()) return false;
+  bool quoted = false, bracket = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quoted) {
+      quoted = c != '"';
+    } else if (bracket) {
+      bracket = c != ']';
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '[') {
+      bracket = true;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == ';') {
+      break;  // the positive section decides
+    } else if (std::strchr("dDmMyYhHsS", c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The 1-based row and column of an A1 reference; false when it is not one.
+bool ParseCellRef(const char* ref, int& row, int& col) {
+  int c = 0, r = 0;
+  const char* p = ref;
+  while (*p >= 'A' && *p <= 'Z') c = c * 26 + (*p++ - 'A' + 1);
+  while (*p >= '0' && *p <= '9') r = r * 10 + (*p++ - '0');
+  if (c == 0 || r == 0 || *p) return false;
+  row = r;
+  col = c;
+  return true;
+}
+
+const char* LocalName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+// Streams a worksheet part: only the cells and their values are kept.
+struct TSheetReader {
+  const std::vector<std::string>* SharedStrings = nullptr;
+  const std::vector<bool>* DateStyles = nullptr;
+  bool Date1904 = false;
+  TSheetValues* Out = nullptr;
+
+  int Row = 0, Col = 0;
+  std::string Type;
+  int Style = 0;
+  bool InCell = false, InValue = false, InInline = false, InInlineText = false, InPhonetic = false;
+  bool HasValue = false;
+  std::string Value;
+
+  static void Start(void* data, const char* name, const char** attrs) {
+    static_cast<TSheetReader*>(data)->OnStart(LocalName(name), attrs);
+  }
+  static void End(void* data, const char* name) { static_cast<TSheetReader*>(data)->OnEnd(LocalName(name)); }
+  static void Chars(void* data, const char* s, int n) {
+    auto* self = static_cast<TSheetReader*>(data);
+    if (self->InValue || (self->InInlineText && !self->InPhonetic)) self->Value.append(s, static_cast<size_t>(n));
+  }
+
+  void OnStart(const char* name, const char** attrs) {
+    if (!std::strcmp(name, "row")) {
+      int r = Row + 1;
+      for (const char** a = attrs; *a; a += 2)
+        if (!std::strcmp(a[0], "r")) r = std::atoi(a[1]);
+      Row = r;
+      Col = 0;
+    } else if (!std::strcmp(name, "c")) {
+      InCell = true;
+      HasValue = false;
+      Value.clear();
+      Type.clear();
+      Style = 0;
+      int r = Row, c = Col + 1;
+      for (const char** a = attrs; *a; a += 2) {
+        if (!std::strcmp(a[0], "r")) ParseCellRef(a[1], r, c);
+        else if (!std::strcmp(a[0], "t")) Type = a[1];
+        else if (!std::strcmp(a[0], "s")) Style = std::atoi(a[1]);
+      }
+      Row = r;
+      Col = c;
+    } else if (InCell && !std::strcmp(name, "v")) {
+      InValue = HasValue = true;
+    } else if (InCell && !std::strcmp(name, "is")) {
+      InInline = HasValue = true;
+    } else if (InInline && !std::strcmp(name, "rPh")) {
+      InPhonetic = true;
+    } else if (InInline && !std::strcmp(name, "t")) {
+      InInlineText = true;
+    }
+  }
+
+  void OnEnd(const char* name) {
+    if (!std::strcmp(name, "v")) InValue = false;
+    else if (!std::strcmp(name, "t")) InInlineText = false;
+    else if (!std::strcmp(name, "rPh")) InPhonetic = false;
+    else if (!std::strcmp(name, "is")) InInline = false;
+    else if (!std::strcmp(name, "c")) {
+      InCell = false;
+      if (HasValue || Type == "e") Emit();
+    }
+  }
+
+  void Emit() {
+    TSheetValue v;
+    v.Row = Row;
+    v.Col = Col;
+    if (Type == "s") {
+      size_t index = 0;
+      const auto [end, ec] = std::from_chars(Value.data(), Value.data() + Value.size(), index);
+      if (ec != std::errc() || index >= SharedStrings->size()) v.Kind = TSheetValue::TKind::Error;
+      else v.Text = (*SharedStrings)[index];
+    } else if (Type == "inlineStr" || Type == "str") {
+      v.Text = std::move(Value);
+    } else if (Type == "e") {
+      v.Kind = TSheetValue::TKind::Error;
+    } else if (Type == "b") {
+      v.Kind = TSheetValue::TKind::Boolean;
+      v.Number = Value == "1" || Value == "true";
+    } else if (Type == "d") {
+      v.Kind = ParseIsoDateTime(Value, v.Number) ? TSheetValue::TKind::Date : TSheetValue::TKind::Error;
+    } else if (!ParseDouble(Value, v.Number)) {
+      v.Kind = TSheetValue::TKind::Error;
+    } else if (Style >= 0 && static_cast<size_t>(Style) < DateStyles->size() && (*DateStyles)[Style]) {
+      v.Kind = TSheetValue::TKind::Date;
+      if (Date1904) v.Number += 1462;
+      else if (v.Number < 61) v.Number += 1;  // the 1900 system counts a 29 February 1900
+    } else {
+      v.Kind = TSheetValue::TKind::Number;
+    }
+    Out->LastRow = std::max(Out->LastRow, Row);
+    Out->LastCol = std::max(Out->LastCol, Col);
+    Out->Cells.push_back(std::move(v));
+  }
+};
+
+std::string ShareText(const pugi::xml_node& si) {
+  std::string text;
+  for (const pugi::xml_node& n : si.children()) {
+    const std::string_view name = LocalName(n.name());
+    if (name == "t") text += n.child_value();
+    else if (name == "r")
+      for (const pugi::xml_node& t : n.children())
+        if (std::string_view(LocalName(t.name())) == "t") text += t.child_value();
+  }
+  return text;
+}
+
+// Child elements by local name, whatever namespace prefix the producer used.
+template <typename F>
+void ForEachChild(const pugi::xml_node& parent, std::string_view name, F f) {
+  for (const pugi::xml_node& n : parent.children())
+    if (LocalName(n.name()) == name) f(n);
+}
+
+pugi::xml_node Child(const pugi::xml_node& parent, std::string_view name) {
+  for (const pugi::xml_node& n : parent.children())
+    if (LocalName(n.name()) == name) return n;
+  return {};
+}
+}  // namespace
+
+struct TWorkbook::TImpl {
+  std::string FileName;
+  bool IsBiff = false;
+  const void* Biff = nullptr;
+  TXlsxPackage Package;
+  std::vector<std::string> Names;
+  std::vector<std::string> SheetParts;  // package part names of the sheets
+  ~TImpl() {
+    if (Biff) freexl_close(Biff);
+  }
+
+  bool OpenXlsx(std::string& error);
+  bool ReadXlsxSheet(int index, TSheetValues& values, std::string& error);
+  bool ReadBiffSheet(int index, TSheetValues& values, std::string& error);
+};
+
+TWorkbook::TWorkbook() : Impl(std::make_unique<TImpl>()) {}
+TWorkbook::~TWorkbook() = default;
+
+bool TWorkbook::Open(const std::string& fileName) {
+  Impl = std::make_unique<TImpl>();
+  Impl->FileName = fileName;
+  Error.clear();
+  if (Impl->Package.Open(fileName)) return Impl->OpenXlsx(Error);
+  const void* handle = nullptr;
+  if (freexl_open(fileName.c_str(), &handle) != FREEXL_OK) {
+    if (handle) freexl_close(handle);
+    Error = "Not a workbook: " + fileName;
+    return false;
+  }
+  Impl->Biff = handle;
+  Impl->IsBiff = true;
+  unsigned count = 0;
+  freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+  for (unsigned i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name);
+    Impl->Names.push_back(name ? name : "");
+  }
+  return true;
+}
+
+bool TWorkbook::TImpl::OpenXlsx(std::string& error) {
+  const std::string workbookPart = Package.MainPart();
+  pugi::xml_document workbook;
+  std::string xml;
+  if (workbookPart.empty() || !Package.Read(workbookPart, xml) || !workbook.load_string(xml.c_str())) {
+    error = "The workbook part cannot be read";
+    return false;
+  }
+  const auto rels = Package.Relationships(workbookPart);
+  ForEachChild(Child(Child(workbook, "workbook"), "sheets"), "sheet", [&](const pugi::xml_node& sheet) {
+    std::string id;
+    for (const pugi::xml_attribute& a : sheet.attributes())
+      if (std::string_view(LocalName(a.name())) == "id") id = a.value();
+    const auto rel = rels.find(id);
+    Names.push_back(sheet.attribute("name").value());
+    SheetParts.push_back(rel == rels.end() ? std::string() : rel->second.Target);
+  });
+  return true;
+}
+
+int TWorkbook::SheetCount() const { return static_cast<int>(Impl->Names.size()); }
+std::string TWorkbook::SheetName(int index) const { return Impl->Names.at(static_cast<size_t>(index)); }
+
+bool TWorkbook::ReadSheet(int index, TSheetValues& values) {
+  values = TSheetValues();
+  if (index < 0 || index >= SheetCount()) {
+    Error = "No worksheet " + std::to_string(index + 1);
+    return false;
+  }
+  return Impl->IsBiff ? Impl->ReadBiffSheet(index, values, Error) : Impl->ReadXlsxSheet(index, values, Error);
+}
+
+bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetValues& values, std::string& error) {
+  const std::string workbookPart = Package.MainPart();
+  pugi::xml_document workbook;
+  std::string xml;
+  Package.Read(workbookPart, xml);
+  workbook.load_string(xml.c_str());
+  const pugi::xml_node pr = Child(Child(workbook, "workbook"), "workbookPr");
+  const std::string_view d1904 = pr.attribute("date1904").value();
+  const bool date1904 = d1904 == "1" || d1904 == "true";
+
+  std::vector<std::string> shared;
+  std::vector<bool> dateStyles;
+  for (const auto& [id, rel] : Package.Relationships(workbookPart)) {
+    const std::string type = rel.Type.substr(rel.Type.rfind('/') + 1);
+    if (type != "sharedStrings" && type != "styles") continue;
+    pugi::xml_document doc;
+    if (!Package.Read(rel.Target, xml) || !doc.load_string(xml.c_str())) continue;
+    if (type == "sharedStrings") {
+      ForEachChild(Child(doc, "sst"), "si", [&](const pugi::xml_node& si) { shared.push_back(ShareText(si)); });
+    } else {
+      const pugi::xml_node styleSheet = Child(doc, "styleSheet");
+      std::map<int, std::string> codes;
+      ForEachChild(Child(styleSheet, "numFmts"), "numFmt", [&](const pugi::xml_node& f) {
+        codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
+      });
+      ForEachChild(Child(styleSheet, "cellXfs"), "xf", [&](const pugi::xml_node& xf) {
+        const int id = xf.attribute("numFmtId").as_int();
+        const auto code = codes.find(id);
+        dateStyles.push_back(IsDateFormat(id, code == codes.end() ? std::string() : code->second));
+      });
+    }
+  }
+
+  TSheetReader reader;
+  reader.SharedStrings = &shared;
+  reader.DateStyles = &dateStyles;
+  reader.Date1904 = date1904;
+  reader.Out = &values;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &reader);
+  XML_SetElementHandler(parser, &TSheetReader::Start, &TSheetReader::End);
+  XML_SetCharacterDataHandler(parser, &TSheetReader::Chars);
+  bool ok = true;
+  const bool read = Package.Stream(SheetParts[static_cast<size_t>(index)], [&](const char* data, size_t size) {
+    if (ok && XML_Parse(parser, data, static_cast<int>(size), 0) != XML_STATUS_OK) ok = false;
+  });
+  if (ok && read && XML_Parse(parser, "", 0, 1) != XML_STATUS_OK) ok = false;
+  if (!read || !ok) error = "The worksheet cannot be read: " + std::string(read ? XML_ErrorString(XML_GetErrorCode(parser)) : "missing part");
+  XML_ParserFree(parser);
+  return read && ok;
+}
+
+bool TWorkbook::TImpl::ReadBiffSheet(int index, TSheetValues& values, std::string& error) {
+  unsigned rows = 0;
+  unsigned short cols = 0;
+  if (freexl_select_active_worksheet(Biff, static_cast<unsigned short>(index)) != FREEXL_OK ||
+      freexl_worksheet_dimensions(Biff, &rows, &cols) != FREEXL_OK) {
+    error = "The worksheet cannot be read";
+    return false;
+  }
+  for (unsigned r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < cols; ++c) {
+      FreeXL_CellValue cell;
+      if (freexl_get_cell_value(Biff, r, c, &cell) != FREEXL_OK) continue;
+      TSheetValue v;
+      v.Row = static_cast<int>(r) + 1;
+      v.Col = c + 1;
+      switch (cell.type) {
+        case FREEXL_CELL_INT:
+          v.Kind = TSheetValue::TKind::Number;
+          v.Number = cell.value.int_value;
+          break;
+        case FREEXL_CELL_DOUBLE:
+          v.Kind = TSheetValue::TKind::Number;
+          v.Number = cell.value.double_value;
+          break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+          v.Text = cell.value.text_value ? cell.value.text_value : "";
+          break;
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+          v.Kind = ParseIsoDateTime(cell.value.text_value ? cell.value.text_value : "", v.Number)
+                       ? TSheetValue::TKind::Date
+                       : TSheetValue::TKind::Error;
+          break;
+        default:
+          continue;
+      }
+      values.LastRow = std::max(values.LastRow, v.Row);
+      values.LastCol = std::max(values.LastCol, v.Col);
+      values.Cells.push_back(std::move(v));
+    }
+  }
+  return true;
+}

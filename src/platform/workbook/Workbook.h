@@ -1,7 +1,68 @@
 #pragma once
-// The spreadsheet-program stand-in: reading a worksheet of a workbook as
-// text cells and writing the grid back.
+// The spreadsheet stand-in: opens a workbook (.xlsx package or .xls BIFF8
+// file), names its worksheets, reads a worksheet's values and writes values
+// back into a worksheet of an .xlsx package. It is built in, so it always
+// answers. No Qt and nothing of the program's own: dates come as day
+// counts (day 0 on 30 December 1899, the time of day as the fraction) and
+// the caller turns values into texts.
+#include <memory>
+#include <string>
+#include <vector>
 
-// Whether a spreadsheet program answers. The start-up probe asks once; when
-// it answers no, workbooks are neither offered nor written through it.
-bool SpreadsheetProgramAvailable();
+// The stand-in is part of the program, so workbooks are always offered.
+bool IsExcelAvailable();
+
+// The A1 reference of a 1-based cell: column letters, then the row number
+// (1, 1 is "A1"; column 27 is "AA").
+std::string CellName(int row, int col);
+
+struct TSheetValue {
+  enum class TKind { Text, Number, Boolean, Date, Error };
+  int Row = 1;  // 1-based
+  int Col = 1;
+  TKind Kind = TKind::Text;
+  double Number = 0;  // numbers, booleans (0 or 1) and dates
+  std::string Text;   // texts (UTF-8)
+};
+
+// The cells of a worksheet that hold a value (error cells included), in
+// reading order, and the last used cell: the largest row and the largest
+// column that hold one (1, 1 for an empty worksheet).
+struct TSheetValues {
+  int LastRow = 1;
+  int LastCol = 1;
+  std::vector<TSheetValue> Cells;
+};
+
+class TWorkbook {
+public:
+  TWorkbook();
+  ~TWorkbook();
+  TWorkbook(const TWorkbook&) = delete;
+  TWorkbook& operator=(const TWorkbook&) = delete;
+
+  // Opens the workbook by its content (a zip package or a BIFF file,
+  // whatever the extension says); false with Error set when it cannot.
+  bool Open(const std::string& fileName);
+  int SheetCount() const;
+  std::string SheetName(int index) const;  // 0-based
+  bool ReadSheet(int index, TSheetValues& values);
+  // The workbook's package with the texts (row-major, rows[r][c] for sheet
+  // cell (r + 1, c + 1)) put into the worksheet: texts that read as numbers
+  // become numbers, empty texts empty cells, the rest texts. Every other
+  // part of the package stays as it was. The caller writes the bytes over
+  // the file. Only .xlsx packages can be written; false with Error set
+  // otherwise.
+  bool WriteSheet(int index, const std::vector<std::vector<std::string>>& rows, std::string& package);
+
+  std::string Error;
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> Impl;
+};
+
+// A new .xlsx package with one worksheet "Sheet1" holding the texts
+// (numbers as numbers, texts as texts). False with `error` set on failure.
+bool NewXlsxPackage(const std::vector<std::vector<std::string>>& rows, std::string& package,
+                    std::string& error);

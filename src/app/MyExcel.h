@@ -1,0 +1,44 @@
+#pragma once
+// Workbook exchange: the worksheet chooser, which also reads a worksheet
+// into the grid and writes the grid back into a workbook or into a new
+// worksheet file. One chooser is made for every read or write and freed
+// afterwards.
+#include <string>
+
+#include "QtModalUI.h"
+#include "ui_MyExcel.h"
+
+class TCellGridModel;
+
+class TMyExcel : public TDialogForm, public Ui::TMyExcel {
+  Q_OBJECT
+public:
+  explicit TMyExcel(QWidget* parent = nullptr);
+
+  // Reads a worksheet of the workbook into the grid from (firstCol,
+  // firstRow), asking which one when there are several; `sheetName`
+  // receives its name. False when the workbook cannot be read or the
+  // chooser is cancelled.
+  bool ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, const std::string& fileName,
+                    std::string& sheetName);
+  // Writes the grid from (firstCol, firstRow) into the worksheet
+  // `sheetName` of the existing workbook (its only worksheet, whatever its
+  // name, when it has one). False, with a message, when it cannot.
+  bool WriteWorkbook(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& sheetName,
+                     const std::string& fileName);
+  // Writes the grid from (firstCol, firstRow) as a new worksheet file:
+  // the minimal BIFF worksheet under an .xls name, a minimal .xlsx
+  // workbook under an .xlsx name. False, with a message, when it cannot.
+  bool WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName);
+
+public slots:
+  void ListBox1DblClick();
+};
+
+// The BIFF worksheet records of the grid's cells from (firstCol, firstRow):
+// BOF, a LABEL record per cell column by column, EOF.
+std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol);
+// A worksheet value as the grid shows it: numbers in general format,
+// dates in the short date format with the time when it is not midnight,
+// errors as empty texts.
+std::string SheetValueText(const struct TSheetValue& value);

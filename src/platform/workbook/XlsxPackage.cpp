@@ -1,0 +1,100 @@
+#include "XlsxPackage.h"
+
+#include <minizip/unzip.h>
+
+#include <pugixml.hpp>
+
+TXlsxPackage::~TXlsxPackage() {
+  if (Zip) unzClose(Zip);
+}
+
+bool TXlsxPackage::Open(const std::string& fileName) {
+  if (Zip) unzClose(Zip);
+  Name = fileName;
+  Zip = unzOpen64(fileName.c_str());
+  if (!Zip) return false;
+  if (unzLocateFile(Zip, "[Content_Types].xml", 1) != UNZ_OK) {
+    unzClose(Zip);
+    Zip = nullptr;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> TXlsxPackage::Parts() const {
+  std::vector<std::string> parts;
+  for (int rc = unzGoToFirstFile(Zip); rc == UNZ_OK; rc = unzGoToNextFile(Zip)) {
+    char name[1024];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(Zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK) parts.push_back(name);
+  }
+  return parts;
+}
+
+bool TXlsxPackage::Stream(const std::string& part, const std::function<void(const char*, size_t)>& sink) const {
+  if (!Zip || unzLocateFile(Zip, part.c_str(), 1) != UNZ_OK || unzOpenCurrentFile(Zip) != UNZ_OK) return false;
+  char buffer[1 << 16];
+  int n = 0;
+  while ((n = unzReadCurrentFile(Zip, buffer, sizeof buffer)) > 0) sink(buffer, static_cast<size_t>(n));
+  // Closing checks the CRC of a part read to its end.
+  const int closed = unzCloseCurrentFile(Zip);
+  return n == 0 && closed == UNZ_OK;
+}
+
+bool TXlsxPackage::Read(const std::string& part, std::string& content) const {
+  content.clear();
+  return Stream(part, [&](const char* data, size_t size) { content.append(data, size); });
+}
+
+std::string TXlsxPackage::RelationshipsPart(const std::string& part) {
+  const size_t slash = part.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+  return folder + "_rels/" + file + ".rels";
+}
+
+namespace {
+// A relative target resolved against the folder of the source part.
+std::string ResolveTarget(const std::string& source, const std::string& target) {
+  if (!target.empty() && target[0] == '/') return target.substr(1);
+  const size_t slash = source.rfind('/');
+  std::string path = slash == std::string::npos ? target : source.substr(0, slash + 1) + target;
+  std::vector<std::string> kept;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      kept.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string resolved;
+  for (const std::string& s : kept) resolved += (resolved.empty() ? "" : "/") + s;
+  return resolved;
+}
+}  // namespace
+
+std::map<std::string, TPackageRelationship> TXlsxPackage::Relationships(const std::string& part) const {
+  std::map<std::string, TPackageRelationship> rels;
+  std::string xml;
+  pugi::xml_document doc;
+  if (!Read(RelationshipsPart(part), xml) || !doc.load_string(xml.c_str())) return rels;
+  for (const pugi::xml_node& r : doc.document_element().children()) {
+    TPackageRelationship rel;
+    rel.Type = r.attribute("Type").value();
+    rel.External = std::string_view(r.attribute("TargetMode").value()) == "External";
+    rel.Target = rel.External ? r.attribute("Target").value() : ResolveTarget(part, r.attribute("Target").value());
+    rels[r.attribute("Id").value()] = rel;
+  }
+  return rels;
+}
+
+std::string TXlsxPackage::MainPart() const {
+  for (const auto& [id, rel] : Relationships(""))
+    if (rel.Type.size() >= 15 && rel.Type.compare(rel.Type.size() - 15, 15, "/officeDocument") == 0) return rel.Target;
+  return {};
+}
