@@ -1,9 +1,12 @@
 // Editing the data in the grid: switching between range selection and
 // editing, recording edits, cutting, renaming a column, the search for
 // non-numeric values, and the prompt that saves edited data.
+#include <filesystem>
+
 #include "CellPropGrid.h"
 #include "Exceptions.h"
 #include "FindDlg.h"
+#include "MyExcel.h"
 #include "QuilloraneMain.h"
 #include "RenameDlg.h"
 #include "SelectColDlg.h"
@@ -104,9 +107,16 @@ void TMain::SaveModifiedData() {
   const std::string fileName = SaveDialog.FileName;
   const std::string ext = LowerExtension(fileName);
   if (ext == ".xls" || ext == ".xlsx") {
-    // Workbooks are written through the spreadsheet program, which is not
-    // available: the save is not done and the data file stays.
-    MessageDlg("Cannot write " + fileName + "\rNo spreadsheet program is available", TMsgDlgType::mtError, mbOK);
+    // Both writers leave out the "Record" column.
+    TMyExcel chooser(this);
+    std::error_code ec;
+    const bool done = ExcelAvailable && std::filesystem::exists(fileName, ec)
+                          ? chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName)
+                          : chooser.WriteBiffFile(*DataGrid, 0, 1, fileName);
+    if (!done) return;
+    DataFileName = fileName;
+    MarkDataUnmodified();
+    UpdateAnalysisMenus();
     return;
   }
   try {

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "CellPropGrid.h"
 #include "MemorySettingsStore.h"
@@ -54,6 +57,10 @@ protected:
   }
   void TearDown() override {
     forms.FreeAll();
+    // tests/reference/workbook/check_with_libreoffice.sh opens what was written.
+    if (const char* keep = std::getenv("QUILL_KEEP_WORKBOOKS"))
+      fs::copy(Folder, fs::path(keep) / ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::remove_all(Folder);
   }
   std::string File(const std::string& name) const { return (Folder / name).string(); }
@@ -154,6 +161,149 @@ TEST_F(Workbooks, AFileThatIsNoWorkbookSaysSo) {
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_EQ(ui.Messages[0].Text.rfind("Cannot read workbook ", 0), 0u);
   EXPECT_EQ(Main->DataFileName, NoFileName);
+}
+
+namespace {
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Word(unsigned v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; }
+std::string Label(unsigned row, unsigned col, const std::string& text) {
+  return Word(0x0204) + Word(8 + static_cast<unsigned>(text.size())) + Word(row) + Word(col) + Word(0) +
+         Word(static_cast<unsigned>(text.size())) + text;
+}
+
+using TCells = std::map<std::pair<int, int>, TSheetValue>;
+TSheetValue At(const TCells& cells, int row, int col) {
+  const auto found = cells.find({row, col});
+  return found == cells.end() ? TSheetValue{} : found->second;
+}
+
+// The sheet's texts as the reader gives them, by (row, column).
+std::map<std::pair<int, int>, TSheetValue> SheetCells(const std::string& file, const std::string& sheet) {
+  TWorkbook book;
+  std::map<std::pair<int, int>, TSheetValue> cells;
+  EXPECT_TRUE(book.Open(file)) << book.Error;
+  for (int i = 0; i < book.SheetCount(); ++i) {
+    if (book.SheetName(i) != sheet) continue;
+    TSheetValues values;
+    EXPECT_TRUE(book.ReadSheet(i, values)) << book.Error;
+    for (const TSheetValue& v : values.Cells) cells[{v.Row, v.Col}] = v;
+  }
+  return cells;
+}
+}  // namespace
+
+// The minimal BIFF worksheet: BOF, a LABEL per cell column by column
+// (header row as sheet row 0, grid column 1 as sheet column 0), EOF.
+TEST_F(Workbooks, TheBiffWorksheetHoldsExactlyItsRecords) {
+  TCellGridModel& grid = *Main->DataGrid;
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  const char* texts[3][3] = {{"Record", "Site", "Zn"}, {"1", "Waipa", "3"}, {"2", "", "<0.5"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) grid.SetCells(c, r, texts[r][c]);
+  const std::string expected = std::string("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00", 12) +
+                               Label(0, 0, "Site") + Label(1, 0, "Waipa") + Label(2, 0, "") + Label(0, 1, "Zn") +
+                               Label(1, 1, "3") + Label(2, 1, "<0.5") + std::string("\x0a\x00\x00\x00", 4);
+  EXPECT_EQ(BiffWorksheet(grid, 0, 1), expected);
+
+  TMyExcel chooser;
+  ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("new.xls")));
+  EXPECT_EQ(ReadFile(File("new.xls")), expected);
+}
+
+// Open, edit, save back: the edits land in the worksheet they came from,
+// numbers as numbers, and the other worksheets stay as they were.
+TEST_F(Workbooks, EditedDataGoBackIntoTheirWorksheet) {
+  TChooserAnswer answer{"Second", {}};
+  ui.AnswerModal(std::ref(answer));
+  Open("three.xlsx");
+  ASSERT_EQ(Main->WorksheetName, "Second");
+  const std::string firstBefore = ReadFile(File("three.xlsx"));
+  Main->DataGrid->SetCells(1, 1, "edited text");
+  Main->DataGrid->SetCells(2, 5, "7.5");
+  Main->DataGrid->SetCells(3, 6, "");
+  ui.AnswerSave(File("three.xlsx"));
+  Main->SaveModifiedData();
+  EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
+  EXPECT_EQ(Main->DataFileName, File("three.xlsx"));
+
+  auto second = SheetCells(File("three.xlsx"), "Second");
+  EXPECT_EQ(At(second, 2, 1).Text, "edited text");
+  EXPECT_EQ(At(second, 6, 2).Kind, TSheetValue::TKind::Number);
+  EXPECT_EQ(At(second, 6, 2).Number, 7.5);
+  EXPECT_EQ(second.count(std::make_pair(7, 3)), 0u);
+  EXPECT_EQ(At(second, 101, 30).Number, 10030);
+  // The "Record" column is not written: the first column keeps its header.
+  EXPECT_EQ(At(second, 1, 1).Text, "C1");
+  auto first = SheetCells(File("three.xlsx"), "First");
+  EXPECT_EQ(At(first, 1, 1).Text, "only");
+  EXPECT_EQ(At(first, 1, 2).Text, "first");
+  EXPECT_EQ(At(SheetCells(File("three.xlsx"), "Third"), 1, 1).Number, 42);
+}
+
+TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
+  TMyExcel chooser;
+  TCellGridModel& grid = *Main->DataGrid;
+  grid.SetColCount(2);
+  grid.SetRowCount(2);
+  grid.SetCells(1, 0, "Zn");
+  grid.SetCells(1, 1, "3");
+  struct Case {
+    const char* File;
+    const char* Sheet;
+    bool Written;
+    std::string Message;
+  } cases[] = {
+      {"three.xlsx", "Renamed", false, "Worksheet not found"},
+      {"one.xlsx", "Renamed", true, ""},  // its only worksheet, whatever its name
+      {"one.xls", "Data", false, "Excel sheet not saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    ui.Messages.clear();
+    const std::string before = ReadFile(File(c.File));
+    EXPECT_EQ(chooser.WriteWorkbook(grid, 0, 1, c.Sheet, File(c.File)), c.Written);
+    if (c.Written) {
+      EXPECT_TRUE(ui.Messages.empty());
+      EXPECT_EQ((At(SheetCells(File(c.File), "Data"), 2, 1).Number), 3);
+      EXPECT_EQ((At(SheetCells(File(c.File), "Data"), 3, 3).Number), 0.1);  // outside the range: kept
+    } else {
+      ASSERT_EQ(ui.Messages.size(), 1u);
+      EXPECT_EQ(ui.Messages[0].Text, c.Message);
+      EXPECT_EQ(ReadFile(File(c.File)), before);
+    }
+  }
+  // Through the save command, a failed save keeps the old file name.
+  Open("one.xls");
+  Main->DataGrid->SetCells(1, 1, "changed");
+  ui.Messages.clear();
+  ui.AnswerSave(File("one.xls"));
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text, "Excel sheet not saved");
+  EXPECT_EQ(Main->DataFileName, File("one.xls"));
+  EXPECT_EQ(ReadFile(File("one.xls")), ReadFile(TestDataPath("workbook/one.xls")));
+}
+
+// Without a workbook to write into, an .xlsx name gets a minimal .xlsx
+// workbook, numbers as numbers and texts as texts.
+TEST_F(Workbooks, ANewXlsxNameGetsAnXlsxWorkbook) {
+  Open("one.xlsx");
+  Main->DataGrid->SetCells(3, 1, "4.25");
+  ui.AnswerSave(File("new.xlsx"));
+  Main->SaveModifiedData();
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(Main->DataFileName, File("new.xlsx"));
+  auto cells = SheetCells(File("new.xlsx"), "Sheet1");
+  EXPECT_EQ(At(cells, 1, 1).Text, "Site");
+  EXPECT_EQ(At(cells, 2, 3).Kind, TSheetValue::TKind::Number);
+  EXPECT_EQ(At(cells, 2, 3).Number, 4.25);
+  EXPECT_EQ(At(cells, 2, 4).Text, "<0.5");
+  EXPECT_EQ(At(cells, 2, 2).Text, "12/03/01");
 }
 
 int main(int argc, char** argv) {

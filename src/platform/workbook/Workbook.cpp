@@ -3,9 +3,11 @@
 #include <expat.h>
 #include <freexl.h>
 #include <minizip/unzip.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <pugixml.hpp>
@@ -401,4 +403,216 @@ bool TWorkbook::TImpl::ReadBiffSheet(int index, TSheetValues& values, std::strin
     }
   }
   return true;
+}
+
+namespace {
+// A text that a worksheet stores as a number: a plain decimal number, as
+// the grid's numeric cells hold them.
+bool IsNumberText(const std::string& text, double& value) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  for (char c : text)
+    if (!std::strchr("0123456789.-+eE", c)) return false;  // no "inf", "nan" or hex
+  return ParseDouble(text, value) && std::isfinite(value);
+}
+
+std::string Prefixed(const pugi::xml_node& like, const char* name) {
+  const std::string_view full = like.name();
+  const size_t colon = full.find(':');
+  return colon == std::string_view::npos ? std::string(name) : std::string(full.substr(0, colon + 1)) + name;
+}
+
+// Puts the texts into the cells of A1 up to the texts' last cell; cells
+// outside that range stay as they are. True when a formula was dropped.
+bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::string>>& rows) {
+  pugi::xml_node sheetData = Child(worksheet, "sheetData");
+  if (!sheetData) sheetData = worksheet.append_child(Prefixed(worksheet, "sheetData").c_str());
+  const std::string rowName = Prefixed(sheetData, "row"), cellName = Prefixed(sheetData, "c");
+  const std::string valueName = Prefixed(sheetData, "v"), inlineName = Prefixed(sheetData, "is");
+  const std::string textName = Prefixed(sheetData, "t");
+  bool droppedFormula = false;
+
+  // Rows by number; rows without a number follow the one before.
+  std::map<int, pugi::xml_node> rowNodes;
+  int last = 0;
+  for (pugi::xml_node row : sheetData.children()) {
+    if (std::string_view(LocalName(row.name())) != "row") continue;
+    last = row.attribute("r") ? row.attribute("r").as_int() : last + 1;
+    if (!row.attribute("r")) row.append_attribute("r") = last;
+    rowNodes[last] = row;
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const int rowNumber = static_cast<int>(r) + 1;
+    const auto& texts = rows[r];
+    auto found = rowNodes.find(rowNumber);
+    pugi::xml_node row;
+    if (found != rowNodes.end()) {
+      row = found->second;
+    } else {
+      const auto next = rowNodes.upper_bound(rowNumber);
+      row = next == rowNodes.end() ? sheetData.append_child(rowName.c_str())
+                                   : sheetData.insert_child_before(rowName.c_str(), next->second);
+      row.append_attribute("r") = rowNumber;
+      rowNodes[rowNumber] = row;
+    }
+    row.remove_attribute("spans");  // an optional hint that may no longer hold
+
+    std::map<int, pugi::xml_node> cells;
+    int col = 0;
+    for (pugi::xml_node c : row.children()) {
+      if (std::string_view(LocalName(c.name())) != "c") continue;
+      int cr = rowNumber, cc = col + 1;
+      if (!c.attribute("r") || !ParseCellRef(c.attribute("r").value(), cr, cc)) {
+        c.remove_attribute("r");
+        c.prepend_attribute("r") = CellName(rowNumber, cc).c_str();
+      }
+      col = cc;
+      cells[cc] = c;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const int colNumber = static_cast<int>(i) + 1;
+      const std::string& text = texts[i];
+      auto at = cells.find(colNumber);
+      if (at == cells.end() && text.empty()) continue;
+      pugi::xml_node cell;
+      if (at != cells.end()) {
+        cell = at->second;
+      } else {
+        const auto next = cells.upper_bound(colNumber);
+        cell = next == cells.end() ? row.append_child(cellName.c_str())
+                                   : row.insert_child_before(cellName.c_str(), next->second);
+        cell.append_attribute("r") = CellName(rowNumber, colNumber).c_str();
+        cells[colNumber] = cell;
+      }
+      // The old value goes (and with it any formula); the cell's style stays.
+      for (pugi::xml_node child = cell.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        const std::string_view local = LocalName(child.name());
+        if (local == "f") droppedFormula = true;
+        if (local == "v" || local == "f" || local == "is") cell.remove_child(child);
+        child = next;
+      }
+      cell.remove_attribute("t");
+      if (text.empty()) continue;
+      double number = 0;
+      if (IsNumberText(text, number)) {
+        cell.append_child(valueName.c_str()).text().set(text.c_str());
+      } else {
+        cell.append_attribute("t") = "inlineStr";
+        pugi::xml_node t = cell.append_child(inlineName.c_str()).append_child(textName.c_str());
+        t.append_attribute("xml:space") = "preserve";
+        t.text().set(text.c_str());
+      }
+    }
+  }
+
+  // The used range grows to hold the written cells.
+  size_t columns = 0;
+  for (const auto& r : rows) columns = std::max(columns, r.size());
+  pugi::xml_node dimension = Child(worksheet, "dimension");
+  if (dimension && !rows.empty() && columns > 0) {
+    const std::string ref = dimension.attribute("ref").value();
+    int lastRow = static_cast<int>(rows.size()), lastCol = static_cast<int>(columns);
+    int er = 0, ec = 0;
+    const size_t colon = ref.find(':');
+    if (ParseCellRef(ref.substr(colon == std::string::npos ? 0 : colon + 1).c_str(), er, ec)) {
+      lastRow = std::max(lastRow, er);
+      lastCol = std::max(lastCol, ec);
+    }
+    dimension.attribute("ref").set_value(("A1:" + CellName(lastRow, lastCol)).c_str());
+  }
+  return droppedFormula;
+}
+
+struct TStringWriter : pugi::xml_writer {
+  std::string Out;
+  void write(const void* data, size_t size) override { Out.append(static_cast<const char*>(data), size); }
+};
+
+std::string Serialise(const pugi::xml_document& doc) {
+  TStringWriter writer;
+  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return writer.Out;
+}
+}  // namespace
+
+bool TWorkbook::WriteSheet(int index, const std::vector<std::vector<std::string>>& rows, std::string& package) {
+  Error.clear();
+  if (Impl->IsBiff || !Impl->Package.IsOpen()) {
+    Error = "Only .xlsx workbooks can be written";
+    return false;
+  }
+  if (index < 0 || index >= SheetCount() || Impl->SheetParts[static_cast<size_t>(index)].empty()) {
+    Error = "No worksheet " + std::to_string(index + 1);
+    return false;
+  }
+  const std::string part = Impl->SheetParts[static_cast<size_t>(index)];
+  std::string xml;
+  pugi::xml_document doc;
+  const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
+  if (!Impl->Package.Read(part, xml) || !doc.load_string(xml.c_str(), options)) {
+    Error = "The worksheet cannot be read";
+    return false;
+  }
+  const pugi::xml_node worksheet = doc.document_element();
+  std::map<std::string, std::string> replaced;
+  const bool droppedFormula = PutCells(worksheet, rows);
+  replaced[part] = Serialise(doc);
+
+  if (droppedFormula) {
+    // The calculation chain lists formula cells; one that lists a cell
+    // without a formula makes spreadsheets repair the file, and it is only
+    // a cache, so it goes with its relationship and content type.
+    const std::string workbookPart = Impl->Package.MainPart();
+    for (const auto& [id, rel] : Impl->Package.Relationships(workbookPart)) {
+      if (rel.Type.size() < 10 || rel.Type.compare(rel.Type.size() - 10, 10, "/calcChain") != 0) continue;
+      replaced[rel.Target] = "";
+      const std::string relsPart = TXlsxPackage::RelationshipsPart(workbookPart);
+      pugi::xml_document rels, types;
+      if (Impl->Package.Read(relsPart, xml) && rels.load_string(xml.c_str(), options)) {
+        for (pugi::xml_node r : rels.document_element().children())
+          if (std::string_view(r.attribute("Id").value()) == id) {
+            rels.document_element().remove_child(r);
+            break;
+          }
+        replaced[relsPart] = Serialise(rels);
+      }
+      if (Impl->Package.Read("[Content_Types].xml", xml) && types.load_string(xml.c_str(), options)) {
+        for (pugi::xml_node o : types.document_element().children())
+          if (std::string_view(o.attribute("PartName").value()) == "/" + rel.Target) {
+            types.document_element().remove_child(o);
+            break;
+          }
+        replaced["[Content_Types].xml"] = Serialise(types);
+      }
+    }
+  }
+  return RewritePackage(Impl->Package, replaced, package, Error);
+}
+
+bool NewXlsxPackage(const std::vector<std::vector<std::string>>& rows, std::string& package, std::string& error) {
+  TTempFile temp;
+  lxw_workbook* book = temp.Name().empty() ? nullptr : workbook_new(temp.Name().c_str());
+  if (!book) {
+    error = "Cannot create a temporary file";
+    return false;
+  }
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+  bool ok = sheet != nullptr;
+  for (size_t r = 0; ok && r < rows.size(); ++r) {
+    for (size_t c = 0; ok && c < rows[r].size(); ++c) {
+      const std::string& text = rows[r][c];
+      if (text.empty()) continue;
+      double number = 0;
+      const lxw_error rc =
+          IsNumberText(text, number)
+              ? worksheet_write_number(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), number, nullptr)
+              : worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(),
+                                       nullptr);
+      ok = rc == LXW_NO_ERROR;
+    }
+  }
+  const lxw_error closed = workbook_close(book);
+  ok = ok && closed == LXW_NO_ERROR && temp.ReadAll(package);
+  if (!ok) error = "Cannot write the workbook: too many rows or columns, or a text too long";
+  return ok;
 }

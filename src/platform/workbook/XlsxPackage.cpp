@@ -1,6 +1,14 @@
 #include "XlsxPackage.h"
 
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <pugixml.hpp>
 
@@ -97,4 +105,77 @@ std::string TXlsxPackage::MainPart() const {
   for (const auto& [id, rel] : Relationships(""))
     if (rel.Type.size() >= 15 && rel.Type.compare(rel.Type.size() - 15, 15, "/officeDocument") == 0) return rel.Target;
   return {};
+}
+
+TTempFile::TTempFile() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quill_workbook_XXXXXX").string();
+  const int fd = mkstemp(pattern.data());
+  if (fd >= 0) {
+    ::close(fd);
+    Path = pattern;
+  }
+}
+
+TTempFile::~TTempFile() {
+  if (!Path.empty()) ::unlink(Path.c_str());
+}
+
+bool TTempFile::ReadAll(std::string& content) const {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) return false;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std::string>& replaced,
+                    std::string& package, std::string& error) {
+  TTempFile temp;
+  zipFile out = temp.Name().empty() ? nullptr : zipOpen64(temp.Name().c_str(), APPEND_STATUS_CREATE);
+  if (!out) {
+    error = "Cannot create a temporary file";
+    return false;
+  }
+  void* in = source.Handle();
+  bool ok = true;
+  std::vector<char> buffer(1 << 16);
+  for (int rc = unzGoToFirstFile(in); ok && rc == UNZ_OK; rc = unzGoToNextFile(in)) {
+    char name[1024];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    zip_fileinfo zi{};
+    zi.dosDate = info.dosDate;
+    zi.internal_fa = info.internal_fa;
+    zi.external_fa = info.external_fa;
+    const bool large = info.uncompressed_size >= 0xffffffffu || info.compressed_size >= 0xffffffffu;
+    const auto change = replaced.find(name);
+    if (change != replaced.end()) {
+      if (change->second.empty()) continue;
+      const std::string& content = change->second;
+      ok = zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                                 content.size() >= 0xffffffffu) == ZIP_OK &&
+           zipWriteInFileInZip(out, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK &&
+           zipCloseFileInZip(out) == ZIP_OK;
+      continue;
+    }
+    // Unchanged parts keep their compressed bytes: nothing is re-encoded.
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    ok = zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1, large) == ZIP_OK;
+    int n = 0;
+    while (ok && (n = unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+      ok = zipWriteInFileInZip(out, buffer.data(), static_cast<unsigned>(n)) == ZIP_OK;
+    ok = ok && n == 0;
+    unzCloseCurrentFile(in);
+    ok = zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) == ZIP_OK && ok;
+  }
+  ok = zipClose(out, nullptr) == ZIP_OK && ok;
+  if (ok) ok = temp.ReadAll(package);
+  if (!ok) error = "Cannot write the workbook package";
+  return ok;
 }

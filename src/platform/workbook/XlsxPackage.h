@@ -37,7 +37,31 @@ public:
   // The relationships part of a part ("xl/_rels/workbook.xml.rels").
   static std::string RelationshipsPart(const std::string& part);
 
+  void* Handle() const { return Zip; }
+
 private:
   void* Zip = nullptr;
   std::string Name;
+};
+
+// Writes a copy of `source` where the parts named in `replaced` get new
+// content (an empty content under a name drops the part) and every other
+// part is copied byte for byte, compressed data included. The package's
+// bytes come back in `package`; false with `error` set on failure.
+bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std::string>& replaced,
+                    std::string& package, std::string& error);
+
+// A file of the temporary folder, removed with the object.
+class TTempFile {
+public:
+  TTempFile();
+  ~TTempFile();
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+  const std::string& Name() const { return Path; }
+  // The file's bytes; false when it cannot be read.
+  bool ReadAll(std::string& content) const;
+
+private:
+  std::string Path;
 };
