@@ -1,6 +1,9 @@
 #include "AboutBox.h"
 
+#include "FormRegistry.h"
 #include "ProgramPicture.h"
+
+QUILL_REGISTER_FORM(TAboutBox, new TAboutBox());
 
 TAboutBox* AboutBox = nullptr;
 

@@ -7,6 +7,7 @@
 #include "CellPropGrid.h"
 #include "CharWidthMetrics.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "GridCells.h"
 #include "MyExcel.h"
 #include "ProgressHook.h"
@@ -16,13 +17,6 @@
 #include "TextTable.h"
 
 namespace {
-// The folder part of a file name; with its trailing separator when asked.
-std::string FolderOf(const std::string& fileName, bool withSeparator) {
-  const size_t slash = fileName.find_last_of("/\\");
-  if (slash == std::string::npos) return {};
-  return fileName.substr(0, withSeparator ? slash + 1 : slash);
-}
-
 // The grid as it stands without a data set: empty, 5 x 5, scrolled to
 // its top left (a narrower file loaded after a wide one that was scrolled
 // right must show its first columns).
@@ -117,7 +111,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
   }
   FilterActive = false;
   EmptyGrid(*DataGrid);
-  DataPath = FolderOf(fileName, false);
+  DataPath = FolderPart(fileName, false);
   WorksheetName.clear();
 
   bool done = false;
@@ -204,7 +198,7 @@ void TMain::SetDataGrid(const std::string& fileName) {
   MainPage->setCurrentWidget(DataSheet);
   DataFileName = fileName;
   FilePanel0->setText(QString::fromStdString("File : " + FileNamePart(fileName)));
-  DataPath = FolderOf(fileName, true);
+  DataPath = FolderPart(fileName, true);
 }
 
 void TMain::RemoveBlankRows(TCellGridModel& grid) {

@@ -5,8 +5,11 @@
 #include "CellValues.h"
 #include "Checks.h"
 #include "DateTime.h"
+#include "FormRegistry.h"
 #include "QuilloraneMain.h"
 #include "StringList.h"
+
+QUILL_REGISTER_FORM(TFilterDlg, new TFilterDlg());
 
 TFilterDlg* FilterDlg = nullptr;
 

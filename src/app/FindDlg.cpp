@@ -3,6 +3,17 @@
 #include <algorithm>
 
 #include "DataSet.h"
+#include "FormRegistry.h"
+
+namespace {
+struct TNoCells : TDataCells {
+  int ColCount() const override { return 0; }
+  int RowCount() const override { return 0; }
+  std::string_view Cell(int, int) const override { return {}; }
+};
+const TNoCells NoCells;
+}  // namespace
+QUILL_REGISTER_FORM(TFindDlg, new TFindDlg(NoCells, [](int) {}));
 
 TFindDlg::TFindDlg(const TDataCells& cells, std::function<void(int)> select, QWidget* parent)
     : TDialogForm(parent), Cells(cells), Select(std::move(select)) {

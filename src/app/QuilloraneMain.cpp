@@ -19,6 +19,8 @@
 #include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
+#include "FileNames.h"
+#include "FormRegistry.h"
 #include "GamSmooth.h"
 #include "QuantileRegression.h"
 #include "ReOpenMenu.h"
@@ -28,6 +30,8 @@
 #include "StringList.h"
 #include "TextTable.h"
 #include "Workbook.h"
+
+QUILL_REGISTER_FORM(TMain, new TMain());
 
 TMain* Main = nullptr;
 
@@ -233,11 +237,6 @@ void TMain::FormCreate() {
   SeriesLineColors = DefaultSeriesColors;
   SeriesFillColors = DefaultSeriesColors;
   UpdateCommandStates();
-}
-
-std::string TMain::FileNamePart(const std::string& fileName) {
-  const size_t slash = fileName.find_last_of("/\\");
-  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
 void TMain::UpdateAnalysisMenus() {

@@ -133,8 +133,6 @@ public:
   // Marks the command as built, so SetCommandEnabled may enable it.
   void MarkCommandBuilt(QAction* command);
   bool CommandBuilt(QAction* command) const;
-  // The file name without its folder, as the status bar shows it.
-  static std::string FileNamePart(const std::string& fileName);
 
   // --- The data set ------------------------------------------------------------
   // Loads a data file by its extension, normalises and reviews it; a file

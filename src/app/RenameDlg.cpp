@@ -1,6 +1,9 @@
 #include "RenameDlg.h"
 
 #include "DataSet.h"
+#include "FormRegistry.h"
+
+QUILL_REGISTER_FORM(TRenameDlg, new TRenameDlg());
 
 TRenameDlg* RenameDlg = nullptr;
 

@@ -1,5 +1,9 @@
 #include "SelectColDlg.h"
 
+#include "FormRegistry.h"
+
+QUILL_REGISTER_FORM(TSelectColDlg, new TSelectColDlg());
+
 TSelectColDlg::TSelectColDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   setObjectName("SelectColDlg");

@@ -1,6 +1,9 @@
 #include "SetDecimalPlaces.h"
 
 #include "AllDefs.h"
+#include "FormRegistry.h"
+
+QUILL_REGISTER_FORM(TSetDecimalPlaces, new TSetDecimalPlaces());
 
 TSetDecimalPlaces* SetDecimalPlaces = nullptr;
 

@@ -5,7 +5,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "FormRegistry.h"
 #include "ProgramPicture.h"
+
+QUILL_REGISTER_FORM(TSplashscreen, new TSplashscreen());
 
 TSplashscreen* Splashscreen = nullptr;
 

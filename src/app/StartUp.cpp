@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
-#include <thread>
 
 #include "AboutBox.h"
 #include "Application.h"
@@ -90,7 +89,7 @@ std::chrono::steady_clock::time_point SplashDeadline(std::chrono::steady_clock::
 }
 
 int ProgramMain(QApplication& app, const TStartOptions& options) {
-  const auto startTime = std::chrono::steady_clock::now();
+  const auto startTime = options.Now();
   auto* splash = new TSplashscreen();
   Splashscreen = splash;
   splash->show();
@@ -107,7 +106,7 @@ int ProgramMain(QApplication& app, const TStartOptions& options) {
     throw;
   }
   // The hold processes no messages.
-  std::this_thread::sleep_until(SplashDeadline(startTime, options.SplashHold));
+  options.SleepUntil(SplashDeadline(startTime, options.SplashHold));
   delete splash;
   Splashscreen = nullptr;
 

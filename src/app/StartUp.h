@@ -8,8 +8,10 @@
 // reverse order after the main window has closed.
 #include <QApplication>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QWidget;
@@ -19,6 +21,12 @@ struct TStartOptions {
   // to start the window without waiting.
   std::chrono::milliseconds SplashHold{4550};
   bool ShowMainWindow = true;
+  // The clock the hold is measured on and the wait for its end; tests
+  // replace them to watch the hold without waiting.
+  std::function<std::chrono::steady_clock::time_point()> Now = std::chrono::steady_clock::now;
+  std::function<void(std::chrono::steady_clock::time_point)> SleepUntil = [](std::chrono::steady_clock::time_point t) {
+    std::this_thread::sleep_until(t);
+  };
 };
 
 // The forms the application object owns, in creation order.

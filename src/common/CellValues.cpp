@@ -274,8 +274,6 @@ bool IsNumber(const std::string& text) {
   return TryTextToFloat(text, v);
 }
 
-bool IsNumberText(const std::string& text) { return IsNumber(text); }
-
 bool IsCensoredNumber(const std::string& text) {
   bool upper = false, lower = false;
   return IsNumber(StripLimitSigns(text, upper, lower));

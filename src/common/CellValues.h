@@ -19,8 +19,6 @@
 // Failed is true and Value is 0.
 void TryStrToNumber(const std::string& text, double& value, bool& failed);
 bool IsNumber(const std::string& text);
-// The same test under the name the dialogs use for typed bounds.
-bool IsNumberText(const std::string& text);
 
 // Detection limits. The text after the first ">" (if any), then after the
 // first "<" in what remains (if any), must be a number; anything before a

@@ -61,7 +61,6 @@ void SplitString(TStringList& list, const std::string& text, const std::string& 
   }
 }
 
-int CountChar(const std::string& text, char ch) { return CharCount(text, ch); }
 
 void StripChar(const std::string& text, char ch, std::string& result) {
   std::string s = text;

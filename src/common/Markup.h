@@ -29,8 +29,6 @@ int ParseAlignment(const std::string& text);
 // separator gives the whole text as one part.
 void SplitString(TStringList& list, const std::string& text, const std::string& separator);
 
-// Occurrences of ch in text.
-int CountChar(const std::string& text, char ch);
 // Every TAB becomes a blank and every ch is deleted (a TAB too when ch is a
 // blank); the result is trimmed of blanks and control characters.
 void StripChar(const std::string& text, char ch, std::string& result);

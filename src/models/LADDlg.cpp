@@ -1,6 +1,9 @@
 #include "LADDlg.h"
 
+#include "FormRegistry.h"
 #include "ModalUI.h"
+
+QUILL_REGISTER_FORM(TLADDlg, new TLADDlg());
 
 TLADDlg* LADDlg = nullptr;
 

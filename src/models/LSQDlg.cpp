@@ -3,8 +3,11 @@
 #include <QEvent>
 
 #include "CellValues.h"
+#include "FormRegistry.h"
 #include "ModalUI.h"
 #include "PolyDlg.h"
+
+QUILL_REGISTER_FORM(TLSQDlg, new TLSQDlg());
 
 TLSQDlg* LSQDlg = nullptr;
 

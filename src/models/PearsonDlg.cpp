@@ -1,5 +1,9 @@
 #include "PearsonDlg.h"
 
+#include "FormRegistry.h"
+
+QUILL_REGISTER_FORM(TPearsonDlg, new TPearsonDlg());
+
 TPearsonDlg* PearsonDlg = nullptr;
 
 TPearsonDlg::TPearsonDlg(QWidget* parent) : TVariableListDlg(parent) {

@@ -1,5 +1,9 @@
 #include "PolyDlg.h"
 
+#include "FormRegistry.h"
+
+QUILL_REGISTER_FORM(TPolyDlg, new TPolyDlg());
+
 TPolyDlg* PolyDlg = nullptr;
 
 TPolyDlg::TPolyDlg(QWidget* parent) : TDialogForm(parent) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "AllDefs.h"
+#include "CellValues.h"
 #include "Colors.h"
 #include "Markup.h"
 #include "ModalUI.h"
@@ -39,7 +40,7 @@ std::optional<int> ReadInteger(const std::string& text) {
 void Split(TStringList& parts, const std::string& line) { SplitString(parts, line, "|"); }
 
 void ReplayText(TTextTable& document, const std::string& line) {
-  if (CountChar(line, '|') < 5) {
+  if (CharCount(line, '|') < 5) {
     document.AddLine(line);
     return;
   }

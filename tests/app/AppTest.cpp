@@ -6,20 +6,27 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "AboutBox.h"
 #include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
+#include "FormRegistry.h"
+#include "LADDlg.h"
 #include "MemorySettingsStore.h"
 #include "ModelList.h"
+#include "NumberFormat.h"
 #include "NumericText.h"
 #include "QuilloraneMain.h"
+#include "Splashscreen.h"
 #include "StartUp.h"
 #include "StringList.h"
 #include "TestModalUI.h"
@@ -70,10 +77,37 @@ TEST(MainWindowGeometry, ScalesFromTheDesignScreen) {
   }
 }
 
-TEST(SplashHold, EndsFourAndAHalfSecondsAfterStart) {
-  const auto start = std::chrono::steady_clock::time_point(std::chrono::hours(23 * 24 + 23) +
-                                                           std::chrono::minutes(59) + std::chrono::seconds(58));
-  EXPECT_EQ(SplashDeadline(start, std::chrono::milliseconds(4550)) - start, std::chrono::milliseconds(4550));
+TEST(SplashHold, TheSplashStaysOverTheStartUpFormsUntilTheHoldEnds) {
+  using namespace std::chrono;
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  ResetSharedSettings();
+  // A start just before a steady-clock day boundary: the hold runs on across it.
+  const auto start = steady_clock::time_point(hours(23 * 24 + 23) + minutes(59) + seconds(58));
+  auto now = start;
+  TStartOptions options;
+  options.ShowMainWindow = false;
+  options.Now = [&] {
+    const auto t = now;
+    now += seconds(1);  // making the forms takes time on the clock
+    return t;
+  };
+  std::vector<steady_clock::time_point> waits;
+  bool splashShown = false, formsMade = false;
+  options.SleepUntil = [&](steady_clock::time_point until) {
+    waits.push_back(until);
+    splashShown = Splashscreen != nullptr && Splashscreen->isVisible();
+    formsMade = Main != nullptr && LADDlg != nullptr;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);  // end the message loop at once
+  };
+  EXPECT_EQ(ProgramMain(*qApp, options), 0);
+  // One wait, for the hold counted from the start (the forms' time included),
+  // with the splash over the finished forms; it is gone after the hold.
+  EXPECT_EQ(waits, std::vector<steady_clock::time_point>{start + milliseconds(4550)});
+  EXPECT_TRUE(splashShown);
+  EXPECT_TRUE(formsMade);
+  EXPECT_EQ(Splashscreen, nullptr);
+  EXPECT_EQ(Main, nullptr);
 }
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
@@ -121,6 +155,28 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(Main->OpenBtn->toolTip().toStdString(), "Open file");
   EXPECT_EQ(Main->ToolBar2->widgetForAction(Main->ZoomBtn)->property("ShowHint"), QVariant(false));
   EXPECT_TRUE(Main->UnZoomBtn->toolTip().isEmpty());
+}
+
+TEST_F(StartedProgram, EveryRegisteredFormBuildsWithoutConnectWarnings) {
+  // Forms made only on demand (search, column chooser, splash, progress) are
+  // built here too; the fixture fails the test on a connect warning.
+  std::vector<std::string> names;
+  TMain* const startupMain = Main;
+  for (const auto& form : RegisteredForms()) {
+    SCOPED_TRACE(form.Name);
+    std::unique_ptr<QWidget> built(form.Create());
+    ASSERT_NE(built, nullptr);
+    built.reset();
+    Main = startupMain;  // a second main window takes the global while it lives
+    names.push_back(form.Name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a form registered twice";
+  // Every stored form there is: the shell's nine, the progress window, the
+  // four model dialogs and the season dialog.
+  for (const char* name : {"TMain", "TFindDlg", "TSelectColDlg", "TSplashscreen", "TProgress", "TSeasonDlg", "TLADDlg"})
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(name))) << name;
+  EXPECT_GE(names.size(), 15u);
 }
 
 TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
@@ -189,28 +245,34 @@ TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
   EXPECT_EQ(Main->ResultLog, nullptr);  // the close handler freed the data structures
 }
 
-TEST(NumberSeparators, StartUpWritesNumbersWithAPointWhateverTheLocale) {
+TEST(NumberSeparators, NumbersReadAndWriteWithAPointUnderACommaLocale) {
   // Numeric edits showed "0,05" and then refused their own text under a
-  // locale with a decimal comma. Such a locale is taken when the machine has
-  // one; the start-up must leave the C conventions either way.
-  bool comma = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"})
-    if (std::setlocale(LC_NUMERIC, name)) {
-      comma = true;
-      break;
-    }
-  if (!comma) std::setlocale(LC_NUMERIC, "C.UTF-8");
+  // locale with a decimal comma. scripts/setup makes de_DE.UTF-8 for this.
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: run scripts/setup";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  // The report numbers never go through the C locale.
+  double read = 0;
+  EXPECT_EQ(FormatNumber(3.14159, 2), "3.14");
+  EXPECT_EQ(FormatNumber(-1234.5, 3), "-1234.500");
+  EXPECT_TRUE(TryTextToFloat("0.05", read));
+  EXPECT_EQ(read, 0.05);
+  EXPECT_FALSE(TryTextToFloat("0,05", read));
+
   TScopedMemorySettings settings;
   TTestModalUI ui;
   ResetSharedSettings();
   {
-    TMain main;
+    TMain main;  // the start-up puts the C conventions back for the rest
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     char text[16];
     std::snprintf(text, sizeof text, "%.2f", 3.5);
     EXPECT_STREQ(text, "3.50");
     EXPECT_EQ(FormatReal("%g", 0.05L), "0.05");
     EXPECT_EQ(FormatReal("%-9.2f", 3.14159L), "3.14     ");
+    long double real = 0;
+    EXPECT_TRUE(TryReadReal("0.05", real));
+    EXPECT_EQ(static_cast<double>(real), 0.05);
+    EXPECT_EQ(FormatNumber(0.05, 3), "0.050");
   }
   std::setlocale(LC_NUMERIC, "C");
 }
@@ -290,14 +352,23 @@ TEST(Settings, TextSizeDecidesOverFontSize) {
   EXPECT_EQ(main.TextFontName, "Arial");
 }
 
-TEST(FreeColumnList, FreesObjectsAndLeavesNull) {
-  TStringList* list = new TStringList();
-  list->AddObject("Record", NewInteger(0));
-  list->AddObject("Flow", NewInteger(3));
+TEST(FreeColumnList, FreesEveryObjectAndLeavesNull) {
+  struct TCounted : TObject {
+    explicit TCounted(int& freed) : Freed(freed) {}
+    ~TCounted() override { ++Freed; }
+    int& Freed;
+  };
+  int freed = 0;
+  TStringList* list = new TStringList();  // owns nothing: the column list's way
+  list->AddObject("Record", new TCounted(freed));
+  list->AddObject("Note", nullptr);
+  list->AddObject("Flow", new TCounted(freed));
   TMain::FreeColumnList(list);
+  EXPECT_EQ(freed, 2);
   EXPECT_EQ(list, nullptr);
   TMain::FreeColumnList(list);  // none: nothing to do
   EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(freed, 2);
 }
 
 int main(int argc, char** argv) {

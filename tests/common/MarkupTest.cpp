@@ -6,6 +6,7 @@
 
 #include "AxisScale.h"
 #include "Canvas.h"
+#include "CellValues.h"
 #include "Checks.h"
 #include "ClipboardStream.h"
 #include "Markers.h"
@@ -72,7 +73,7 @@ TEST(Markup, SplitStripAndDecimals) {
   EXPECT_EQ(r, "ab c");
   StripChar("\ta b\t", ' ', r);
   EXPECT_EQ(r, "ab");
-  EXPECT_EQ(CountChar("a~b~c", '~'), 2);
+  EXPECT_EQ(CharCount("a~b~c", '~'), 2);
 
   for (auto [text, expected] : std::vector<std::pair<const char*, int>>{
            {"1.500", 1}, {"2.000", 0}, {"3.", 0}, {"12", 0}, {"0.125", 3}, {"1.05", 2}})
@@ -243,9 +244,11 @@ TEST(TempFiles, NewNamesWithTheAskedExtension) {
 TEST(ClipboardStream, PutsTheWholeStreamOnTheClipboardAlone) {
   TTestClipboard clipboard;
   clipboard.SetText("earlier");
-  std::string bytes(32769, 'x');
-  bytes[0] = '<';
-  bytes[32768] = '>';  // the byte after the first 32768-byte piece
+  // Read in one go from the start, wherever the stream stood; the earlier
+  // text goes, as the stream's format replaces all the clipboard held.
+  std::string bytes(40000, 'x');
+  bytes.front() = '<';
+  bytes.back() = '>';
   TMemoryStream stream(bytes);
   stream.SetPosition(100);
   StreamToClipboard(stream, TClipboardFormat::Html);

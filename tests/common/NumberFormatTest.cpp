@@ -87,7 +87,6 @@ TEST(NumberFormat, NumberTexts) {
     TryStrToNumber(c.Text, v, failed);
     EXPECT_EQ(!failed, c.IsNumber) << "'" << c.Text << "'";
     EXPECT_EQ(IsNumber(c.Text), c.IsNumber) << "'" << c.Text << "'";
-    EXPECT_EQ(IsNumberText(c.Text), c.IsNumber);
     if (c.IsNumber) {
       EXPECT_EQ(v, c.Value) << "'" << c.Text << "'";
     }

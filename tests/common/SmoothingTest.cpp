@@ -414,3 +414,44 @@ TEST(Summaries, SelectedMedianAndQuartilesEqualTheSortedOnes) {
     }
   }
 }
+
+// The span is the whole part of n x F, taken as the double product gives it.
+// R adds 1e-7 before truncating, so where the product falls just below a
+// whole number the two differ by one point: 50 x 0.58 is 28.999999999999996,
+// 28 points here and 29 in R.
+TEST(Lowess, SpanTruncatesTheProductWithoutR_sAllowance) {
+  ASSERT_LT(50 * 0.58, 29.0);
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0, 1);
+  TDynamicDoubleArray x(50), y(50);
+  for (int i = 0; i < 50; ++i) {
+    x[i] = i;
+    y[i] = std::sin(i / 6.0) * 5 + noise(random);
+  }
+  TDynamicDoubleArray spanF, span28, span29, rw;
+  Lowess(x, y, 0, 0.58, spanF, rw);
+  Lowess(x, y, 0, 0.56, span28, rw);  // 28.000000000000004: 28 points
+  Lowess(x, y, 0, 0.59, span29, rw);  // 29.5: the 29 points R would take
+  EXPECT_EQ(spanF.ToVector(), span28.ToVector());
+  EXPECT_NE(spanF.ToVector(), span29.ToVector());
+}
+
+// Deliberately unlike the plain robustness step (R stops there too, but
+// leaves its weight array unfinished): when more than half
+// the points lie on the curve to rounding, six median residuals are rounding
+// noise, so weighting by them would drop every point off by a last bit. The
+// robustness passes stop with every weight 1, and an outlier is kept.
+TEST(Lowess, AnExactFitStopsTheRobustnessPassesWithFullWeights) {
+  TDynamicDoubleArray x(30), y(30);
+  for (int i = 0; i < 30; ++i) {
+    x[i] = 0.1 * i;
+    y[i] = 0.7 * x[i] + 0.3;
+  }
+  y[15] += 10;
+  TDynamicDoubleArray plain, robust, rw(31);
+  Lowess(x, y, 0, 0.2, plain, rw);  // six points a fit: a few feel the outlier
+  Lowess(x, y, 3, 0.2, robust, rw);
+  EXPECT_EQ(robust.ToVector(), plain.ToVector()) << "no robustness pass was applied";
+  for (int k = 1; k <= 30; ++k) EXPECT_EQ(rw.At1(k), 1) << k;
+  EXPECT_GT(plain[15] - (0.7 * x[15] + 0.3), 1) << "the outlier still pulls its neighbourhood";
+}

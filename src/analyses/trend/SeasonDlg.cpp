@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "FormRegistry.h"
 #include "SeasonNames.h"
 #include "ui_SeasonDlg.h"
+
+QUILL_REGISTER_FORM(TSeasonDlg, new TSeasonDlg());
 
 TSeasonDlg* SeasonDlg = nullptr;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "SparseEntries.h"
+
 namespace {
 // Grows a list of records (or lists) so that index is inside it.
 template <class V>
@@ -18,14 +20,6 @@ void InsertIfReaching(V& v, int index) {
 template <class V>
 void EraseIfReaching(V& v, int index) {
   if (index < static_cast<int>(v.size())) v.erase(v.begin() + index);
-}
-
-// Swaps two entries; the list grows only when one of them exists.
-template <class V>
-void SwapEntries(V& v, int a, int b) {
-  if (std::min(a, b) >= static_cast<int>(v.size())) return;
-  GrowTo(v, std::max(a, b));
-  std::swap(v[a], v[b]);
 }
 
 // Takes the entry at from out and inserts it at to (padding first).
@@ -798,18 +792,9 @@ void TCellGridModel::RemoveRows(std::vector<char> remove) {
       reshow = true;
     }
   }
-  auto compact = [&](auto& v) {
-    size_t w = 0;
-    for (size_t r = 0; r < v.size(); ++r) {
-      if (r < remove.size() && remove[r]) continue;
-      if (w != r) v[w] = std::move(v[r]);
-      ++w;
-    }
-    v.resize(w);
-  };
-  compact(PropRow);
-  for (auto& column : PropCell) compact(column);
-  for (auto& column : HintCell) compact(column);
+  CompactRows(PropRow, remove);
+  for (auto& column : PropCell) CompactRows(column, remove);
+  for (auto& column : HintCell) CompactRows(column, remove);
   Text.RemoveRows(remove);
   Current.Y = shifted(Current.Y);
   Anchor.Y = shifted(Anchor.Y);
@@ -824,9 +809,9 @@ void TCellGridModel::ExchangeRows(int a, int b) {
   if (a == b) return;
   const bool reshow = EditorVisible() && (Ed.Row == a || Ed.Row == b);
   if (reshow) EditorHide();
-  SwapEntries(PropRow, a, b);
-  for (auto& column : PropCell) SwapEntries(column, a, b);
-  for (auto& column : HintCell) SwapEntries(column, a, b);
+  ExchangeInSparse(PropRow, a, b);
+  for (auto& column : PropCell) ExchangeInSparse(column, a, b);
+  for (auto& column : HintCell) ExchangeInSparse(column, a, b);
   Text.ExchangeRows(a, b);
   if (Current.Y == a)
     Current.Y = b;
@@ -841,9 +826,9 @@ void TCellGridModel::ExchangeCols(int a, int b) {
   if (a == b) return;
   const bool reshow = EditorVisible() && (Ed.Col == a || Ed.Col == b);
   if (reshow) EditorHide();
-  SwapEntries(PropCol, a, b);
-  SwapEntries(PropCell, a, b);
-  SwapEntries(HintCell, a, b);
+  ExchangeInSparse(PropCol, a, b);
+  ExchangeInSparse(PropCell, a, b);
+  ExchangeInSparse(HintCell, a, b);
   Text.ExchangeColumns(a, b);
   if (Current.X == a)
     Current.X = b;

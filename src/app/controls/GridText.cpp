@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Exceptions.h"
+#include "SparseEntries.h"
 
 namespace {
 constexpr uint64_t MaxBufferBytes = std::numeric_limits<uint32_t>::max();
@@ -30,14 +31,6 @@ void MoveInSparse(V& v, int from, int to) {
   if (v.size() <= static_cast<size_t>(std::min(from, to))) return;
   if (v.size() < need) v.resize(need);
   MoveElement(v, from, to);
-}
-
-template <class V>
-void ExchangeInSparse(V& v, int a, int b) {
-  const size_t need = static_cast<size_t>(std::max(a, b)) + 1;
-  if (v.size() <= static_cast<size_t>(std::min(a, b))) return;
-  if (v.size() < need) v.resize(need);
-  std::swap(v[a], v[b]);
 }
 }  // namespace
 
@@ -162,27 +155,10 @@ void TGridText::MoveRow(int from, int to) {
   }
 }
 
-namespace {
-// Keeps the entries whose row is not flagged, in order.
-template <class V, class Drop>
-void CompactRows(V& v, const std::vector<char>& remove, Drop drop) {
-  size_t w = 0;
-  for (size_t r = 0; r < v.size(); ++r) {
-    if (r < remove.size() && remove[r]) {
-      drop(v[r]);
-      continue;
-    }
-    if (w != r) v[w] = v[r];
-    ++w;
-  }
-  v.resize(w);
-}
-}  // namespace
-
 void TGridText::RemoveRows(const std::vector<char>& remove) {
   for (auto& column : Columns) {
     CompactRows(column.Cells, remove, [this](TCellRef& cell) { Release(cell); });
-    CompactRows(column.Objects, remove, [](TObject*&) {});
+    CompactRows(column.Objects, remove);
   }
   MaybeCompact();
 }

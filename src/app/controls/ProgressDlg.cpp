@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "FormRegistry.h"
 #include "ui_ProgressDlg.h"
+
+QUILL_REGISTER_FORM(TProgress, new TProgress());
 
 TProgress::TProgress(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TProgress>()) {
   ui->setupUi(this);

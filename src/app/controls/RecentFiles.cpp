@@ -1,5 +1,6 @@
 #include "RecentFiles.h"
 
+#include "FileNames.h"
 #include "SettingsStore.h"
 #include "StringList.h"
 
@@ -57,11 +58,7 @@ void TRecentFiles::Save(const std::string& key) const {
 }
 
 std::string TRecentFiles::Caption(const std::string& fileName, bool showFullPath) {
-  std::string name = fileName;
-  if (!showFullPath) {
-    const size_t slash = name.find_last_of("/\\");
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-  }
+  const std::string name = showFullPath ? fileName : FileNamePart(fileName);
   std::string caption;
   for (char c : name) {
     caption += c;
