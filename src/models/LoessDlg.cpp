@@ -4,8 +4,11 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include "FormRegistry.h"
 #include "ModalUI.h"
 #include "ui_LoessDlg.h"
+
+QUILL_REGISTER_FORM(TLoessDlg, new TLoessDlg());
 
 TLoessDlg* LoessDlg = nullptr;
 
