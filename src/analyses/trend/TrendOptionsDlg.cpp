@@ -12,12 +12,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "FormRegistry.h"
 #include "QuilloraneMain.h"
 #include "RowSelection.h"
 #include "SeasonDlg.h"
 #include "StringList.h"
 #include "TrendDialogs.h"
 #include "VariableListDlg.h"
+
+QUILL_REGISTER_FORM(TMannKendallDlg, new TMannKendallDlg());
+QUILL_REGISTER_FORM(TKendallDlg, new TKendallDlg());
+QUILL_REGISTER_FORM(TAutoCorrelationDlg, new TAutoCorrelationDlg());
 
 TMannKendallDlg* MannKendallDlg = nullptr;
 TKendallDlg* KendallDlg = nullptr;
