@@ -6,8 +6,11 @@
 #include "CellGridModel.h"
 #include "DataSet.h"
 #include "DateTime.h"
+#include "FormRegistry.h"
 #include "ProgressHook.h"
 #include "Workbook.h"
+
+QUILL_REGISTER_FORM(TMyExcel, new TMyExcel());
 
 TMyExcel::TMyExcel(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);

@@ -173,11 +173,11 @@ TEST_F(StartedProgram, EveryRegisteredFormBuildsWithoutConnectWarnings) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a form registered twice";
   // Forms of every library are registered, and none has gone missing: there
-  // were twenty stored forms when the registry began.
+  // were twenty-one stored forms when the registry began.
   for (const char* name :
        {"TMain", "TFindDlg", "TSelectColDlg", "TSplashscreen", "TProgress", "TSeasonDlg", "TLADDlg", "TLoessDlg"})
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(name))) << name;
-  EXPECT_GE(names.size(), 20u);
+  EXPECT_GE(names.size(), 21u);
 }
 
 TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
