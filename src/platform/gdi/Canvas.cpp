@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "TextEncoding.h"
+
 TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 
 TRect IntersectRect(const TRect& a, const TRect& b) {
@@ -27,21 +29,7 @@ int TFixedFontMetrics::LineHeight(const TFont& font) const {
 
 double TFontMetrics::CharAdvance(const TFont& font, char32_t ch) {
   std::string utf8;
-  if (ch < 0x80) {
-    utf8 += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (ch >> 6));
-    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (ch >> 12));
-    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (ch >> 18));
-    utf8 += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-  }
+  AppendUtf8(utf8, ch);
   return TextExtent(font, utf8).cx;
 }
 
