@@ -270,7 +270,9 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
     if (c.Written) {
       EXPECT_TRUE(ui.Messages.empty());
       EXPECT_EQ((At(SheetCells(File(c.File), "Data"), 2, 1).Number), 3);
-      EXPECT_EQ((At(SheetCells(File(c.File), "Data"), 3, 3).Number), 0.1);  // outside the range: kept
+      // The grid replaces the whole used range: nothing of it stays twice.
+      EXPECT_EQ(SheetCells(File(c.File), "Data").count(std::make_pair(3, 3)), 0u);
+      EXPECT_EQ(SheetCells(File(c.File), "Data").size(), 2u);
     } else {
       ASSERT_EQ(ui.Messages.size(), 1u);
       EXPECT_EQ(ui.Messages[0].Text, c.Message);
@@ -294,6 +296,7 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
 TEST_F(Workbooks, ANewXlsxNameGetsAnXlsxWorkbook) {
   Open("one.xlsx");
   Main->DataGrid->SetCells(3, 1, "4.25");
+  Main->DataGrid->SetCells(4, 2, "007");
   ui.AnswerSave(File("new.xlsx"));
   Main->SaveModifiedData();
   EXPECT_TRUE(ui.Messages.empty());
@@ -304,6 +307,7 @@ TEST_F(Workbooks, ANewXlsxNameGetsAnXlsxWorkbook) {
   EXPECT_EQ(At(cells, 2, 3).Number, 4.25);
   EXPECT_EQ(At(cells, 2, 4).Text, "<0.5");
   EXPECT_EQ(At(cells, 2, 2).Text, "12/03/01");
+  EXPECT_EQ(At(cells, 3, 4).Text, "007");
 }
 
 int main(int argc, char** argv) {

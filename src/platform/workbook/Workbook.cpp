@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -410,6 +411,10 @@ namespace {
 // the grid's numeric cells hold them.
 bool IsNumberText(const std::string& text, double& value) {
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  // Leading zeros ("007", a code) would be lost in a number.
+  const size_t digits = text[0] == '-' ? 1 : 0;
+  if (text.size() > digits + 1 && text[digits] == '0' && std::isdigit(static_cast<unsigned char>(text[digits + 1])))
+    return false;
   for (char c : text)
     if (!std::strchr("0123456789.-+eE", c)) return false;  // no "inf", "nan" or hex
   return ParseDouble(text, value) && std::isfinite(value);
@@ -505,9 +510,33 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::strin
     }
   }
 
-  // The used range grows to hold the written cells.
   size_t columns = 0;
   for (const auto& r : rows) columns = std::max(columns, r.size());
+  // The texts replace the worksheet's whole used range (it was read whole
+  // and may have lost blank rows and columns since): a value left outside
+  // them would stand twice in the sheet. Styles stay.
+  for (pugi::xml_node row : sheetData.children()) {
+    if (std::string_view(LocalName(row.name())) != "row") continue;
+    const bool rowInside = row.attribute("r").as_int() <= static_cast<int>(rows.size());
+    for (pugi::xml_node cell = row.first_child(); cell;) {
+      const pugi::xml_node nextCell = cell.next_sibling();
+      int cr = 0, cc = 0;
+      if (std::string_view(LocalName(cell.name())) == "c" && ParseCellRef(cell.attribute("r").value(), cr, cc) &&
+          !(rowInside && cc <= static_cast<int>(columns))) {
+        for (pugi::xml_node child = cell.first_child(); child;) {
+          const pugi::xml_node next = child.next_sibling();
+          const std::string_view local = LocalName(child.name());
+          if (local == "f") droppedFormula = true;
+          if (local == "v" || local == "f" || local == "is") cell.remove_child(child);
+          child = next;
+        }
+        cell.remove_attribute("t");
+      }
+      cell = nextCell;
+    }
+  }
+
+  // The used range grows to hold the written cells.
   pugi::xml_node dimension = Child(worksheet, "dimension");
   if (dimension && !rows.empty() && columns > 0) {
     const std::string ref = dimension.attribute("ref").value();
