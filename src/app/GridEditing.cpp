@@ -92,9 +92,11 @@ void TMain::MarkDataUnmodified() {
 
 void TMain::FileMenuClick() {
   if (!DataIsModified()) return;
-  AskToSaveModifiedData();
+  // No is an answer: the edits stay in the grid and are not asked about
+  // again. A save that was cancelled or failed leaves them unsaved, so
+  // the question comes again (at the latest when the program closes).
+  if (!AskToSaveModifiedData()) MarkDataUnmodified();
   ReviewPending = true;
-  MarkDataUnmodified();
   SetEditCommands(false, false);
 }
 

@@ -414,6 +414,12 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   EXPECT_EQ(ui.Messages[1].Text.substr(0, 21), "Cannot save the data\r");
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
   EXPECT_EQ(ReadFile(File("river.csv")), ReadFile(TestDataPath("dataset/river.csv")));
+  // The edit is still unsaved: closing asks again. (It used to count as
+  // saved after the failed attempt and was lost at exit.)
+  ui.Messages.clear();
+  ui.AnswerMessage(mrNo);
+  Main->close();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
 }
 
 TEST_F(DataSetCommands, ClosingWithEditedCellsAsksToSave) {
