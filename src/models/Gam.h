@@ -13,8 +13,8 @@
 //
 // The methods are spread over units by concern: GamFamily.cpp (families,
 // links, Cox), SmoothingSpline.cpp (grouping and the smoother), GamFit.cpp
-// (local scoring, backfitting, QR, covariance), GamSpec.cpp (specification
-// and reading), GamReport.cpp (results and report), Classification.cpp.
+// (local scoring, backfitting, QR, covariance), GamModelSetup.cpp
+// (checking the terms and settings, reading the data), GamReport.cpp (results and report), Classification.cpp.
 #include <array>
 #include <string>
 #include <vector>
@@ -110,13 +110,13 @@ public:
   double NonlinearP = 0;
 
   // --- Operations ----------------------------------------------------------------
-  // Checks, reads, fits and reports. False after a specification or reading
-  // error or a rank-deficient model matrix (their lines are in Report).
+  // Checks, reads, fits and reports. False after an error in the terms, the
+  // settings or the data read, or a rank-deficient model matrix (their lines are in Report).
   // With copyReport the classification tables of a binomial fit are
   // appended to Report.
   bool Fit(bool copyReport);
   // Refits after the caller changed DF or Types and returns the residual
-  // deviance (0 when the specification or the reading fails). No message,
+  // deviance (0 when the check of the terms or the reading fails). No message,
   // no report section.
   double Refit();
 
@@ -132,7 +132,7 @@ public:
   double CoxDeviance();
   void CoxWorkingValues();
 
-  // Specification and reading (GamSpec.cpp).
+  // Checking the terms and settings, and reading the data (GamModelSetup.cpp).
   bool CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nVar, int& nSmooth);
   bool ReadModelVariables();
   bool PrepareTerm(int v);

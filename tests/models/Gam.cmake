@@ -1,6 +1,6 @@
 quill_add_test(NAME GamTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SmoothingSplineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GamFitTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/GamSpecTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GamModelSetupTest.cpp
   LIBS quill_gam quill_ui)
 quill_add_test(NAME GamServicesTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GamServicesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GamReportTest.cpp

@@ -1,6 +1,6 @@
-// Model specification and data preparation of the additive model. The
-// engine's arrays are indexed from 1 (element 0 a spare slot), see
-// GamArrays.h.
+// The additive model's terms and settings checked, and its data read and
+// prepared. The engine's arrays are indexed from 1 (element 0 a spare
+// slot), see GamArrays.h.
 #include <cmath>
 #include <string>
 #include <vector>

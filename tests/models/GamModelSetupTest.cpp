@@ -1,4 +1,4 @@
-// Specification and reading of additive models: the errors and warnings a
+// Checking the terms of additive models and reading their data: the errors and warnings a
 // user sees in the report, and the preparation of the data.
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ const std::vector<double> kY = {3.1, 4.0, 5.2, 4.8, 6.9, 7.1, 8.4, 8.0, 9.9, 11.
 const std::vector<double> kX = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const std::vector<double> kF = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1};
 
-TEST(GamSpec, ErrorsEndTheFitWithTheirReportLines) {
+TEST(GamModelSetup, ErrorsEndTheFitWithTheirReportLines) {
   struct TCase {
     const char* What;
     std::vector<TColumn> Columns;
@@ -109,7 +109,7 @@ TEST(GamSpec, ErrorsEndTheFitWithTheirReportLines) {
   }
 }
 
-TEST(GamSpec, SettingsAreCheckedBeforeReading) {
+TEST(GamModelSetup, SettingsAreCheckedBeforeReading) {
   struct TSetting {
     const char* What;
     void (*Apply)(TGam&);
@@ -130,7 +130,7 @@ TEST(GamSpec, SettingsAreCheckedBeforeReading) {
   }
 }
 
-TEST(GamSpec, MissingValuesAndWarnings) {
+TEST(GamModelSetup, MissingValuesAndWarnings) {
   // A missing response gets weight 0 and costs one residual df; a missing
   // predictor value is fitted at the weighted column mean.
   std::vector<double> y = kY, x = kX;
@@ -152,7 +152,7 @@ TEST(GamSpec, MissingValuesAndWarnings) {
   EXPECT_DOUBLE_EQ(m.Gam.ModelMatrix(7, 1), mean / 8);
 }
 
-TEST(GamSpec, FactorLevelsBecomeIndicatorColumns) {
+TEST(GamModelSetup, FactorLevelsBecomeIndicatorColumns) {
   TModel m({{"y", "response ", 0, kY}, {"f", "factor ", 2, kF}});
   m.Gam.Labels = {"one", "two", "three"};
   ASSERT_TRUE(m.Gam.Fit(true));
@@ -170,7 +170,7 @@ TEST(GamSpec, FactorLevelsBecomeIndicatorColumns) {
   EXPECT_TRUE(n.Gam.Fit(true));
 }
 
-TEST(GamSpec, SortWithIndexSortsLongInputsWithTies) {
+TEST(GamModelSetup, SortWithIndexSortsLongInputsWithTies) {
   // Long enough for many pending ranges; the stack grows as needed.
   const int n = 200000;
   std::mt19937 random(7);
