@@ -407,6 +407,21 @@ bool TWorkbook::TImpl::ReadBiffSheet(int index, TSheetValues& values, std::strin
 }
 
 namespace {
+// Takes a cell's value away (its cached value, formula or inline text) and
+// keeps its style; true when a formula went with it.
+bool ClearCellValue(pugi::xml_node cell) {
+  bool droppedFormula = false;
+  for (pugi::xml_node child = cell.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    const std::string_view local = LocalName(child.name());
+    if (local == "f") droppedFormula = true;
+    if (local == "v" || local == "f" || local == "is") cell.remove_child(child);
+    child = next;
+  }
+  cell.remove_attribute("t");
+  return droppedFormula;
+}
+
 // A text that a worksheet stores as a number: a plain decimal number, as
 // the grid's numeric cells hold them.
 bool IsNumberText(const std::string& text, double& value) {
@@ -489,14 +504,7 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::strin
         cells[colNumber] = cell;
       }
       // The old value goes (and with it any formula); the cell's style stays.
-      for (pugi::xml_node child = cell.first_child(); child;) {
-        const pugi::xml_node next = child.next_sibling();
-        const std::string_view local = LocalName(child.name());
-        if (local == "f") droppedFormula = true;
-        if (local == "v" || local == "f" || local == "is") cell.remove_child(child);
-        child = next;
-      }
-      cell.remove_attribute("t");
+      droppedFormula |= ClearCellValue(cell);
       if (text.empty()) continue;
       double number = 0;
       if (IsNumberText(text, number)) {
@@ -523,14 +531,7 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::strin
       int cr = 0, cc = 0;
       if (std::string_view(LocalName(cell.name())) == "c" && ParseCellRef(cell.attribute("r").value(), cr, cc) &&
           !(rowInside && cc <= static_cast<int>(columns))) {
-        for (pugi::xml_node child = cell.first_child(); child;) {
-          const pugi::xml_node next = child.next_sibling();
-          const std::string_view local = LocalName(child.name());
-          if (local == "f") droppedFormula = true;
-          if (local == "v" || local == "f" || local == "is") cell.remove_child(child);
-          child = next;
-        }
-        cell.remove_attribute("t");
+        droppedFormula |= ClearCellValue(cell);
       }
       cell = nextCell;
     }
