@@ -470,6 +470,9 @@ struct TPairwiseSlopes::TImpl {
 
   TWideKey KeyOf(const TSeries& s, int p, const TExactThreshold& th) const;
   void Evaluate(TExactThreshold& th);
+  // The thresholds that bracket rank k before any narrowing: the negative
+  // slopes, or the rest, each end evaluated.
+  void StartBracket(int64_t k, TExactThreshold& low, TExactThreshold& high);
   template <class Visit>
   void VisitBand(const TExactThreshold& low, const TExactThreshold& high, Visit visit);
   std::vector<TPairRef> SampleBand(const TExactThreshold& low, const TExactThreshold& high,
@@ -996,10 +999,7 @@ bool TPairwiseSlopes::TImpl::TryCandidate(int64_t k, const TPairRef& pair, bool 
   return true;
 }
 
-double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
-  if (HaveBand && k >= BandFrom && k < BandTo) return Bag.Select(k - BandFrom);
-  if (HavePile && k >= PileFrom && k < PileTo) return PileValue;
-  TExactThreshold low, high;
+void TPairwiseSlopes::TImpl::StartBracket(int64_t k, TExactThreshold& low, TExactThreshold& high) {
   if (k < Negative) {
     high.Kind = TExactKind::Below;  // below 0 / 1
   } else {
@@ -1008,6 +1008,13 @@ double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
   }
   Evaluate(low);
   Evaluate(high);
+}
+
+double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
+  if (HaveBand && k >= BandFrom && k < BandTo) return Bag.Select(k - BandFrom);
+  if (HavePile && k >= PileFrom && k < PileTo) return PileValue;
+  TExactThreshold low, high;
+  StartBracket(k, low, high);
   const int64_t cap = std::min(BandCap, kExactBandCap);
   while (high.Count - low.Count > cap) {
     // Candidates a little below and above rank k's share of the sample. Each
@@ -1078,14 +1085,7 @@ bool RatioNear(double w, bool up, TRatio& r) {
 // counting the pairs below and at most its slope.
 TPairRef TPairwiseSlopes::TImpl::KthExactPair(int64_t k) {
   TExactThreshold low, high;
-  if (k < Negative) {
-    high.Kind = TExactKind::Below;  // below 0 / 1
-  } else {
-    low.Kind = TExactKind::AtMost;
-    high.Kind = TExactKind::PlusInf;
-  }
-  Evaluate(low);
-  Evaluate(high);
+  StartBracket(k, low, high);
   const int64_t cap = std::min(BandCap, kExactBandCap);
   while (high.Count - low.Count > cap) {
     const std::vector<TPairRef> sample = SampleBand(low, high);
