@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "StyleList.h"
+
 namespace {
 constexpr int CaretPastEnd = 15;  // pixels right of the last character for the index after it
 constexpr int NoIndex = 99999999;
@@ -99,6 +101,7 @@ int TInlineList::LastIndex(int i) {
 
 TSectionList::TSectionList() : TCell(this) {
   NameTable = std::make_unique<TIDNameList>(this);
+  DocumentStyles = std::make_unique<TStyleList>(&HoverLinksOn);
   InlineBoxes = std::make_shared<TInlineList>(this);
 }
 
@@ -139,6 +142,7 @@ void TSectionList::Clear() {
     if (NameTable) NameTable->Clear();
     PositionTable.clear();
     if (InlineBoxes) InlineBoxes->Clear();
+    if (DocumentStyles) DocumentStyles->Clear();
   }
   BackgroundSource.clear();
   BackgroundFetched = false;
@@ -151,6 +155,21 @@ void TSectionList::Clear() {
 
 void TSectionList::SetDefaults(const TDocumentDefaults& defaults) {
   Defaults = defaults;
+  if (DocumentStyles) {
+    TDefaultStyle style;
+    style.FontName = defaults.FontName;
+    style.PreFontName = defaults.PreFontName;
+    style.FontSize = defaults.FontSize;
+    style.FontColor = defaults.FontColor;
+    style.LinkColor = defaults.HotSpotColor;
+    style.VisitedColor = defaults.VisitedLinkColor;
+    style.HoverColor = defaults.OverLinkColor;
+    style.UnderlineLinks = defaults.UnderlineLinks;
+    style.Charset = static_cast<uint8_t>(defaults.Charset);
+    style.MarginWidth = defaults.MarginWidth;
+    style.MarginHeight = defaults.MarginHeight;
+    DocumentStyles->Initialize(style);
+  }
   PreformattedFont = defaults.PreFontName.substr(0, MaxPreFontName);
   LinkColor = defaults.HotSpotColor;
   VisitedColor = defaults.VisitedLinkColor;

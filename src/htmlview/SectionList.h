@@ -14,6 +14,8 @@
 #include "NameList.h"
 #include "Sections.h"
 
+class TStyleList;
+
 // A section list with its own float and indent manager: the root, a table
 // cell, an absolutely positioned block.
 class TCell : public TCellBasic {
@@ -139,6 +141,9 @@ public:
   bool HoverLinksOn = false;
   bool DummyCaretOn = false;
   std::unique_ptr<TIDNameList> NameTable;
+  // The document's style sheet: the default rules (set up by SetDefaults),
+  // STYLE elements and linked sheets. Print copies have none.
+  std::unique_ptr<TStyleList> DocumentStyles;
   std::vector<TSectionBase*> PositionTable;
   TDocumentDefaults Defaults;
   int SectionTotal = 0;
