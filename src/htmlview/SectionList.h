@@ -139,6 +139,9 @@ public:
   std::vector<std::unique_ptr<TMapItem>> ImageMaps;
   std::vector<TUrlTarget*> LinkRuns;  // link targets of the text runs, in document order
   bool HoverLinksOn = false;
+  // The document has more than 400 links: they get no keyboard focus of
+  // their own (set by the parser's first pass).
+  bool ManyLinks = false;
   bool DummyCaretOn = false;
   std::unique_ptr<TIDNameList> NameTable;
   // The document's style sheet: the default rules (set up by SetDefaults),

@@ -1,5 +1,6 @@
 #include "HtmlReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -496,6 +497,26 @@ bool THtmlReader::ReadText() {
   }
   FlushPending();
   return canStart;
+}
+
+bool THtmlReader::ReadPreText() {
+  Sym = sym::TextSym;
+  TextToken.ClearToken();
+  if (Ch == '&') {
+    ReadTextCharRef();
+  } else {
+    while (static_cast<unsigned char>(Ch) > 8 && Ch != '<' && Ch != '\r' && Ch != '&') {
+      if (!Prescan) Pending.AddByte(Ch, CharPos);
+      ReadCharNoComment();
+    }
+  }
+  FlushPending();
+  return TextToken.Length() > 0;
+}
+
+void THtmlReader::ConvertText(const std::function<void(std::string&)>& convert) {
+  convert(DocText);
+  DocPos = std::min(DocPos, DocText.size());
 }
 
 bool THtmlReader::ReadRawLineEnd() {

@@ -69,6 +69,13 @@ public:
   void ReadTextAreaToken();
   void ReadScriptToken();
   std::string RawText;
+  // Preformatted text: a run of characters up to the next "<", line end,
+  // control character or reference, white space kept, into TextToken (a
+  // reference is read as one); false when nothing was read.
+  bool ReadPreText();
+  // Converts the document text in place (a Japanese text read as
+  // Shift_JIS); the read position keeps its offset from the start.
+  void ConvertText(const std::function<void(std::string&)>& convert);
 
   char ReadChar();
   char PeekChar() const;

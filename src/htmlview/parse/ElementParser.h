@@ -1,0 +1,191 @@
+#pragma once
+// The element parser: turns the tokenizer's symbols into the document's
+// tree of blocks and text sections, keeping the property stack of the open
+// elements. The two entries (HTML and plain text), the document head
+// (TITLE, BASE, META, LINK, STYLE, BGSOUND) and the choice of the
+// document's character set are in DocumentHead.cpp; the body, text, lists
+// and headings in ElementParser.cpp. Tables, SELECT options, MAP, SCRIPT
+// and OBJECT are parsed by the parts that own those objects, through
+// THtmlParser::Extensions().
+//
+// One parser reads one document into one root; the state is the parser's
+// own, so parses of different documents do not meet. User-interface thread
+// only.
+#include <bitset>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DocumentCharset.h"
+#include "HtmlReader.h"
+#include "StyleProperties.h"
+
+class TSectionList;
+class TCellBasic;
+class TSection;
+class TBlock;
+class TBodyBlock;
+class ThtmlForm;
+
+// A set of symbols (end sets of the constructs).
+using TSymbolSet = std::bitset<256>;
+TSymbolSet SymbolSet(std::initializer_list<THtmlSymbol> symbols);
+
+// What the viewer hands to a parse. Every member may be empty.
+struct TParseEvents {
+  std::function<void(const std::string& src, int loop, bool terminate)> OnSoundRequest;
+  std::function<void(const std::string& httpEquiv, const std::string& name, const std::string& content)> OnMeta;
+  std::function<void(const std::string& rel, const std::string& rev, const std::string& href)> OnLink;
+  THtmlReader::TIncludeHandler OnInclude;
+  // The viewer's stream request for linked sheets: true with the data when
+  // it supplied them.
+  std::function<bool(const std::string& src, std::string& data)> OnStreamRequest;
+  // The viewer's own expansion of a source name (relative to the document),
+  // and an application's expansion event that precedes a stream request.
+  std::function<std::string(const std::string& name)> ExpandSourceName;
+  std::function<std::string(const std::string& name)> OnExpandName;
+  // The parse runs for a viewer (META charsets and linked sheets apply);
+  // false for other senders.
+  bool FromViewer = true;
+};
+
+class THtmlParser {
+public:
+  explicit THtmlParser(TSectionList& root);
+  ~THtmlParser();
+  THtmlParser(const THtmlParser&) = delete;
+  THtmlParser& operator=(const THtmlParser&) = delete;
+
+  // --- Entries (DocumentHead.cpp) ---------------------------------------------
+  // Parses an HTML document into the root. A failure while parsing ends the
+  // parse quietly; what was built stays.
+  void ParseHTML(std::string source, const TParseEvents& events = {});
+  // Shows text as preformatted lines; nothing in it is markup.
+  void ParsePlainText(std::string source);
+  // What the last parse left: TITLE text, BASE HREF and TARGET.
+  std::string DocTitle, DocBase, DocBaseTarget;
+  // The A elements with HREF the prescan counted (it stops above 400).
+  int LinkCount = 0;
+
+  // The charset a META content type or FONT CHARSET names; EUC-JP converts
+  // the rest of the document to Shift_JIS (once) and answers Shift_JIS.
+  bool FindCharset(const std::string& content, int& charset);
+
+  // --- Parser state, for the parts that parse tables, maps and objects -------
+  THtmlReader Reader;
+  TSectionList* Root;
+  TPropStack PropStack;
+  std::unique_ptr<TSection> Section;  // the current text section, or none
+  TCellBasic* CurrentCell = nullptr;
+  TBodyBlock* BodyBlock = nullptr;
+  TUrlTarget CurrentUrlTarget;
+  bool InHref = false;
+  bool NoBreak = false;  // inside NOBR (and table cells with NOWRAP)
+  int BaseFontSize = 3;
+  int ListLevel = 0;
+  int TableLevel = 0;
+  ThtmlForm* CurrentForm = nullptr;
+  TFontSizeTables FontSizes;
+  bool CharsetFixed = false;   // a UTF-8 signature fixed the code page
+  bool TextConverted = false;  // the text was converted to Shift_JIS
+  TParseEvents Events;
+
+  // Aliases of the reader's current symbol.
+  THtmlSymbol Sym() const { return Reader.Sym; }
+  TAttributeList& Attributes() { return Reader.Attributes; }
+  // The reader's next symbol, read in the code page of the open element.
+  void NextSymbol();
+
+  // --- Property stack -----------------------------------------------------------
+  TProperties& TopProps() { return PropStack.Top(); }
+  // Opens an element: inherits from the entry below, then the cascade.
+  TProperties& PushProps(const std::string& tag, const std::string& cls, const std::string& id,
+                         const std::string& pseudo, const std::string& title, TProperties* styleProps);
+  // The same with class, id, title and STYLE of the current attribute list
+  // or of the given one.
+  TProperties& PushProps(const std::string& tag, const std::string& pseudo = {});
+  TProperties& PushProps(const std::string& tag, TAttributeList& attributes);
+  void PopProps();
+  // Closes the nearest open element of that tag; the elements opened inside
+  // it stay open and derive again from its parent.
+  void PopPropsTo(const std::string& tag);
+  // Records the start of an inline element's box when it has a border.
+  void InlineBoxStart(TProperties& props);
+  // Stack index of the nearest open element with that tag, -1 when none.
+  int OpenIndexOf(const std::string& tag) const;
+
+  // --- Sections -----------------------------------------------------------------
+  // Adds the current section to CurrentCell; no current section after.
+  void FinishSection();
+  // A new current section (the old one must be finished); link is the
+  // current link target or none, attributes the current attribute list.
+  void NewSection(bool firstInBlock, bool withAttributes, bool withLink = true);
+  void NewPreSection(bool firstInBlock);
+  void EnsureSection();
+  void FontChange();
+  // A block for the top properties added to CurrentCell, whose cell
+  // becomes CurrentCell; answers the block (owned by the cell).
+  TBlock* StartBlock(TAttributeList* attributes);
+  TBlock* AddBlock(std::unique_ptr<TBlock> block);
+  // Adds a page break to CurrentCell.
+  void AddPage();
+  // "br" properties pushed, asked for a page break before or after, popped.
+  bool BreakAsksForPage(bool withClass);
+
+  // --- Body ---------------------------------------------------------------------
+  void ParseBody(const TSymbolSet& termSet);
+  void ParseCommonSymbol();
+  void ParseParagraph(const TSymbolSet& termSet);
+  void ParseBreak(const TSymbolSet& termSet);
+  void ParseHeading();
+  void ParseRule();
+  void ParsePre();
+  void ParseList(THtmlSymbol listSym, const TSymbolSet& termSet);
+  void ParseListItem(THtmlSymbol listSym, THtmlSymbol itemSym, int number, const TSymbolSet& termSet, bool plain,
+                     char typeChar);
+  void ParseBlockElement(THtmlSymbol sym, const TSymbolSet& termSet);
+  void ApplyFontElement(THtmlSymbol sym, bool inPre);
+  void StartLink();
+  void EndLink();
+  // ALIGN of the element's tag as text-align of the top properties.
+  void AlignAttribute(TAttributeList& attributes);
+  // Skips a TEXTAREA's content (form controls are not shown).
+  void SkipTextArea();
+
+  // --- Hooks of the parts that parse the rest -----------------------------------
+  struct TExtensions {
+    // At TABLE; returns with the symbol after the table current.
+    std::function<void(THtmlParser&)> ParseTable;
+    // At MAP, SCRIPT, OBJECT: each reads its element and what it needs.
+    std::function<void(THtmlParser&)> ParseMap;
+    std::function<void(THtmlParser&)> ParseScript;
+    std::function<void(THtmlParser&)> ParseObject;
+  };
+  static TExtensions& Extensions();
+
+  // The common set and the inline set of symbols.
+  static const TSymbolSet& CommonSet();
+  static const TSymbolSet& InlineSet();
+
+private:
+  void ParseInit();
+  void BeginDocument(std::string text);
+  void TearDown();
+  void Prescan();
+  void ParseBodyTag();
+  void ParseTitle();
+  void ParseBase();
+  void ParseMeta();
+  void ParseLink();
+  void ParseStyle();
+  void ParseSound();
+  // Reads a SCRIPT element's content past its end tag (scripts do not run).
+  void SkipScript();
+  void InlineStart(const std::string& tag);
+  // The inline elements and objects of both normal and preformatted text;
+  // false when the symbol is none of them. Does not read on.
+  bool HandleInline();
+  void ParseInlineObject();
+  void ParseContainer(const std::string& tag, const TSymbolSet& termSet, const TSymbolSet& ends, bool isDiv);
+  bool SectionHoldsText() const;
+};
