@@ -49,6 +49,10 @@ struct TParseEvents {
   bool FromViewer = true;
 };
 
+// The viewer's reading of a META refresh content ("5; url=next.htm"):
+// false when it does not start with a number; a delay of 0 becomes 1.
+bool ReadMetaRefresh(const std::string& content, int& delay, std::string& url);
+
 class THtmlParser {
 public:
   explicit THtmlParser(TSectionList& root);
