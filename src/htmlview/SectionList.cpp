@@ -109,6 +109,7 @@ TSectionList::TSectionList(TCopyTag, const TSectionList& source) : TCell(this, s
   PrintTableBackgrounds = source.PrintTableBackgrounds;
   PrintBackgrounds = source.PrintBackgrounds;
   InlineBoxes = source.InlineBoxes;
+  PictureCache = source.PictureCache;
   PrintCopy = true;
   PicturesOn = source.PicturesOn;
   Printing = source.Printing;
@@ -126,6 +127,10 @@ TSectionList::TSectionList(TCopyTag, const TSectionList& source) : TCell(this, s
   OnBackgroundChange = source.OnBackgroundChange;
   Defaults = source.Defaults;
   OnLayoutStart = source.OnLayoutStart;
+  GetBitmap = source.GetBitmap;
+  GetImage = source.GetImage;
+  NameExpander = source.NameExpander;
+  ExpandImageSource = source.ExpandImageSource;
 }
 
 std::unique_ptr<TSectionList> TSectionList::CreateCopy(const TSectionList& source) {
@@ -149,6 +154,7 @@ void TSectionList::Clear() {
   SelFirst = SelEnd = 0;
   ImageMaps.clear();
   LinkRuns.clear();
+  PendingSources.clear();
   Sections.clear();
   if (OnClear) OnClear(*this);
 }

@@ -108,6 +108,10 @@ struct TDocumentDefaults {
   int FontSize = 12;
 };
 
+class TStringBitmapList;
+class TBitmap;
+class TMemoryStream;
+
 class TSectionList : public TCell {
 public:
   TSectionList();
@@ -160,6 +164,19 @@ public:
   bool TableSecondPass = false;
   double ImageScaleX = 1.0, ImageScaleY = 1.0;
   bool SkipNextBlock = false;
+
+  // Pictures: the viewer's cache (shared with print copies) and the host's
+  // picture events. GetBitmap answers a bitmap and, when not -1, its
+  // transparent colour; GetImage answers a stream (PendingImageStream()
+  // when the picture comes later). Without either, sources are file names
+  // expanded by ExpandImageSource (the viewer's).
+  std::shared_ptr<TStringBitmapList> PictureCache;
+  std::function<void(const std::string& name, std::shared_ptr<TBitmap>& bitmap, TColor& color)> GetBitmap;
+  std::function<void(const std::string& name, TMemoryStream*& stream)> GetImage;
+  std::function<std::string(const std::string& name)> NameExpander;
+  std::function<std::string(const std::string& name)> ExpandImageSource;
+  // Upper-cased sources the host delivers later, with the object waiting.
+  std::vector<std::pair<std::string, TIDObject*>> PendingSources;
   // The cell whose content is being laid out (floats belong to it).
   TCell* CurrentBody = nullptr;
   // Called at the start of every layout and at every clear, so parts that

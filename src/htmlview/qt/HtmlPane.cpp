@@ -15,9 +15,11 @@
 #include <climits>
 
 #include "Exceptions.h"
+#include "ImageCache.h"
 #include "ModalUI.h"
 #include "QtFontMeasurer.h"
 #include "QtCanvas.h"
+#include "QtPictureServices.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -157,8 +159,10 @@ THtmlPane::THtmlPane(QWidget* parent) : QWidget(parent) {
   connect(HScrollBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
     Guarded([&] { HorizontalAction(action); });
   });
+  InstallQtPictureServices();
   SectionList = std::make_unique<TSectionList>();
   SectionList->OnBackgroundChange = [this](TSectionList&) { PaintPanel->update(); };
+  SectionList->ExpandImageSource = [this](const std::string& name) { return ExpandSourceName(name); };
   SectionList->PicturesOn = true;
   ResetDocument();
   resize(DefaultSize, DefaultSize);
@@ -203,7 +207,10 @@ void THtmlPane::SetDefOverLinkColor(TColor color) {
   SectionList->HoverColor = color;
 }
 
-void THtmlPane::SetImageCacheCount(int count) { ImageCacheCount = std::clamp(count, MinImageCache, MaxImageCache); }
+void THtmlPane::SetImageCacheCount(int count) {
+  ImageCacheCount = std::clamp(count, MinImageCache, MaxImageCache);
+  if (SectionList->PictureCache) SectionList->PictureCache->SetCacheLimit(ImageCacheCount);
+}
 
 void THtmlPane::SetNoSelect(bool value) {
   NoSelect = value;
@@ -260,7 +267,13 @@ void THtmlPane::SetCursorShape(int cursor) { CursorShape = cursor == crDefaultOl
 // --- Loading ----------------------------------------------------------------------------------
 
 void THtmlPane::ResetDocument() {
+  if (!SectionList->PictureCache) {
+    SectionList->PictureCache = std::make_shared<TStringBitmapList>();
+    SectionList->PictureCache->CacheLimit = ImageCacheCount;
+  }
   SectionList->Clear();
+  // Pictures age by one load; unused ones past the limit go.
+  SectionList->PictureCache->AgeEntries();
   TDocumentDefaults d;
   d.FontName = DefFontName;
   d.PreFontName = DefPreFontName;
@@ -400,6 +413,7 @@ void THtmlPane::OpenFile(const std::string& name) {
 void THtmlPane::ClearDocument() {
   if (Processing) return;
   ResetDocument();
+  SectionList->PictureCache->Clear();
   DocumentBase.clear();
   DocumentBaseTarget.clear();
   DocumentTitle.clear();

@@ -1,0 +1,5 @@
+# Pictures: loading, the cache, image objects and their drawing (with the
+# control's raster services, so BMP and metafile pictures decode).
+quill_add_test(NAME HtmlImagesTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImagesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageObjTest.cpp
+  LIBS quill_htmlview_qt Qt6::Gui)
