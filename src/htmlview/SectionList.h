@@ -162,6 +162,13 @@ public:
   std::shared_ptr<TInlineList> InlineBoxes;
   int TableDepth = 0;
   bool TableSecondPass = false;
+  // The table being printed across pages (its header and footer rows
+  // repeat on every page), or null.
+  TSectionBase* PageTable = nullptr;
+  // Where the first baseline of a list item's or a cell's content goes:
+  // set by the block that asks for it, filled (once, while it holds 0) by
+  // the first line laid out inside it; a table records its bottom there.
+  int* FirstBaselineRequest = nullptr;
   double ImageScaleX = 1.0, ImageScaleY = 1.0;
   bool SkipNextBlock = false;
 
