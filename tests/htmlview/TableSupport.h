@@ -2,6 +2,7 @@
 // Tables built by hand for layout tests: cells whose content is a section
 // of given minimum and maximum width and height, attributes from text
 // ("WIDTH=50% COLSPAN=2"), and a text dump of the laid-out grid.
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -55,7 +56,9 @@ inline TAttributeList MakeAttributes(const std::string& text) {
     TAttribute a;
     const size_t eq = item.find('=');
     a.Name = item.substr(0, eq);
-    a.Symbol = LookupAttribute(a.Name);
+    std::string upper = a.Name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    a.Symbol = LookupAttribute(upper);
     if (eq != std::string::npos) {
       a.Value = item.substr(eq + 1);
       a.Number = std::atoi(a.Value.c_str());

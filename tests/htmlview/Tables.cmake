@@ -1,4 +1,4 @@
 # Table layout, table blocks and table parsing.
 quill_add_test(NAME HtmlTableTest
-  SOURCES TableTest.cpp
+  SOURCES TableTest.cpp TableBlockTest.cpp TableGeometryTest.cpp
   LIBS quill_htmlview)

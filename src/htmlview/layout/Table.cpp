@@ -996,6 +996,12 @@ void ThtmlTable::PaintRows(TCanvas& canvas, const TRect& clip, int first, int la
   for (int r = first; r < last; ++r) y = PaintRow(canvas, clip, r, x, y);
 }
 
+int ThtmlTable::FirstBodyRowHeight() const {
+  for (auto& r : Rows)
+    if (r->RowKind == TCellList::rkBody) return r->LaidHeight;
+  return 0;
+}
+
 // Printing a top-level table whose header and footer rows repeat: the
 // record tells the print loop which part comes next on the page.
 void ThtmlTable::PaintPrinted(TCanvas& canvas, const TRect& clip, int x, int y) {
@@ -1025,13 +1031,7 @@ void ThtmlTable::PaintPrinted(TCanvas& canvas, const TRect& clip, int x, int y) 
         PaintRows(canvas, clip, 0, rowCount, x, rowY);
         return;
       }
-      int firstBody = 0;
-      for (auto& r : Rows)
-        if (r->RowKind == TCellList::rkBody) {
-          firstBody = r->LaidHeight;
-          break;
-        }
-      const int lead = HeaderHeight + FooterHeight + firstBody;
+      const int lead = HeaderHeight + FooterHeight + FirstBodyRowHeight();
       if (y > pageTop && y + lead > doc->PageBottom && lead < pageHeight) {
         if (y + CellSpacing / 2 < doc->PageBottom) doc->PageBottom = y + CellSpacing / 2;
         doc->PageCut = true;

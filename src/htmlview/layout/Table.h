@@ -210,6 +210,9 @@ public:
   void MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) override;
   void RegisterPosition() override {}  // the table block registers the table
 
+  // The laid-out height of the first body row (0 without one).
+  int FirstBodyRowHeight() const;
+
 private:
   friend class TCellObj;
   std::vector<int> RowTops;  // document Y of each row at the last layout
