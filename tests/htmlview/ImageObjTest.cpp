@@ -1,8 +1,17 @@
 // Image objects: attributes, sizes, the alternative box and drawing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
 #include "Attributes.h"
+#include "FontRuns.h"
+#include "ImageCache.h"
 #include "ImageObj.h"
+#include "MetafileCanvas.h"
+#include "QtPictureServices.h"
+#include "Streams.h"
 #include "SectionList.h"
 #include "TestCanvas.h"
 
@@ -16,10 +25,18 @@ TAttribute Attr(THtmlSymbol symbol, const std::string& value, int number = 0) {
   return a;
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 struct TImageDoc {
   TSectionList Document;
   TTestCanvas Canvas;
-  TImageDoc() { Document.PicturesOn = true; }
+  TImageDoc() {
+    InstallQtPictureServices();
+    Document.PicturesOn = true;
+  }
   std::unique_ptr<TImageObj> Make(std::initializer_list<TAttribute> attributes, int available = 400) {
     TAttributeList list;
     for (const auto& a : attributes) list.Add(a);
@@ -66,4 +83,124 @@ TEST(ImageObj, AttributesAndLimits) {
   auto map = doc.Make({Attr(sym::UseMap, " #chart "), Attr(sym::Transp, "")});
   EXPECT_EQ(map->MapName, "CHART");
   EXPECT_EQ(map->Transparent, itLowerLeft);
+}
+
+TEST(ImageObj, MissingPictureDrawsItsIconInsideASunkenBevel) {
+  TImageDoc doc;
+  auto img = doc.Make({Attr(sym::Src, "/no/such/picture.jpg")});
+  TTestCanvas canvas;
+  img->Draw(canvas, 10, 0, 30, nullptr);
+  // Bottom-aligned on the baseline at 30: the 24 x 24 box from (10, 6),
+  // the 16 x 16 icon 4 pixels inside it.
+  EXPECT_EQ(img->PlacedTop, 6);
+  ASSERT_FALSE(canvas.Calls.empty());
+  EXPECT_EQ(canvas.Calls[0], "Image 14,10,30,26 16x16");
+  bool bevel = false;
+  for (const auto& c : canvas.Calls) bevel = bevel || c.rfind("Line 10,", 0) == 0;
+  EXPECT_TRUE(bevel) << canvas.Dump();
+}
+
+TEST(ImageObj, LinkedPicturesGetABorderUnlessBorderZero) {
+  TImageDoc doc;
+  TMyFont font;
+  font.Name = "Arial";
+  font.Height = -12;
+  TFontObj link(0, font);
+  link.Target.Url = "a.htm";
+  TAttributeList plain, zero;
+  plain.Add(Attr(sym::Src, "/no/such.bmp"));
+  zero.Add(Attr(sym::Src, "/no/such.bmp"));
+  zero.Add(Attr(sym::Border, "0", 0));
+  TImageObj a(&doc.Document, plain, 0), b(&doc.Document, zero, 0);
+  a.CalcSize(&doc.Document, doc.Canvas, &link, 400, 300);
+  b.CalcSize(&doc.Document, doc.Canvas, &link, 400, 300);
+  EXPECT_EQ(a.BorderWidth, 1);
+  EXPECT_EQ(a.BoxWidth, 26);
+  EXPECT_EQ(b.BorderWidth, 0);
+  EXPECT_EQ(b.BoxWidth, 24);
+}
+
+namespace {
+// A 120 x 80 graph written as a metafile file.
+std::string WriteGraph(const std::string& name) {
+  TMetafile m;
+  m.Width = 120;
+  m.Height = 80;
+  TFixedFontMetrics metrics;
+  {
+    TMetafileCanvas c(m, metrics);
+    c.Brush.Color = clTeal;
+    c.FillRect(Rect(10, 10, 110, 70));
+  }
+  const std::string file = (std::filesystem::temp_directory_path() / name).string();
+  m.SaveToFile(file);
+  return file;
+}
+}  // namespace
+
+TEST(ImageObj, GraphsShowAtTheirNaturalSizeThroughTheCache) {
+  TImageDoc doc;
+  doc.Document.PictureCache = std::make_shared<TStringBitmapList>();
+  const std::string file = WriteGraph("quill_graph_natural.emf");
+  {
+    auto first = doc.Make({Attr(sym::Src, file), Attr(sym::Alt, "Trend graph")});
+    auto second = doc.Make({Attr(sym::Src, file)});
+    ASSERT_FALSE(first->Missing());
+    EXPECT_NE(dynamic_cast<ThtMetaFile*>(first->Image.get()), nullptr);
+    EXPECT_EQ(first->BoxWidth, 120);
+    EXPECT_EQ(first->BoxHeight, 80);
+    EXPECT_EQ(second->Image, first->Image);  // decoded once, shared
+    const int i = doc.Document.PictureCache->IndexOf(Upper(file));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(doc.Document.PictureCache->Item(i).UserCount, 2);
+    TTestCanvas canvas;
+    first->Draw(canvas, 0, 0, 80, nullptr);
+    ASSERT_FALSE(canvas.Calls.empty());
+    EXPECT_EQ(canvas.Calls[0], "FillRect 10,10,110,70 brush=808000") << canvas.Dump();  // teal, replayed 1:1
+  }
+  // The objects went; their uses went with them.
+  EXPECT_EQ(doc.Document.PictureCache->Item(0).UserCount, 0);
+  // A deleted file shows the error picture with its caption box.
+  std::filesystem::remove(file);
+  doc.Document.PictureCache->Clear();
+  auto gone = doc.Make({Attr(sym::Src, file), Attr(sym::Alt, "Trend graph")});
+  EXPECT_TRUE(gone->Missing());
+  EXPECT_EQ(gone->BoxWidth, 11 * 5 + 26);
+}
+
+TEST(ImageObj, AFailingDecoderGivesTheErrorPicture) {
+  TImageDoc doc;
+  const TPictureServices saved = PictureServices();
+  PictureServices().DecodeBmp = [](const uint8_t*, size_t, TBitmap&) -> bool {
+    throw std::runtime_error("decoder failure");
+  };
+  const std::string file = (std::filesystem::temp_directory_path() / "quill_throwing.bmp").string();
+  std::ofstream(file, std::ios::binary) << "BM" << std::string(100, '\0');
+  TImageTransparency t = itNone;
+  std::shared_ptr<TBitmap> mask;
+  EXPECT_EQ(ReadImageFile(file, t, mask), nullptr);
+  auto img = doc.Make({Attr(sym::Src, file)});
+  PictureServices() = saved;
+  std::filesystem::remove(file);
+  EXPECT_EQ(img->Image, std::static_pointer_cast<TPicture>(ErrorBitmap()));
+  EXPECT_EQ(img->Mask, ErrorMaskBitmap());
+}
+
+TEST(ImageObj, PendingPicturesWaitWithThePlaceholder) {
+  TImageDoc doc;
+  int asked = 0;
+  doc.Document.GetImage = [&](const std::string&, TMemoryStream*& stream) {
+    ++asked;
+    stream = PendingImageStream();
+  };
+  auto first = doc.Make({Attr(sym::Src, "later.png")});
+  auto second = doc.Make({Attr(sym::Src, "LATER.PNG")});
+  EXPECT_EQ(asked, 1);  // the second waits without asking again
+  for (auto* img : {first.get(), second.get()}) {
+    EXPECT_TRUE(img->Pending);
+    EXPECT_EQ(img->Image, std::static_pointer_cast<TPicture>(PlaceholderBitmap()));
+    EXPECT_EQ(img->BoxWidth, 24);
+    EXPECT_EQ(img->BoxHeight, 24);
+  }
+  EXPECT_EQ(doc.Document.PendingSources.size(), 2u);
 }

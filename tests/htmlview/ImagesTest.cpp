@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "ImageCache.h"
 #include "ImageLoading.h"
+#include "QtPictureServices.h"
 #include "Streams.h"
+#include "Tolerance.h"
 
 namespace {
 std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
@@ -93,4 +96,89 @@ TEST(ImageCache, LimitZeroDropsUnusedAtTheNextLoad) {
   EXPECT_EQ(cache.Count(), 1);
   cache.AgeEntries();
   EXPECT_EQ(cache.Count(), 0);
+}
+
+// --- Decoding, against ImageMagick --------------------------------------------------------
+
+namespace {
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(TestDataPath("htmlview/images/" + name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The pictures are 13 x 9; ImageMagick's pixels are stored as RGB rows.
+constexpr int FixtureWidth = 13, FixtureHeight = 9;
+
+class PictureDecoding : public ::testing::TestWithParam<const char*> {
+protected:
+  static void SetUpTestSuite() { InstallQtPictureServices(); }
+};
+}  // namespace
+
+TEST_P(PictureDecoding, PixelsAsImageMagickDecodesThem) {
+  const std::string file = GetParam();
+  TMemoryStream stream(ReadFixture(file));
+  ASSERT_GT(stream.Size(), 20);
+  TImageTransparency t = itNone;
+  std::shared_ptr<TBitmap> mask;
+  auto picture = ReadImageStream(&stream, t, mask);
+  auto* bitmap = dynamic_cast<TBitmap*>(picture.get());
+  ASSERT_NE(bitmap, nullptr) << file;
+  ASSERT_EQ(bitmap->Width(), FixtureWidth);
+  ASSERT_EQ(bitmap->Height(), FixtureHeight);
+  const std::string expected = ReadFixture(file.substr(0, file.find('.')) + ".rgb");
+  ASSERT_EQ(expected.size(), 3u * FixtureWidth * FixtureHeight);
+  int differing = 0;
+  for (int y = 0; y < FixtureHeight; ++y)
+    for (int x = 0; x < FixtureWidth; ++x) {
+      const size_t i = 3 * (static_cast<size_t>(y) * FixtureWidth + x);
+      const uint32_t want = 0xFF000000u | (uint32_t(uint8_t(expected[i])) << 16) |
+                            (uint32_t(uint8_t(expected[i + 1])) << 8) | uint8_t(expected[i + 2]);
+      if (bitmap->Pixel(x, y) != want && differing++ < 3)
+        ADD_FAILURE() << file << " at " << x << "," << y << std::hex << ": " << bitmap->Pixel(x, y) << " != " << want;
+    }
+  EXPECT_EQ(differing, 0) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PictureDecoding,
+                         ::testing::Values("photo.jpg", "progressive.jpg", "grey.jpg", "rgb24.bmp", "pal8.bmp",
+                                           "pal4.bmp", "rle8.bmp", "mono.bmp"));
+
+TEST(ImageLoading, BrokenPicturesFailWithoutEndingTheProgram) {
+  InstallQtPictureServices();
+  // A JPEG cut off inside its headers, a JPEG of garbage after its start
+  // marker, a BMP of garbage: each is no picture, and the program goes on.
+  std::string garbage = std::string("\xFF\xD8\xFF\xC0", 4) + std::string(60, '\x7F');
+  std::string badBmp = "BM" + std::string(60, '\x01');
+  for (const std::string& data : {ReadFixture("cut.jpg"), garbage, badBmp}) {
+    TMemoryStream stream(data);
+    TImageTransparency t = itLowerLeft;
+    std::shared_ptr<TBitmap> mask;
+    EXPECT_EQ(ReadImageStream(&stream, t, mask), nullptr);
+    EXPECT_EQ(mask, nullptr);
+  }
+}
+
+TEST(ImageLoading, JpegNeverHasAMask) {
+  TMemoryStream stream(ReadFixture("photo.jpg"));
+  TImageTransparency t = itLowerLeft;
+  std::shared_ptr<TBitmap> mask;
+  ASSERT_NE(ReadImageStream(&stream, t, mask), nullptr);
+  EXPECT_EQ(t, itNone);
+  EXPECT_EQ(mask, nullptr);
+}
+
+TEST(ImageLoading, BmpAskedForLowerLeftGetsItsMask) {
+  InstallQtPictureServices();
+  TMemoryStream stream(ReadFixture("rgb24.bmp"));
+  TImageTransparency t = itLowerLeft;
+  std::shared_ptr<TBitmap> mask;
+  auto picture = std::dynamic_pointer_cast<TBitmap>(ReadImageStream(&stream, t, mask));
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(t, itLowerLeft);
+  const uint32_t key = picture->Pixel(0, FixtureHeight - 1);
+  for (int y = 0; y < FixtureHeight; ++y)
+    for (int x = 0; x < FixtureWidth; ++x)
+      EXPECT_EQ(mask->Pixel(x, y), picture->Pixel(x, y) == key ? MaskTransparent : MaskOpaque);
 }

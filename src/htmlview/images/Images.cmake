@@ -8,3 +8,13 @@ target_sources(quill_htmlview PRIVATE
 target_include_directories(quill_htmlview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quill_htmlview PRIVATE JPEG::JPEG)
 target_sources(quill_htmlview_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QtPictureServices.cpp)
+
+# A libFuzzer target for picture data (clang only; QUILL_FUZZ is off by
+# default). It links the engine alone: BMP decoding is the control's, so
+# BMP data take the failure road.
+if(QUILL_FUZZ)
+  add_executable(ImageFuzz ${PROJECT_SOURCE_DIR}/tests/htmlview/ImageFuzz.cpp)
+  target_compile_options(ImageFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
+  target_link_options(ImageFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
+  target_link_libraries(ImageFuzz PRIVATE quill_htmlview)
+endif()

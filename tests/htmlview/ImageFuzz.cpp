@@ -1,0 +1,29 @@
+// libFuzzer target for picture data: sniffing, the PNG transparency probe,
+// the JPEG decoder and the metafile road of the stream loader. Whatever
+// the bytes, a load gives a picture or none; it never crashes or ends the
+// program. Built with -DQUILL_FUZZ=ON (clang).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ImageLoading.h"
+#include "JpegDecoder.h"
+#include "Streams.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SniffImageKind(data, size);
+  TBitmap bitmap;
+  if (DecodeJpeg(data, size, bitmap) &&
+      (bitmap.Empty() || bitmap.Pixels.size() != static_cast<size_t>(bitmap.Width()) * bitmap.Height()))
+    __builtin_trap();
+  TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
+  TColor color = 0;
+  const int64_t before = stream.Position();
+  FindPngTransparentColor(stream, color);
+  if (stream.Position() != before) __builtin_trap();
+  TImageTransparency t = size > 0 && (data[size - 1] & 1) ? itLowerLeft : itNone;
+  std::shared_ptr<TBitmap> mask;
+  auto picture = ReadImageStream(&stream, t, mask);
+  if (!picture && mask) __builtin_trap();
+  return 0;
+}
