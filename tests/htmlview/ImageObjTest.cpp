@@ -13,6 +13,7 @@
 #include "QtPictureServices.h"
 #include "Streams.h"
 #include "SectionList.h"
+#include "StyleProperties.h"
 #include "TestCanvas.h"
 
 namespace {
@@ -203,4 +204,29 @@ TEST(ImageObj, PendingPicturesWaitWithThePlaceholder) {
     EXPECT_EQ(img->BoxHeight, 24);
   }
   EXPECT_EQ(doc.Document.PendingSources.size(), 2u);
+}
+
+TEST(ImageObj, StyleSetsAlignmentSpacesAndSize) {
+  TImageDoc doc;
+  TAttributeList none;
+  TImageObj img(&doc.Document, none, 0);
+  TProperties style;
+  style.AssignStringByName("vertical-align", "middle");
+  style.AssignStringByName("float", "right");
+  style.AssignStringByName("margin-top", "5px");
+  style.AssignStringByName("border-style", "solid");
+  for (const char* side : {"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"})
+    style.AssignStringByName(side, "2px");
+  style.AssignStringByName("width", "50%");
+  style.PropTitle = "From the title";
+  img.ApplyStyle(style);
+  EXPECT_EQ(img.FloatAlign, oaRight);  // float wins over vertical-align
+  EXPECT_EQ(img.SpaceLeft, 3 + 2);     // a float's 3, plus the border
+  EXPECT_EQ(img.SpaceTop, 5 + 2);
+  EXPECT_EQ(img.SpaceBottom, 0 + 2);
+  EXPECT_TRUE(img.WidthInPercent);
+  EXPECT_EQ(img.WantedWidth, 50);
+  EXPECT_TRUE(img.Borderless);  // the style's border replaces the HTML one
+  EXPECT_EQ(img.BorderWidth, 0);
+  EXPECT_EQ(img.AltText, "From the title");
 }

@@ -2,5 +2,5 @@
 # control's raster services, so BMP and metafile pictures decode).
 quill_add_test(NAME HtmlImagesTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImagesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageObjTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MetaPictureTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MetaPictureTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PictureDrawingTest.cpp
   LIBS quill_htmlview_qt Qt6::Gui)
