@@ -34,4 +34,8 @@ TIDObject* TIDNameList::Find(const std::string& name) const {
   return it == Names.end() ? nullptr : it->second.Object;
 }
 
+void TIDNameList::RemoveObject(const TIDObject* object) {
+  std::erase_if(Names, [object](const auto& entry) { return entry.second.Object == object; });
+}
+
 void TIDNameList::Clear() { Names.clear(); }

@@ -37,6 +37,8 @@ public:
   void AddPositionObject(const std::string& name, int sourcePos);
   // The object of a name, or null.
   TIDObject* Find(const std::string& name) const;
+  // Drops every name registered for object (before the object goes).
+  void RemoveObject(const TIDObject* object);
   int Count() const { return static_cast<int>(Names.size()); }
   void Clear();
 
