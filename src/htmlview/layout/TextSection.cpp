@@ -1,0 +1,399 @@
+#include "TextSection.h"
+
+#include <algorithm>
+
+#include "Attributes.h"
+#include "CssValues.h"
+#include "SectionList.h"
+#include "StyleProperties.h"
+#include "CssText.h"
+#include "Tokens.h"
+
+namespace {
+constexpr int MaxIndentPercent = 90;  // a larger percentage leaves no room for the first line
+
+const std::string* TextValue(const TProperties& p, int index) { return std::get_if<std::string>(&p.Props[index]); }
+
+uint8_t AlignOf(const TProperties& p) {
+  const std::string* t = TextValue(p, piTextAlign);
+  if (!t) return 1;
+  if (*t == "right") return 3;
+  if (*t == "center") return 2;
+  if (*t == "justify") return 4;
+  return 1;
+}
+
+// Case mapping of the scripts the viewer's documents use (Latin, Greek,
+// Cyrillic), the same in every locale.
+char16_t LowerChar(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+      (c >= 0x410 && c <= 0x42F))
+    return static_cast<char16_t>(c + 0x20);
+  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178 && c != 0x17F) {
+    // Latin Extended-A pairs: even upper, odd lower, except one stretch.
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return static_cast<char16_t>(c + 1);
+  }
+  return c;
+}
+
+char16_t UpperChar(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
+      (c >= 0x430 && c <= 0x44F))
+    return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178 && c != 0x17F) {
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (oddUpper ? (c % 2 == 0) : (c % 2 == 1)) return static_cast<char16_t>(c - 1);
+  }
+  return c;
+}
+
+WideString LowerText(WideString text) {
+  for (char16_t& c : text) c = LowerChar(c);
+  return text;
+}
+
+// A copy of a run's link and title with another font, for small-caps stretches.
+std::unique_ptr<TFontObj> CloneRun(const TFontObj& proto, int startAt, const TMyFont& font) {
+  auto run = std::make_unique<TFontObj>(startAt, font);
+  run->HintText = proto.HintText;
+  run->ScriptKind = proto.ScriptKind;
+  run->Target = proto.Target;
+  return run;
+}
+}  // namespace
+
+TSection::TSection(TSectionList* document, bool firstInBlock, TCellBasic*, const TUrlTarget* linkTarget,
+                   TProperties& properties, TAttributeList* attributes)
+    : TSectionBase(document) {
+  auto run = MakeRun(properties, 0);
+  if (linkTarget && !linkTarget->Url.empty()) {
+    run->Target = *linkTarget;
+    MakeLinkRun(*run, properties);
+  }
+  AddRun(std::move(run));
+  ReadRunProperties(properties);
+  LeadingHeight = properties.GetLineHeight(properties.EmSize);
+  if (firstInBlock) {
+    bool isPercent = false;
+    int indent = properties.GetTextIndent(isPercent);
+    if (isPercent) TextIndentPercent = std::min(indent, MaxIndentPercent);
+    else TextIndent = indent;
+  }
+  const TAttribute* clear = attributes ? attributes->Find(sym::Clear) : nullptr;
+  if (clear) {
+    const std::string v = css::LowerCase(clear->Value);
+    ClearBreak = v == "left" ? 1 : v == "right" ? 2 : 3;
+  } else {
+    int c = 0;
+    if (properties.GetClear(c)) ClearBreak = static_cast<uint8_t>(c);
+  }
+  if (attributes && Document && Document->NameTable) {
+    const std::string id = attributes->GetID();
+    if (!id.empty()) Document->NameTable->AddObject(id, this);
+  }
+  TextAlign = AlignOf(properties);
+  const std::string* wrap = TextValue(properties, piWordWrap);
+  WrapAnywhere = wrap && *wrap == "break-word";
+}
+
+TSection::TSection(TSectionList* document, const TSection& source)
+    : TSectionBase(document, source), OrdinalNumber(source.OrdinalNumber), Text(source.Text),
+      BreakTable(source.BreakTable), SourceMap(source.SourceMap), TextAlign(source.TextAlign),
+      ClearBreak(source.ClearBreak), LeadingHeight(source.LeadingHeight), HoldsAnchor(source.HoldsAnchor),
+      TextIndent(source.TextIndent), TextIndentPercent(source.TextIndentPercent),
+      WrapAnywhere(source.WrapAnywhere), Finished(source.Finished) {
+  Length = source.Length;
+  for (const auto& r : source.FontRuns.Runs) FontRuns.Add(r->CreateCopy());
+}
+
+TSection::~TSection() = default;
+
+std::unique_ptr<TSectionBase> TSection::CreateCopy(TSectionList* document) const {
+  return std::make_unique<TSection>(document, *this);
+}
+
+std::unique_ptr<TFontObj> TSection::MakeRun(TProperties& properties, int startAt) {
+  std::unique_ptr<TMyFont> font = properties.GetFont();
+  auto run = std::make_unique<TFontObj>(startAt, *font);
+  run->HintText = properties.PropTitle;
+  TAlignValue align = aNone;
+  if (properties.GetVertAlign(align) && (align == aSub || align == aSuper)) run->ScriptKind = align;
+  return run;
+}
+
+void TSection::MakeLinkRun(TFontObj& run, TProperties& properties) {
+  if (!properties.LinkFonts) return;
+  run.EnsureLinkFonts();
+  *run.LinkFonts = *properties.LinkFonts;
+  run.ApplyStyle(run.LinkFonts->Ar[0]);
+}
+
+void TSection::AddRun(std::unique_ptr<TFontObj> run) {
+  auto& runs = FontRuns.Runs;
+  const bool listed = Document && !Document->PrintCopy;
+  if (!runs.empty() && runs.back()->StartAt == run->StartAt) {
+    if (listed) std::erase(Document->LinkRuns, &runs.back()->Target);
+    runs.pop_back();
+  }
+  if (listed && IsLinkRun(*run)) Document->LinkRuns.push_back(&run->Target);
+  runs.push_back(std::move(run));
+}
+
+void TSection::ReadRunProperties(TProperties& properties) {
+  CurrentTransform = properties.GetTextTransform();
+  SmallCaps = properties.GetFontVariant() == "small-caps";
+  SmallCapsFont.reset();
+  if (SmallCaps) {
+    // One "small" step below the element's own size.
+    TProperties small;
+    small.Inherit("small", properties);
+    small.Props[piFontSize] = FontSizeConv("smaller", properties.GetFontInfo().iSize);
+    SmallCapsFont = small.GetFont();
+  }
+}
+
+void TSection::StartFontRun(TProperties& properties) {
+  auto run = MakeRun(properties, static_cast<int>(Text.size()));
+  if (!FontRuns.Runs.empty()) run->Target = FontRuns.Runs.back()->Target;
+  if (IsLinkRun(*run)) MakeLinkRun(*run, properties);
+  AddRun(std::move(run));
+  ReadRunProperties(properties);
+}
+
+void TSection::SetLink(THtmlSymbol symbol, TProperties& properties, const TUrlTarget& linkTarget) {
+  auto run = MakeRun(properties, static_cast<int>(Text.size()));
+  run->Target = linkTarget;
+  if (symbol == sym::A && IsLinkRun(*run)) MakeLinkRun(*run, properties);
+  AddRun(std::move(run));
+  ReadRunProperties(properties);
+}
+
+void TSection::AppendChar(char16_t ch, int sourcePos, bool noBreak) {
+  Text.push_back(ch);
+  SourcePositions.push_back(sourcePos);
+  BreakTable.push_back(noBreak || Preformatted() ? 'n' : 'y');
+}
+
+void TSection::AppendToken(const TokenObj& token, bool noBreak) {
+  const int n = token.Length();
+  if (n == 0) return;
+  const int start = static_cast<int>(Text.size());
+  Text.reserve(start + n);
+  for (int i = 0; i < n; ++i) {
+    char16_t ch = token.CharAt(i);
+    if (CurrentTransform == 1) ch = UpperChar(ch);
+    else if (CurrentTransform == 2) ch = LowerChar(ch);
+    AppendChar(ch, token.PositionAt(i), noBreak);
+  }
+  if (!SmallCaps || !SmallCapsFont || FontRuns.Runs.empty()) return;
+  // Lower-case stretches become capitals in the smaller font; capitals that
+  // were capitals already keep the normal font. Characters without case
+  // neither start nor end a stretch.
+  const std::unique_ptr<TFontObj> normal = CloneRun(*FontRuns.Runs.back(), 0, FontRuns.Runs.back()->RunFont);
+  bool inSmall = false;
+  for (int i = start; i < start + n; ++i) {
+    const char16_t ch = Text[i];
+    const char16_t upper = UpperChar(ch);
+    if (upper != ch) {
+      Text[i] = upper;
+      if (!inSmall) AddRun(CloneRun(*normal, i, *SmallCapsFont));
+      inSmall = true;
+    } else if (LowerChar(ch) != ch && inSmall) {
+      AddRun(CloneRun(*normal, i, normal->RunFont));
+      inSmall = false;
+    }
+  }
+  if (inSmall) AddRun(CloneRun(*normal, start + n, normal->RunFont));
+}
+
+void TSection::AllowBreakHere() {
+  if (!BreakTable.empty()) BreakTable.back() = 'a';
+}
+
+void TSection::RemoveChars(const std::vector<bool>& drop) {
+  const int n = static_cast<int>(Text.size());
+  std::vector<int> keptBefore(n + 1, 0);
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    keptBefore[i] = k;
+    if (!drop[i]) {
+      Text[k] = Text[i];
+      BreakTable[k] = BreakTable[i];
+      if (i < static_cast<int>(SourcePositions.size())) SourcePositions[k] = SourcePositions[i];
+      ++k;
+    }
+  }
+  keptBefore[n] = k;
+  if (k == n) return;
+  Text.resize(k);
+  BreakTable.resize(k);
+  SourcePositions.resize(std::min<size_t>(SourcePositions.size(), k));
+  auto& runs = FontRuns.Runs;
+  for (auto& r : runs) r->StartAt = keptBefore[std::clamp(r->StartAt, 0, n)];
+  // Of two runs that now start together, the later one stays.
+  const bool listed = Document && !Document->PrintCopy;
+  for (size_t i = 1; i < runs.size();) {
+    if (runs[i - 1]->StartAt == runs[i]->StartAt) {
+      if (listed) std::erase(Document->LinkRuns, &runs[i - 1]->Target);
+      runs.erase(runs.begin() + static_cast<long>(i - 1));
+    } else {
+      ++i;
+    }
+  }
+}
+
+void TSection::FinishText(int endPos) {
+  if (Finished) return;
+  const auto size = [this] { return static_cast<int>(Text.size()); };
+  std::vector<bool> drop;
+  const auto mark = [&] { drop.assign(Text.size(), false); };
+
+  // Leading spaces.
+  mark();
+  for (int i = 0; i < size() && Text[i] == u' '; ++i) drop[i] = true;
+  RemoveChars(drop);
+
+  // Soft hyphens go; the character before one may end a line with a hyphen.
+  mark();
+  int lastKept = -1;
+  for (int i = 0; i < size(); ++i) {
+    if (Text[i] == SoftHyphen) {
+      drop[i] = true;
+      if (lastKept >= 0 && BreakTable[lastKept] != 'n') BreakTable[lastKept] = 's';
+    } else {
+      lastKept = i;
+    }
+  }
+  RemoveChars(drop);
+
+  // Runs of spaces become one; a no-break space letter wins.
+  mark();
+  lastKept = -1;
+  for (int i = 0; i < size(); ++i) {
+    if (Text[i] == u' ' && lastKept >= 0 && Text[lastKept] == u' ') {
+      if (BreakTable[lastKept] == 'n') {
+        drop[lastKept] = true;
+        lastKept = i;
+      } else {
+        drop[i] = true;
+      }
+    } else {
+      lastKept = i;
+    }
+  }
+  RemoveChars(drop);
+
+  // No space beside a forced break.
+  mark();
+  for (int i = 0; i < size(); ++i)
+    if (Text[i] == BreakChar) {
+      if (i > 0 && Text[i - 1] == u' ') drop[i - 1] = true;
+      if (i + 1 < size() && Text[i + 1] == u' ') drop[i + 1] = true;
+    }
+  RemoveChars(drop);
+  mark();
+  int last = size() - 1;
+  if (size() > 1 && Text[last] == BreakChar) drop[last--] = true;
+  if (last >= 1 && Text[last] == u' ') drop[last] = true;
+  RemoveChars(drop);
+
+  // The closing space: the cursor position after the last character.
+  if (!Text.empty() && !(Text.size() == 1 && Text[0] == BreakChar) && Text.back() != u' ')
+    AppendChar(u' ', endPos);
+  CompleteFinish();
+}
+
+void TSection::CompleteFinish() {
+  Length = static_cast<int>(Text.size());
+  BreakTable.push_back('y');
+  SourceMap.clear();
+  for (int i = 0; i < Length && i < static_cast<int>(SourcePositions.size()); ++i)
+    if (i == 0 || SourcePositions[i] != SourcePositions[i - 1] + 1) SourceMap.push_back({i, SourcePositions[i]});
+  SourcePositions.clear();
+  SourcePositions.shrink_to_fit();
+  if (Length > 0 && Document) OrdinalNumber = ++Document->SectionTotal;
+  Finished = true;
+  MinWidthCache = MaxWidthCache = 0;
+}
+
+bool TSection::FinishForList(int endPos) {
+  if (!Finished) FinishText(endPos);
+  if (!Preformatted() && Length == 0 && !HoldsAnchor && ClearBreak == 0) {
+    Unlink();
+    return true;
+  }
+  return false;
+}
+
+void TSection::Unlink() {
+  if (!Document) return;
+  for (const auto& r : FontRuns.Runs) std::erase(Document->LinkRuns, &r->Target);
+  if (Document->NameTable) Document->NameTable->RemoveObject(this);
+}
+
+bool TSection::CharAt(int index, char16_t& ch, TSectionBase*& owner) {
+  const int i = index - StartIndex;
+  if (i < 0 || i >= Length) return false;
+  ch = Text[i];
+  owner = this;
+  return true;
+}
+
+int TSection::SourcePosOf(int index) {
+  const int i = index - StartIndex;
+  if (Length == 0 || i < 0 || i >= Length || SourceMap.empty()) return -1;
+  auto it = std::upper_bound(SourceMap.begin(), SourceMap.end(), i,
+                             [](int v, const IndexObj& o) { return v < o.Index; });
+  if (it == SourceMap.begin()) return -1;
+  --it;
+  return i + it->Pos - it->Index;
+}
+
+int TSection::IndexOfSourcePos(int sourcePos, bool previous) {
+  if (Length == 0 || SourceMap.empty()) return -1;
+  const int n = static_cast<int>(SourceMap.size());
+  for (int k = 0; k < n; ++k) {
+    const int runStart = SourceMap[k].Index;
+    const int runEnd = k + 1 < n ? SourceMap[k + 1].Index : Length;
+    const int posStart = SourceMap[k].Pos;
+    if (sourcePos < posStart) {
+      if (k == 0) return -1;  // before the first character
+      return StartIndex + (previous ? runStart - 1 : runStart);
+    }
+    if (sourcePos < posStart + runEnd - runStart) return StartIndex + runStart + sourcePos - posStart;
+  }
+  return previous ? StartIndex + Length - 1 : -1;
+}
+
+int TSection::FindText(int from, const WideString& text, bool matchCase) {
+  if (Length == 0 || text.empty()) return -1;
+  const int i = std::max(from - StartIndex, 0);
+  if (i >= Length) return -1;
+  const WideString source = matchCase ? Text : LowerText(Text);
+  const size_t at = source.find(text, i);
+  return at == WideString::npos ? -1 : StartIndex + static_cast<int>(at);
+}
+
+int TSection::FindTextBack(int from, const WideString& text, bool matchCase) {
+  const int len = static_cast<int>(text.size());
+  if (Length == 0 || len == 0 || from < StartIndex) return -1;
+  const WideString source = matchCase ? Text : LowerText(Text);
+  // The last character of a match lies at or before from.
+  for (int end = std::min(from - StartIndex, Length - 1); end >= len - 1; --end)
+    if (source[end] == text[len - 1] && source.compare(end - len + 1, len, text) == 0)
+      return StartIndex + end - len + 1;
+  return -1;
+}
+
+void TSection::CopyToBuffer() {
+  if (!Document || !Document->SelTextCounter || Length == 0) return;
+  // The closing space is not part of what the section shows.
+  const int visible = Text.back() == u' ' ? Length - 1 : Length;
+  const int from = std::max(Document->SelFirst - StartIndex, 0);
+  const int to = std::min(Document->SelEnd - StartIndex, visible);
+  if (to > from) Document->SelTextCounter->AddText(Text.data() + from, to - from);
+  if (StartIndex + Length < Document->SelEnd) Document->SelTextCounter->AddTextCR(nullptr, 0);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// A run of inline content: the text of one paragraph-like stretch between
+// block boundaries with its font runs, links and line-break characters.
+// The element parser fills it (AppendToken, StartFontRun, SetLink, ...)
+// and finishes it when it adds it to its cell; layout breaks it into lines
+// against the cell's IndentManager, aligns and justifies them; painting
+// draws them run by run through TCanvas.
+//
+// Text holds, besides ordinary characters, three placeholders that take one
+// cursor position each: 2 a form control, 4 an image or panel, 8 a forced
+// line break. BreakTable has one letter per character plus one at the end:
+// 'y' a line may break here, 'n' it may not (NOBR, preformatted text), 's' a
+// soft hyphen followed the character (a line may end after it and then shows
+// a hyphen), 'a' a line may end after the character (WBR).
+//
+// A finished section ends with one space more than it shows (its last cursor
+// position), unless its text is a single break character or empty.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FontRuns.h"
+#include "Sections.h"
+
+class TProperties;
+class TokenObj;
+class TCellBasic;
+
+inline constexpr char16_t ControlChar = 2;  // a form control's place
+inline constexpr char16_t ImageChar = 4;    // an image's or a panel's place
+inline constexpr char16_t BreakChar = 8;    // a forced line break
+inline constexpr char16_t SoftHyphen = 0xAD;
+
+// Where the source positions of a finished section stop running
+// consecutively: character Index came from source position Pos.
+struct IndexObj {
+  int Index = 0;
+  int Pos = 0;
+};
+
+// One laid-out line.
+struct LineRec {
+  int FirstChar = 0;     // index into Text of the line's first character
+  int AboveSpace = 0;    // room above the text (half the leading)
+  int BelowSpace = 0;    // room below the text
+  int TextHeight = 0;    // the tallest font on the line; 0 for a line without text
+  int PaintHeight = 0;   // the full height, with floating pictures that start here
+  int Count = 0;         // characters on the line
+  int LineDescent = 0;   // the deepest font descent on the line
+  int StartOffset = 0;   // X of the first character relative to the section's X
+  int PaintedX = 0;      // canvas X of the line start at the last paint
+  int UsableWidth = 0;   // right limit minus left limit (with the first-line indent)
+  int TextTop = 0;       // document Y of the text's top at the last paint
+  int GapCount = 0;      // justified line: spaces that share GapPixels
+  int GapPixels = 0;
+  bool Hyphen = false;   // ends at a soft hyphen and shows "-"
+  int Height() const { return AboveSpace + TextHeight + BelowSpace; }
+};
+
+class TSection : public TSectionBase {
+public:
+  // A new section of document inside ownerCell. The first font run comes
+  // from properties (with the element's title); when linkTarget has a URL
+  // the run is a link run. attributes (may be null) give CLEAR and an id,
+  // which is registered in the document's NameTable. firstInBlock: the
+  // section starts a block, so text-indent applies to its first line.
+  TSection(TSectionList* document, bool firstInBlock, TCellBasic* ownerCell, const TUrlTarget* linkTarget,
+           TProperties& properties, TAttributeList* attributes);
+  // The print copy.
+  TSection(TSectionList* document, const TSection& source);
+  ~TSection() override;
+
+  int OrdinalNumber = 0;     // among the document's non-empty sections
+  int LastProgressPass = 0;  // the layout pass that last reported progress
+  WideString Text;
+  std::string BreakTable;
+  std::vector<int> SourcePositions;  // per character while filling; empty once finished
+  TFontList FontRuns;
+  // Form controls are not built yet: the list stays empty and placeholder
+  // 2 never occurs in Text.
+  std::vector<TFormControlObj*> Controls;
+  std::vector<IndexObj> SourceMap;
+  std::vector<LineRec> LineList;
+  uint8_t TextAlign = 1;   // 1 left, 2 center, 3 right, 4 justify
+  uint8_t ClearBreak = 0;  // 0 none, 1 left, 2 right, 3 both
+  int LeadingHeight = -1;  // line-height in pixels, -1 when normal
+  bool HoldsAnchor = false;
+  int MinWidthCache = 0, MaxWidthCache = 0;
+  int TextIndent = 0;         // first line only
+  int TextIndentPercent = 0;  // a percentage text-indent (at most 90), else 0
+  bool WrapAnywhere = false;  // word-wrap: break-word
+  bool Finished = false;      // FinishText has run
+
+  virtual bool Preformatted() const { return false; }
+
+  // Filling. A character or a token's characters with their source
+  // positions; noBreak: inside NOBR (no line may break between them).
+  virtual void AppendChar(char16_t ch, int sourcePos, bool noBreak = false);
+  virtual void AppendToken(const TokenObj& token, bool noBreak = false);
+  // Cleans the collected text (leading, doubled and break-side spaces, soft
+  // hyphens), adds the closing space, builds the source map and numbers the
+  // section; endPos is the closing space's source position.
+  virtual void FinishText(int endPos);
+  // A font run from properties starts at the current length (or replaces
+  // the last run's font when that run starts there); it keeps the previous
+  // run's link.
+  void StartFontRun(TProperties& properties);
+  // The start (symbol sym::A) or end (sym::AEnd) of a link: as
+  // StartFontRun, and the run takes a copy of linkTarget; at the start it
+  // gets the link fonts and joins the document's LinkRuns.
+  void SetLink(THtmlSymbol symbol, TProperties& properties, const TUrlTarget& linkTarget);
+  // A line may end after the last character (WBR).
+  void AllowBreakHere();
+  // Removes the section's runs from the document's LinkRuns and the
+  // section from its NameTable (before an empty section is freed).
+  void Unlink();
+
+  // The section protocol.
+  std::unique_ptr<TSectionBase> CreateCopy(TSectionList* document) const override;
+  void CopyToBuffer() override;
+  int Layout(TCanvas& canvas, int x, int y, int originX, int originY, int availWidth, int availHeight,
+             int blockHeight, IndentManager& indents, int& neededWidth, int& cursor) override;
+  int Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, int x, int originX, int originY) override;
+  unsigned HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*& control,
+                   std::string& title) override;
+  int CursorAt(TCanvas& canvas, int x, int y, int& caretX, int& caretY, int& caretHeight, bool& inText) override;
+  int FindText(int from, const WideString& text, bool matchCase) override;
+  int FindTextBack(int from, const WideString& text, bool matchCase) override;
+  int SourcePosOf(int index) override;
+  int IndexOfSourcePos(int sourcePos, bool previous) override;
+  bool CaretPoint(TCanvas* canvas, int index, int& x, int& y) override;
+  bool CharAt(int index, char16_t& ch, TSectionBase*& owner) override;
+  void MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) override;
+  // Finishes raw text; true (after Unlink) for an empty section that is to
+  // be dropped: not preformatted, no characters, no anchor, no clearing.
+  bool FinishForList(int endPos) override;
+
+protected:
+  // The common last step of finishing: length, final break letter, source
+  // map, ordinal number.
+  void CompleteFinish();
+  // Removes the characters marked in drop, keeping the break table, source
+  // positions and font runs in step.
+  void RemoveChars(const std::vector<bool>& drop);
+  // Width of count characters from start (font runs, letter spacing),
+  // without placeholders and break characters.
+  int TextWidth(TCanvas& canvas, int start, int count) const;
+  // The widest and the narrowest widths of the text alone.
+  void TextWidths(TCanvas& canvas, int& minWidth, int& maxWidth);
+  // Characters from start that fit at document Y (the line-fitting step).
+  int FitChars(TCanvas& canvas, int start, int y, int count, bool firstLine, IndentManager& indents);
+  // Adds a line of count characters from start at y; returns its height.
+  int FinishLine(TCanvas& canvas, int start, int count, int x, int y, bool firstLine, bool lastLine,
+                 IndentManager& indents);
+  int ClearOffset(const IndentManager& indents, int y) const;
+  // Number of characters of the line that fit in width pixels from its
+  // start, with the line's justification.
+  int CharsInWidth(TCanvas& canvas, const LineRec& line, int width) const;
+  // Width of the first count characters of line, with its justification.
+  int LineWidthTo(TCanvas& canvas, const LineRec& line, int count) const;
+  int LineIndexOf(int index) const;
+  void PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, IndentManager& indents);
+  bool IsLinkRun(const TFontObj& run) const { return !run.Target.Url.empty(); }
+
+private:
+  // The font and link state the next characters take.
+  std::unique_ptr<TFontObj> MakeRun(TProperties& properties, int startAt);
+  void AddRun(std::unique_ptr<TFontObj> run);
+  void MakeLinkRun(TFontObj& run, TProperties& properties);
+  void ReadRunProperties(TProperties& properties);
+  // Text-transform and small-caps of the properties in force.
+  int CurrentTransform = 0;
+  bool SmallCaps = false;
+  std::unique_ptr<TMyFont> SmallCapsFont;
+  // Fitting keeps its last answer.
+  int FitStart = -1, FitY = 0, FitCount = 0, FitResult = 0, FitLeft = 0, FitRight = 0;
+};

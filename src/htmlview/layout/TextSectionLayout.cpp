@@ -1,0 +1,606 @@
+// Line breaking, widths, painting and the hit tests of text sections.
+#include <algorithm>
+
+#include "SectionList.h"
+#include "StyleFonts.h"
+#include "StyleProperties.h"
+#include "TextSection.h"
+
+namespace {
+constexpr int PaintSlack = 40;       // lines this near the clip rectangle are painted
+constexpr int CaretSlackLeft = 10;   // a click this far left of a line still finds it
+constexpr char16_t NoBreakSpace = 0xA0;
+constexpr TColor PrintPaleText = 0x02A0A0A0;  // pale text on paper without backgrounds
+
+bool IsPlaceholder(char16_t c) { return c == ControlChar || c == ImageChar; }
+// Ideographic characters: a line may break between any two of them.
+bool IsWide(char16_t c) { return c > 0x2FFF; }
+bool IsGap(char16_t c) { return c == u' ' || c == NoBreakSpace; }
+}  // namespace
+
+int TSection::TextWidth(TCanvas& canvas, int start, int count) const {
+  const int end = std::min(start + count, static_cast<int>(Text.size()));
+  int width = 0;
+  WideString piece;
+  for (int i = start; i < end;) {
+    int runIndex = 0;
+    const TFontObj* run = FontRuns.RunAt(i, runIndex);
+    const int runEnd = std::min(end, i + FontRuns.RunLengthAt(i, static_cast<int>(Text.size())));
+    piece.clear();
+    for (int j = i; j < runEnd; ++j)
+      if (!IsPlaceholder(Text[j]) && Text[j] != BreakChar) piece.push_back(Text[j]);
+    if (!piece.empty() && run) {
+      AssignToCanvas(run->RunFont, canvas);
+      width += canvas.TextWidth(WideToUtf8(piece)) + run->RunFont.CharExtra * static_cast<int>(piece.size());
+    }
+    i = std::max(runEnd, i + 1);
+  }
+  return width;
+}
+
+namespace {
+int HyphenWidth(TCanvas& canvas, const TFontList& runs, int index) {
+  int overhang = 0;
+  const TFontObj* run = runs.FontAt(index, overhang);
+  if (!run) return 0;
+  AssignToCanvas(run->RunFont, canvas);
+  return canvas.TextWidth("-") + run->RunFont.CharExtra;
+}
+}  // namespace
+
+int TSection::ClearOffset(const IndentManager& indents, int y) const {
+  int left = 0, right = 0;
+  indents.ClearLevels(left, right);
+  switch (ClearBreak) {
+    case 1: return std::max(0, left - y - 1);
+    case 2: return std::max(0, right - y - 1);
+    case 3: return std::max(std::max(0, right - y - 1), left - y - 1);
+    default: return 0;
+  }
+}
+
+int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstLine, IndentManager& indents) {
+  const int left = indents.LeftLimit(y) + (firstLine ? TextIndent : 0);
+  const int right = indents.RightLimit(y);
+  if (start == FitStart && y == FitY && count == FitCount && left == FitLeft && right == FitRight) return FitResult;
+  FitStart = start;
+  FitY = y;
+  FitCount = count;
+  FitLeft = left;
+  FitRight = right;
+
+  int n = count;
+  bool atBreak = false;
+  for (int j = start; j < start + n; ++j)
+    if (Text[j] == BreakChar) {
+      if (j == start) return FitResult = 1;  // the break alone
+      n = j - start;
+      atBreak = true;
+      break;
+    }
+  const int room = right - left;
+  int fit = 0;
+  if (firstLine && Controls.empty() && room >= n * FontRuns.Runs.front()->MaxCharWidth) {
+    fit = n;
+  } else {
+    int used = 0;
+    for (int i = start; i < start + n;) {
+      const int runEnd = std::min(start + n, i + FontRuns.RunLengthAt(i, Length));
+      int w = TextWidth(canvas, i, runEnd - i);
+      if (BreakTable[runEnd - 1] == 's') w += HyphenWidth(canvas, FontRuns, runEnd - 1);
+      if (used + w <= room) {
+        used += w;
+        fit += runEnd - i;
+        i = runEnd;
+        continue;
+      }
+      // The longest part of the run that fits.
+      int lo = 0, hi = runEnd - i;
+      while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (used + TextWidth(canvas, i, mid) <= room) lo = mid;
+        else hi = mid - 1;
+      }
+      fit += lo;
+      break;
+    }
+  }
+  return FitResult = fit + (atBreak && fit == n ? 1 : 0);
+}
+
+int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bool firstLine, bool lastLine,
+                         IndentManager& indents) {
+  LineRec line;
+  line.FirstChar = start;
+  line.Count = count;
+  const int end = start + count;
+  // A line of nothing but placeholders, breaks and the closing space has
+  // no text height; a lone break counts as text.
+  bool hasText = count == 1 && Text[start] == BreakChar;
+  for (int j = start; j < end && !hasText; ++j) {
+    const char16_t c = Text[j];
+    const bool closing = j == Length - 1 && c == u' ';
+    if (!IsPlaceholder(c) && c != BreakChar && !closing) hasText = true;
+  }
+  if (hasText) {
+    int runIndex = 0;
+    FontRuns.RunAt(start, runIndex);
+    for (int r = std::max(runIndex, 0); r < static_cast<int>(FontRuns.Runs.size()); ++r) {
+      const TFontObj& run = *FontRuns.Runs[r];
+      if (run.StartAt >= end && r != runIndex) break;
+      line.TextHeight = std::max(line.TextHeight, run.LineFontHeight);
+      line.LineDescent = std::max(line.LineDescent, run.FontDescent);
+    }
+  }
+  if (LeadingHeight != -1) {
+    const int diff = LeadingHeight - line.TextHeight;
+    line.AboveSpace = diff / 2;
+    line.BelowSpace = diff - diff / 2;
+  }
+  if (Document && !Document->PrintCopy) {
+    int runIndex = 0;
+    FontRuns.RunAt(start, runIndex);
+    for (int r = std::max(runIndex, 0); r < static_cast<int>(FontRuns.Runs.size()); ++r) {
+      TFontObj& run = *FontRuns.Runs[r];
+      if (run.StartAt >= end && r != runIndex) break;
+      if (IsLinkRun(run)) run.LinkY = y;
+    }
+  }
+
+  line.Hyphen = count > 0 && BreakTable[end - 1] == 's';
+  const int right = indents.RightLimit(y);
+  const int left = indents.LeftLimit(y) + (firstLine ? TextIndent : 0);
+  line.StartOffset = left - x;
+  if (TextAlign != 1 && count > 0) {
+    int e = end;
+    while (e > start && (Text[e - 1] == u' ' || Text[e - 1] == BreakChar)) --e;
+    int w = TextWidth(canvas, start, e - start);
+    if (line.Hyphen) w += HyphenWidth(canvas, FontRuns, end - 1);
+    if (TextAlign == 2) {
+      line.StartOffset = (right + left - w) / 2 - x;
+    } else if (TextAlign == 3) {
+      line.StartOffset = right - x - w;
+    } else if (!lastLine && Text[end - 1] != BreakChar) {
+      // A line before a forced break ends its paragraph and stays ragged.
+      for (int j = start; j < end - 1; ++j)
+        if (IsGap(Text[j])) ++line.GapCount;
+      line.GapPixels = right - left - w;
+      if (line.GapPixels <= 0 || line.GapCount == 0) line.GapPixels = line.GapCount = 0;
+    }
+  }
+  line.UsableWidth = right - left;
+  line.PaintHeight = line.Height();
+  LineList.push_back(line);
+  return line.Height();
+}
+
+int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, int, int, IndentManager& indents,
+                     int& neededWidth, int& cursor) {
+  LayoutTop = AnchorTop = FlowTop = y;
+  StartIndex = cursor;
+  LineList.clear();
+  FlowHeight = 0;
+  FitStart = -1;
+  if (Length == 0) {
+    FlowHeight = PaintHeight = ClearOffset(indents, y);
+    FlowBottom = PaintBottom = y + FlowHeight;
+    neededWidth = 0;
+    return FlowHeight;
+  }
+  if (TextIndentPercent != 0) TextIndent = availWidth * TextIndentPercent / 100;
+  neededWidth = std::min(indents.RightLimit(y) - indents.LeftLimit(y), availWidth);
+
+  int yy = y;
+  const auto addEmptyLine = [&](int start, int height) {
+    LineRec line;
+    line.FirstChar = start;
+    line.AboveSpace = line.PaintHeight = height;
+    line.StartOffset = indents.LeftLimit(yy) - x;
+    line.UsableWidth = indents.RightLimit(yy) - indents.LeftLimit(yy);
+    LineList.push_back(line);
+    yy += height;
+    FlowHeight += height;
+  };
+  const auto takeSpaces = [this](int i) {
+    while (i < Length && Text[i] == u' ') ++i;
+    return i;
+  };
+  // A line may end after character k (k > start).
+  const auto breakAfter = [this](int k, int start) {
+    const char letter = BreakTable[k];
+    const char16_t c = Text[k];
+    if (k == start) return IsPlaceholder(c) && letter != 'n';
+    if (letter == 'a' || letter == 's') return true;
+    if (letter == 'n') return false;
+    return c == u' ' || IsPlaceholder(c) || c == u'-' || c == u'?' || IsWide(c) || (k + 1 < Length && IsWide(Text[k + 1]));
+  };
+
+  if (ClearBreak > 0) {
+    const int offset = ClearOffset(indents, yy);
+    if (offset > 0) addEmptyLine(0, offset);
+  }
+  int start = 0;
+  while (start < Length) {
+    const bool first = start == 0;
+    const int remaining = Length - start;
+    int count = 0;
+    if (Preformatted() && !WrapAnywhere) {
+      count = remaining;
+    } else {
+      int fit = FitChars(canvas, start, yy, remaining, first, indents);
+      if (fit == 0) {
+        const int next = indents.NextFloatEndY(yy);
+        if (next > yy) {
+          addEmptyLine(start, next - yy);
+          continue;
+        }
+        fit = 1;
+      }
+      const int last = start + fit - 1;
+      if (fit >= remaining) {
+        count = remaining;
+      } else if (Text[last] == BreakChar ||
+                 (BreakTable[last] != 'n' && (Text[last] == u' ' || IsPlaceholder(Text[last]) || IsWide(Text[last])))) {
+        count = takeSpaces(last + 1) - start;
+      } else if (Text[last + 1] == u' ' && BreakTable[last + 1] != 'n') {
+        count = takeSpaces(last + 1) - start;
+      } else if (IsPlaceholder(Text[last + 1]) && BreakTable[last] != 'n') {
+        count = fit;
+      } else {
+        int found = -1;
+        for (int k = last; k >= start; --k)
+          if (breakAfter(k, start)) {
+            found = k;
+            break;
+          }
+        if (found >= 0) {
+          count = takeSpaces(found + 1) - start;
+        } else if (WrapAnywhere) {
+          count = fit;
+        } else {
+          const int next = indents.NextFloatEndY(yy);
+          if (next > yy) {
+            addEmptyLine(start, next - yy);
+            continue;
+          }
+          // A word longer than the line stays whole: the line runs on to
+          // the word's end and widens what the section needs.
+          int e = last;
+          for (;; ++e) {
+            const char16_t c = Text[e];
+            const char16_t nc = e + 1 < Length ? Text[e + 1] : 0;
+            const bool ends = e == Length - 1 || c == u'-' || c == u'?' || BreakTable[e] == 'a' || BreakTable[e] == 's' ||
+                              nc == u' ' || IsPlaceholder(nc) || nc == BreakChar || IsWide(nc);
+            if (ends && BreakTable[e + 1] != 'n') break;
+          }
+          int end = takeSpaces(e + 1);
+          if (end < Length && Text[end] == BreakChar) ++end;
+          count = end - start;
+          int w = e + 1 - start;
+          while (w > 0 && Text[start + w - 1] == u' ') --w;
+          const int lineLeft = indents.LeftLimit(yy) + (first ? TextIndent : 0) - x;
+          neededWidth = std::max(neededWidth, lineLeft + TextWidth(canvas, start, w));
+        }
+      }
+    }
+    const int height = FinishLine(canvas, start, count, x, yy, first, start + count >= Length, indents);
+    yy += height;
+    FlowHeight += height;
+    start += count;
+  }
+  cursor = StartIndex + Length;
+  int bottom = y;
+  int top = y;
+  for (const LineRec& line : LineList) {
+    bottom = std::max(bottom, top + line.PaintHeight);
+    top += line.Height();
+  }
+  PaintHeight = std::max(FlowHeight, bottom - y);
+  FlowBottom = y + FlowHeight;
+  PaintBottom = y + PaintHeight;
+  return FlowHeight;
+}
+
+void TSection::TextWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
+  const auto firstIndented = [this](int w) {
+    return TextIndentPercent != 0 && TextIndentPercent < 100 ? w * 100 / (100 - TextIndentPercent) : w + TextIndent;
+  };
+  // Widest stretch between forced breaks.
+  maxWidth = 0;
+  for (int s = 0; s <= Length;) {
+    int e = s;
+    while (e < Length && Text[e] != BreakChar) ++e;
+    int len = e - s;
+    if (e == Length)
+      while (len > 0 && (Text[s + len - 1] == u' ' || Text[s + len - 1] == BreakChar)) --len;
+    int w = TextWidth(canvas, s, len);
+    if (s == 0) w = firstIndented(w);
+    maxWidth = std::max(maxWidth, w);
+    s = e + 1;
+  }
+  // Widest unbreakable piece.
+  minWidth = 0;
+  if (WrapAnywhere) {
+    for (int i = 0; i < Length; ++i) {
+      if (IsPlaceholder(Text[i]) || Text[i] == BreakChar) continue;
+      int w = TextWidth(canvas, i, 1);
+      if (i == 0) w = firstIndented(w);
+      minWidth = std::max(minWidth, w);
+    }
+    return;
+  }
+  const auto between = [this](int i) {
+    const char16_t c = Text[i];
+    return c == u' ' || IsPlaceholder(c) || c == BreakChar;
+  };
+  int i = 0;
+  while (i < Length) {
+    if (between(i)) {
+      ++i;
+      continue;
+    }
+    const int s = i;
+    int hyphen = 0;
+    if (IsWide(Text[i]) && BreakTable[i] == 'y') {
+      ++i;
+    } else {
+      for (;;) {
+        const char16_t c = Text[i];
+        const char letter = BreakTable[i];
+        ++i;
+        if (letter == 'a' || letter == 's') {
+          if (letter == 's') hyphen = HyphenWidth(canvas, FontRuns, i - 1);
+          break;
+        }
+        if ((c == u'-' || c == u'?') && letter != 'n') break;
+        if (i >= Length) break;
+        // Spaces and placeholders inside a no-break stretch belong to the word.
+        const char16_t nc = Text[i];
+        if (nc == BreakChar || (between(i) && BreakTable[i] != 'n') || (IsWide(nc) && BreakTable[i] == 'y')) break;
+      }
+    }
+    int w = TextWidth(canvas, s, i - s) + hyphen;
+    if (s == 0) w = firstIndented(w);
+    minWidth = std::max(minWidth, w);
+  }
+}
+
+void TSection::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
+  if (Length == 0) {
+    minWidth = maxWidth = 0;
+    return;
+  }
+  if (MaxWidthCache >= 1) {
+    minWidth = MinWidthCache;
+    maxWidth = MaxWidthCache;
+    return;
+  }
+  TextWidths(canvas, minWidth, maxWidth);
+  MinWidthCache = minWidth;
+  MaxWidthCache = maxWidth;
+}
+
+int TSection::LineWidthTo(TCanvas& canvas, const LineRec& line, int count) const {
+  int w = TextWidth(canvas, line.FirstChar, count);
+  if (line.GapCount > 0) {
+    int gaps = 0;
+    for (int j = line.FirstChar; j < line.FirstChar + std::min(count, line.Count - 1); ++j)
+      if (IsGap(Text[j])) ++gaps;
+    // The first GapPixels mod GapCount gaps take one pixel more.
+    w += gaps * (line.GapPixels / line.GapCount) + std::min(gaps, line.GapPixels % line.GapCount);
+  }
+  return w;
+}
+
+int TSection::CharsInWidth(TCanvas& canvas, const LineRec& line, int width) const {
+  int lo = 0, hi = line.Count;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (LineWidthTo(canvas, line, mid) <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+int TSection::LineIndexOf(int index) const {
+  for (int l = 0; l < static_cast<int>(LineList.size()); ++l) {
+    const LineRec& line = LineList[l];
+    if (line.Count > 0 && index >= line.FirstChar && index < line.FirstChar + line.Count) return l;
+  }
+  return -1;
+}
+
+void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, IndentManager& indents) {
+  const int yoff = Document->YOff;
+  int cx = x + line.StartOffset;
+  line.PaintedX = cx;
+  line.TextTop = baseline + line.LineDescent - line.TextHeight;
+  const int selFirst = Document->SelFirst - StartIndex;
+  const int selEnd = Document->SelEnd - StartIndex;
+  const int end = line.FirstChar + line.Count;
+  int drawEnd = end;
+  if (drawEnd > line.FirstChar && (Text[drawEnd - 1] == u' ' || Text[drawEnd - 1] == BreakChar)) --drawEnd;
+  int gapsSoFar = 0;
+  const auto gapExtra = [&line](int gapIndex) {
+    return line.GapPixels / line.GapCount + (gapIndex < line.GapPixels % line.GapCount ? 1 : 0);
+  };
+  const bool clipPre = Preformatted() && indents.PaintWidth > 0;
+  if (clipPre) {
+    canvas.SaveState();
+    canvas.IntersectClipRect(Rect(indents.LeftEdge, line.TextTop - yoff, x + indents.PaintWidth,
+                                  line.TextTop + line.TextHeight - yoff));
+  }
+  for (int i = line.FirstChar; i < drawEnd;) {
+    if (IsPlaceholder(Text[i]) || Text[i] == BreakChar) {
+      ++i;
+      continue;
+    }
+    int runIndex = 0;
+    TFontObj* run = FontRuns.RunAt(i, runIndex);
+    int runEnd = std::min(drawEnd, i + FontRuns.RunLengthAt(i, Length));
+    if (i < selFirst && selFirst < runEnd) runEnd = selFirst;
+    if (i < selEnd && selEnd < runEnd) runEnd = selEnd;
+    for (int j = i; j < runEnd; ++j)
+      if (IsPlaceholder(Text[j]) || Text[j] == BreakChar) {
+        runEnd = j;
+        break;
+      }
+    const bool selected = i >= selFirst && i < selEnd;
+    const TMyFont& font = run->RunFont;
+    AssignToCanvas(font, canvas);
+    TColor color = font.Color;
+    if (Document->Printing && !Document->PrintTableBackgrounds && GetRValue(color) >= 0xE0 &&
+        GetGValue(color) >= 0xE0 && color != clNone && (color & clSystemColor) == 0)
+      color = PrintPaleText;
+    if (selected) {
+      canvas.BkMode = TBkMode::bmOpaque;
+      canvas.Brush = TBrush{color, TBrushStyle::bsSolid};
+      canvas.Font.Color = font.BGColor != clNone ? font.BGColor : (color ^ 0xFFFFFF);
+    } else if (font.BGColor != clNone) {
+      canvas.BkMode = TBkMode::bmOpaque;
+      canvas.Brush = TBrush{font.BGColor, TBrushStyle::bsSolid};
+      canvas.Font.Color = color;
+    } else {
+      canvas.BkMode = TBkMode::bmTransparent;
+      canvas.Brush.Style = TBrushStyle::bsClear;
+      canvas.Font.Color = color;
+    }
+    int by = baseline;
+    if (run->ScriptKind == aSuper) by -= run->CharHeight / 3;
+    else if (run->ScriptKind == aSub) by += run->FontDescent / 2 + 1;
+    const int startX = cx;
+    // Pieces end after each gap of a justified line, which then takes its share.
+    for (int p = i; p < runEnd;) {
+      int q = p;
+      while (q < runEnd && !(line.GapCount > 0 && IsGap(Text[q]) && q < end - 1)) ++q;
+      const bool gap = q < runEnd;
+      if (gap) ++q;
+      std::string piece = WideToUtf8(std::u16string_view(Text).substr(p, q - p));
+      const int pieceWidth = canvas.TextWidth(piece) + font.CharExtra * (q - p);
+      if (line.Hyphen && q == drawEnd && drawEnd == end) piece += "-";
+      if (!Document->MeasureOnly) canvas.TextOut(cx, by - yoff, piece);
+      cx += pieceWidth;
+      if (gap) cx += gapExtra(gapsSoFar++);
+      p = q;
+    }
+    if (run->Focused) {
+      canvas.Pen = TPen{clBlack, 1, TPenStyle::psDot};
+      canvas.Brush.Style = TBrushStyle::bsClear;
+      const int top = by - run->CharHeight - yoff, bottom = by + run->FontDescent - yoff;
+      canvas.Polyline({{startX, top}, {cx + 1, top}, {cx + 1, bottom}, {startX, bottom}, {startX, top}});
+    }
+    i = runEnd;
+  }
+  if (clipPre) canvas.RestoreState();
+}
+
+int TSection::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, int x, int, int) {
+  const int result = LayoutTop + FlowHeight;
+  if (Length == 0 || !Document) return result;
+  const int yoff = Document->YOff;
+  if (LayoutTop + PaintHeight - yoff + PaintSlack < clip.Top || LayoutTop - yoff - PaintSlack >= clip.Bottom)
+    return result;
+  const unsigned savedAlign = canvas.TextAlign;
+  const TBkMode savedMode = canvas.BkMode;
+  canvas.TextAlign = TA_BASELINE | TA_LEFT;
+  int y = LayoutTop;
+  for (LineRec& line : LineList) {
+    const int b = y + line.PaintHeight;
+    bool skip = false;
+    if (Document->Printing) {
+      // A line never straddles a page: the page ends above it, unless it
+      // is taller than a page or the page must be cut anyway.
+      if (b > Document->PageBottom && line.PaintHeight < clip.Height() && !Document->PageCut) {
+        if (y < Document->PageBottom) Document->PageBottom = y;
+        skip = true;
+      }
+      if (b - 1 <= clip.Top + yoff) skip = true;
+    } else if (b - yoff + PaintSlack < clip.Top || y - yoff - PaintSlack >= clip.Bottom) {
+      skip = true;
+    }
+    if (skip) {
+      y += line.Height();
+      continue;
+    }
+    y += line.AboveSpace + line.TextHeight;
+    PaintLine(canvas, line, x, y - line.LineDescent, indents);
+    y += line.BelowSpace;
+    Document->PageEmpty = false;
+  }
+  canvas.TextAlign = savedAlign;
+  canvas.BkMode = savedMode;
+  return result;
+}
+
+unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*&,
+                           std::string& title) {
+  for (const LineRec& line : LineList) {
+    if (!(line.TextTop < y && y <= line.TextTop + line.TextHeight) || x < line.PaintedX) continue;
+    const int k = CharsInWidth(canvas, line, x - line.PaintedX);
+    if (k >= line.Count) return 0;
+    const int index = line.FirstChar + k;
+    if (IsPlaceholder(Text[index])) return 0;
+    int overhang = 0;
+    const TFontObj* run = FontRuns.FontAt(index, overhang);
+    if (!run) return 0;
+    unsigned result = 0;
+    if (IsLinkRun(*run)) {
+      target = std::make_unique<TUrlTarget>(run->Target);
+      result |= hitLink;
+    }
+    if (!run->HintText.empty()) {
+      title = run->HintText;
+      result |= hitTitle;
+    }
+    return result;
+  }
+  return 0;
+}
+
+int TSection::CursorAt(TCanvas& canvas, int x, int y, int& caretX, int& caretY, int& caretHeight, bool& inText) {
+  int top = AnchorTop;
+  for (const LineRec& line : LineList) {
+    if (top + line.Height() <= y) {
+      top += line.Height();
+      continue;
+    }
+    if (x > line.PaintedX + line.UsableWidth || x < line.PaintedX - CaretSlackLeft) return -1;
+    inText = true;
+    caretHeight = line.TextHeight;
+    caretY = top + line.AboveSpace;
+    if (x < line.PaintedX) {
+      inText = false;
+      caretX = line.PaintedX;
+      return StartIndex + line.FirstChar;
+    }
+    int f = CharsInWidth(canvas, line, x - line.PaintedX);
+    const int w = LineWidthTo(canvas, line, f);
+    caretX = line.PaintedX + w;
+    if (f < line.Count) {
+      const int next = LineWidthTo(canvas, line, f + 1) - w;
+      if (w + next / 2 < x - line.PaintedX) {
+        caretX += next;
+        ++f;
+      }
+    }
+    if (f >= line.Count) inText = false;
+    return StartIndex + line.FirstChar + f;
+  }
+  return -1;
+}
+
+bool TSection::CaretPoint(TCanvas* canvas, int index, int& x, int& y) {
+  const int i = index - StartIndex;
+  if (Length == 0 || i < 0 || i >= Length) return false;
+  y = AnchorTop;
+  for (const LineRec& line : LineList) {
+    if (line.Count > 0 && i < line.FirstChar + line.Count) {
+      x = line.PaintedX + (canvas ? LineWidthTo(*canvas, line, i - line.FirstChar) : 0);
+      return true;
+    }
+    y += line.Height();
+  }
+  x = 0;
+  y = AnchorTop;
+  return true;
+}

@@ -1,0 +1,4 @@
+# Text sections, preformatted sections, page breaks and rules.
+quill_add_test(NAME TextSectionTest
+  SOURCES TextSectionTest.cpp
+  LIBS quill_htmlview)
