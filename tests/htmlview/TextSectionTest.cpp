@@ -3,6 +3,8 @@
 // copying, from dumps of their lines on the fixed-metrics canvas.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TextSectionSupport.h"
 
 namespace {
@@ -141,15 +143,168 @@ TEST(TextSection, TextTransformAndSmallCaps) {
 
 namespace {
 
-TEST(TextSectionLayout, BreaksAtSpacesAndKeepsLongWordsWhole) {
+// Lays one section out alone against indents; returns its height.
+int LayoutAlone(TTextFixture& f, TSection& s, IndentManager& indents, int width, int* needed = nullptr) {
+  int n = 0, cursor = 0;
+  const int h = s.Layout(f.Canvas, 0, 0, 0, 0, width, 0, 0, indents, n, cursor);
+  if (needed) *needed = n;
+  return h;
+}
+
+int LayoutAlone(TTextFixture& f, TSection& s, int width, int* needed = nullptr) {
+  IndentManager indents;
+  indents.SetEdges(0, width);
+  return LayoutAlone(f, s, indents, width, needed);
+}
+
+TEST(TextSectionLayout, BreakOpportunities) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TSection>(TTextFixture&)> make;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"spaces; a word longer than the line stays whole",
+       [](TTextFixture& f) { return f.Raw(u"aaa bbb ccccccccccccc dd"); },
+       "\"aaa bbb \" x=0 h=0/16/0\n\"ccccccccccccc \" x=0 h=0/16/0\n\"dd \" x=0 h=0/16/0\n"},
+      {"soft hyphen at the line end shows a hyphen",
+       [](TTextFixture& f) { return f.Raw(u"abcdefgh\u00ADijkl"); },
+       "\"abcdefgh\" x=0 h=0/16/0 hyphen\n\"ijkl \" x=0 h=0/16/0\n"},
+      {"soft hyphen inside a line shows nothing",
+       [](TTextFixture& f) { return f.Raw(u"ab\u00ADcd"); }, "\"abcd \" x=0 h=0/16/0\n"},
+      {"WBR allows a break",
+       [](TTextFixture& f) {
+         auto s = f.Raw(u"aaaaaa");
+         s->AllowBreakHere();
+         f.Append(*s, u"bbbbbb");
+         return s;
+       },
+       "\"aaaaaa\" x=0 h=0/16/0\n\"bbbbbb \" x=0 h=0/16/0\n"},
+      {"NOBR keeps its text on one line",
+       [](TTextFixture& f) {
+         auto s = f.Raw(u"x ");
+         f.Append(*s, u"aaa bbb ccc", true);
+         f.Append(*s, u" y");
+         return s;
+       },
+       "\"x \" x=0 h=0/16/0\n\"aaa bbb ccc \" x=0 h=0/16/0\n\"y \" x=0 h=0/16/0\n"},
+      {"break-word cuts a long word where the line ends",
+       [](TTextFixture& f) {
+         f.Props.AssignString(piWordWrap, "break-word");
+         return f.Raw(u"ccccccccccccc");
+       },
+       "\"cccccccccc\" x=0 h=0/16/0\n\"ccc \" x=0 h=0/16/0\n"},
+      {"ideographs break anywhere",
+       [](TTextFixture& f) { return f.Raw(u"\u4e00\u4e01\u4e02\u4e03\u4e04\u4e05\u4e06\u4e07\u4e08\u4e09\u4e0a\u4e0b"); },
+       "\"\u4e00\u4e01\u4e02\u4e03\u4e04\u4e05\u4e06\u4e07\u4e08\u4e09\" x=0 h=0/16/0\n\"\u4e0a\u4e0b \" x=0 h=0/16/0\n"},
+      {"a forced break ends the line",
+       [](TTextFixture& f) { return f.Raw(u"ab\bcd"); }, "\"ab|\" x=0 h=0/16/0\n\"cd \" x=0 h=0/16/0\n"},
+  };
+  for (const Case& c : cases) {
+    TTextFixture f;
+    auto s = c.make(f);
+    s->FinishText(f.SourcePos);
+    LayoutAlone(f, *s, 80);  // ten characters to a line
+    EXPECT_EQ(DumpLines(*s), c.lines) << c.name;
+  }
+}
+
+TEST(TextSectionLayout, LongWordWidensWhatTheSectionNeeds) {
   TTextFixture f;
-  TSection* s = f.Add(u"aaa bbb ccccccccccccc dd");
-  // 10 characters to a line.
-  EXPECT_EQ(f.Layout(80), 48);
-  EXPECT_EQ(DumpLines(*s),
-            "\"aaa bbb \" x=0 h=0/16/0\n"
-            "\"ccccccccccccc \" x=0 h=0/16/0\n"
-            "\"dd \" x=0 h=0/16/0\n");
+  auto s = f.Raw(u"ccccccccccccc dd");
+  s->FinishText(f.SourcePos);
+  int needed = 0;
+  LayoutAlone(f, *s, 80, &needed);
+  EXPECT_EQ(needed, 104);
+}
+
+TEST(TextSectionLayout, AlignmentAndJustification) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"left", "\"aa bb cc \" x=0 h=0/16/0\n\"dd ee ff \" x=0 h=0/16/0\n"},
+      {"center", "\"aa bb cc \" x=8 h=0/16/0\n\"dd ee ff \" x=8 h=0/16/0\n"},
+      {"right", "\"aa bb cc \" x=16 h=0/16/0\n\"dd ee ff \" x=16 h=0/16/0\n"},
+      // The last line stays ragged.
+      {"justify", "\"aa bb cc \" x=0 h=0/16/0 gaps=16/2\n\"dd ee ff \" x=0 h=0/16/0\n"},
+  };
+  for (const auto& [align, lines] : cases) {
+    TTextFixture f;
+    f.Props.AssignString(piTextAlign, align);
+    auto s = f.Raw(u"aa bb cc dd ee ff");
+    s->FinishText(f.SourcePos);
+    LayoutAlone(f, *s, 80);
+    EXPECT_EQ(DumpLines(*s), lines) << align;
+  }
+  // A justified line without spaces is not spread.
+  TTextFixture f;
+  f.Props.AssignString(piTextAlign, "justify");
+  auto s = f.Raw(u"abcdefghijkl mn");
+  s->FinishText(f.SourcePos);
+  LayoutAlone(f, *s, 80);
+  EXPECT_EQ(DumpLines(*s), "\"abcdefghijkl \" x=0 h=0/16/0\n\"mn \" x=0 h=0/16/0\n");
+}
+
+TEST(TextSectionLayout, IndentAndLineHeight) {
+  const std::pair<const char*, std::string> indents[] = {
+      {"16px", "\"aa bb cc \" x=16 h=0/16/0\n\"dd \" x=0 h=0/16/0\n"},
+      {"20%", "\"aa bb cc \" x=16 h=0/16/0\n\"dd \" x=0 h=0/16/0\n"},  // of 80
+  };
+  for (const auto& [indent, lines] : indents) {
+    TTextFixture f;
+    f.Props.AssignString(piTextIndent, indent);
+    auto s = f.Raw(u"aa bb cc dd");
+    s->FinishText(f.SourcePos);
+    LayoutAlone(f, *s, 80);
+    EXPECT_EQ(DumpLines(*s), lines) << indent;
+  }
+  // After a line break the indent does not apply.
+  TTextFixture g;
+  g.Props.AssignString(piTextIndent, "16px");
+  auto later = std::make_unique<TSection>(&g.Doc, false, &g.Doc, nullptr, g.Props, nullptr);
+  EXPECT_EQ(later->TextIndent, 0);
+
+  // Leading: half above (rounded toward zero), the rest below.
+  const std::pair<const char*, std::string> heights[] = {
+      {"21px", "\"ab \" x=0 h=2/16/3\n"},
+      {"11px", "\"ab \" x=0 h=-2/16/-3\n"},
+  };
+  for (const auto& [height, lines] : heights) {
+    TTextFixture f;
+    f.Props.AssignString(piLineHeight, height);
+    auto s = f.Raw(u"ab");
+    s->FinishText(f.SourcePos);
+    EXPECT_EQ(LayoutAlone(f, *s, 80), std::string(height) == "21px" ? 21 : 11);
+    EXPECT_EQ(DumpLines(*s), lines) << height;
+  }
+}
+
+TEST(TextSectionLayout, WordsThatDoNotFitBesideAFloatGoBelowIt) {
+  for (const auto& [text, lines] : std::vector<std::pair<std::u16string, std::string>>{
+           {u"aaaaaa bb", "\"\" x=40 h=30/0/0\n\"aaaaaa bb \" x=0 h=0/16/0\n"},
+           {u"bb aaaaaa", "\"bb \" x=40 h=0/16/0\n\"\" x=40 h=14/0/0\n\"aaaaaa \" x=0 h=0/16/0\n"}}) {
+    TTextFixture f;
+    auto s = f.Raw(text);
+    s->FinishText(f.SourcePos);
+    IndentManager indents;
+    indents.SetEdges(0, 80);
+    indents.ReserveFloat(0, 40, 5, 30);  // a left float 40 wide down to Y 30
+    EXPECT_EQ(LayoutAlone(f, *s, indents, 80), 46);
+    EXPECT_EQ(DumpLines(*s), lines);
+  }
+}
+
+TEST(TextSectionLayout, ClearBreakStartsBelowTheFloats) {
+  TTextFixture f;
+  TAttributeList attrs;
+  attrs.Add({sym::Clear, "CLEAR", 0, "all", 0});
+  auto s = std::make_unique<TSection>(&f.Doc, false, &f.Doc, nullptr, f.Props, &attrs);
+  f.Append(*s, u"below");
+  s->FinishText(f.SourcePos);
+  IndentManager indents;
+  indents.SetEdges(0, 80);
+  indents.ReserveFloat(0, 40, 5, 30);
+  indents.ReserveFloat(0, 20, 6, 50);
+  EXPECT_EQ(LayoutAlone(f, *s, indents, 80), 66);
+  EXPECT_EQ(DumpLines(*s), "\"\" x=40 h=50/0/0\n\"below \" x=0 h=0/16/0\n");
 }
 
 }  // namespace
