@@ -308,3 +308,224 @@ TEST(TextSectionLayout, ClearBreakStartsBelowTheFloats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextSectionWidths, MinimumAndMaximum) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TSection>(TTextFixture&)> make;
+    int min, max;
+  };
+  const Case cases[] = {
+      {"widest word", [](TTextFixture& f) { return f.Raw(u"aaa bbbbb cc"); }, 40, 96},
+      {"soft hyphen adds the hyphen", [](TTextFixture& f) { return f.Raw(u"abcd\u00ADefg"); }, 40, 56},
+      {"hyphen and question mark end words", [](TTextFixture& f) { return f.Raw(u"a-b?c"); }, 16, 40},
+      {"no-break text is one word",
+       [](TTextFixture& f) {
+         auto s = f.Raw(u"");
+         f.Append(*s, u"aa bb", true);
+         f.Append(*s, u" c");
+         return s;
+       },
+       40, 56},
+      {"break-word: the widest character",
+       [](TTextFixture& f) {
+         f.Props.AssignString(piWordWrap, "break-word");
+         return f.Raw(u"abc");
+       },
+       8, 24},
+      {"indent joins the first word",
+       [](TTextFixture& f) {
+         f.Props.AssignString(piTextIndent, "16px");
+         return f.Raw(u"aa bbb");
+       },
+       32, 64},
+      {"widest stretch between forced breaks", [](TTextFixture& f) { return f.Raw(u"aaaa\bbb"); }, 32, 32},
+  };
+  for (const Case& c : cases) {
+    TTextFixture f;
+    auto s = c.make(f);
+    s->FinishText(f.SourcePos);
+    int mn = -1, mx = -1;
+    s->MeasureWidths(f.Canvas, mn, mx);
+    EXPECT_EQ(mn, c.min) << c.name;
+    EXPECT_EQ(mx, c.max) << c.name;
+  }
+}
+
+// "aaa bbb ccc" at 64 pixels: "aaa bbb " then "ccc ", painted at the top.
+struct THitFixture : TTextFixture {
+  TSection* S;
+  THitFixture() {
+    S = Add(u"aaa bbb ccc");
+    Layout(64);
+    Paint();
+  }
+};
+
+TEST(TextSectionHits, CursorAtMapsPointsToIndexes) {
+  THitFixture f;
+  struct Case {
+    int x, y, index, caretX, caretY;
+    bool inText;
+  };
+  const Case cases[] = {
+      {60, 5, 7, 56, 0, true},    // left half of the line's last space
+      {61, 5, 8, 64, 0, false},   // right half: past the line's end
+      {-5, 5, 0, 0, 0, false},    // a little left of the line
+      {12, 20, 9, 8, 16, true},   // second line
+      {35, 20, 12, 32, 16, false},
+  };
+  for (const Case& c : cases) {
+    int cx = -1, cy = -1, ch = -1;
+    bool inText = !c.inText;
+    EXPECT_EQ(f.S->CursorAt(f.Canvas, c.x, c.y, cx, cy, ch, inText), c.index) << c.x << "," << c.y;
+    EXPECT_EQ(cx, c.caretX) << c.x << "," << c.y;
+    EXPECT_EQ(cy, c.caretY) << c.x << "," << c.y;
+    EXPECT_EQ(ch, 16);
+    EXPECT_EQ(inText, c.inText) << c.x << "," << c.y;
+  }
+  int cx, cy, ch;
+  bool inText;
+  EXPECT_EQ(f.S->CursorAt(f.Canvas, 70, 5, cx, cy, ch, inText), -1);  // right of the usable width
+  EXPECT_EQ(f.S->CursorAt(f.Canvas, 10, 40, cx, cy, ch, inText), -1);  // below
+
+  // Caret points: the first index of the second line starts that line.
+  int x = -1, y = -1;
+  ASSERT_TRUE(f.S->CaretPoint(&f.Canvas, 8, x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 16);
+  ASSERT_TRUE(f.S->CaretPoint(&f.Canvas, 10, x, y));
+  EXPECT_EQ(x, 16);
+  ASSERT_TRUE(f.S->CaretPoint(nullptr, 10, x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_FALSE(f.S->CaretPoint(&f.Canvas, 12, x, y));  // past the end
+  char16_t ch16 = 0;
+  TSectionBase* owner = nullptr;
+  ASSERT_TRUE(f.S->CharAt(8, ch16, owner));
+  EXPECT_EQ(ch16, u'c');
+  EXPECT_EQ(owner, f.S);
+}
+
+TEST(TextSectionHits, LinksAndTitles) {
+  TTextFixture f;
+  auto s = f.Raw(u"see ");
+  TUrlTarget link;
+  link.Url = "next.htm";
+  TProperties inLink;
+  inLink.Inherit("a", f.Props);
+  inLink.PropTitle = "the next page";
+  s->SetLink(sym::A, inLink, link);
+  f.Append(*s, u"next");
+  s->SetLink(sym::AEnd, f.Props, TUrlTarget());
+  f.Append(*s, u" end");
+  TSection* t = f.Add(std::move(s));
+  f.Layout(400);
+  f.Paint(0);
+  std::unique_ptr<TUrlTarget> target;
+  TFormControlObj* control = nullptr;
+  std::string title;
+  EXPECT_EQ(f.Doc.HitLink(f.Canvas, 42, 8, target, control, title), hitLink | hitTitle);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->Url, "next.htm");
+  EXPECT_EQ(title, "the next page");
+  target.reset();
+  EXPECT_EQ(t->HitLink(f.Canvas, 2, 8, target, control, title), 0u);
+  EXPECT_EQ(t->HitLink(f.Canvas, 42, 20, target, control, title), 0u);  // below the text
+}
+
+TEST(TextSectionSearch, FindsAcrossLineBreaksBothWays) {
+  TTextFixture f;
+  TSection* s = f.Add(u"The quick brown fox");
+  f.Layout(80);
+  ASSERT_EQ(s->LineList.size(), 2u);  // "The quick " and "brown fox "
+  EXPECT_EQ(f.Doc.FindText(0, u"quick brown", false), 4);
+  EXPECT_EQ(f.Doc.FindText(0, u"the", false), 0);
+  EXPECT_EQ(f.Doc.FindText(0, u"the", true), -1);
+  EXPECT_EQ(f.Doc.FindText(5, u"quick", false), -1);
+  EXPECT_EQ(f.Doc.FindTextBack(18, u"o", false), 17);
+  EXPECT_EQ(f.Doc.FindTextBack(16, u"o", false), 12);
+  EXPECT_EQ(f.Doc.FindTextBack(16, u"fox", false), -1);
+}
+
+TEST(TextSectionCopy, SelectionAcrossLinesAndSections) {
+  TTextFixture f;
+  f.Add(u"The quick brown fox");
+  f.Add(u"two");
+  f.Layout(80);
+  char16_t buffer[64];
+  f.Doc.SelFirst = 4;
+  f.Doc.SelEnd = 15;
+  f.Doc.CopySelection(buffer, 64);
+  EXPECT_EQ(std::u16string(buffer), u"quick brown");
+  // Into the next section: its closing space stays out, a line break joins them.
+  f.Doc.SelFirst = 16;
+  f.Doc.SelEnd = 22;
+  f.Doc.CopySelection(buffer, 64);
+  EXPECT_EQ(std::u16string(buffer), u"fox\r\ntw");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextSectionPaint, RunsSelectionAndJustification) {
+  TTextFixture f;
+  f.Props.AssignString(piTextAlign, "justify");
+  f.Props.Props[piColor] = int32_t{clNavy};
+  auto s = f.Raw(u"ab ");
+  TProperties sup;
+  sup.Inherit("sup", f.Props);
+  sup.AssignString(piVerticalAlign, "super");
+  s->StartFontRun(sup);
+  f.Append(*s, u"cd");
+  s->StartFontRun(f.Props);
+  f.Append(*s, u" ef gh ij");
+  f.Add(std::move(s));
+  f.Layout(96);  // "ab cd ef gh " spread by 8 pixels over three gaps (3, 3, 2), then "ij "
+  f.Doc.SelFirst = 1;
+  f.Doc.SelEnd = 4;
+  f.Canvas.Calls.clear();
+  f.Paint(0);
+  // The selection shows the text's complement on the text colour; the
+  // superscript sits a third of the font height higher; the closing
+  // spaces of the lines are not drawn.
+  EXPECT_EQ(f.Canvas.Dump(),
+            "Text 0,12 \"a\" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n"
+            "Text 8,12 \"b \" font=Times New Roman/12/0/7FFFFF/h-16 brush=800000 align=24\n"
+            "Text 27,7 \"c\" font=Times New Roman/12/0/7FFFFF/h-16 brush=800000 align=24\n"
+            "Text 35,7 \"d\" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n"
+            "Text 43,12 \" \" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n"
+            "Text 54,12 \"ef \" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n"
+            "Text 80,12 \"gh\" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n"
+            "Text 0,28 \"ij\" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n");
+}
+
+TEST(TextSectionPaint, PrintedLinesAreNeverCutAcrossPages) {
+  TTextFixture f;
+  f.Add(u"aa bb cc dd ee ff");  // six lines of 16 pixels at 24 pixels
+  f.Layout(24);
+  f.Doc.Printing = true;
+  // Page 1 (40 high): two lines; the third would cross its bottom.
+  f.Paint(0, 40);
+  EXPECT_EQ(f.Doc.PageBottom, 32);
+  EXPECT_EQ(f.Canvas.Calls.size(), 2u);
+  // Page 2 starts at that line.
+  f.Canvas.Calls.clear();
+  f.Paint(32, 40);
+  EXPECT_EQ(f.Doc.PageBottom, 64);
+  ASSERT_EQ(f.Canvas.Calls.size(), 2u);
+  EXPECT_EQ(f.Canvas.Calls[0].rfind("Text 0,12 \"cc\"", 0), 0u) << f.Canvas.Calls[0];
+  // A page cut elsewhere (by a table) lets lines cross it; the device's
+  // clip cuts them.
+  f.Canvas.Calls.clear();
+  f.Doc.SetTopOffset(0);
+  f.Doc.PageBottom = 40;
+  f.Doc.PageCut = true;
+  f.Doc.Sections[0]->Paint(f.Canvas, Rect(0, 0, 1000, 40), f.Doc.OwnIndents, 0, 0, 0);
+  EXPECT_EQ(f.Canvas.Calls.size(), 6u);
+  EXPECT_EQ(f.Doc.PageBottom, 40);
+}
+
+}  // namespace
