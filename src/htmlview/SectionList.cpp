@@ -190,7 +190,7 @@ void TSectionList::SetBackgroundColor(TColor color) {
   if (OnBackgroundChange) OnBackgroundChange(*this);
 }
 
-void TSectionList::SetBackgroundSource(const std::string& name, const std::array<TBackgroundPlace, 2>& position) {
+void TSectionList::SetBackgroundSource(const std::string& name, const TBackgroundPosition& position) {
   BackgroundSource = name;
   BackgroundFetched = false;
   BackgroundPlacement = position;

@@ -13,6 +13,7 @@
 #include "Colors.h"
 #include "NameList.h"
 #include "Sections.h"
+#include "StyleProperties.h"
 
 class TStyleList;
 
@@ -83,14 +84,6 @@ private:
   void Convert();
 };
 
-// Where the background picture sits on one axis.
-struct TBackgroundPlace {
-  uint8_t Type = 0;  // 0 top, 1 centre, 2 bottom, 3 left, 4 right, 5 percentage, 6 length
-  int Value = 0;
-  bool Repeat = true;
-  bool Fixed = false;
-};
-
 // The defaults the viewer gives every new document.
 struct TDocumentDefaults {
   std::string FontName = "Times New Roman";
@@ -133,7 +126,7 @@ public:
   // Fired by SetBackgroundColor.
   std::function<void(TSectionList&)> OnBackgroundChange;
 
-  std::array<TBackgroundPlace, 2> BackgroundPlacement{};  // horizontal, vertical
+  TBackgroundPosition BackgroundPlacement;
   std::string BackgroundSource;
   bool BackgroundFetched = false;
 
@@ -194,7 +187,7 @@ public:
   void Clear();
   void SetDefaults(const TDocumentDefaults& defaults);
   void SetBackgroundColor(TColor color);
-  void SetBackgroundSource(const std::string& name, const std::array<TBackgroundPlace, 2>& position);
+  void SetBackgroundSource(const std::string& name, const TBackgroundPosition& position);
 
   int LayoutContent(TCanvas& canvas, int y, int width, int availHeight, int blockHeight, int& neededWidth,
                     int& cursor) override;
