@@ -6,10 +6,34 @@
 #include <memory>
 #include <string>
 
-#include "Blocks.h"
+#include "BodyBlocks.h"
 #include "LayoutSupport.h"
 #include "StyleTestDoc.h"
 #include "TestCanvas.h"
+
+// A line of text that, like the text sections, records its baseline where
+// the document asks for the first one and marks the printed page as used.
+class TLineSection : public TFixedSection {
+public:
+  using TFixedSection::TFixedSection;
+  int Layout(TCanvas& canvas, int x, int y, int originX, int originY, int availWidth, int availHeight,
+             int blockHeight, IndentManager& indents, int& neededWidth, int& cursor) override {
+    int h = TFixedSection::Layout(canvas, x, y, originX, originY, availWidth, availHeight, blockHeight, indents,
+                                  neededWidth, cursor);
+    if (int* request = Document->FirstBaselineRequest; request && *request == 0) *request = y + FlowHeight - 4;
+    return h;
+  }
+  int MinWidth = -1;  // the narrowest it breaks down to; -1: Width
+  void MeasureWidths(TCanvas&, int& minWidth, int& maxWidth) override {
+    minWidth = MinWidth < 0 ? Width : MinWidth;
+    maxWidth = Width;
+  }
+  int Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, int x, int originX, int originY) override {
+    const int top = LayoutTop - Document->YOff;
+    if (top < clip.Bottom && top + FlowHeight > clip.Top) Document->PageEmpty = false;
+    return TFixedSection::Paint(canvas, clip, indents, x, originX, originY);
+  }
+};
 
 struct TBlockDoc {
   explicit TBlockDoc(const std::string& css = "") : Styles(css) {}
@@ -36,16 +60,23 @@ struct TBlockDoc {
     Cell = block->ParentCell;
   }
   // A line of text of the given height and width in the current cell.
-  TFixedSection& Text(int height = 20, int width = 50, std::u16string text = u"text") {
-    auto s = std::make_unique<TFixedSection>(&Doc, height, std::move(text), 0);
+  TLineSection& Text(int height = 20, int width = 50, std::u16string text = u"text") {
+    auto s = std::make_unique<TLineSection>(&Doc, height, std::move(text), 0);
     s->Width = width;
-    TFixedSection& r = *s;
+    TLineSection& r = *s;
     Cell->Add(std::move(s), 0);
     return r;
   }
   int Layout(int width = 600) {
     int needed = 0, cursor = 0;
     return Doc.LayoutContent(Canvas, 0, width, 0, 0, needed, cursor);
+  }
+  // Paints the canvas rows top .. bottom of the document; answers the calls.
+  std::string Paint(int top = 0, int bottom = 1000, int width = 600) {
+    Canvas.Calls.clear();
+    Doc.SetTopOffset(top);
+    Doc.PaintContent(Canvas, Rect(0, 0, width, bottom - top), width, 0, 0, 0, 0);
+    return Canvas.Dump();
   }
 };
 

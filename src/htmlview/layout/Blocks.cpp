@@ -524,6 +524,8 @@ void TBlock::PaintBox(TCanvas& canvas, const TRect& clip, IndentManager& indents
   border.Bottom = bottom - mb;
   const TRect padding = Rect(border.Left + bl, border.Top + bt, border.Right - br, border.Bottom - bb);
   TitleRect = border;
+  BoxPainted = true;
+  PaintedX = x;
 
   // A positioned block inside a table paints outside the cell's clipping.
   std::optional<TRect> tableClip;

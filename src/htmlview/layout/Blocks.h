@@ -127,6 +127,9 @@ protected:
   // keep their margins uncollapsed.
   enum TBlockKind { bkPlain, bkBody, bkTable, bkTableAndCaption };
   TBlockKind Kind = bkPlain;
+  // Set by the last paint that drew the box, with the X it was drawn at.
+  bool BoxPainted = false;
+  int PaintedX = 0;
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* ownerCell, TProperties& props,
          TBlockKind kind);
 
