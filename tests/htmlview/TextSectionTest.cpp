@@ -529,3 +529,82 @@ TEST(TextSectionPaint, PrintedLinesAreNeverCutAcrossPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// An IMG of 40 x 30 pixels (pictures off: its box is the size asked for).
+TImageObj* AddImage(TTextFixture& f, TSection& s, const char* align = nullptr) {
+  TAttributeList attrs;
+  attrs.Add({sym::Width, "WIDTH", 40, "40", 0});
+  attrs.Add({sym::Height, "HEIGHT", 30, "30", 0});
+  if (align) attrs.Add({sym::Align, "ALIGN", 0, align, 0});
+  return s.InsertImage(attrs, &f.Doc, f.SourcePos++);
+}
+
+TEST(TextSectionImages, InlineImageRaisesItsLine) {
+  TTextFixture f;
+  auto s = f.Raw(u"ab ");
+  TUrlTarget link;
+  link.Url = "big.htm";
+  s->SetLink(sym::A, f.Props, link);
+  TImageObj* image = AddImage(f, *s);
+  s->SetLink(sym::AEnd, f.Props, TUrlTarget());
+  f.Append(*s, u" cd");
+  TSection* t = f.Add(std::move(s));
+  EXPECT_EQ(f.Layout(200), 36);
+  // Bottom-aligned: the image stands on the baseline, its 1-pixel link
+  // border included (42 x 32).
+  EXPECT_EQ(DumpLines(*t), "\"ab \4 cd \" x=0 h=20/16/0\n");
+  f.Paint();
+  EXPECT_EQ(image->PlacedLeft, 24);
+  EXPECT_EQ(image->PlacedTop, 0);
+  TImageObj* hit = nullptr;
+  int ix = 0, iy = 0;
+  EXPECT_TRUE(f.Doc.HitImage(30, 10, hit, ix, iy));
+  EXPECT_EQ(hit, image);
+  std::unique_ptr<TUrlTarget> target;
+  TFormControlObj* control = nullptr;
+  std::string title;
+  EXPECT_EQ(f.Doc.HitLink(f.Canvas, 30, 10, target, control, title), hitLink);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->Url, "big.htm");
+  // "cd" follows the image and its border.
+  int x = 0, y = 0;
+  ASSERT_TRUE(t->CaretPoint(&f.Canvas, 5, x, y));
+  EXPECT_EQ(x, 74);
+  int mn = 0, mx = 0;
+  t->MeasureWidths(f.Canvas, mn, mx);
+  EXPECT_EQ(mn, 42);
+  EXPECT_EQ(mx, 90);
+}
+
+TEST(TextSectionImages, FloatingImagesStandBesideTheLines) {
+  TTextFixture f;
+  auto s = f.Raw(u"");
+  TImageObj* left = AddImage(f, *s, "left");
+  f.Append(*s, u" text text aa");
+  TImageObj* right = AddImage(f, *s, "right");
+  f.Append(*s, u" b");
+  TSection* t = f.Add(std::move(s));
+  ASSERT_EQ(Visible(*t).substr(0, 2), "\4t");  // no space after a floating image
+  int needed = 0, cursor = 0;
+  f.Doc.LayoutContent(f.Canvas, 0, 100, 0, 0, needed, cursor);
+  // The left image (3 pixels of space each side) is placed with the first
+  // line; the right one after "aa" waits until that line ends (and takes
+  // the space after it away).
+  EXPECT_EQ(DumpLines(*t),
+            "\"\4text \" x=46 h=0/16/0\n"
+            "\"text \" x=46 h=0/16/0\n"
+            "\"aa\4b \" x=0 h=0/16/0\n");
+  f.Paint();
+  EXPECT_EQ(left->PlacedLeft, 3);
+  EXPECT_EQ(left->PlacedTop, 0);
+  EXPECT_EQ(right->PlacedLeft, 57);
+  EXPECT_EQ(right->PlacedTop, 48);
+  int mn = 0, mx = 0;
+  t->MeasureWidths(f.Canvas, mn, mx);
+  EXPECT_EQ(mn, 92);         // both floats side by side
+  EXPECT_EQ(mx, 92 + 104);   // beside all of the text
+}
+
+}  // namespace

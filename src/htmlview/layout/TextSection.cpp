@@ -101,7 +101,7 @@ TSection::TSection(TSectionList* document, bool firstInBlock, TCellBasic*, const
 
 TSection::TSection(TSectionList* document, const TSection& source)
     : TSectionBase(document, source), OrdinalNumber(source.OrdinalNumber), Text(source.Text),
-      BreakTable(source.BreakTable), SourceMap(source.SourceMap), TextAlign(source.TextAlign),
+      BreakTable(source.BreakTable), Pictures(document, source.Pictures), SourceMap(source.SourceMap), TextAlign(source.TextAlign),
       ClearBreak(source.ClearBreak), LeadingHeight(source.LeadingHeight), HoldsAnchor(source.HoldsAnchor),
       TextIndent(source.TextIndent), TextIndentPercent(source.TextIndentPercent),
       WrapAnywhere(source.WrapAnywhere), Finished(source.Finished) {
@@ -209,6 +209,15 @@ void TSection::AppendToken(const TokenObj& token, bool noBreak) {
   if (inSmall) AddRun(CloneRun(*normal, start + n, normal->RunFont));
 }
 
+TImageObj* TSection::InsertImage(TAttributeList& attributes, TCellBasic*, int sourcePos) {
+  auto image = std::make_unique<TImageObj>(Document, attributes, static_cast<int>(Text.size()));
+  TImageObj* raw = image.get();
+  Pictures.Add(std::move(image));
+  AppendChar(ImageChar, sourcePos);
+  MaxWidthCache = 0;
+  return raw;
+}
+
 void TSection::AllowBreakHere() {
   if (!BreakTable.empty()) BreakTable.back() = 'a';
 }
@@ -231,6 +240,7 @@ void TSection::RemoveChars(const std::vector<bool>& drop) {
   Text.resize(k);
   BreakTable.resize(k);
   SourcePositions.resize(std::min<size_t>(SourcePositions.size(), k));
+  for (auto& p : Pictures.Items) p->TextPos = keptBefore[std::clamp(p->TextPos, 0, n)];
   auto& runs = FontRuns.Runs;
   for (auto& r : runs) r->StartAt = keptBefore[std::clamp(r->StartAt, 0, n)];
   // Of two runs that now start together, the later one stays.
@@ -284,6 +294,15 @@ void TSection::FinishText(int endPos) {
       lastKept = i;
     }
   }
+  RemoveChars(drop);
+
+  // A floating image takes no room in its line: no space after it.
+  mark();
+  for (int i = 1; i < size(); ++i)
+    if (Text[i] == u' ' && Text[i - 1] == ImageChar) {
+      const TFloatingObj* obj = Pictures.FindAt(i - 1);
+      if (obj && obj->Floats()) drop[i] = true;
+    }
   RemoveChars(drop);
 
   // No space beside a forced break.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FontRuns.h"
+#include "ImageObj.h"
 #include "Sections.h"
 
 class TProperties;
@@ -76,6 +77,7 @@ public:
   std::string BreakTable;
   std::vector<int> SourcePositions;  // per character while filling; empty once finished
   TFontList FontRuns;
+  TImageObjList Pictures;  // inline and floating images, by character index
   // Form controls are not built yet: the list stays empty and placeholder
   // 2 never occurs in Text.
   std::vector<TFormControlObj*> Controls;
@@ -111,6 +113,9 @@ public:
   void SetLink(THtmlSymbol symbol, TProperties& properties, const TUrlTarget& linkTarget);
   // A line may end after the last character (WBR).
   void AllowBreakHere();
+  // An IMG element at the current length: its object (which the caller
+  // gives the element's style) and its placeholder character.
+  TImageObj* InsertImage(TAttributeList& attributes, TCellBasic* ownerCell, int sourcePos);
   // Removes the section's runs from the document's LinkRuns and the
   // section from its NameTable (before an empty section is freed).
   void Unlink();
@@ -123,6 +128,7 @@ public:
   int Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, int x, int originX, int originY) override;
   unsigned HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*& control,
                    std::string& title) override;
+  bool HitImage(int x, int y, TImageObj*& image, int& imageX, int& imageY) override;
   int CursorAt(TCanvas& canvas, int x, int y, int& caretX, int& caretY, int& caretHeight, bool& inText) override;
   int FindText(int from, const WideString& text, bool matchCase) override;
   int FindTextBack(int from, const WideString& text, bool matchCase) override;
@@ -143,7 +149,8 @@ protected:
   // positions and font runs in step.
   void RemoveChars(const std::vector<bool>& drop);
   // Width of count characters from start (font runs, letter spacing),
-  // without placeholders and break characters.
+  // inline images with their spaces; floating images and break characters
+  // take no room.
   int TextWidth(TCanvas& canvas, int start, int count) const;
   // The widest and the narrowest widths of the text alone.
   void TextWidths(TCanvas& canvas, int& minWidth, int& maxWidth);
@@ -169,6 +176,16 @@ private:
   void MakeLinkRun(TFontObj& run, TProperties& properties);
   void ReadRunProperties(TProperties& properties);
   // Text-transform and small-caps of the properties in force.
+  // Floating images placed by the last layout, at their X inside the
+  // cell's line area and their document Y.
+  struct TFloatSpot {
+    TFloatingObj* Obj;
+    int Indent, Y;
+  };
+  std::vector<TFloatSpot> FloatSpots;
+  int FitPictureHeight = 0;  // floating images placed at the start of the line being fitted
+  bool Placed(const TFloatingObj* obj) const;
+  void PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents);
   int CurrentTransform = 0;
   bool SmallCaps = false;
   std::unique_ptr<TMyFont> SmallCapsFont;

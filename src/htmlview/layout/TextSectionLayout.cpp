@@ -27,8 +27,14 @@ int TSection::TextWidth(TCanvas& canvas, int start, int count) const {
     const TFontObj* run = FontRuns.RunAt(i, runIndex);
     const int runEnd = std::min(end, i + FontRuns.RunLengthAt(i, static_cast<int>(Text.size())));
     piece.clear();
-    for (int j = i; j < runEnd; ++j)
-      if (!IsPlaceholder(Text[j]) && Text[j] != BreakChar) piece.push_back(Text[j]);
+    for (int j = i; j < runEnd; ++j) {
+      if (Text[j] == ImageChar) {
+        const TFloatingObj* obj = Pictures.FindAt(j);
+        if (obj && !obj->Floats()) width += obj->BoxWidth + obj->SpaceLeft + obj->SpaceRight;
+      } else if (!IsPlaceholder(Text[j]) && Text[j] != BreakChar) {
+        piece.push_back(Text[j]);
+      }
+    }
     if (!piece.empty() && run) {
       AssignToCanvas(run->RunFont, canvas);
       width += canvas.TextWidth(WideToUtf8(piece)) + run->RunFont.CharExtra * static_cast<int>(piece.size());
@@ -62,7 +68,11 @@ int TSection::ClearOffset(const IndentManager& indents, int y) const {
 int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstLine, IndentManager& indents) {
   const int left = indents.LeftLimit(y) + (firstLine ? TextIndent : 0);
   const int right = indents.RightLimit(y);
-  if (start == FitStart && y == FitY && count == FitCount && left == FitLeft && right == FitRight) return FitResult;
+  FitPictureHeight = 0;
+  // Fitting places floating images, so only text alone may reuse an answer.
+  const bool hasObjects = Pictures.Count() > 0 || !Controls.empty();
+  if (!hasObjects && start == FitStart && y == FitY && count == FitCount && left == FitLeft && right == FitRight)
+    return FitResult;
   FitStart = start;
   FitY = y;
   FitCount = count;
@@ -80,12 +90,41 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
     }
   const int room = right - left;
   int fit = 0;
-  if (firstLine && Controls.empty() && room >= n * FontRuns.Runs.front()->MaxCharWidth) {
+  if (firstLine && !hasObjects && room >= n * FontRuns.Runs.front()->MaxCharWidth) {
     fit = n;
   } else {
     int used = 0;
+    bool content = false;  // something other than floating images is on the line
     for (int i = start; i < start + n;) {
-      const int runEnd = std::min(start + n, i + FontRuns.RunLengthAt(i, Length));
+      if (Text[i] == ImageChar) {
+        TFloatingObj* obj = Pictures.FindAt(i);
+        if (obj && obj->Floats()) {
+          // At the line's start it is placed at once beside the line; later
+          // on the line it waits for the line's end.
+          if (!content && !Placed(obj)) {
+            PlaceFloat(*obj, y, indents);
+            used += obj->BoxWidth + obj->SpaceLeft + obj->SpaceRight;
+            FitPictureHeight = std::max(FitPictureHeight, obj->BoxHeight + obj->SpaceTop + obj->SpaceBottom);
+          }
+          ++fit;
+          ++i;
+          continue;
+        }
+        const int w = obj ? obj->BoxWidth + obj->SpaceLeft + obj->SpaceRight : 0;
+        if (used + w > room) break;
+        used += w;
+        ++fit;
+        ++i;
+        content = true;
+        continue;
+      }
+      content = true;
+      int runEnd = std::min(start + n, i + FontRuns.RunLengthAt(i, Length));
+      for (int j = i; j < runEnd; ++j)
+        if (Text[j] == ImageChar) {
+          runEnd = j;
+          break;
+        }
       int w = TextWidth(canvas, i, runEnd - i);
       if (BreakTable[runEnd - 1] == 's') w += HyphenWidth(canvas, FontRuns, runEnd - 1);
       if (used + w <= room) {
@@ -137,6 +176,29 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
     line.AboveSpace = diff / 2;
     line.BelowSpace = diff - diff / 2;
   }
+  // Inline images make room above or below the text by their alignment.
+  for (int j = start; j < end; ++j) {
+    if (Text[j] != ImageChar) continue;
+    const TFloatingObj* obj = Pictures.FindAt(j);
+    if (!obj || obj->Floats()) continue;
+    const int g = obj->BoxHeight + obj->SpaceTop + obj->SpaceBottom;
+    if (obj->FloatAlign == oaTop) {
+      line.BelowSpace = std::max(line.BelowSpace, g - line.TextHeight);
+    } else if (obj->FloatAlign == oaMiddle) {
+      if (!hasText) {
+        int overhang = 0;
+        if (const TFontObj* run = FontRuns.FontAt(start, overhang)) {
+          line.TextHeight = run->LineFontHeight;
+          line.LineDescent = run->FontDescent;
+        }
+      }
+      const int h = g - line.TextHeight;
+      line.BelowSpace = std::max(line.BelowSpace, h / 2);
+      line.AboveSpace = std::max(line.AboveSpace, h - h / 2);
+    } else {
+      line.AboveSpace = std::max(line.AboveSpace, g + line.LineDescent - line.TextHeight);
+    }
+  }
   if (Document && !Document->PrintCopy) {
     int runIndex = 0;
     FontRuns.RunAt(start, runIndex);
@@ -169,13 +231,38 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
     }
   }
   line.UsableWidth = right - left;
-  line.PaintHeight = line.Height();
+  line.PaintHeight = std::max(line.Height(), FitPictureHeight);
+  // Floating images met after other content go below the line.
+  for (int j = start; j < end; ++j) {
+    if (Text[j] != ImageChar) continue;
+    TFloatingObj* obj = Pictures.FindAt(j);
+    if (!obj || !obj->Floats() || Placed(obj)) continue;
+    PlaceFloat(*obj, y + line.Height(), indents);
+    line.PaintHeight = std::max(line.PaintHeight, line.Height() + obj->BoxHeight + obj->SpaceTop + obj->SpaceBottom);
+  }
   LineList.push_back(line);
   return line.Height();
 }
 
-int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, int, int, IndentManager& indents,
-                     int& neededWidth, int& cursor) {
+bool TSection::Placed(const TFloatingObj* obj) const {
+  return std::any_of(FloatSpots.begin(), FloatSpots.end(), [obj](const TFloatSpot& s) { return s.Obj == obj; });
+}
+
+void TSection::PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents) {
+  TFloatPlacement p;
+  p.Side = obj.FloatAlign == oaLeft ? TFloatPlacement::Left : TFloatPlacement::Right;
+  p.Width = obj.BoxWidth;
+  p.Height = obj.BoxHeight;
+  p.HSpaceLeft = obj.SpaceLeft;
+  p.HSpaceRight = obj.SpaceRight;
+  p.VSpaceTop = obj.SpaceTop;
+  p.VSpaceBottom = obj.SpaceBottom;
+  indents.PlaceFloatingImage(y, &p);
+  FloatSpots.push_back({&obj, p.Indent, y});
+}
+
+int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, int availHeight, int blockHeight,
+                     IndentManager& indents, int& neededWidth, int& cursor) {
   LayoutTop = AnchorTop = FlowTop = y;
   StartIndex = cursor;
   LineList.clear();
@@ -189,6 +276,13 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
   }
   if (TextIndentPercent != 0) TextIndent = availWidth * TextIndentPercent / 100;
   neededWidth = std::min(indents.RightLimit(y) - indents.LeftLimit(y), availWidth);
+  FloatSpots.clear();
+  for (auto& p : Pictures.Items) {
+    int overhang = 0;
+    p->CalcSize(Document, canvas, FontRuns.FontAt(p->TextPos, overhang), neededWidth,
+                availHeight > 0 ? availHeight : blockHeight);
+    neededWidth = std::max(neededWidth, p->BoxWidth + p->SpaceLeft + p->SpaceRight);
+  }
 
   int yy = y;
   const auto addEmptyLine = [&](int start, int height) {
@@ -222,6 +316,7 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
   int start = 0;
   while (start < Length) {
     const bool first = start == 0;
+    FitPictureHeight = 0;
     const int remaining = Length - start;
     int count = 0;
     if (Preformatted() && !WrapAnywhere) {
@@ -370,12 +465,25 @@ void TSection::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
     minWidth = maxWidth = 0;
     return;
   }
-  if (MaxWidthCache >= 1) {
+  if (MaxWidthCache >= 1 && Pictures.Count() == 0) {
     minWidth = MinWidthCache;
     maxWidth = MaxWidthCache;
     return;
   }
+  // Images whose size does not depend on the layout: inline ones are as
+  // wide as the narrowest line, floating ones all stand beside the text.
+  int floats = 0, widestImage = 0;
+  for (auto& p : Pictures.Items) {
+    if (p->WidthInPercent || p->HeightInPercent) continue;
+    int overhang = 0;
+    p->CalcSize(Document, canvas, FontRuns.FontAt(p->TextPos, overhang), 0, 0);
+    const int w = p->BoxWidth + p->SpaceLeft + p->SpaceRight;
+    if (p->Floats()) floats += w;
+    else widestImage = std::max(widestImage, w);
+  }
   TextWidths(canvas, minWidth, maxWidth);
+  minWidth = std::max({minWidth, widestImage, floats});
+  maxWidth += floats;
   MinWidthCache = minWidth;
   MaxWidthCache = maxWidth;
 }
@@ -430,7 +538,19 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
     canvas.IntersectClipRect(Rect(indents.LeftEdge, line.TextTop - yoff, x + indents.PaintWidth,
                                   line.TextTop + line.TextHeight - yoff));
   }
+  const int lineTop = baseline + line.LineDescent - line.TextHeight - line.AboveSpace;
   for (int i = line.FirstChar; i < drawEnd;) {
+    if (Text[i] == ImageChar) {
+      auto* image = dynamic_cast<TImageObj*>(Pictures.FindAt(i));
+      if (image && !image->Floats()) {
+        int overhang = 0;
+        if (!Document->MeasureOnly)
+          image->Draw(canvas, cx + image->SpaceLeft, lineTop, baseline, FontRuns.FontAt(i, overhang));
+        cx += image->BoxWidth + image->SpaceLeft + image->SpaceRight;
+      }
+      ++i;
+      continue;
+    }
     if (IsPlaceholder(Text[i]) || Text[i] == BreakChar) {
       ++i;
       continue;
@@ -529,11 +649,54 @@ int TSection::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, 
   }
   canvas.TextAlign = savedAlign;
   canvas.BkMode = savedMode;
+  // Floating images beside the lines.
+  if (!Document->MeasureOnly)
+    for (const TFloatSpot& spot : FloatSpots)
+      if (auto* image = dynamic_cast<TImageObj*>(spot.Obj)) {
+        int overhang = 0;
+        image->Draw(canvas, indents.LeftEdge + spot.Indent, spot.Y, spot.Y, FontRuns.FontAt(image->TextPos, overhang));
+      }
   return result;
+}
+
+bool TSection::HitImage(int x, int y, TImageObj*& image, int& imageX, int& imageY) {
+  TFloatingObj* obj = nullptr;
+  if (!Pictures.PointInObject(x, y, obj, imageX, imageY)) return false;
+  image = dynamic_cast<TImageObj*>(obj);
+  return image != nullptr;
 }
 
 unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*&,
                            std::string& title) {
+  int imageX = 0, imageY = 0, position = 0;
+  bool isMap = false, mapFound = false;
+  TMapItem* map = nullptr;
+  TImageObj* image = nullptr;
+  if (Pictures.PointInImage(x, y, imageX, imageY, position, isMap, map, mapFound, image)) {
+    unsigned result = 0;
+    if (!image->AltText.empty()) {
+      title = image->AltText;
+      result |= hitTitle;
+    }
+    if (image->UseMap) {
+      std::string areaTitle;
+      if (map && map->HitTest(imageX, imageY, target, areaTitle)) result |= hitLink;
+      if (!areaTitle.empty()) {
+        title = areaTitle;
+        result |= hitTitle;
+      }
+      return result;
+    }
+    int overhang = 0;
+    const TFontObj* run = FontRuns.FontAt(position, overhang);
+    if (run && IsLinkRun(*run)) {
+      target = std::make_unique<TUrlTarget>(run->Target);
+      // A server-side map gets the point within the picture.
+      if (isMap) target->Url += "?" + std::to_string(imageX) + "," + std::to_string(imageY);
+      result |= hitLink;
+    }
+    return result;
+  }
   for (const LineRec& line : LineList) {
     if (!(line.TextTop < y && y <= line.TextTop + line.TextHeight) || x < line.PaintedX) continue;
     const int k = CharsInWidth(canvas, line, x - line.PaintedX);
