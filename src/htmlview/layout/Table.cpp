@@ -88,9 +88,10 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   ExHeight = p.ExSize;
   TAlignValue va;
   if (p.GetVertAlign(va) && (va == aTop || va == aMiddle || va == aBottom)) VertAlign = static_cast<uint8_t>(va);
-  p.GetBoxProps(BoxProps);
+  TBoxProps boxProps;
+  p.GetBoxProps(boxProps);
   int autoCount = 0;
-  GetBoxValues(BoxProps, 100, 100, EmHeight, ExHeight, BoxValues, autoCount);
+  GetBoxValues(boxProps, 100, 100, EmHeight, ExHeight, BoxValues, autoCount);
   // A width in the style replaces the attribute; 100% or more says nothing
   // a cell can use.
   const std::string width = PropText(p, piWidth);
@@ -119,7 +120,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   }
   BorderKind = p.GetBorderStyle();
   for (int side = 0; side < 4; ++side) {
-    const TPropValue& v = BoxProps[piPaddingTop + side];
+    const TPropValue& v = boxProps[piPaddingTop + side];
     const int32_t* n = std::get_if<int32_t>(&v);
     const bool given = std::holds_alternative<std::string>(v) || (n && *n != IntNull);
     if (given) Padding[side] = BoxValues[piPaddingTop + side];
@@ -135,7 +136,7 @@ TCellObj::TCellObj(TSectionList* document, const TCellObj& s)
       WidthIsPercent(s.WidthIsPercent), EmHeight(s.EmHeight), ExHeight(s.ExHeight),
       BackgroundPosition(s.BackgroundPosition), Padding(s.Padding), BorderWidths(s.BorderWidths),
       HorzExtra(s.HorzExtra), VertExtra(s.VertExtra), BorderKind(s.BorderKind), HasBackground(s.HasBackground),
-      BackgroundColor(s.BackgroundColor), BoxValues(s.BoxValues), BoxProps(s.BoxProps),
+      BackgroundColor(s.BackgroundColor), BoxValues(s.BoxValues),
       PageBreakBefore(s.PageBreakBefore), PageBreakAfter(s.PageBreakAfter), PageKeepTogether(s.PageKeepTogether) {
   if (s.Content) Content = std::make_unique<TCellObjCell>(document, *s.Content);
   if (document && document->PrintTableBackgrounds) BackgroundSource = s.BackgroundSource;

@@ -97,8 +97,9 @@ public:
   bool HasBackground = false;
   TColor BackgroundColor = clNone;
   std::string BackgroundSource;  // background picture source, empty for none
+  // The box values resolved when the cell was made (cells do not resolve
+  // them again, so the raw property values are not kept).
   TBoxValues BoxValues{};
-  TBoxProps BoxProps{};
   bool PageBreakBefore = false, PageBreakAfter = false, PageKeepTogether = false;
 
   // Content widths plus HorzExtra and the table's cell spacing.
