@@ -105,7 +105,9 @@ TSectionList::TSectionList() : TCell(this) {
   InlineBoxes = std::make_shared<TInlineList>(this);
 }
 
-TSectionList::TSectionList(TCopyTag, const TSectionList& source) : TCell(this, source) {
+// The sections are copied last: their copies read the print switches of
+// the document they are copied into.
+TSectionList::TSectionList(TCopyTag, const TSectionList& source) : TCell(this) {
   PrintTableBackgrounds = source.PrintTableBackgrounds;
   PrintBackgrounds = source.PrintBackgrounds;
   InlineBoxes = source.InlineBoxes;
@@ -131,6 +133,8 @@ TSectionList::TSectionList(TCopyTag, const TSectionList& source) : TCell(this, s
   GetImage = source.GetImage;
   NameExpander = source.NameExpander;
   ExpandImageSource = source.ExpandImageSource;
+  HostTag = source.HostTag;
+  for (const auto& section : source.Sections) Sections.push_back(section->CreateCopy(this));
 }
 
 std::unique_ptr<TSectionList> TSectionList::CreateCopy(const TSectionList& source) {
