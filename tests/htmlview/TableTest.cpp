@@ -406,3 +406,21 @@ TEST(TableCopy, ThePrintCopyKeepsTheGridAndDropsBackgrounds) {
 }
 
 }  // namespace
+
+namespace {
+// The print copy of a document copied its sections before its own print
+// switches were set, so a table read an unset PrintTableBackgrounds.
+TEST(TableCopy, APrintCopyOfTheDocumentKeepsBackgroundsWhenAsked) {
+  for (bool keep : {false, true}) {
+    TTableFixture f;
+    f.Doc.PrintTableBackgrounds = keep;
+    f.Row("BGCOLOR=red");
+    f.Cell(10, 20, 10);
+    f.Table->Initialize();
+    auto copy = TSectionList::CreateCopy(f.Doc);
+    auto& t = static_cast<ThtmlTable&>(*copy->Sections[0]);
+    EXPECT_EQ(t.Rows[0]->Cells[0]->HasBackground, keep);
+    EXPECT_EQ(t.Document, copy.get());
+  }
+}
+}  // namespace

@@ -1,0 +1,90 @@
+// libFuzzer target: tables of any shape (spans past the edges, widths and
+// heights of every kind, column specifications, header and footer rows)
+// laid out, measured, painted on screen and printed page by page through
+// the header and footer stages, and copied for printing. Built only with
+// QUILL_FUZZ (clang).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "TableBlock.h"
+#include "TableSupport.h"
+
+namespace {
+
+class TBytes {
+public:
+  TBytes(const uint8_t* data, size_t size) : Data(data), Size(size) {}
+  bool More() const { return Pos < Size; }
+  int Next(int limit) { return Pos < Size ? Data[Pos++] % limit : 0; }
+  int Signed(int limit) { return Next(2 * limit + 1) - limit; }
+
+private:
+  const uint8_t* Data;
+  size_t Size;
+  size_t Pos = 0;
+};
+
+std::string Number(TBytes& in, int limit) { return std::to_string(in.Signed(limit)); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TBytes in(data, size);
+  std::string tableAttributes = "BORDER=" + Number(in, 3) + " CELLPADDING=" + Number(in, 6) +
+                                " CELLSPACING=" + Number(in, 4);
+  if (in.Next(2)) tableAttributes += " WIDTH=" + std::to_string(in.Next(600)) + (in.Next(2) ? "%" : "");
+  if (in.Next(2)) tableAttributes += " ALIGN=" + std::string(in.Next(2) ? "CENTER" : "RIGHT");
+  TTableFixture f(tableAttributes);
+  for (int n = in.Next(4); n > 0; --n)
+    f.Table->AddColSpec(in.Signed(300), in.Next(2), "", static_cast<uint8_t>(in.Next(5)));
+  const int rows = in.Next(12);
+  for (int r = 0; r < rows && in.More(); ++r) {
+    std::string rowAttributes;
+    if (in.Next(3) == 0) rowAttributes = "HEIGHT=" + std::to_string(in.Next(200)) + (in.Next(2) ? "%" : "");
+    TCellList& row = f.Row(rowAttributes);
+    row.RowKind = static_cast<TCellList::TRowKind>(in.Next(3));
+    for (int c = in.Next(9); c > 0 && in.More(); --c) {
+      if (in.Next(8) == 0) {
+        row.Add(nullptr);  // a gap the parser may leave
+        continue;
+      }
+      std::string a = "COLSPAN=" + Number(in, 6) + " ROWSPAN=" + Number(in, 6);
+      if (in.Next(2)) a += " WIDTH=" + Number(in, 400) + (in.Next(2) ? "%" : "");
+      if (in.Next(3) == 0) a += " HEIGHT=" + Number(in, 300) + (in.Next(2) ? "%" : "");
+      const int mn = in.Next(200);
+      TCellObj& cell = f.Cell(mn, mn + in.Next(300), in.Next(150), a);
+      cell.VertAlign = static_cast<uint8_t>(1 + in.Next(4));
+    }
+  }
+  TProperties props;
+  TAttributeList attributes = MakeAttributes(tableAttributes);
+  std::unique_ptr<ThtmlTable> table(static_cast<ThtmlTable*>(f.Doc.Sections[0].release()));
+  f.Doc.Sections.clear();
+  f.Doc.Add(std::make_unique<TTableBlock>(&f.Doc, &attributes, std::move(table), &f.Doc, props), 0);
+
+  const int width = 1 + in.Next(900);
+  int needed = 0, cursor = 0;
+  const int height = f.Doc.LayoutContent(f.Canvas, 0, width, in.Next(400), 0, needed, cursor);
+  int mn = 0, mx = 0;
+  f.Doc.MeasureWidths(f.Canvas, mn, mx);
+  f.Doc.PaintContent(f.Canvas, Rect(0, 0, width, 300), width, 0, 0, 0, 0);
+  std::unique_ptr<TUrlTarget> target;
+  TFormControlObj* control = nullptr;
+  std::string title;
+  f.Doc.HitLink(f.Canvas, in.Next(width), in.Next(height + 1), target, control, title);
+
+  // Printed: pages of a fixed height, the way the print loop walks them.
+  auto copy = TSectionList::CreateCopy(f.Doc);
+  copy->Printing = true;
+  copy->LayoutContent(f.Canvas, 0, width, 0, 0, needed, cursor);
+  const int pageHeight = 40 + in.Next(300);
+  int top = 0;
+  for (int page = 0; page < 200 && top < height; ++page) {
+    copy->SetTopOffset(top);
+    copy->PaintContent(f.Canvas, Rect(0, 0, width, pageHeight), width, 0, 0, 0, 0);
+    top = std::max(top + 1, copy->PageBottom);
+  }
+  f.Canvas.Calls.clear();
+  return 0;
+}
