@@ -608,3 +608,34 @@ TEST(TextSectionImages, FloatingImagesStandBesideTheLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextSectionPaint, InlineBordersOpenWhereTheElementGoesOn) {
+  TTextFixture f;
+  f.Add(u"one two three four");
+  TInlineBox box;
+  for (int side = 0; side < 4; ++side) {
+    box.Values[4 + side] = 1;   // border
+    box.Values[8 + side] = 2;   // padding
+    box.BorderColors[side] = clRed;
+    box.BorderStyles[side] = bssSolid;
+  }
+  f.Doc.InlineBoxes->AddInlineEdge(4, 1, box, true);    // "two three"
+  f.Doc.InlineBoxes->AddInlineEdge(13, 1, box, false);
+  f.Layout(64);  // "one two " / "three " / "four "
+  f.Paint();
+  // Under the text: the first piece has no right side, the second no left.
+  EXPECT_EQ(f.Canvas.Dump(),
+            "FillRect 29,-3,30,18 brush=0000FF\n"
+            "FillRect 29,-3,64,-2 brush=0000FF\n"
+            "FillRect 29,18,64,19 brush=0000FF\n"
+            "Text 0,12 \"one two\" font=Times New Roman/12/0/000000/h-16 brush=clear align=24\n"
+            "FillRect 0,13,43,14 brush=0000FF\n"
+            "FillRect 42,13,43,35 brush=0000FF\n"
+            "FillRect 0,34,42,35 brush=0000FF\n"
+            "Text 0,28 \"three\" font=Times New Roman/12/0/000000/h-16 brush=clear align=24\n"
+            "Text 0,44 \"four\" font=Times New Roman/12/0/000000/h-16 brush=clear align=24\n");
+}
+
+}  // namespace

@@ -167,6 +167,9 @@ protected:
   int LineWidthTo(TCanvas& canvas, const LineRec& line, int count) const;
   int LineIndexOf(int index) const;
   void PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, IndentManager& indents);
+  // The borders of inline elements (bordered spans, links) on the line,
+  // under its text.
+  void PaintInlineBorders(TCanvas& canvas, const LineRec& line);
   bool IsLinkRun(const TFontObj& run) const { return !run.Target.Url.empty(); }
 
 private:

@@ -1,6 +1,7 @@
 // Line breaking, widths, painting and the hit tests of text sections.
 #include <algorithm>
 
+#include "CssBorders.h"
 #include "SectionList.h"
 #include "StyleFonts.h"
 #include "StyleProperties.h"
@@ -538,6 +539,7 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
     canvas.IntersectClipRect(Rect(indents.LeftEdge, line.TextTop - yoff, x + indents.PaintWidth,
                                   line.TextTop + line.TextHeight - yoff));
   }
+  PaintInlineBorders(canvas, line);
   const int lineTop = baseline + line.LineDescent - line.TextHeight - line.AboveSpace;
   for (int i = line.FirstChar; i < drawEnd;) {
     if (Text[i] == ImageChar) {
@@ -612,6 +614,42 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
     i = runEnd;
   }
   if (clipPre) canvas.RestoreState();
+}
+
+void TSection::PaintInlineBorders(TCanvas& canvas, const LineRec& line) {
+  TInlineList* boxes = Document->InlineBoxes.get();
+  if (!boxes || boxes->Items.empty() || line.Count == 0) return;
+  const int lineStart = StartIndex + line.FirstChar;
+  const int lineEnd = lineStart + line.Count;
+  const int yoff = Document->YOff;
+  for (int i = 0; i < static_cast<int>(boxes->Items.size()); ++i) {
+    const int first = boxes->FirstIndex(i), last = boxes->LastIndex(i);
+    const int a = std::max(first, lineStart), b = std::min(last, lineEnd);
+    if (a >= b) continue;
+    const bool before = first < lineStart, after = last > lineEnd;
+    const TInlineBox& box = boxes->Items[i].Box;
+    const auto& v = box.Values;  // margins, borders, paddings: top, right, bottom, left
+    // The padding box of this line's piece; a piece that goes on in another
+    // line is open on that side.
+    TRect inner;
+    inner.Left = line.PaintedX + LineWidthTo(canvas, line, a - lineStart) - (before ? 0 : v[11]);
+    inner.Right = line.PaintedX + LineWidthTo(canvas, line, b - lineStart) + (after ? 0 : v[9]);
+    inner.Top = line.TextTop - v[8] - yoff;
+    inner.Bottom = line.TextTop + line.TextHeight + v[10] - yoff;
+    const TRect outer = Rect(inner.Left - (before ? 0 : v[7]), inner.Top - v[4], inner.Right + (after ? 0 : v[5]),
+                             inner.Bottom + v[6]);
+    int overhang = 0;
+    const TFontObj* run = FontRuns.FontAt(a - StartIndex, overhang);
+    const TColor text = run ? run->RunFont.Color : clBlack;
+    const auto colour = [&](int side) {
+      const TColor c = box.BorderColors[side];
+      return c == clNone || c == IntNull ? text : c;
+    };
+    const auto style = [&](int side, bool open) { return static_cast<uint8_t>(open ? 0 : box.BorderStyles[side]); };
+    DrawCssBorder(canvas, outer, inner, MakeSideColors(colour(3), colour(0), colour(1), colour(2)),
+                  PackBorderStyles(style(3, before), style(0, false), style(1, after), style(2, false)), clNone,
+                  Document->Printing);
+  }
 }
 
 int TSection::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, int x, int, int) {
