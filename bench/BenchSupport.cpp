@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "Scratch.h"
+
 // The replaced operator new allocates with malloc, so free is the match
 // (the compiler sees only that the pointer came from an operator new).
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -37,7 +39,8 @@ void operator delete[](void* p) noexcept { Release(p); }
 void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
-TPeakMemory::TPeakMemory() : Baseline(Live.load()) { Peak.store(Baseline); }
+// Scratch blocks kept from earlier runs would hide the case's own need.
+TPeakMemory::TPeakMemory() : Baseline((ScratchPool::FreeKept(), Live.load())) { Peak.store(Baseline); }
 
 void TPeakMemory::Report(benchmark::State& state) const {
   state.counters["peak_MB"] = static_cast<double>(Peak.load() - Baseline) / (1024.0 * 1024.0);

@@ -8,7 +8,8 @@
 
 // Every allocation of the program is counted (operator new is replaced in
 // BenchSupport.cpp). TPeakMemory starts a case's count from what is live
-// when it is made; Report sets the counter peak_MB to the most held beyond
+// when it is made, after freeing the scratch blocks (Scratch.h) kept from
+// earlier cases; Report sets the counter peak_MB to the most held beyond
 // that at any moment since, so each case shows its own peak, not the
 // process's peak so far.
 class TPeakMemory {

@@ -11,6 +11,7 @@
 
 #include "Distributions.h"
 #include "Exceptions.h"
+#include "Scratch.h"
 #include "ModalUI.h"
 #include "Sorting.h"
 
@@ -268,7 +269,7 @@ void FitBatch(const double* x, const double* y, int n, bool userw, const double*
 void LowessFitPoint(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& ys, double xs, int nleft,
                     int nright, bool userw, const TDynamicDoubleArray& rw, bool& ok) {
   const int n = x.Length() - 1;
-  std::vector<double> w(n + 1);
+  TScratch<double> w(static_cast<size_t>(n) + 1);
   TLocalFit fit;
   fit.I = 1;
   fit.Xs = xs;
@@ -291,14 +292,15 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
     return;
   }
 
-  // 1-based copies sorted by x, y carried along.
-  TDynamicIntegerArray order;
-  IndexSortDoubles(xIn, order);
-  // One block for x, y and the fit, left uninitialised: every entry is
-  // written before it is read. Element 0 of each is spare.
+  // 1-based copies sorted by x, y carried along, in one scratch block
+  // with the fit. Element 0 of each is spare. Every working array comes
+  // from the scratch pool, uninitialised: each entry is written before it
+  // is read.
   const size_t length = static_cast<size_t>(n) + 1;
-  const std::unique_ptr<double[]> block(new double[3 * length]);
-  double* const x = block.get();
+  TScratch<int32_t> order(static_cast<size_t>(n));
+  IndexSortDoubles(xIn.data(), n, order.data());
+  TScratch<double> block(3 * length);
+  double* const x = block.data();
   double* const y = x + length;
   double* const ys = y + length;
   x[0] = y[0] = ys[0] = 0;
@@ -310,7 +312,9 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
   const double delta = (x[n] - x[1]) / LowessDeltaDivisor;
   const int ns = std::max(2, std::min(n, static_cast<int>(n * f)));
   if (!rwInOut.Empty() && rwInOut.Length() != n + 1) rwInOut.SetLength(n + 1);
-  TDynamicDoubleArray rw = rwInOut.Empty() ? TDynamicDoubleArray(n + 1) : rwInOut;
+  TScratch<double> rwScratch(rwInOut.Empty() ? length : 0);
+  double* const rw = rwInOut.Empty() ? rwScratch.data() : rwInOut.data();
+  // The first fit reads no weights; they are all written before the second.
 
   // Where the fits are made, and over which windows, depends on x alone:
   // fits at points more than delta beyond the last fitted one, and points
@@ -340,7 +344,7 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
   }
   // The fits are independent, so they run a batch at a time (FitBatch).
   constexpr int kBatch = 4;
-  const std::unique_ptr<double[]> weights(new double[kBatch * length]);
+  TScratch<double> weights(kBatch * length);
 
   for (int iter = 1; iter <= nsteps + 1; ++iter) {
     const bool userw = iter > 1;
@@ -349,9 +353,9 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
       for (int s = 0; s < kBatch; ++s) {
         if (b + s < plan.size()) batch[s] = plan[b + s];
         batch[s].NLeft = std::max(batch[s].NLeft, 1);
-        batch[s].W = weights.get() + s * length;
+        batch[s].W = weights.data() + s * length;
       }
-      FitBatch<kBatch>(x, y, n, userw, rw.data(), batch);
+      FitBatch<kBatch>(x, y, n, userw, rw, batch);
       for (int s = 0; s < kBatch && b + s < plan.size(); ++s) plan[b + s] = batch[s];
     }
     // The fitted values in order, with interpolation between fits and
@@ -380,15 +384,15 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
 
     if (iter == nsteps + 1) break;
     for (int k = 1; k <= n; ++k) {
-      rw.At1(k) = std::fabs(y[k] - ys[k]);
+      rw[k] = std::fabs(y[k] - ys[k]);
     }
     // Element 0 is the spare slot: it holds 0 so that it sorts first and the
     // median positions below count the n residuals only. Only the two
     // middle values are needed, in their sorted places.
     rw[0] = 0;
     const int m1 = n / 2 + 1;
-    PlaceSorted(rw.data(), n + 1, {m1, n - m1 + 1});
-    const double cmad = 3 * (rw.At1(m1) + rw.At1(n - m1 + 1));
+    PlaceSorted(rw, n + 1, {m1, n - m1 + 1});
+    const double cmad = 3 * (rw[m1] + rw[n - m1 + 1]);
     rw[0] = 0;
     // When most points lie on the curve to rounding, six median residuals
     // measure rounding, not spread: weighting by it would drop points that
@@ -397,17 +401,17 @@ void Lowess(const TDynamicDoubleArray& xIn, const TDynamicDoubleArray& yIn, int 
     for (int k = 1; k <= n; ++k) meanResidual += std::fabs(y[k] - ys[k]);
     meanResidual /= n;
     if (cmad < NegligibleScale * meanResidual) {
-      for (int k = 1; k <= n; ++k) rw.At1(k) = 1;
+      for (int k = 1; k <= n; ++k) rw[k] = 1;
       break;
     }
     const double c9 = RobustOuter * cmad, c1 = RobustInner * cmad;
     for (int k = 1; k <= n; ++k) {
       const double r = std::fabs(y[k] - ys[k]);
-      if (r <= c1) rw.At1(k) = 1;
-      else if (r > c9) rw.At1(k) = 0;
+      if (r <= c1) rw[k] = 1;
+      else if (r > c9) rw[k] = 0;
       else {
         const double t = 1 - (r / cmad) * (r / cmad);
-        rw.At1(k) = t * t;
+        rw[k] = t * t;
       }
     }
   }

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "NumberFormat.h"
 #include "Exceptions.h"
+#include "Scratch.h"
 #include "StringList.h"
 
 namespace {
@@ -54,9 +56,8 @@ constexpr int64_t kExchangesPerLevel = 3;
 // Stable sort of each chain of `gap`: gathered, sorted, scattered back.
 // When the previous gap was 2 gap, the two halves of a chain (its even and
 // its odd places) are each sorted already and are merged.
-void SortChains(std::vector<TRanked>& a, int gap, bool halves, std::vector<TRanked>& chain,
+void SortChains(TRanked* a, int n, int gap, bool halves, std::vector<TRanked>& chain,
                 std::vector<TRanked>& merged) {
-  const int n = static_cast<int>(a.size());
   for (int r = 0; r < gap; ++r) {
     chain.clear();
     for (int p = r; p < n; p += gap) chain.push_back(a[p]);
@@ -93,8 +94,7 @@ void SortChains(std::vector<TRanked>& a, int gap, bool halves, std::vector<TRank
 }
 
 // The procedure on ranks (all comparable).
-void ShellSortRanks(std::vector<TRanked>& a) {
-  const int n = static_cast<int>(a.size());
+void ShellSortRanks(TRanked* a, int n) {
   const int passes = ShellPasses(n);
   std::vector<TRanked> chain, merged;
   int gap = n;
@@ -103,7 +103,7 @@ void ShellSortRanks(std::vector<TRanked>& a) {
     gap /= 2;
     const int64_t chainLength = n / gap;
     if (chainLength > kShortChain && previous == 2 * gap && pass > 0) {
-      SortChains(a, gap, true, chain, merged);
+      SortChains(a, n, gap, true, chain, merged);
       continue;
     }
     const int64_t budget = kExchangesPerLevel * n * (std::bit_width(static_cast<uint64_t>(chainLength)) + 1);
@@ -121,7 +121,7 @@ void ShellSortRanks(std::vector<TRanked>& a) {
         break;
       }
     }
-    if (!finished) SortChains(a, gap, false, chain, merged);
+    if (!finished) SortChains(a, n, gap, false, chain, merged);
   }
 }
 
@@ -149,30 +149,28 @@ uint64_t OrderedBits(double v) {
 
 // Sorted by key, then position: a radix sort, least significant digit
 // first (stable, so equal keys stay in position order), skipping digits
-// that every key shares.
-// Buffers are left uninitialised: every entry is written before it is read,
-// and filling them first would only touch fresh memory twice.
-void SortKeyed(std::unique_ptr<TKeyed[]>& a, size_t n) {
+// that every key shares. `other` is the second buffer; the result may end
+// in either, and `a` is swapped to hold it.
+void SortKeyed(TScratch<TKeyed>& a, TScratch<TKeyed>& other, size_t n) {
   constexpr int kBits = 11, kDigits = 6;
   constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
   if (n < 256) {
-    std::sort(a.get(), a.get() + n, [](const TKeyed& x, const TKeyed& y) {
+    std::sort(a.data(), a.data() + n, [](const TKeyed& x, const TKeyed& y) {
       return x.Key < y.Key || (x.Key == y.Key && x.Position < y.Position);
     });
     return;
   }
-  std::vector<uint32_t> counts(kDigits << kBits, 0);
+  uint32_t counts[kDigits << kBits] = {};
   for (size_t i = 0; i < n; ++i)
     for (int d = 0; d < kDigits; ++d) ++counts[(d << kBits) + ((a[i].Key >> (d * kBits)) & kMask)];
-  std::unique_ptr<TKeyed[]> other;
   for (int d = 0; d < kDigits; ++d) {
-    uint32_t* const count = counts.data() + (d << kBits);
+    uint32_t* const count = counts + (d << kBits);
     if (count[(a[0].Key >> (d * kBits)) & kMask] == n) continue;
-    if (!other) other.reset(new TKeyed[n]);
+    other.Resize(n);
     uint32_t start = 0;
     for (uint64_t b = 0; b <= kMask; ++b) start += std::exchange(count[b], start);
     for (size_t i = 0; i < n; ++i) other[count[(a[i].Key >> (d * kBits)) & kMask]++] = a[i];
-    a.swap(other);
+    a.Swap(other);
   }
 }
 
@@ -184,9 +182,11 @@ void ShellOrder(const double* key, int n, int32_t* index) {
     LiteralShellSort(key, n, index);
     return;
   }
-  std::unique_ptr<TKeyed[]> sorted(new TKeyed[n]);
+  // Working arrays come from the scratch pool, uninitialised: every entry
+  // is written before it is read.
+  TScratch<TKeyed> sorted(n), other;
   for (int i = 0; i < n; ++i) sorted[i] = {OrderedBits(key[i]), i};
-  SortKeyed(sorted, n);
+  SortKeyed(sorted, other, n);
   bool ties = false;
   for (int i = 1; i < n && !ties; ++i) ties = sorted[i].Key == sorted[i - 1].Key;
   if (!ties) {
@@ -194,14 +194,13 @@ void ShellOrder(const double* key, int n, int32_t* index) {
     for (int i = 0; i < n; ++i) index[i] = sorted[i].Position;
     return;
   }
-  std::vector<TRanked> ranked(n);
+  TScratch<TRanked> ranked(n);
   uint32_t rank = 0;
   for (int i = 0; i < n; ++i) {
     if (i > 0 && sorted[i].Key != sorted[i - 1].Key) ++rank;
     ranked[sorted[i].Position] = {rank, sorted[i].Position};
   }
-  sorted.reset();
-  ShellSortRanks(ranked);
+  ShellSortRanks(ranked.data(), n);
   for (int i = 0; i < n; ++i) index[i] = ranked[i].Position;
 }
 
@@ -229,24 +228,36 @@ void SortValues(TDynamicDoubleArray& a) {
 // new[i] = old[index[i]] in the array's own storage; an empty array is left
 // alone.
 template <class T>
-void Permute(TDynArray<T>& a, const TDynamicIntegerArray& index) {
+void Permute(TDynArray<T>& a, const int32_t* index, int n) {
   if (a.Empty()) return;
-  if (a.Length() != index.Length())
-    throw EQuillError("Companion array of length " + std::to_string(a.Length()) +
-                      " sorted with a key of length " + std::to_string(index.Length()));
-  const TDynArray<T> old = a.Copy();
-  for (int i = 0; i < a.Length(); ++i) a[i] = old[index[i]];
+  if (a.Length() != n)
+    throw EQuillError("Companion array of length " + std::to_string(a.Length()) + " sorted with a key of length " +
+                      std::to_string(n));
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    TScratch<T> old(static_cast<size_t>(n));
+    std::copy(a.begin(), a.end(), old.begin());
+    for (int i = 0; i < n; ++i) a[i] = old[index[i]];
+  } else {
+    const TDynArray<T> old = a.Copy();
+    for (int i = 0; i < n; ++i) a[i] = old[index[i]];
+  }
 }
 
 // Sorts key and applies the same order to each companion, the key last;
-// returns the order.
+// `index` receives the order.
 template <class... Companions>
-TDynamicIntegerArray SortWithCompanions(TDynamicDoubleArray& key, Companions&... companions) {
-  TDynamicIntegerArray index;
-  IndexSortDoubles(key, index);
-  (Permute(companions, index), ...);
-  Permute(key, index);
-  return index;
+void SortWithCompanions(TScratch<int32_t>& index, TDynamicDoubleArray& key, Companions&... companions) {
+  const int n = key.Length();
+  index.Resize(static_cast<size_t>(n));
+  if (n > 0) ShellOrder(key.data(), n, index.data());
+  (Permute(companions, index.data(), n), ...);
+  Permute(key, index.data(), n);
+}
+
+template <class... Companions>
+void SortWithCompanions(TDynamicDoubleArray& key, Companions&... companions) {
+  TScratch<int32_t> index;
+  SortWithCompanions(index, key, companions...);
 }
 
 template <class T>
@@ -284,6 +295,10 @@ void IndexSortDoubles(const TDynamicDoubleArray& key, TDynamicIntegerArray& inde
   if (n > 0) ShellOrder(key.data(), n, index.data());
 }
 
+void IndexSortDoubles(const double* key, int n, int32_t* index) {
+  if (n > 0) ShellOrder(key, n, index);
+}
+
 void IndexSortDates(const TDynamicDateArray& key, TDynamicIntegerArray& index) { IndexSortDoubles(key, index); }
 
 void SortDoubles(TDynamicDoubleArray& a) { SortValues(a); }
@@ -309,18 +324,21 @@ void SortDatesWithValuesAndCovariate(TDynamicDateArray& dates, TDynamicDoubleArr
 
 void SortByKeyWithCompanions(TDynamicDoubleArray& key, TDynamicIntegerArray& a, TDynamicIntegerArray& b,
                              TDynamicIntegerArray& c, TDynamicDoubleArray& d, TDynamicIntegerArray& index) {
-  const TDynamicIntegerArray order = SortWithCompanions(key, a, b, c, d);
-  if (index.Length() < order.Length()) index.SetLength(order.Length());
-  for (int i = 0; i < order.Length(); ++i) index[i] = order[i];
+  TScratch<int32_t> order;
+  SortWithCompanions(order, key, a, b, c, d);
+  const int n = key.Length();
+  if (index.Length() < n) index.SetLength(n);
+  for (int i = 0; i < n; ++i) index[i] = order[i];
 }
 
 void SortDoublesWithSeries(TDynamicDoubleArray& key, TDynamicDoubleDoublearray& s1,
                            TDynamicDoubleDoublearray& s2) {
-  TDynamicIntegerArray index;
-  IndexSortDoubles(key, index);
-  for (int s = 0; s < s1.Length(); ++s) Permute(s1[s], index);
-  for (int s = 0; s < s2.Length(); ++s) Permute(s2[s], index);
-  Permute(key, index);
+  const int n = key.Length();
+  TScratch<int32_t> index(static_cast<size_t>(n));
+  if (n > 0) ShellOrder(key.data(), n, index.data());
+  for (int s = 0; s < s1.Length(); ++s) Permute(s1[s], index.data(), n);
+  for (int s = 0; s < s2.Length(); ++s) Permute(s2[s], index.data(), n);
+  Permute(key, index.data(), n);
 }
 
 void SortDatesWithSeries(TDynamicDateArray& dates, TDynamicDoubleDoublearray& m) { SortWithCompanions(dates, m); }

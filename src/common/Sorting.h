@@ -25,6 +25,8 @@ class TStringList;
 // key); Key is unchanged. An empty key gives an empty index.
 void IndexSortDoubles(const TDynamicDoubleArray& key, TDynamicIntegerArray& index);
 void IndexSortDates(const TDynamicDateArray& key, TDynamicIntegerArray& index);
+// The same into the caller's storage of n entries.
+void IndexSortDoubles(const double* key, int n, int32_t* index);
 
 // In place.
 void SortDoubles(TDynamicDoubleArray& a);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Distributions.h"
+#include "Scratch.h"
 #include "Smoothing.h"
 #include "Sorting.h"
 
@@ -18,7 +19,8 @@ int TKruskal::Compute() {
   std::vector<int> start(k + 1, 0);
   for (int i = 0; i < n; ++i) ++start[CategoryIndex[i] + 1];
   for (int c = 0; c < k; ++c) start[c + 1] += start[c];
-  std::vector<double> grouped(n);
+  // Scratch storage, kept between runs (Scratch.h).
+  TScratch<double> grouped(static_cast<size_t>(n));
   {
     std::vector<int> next(start.begin(), start.end() - 1);
     for (int i = 0; i < n; ++i) grouped[next[CategoryIndex[i]]++] = Values[i];
@@ -27,21 +29,25 @@ int TKruskal::Compute() {
     const int count = start[c + 1] - start[c];
     Medians[c] = count == 0 ? 0 : MedianInPlace(grouped.data() + start[c], count);
   }
-  grouped = {};
+  grouped = TScratch<double>();
 
   SortDoublesWithIntegers(Values, CategoryIndex);
-  // Mid-ranks: a run of equal values shares the mean of its ranks.
-  std::vector<double> rank(n);
+  // Mid-ranks: a run of equal values shares the mean of its ranks. The
+  // passes below visit the runs in sorted order, so each sum adds the same
+  // terms in the same order as over a stored array of ranks.
+  const auto forEachRun = [&](auto visit) {
+    for (int run = 0; run < n;) {
+      int next = run + 1;
+      while (next < n && Values[next] == Values[run]) ++next;
+      visit(run, next, (run + 1 + next) / 2.0);
+      run = next;
+    }
+  };
   double tieSum = 0;
-  for (int run = 0; run < n;) {
-    int next = run + 1;
-    while (next < n && Values[next] == Values[run]) ++next;
+  forEachRun([&](int run, int next, double) {
     const double size = next - run;
-    const double shared = (run + 1 + next) / 2.0;
-    for (int i = run; i < next; ++i) rank[i] = shared;
     tieSum += size * size * size - size;
-    run = next;
-  }
+  });
 
   Counts.SetLength(k);
   RankSums.SetLength(k);
@@ -51,16 +57,20 @@ int TKruskal::Compute() {
     Counts[c] = 0;
     RankSums[c] = 0;
   }
-  for (int i = 0; i < n; ++i) {
-    ++Counts[CategoryIndex[i]];
-    RankSums[CategoryIndex[i]] += rank[i];
-  }
+  forEachRun([&](int run, int next, double rank) {
+    for (int i = run; i < next; ++i) {
+      ++Counts[CategoryIndex[i]];
+      RankSums[CategoryIndex[i]] += rank;
+    }
+  });
   for (int c = 0; c < k; ++c) MeanRanks[c] = Counts[c] > 0 ? RankSums[c] / Counts[c] : 0;
   std::vector<double> squares(k, 0.0);
-  for (int i = 0; i < n; ++i) {
-    const double d = MeanRanks[CategoryIndex[i]] - rank[i];
-    squares[CategoryIndex[i]] += d * d;
-  }
+  forEachRun([&](int run, int next, double rank) {
+    for (int i = run; i < next; ++i) {
+      const double d = MeanRanks[CategoryIndex[i]] - rank;
+      squares[CategoryIndex[i]] += d * d;
+    }
+  });
   for (int c = 0; c < k; ++c) RankSDs[c] = Counts[c] >= 2 ? std::sqrt(squares[c] / (Counts[c] - 1)) : MeanRanks[c];
 
   if (n == 1) {
