@@ -169,7 +169,7 @@ THtmlPane::THtmlPane(QWidget* parent) : QWidget(parent) {
   Creating = false;
 }
 
-THtmlPane::~THtmlPane() = default;
+THtmlPane::~THtmlPane() { AbortPrinting(); }
 
 // --- Properties -----------------------------------------------------------------------------
 
@@ -302,6 +302,7 @@ void THtmlPane::LoadFromMemoryStream(TMemoryStream& stream, const std::string& r
 }
 
 void THtmlPane::LoadDocumentText(const std::string& source, const std::string& reference, bool asPlainText) {
+  if (DeferWhilePrinting([=, this] { LoadDocumentText(source, reference, asPlainText); })) return;
   if (Processing) return;
   SetProcessing(true);
   MetaRefreshDelay = 0;
@@ -347,6 +348,7 @@ void THtmlPane::FinishLoad(const TParseResult& parse) {
 }
 
 void THtmlPane::LoadFileAs(const std::string& name, int kind) {
+  if (DeferWhilePrinting([=, this] { LoadFileAs(name, kind); })) return;
   std::string file, anchor;
   SplitReference(name, file, anchor);
   MetaRefreshDelay = 0;
@@ -411,6 +413,7 @@ void THtmlPane::OpenFile(const std::string& name) {
 }
 
 void THtmlPane::ClearDocument() {
+  if (DeferWhilePrinting([this] { ClearDocument(); })) return;
   if (Processing) return;
   ResetDocument();
   SectionList->PictureCache->Clear();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ScrollLayout.h"
 #include "SectionList.h"
@@ -21,6 +22,8 @@
 
 class THtmlPane;
 class QImage;
+class TMetaFilePrinter;
+class THtmlPrintRun;
 
 // A scroll bar that keeps its own 32-bit position, range and page, as the
 // window system's scroll-info calls do, so tall documents scroll to the end.
@@ -191,6 +194,41 @@ public:
   // The paint panel's call-back: the document on the off-screen canvas.
   virtual void PaintDocument(TCanvas& canvas, const QRect& clip);
 
+  // --- Printing (print/HtmlPanePrint.cpp) ------------------------------------------
+  // Printing lays a print copy of the document out at the printer's width,
+  // PrintScale times the screen's size, within the PrintMargin* margins
+  // (centimetres), and cuts it into pages that cut no line or table row.
+  // The main window prints with CountPrintPages, then (when the ratio
+  // exceeds 1) PrintScale := ratio * PrintScale, then PrintPages (1, count).
+  double PrintWidthRatio = 0.0;  // of the last count or preview
+  int PrintPageNumber = 0;  // the page being printed; after a run the last one
+  // Before the first page with 0, after each page with its number; setting
+  // stop ends the run after that page.
+  std::function<void(THtmlPane&, int numPage, bool& stopPrinting)> OnPagePrinting;
+  std::function<void(THtmlPane&, TCanvas&, int numPage, int w, int h, bool& stopPrinting)> OnPrintHeader,
+      OnPrintFooter;
+  // The handler loads the header or footer into hfViewer and may move xl
+  // and xr (logical units).
+  std::function<void(THtmlPane&, THtmlPane& hfViewer, int numPage, bool lastPage, int& xl, int& xr,
+                     bool& stopPrinting)>
+      OnPrintHTMLHeader, OnPrintHTMLFooter;
+  // Prints pages fromPage .. toPage (1-based) on Printer(); nothing while
+  // Processing or for a document without sections.
+  void PrintPages(int fromPage, int toPage);
+  // Draws every page into printer; answers the number of pages. textOff
+  // measures text without drawing it (counting).
+  int PrintToMetaFilePrinter(TMetaFilePrinter& printer, bool textOff);
+  // The number of pages PrintPages would print; widthRatio: how much wider
+  // than the printed width the content is (0 for an empty document, or
+  // the previous count's). Clears OnPagePrinting.
+  int CountPrintPages(double& widthRatio);
+  // Stops a print run after its current page and drops its document.
+  void AbortPrinting();
+  // A hidden viewer with this one's defaults for HTML headers and footers
+  // (owned by the caller).
+  std::unique_ptr<THtmlPane> CreateHeaderFooterViewer();
+  bool PrintRunning() const { return CurrentPrintRun != nullptr; }
+
   // Window messages that follow the current handler, posted as Qt events.
   enum TPostedMessage { pmFormSubmit = 1124, pmAutoScroll = 1126, pmLinkClick = 1127, pmShowError = 1200 };
   void PostMessage(TPostedMessage message);
@@ -217,6 +255,12 @@ private:
   // Runs an event handler's work; a failure is shown after the event.
   void Guarded(const std::function<void()>& work);
   std::string PendingError;
+  // Printing: the run going on, and loads and clears asked for meanwhile,
+  // carried out once it ends (the print copy shares data of the document).
+  THtmlPrintRun* CurrentPrintRun = nullptr;
+  std::vector<std::function<void()>> DeferredWhilePrinting;
+  bool DeferWhilePrinting(std::function<void()> work);
+  int RunPrint(const std::function<int(THtmlPrintRun&)>& body);
 };
 
 // The canvas on which the viewer lays out and measures: the screen's

@@ -1,0 +1,197 @@
+#include "PrintRun.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "PageRecorder.h"
+
+namespace {
+// Reaches past anything on a page, left and right.
+constexpr int Far = INT_MAX / 4;
+// The height an HTML header or footer is laid out for.
+constexpr int HeaderFooterHeight = 300;
+
+// Runs at the end of a scope, also when it is left by an exception.
+class TFinally {
+public:
+  explicit TFinally(std::function<void()> f) : F(std::move(f)) {}
+  ~TFinally() { F(); }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+private:
+  std::function<void()> F;
+};
+}  // namespace
+
+THtmlPrintRun::THtmlPrintRun(const TSectionList& source, TCanvas& measure) : Source(source), Measure(measure) {}
+
+THtmlPrintRun::~THtmlPrintRun() = default;
+
+int THtmlPrintRun::PrintPages(TPrinter& printer, int fromPage, int toPage) {
+  return Run(printer, fromPage, toPage, false, false);
+}
+
+int THtmlPrintRun::PrintAll(TPrinter& printer, bool textOff) { return Run(printer, 1, INT_MAX, true, textOff); }
+
+TRect THtmlPrintRun::PageClip(bool all) const {
+  const TPrintGeometry& g = Geometry;
+  if (all)
+    return {g.Left, std::max(0, g.Top), std::min(g.PageWidth, g.Left + g.PrintW + 2),
+            std::min(g.PageHeight, g.Top + g.PrintH)};
+  return {g.Left, g.Top - 1, g.Left + g.PrintW + 2, g.Top + g.PrintH + 2};
+}
+
+int THtmlPrintRun::Run(TPrinter& printer, int fromPage, int toPage, bool all, bool textOff) {
+  Aborted = false;
+  bool stop = false;
+  if (OnPagePrinting) OnPagePrinting(0, stop);
+  PrintPageNumber = 0;
+  if (Source.Sections.empty()) return 0;
+
+  Copy = TSectionList::CreateCopy(Source);
+  Copy->YOff = 0;
+  Copy->Printing = true;
+  Copy->Background = clWhite;
+  Copy->MeasureOnly = all && textOff;
+  Recorder = std::make_unique<TPageRecorder>(Measure);
+  const double startTop = TopMargin();
+  bool started = false;  // this run began the document
+  TFinally done([&] {
+    if (started) {
+      if (all)
+        printer.EndDoc();
+      else if (Aborted || PrintPageNumber < fromPage)
+        printer.Abort();  // nothing was printed, or the user stopped it
+      else
+        printer.EndDoc();
+    }
+    if (PrintPageNumber > 0) --PrintPageNumber;
+    TopMargin() = startTop;
+    Recorder.reset();
+    Copy.reset();
+  });
+
+  PrintPageNumber = 1;
+  if (!Settings.Title.empty()) printer.Title = Settings.Title;
+  if (!all && printer.Printing()) {
+    printer.NewPage();
+  } else {
+    printer.BeginDoc();
+    started = true;
+  }
+
+  Geometry = ComputePrintGeometry(printer.Geometry(), Settings.Margins, Settings.PrintScale,
+                                  Settings.ScreenPixelsPerInch);
+  const TPrintGeometry start = Geometry;
+  if (Geometry.DpiX > 0 && Geometry.DpiY > 0) {
+    Copy->ImageScaleX = 100.0 / Geometry.DpiX;
+    Copy->ImageScaleY = 100.0 / Geometry.DpiY;
+  }
+  int cursor = 0;
+  WidestContent = 0;
+  DocHeight = Copy->LayoutContent(Measure, 0, Geometry.WidthL, Geometry.HeightL, 0, WidestContent, cursor);
+  if (all) WidthRatio = ComputeWidthRatio(WidestContent, Geometry.WidthL, Geometry.Scale);
+
+  if (ProcessMessages) ProcessMessages();
+  if (OnPagePrinting) OnPagePrinting(PrintPageNumber, stop);
+
+  int pageTop = 0, lastTop = 0;
+  double lastMargin = startTop;
+  while (PrintPageNumber <= toPage && !stop) {
+    Copy->SetTopOffset(pageTop - Geometry.TopL);
+    TCanvas* device = PrintPageNumber >= fromPage ? &printer.Canvas() : nullptr;
+    if (device) {
+      device->SetMapping(Geometry.Mapping());
+      device->SetClipRect(PageClip(all));
+      if (Settings.PrintBackground) PaintBackground(*device, Geometry.TopL, Geometry.TopL + Geometry.HeightL);
+    }
+    PaintParts(device, all);
+    if (device) {
+      device->ClearClipRect();
+      PrintHeaderFooter(*device, PrintPageNumber, all && textOff, stop);
+      device->SetMapping(Geometry.Mapping());
+    }
+    if (TopMargin() != lastMargin) {
+      // An event handler moved the top margin: later pages start lower.
+      lastMargin = TopMargin();
+      Geometry.MoveTop(start, lastMargin - startTop);
+    }
+    pageTop = Copy->PageBottom;
+    if (ProcessMessages) ProcessMessages();
+    if (OnPagePrinting) OnPagePrinting(PrintPageNumber, stop);
+    if (Aborted || pageTop >= DocHeight - Settings.MarginHeight || pageTop <= lastTop) stop = true;
+    lastTop = pageTop;
+    if (!stop && (all || (fromPage <= PrintPageNumber && PrintPageNumber < toPage))) printer.NewPage();
+    ++PrintPageNumber;
+  }
+  return PrintPageNumber - 1;
+}
+
+void THtmlPrintRun::PaintParts(TCanvas* device, bool all) {
+  (void)all;
+  const TPrintGeometry& g = Geometry;
+  Recorder->Clear();
+  Copy->PaintContent(*Recorder, g.DrawRect(), g.WidthL, g.LeftL, 0, 0, 0);
+  const int end = Copy->PageBottom - Copy->YOff;
+  if (device) Recorder->Replay(*device, {-Far, g.TopL, Far, end});
+}
+
+void THtmlPrintRun::PaintBackground(TCanvas& device, int top, int bottom) {
+  const TPrintGeometry& g = Geometry;
+  if (bottom <= top) return;
+  device.SaveState();
+  device.Brush = TBrush{ColorToRGB(Source.Background), TBrushStyle::bsSolid};
+  device.FillRect({g.LeftL, top, g.LeftL + g.WidthL, bottom});
+  device.RestoreState();
+}
+
+void THtmlPrintRun::PrintHeaderFooter(TCanvas& device, int page, bool textOff, bool& stop) {
+  const TPrintGeometry& g = Geometry;
+  device.SaveState();
+  TFinally restore([&] { device.RestoreState(); });
+  device.TextAlign = TA_LEFT | TA_TOP;
+  if (OnPrintHeader) {
+    device.SetMapping(g.Mapping());
+    OnPrintHeader(device, page, g.PageWL, g.TopL, stop);
+  }
+  if (OnPrintFooter) {
+    device.SetMapping(g.Mapping({0, -(g.TopL + g.HeightL)}));
+    OnPrintFooter(device, page, g.PageWL, g.PageHL - g.TopL - g.HeightL, stop);
+  }
+  const bool lastPage = DocHeight < Copy->PageBottom;
+  for (bool footer : {false, true}) {
+    const THtmlBand& event = footer ? OnPrintHtmlFooter : OnPrintHtmlHeader;
+    if (!event) continue;
+    int xl = g.LeftL, xr = g.LeftL + g.WidthL;
+    try {
+      if (const TSectionList* band = event(page, lastPage, xl, xr, stop))
+        PrintHtmlBand(device, *band, footer, xl, xr, textOff);
+    } catch (...) {
+      // A header or footer that fails leaves the page as it is.
+    }
+  }
+}
+
+void THtmlPrintRun::PrintHtmlBand(TCanvas& device, const TSectionList& band, bool footer, int xl, int xr,
+                                  bool textOff) {
+  const TPrintGeometry& g = Geometry;
+  auto copy = TSectionList::CreateCopy(band);
+  copy->Printing = true;
+  copy->ImageScaleX = Copy->ImageScaleX;
+  copy->ImageScaleY = Copy->ImageScaleY;
+  copy->MeasureOnly = textOff;
+  int widest = 0, cursor = 0;
+  const int h = copy->LayoutContent(Measure, 0, xr - xl, HeaderFooterHeight, 0, widest, cursor);
+  // The header's bottom sits on the top margin; the footer starts below
+  // the printed rectangle.
+  const int bandBottom = footer ? std::min(g.PageHL - g.TopL - g.HeightL, h) : g.TopL;
+  const int yOff = footer ? 0 : h - g.TopL;
+  device.SetMapping(g.Mapping(footer ? TPoint{0, -(g.TopL + g.HeightL)} : TPoint{}));
+  device.Brush = TBrush{ColorToRGB(band.Background), TBrushStyle::bsSolid};
+  device.FillRect({xl, -yOff, xr, -yOff + h});
+  copy->SetTopOffset(yOff);
+  TPageRecorder recorder(Measure);
+  copy->PaintContent(recorder, {xl, 0, xr, bandBottom}, xr - xl, xl, 0, 0, 0);
+  recorder.Replay(device, {xl, -Far, xr, bandBottom});
+}
