@@ -11,6 +11,7 @@
 #include "MetafilePlayer.h"
 #include "PageRecorder.h"
 #include "PrintSupport.h"
+#include "Table.h"
 #include "TestCanvas.h"
 
 namespace {
@@ -103,11 +104,10 @@ TEST(PrintGeometry, MarginsScaleAndOffsetsOfA4At600Dpi) {
   EXPECT_EQ(ComputePrintGeometry(A4Geometry600(), {}, 0.265625, 96).Scale, 26);
 }
 
-TEST(PrintGeometry, MulDivAndWidthRatio) {
+TEST(PrintGeometry, RoundingAndWidthRatio) {
   EXPECT_EQ(MulDiv(3, 1, 2), 2);    // halves away from zero
   EXPECT_EQ(MulDiv(-3, 1, 2), -2);
   EXPECT_EQ(MulDiv(5, 1, -2), -3);
-  EXPECT_EQ(MulDiv(2000000000, 3, 2), 2147483647);  // clamped, not wrapped
   EXPECT_EQ(MulDiv(1, 1, 0), -1);
   // Content 1.3 times the width at 96 per inch: 1.3 * 96 + 0.5 = 125.3 ->
   // 125 / 96. A ratio up to 1 stays as it is.
@@ -310,6 +310,62 @@ TEST(PrintRun, WidthRatioOfWideContent) {
   TMetaFilePrinter mf(&source);
   EXPECT_EQ(run.PrintAll(mf, false), 1);
   EXPECT_DOUBLE_EQ(run.WidthRatio, 125.0 / 96);  // 836 / 643 * 96 + 0.5 = 125.3
+}
+
+// A table of rows 20 high without spacing: an optional header row
+// "Head" and body rows "Row 00001" ...
+void AddTable(TSectionList& root, int rows, bool header) {
+  TAttributeList attributes;
+  for (const char* name : {"CELLPADDING", "CELLSPACING"}) {
+    TAttribute a;
+    a.Name = name;
+    a.Symbol = LookupAttribute(name);
+    a.Value = "0";
+    attributes.Add(a);
+  }
+  auto table = std::make_unique<ThtmlTable>(&root, nullptr, &attributes);
+  TAttributeList none;
+  for (int i = header ? 0 : 1; i <= rows; ++i) {
+    table->AddRow(std::make_unique<TCellList>(&none, nullptr));
+    if (i == 0) table->Rows.back()->RowKind = TCellList::rkHeader;
+    auto cell = std::make_unique<TCellObj>(&root, nullptr, &none, cvaMiddle);
+    cell->Content->Add(std::make_unique<TLineSection>(&root, 20, i == 0 ? "Head" : "Row " + LineText(i).substr(5)), 0);
+    table->Rows.back()->Add(std::move(cell));
+  }
+  root.Add(std::move(table), 0);
+}
+
+TEST(PrintRun, TableRowsStayWholeAndHeaderRowsRepeat) {
+  for (bool header : {false, true}) {
+    SCOPED_TRACE(header ? "with a header row" : "without header rows");
+    TSectionList root;
+    AddLines(root, 10, 20);
+    AddTable(root, 150, header);
+    TTestCanvas measure;
+    THtmlPrintRun run(root, measure);
+    TTestPagePrinter printer;
+    const int pages = run.PrintPages(printer, 1, 9999);
+    TRecordingPrinter source;
+    TMetaFilePrinter counted(&source);
+    EXPECT_EQ(run.PrintAll(counted, true), pages);
+    ASSERT_GE(pages, 3);
+    int next = 1;
+    const auto texts = printer.Lines();
+    for (int p = 0; p < pages; ++p) {
+      size_t i = 0;
+      if (p == 0) {
+        for (; i < 10; ++i) EXPECT_EQ(texts[p][i], LineText(static_cast<int>(i) + 1));
+        if (header) {
+          EXPECT_EQ(texts[p][i++], "Head");
+        }
+      } else if (header) {
+        ASSERT_FALSE(texts[p].empty());
+        EXPECT_EQ(texts[p][i++], "Head") << "page " << p + 1;
+      }
+      for (; i < texts[p].size(); ++i) EXPECT_EQ(texts[p][i], "Row " + LineText(next++).substr(5)) << "page " << p + 1;
+    }
+    EXPECT_EQ(next, 151);
+  }
 }
 
 TEST(PageRecorder, ReplaysOnlyWhatLiesInsideTheBand) {

@@ -2,19 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  int64_t num = static_cast<int64_t>(a) * b, den = c;
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  // Halves round away from zero, as the window system's MulDiv does.
-  const int64_t q = num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
-  return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
-}
 
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 

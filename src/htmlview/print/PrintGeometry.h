@@ -9,11 +9,9 @@
 // top-left corner (the printer canvas's origin); logical values are what
 // the document's sections see.
 #include "Canvas.h"
+#include "PictureDrawing.h"  // MulDiv
 #include "Printer.h"
 
-// a * b / c in 64 bits, rounded to the nearest integer (halves away from
-// zero); -1 when c is 0.
-int MulDiv(int a, int b, int c);
 // The nearest integer, halves to the even one.
 int RoundHalfEven(double v);
 

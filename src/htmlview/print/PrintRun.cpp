@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "PageRecorder.h"
+#include "Table.h"
 
 namespace {
 // Reaches past anything on a page, left and right.
@@ -106,7 +107,7 @@ int THtmlPrintRun::Run(TPrinter& printer, int fromPage, int toPage, bool all, bo
       device->SetClipRect(PageClip(all));
       if (Settings.PrintBackground) PaintBackground(*device, Geometry.TopL, Geometry.TopL + Geometry.HeightL);
     }
-    PaintParts(device, all);
+    PaintParts(device);
     if (device) {
       device->ClearClipRect();
       PrintHeaderFooter(*device, PrintPageNumber, all && textOff, stop);
@@ -128,13 +129,65 @@ int THtmlPrintRun::Run(TPrinter& printer, int fromPage, int toPage, bool all, bo
   return PrintPageNumber - 1;
 }
 
-void THtmlPrintRun::PaintParts(TCanvas* device, bool all) {
-  (void)all;
-  const TPrintGeometry& g = Geometry;
+namespace {
+// The page-split record of the table printed across pages, if any.
+TTablePartRec* PartRecord(TSectionList& document) {
+  auto* table = dynamic_cast<ThtmlTable*>(document.PageTable);
+  return table ? &table->StageRec : nullptr;
+}
+
+// A table moves through a few parts a page (header rows, body, footer
+// rows); more means its record went wrong.
+constexpr int MaxPartsPerPage = 8;
+}  // namespace
+
+void THtmlPrintRun::PaintPart(TCanvas* device, const TRect& clip, int bandTop, int bandBottom) {
   Recorder->Clear();
-  Copy->PaintContent(*Recorder, g.DrawRect(), g.WidthL, g.LeftL, 0, 0, 0);
-  const int end = Copy->PageBottom - Copy->YOff;
-  if (device) Recorder->Replay(*device, {-Far, g.TopL, Far, end});
+  Copy->PaintContent(*Recorder, clip, Geometry.WidthL, Geometry.LeftL, 0, 0, 0);
+  if (bandBottom == PageEnd) bandBottom = Copy->PageBottom - Copy->YOff;
+  if (device) Recorder->Replay(*device, {-Far, bandTop, Far, bandBottom});
+}
+
+void THtmlPrintRun::PaintParts(TCanvas* device) {
+  const TPrintGeometry& g = Geometry;
+  TSectionList& doc = *Copy;
+  const TRect page = g.DrawRect();
+  TTablePartRec* part = PartRecord(doc);
+  for (int n = 0; n < MaxPartsPerPage; ++n) {
+    const int stage = part ? part->Stage : tpNormal;
+    if (stage == tpHeader) {
+      // The repeated header rows at the top of the page.
+      doc.SetTopOffset(part->StageStart - g.TopL);
+      const TRect band{page.Left, page.Top, page.Right, page.Top + part->StageHeight};
+      PaintPart(device, band, band.Top, band.Bottom);
+    } else if (stage == tpBody1 || stage == tpBody3) {
+      // The body continues below what is on the page: a pass that draws
+      // nothing lets the table settle where it must stop, then the body
+      // is drawn in its band.
+      const int bandTop = doc.PageBottom - doc.YOff - 1;
+      doc.SetTopOffset(part->StageStart - bandTop);
+      PaintPart(nullptr, page, bandTop, PageEnd);
+      part->Stage = tpBody2;
+      const int bandBottom = doc.PageBottom - doc.YOff + 1;
+      Recorder->Clear();
+      doc.PaintContent(*Recorder, page, g.WidthL, g.LeftL, 0, 0, 0);
+      const TTablePartRec* after = PartRecord(doc);
+      const int end = after && after->Stage != tpNormal ? std::min(bandBottom, doc.PageBottom - doc.YOff) : bandBottom;
+      if (device) Recorder->Replay(*device, {-Far, bandTop, Far, end});
+    } else if (stage == tpFooter) {
+      // The footer rows right below the body; the page still ends there.
+      const int pageBottom = doc.PageBottom;
+      const int bandTop = doc.PageBottom - doc.YOff;
+      const int bandBottom = bandTop + part->StageHeight;
+      doc.SetTopOffset(part->StageStart - bandTop);
+      PaintPart(device, page, bandTop, bandBottom);
+      doc.PageBottom = pageBottom;
+    } else {
+      PaintPart(device, page, g.TopL, PageEnd);
+    }
+    part = PartRecord(doc);
+    if (!part || (part->Stage != tpBody1 && part->Stage != tpBody2 && part->Stage != tpFooter)) break;
+  }
 }
 
 void THtmlPrintRun::PaintBackground(TCanvas& device, int top, int bottom) {

@@ -15,6 +15,7 @@
 // cancel button can stop it through OnPagePrinting; the source document
 // must stay alive and unchanged until the run returns (the viewer defers
 // loads that arrive meanwhile).
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,8 +88,14 @@ private:
   int Run(TPrinter& printer, int fromPage, int toPage, bool all, bool textOff);
   double& TopMargin() { return LiveTopMargin ? *LiveTopMargin : Settings.Margins.Top; }
   TRect PageClip(bool all) const;
-  void PaintParts(TCanvas* device, bool all);
-  void PaintBand(TCanvas* device, const TRect& clip, int x, int bandTop, int bandBottom, bool keepPageBottom);
+  // Paints the page's parts: the document, or the parts of a table
+  // printed across pages (repeated header rows, the body, footer rows).
+  void PaintParts(TCanvas* device);
+  // Paints the document with clip as the page and draws what falls between
+  // bandTop and bandBottom (PageEnd: where the page ended) on device (none:
+  // the page is not printed).
+  static constexpr int PageEnd = INT_MIN;
+  void PaintPart(TCanvas* device, const TRect& clip, int bandTop, int bandBottom);
   void PaintBackground(TCanvas& device, int top, int bottom);
   void PrintHeaderFooter(TCanvas& device, int page, bool textOff, bool& stop);
   void PrintHtmlBand(TCanvas& device, const TSectionList& band, bool footer, int xl, int xr, bool textOff);
