@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "BlocksSupport.h"
+#include "ImageObj.h"
+#include "Pictures.h"
 
 namespace {
 
@@ -467,6 +469,67 @@ TEST(BlockBackground, TileOrigins) {
     axis.Repeat = c.repeat;
     EXPECT_EQ(BackgroundTileOrigins(axis, c.box, c.picture), c.origins) << int(c.kind) << " " << c.value;
   }
+}
+
+// Pictures come from the host: a 30 x 20 one for "tile", none for others.
+void ServePictures(TSectionList& doc) {
+  doc.PicturesOn = true;
+  doc.GetBitmap = [](const std::string& name, std::shared_ptr<TBitmap>& bitmap, TColor&) {
+    if (name == "tile") bitmap = std::make_shared<TBitmap>(30, 20, 0xFF336699u);
+  };
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(BlockBackground, TilesCoverThePaddingBoxRowsInView) {
+  TBlockDoc d;
+  ServePictures(d.Doc);
+  d.Open("div", "background-image:url(tile);background-color:#ffffff;width:100px;height:200px;padding:5px");
+  d.Close();
+  d.Layout();
+  std::string calls = d.Paint(0, 1000);
+  // 4 columns (0, 30, 60, 90) by 11 rows, after the colour, clipped to the box.
+  EXPECT_EQ(Count(calls, "Image "), 44) << calls;
+  EXPECT_LT(calls.find("FillRect 0,0,110,210"), calls.find("Clip 0,0,110,210\nImage 0,0,30,20 30x20")) << calls;
+  // Scrolled so that only rows 100 .. 130 show: the rows of tiles 100 and 120.
+  calls = d.Paint(100, 130);
+  EXPECT_EQ(Count(calls, "Image "), 8) << calls;
+  EXPECT_NE(calls.find("Image 0,0,30,20"), std::string::npos) << calls;
+}
+
+TEST(BlockBackground, PlacedOnceWithoutRepeat) {
+  TBlockDoc d;
+  ServePictures(d.Doc);
+  d.Open("div", "background-image:url(tile);background-repeat:no-repeat;background-position:center;"
+                "width:100px;height:50px");
+  d.Close();
+  d.Layout();
+  const std::string calls = d.Paint();
+  EXPECT_EQ(Count(calls, "Image "), 1) << calls;
+  EXPECT_NE(calls.find("Image 35,15,65,35 30x20"), std::string::npos) << calls;
+}
+
+TEST(BlockBackground, APictureThatFailsIsDropped) {
+  TBlockDoc d;
+  ServePictures(d.Doc);
+  TBlock& b = d.Open("div", "background-image:url(missing);background-color:#ff0000;height:30px");
+  d.Close();
+  d.Layout();
+  EXPECT_EQ(b.BackgroundImage, nullptr);
+  EXPECT_TRUE(b.BackgroundSource.empty());
+  const std::string calls = d.Paint();
+  EXPECT_EQ(calls, "FillRect 0,0,600,30 brush=0000FF\n");
+  // Pictures switched off: the picture is not asked for at all.
+  TBlockDoc off;
+  TBlock& c = off.Open("div", "background-image:url(tile)");
+  off.Close();
+  off.Layout();
+  EXPECT_EQ(c.BackgroundImage, nullptr);
+  EXPECT_EQ(c.BackgroundSource, "tile");
 }
 
 }  // namespace

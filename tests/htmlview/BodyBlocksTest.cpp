@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BlocksSupport.h"
+#include "Pictures.h"
+#include "PreSections.h"
 
 namespace {
 
@@ -199,6 +201,53 @@ TEST(RuleBlock, WidthAndAlignment) {
     EXPECT_EQ(hr.BoxValues[piMarginLeft], c.left) << c.css << " " << c.align;
     EXPECT_EQ(hr.ContentWidth, c.width) << c.css << " " << c.align;
   }
+}
+
+TEST(RuleBlock, TheRuleTakesTheBlockHeightAsItsThickness) {
+  for (int size : {0, 5}) {
+    TBlockDoc d;
+    TAttributeList attributes;
+    if (size) attributes.Add({sym::Size, "size", size, std::to_string(size), 0});
+    TProperties& props = d.Styles.Push("hr");
+    auto line = std::make_unique<THorzLine>(&d.Doc, props, &attributes);
+    THorzLine* rule = line.get();
+    THRBlock& hr = d.Add(std::make_unique<THRBlock>(&d.Doc, &attributes, d.Cell, props));
+    hr.Rule = rule;
+    d.Cell->Add(std::move(line), 0);
+    d.Close();
+    d.Layout();
+    const int thickness = size ? size : 2;
+    EXPECT_EQ(rule->Thickness, thickness);
+    EXPECT_EQ(hr.InnerBottom - hr.AnchorTop, thickness);
+    auto copy = TSectionList::CreateCopy(d.Doc);
+    auto* copied = dynamic_cast<THRBlock*>(copy->Sections[0].get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->Rule, copied->ContentCell->Sections[0].get());
+  }
+}
+
+TEST(ListItems, ALabelPictureReplacesTheBullet) {
+  TBlockDoc d;
+  d.Doc.PicturesOn = true;
+  d.Doc.GetBitmap = [](const std::string& name, std::shared_ptr<TBitmap>& bitmap, TColor&) {
+    if (name == "dot") bitmap = std::make_shared<TBitmap>(8, 6);
+  };
+  d.Open("ul", "padding-left:40px");
+  TBlockLI& li = d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 1, 0, false, sym::UL, d.Cell,
+                                                  d.Styles.Push("li", "", "", "", "list-style-image:url(dot)")));
+  d.Text(20, 50, u"item");
+  d.Close();
+  TBlockLI& bad = d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 2, 0, false, sym::UL, d.Cell,
+                                                   d.Styles.Push("li", "", "", "", "list-style-image:url(nothing)")));
+  d.Text(20, 50, u"item");
+  d.Close();
+  d.Close();
+  d.Layout();
+  ASSERT_NE(li.LabelImage, nullptr);
+  EXPECT_EQ(bad.LabelImage, nullptr);  // failed: the bullet is drawn instead
+  const std::string calls = d.Paint();
+  EXPECT_NE(calls.find("Image 24,10,32,16 8x6"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("Ellipse 25,30,30,35"), std::string::npos) << calls;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "Attributes.h"
 #include "CssBorders.h"
+#include "ImageObj.h"
+#include "PictureDrawing.h"
+#include "Pictures.h"
 #include "ScreenInfo.h"
 #include "ViewerHelpers.h"
 
@@ -185,7 +188,10 @@ TBlock::TBlock(TSectionList* document, const TBlock& source)
       LeftOffset(source.LeftOffset), TitleText(source.TitleText), Kind(source.Kind) {
   ContentCell = std::make_unique<TBlockCell>(document, this, *source.ContentCell);
   // Paper gets the picture only when table backgrounds are printed.
-  if (document && document->PrintTableBackgrounds) BackgroundSource = source.BackgroundSource;
+  if (document && document->PrintTableBackgrounds) {
+    BackgroundSource = source.BackgroundSource;
+    if (source.BackgroundImage) BackgroundImage = std::make_unique<TImageObj>(document, *source.BackgroundImage);
+  }
   if (source.OwnIndents) {
     OwnIndents = std::make_unique<IndentManager>();
     ContentCell->Indents = OwnIndents.get();
@@ -401,7 +407,12 @@ int TBlock::Layout(TCanvas& canvas, int x, int y, int originX, int originY, int 
   PaintBottom = std::max(InnerBottom, ContentCell->DrawBottom) + pb + bb;
   int result = FlowBottom - y;
 
-  TilesPending = !BackgroundSource.empty() && Document && Document->PicturesOn;
+  if (Document && Document->PicturesOn && !BackgroundSource.empty()) {
+    if (!BackgroundImage) BackgroundImage = std::make_unique<TImageObj>(Document, BackgroundSource);
+    BackgroundImage->CalcSize(Document, canvas, nullptr, availWidth, availHeight);
+    if (BackgroundImage->Image == std::static_pointer_cast<TPicture>(ErrorBitmap())) DropBackgroundImage();
+    else TilesPending = true;
+  }
 
   FlowHeight = result;
   content->PopLeft(leftIndent);
@@ -490,18 +501,79 @@ int TBlock::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, in
   return result;
 }
 
+void TBlock::DropBackgroundImage() {
+  BackgroundImage.reset();
+  BackgroundSource.clear();
+  TileBitmap.reset();
+  MaskBitmap.reset();
+  TilesPending = false;
+}
+
+bool TBlock::BuildTiles() {
+  TBitmap* picture = BackgroundImage->Bitmap();
+  if (!picture || picture->Empty()) return false;
+  const TBackgroundPosition& pos = BackgroundPosition;
+  // A picture one pixel wide or high is widened (up to 100 pixels), so a
+  // gradient strip is not drawn pixel by pixel.
+  TileBitmap = MakeTileBitmap(*picture, pos.X.Repeat ? 100 : 1, pos.Y.Repeat ? 100 : 1);
+  if (!TileBitmap) return false;
+  MaskBitmap.reset();
+  if (BackgroundImage->Mask && BackgroundImage->Transparent != itNone) {
+    MaskBitmap = MakeTileBitmap(*BackgroundImage->Mask, TileBitmap->Width(), TileBitmap->Height());
+    if (!MaskBitmap) return false;
+  }
+  TilesOpaque = !MaskBitmap && pos.X.Repeat && pos.Y.Repeat;
+  return true;
+}
+
+void TBlock::PaintTiles(TCanvas& canvas, const TRect& clip, const TRect& padding) {
+  const int w = TileBitmap->Width(), h = TileBitmap->Height();
+  const int boxWidth = padding.Width(), boxHeight = padding.Height();
+  std::optional<TRect> saved;
+  if (TRect r; canvas.GetClipRect(r)) saved = r;
+  const TRect visible = Rect(padding.Left, std::max(padding.Top, clip.Top), padding.Right,
+                             std::min(padding.Bottom, clip.Bottom));
+  if (visible.IsEmpty()) return;
+  ClipToRect(canvas, visible, saved);
+  for (int ty : BackgroundTileOrigins(BackgroundPosition.Y, boxHeight, h)) {
+    const int top = padding.Top + ty;
+    if (top >= visible.Bottom || top + h <= visible.Top) continue;  // only the rows in view
+    for (int tx : BackgroundTileOrigins(BackgroundPosition.X, boxWidth, w)) {
+      const int left = padding.Left + tx;
+      if (MaskBitmap)
+        StretchDrawMasked(canvas, *TileBitmap, *MaskBitmap, left, top, w, h);
+      else
+        StretchDrawBitmap(canvas, *TileBitmap, left, top, w, h);
+    }
+  }
+  RestoreClip(canvas, saved);
+}
+
 void TBlock::PaintBackground(TCanvas& canvas, const TRect& clip, const TRect& padding) {
-  const TColor color = BoxValues[piBackgroundColor];
-  if (color == clNone) return;
-  if (Document->Printing && !Document->PrintTableBackgrounds) return;
-  const int first = std::max(padding.Top, clip.Top - 2);
-  const int height = std::min(padding.Bottom - first, clip.Bottom - first);
-  if (height <= 0) return;
-  const TBrush saved = canvas.Brush;
-  canvas.Brush.Color = WithPaletteFlag(color);
-  canvas.Brush.Style = TBrushStyle::bsSolid;
-  canvas.FillRect(Rect(padding.Left, first, padding.Right, first + height));
-  canvas.Brush = saved;
+  try {
+    if (TilesPending && BackgroundImage &&
+        BackgroundImage->Image != std::static_pointer_cast<TPicture>(PlaceholderBitmap())) {
+      TilesPending = false;
+      if (BackgroundImage->Image == std::static_pointer_cast<TPicture>(ErrorBitmap()) || !BuildTiles())
+        DropBackgroundImage();
+    }
+    const bool printing = Document->Printing;
+    const TColor color = BoxValues[piBackgroundColor];
+    if (color != clNone && !(printing && !Document->PrintTableBackgrounds)) {
+      const int first = std::max(padding.Top, clip.Top - 2);
+      const int height = std::min(padding.Bottom - first, clip.Bottom - first);
+      if (height > 0) {
+        const TBrush saved = canvas.Brush;
+        canvas.Brush.Color = WithPaletteFlag(color);
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.FillRect(Rect(padding.Left, first, padding.Right, first + height));
+        canvas.Brush = saved;
+      }
+    }
+    if (TileBitmap && !TilesPending && Document->PicturesOn) PaintTiles(canvas, clip, padding);
+  } catch (...) {
+    // A background that cannot be drawn leaves the block without it.
+  }
 }
 
 void TBlock::PaintBox(TCanvas& canvas, const TRect& clip, IndentManager& indents, int x, int y, int originX,

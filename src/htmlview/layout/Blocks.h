@@ -18,6 +18,7 @@
 #include "StyleProperties.h"
 
 class TAttributeList;
+class TBitmap;
 class TBlock;
 
 // The content of a block. It lays its sections out at the block's content
@@ -76,10 +77,17 @@ public:
   int ContentWidth = 0;
   int ClearOffset = 0;
   int ContentOffset = 0;
-  // The background picture's source ("" without one); the picture itself
-  // joins when pictures are loaded.
+  // The background picture's source ("" without one; cleared when the
+  // picture fails to load), the picture (made at the first layout that
+  // shows pictures), its tile (a picture one pixel wide or high
+  // widened first, so fewer copies are drawn) and the tile's mask (null
+  // for an opaque picture).
   std::string BackgroundSource;
+  std::unique_ptr<TImageObj> BackgroundImage;
   bool TilesPending = false;
+  std::unique_ptr<TBitmap> TileBitmap;
+  std::shared_ptr<TBitmap> MaskBitmap;
+  bool TilesOpaque = false;
   int TopOffset = 0, LeftOffset = 0;
   std::vector<TSectionBase*> DrawOrder;  // the content in paint order; not owned
   int InnerBottom = 0;
@@ -157,6 +165,11 @@ protected:
   // Border and padding widths of both sides.
   int HorizontalExtras() const;
   void PaintBackground(TCanvas& canvas, const TRect& clip, const TRect& padding);
+  // Makes the tile picture; false when there is none to make.
+  bool BuildTiles();
+  // Draws the tiles over the visible rows of the padding box.
+  void PaintTiles(TCanvas& canvas, const TRect& clip, const TRect& padding);
+  void DropBackgroundImage();
   // Collapses the top margin with the bottom margin of the block before
   // this one in ownerCell.
   void CollapseMargins(TCellBasic* ownerCell, bool topIsDefault);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <variant>
 
+#include "ImageObj.h"
+#include "Pictures.h"
+#include "PreSections.h"
 #include "ScreenInfo.h"
 
 // ---------------------------------------------------------------------------
@@ -176,7 +179,11 @@ TBlockLI::TBlockLI(TSectionList* document, const TBlockLI& source)
     : TBlock(document, source), ListKind(source.ListKind), ItemNumber(source.ItemNumber),
       LabelStyle(source.LabelStyle),
       LabelFont(source.LabelFont ? std::make_unique<TMyFont>(*source.LabelFont) : nullptr),
-      LabelImageSource(source.LabelImageSource) {}
+      LabelImageSource(source.LabelImageSource) {
+  if (source.LabelImage) LabelImage = std::make_unique<TImageObj>(document, *source.LabelImage);
+}
+
+TBlockLI::~TBlockLI() = default;
 
 std::unique_ptr<TSectionBase> TBlockLI::CreateCopy(TSectionList* document) const {
   return std::make_unique<TBlockLI>(document, *this);
@@ -184,6 +191,14 @@ std::unique_ptr<TSectionBase> TBlockLI::CreateCopy(TSectionList* document) const
 
 int TBlockLI::Layout(TCanvas& canvas, int x, int y, int originX, int originY, int availWidth, int availHeight,
                      int blockHeight, IndentManager& indents, int& neededWidth, int& cursor) {
+  if (Document->PicturesOn && !LabelImageSource.empty()) {
+    if (!LabelImage) LabelImage = std::make_unique<TImageObj>(Document, LabelImageSource);
+    LabelImage->CalcSize(Document, canvas, nullptr, availWidth, availHeight);
+    if (LabelImage->Image == std::static_pointer_cast<TPicture>(ErrorBitmap())) {
+      LabelImage.reset();
+      LabelImageSource.clear();
+    }
+  }
   // The first line laid out inside the item records its baseline here.
   int* const previous = Document->FirstBaselineRequest;
   FirstBaseline = 0;
@@ -203,6 +218,10 @@ int TBlockLI::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, 
   const int cx = PaintedX + ContentOffset;
   const TColor color = LabelFont ? LabelFont->Color : clBlack;
 
+  if (LabelImage && Document->PicturesOn && !LabelImage->Missing()) {
+    LabelImage->DrawPicture(canvas, cx - 16, b - LabelImage->ImageHeight, LabelImage->Image, LabelImage->Mask);
+    return result;
+  }
   canvas.SaveState();
   switch (LabelStyle) {
     case lsBlank:
@@ -252,7 +271,11 @@ THRBlock::THRBlock(TSectionList* document, TAttributeList* attributes, TCellBasi
     : TBlock(document, attributes, ownerCell, props) {}
 
 THRBlock::THRBlock(TSectionList* document, const THRBlock& source)
-    : TBlock(document, source), RuleAlign(source.RuleAlign) {}
+    : TBlock(document, source), RuleAlign(source.RuleAlign) {
+  const auto& from = source.ContentCell->Sections;
+  for (size_t i = 0; i < from.size() && i < ContentCell->Sections.size(); ++i)
+    if (from[i].get() == source.Rule) Rule = dynamic_cast<THorzLine*>(ContentCell->Sections[i].get());
+}
 
 std::unique_ptr<TSectionBase> THRBlock::CreateCopy(TSectionList* document) const {
   return std::make_unique<THRBlock>(document, *this);
@@ -275,5 +298,6 @@ int THRBlock::ResolveWidth(TCanvas&, int availWidth, int, int) {
     if (align == 2) left += spare / 2;
     else if (align == 3) left += spare;
   }
+  if (Rule && !Document->PrintCopy) Rule->Thickness = BoxValues[piHeight];
   return width;
 }

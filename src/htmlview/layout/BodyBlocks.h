@@ -43,12 +43,14 @@ public:
   TBlockLI(TSectionList* document, TAttributeList* attributes, int level, int number, char typeChar, bool plain,
            THtmlSymbol listSymbol, TCellBasic* ownerCell, TProperties& props);
   TBlockLI(TSectionList* document, const TBlockLI& source);
+  ~TBlockLI() override;
 
   uint8_t ListKind = lkOutside;
   int ItemNumber = 0;
   uint8_t LabelStyle = lsDisc;
   std::unique_ptr<TMyFont> LabelFont;
-  std::string LabelImageSource;  // list-style-image; the picture joins when pictures are loaded
+  std::string LabelImageSource;  // list-style-image ("" without one, or when it failed to load)
+  std::unique_ptr<TImageObj> LabelImage;
   int FirstBaseline = 0;         // document Y of the first line's baseline; 0 when none
 
   std::unique_ptr<TSectionBase> CreateCopy(TSectionList* document) const override;
@@ -67,11 +69,13 @@ std::string ListLabelText(int style, int number);
 class THRBlock : public TBlock {
 public:
   THRBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* ownerCell, TProperties& props);
+  // The copy's rule is the copy of the source's.
   THRBlock(TSectionList* document, const THRBlock& source);
 
   uint8_t RuleAlign = 1;      // 1 left, 2 center, 3 right
   THorzLine* Rule = nullptr;  // in the content cell, which owns it
 
   std::unique_ptr<TSectionBase> CreateCopy(TSectionList* document) const override;
+  // Also gives the rule the block's height as its thickness.
   int ResolveWidth(TCanvas& canvas, int availWidth, int availHeight, int autoTally) override;
 };
