@@ -444,6 +444,11 @@ TEST(BlockCopy, PrintCopyKeepsTheBoxAndDropsTheBackgroundPicture) {
   ASSERT_NE(block->OwnIndents, nullptr);
   EXPECT_EQ(block->ContentCell->Count(), 1);
   EXPECT_EQ(block->ContentCell->Sections[0]->Document, copy.get());
+  // With table backgrounds printed, the copy keeps it (the copy's switches
+  // are set before its sections are copied).
+  d.Doc.PrintTableBackgrounds = true;
+  copy = TSectionList::CreateCopy(d.Doc);
+  EXPECT_EQ(static_cast<TBlock&>(*copy->Sections[0]).BackgroundSource, "tile.png");
 }
 
 TEST(BlockBackground, TileOrigins) {
