@@ -1,0 +1,367 @@
+// The viewer's printing entries under the offscreen platform: pages
+// counted as they print into a PDF file (read back with poppler's pdfinfo
+// and pdftotext), no line on two pages, and a load during a print run.
+#include <QApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include <QTimer>
+
+#include "HtmlPane.h"
+#include "MetaFilePrinter.h"
+#include "MetafilePlayer.h"
+#include "PrintForms.h"
+#include "PrintSupport.h"
+#include "QtPrinter.h"
+#include "TestCanvas.h"
+#include "TestModalUI.h"
+
+namespace {
+
+// "count,height": that many lines of that height.
+TParseResult LinesParser(THtmlPane&, TSectionList& root, const std::string& source, bool) {
+  const size_t comma = source.find(',');
+  AddLines(root, std::stoi(source.substr(0, comma)), std::stoi(source.substr(comma + 1)));
+  return TParseResult{"Lines", "", ""};
+}
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  return out;
+}
+
+int PdfPages(const std::string& file) {
+  const std::string info = Run("pdfinfo '" + file + "' 2>/dev/null");
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// The text lines of page (1-based) as pdftotext reads them.
+std::vector<std::string> PdfLines(const std::string& file, int page) {
+  const std::string p = std::to_string(page);
+  const std::string text = Run("pdftotext -layout -f " + p + " -l " + p + " '" + file + "' - 2>/dev/null");
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find_first_of("\n\f", i);
+    if (j == std::string::npos) j = text.size();
+    std::string line = text.substr(i, j - i);
+    const size_t b = line.find_first_not_of(' '), e = line.find_last_not_of(' ');
+    if (b != std::string::npos) lines.push_back(line.substr(b, e - b + 1));
+    i = j + 1;
+  }
+  return lines;
+}
+
+// The program's printer on a PDF file, installed for the test's lifetime.
+struct TPdfPrinter {
+  std::string File;
+  QPrinter Device{QPrinter::HighResolution};
+  std::unique_ptr<TQtPrinter> Printer;
+  TPrinter* Previous;
+  explicit TPdfPrinter(const std::string& name, QPageSize::PageSizeId size = QPageSize::A4) {
+    File = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::remove(File);
+    Device.setOutputFormat(QPrinter::PdfFormat);
+    Device.setOutputFileName(QString::fromStdString(File));
+    Device.setPageSize(QPageSize(size));
+    Printer = std::make_unique<TQtPrinter>(Device);
+    Previous = SetPrinter(Printer.get());
+  }
+  ~TPdfPrinter() {
+    SetPrinter(Previous);
+    std::filesystem::remove(File);
+  }
+};
+
+TEST(HtmlPanePrint, CountedPagesArePrintedPagesAndNoLineIsCut) {
+  struct TCase {
+    const char* Document;
+    double Scale;
+    std::array<double, 4> Margins;  // left, right, top, bottom
+    QPageSize::PageSizeId Paper;
+  };
+  const TCase cases[] = {
+      {"150,20", 1.0, {2, 2, 2, 2}, QPageSize::A4},       {"150,20", 0.5, {2, 2, 2, 2}, QPageSize::A4},
+      {"150,20", 2.0, {2, 2, 2, 2}, QPageSize::A4},       {"150,23", 1.0, {1, 3, 0.5, 4}, QPageSize::A4},
+      {"150,23", 1.0, {2, 2, 2, 2}, QPageSize::Letter},   {"150,23", 0.75, {2, 2, 3, 3}, QPageSize::A5},
+      {"1,20", 1.0, {2, 2, 2, 2}, QPageSize::A4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Document) + " scale " + std::to_string(c.Scale));
+    TPdfPrinter pdf("quill_print_test.pdf", c.Paper);
+    THtmlPane pane;
+    pane.Parser = LinesParser;
+    pane.resize(500, 400);
+    pane.LoadDocumentText(c.Document, "", false);
+    pane.SetPrintScale(c.Scale);
+    pane.PrintMarginLeft = c.Margins[0];
+    pane.PrintMarginRight = c.Margins[1];
+    pane.PrintMarginTop = c.Margins[2];
+    pane.PrintMarginBottom = c.Margins[3];
+    double ratio = -1;
+    const int counted = pane.CountPrintPages(ratio);
+    EXPECT_DOUBLE_EQ(ratio, 0.0);  // lines need no width
+    pane.PrintPages(1, counted);
+    EXPECT_EQ(pane.PrintPageNumber, counted);
+    ASSERT_EQ(PdfPages(pdf.File), counted);
+    const int lines = std::stoi(c.Document);
+    int next = 1;
+    for (int page = 1; page <= counted; ++page)
+      for (const std::string& line : PdfLines(pdf.File, page)) EXPECT_EQ(line, LineText(next++)) << page;
+    EXPECT_EQ(next, lines + 1);
+  }
+}
+
+TEST(HtmlPanePrint, AnEmptyViewerCountsNoPagesAndPrintsNoFile) {
+  TPdfPrinter pdf("quill_print_empty.pdf");
+  THtmlPane pane;
+  pane.PrintWidthRatio = 1.25;  // as a previous count left it
+  double ratio = -1;
+  EXPECT_EQ(pane.CountPrintPages(ratio), 0);
+  EXPECT_DOUBLE_EQ(ratio, 1.25);
+  pane.PrintPages(1, 9999);
+  EXPECT_EQ(pane.PrintPageNumber, 0);
+  EXPECT_FALSE(std::filesystem::exists(pdf.File));
+}
+
+// A section whose print copy reads data the document's own section owns,
+// as pictures of the document are shared with its print copies.
+struct TShared {
+  bool Alive = true;
+  int ReadsAfterFree = 0;
+};
+class TSharingSection : public TLineSection {
+public:
+  TSharingSection(TSectionList* document, std::shared_ptr<TShared> shared, bool copy)
+      : TLineSection(document, 20, "Shared"), Shared(std::move(shared)), IsCopy(copy) {}
+  ~TSharingSection() override {
+    if (!IsCopy) Shared->Alive = false;
+  }
+  std::shared_ptr<TShared> Shared;
+  bool IsCopy;
+  std::unique_ptr<TSectionBase> CreateCopy(TSectionList* document) const override {
+    return std::make_unique<TSharingSection>(document, Shared, true);
+  }
+  int Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, int x, int ox, int oy) override {
+    if (IsCopy && !Shared->Alive) ++Shared->ReadsAfterFree;
+    return TLineSection::Paint(canvas, clip, indents, x, ox, oy);
+  }
+};
+
+TEST(HtmlPanePrint, ALoadDuringARunWaitsUntilTheRunEnds) {
+  TPdfPrinter pdf("quill_print_load.pdf");
+  auto shared = std::make_shared<TShared>();
+  THtmlPane pane;
+  pane.Parser = [&](THtmlPane&, TSectionList& root, const std::string& source, bool) {
+    if (source == "shared")
+      for (int i = 0; i < 200; ++i) root.Add(std::make_unique<TSharingSection>(&root, shared, false), 0);
+    else
+      AddLines(root, 3, 20);
+    return TParseResult{};
+  };
+  pane.LoadDocumentText("shared", "", false);
+  std::vector<int> pages;
+  pane.OnPagePrinting = [&](THtmlPane& p, int page, bool&) {
+    pages.push_back(page);
+    // What a message handled between pages may do: show another document.
+    if (page == 1) {
+      p.ClearDocument();
+      p.LoadDocumentText("other", "", false);
+      EXPECT_TRUE(shared->Alive);
+      EXPECT_EQ(p.DocumentSource, "shared");
+    }
+  };
+  pane.PrintPages(1, 9999);
+  EXPECT_EQ(pages, (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));  // 200 lines of 20: 5 pages
+  EXPECT_EQ(shared->ReadsAfterFree, 0);
+  // Once the run is over the load is carried out.
+  EXPECT_FALSE(shared->Alive);
+  EXPECT_EQ(pane.DocumentSource, "other");
+  EXPECT_EQ(pane.SectionList->Count(), 3);
+  EXPECT_EQ(PdfPages(pdf.File), 5);
+}
+
+TEST(HtmlPanePrint, ScaleIsClampedAndTheHeaderViewerTakesTheDefaults) {
+  THtmlPane pane;
+  pane.SetPrintScale(10);
+  EXPECT_EQ(pane.PrintScale, 4.0);
+  pane.SetPrintScale(0.1);
+  EXPECT_EQ(pane.PrintScale, 0.25);
+  pane.DefFontName = "Arial";
+  pane.DefFontSize = 9;
+  pane.MarginHeight = 7;
+  auto hf = pane.CreateHeaderFooterViewer();
+  EXPECT_FALSE(hf->isVisible());
+  EXPECT_EQ(hf->DefFontName, "Arial");
+  EXPECT_EQ(hf->DefFontSize, 9);
+  EXPECT_EQ(hf->MarginHeight, 0);
+  EXPECT_TRUE(hf->SectionList->PrintBackgrounds);
+}
+
+// The texts drawn on a recorded page.
+std::vector<std::string> PageTexts(const TMetafile& page) {
+  TTestCanvas canvas;
+  PlayMetafile(canvas, page, {0, 0, 1000, 1414});
+  std::vector<std::string> texts;
+  for (const std::string& c : canvas.Calls)
+    if (c.rfind("Text ", 0) == 0) {
+      const size_t a = c.find('"'), b = c.find('"', a + 1);
+      texts.push_back(c.substr(a + 1, b - a - 1));
+    }
+  return texts;
+}
+
+struct TPreviewFixture : ::testing::Test {
+  TTestModalUI UI;
+  TPdfPrinter Pdf{"quill_preview_test.pdf"};
+  THtmlPane Pane;
+  void Load(const std::string& document) {
+    Pane.Parser = LinesParser;
+    Pane.resize(500, 400);
+    Pane.LoadDocumentText(document, "", false);
+  }
+};
+
+TEST_F(TPreviewFixture, ThePreviewShowsThePagesThatPrint) {
+  Load("130,20");
+  double ratio = 0;
+  const int counted = Pane.CountPrintPages(ratio);
+  bool abort = true;
+  auto form = TPreviewForm::CreateForViewer(nullptr, Pane, abort);
+  EXPECT_FALSE(abort);
+  EXPECT_FALSE(Pane.OnPagePrinting);  // the status form let go of it
+  ASSERT_EQ(form->PageCount(), counted);
+  Pane.PrintPages(1, counted);
+  ASSERT_EQ(PdfPages(Pdf.File), counted);
+  for (int page = 1; page <= counted; ++page)
+    EXPECT_EQ(PageTexts(*form->MFPrinter->PageAt(page - 1)), PdfLines(Pdf.File, page)) << page;
+
+  // Paging through the preview.
+  form->resize(900, 700);
+  form->BeforeShow();
+  EXPECT_EQ(form->CurPageLabel->text().toStdString(), "Page 1 of 3");
+  EXPECT_FALSE(form->PrevPageBut->isEnabled());
+  EXPECT_TRUE(form->NextPageBut->isEnabled());
+  form->LastPageSpeed->click();
+  EXPECT_EQ(form->CurrentPage, 2);
+  EXPECT_FALSE(form->NextPageSpeed->isEnabled());
+  EXPECT_TRUE(form->FirstPageSpeed->isEnabled());
+  UI.AnswerModal([](TModalForm& f) {
+    static_cast<TGoPageForm&>(f).PageNum->setValue(2);
+    return static_cast<int>(mrOk);
+  });
+  form->PageNumSpeed->click();
+  EXPECT_EQ(form->CurrentPage, 1);
+  EXPECT_EQ(UI.Log.back(), "ShowModal GoPageForm");
+
+  // Printing a page range from the preview goes through the viewer.
+  UI.AnswerPrint([](TPrintDialogRequest& r) {
+    EXPECT_EQ(r.MaxPage, 9999);
+    r.AllPages = false;
+    r.FromPage = 2;
+    r.ToPage = 3;
+    return true;
+  });
+  form->PrintBut->click();
+  ASSERT_EQ(PdfPages(Pdf.File), 2);
+  EXPECT_EQ(PdfLines(Pdf.File, 1), PageTexts(*form->MFPrinter->PageAt(1)));
+}
+
+TEST_F(TPreviewFixture, AOnePageDocumentDisablesPagingAndZoomClicksStop) {
+  Load("3,20");
+  bool abort = true;
+  auto form = TPreviewForm::CreateForViewer(nullptr, Pane, abort);
+  ASSERT_EQ(form->PageCount(), 1);
+  form->resize(900, 700);
+  form->BeforeShow();
+  for (QWidget* w : std::initializer_list<QWidget*>{form->NextPageBut, form->PrevPageBut, form->FirstPageSpeed,
+                                                    form->PrevPageSpeed, form->NextPageSpeed, form->LastPageSpeed,
+                                                    form->PageNumSpeed})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  form->TwoPageBut->click();
+  EXPECT_FALSE(form->PagePanel2->isHidden());
+  EXPECT_EQ(form->PagePanel2->size(), form->PagePanel->size());
+
+  // The page panel has the sheet's proportions at the zoom chosen.
+  form->ZoomBox->setCurrentIndex(6);  // 100%
+  form->ZoomBoxChange();
+  EXPECT_DOUBLE_EQ(form->Zoom, 1.0);
+  const TMetaFilePrinter& mf = *form->MFPrinter;
+  const int ppi = form->FormPixelsPerInch();
+  EXPECT_EQ(form->PagePanel->height(), static_cast<int>(ppi * 1.0 * mf.PhysicalHeight / mf.PixelsPerInchY));
+  EXPECT_EQ(form->ZoomLabel->text().toStdString(), "100%");
+  EXPECT_TRUE(form->OnePageBut->isChecked());
+
+  for (int i = 0; i < 12; ++i) form->ZoomClick(true, false, 10, 10);
+  EXPECT_GE(form->Zoom, 20.0);
+  EXPECT_LT(form->Zoom, 30.0);
+  const double top = form->Zoom;
+  form->ZoomClick(true, false, 10, 10);
+  EXPECT_EQ(form->Zoom, top);
+  EXPECT_EQ(form->ZoomBox->currentIndex(), 2);  // "Custom"
+  for (int i = 0; i < 30; ++i) form->ZoomClick(false, true, 10, 10);
+  EXPECT_LE(form->Zoom, 0.1);
+  EXPECT_GT(form->Zoom, 0.1 / 1.5);
+}
+
+TEST_F(TPreviewFixture, CancellingWhileFormattingAbortsThePreview) {
+  Load("400,20");
+  TPrnStatusForm status;
+  int pagesSeen = 0;
+  // The click arrives through the messages processed between pages.
+  QTimer::singleShot(0, [&] { status.CancelButton->click(); });
+  TMetaFilePrinter mf;
+  bool abort = false;
+  status.RunPreview(Pane, mf, abort);
+  pagesSeen = mf.GetPageCount();
+  // The messages processed after the layout bring the click: the run
+  // stops before its first page is drawn.
+  EXPECT_TRUE(abort);
+  EXPECT_EQ(pagesSeen, 0);  // 400 lines make 9 pages
+  EXPECT_FALSE(Pane.OnPagePrinting);
+  EXPECT_EQ(status.StatusLabel->text().toStdString(), "Formating");
+}
+
+std::vector<std::string> Warnings;
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtDebugMsg && type != QtInfoMsg) Warnings.push_back(text.toStdString());
+}
+
+TEST(PrintForms, TheFormsBuildWithEveryHandlerTheirConnectionsName) {
+  Warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+  {
+    TPreviewForm preview;
+    TPrnStatusForm status;
+    TGoPageForm goPage;
+    EXPECT_EQ(preview.FormName(), "PreviewForm");
+    EXPECT_EQ(preview.windowTitle().toStdString(), "Preview Form");
+    EXPECT_EQ(preview.ZoomBox->count(), 12);
+    EXPECT_EQ(status.StatusLabel->text().toStdString(), "Status");
+    EXPECT_EQ(goPage.windowTitle().toStdString(), "Go to Page Number");
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(Warnings.empty()) << Warnings.front();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
