@@ -292,6 +292,17 @@ TEST(TextSectionLayout, WordsThatDoNotFitBesideAFloatGoBelowIt) {
   }
 }
 
+TEST(TextSectionLayout, RecordsTheFirstBaselineWhenAsked) {
+  TTextFixture f;
+  f.Props.AssignString(piLineHeight, "20px");
+  f.Add(u"first");
+  f.Add(u"second");
+  int baseline = 0;
+  f.Doc.FirstBaselineRequest = &baseline;
+  f.Layout(200);
+  EXPECT_EQ(baseline, 2 + 16 - 4);  // half the leading, the font height, less the descent
+}
+
 TEST(TextSectionLayout, ClearBreakStartsBelowTheFloats) {
   TTextFixture f;
   TAttributeList attrs;

@@ -385,6 +385,11 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
     start += count;
   }
   cursor = StartIndex + Length;
+  // A table cell or list item aligns on the baseline of its first line.
+  if (Document && Document->FirstBaselineRequest && *Document->FirstBaselineRequest == 0 && !LineList.empty()) {
+    const LineRec& first = LineList.front();
+    *Document->FirstBaselineRequest = LayoutTop + first.TextHeight + first.AboveSpace - first.LineDescent;
+  }
   int bottom = y;
   int top = y;
   for (const LineRec& line : LineList) {
