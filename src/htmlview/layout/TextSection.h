@@ -171,6 +171,10 @@ protected:
   // under its text.
   void PaintInlineBorders(TCanvas& canvas, const LineRec& line);
   bool IsLinkRun(const TFontObj& run) const { return !run.Target.Url.empty(); }
+  // The font run of character index (by binary search: long paragraphs have
+  // thousands of runs) and the first character after that run.
+  int RunIndexAt(int index) const;
+  int RunEndAt(int index) const;
 
 private:
   // The font and link state the next characters take.
@@ -194,4 +198,5 @@ private:
   std::unique_ptr<TMyFont> SmallCapsFont;
   // Fitting keeps its last answer.
   int FitStart = -1, FitY = 0, FitCount = 0, FitResult = 0, FitLeft = 0, FitRight = 0;
+  int BreakScan = -1;  // the next forced break at or after the last line start
 };

@@ -12,6 +12,10 @@ constexpr int PaintSlack = 40;       // lines this near the clip rectangle are p
 constexpr int CaretSlackLeft = 10;   // a click this far left of a line still finds it
 constexpr char16_t NoBreakSpace = 0xA0;
 constexpr TColor PrintPaleText = 0x02A0A0A0;  // pale text on paper without backgrounds
+// Fitting measures pieces of as many characters as could fit were they a
+// quarter of the font height wide, and a few more.
+constexpr int NarrowCharDivisor = 4;
+constexpr int MinPiece = 8;
 
 bool IsPlaceholder(char16_t c) { return c == ControlChar || c == ImageChar; }
 // Ideographic characters: a line may break between any two of them.
@@ -19,14 +23,26 @@ bool IsWide(char16_t c) { return c > 0x2FFF; }
 bool IsGap(char16_t c) { return c == u' ' || c == NoBreakSpace; }
 }  // namespace
 
+int TSection::RunIndexAt(int index) const {
+  const auto& runs = FontRuns.Runs;
+  auto it = std::upper_bound(runs.begin(), runs.end(), index,
+                             [](int i, const std::unique_ptr<TFontObj>& r) { return i < r->StartAt; });
+  return static_cast<int>(it - runs.begin()) - 1;
+}
+
+int TSection::RunEndAt(int index) const {
+  const int r = RunIndexAt(index) + 1;
+  return r < static_cast<int>(FontRuns.Runs.size()) ? FontRuns.Runs[r]->StartAt : static_cast<int>(Text.size());
+}
+
 int TSection::TextWidth(TCanvas& canvas, int start, int count) const {
   const int end = std::min(start + count, static_cast<int>(Text.size()));
   int width = 0;
   WideString piece;
   for (int i = start; i < end;) {
-    int runIndex = 0;
-    const TFontObj* run = FontRuns.RunAt(i, runIndex);
-    const int runEnd = std::min(end, i + FontRuns.RunLengthAt(i, static_cast<int>(Text.size())));
+    const int runIndex = RunIndexAt(i);
+    const TFontObj* run = runIndex >= 0 ? FontRuns.Runs[runIndex].get() : nullptr;
+    const int runEnd = std::min(end, RunEndAt(i));
     piece.clear();
     for (int j = i; j < runEnd; ++j) {
       if (Text[j] == ImageChar) {
@@ -80,15 +96,18 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
   FitLeft = left;
   FitRight = right;
 
+  // The next forced break: found once per pass, as lines start in order.
+  if (BreakScan < start) {
+    BreakScan = start;
+    while (BreakScan < Length && Text[BreakScan] != BreakChar) ++BreakScan;
+  }
+  if (BreakScan == start) return FitResult = 1;  // the break alone
   int n = count;
   bool atBreak = false;
-  for (int j = start; j < start + n; ++j)
-    if (Text[j] == BreakChar) {
-      if (j == start) return FitResult = 1;  // the break alone
-      n = j - start;
-      atBreak = true;
-      break;
-    }
+  if (BreakScan < start + n) {
+    n = BreakScan - start;
+    atBreak = true;
+  }
   const int room = right - left;
   int fit = 0;
   if (firstLine && !hasObjects && room >= n * FontRuns.Runs.front()->MaxCharWidth) {
@@ -120,26 +139,40 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
         continue;
       }
       content = true;
-      int runEnd = std::min(start + n, i + FontRuns.RunLengthAt(i, Length));
-      for (int j = i; j < runEnd; ++j)
+      // Text is measured a piece at a time, never much more than can fit,
+      // so that long runs cost no more than the lines they fill.
+      const int runEnd = std::min(start + n, RunEndAt(i));
+      const TFontObj& run = *FontRuns.Runs[std::max(RunIndexAt(i), 0)];
+      const int piece = std::max(0, room - used) / std::max(1, run.CharHeight / NarrowCharDivisor) + MinPiece;
+      int end = std::min(runEnd, i + piece);
+      for (int j = i; j < end; ++j)
         if (Text[j] == ImageChar) {
-          runEnd = j;
+          end = j;
           break;
         }
-      int w = TextWidth(canvas, i, runEnd - i);
-      if (BreakTable[runEnd - 1] == 's') w += HyphenWidth(canvas, FontRuns, runEnd - 1);
+      int w = TextWidth(canvas, i, end - i);
+      if (end == runEnd && BreakTable[end - 1] == 's') w += HyphenWidth(canvas, FontRuns, end - 1);
       if (used + w <= room) {
         used += w;
-        fit += runEnd - i;
-        i = runEnd;
+        fit += end - i;
+        i = end;
         continue;
       }
-      // The longest part of the run that fits.
-      int lo = 0, hi = runEnd - i;
-      while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (used + TextWidth(canvas, i, mid) <= room) lo = mid;
-        else hi = mid - 1;
+      // The longest part that fits: lo characters fit, hi do not; the
+      // next guess interpolates between their widths.
+      int lo = 0, hi = end - i, wlo = 0, whi = w;
+      const int avail = room - used;
+      while (hi - lo > 1) {
+        int guess = lo + static_cast<int>(static_cast<long long>(hi - lo) * (avail - wlo) / std::max(1, whi - wlo));
+        guess = std::clamp(guess, lo + 1, hi - 1);
+        const int wg = TextWidth(canvas, i, guess);
+        if (wg <= avail) {
+          lo = guess;
+          wlo = wg;
+        } else {
+          hi = guess;
+          whi = wg;
+        }
       }
       fit += lo;
       break;
@@ -163,8 +196,7 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
     if (!IsPlaceholder(c) && c != BreakChar && !closing) hasText = true;
   }
   if (hasText) {
-    int runIndex = 0;
-    FontRuns.RunAt(start, runIndex);
+    const int runIndex = RunIndexAt(start);
     for (int r = std::max(runIndex, 0); r < static_cast<int>(FontRuns.Runs.size()); ++r) {
       const TFontObj& run = *FontRuns.Runs[r];
       if (run.StartAt >= end && r != runIndex) break;
@@ -201,8 +233,7 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
     }
   }
   if (Document && !Document->PrintCopy) {
-    int runIndex = 0;
-    FontRuns.RunAt(start, runIndex);
+    const int runIndex = RunIndexAt(start);
     for (int r = std::max(runIndex, 0); r < static_cast<int>(FontRuns.Runs.size()); ++r) {
       TFontObj& run = *FontRuns.Runs[r];
       if (run.StartAt >= end && r != runIndex) break;
@@ -269,6 +300,7 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
   LineList.clear();
   FlowHeight = 0;
   FitStart = -1;
+  BreakScan = -1;
   if (Length == 0) {
     FlowHeight = PaintHeight = ClearOffset(indents, y);
     FlowBottom = PaintBottom = y + FlowHeight;
@@ -562,9 +594,8 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
       ++i;
       continue;
     }
-    int runIndex = 0;
-    TFontObj* run = FontRuns.RunAt(i, runIndex);
-    int runEnd = std::min(drawEnd, i + FontRuns.RunLengthAt(i, Length));
+    TFontObj* run = FontRuns.Runs[std::max(RunIndexAt(i), 0)].get();
+    int runEnd = std::min(drawEnd, RunEndAt(i));
     if (i < selFirst && selFirst < runEnd) runEnd = selFirst;
     if (i < selEnd && selEnd < runEnd) runEnd = selEnd;
     for (int j = i; j < runEnd; ++j)
