@@ -195,6 +195,38 @@ TEST(HtmlPanePrint, ALoadDuringARunWaitsUntilTheRunEnds) {
   EXPECT_EQ(PdfPages(pdf.File), 5);
 }
 
+TEST(HtmlPanePrint, HtmlHeadersAndFootersShowOnEveryPage) {
+  TPdfPrinter pdf("quill_print_headers.pdf");
+  THtmlPane pane;
+  pane.Parser = [](THtmlPane& viewer, TSectionList& root, const std::string& source, bool plain) {
+    if (source.rfind("Page", 0) == 0) {
+      root.Add(std::make_unique<TLineSection>(&root, 20, source), 0);
+      return TParseResult{};
+    }
+    return LinesParser(viewer, root, source, plain);
+  };
+  pane.LoadDocumentText("100,20", "", false);
+  std::vector<std::string> asked;
+  pane.OnPrintHTMLHeader = [&](THtmlPane&, THtmlPane& hf, int page, bool last, int& xl, int&, bool&) {
+    asked.push_back(std::to_string(page) + (last ? " last" : ""));
+    hf.LoadDocumentText("Page " + std::to_string(page), "", false);
+    xl += 50;
+  };
+  pane.OnPrintHTMLFooter = [&](THtmlPane&, THtmlPane& hf, int page, bool, int&, int&, bool&) {
+    hf.LoadDocumentText("Page end " + std::to_string(page), "", false);
+  };
+  pane.PrintPages(1, 9999);
+  ASSERT_EQ(PdfPages(pdf.File), 3);  // 48 lines a page
+  EXPECT_EQ(asked, (std::vector<std::string>{"1", "2", "3 last"}));
+  for (int page = 1; page <= 3; ++page) {
+    const std::vector<std::string> lines = PdfLines(pdf.File, page);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "Page " + std::to_string(page));
+    EXPECT_EQ(lines[1], LineText(48 * (page - 1) + 1));
+    EXPECT_EQ(lines.back(), "Page end " + std::to_string(page));
+  }
+}
+
 TEST(HtmlPanePrint, ScaleIsClampedAndTheHeaderViewerTakesTheDefaults) {
   THtmlPane pane;
   pane.SetPrintScale(10);

@@ -301,6 +301,21 @@ TEST(PrintRun, HeadersFootersAndAMovedTopMargin) {
   EXPECT_EQ(printer.Lines()[1][44], "Page 2");
 }
 
+TEST(PrintRun, TheDocumentsBackgroundPrintsOnlyWhenAsked) {
+  for (bool background : {false, true}) {
+    TDoc d(60, 20);
+    d.Root.Background = RGBColor(0x12, 0x34, 0x56);
+    d.Run.Settings.PrintBackground = background;
+    TTestPagePrinter printer;
+    ASSERT_EQ(d.Run.PrintPages(printer, 1, 9999), 2);
+    for (const auto& page : printer.Pages) {
+      // The whole printed rectangle, also below a page end the lines chose.
+      const bool filled = page->Dump().find("FillRect 60,60,703,1032 brush=563412") != std::string::npos;
+      EXPECT_EQ(filled, background) << page->Dump();
+    }
+  }
+}
+
 TEST(PrintRun, WidthRatioOfWideContent) {
   TSectionList root;
   root.Add(std::make_unique<TLineSection>(&root, 20, "wide", 836), 0);  // 1.3 x 643
