@@ -178,6 +178,12 @@ TEST(BlockHeights, GivenHeightIsAMinimumUnlessClipped) {
   // The clipped content is painted inside a clip of the content box.
   const std::string calls = d.Paint();
   EXPECT_NE(calls.find("Clip 0,80,100,130\nText 0,80"), std::string::npos) << calls;
+  // Clips are device pixels: under a printer's mapping the box is scaled.
+  TMapping printer;
+  printer.ViewportExt = {2, 2};
+  d.Canvas.SetMapping(printer);
+  const std::string printed = d.Paint();
+  EXPECT_NE(printed.find("Clip 0,160,200,260\n"), std::string::npos) << printed;
 }
 
 TEST(BlockFloats, FloatsTakeNoRoomAndClearMovesBelowThem) {

@@ -22,6 +22,17 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 int AutoAsZero(int v) { return v == Auto ? 0 : v; }
 
+// Narrows the clip to a rectangle in logical units (clips are device
+// pixels, which differ while printing); answers the clip it replaced.
+std::optional<TRect> ClipToLogical(TCanvas& canvas, const TRect& r) {
+  std::optional<TRect> saved;
+  if (TRect current; canvas.GetClipRect(current)) saved = current;
+  const TPoint topLeft = canvas.LogicalToDevice({r.Left, r.Top});
+  const TPoint bottomRight = canvas.LogicalToDevice({r.Right, r.Bottom});
+  ClipToRect(canvas, TRect{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y}, saved);
+  return saved;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -529,12 +540,10 @@ bool TBlock::BuildTiles() {
 void TBlock::PaintTiles(TCanvas& canvas, const TRect& clip, const TRect& padding) {
   const int w = TileBitmap->Width(), h = TileBitmap->Height();
   const int boxWidth = padding.Width(), boxHeight = padding.Height();
-  std::optional<TRect> saved;
-  if (TRect r; canvas.GetClipRect(r)) saved = r;
   const TRect visible = Rect(padding.Left, std::max(padding.Top, clip.Top), padding.Right,
                              std::min(padding.Bottom, clip.Bottom));
   if (visible.IsEmpty()) return;
-  ClipToRect(canvas, visible, saved);
+  const std::optional<TRect> saved = ClipToLogical(canvas, visible);
   for (int ty : BackgroundTileOrigins(BackgroundPosition.Y, boxHeight, h)) {
     const int top = padding.Top + ty;
     if (top >= visible.Bottom || top + h <= visible.Top) continue;  // only the rows in view
@@ -611,12 +620,9 @@ void TBlock::PaintBox(TCanvas& canvas, const TRect& clip, IndentManager& indents
   if (clip.Bottom >= border.Top && border.Bottom >= clip.Top) PaintBackground(canvas, clip, padding);
 
   std::optional<TRect> savedClip;
-  if (ClipOverflow) {
-    TRect r;
-    if (canvas.GetClipRect(r)) savedClip = r;
-    ClipToRect(canvas, Rect(padding.Left + pl, padding.Top + pt, padding.Right - pr, padding.Bottom - v[piPaddingBottom]),
-               savedClip);
-  }
+  if (ClipOverflow)
+    savedClip = ClipToLogical(canvas, Rect(padding.Left + pl, padding.Top + pt, padding.Right - pr,
+                                           padding.Bottom - v[piPaddingBottom]));
 
   IndentManager& drawIndents = IsAbsolute() ? *OwnIndents : indents;
   const void* previousOwner = drawIndents.CurrentOwner;
