@@ -435,6 +435,31 @@ TEST(BlockSearch, ForwardsToTheContent) {
   EXPECT_EQ(std::u16string(buffer), u"bcdef\r\n");
 }
 
+TEST(BlockSearch, IdsScrollToTheContentTopAndTitlesShowOverTheBorderBox) {
+  TBlockDoc d;
+  d.Open("div");
+  d.Text(30);
+  d.Close();
+  TAttributeList attributes;
+  attributes.Add({sym::ID, "id", 0, "Results", 0});
+  attributes.Add({sym::Title, "title", 0, "The results", 0});
+  TProperties& props = d.Styles.Push("div", "", "", "", "padding:6px;border:2px solid;width:100px");
+  TBlock& b = d.Add(std::make_unique<TBlock>(&d.Doc, &attributes, d.Cell, props));
+  d.Text(20);
+  d.Close();
+  d.Layout();
+  d.Paint();
+  EXPECT_EQ(d.Doc.NameTable->Find("results")->AnchorY(), 38);
+  EXPECT_EQ(b.TitleRect, Rect(0, 30, 116, 66));
+  std::unique_ptr<TUrlTarget> target;
+  TFormControlObj* control = nullptr;
+  std::string title;
+  EXPECT_EQ(d.Doc.HitLink(d.Canvas, 110, 60, target, control, title), unsigned{hitTitle});
+  EXPECT_EQ(title, "The results");
+  title.clear();
+  EXPECT_EQ(d.Doc.HitLink(d.Canvas, 120, 60, target, control, title), 0u);  // beside the box
+}
+
 TEST(BlockCopy, PrintCopyKeepsTheBoxAndDropsTheBackgroundPicture) {
   TBlockDoc d;
   d.Open("div", "margin-top:12px;background-image:url(tile.png);position:absolute");
