@@ -2,17 +2,16 @@
 // counted as they print into a PDF file (read back with poppler's pdfinfo
 // and pdftotext), no line on two pages, and a load during a print run.
 #include <QApplication>
-#include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-
-#include <QTimer>
 
 #include "HtmlPane.h"
 #include "MetaFilePrinter.h"
@@ -73,7 +72,8 @@ struct TPdfPrinter {
   std::unique_ptr<TQtPrinter> Printer;
   TPrinter* Previous;
   explicit TPdfPrinter(const std::string& name, QPageSize::PageSizeId size = QPageSize::A4) {
-    File = (std::filesystem::temp_directory_path() / name).string();
+    // Test programs of several build folders may run at once.
+    File = (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
     std::filesystem::remove(File);
     Device.setOutputFormat(QPrinter::PdfFormat);
     Device.setOutputFileName(QString::fromStdString(File));
