@@ -118,4 +118,24 @@ TEST(TableBlock, CaptionBlockSizesAPercentTable) {
   EXPECT_EQ(w.ContentWidth, 200);
 }
 
+TEST(TableBlock, PrintingMovesAShortTableFromTheLowerThirdToTheNextPage) {
+  struct TCase {
+    int Top;  // where the table starts on a page 300 high
+    bool Moves;
+  } cases[] = {{250, true}, {150, false}};
+  for (const TCase& c : cases) {
+    TBlockFixture f("CELLPADDING=0 CELLSPACING=0");
+    f.Row();
+    f.Cell(10, 10, 100);
+    TTableBlock& b = f.MakeBlock();
+    f.LayoutDoc(200);
+    b.LayoutTop = c.Top;  // as if text stood above it
+    f.Doc.Printing = true;
+    f.Doc.PageBottom = 300;
+    IndentManager indents;
+    b.Paint(f.Canvas, Rect(0, 0, 200, 300), indents, 0, 0, 0);
+    EXPECT_EQ(f.Doc.PageBottom, c.Moves ? c.Top : 300) << c.Top;
+  }
+}
+
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 #include "Attributes.h"
 #include "CssBorders.h"
 #include "CssValues.h"
+#include "PictureDrawing.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -21,16 +21,10 @@ constexpr int PaintAhead = 200;        // cell content this far below the clip s
 constexpr int PrintFooterGap = 5;      // room under the body when footer rows follow on the page
 constexpr int OverflowRounds = 4;      // rounds of taking an overflow from percentage columns
 
-// a * b / c rounded to nearest, halves away from zero. A zero divisor gives
-// 0: a column set without widths, percentages or cells must still lay out.
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return 0;
-  const long long n = static_cast<long long>(a) * b;
-  long long q = n / c;
-  const long long r = n % c;
-  if (2 * std::llabs(r) >= std::llabs(static_cast<long long>(c))) q += ((n < 0) != (c < 0)) ? -1 : 1;
-  return static_cast<int>(q);
-}
+// The window system's multiply-divide, except that a zero divisor gives 0
+// where it gives -1: a column set without widths, percentages or cells
+// must still lay out.
+int MulDivOr0(int a, int b, int c) { return c == 0 ? 0 : MulDiv(a, b, c); }
 
 // Halves to even, for the scaled row heights.
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -60,6 +54,8 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
                    uint8_t defaultVAlign)
     : VertAlign(defaultVAlign), Content(std::make_unique<TCellObjCell>(document)) {
   Content->HostTag = "td";
+  if (attributes) Content->Title = attributes->GetTitle();
+  if (Content->Title.empty() && properties) Content->Title = properties->PropTitle;
   if (const TAttribute* a = Attr(attributes, sym::Href)) Content->Url = a->Value;
   if (const TAttribute* a = Attr(attributes, sym::Target)) Content->Target = a->Value;
   if (ReadColor(Attr(attributes, sym::BgColor), BackgroundColor)) HasBackground = true;
@@ -363,7 +359,7 @@ static void SpreadExcess(std::vector<int>& values, int first, int n, int cellVal
     return;
   }
   std::vector<int> old(values.begin() + first, values.begin() + first + n);
-  for (int k = 0; k < n; ++k) values[first + k] += MulDiv(old[k], excess, sum);
+  for (int k = 0; k < n; ++k) values[first + k] += MulDivOr0(old[k], excess, sum);
 }
 
 void ThtmlTable::AbsoluteMinMax(TCanvas& canvas, int& totalMin, int& totalMax) {
@@ -410,7 +406,7 @@ static void SpreadProportional(std::vector<int>& values, int first, int n, int c
   for (int k = first; k < first + n; ++k) sum += values[k];
   int given = 0;
   for (int k = first; k < first + n; ++k) {
-    values[k] = sum == 0 ? cellValue / n : MulDiv(cellValue, values[k], sum);
+    values[k] = sum == 0 ? cellValue / n : MulDivOr0(cellValue, values[k], sum);
     given += values[k];
   }
   if (given < cellValue) values[first] += cellValue - given;
@@ -434,7 +430,7 @@ void ThtmlTable::PercentMinMax(TCanvas& canvas, int w, int& totalMin, int& total
         if (cell->WidthIsPercent)
           p = cell->WantedWidth;
         else if (cell->WantedWidth > 0 && w > 0)
-          p = std::min(PercentScale, MulDiv(cell->WantedWidth, PercentScale, w));
+          p = std::min(PercentScale, MulDivOr0(cell->WantedWidth, PercentScale, w));
         if (span == 1) {
           ColumnMins[col] = std::max(ColumnMins[col], mn);
           ColumnMaxes[col] = std::max(ColumnMaxes[col], mx);
@@ -455,7 +451,7 @@ void ThtmlTable::PercentMinMax(TCanvas& canvas, int w, int& totalMin, int& total
         }
         if (p > 0 || sPct > 0) {
           if (k0 == 0 && sPct + 1 < p) {
-            for (int k = col; k < col + n; ++k) ColumnPercents[k] = MulDiv(ColumnPercents[k], p, sPct);
+            for (int k = col; k < col + n; ++k) ColumnPercents[k] = MulDivOr0(ColumnPercents[k], p, sPct);
           } else if (k0 > 0 && (p - sPct) / k0 > 0) {
             for (int k = col; k < col + n; ++k)
               if (ColumnPercents[k] == 0) ColumnPercents[k] = (p - sPct) / k0;
@@ -465,12 +461,12 @@ void ThtmlTable::PercentMinMax(TCanvas& canvas, int w, int& totalMin, int& total
             const int excess = mn - sMin;
             std::vector<int> maxes(ColumnMaxes.begin() + col, ColumnMaxes.begin() + col + n);
             for (int k = 0; k < n; ++k)
-              ColumnMins[col + k] += (k0 == 0 || sMax <= 0) ? MulDiv(excess, ColumnPercents[col + k], l)
-                                                             : MulDiv(excess, maxes[k], sMax);
+              ColumnMins[col + k] += (k0 == 0 || sMax <= 0) ? MulDivOr0(excess, ColumnPercents[col + k], l)
+                                                             : MulDivOr0(excess, maxes[k], sMax);
           }
           if (mx > sMax) {
             const int excess = mx - sMax;
-            for (int k = col; k < col + n; ++k) ColumnMaxes[k] += MulDiv(excess, ColumnPercents[k], l);
+            for (int k = col; k < col + n; ++k) ColumnMaxes[k] += MulDivOr0(excess, ColumnPercents[k], l);
           }
         } else {
           SpreadProportional(ColumnMins, col, n, mn, sMin);
@@ -504,10 +500,10 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
     } else if (w >= totalMax) {
       widths = ColumnMaxes;
     } else if (totalMax == totalMin) {
-      for (int i = 0; i < n; ++i) widths[i] = ColumnMins[i] + MulDiv(ColumnMins[i], w - totalMin, totalMin);
+      for (int i = 0; i < n; ++i) widths[i] = ColumnMins[i] + MulDivOr0(ColumnMins[i], w - totalMin, totalMin);
     } else {
       for (int i = 0; i < n; ++i)
-        widths[i] = ColumnMins[i] + MulDiv(ColumnMaxes[i] - ColumnMins[i], w - totalMin, totalMax - totalMin);
+        widths[i] = ColumnMins[i] + MulDivOr0(ColumnMaxes[i] - ColumnMins[i], w - totalMin, totalMax - totalMin);
       // Rounding: a pixel per column from the left until the sum is w.
       int diff = w - sum();
       for (int i = 0; diff > 0; i = (i + 1) % n, --diff) ++widths[i];
@@ -537,7 +533,7 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
     bool allPercent = true;
     for (int i = 0; i < n; ++i) {
       if (pct[i] > 0) {
-        const int share = MulDiv(w, pct[i], PercentScale);
+        const int share = MulDivOr0(w, pct[i], PercentScale);
         frozen[i] = ColumnMins[i] >= share;
         widths[i] = std::max(ColumnMins[i], share);
       } else {
@@ -552,14 +548,14 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
         for (int i = 0; i < n; ++i)
           if (!frozen[i]) unfrozen += pct[i];
         for (int i = 0; i < n; ++i)
-          if (!frozen[i]) widths[i] += MulDiv(room, pct[i], unfrozen);
+          if (!frozen[i]) widths[i] += MulDivOr0(room, pct[i], unfrozen);
       } else {
         int spare = 0, others = 0;
         for (int i = 0; i < n; ++i)
           if (pct[i] == 0) spare += ColumnMaxes[i] - ColumnMins[i], ++others;
         for (int i = 0; i < n; ++i)
           if (pct[i] == 0)
-            widths[i] += spare * 4 >= room ? MulDiv(room, ColumnMaxes[i] - ColumnMins[i], spare) : room / others;
+            widths[i] += spare * 4 >= room ? MulDivOr0(room, ColumnMaxes[i] - ColumnMins[i], spare) : room / others;
       }
     } else if (room < 0) {
       for (int round = 0; round < OverflowRounds && room < 0; ++round) {
@@ -570,7 +566,7 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
         const int over = -room;
         for (int i = 0; i < n; ++i) {
           if (pct[i] == 0 || frozen[i]) continue;
-          int take = MulDiv(over, pct[i], unfrozen);
+          int take = MulDivOr0(over, pct[i], unfrozen);
           if (widths[i] - take <= ColumnMins[i]) {
             take = widths[i] - ColumnMins[i];
             frozen[i] = true;
@@ -607,31 +603,31 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
     int natural = 0, otherMax = 0;
     for (int i = 0; i < n; ++i)
       if (pct[i] > 0)
-        natural = std::max(natural, MulDiv(ColumnMaxes[i], PercentScale, pct[i]));
+        natural = std::max(natural, MulDivOr0(ColumnMaxes[i], PercentScale, pct[i]));
       else
         otherMax += ColumnMaxes[i];
     if (pctSum < PercentScale)
-      natural = std::max(natural, MulDiv(otherMax, PercentScale, PercentScale - pctSum));
+      natural = std::max(natural, MulDivOr0(otherMax, PercentScale, PercentScale - pctSum));
     else
       natural = std::max(natural, otherMax > 0 ? PercentFillWidth : 0);
     if (w >= natural) {
-      const int rest = MulDiv(natural, PercentScale - pctSum, PercentScale);
+      const int rest = MulDivOr0(natural, PercentScale - pctSum, PercentScale);
       int others = 0;
       for (int i = 0; i < n; ++i)
         if (pct[i] == 0) ++others;
       for (int i = 0; i < n; ++i)
-        widths[i] = pct[i] > 0 ? MulDiv(natural, pct[i], PercentScale)
-                               : (otherMax > 0 ? MulDiv(rest, ColumnMaxes[i], otherMax) : rest / others);
+        widths[i] = pct[i] > 0 ? MulDivOr0(natural, pct[i], PercentScale)
+                               : (otherMax > 0 ? MulDivOr0(rest, ColumnMaxes[i], otherMax) : rest / others);
       return;
     }
     // Too narrow: percentages that cannot be met are dropped, the rest
     // scaled down until they fit beside the other columns' minimums.
     for (int i = 0; i < n; ++i)
-      if (pct[i] > 0 && MulDiv(w, pct[i], PercentScale) < ColumnMins[i]) pct[i] = 0;
+      if (pct[i] > 0 && MulDivOr0(w, pct[i], PercentScale) < ColumnMins[i]) pct[i] = 0;
     int otherMin = 0, shares = 0, pTotal = 0;
     for (int i = 0; i < n; ++i)
       if (pct[i] > 0) {
-        shares += MulDiv(w, pct[i], PercentScale);
+        shares += MulDivOr0(w, pct[i], PercentScale);
         pTotal += pct[i];
       } else {
         otherMin += ColumnMins[i];
@@ -641,8 +637,8 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
       int newShares = 0, newTotal = 0;
       for (int i = 0; i < n; ++i)
         if (pct[i] > 0) {
-          pct[i] = MulDiv(pct[i], room, shares);
-          newShares += MulDiv(w, pct[i], PercentScale);
+          pct[i] = MulDivOr0(pct[i], room, shares);
+          newShares += MulDivOr0(w, pct[i], PercentScale);
           newTotal += pct[i];
         }
       if (newTotal >= pTotal) break;
@@ -652,7 +648,7 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
     totalMin = totalMax = 0;
     for (int i = 0; i < n; ++i) {
       if (pct[i] > 0) {
-        const int share = MulDiv(w, pct[i], PercentScale);
+        const int share = MulDivOr0(w, pct[i], PercentScale);
         ColumnMins[i] = std::max(ColumnMins[i], share);
         ColumnMaxes[i] = ColumnMins[i];
       }
@@ -667,7 +663,7 @@ void ThtmlTable::FindColumnWidths(TCanvas& canvas, int w) {
   } else {
     int widest = 0;
     for (int i = 0; i < n; ++i) {
-      widths[i] = ColumnMins[i] + MulDiv(ColumnMaxes[i] - ColumnMins[i], w - totalMin, totalMax - totalMin);
+      widths[i] = ColumnMins[i] + MulDivOr0(ColumnMaxes[i] - ColumnMins[i], w - totalMin, totalMax - totalMin);
       if (ColumnMaxes[i] - ColumnMins[i] > ColumnMaxes[widest] - ColumnMins[widest]) widest = i;
     }
     widths[widest] += w - sum();
@@ -707,7 +703,7 @@ void ThtmlTable::FindRowHeights(TCanvas& canvas, int availHeight) {
         for (int k = col; k < std::min(col + cell->ColumnSpan, ColumnCount); ++k) cell->SpanWidth += ColumnWidths[k];
         (void)colX;
         int g = cell->WantedHeight;
-        if (g <= 0 && cell->WantedHeightPercent > 0) g = MulDiv(percentBase, cell->WantedHeightPercent, 100);
+        if (g <= 0 && cell->WantedHeightPercent > 0) g = MulDivOr0(percentBase, cell->WantedHeightPercent, 100);
         if (g <= 0 && rowCount == 1) g = percentBase;
         int scratch = 0, contentMax = 0;
         cell->ContentHeight = cell->Content->LayoutContent(canvas, 0, cell->SpanWidth - cell->HorzExtra - CellSpacing,
@@ -716,7 +712,7 @@ void ThtmlTable::FindRowHeights(TCanvas& canvas, int availHeight) {
         const int need = std::max(cell->ContentHeight + cell->VertExtra, cell->WantedHeight) + CellSpacing;
         int want = need;
         if (cell->WantedHeightPercent > 0)
-          want = std::max(want, MulDiv(percentBase, cell->WantedHeightPercent, 100) + CellSpacing);
+          want = std::max(want, MulDivOr0(percentBase, cell->WantedHeightPercent, 100) + CellSpacing);
         const bool hasHeight = cell->WantedHeight > 0 || cell->WantedHeightPercent > 0;
         const int n = std::min(span, rowCount - r);
         int haveNeed = 0, haveWant = 0;

@@ -5,6 +5,7 @@
 
 #include "Attributes.h"
 #include "CssValues.h"
+#include "PictureDrawing.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -12,14 +13,6 @@ constexpr int MaxHSpace = 40;
 constexpr int MaxVSpace = 200;
 constexpr int PercentScale = 1000;  // table widths in tenths of a percent
 constexpr int WidthBase = 100;      // what a table block's own box percentages refer to at construction
-
-int MulDivRound(int a, int b, int c) {
-  if (c == 0) return 0;
-  const long long n = static_cast<long long>(a) * b;
-  long long q = n / c;
-  if (2 * std::llabs(n % c) >= std::llabs(static_cast<long long>(c))) q += ((n < 0) != (c < 0)) ? -1 : 1;
-  return static_cast<int>(q);
-}
 
 int AutoAsZero(int v) { return v == Auto ? 0 : v; }
 
@@ -175,7 +168,7 @@ int TTableBlock::ResolveWidth(TCanvas& canvas, int availWidth, int, int) {
     Table->MeasureWidths(canvas, tableMin, tableMax);
     width = tableMax <= availWidth - l - r ? tableMax : std::max(tableMin, availWidth - l - r);
   } else {
-    Table->FixedWidth = TableWidthIsPercent ? MulDivRound(availWidth, TableWidthAttr, PercentScale) - l - r
+    Table->FixedWidth = TableWidthIsPercent ? MulDiv(availWidth, TableWidthAttr, PercentScale) - l - r
                                             : TableWidthAttr - hExtras;
     Table->MeasureWidths(canvas, tableMin, tableMax);
     width = std::max(tableMin, Table->FixedWidth);
@@ -334,7 +327,7 @@ int TTableAndCaptionBlock::ResolveWidth(TCanvas& canvas, int availWidth, int, in
     tb.Table->MeasureWidths(canvas, tableMin, tableMax);
     width = tableMax + hExtras <= room ? tableMax : std::max(tableMin, room - hExtras);
   } else {
-    const int wanted = tb.TableWidthIsPercent ? std::min(MulDivRound(availWidth, tb.TableWidthAttr, PercentScale), room)
+    const int wanted = tb.TableWidthIsPercent ? std::min(MulDiv(availWidth, tb.TableWidthAttr, PercentScale), room)
                                               : tb.TableWidthAttr;
     tb.Table->FixedWidth = wanted - hExtras;
     tb.Table->MeasureWidths(canvas, tableMin, tableMax);
