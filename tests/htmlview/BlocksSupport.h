@@ -54,6 +54,14 @@ struct TBlockDoc {
     Cell = b.ContentCell.get();
     return b;
   }
+  // A block holding one line of text: Open, Text and Close.
+  TBlock& Block(const std::string& tag, const std::string& style = "", int height = 20, int width = 50,
+                std::u16string text = u"text") {
+    TBlock& b = Open(tag, style);
+    Text(height, width, std::move(text));
+    Close();
+    return b;
+  }
   void Close() {
     Styles.Pop();
     auto* block = Cell->HostBlock;

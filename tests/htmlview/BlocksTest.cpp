@@ -59,9 +59,7 @@ TEST(BlockMargins, ParentChildEmptyBlocksAndLists) {
   d.Close();
   d.Open("div", "margin-top:10px;margin-bottom:10px");  // empty
   d.Close();
-  d.Open("p");
-  d.Text();
-  d.Close();
+  d.Block("p");
   d.Open("div", "position:absolute");  // skipped when looking for the block before
   d.Close();
   d.Open("ul");
@@ -90,9 +88,7 @@ TEST(BlockMargins, FirstBlockInTheBodyLosesTheBodyMargin) {
   TBlock& h = d.Open("h1");  // 19 explicit, less the body's 5
   d.Text();
   d.Close();
-  TBlock& p = d.Open("p");
-  d.Text();
-  d.Close();
+  TBlock& p = d.Block("p");
   EXPECT_EQ(h.MarginTop(), 14);
   EXPECT_EQ(p.MarginTop(), 19);
   d.Layout(600);
@@ -162,15 +158,9 @@ TEST(BlockWidths, MeasureWidths) {
 
 TEST(BlockHeights, GivenHeightIsAMinimumUnlessClipped) {
   TBlockDoc d;
-  TBlock& grow = d.Open("div", "height:50px");
-  d.Text(80);
-  d.Close();
-  TBlock& clip = d.Open("div", "height:50px;width:100px;overflow:hidden");
-  d.Text(80);
-  d.Close();
-  TBlock& tall = d.Open("div", "height:120px");
-  d.Text(80);
-  d.Close();
+  TBlock& grow = d.Block("div", "height:50px", 80);
+  TBlock& clip = d.Block("div", "height:50px;width:100px;overflow:hidden", 80);
+  TBlock& tall = d.Block("div", "height:120px", 80);
   d.Layout();
   EXPECT_EQ(grow.InnerBottom - grow.AnchorTop, 80);
   EXPECT_EQ(clip.InnerBottom - clip.AnchorTop, 50);
@@ -188,21 +178,13 @@ TEST(BlockHeights, GivenHeightIsAMinimumUnlessClipped) {
 
 TEST(BlockFloats, FloatsTakeNoRoomAndClearMovesBelowThem) {
   TBlockDoc d;
-  TBlock& left = d.Open("div", "float:left;width:100px;height:50px");
-  d.Text(20);
-  d.Close();
-  TBlock& right = d.Open("div", "float:right;width:80px;height:30px;margin-right:10px");
-  d.Text(20);
-  d.Close();
+  TBlock& left = d.Block("div", "float:left;width:100px;height:50px", 20);
+  TBlock& right = d.Block("div", "float:right;width:80px;height:30px;margin-right:10px", 20);
   TBlock& p = d.Open("div");
   TFixedSection& line = d.Text(20);
   d.Close();
-  TBlock& cleared = d.Open("div", "clear:left");
-  d.Text(20);
-  d.Close();
-  TBlock& both = d.Open("div", "clear:both");
-  d.Text(10);
-  d.Close();
+  TBlock& cleared = d.Block("div", "clear:left", 20);
+  TBlock& both = d.Block("div", "clear:both", 10);
   EXPECT_EQ(d.Layout(), 80);
   EXPECT_EQ(left.FlowHeight, 0);
   EXPECT_EQ(p.FlowTop, 0);  // starts where the floats start
@@ -218,12 +200,8 @@ TEST(BlockFloats, FloatsTakeNoRoomAndClearMovesBelowThem) {
 TEST(BlockFloats, RightFloatInsideAnIndentedBlockStaysInsideIt) {
   TBlockDoc d;
   d.Open("div", "padding-left:40px;padding-right:60px");
-  TBlock& first = d.Open("div", "float:right;width:100px");
-  d.Text(40);
-  d.Close();
-  TBlock& second = d.Open("div", "float:right;width:100px");
-  d.Text(40);
-  d.Close();
+  TBlock& first = d.Block("div", "float:right;width:100px", 40);
+  TBlock& second = d.Block("div", "float:right;width:100px", 40);
   d.Close();
   d.Layout(600);
   EXPECT_EQ(first.InnerLeft, 440);   // ends at the parent's content edge, 540
@@ -232,15 +210,9 @@ TEST(BlockFloats, RightFloatInsideAnIndentedBlockStaysInsideIt) {
 
 TEST(BlockPositioning, RelativeAndAbsolute) {
   TBlockDoc d;
-  TBlock& rel = d.Open("div", "position:relative;top:10px;left:5px");
-  d.Text(20, 50, u"rel");
-  d.Close();
-  TBlock& abs = d.Open("div", "position:absolute;top:30px;left:40px;width:100px");
-  d.Text(20, 50, u"abs");
-  d.Close();
-  TBlock& after = d.Open("div");
-  d.Text(20, 50, u"after");
-  d.Close();
+  TBlock& rel = d.Block("div", "position:relative;top:10px;left:5px", 20, 50, u"rel");
+  TBlock& abs = d.Block("div", "position:absolute;top:30px;left:40px;width:100px", 20, 50, u"abs");
+  TBlock& after = d.Block("div", "", 20, 50, u"after");
   d.Layout();
   EXPECT_EQ(rel.FlowBottom, 20);  // its place in the flow does not move
   EXPECT_EQ(abs.FlowHeight, 0);
@@ -258,9 +230,7 @@ TEST(BlockPositioning, RelativeAndAbsolute) {
 
 TEST(BlockPositioning, AbsoluteRightPlacesTheLeftEdge) {
   TBlockDoc d;
-  TBlock& abs = d.Open("div", "position:absolute;right:20px;width:100px;padding:5px");
-  d.Text();
-  d.Close();
+  TBlock& abs = d.Block("div", "position:absolute;right:20px;width:100px;padding:5px");
   d.Layout(600);
   EXPECT_EQ(abs.LeftOffset, 470);
   EXPECT_EQ(abs.InnerLeft, 475);
@@ -270,12 +240,8 @@ TEST(BlockPainting, DrawOrderFollowsTheStackOrder) {
   TBlockDoc d;
   TBlock& outer = d.Open("div");
   d.Text(20, 50, u"normal");
-  d.Open("div", "float:left;width:50px");
-  d.Text(20, 50, u"float");
-  d.Close();
-  d.Open("div", "position:relative;z-index:-1");
-  d.Text(20, 50, u"below");
-  d.Close();
+  d.Block("div", "float:left;width:50px", 20, 50, u"float");
+  d.Block("div", "position:relative;z-index:-1", 20, 50, u"below");
   d.Close();
   d.Layout();
   ASSERT_EQ(outer.DrawOrder.size(), 3u);
@@ -289,9 +255,7 @@ TEST(BlockPainting, DrawOrderFollowsTheStackOrder) {
 
 TEST(BlockPainting, BackgroundContentBorderInThatOrder) {
   TBlockDoc d;
-  d.Open("div", "background-color:#ff0000;border:3px solid #0000ff;padding:4px;width:100px");
-  d.Text(20, 50, u"x");
-  d.Close();
+  d.Block("div", "background-color:#ff0000;border:3px solid #0000ff;padding:4px;width:100px", 20, 50, u"x");
   d.Layout();
   const std::string calls = d.Paint();
   // Colours print as the canvas holds them (blue, green, red bytes).
@@ -329,12 +293,8 @@ TEST(BlockPainting, EveryBorderStyleDraws) {
 
 TEST(BlockDisplayNone, TakesNoRoomAndAnswersNothing) {
   TBlockDoc d;
-  TBlock& none = d.Open("div", "display:none;height:40px");
-  d.Text(20, 50, u"gone");
-  d.Close();
-  TBlock& next = d.Open("div");
-  d.Text(20, 50, u"next");
-  d.Close();
+  TBlock& none = d.Block("div", "display:none;height:40px", 20, 50, u"gone");
+  TBlock& next = d.Block("div", "", 20, 50, u"next");
   EXPECT_EQ(d.Layout(), 20);
   EXPECT_EQ(none.FlowHeight, 0);
   EXPECT_EQ(next.FlowTop, 0);
@@ -347,12 +307,8 @@ TEST(BlockDisplayNone, TakesNoRoomAndAnswersNothing) {
 
 TEST(BlockVisibility, HiddenKeepsItsSpace) {
   TBlockDoc d;
-  d.Open("div", "visibility:hidden;background-color:#ff0000");
-  d.Text(30, 50, u"hidden");
-  d.Close();
-  TBlock& next = d.Open("div");
-  d.Text(20, 50, u"next");
-  d.Close();
+  d.Block("div", "visibility:hidden;background-color:#ff0000", 30, 50, u"hidden");
+  TBlock& next = d.Block("div", "", 20, 50, u"next");
   d.Layout();
   EXPECT_EQ(next.FlowTop, 30);
   EXPECT_EQ(d.Paint(), "Text 0,30 \"next\" font=Arial/10/0/000000 brush=FFFFFF\n");
@@ -362,15 +318,9 @@ TEST(BlockVisibility, HiddenKeepsItsSpace) {
 TEST(BlockPageBreaks, BeforeAfterAndInside) {
   {
     TBlockDoc d;
-    d.Open("div");
-    d.Text(100, 50, u"one");
-    d.Close();
-    TBlock& two = d.Open("div", "page-break-before:always");
-    d.Text(100, 50, u"two");
-    d.Close();
-    d.Open("div");
-    d.Text(100, 50, u"three");
-    d.Close();
+    d.Block("div", "", 100, 50, u"one");
+    TBlock& two = d.Block("div", "page-break-before:always", 100, 50, u"two");
+    d.Block("div", "", 100, 50, u"three");
     d.Layout();
     d.Doc.Printing = true;
     std::string page = d.Paint(0, 1000);
@@ -384,12 +334,8 @@ TEST(BlockPageBreaks, BeforeAfterAndInside) {
   }
   {
     TBlockDoc d;
-    TBlock& one = d.Open("div", "page-break-after:always");
-    d.Text(100, 50, u"one");
-    d.Close();
-    d.Open("div");
-    d.Text(100, 50, u"two");
-    d.Close();
+    TBlock& one = d.Block("div", "page-break-after:always", 100, 50, u"one");
+    d.Block("div", "", 100, 50, u"two");
     d.Layout();
     d.Doc.Printing = true;
     d.Paint(0, 1000);
@@ -397,12 +343,8 @@ TEST(BlockPageBreaks, BeforeAfterAndInside) {
   }
   {
     TBlockDoc d;
-    d.Open("div");
-    d.Text(500, 50, u"one");
-    d.Close();
-    TBlock& two = d.Open("div", "page-break-inside:avoid");
-    d.Text(600, 50, u"two");
-    d.Close();
+    d.Block("div", "", 500, 50, u"one");
+    TBlock& two = d.Block("div", "page-break-inside:avoid", 600, 50, u"two");
     d.Layout();
     d.Doc.Printing = true;
     std::string page = d.Paint(0, 1000);
@@ -437,9 +379,7 @@ TEST(BlockSearch, ForwardsToTheContent) {
 
 TEST(BlockSearch, IdsScrollToTheContentTopAndTitlesShowOverTheBorderBox) {
   TBlockDoc d;
-  d.Open("div");
-  d.Text(30);
-  d.Close();
+  d.Block("div", "", 30);
   TAttributeList attributes;
   attributes.Add({sym::ID, "id", 0, "Results", 0});
   attributes.Add({sym::Title, "title", 0, "The results", 0});
@@ -462,9 +402,7 @@ TEST(BlockSearch, IdsScrollToTheContentTopAndTitlesShowOverTheBorderBox) {
 
 TEST(BlockCopy, PrintCopyKeepsTheBoxAndDropsTheBackgroundPicture) {
   TBlockDoc d;
-  d.Open("div", "margin-top:12px;background-image:url(tile.png);position:absolute");
-  d.Text();
-  d.Close();
+  d.Block("div", "margin-top:12px;background-image:url(tile.png);position:absolute");
   auto* source = static_cast<TBlock*>(d.Doc.Sections[0].get());
   EXPECT_EQ(source->BackgroundSource, "tile.png");
   auto copy = TSectionList::CreateCopy(d.Doc);

@@ -133,9 +133,7 @@ TEST(ListItems, NoLabelWithoutALineOrWhenHidden) {
 TEST(ListItems, DroppingTheLastMarginLooksInsideTheItem) {
   TBlockDoc d;
   TBlockLI& li = d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 1, 0, false, sym::UL, d.Cell, d.Styles.Push("li")));
-  TBlock& p = d.Open("p");
-  d.Text();
-  d.Close();
+  TBlock& p = d.Block("p");
   d.Close();
   EXPECT_EQ(p.MarginBottom(), 14);
   EXPECT_TRUE(d.Doc.DropLastBottomMargin());  // answered from inside the item
