@@ -15,8 +15,8 @@ TEST(ListLabels, TextOfNumberedLabels) {
   } cases[] = {
       {lsDecimal, 1, "1."},
       {lsDecimal, 123456, "123456."},
-      {lsDecimal, 1234567, "1234567"},    // the dot no longer fits
-      {lsDecimal, 12345678, "1234567"},   // cut to seven characters
+      {lsDecimal, 1234567, "1234567"},   // the dot no longer fits
+      {lsDecimal, 12345678, "1234567"},  // cut to seven characters
       {lsDecimal, 0, "0."},
       {lsDecimal, -12, "-12."},
       {lsLowerAlpha, 1, "a."},
@@ -73,7 +73,8 @@ TEST(ListItems, StyleFromTheListAndItsNesting) {
 
 TEST(ListItems, ItemOutsideAListIsIndented) {
   TBlockDoc d;
-  TBlockLI& li = d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 0, 1, 0, false, sym::P, d.Cell, d.Styles.Push("li")));
+  TBlockLI& li =
+      d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 0, 1, 0, false, sym::P, d.Cell, d.Styles.Push("li")));
   d.Text();
   d.Close();
   TBlockLI& given = d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 0, 1, 0, false, sym::P, d.Cell,
@@ -104,10 +105,12 @@ std::string LabelCalls(THtmlSymbol list, int level, int number, char type, const
 
 TEST(ListItems, LabelsSitOnTheFirstBaseline) {
   // The content starts at x 40; the line's baseline is at 16.
-  EXPECT_EQ(LabelCalls(sym::OL, 1, 3, '1'), "Text 30,16 \"3.\" font=Times New Roman/12/0/000000/h-16 brush=clear align=26\n");
+  EXPECT_EQ(LabelCalls(sym::OL, 1, 3, '1'),
+            "Text 30,16 \"3.\" font=Times New Roman/12/0/000000/h-16 brush=clear align=26\n");
   EXPECT_EQ(LabelCalls(sym::OL, 1, 21, 'i'),
             "Text 30,16 \"xx.\" font=Times New Roman/12/0/000000/h-16 brush=clear align=26\n");
-  EXPECT_EQ(LabelCalls(sym::OL, 1, 0, 'I'), "Text 30,16 \"0.\" font=Times New Roman/12/0/000000/h-16 brush=clear align=26\n");
+  EXPECT_EQ(LabelCalls(sym::OL, 1, 0, 'I'),
+            "Text 30,16 \"0.\" font=Times New Roman/12/0/000000/h-16 brush=clear align=26\n");
   EXPECT_EQ(LabelCalls(sym::UL, 1, 1, 0), "Ellipse 25,10,30,15 pen=000000/1 brush=000000\n");
   EXPECT_EQ(LabelCalls(sym::UL, 2, 1, 0), "Ellipse 24,9,31,16 pen=000000/1 brush=clear\n");
   EXPECT_EQ(LabelCalls(sym::UL, 3, 1, 0), "FillRect 25,10,30,15 brush=000000\n");
@@ -118,7 +121,8 @@ TEST(ListItems, LabelsSitOnTheFirstBaseline) {
 
 TEST(ListItems, NoLabelWithoutALineOrWhenHidden) {
   TBlockDoc d;
-  TBlockLI& empty = d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 1, 0, false, sym::UL, d.Cell, d.Styles.Push("li")));
+  TBlockLI& empty =
+      d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 1, 0, false, sym::UL, d.Cell, d.Styles.Push("li")));
   d.Close();
   d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 1, 0, false, sym::UL, d.Cell,
                                    d.Styles.Push("li", "", "", "", "visibility:hidden")));
@@ -132,7 +136,8 @@ TEST(ListItems, NoLabelWithoutALineOrWhenHidden) {
 
 TEST(ListItems, DroppingTheLastMarginLooksInsideTheItem) {
   TBlockDoc d;
-  TBlockLI& li = d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 1, 0, false, sym::UL, d.Cell, d.Styles.Push("li")));
+  TBlockLI& li =
+      d.Add(std::make_unique<TBlockLI>(&d.Doc, nullptr, 1, 1, 0, false, sym::UL, d.Cell, d.Styles.Push("li")));
   TBlock& p = d.Block("p");
   d.Close();
   EXPECT_EQ(p.MarginBottom(), 14);
@@ -147,9 +152,9 @@ TEST(ListItems, DroppingTheLastMarginLooksInsideTheItem) {
 
 TEST(BodyBlock, GivesItsBackgroundToTheDocumentAndPaintsNone) {
   TBlockDoc d;
-  TProperties& props =
-      d.Styles.Push("body", "", "", "", "background-color:#00ff00;background-image:url(paper.png);"
-                                        "background-position:center;margin:8px;border:2px solid");
+  TProperties& props = d.Styles.Push("body", "", "", "",
+                                     "background-color:#00ff00;background-image:url(paper.png);"
+                                     "background-position:center;margin:8px;border:2px solid");
   TBodyBlock& body = d.Add(std::make_unique<TBodyBlock>(&d.Doc, nullptr, d.Cell, props));
   d.Text(20, 50, u"hello");
   d.Close();
@@ -188,7 +193,7 @@ TEST(RuleBlock, WidthAndAlignment) {
       {"width:201px", 2, 199, 201},  // the spare room halves downward
       {"width:900px", 2, 0, 600},
       {"margin-left:295px;margin-right:295px", 1, 295, 15},  // never narrower than 15
-      {"width:200px;position:absolute", 3, 0, 200},         // positioned rules stay left
+      {"width:200px;position:absolute", 3, 0, 200},          // positioned rules stay left
   };
   for (const Case& c : cases) {
     TBlockDoc d;

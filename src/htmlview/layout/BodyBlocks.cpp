@@ -203,8 +203,8 @@ int TBlockLI::Layout(TCanvas& canvas, int x, int y, int originX, int originY, in
   int* const previous = Document->FirstBaselineRequest;
   FirstBaseline = 0;
   Document->FirstBaselineRequest = &FirstBaseline;
-  const int h =
-      TBlock::Layout(canvas, x, y, originX, originY, availWidth, availHeight, blockHeight, indents, neededWidth, cursor);
+  const int h = TBlock::Layout(canvas, x, y, originX, originY, availWidth, availHeight, blockHeight, indents,
+                               neededWidth, cursor);
   Document->FirstBaselineRequest = previous;
   return h;
 }
