@@ -157,6 +157,14 @@ int LayoutAlone(TTextFixture& f, TSection& s, int width, int* needed = nullptr) 
   return LayoutAlone(f, s, indents, width, needed);
 }
 
+// The lines of text, finished and laid out alone in width.
+std::string LaidOut(TTextFixture& f, const std::u16string& text, int width) {
+  auto s = f.Raw(text);
+  s->FinishText(f.SourcePos);
+  LayoutAlone(f, *s, width);
+  return DumpLines(*s);
+}
+
 TEST(TextSectionLayout, BreakOpportunities) {
   struct Case {
     const char* name;
@@ -229,18 +237,12 @@ TEST(TextSectionLayout, AlignmentAndJustification) {
   for (const auto& [align, lines] : cases) {
     TTextFixture f;
     f.Props.AssignString(piTextAlign, align);
-    auto s = f.Raw(u"aa bb cc dd ee ff");
-    s->FinishText(f.SourcePos);
-    LayoutAlone(f, *s, 80);
-    EXPECT_EQ(DumpLines(*s), lines) << align;
+    EXPECT_EQ(LaidOut(f, u"aa bb cc dd ee ff", 80), lines) << align;
   }
   // A justified line without spaces is not spread.
   TTextFixture f;
   f.Props.AssignString(piTextAlign, "justify");
-  auto s = f.Raw(u"abcdefghijkl mn");
-  s->FinishText(f.SourcePos);
-  LayoutAlone(f, *s, 80);
-  EXPECT_EQ(DumpLines(*s), "\"abcdefghijkl \" x=0 h=0/16/0\n\"mn \" x=0 h=0/16/0\n");
+  EXPECT_EQ(LaidOut(f, u"abcdefghijkl mn", 80), "\"abcdefghijkl \" x=0 h=0/16/0\n\"mn \" x=0 h=0/16/0\n");
 }
 
 TEST(TextSectionLayout, IndentAndLineHeight) {
@@ -251,10 +253,7 @@ TEST(TextSectionLayout, IndentAndLineHeight) {
   for (const auto& [indent, lines] : indents) {
     TTextFixture f;
     f.Props.AssignString(piTextIndent, indent);
-    auto s = f.Raw(u"aa bb cc dd");
-    s->FinishText(f.SourcePos);
-    LayoutAlone(f, *s, 80);
-    EXPECT_EQ(DumpLines(*s), lines) << indent;
+    EXPECT_EQ(LaidOut(f, u"aa bb cc dd", 80), lines) << indent;
   }
   // After a line break the indent does not apply.
   TTextFixture g;

@@ -8,6 +8,7 @@
 #include "StyleProperties.h"
 #include "CssText.h"
 #include "Tokens.h"
+#include "ViewerHelpers.h"
 
 namespace {
 constexpr int MaxIndentPercent = 90;  // a larger percentage leaves no room for the first line
@@ -23,37 +24,8 @@ uint8_t AlignOf(const TProperties& p) {
   return 1;
 }
 
-// Case mapping of the scripts the viewer's documents use (Latin, Greek,
-// Cyrillic), the same in every locale.
-char16_t LowerChar(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-      (c >= 0x410 && c <= 0x42F))
-    return static_cast<char16_t>(c + 0x20);
-  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178 && c != 0x17F) {
-    // Latin Extended-A pairs: even upper, odd lower, except one stretch.
-    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return static_cast<char16_t>(c + 1);
-  }
-  return c;
-}
-
-char16_t UpperChar(char16_t c) {
-  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-      (c >= 0x430 && c <= 0x44F))
-    return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178 && c != 0x17F) {
-    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddUpper ? (c % 2 == 0) : (c % 2 == 1)) return static_cast<char16_t>(c - 1);
-  }
-  return c;
-}
-
-WideString LowerText(WideString text) {
-  for (char16_t& c : text) c = LowerChar(c);
-  return text;
-}
+char16_t LowerChar(char16_t c) { return LowerWide(std::u16string_view(&c, 1))[0]; }
+char16_t UpperChar(char16_t c) { return UpperWide(std::u16string_view(&c, 1))[0]; }
 
 // A copy of a run's link and title with another font, for small-caps stretches.
 std::unique_ptr<TFontObj> CloneRun(const TFontObj& proto, int startAt, const TMyFont& font) {
@@ -391,7 +363,7 @@ int TSection::FindText(int from, const WideString& text, bool matchCase) {
   if (Length == 0 || text.empty()) return -1;
   const int i = std::max(from - StartIndex, 0);
   if (i >= Length) return -1;
-  const WideString source = matchCase ? Text : LowerText(Text);
+  const WideString source = matchCase ? Text : LowerWide(Text);
   const size_t at = source.find(text, i);
   return at == WideString::npos ? -1 : StartIndex + static_cast<int>(at);
 }
@@ -399,7 +371,7 @@ int TSection::FindText(int from, const WideString& text, bool matchCase) {
 int TSection::FindTextBack(int from, const WideString& text, bool matchCase) {
   const int len = static_cast<int>(text.size());
   if (Length == 0 || len == 0 || from < StartIndex) return -1;
-  const WideString source = matchCase ? Text : LowerText(Text);
+  const WideString source = matchCase ? Text : LowerWide(Text);
   // The last character of a match lies at or before from.
   for (int end = std::min(from - StartIndex, Length - 1); end >= len - 1; --end)
     if (source[end] == text[len - 1] && source.compare(end - len + 1, len, text) == 0)

@@ -6,6 +6,7 @@
 #include "StyleFonts.h"
 #include "StyleProperties.h"
 #include "TextSection.h"
+#include "ViewerHelpers.h"
 
 namespace {
 constexpr int PaintSlack = 40;       // lines this near the clip rectangle are painted
@@ -54,7 +55,8 @@ int TSection::TextWidth(TCanvas& canvas, int start, int count) const {
     }
     if (!piece.empty() && run) {
       AssignToCanvas(run->RunFont, canvas);
-      width += canvas.TextWidth(WideToUtf8(piece)) + run->RunFont.CharExtra * static_cast<int>(piece.size());
+      const int n = static_cast<int>(piece.size());
+      width += TextWidthW(canvas, piece, n) + run->RunFont.CharExtra * n;
     }
     i = std::max(runEnd, i + 1);
   }
