@@ -103,11 +103,19 @@ void TSection::MakeLinkRun(TFontObj& run, TProperties& properties) {
   run.ApplyStyle(run.LinkFonts->Ar[0]);
 }
 
+void TSection::Delist(TFontObj& run) {
+  if (!Document || Document->PrintCopy || !IsLinkRun(run)) return;
+  // Runs leave while the parser is near them: search from the end.
+  auto& list = Document->LinkRuns;
+  auto it = std::find(list.rbegin(), list.rend(), &run.Target);
+  if (it != list.rend()) list.erase(std::next(it).base());
+}
+
 void TSection::AddRun(std::unique_ptr<TFontObj> run) {
   auto& runs = FontRuns.Runs;
   const bool listed = Document && !Document->PrintCopy;
   if (!runs.empty() && runs.back()->StartAt == run->StartAt) {
-    if (listed) std::erase(Document->LinkRuns, &runs.back()->Target);
+    Delist(*runs.back());
     runs.pop_back();
   }
   if (listed && IsLinkRun(*run)) Document->LinkRuns.push_back(&run->Target);
@@ -216,10 +224,9 @@ void TSection::RemoveChars(const std::vector<bool>& drop) {
   auto& runs = FontRuns.Runs;
   for (auto& r : runs) r->StartAt = keptBefore[std::clamp(r->StartAt, 0, n)];
   // Of two runs that now start together, the later one stays.
-  const bool listed = Document && !Document->PrintCopy;
   for (size_t i = 1; i < runs.size();) {
     if (runs[i - 1]->StartAt == runs[i]->StartAt) {
-      if (listed) std::erase(Document->LinkRuns, &runs[i - 1]->Target);
+      Delist(*runs[i - 1]);
       runs.erase(runs.begin() + static_cast<long>(i - 1));
     } else {
       ++i;
@@ -321,7 +328,7 @@ bool TSection::FinishForList(int endPos) {
 
 void TSection::Unlink() {
   if (!Document) return;
-  for (const auto& r : FontRuns.Runs) std::erase(Document->LinkRuns, &r->Target);
+  for (const auto& r : FontRuns.Runs) Delist(*r);
   if (Document->NameTable) Document->NameTable->RemoveObject(this);
 }
 

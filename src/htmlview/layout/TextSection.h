@@ -180,6 +180,8 @@ private:
   // The font and link state the next characters take.
   std::unique_ptr<TFontObj> MakeRun(TProperties& properties, int startAt);
   void AddRun(std::unique_ptr<TFontObj> run);
+  // Takes a link run out of the document's LinkRuns.
+  void Delist(TFontObj& run);
   void MakeLinkRun(TFontObj& run, TProperties& properties);
   void ReadRunProperties(TProperties& properties);
   // Text-transform and small-caps of the properties in force.
