@@ -1,9 +1,14 @@
 #include "MyExcel.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
+#include "AllDefs.h"
 #include "CellGridModel.h"
+#include "CellValues.h"
 #include "DataSet.h"
 #include "DateTime.h"
 #include "FormRegistry.h"
@@ -108,12 +113,75 @@ bool TMyExcel::ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, co
 }
 
 namespace {
-// The grid's texts from (firstCol, firstRow) to its last cell, row by row.
-std::vector<std::vector<std::string>> GridTexts(const TCellGridModel& grid, int firstRow, int firstCol) {
-  std::vector<std::vector<std::string>> rows;
+// A text that a worksheet stores as a number: a plain decimal number, as
+// the grid's numeric cells hold them.
+bool IsNumberText(const std::string& text, double& value) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  // Leading zeros ("007", a code) would be lost in a number.
+  const size_t digits = text[0] == '-' ? 1 : 0;
+  if (text.size() > digits + 1 && text[digits] == '0' && std::isdigit(static_cast<unsigned char>(text[digits + 1])))
+    return false;
+  for (char c : text)
+    if (!std::strchr("0123456789.-+eE", c)) return false;  // no "inf", "nan" or hex
+  const char* end = text.c_str() + text.size();
+  const auto [last, ec] = std::from_chars(text.c_str() + (text[0] == '+' ? 1 : 0), end, value);
+  return ec == std::errc() && last == end && std::isfinite(value);
+}
+
+// A text in the form the reader gives dates (the short date format, with
+// the time when it is not midnight): the day count. Other date forms stay
+// texts, so that codes such as "1-2-3" are not turned into dates.
+bool IsDateText(const std::string& text, double& days) {
+  if (text.size() < 6 || text.size() > 40 || !std::isdigit(static_cast<unsigned char>(text.back()))) return false;
+  // Parsing a date sets the date separator; a save changes no setting.
+  const char separator = DateSeparator;
+  days = ParseDateCell(text);
+  DateSeparator = separator;
+  if (days == 0) return false;
+  TSheetValue date;
+  date.Kind = TSheetValue::TKind::Date;
+  date.Number = days;
+  return SheetValueText(date) == text;
+}
+
+// The value a grid text is written as: a number, TRUE or FALSE as a
+// boolean, a date in the reader's form as a date, otherwise the text.
+TSheetValue ValueOfText(const std::string& text) {
+  TSheetValue value;
+  value.Text = text;
+  if (IsNumberText(text, value.Number)) value.Kind = TSheetValue::TKind::Number;
+  else if (text == "TRUE" || text == "FALSE") {
+    value.Kind = TSheetValue::TKind::Boolean;
+    value.Number = text == "TRUE";
+  } else if (IsDateText(text, value.Number)) value.Kind = TSheetValue::TKind::Date;
+  return value;
+}
+
+// The grid's values from (firstCol, firstRow) to its last cell, row by row.
+// A cell whose text is still what the worksheet's own value at that place
+// reads as keeps that value exactly: all the digits of a number, the
+// century and seconds of a date, a boolean.
+std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int firstCol,
+                                  const TSheetValues* sheet = nullptr) {
+  std::unordered_map<uint64_t, const TSheetValue*> old;
+  if (sheet)
+    for (const TSheetValue& v : sheet->Cells)
+      if (v.Kind == TSheetValue::TKind::Number || v.Kind == TSheetValue::TKind::Date ||
+          v.Kind == TSheetValue::TKind::Boolean)
+        old[static_cast<uint64_t>(v.Row) << 32 | static_cast<uint32_t>(v.Col)] = &v;
+  std::vector<TSheetRow> rows;
   for (int r = firstRow; r < grid.RowCount(); ++r) {
-    auto& row = rows.emplace_back();
-    for (int c = firstCol; c < grid.ColCount(); ++c) row.emplace_back(grid.CellView(c, r));
+    TSheetRow& row = rows.emplace_back();
+    for (int c = firstCol; c < grid.ColCount(); ++c) {
+      const std::string text(grid.CellView(c, r));
+      const auto kept = old.find(static_cast<uint64_t>(r - firstRow + 1) << 32 | static_cast<uint32_t>(c - firstCol + 1));
+      if (kept != old.end() && SheetValueText(*kept->second) == text) {
+        row.push_back(*kept->second);
+        row.back().Text = text;
+      } else {
+        row.push_back(ValueOfText(text));
+      }
+    }
   }
   return rows;
 }
@@ -160,7 +228,6 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
 
 bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& sheetName,
                              const std::string& fileName) {
-  const auto rows = GridTexts(grid, firstRow, firstCol);
   if (!IsExcelAvailable()) return false;
   TWorkbook book;
   // The user's workbook stays untouched whenever it is not saved.
@@ -176,8 +243,12 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     MessageDlg("Worksheet not found", TMsgDlgType::mtError, mbOK);
     return false;
   }
+  // What the worksheet holds now: cells left as they were read keep their
+  // exact values.
+  TSheetValues old;
+  if (!book.ReadSheet(sheet, old)) return notSaved(book.Error);
   std::string package;
-  if (!book.WriteSheet(sheet, rows, package)) return notSaved(book.Error);
+  if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, &old), package)) return notSaved(book.Error);
   try {
     ReplaceFileContent(fileName, package);
   } catch (const std::exception& e) {
@@ -191,7 +262,7 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
   // An .xlsx name gets a workbook that spreadsheets read as .xlsx; BIFF
   // bytes under that name would not open.
   if (LowerExtension(fileName) == ".xlsx") {
-    if (!NewXlsxPackage(GridTexts(grid, firstRow, firstCol), content, error)) {
+    if (!NewXlsxPackage(GridValues(grid, firstRow, firstCol), content, error)) {
       MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
       return false;
     }

@@ -10,6 +10,8 @@
 #include <map>
 
 #include "CellPropGrid.h"
+#include "DataSet.h"
+#include "DateTime.h"
 #include "MemorySettingsStore.h"
 #include "MyExcel.h"
 #include "QuilloraneMain.h"
@@ -306,8 +308,94 @@ TEST_F(Workbooks, ANewXlsxNameGetsAnXlsxWorkbook) {
   EXPECT_EQ(At(cells, 2, 3).Kind, TSheetValue::TKind::Number);
   EXPECT_EQ(At(cells, 2, 3).Number, 4.25);
   EXPECT_EQ(At(cells, 2, 4).Text, "<0.5");
-  EXPECT_EQ(At(cells, 2, 2).Text, "12/03/01");
+  EXPECT_EQ(At(cells, 2, 2).Kind, TSheetValue::TKind::Date);
+  EXPECT_EQ(At(cells, 2, 2).Number, EncodeDate(2001, 3, 12));
+  EXPECT_EQ(At(cells, 3, 2).Number, EncodeDate(2002, 5, 14) + (14 * 3600 + 30 * 60 + 5) / 86400.0);
+  EXPECT_EQ(At(cells, 2, 5).Kind, TSheetValue::TKind::Boolean);
   EXPECT_EQ(At(cells, 3, 4).Text, "007");
+}
+
+namespace {
+void WriteValues(const std::string& file, const std::vector<TSheetRow>& rows) {
+  TWorkbook book;
+  std::string package;
+  ASSERT_TRUE(book.Open(file)) << book.Error;
+  ASSERT_TRUE(book.WriteSheet(0, rows, package)) << book.Error;
+  ReplaceFileContent(file, package);
+}
+
+TSheetValue Typed(TSheetValue::TKind kind, double number, const std::string& text = "") {
+  TSheetValue v;
+  v.Kind = kind;
+  v.Number = number;
+  v.Text = text;
+  return v;
+}
+}  // namespace
+
+// A date column saved and opened again holds the same dates as date cells:
+// dates typed in the reader's form become dates, a number typed over a date
+// is a number, TRUE and FALSE are booleans, and cells left as they were
+// read keep their exact values (every digit of a number, the century of a
+// date that the short date shows with two digits).
+TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
+  using K = TSheetValue::TKind;
+  const double third = 0.1 + 0.2;  // shown as 0.3
+  const double old = EncodeDate(1915, 6, 1) + 0.25;
+  WriteValues(File("one.xlsx"), {{Typed(K::Text, 0, "Value"), Typed(K::Text, 0, "When")},
+                                 {Typed(K::Number, third), Typed(K::Date, old)},
+                                 {Typed(K::Number, 2), Typed(K::Date, EncodeDate(2001, 3, 12))}});
+  Open("one.xlsx");
+  TCellGridModel& grid = *Main->DataGrid;
+  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "0.3", "1/06/15 6:00:00"}));
+  grid.SetCells(1, 2, "TRUE");              // a boolean over a number
+  grid.SetCells(2, 2, "7.5");               // a number over a date
+  grid.SetColCount(5);
+  grid.SetCells(3, 1, "5/06/07");           // a new date
+  grid.SetCells(4, 1, "28/02/19 13:05:09");  // a new date with its time
+  grid.SetCells(3, 2, "1-2-3");             // stays a text
+  grid.SetCells(4, 2, "31/04/01");          // no such day: a text
+  ui.AnswerSave(File("one.xlsx"));
+  Main->SaveModifiedData();
+  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
+
+  auto cells = SheetCells(File("one.xlsx"), "Data");
+  const std::vector<std::tuple<int, int, K, double, std::string>> expected = {
+      {2, 1, K::Number, third, ""},
+      {2, 2, K::Date, old, ""},
+      {2, 3, K::Date, EncodeDate(2007, 6, 5), ""},
+      {2, 4, K::Date, EncodeDate(2019, 2, 28) + (13 * 3600 + 5 * 60 + 9) / 86400.0, ""},
+      {3, 1, K::Boolean, 1, ""},
+      {3, 2, K::Number, 7.5, ""},
+      {3, 3, K::Text, 0, "1-2-3"},
+      {3, 4, K::Text, 0, "31/04/01"},
+  };
+  for (const auto& [row, col, kind, number, text] : expected) {
+    SCOPED_TRACE(CellName(row, col));
+    const TSheetValue v = At(cells, row, col);
+    EXPECT_EQ(v.Kind, kind);
+    EXPECT_EQ(v.Number, number);
+    EXPECT_EQ(v.Text, text);
+  }
+  // Opened again, the grid shows what was saved.
+  const std::vector<std::string> saved = Row(grid, 1);
+  Open("one.xlsx");
+  EXPECT_EQ(Row(*Main->DataGrid, 1), saved);
+
+  // LibreOffice Calc read that file (tests/reference/workbook/
+  // libreoffice_reads_dates.sh) and saved it again: it holds the same date
+  // cells, so LibreOffice took them for dates, and its CSV shows them as
+  // dates (texts quoted, values not). LibreOffice writes values with 15
+  // significant digits.
+  fs::copy_file(TestDataPath("workbook/dates_by_libreoffice.xlsx"), File("by_libreoffice.xlsx"));
+  const auto resaved = SheetCells(File("by_libreoffice.xlsx"), "Data");
+  for (const auto& [row, col, kind, number, text] : expected) {
+    SCOPED_TRACE("LibreOffice " + CellName(row, col));
+    EXPECT_EQ(At(resaved, row, col).Kind, kind);
+    EXPECT_NEAR(At(resaved, row, col).Number, number, 1e-14 * std::fabs(number));
+  }
+  EXPECT_EQ(ReadFile(TestDataPath("workbook/dates_by_libreoffice.csv")),
+            "\"Value\",\"When\",,\n0.3,1915-06-01,6/5/2007,2/28/2019 13:05\nTRUE,7.5,\"1-2-3\",\"31/04/01\"\n");
 }
 
 int main(int argc, char** argv) {

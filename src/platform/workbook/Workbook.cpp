@@ -232,6 +232,61 @@ pugi::xml_node Child(const pugi::xml_node& parent, std::string_view name) {
     if (LocalName(n.name()) == name) return n;
   return {};
 }
+
+// The part that the workbook part relates to by a relationship of this
+// type ("styles", "sharedStrings"); empty when there is none.
+std::string RelatedPart(const TXlsxPackage& package, const std::string& workbookPart, std::string_view type) {
+  for (const auto& [id, rel] : package.Relationships(workbookPart))
+    if (std::string_view(rel.Type).substr(rel.Type.rfind('/') + 1) == type) return rel.Target;
+  return {};
+}
+
+// Whether the workbook counts days from 1904 (day 0 on 1 January 1904)
+// rather than from 1900.
+bool UsesDate1904(const TXlsxPackage& package) {
+  pugi::xml_document workbook;
+  std::string xml;
+  if (!package.Read(package.MainPart(), xml) || !workbook.load_string(xml.c_str())) return false;
+  const std::string_view d1904 = Child(Child(workbook, "workbook"), "workbookPr").attribute("date1904").value();
+  return d1904 == "1" || d1904 == "true";
+}
+
+// Whether each cell format of a style sheet (cellXfs, by index) shows dates.
+std::vector<bool> DateStylesOf(const pugi::xml_node& styleSheet) {
+  std::map<int, std::string> codes;
+  ForEachChild(Child(styleSheet, "numFmts"), "numFmt", [&](const pugi::xml_node& f) {
+    codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
+  });
+  std::vector<bool> dates;
+  ForEachChild(Child(styleSheet, "cellXfs"), "xf", [&](const pugi::xml_node& xf) {
+    const int id = xf.attribute("numFmtId").as_int();
+    const auto code = codes.find(id);
+    dates.push_back(IsDateFormat(id, code == codes.end() ? std::string() : code->second));
+  });
+  return dates;
+}
+
+// Day serial of the workbook's date system of a day count (day 0 on 30
+// December 1899); false when the system has no serial for it. The 1900
+// system counts a 29 February 1900, so its serials equal day counts only
+// from 1 March 1900 (serial 61) on.
+bool DateSerial(double days, bool date1904, double& serial) {
+  serial = date1904 ? days - 1462 : days;
+  return std::isfinite(days) && serial >= (date1904 ? 0 : 61);
+}
+
+// The built-in number formats: General, the short date, and the short date
+// with the time.
+constexpr int kGeneralFormat = 0, kDateFormat = 14, kDateTimeFormat = 22;
+
+int DateFormatFor(double days) { return days == std::floor(days) ? kDateFormat : kDateTimeFormat; }
+
+// A number as the shortest text that reads back as the same double.
+std::string ExactNumber(double value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
 }  // namespace
 
 struct TWorkbook::TImpl {
@@ -310,41 +365,21 @@ bool TWorkbook::ReadSheet(int index, TSheetValues& values) {
 
 bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetValues& values, std::string& error) {
   const std::string workbookPart = Package.MainPart();
-  pugi::xml_document workbook;
   std::string xml;
-  Package.Read(workbookPart, xml);
-  workbook.load_string(xml.c_str());
-  const pugi::xml_node pr = Child(Child(workbook, "workbook"), "workbookPr");
-  const std::string_view d1904 = pr.attribute("date1904").value();
-  const bool date1904 = d1904 == "1" || d1904 == "true";
-
   std::vector<std::string> shared;
   std::vector<bool> dateStyles;
-  for (const auto& [id, rel] : Package.Relationships(workbookPart)) {
-    const std::string type = rel.Type.substr(rel.Type.rfind('/') + 1);
-    if (type != "sharedStrings" && type != "styles") continue;
-    pugi::xml_document doc;
-    if (!Package.Read(rel.Target, xml) || !doc.load_string(xml.c_str())) continue;
-    if (type == "sharedStrings") {
-      ForEachChild(Child(doc, "sst"), "si", [&](const pugi::xml_node& si) { shared.push_back(ShareText(si)); });
-    } else {
-      const pugi::xml_node styleSheet = Child(doc, "styleSheet");
-      std::map<int, std::string> codes;
-      ForEachChild(Child(styleSheet, "numFmts"), "numFmt", [&](const pugi::xml_node& f) {
-        codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
-      });
-      ForEachChild(Child(styleSheet, "cellXfs"), "xf", [&](const pugi::xml_node& xf) {
-        const int id = xf.attribute("numFmtId").as_int();
-        const auto code = codes.find(id);
-        dateStyles.push_back(IsDateFormat(id, code == codes.end() ? std::string() : code->second));
-      });
-    }
-  }
+  pugi::xml_document doc;
+  if (const std::string part = RelatedPart(Package, workbookPart, "sharedStrings");
+      !part.empty() && Package.Read(part, xml) && doc.load_string(xml.c_str()))
+    ForEachChild(Child(doc, "sst"), "si", [&](const pugi::xml_node& si) { shared.push_back(ShareText(si)); });
+  if (const std::string part = RelatedPart(Package, workbookPart, "styles");
+      !part.empty() && Package.Read(part, xml) && doc.load_string(xml.c_str()))
+    dateStyles = DateStylesOf(Child(doc, "styleSheet"));
 
   TSheetReader reader;
   reader.SharedStrings = &shared;
   reader.DateStyles = &dateStyles;
-  reader.Date1904 = date1904;
+  reader.Date1904 = UsesDate1904(Package);
   reader.Out = &values;
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetUserData(parser, &reader);
@@ -422,18 +457,55 @@ bool ClearCellValue(pugi::xml_node cell) {
   return droppedFormula;
 }
 
-// A text that a worksheet stores as a number: a plain decimal number, as
-// the grid's numeric cells hold them.
-bool IsNumberText(const std::string& text, double& value) {
-  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  // Leading zeros ("007", a code) would be lost in a number.
-  const size_t digits = text[0] == '-' ? 1 : 0;
-  if (text.size() > digits + 1 && text[digits] == '0' && std::isdigit(static_cast<unsigned char>(text[digits + 1])))
-    return false;
-  for (char c : text)
-    if (!std::strchr("0123456789.-+eE", c)) return false;  // no "inf", "nan" or hex
-  return ParseDouble(text, value) && std::isfinite(value);
-}
+// The cell formats of a package being written: which of them show dates,
+// and new ones made from a cell's format with another number format (added
+// once each to the style sheet's cellXfs).
+class TCellFormats {
+public:
+  void Load(const TXlsxPackage& package, const std::string& part, unsigned options) {
+    std::string xml;
+    Part = part;
+    if (part.empty() || !package.Read(part, xml) || !Doc.load_string(xml.c_str(), options)) return;
+    Xfs = Child(Child(Doc, "styleSheet"), "cellXfs");
+    Dates = DateStylesOf(Child(Doc, "styleSheet"));
+  }
+  // Formats can be added.
+  bool Editable() const { return static_cast<bool>(Xfs) && !Dates.empty(); }
+  bool ShowsDate(int style) const {
+    return style >= 0 && static_cast<size_t>(style) < Dates.size() && Dates[static_cast<size_t>(style)];
+  }
+  // The index of a format like `style` (the first one when it has no
+  // format) but with the number format numFmtId.
+  int WithNumberFormat(int style, int numFmtId) {
+    if (style < 0 || static_cast<size_t>(style) >= Dates.size()) style = 0;
+    const auto made = Made.find({style, numFmtId});
+    if (made != Made.end()) return made->second;
+    pugi::xml_node like;
+    int i = 0;
+    ForEachChild(Xfs, "xf", [&](const pugi::xml_node& xf) {
+      if (i++ == style) like = xf;
+    });
+    pugi::xml_node xf = Xfs.append_copy(like);
+    for (const char* name : {"numFmtId", "applyNumberFormat"})
+      if (!xf.attribute(name)) xf.append_attribute(name);
+    xf.attribute("numFmtId") = numFmtId;
+    xf.attribute("applyNumberFormat") = 1;
+    const int index = static_cast<int>(Dates.size());
+    Dates.push_back(numFmtId != kGeneralFormat);
+    if (pugi::xml_attribute count = Xfs.attribute("count")) count = index + 1;
+    Changed = true;
+    return Made[{style, numFmtId}] = index;
+  }
+
+  std::string Part;
+  pugi::xml_document Doc;
+  bool Changed = false;
+
+private:
+  pugi::xml_node Xfs;
+  std::vector<bool> Dates;
+  std::map<std::pair<int, int>, int> Made;
+};
 
 std::string Prefixed(const pugi::xml_node& like, const char* name) {
   const std::string_view full = like.name();
@@ -441,14 +513,67 @@ std::string Prefixed(const pugi::xml_node& like, const char* name) {
   return colon == std::string_view::npos ? std::string(name) : std::string(full.substr(0, colon + 1)) + name;
 }
 
-// Puts the texts into the cells of A1 up to the texts' last cell; cells
-// outside that range stay as they are. True when a formula was dropped.
-bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::string>>& rows) {
+// How the values go into the cells: the workbook's date system and its
+// cell formats.
+struct TCellWriter {
+  bool Date1904 = false;
+  TCellFormats Formats;
+  std::string ValueName, InlineName, TextName;
+
+  void SetStyle(pugi::xml_node cell, int style) {
+    if (!cell.attribute("s")) cell.append_attribute("s");
+    cell.attribute("s") = style;
+  }
+
+  // The value into a cell whose old value has gone.
+  void Put(pugi::xml_node cell, const TSheetValue& value) {
+    const int style = cell.attribute("s").as_int();
+    double serial = 0;
+    switch (value.Kind) {
+      case TSheetValue::TKind::Number:
+        // A date format would show the number as a date.
+        if (Formats.ShowsDate(style) && Formats.Editable())
+          SetStyle(cell, Formats.WithNumberFormat(style, kGeneralFormat));
+        cell.append_child(ValueName.c_str()).text().set(ExactNumber(value.Number).c_str());
+        return;
+      case TSheetValue::TKind::Boolean:
+        cell.append_attribute("t") = "b";
+        cell.append_child(ValueName.c_str()).text().set(value.Number != 0 ? "1" : "0");
+        return;
+      case TSheetValue::TKind::Date:
+        if (DateSerial(value.Number, Date1904, serial) && (Formats.ShowsDate(style) || Formats.Editable())) {
+          if (!Formats.ShowsDate(style)) SetStyle(cell, Formats.WithNumberFormat(style, DateFormatFor(value.Number)));
+          cell.append_child(ValueName.c_str()).text().set(ExactNumber(serial).c_str());
+          return;
+        }
+        break;  // its text
+      case TSheetValue::TKind::Text:
+        break;
+      case TSheetValue::TKind::Error:
+        return;
+    }
+    if (value.Text.empty()) return;
+    cell.append_attribute("t") = "inlineStr";
+    pugi::xml_node t = cell.append_child(InlineName.c_str()).append_child(TextName.c_str());
+    t.append_attribute("xml:space") = "preserve";
+    t.text().set(value.Text.c_str());
+  }
+};
+
+// An empty text is an empty cell.
+bool IsEmptyValue(const TSheetValue& value) {
+  return value.Kind == TSheetValue::TKind::Error || (value.Kind == TSheetValue::TKind::Text && value.Text.empty());
+}
+
+// Puts the values into the cells of A1 up to the values' last cell; cells
+// outside that range lose their values. True when a formula was dropped.
+bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCellWriter& writer) {
   pugi::xml_node sheetData = Child(worksheet, "sheetData");
   if (!sheetData) sheetData = worksheet.append_child(Prefixed(worksheet, "sheetData").c_str());
   const std::string rowName = Prefixed(sheetData, "row"), cellName = Prefixed(sheetData, "c");
-  const std::string valueName = Prefixed(sheetData, "v"), inlineName = Prefixed(sheetData, "is");
-  const std::string textName = Prefixed(sheetData, "t");
+  writer.ValueName = Prefixed(sheetData, "v");
+  writer.InlineName = Prefixed(sheetData, "is");
+  writer.TextName = Prefixed(sheetData, "t");
   bool droppedFormula = false;
 
   // Rows by number; rows without a number follow the one before.
@@ -462,7 +587,7 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::strin
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     const int rowNumber = static_cast<int>(r) + 1;
-    const auto& texts = rows[r];
+    const TSheetRow& values = rows[r];
     auto found = rowNodes.find(rowNumber);
     pugi::xml_node row;
     if (found != rowNodes.end()) {
@@ -488,11 +613,11 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::strin
       col = cc;
       cells[cc] = c;
     }
-    for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t i = 0; i < values.size(); ++i) {
       const int colNumber = static_cast<int>(i) + 1;
-      const std::string& text = texts[i];
+      const TSheetValue& value = values[i];
       auto at = cells.find(colNumber);
-      if (at == cells.end() && text.empty()) continue;
+      if (at == cells.end() && IsEmptyValue(value)) continue;
       pugi::xml_node cell;
       if (at != cells.end()) {
         cell = at->second;
@@ -505,22 +630,13 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<std::vector<std::strin
       }
       // The old value goes (and with it any formula); the cell's style stays.
       droppedFormula |= ClearCellValue(cell);
-      if (text.empty()) continue;
-      double number = 0;
-      if (IsNumberText(text, number)) {
-        cell.append_child(valueName.c_str()).text().set(text.c_str());
-      } else {
-        cell.append_attribute("t") = "inlineStr";
-        pugi::xml_node t = cell.append_child(inlineName.c_str()).append_child(textName.c_str());
-        t.append_attribute("xml:space") = "preserve";
-        t.text().set(text.c_str());
-      }
+      writer.Put(cell, value);
     }
   }
 
   size_t columns = 0;
   for (const auto& r : rows) columns = std::max(columns, r.size());
-  // The texts replace the worksheet's whole used range (it was read whole
+  // The values replace the worksheet's whole used range (it was read whole
   // and may have lost blank rows and columns since): a value left outside
   // them would stand twice in the sheet. Styles stay.
   for (pugi::xml_node row : sheetData.children()) {
@@ -565,7 +681,7 @@ std::string Serialise(const pugi::xml_document& doc) {
 }
 }  // namespace
 
-bool TWorkbook::WriteSheet(int index, const std::vector<std::vector<std::string>>& rows, std::string& package) {
+bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package) {
   Error.clear();
   if (Impl->IsBiff || !Impl->Package.IsOpen()) {
     Error = "Only .xlsx workbooks can be written";
@@ -585,8 +701,12 @@ bool TWorkbook::WriteSheet(int index, const std::vector<std::vector<std::string>
   }
   const pugi::xml_node worksheet = doc.document_element();
   std::map<std::string, std::string> replaced;
-  const bool droppedFormula = PutCells(worksheet, rows);
+  TCellWriter writer;
+  writer.Date1904 = UsesDate1904(Impl->Package);
+  writer.Formats.Load(Impl->Package, RelatedPart(Impl->Package, Impl->Package.MainPart(), "styles"), options);
+  const bool droppedFormula = PutCells(worksheet, rows, writer);
   replaced[part] = Serialise(doc);
+  if (writer.Formats.Changed) replaced[writer.Formats.Part] = Serialise(writer.Formats.Doc);
 
   if (droppedFormula) {
     // The calculation chain lists formula cells; one that lists a cell
@@ -619,7 +739,7 @@ bool TWorkbook::WriteSheet(int index, const std::vector<std::vector<std::string>
   return RewritePackage(Impl->Package, replaced, package, Error);
 }
 
-bool NewXlsxPackage(const std::vector<std::vector<std::string>>& rows, std::string& package, std::string& error) {
+bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, std::string& error) {
   TTempFile temp;
   lxw_workbook* book = temp.Name().empty() ? nullptr : workbook_new(temp.Name().c_str());
   if (!book) {
@@ -627,17 +747,28 @@ bool NewXlsxPackage(const std::vector<std::vector<std::string>>& rows, std::stri
     return false;
   }
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+  lxw_format* date = workbook_add_format(book);
+  lxw_format* dateTime = workbook_add_format(book);
+  format_set_num_format_index(date, kDateFormat);
+  format_set_num_format_index(dateTime, kDateTimeFormat);
   bool ok = sheet != nullptr;
   for (size_t r = 0; ok && r < rows.size(); ++r) {
     for (size_t c = 0; ok && c < rows[r].size(); ++c) {
-      const std::string& text = rows[r][c];
-      if (text.empty()) continue;
-      double number = 0;
-      const lxw_error rc =
-          IsNumberText(text, number)
-              ? worksheet_write_number(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), number, nullptr)
-              : worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(),
-                                       nullptr);
+      const TSheetValue& value = rows[r][c];
+      const auto row = static_cast<lxw_row_t>(r);
+      const auto col = static_cast<lxw_col_t>(c);
+      double serial = 0;
+      lxw_error rc = LXW_NO_ERROR;
+      if (value.Kind == TSheetValue::TKind::Number) {
+        rc = worksheet_write_number(sheet, row, col, value.Number, nullptr);
+      } else if (value.Kind == TSheetValue::TKind::Boolean) {
+        rc = worksheet_write_boolean(sheet, row, col, value.Number != 0, nullptr);
+      } else if (value.Kind == TSheetValue::TKind::Date && DateSerial(value.Number, false, serial)) {
+        rc = worksheet_write_number(sheet, row, col, serial,
+                                    DateFormatFor(value.Number) == kDateFormat ? date : dateTime);
+      } else if (!value.Text.empty() && value.Kind != TSheetValue::TKind::Error) {
+        rc = worksheet_write_string(sheet, row, col, value.Text.c_str(), nullptr);
+      }
       ok = rc == LXW_NO_ERROR;
     }
   }

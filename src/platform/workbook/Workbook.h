@@ -22,8 +22,14 @@ struct TSheetValue {
   int Col = 1;
   TKind Kind = TKind::Text;
   double Number = 0;  // numbers, booleans (0 or 1) and dates
-  std::string Text;   // texts (UTF-8)
+  // Texts (UTF-8). A date to be written carries its text too, which is
+  // written where the date cannot be a date cell.
+  std::string Text;
 };
+
+// The values of one worksheet row to be written, from column A on: a text
+// that is empty leaves the cell empty; Row and Col are not read.
+using TSheetRow = std::vector<TSheetValue>;
 
 // The cells of a worksheet that hold a value (error cells included), in
 // reading order, and the last used cell: the largest row and the largest
@@ -47,13 +53,17 @@ public:
   int SheetCount() const;
   std::string SheetName(int index) const;  // 0-based
   bool ReadSheet(int index, TSheetValues& values);
-  // The workbook's package with the texts (row-major, rows[r][c] for sheet
-  // cell (r + 1, c + 1)) put into the worksheet: texts that read as numbers
-  // become numbers, empty texts empty cells, the rest texts. Every other
-  // part of the package stays as it was. The caller writes the bytes over
-  // the file. Only .xlsx packages can be written; false with Error set
-  // otherwise.
-  bool WriteSheet(int index, const std::vector<std::vector<std::string>>& rows, std::string& package);
+  // The workbook's package with the values (rows[r][c] for sheet cell
+  // (r + 1, c + 1)) put into the worksheet, replacing its whole used range;
+  // cells keep their styles, except that a number leaves a date format for
+  // General and a date gets the short date format (with the time when it
+  // has one) unless its cell shows dates already. Dates are written as day
+  // serials of the workbook's date system; one that the system cannot hold
+  // (before 1 March 1900, or before 1904 in the 1904 system) is written as
+  // its text. Formulas of written cells go. Every other part of the package
+  // stays as it was. The caller writes the bytes over the file. Only .xlsx
+  // packages can be written; false with Error set otherwise.
+  bool WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package);
 
   std::string Error;
 
@@ -62,7 +72,7 @@ private:
   std::unique_ptr<TImpl> Impl;
 };
 
-// A new .xlsx package with one worksheet "Sheet1" holding the texts
-// (numbers as numbers, texts as texts). False with `error` set on failure.
-bool NewXlsxPackage(const std::vector<std::vector<std::string>>& rows, std::string& package,
-                    std::string& error);
+// A new .xlsx package with one worksheet "Sheet1" holding the values:
+// numbers in General format, dates in the short date format (with the time
+// when they have one), booleans, texts. False with `error` set on failure.
+bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, std::string& error);
