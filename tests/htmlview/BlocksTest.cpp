@@ -245,6 +245,8 @@ TEST(BlockPainting, DrawOrderFollowsTheStackOrder) {
   d.Close();
   d.Layout();
   ASSERT_EQ(outer.DrawOrder.size(), 3u);
+  TBlockDoc huge;
+  EXPECT_EQ(huge.Block("div", "position:relative;z-index:2147483647").StackOrder, INT32_MAX);
   EXPECT_EQ(outer.DrawOrder[0]->StackOrder, -10);
   EXPECT_EQ(outer.DrawOrder[2]->StackOrder, 1);
   const std::string calls = d.Paint();
@@ -434,6 +436,7 @@ TEST(BlockBackground, TileOrigins) {
       {bpRight, 0, false, 100, 30, {70}},
       {bpPercent, 50, false, 100, 31, {34}},
       {bpPixels, 250, false, 100, 30, {100}},  // clamped to the box
+      {bpPercent, 2000000000, false, 100, 30, {100}},
       {bpPixels, -80, true, 100, 30, {-30, 0, 30, 60, 90}},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "Blocks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -119,7 +120,8 @@ void TBlock::Construct(TAttributeList* attributes, TCellBasic* ownerCell, TPrope
   props.GetPageBreaks(PageBreakBefore, PageBreakAfter, PageKeepTogether);
 
   if (PositionKind != posStatic) {
-    StackOrder = 10 * props.GetZIndex();
+    // In 64 bits: a z-index may be any integer.
+    StackOrder = static_cast<int>(std::clamp<int64_t>(int64_t{10} * props.GetZIndex(), INT32_MIN, INT32_MAX));
     if (PositionKind == posAbsolute) {
       if (StackOrder == 0) StackOrder = 1;
       OwnIndents = std::make_unique<IndentManager>();
@@ -739,7 +741,9 @@ int BackgroundStart(const TBackgroundAxis& axis, int box, int picture) {
     case bpCenter: start = box / 2 - picture / 2; break;
     case bpBottom:
     case bpRight: start = box - picture; break;
-    case bpPercent: start = (box - picture) * axis.Value / 100; break;
+    case bpPercent:  // in 64 bits, as a percentage may be any number
+      start = static_cast<int>(std::clamp<int64_t>(int64_t{box - picture} * axis.Value / 100, -picture, box));
+      break;
     case bpPixels: start = axis.Value; break;
   }
   return std::clamp(start, -picture, box);
