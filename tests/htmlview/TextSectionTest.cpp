@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "TextSectionSupport.h"
 
@@ -646,6 +647,60 @@ TEST(TextSectionPaint, InlineBordersOpenWhereTheElementGoesOn) {
             "FillRect 0,34,42,35 brush=0000FF\n"
             "Text 0,28 \"three\" font=Times New Roman/12/0/000000/h-16 brush=clear align=24\n"
             "Text 0,44 \"four\" font=Times New Roman/12/0/000000/h-16 brush=clear align=24\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Random texts of the characters line breaking cares about, in runs that
+// may or may not break, at random widths (a fixed seed): the lines always
+// cover the text in order, each holds something, and every index maps to
+// a caret point on its line and back.
+TEST(TextSectionLayout, LinesCoverAnyTextAtAnyWidth) {
+  const char16_t alphabet[] = {u'a', u'b', u' ', u' ', u'-', u'?', SoftHyphen, BreakChar, 0x4e00, 0xA0};
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 300; ++round) {
+    TTextFixture f;
+    if (round % 3 == 1) f.Props.AssignString(piWordWrap, "break-word");
+    if (round % 4 == 2) f.Props.AssignString(piTextAlign, "justify");
+    auto s = f.Raw(u"");
+    const int pieces = 1 + static_cast<int>(random() % 6);
+    for (int p = 0; p < pieces; ++p) {
+      std::u16string text;
+      const int n = static_cast<int>(random() % 30);
+      for (int k = 0; k < n; ++k) text += alphabet[random() % std::size(alphabet)];
+      f.Append(*s, text, random() % 3 == 0);
+      if (random() % 5 == 0) s->AllowBreakHere();
+    }
+    TSection* t = f.Add(std::move(s));
+    if (!t) continue;
+    const int width = 1 + static_cast<int>(random() % 120);
+    f.Layout(width);
+    f.Paint();
+    int next = 0;
+    for (const LineRec& line : t->LineList) {
+      EXPECT_EQ(line.FirstChar, next) << round;
+      EXPECT_GE(line.Count, 1) << round;
+      next += line.Count;
+    }
+    EXPECT_EQ(next, t->Length) << round;
+    for (int i = 0; i < t->Length; ++i) {
+      int x = 0, y = 0;
+      ASSERT_TRUE(t->CaretPoint(&f.Canvas, i, x, y)) << round;
+      // A word wider than the line: clicks past the line's width find
+      // nothing; nor do lines of no height (breaks and the closing space).
+      const LineRec* line = nullptr;
+      for (const LineRec& l : t->LineList)
+        if (i >= l.FirstChar && i < l.FirstChar + l.Count) line = &l;
+      if (x > line->PaintedX + width || line->Height() == 0) continue;
+      int cx, cy, ch;
+      bool inText;
+      const int back = t->CursorAt(f.Canvas, x, y, cx, cy, ch, inText);
+      // Characters of no width share their caret point with the next one.
+      EXPECT_TRUE(back == i || (back >= 0 && cx == x)) << round << " index " << i;
+    }
+  }
 }
 
 }  // namespace
