@@ -116,7 +116,8 @@ TEST(HorzLine, LayoutAndPainting) {
       {{}, "Polyline 199,10 199,11 10,11 pen=C0C0C0/1\nPolyline 10,11 10,10 199,10 pen=A0A0A0/1\n"},
       {{{sym::NoShade, "NOSHADE", 0, "", 0}},
        "Polyline 199,10 199,11 10,11 pen=000000/1\nPolyline 10,11 10,10 199,10 pen=000000/1\n"},
-      {{{sym::Color, "COLOR", 0, "#00FF00", 0}, {sym::Size, "SIZE", 4, "4", 0}}, "FillRect 10,10,200,14 brush=00FF00\n"},
+      {{{sym::Color, "COLOR", 0, "#00FF00", 0}, {sym::Size, "SIZE", 4, "4", 0}},
+       "FillRect 10,10,200,14 brush=00FF00\n"},
   };
   for (const Case& c : cases) {
     TSectionList doc;

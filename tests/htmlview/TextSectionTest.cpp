@@ -204,8 +204,11 @@ TEST(TextSectionLayout, BreakOpportunities) {
        },
        "\"cccccccccc\" x=0 h=0/16/0\n\"ccc \" x=0 h=0/16/0\n"},
       {"ideographs break anywhere",
-       [](TTextFixture& f) { return f.Raw(u"\u4e00\u4e01\u4e02\u4e03\u4e04\u4e05\u4e06\u4e07\u4e08\u4e09\u4e0a\u4e0b"); },
-       "\"\u4e00\u4e01\u4e02\u4e03\u4e04\u4e05\u4e06\u4e07\u4e08\u4e09\" x=0 h=0/16/0\n\"\u4e0a\u4e0b \" x=0 h=0/16/0\n"},
+       [](TTextFixture& f) {
+         return f.Raw(u"\u4e00\u4e01\u4e02\u4e03\u4e04\u4e05\u4e06\u4e07\u4e08\u4e09\u4e0a\u4e0b");
+       },
+       "\"\u4e00\u4e01\u4e02\u4e03\u4e04\u4e05\u4e06\u4e07\u4e08\u4e09\" x=0 h=0/16/0\n"
+       "\"\u4e0a\u4e0b \" x=0 h=0/16/0\n"},
       {"a forced break ends the line",
        [](TTextFixture& f) { return f.Raw(u"ab\bcd"); }, "\"ab|\" x=0 h=0/16/0\n\"cd \" x=0 h=0/16/0\n"},
   };
@@ -511,6 +514,19 @@ TEST(TextSectionPaint, RunsSelectionAndJustification) {
             "Text 54,12 \"ef \" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n"
             "Text 80,12 \"gh\" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n"
             "Text 0,28 \"ij\" font=Times New Roman/12/0/800000/h-16 brush=clear align=24\n");
+}
+
+TEST(TextSectionPaint, SelectedTextInASystemColourShowsItsComplement) {
+  TTextFixture f;
+  f.Props.Props[piColor] = int32_t{clWindowText};  // black in the light theme
+  f.Add(u"ab");
+  f.Layout(100);
+  f.Doc.SelFirst = 0;
+  f.Doc.SelEnd = 2;
+  f.Paint();
+  ASSERT_EQ(f.Canvas.Calls.size(), 1u);
+  EXPECT_NE(f.Canvas.Calls[0].find("font=Times New Roman/12/0/FFFFFF/h-16 brush=000000"), std::string::npos)
+      << f.Canvas.Calls[0];
 }
 
 TEST(TextSectionPaint, PrintedLinesAreNeverCutAcrossPages) {

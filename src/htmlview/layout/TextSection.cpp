@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Attributes.h"
+#include "CssText.h"
 #include "CssValues.h"
 #include "SectionList.h"
 #include "StyleProperties.h"
-#include "CssText.h"
 #include "Tokens.h"
 #include "ViewerHelpers.h"
 
@@ -73,9 +73,9 @@ TSection::TSection(TSectionList* document, bool firstInBlock, TCellBasic*, const
 
 TSection::TSection(TSectionList* document, const TSection& source)
     : TSectionBase(document, source), OrdinalNumber(source.OrdinalNumber), Text(source.Text),
-      BreakTable(source.BreakTable), Pictures(document, source.Pictures), SourceMap(source.SourceMap), TextAlign(source.TextAlign),
-      ClearBreak(source.ClearBreak), LeadingHeight(source.LeadingHeight), HoldsAnchor(source.HoldsAnchor),
-      TextIndent(source.TextIndent), TextIndentPercent(source.TextIndentPercent),
+      BreakTable(source.BreakTable), Pictures(document, source.Pictures), SourceMap(source.SourceMap),
+      TextAlign(source.TextAlign), ClearBreak(source.ClearBreak), LeadingHeight(source.LeadingHeight),
+      HoldsAnchor(source.HoldsAnchor), TextIndent(source.TextIndent), TextIndentPercent(source.TextIndentPercent),
       WrapAnywhere(source.WrapAnywhere), Finished(source.Finished) {
   Length = source.Length;
   for (const auto& r : source.FontRuns.Runs) FontRuns.Add(r->CreateCopy());

@@ -341,7 +341,8 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
     if (k == start) return IsPlaceholder(c) && letter != 'n';
     if (letter == 'a' || letter == 's') return true;
     if (letter == 'n') return false;
-    return c == u' ' || IsPlaceholder(c) || c == u'-' || c == u'?' || IsWide(c) || (k + 1 < Length && IsWide(Text[k + 1]));
+    return c == u' ' || IsPlaceholder(c) || c == u'-' || c == u'?' || IsWide(c) ||
+           (k + 1 < Length && IsWide(Text[k + 1]));
   };
 
   if (ClearBreak > 0) {
@@ -399,8 +400,8 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
           for (;; ++e) {
             const char16_t c = Text[e];
             const char16_t nc = e + 1 < Length ? Text[e + 1] : 0;
-            const bool ends = e == Length - 1 || c == u'-' || c == u'?' || BreakTable[e] == 'a' || BreakTable[e] == 's' ||
-                              nc == u' ' || IsPlaceholder(nc) || nc == BreakChar || IsWide(nc);
+            const bool ends = e == Length - 1 || c == u'-' || c == u'?' || BreakTable[e] == 'a' ||
+                              BreakTable[e] == 's' || nc == u' ' || IsPlaceholder(nc) || nc == BreakChar || IsWide(nc);
             if (ends && BreakTable[e + 1] != 'n') break;
           }
           int end = takeSpaces(e + 1);
@@ -608,14 +609,15 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
     const bool selected = i >= selFirst && i < selEnd;
     const TMyFont& font = run->RunFont;
     AssignToCanvas(font, canvas);
-    TColor color = font.Color;
+    // System colours resolve first: the complement and the paper test work on RGB.
+    TColor color = font.Color == clNone ? clBlack : ColorToRGB(font.Color);
     if (Document->Printing && !Document->PrintTableBackgrounds && GetRValue(color) >= 0xE0 &&
-        GetGValue(color) >= 0xE0 && color != clNone && (color & clSystemColor) == 0)
+        GetGValue(color) >= 0xE0)
       color = PrintPaleText;
     if (selected) {
       canvas.BkMode = TBkMode::bmOpaque;
       canvas.Brush = TBrush{color, TBrushStyle::bsSolid};
-      canvas.Font.Color = font.BGColor != clNone ? font.BGColor : (color ^ 0xFFFFFF);
+      canvas.Font.Color = font.BGColor != clNone ? font.BGColor : ((color & 0xFFFFFF) ^ 0xFFFFFF);
     } else if (font.BGColor != clNone) {
       canvas.BkMode = TBkMode::bmOpaque;
       canvas.Brush = TBrush{font.BGColor, TBrushStyle::bsSolid};
