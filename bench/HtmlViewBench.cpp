@@ -2,17 +2,36 @@
 // same bytes) and Python's html.parser on the same text; and pathological
 // inputs (an unclosed comment, a tag with many attributes), which must stay
 // linear in their length.
+//
+// The viewer on a long report (20,000 result-log lines): parsing and laying
+// it out at the width of a window, beside Qt's own rich-text layout of the
+// same HTML (QTextDocument::setHtml and a layout at the same width) in the
+// same run, each with its peak memory; and repainting one screen after a
+// scroll, at the start, in the middle and at the end of short and long
+// documents.
 #include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QPixmap>
+#include <QTextDocument>
+#include <cstdlib>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <string>
 
+#include "BenchSupport.h"
+#include "HtmlPane.h"
 #include "HtmlReader.h"
+#include "HtmlViewReport.h"
 #include "Streams.h"
 #include "TextTable.h"
+#include "ViewerParser.h"
 
 namespace {
 
@@ -123,6 +142,96 @@ void BM_ManyAttributes(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyAttributes)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
 
+// --- The viewer on a long report ---------------------------------------------------------
+
+constexpr int LongReportLines = 20000;
+constexpr int ViewWidth = 1000, ViewHeight = 800;
+
+const std::string& LongReportHtml(int lines) {
+  static std::map<int, std::string> made;
+  auto it = made.find(lines);
+  if (it == made.end()) {
+    TTextTable doc;
+    doc.SetFilename("data.csv");
+    it = made.emplace(lines, ResultDocumentHtml(LongResultLog(lines), doc)).first;
+  }
+  return it->second;
+}
+
+// A viewer of the main window's kind, sized like a window.
+std::unique_ptr<THtmlPane> MakeViewer() {
+  auto pane = std::make_unique<THtmlPane>();
+  pane->SetDefBackground(clWhite);
+  pane->resize(ViewWidth, ViewHeight);
+  return pane;
+}
+
+void BM_ViewerLoadLongReport(benchmark::State& state) {
+  const std::string& html = LongReportHtml(LongReportLines);
+  TPeakMemory peak;
+  int height = 0;
+  for (auto _ : state) {
+    auto pane = MakeViewer();
+    TMemoryStream stream(html);
+    pane->LoadFromMemoryStream(stream, "");
+    height = pane->DocumentHeight;
+  }
+  peak.Report(state);
+  state.counters["height_px"] = height;
+  state.counters["html_MB"] = static_cast<double>(html.size()) / (1 << 20);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+}
+BENCHMARK(BM_ViewerLoadLongReport)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Qt's rich-text engine on the same HTML at the viewer's content width.
+void BM_QTextDocumentLongReport(benchmark::State& state) {
+  const std::string& html = LongReportHtml(LongReportLines);
+  const QString text = QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()));
+  TPeakMemory peak;
+  double height = 0;
+  for (auto _ : state) {
+    QTextDocument doc;
+    doc.setHtml(text);
+    doc.setTextWidth(ViewWidth - 20);
+    height = doc.documentLayout()->documentSize().height();
+  }
+  peak.Report(state);
+  state.counters["height_px"] = height;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+}
+BENCHMARK(BM_QTextDocumentLongReport)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One screen painted after the view moved: range(0) result-log lines,
+// range(1) the place (0 start, 1 middle, 2 end).
+void BM_ViewerRepaintAfterScroll(benchmark::State& state) {
+  const std::string& html = LongReportHtml(static_cast<int>(state.range(0)));
+  auto pane = MakeViewer();
+  TMemoryStream stream(html);
+  pane->LoadFromMemoryStream(stream, "");
+  const int top = static_cast<int>(static_cast<long long>(pane->GetVerticalMaximum()) * state.range(1) / 2);
+  int step = 0;
+  for (auto _ : state) {
+    // Each paint at a new place, a page apart, so nothing is reused.
+    pane->SetVerticalPosition(std::max(0, top - (++step % 4) * ViewHeight));
+    QPixmap shot = pane->PaintPanel->grab();
+    benchmark::DoNotOptimize(shot);
+  }
+  state.counters["doc_height_px"] = pane->DocumentHeight;
+}
+BENCHMARK(BM_ViewerRepaintAfterScroll)
+    ->ArgsProduct({{1000, LongReportLines}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The viewer needs a GUI application; no screen is needed.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  InstallDocumentParser();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

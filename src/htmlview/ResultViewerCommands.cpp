@@ -4,8 +4,11 @@
 
 #include "HtmlPane.h"
 #include "QuilloraneMain.h"
+#include "ViewerParser.h"
 
 void TMain::CreateResultViewer() {
+  // The viewer shows documents through the HTML parser.
+  InstallDocumentParser();
   HtmlPane1 = new THtmlPane(ResultSheet);
   HtmlPane1->setObjectName("HtmlPane1");
   ResultSheetLayout->addWidget(HtmlPane1);

@@ -1,4 +1,11 @@
 # The element parser and the parse entries.
 quill_add_test(NAME HtmlParserTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreTextReaderTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreTextReaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ElementParserTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DocumentHeadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ElementStylesTest.cpp
   LIBS quill_htmlview)
+
+# Shows a replayed result log in the viewer for a screenshot (not a test):
+# ResultViewerShot <page.htm> [seconds] [scroll-y].
+add_executable(ResultViewerShot ${CMAKE_CURRENT_LIST_DIR}/ResultViewerShot.cpp)
+target_include_directories(ResultViewerShot PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+target_link_libraries(ResultViewerShot PRIVATE quill_htmlview_qt quill_ui quill_report)

@@ -93,6 +93,10 @@ public:
   bool CharsetFixed = false;   // a UTF-8 signature fixed the code page
   bool TextConverted = false;  // the text was converted to Shift_JIS
   TParseEvents Events;
+  // Watches the elements (property dumps): called when an element's
+  // properties are opened (opened true) and when they are closed, with
+  // their final values; elements open at the end close then.
+  std::function<void(const TProperties& props, bool opened)> OnElement;
 
   // Aliases of the reader's current symbol.
   THtmlSymbol Sym() const { return Reader.Sym; }
@@ -191,5 +195,6 @@ private:
   bool HandleInline();
   void ParseInlineObject();
   void ParseContainer(const std::string& tag, const TSymbolSet& termSet, const TSymbolSet& ends, bool isDiv);
+  // The current section holds more than blanks.
   bool SectionHoldsText() const;
 };

@@ -517,6 +517,11 @@ bool THtmlReader::ReadPreText() {
 void THtmlReader::ConvertText(const std::function<void(std::string&)>& convert) {
   convert(DocText);
   DocPos = std::min(DocPos, DocText.size());
+  // The character read last was read before the conversion.
+  if (Source == 1 && DocPos > 0 && Ch != 0) {
+    Ch = DocText[DocPos - 1];
+    UpCh = Upper(Ch);
+  }
 }
 
 bool THtmlReader::ReadRawLineEnd() {

@@ -1,0 +1,35 @@
+#include "ViewerParser.h"
+
+#include <cctype>
+
+#include "ElementParser.h"
+#include "HtmlPane.h"
+
+void InstallDocumentParser() {
+  THtmlPane::SetDocumentParser([](THtmlPane& viewer, TSectionList& root, const std::string& source,
+                                  bool plainText) {
+    THtmlParser parser(root);
+    if (plainText) {
+      parser.ParsePlainText(source);
+    } else {
+      TParseEvents events;
+      if (viewer.OnSoundRequest)
+        events.OnSoundRequest = [&viewer](const std::string& src, int loop, bool terminate) {
+          viewer.OnSoundRequest(viewer, src, loop, terminate);
+        };
+      events.OnMeta = [&viewer](const std::string& httpEquiv, const std::string&, const std::string& content) {
+        std::string kind = httpEquiv;
+        for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        int delay = 0;
+        std::string url;
+        if (viewer.OnMetaRefresh && kind == "refresh" && ReadMetaRefresh(content, delay, url)) {
+          viewer.MetaRefreshDelay = delay;
+          viewer.MetaRefreshURL = url;
+        }
+      };
+      events.ExpandSourceName = [&viewer](const std::string& name) { return viewer.ExpandSourceName(name); };
+      parser.ParseHTML(source, events);
+    }
+    return TParseResult{parser.DocTitle, parser.DocBase, parser.DocBaseTarget};
+  });
+}

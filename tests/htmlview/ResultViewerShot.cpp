@@ -1,0 +1,49 @@
+// Shows a replayed result log in the viewer, as on the Results page, for a
+// screenshot under Xvfb beside the same HTML in a browser. Not a test:
+// usage "ResultViewerShot <page.htm> [seconds] [scroll-y]" writes the
+// result document's HTML to page.htm, shows it in a 1000 x 800 window and
+// quits after the given seconds (default 5).
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "HtmlPane.h"
+#include "HtmlViewReport.h"
+#include "Streams.h"
+#include "ViewerParser.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <page.htm> [seconds] [scroll-y]\n", argv[0]);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  InstallDocumentParser();
+  // The worked example of the result document, then analyses with every
+  // kind of line.
+  TResultLogLines log = {{rlText, "Mann-Kendall trend test|clBlack|clWhite|taLeftjustify|[fsBold]|0"},
+                         {rlText, "Value = 3 mg/L & x{\\super 2}"},
+                         {rlTableStart, "BeginTable|1"},
+                         {rlTableRow, "Site~N~P"},
+                         {rlTableRow, "A~12~0.05"},
+                         {rlTableRow, "B+~7"},
+                         {rlTableEnd, "EndTable"}};
+  for (const auto& line : LongResultLog(60)) log.push_back(line);
+  TTextTable doc;
+  doc.SetFilename("data.csv");
+  const std::string html = ResultDocumentHtml(log, doc);
+  std::ofstream(argv[1], std::ios::binary) << html;
+  THtmlPane pane;
+  pane.setWindowTitle("Results");
+  pane.SetDefBackground(clWhite);
+  pane.resize(1000, 800);
+  pane.move(0, 0);
+  pane.show();
+  TMemoryStream stream(html);
+  pane.LoadFromMemoryStream(stream, "");
+  if (argc > 3) pane.SetVerticalPosition(std::atoi(argv[3]));
+  QTimer::singleShot((argc > 2 ? std::atoi(argv[2]) : 5) * 1000, &app, &QApplication::quit);
+  return app.exec();
+}
