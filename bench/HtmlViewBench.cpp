@@ -163,6 +163,7 @@ std::unique_ptr<THtmlPane> MakeViewer() {
   auto pane = std::make_unique<THtmlPane>();
   pane->SetDefBackground(clWhite);
   pane->resize(ViewWidth, ViewHeight);
+  pane->show();
   return pane;
 }
 
@@ -210,6 +211,8 @@ void BM_ViewerRepaintAfterScroll(benchmark::State& state) {
   pane->LoadFromMemoryStream(stream, "");
   const int top = static_cast<int>(static_cast<long long>(pane->GetVerticalMaximum()) * state.range(1) / 2);
   int step = 0;
+  pane->PaintPanel->grab();  // fonts and caches made once, as on the screen
+  const int layouts = pane->LayoutRuns;
   for (auto _ : state) {
     // Each paint at a new place, a page apart, so nothing is reused.
     pane->SetVerticalPosition(std::max(0, top - (++step % 4) * ViewHeight));
@@ -217,6 +220,8 @@ void BM_ViewerRepaintAfterScroll(benchmark::State& state) {
     benchmark::DoNotOptimize(shot);
   }
   state.counters["doc_height_px"] = pane->DocumentHeight;
+  // Scrolling must not lay the document out again.
+  state.counters["layouts"] = pane->LayoutRuns - layouts;
 }
 BENCHMARK(BM_ViewerRepaintAfterScroll)
     ->ArgsProduct({{1000, LongReportLines}, {0, 1, 2}})
