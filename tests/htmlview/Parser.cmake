@@ -4,6 +4,11 @@ quill_add_test(NAME HtmlParserTest
     ${CMAKE_CURRENT_LIST_DIR}/DocumentHeadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ElementStylesTest.cpp
   LIBS quill_htmlview)
 
+# The parser installed in the viewer control.
+quill_add_test(NAME ViewerParserTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ViewerParserTest.cpp
+  LIBS quill_htmlview_qt quill_ui)
+
 # Shows a replayed result log in the viewer for a screenshot (not a test):
 # ResultViewerShot <page.htm> [seconds] [scroll-y].
 add_executable(ResultViewerShot ${CMAKE_CURRENT_LIST_DIR}/ResultViewerShot.cpp)

@@ -9,6 +9,10 @@ void InstallDocumentParser() {
   THtmlPane::SetDocumentParser([](THtmlPane& viewer, TSectionList& root, const std::string& source,
                                   bool plainText) {
     THtmlParser parser(root);
+    // Stage 1 while parsing, scaled to the root's share of the load.
+    parser.Reader.ProgressBase = root.ProgressBase;
+    if (viewer.OnProgress)
+      parser.Reader.OnProgress = [&viewer](int percent) { viewer.OnProgress(viewer, 1, percent); };
     if (plainText) {
       parser.ParsePlainText(source);
     } else {
