@@ -165,6 +165,13 @@ TEST(ElementParser, LinksAndAnchors) {
   // The link's source range ends after its end tag.
   const std::string html = "<p>see <a href=\"x.htm\" target=_blank>there</a>";
   EXPECT_EQ(t.Last, static_cast<int>(html.size()));
+  // The link's text has the four link fonts, blue by default.
+  const TFontObj* linkRun = nullptr;
+  for (const auto& run : s.FontRuns.Runs)
+    if (run->Target.Url == "x.htm") linkRun = run.get();
+  ASSERT_NE(linkRun, nullptr);
+  ASSERT_NE(linkRun->LinkFonts, nullptr);
+  EXPECT_EQ(ColorToRGB(linkRun->LinkFonts->Ar[0].iColor) & 0xFFFFFF, 0xFF0000u);
   EXPECT_TRUE(s.HoldsAnchor);
   EXPECT_NE(doc.Root.NameTable->Find("HERE"), nullptr);
   // A second A with HREF ends the first.

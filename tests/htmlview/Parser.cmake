@@ -14,3 +14,11 @@ quill_add_test(NAME ViewerParserTest
 add_executable(ResultViewerShot ${CMAKE_CURRENT_LIST_DIR}/ResultViewerShot.cpp)
 target_include_directories(ResultViewerShot PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(ResultViewerShot PRIVATE quill_htmlview_qt quill_ui quill_report)
+
+# A libFuzzer target for the element parser (clang, -DQUILL_FUZZ=ON).
+if(QUILL_FUZZ)
+  add_executable(ElementParserFuzz ${CMAKE_CURRENT_LIST_DIR}/ElementParserFuzz.cpp)
+  target_compile_options(ElementParserFuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(ElementParserFuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_libraries(ElementParserFuzz PRIVATE quill_htmlview)
+endif()

@@ -359,8 +359,8 @@ void THtmlParser::ParseBodyTag() {
   NextSymbol();
 }
 
-void THtmlParser::InlineStart(const std::string& tag) {
-  TProperties& props = PushProps(tag);
+void THtmlParser::InlineStart(const std::string& tag, const std::string& pseudo) {
+  TProperties& props = PushProps(tag, pseudo);
   props.SetFontBG();
   InlineBoxStart(props);
 }
@@ -508,8 +508,7 @@ void THtmlParser::StartLink() {
     if (const TAttribute* tab = a.Find(sym::TabIndex)) CurrentUrlTarget.TabIndex = tab->Number;
     pseudo = "link";
   }
-  InlineStart("a");
-  if (pseudo == "link") LinkFontInfo(TopProps(), *Root->DocumentStyles, PropStack, PropStack.Last());
+  InlineStart("a", pseudo);  // "link" gives the link its four fonts
   if (Section)
     FontChange();
   else

@@ -189,7 +189,7 @@ private:
   void ParseSound();
   // Reads a SCRIPT element's content past its end tag (scripts do not run).
   void SkipScript();
-  void InlineStart(const std::string& tag);
+  void InlineStart(const std::string& tag, const std::string& pseudo = {});
   // The inline elements and objects of both normal and preformatted text;
   // false when the symbol is none of them. Does not read on.
   bool HandleInline();
