@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Blocks.h"
+#include "BodyBlocks.h"
 #include "CodePages.h"
 #include "ElementParser.h"
 #include "PreSections.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Blocks.h"
+#include "BodyBlocks.h"
 #include "CssParser.h"
 #include "ElementParser.h"
 #include "PreSections.h"

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "Blocks.h"
+#include "BodyBlocks.h"
 #include "CssParser.h"
 #include "CssValues.h"
 #include "PreSections.h"
