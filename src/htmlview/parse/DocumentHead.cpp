@@ -9,11 +9,13 @@
 #include "Blocks.h"
 #include "BodyBlocks.h"
 #include "CssParser.h"
+#include "CssText.h"
 #include "ElementParser.h"
 #include "PreSections.h"
 #include "SectionList.h"
 #include "StyleList.h"
 #include "TextSection.h"
+#include "TextUtils.h"
 #include "UrlHelpers.h"
 
 namespace {
@@ -22,11 +24,6 @@ namespace {
 constexpr int MaxFocusLinks = 400;
 // A plain-text line goes to its section in pieces of this many bytes.
 constexpr int PlainTextPiece = 200;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string AttributeValue(const TAttributeList& list, THtmlSymbol symbol) {
   const TAttribute* a = list.Find(symbol);
@@ -273,11 +270,11 @@ void THtmlParser::ParseMeta() {
   const std::string httpEq = AttributeValue(Attributes(), sym::HttpEquiv);
   const std::string name = AttributeValue(Attributes(), sym::Name);
   const std::string content = AttributeValue(Attributes(), sym::Content);
-  if (!CharsetFixed && Events.FromViewer && Lower(httpEq) == "content-type") {
+  if (!CharsetFixed && Events.FromViewer && css::LowerCase(httpEq) == "content-type") {
     int charset = 0;
     if (FindCharset(content, charset))
       TopProps().AssignCharset(static_cast<uint8_t>(charset));
-    else if (Lower(content).find("utf-8") != std::string::npos)
+    else if (css::LowerCase(content).find("utf-8") != std::string::npos)
       TopProps().SetUTF8();
   }
   if (Events.OnMeta) Events.OnMeta(httpEq, name, content);
@@ -288,7 +285,7 @@ void THtmlParser::ParseLink() {
   std::string href = AttributeValue(Attributes(), sym::Href);
   const std::string rel = AttributeValue(Attributes(), sym::Rel);
   const std::string rev = AttributeValue(Attributes(), sym::Rev);
-  if (Lower(rel) == "stylesheet" && !href.empty() && Events.FromViewer && Root->DocumentStyles) {
+  if (css::LowerCase(rel) == "stylesheet" && !href.empty() && Events.FromViewer && Root->DocumentStyles) {
     try {
       std::string data, base;
       bool have = false;
@@ -334,18 +331,13 @@ void THtmlParser::ParseStyle() {
 }
 
 bool ReadMetaRefresh(const std::string& content, int& delay, std::string& url) {
-  const std::string number = content.substr(0, content.find(';'));
-  size_t b = 0, e = number.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(number[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(number[e - 1]))) --e;
-  if (b == e) return false;
-  for (size_t i = b; i < e; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(number[i])) && !(i == b && number[i] == '+')) return false;
-  delay = std::atoi(number.c_str() + b);
+  const std::string number = Trim(content.substr(0, content.find(';')));
+  if (number.empty()) return false;
+  for (size_t i = 0; i < number.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(number[i])) && !(i == 0 && number[i] == '+')) return false;
+  delay = std::atoi(number.c_str());
   if (delay == 0) delay = 1;
-  std::string lower = content;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const size_t at = lower.find("url=");
+  const size_t at = css::LowerCase(content).find("url=");
   url = at == std::string::npos ? std::string() : content.substr(at + 4);
   return true;
 }

@@ -4,11 +4,11 @@
 #include "ElementParser.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Blocks.h"
 #include "BodyBlocks.h"
 #include "CssParser.h"
+#include "CssText.h"
 #include "CssValues.h"
 #include "PreSections.h"
 #include "ScreenInfo.h"
@@ -16,6 +16,7 @@
 #include "StyleFonts.h"
 #include "StyleList.h"
 #include "TextSection.h"
+#include "TextUtils.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ constexpr int MinFontElementSize = 1, MaxFontElementSize = 7;
 constexpr int MaxBodyMargin = 200;
 // The box of an inline element is resolved as if in a 200 x 200 area.
 constexpr int InlineBoxBase = 200;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 TInlineBox InlineBoxOf(TProperties& props) {
   TBoxProps raw;
@@ -335,7 +326,7 @@ void THtmlParser::ParseBodyTag() {
       case sym::MarginWidth: case sym::LeftMargin: marginWidth = std::clamp(at.Number, 0, MaxBodyMargin); break;
       case sym::MarginHeight: case sym::TopMargin: marginHeight = std::clamp(at.Number, 0, MaxBodyMargin); break;
       case sym::BgProperties:
-        if (Lower(at.Value) == "fixed") body.SetAttribute(piBackgroundAttachment, std::string("fixed"));
+        if (css::LowerCase(at.Value) == "fixed") body.SetAttribute(piBackgroundAttachment, std::string("fixed"));
         break;
       default: break;
     }
@@ -515,7 +506,7 @@ void THtmlParser::StartLink() {
   else
     NewSection(true, false);
   if (const TAttribute* name = a.Find(sym::Name)) {
-    std::string n = Upper(name->Value);
+    std::string n = UpperCase(name->Value);
     if (!n.empty() && n[0] == '#') n.erase(0, 1);
     if (!n.empty()) {
       Root->NameTable->AddPositionObject(n, Reader.CharPos);
@@ -559,7 +550,7 @@ void THtmlParser::ParseBreak(const TSymbolSet& termSet) {
 void THtmlParser::AlignAttribute(TAttributeList& attributes) {
   const TAttribute* align = attributes.Find(sym::Align);
   if (!align) return;
-  std::string v = Lower(align->Value);
+  std::string v = css::LowerCase(align->Value);
   if (v == "middle") v = "center";
   if (v == "left" || v == "center" || v == "right" || v == "justify") TopProps().SetAttribute(piTextAlign, v);
 }
@@ -712,7 +703,7 @@ void THtmlParser::ParseList(THtmlSymbol listSym, const TSymbolSet& termSet) {
     if (const TAttribute* type = a.Find(sym::Type); type && !type->Value.empty()) typeChar = type->Value[0];
   } else if (listSym == sym::UL) {
     const TAttribute* type = a.Find(sym::Type);
-    const std::string t = type ? Lower(type->Value) : std::string();
+    const std::string t = type ? css::LowerCase(type->Value) : std::string();
     plain = a.Find(sym::Plain) || t == "none" || t == "plain";
   }
   FinishSection();

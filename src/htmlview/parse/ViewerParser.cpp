@@ -1,7 +1,6 @@
 #include "ViewerParser.h"
 
-#include <cctype>
-
+#include "CssText.h"
 #include "ElementParser.h"
 #include "HtmlPane.h"
 
@@ -22,8 +21,7 @@ void InstallDocumentParser() {
           viewer.OnSoundRequest(viewer, src, loop, terminate);
         };
       events.OnMeta = [&viewer](const std::string& httpEquiv, const std::string&, const std::string& content) {
-        std::string kind = httpEquiv;
-        for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string kind = css::LowerCase(httpEquiv);
         int delay = 0;
         std::string url;
         if (viewer.OnMetaRefresh && kind == "refresh" && ReadMetaRefresh(content, delay, url)) {
