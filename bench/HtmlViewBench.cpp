@@ -152,6 +152,7 @@ const std::string& LongReportHtml(int lines) {
   auto it = made.find(lines);
   if (it == made.end()) {
     TTextTable doc;
+    doc.Caption = "Quillorane";
     doc.SetFilename("data.csv");
     it = made.emplace(lines, ResultDocumentHtml(LongResultLog(lines), doc)).first;
   }

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
                          {rlTableEnd, "EndTable"}};
   for (const auto& line : LongResultLog(60)) log.push_back(line);
   TTextTable doc;
+  doc.Caption = "Quillorane";
   doc.SetFilename("data.csv");
   const std::string html = ResultDocumentHtml(log, doc);
   std::ofstream(argv[1], std::ios::binary) << html;
