@@ -164,17 +164,18 @@ TEST(DocumentHead, StyleElementReadsUpToItsEndTag) {
 TEST(DocumentHead, PlainText) {
   TParsedDocument doc("one\n<b>two</b> &amp;\n\n", true);
   // Every line is a preformatted section of one block; nothing is markup.
-  EXPECT_EQ(Outline(doc.Root), "body\n  pre\n    pre \"one\"\n    pre \"<b>two</b> &amp;\"\n    pre \"\"\n    pre \"\"\n");
+  EXPECT_EQ(Outline(doc.Root),
+            "body\n  pre\n    pre \"one \"\n    pre \"<b>two</b> &amp; \"\n    pre \" \"\n    pre \" \"\n");
   // A long line stays whole, however it was handed over in pieces.
   std::string line(1000, 'x');
   for (size_t i = 0; i < line.size(); i += 7) line[i] = 'y';
   TParsedDocument longLine(line, true);
-  EXPECT_EQ(SectionText(FirstText(longLine.Root)), line);
+  EXPECT_EQ(SectionText(FirstText(longLine.Root)), line + " ");
   // UTF-8 characters are not split between pieces.
   std::string accents;
   for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";
   TParsedDocument utf8("\xEF\xBB\xBF" + accents, true);
-  EXPECT_EQ(SectionText(FirstText(utf8.Root)), accents);
+  EXPECT_EQ(SectionText(FirstText(utf8.Root)), accents + " ");
 }
 
 }  // namespace

@@ -73,14 +73,15 @@ TEST(ElementParser, ListItemNumbers) {
 
 TEST(ElementParser, PreformattedText) {
   ExpectOutlines({
-      // Line ends make lines, the empty one too.
-      {"<pre>a\n\nb</pre>", "body\n  pre\n    pre \"a\"\n    pre \"\"\n    pre \"b\"\n"},
+      // Line ends make lines, the empty one too (each ends in its closing
+      // space).
+      {"<pre>a\n\nb</pre>", "body\n  pre\n    pre \"a \"\n    pre \" \"\n    pre \"b \"\n"},
       // White space stays; tags other than the listed ones are ignored.
-      {"<pre>x  <tt>y</tt><unknown>z</pre>after", "body\n  pre\n    pre \"x  yz\"\n  \"after \"\n"},
+      {"<pre>x  <tt>y</tt><unknown>z</pre>after", "body\n  pre\n    pre \"x  yz \"\n  \"after \"\n"},
       // A "<" that starts no tag and references are text.
-      {"<pre>1 < 2 &amp; 3</pre>", "body\n  pre\n    pre \"1 < 2 & 3\"\n"},
+      {"<pre>1 < 2 &amp; 3</pre>", "body\n  pre\n    pre \"1 < 2 & 3 \"\n"},
       // BR ends the line; the line end right after it makes no empty line.
-      {"<pre>a<br>\nb</pre>", "body\n  pre\n    pre \"a\"\n    pre \"b\"\n"},
+      {"<pre>a<br>\nb</pre>", "body\n  pre\n    pre \"a \"\n    pre \"b \"\n"},
       // PRE WRAP is normal text in PRE's font.
       {"<pre wrap>a   b</pre>", "body\n  \"a b \"\n"},
   });
@@ -221,7 +222,7 @@ TEST(ElementParser, UnclosedElementsAtTheEndLeaveNothingBehind) {
   // and the item); a comment left open ends the parse with what was built
   // until then.
   TParsedDocument doc("<ul><li><h1><pre>x");
-  EXPECT_EQ(Outline(doc.Root), "body\n  ul\n    li\n      h1\n    pre\n      pre \"x\"\n");
+  EXPECT_EQ(Outline(doc.Root), "body\n  ul\n    li\n      h1\n    pre\n      pre \"x \"\n");
   TParsedDocument comment("<p>kept</p><b>lost<!-- never closed");
   EXPECT_EQ(Outline(comment.Root), "body\n  p\n    \"kept \"\n");
 }

@@ -29,7 +29,7 @@ TEST(ViewerParser, PagesAndTextShowThroughTheParser) {
   EXPECT_EQ(stages.front(), 0);
   EXPECT_EQ(stages.back(), 2);
   pane.LoadDocumentText("a<b>\nc", "", true);
-  EXPECT_EQ(Outline(*pane.SectionList), "body\n  pre\n    pre \"a<b>\"\n    pre \"c\"\n");
+  EXPECT_EQ(Outline(*pane.SectionList), "body\n  pre\n    pre \"a<b> \"\n    pre \"c \"\n");
 }
 
 TEST(ViewerParser, MetaRefreshReachesTheViewer) {
