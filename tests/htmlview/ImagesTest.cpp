@@ -182,3 +182,68 @@ TEST(ImageLoading, BmpAskedForLowerLeftGetsItsMask) {
     for (int x = 0; x < FixtureWidth; ++x)
       EXPECT_EQ(mask->Pixel(x, y), picture->Pixel(x, y) == key ? MaskTransparent : MaskOpaque);
 }
+
+// --- The PNG transparency probe --------------------------------------------------------------
+
+namespace {
+// PNG data from chunks (type, data); the probe reads no CRC, so zeros do.
+std::string Png(std::initializer_list<std::pair<std::string, std::string>> chunks) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  for (const auto& [type, data] : chunks) {
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    out += {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    out += type + data + std::string(4, '\0');
+  }
+  return out;
+}
+
+std::string Ihdr(int colorType) {
+  std::string d(13, '\0');
+  d[3] = 2, d[7] = 2, d[8] = 8, d[9] = static_cast<char>(colorType);
+  return d;
+}
+}  // namespace
+
+TEST(PngTransparency, FirstFullyTransparentPaletteEntry) {
+  const std::string palette("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9);
+  struct Case {
+    std::string Data;
+    bool Found;
+    TColor Color;
+  };
+  const Case cases[] = {
+      // Entry 1 is the first with alpha 0: red 0x40, green 0x50, blue 0x60.
+      {Png({{"IHDR", Ihdr(3)}, {"PLTE", palette}, {"tRNS", std::string("\x80\x00\x00", 3)}}), true,
+       RGBColor(0x40, 0x50, 0x60)},
+      // No zero alpha: nothing, so the caller's wish stands.
+      {Png({{"IHDR", Ihdr(3)}, {"PLTE", palette}, {"tRNS", "\x80\x10"}}), false, 0},
+      // A true-colour picture's tRNS names no palette entry.
+      {Png({{"IHDR", Ihdr(2)}, {"tRNS", std::string(6, '\0')}}), false, 0},
+      // Other chunks are skipped; image data end the search.
+      {Png({{"IHDR", Ihdr(3)}, {"tIME", "1234567"}, {"PLTE", palette}, {"tRNS", std::string("\0", 1)}}), true,
+       RGBColor(0x10, 0x20, 0x30)},
+      {Png({{"IHDR", Ihdr(3)}, {"PLTE", palette}, {"IDAT", "xx"}, {"tRNS", std::string("\0", 1)}}), false, 0},
+      // Damaged chunk lengths end the probe without a colour.
+      {Png({{"IHDR", Ihdr(3)}, {"PLTE", std::string(800, '\1')}, {"tRNS", std::string("\0", 1)}}), false, 0},
+      {Png({{"IHDR", Ihdr(3) + "x"}}), false, 0},
+      {Png({}).substr(0, 7), false, 0},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream(c.Data);
+    stream.Seek(3, TStream::soBeginning);
+    TColor color = -1;
+    EXPECT_EQ(FindPngTransparentColor(stream, color), c.Found);
+    if (c.Found) {
+      EXPECT_EQ(color, c.Color);
+    }
+    EXPECT_EQ(stream.Position(), 3);  // the position comes back
+  }
+}
+
+TEST(PngTransparency, PngPicturesHaveNoDecoderYet) {
+  // They fail like damaged pictures, so the image shows the error picture.
+  TMemoryStream stream(Png({{"IHDR", Ihdr(3)}, {"IDAT", std::string(20, '\0')}}));
+  TImageTransparency t = itLowerLeft;
+  std::shared_ptr<TBitmap> mask;
+  EXPECT_EQ(ReadImageStream(&stream, t, mask), nullptr);
+}

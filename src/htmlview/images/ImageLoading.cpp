@@ -130,6 +130,7 @@ bool FindPngTransparentColor(TStream& stream, TColor& color) {
   bool found = false;
   try {
     uint8_t head[8];
+    stream.Seek(0, TStream::soBeginning);
     if (stream.Read(head, 8) == 8 && SniffImageKind(head, 8) == ikPng) {
       auto be32 = [](const uint8_t* p) {
         return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);

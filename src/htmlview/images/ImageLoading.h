@@ -42,8 +42,8 @@ std::shared_ptr<TBitmap> DecodeBitmapStream(TMemoryStream* stream, TImageTranspa
                                             std::shared_ptr<TBitmap>& mask);
 
 // True with colour (red + green*256 + blue*65536) when a palette PNG's tRNS
-// chunk has a fully transparent entry. Reads chunk headers only; the
-// stream's position is the same afterwards.
+// chunk has a fully transparent entry. Reads chunk headers only, from the
+// stream's start; the stream's position is the same afterwards.
 bool FindPngTransparentColor(TStream& stream, TColor& color);
 
 // The mask of bitmap's transparent colour: color when useColor, else the
