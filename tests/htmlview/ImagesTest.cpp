@@ -150,7 +150,12 @@ TEST(ImageLoading, BrokenPicturesFailWithoutEndingTheProgram) {
   // marker, a BMP of garbage: each is no picture, and the program goes on.
   std::string garbage = std::string("\xFF\xD8\xFF\xC0", 4) + std::string(60, '\x7F');
   std::string badBmp = "BM" + std::string(60, '\x01');
-  for (const std::string& data : {ReadFixture("cut.jpg"), garbage, badBmp}) {
+  // And a BMP of a few bytes whose header claims 60000 x 60000 pixels
+  // (huge.jpg, found by fuzzing, claims 65392 x 65419): refused before
+  // gigabytes are allocated.
+  std::string hugeBmp = ReadFixture("rgb24.bmp");
+  for (int at : {18, 22}) hugeBmp[at] = '\x60', hugeBmp[at + 1] = '\xEA';
+  for (const std::string& data : {ReadFixture("cut.jpg"), garbage, badBmp, ReadFixture("huge.jpg"), hugeBmp}) {
     TMemoryStream stream(data);
     TImageTransparency t = itLowerLeft;
     std::shared_ptr<TBitmap> mask;

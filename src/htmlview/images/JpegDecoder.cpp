@@ -9,6 +9,8 @@
 #include "Pictures.h"
 
 namespace {
+constexpr long MaxJpegWorkingMemory = 512L * 1024 * 1024;
+
 // libjpeg's default error handler ends the process; this one jumps back to
 // the decoder, which gives up on the picture. Warnings (damaged but
 // readable data) are ignored, so readable pictures still show.
@@ -41,7 +43,16 @@ bool Decode(const uint8_t* data, size_t size, int& width, int& height, int& comp
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+  // libjpeg's own working memory (progressive pictures keep every
+  // coefficient) is capped too; going over it is one of its errors.
+  info.mem->max_memory_to_use = MaxJpegWorkingMemory;
   jpeg_read_header(&info, TRUE);
+  // A few bytes can claim a picture of gigabytes; such sizes are refused
+  // before anything is allocated for them.
+  if (static_cast<uint64_t>(info.image_width) * info.image_height > MaxPicturePixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   // Colour pictures come as RGB, greyscale as one channel, and CMYK as it
   // is stored (converted below).
   switch (info.jpeg_color_space) {

@@ -75,6 +75,11 @@ private:
   int W = 0, H = 0;
 };
 
+// The largest picture the decoders make (64 mega-pixels, 256 MB of
+// pixels): bigger ones fail to load, so a small damaged file that claims a
+// huge size cannot exhaust memory.
+constexpr uint64_t MaxPicturePixels = uint64_t{1} << 26;
+
 // 0xAARRGGBB of an opaque TColor (system colours resolved) and back.
 uint32_t ArgbOf(TColor color);
 TColor ColorOfArgb(uint32_t argb);

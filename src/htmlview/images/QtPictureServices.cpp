@@ -1,6 +1,8 @@
 #include "QtPictureServices.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include "Pictures.h"
@@ -8,8 +10,15 @@
 
 namespace {
 bool DecodeBmp(const uint8_t* data, size_t size, TBitmap& bitmap) {
+  if (size > static_cast<size_t>(INT32_MAX)) return false;
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "BMP");
+  const QSize claimed = reader.size();
+  if (!claimed.isValid() || static_cast<uint64_t>(claimed.width()) * claimed.height() > MaxPicturePixels)
+    return false;
   QImage image;
-  if (size > static_cast<size_t>(INT32_MAX) || !image.loadFromData(data, static_cast<int>(size), "BMP")) return false;
+  if (!reader.read(&image)) return false;
   const int bits = image.depth();
   image = image.convertToFormat(QImage::Format_ARGB32);
   if (image.isNull()) return false;
