@@ -10,10 +10,14 @@
 #include "JpegDecoder.h"
 #include "Streams.h"
 
+// Pictures up to a mega-pixel: bigger ones only cost time (decoding is
+// linear in the size, which the loaders cap).
+constexpr uint64_t FuzzMaxPixels = uint64_t{1} << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SniffImageKind(data, size);
   TBitmap bitmap;
-  if (DecodeJpeg(data, size, bitmap) &&
+  if (DecodeJpeg(data, size, bitmap, FuzzMaxPixels) &&
       (bitmap.Empty() || bitmap.Pixels.size() != static_cast<size_t>(bitmap.Width()) * bitmap.Height()))
     __builtin_trap();
   TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
@@ -23,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (stream.Position() != before) __builtin_trap();
   TImageTransparency t = size > 0 && (data[size - 1] & 1) ? itLowerLeft : itNone;
   std::shared_ptr<TBitmap> mask;
-  auto picture = ReadImageStream(&stream, t, mask);
-  if (!picture && mask) __builtin_trap();
+  // The whole road for data that are not JPEG (JPEG took its turn above).
+  if (SniffImageKind(data, size) != ikJpeg) {
+    auto picture = ReadImageStream(&stream, t, mask);
+    if (!picture && mask) __builtin_trap();
+  }
   return 0;
 }

@@ -96,7 +96,7 @@ std::shared_ptr<TBitmap> DecodeBitmapStream(TMemoryStream* stream, TImageTranspa
     switch (kind) {
       case ikJpeg:
         transparency = itNone;
-        if (!DecodeJpeg(data, size, *result)) return nullptr;
+        if (!DecodeJpeg(data, size, *result, MaxPicturePixels)) return nullptr;
         // Deeper screens take the decoded 24 bits; 8-bit ones an 8-bit
         // picture with the viewer's palette unless it is grey.
         if (ScreenColorBits() <= 8) {

@@ -29,7 +29,7 @@ void NoOutput(j_common_ptr) {}
 
 // Only plain data and the jump buffer live across setjmp: everything the
 // decoder allocates belongs to libjpeg's pools, freed by jpeg_destroy.
-bool Decode(const uint8_t* data, size_t size, int& width, int& height, int& components, bool& adobeInverted,
+bool Decode(const uint8_t* data, size_t size, uint64_t maxPixels, int& width, int& height, int& components, bool& adobeInverted,
             std::vector<uint8_t>& samples) {
   jpeg_decompress_struct info{};
   TJpegError error{};
@@ -49,7 +49,7 @@ bool Decode(const uint8_t* data, size_t size, int& width, int& height, int& comp
   jpeg_read_header(&info, TRUE);
   // A few bytes can claim a picture of gigabytes; such sizes are refused
   // before anything is allocated for them.
-  if (static_cast<uint64_t>(info.image_width) * info.image_height > MaxPicturePixels) {
+  if (static_cast<uint64_t>(info.image_width) * info.image_height > maxPixels) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -78,13 +78,13 @@ bool Decode(const uint8_t* data, size_t size, int& width, int& height, int& comp
 }
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap) {
+bool DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, uint64_t maxPixels) {
   bitmap.SetSize(0, 0);
   if (!data || size < 4) return false;
   int width = 0, height = 0, components = 0;
   bool inverted = false;
   std::vector<uint8_t> samples;
-  if (!Decode(data, size, width, height, components, inverted, samples)) return false;
+  if (!Decode(data, size, maxPixels, width, height, components, inverted, samples)) return false;
   if (width <= 0 || height <= 0 || (components != 1 && components != 3 && components != 4)) return false;
   bitmap.SetSize(width, height);
   bitmap.Greyscale = components == 1;

@@ -9,5 +9,6 @@ class TBitmap;
 
 // Decodes data into bitmap (opaque 32-bit pixels; Greyscale set for
 // one-component pictures, PixelBits 24 or 8 for them). False, leaving
-// bitmap empty, on any error.
-bool DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap);
+// bitmap empty, on any error and for pictures of more than maxPixels
+// (the loaders' MaxPicturePixels).
+bool DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, uint64_t maxPixels);
