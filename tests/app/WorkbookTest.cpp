@@ -398,6 +398,59 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
             "\"Value\",\"When\",,\n0.3,1915-06-01,6/5/2007,2/28/2019 13:05\nTRUE,7.5,\"1-2-3\",\"31/04/01\"\n");
 }
 
+// Hand-written packages (tests/reference/workbook/make_edge_cases.py, which
+// also shows LibreOffice reading the same cells): prefixed elements, cells
+// and rows without references, the 1904 date system, rich and inline
+// strings. Each is read, one cell is edited, it is saved into the same
+// package and read again: the edit is there and every other cell is as
+// before.
+TEST_F(Workbooks, HandWrittenPackagesAreReadAndWrittenBack) {
+  struct Case {
+    const char* File;
+    std::vector<std::vector<std::string>> Rows;  // the grid from column 1
+    int EditRow, EditCol;
+    const char* Edit;
+  } cases[] = {
+      {"edge_prefixed.xlsx", {{"Value", "When"}, {"2.5", "1/03/01"}}, 1, 2, "2/03/01"},
+      {"edge_no_refs.xlsx",
+       {{"a", "b", "", "3"}, {"1", "", "2", "4"}, {"", "", "", ""}, {"", "", "", ""}, {"5", "", "", ""},
+        {"six", "", "", ""}},
+       3, 2, "new"},
+      {"edge_1904.xlsx", {{"1/01/04", "1/03/01 18:00:00", "35489"}}, 0, 3, "2/03/01"},
+      {"edge_strings.xlsx", {{"Zinc (mg/L)", "\u6771\u4eac", " padded ", "bold and plain", "formula"}}, 0, 4,
+       "edited"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    fs::copy_file(TestDataPath(std::string("workbook/") + c.File), File(c.File));
+    TMyExcel chooser;
+    TCellGridModel grid;
+    std::string sheet;
+    ASSERT_TRUE(chooser.ReadWorkbook(grid, 1, 0, File(c.File), sheet));
+    ASSERT_EQ(grid.RowCount(), static_cast<int>(c.Rows.size()));
+    for (size_t r = 0; r < c.Rows.size(); ++r) {
+      std::vector<std::string> row = Row(grid, static_cast<int>(r));
+      row.erase(row.begin());
+      EXPECT_EQ(row, c.Rows[r]) << "row " << r + 1;
+    }
+    std::vector<std::vector<std::string>> edited = c.Rows;
+    edited[static_cast<size_t>(c.EditRow)][static_cast<size_t>(c.EditCol - 1)] = c.Edit;
+    grid.SetCells(c.EditCol, c.EditRow, c.Edit);
+    ASSERT_TRUE(chooser.WriteWorkbook(grid, 0, 1, sheet, File(c.File)));
+    EXPECT_TRUE(ui.Messages.empty());
+    TCellGridModel again;
+    ASSERT_TRUE(chooser.ReadWorkbook(again, 1, 0, File(c.File), sheet));
+    ASSERT_EQ(again.RowCount(), static_cast<int>(edited.size()));
+    for (size_t r = 0; r < edited.size(); ++r) {
+      std::vector<std::string> row = Row(again, static_cast<int>(r));
+      row.erase(row.begin());
+      EXPECT_EQ(row, edited[r]) << "saved row " << r + 1;
+    }
+  }
+  // The 1904 workbook got a serial of its own system.
+  EXPECT_EQ(At(SheetCells(File("edge_1904.xlsx"), "Data"), 1, 3).Number, EncodeDate(2001, 3, 2));
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
