@@ -3,12 +3,20 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "Blocks.h"
 #include "HtmlPane.h"
 #include "ImageCache.h"
 #include "ImageObj.h"
 #include "MetafileCanvas.h"
+#include "QtCanvas.h"
+#include "ReportLine.h"
+#include "ResultLog.h"
+#include "TextSection.h"
+#include "TextTable.h"
+#include "StyleProperties.h"
 
 namespace {
 // A section holding one picture, sized at every layout: the least a
@@ -90,6 +98,84 @@ TEST(PictureCacheInTheViewer, UnusedPicturesGoAfterTheCacheCount) {
   EXPECT_EQ(cache.Count(), 1);
   pane.SetImageCacheCount(1);
   EXPECT_EQ(cache.Count(), 0);
+  std::filesystem::remove(graph);
+}
+
+namespace {
+// Every image object of a laid-out document, in document order.
+void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) {
+  for (const auto& s : cell.Sections) {
+    if (auto* text = dynamic_cast<TSection*>(s.get()))
+      for (const auto& p : text->Pictures.Items)
+        if (auto* image = dynamic_cast<TImageObj*>(p.get())) out.push_back(image);
+    if (auto* block = dynamic_cast<TBlock*>(s.get()); block && block->ContentCell)
+      CollectImages(*block->ContentCell, out);
+  }
+}
+}  // namespace
+
+// The result document's pictures as the element parser hands them to a
+// text section: one IMG per "<img src=.. alt=..>" line, with those two
+// attributes (the parser's own IMG step is not joined to sections yet).
+TParseResult ResultPictures(THtmlPane&, TSectionList& root, const std::string& html, bool) {
+  TProperties props;
+  props.DefFontName = "Arial";
+  auto section = std::make_unique<TSection>(&root, true, &root, nullptr, props, nullptr);
+  int pos = 0;
+  auto value = [&](size_t at, const std::string& name) {
+    const size_t b = html.find(name + "=\"", at) + name.size() + 2;
+    return html.substr(b, html.find('"', b) - b);
+  };
+  for (size_t at = html.find("<img "); at != std::string::npos; at = html.find("<img ", at + 1)) {
+    TAttributeList attributes;
+    attributes.Add({sym::Src, "SRC", 0, value(at, "src"), 0});
+    attributes.Add({sym::Alt, "ALT", 0, value(at, "alt"), 0});
+    section->InsertImage(attributes, &root, pos++);
+  }
+  root.Add(std::move(section), pos);
+  return {};
+}
+
+TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
+  // A result log as "Add graph to Results page" leaves it: a graph that
+  // exists and one whose file was deleted since.
+  const std::string graph = WriteGraph("quill_result_graph.emf");
+  const std::string gone = (std::filesystem::temp_directory_path() / "quill_deleted_graph.emf").string();
+  std::filesystem::remove(gone);
+  TResultLog log;
+  log.Add(TReportLine("Seasonal Kendall test"), rlText);
+  log.Add(PictureLine(graph, "Trend graph"), rlPicture);
+  log.Add(PictureLine(gone), rlPicture);
+  TTextTable document;
+  ReplayResultLog(document, log);
+  auto html = document.HTMLStream();
+
+  THtmlPane pane;
+  pane.Parser = ResultPictures;
+  pane.resize(500, 400);
+  pane.LoadFromMemoryStream(*html, "");
+  std::vector<TImageObj*> images;
+  CollectImages(*pane.SectionList, images);
+  ASSERT_EQ(images.size(), 2u) << html->DataString();
+  EXPECT_NE(dynamic_cast<ThtMetaFile*>(images[0]->Image.get()), nullptr);
+  EXPECT_EQ(images[0]->BoxWidth, 60);
+  EXPECT_EQ(images[0]->BoxHeight, 40);
+  // The deleted one: the error picture in a box sized for "Missing
+  // picture" in Arial 8 on the viewer's canvas, 26 pixels wider than the
+  // text.
+  EXPECT_TRUE(images[1]->Missing());
+  EXPECT_EQ(images[1]->AltText, "Missing picture");
+  TQtFontMetrics metrics;
+  TFont arial8;
+  arial8.Name = "Arial";
+  arial8.Size = 8;
+  EXPECT_EQ(images[1]->BoxWidth, metrics.TextExtent(arial8, "Missing picture").cx + 26);
+  EXPECT_EQ(images[1]->BoxHeight, 24);
+  // Painted: the graph's navy fills its box on the screen.
+  const QImage shown = pane.grab().toImage();
+  const TPoint middle{images[0]->PlacedLeft + 30, images[0]->PlacedTop + 20};
+  EXPECT_EQ(shown.pixel(middle.X, middle.Y) & 0xFFFFFF, 0x000080u);
+  if (const char* shot = std::getenv("QUILL_SHOT")) shown.save(shot);
   std::filesystem::remove(graph);
 }
 

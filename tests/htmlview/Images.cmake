@@ -8,4 +8,4 @@ quill_add_test(NAME HtmlImagesTest
 # Pictures in the viewer control (a QApplication of its own).
 quill_add_test(NAME HtmlImagePaneTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImagePaneTest.cpp
-  LIBS quill_htmlview_qt quill_ui)
+  LIBS quill_htmlview_qt quill_ui quill_report)

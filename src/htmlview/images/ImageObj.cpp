@@ -369,6 +369,9 @@ void TImageObj::Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) {
     canvas.SaveState();
     canvas.Brush.Style = TBrushStyle::bsClear;
     canvas.Font = AltFont();
+    // The line's text may have left baseline alignment in force.
+    canvas.TextAlign = TA_LEFT | TA_TOP;
+    canvas.BkMode = TBkMode::bmTransparent;
 
     switch (FloatAlign) {
       case oaTop:
