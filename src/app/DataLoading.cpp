@@ -236,5 +236,5 @@ void TMain::PasteBtnClick() {
     ReviewPending = true;
     UpdateAnalysisMenus();
   }
-  UpdateCommandStates();
+  UpdateCommandStates(DataGrid);
 }

@@ -40,12 +40,12 @@ void TMain::GridSelectCell(TObject*, int col, int row, bool&) {
   // A first click selects a cell; a second click on it edits it.
   SetEditing(!SelectionIsRange(*DataGrid, col, row));
   CellTextBeforeEdit = DataGrid->Cells(col, row);
-  UpdateCommandStates();
+  UpdateCommandStates(DataGrid);
 }
 
-void TMain::GridMouseUp(TObject*) { UpdateCommandStates(); }
+void TMain::GridMouseUp(TObject*) { UpdateCommandStates(DataGrid); }
 
-void TMain::GridKeyUp(TObject*, int&, unsigned) { UpdateCommandStates(); }
+void TMain::GridKeyUp(TObject*, int&, unsigned) { UpdateCommandStates(DataGrid); }
 
 void TMain::DataGridSetEditText(TObject*, int col, int row, const std::string&) {
   if (!SameText(DataGrid->Cells(col, row), CellTextBeforeEdit)) DataModified = true;
@@ -56,7 +56,7 @@ void TMain::DataGridExit(TObject*) {}
 void TMain::CutBtnClick() {
   if (MainPage->currentWidget() != DataSheet) return;
   DataGrid->ClipboardCut();
-  UpdateCommandStates();
+  UpdateCommandStates(DataGrid);
 }
 
 void TMain::GridFixedColClick(TObject*, int col, int) {

@@ -1,8 +1,6 @@
 #include "QuilloraneMain.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QImage>
@@ -28,6 +26,7 @@
 #include "ModelList.h"
 #include "QtCanvas.h"
 #include "StringList.h"
+#include "TempPictures.h"
 #include "TextTable.h"
 #include "Workbook.h"
 
@@ -162,6 +161,11 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     MarkCommandBuilt(a);
   for (QAction* a : {Loess1, Savemodel1}) MarkCommandBuilt(a);
   for (QAction* a : {MannKendalltrendtest1, SeasonalKendallTest1, Autocorrealation1}) MarkCommandBuilt(a);
+  // The Results page and the graph pages.
+  for (QAction* a : {saveBtn, Save1, SavePopUp, CopyButton, Copy1, Copy2, Copydatatoclipboard1, Copydata1, PrintBtn,
+                     Print1, Print2, Printersetup1, Clear1, Clear2, AddgraphtoResultspage1, ZoomBtn, Zoom1,
+                     UnZoomBtn, UnZoom1, Settextfont1})
+    MarkCommandBuilt(a);
   for (QAction* a : UnbuiltCommands) a->setEnabled(false);
 
   FormCreate();
@@ -251,16 +255,6 @@ void TMain::UpdateAnalysisMenus() {
   FilePanel0->setText(QString::fromStdString("File : " + FileNamePart(DataFileName)));
 }
 
-void TMain::UpdateCommandStates() {
-  // The output commands follow the active page once a data set is loaded.
-  if (DataFileName == NoFileName) return;
-  if (MainPage->currentWidget() == DataSheet) {
-    const TGridRect s = DataGrid->Selection();
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    SetEditCommands(s.Left >= 0 && s.Top >= 0, clip && clip->hasText());
-  }
-}
-
 void TMain::FreeColumnList(TStringList*& list) {
   if (list) {
     for (int i = list->Count() - 1; i >= 0; --i) {
@@ -315,6 +309,8 @@ void TMain::FormClose() {
   WriteSettings();
   delete HintWindow;
   HintWindow = nullptr;
+  // The pictures of this run's graph copies and added graphs.
+  DeleteTempPictures();
   delete ResultLog;
   ResultLog = nullptr;
   delete ModelList;

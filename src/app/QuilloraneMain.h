@@ -27,6 +27,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QCloseEvent;
+class QResizeEvent;
 class QImage;
 class TDeroroLog;
 class TModelList;
@@ -38,6 +39,7 @@ class TCellPropGrid;
 class TReOpenMenu;
 struct TRegressionFit;
 class THtmlPane;
+class TGraph;
 
 class TMain : public QMainWindow, public Ui::TMain {
   Q_OBJECT
@@ -120,7 +122,6 @@ public:
 
   // --- Operations -----------------------------------------------------------
   void UpdateAnalysisMenus();
-  void UpdateCommandStates();
   // Frees the object of every entry from the last to the first, then the
   // list; leaves list null in every case.
   static void FreeColumnList(TStringList*& list);
@@ -205,6 +206,36 @@ public:
   void HtmlPane1MouseMove(TObject* sender, unsigned shift, int x, int y);
   void HtmlPane1KeyUp(TObject* sender, int& key, unsigned shift);
 
+  // --- Results page (ResultPages.cpp) -------------------------------------------
+  // Command states for the control that has the focus: nullptr for none,
+  // HtmlPane1 for the result document, DataGrid for the grid, or an edit.
+  // Does nothing while no data set is loaded.
+  void UpdateCommandStates(QWidget* control = nullptr);
+  void ResultSheetShow() {}
+  void editorKeyUp(QWidget* sender) { UpdateCommandStates(sender); }
+  void editorMouseUp(QWidget* sender) { UpdateCommandStates(sender); }
+
+  // --- Graph pages (GraphPages.cpp) ---------------------------------------------
+  // Shows a page as a user's click would (its tab too) and runs the page
+  // change handler.
+  void ActivateSheet(QWidget* sheet);
+  // Tiles the graphs of the visible graph page (GraphTiling.h).
+  void FormResize();
+  // The last graph of the Scatter Plot page while that page is active.
+  bool FindScatterGraph(TGraph*& graph);
+  // Component indices (PageComponents) of the active page's graphs; left
+  // unchanged when the page has none.
+  void GetGraphIndices(TDynamicIntegerArray& indices);
+  // One enhanced metafile of every graph of the active page, saved under
+  // fileName or, with an empty name, put on the clipboard with an HTML
+  // fragment that names a temporary copy.
+  void ExportGraphsAsMetafile(const std::string& fileName);
+  // The lines as clipboard text, each followed by a line feed.
+  void CopyLinesToClipboard(const TStringList& lines);
+  // The smoothed curves of the active page's graphs to a file or the clipboard.
+  void Savekernelcoordinates1Click();
+  void Copykernelcoordinates1Click();
+
   // --- Trend tests (src/analyses/trend/TrendCommands.cpp) ---------------------
   // Adds one trend plot (the values against their dates with the Sen slope
   // line) to the Scatter Plot page, tiled among the run's groups.
@@ -238,10 +269,23 @@ public slots:
   void MannKendalltrendtest1Click();
   void SeasonalMannKendallTrendAnalysis1Click();
   void Autocorrealation1Click();
+  // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
+  void MainPageChange();
+  void SaveBtnClick();
+  void CopyButtonClick();
+  void Copydata1Click();
+  void Print1Click();
+  void Printersetup1Click();
+  void Clear1Click();
+  void Settextfont1Click();
+  void AddgraphtoResultspage1Click();
+  void Zoom1Click();
+  void UnZoom1Click();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool FormCloseQuery();
   void FormClose();
 
@@ -260,6 +304,13 @@ private:
   void MarkDataUnmodified();
   std::unique_ptr<TDataCells> GridCells;
   QSet<QAction*> UnbuiltCommands;
+  bool PageChangeRunning = false;  // hiding a tab may move the page while the handler runs
+  // The graph branches of the shared command handlers.
+  void SaveGraphPage();
+  void PrintGraphPage();
+  void ClearGraphPage(QWidget* page);
+  void CopyGraphData();
+  bool IsGraphPage(const QWidget* page) const;
   bool Closed = false;
 };
 

@@ -5,9 +5,11 @@
 #include <functional>
 
 #include "AboutBox.h"
+#include "ColorPickers.h"
 #include "Application.h"
 #include "DetectDlg.h"
 #include "FilterDlg.h"
+#include "FontTableDialog.h"
 #include "LoessDlg.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
@@ -45,7 +47,9 @@ const std::vector<TStartupForm>& StartupForms() {
       {"FilterDlg", Make(FilterDlg)},
       {"RenameDlg", Make(RenameDlg)},
       {"DetectDlg", Make(DetectDlg)},
+      {"ColorEditor", Make(ColorEditor)},
       {"AboutBox", Make(AboutBox)},
+      {"FontTableDialog", Make(FontTableDialog)},
       {"SeasonDlg", Make(SeasonDlg)},
       {"LSQDlg", Make(LSQDlg)},
       {"PolyDlg", Make(PolyDlg)},

@@ -1,4 +1,5 @@
 #include "ProgressDlg.h"
+#include "QtClipboard.h"
 #include "QtModalUI.h"
 #include "QtPrinter.h"
 #include "QtSettingsStore.h"
@@ -11,10 +12,14 @@ int main(int argc, char** argv) {
   TQtSettingsStore settings;
   SetSettingsStore(&settings);
   InstallProgressWindows();
+  // Every copy and paste of the program goes through the clipboard layer.
+  TQtClipboard clipboard;
+  SetClipboard(&clipboard);
   TQtPrinter printer(ProgramQPrinter());
   SetPrinter(&printer);
   const int code = ProgramMain(app);
   SetPrinter(nullptr);
+  SetClipboard(nullptr);
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);
   return code;

@@ -219,6 +219,14 @@ public:
   double PixelToY(int py) const;
   static double ScaleFor(int firstPixel, int secondPixel, double min, double max);
 
+  // --- Data export (DataExport.cpp) -------------------------------------------
+  // Appends the TAB-separated table of an X-Y or seasonal graph to lines,
+  // which must be empty: a header ("Date" or XTitle, the series names, then
+  // the fitted columns), then one line per point with X and every series,
+  // and the fitted columns of the lowess, log-log, linear and quantile
+  // overlays that are on. Other kinds add nothing.
+  void GetDataTable(TStringList& lines);
+
   // --- Scaling and sorting ---------------------------------------------------
   void AutoScale();
   void DateAxisScale(double min, double max);

@@ -112,7 +112,7 @@ TEST(SplashHold, TheSplashStaysOverTheStartUpFormsUntilTheHoldEnds) {
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(), (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
-                                                  "AboutBox", "SeasonDlg", "LSQDlg", "PolyDlg", "PearsonDlg",
+                                                  "ColorEditor", "AboutBox", "FontTableDialog", "SeasonDlg", "LSQDlg", "PolyDlg", "PearsonDlg",
                                                   "LADDlg", "MannKendallDlg", "KendallDlg",
                                                   "AutoCorrelationDlg"}));
   ASSERT_NE(Main, nullptr);

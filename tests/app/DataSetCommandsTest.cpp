@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Clipboard.h"
 #include "CellPropGrid.h"
 #include "CharWidthMetrics.h"
 #include "QtCanvas.h"
@@ -457,7 +457,7 @@ TEST_F(DataSetCommands, EveryChangeToTheDataAsksToSave) {
        true},
       {"paste",
        [] {
-         QApplication::clipboard()->setText("9.5");
+         Clipboard().SetContent({{TClipboardFormat::Text, "9.5"}});
          Main->DataGrid->FocusCell(2, 2);
          Main->PasteBtnClick();
        },
@@ -656,7 +656,7 @@ TEST_F(DataSetCommands, SearchSaysWhereNothingIsLeft) {
 TEST_F(DataSetCommands, PastingIntoAnEmptyGridMakesTempTxt) {
   const fs::path before = fs::current_path();
   fs::current_path(Folder);
-  QApplication::clipboard()->setText("Site\tValue\r\nA\t1\r\nB\t2\r\n");
+  Clipboard().SetContent({{TClipboardFormat::Text, "Site\tValue\r\nA\t1\r\nB\t2\r\n"}});
   Main->PasteBtnClick();
   EXPECT_EQ(Main->DataFileName, "temp.txt");
   EXPECT_EQ(Main->DataGrid->RowCount(), 3);
@@ -716,7 +716,7 @@ TEST_F(DataSetCommands, PasteThatCannotWriteTempTxtEndsWithNoFile) {
   const fs::path before = fs::current_path();
   fs::current_path(Folder);
   fs::create_directories(Folder / "temp.txt");  // a folder in its place cannot be written
-  QApplication::clipboard()->setText("Site\tValue\r\nA\t1\r\n");
+  Clipboard().SetContent({{TClipboardFormat::Text, "Site\tValue\r\nA\t1\r\n"}});
   ui.AnswerMessage(mrOk);
   Main->PasteBtnClick();
   ASSERT_EQ(ui.Messages.size(), 1u);
@@ -737,7 +737,7 @@ TEST_F(DataSetCommands, MenusReviewOnlyAfterEdits) {
   EXPECT_TRUE(Main->FilterActive);
 
   // Pasting into a loaded data set changes cells only.
-  QApplication::clipboard()->setText("9");
+  Clipboard().SetContent({{TClipboardFormat::Text, "9"}});
   Main->DataGrid->FocusCell(Column("Nitrate"), 1);
   Main->PasteBtnClick();
   EXPECT_EQ(Main->DataGrid->Cells(Column("Nitrate"), 1), "9");

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "Clipboard.h"
 #include "MemorySettingsStore.h"
 #include "NumEdits.h"
 #include "ReOpenMenu.h"
@@ -111,7 +111,7 @@ TEST(RealEdit, RefusesWhatIsNotANumberAndReadsBackOnLeaving) {
   Type(&edit, "\b\b");  // "5." then "5"
   EXPECT_EQ(edit.text().toStdString(), "5");
 
-  QApplication::clipboard()->setText("2.5e3");
+  Clipboard().SetContent({{TClipboardFormat::Text, "2.5e3"}});
   edit.selectAll();
   Ctrl(&edit, Qt::Key_V);
   EXPECT_EQ(edit.text().toStdString(), "2.5E3");  // pasted letters shown upper case too
@@ -152,11 +152,11 @@ TEST(CardinalEdit, TakesDigitsOnlyAndKeepsPaddedFormats) {
   Type(&edit, "+-12\r");
   EXPECT_EQ(edit.text().toStdString(), "12");
 
-  QApplication::clipboard()->setText("4294967296");
+  Clipboard().SetContent({{TClipboardFormat::Text, "4294967296"}});
   edit.selectAll();
   Ctrl(&edit, Qt::Key_V);
   EXPECT_EQ(edit.text().toStdString(), "12");  // refused as a whole
-  QApplication::clipboard()->setText("4294967295");
+  Clipboard().SetContent({{TClipboardFormat::Text, "4294967295"}});
   edit.selectAll();
   Ctrl(&edit, Qt::Key_V);
   EXPECT_EQ(edit.text().toStdString(), "4294967295");
@@ -167,7 +167,7 @@ TEST(CardinalEdit, TakesDigitsOnlyAndKeepsPaddedFormats) {
   edit.SetValue(42);
   EXPECT_EQ(edit.text().toStdString(), "   42");
 
-  QApplication::clipboard()->clear();
+  Clipboard().SetContent({});
   Ctrl(&edit, Qt::Key_V);
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No text on the Clipboard"});
 }

@@ -210,10 +210,7 @@ TReportLine TableRow(TReportLine label, std::initializer_list<double> numbers) {
   return label;
 }
 
-void ActivatePage(TMain& main, QWidget* page) {
-  main.MainPage->setTabVisible(main.MainPage->indexOf(page), true);
-  main.MainPage->setCurrentWidget(page);
-}
+void ActivatePage(TMain& main, QWidget* page) { main.ActivateSheet(page); }
 
 // The progress window of a run over many groups.
 struct TGroupProgress {

@@ -1,15 +1,15 @@
 #include "CellPropGrid.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <exception>
 #include <memory>
+
+#include "Clipboard.h"
 
 namespace {
 QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
@@ -427,19 +427,27 @@ void TCellPropGrid::EditorSetSelection(int start, int length) {
 void TCellPropGrid::EditorClipboard(TEditorAction action) {
   if (!Edit) return;
   switch (action) {
-    case TEditorAction::Copy: Edit->copy(); break;
-    case TEditorAction::Cut: Edit->cut(); break;
-    case TEditorAction::Paste: Edit->paste(); break;
+    case TEditorAction::Copy:
+    case TEditorAction::Cut:
+      if (!Edit->hasSelectedText()) return;
+      Clipboard().SetContent({{TClipboardFormat::Text, ToStd(Edit->selectedText())}});
+      if (action == TEditorAction::Cut) Edit->del();
+      break;
+    case TEditorAction::Paste:
+      if (Clipboard().HasFormat(TClipboardFormat::Text))
+        Edit->insert(ToQ(Clipboard().GetFormat(TClipboardFormat::Text)));
+      break;
   }
 }
 
 std::optional<std::string> TCellPropGrid::GetClipboardText() const {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (!data || !data->hasText()) return std::nullopt;
-  return ToStd(data->text());
+  if (!Clipboard().HasFormat(TClipboardFormat::Text)) return std::nullopt;
+  return Clipboard().GetFormat(TClipboardFormat::Text);
 }
 
-void TCellPropGrid::SetClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(ToQ(text)); }
+void TCellPropGrid::SetClipboardText(const std::string& text) {
+  Clipboard().SetContent({{TClipboardFormat::Text, text}});
+}
 
 void TCellPropGrid::MessagesPosted() {
   if (DispatchQueued) return;

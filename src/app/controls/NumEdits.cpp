@@ -1,10 +1,9 @@
 #include "NumEdits.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
-#include <QMimeData>
 
+#include "Clipboard.h"
 #include "ModalUI.h"
 
 namespace {
@@ -74,17 +73,17 @@ void TCommonEdit::keyPressEvent(QKeyEvent* event) {
   const int start = SelStart();
   const int length = SelLength();
   if (ctrl && event->key() == Qt::Key_C) {
-    if (length > 0) QApplication::clipboard()->setText(selectedText());
+    if (length > 0) Clipboard().SetContent({{TClipboardFormat::Text, selectedText().toStdString()}});
     return;
   }
   if (ctrl && event->key() == Qt::Key_V) {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasText()) {
+    if (!Clipboard().HasFormat(TClipboardFormat::Text)) {
       MessageDlg("No text on the Clipboard", TMsgDlgType::mtInformation, mbOK);
       return;
     }
     // The real edit shows letters in upper case, pasted ones too.
-    const QString text = Kind == TNumericKind::Real ? data->text().toUpper() : data->text();
+    const QString clip = QString::fromStdString(Clipboard().GetFormat(TClipboardFormat::Text));
+    const QString text = Kind == TNumericKind::Real ? clip.toUpper() : clip;
     const std::string pasted = text.toStdString();
     if (InsertAllowed(pasted)) insert(text);
     return;
@@ -92,7 +91,7 @@ void TCommonEdit::keyPressEvent(QKeyEvent* event) {
   if (ctrl && event->key() == Qt::Key_X) {
     if (length == 0) return;
     if (IsValidNumericText(Kind, CandidateDelete(text().toStdString(), start, length))) {
-      QApplication::clipboard()->setText(selectedText());
+      Clipboard().SetContent({{TClipboardFormat::Text, selectedText().toStdString()}});
       del();
     }
     return;

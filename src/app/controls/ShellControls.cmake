@@ -8,7 +8,7 @@ target_link_libraries(quill_numedits PUBLIC quill_common)
 
 add_library(quill_numedits_qt STATIC ${QUILL_SHELL_CONTROLS}/NumEdits.h ${QUILL_SHELL_CONTROLS}/NumEdits.cpp)
 set_target_properties(quill_numedits_qt PROPERTIES AUTOMOC ON)
-target_link_libraries(quill_numedits_qt PUBLIC quill_numedits quill_ui quill_gdi Qt6::Widgets)
+target_link_libraries(quill_numedits_qt PUBLIC quill_numedits quill_ui quill_gdi quill_clipboard Qt6::Widgets)
 
 add_library(quill_recentfiles STATIC ${QUILL_SHELL_CONTROLS}/RecentFiles.cpp)
 target_include_directories(quill_recentfiles PUBLIC ${QUILL_SHELL_CONTROLS})

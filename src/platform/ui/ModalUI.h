@@ -89,6 +89,11 @@ struct TFontDialogRequest {
   TFont Font;  // in: current; out: chosen
 };
 
+struct TColorDialogRequest {
+  TColor Color = clBlack;  // in: current; out: chosen
+  bool FullOpen = false;   // custom colours shown at once
+};
+
 class IModalUI {
 public:
   virtual ~IModalUI() = default;
@@ -105,6 +110,11 @@ public:
   virtual bool PrintDialog(TPrintDialogRequest& request) = 0;
   virtual bool PrinterSetupDialog() = 0;
   virtual bool FontDialog(TFontDialogRequest& request) = 0;
+  // The standard colour dialog; interfaces without one answer Cancel.
+  virtual bool ColorDialog(TColorDialogRequest& request) {
+    (void)request;
+    return false;
+  }
   // The hourglass pointer while a job runs (nested calls count).
   virtual void BeginWait() {}
   virtual void EndWait() {}

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QColorDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -122,6 +123,14 @@ bool TQtModalUI::PrintDialog(TPrintDialogRequest& request) {
 bool TQtModalUI::PrinterSetupDialog() {
   QPageSetupDialog dialog(&ProgramQPrinter(), ActiveParent());
   return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtModalUI::ColorDialog(TColorDialogRequest& request) {
+  QColorDialog dialog(ToQColor(request.Color), ActiveParent());
+  // Qt's dialog always shows its custom colours; FullOpen needs nothing more.
+  if (dialog.exec() != QDialog::Accepted) return false;
+  request.Color = FromQColor(dialog.currentColor());
+  return true;
 }
 
 bool TQtModalUI::FontDialog(TFontDialogRequest& request) {

@@ -17,6 +17,7 @@ public:
   bool PrintDialog(TPrintDialogRequest& request) override;
   bool PrinterSetupDialog() override;
   bool FontDialog(TFontDialogRequest& request) override;
+  bool ColorDialog(TColorDialogRequest& request) override;
   void BeginWait() override;
   void EndWait() override;
 };

@@ -27,7 +27,9 @@ void TTestModalUI::AnswerModal(int modalResult) {
 
 void TTestModalUI::AnswerOpen(const std::string& fileName) { OpenAnswers.push_back(fileName); }
 
-void TTestModalUI::AnswerSave(const std::string& fileName) { SaveAnswers.push_back(fileName); }
+void TTestModalUI::AnswerSave(const std::string& fileName, int filterIndex) {
+  SaveAnswers.push_back({fileName, filterIndex});
+}
 
 void TTestModalUI::AnswerPrint(std::function<bool(TPrintDialogRequest&)> answer) {
   PrintAnswers.push_back(std::move(answer));
@@ -37,6 +39,10 @@ void TTestModalUI::AnswerPrinterSetup(bool accept) { PrinterSetupAnswers.push_ba
 
 void TTestModalUI::AnswerFont(std::function<bool(TFontDialogRequest&)> answer) {
   FontAnswers.push_back(std::move(answer));
+}
+
+void TTestModalUI::AnswerColor(std::function<bool(TColorDialogRequest&)> answer) {
+  ColorAnswers.push_back(std::move(answer));
 }
 
 std::vector<std::string> TTestModalUI::MessageTexts() const {
@@ -103,10 +109,11 @@ bool TTestModalUI::SaveDialog(TFileDialogRequest& request) {
     Unscripted.push_back("Save " + request.Title);
     return false;
   }
-  const std::string name = SaveAnswers.front();
+  const auto [name, filterIndex] = SaveAnswers.front();
   SaveAnswers.pop_front();
   if (name.empty()) return false;
   request.FileName = name;
+  if (filterIndex > 0) request.FilterIndex = filterIndex;
   return true;
 }
 
@@ -140,6 +147,17 @@ bool TTestModalUI::FontDialog(TFontDialogRequest& request) {
   }
   auto answer = std::move(FontAnswers.front());
   FontAnswers.pop_front();
+  return answer(request);
+}
+
+bool TTestModalUI::ColorDialog(TColorDialogRequest& request) {
+  Log.push_back("Color");
+  if (ColorAnswers.empty()) {
+    Unscripted.push_back("Color");
+    return false;
+  }
+  auto answer = std::move(ColorAnswers.front());
+  ColorAnswers.pop_front();
   return answer(request);
 }
 

@@ -3,7 +3,7 @@
 // the code under test will ask; every question is recorded in Log, one line
 // each ("Message <kind> <buttons>: <text>", "ShowModal <form>",
 // "CloseQuery refused <form>", "Open <title>", "Save <title>", "Print",
-// "PrinterSetup", "Font"), so a test can assert exactly what a user saw.
+// "PrinterSetup", "Font", "Color"), so a test can assert exactly what a user saw.
 //
 // A question with no queued answer is recorded in Unscripted and answered
 // as a user dismissing it would: OK for an OK-only box, otherwise Cancel or
@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModalUI.h"
@@ -36,10 +37,12 @@ public:
   void AnswerModal(std::function<int(TModalForm&)> answer);
   void AnswerModal(int modalResult);
   void AnswerOpen(const std::string& fileName);  // empty: cancel
-  void AnswerSave(const std::string& fileName);  // empty: cancel
+  // empty: cancel; a filter index above 0 is the filter the user picked.
+  void AnswerSave(const std::string& fileName, int filterIndex = 0);
   void AnswerPrint(std::function<bool(TPrintDialogRequest&)> answer);
   void AnswerPrinterSetup(bool accept);
   void AnswerFont(std::function<bool(TFontDialogRequest&)> answer);
+  void AnswerColor(std::function<bool(TColorDialogRequest&)> answer);
 
   // Record.
   std::vector<TMessageRecord> Messages;
@@ -59,6 +62,7 @@ public:
   bool PrintDialog(TPrintDialogRequest& request) override;
   bool PrinterSetupDialog() override;
   bool FontDialog(TFontDialogRequest& request) override;
+  bool ColorDialog(TColorDialogRequest& request) override;
   void BeginWait() override;
   void EndWait() override;
 
@@ -67,10 +71,11 @@ private:
   std::deque<int> MessageAnswers;
   std::deque<std::function<int(TModalForm&)>> ModalAnswers;
   std::deque<std::string> OpenAnswers;
-  std::deque<std::string> SaveAnswers;
+  std::deque<std::pair<std::string, int>> SaveAnswers;
   std::deque<std::function<bool(TPrintDialogRequest&)>> PrintAnswers;
   std::deque<bool> PrinterSetupAnswers;
   std::deque<std::function<bool(TFontDialogRequest&)>> FontAnswers;
+  std::deque<std::function<bool(TColorDialogRequest&)>> ColorAnswers;
 };
 
 const char* MsgDlgTypeName(TMsgDlgType kind);

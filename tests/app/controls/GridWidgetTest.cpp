@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -12,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "Clipboard.h"
 #include "CellPropGrid.h"
 #include "ProgressDlg.h"
 #include "QtCanvas.h"
@@ -176,8 +176,8 @@ TEST(GridWidget, ClipboardCopyAndPasteWithLinuxLineEnds) {
   s.grid->SetSelection(TGridRect{1, 1, 2, 1});
   s.grid->setFocus();
   s.grid->ClipboardCopy();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb\r\n");
-  QGuiApplication::clipboard()->setText("1\t2\n3\t4\n");
+  EXPECT_EQ(Clipboard().GetFormat(TClipboardFormat::Text), "a\tb\r\n");
+  Clipboard().SetContent({{TClipboardFormat::Text, "1\t2\n3\t4\n"}});
   s.grid->SetSelection(TGridRect{1, 2, 2, 3});
   TTestModalUI ui;
   s.grid->ClipboardPaste();

@@ -1,0 +1,265 @@
+// The graph pages of the main window (Scatter Plot, Multivariate results,
+// Contour plot): finding and tiling their graphs, exporting them as one
+// picture to a file or the clipboard, printing them on one sheet, adding
+// them to the results, clearing a page, zoom mode, and the graphs' data as
+// text.
+#include <QApplication>
+#include <QPointer>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "Clipboard.h"
+#include "ClipboardStream.h"
+#include "DataExport.h"
+#include "DrawMessages.h"
+#include "Graph.h"
+#include "GraphPages.h"
+#include "GraphTiling.h"
+#include "Metafile.h"
+#include "MetafileCanvas.h"
+#include "Printer.h"
+#include "QtCanvas.h"
+#include "QuilloraneMain.h"
+#include "StringList.h"
+#include "Streams.h"
+#include "TempPictures.h"
+
+namespace {
+// Printed graphs fill at most this share of the page, centred by the rest.
+constexpr double PrintedShare = 0.9;
+constexpr double PrintMargin = 0.05;
+
+int RoundHalfEven(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+// The extent of a page's graphs: the largest right and bottom edges.
+TSize GraphsExtent(const QList<TGraph*>& graphs) {
+  TSize s{0, 0};
+  for (const TGraph* g : graphs) {
+    s.cx = std::max(s.cx, g->x() + g->width());
+    s.cy = std::max(s.cy, g->y() + g->height());
+  }
+  return s;
+}
+
+void ShowGraphMessages(const QList<TGraph*>& graphs) {
+  for (TGraph* g : graphs) ShowDrawMessages(g->Axes->TakePendingMessages());
+}
+
+// Enables the window again however printing ends.
+class TDisabledWindow {
+public:
+  explicit TDisabledWindow(QWidget* window) : Window(window) { Window->setEnabled(false); }
+  ~TDisabledWindow() {
+    if (Window) Window->setEnabled(true);
+  }
+  TDisabledWindow(const TDisabledWindow&) = delete;
+  TDisabledWindow& operator=(const TDisabledWindow&) = delete;
+
+private:
+  QPointer<QWidget> Window;
+};
+}  // namespace
+
+QList<QWidget*> PageComponents(const QWidget* page) {
+  return page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
+QList<TGraph*> PageGraphs(const QWidget* page) {
+  QList<TGraph*> graphs;
+  for (QWidget* w : PageComponents(page))
+    if (auto* g = qobject_cast<TGraph*>(w)) graphs.push_back(g);
+  return graphs;
+}
+
+std::string GraphPictureFragment(const std::string& fileName, int width, int height) {
+  return "<html><head><body><img src=\"" + fileName + "\" alt=\"Quillorane picture\" width=\"" +
+         std::to_string(width) + "\" height =\"" + std::to_string(height) + "\" ></body></head></html>";
+}
+
+bool TMain::IsGraphPage(const QWidget* page) const {
+  return page == ScatterSheet || page == GAMSheet || page == ContourSheet;
+}
+
+void TMain::ActivateSheet(QWidget* sheet) {
+  {
+    // The change handler runs once, below, also when the page was active.
+    const QSignalBlocker block(MainPage);
+    MainPage->setTabVisible(MainPage->indexOf(sheet), true);
+    MainPage->setCurrentWidget(sheet);
+  }
+  MainPageChange();
+}
+
+void TMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void TMain::FormResize() {
+  QWidget* page = MainPage->currentWidget();
+  if (page != GAMSheet && page != ScatterSheet) return;
+  // The pages take their size from the page control, which a resize of the
+  // window reaches through its layout later.
+  if (MainPage->isVisible()) centralWidget()->layout()->activate();
+  const QList<TGraph*> graphs = PageGraphs(page);
+  const int n = static_cast<int>(graphs.size());
+  if (page == ScatterSheet && n == 0) {
+    MainPage->setTabVisible(MainPage->indexOf(ScatterSheet), false);
+    ActivateSheet(ResultSheet);
+    return;
+  }
+  if (n < 2) return;
+  const QRect client = page->contentsRect();
+  const TTiling tiling = TileGraphs(n, client.width(), client.height());
+  for (int k = 0; k < n; ++k) {
+    const TRect& r = tiling.Graphs[k];
+    graphs[k]->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+  }
+}
+
+bool TMain::FindScatterGraph(TGraph*& graph) {
+  if (MainPage->currentWidget() != ScatterSheet) return false;
+  const QList<TGraph*> graphs = PageGraphs(ScatterSheet);
+  if (graphs.isEmpty()) return false;
+  graph = graphs.back();
+  return true;
+}
+
+void TMain::GetGraphIndices(TDynamicIntegerArray& indices) {
+  const QList<QWidget*> components = PageComponents(MainPage->currentWidget());
+  std::vector<int> found;
+  for (int i = 0; i < components.size(); ++i)
+    if (qobject_cast<TGraph*>(components[i])) found.push_back(i);
+  if (found.empty()) return;
+  indices = TDynamicIntegerArray(static_cast<int>(found.size()));
+  for (size_t i = 0; i < found.size(); ++i) indices[static_cast<int>(i)] = found[i];
+}
+
+void TMain::ExportGraphsAsMetafile(const std::string& fileName) {
+  const QList<TGraph*> graphs = PageGraphs(MainPage->currentWidget());
+  const TSize extent = GraphsExtent(graphs);
+  TMetafile picture;
+  picture.Width = extent.cx;
+  picture.Height = extent.cy;
+  {
+    TQtFontMetrics metrics;
+    TMetafileCanvas canvas(picture, metrics, "", "Quillorane graph");
+    for (TGraph* g : graphs) DrawGraph(*g, canvas, g->x(), g->y(), g->width(), g->height());
+    canvas.Close();
+  }
+  ShowGraphMessages(graphs);
+  if (!fileName.empty()) {
+    picture.SaveToFile(fileName);
+    return;
+  }
+  // The fragment names a file, so the picture goes to a temporary one too.
+  const std::string temp = MakeTempPictureName();
+  picture.SaveToFile(temp);
+  Clipboard().SetContent({{TClipboardFormat::EnhMetaFile,
+                           std::string(picture.Bytes().begin(), picture.Bytes().end())}});
+  SetHtmlClipboard(GraphPictureFragment(temp, picture.Width, picture.Height));
+}
+
+void TMain::CopyLinesToClipboard(const TStringList& lines) {
+  TWaitCursor wait;
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) text += lines[i] + "\n";
+  Clipboard().SetContent({{TClipboardFormat::Text, text}});
+}
+
+void TMain::SaveGraphPage() {
+  QWidget* page = MainPage->currentWidget();
+  if (page != ScatterSheet && page != GAMSheet) return;
+  SaveDialog.Filter = "Windows metafile (*.wmf)|*.WMF|";
+  SaveDialog.FilterIndex = 1;
+  if (ModalUI().SaveDialog(SaveDialog)) ExportGraphsAsMetafile(SaveDialog.FileName);
+}
+
+void TMain::PrintGraphPage() {
+  QWidget* page = MainPage->currentWidget();
+  if (page != ScatterSheet && page != GAMSheet) return;
+  TWaitCursor wait;
+  if (!ModalUI().PrintDialog(PrintDlg)) return;
+  TPrinter& printer = Printer();
+  const TPageGeometry g = printer.Geometry();
+  const QList<TGraph*> graphs = PageGraphs(page);
+  const TSize extent = GraphsExtent(graphs);
+  const double scale = std::min(g.PageWidth * PrintedShare / extent.cx, g.PageHeight * PrintedShare / extent.cy);
+  {
+    TDisabledWindow disabled(this);
+    printer.BeginDoc();
+    try {
+      for (TGraph* gr : graphs)
+        DrawGraph(*gr, printer.Canvas(), RoundHalfEven(g.PageWidth * PrintMargin) + RoundHalfEven(scale * gr->x()),
+                  RoundHalfEven(g.PageHeight * PrintMargin) + RoundHalfEven(scale * gr->y()),
+                  RoundHalfEven(scale * gr->width()), RoundHalfEven(scale * gr->height()));
+      printer.EndDoc();
+    } catch (...) {
+      printer.Abort();
+      throw;
+    }
+  }
+  ShowGraphMessages(graphs);
+}
+
+void TMain::ClearGraphPage(QWidget* page) {
+  QList<TGraph*> graphs = PageGraphs(page);
+  for (auto it = graphs.rbegin(); it != graphs.rend(); ++it) delete *it;
+  if (CurrentGraph && !PageGraphs(page).contains(qobject_cast<TGraph*>(CurrentGraph))) CurrentGraph = nullptr;
+  MainPage->setTabVisible(MainPage->indexOf(page), false);
+  MainPageChange();
+}
+
+void TMain::AddgraphtoResultspage1Click() {
+  if (!IsGraphPage(MainPage->currentWidget())) return;
+  const std::string name = MakeTempPictureName();
+  ExportGraphsAsMetafile(name);
+  ResultLog->Add(PictureLine(name, " Quillorane graph"), rlPicture);
+}
+
+void TMain::Zoom1Click() {
+  TGraph* graph = nullptr;
+  if (!FindScatterGraph(graph)) return;
+  graph->ZoomMode = true;
+  graph->setCursor(ScreenCursors()[1]);
+}
+
+void TMain::UnZoom1Click() {
+  TGraph* graph = nullptr;
+  if (!FindScatterGraph(graph)) return;
+  graph->ZoomMode = false;
+  graph->Unzoomed = true;
+  graph->setCursor(Qt::ArrowCursor);
+  graph->Axes->AutoScale();
+  graph->Refresh();
+}
+
+void TMain::CopyGraphData() {
+  TStringList lines;
+  for (TGraph* g : PageGraphs(ScatterSheet)) {
+    TStringList table;
+    g->Axes->GetDataTable(table);
+    lines.AddStrings(table);
+  }
+  CopyLinesToClipboard(lines);
+  MainPageChange();
+}
+
+void TMain::Savekernelcoordinates1Click() {
+  SaveDialog.Filter = "Text file(*.txt)|*.txt|Comma delimited file(*.csv)|*.csv|";
+  SaveDialog.FilterIndex = 1;
+  if (!ModalUI().SaveDialog(SaveDialog)) return;
+  const char separator = SameText(std::filesystem::path(SaveDialog.FileName).extension().string(), ".txt") ? '\t' : ',';
+  TFileStream file(SaveDialog.FileName, TFileStream::fmCreate);
+  for (TGraph* g : PageGraphs(MainPage->currentWidget())) WriteSmoothedCurve(*g->Axes, file, separator);
+}
+
+void TMain::Copykernelcoordinates1Click() {
+  TMemoryStream stream;
+  for (TGraph* g : PageGraphs(MainPage->currentWidget())) {
+    WriteSmoothedCurve(*g->Axes, stream, '\t');
+    StreamToClipboard(stream, TClipboardFormat::Text);
+  }
+}

@@ -1,0 +1,202 @@
+// The page-change handler of the main window with the command states of
+// every page, and the commands that act on the Results page: Clear, Save
+// as, Copy, Copy data, Print, Print preview, Printer setup and the text
+// appearance. The same handlers serve the graph pages (GraphPages.cpp) and
+// the Data page.
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include "CellPropGrid.h"
+#include "Clipboard.h"
+#include "FileNames.h"
+#include "FontTableDialog.h"
+#include "Markup.h"
+#include "Graph.h"
+#include "GraphPages.h"
+#include "HtmlPane.h"
+#include "QuilloraneMain.h"
+#include "StringList.h"
+#include "Streams.h"
+#include "TextTable.h"
+
+namespace {
+// Clears a flag when the handler ends, however it ends.
+class TRunningFlag {
+public:
+  explicit TRunningFlag(bool& flag) : Flag(flag) { Flag = true; }
+  ~TRunningFlag() { Flag = false; }
+  TRunningFlag(const TRunningFlag&) = delete;
+  TRunningFlag& operator=(const TRunningFlag&) = delete;
+
+private:
+  bool& Flag;
+};
+
+// The Results page's save filters, in the order of their kinds.
+constexpr char ResultFilter[] = "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|";
+}  // namespace
+
+void TMain::MainPageChange() {
+  // Hiding the Results tab while its page is active moves the page control
+  // to another page, which raises the change event once more.
+  if (PageChangeRunning) return;
+  TRunningFlag running(PageChangeRunning);
+  for (QAction* a : {Print1, Printpreview1, PrintBtn, Clear1, AxesBtn, ZoomBtn, UnZoomBtn, Zoom1, UnZoom1,
+                     Copydatatoclipboard1, Graphoptions1, saveBtn, Save1, PasteBtn, CutBtn, Cut1, Paste1, CopyButton,
+                     Copy1})
+    SetCommandEnabled(a, false);
+  const bool loaded = DataFileName != NoFileName;
+  if (loaded) MainPage->setTabVisible(MainPage->indexOf(ResultSheet), ResultLog->Count() > 0);
+  QWidget* const page = MainPage->currentWidget();
+  SetCommandEnabled(Findnonnumericvalue1, loaded && page == DataSheet);
+  if (!loaded) return;
+
+  if (page == ResultSheet) {
+    for (QAction* a : {saveBtn, Save1, Clear1, CopyButton, Copy1, PrintBtn, Print1, Printpreview1})
+      SetCommandEnabled(a, true);
+    BigText->Clear();
+    ReplayResultLog(*BigText, *ResultLog);
+    std::unique_ptr<TMemoryStream> html = BigText->HTMLStream();
+    HtmlPane1->LoadFromMemoryStream(*html, "");
+    HtmlPane1->setFocus();
+    HtmlPane1->SetVerticalPosition(ResultScrollPos);
+  } else if (IsGraphPage(page)) {
+    const QList<TGraph*> graphs = PageGraphs(page);
+    if (graphs.isEmpty()) return;
+    for (QAction* a : {saveBtn, Save1, Clear1, AxesBtn}) SetCommandEnabled(a, true);
+    if (page == ScatterSheet)
+      for (QAction* a : {ZoomBtn, UnZoomBtn, Zoom1, UnZoom1}) SetCommandEnabled(a, true);
+    for (QAction* a : {PrintBtn, Print1, CopyButton, Copy1, Graphoptions1}) SetCommandEnabled(a, true);
+    const TGraphKind kind = graphs.front()->Axes->GraphKind;
+    const bool tabular = kind == gkXY || kind == gkSeasonal;
+    SetCommandEnabled(Copydatatoclipboard1, tabular);
+    SetCommandEnabled(Copydata1, tabular);
+    SetCommandEnabled(AddgraphtoResultspage1, true);
+  }
+}
+
+void TMain::UpdateCommandStates(QWidget* control) {
+  if (DataFileName == NoFileName) return;
+  const bool document = control != nullptr && control == HtmlPane1;
+  for (QAction* a : {Clear1, PrintBtn, Print1, Printpreview1}) SetCommandEnabled(a, document);
+
+  bool selection = false, paste = false;
+  if (control != nullptr) {
+    const bool clipboardText = Clipboard().HasFormat(TClipboardFormat::Text);
+    if (control == DataGrid) {
+      const TGridRect s = DataGrid->Selection();
+      selection = s.Left >= 0 && s.Top >= 0;
+      paste = clipboardText;
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      selection = edit->hasSelectedText();
+      paste = clipboardText;
+    } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+      selection = rich->textCursor().hasSelection();
+      paste = clipboardText;
+    }
+  }
+
+  QWidget* const page = MainPage->currentWidget();
+  if (page == ResultSheet) {
+    for (QAction* a : {Clear1, CopyButton, Copy1, PrintBtn, Print1, Printpreview1}) SetCommandEnabled(a, true);
+  } else if (IsGraphPage(page)) {
+    SetCommandEnabled(AxesBtn, true);
+    if (page == ScatterSheet)
+      for (QAction* a : {ZoomBtn, UnZoomBtn, Zoom1, UnZoom1}) SetCommandEnabled(a, true);
+    for (QAction* a : {PrintBtn, Print1, CopyButton, Copy1, Graphoptions1}) SetCommandEnabled(a, true);
+  } else if (page == DataSheet) {
+    SetEditCommands(selection, paste);
+  }
+}
+
+void TMain::Clear1Click() {
+  QWidget* const page = MainPage->currentWidget();
+  if (page == ResultSheet) {
+    ResultLog->Clear();
+    MainPageChange();
+    ResultScrollPos = 0;
+  } else if (IsGraphPage(page)) {
+    ClearGraphPage(page);
+  }
+}
+
+void TMain::SaveBtnClick() {
+  QWidget* const page = MainPage->currentWidget();
+  SaveDialog.InitialDir = SavePath;
+  if (page == ResultSheet) {
+    SaveDialog.Filter = ResultFilter;
+    SaveDialog.FilterIndex = 1;
+    if (ModalUI().SaveDialog(SaveDialog)) {
+      const int kind = SaveDialog.FilterIndex == 1 ? rfHtml : SaveDialog.FilterIndex == 2 ? rfRtf : rfText;
+      BigText->SaveToFile(SaveDialog.FileName, kind);
+    }
+  } else {
+    SaveGraphPage();
+  }
+  SavePath = FolderPart(SaveDialog.FileName, true);
+}
+
+void TMain::CopyButtonClick() {
+  QWidget* const page = MainPage->currentWidget();
+  if (page == DataSheet) {
+    DataGrid->ClipboardCopy();
+    UpdateCommandStates(DataGrid);
+  } else if (page == ResultSheet) {
+    BigText->CopyToClipboard();
+    UpdateCommandStates(HtmlPane1);
+  } else if (page == ScatterSheet || page == GAMSheet) {
+    ExportGraphsAsMetafile("");
+    UpdateCommandStates(HtmlPane1);
+  }
+}
+
+void TMain::Copydata1Click() {
+  QWidget* const page = MainPage->currentWidget();
+  if (page == ResultSheet) CopyButtonClick();
+  else if (page == ScatterSheet) CopyGraphData();
+}
+
+void TMain::Print1Click() {
+  QWidget* const page = MainPage->currentWidget();
+  if (page == ScatterSheet || page == GAMSheet) PrintGraphPage();
+}
+
+void TMain::Printersetup1Click() { ModalUI().PrinterSetupDialog(); }
+
+void TMain::Settextfont1Click() {
+  TFontTableDialog& dlg = *FontTableDialog;
+  dlg.cbTextSize->setCurrentText(QString::number(TextSize));
+  dlg.cbTextColor->SetActiveColor(TextColor);
+  dlg.cbStyle->setCurrentIndex(TextStyle);
+  dlg.cbTableHeadingColor->SetActiveColor(TableHeadingColor);
+  dlg.cbTableHeadingBackground->SetActiveColor(TableHeadingBackground);
+  dlg.cbTableBodyColor->SetActiveColor(TableBodyColor);
+  dlg.cbTableBodyBackground->SetActiveColor(TableBodyBackground);
+  dlg.cbTableSize->setCurrentText(QString::number(TableFontSize));
+  // The lists keep the last choice; before the first one they start from
+  // the fonts in use, so OK without a choice keeps them.
+  if (dlg.FontComboBox1->FontName().empty()) {
+    dlg.ChosenTextFont.Name = TextFontName;
+    dlg.FontComboBox1->SetFontName(TextFontName);
+  }
+  if (dlg.cbTableFont->FontName().empty()) {
+    dlg.ChosenTableFont.Name = TableFontName;
+    dlg.cbTableFont->SetFontName(TableFontName);
+  }
+  if (ModalUI().ShowModal(dlg) != mrOk) return;
+
+  TextFontName = dlg.ChosenTextFont.Name;
+  TextSize = dlg.ChosenTextFont.Size;
+  TextColor = dlg.ChosenTextFont.Color;
+  TextStyle = dlg.cbStyle->currentIndex();
+  dlg.ChosenTextFont.Style = StyleFromIndex(TextStyle);
+  TableFontName = dlg.ChosenTableFont.Name;
+  TableFontSize = dlg.ChosenTableFont.Size;
+  TableHeadingColor = dlg.cbTableHeadingColor->ActiveColor();
+  TableHeadingBackground = dlg.cbTableHeadingBackground->ActiveColor();
+  TableBodyColor = dlg.cbTableBodyColor->ActiveColor();
+  TableBodyBackground = dlg.cbTableBodyBackground->ActiveColor();
+  BigText->SetHTMLStyle(dlg.ChosenTextFont, dlg.ChosenTableFont, TableHeadingColor, TableBodyColor,
+                        TableHeadingBackground, TableBodyBackground);
+  MainPageChange();
+}

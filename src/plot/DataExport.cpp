@@ -1,0 +1,137 @@
+#include "DataExport.h"
+
+#include <cmath>
+#include <functional>
+
+#include "DateTime.h"
+#include "NumberFormat.h"
+#include "Smoothing.h"
+#include "StringList.h"
+#include "Streams.h"
+
+namespace {
+// Table numbers: fixed with the Decimals preference and 10 significant
+// digits; curve numbers: 2 decimals and 6 significant digits.
+constexpr int TablePrecision = 10;
+constexpr int CurveDecimals = 2;
+constexpr int CurvePrecision = 6;
+
+std::string TableNumber(double x) { return FormatNumber(x, Decimals, TablePrecision); }
+
+// The first n entries of a series as a plain array.
+TDynamicDoubleArray Head(const TDynamicDoubleArray& a, int n) {
+  TDynamicDoubleArray r(n);
+  for (int i = 0; i < n; ++i) r[i] = a[i];
+  return r;
+}
+
+bool AllPositive(const TDynamicDoubleArray& a) {
+  for (double v : a)
+    if (!(v > 0)) return false;
+  return true;
+}
+}  // namespace
+
+void TAxes::GetDataTable(TStringList& lines) {
+  if (GraphKind != gkXY && GraphKind != gkSeasonal) return;
+  const int seriesCount = YSeries.Length();
+  const int n = seriesCount == 0 ? 0 : std::min(XValues.Length(), YSeries[0].Length());
+  const TDynamicDoubleArray x = Head(XValues, n);
+
+  // The fitted columns in the order they are written: name and values at the
+  // points (no values when the fit gives none).
+  struct TColumn {
+    std::string Name;
+    std::function<bool(const TDynamicDoubleArray& y, TDynamicDoubleArray& fitted)> Fit;
+  };
+  std::vector<TColumn> fits;
+  if (ShowLowess)
+    fits.push_back({"Lowess value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
+                      TDynamicDoubleArray rw;
+                      Lowess(x, y, LowessIterations, Span, f, rw);
+                      return true;
+                    }});
+  if (ShowLogLog && !NoLogLog)
+    fits.push_back({"LogLog value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
+                      // Logarithms of values at or below zero are undefined: no column values.
+                      if (!AllPositive(x) || !AllPositive(y)) return false;
+                      TDynamicDoubleArray lx(n), ly(n);
+                      for (int i = 0; i < n; ++i) {
+                        lx[i] = std::log(x[i]);
+                        ly[i] = std::log(y[i]);
+                      }
+                      double slope = 0, intercept = 0;
+                      int used = 0;
+                      FitLine(lx, ly, slope, intercept, used);
+                      f = TDynamicDoubleArray(n);
+                      for (int i = 0; i < n; ++i) f[i] = std::exp(slope * lx[i] + intercept);
+                      return true;
+                    }});
+  if (ShowLinear)
+    fits.push_back({"Linear value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
+                      double slope = 0, intercept = 0;
+                      int used = 0;
+                      FitLine(x, y, slope, intercept, used);
+                      f = TDynamicDoubleArray(n);
+                      for (int i = 0; i < n; ++i) f[i] = slope * x[i] + intercept;
+                      return true;
+                    }});
+  if (ShowQuantile)
+    fits.push_back({"Quantile value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
+                      double slope = 0, intercept = 0;
+                      FitQuantileLine(x, y, slope, Quantile, intercept, false);
+                      f = TDynamicDoubleArray(n);
+                      for (int i = 0; i < n; ++i) f[i] = slope * x[i] + intercept;
+                      return true;
+                    }});
+
+  std::string header = DateAxis ? "Date" : XTitle;
+  for (int s = 0; s < seriesCount; ++s) header += "\t" + (s < LegendNames.Length() ? LegendNames[s] : std::string());
+  for (const TColumn& c : fits)
+    for (int s = 0; s < seriesCount; ++s) header += "\t" + c.Name + std::to_string(s);
+  lines.Add(header);
+
+  if (DateAxis) UseDateFormat();
+  for (int i = 0; i < n; ++i) {
+    std::string line = DateAxis ? DateToStr(x[i]) : TableNumber(x[i]);
+    for (int s = 0; s < seriesCount; ++s)
+      line += "\t" + (i < YSeries[s].Length() ? TableNumber(YSeries[s][i]) : std::string());
+    lines.Add(line);
+  }
+  if (DateAxis) RestoreDateFormat();
+
+  const int first = lines.Count() - n;  // line of point 0
+  for (const TColumn& c : fits)
+    for (int s = 0; s < seriesCount; ++s) {
+      const TDynamicDoubleArray y = Head(YSeries[s], std::min(n, YSeries[s].Length()));
+      if (y.Length() < n) continue;
+      TDynamicDoubleArray fitted;
+      if (!c.Fit(y, fitted)) continue;
+      for (int i = 0; i < n && i < fitted.Length(); ++i)
+        lines.SetString(first + i, lines[first + i] + "\t" + TableNumber(fitted[i]));
+    }
+}
+
+void WriteSmoothedCurve(TAxes& axes, TStream& stream, char separator) {
+  TStringList lines;
+  const std::string sep(1, separator);
+  auto number = [](double v) { return FormatNumber(v, CurveDecimals, CurvePrecision); };
+  if (axes.GraphKind == gkXY || axes.GraphKind == gkSeasonal) {
+    lines.Add(axes.XTitle + sep + "Smoothed " + axes.YTitle);
+    const int n = std::min(axes.XValues.Length(), axes.YValues.Length());
+    if (n > 0) {
+      TDynamicDoubleArray smooth, rw;
+      Lowess(Head(axes.XValues, n), Head(axes.YValues, n), axes.LowessIterations, axes.Span, smooth, rw);
+      for (int i = 0; i < n; ++i) lines.Add(number(axes.XValues[i]) + sep + number(smooth[i]));
+    }
+  } else {
+    const bool partial = axes.GraphKind == gkGamPartial;
+    lines.Add(partial ? axes.XTitle + sep + "Function" : std::string());
+    for (int i = 0; i < axes.CurveX.Length(); ++i) {
+      std::string line = number(axes.CurveX[i]);
+      if (partial && i < axes.CurveY.Length()) line += sep + number(axes.CurveY[i]);
+      lines.Add(line);
+    }
+  }
+  lines.SaveToStream(stream);
+}

@@ -1,0 +1,550 @@
+// The Results page and the graph pages end to end through the main window:
+// the result log shown in the viewer, the scroll rule, Clear, Save as,
+// Copy, the graph tiling, picture export, printing, adding graphs to the
+// results, zoom and the graphs' data, with the scripted modal interface,
+// the test clipboard and the recording printer.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CellPropGrid.h"
+#include "ColorPickers.h"
+#include "FontCombo.h"
+#include "FontTableDialog.h"
+#include "Graph.h"
+#include "GraphPages.h"
+#include "GraphTiling.h"
+#include "HtmlPane.h"
+#include "LayoutSupport.h"
+#include "MemorySettingsStore.h"
+#include "Metafile.h"
+#include "MetafilePlayer.h"
+#include "Printer.h"
+#include "QuilloraneMain.h"
+#include "StartUp.h"
+#include "StringList.h"
+#include "Streams.h"
+#include "TempPictures.h"
+#include "TestCanvas.h"
+#include "TestClipboard.h"
+#include "TestModalUI.h"
+#include "TextTable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadFile(const fs::path& path) {
+  std::stringstream s;
+  s << std::ifstream(path, std::ios::binary).rdbuf();
+  return s.str();
+}
+
+std::string ViewerHtml(TTextTable& document) {
+  std::unique_ptr<TMemoryStream> html = document.HTMLStream();
+  return html->DataString();
+}
+
+// A started program with a data set loaded and an empty result log.
+class ResultPages : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    Folder = fs::temp_directory_path() / ("quill_resultpages_" + std::to_string(::getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    CreateStartupForms(forms);
+    Main->resize(900, 700);
+    Main->DataFileName = (Folder / "river.csv").string();
+    Main->UpdateAnalysisMenus();
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    fs::remove_all(Folder);
+  }
+  std::string File(const std::string& name) const { return (Folder / name).string(); }
+  static void AddResults(int count, const std::string& prefix = "Result ") {
+    for (int i = 0; i < count; ++i)
+      Main->ResultLog->Add(TReportLine(TDataText(prefix)) << std::to_string(i), rlText);
+  }
+  static bool Enabled(QAction* a) { return a->isEnabled(); }
+  // One X-Y graph with a short series on a graph page.
+  static TGraph* AddGraph(QWidget* page, TGraphKind kind = gkXY, const std::string& name = "Zinc") {
+    auto* graph = new TGraph(page);
+    TAxes& a = *graph->Axes;
+    a.GraphKind = kind;
+    a.SetXTitle("Flow");
+    a.SetYTitle(name);
+    a.XValues = TDynamicDoubleArray(4);
+    a.YSeries = TDynamicDoubleDoublearray(1);
+    a.YSeries[0] = TDynamicDoubleArray(4);
+    for (int i = 0; i < 4; ++i) {
+      a.XValues[i] = i + 1;
+      a.YSeries[0][i] = 2.5 * (i + 1);
+    }
+    a.AddSeries(name, a.SeriesLineColor(0), a.SeriesFillColor(0), 0);
+    a.AutoScale();
+    graph->setGeometry(0, 0, 280, 200);
+    graph->show();
+    return graph;
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TTestClipboard clipboard;
+  TRecordingPrinter printer;
+  TPrinter* previousPrinter = SetPrinter(&printer);
+  TApplicationForms forms;
+  fs::path Folder;
+
+public:
+  ~ResultPages() override { SetPrinter(previousPrinter); }
+};
+
+// The viewer lays each line of the document out as a section 100 pixels
+// high, so the document's height follows the results.
+void UseLineSections(THtmlPane& pane) {
+  pane.Parser = [](THtmlPane&, TSectionList& root, const std::string& source, bool) {
+    const int lines = static_cast<int>(std::count(source.begin(), source.end(), '\n'));
+    for (int i = 0; i < lines; ++i) root.Add(std::make_unique<TFixedSection>(&root, 100, u"line", i), 0);
+    return TParseResult{};
+  };
+}
+}  // namespace
+
+TEST(GraphTiling, ColumnsAndGeometryFromOneToNineGraphs) {
+  // Graph count, client width and height, then the column count and each
+  // graph's left, top, width and height.
+  struct TCase {
+    int Count, Width, Height, Columns;
+    std::vector<std::array<int, 4>> Graphs;
+  };
+  const std::vector<TCase> cases = {
+      {1, 700, 500, 1, {{0, 0, 700, 500}}},
+      {2, 800, 300, 2, {{0, 0, 399, 285}, {399, 0, 399, 285}}},
+      {3, 700, 500, 2, {{0, 0, 350, 250}, {350, 0, 350, 250}, {0, 250, 350, 250}}},
+      {4, 700, 500, 2, {{0, 0, 350, 250}, {350, 0, 350, 250}, {0, 250, 350, 250}, {350, 250, 350, 250}}},
+      {5, 700, 500, 2,
+       {{0, 0, 232, 166}, {232, 0, 232, 166}, {0, 166, 232, 166}, {232, 166, 232, 166}, {0, 332, 232, 166}}},
+      {6, 700, 500, 2,
+       {{0, 0, 232, 166}, {232, 0, 232, 166}, {0, 166, 232, 166}, {232, 166, 232, 166}, {0, 332, 232, 166},
+        {232, 332, 232, 166}}},
+      {7, 700, 500, 3,
+       {{0, 0, 232, 166}, {232, 0, 232, 166}, {464, 0, 232, 166}, {0, 166, 232, 166}, {232, 166, 232, 166},
+        {464, 166, 232, 166}, {0, 332, 232, 166}}},
+      {8, 1000, 400, 4,
+       {{0, 0, 249, 178}, {249, 0, 249, 178}, {498, 0, 249, 178}, {747, 0, 249, 178}, {0, 178, 249, 178},
+        {249, 178, 249, 178}, {498, 178, 249, 178}, {747, 178, 249, 178}}},
+      {9, 700, 500, 3,
+       {{0, 0, 232, 166}, {232, 0, 232, 166}, {464, 0, 232, 166}, {0, 166, 232, 166}, {232, 166, 232, 166},
+        {464, 166, 232, 166}, {0, 332, 232, 166}, {232, 332, 232, 166}, {464, 332, 232, 166}}},
+      // Too small for any graph: height 0 with one column.
+      {3, 0, 0, 1, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Count) + " graphs on " + std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    const TTiling t = TileGraphs(c.Count, c.Width, c.Height);
+    EXPECT_EQ(t.Columns, c.Columns);
+    ASSERT_EQ(t.Graphs.size(), c.Graphs.size());
+    for (size_t k = 0; k < c.Graphs.size(); ++k) {
+      const TRect& r = t.Graphs[k];
+      EXPECT_EQ((std::array<int, 4>{r.Left, r.Top, r.Width(), r.Height()}), c.Graphs[k]) << "graph " << k;
+    }
+  }
+  EXPECT_EQ(TileRow(4, 3), 2);
+  EXPECT_EQ(TileColumn(4, 3), 2);
+}
+
+TEST_F(ResultPages, TheResultsPageShowsTheReplayedLogAndFollowsItsCommands) {
+  AddResults(3);
+  Main->ActivateSheet(Main->ResultSheet);
+  EXPECT_TRUE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+  // The viewer holds the document rebuilt from the log.
+  EXPECT_EQ(Main->HtmlPane1->DocumentSource, ViewerHtml(*Main->BigText));
+  EXPECT_NE(Main->HtmlPane1->DocumentSource.find("Result 2"), std::string::npos);
+  for (QAction* a : {Main->saveBtn, Main->Save1, Main->Clear1, Main->CopyButton, Main->Copy1, Main->PrintBtn, Main->Print1})
+    EXPECT_TRUE(Enabled(a)) << a->objectName().toStdString();
+  for (QAction* a : {Main->ZoomBtn, Main->Zoom1, Main->UnZoom1, Main->Copydatatoclipboard1, Main->PasteBtn, Main->CutBtn})
+    EXPECT_FALSE(Enabled(a)) << a->objectName().toStdString();
+
+  // The Data page keeps only its own commands.
+  Main->ActivateSheet(Main->DataSheet);
+  EXPECT_FALSE(Enabled(Main->Save1));
+  EXPECT_FALSE(Enabled(Main->Clear1));
+  EXPECT_TRUE(Enabled(Main->Findnonnumericvalue1));
+
+  // Without a data set every command goes off and the pages stay as they are.
+  Main->DataFileName = NoFileName;
+  Main->ActivateSheet(Main->ResultSheet);
+  EXPECT_FALSE(Enabled(Main->Save1));
+  EXPECT_FALSE(Enabled(Main->Findnonnumericvalue1));
+}
+
+TEST_F(ResultPages, AddedResultsOpenBelowTheFormerEndAndClearStartsAtTheTop) {
+  THtmlPane& pane = *Main->HtmlPane1;
+  UseLineSections(pane);
+  AddResults(40);
+  Main->ActivateSheet(Main->ResultSheet);
+  ASSERT_GT(pane.GetVerticalMaximum(), 0);
+  const int formerHeight = pane.DocumentHeight;
+  Main->HtmlPane1MouseMove(nullptr, 0, 1, 1);
+  EXPECT_EQ(Main->ResultScrollPos, formerHeight - 32);
+
+  // New results: the former end stands 32 pixels below the view's top.
+  AddResults(20, "Later ");
+  Main->ActivateSheet(Main->DataSheet);
+  Main->ActivateSheet(Main->ResultSheet);
+  EXPECT_GT(pane.DocumentHeight, formerHeight);
+  EXPECT_EQ(pane.GetVerticalPosition(), formerHeight - 32);
+
+  // Without new results the view opens at the end of the document.
+  Main->HtmlPane1MouseMove(nullptr, 0, 1, 1);
+  Main->ActivateSheet(Main->DataSheet);
+  Main->ActivateSheet(Main->ResultSheet);
+  EXPECT_EQ(pane.GetVerticalPosition(), pane.GetVerticalMaximum());
+
+  // Clear empties the log, hides the page and its tab, and starts at the top.
+  Main->Clear1->trigger();
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
+  EXPECT_EQ(Main->ResultScrollPos, 0);
+  EXPECT_FALSE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
+  EXPECT_NE(Main->MainPage->currentWidget(), Main->ResultSheet);
+  AddResults(40);
+  Main->ActivateSheet(Main->ResultSheet);
+  EXPECT_EQ(pane.GetVerticalPosition(), 0);
+}
+
+TEST_F(ResultPages, SaveAsWritesHtmlRtfAndTextAndRemembersTheFolder) {
+  Main->ResultLog->Add("BeginTable|1", rlTableStart);
+  Main->ResultLog->Add("Site~Median~Slope", rlTableRow);
+  Main->ResultLog->Add("Waipa~1.25~-0.03", rlTableRow);
+  Main->ResultLog->Add("EndTable", rlTableEnd);
+  Main->ResultLog->Add(TReportLine("Trend is not significant"), rlText);
+  Main->ActivateSheet(Main->ResultSheet);
+  // The three filters, in order, give the three kinds.
+  ui.AnswerSave(File("report.htm"), 1);
+  ui.AnswerSave(File("report.rtf"), 2);
+  ui.AnswerSave(File("report.txt"), 3);
+  for (int i = 0; i < 3; ++i) Main->saveBtn->trigger();
+  ASSERT_EQ(ui.FileRequests.size(), 3u);
+  EXPECT_EQ(ui.FileRequests[0].Title, "Save to file");
+  EXPECT_EQ(ui.FileRequests[0].Filter, "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|");
+  EXPECT_EQ(ui.FileRequests[0].FilterIndex, 1);
+  EXPECT_EQ(SavePath, Folder.string() + "/");
+  const std::string html = ReadFile(File("report.htm"));
+  const std::string rtf = ReadFile(File("report.rtf"));
+  const std::string text = ReadFile(File("report.txt"));
+  EXPECT_EQ(html.rfind("<html>", 0) == 0 || html.find("<html") != std::string::npos, true);
+  EXPECT_NE(html.find("<td"), std::string::npos);
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u);
+  for (const char* word : {"Waipa", "Median", "-0.03", "Trend is not significant"}) {
+    EXPECT_NE(html.find(word), std::string::npos) << word;
+    EXPECT_NE(rtf.find(word), std::string::npos) << word;
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+  // A later dialog opens in the folder of the last file.
+  ui.AnswerSave("");
+  Main->Save1->trigger();
+  EXPECT_EQ(ui.FileRequests.back().InitialDir, Folder.string() + "/");
+}
+
+TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {
+  AddResults(2);
+  Main->ActivateSheet(Main->ResultSheet);
+  clipboard.Log.clear();
+  Main->CopyButton->trigger();
+  ASSERT_FALSE(clipboard.Log.empty());
+  EXPECT_EQ(clipboard.Log.front(), "Set HTML Format,Text,Rich Text Format");
+  const std::string html = clipboard.GetFormat(TClipboardFormat::Html);
+  EXPECT_EQ(html.substr(0, 89),
+            "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:0000000089\r\nEndFragment:" +
+                std::string(10 - std::to_string(html.size()).size(), '0') + std::to_string(html.size()) + "\r\n");
+  EXPECT_NE(html.find("Result 1"), std::string::npos);
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text).substr(0, 10), "Result 0\r\n");
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Rtf).rfind("{\\rtf1", 0), 0u);
+  // Copy data (the pop-up's; the Edit menu's is off here) copies the same way.
+  EXPECT_FALSE(Enabled(Main->Copydatatoclipboard1));
+  clipboard.Log.clear();
+  Main->Copydata1->trigger();
+  ASSERT_FALSE(clipboard.Log.empty());
+  EXPECT_EQ(clipboard.Log.front(), "Set HTML Format,Text,Rich Text Format");
+}
+
+TEST_F(ResultPages, TheGridCopiesAndPastesThroughTheClipboardLayer) {
+  TCellPropGrid& grid = *Main->DataGrid;
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  grid.SetCells(1, 1, "a");
+  grid.SetCells(2, 1, "b");
+  grid.SetSelection(TGridRect{1, 1, 2, 1});
+  Main->ActivateSheet(Main->DataSheet);
+  clipboard.Log.clear();
+  Main->CopyButtonClick();
+  ASSERT_FALSE(clipboard.Log.empty());
+  EXPECT_EQ(clipboard.Log.front(), "Set Text");
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "a\tb\r\n");
+  // With text on the clipboard and a selection, cut, copy and paste are on.
+  EXPECT_TRUE(Enabled(Main->Paste1));
+  EXPECT_TRUE(Enabled(Main->Copy1));
+}
+
+TEST_F(ResultPages, GraphPagesTileSaveCopyPrintAndGoIntoTheResults) {
+  QWidget* page = Main->ScatterSheet;
+  std::vector<TGraph*> graphs = {AddGraph(page), AddGraph(page, gkXY, "Copper"), AddGraph(page, gkXY, "Lead")};
+  Main->ActivateSheet(page);
+  Main->FormResize();
+  const QRect client = page->contentsRect();
+  const TTiling tiling = TileGraphs(3, client.width(), client.height());
+  for (int k = 0; k < 3; ++k) {
+    const TRect& r = tiling.Graphs[k];
+    EXPECT_EQ(graphs[k]->geometry(), QRect(r.Left, r.Top, r.Width(), r.Height())) << k;
+  }
+  for (QAction* a : {Main->saveBtn, Main->Save1, Main->Clear1, Main->PrintBtn, Main->Print1, Main->CopyButton,
+                     Main->Copy1, Main->ZoomBtn, Main->Zoom1, Main->UnZoom1, Main->Copydatatoclipboard1,
+                     Main->Copydata1, Main->AddgraphtoResultspage1})
+    EXPECT_TRUE(Enabled(a)) << a->objectName().toStdString();
+  EXPECT_FALSE(Enabled(Main->Printpreview1));
+  TDynamicIntegerArray indices;
+  Main->GetGraphIndices(indices);
+  ASSERT_EQ(indices.Length(), 3);
+  EXPECT_EQ(PageComponents(page)[indices[2]], graphs[2]);
+
+  // Save as: one picture of every graph, in the program's own player too.
+  ui.AnswerSave(File("graphs.wmf"));
+  Main->saveBtn->trigger();
+  EXPECT_EQ(ui.FileRequests.back().Filter, "Windows metafile (*.wmf)|*.WMF|");
+  TMetafile saved;
+  saved.LoadFromFile(File("graphs.wmf"));
+  int right = 0, bottom = 0;
+  for (TGraph* g : graphs) {
+    right = std::max(right, g->geometry().right() + 1);
+    bottom = std::max(bottom, g->geometry().bottom() + 1);
+  }
+  EXPECT_EQ(saved.Width, right);
+  EXPECT_EQ(saved.Height, bottom);
+  EXPECT_EQ(saved.Header()->Description, "Quillorane graph");
+  TTestCanvas played;
+  EXPECT_TRUE(PlayMetafile(played, saved, Rect(0, 0, saved.Width, saved.Height)));
+  EXPECT_GT(played.Calls.size(), 20u);
+  EXPECT_EQ(SavePath, Folder.string() + "/");
+
+  // Copy: the picture, then the fragment that names its temporary copy.
+  clipboard.Log.clear();
+  Main->CopyButton->trigger();
+  ASSERT_GE(clipboard.Log.size(), 2u);
+  EXPECT_EQ(clipboard.Log[0], "Set Enhanced Metafile");
+  EXPECT_EQ(clipboard.Log[1], "Add HTML Format");
+  const std::string temp = TempPictureFiles().back();
+  EXPECT_EQ(fs::path(temp).extension(), ".wmf");
+  EXPECT_EQ(ReadFile(temp), std::string(saved.Bytes().begin(), saved.Bytes().end()));
+  const std::string fragment = "<html><head><body><img src=\"" + temp + "\" alt=\"Quillorane picture\" width=\"" +
+                               std::to_string(right) + "\" height =\"" + std::to_string(bottom) +
+                               "\" ></body></head></html>";
+  const std::string html = clipboard.GetFormat(TClipboardFormat::Html);
+  EXPECT_EQ(html.substr(89), fragment + "\r\n");
+  char end[11];
+  std::snprintf(end, sizeof end, "%010zu", html.size());
+  EXPECT_EQ(html.substr(0, 89), "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:0000000089\r\nEndFragment:" +
+                                    std::string(end) + "\r\n");
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::EnhMetaFile), ReadFile(temp));
+
+  // Print: all graphs on one sheet, the window enabled again afterwards.
+  ui.AnswerPrint([](TPrintDialogRequest&) { return true; });
+  Main->PrintBtn->trigger();
+  EXPECT_EQ(printer.Documents, 1);
+  ASSERT_EQ(printer.Pages.size(), 1u);
+  TTestCanvas printed;
+  EXPECT_TRUE(PlayMetafile(printed, printer.Pages[0], Rect(0, 0, 1000, 1400)));
+  EXPECT_GT(printed.Calls.size(), 20u);
+  EXPECT_TRUE(Main->isEnabled());
+
+  // Copy data: the tables of all graphs, one after the other.
+  std::string expected;
+  for (TGraph* g : graphs) {
+    TStringList table;
+    g->Axes->GetDataTable(table);
+    for (int i = 0; i < table.Count(); ++i) expected += table[i] + "\n";
+  }
+  Main->Copydatatoclipboard1->trigger();
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), expected);
+  EXPECT_EQ(expected.substr(0, 20), "Flow\tZinc\n1.00\t2.50\n");
+
+  // Add graph to Results page: a picture line, shown at the next activation.
+  Main->AddgraphtoResultspage1->trigger();
+  const int last = Main->ResultLog->Count() - 1;
+  ASSERT_GE(last, 0);
+  EXPECT_EQ(Main->ResultLog->Kind(last), rlPicture);
+  const std::string picture = TempPictureFiles().back();
+  EXPECT_EQ((*Main->ResultLog)[last], PictureLine(picture, " Quillorane graph").Str());
+  EXPECT_TRUE(fs::exists(picture));
+  Main->ActivateSheet(Main->ResultSheet);
+  EXPECT_NE(Main->HtmlPane1->DocumentSource.find(picture), std::string::npos);
+  EXPECT_NE(Main->HtmlPane1->DocumentSource.find("Quillorane graph"), std::string::npos);
+
+  // Zoom acts on the last graph; UnZoom scales it from its data again.
+  Main->ActivateSheet(page);
+  Main->Zoom1->trigger();
+  EXPECT_TRUE(graphs[2]->ZoomMode);
+  EXPECT_EQ(graphs[2]->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(graphs[0]->ZoomMode);
+  graphs[2]->Axes->SetXMax(100);
+  graphs[2]->Unzoomed = false;
+  Main->UnZoom1->trigger();
+  EXPECT_FALSE(graphs[2]->ZoomMode);
+  EXPECT_TRUE(graphs[2]->Unzoomed);
+  EXPECT_EQ(graphs[2]->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_LT(graphs[2]->Axes->XMax, 100);
+
+  // Clear frees the graphs and hides the page.
+  Main->Clear1->trigger();
+  EXPECT_TRUE(PageGraphs(page).isEmpty());
+  EXPECT_FALSE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(page)));
+}
+
+TEST_F(ResultPages, AScatterPageWithoutGraphsGivesWayToTheResults) {
+  AddResults(1);
+  Main->ActivateSheet(Main->ScatterSheet);
+  Main->FormResize();
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+  EXPECT_FALSE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ScatterSheet)));
+}
+
+TEST_F(ResultPages, TheContourPageOnlyGoesIntoTheResults) {
+  AddGraph(Main->ContourSheet, gkContour);
+  Main->ActivateSheet(Main->ContourSheet);
+  clipboard.Log.clear();
+  Main->CopyButtonClick();
+  EXPECT_TRUE(clipboard.Log.empty());
+  Main->SaveBtnClick();
+  EXPECT_TRUE(ui.FileRequests.empty());
+  EXPECT_EQ(SavePath, "");  // from the dialog's file name, never chosen
+  Main->Copydata1Click();
+  EXPECT_TRUE(clipboard.Log.empty());
+  EXPECT_FALSE(Enabled(Main->Copydata1));  // not a table kind
+  Main->AddgraphtoResultspage1Click();
+  ASSERT_EQ(Main->ResultLog->Count(), 1);
+  EXPECT_EQ(Main->ResultLog->Kind(0), rlPicture);
+}
+
+TEST_F(ResultPages, TemporaryPicturesGoWhenTheProgramEndsAndSavedCopiesStay) {
+  AddGraph(Main->ScatterSheet);
+  AddGraph(Main->ScatterSheet);
+  Main->ActivateSheet(Main->ScatterSheet);
+  Main->CopyButtonClick();
+  Main->AddgraphtoResultspage1Click();
+  ui.AnswerSave(File("kept.wmf"));
+  Main->SaveBtnClick();
+  Main->ActivateSheet(Main->ResultSheet);
+  ui.AnswerSave(File("report.htm"), 1);
+  Main->SaveBtnClick();
+  const std::vector<std::string> temps = TempPictureFiles();
+  ASSERT_EQ(temps.size(), 4u);  // two pictures, each with the placeholder its name came from
+  for (const std::string& f : temps) EXPECT_TRUE(fs::exists(f)) << f;
+  const fs::path copied = Folder / "report_files" / (fs::path(temps[3]).stem().string() + "0.wmf");
+  EXPECT_TRUE(fs::exists(copied));
+  forms.FreeAll();
+  for (const std::string& f : temps) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_TRUE(TempPictureFiles().empty());
+  EXPECT_TRUE(fs::exists(File("kept.wmf")));
+  EXPECT_TRUE(fs::exists(copied));
+}
+
+TEST(GraphDataTable, SeriesThenFittedColumnsInTheirOrder) {
+  TAxes a;
+  a.SetXTitle("Flow");
+  a.XValues = TDynamicDoubleArray(5);
+  a.YSeries = TDynamicDoubleDoublearray(2);
+  a.YSeries[0] = TDynamicDoubleArray(5);
+  a.YSeries[1] = TDynamicDoubleArray(5);
+  for (int i = 0; i < 5; ++i) {
+    a.XValues[i] = i + 1;
+    a.YSeries[0][i] = 2.0 * (i + 1) + 1;
+    a.YSeries[1][i] = 10 - i;
+  }
+  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  a.AddSeries("Lead", clBlack, clBlack, 0);
+  a.ShowLowess = true;
+  a.ShowLinear = true;
+  a.Span = 1;
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), 6);
+  EXPECT_EQ(lines[0], "Flow\tZinc\tLead\tLowess value0\tLowess value1\tLinear value0\tLinear value1");
+  // Points on straight lines: every fit gives them back.
+  EXPECT_EQ(lines[1], "1.00\t3.00\t10.00\t3.00\t10.00\t3.00\t10.00");
+  EXPECT_EQ(lines[5], "5.00\t11.00\t6.00\t11.00\t6.00\t11.00\t6.00");
+  a.GraphKind = gkBoxPlot;
+  TStringList none;
+  a.GetDataTable(none);
+  EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
+  TFontComboBox::SetFaceSource([] { return std::vector<TFontFace>{{"Arial", "TA"}, {"Georgia", "TA"}, {"Verdana", "TA"}}; });
+  TFontTableDialog& dlg = *FontTableDialog;
+  dlg.FontComboBox1->Loaded();
+  dlg.cbTableFont->Loaded();
+  TFontComboBox::SetFaceSource(nullptr);
+  AddResults(1);
+  Main->ActivateSheet(Main->ResultSheet);
+  Main->TextSize = 10;
+  Main->TextColor = clBlack;
+
+  // Cancel changes nothing.
+  ui.AnswerModal(mrCancel);
+  Main->Settextfont1->trigger();
+  EXPECT_EQ(Main->TextSize, 10);
+  EXPECT_EQ(dlg.cbTextSize->currentText(), "10");
+  EXPECT_EQ(dlg.FontComboBox1->FontName(), "Arial");  // the font in use, before any choice
+
+  // "1." is a number but not a whole one: refused with a message, the
+  // dialog stays until a whole number is given.
+  ui.AnswerModal([](TModalForm& f) {
+    auto& d = dynamic_cast<TFontTableDialog&>(f);
+    d.cbTextSize->setCurrentText("1.");
+    d.cbStyle->setCurrentIndex(1);
+    d.cbTextColor->SetActiveColor(clBlue);
+    d.FontComboBox1->SetFontName("Georgia");
+    d.cbTableFont->SetFontName("Verdana");
+    d.cbTableSize->setCurrentText("12");
+    d.cbTableHeadingBackground->SetActiveColor(clNavy);
+    return int(mrOk);
+  });
+  ui.AnswerModal([](TModalForm& f) {
+    dynamic_cast<TFontTableDialog&>(f).cbTextSize->setCurrentText("14");
+    return int(mrOk);
+  });
+  Main->Settextfont1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{FontSizeMessage});
+  EXPECT_EQ(Main->TextFontName, "Georgia");
+  EXPECT_EQ(Main->TextSize, 14);
+  EXPECT_EQ(Main->TextColor, clBlue);
+  EXPECT_EQ(Main->TextStyle, 1);
+  EXPECT_EQ(Main->TableFontName, "Verdana");
+  EXPECT_EQ(Main->TableFontSize, 12);
+  EXPECT_EQ(Main->TableHeadingBackground, clNavy);
+  // The report's style sheet follows, and the page shows it.
+  EXPECT_EQ(Main->BigText->TextFont.Name, "Georgia");
+  EXPECT_EQ(Main->BigText->TextFont.Style, static_cast<unsigned>(fsBold));
+  EXPECT_EQ(Main->BigText->TableFont.Size, 12);
+  EXPECT_EQ(Main->BigText->HTMLHeadingBackGround, clNavy);
+  EXPECT_NE(Main->HtmlPane1->DocumentSource.find("Georgia"), std::string::npos);
+
+  // Sizes: whole numbers from 1 to 99; no number at all leaves the size.
+  int size = 0;
+  EXPECT_EQ(ReadSizeText("12", size), TSizeText::Whole);
+  EXPECT_EQ(size, 12);
+  for (const char* refused : {"1.", "2.5", "0", "-1", "1e1"}) EXPECT_EQ(ReadSizeText(refused, size), TSizeText::Refused) << refused;
+  for (const char* none : {"", "ab", "1x"}) EXPECT_EQ(ReadSizeText(none, size), TSizeText::NotANumber) << none;
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
