@@ -8,12 +8,14 @@
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "CellPropGrid.h"
 #include "ColorPickers.h"
+#include "DateTime.h"
 #include "FontCombo.h"
 #include "FontTableDialog.h"
 #include "Graph.h"
@@ -541,6 +543,72 @@ TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
   EXPECT_EQ(size, 12);
   for (const char* refused : {"1.", "2.5", "0", "-1", "1e1"}) EXPECT_EQ(ReadSizeText(refused, size), TSizeText::Refused) << refused;
   for (const char* none : {"", "ab", "1x"}) EXPECT_EQ(ReadSizeText(none, size), TSizeText::NotANumber) << none;
+}
+
+// The saved HTML and RTF read by LibreOffice (tests/reference/app/
+// libreoffice_report.sh made the readings from the files stored beside
+// them) give the words of the program's own text file.
+TEST_F(ResultPages, SavedReportsReadByAnotherProgramGiveTheTextFilesWords) {
+  Main->BigText->Today = [] { return EncodeDate(2020, 3, 14); };
+  Main->BigText->SetFilename("");
+  Main->ResultLog->Add(TReportLine("Mann-Kendall trend test") << HeadingSuffix, rlText);
+  Main->ResultLog->Add("BeginTable|1", rlTableStart);
+  Main->ResultLog->Add("Site~n~Median~Sen slope~p", rlTableRow);
+  Main->ResultLog->Add("Waipa~48~1.25~-0.031~0.0412", rlTableRow);
+  Main->ResultLog->Add("Waikato~52~0.87~0.004~0.6630", rlTableRow);
+  Main->ResultLog->Add("EndTable", rlTableEnd);
+  Main->ResultLog->Add(TReportLine("Trend at Waipa is significant at the 5% level"), rlText);
+  Main->ResultLog->Add(TReportLine("Values below detection limits were set to half the limit"), rlBullet);
+  Main->ActivateSheet(Main->ResultSheet);
+  const char* keep = std::getenv("QUILL_WRITE_REPORT_FIXTURES");
+  const fs::path out = keep ? fs::path(keep) : Folder;
+  ui.AnswerSave((out / "results_report.htm").string(), 1);
+  ui.AnswerSave((out / "results_report.rtf").string(), 2);
+  ui.AnswerSave((out / "results_report.txt").string(), 3);
+  for (int i = 0; i < 3; ++i) Main->SaveBtnClick();
+  if (keep) GTEST_SKIP() << "fixtures written to " << keep;
+
+  // Words between white space; LibreOffice writes a byte-order mark and
+  // keeps the RTF's cell gaps as six-per-em spaces.
+  auto words = [](std::string text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    for (size_t at; (at = text.find("\xE2\x80\x86")) != std::string::npos;) text.replace(at, 3, " ");
+    std::vector<std::string> w;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) w.push_back(word);
+    return w;
+  };
+  const fs::path data = fs::path(QUILL_TEST_DATA_DIR) / "app";
+  // The readings belong to these very files.
+  EXPECT_EQ(ReadFile(out / "results_report.htm"), ReadFile(data / "results_report.htm"));
+  EXPECT_EQ(ReadFile(out / "results_report.rtf"), ReadFile(data / "results_report.rtf"));
+  const std::vector<std::string> ours = words(ReadFile(out / "results_report.txt"));
+  // Only the HTML carries the document's heading, the caption and the date.
+  std::vector<std::string> html = {"Quillorane", "14/03/20"};
+  html.insert(html.end(), ours.begin(), ours.end());
+  EXPECT_EQ(words(ReadFile(data / "results_report_htm.txt")), html);
+  EXPECT_EQ(words(ReadFile(data / "results_report_rtf.txt")), ours);
+  EXPECT_NE(std::find(ours.begin(), ours.end(), "-0.031"), ours.end());
+}
+
+TEST_F(ResultPages, SmoothedCurvesGoToATextFileOrTheClipboard) {
+  TGraph* a = AddGraph(Main->GAMSheet, gkGamPartial, "Zinc");
+  a->Axes->CurveX = TDynamicDoubleArray(2);
+  a->Axes->CurveY = TDynamicDoubleArray(2);
+  a->Axes->CurveX[0] = 1.004;
+  a->Axes->CurveX[1] = 2.5;
+  a->Axes->CurveY[0] = -0.125;
+  a->Axes->CurveY[1] = 3;
+  TGraph* b = AddGraph(Main->GAMSheet, gkGamPartial, "Lead");
+  Main->ActivateSheet(Main->GAMSheet);
+  ui.AnswerSave(File("curves.CSV"), 2);
+  Main->Savekernelcoordinates1Click();
+  EXPECT_EQ(ui.FileRequests.back().Filter, "Text file(*.txt)|*.txt|Comma delimited file(*.csv)|*.csv|");
+  EXPECT_EQ(ReadFile(File("curves.CSV")), "Flow,Function\r\n1.00,-0.13\r\n2.50,3.00\r\nFlow,Function\r\n");
+  (void)b;
+  Main->Copykernelcoordinates1Click();
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text),
+            "Flow\tFunction\r\n1.00\t-0.13\r\n2.50\t3.00\r\nFlow\tFunction\r\n");
 }
 
 int main(int argc, char** argv) {
