@@ -43,6 +43,15 @@ void TMain::GridSelectCell(TObject*, int col, int row, bool&) {
   UpdateCommandStates(DataGrid);
 }
 
+bool TMain::GridHasSelection() const {
+  const TGridRect s = DataGrid->Selection();
+  return s.Left >= 0 && s.Top >= 0;
+}
+
+void TMain::CopyGridSelection() { DataGrid->ClipboardCopy(); }
+
+QWidget* TMain::GridControl() const { return DataGrid; }
+
 void TMain::GridMouseUp(TObject*) { UpdateCommandStates(DataGrid); }
 
 void TMain::GridKeyUp(TObject*, int&, unsigned) { UpdateCommandStates(DataGrid); }

@@ -311,6 +311,10 @@ private:
   void ClearGraphPage(QWidget* page);
   void CopyGraphData();
   bool IsGraphPage(const QWidget* page) const;
+  // The grid's part of the shared commands (GridEditing.cpp).
+  bool GridHasSelection() const;
+  QWidget* GridControl() const;  // DataGrid as the focused control
+  void CopyGridSelection();
   bool Closed = false;
 };
 

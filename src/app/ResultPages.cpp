@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
-#include "CellPropGrid.h"
 #include "Clipboard.h"
 #include "FileNames.h"
 #include "FontTableDialog.h"
@@ -83,9 +82,8 @@ void TMain::UpdateCommandStates(QWidget* control) {
   bool selection = false, paste = false;
   if (control != nullptr) {
     const bool clipboardText = Clipboard().HasFormat(TClipboardFormat::Text);
-    if (control == DataGrid) {
-      const TGridRect s = DataGrid->Selection();
-      selection = s.Left >= 0 && s.Top >= 0;
+    if (control == GridControl()) {
+      selection = GridHasSelection();
       paste = clipboardText;
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
       selection = edit->hasSelectedText();
@@ -139,8 +137,8 @@ void TMain::SaveBtnClick() {
 void TMain::CopyButtonClick() {
   QWidget* const page = MainPage->currentWidget();
   if (page == DataSheet) {
-    DataGrid->ClipboardCopy();
-    UpdateCommandStates(DataGrid);
+    CopyGridSelection();
+    UpdateCommandStates(GridControl());
   } else if (page == ResultSheet) {
     BigText->CopyToClipboard();
     UpdateCommandStates(HtmlPane1);

@@ -29,6 +29,7 @@
 #include "SetDecimalPlaces.h"
 #include "StartUp.h"
 #include "StringList.h"
+#include "TestClipboard.h"
 #include "TestModalUI.h"
 #include "TextTable.h"
 #include "Tolerance.h"
@@ -744,4 +745,20 @@ TEST_F(DataSetCommands, MenusReviewOnlyAfterEdits) {
   EXPECT_FALSE(Main->DataModified);
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
   EXPECT_DOUBLE_EQ(Main->NumericMin[Column("Nitrate")], 0.45);  // not reviewed
+}
+
+TEST_F(DataSetCommands, TheGridCopiesThroughTheClipboardLayer) {
+  Open("river.csv");
+  TTestClipboard clipboard;
+  TCellPropGrid& grid = *Main->DataGrid;
+  RangeSelect();
+  grid.SetSelection(TGridRect{1, 1, 2, 1});
+  clipboard.Log.clear();
+  Main->CopyButtonClick();
+  ASSERT_FALSE(clipboard.Log.empty());
+  EXPECT_EQ(clipboard.Log.front(), "Set Text");
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "Waipa\t3\r\n");
+  // A selection and text on the clipboard: copy, cut and paste are on.
+  EXPECT_TRUE(Main->Copy1->isEnabled());
+  EXPECT_TRUE(Main->Paste1->isEnabled());
 }

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "CellPropGrid.h"
 #include "ColorPickers.h"
 #include "DateTime.h"
 #include "FontCombo.h"
@@ -275,24 +274,6 @@ TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {
   Main->Copydata1->trigger();
   ASSERT_FALSE(clipboard.Log.empty());
   EXPECT_EQ(clipboard.Log.front(), "Set HTML Format,Text,Rich Text Format");
-}
-
-TEST_F(ResultPages, TheGridCopiesAndPastesThroughTheClipboardLayer) {
-  TCellPropGrid& grid = *Main->DataGrid;
-  grid.SetColCount(3);
-  grid.SetRowCount(3);
-  grid.SetCells(1, 1, "a");
-  grid.SetCells(2, 1, "b");
-  grid.SetSelection(TGridRect{1, 1, 2, 1});
-  Main->ActivateSheet(Main->DataSheet);
-  clipboard.Log.clear();
-  Main->CopyButtonClick();
-  ASSERT_FALSE(clipboard.Log.empty());
-  EXPECT_EQ(clipboard.Log.front(), "Set Text");
-  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "a\tb\r\n");
-  // With text on the clipboard and a selection, cut, copy and paste are on.
-  EXPECT_TRUE(Enabled(Main->Paste1));
-  EXPECT_TRUE(Enabled(Main->Copy1));
 }
 
 TEST_F(ResultPages, GraphPagesTileSaveCopyPrintAndGoIntoTheResults) {
