@@ -164,7 +164,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   // The Results page and the graph pages.
   for (QAction* a : {saveBtn, Save1, SavePopUp, CopyButton, Copy1, Copy2, Copydatatoclipboard1, Copydata1, PrintBtn,
                      Print1, Print2, Printersetup1, Clear1, Clear2, AddgraphtoResultspage1, ZoomBtn, Zoom1,
-                     UnZoomBtn, UnZoom1, Settextfont1})
+                     UnZoomBtn, UnZoom1, Settextfont1, Printpreview1})
     MarkCommandBuilt(a);
   for (QAction* a : UnbuiltCommands) a->setEnabled(false);
 

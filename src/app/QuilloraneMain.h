@@ -275,6 +275,7 @@ public slots:
   void CopyButtonClick();
   void Copydata1Click();
   void Print1Click();
+  void Printpreview1Click();
   void Printersetup1Click();
   void Clear1Click();
   void Settextfont1Click();
@@ -311,6 +312,10 @@ private:
   void ClearGraphPage(QWidget* page);
   void CopyGraphData();
   bool IsGraphPage(const QWidget* page) const;
+  // Counts the Results page's printed pages (ResultPageCount) and raises
+  // the print scale when the document is wider than the paper.
+  void ScaleResultsToPaper();
+  int ResultPageCount = 0;
   // The grid's part of the shared commands (GridEditing.cpp).
   bool GridHasSelection() const;
   QWidget* GridControl() const;  // DataGrid as the focused control

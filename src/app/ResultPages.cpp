@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "FontTableDialog.h"
 #include "Markup.h"
+#include "PrintForms.h"
 #include "Graph.h"
 #include "GraphPages.h"
 #include "HtmlPane.h"
@@ -154,9 +155,32 @@ void TMain::Copydata1Click() {
   else if (page == ScatterSheet) CopyGraphData();
 }
 
+void TMain::ScaleResultsToPaper() {
+  double ratio = 0;
+  const int pages = HtmlPane1->CountPrintPages(ratio);
+  // A document wider than the paper prints smaller from now on.
+  if (ratio > 1) HtmlPane1->SetPrintScale(ratio * HtmlPane1->PrintScale);
+  ResultPageCount = pages;
+}
+
 void TMain::Print1Click() {
   QWidget* const page = MainPage->currentWidget();
-  if (page == ScatterSheet || page == GAMSheet) PrintGraphPage();
+  if (page == ResultSheet) {
+    TWaitCursor wait;
+    ScaleResultsToPaper();
+    HtmlPane1->PrintPages(1, ResultPageCount);
+  } else if (page == ScatterSheet || page == GAMSheet) {
+    PrintGraphPage();
+  }
+}
+
+void TMain::Printpreview1Click() {
+  if (!HtmlPane1) return;
+  TWaitCursor wait;
+  ScaleResultsToPaper();
+  bool abort = false;
+  std::unique_ptr<TPreviewForm> preview = TPreviewForm::CreateForViewer(this, *HtmlPane1, abort);
+  if (!abort) ModalUI().ShowModal(*preview);
 }
 
 void TMain::Printersetup1Click() { ModalUI().PrinterSetupDialog(); }

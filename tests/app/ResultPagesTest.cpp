@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPrinter>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,9 @@
 #include "MemorySettingsStore.h"
 #include "Metafile.h"
 #include "MetafilePlayer.h"
+#include "PrintForms.h"
 #include "Printer.h"
+#include "QtPrinter.h"
 #include "QuilloraneMain.h"
 #include "StartUp.h"
 #include "StringList.h"
@@ -590,6 +593,65 @@ TEST_F(ResultPages, SmoothedCurvesGoToATextFileOrTheClipboard) {
   Main->Copykernelcoordinates1Click();
   EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text),
             "Flow\tFunction\r\n1.00\t-0.13\r\n2.50\t3.00\r\nFlow\tFunction\r\n");
+}
+
+namespace {
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+int PdfPages(const std::string& file) {
+  const std::string info = Run("pdfinfo '" + file + "' 2>/dev/null");
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+}  // namespace
+
+TEST_F(ResultPages, PrintGivesTheCountedPagesAndThePreviewShowsThemToo) {
+  const std::string pdf = File("results.pdf");
+  QPrinter device(QPrinter::HighResolution);
+  device.setOutputFormat(QPrinter::PdfFormat);
+  device.setOutputFileName(QString::fromStdString(pdf));
+  device.setPageSize(QPageSize(QPageSize::A4));
+  TQtPrinter qtPrinter(device);
+  SetPrinter(&qtPrinter);
+  AddResults(150);
+  Main->ActivateSheet(Main->ResultSheet);
+  THtmlPane& pane = *Main->HtmlPane1;
+  double ratio = 0;
+  const int counted = pane.CountPrintPages(ratio);
+  ASSERT_GT(counted, 1);
+  Main->PrintBtn->trigger();
+  EXPECT_EQ(PdfPages(pdf), counted);
+  EXPECT_TRUE(ui.Log.empty() || ui.Log.back().find("Print") == std::string::npos);  // no print dialog
+  EXPECT_EQ(pane.PrintScale, 1.0);
+
+  int previewed = -1;
+  ui.AnswerModal([&](TModalForm& f) {
+    previewed = dynamic_cast<TPreviewForm&>(f).PageCount();
+    return int(mrOk);
+  });
+  Main->Printpreview1->trigger();
+  EXPECT_EQ(previewed, counted);
+
+  // A line wider than the paper: printing makes the scale larger for
+  // every later print and preview.
+  Main->ResultLog->Add(TReportLine(TDataText(std::string(100, 'W'))), rlText);
+  Main->ActivateSheet(Main->DataSheet);
+  Main->ActivateSheet(Main->ResultSheet);
+  Main->PrintBtn->trigger();
+  const double raised = pane.PrintScale;
+  EXPECT_GT(raised, 1.0);
+  pane.CountPrintPages(ratio);
+  EXPECT_LE(ratio, 1.0) << raised;
+  SetPrinter(&printer);
 }
 
 int main(int argc, char** argv) {
