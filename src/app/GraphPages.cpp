@@ -3,9 +3,10 @@
 // picture to a file or the clipboard, printing them on one sheet, adding
 // them to the results, clearing a page, zoom mode, and the graphs' data as
 // text.
-#include <QApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -206,8 +207,10 @@ void TMain::PrintGraphPage() {
 
 void TMain::ClearGraphPage(QWidget* page) {
   QList<TGraph*> graphs = PageGraphs(page);
-  for (auto it = graphs.rbegin(); it != graphs.rend(); ++it) delete *it;
-  if (CurrentGraph && !PageGraphs(page).contains(qobject_cast<TGraph*>(CurrentGraph))) CurrentGraph = nullptr;
+  for (auto it = graphs.rbegin(); it != graphs.rend(); ++it) {
+    if (CurrentGraph == *it) CurrentGraph = nullptr;
+    delete *it;
+  }
   MainPage->setTabVisible(MainPage->indexOf(page), false);
   MainPageChange();
 }

@@ -18,6 +18,7 @@
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "FileNames.h"
+#include "FormAutoSize.h"
 #include "FormRegistry.h"
 #include "GamSmooth.h"
 #include "QuantileRegression.h"
@@ -111,6 +112,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   };
 
   CreateResultViewer();
+  // Inactive, as on every form that carries one: the window keeps its size.
+  new TFormAutoSize(this);
 
   // The data grid with the options of the Data page.
   DataGrid = new TCellPropGrid(DataSheet);

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "FormAutoSize.h"
 #include "FormRegistry.h"
 #include "ProgramPicture.h"
 
@@ -15,6 +16,7 @@ TSplashscreen* Splashscreen = nullptr;
 TSplashscreen::TSplashscreen(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setupUi(this);
+  new TFormAutoSize(this);  // inactive
   Image1->setPixmap(QPixmap::fromImage(ProgramPicture(180)));
   Memo1->setPlainText(
       "Version 3.31   2012\n"
