@@ -230,3 +230,29 @@ TEST(ImageObj, StyleSetsAlignmentSpacesAndSize) {
   EXPECT_EQ(img.BorderWidth, 0);
   EXPECT_EQ(img.AltText, "From the title");
 }
+
+TEST(ImageObj, PrintCopiesShareThePictureAndDrawForPaper) {
+  TImageDoc doc;
+  doc.Document.PictureCache = std::make_shared<TStringBitmapList>();
+  const std::string file = WriteGraph("quill_graph_print.emf");
+  auto screen = doc.Make({Attr(sym::Src, file), Attr(sym::Width, "60", 60)});
+  ASSERT_FALSE(screen->Missing());
+  EXPECT_EQ(screen->BoxHeight, 40);  // 60 wide keeps 120 x 80's proportions
+  auto copy = TSectionList::CreateCopy(doc.Document);
+  auto printed = screen->CreateCopy(copy.get());
+  auto* image = dynamic_cast<TImageObj*>(printed.get());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Image, screen->Image);
+  EXPECT_EQ(image->ImageWidth, 60);
+  EXPECT_EQ(copy->PictureCache, doc.Document.PictureCache);
+  // On paper the graph is replayed into the drawn size; no focus frame.
+  TTestCanvas canvas;
+  image->Draw(canvas, 0, 0, 40, nullptr);
+  ASSERT_FALSE(canvas.Calls.empty());
+  EXPECT_EQ(canvas.Calls[0], "FillRect 5,5,55,35 brush=808000") << canvas.Dump();
+  // The copy goes without touching the cache's count of users.
+  printed.reset();
+  const int i = doc.Document.PictureCache->IndexOf(Upper(file));
+  EXPECT_EQ(doc.Document.PictureCache->Item(i).UserCount, 1);
+  std::filesystem::remove(file);
+}
