@@ -9,6 +9,7 @@
 #include "FontRuns.h"
 #include "ImageCache.h"
 #include "ImageObj.h"
+#include "ImageSupport.h"
 #include "MetafileCanvas.h"
 #include "QtPictureServices.h"
 #include "Streams.h"
@@ -122,27 +123,14 @@ TEST(ImageObj, LinkedPicturesGetABorderUnlessBorderZero) {
 }
 
 namespace {
-// A 120 x 80 graph written as a metafile file.
-std::string WriteGraph(const std::string& name) {
-  TMetafile m;
-  m.Width = 120;
-  m.Height = 80;
-  TFixedFontMetrics metrics;
-  {
-    TMetafileCanvas c(m, metrics);
-    c.Brush.Color = clTeal;
-    c.FillRect(Rect(10, 10, 110, 70));
-  }
-  const std::string file = (std::filesystem::temp_directory_path() / name).string();
-  m.SaveToFile(file);
-  return file;
-}
+// A 120 x 80 graph, teal inside a 10-pixel margin.
+std::string TealGraph(const std::string& name) { return WriteGraph(name, 120, 80, clTeal, true); }
 }  // namespace
 
 TEST(ImageObj, GraphsShowAtTheirNaturalSizeThroughTheCache) {
   TImageDoc doc;
   doc.Document.PictureCache = std::make_shared<TStringBitmapList>();
-  const std::string file = WriteGraph("quill_graph_natural.emf");
+  const std::string file = TealGraph("quill_graph_natural.emf");
   {
     auto first = doc.Make({Attr(sym::Src, file), Attr(sym::Alt, "Trend graph")});
     auto second = doc.Make({Attr(sym::Src, file)});
@@ -234,7 +222,7 @@ TEST(ImageObj, StyleSetsAlignmentSpacesAndSize) {
 TEST(ImageObj, PrintCopiesShareThePictureAndDrawForPaper) {
   TImageDoc doc;
   doc.Document.PictureCache = std::make_shared<TStringBitmapList>();
-  const std::string file = WriteGraph("quill_graph_print.emf");
+  const std::string file = TealGraph("quill_graph_print.emf");
   auto screen = doc.Make({Attr(sym::Src, file), Attr(sym::Width, "60", 60)});
   ASSERT_FALSE(screen->Missing());
   EXPECT_EQ(screen->BoxHeight, 40);  // 60 wide keeps 120 x 80's proportions

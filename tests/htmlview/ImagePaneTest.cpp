@@ -10,6 +10,7 @@
 #include "HtmlPane.h"
 #include "ImageCache.h"
 #include "ImageObj.h"
+#include "ImageSupport.h"
 #include "MetafileCanvas.h"
 #include "QtCanvas.h"
 #include "ReportLine.h"
@@ -50,20 +51,8 @@ TParseResult PictureLines(THtmlPane&, TSectionList& root, const std::string& sou
   return {};
 }
 
-std::string WriteGraph(const std::string& name) {
-  TMetafile m;
-  m.Width = 60;
-  m.Height = 40;
-  TFixedFontMetrics metrics;
-  {
-    TMetafileCanvas c(m, metrics);
-    c.Brush.Color = clNavy;
-    c.FillRect(Rect(0, 0, 60, 40));
-  }
-  const std::string file = (std::filesystem::temp_directory_path() / name).string();
-  m.SaveToFile(file);
-  return file;
-}
+// A 60 x 40 graph, all navy.
+std::string NavyGraph(const std::string& name) { return WriteGraph(name, 60, 40, clNavy, false); }
 
 void Load(THtmlPane& pane, const std::string& source) {
   TMemoryStream stream(source);
@@ -72,7 +61,7 @@ void Load(THtmlPane& pane, const std::string& source) {
 }  // namespace
 
 TEST(PictureCacheInTheViewer, UnusedPicturesGoAfterTheCacheCount) {
-  const std::string graph = WriteGraph("quill_pane_graph.emf");
+  const std::string graph = NavyGraph("quill_pane_graph.emf");
   THtmlPane pane;
   pane.Parser = PictureLines;
   pane.resize(300, 200);
@@ -139,7 +128,7 @@ TParseResult ResultPictures(THtmlPane&, TSectionList& root, const std::string& h
 TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
   // A result log as "Add graph to Results page" leaves it: a graph that
   // exists and one whose file was deleted since.
-  const std::string graph = WriteGraph("quill_result_graph.emf");
+  const std::string graph = NavyGraph("quill_result_graph.emf");
   const std::string gone = (std::filesystem::temp_directory_path() / "quill_deleted_graph.emf").string();
   std::filesystem::remove(gone);
   TResultLog log;

@@ -1,6 +1,16 @@
 #include "ImageCache.h"
 
 #include <algorithm>
+#include <cctype>
+
+std::string PictureKey(const std::string& source) {
+  size_t b = 0, e = source.size();
+  while (b < e && static_cast<unsigned char>(source[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(source[e - 1]) <= ' ') --e;
+  std::string key = source.substr(b, e - b);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
 
 int TStringBitmapList::IndexOf(const std::string& name) const {
   auto it = std::lower_bound(Entries.begin(), Entries.end(), name,

@@ -9,6 +9,9 @@
 
 #include "ImageLoading.h"
 
+// The cache key of a picture source: trimmed and upper-cased.
+std::string PictureKey(const std::string& source);
+
 struct TBitmapItem {
   TBitmapItem(std::shared_ptr<TPicture> picture, std::shared_ptr<TBitmap> mask, TImageTransparency kind)
       : TransparencyKind(kind), EntryPicture(std::move(picture)), EntryMask(std::move(mask)) {}

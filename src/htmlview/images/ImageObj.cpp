@@ -174,7 +174,7 @@ TImageObj::TImageObj(TSectionList* document, const TImageObj& source)
 TImageObj::~TImageObj() {
   if (IsPrintCopy || (Document && Document->PrintCopy)) return;
   if (!Source.empty() && OrigImage && Document && Document->PictureCache)
-    Document->PictureCache->ReleasePicture(Upper(Trimmed(Source)));
+    Document->PictureCache->ReleasePicture(PictureKey(Source));
 }
 
 std::unique_ptr<TFloatingObj> TImageObj::CreateCopy(TSectionList* document) const {
@@ -244,7 +244,7 @@ void TImageObj::FetchImage() {
   } else if (Document->NameExpander) {
     Source = Document->NameExpander(Source);
   }
-  const std::string key = Upper(Trimmed(Source));
+  const std::string key = PictureKey(Source);
   auto waiting = std::find_if(Document->PendingSources.begin(), Document->PendingSources.end(),
                               [&](const auto& p) { return p.first == key; });
   std::shared_ptr<TPicture> picture;
@@ -363,10 +363,10 @@ void TImageObj::CalcSize(TSectionList* document, TCanvas& canvas, TFontObj* font
 // --- Drawing ----------------------------------------------------------------------------------
 
 void TImageObj::Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) {
+  canvas.SaveState();
   try {
     const int yOff = Document ? Document->YOff : 0;
     const bool notShown = !Document || !Document->PicturesOn || !Image || Missing();
-    canvas.SaveState();
     canvas.Brush.Style = TBrushStyle::bsClear;
     canvas.Font = AltFont();
     // The line's text may have left baseline alignment in force.
@@ -394,7 +394,7 @@ void TImageObj::Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) {
       const std::shared_ptr<TPicture> picture =
           (Document && Document->PicturesOn && Image) ? Image : std::static_pointer_cast<TPicture>(PlaceholderBitmap());
       const int inset = notShown ? IconInset : 0;
-      DrawPicture(canvas, left + inset, top + inset, picture, notShown && !Document->PicturesOn ? nullptr : Mask);
+      DrawPicture(canvas, left + inset, top + inset, picture, Document && Document->PicturesOn ? Mask : nullptr);
     }
     const TColor textColor = font ? font->RunFont.Color : clBlack;
     if (notShown) {
@@ -423,10 +423,10 @@ void TImageObj::Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) {
       canvas.FrameRect(Rect(PlacedLeft - 2, PlacedTop - yOff - 2, PlacedLeft + BoxWidth + 2,
                             PlacedTop - yOff + BoxHeight + 2));
     }
-    canvas.RestoreState();
   } catch (...) {
     // Drawing a picture never stops a paint.
   }
+  canvas.RestoreState();
 }
 
 void TImageObj::DrawPicture(TCanvas& canvas, int x, int y, const std::shared_ptr<TPicture>& image,

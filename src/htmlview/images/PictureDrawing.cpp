@@ -95,15 +95,6 @@ std::unique_ptr<TBitmap> MakeTileBitmap(const TPicture& picture, int wantedWidth
 // --- Fetching ------------------------------------------------------------------------------
 
 namespace {
-std::string UpperTrim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  std::string out = s.substr(b, e - b);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::string& name,
                                           TImageTransparency& transparent, bool& pending,
                                           std::shared_ptr<TBitmap>& mask) {
@@ -151,7 +142,7 @@ std::shared_ptr<TPicture> FetchPicture(TSectionList& document, const std::string
   fromCache = false;
   if (name.empty()) return nullptr;
   try {
-    const std::string key = UpperTrim(name);
+    const std::string key = PictureKey(name);
     TStringBitmapList* cache = document.PictureCache.get();
     if (const int i = cache ? cache->IndexOf(key) : -1; i >= 0) {
       std::shared_ptr<TPicture> picture = cache->TakePicture(i);
