@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 
+#include "BiffFormulas.h"
 #include "CellPropGrid.h"
 #include "DataSet.h"
 #include "DateTime.h"
@@ -95,19 +97,17 @@ TEST_F(Workbooks, OpenOffersWorkbooks) {
 
 // One worksheet: read without the chooser; texts, numbers in general
 // format, dates in the short date format with a time only when not
-// midnight, booleans, and error cells empty. The BIFF reader gives no value
-// for formula cells with a boolean result.
+// midnight, booleans (formula cells in the .xls), and error cells empty.
 TEST_F(Workbooks, OneWorksheetIsReadWithoutTheChooser) {
   for (const char* name : {"one.xlsx", "one.xls"}) {
     SCOPED_TRACE(name);
     Open(name);
     EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
     const TCellGridModel& grid = *Main->DataGrid;
-    const bool xls = std::string(name) == "one.xls";
     const std::vector<std::vector<std::string>> expected = {
         {"Record", "Site", "Date", "Value", "Note", "Flag"},
-        {"1", "Waipa", "12/03/01", "3", "<0.5", xls ? "" : "TRUE"},
-        {"2", "Nantes", "14/05/02 14:30:05", "0.1", "", xls ? "" : "FALSE"},
+        {"1", "Waipa", "12/03/01", "3", "<0.5", "TRUE"},
+        {"2", "Nantes", "14/05/02 14:30:05", "0.1", "", "FALSE"},
         {"3", "Canal", "1/01/03", "1E-5", "", ""},
         {"4", "Kaituna", "", "1E20", "text", ""},
     };
@@ -449,6 +449,39 @@ TEST_F(Workbooks, HandWrittenPackagesAreReadAndWrittenBack) {
   }
   // The 1904 workbook got a serial of its own system.
   EXPECT_EQ(At(SheetCells(File("edge_1904.xlsx"), "Data"), 1, 3).Number, EncodeDate(2001, 3, 2));
+}
+
+// Formula cells of an .xls file (LibreOffice's, with cached results) give
+// their results: booleans, texts (one long enough to continue past its
+// record), a number, an empty text; an error gives an empty cell. A damaged
+// file loses only those results, never the read.
+TEST_F(Workbooks, FormulaResultsOfAnXlsFileAreRead) {
+  fs::copy_file(TestDataPath("workbook/formulas.xls"), File("formulas.xls"));
+  TMyExcel chooser;
+  TCellGridModel grid;
+  std::string sheet;
+  ASSERT_TRUE(chooser.ReadWorkbook(grid, 1, 0, File("formulas.xls"), sheet));
+  const std::vector<std::string> expected = {"TRUE", "FALSE", "Zn total", std::string(5000 * 2, ' '), "", "5", ""};
+  ASSERT_EQ(grid.RowCount(), 7);
+  for (int r = 0; r < 7; ++r) {
+    std::string want = expected[static_cast<size_t>(r)];
+    if (r == 3)
+      for (size_t i = 0; i < want.size(); ++i) want[i] = i % 2 ? 'b' : 'a';
+    EXPECT_EQ(grid.Cells(1, r), want) << "row " << r + 1;
+  }
+
+  const std::string whole = ReadFile(File("formulas.xls"));
+  std::mt19937 gen(11);
+  for (size_t cut : {size_t(0), size_t(511), size_t(600), size_t(4096), whole.size() / 2, whole.size() - 1}) {
+    std::ofstream(File("cut.xls"), std::ios::binary).write(whole.data(), static_cast<std::streamsize>(cut));
+    ReadFormulaResults(File("cut.xls"), "Formulas");
+  }
+  for (int round = 0; round < 200; ++round) {
+    std::string damaged = whole;
+    for (int k = 0; k < 8; ++k) damaged[gen() % damaged.size()] = static_cast<char>(gen());
+    std::ofstream(File("damaged.xls"), std::ios::binary).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    ReadFormulaResults(File("damaged.xls"), "Formulas");
+  }
 }
 
 int main(int argc, char** argv) {

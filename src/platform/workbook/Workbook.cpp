@@ -13,6 +13,7 @@
 #include <map>
 #include <pugixml.hpp>
 
+#include "BiffFormulas.h"
 #include "XlsxPackage.h"
 
 bool IsExcelAvailable() { return true; }
@@ -403,6 +404,12 @@ bool TWorkbook::TImpl::ReadBiffSheet(int index, TSheetValues& values, std::strin
     error = "The worksheet cannot be read";
     return false;
   }
+  // freexl gives no value for formula cells; their cached results come
+  // from the records themselves (not in an obfuscated file).
+  unsigned password = 0;
+  std::map<std::pair<unsigned, unsigned>, TFormulaResult> formulas;
+  if (freexl_get_info(Biff, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_PLAIN)
+    formulas = ReadFormulaResults(FileName, Names[static_cast<size_t>(index)]);
   for (unsigned r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < cols; ++c) {
       FreeXL_CellValue cell;
@@ -410,6 +417,19 @@ bool TWorkbook::TImpl::ReadBiffSheet(int index, TSheetValues& values, std::strin
       TSheetValue v;
       v.Row = static_cast<int>(r) + 1;
       v.Col = c + 1;
+      const auto formula = cell.type == FREEXL_CELL_NULL ? formulas.find({r, c}) : formulas.end();
+      if (formula != formulas.end()) {
+        using K = TFormulaResult::TKind;
+        v.Kind = formula->second.Kind == K::Number    ? TSheetValue::TKind::Number
+                 : formula->second.Kind == K::Boolean ? TSheetValue::TKind::Boolean
+                                                      : TSheetValue::TKind::Text;
+        v.Number = formula->second.Number;
+        v.Text = formula->second.Text;
+        values.LastRow = std::max(values.LastRow, v.Row);
+        values.LastCol = std::max(values.LastCol, v.Col);
+        values.Cells.push_back(std::move(v));
+        continue;
+      }
       switch (cell.type) {
         case FREEXL_CELL_INT:
           v.Kind = TSheetValue::TKind::Number;

@@ -37,9 +37,25 @@ def fill_wide(ws):
         ws.append([r * 100 + c for c in range(1, 31)])
 
 
+def fill_formulas(ws):
+    # Formula results of every kind: a boolean, texts (one longer than a
+    # BIFF record, so it continues), an error, a number, an empty text.
+    for formula in ["=1=1", "=1=2", '="Zn"&" total"', '=REPT("ab",5000)', "=1/0", "=2+3", '=""']:
+        ws.append([formula])
+
+
 def main():
     tmp = tempfile.mkdtemp()
     try:
+        formulas = openpyxl.Workbook()
+        formulas.active.title = "Formulas"
+        fill_formulas(formulas.active)
+        formulas.save(os.path.join(tmp, "formulas.xlsx"))
+        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + tmp + "/profile",
+                        "--convert-to", "xls:MS Excel 97", "--outdir", os.path.join(tmp, "xls"),
+                        os.path.join(tmp, "formulas.xlsx")], check=True, stdout=subprocess.DEVNULL)
+        shutil.copy(os.path.join(tmp, "xls", "formulas.xls"), os.path.join(OUT, "formulas.xls"))
+
         one = openpyxl.Workbook()
         one.active.title = "Data"
         fill_data(one.active)
