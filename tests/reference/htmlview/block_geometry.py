@@ -10,12 +10,14 @@ element with an id, "<case> <id> <left> <top> <width> <height>" in CSS
 pixels. Run from the repository root:
     /usr/bin/python3 tests/reference/htmlview/block_geometry.py
 """
-import html
-import json
 import os
 import re
-import subprocess
-import tempfile
+import sys
+
+# The browser run (a page whose script writes JSON into <pre id="out">) is
+# the table comparison's.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from table_geometry import chromium  # noqa: E402
 
 DATA = "tests/data/htmlview/blocks"
 
@@ -41,21 +43,6 @@ def page(case):
             "var b=all[i].getBoundingClientRect();out.push([all[i].id,b.left,b.top,b.width,b.height]);}"
             "document.getElementById('out').textContent=JSON.stringify(out);"
             "</script></body></html>") % body
-
-
-def chromium(text):
-    with tempfile.NamedTemporaryFile("w", suffix=".html", delete=False) as f:
-        f.write(text)
-        name = f.name
-    try:
-        out = subprocess.run(
-            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--force-device-scale-factor=1",
-             "--dump-dom", "file://" + name],
-            capture_output=True, text=True, timeout=120).stdout
-    finally:
-        os.unlink(name)
-    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
-    return json.loads(html.unescape(m.group(1)))
 
 
 def main():
