@@ -813,6 +813,7 @@ int ThtmlTable::Layout(TCanvas& canvas, int, int y, int, int, int, int availHeig
     }
     top += row.LaidHeight;
   }
+  MaxSpannedHeight = 0;
   for (int r = 0; r < rowCount; ++r) {
     TCellList& row = *Rows[r];
     row.SpannedHeight = 0;
@@ -822,6 +823,7 @@ int ThtmlTable::Layout(TCanvas& canvas, int, int y, int, int, int, int availHeig
         for (int k = r; k < std::min(r + cell->RowSpanCount, rowCount); ++k) cell->SpanHeight += Rows[k]->LaidHeight;
         row.SpannedHeight = std::max(row.SpannedHeight, cell->SpanHeight);
       }
+    MaxSpannedHeight = std::max(MaxSpannedHeight, row.SpannedHeight);
   }
 
   // Placing: the outermost table places its cells (and so nested tables,
@@ -1097,6 +1099,14 @@ int ThtmlTable::Paint(TCanvas& canvas, const TRect& clip, IndentManager&, int x,
     if (doc->Printing && doc->TableDepth == 1 && HasHeadFoot && LayoutTop < doc->PageBottom &&
         (!doc->PageTable || doc->PageTable == this)) {
       PaintPrinted(canvas, clip, x, LayoutTop);
+    } else if (!doc->Printing && RowTops.size() == Rows.size()) {
+      // On screen only the rows that reach into the clip: none whose top
+      // lies more than the tallest row span above it.
+      const int rowCount = static_cast<int>(Rows.size());
+      const int clipTop = clip.Top + doc->YOff, clipBottom = clip.Bottom + doc->YOff;
+      int r = static_cast<int>(std::lower_bound(RowTops.begin(), RowTops.end(), clipTop - MaxSpannedHeight) -
+                               RowTops.begin());
+      for (; r < rowCount && RowTops[r] < clipBottom; ++r) PaintRow(canvas, clip, r, x, RowTops[r]);
     } else {
       int y = LayoutTop;
       PaintRows(canvas, clip, 0, static_cast<int>(Rows.size()), x, y);

@@ -217,6 +217,7 @@ public:
 private:
   friend class TCellObj;
   std::vector<int> RowTops;  // document Y of each row at the last layout
+  int MaxSpannedHeight = 0;  // the tallest row with its row spans
   void FindRowHeights(TCanvas& canvas, int availHeight);
   int PaintRow(TCanvas& canvas, const TRect& clip, int row, int x, int y);
   void PaintRows(TCanvas& canvas, const TRect& clip, int first, int last, int x, int& y);
