@@ -1,12 +1,15 @@
 // libFuzzer target: tables of any shape (spans past the edges, widths and
 // heights of every kind, column specifications, header and footer rows)
 // laid out, measured, painted on screen and printed page by page through
-// the header and footer stages, and copied for printing. Built only with
-// QUILL_FUZZ (clang).
+// the header and footer stages, and copied for printing; and table markup
+// read by the element parser and laid out the same way. The first byte
+// chooses: even builds a table from the bytes, odd parses the rest as
+// HTML. Built only with QUILL_FUZZ (clang).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "ElementParser.h"
 #include "TableBlock.h"
 #include "TableSupport.h"
 
@@ -27,13 +30,41 @@ private:
 
 std::string Number(TBytes& in, int limit) { return std::to_string(in.Signed(limit)); }
 
+// Lays the document out, paints a screen, and prints it page by page from
+// a print copy.
+void Exercise(TSectionList& doc, TCanvas& canvas, int width, int pageHeight) {
+  int needed = 0, cursor = 0;
+  const int height = doc.LayoutContent(canvas, 0, width, 0, 0, needed, cursor);
+  int mn = 0, mx = 0;
+  doc.MeasureWidths(canvas, mn, mx);
+  doc.PaintContent(canvas, Rect(0, 0, width, 300), width, 0, 0, 0, 0);
+  auto copy = TSectionList::CreateCopy(doc);
+  copy->Printing = true;
+  copy->LayoutContent(canvas, 0, width, 0, 0, needed, cursor);
+  int top = 0;
+  for (int page = 0; page < 200 && top < height; ++page) {
+    copy->SetTopOffset(top);
+    copy->PaintContent(canvas, Rect(0, 0, width, pageHeight), width, 0, 0, 0, 0);
+    top = std::max(top + 1, copy->PageBottom);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0 && (data[0] & 1)) {
+    TTestCanvas canvas;
+    TSectionList root;
+    THtmlParser parser(root);
+    parser.ParseHTML(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    Exercise(root, canvas, 100 + data[0], 120);
+    return 0;
+  }
   TBytes in(data, size);
   std::string tableAttributes = "BORDER=" + Number(in, 3) + " CELLPADDING=" + Number(in, 6) +
                                 " CELLSPACING=" + Number(in, 4);
   if (in.Next(2)) tableAttributes += " WIDTH=" + std::to_string(in.Next(600)) + (in.Next(2) ? "%" : "");
+  if (in.Next(3) == 0) tableAttributes += " HEIGHT=" + std::to_string(in.Next(500));
   if (in.Next(2)) tableAttributes += " ALIGN=" + std::string(in.Next(2) ? "CENTER" : "RIGHT");
   TTableFixture f(tableAttributes);
   for (int n = in.Next(4); n > 0; --n)
@@ -64,27 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.Doc.Add(std::make_unique<TTableBlock>(&f.Doc, &attributes, std::move(table), &f.Doc, props), 0);
 
   const int width = 1 + in.Next(900);
-  int needed = 0, cursor = 0;
-  const int height = f.Doc.LayoutContent(f.Canvas, 0, width, in.Next(400), 0, needed, cursor);
-  int mn = 0, mx = 0;
-  f.Doc.MeasureWidths(f.Canvas, mn, mx);
-  f.Doc.PaintContent(f.Canvas, Rect(0, 0, width, 300), width, 0, 0, 0, 0);
+  const int pageHeight = 40 + in.Next(300);
+  Exercise(f.Doc, f.Canvas, width, pageHeight);
   std::unique_ptr<TUrlTarget> target;
   TFormControlObj* control = nullptr;
   std::string title;
-  f.Doc.HitLink(f.Canvas, in.Next(width), in.Next(height + 1), target, control, title);
-
-  // Printed: pages of a fixed height, the way the print loop walks them.
-  auto copy = TSectionList::CreateCopy(f.Doc);
-  copy->Printing = true;
-  copy->LayoutContent(f.Canvas, 0, width, 0, 0, needed, cursor);
-  const int pageHeight = 40 + in.Next(300);
-  int top = 0;
-  for (int page = 0; page < 200 && top < height; ++page) {
-    copy->SetTopOffset(top);
-    copy->PaintContent(f.Canvas, Rect(0, 0, width, pageHeight), width, 0, 0, 0, 0);
-    top = std::max(top + 1, copy->PageBottom);
-  }
+  f.Doc.HitLink(f.Canvas, in.Next(width), in.Next(400), target, control, title);
   f.Canvas.Calls.clear();
   return 0;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The element parser's routines for tables (rows, cells, caption, row
+// groups, column specifications) and client-side image maps. They run on
+// the element parser's state and are installed as its TABLE and MAP hooks
+// (THtmlParser::Extensions) when the viewer's engine is linked.
+//
+// SCRIPT and OBJECT keep the element parser's own handling: the viewer has
+// no script event and no object event, and without them both are passed
+// over as the element parser already does. SELECT is not shown (there are
+// no form controls), so its options are not read here either.
+#include <string>
+#include <vector>
+
+#include "HtmlSymbols.h"
+
+class THtmlParser;
+class ThtmlTable;
+class TAttributeList;
+class TCellObj;
+
+// At TABLE: reads the table up to and including its end tag and adds its
+// block to the current cell. Tables nested deeper than MaxTableNesting are
+// flattened into their parent cell.
+inline constexpr int MaxTableNesting = 10;
+void ParseTable(THtmlParser& parser);
+// At MAP: reads the areas into a map of the document; a MAP not closed
+// within three other symbols is dropped.
+void ParseMap(THtmlParser& parser);
+
+// COLGROUP and COL at the current symbol; their columns are added to table
+// only when readThem (before the first cell).
+void ParseColumnSpecs(THtmlParser& parser, ThtmlTable& table, bool readThem);
+// VALIGN of attributes as a cell alignment (1 top, 2 middle, 4 bottom;
+// "baseline" counts as top); defaultValue without one.
+int VAlignAttribute(const TAttributeList& attributes, int defaultValue);
+
+// Which column specification each cell falls in: one string per row, a
+// character per specification, "o" free and "x" taken.
+class TCellManager {
+public:
+  explicit TCellManager(int columns) : Columns(columns) {}
+  // 0-based index of the first free column of row (-1 when none); a row
+  // asked for just past the last is added first.
+  int FindColNum(int row);
+  // Takes the columns cell spans, from the first free one of row on, in
+  // every row it spans; a cell that cannot get them all spans fewer.
+  void AddCell(int row, TCellObj& cell);
+  std::vector<std::string> Rows;
+  int Columns;
+};
+
+// Links the table and map routines into the element parser; called by the
+// engine's start-up (and harmless to call again).
+void InstallTableParser();

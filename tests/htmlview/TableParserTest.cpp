@@ -1,0 +1,225 @@
+// Table and map parsing: rows, cells, implicit rows, row groups, column
+// specifications, captions, content outside cells, nesting, and MAP.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ElementParser.h"
+#include "SectionList.h"
+#include "TableBlock.h"
+#include "TableParser.h"
+#include "TestCanvas.h"
+
+namespace {
+
+struct TParsed {
+  TSectionList Root;
+  std::vector<std::pair<std::string, std::string>> CellAligns;  // tag, text-align as closed
+  explicit TParsed(const std::string& html) {
+    THtmlParser parser(Root);
+    parser.OnElement = [this](const TProperties& p, bool opened) {
+      if (opened || (p.PropTag != "td" && p.PropTag != "th")) return;
+      const std::string* a = std::get_if<std::string>(&p.Props[piTextAlign]);
+      CellAligns.emplace_back(p.PropTag, a ? *a : "");
+    };
+    parser.ParseHTML(html);
+  }
+};
+
+// Every section below cell, depth first, with its nesting depth.
+void Walk(TCellBasic& cell, const std::function<void(TSectionBase&, int)>& visit, int depth = 0) {
+  for (auto& s : cell.Sections) {
+    visit(*s, depth);
+    if (auto* b = dynamic_cast<TBlock*>(s.get())) Walk(*b->ContentCell, visit, depth + 1);
+    if (auto* t = dynamic_cast<ThtmlTable*>(s.get()))
+      for (auto& row : t->Rows)
+        for (auto& c : row->Cells)
+          if (c && c->Content) Walk(*c->Content, visit, depth + 1);
+  }
+}
+
+std::vector<ThtmlTable*> Tables(TSectionList& root) {
+  std::vector<ThtmlTable*> found;
+  Walk(root, [&](TSectionBase& s, int) {
+    if (auto* t = dynamic_cast<ThtmlTable*>(&s)) found.push_back(t);
+  });
+  return found;
+}
+
+// Rows as "kind:cells" ("0:2 1:2 2:1"), cells counted as parsed.
+std::string RowShape(const ThtmlTable& t) {
+  std::string s;
+  for (auto& r : t.Rows) s += (s.empty() ? "" : " ") + std::to_string(r->RowKind) + ":" + std::to_string(r->Count());
+  return s;
+}
+
+TEST(TableParser, RowsCellsAndImplicitRows) {
+  struct TCase {
+    const char* Html;
+    const char* Shape;
+  } cases[] = {
+      {"<table><tr><td>a<td>b<tr><td>c</table>", "1:2 1:1"},
+      // A cell straight after TABLE starts a row of its own.
+      {"<table><td>a</td><td>b</td></table>", "1:2"},
+      {"<table><tr><td>a</td></tr><td>b</table>", "1:1 1:1"},
+      // Row groups: a header when it comes first, footers after the body
+      // wherever they stand.
+      {"<table><thead><tr><td>h</td></tr></thead><tfoot><tr><td>f</td></tr></tfoot><tbody><tr><td>b</td></tr>"
+       "<tr><td>c</td></tr></tbody></table>",
+       "0:1 1:1 1:1 2:1"},
+      // Inside an open cell the row-group tags are ignored.
+      {"<table><thead><tr><td>h</thead><tfoot><tr><td>f</table>", "0:1 0:1"},
+      {"<table><tr><td>b</tr><thead><tr><td>late</table>", "1:1 1:1"},
+      {"<table></table>", ""},
+  };
+  for (const TCase& c : cases) {
+    TParsed p(c.Html);
+    auto tables = Tables(p.Root);
+    ASSERT_EQ(tables.size(), 1u) << c.Html;
+    EXPECT_EQ(RowShape(*tables[0]), c.Shape) << c.Html;
+  }
+}
+
+TEST(TableParser, CaptionsAndTheBlocksAroundTheTable) {
+  {
+    TParsed p("<table id=t1><caption align=bottom>Table 1</caption><tr><td>x</table>");
+    TTableAndCaptionBlock* whole = nullptr;
+    Walk(p.Root, [&](TSectionBase& s, int) {
+      if (!whole) whole = dynamic_cast<TTableAndCaptionBlock*>(&s);
+    });
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->CaptionOnTop);
+    ASSERT_EQ(whole->ContentCell->Count(), 2);
+    EXPECT_EQ(whole->ContentCell->Sections[0].get(), whole->TableBlock);
+    EXPECT_EQ(whole->ContentCell->Sections[1].get(), whole->CaptionBlock);
+    EXPECT_TRUE(whole->TableBlock->InCaptionBlock);
+  }
+  {
+    TParsed p("<table><tr><td>x</table>");
+    bool captionBlock = false, tableBlock = false;
+    Walk(p.Root, [&](TSectionBase& s, int) {
+      captionBlock = captionBlock || dynamic_cast<TTableAndCaptionBlock*>(&s);
+      tableBlock = tableBlock || dynamic_cast<TTableBlock*>(&s);
+    });
+    EXPECT_FALSE(captionBlock);
+    EXPECT_TRUE(tableBlock);
+  }
+}
+
+TEST(TableParser, ContentBetweenRowsGoesAboveTheTable) {
+  TParsed p("<body><table><tr>stray<td>cell</td></tr></table></body>");
+  // The stray text is a section of the cell the table stands in, before it.
+  int strayDepth = -1, tableDepth = -1, order = 0, strayAt = -1, tableAt = -1;
+  Walk(p.Root, [&](TSectionBase& s, int depth) {
+    ++order;
+    if (dynamic_cast<TTableBlock*>(&s) && tableAt < 0) {
+      tableAt = order;
+      tableDepth = depth;
+    } else if (!dynamic_cast<TBlock*>(&s) && !dynamic_cast<ThtmlTable*>(&s) && s.Length >= 0 && strayAt < 0 &&
+               tableAt < 0) {
+      strayAt = order;
+      strayDepth = depth;
+    }
+  });
+  ASSERT_GE(tableAt, 0);
+  ASSERT_GE(strayAt, 0);
+  EXPECT_LT(strayAt, tableAt);
+  EXPECT_EQ(strayDepth, tableDepth);
+}
+
+TEST(TableParser, ColumnSpecifications) {
+  {
+    TParsed p("<table><col span=500 width=20><tr><td>a</table>");
+    auto t = Tables(p.Root);
+    ASSERT_EQ(t.size(), 1u);
+    // The specifications were read (and dropped at initialisation).
+    EXPECT_EQ(t[0]->ColumnSpecs.size(), 100u);
+  }
+  {
+    TParsed p("<table><tr><td>a</td><col width=20><td>b</table>");
+    EXPECT_TRUE(Tables(p.Root)[0]->ColumnSpecs.empty());
+  }
+  {
+    TParsed p("<table><colgroup width=30% align=right><col><col align=center width=40></colgroup>"
+              "<tr><td>a<td>b<td>c</table>");
+    auto& specs = Tables(p.Root)[0]->ColumnSpecs;
+    ASSERT_EQ(specs.size(), 2u);
+    EXPECT_EQ(specs[0].ColWidth, 300);
+    EXPECT_TRUE(specs[0].WidthIsPercent);
+    EXPECT_EQ(specs[0].Align, "right");
+    EXPECT_EQ(specs[1].ColWidth, 40);
+    EXPECT_EQ(specs[1].Align, "center");
+  }
+}
+
+TEST(TableParser, CellAlignment) {
+  TParsed p("<table><col align=right><col><tr><th>h<td>d<td align=center>c"
+            "<tr><td align=center>e</table>"
+            "<table><tr><th>x<td>y</table>");
+  // TH centred, TD left, a COL's alignment unless the cell has its own.
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"th", "right"}, {"td", "left"}, {"td", "center"}, {"td", "center"}, {"th", "center"}, {"td", "left"}};
+  EXPECT_EQ(p.CellAligns, expected);
+}
+
+TEST(TableParser, NowrapYieldsToAPixelWidth) {
+  TParsed p("<table><tr><td nowrap width=100>a b c d</td><td nowrap width=50%>a b c d</td>"
+            "<td nowrap>a b c d</td></table>");
+  auto t = Tables(p.Root);
+  ASSERT_EQ(t.size(), 1u);
+  TTestCanvas canvas;
+  std::vector<bool> wraps;
+  for (auto& c : t[0]->Rows[0]->Cells) {
+    int mn = 0, mx = 0;
+    c->Content->MeasureWidths(canvas, mn, mx);
+    wraps.push_back(mn < mx);
+  }
+  EXPECT_EQ(wraps, (std::vector<bool>{true, false, false}));
+}
+
+TEST(TableParser, DeepNestingIsFlattened) {
+  std::string html;
+  for (int i = 0; i < 12; ++i) html += "<table><tr><td>";
+  html += "deep";
+  for (int i = 0; i < 12; ++i) html += "</td></tr></table>";
+  html += "<table><tr><td>sibling</table>";
+  TParsed p(html);
+  int maxNesting = 0;
+  std::function<void(TCellBasic&, int)> nest = [&](TCellBasic& cell, int level) {
+    for (auto& s : cell.Sections) {
+      if (auto* b = dynamic_cast<TBlock*>(s.get())) nest(*b->ContentCell, level);
+      if (auto* t = dynamic_cast<ThtmlTable*>(s.get())) {
+        maxNesting = std::max(maxNesting, level + 1);
+        for (auto& row : t->Rows)
+          for (auto& c : row->Cells)
+            if (c && c->Content) nest(*c->Content, level + 1);
+      }
+    }
+  };
+  nest(p.Root, 0);
+  EXPECT_EQ(maxNesting, MaxTableNesting);
+  // The sibling after the flattened tables is a table of its own again.
+  EXPECT_EQ(Tables(p.Root).size(), static_cast<size_t>(MaxTableNesting) + 1);
+}
+
+TEST(TableParser, ImageMaps) {
+  TParsed p("<map name=m1><area shape=rect coords=0,0,10,10 href=a.htm><area shape=circle coords=20,20,5 "
+            "href=b.htm></map><map name=open><area coords=1,1,2,2 href=c><b><i><u>text");
+  ASSERT_EQ(p.Root.ImageMaps.size(), 1u);
+  EXPECT_EQ(p.Root.ImageMaps[0]->MapName, "M1");
+  EXPECT_EQ(p.Root.ImageMaps[0]->AreaCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+// A document that ended inside a comment in a cell left the parser adding
+// its last text to the freed cell.
+TEST(TableParser, ACommentLeftOpenInACellKeepsTheTable) {
+  TParsed p("<table><tr><td>a<td><table><tr><td>inner<!-- never closed");
+  auto tables = Tables(p.Root);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(RowShape(*tables[0]), "1:2");
+  EXPECT_EQ(RowShape(*tables[1]), "1:1");
+}
+}  // namespace
