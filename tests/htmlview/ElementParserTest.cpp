@@ -5,6 +5,7 @@
 
 #include "Canvas.h"
 #include "Colors.h"
+#include "ImageObj.h"
 #include "ParserSupport.h"
 #include "ScreenInfo.h"
 #include "StyleFonts.h"
@@ -180,6 +181,16 @@ TEST(ElementParser, LinksAndAnchors) {
   ASSERT_EQ(two.Root.LinkRuns.size(), 2u);
   EXPECT_EQ(two.Root.LinkRuns[0]->Url, "a");
   EXPECT_EQ(two.Root.LinkRuns[1]->Url, "b");
+}
+
+TEST(ElementParser, ImagesTakeTheirPlaceAndStyle) {
+  TParsedDocument doc("<p>a<img src=\"missing.png\" alt=\"graph\" style=\"width: 40px\">b");
+  const TSection& s = FirstText(doc.Root);
+  EXPECT_EQ(SectionText(s), "a#b ");
+  ASSERT_EQ(s.Pictures.Count(), 1);
+  const TFloatingObj& image = *s.Pictures.Items[0];
+  EXPECT_EQ(image.AltText, "graph");
+  EXPECT_EQ(image.WantedWidth, 40);  // from the STYLE attribute
 }
 
 TEST(ElementParser, ParagraphBlockRegistersItsOwnId) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Blocks.h"
+#include "ImageObj.h"
 #include "BodyBlocks.h"
 #include "CssParser.h"
 #include "CssText.h"
@@ -467,6 +468,10 @@ void THtmlParser::ParseInlineObject() {
   EnsureSection();
   const std::string tag = StartSymbolName(s);
   InlineStart(tag);
+  // Panels have no host here; an image takes the element's style.
+  if (s == sym::Img)
+    if (TImageObj* image = Section->InsertImage(Attributes(), CurrentCell, Reader.TagPos))
+      image->ApplyStyle(TopProps());
   PopPropsTo(tag);
 }
 
