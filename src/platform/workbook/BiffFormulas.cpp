@@ -1,5 +1,7 @@
 #include "BiffFormulas.h"
 
+#include "TextEncoding.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -120,35 +122,17 @@ private:
   mutable std::vector<uint32_t> Fat;
 };
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// `count` characters, one byte (Latin-1) or two (UTF-16, surrogates kept
-// as they come) each; false when the bytes run out.
+// `count` characters, one byte (Latin-1) or two (UTF-16, surrogate pairs
+// joined) each; false when the bytes run out.
 bool ReadChars(const unsigned char*& p, const unsigned char* end, size_t count, bool wide, std::string& out) {
   const size_t width = wide ? 2 : 1;
   if (static_cast<size_t>(end - p) < count * width) return false;
   for (size_t i = 0; i < count; ++i, p += width) {
-    uint32_t c = wide ? U16(p) : *p;
+    char32_t c = wide ? U16(p) : *p;
     if (wide && c >= 0xD800 && c <= 0xDBFF && i + 1 < count && U16(p + 2) >= 0xDC00 && U16(p + 2) <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (U16(p + 2) - 0xDC00);
       p += 2;
       ++i;
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-      continue;
     }
     AppendUtf8(out, c);
   }
