@@ -14,6 +14,7 @@
 #include "PreSections.h"
 #include "SectionList.h"
 #include "StyleList.h"
+#include "TableParser.h"
 #include "TextSection.h"
 #include "TextUtils.h"
 #include "UrlHelpers.h"
@@ -83,6 +84,8 @@ THtmlParser::~THtmlParser() = default;
 
 void THtmlParser::ParseInit() {
   InstallInlineStyleParser();
+  // Named here, so every program that parses links the table parser in.
+  InstallTableParser();
   CurrentCell = Root;
   PropStack.Clear();
   auto rootProps = std::make_unique<TProperties>();
