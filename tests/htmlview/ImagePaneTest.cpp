@@ -17,7 +17,7 @@
 #include "ResultLog.h"
 #include "TextSection.h"
 #include "TextTable.h"
-#include "StyleProperties.h"
+#include "ViewerParser.h"
 
 namespace {
 // A section holding one picture, sized at every layout: the least a
@@ -103,28 +103,6 @@ void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) {
 }
 }  // namespace
 
-// The result document's pictures as the element parser hands them to a
-// text section: one IMG per "<img src=.. alt=..>" line, with those two
-// attributes (the parser's own IMG step is not joined to sections yet).
-TParseResult ResultPictures(THtmlPane&, TSectionList& root, const std::string& html, bool) {
-  TProperties props;
-  props.DefFontName = "Arial";
-  auto section = std::make_unique<TSection>(&root, true, &root, nullptr, props, nullptr);
-  int pos = 0;
-  auto value = [&](size_t at, const std::string& name) {
-    const size_t b = html.find(name + "=\"", at) + name.size() + 2;
-    return html.substr(b, html.find('"', b) - b);
-  };
-  for (size_t at = html.find("<img "); at != std::string::npos; at = html.find("<img ", at + 1)) {
-    TAttributeList attributes;
-    attributes.Add({sym::Src, "SRC", 0, value(at, "src"), 0});
-    attributes.Add({sym::Alt, "ALT", 0, value(at, "alt"), 0});
-    section->InsertImage(attributes, &root, pos++);
-  }
-  root.Add(std::move(section), pos);
-  return {};
-}
-
 TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
   // A result log as "Add graph to Results page" leaves it: a graph that
   // exists and one whose file was deleted since.
@@ -139,8 +117,8 @@ TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
   ReplayResultLog(document, log);
   auto html = document.HTMLStream();
 
+  InstallDocumentParser();
   THtmlPane pane;
-  pane.Parser = ResultPictures;
   pane.resize(500, 400);
   pane.LoadFromMemoryStream(*html, "");
   std::vector<TImageObj*> images;
