@@ -170,7 +170,10 @@ void Sweep(const int (&first)[K], const int (&last)[K], Step step) {
 // The element-wise steps of a fit, in loops without a running sum, which
 // the compiler may run several elements at a time: each element's value is
 // the same either way.
-#define QUILL_VECTORIZE __attribute__((optimize("-fvect-cost-model=dynamic")))
+// Where the processor has AVX2 a second copy runs four lanes at once (no
+// fused multiply-add: every operation rounds as in the plain copy).
+#define QUILL_VECTORIZE \
+  __attribute__((optimize("-fvect-cost-model=dynamic"), target_clones("avx2", "default")))
 
 // Tricube weights about xs (1 within h1, 0 beyond h9), times the robustness
 // weights when given (finite, so a weight of 0 stays 0). Four at a time in
