@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -21,6 +22,8 @@
 #include "QtPrinter.h"
 #include "TestCanvas.h"
 #include "TestModalUI.h"
+#include "TextTable.h"
+#include "ViewerParser.h"
 
 namespace {
 
@@ -123,6 +126,110 @@ TEST(HtmlPanePrint, CountedPagesArePrintedPagesAndNoLineIsCut) {
     for (int page = 1; page <= counted; ++page)
       for (const std::string& line : PdfLines(pdf.File, page)) EXPECT_EQ(line, LineText(next++)) << page;
     EXPECT_EQ(next, lines + 1);
+  }
+}
+
+// The words of a PDF page with their boxes (points from the sheet's top).
+struct TWord {
+  std::string Text;
+  double Top, Bottom;
+};
+std::vector<TWord> PdfWords(const std::string& file, int page, double& pageHeight) {
+  const std::string p = std::to_string(page);
+  const std::string html = Run("pdftotext -bbox -f " + p + " -l " + p + " '" + file + "' - 2>/dev/null");
+  auto attribute = [&](size_t at, const char* name) {
+    const size_t q = html.find(std::string(name) + "=\"", at) + std::strlen(name) + 2;
+    return std::stod(html.substr(q, html.find('"', q) - q));
+  };
+  pageHeight = attribute(html.find("<page "), "height");
+  std::vector<TWord> words;
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const size_t b = html.find('>', at) + 1;
+    words.push_back({html.substr(b, html.find('<', b) - b), attribute(at, "yMin"), attribute(at, "yMax")});
+  }
+  return words;
+}
+
+// A result document whose every word is different: paragraphs long enough
+// to wrap into many lines, headings and a table of results.
+std::string UniqueWordsReport() {
+  TTextTable doc;
+  int w = 0;
+  auto words = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? " " : "") + std::string("w") + std::to_string(10000 + w++);
+    return s;
+  };
+  for (int part = 0; part < 12; ++part) {
+    doc.AddLine(words(4));
+    doc.AddLine(words(90));
+    doc.BeginTable(1);
+    for (int row = 0; row < 12; ++row) {
+      std::string cells = words(1);
+      for (int c = 0; c < 5; ++c) cells += "~" + words(1);
+      doc.AddLine(cells);
+    }
+    doc.EndTable();
+  }
+  return doc.HTMLStream()->DataString();
+}
+
+TEST(HtmlPanePrint, AReportPrintsWholeLinesOnTheCountedPages) {
+  InstallDocumentParser();
+  const std::string report = UniqueWordsReport();
+  // The viewer's own width does not matter: pages are laid out at the
+  // printer's.
+  struct TCase {
+    int ViewerWidth;
+    QPageSize::PageSizeId Paper;
+    double Scale;
+    std::array<double, 4> Margins;  // left, right, top, bottom
+  };
+  const TCase cases[] = {
+      {700, QPageSize::A4, 1.0, {2, 2, 2, 2}},      {300, QPageSize::A4, 1.0, {2, 2, 2, 2}},
+      {700, QPageSize::A5, 1.0, {2, 2, 2, 2}},      {900, QPageSize::Letter, 0.75, {1, 1, 1, 1}},
+      {700, QPageSize::A4, 1.5, {2.5, 1, 3, 2.5}},
+  };
+  int pagesAtA4 = 0;
+  constexpr double PointsPerCm = 72 / 2.54;
+  constexpr double Slack = 1.0;  // points: glyph boxes against line boxes
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("viewer " + std::to_string(c.ViewerWidth) + " scale " + std::to_string(c.Scale) + " left margin " +
+                 std::to_string(c.Margins[0]));
+    TPdfPrinter pdf("quill_print_report.pdf", c.Paper);
+    THtmlPane pane;
+    pane.resize(c.ViewerWidth, 500);
+    TMemoryStream stream(report);
+    pane.LoadFromMemoryStream(stream, "");
+    pane.SetPrintScale(c.Scale);
+    pane.PrintMarginLeft = c.Margins[0];
+    pane.PrintMarginRight = c.Margins[1];
+    pane.PrintMarginTop = c.Margins[2];
+    pane.PrintMarginBottom = c.Margins[3];
+    double ratio = 0;
+    const int counted = pane.CountPrintPages(ratio);
+    ASSERT_GT(counted, 1);
+    if (c.Paper == QPageSize::A4 && c.Scale == 1.0) {
+      if (pagesAtA4 == 0) pagesAtA4 = counted;
+      EXPECT_EQ(counted, pagesAtA4);
+    }
+    pane.PrintPages(1, counted);
+    ASSERT_EQ(PdfPages(pdf.File), counted);
+    // Every word once, in order, and inside the margins of its page: a
+    // line cut at a page end would show on both pages or reach past a
+    // margin.
+    int next = 10000;
+    for (int page = 1; page <= counted; ++page) {
+      double height = 0;
+      for (const TWord& word : PdfWords(pdf.File, page, height)) {
+        if (word.Text.size() != 6 || word.Text[0] != 'w') continue;  // the document's head
+        EXPECT_EQ(word.Text, "w" + std::to_string(next)) << "page " << page;
+        next = std::stoi(word.Text.substr(1)) + 1;
+        EXPECT_GE(word.Top, c.Margins[2] * PointsPerCm - Slack) << word.Text;
+        EXPECT_LE(word.Bottom, height - c.Margins[3] * PointsPerCm + Slack) << word.Text;
+      }
+    }
+    EXPECT_EQ(next, 10000 + 12 * (4 + 90 + 72));
   }
 }
 

@@ -7,4 +7,4 @@ quill_add_test(NAME PrintRunTest
 # pdfinfo and pdftotext read back.
 quill_add_test(NAME HtmlPanePrintTest
   SOURCES HtmlPanePrintTest.cpp
-  LIBS quill_htmlview_qt quill_ui)
+  LIBS quill_htmlview_qt quill_ui quill_report)
