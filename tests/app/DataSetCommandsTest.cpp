@@ -423,6 +423,17 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
 }
 
+TEST_F(DataSetCommands, OpeningFromTheToolbarAsksToSaveEdits) {
+  Open("river.csv");
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "changed");
+  ui.Messages.clear();
+  ui.AnswerOpen(File("river.csv"));
+  ui.AnswerMessage(mrNo);
+  Main->OpenBtn->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+}
+
 TEST_F(DataSetCommands, ClosingWithEditedCellsAsksToSave) {
   Open("river.csv");
   Main->DataGrid->FocusCell(1, 1);
