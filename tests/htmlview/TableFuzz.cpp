@@ -1,5 +1,5 @@
 // libFuzzer target: tables of any shape (spans past the edges, widths and
-// heights of every kind, column specifications, header and footer rows)
+// heights of every kind, COL widths, header and footer rows)
 // laid out, measured, painted on screen and printed page by page through
 // the header and footer stages, and copied for printing; and table markup
 // read by the element parser and laid out the same way. The first byte

@@ -1,5 +1,5 @@
-// Table and map parsing: rows, cells, implicit rows, row groups, column
-// specifications, captions, content outside cells, nesting, and MAP.
+// Table and map parsing: rows, cells, implicit rows, row groups, COL and
+// COLGROUP elements, captions, content outside cells, nesting, and MAP.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -127,12 +127,12 @@ TEST(TableParser, ContentBetweenRowsGoesAboveTheTable) {
   EXPECT_EQ(strayDepth, tableDepth);
 }
 
-TEST(TableParser, ColumnSpecifications) {
+TEST(TableParser, ColAndColgroupElements) {
   {
     TParsed p("<table><col span=500 width=20><tr><td>a</table>");
     auto t = Tables(p.Root);
     ASSERT_EQ(t.size(), 1u);
-    // The specifications were read (and dropped at initialisation).
+    // The COL columns were read (and dropped at initialisation).
     EXPECT_EQ(t[0]->ColumnSpecs.size(), 100u);
   }
   {

@@ -180,7 +180,7 @@ TEST(TableGrid, SpansResolveIntoFillers) {
   }
 }
 
-TEST(TableGrid, ColumnSpecificationsGiveCellsTheirWidths) {
+TEST(TableGrid, ColElementsGiveCellsTheirWidths) {
   TTableFixture f;
   f.Table->AddColSpec(60, false, "right", cvaTop);
   f.Table->AddColSpec(300, true, "", 0);

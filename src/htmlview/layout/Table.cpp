@@ -330,7 +330,7 @@ void ThtmlTable::Initialize() {
     removed = true;
   }
 
-  // Column specifications give the cells in their columns their width.
+  // COL elements give the cells in their columns their width.
   if (!ColumnSpecs.empty()) {
     for (auto& r : Rows)
       for (int col = 0; col < std::min(r->Count(), ColumnCount); ++col) {

@@ -28,7 +28,8 @@ class TAttributeList;
 // Vertical alignment of cell content (the object alignment values).
 enum TCellVAlign : uint8_t { cvaTop = 1, cvaMiddle = 2, cvaBaseline = 3, cvaBottom = 4 };
 
-// One COL specification, kept until the table is initialised.
+// The width and alignment one COL element gives its column, kept until
+// the table is initialised.
 struct TColObj {
   int ColWidth = 0;  // pixels, or tenths of a percent when WidthIsPercent
   bool WidthIsPercent = false;
@@ -176,12 +177,12 @@ public:
   std::vector<int> RowHeights;
   int PaintedX = 0, PaintedY = 0;
 
-  // Appends a COL specification (the parser calls it for each COL).
+  // Appends one COL element's column (the parser calls it for each COL).
   void AddColSpec(int width, bool asPercent, const std::string& align, uint8_t vAlign);
   // Appends a row (the parser's rows, in order).
   void AddRow(std::unique_ptr<TCellList> row) { Rows.push_back(std::move(row)); }
 
-  // Resolves spans and column specifications; runs once, before the first
+  // Resolves spans and the COL elements' widths; runs once, before the first
   // measurement.
   void Initialize();
   // Column widths for the width w (the table's own spacing excluded), by

@@ -220,9 +220,9 @@ void TTableReader::StartCell() {
   if (Manager) {
     const int col = Manager->FindColNum(RowsFinished);
     if (col >= 0 && col < static_cast<int>(Table->ColumnSpecs.size())) {
-      const TColObj& spec = Table->ColumnSpecs[col];
-      if (!spec.Align.empty()) props.SetAttribute(piTextAlign, spec.Align);
-      if (spec.VertAlign != 0) vAlign = spec.VertAlign;
+      const TColObj& column = Table->ColumnSpecs[col];
+      if (!column.Align.empty()) props.SetAttribute(piTextAlign, column.Align);
+      if (column.VertAlign != 0) vAlign = column.VertAlign;
     }
   }
   const std::string align = PropText(props, piTextAlign);

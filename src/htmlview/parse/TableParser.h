@@ -1,6 +1,6 @@
 #pragma once
 // The element parser's routines for tables (rows, cells, caption, row
-// groups, column specifications) and client-side image maps. They run on
+// groups, COL and COLGROUP) and client-side image maps. They run on
 // the element parser's state and are installed as its TABLE and MAP hooks
 // (THtmlParser::Extensions) when the viewer's engine is linked.
 //
@@ -34,8 +34,8 @@ void ParseColumnSpecs(THtmlParser& parser, ThtmlTable& table, bool readThem);
 // "baseline" counts as top); defaultValue without one.
 int VAlignAttribute(const TAttributeList& attributes, int defaultValue);
 
-// Which column specification each cell falls in: one string per row, a
-// character per specification, "o" free and "x" taken.
+// Which COL element's column each cell falls in: one string per row, a
+// character per COL column, "o" free and "x" taken.
 class TCellManager {
 public:
   explicit TCellManager(int columns) : Columns(columns) {}
