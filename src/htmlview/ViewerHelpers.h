@@ -2,6 +2,7 @@
 // Small routines the viewer's units share: wide-string search and case,
 // text measuring and fitting, word-wrapped text, clipping, link sources as
 // file names, and the frames of form controls and images.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,18 @@ class TSectionList;
 // A list that owns its items.
 template <class T>
 using TFreeList = std::vector<std::unique_ptr<T>>;
+
+// Runs at the end of a scope, also when it is left by an exception.
+class TFinally {
+public:
+  explicit TFinally(std::function<void()> f) : F(std::move(f)) {}
+  ~TFinally() { F(); }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+private:
+  std::function<void()> F;
+};
 
 // --- Wide strings -------------------------------------------------------------
 // Offset of the first sub in str; -1 when absent or sub is empty.

@@ -12,6 +12,7 @@
 #include "MetafilePlayer.h"
 #include "PrintGeometry.h"
 #include "QtCanvas.h"
+#include "ViewerHelpers.h"
 
 QUILL_REGISTER_FORM(TPrnStatusForm, new TPrnStatusForm());
 QUILL_REGISTER_FORM(TGoPageForm, new TGoPageForm());
@@ -31,17 +32,6 @@ constexpr int PrintAllPages = 9999;
 constexpr double FixedZooms[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 enum TZoomEntry { zeFitPage = 0, zeFitWidth = 1, zeCustom = 2 };
 constexpr TColor GridColor = clSilver;
-
-class TFinally {
-public:
-  explicit TFinally(std::function<void()> f) : F(std::move(f)) {}
-  ~TFinally() { F(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
-private:
-  std::function<void()> F;
-};
 
 // "%1.0n": whole number with thousands separators.
 QString ZoomText(double percent) {

@@ -5,24 +5,13 @@
 
 #include "PageRecorder.h"
 #include "Table.h"
+#include "ViewerHelpers.h"
 
 namespace {
 // Reaches past anything on a page, left and right.
 constexpr int Far = INT_MAX / 4;
 // The height an HTML header or footer is laid out for.
 constexpr int HeaderFooterHeight = 300;
-
-// Runs at the end of a scope, also when it is left by an exception.
-class TFinally {
-public:
-  explicit TFinally(std::function<void()> f) : F(std::move(f)) {}
-  ~TFinally() { F(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
-private:
-  std::function<void()> F;
-};
 }  // namespace
 
 THtmlPrintRun::THtmlPrintRun(const TSectionList& source, TCanvas& measure) : Source(source), Measure(measure) {}

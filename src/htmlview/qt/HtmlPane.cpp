@@ -35,18 +35,6 @@ constexpr double MinPrintScale = 0.25, MaxPrintScale = 4.0;
 // Dots per metre of the viewer's bitmaps: the screen's logical 96 dpi.
 constexpr int ScreenDotsPerMeter = 3780;
 
-// Runs at the end of a scope, also when it is left by an exception.
-class TFinally {
-public:
-  explicit TFinally(std::function<void()> f) : F(std::move(f)) {}
-  ~TFinally() { F(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
-private:
-  std::function<void()> F;
-};
-
 void SplitReference(const std::string& reference, std::string& file, std::string& anchor) {
   size_t hash = reference.find('#');
   file = hash == std::string::npos ? reference : reference.substr(0, hash);
