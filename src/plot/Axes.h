@@ -223,9 +223,18 @@ public:
   // Appends the TAB-separated table of an X-Y or seasonal graph to lines,
   // which must be empty: a header ("Date" or XTitle, the series names, then
   // the fitted columns), then one line per point with X and every series,
-  // and the fitted columns of the lowess, log-log, linear and quantile
-  // overlays that are on. Other kinds add nothing.
+  // and the fitted columns of the loess, lowess, GAM, log-log, linear and
+  // quantile overlays that are on. Other kinds add nothing.
   void GetDataTable(TStringList& lines);
+
+  // --- Fitted curves (FittedCurves.cpp) ---------------------------------------
+  // One-predictor loess of y on x as the loess overlay fits it (degree 1,
+  // the robust symmetric family, interpolated surface, approximate
+  // statistics; iterations is not used). xOut := a copy of x; on success
+  // fitted := the fitted values in the order of x, on failure fitted stays
+  // as it was and ShowLoess is switched off. Always true.
+  bool LoessCurve(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double span, int iterations,
+                  TDynamicDoubleArray& fitted, TDynamicDoubleArray& xOut);
 
   // --- Scaling and sorting ---------------------------------------------------
   void AutoScale();

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "DateTime.h"
+#include "GamSmooth.h"
 #include "NumberFormat.h"
 #include "Smoothing.h"
 #include "StringList.h"
@@ -45,11 +46,25 @@ void TAxes::GetDataTable(TStringList& lines) {
     std::function<bool(const TDynamicDoubleArray& y, TDynamicDoubleArray& fitted)> Fit;
   };
   std::vector<TColumn> fits;
+  if (ShowLoess)
+    fits.push_back({"Loess value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
+                      TDynamicDoubleArray xOut;
+                      LoessCurve(x, y, Span, LowessIterations, f, xOut);
+                      return true;
+                    }});
   if (ShowLowess)
     fits.push_back({"Lowess value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
                       TDynamicDoubleArray rw;
                       Lowess(x, y, LowessIterations, Span, f, rw);
                       return true;
+                    }});
+  if (ShowGam)
+    fits.push_back({"Gam value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
+                      // A prediction of fewer than two values (a failed fit)
+                      // leaves the column empty for that series.
+                      TDynamicDoubleArray fittedAtData;
+                      GamSmooth(x, y, fittedAtData, GamDf, x, f, true);
+                      return f.Length() >= 2;
                     }});
   if (ShowLogLog && !NoLogLog)
     fits.push_back({"LogLog value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
@@ -118,10 +133,14 @@ void WriteSmoothedCurve(TAxes& axes, TStream& stream, char separator) {
   auto number = [](double v) { return FormatNumber(v, CurveDecimals, CurvePrecision); };
   if (axes.GraphKind == gkXY || axes.GraphKind == gkSeasonal) {
     lines.Add(axes.XTitle + sep + "Smoothed " + axes.YTitle);
-    const int n = std::min(axes.XValues.Length(), axes.YValues.Length());
+    // An X-Y graph keeps its points in the series, not in the single Y
+    // array: smooth the first series when the single array does not cover X.
+    const TDynamicDoubleArray& y =
+        axes.YValues.Length() >= axes.XValues.Length() || axes.YSeries.Length() == 0 ? axes.YValues : axes.YSeries[0];
+    const int n = std::min(axes.XValues.Length(), y.Length());
     if (n > 0) {
       TDynamicDoubleArray smooth, rw;
-      Lowess(Head(axes.XValues, n), Head(axes.YValues, n), axes.LowessIterations, axes.Span, smooth, rw);
+      Lowess(Head(axes.XValues, n), Head(y, n), axes.LowessIterations, axes.Span, smooth, rw);
       for (int i = 0; i < n; ++i) lines.Add(number(axes.XValues[i]) + sep + number(smooth[i]));
     }
   } else {

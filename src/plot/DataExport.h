@@ -7,7 +7,8 @@
 class TStream;
 
 // Writes the smoothed curve of the graph as text lines (CR LF) to stream:
-// X-Y and seasonal graphs the lowess of YValues on XValues under the header
+// X-Y and seasonal graphs the lowess of YValues (of the first series when
+// YValues does not cover XValues) on XValues under the header
 // "<XTitle><sep>Smoothed <YTitle>"; a partial-effect graph its term curve
 // (CurveX, CurveY) under "<XTitle><sep>Function"; other kinds an empty line
 // and the CurveX values. Numbers fixed with 2 decimals, 6 significant digits.

@@ -1,0 +1,181 @@
+// The text exports of a graph's data: the data table with its fitted
+// columns (values from R: tests/reference/plot/data_table.R) and the
+// smoothed curve.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+#include "Axes.h"
+#include "CsvFixture.h"
+#include "DataExport.h"
+#include "DateTime.h"
+#include "StringList.h"
+#include "Streams.h"
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> f;
+  std::stringstream ss(line);
+  for (std::string part; std::getline(ss, part, '\t');) f.push_back(part);
+  return f;
+}
+
+// Decimals for the duration of a test.
+struct TDecimals {
+  int Saved = Decimals;
+  explicit TDecimals(int d) { Decimals = d; }
+  ~TDecimals() { Decimals = Saved; }
+};
+
+// A graph of two series over the fixture's X.
+void LoadGraph(TAxes& a, const TCsvTable& t) {
+  const int n = static_cast<int>(t.Rows.size());
+  a.SetXTitle("Flow");
+  a.XValues = TDynamicDoubleArray(n);
+  a.YSeries = TDynamicDoubleDoublearray(2);
+  a.YSeries[0] = TDynamicDoubleArray(n);
+  a.YSeries[1] = TDynamicDoubleArray(n);
+  for (int i = 0; i < n; ++i) {
+    a.XValues[i] = t.Rows[i][t.Column("x")];
+    a.YSeries[0][i] = t.Rows[i][t.Column("y0")];
+    a.YSeries[1][i] = t.Rows[i][t.Column("y1")];
+  }
+  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  a.AddSeries("Lead", clBlack, clBlack, 0);
+}
+
+TEST(GraphDataTable, SeriesThenFittedColumnsInTheirOrder) {
+  TAxes a;
+  a.SetXTitle("Flow");
+  a.XValues = TDynamicDoubleArray(5);
+  a.YSeries = TDynamicDoubleDoublearray(2);
+  a.YSeries[0] = TDynamicDoubleArray(5);
+  a.YSeries[1] = TDynamicDoubleArray(5);
+  for (int i = 0; i < 5; ++i) {
+    a.XValues[i] = i + 1;
+    a.YSeries[0][i] = 2.0 * (i + 1) + 1;
+    a.YSeries[1][i] = 10 - i;
+  }
+  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  a.AddSeries("Lead", clBlack, clBlack, 0);
+  a.ShowLowess = true;
+  a.ShowLinear = true;
+  a.Span = 1;
+  TDecimals decimals(2);
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), 6);
+  EXPECT_EQ(lines[0], "Flow\tZinc\tLead\tLowess value0\tLowess value1\tLinear value0\tLinear value1");
+  // Points on straight lines: every fit gives them back.
+  EXPECT_EQ(lines[1], "1.00\t3.00\t10.00\t3.00\t10.00\t3.00\t10.00");
+  EXPECT_EQ(lines[5], "5.00\t11.00\t6.00\t11.00\t6.00\t11.00\t6.00");
+  a.GraphKind = gkBoxPlot;
+  TStringList none;
+  a.GetDataTable(none);
+  EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(GraphDataTable, FittedColumnsEqualR) {
+  const TCsvTable t = ReadCsvFixture("plot/data_table.csv");
+  TAxes a;
+  LoadGraph(a, t);
+  a.ShowLoess = a.ShowLowess = a.ShowGam = a.ShowLinear = true;
+  a.Span = 0.75;
+  a.GamDf = 3;
+  TDecimals decimals(10);
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), static_cast<int>(t.Rows.size()) + 1);
+  const std::vector<std::string> columns = {"loess0", "loess1", "lowess0", "lowess1",
+                                            "gam0",   "gam1",   "linear0", "linear1"};
+  EXPECT_EQ(lines[0],
+            "Flow\tZinc\tLead\tLoess value0\tLoess value1\tLowess value0\tLowess value1\tGam value0\tGam value1"
+            "\tLinear value0\tLinear value1");
+  for (size_t r = 0; r < t.Rows.size(); ++r) {
+    const std::vector<std::string> f = Fields(lines[static_cast<int>(r) + 1]);
+    ASSERT_EQ(f.size(), 3 + columns.size()) << r;
+    EXPECT_NEAR_REL(std::stod(f[0]), t.Rows[r][t.Column("x")], 1e-9);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      // The GAM's backfitting stops at 1e-5 on both sides.
+      const double tolerance = columns[c].rfind("gam", 0) == 0 ? 1e-6 : 1e-8;
+      EXPECT_NEAR_REL(std::stod(f[3 + c]), t.Rows[r][t.Column(columns[c])], tolerance) << r << " " << columns[c];
+    }
+  }
+  EXPECT_TRUE(a.ShowLoess);
+}
+
+TEST(GraphDataTable, AFailedLoessLeavesItsColumnEmpty) {
+  // Two points: too few for loess, whose column stays empty although the
+  // header names it, and whose switch goes off; the GAM and the line fit
+  // both points exactly.
+  TAxes a;
+  a.SetXTitle("Flow");
+  a.XValues = TDynamicDoubleArray(2);
+  a.YSeries = TDynamicDoubleDoublearray(1);
+  a.YSeries[0] = TDynamicDoubleArray(2);
+  a.XValues[0] = 1;
+  a.XValues[1] = 2;
+  a.YSeries[0][0] = 5;
+  a.YSeries[0][1] = 7;
+  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  a.ShowLoess = a.ShowGam = a.ShowLinear = true;
+  TDecimals decimals(2);
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines[0], "Flow\tZinc\tLoess value0\tGam value0\tLinear value0");
+  EXPECT_EQ(lines[1], "1.00\t5.00\t5.00\t5.00");
+  EXPECT_EQ(lines[2], "2.00\t7.00\t7.00\t7.00");
+  EXPECT_FALSE(a.ShowLoess);
+}
+
+TEST(GraphDataTable, DatesInTheGraphsOwnFormat) {
+  TAxes a;
+  a.DateAxis = true;
+  a.DateFormat = "yyyy-mm-dd";
+  a.XValues = TDynamicDoubleArray(1);
+  a.XValues[0] = EncodeDate(2005, 1, 15);
+  a.YSeries = TDynamicDoubleDoublearray(1);
+  a.YSeries[0] = TDynamicDoubleArray(1);
+  a.YSeries[0][0] = 0.5;
+  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  const std::string format = ShortDateFormat;
+  const char separator = DateSeparator;
+  TDecimals decimals(2);
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines[0], "Date\tZinc");
+  EXPECT_EQ(lines[1], "2005-01-15\t0.50");
+  EXPECT_EQ(ShortDateFormat, format);
+  EXPECT_EQ(DateSeparator, separator);
+}
+
+TEST(SmoothedCurve, AnXYGraphSmoothsItsFirstSeries) {
+  const TCsvTable t = ReadCsvFixture("plot/data_table.csv");
+  TAxes a;
+  LoadGraph(a, t);
+  a.SetYTitle("Zinc");
+  a.Span = 0.75;
+  TMemoryStream stream;
+  WriteSmoothedCurve(a, stream, ',');
+  std::vector<std::string> lines;
+  std::stringstream ss(stream.DataString());
+  for (std::string line; std::getline(ss, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), t.Rows.size() + 1);
+  EXPECT_EQ(lines[0], "Flow,Smoothed Zinc\r");
+  for (size_t r = 0; r < t.Rows.size(); ++r) {
+    const std::string& line = lines[r + 1];
+    const size_t comma = line.find(',');
+    ASSERT_NE(comma, std::string::npos);
+    // Two decimals.
+    EXPECT_NEAR(std::stod(line.substr(0, comma)), t.Rows[r][t.Column("x")], 0.0051) << r;
+    EXPECT_NEAR(std::stod(line.substr(comma + 1)), t.Rows[r][t.Column("lowess0")], 0.0051) << r;
+  }
+}
+
+}  // namespace
