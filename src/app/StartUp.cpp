@@ -15,6 +15,7 @@
 #include "LSQDlg.h"
 #include "PearsonDlg.h"
 #include "PolyDlg.h"
+#include "PrintForms.h"
 #include "RenameDlg.h"
 #include "SeasonDlg.h"
 #include "SetDecimalPlaces.h"
@@ -33,6 +34,8 @@ template <class TForm>
 std::function<QWidget*()> Make(TForm*& variable) {
   return [&variable]() -> QWidget* {
     variable = new TForm();
+    // The variable never outlives its form.
+    QObject::connect(variable, &QObject::destroyed, [&variable]() { variable = nullptr; });
     return variable;
   };
 }
@@ -49,15 +52,17 @@ const std::vector<TStartupForm>& StartupForms() {
       {"DetectDlg", Make(DetectDlg)},
       {"ColorEditor", Make(ColorEditor)},
       {"AboutBox", Make(AboutBox)},
-      {"FontTableDialog", Make(FontTableDialog)},
-      {"SeasonDlg", Make(SeasonDlg)},
-      {"LSQDlg", Make(LSQDlg)},
-      {"PolyDlg", Make(PolyDlg)},
-      {"PearsonDlg", Make(PearsonDlg)},
-      {"LADDlg", Make(LADDlg)},
-      {"MannKendallDlg", Make(MannKendallDlg)},
       {"KendallDlg", Make(KendallDlg)},
       {"AutoCorrelationDlg", Make(AutoCorrelationDlg)},
+      {"MannKendallDlg", Make(MannKendallDlg)},
+      {"PolyDlg", Make(PolyDlg)},
+      {"PrnStatusForm", Make(PrnStatusForm)},
+      {"GoPageForm", Make(GoPageForm)},
+      {"FontTableDialog", Make(FontTableDialog)},
+      {"SeasonDlg", Make(SeasonDlg)},
+      {"LADDlg", Make(LADDlg)},
+      {"LSQDlg", Make(LSQDlg)},
+      {"PearsonDlg", Make(PearsonDlg)},
   };
   return forms;
 }

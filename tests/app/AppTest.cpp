@@ -25,6 +25,7 @@
 #include "ModelList.h"
 #include "NumberFormat.h"
 #include "NumericText.h"
+#include "PrintForms.h"
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
 #include "StartUp.h"
@@ -108,13 +109,17 @@ TEST(SplashHold, TheSplashStaysOverTheStartUpFormsUntilTheHoldEnds) {
   EXPECT_TRUE(formsMade);
   EXPECT_EQ(Splashscreen, nullptr);
   EXPECT_EQ(Main, nullptr);
+  EXPECT_EQ(LADDlg, nullptr);  // no form variable outlives its form
 }
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
-  EXPECT_EQ(forms.Names(), (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
-                                                  "ColorEditor", "AboutBox", "FontTableDialog", "SeasonDlg", "LSQDlg", "PolyDlg", "PearsonDlg",
-                                                  "LADDlg", "MannKendallDlg", "KendallDlg",
-                                                  "AutoCorrelationDlg"}));
+  EXPECT_EQ(forms.Names(),
+            (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
+                                      "ColorEditor", "AboutBox", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
+                                      "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "LADDlg",
+                                      "LSQDlg", "PearsonDlg"}));
+  EXPECT_NE(PrnStatusForm, nullptr);
+  EXPECT_NE(GoPageForm, nullptr);
   ASSERT_NE(Main, nullptr);
   EXPECT_EQ(Main->windowTitle().toStdString(), "Trend and Equivalence Analysis");
   EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : No File");

@@ -18,6 +18,9 @@ QUILL_REGISTER_FORM(TPrnStatusForm, new TPrnStatusForm());
 QUILL_REGISTER_FORM(TGoPageForm, new TGoPageForm());
 QUILL_REGISTER_FORM(TPreviewForm, new TPreviewForm());
 
+TPrnStatusForm* PrnStatusForm = nullptr;
+TGoPageForm* GoPageForm = nullptr;
+
 namespace {
 // The gap around the pages, in screen pixels.
 constexpr int PageGap = 20;

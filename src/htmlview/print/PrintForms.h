@@ -52,6 +52,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// The program's own instances, made at start-up and kept until exit; the
+// viewer's print runs and the preview make their own.
+extern TPrnStatusForm* PrnStatusForm;
+extern TGoPageForm* GoPageForm;
+
 class TPreviewForm : public TDialogForm, public Ui::TPreviewForm {
   Q_OBJECT
 public:
