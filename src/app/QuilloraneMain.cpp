@@ -95,8 +95,10 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     PopupMenu1->addAction(a);
   for (QWidget* page : {ResultSheet, GAMSheet, ScatterSheet, ContourSheet}) {
     page->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(page, &QWidget::customContextMenuRequested, this, [this, page]() {
-      PopupMenu1->popup(page->mapToGlobal(page->rect().center()));
+    // The menu opens below the pointer, centred on it.
+    connect(page, &QWidget::customContextMenuRequested, this, [this, page](const QPoint& pos) {
+      const QPoint at = page->mapToGlobal(pos);
+      PopupMenu1->popup(QPoint(at.x() - PopupMenu1->sizeHint().width() / 2, at.y()));
     });
   }
   // The zoom button keeps its hint but shows none, as its toolbar shows

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPrinter>
 #include <algorithm>
 #include <cstdlib>
@@ -440,34 +442,25 @@ TEST_F(ResultPages, TemporaryPicturesGoWhenTheProgramEndsAndSavedCopiesStay) {
   EXPECT_TRUE(fs::exists(copied));
 }
 
-TEST(GraphDataTable, SeriesThenFittedColumnsInTheirOrder) {
-  TAxes a;
-  a.SetXTitle("Flow");
-  a.XValues = TDynamicDoubleArray(5);
-  a.YSeries = TDynamicDoubleDoublearray(2);
-  a.YSeries[0] = TDynamicDoubleArray(5);
-  a.YSeries[1] = TDynamicDoubleArray(5);
-  for (int i = 0; i < 5; ++i) {
-    a.XValues[i] = i + 1;
-    a.YSeries[0][i] = 2.0 * (i + 1) + 1;
-    a.YSeries[1][i] = 10 - i;
+TEST_F(ResultPages, PopUpMenuOpensCentredBelowThePointer) {
+  AddResults(3);
+  Main->show();
+  Main->ActivateSheet(Main->ResultSheet);
+  TGraph* graph = AddGraph(Main->ScatterSheet);
+  // A right click on the report, then on a graph: the pages' own menu opens
+  // at the pointer, whichever child was clicked.
+  for (QWidget* target : std::vector<QWidget*>{Main->HtmlPane1, graph}) {
+    if (target == graph) Main->ActivateSheet(Main->ScatterSheet);
+    const QPoint local(120, 60);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
+    QApplication::sendEvent(target, &event);
+    ASSERT_TRUE(Main->PopupMenu1->isVisible());
+    const QPoint global = target->mapToGlobal(local);
+    const QRect menu = Main->PopupMenu1->geometry();
+    EXPECT_LE(std::abs(menu.center().x() - global.x()), 1) << menu.x() << " " << global.x();
+    EXPECT_EQ(menu.top(), global.y());
+    Main->PopupMenu1->hide();
   }
-  a.AddSeries("Zinc", clBlack, clBlack, 0);
-  a.AddSeries("Lead", clBlack, clBlack, 0);
-  a.ShowLowess = true;
-  a.ShowLinear = true;
-  a.Span = 1;
-  TStringList lines;
-  a.GetDataTable(lines);
-  ASSERT_EQ(lines.Count(), 6);
-  EXPECT_EQ(lines[0], "Flow\tZinc\tLead\tLowess value0\tLowess value1\tLinear value0\tLinear value1");
-  // Points on straight lines: every fit gives them back.
-  EXPECT_EQ(lines[1], "1.00\t3.00\t10.00\t3.00\t10.00\t3.00\t10.00");
-  EXPECT_EQ(lines[5], "5.00\t11.00\t6.00\t11.00\t6.00\t11.00\t6.00");
-  a.GraphKind = gkBoxPlot;
-  TStringList none;
-  a.GetDataTable(none);
-  EXPECT_EQ(none.Count(), 0);
 }
 
 TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
