@@ -624,9 +624,17 @@ void TCellGridModel::ClipboardPaste() {
   std::string_view text = *clip;
   if (const size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
   const int k = CountLineEnds(text);
-  if (EditorFocused() && (FEditMultiline || k == 0)) {
-    EditorClipboard(TEditorAction::Paste);
-    return;
+  // A cell holds no TAB: the data are written TAB-separated, so a TAB in a
+  // cell would split it into two fields of a shifted row. Text with TABs
+  // fills cells from the edited one, as text with line ends does.
+  if (EditorFocused()) {
+    if (FEditMultiline || (k == 0 && text.find('\t') == std::string_view::npos)) {
+      EditorClipboard(TEditorAction::Paste);
+      return;
+    }
+    // The edit ends first, so neither its Escape nor its stale text can
+    // later overwrite what the paste puts into the cell.
+    EndEdit(false);
   }
   int startCol = FFixedCols;
   int row = 0;
@@ -643,6 +651,22 @@ void TCellGridModel::ClipboardPaste() {
       }
     }
   }
+  PasteLines(text, startCol, row);
+}
+
+bool TCellGridModel::EditorPaste() {
+  const std::optional<std::string> clip = GetClipboardText();
+  if (!clip || FEditMultiline) return false;
+  std::string_view text = *clip;
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  if (text.find_first_of("\t\r\n") == std::string_view::npos) return false;
+  const int col = Ed.Col >= 0 ? Ed.Col : Current.X, row = Ed.Row >= 0 ? Ed.Row : Current.Y;
+  EndEdit(false);
+  PasteLines(text, col, row);
+  return true;
+}
+
+void TCellGridModel::PasteLines(std::string_view text, int startCol, int row) {
   if (startCol < 0 || row < 0) return;
   const TTextLines lines{std::string(text)};
   BeginUpdate();

@@ -478,6 +478,11 @@ public:
   void ClipboardCopy();
   void ClipboardCut();
   void ClipboardPaste();
+  // The in-place editor's own paste (its keys and menu): a text with TABs
+  // or line ends ends the edit and fills cells from the edited one, as
+  // ClipboardPaste does from a selection; returns false for a text that
+  // the editor inserts itself.
+  bool EditorPaste();
   void CopyToClipboard(char delimiter, TGridRect rect);
   void PasteFromClipboard(char delimiter, TGridRect rect);
   // The grid's handling of the copy, cut and paste messages.
@@ -582,6 +587,9 @@ protected:
   bool FEditorCreated = false;
 
 private:
+  // The paste of text from (startCol, row): one row per line, one column
+  // per TAB-separated field; the grid grows as needed.
+  void PasteLines(std::string_view text, int startCol, int row);
   TGridText Text;
   uint64_t FContentVersion = 0;
   int FColCount = 5;

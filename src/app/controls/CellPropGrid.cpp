@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -87,9 +89,40 @@ void TCellPropGrid::Guarded(const char* where, F&& f) {
 TNewInplaceEdit::TNewInplaceEdit(TCellPropGrid& grid) : QLineEdit(grid.viewport()), Grid(grid) {
   setFrame(false);
   hide();
-  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& edited) {
+    QString text = edited;
+    // A cell never holds a TAB or a line end (a dropped text could bring
+    // them): the data are saved TAB-separated, one row per line.
+    bool separators = false;
+    for (QChar& c : text)
+      if (c == '\t' || c == '\r' || c == '\n') {
+        c = ' ';
+        separators = true;
+      }
+    if (separators && !Grid.EditMultiline()) {
+      const int cursor = cursorPosition();
+      setText(text);
+      setCursorPosition(cursor);
+    } else {
+      text = edited;
+    }
     Grid.Guarded("edit", [&] { Grid.SetEditText(Grid.Ed.Col, Grid.Ed.Row, ToStd(text)); });
   });
+}
+
+void TNewInplaceEdit::Paste() {
+  bool done = false;
+  Grid.Guarded("paste", [&] { done = Grid.EditorPaste(); });
+  if (!done) Grid.EditorClipboard(TCellGridModel::TEditorAction::Paste);
+}
+
+void TNewInplaceEdit::contextMenuEvent(QContextMenuEvent* event) {
+  std::unique_ptr<QMenu> menu(createStandardContextMenu());
+  if (QAction* pasteAction = menu->findChild<QAction*>("edit-paste")) {
+    disconnect(pasteAction, &QAction::triggered, nullptr, nullptr);
+    connect(pasteAction, &QAction::triggered, this, [this] { Paste(); });
+  }
+  menu->exec(event->globalPos());
 }
 
 void TNewInplaceEdit::keyPressEvent(QKeyEvent* event) {
@@ -98,6 +131,11 @@ void TNewInplaceEdit::keyPressEvent(QKeyEvent* event) {
   if (IsCommandChord(event) && !(event->modifiers() & Qt::ControlModifier) && !event->text().isEmpty() &&
       event->text().at(0).isPrint()) {
     event->ignore();
+    return;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    Paste();
+    event->accept();
     return;
   }
   bool handled = false;

@@ -29,10 +29,13 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
 private:
   TCellPropGrid& Grid;
+  // The editor's paste: the grid's when the text holds TABs or line ends.
+  void Paste();
 };
 
 class TCellPropGrid : public QAbstractScrollArea, public TCellGridModel {

@@ -186,6 +186,58 @@ TEST(GridWidget, ClipboardCopyAndPasteWithLinuxLineEnds) {
   EXPECT_EQ(s.grid->Cells(2, 3), "4");
 }
 
+// Ctrl+V in an open cell editor put a copied block, TABs and line ends
+// included, into that one cell; saved TAB-separated, it shifted the row's
+// fields and split the row in two. A cell now never holds a TAB or a line
+// end: a block pasted into the editor fills the cells from the edited one.
+TEST(GridWidget, PastesIntoTheEditorKeepFieldsInTheirCells) {
+  TShownGrid s;
+  TTestModalUI ui;
+  s.grid->SetCells(2, 2, "old");
+  QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {}, s.Centre(2, 2));
+  s.Settle();
+  QLineEdit* edit = s.grid->InplaceEdit();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->isVisible());
+  // A single value goes into the edited text, and into the cell.
+  Clipboard().SetContent({{TClipboardFormat::Text, "<0.5"}});
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(s.grid->Cells(2, 2), "<0.5");
+  // A block from another program, with LF line ends.
+  Clipboard().SetContent({{TClipboardFormat::Text, "1.5\t2.5\n3.5\t4.5\n"}});
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  s.Settle();
+  EXPECT_EQ(s.grid->Cells(2, 2), "1.5");
+  EXPECT_EQ(s.grid->Cells(3, 2), "2.5");
+  EXPECT_EQ(s.grid->Cells(2, 3), "3.5");
+  EXPECT_EQ(s.grid->Cells(3, 3), "4.5");
+  // Escape afterwards does not bring back the text from before the paste.
+  QTest::keyClick(s.grid->InplaceEdit()->isVisible() ? static_cast<QWidget*>(edit) : s.grid, Qt::Key_Escape);
+  s.Settle();
+  EXPECT_EQ(s.grid->Cells(2, 2), "1.5");
+  // The Paste command with the editor open: one line of two fields.
+  s.grid->FocusCell(4, 4);
+  s.grid->ShowEditor();
+  s.Settle();
+  ASSERT_TRUE(edit->isVisible());
+  edit->setFocus();
+  Clipboard().SetContent({{TClipboardFormat::Text, "7\t8"}});
+  s.grid->SetClipboardToSelection(true);
+  s.grid->ClipboardPaste();
+  EXPECT_EQ(s.grid->Cells(4, 4), "7");
+  EXPECT_EQ(s.grid->Cells(5, 4), "8");
+  // Text dropped into the editor loses its TABs and line ends.
+  s.grid->FocusCell(1, 4);
+  s.grid->ShowEditor();
+  s.Settle();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "a");
+  edit->insert("b\tc\r\nd");
+  EXPECT_EQ(s.grid->Cells(1, 4), "ab c  d");
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
 TEST(GridWidget, ScrollBarsFollowTheRows) {
   TShownGrid s;
   s.grid->SetRowCount(1000);
