@@ -287,6 +287,12 @@ void TrendPlotTiling(int count, int pageWidth, int pageHeight, double& size, int
 void TMain::DrawTrendPlot(const std::string& name, const TDynamicDateArray& dates, int groupNumber,
                           const TStringList& groupNames, double slope, const TDynamicDoubleArray& values) {
   const int count = groupNames.Count();
+  // A page that has not been shown yet has no size of its own; every page
+  // of the control takes the size of the one shown. The graph takes its
+  // marker size from its page, so the page gets that size first: the first
+  // plot's markers then match those of later plots.
+  const QWidget* shown = MainPage->currentWidget() ? MainPage->currentWidget() : ScatterSheet;
+  if (shown != ScatterSheet) ScatterSheet->resize(shown->size());
   auto* graph = new TGraph(ScatterSheet);
   TAxes& a = *graph->Axes;
   a.DateAxis = true;
@@ -306,9 +312,6 @@ void TMain::DrawTrendPlot(const std::string& name, const TDynamicDateArray& date
     a.SetTitle("Sen slope trend for " + name + " for group " + group);
     double size = 0;
     int columns = 1;
-    // A page that has not been shown yet has no size of its own; every page
-    // of the control takes the size of the one shown.
-    const QWidget* shown = MainPage->currentWidget() ? MainPage->currentWidget() : ScatterSheet;
     TrendPlotTiling(count, shown->width(), shown->height(), size, columns);
     const int height = static_cast<int>(std::lround(size));
     const int top = static_cast<int>(std::lround(

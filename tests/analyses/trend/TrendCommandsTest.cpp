@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "Graph.h"
 #include "MemorySettingsStore.h"
@@ -152,6 +155,24 @@ TEST_F(TrendCommands, MannKendallPerGroupWithExactAndNormalProbabilities) {
   ui.AnswerModal(mrOk);
   Main->MannKendalltrendtest1->trigger();
   EXPECT_EQ(Graphs().size(), 3u);
+}
+
+TEST_F(TrendCommands, FirstTrendPlotTakesItsMarkerSizeFromTheShownPage) {
+  // On a window never switched to the plot page, the plots of the first run
+  // got markers from the page's unset size.
+  Main->resize(1024, 576);
+  Main->show();
+  Open("small.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    Choose(static_cast<TMannKendallDlg&>(form), "Value", "Site");
+    return static_cast<int>(mrOk);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  const QSize page = Main->MainPage->currentWidget()->size();
+  const int expected = RoundPixel(0.3 * std::min(page.height() / 50.0, page.width() / 80.0));
+  EXPECT_GT(expected, 1);
+  for (const TGraph* graph : Graphs()) EXPECT_EQ(graph->Axes->PointSize, expected);
+  Main->hide();
 }
 
 TEST_F(TrendCommands, MannKendallWithCovariateAdjustment) {
@@ -367,6 +388,33 @@ TEST_F(TrendCommands, AdvancedSeasonsSurviveOnlyAtTheSameCount) {
   EXPECT_TRUE(d.NumberofSeasons1->isChecked());
   d.GetSeasons(seasons);
   EXPECT_EQ(std::vector<int>(seasons.begin(), seasons.end()), (std::vector<int>{101, 301, 501, 701, 901, 1101}));
+}
+
+// The option dialogs and the season dialog must show whole, buttons and
+// all, on a 1366 x 768 screen, with room for a title bar and a task bar.
+TEST(TrendForms, FitA1366By768Screen) {
+  const std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> forms = [] {
+    std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> f;
+    f.emplace_back("Mann-Kendall", std::make_unique<TMannKendallDlg>());
+    f.emplace_back("seasonal Kendall", std::make_unique<TKendallDlg>());
+    f.emplace_back("autocorrelation", std::make_unique<TAutoCorrelationDlg>());
+    f.emplace_back("seasons", std::make_unique<TSeasonDlg>());
+    return f;
+  }();
+  // A dialog is shown at its preferred size cut to two thirds of the screen,
+  // but never below its minimum: the minimum must fit.
+  for (const auto& [name, dialog] : forms) {
+    const QSize size = dialog->minimumSizeHint();
+    EXPECT_LE(size.width(), 1366 - 16) << name;
+    EXPECT_LE(size.height(), 768 - 80) << name;
+  }
+  // Every page tab of the season dialog is in sight, none behind scroll
+  // arrows.
+  TSeasonDlg seasons;
+  seasons.resize(seasons.minimumSizeHint());
+  seasons.show();
+  const QTabBar* tabs = seasons.Form()->PageControl1->tabBar();
+  for (int i = 0; i < tabs->count(); ++i) EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
 }
 
 TEST(TrendRoutines, PeriodDescription) {
