@@ -105,7 +105,6 @@ std::string EncodeHtml(const std::string& text) {
     const char32_t cp = NextCodePoint(text, i);
     switch (cp) {
       case '&': out += "&amp;"; break;
-      case '/': out += "&frasl;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       default:

@@ -24,7 +24,9 @@ std::string EscapeReportText(const std::string& dataText);
 // The text as shown: escaped characters back to themselves (plain UTF-8).
 std::string UnescapeReportText(const std::string& text);
 
-// The HTML of a text: "&" "&amp;", "/" "&frasl;", "<" "&lt;", ">" "&gt;",
+// The HTML of a text: "&" "&amp;", "<" "&lt;", ">" "&gt;" (a slash stays a
+// slash: "&frasl;" would be the fraction slash, which overlaps the digits
+// beside it and is no "/" to whoever reads or copies the page),
 // the characters 160 to 255 by their named HTML 4 entities, every other
 // non-ASCII character by a numeric reference (escaped data characters are
 // left for the output step); then every "{\super x}" becomes

@@ -29,6 +29,15 @@ int main(int argc, char** argv) {
                          {rlTableRow, "Site~N~P"},
                          {rlTableRow, "A~12~0.05"},
                          {rlTableRow, "B+~7"},
+                         {rlTableEnd, "EndTable"},
+                         // Dates as trend reports show them, in every font the page uses.
+                         {rlText, "Trend from 15/01/05 to 31/12/09|clBlack|clWhite|taLeftjustify|[fsBold]|0"},
+                         {rlText, "Samples 15/01/05, 02/03/06 and 28/11/07|clBlack|clWhite|taLeftjustify|[fsItalic]|0"},
+                         {rlText, "First 15/01/05, last 31/12/09: R{\\super 2} = 0.31 in mg/L, SO{\\sub 4} 1/2"},
+                         {rlTableStart, "BeginTable|1"},
+                         {rlTableRow, "Date~Value (mg/L)~Season"},
+                         {rlTableRow, "15/01/05~0.12~1/4"},
+                         {rlTableRow, "28/11/07~0.31~4/4"},
                          {rlTableEnd, "EndTable"}};
   for (const auto& line : LongResultLog(60)) log.push_back(line);
   TTextTable doc;

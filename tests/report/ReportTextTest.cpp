@@ -23,13 +23,13 @@ struct TTextCase {
 
 TEST(EncodeHtml, EscapesAndConvertsGroups) {
   const std::vector<TTextCase> cases = {
-      {"a & b / c < d > e \"q\"", "a &amp; b &frasl; c &lt; d &gt; e \"q\""},
+      {"a & b / c < d > e \"q\"", "a &amp; b / c &lt; d &gt; e \"q\""},
       {"x{\\super 2}", "x<sup>2</sup>"},
       {"H{\\sub0} and {\\sub  i}", "H<sub>0</sub> and <sub>i</sub>"},
       {"a{\\super 1}b{\\super 2}", "a<sup>1</sup>b<sup>2</sup>"},
       {"{\\b bold} {\\Super 2}", "{\\b bold} {\\Super 2}"},  // other groups and other case stay
       {"{\\super open", "{\\super open"},                      // no closing brace
-      {"mg/L", "mg&frasl;L"},
+      {"mg/L 15/01/05", "mg/L 15/01/05"},
       {"\xC2\xB5g \xE2\x82\xAC 5 \xF0\x9F\x98\x80", "&micro;g &#8364; 5 &#128512;"},
       {"\x80 \xE9", "&#8364; &eacute;"},  // bytes that are not UTF-8 read as code page 1252
       {"\xC2\x85", "&#133;"},             // a C1 control is referenced too

@@ -42,7 +42,7 @@ TEST_F(TextTableTest, WorkedExampleGivesHtmlTabAndRtfLines) {
   EXPECT_EQ(Doc.HtmlLines(),
             (std::vector<std::string>{
                 "<p align=left><font color=#000000><b>Mann-Kendall trend test</b></font></p>",
-                "<p>Value = 3 mg&frasl;L &amp; x<sup>2</sup></p>",
+                "<p>Value = 3 mg/L &amp; x<sup>2</sup></p>",
                 kTable,
                 Tr(Th("Site") + Th("N") + Th("P")),
                 Tr(Td("A") + Td("12") + Td("0.05")),

@@ -9,9 +9,8 @@ For every sample <name> in a folder (written by ReportSamples) this compares
 with <name>.txt, the program's own plain text. Readers lay text out in
 their own way (a table cell per line, spaces before a bullet, a byte-order
 mark), so the texts are compared as sequences of words. The HTML head's
-caption line is not part of the RTF or the text, the HTML writes "/" as
-"&frasl;" (U+2044), and a list item's bullet is drawn, not written: all
-are allowed for.
+caption line is not part of the RTF or the text, and a list item's bullet
+is drawn, not written: both are allowed for.
 
 It also prints each HTML table as the parser sees it (cells with their
 column spans), so the structure can be checked by eye.
@@ -71,7 +70,7 @@ class Reader(html.parser.HTMLParser):
 
 
 def words(text):
-    return text.replace("\ufeff", "").replace("\u2044", "/").split()
+    return text.replace("\ufeff", "").split()
 
 
 def main(folder):
