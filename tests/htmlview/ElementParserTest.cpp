@@ -9,6 +9,7 @@
 #include "ParserSupport.h"
 #include "ScreenInfo.h"
 #include "StyleFonts.h"
+#include "TestCanvas.h"
 
 namespace {
 
@@ -100,6 +101,53 @@ TEST(ElementParser, BreaksRulesAndBlockElements) {
       // Stray end tags and unknown tags change nothing.
       {"a</b></ul><foo>b", "body\n  \"ab \"\n"},
   });
+}
+
+const THRBlock* FirstRule(const TCellBasic& cell) {
+  for (const auto& s : cell.Sections) {
+    if (auto* r = dynamic_cast<const THRBlock*>(s.get())) return r;
+    if (auto* b = dynamic_cast<const TBlock*>(s.get()))
+      if (const THRBlock* r = FirstRule(*b->ContentCell)) return r;
+  }
+  return nullptr;
+}
+
+TEST(ElementParser, RuleAlignmentComesFromItsOwnAttributeOrStyle) {
+  struct Case {
+    const char* Html;
+    int Align;  // 1 left, 2 center, 3 right
+  };
+  const Case cases[] = {
+      // The text alignment around the rule does not move it from its ALIGN.
+      {"<div style=\"text-align:left\"><hr align=center width=50%></div>", 2},
+      {"<div align=right><hr align=left width=50%></div>", 1},
+      {"<p style=\"text-align:left\">a</p><hr align=right>", 3},
+      // Without ALIGN it follows that alignment; its own style wins over ALIGN.
+      {"<div align=right><hr width=50%></div>", 3},
+      {"<hr width=50%>", 2},
+      {"<hr align=left width=50% style=\"text-align:right\">", 3},
+  };
+  for (const Case& c : cases) {
+    TParsedDocument doc(c.Html);
+    const THRBlock* rule = FirstRule(doc.Root);
+    ASSERT_NE(rule, nullptr) << c.Html;
+    EXPECT_EQ(rule->RuleAlign, c.Align) << c.Html;
+  }
+  // Laid out, the centred rule stands in the middle of the room a left one
+  // leaves beside it.
+  const auto placed = [](const char* html) {
+    TParsedDocument doc(html);
+    TTestCanvas canvas;
+    int needed = 0, cursor = 0;
+    doc.Root.LayoutContent(canvas, 0, 400, 600, 0, needed, cursor);
+    const THorzLine& line = *FirstRule(doc.Root)->Rule;
+    return std::pair{line.LineIndent, line.LineWidth};
+  };
+  const auto [leftX, width] = placed("<hr align=left width=50%>");
+  const auto [centreX, centreWidth] = placed(cases[0].Html);
+  EXPECT_EQ(centreWidth, width);
+  EXPECT_GT(width, 100);
+  EXPECT_NEAR(centreX - leftX, width / 2, 1);
 }
 
 // The font style of each run of the first text section found in the cell.

@@ -38,11 +38,13 @@ int TPage::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, int
 
 THorzLine::THorzLine(TSectionList* document, TProperties& properties, const TAttributeList* attributes)
     : TSectionBase(document) {
+  bool alignGiven = false;
   for (int i = 0; attributes && i < attributes->Count(); ++i) {
     const TAttribute& a = (*attributes)[i];
     switch (a.Symbol) {
       case sym::Align:
         LineAlign = RuleAlign(a.Value, 2);
+        alignGiven = true;
         break;
       case sym::Width:
         if (a.Number > 0) {
@@ -70,8 +72,10 @@ THorzLine::THorzLine(TSectionList* document, TProperties& properties, const TAtt
   }
   properties.Props[piHeight] = int32_t{Thickness};
   if (properties.Assigned[piColor]) RuleColor = properties.GetColorIfSet();
-  if (const auto* align = std::get_if<std::string>(&properties.Props[piTextAlign]))
-    LineAlign = RuleAlign(*align, LineAlign);
+  // The rule's own style decides over its ALIGN, but the alignment of the
+  // text around it does not.
+  const auto* align = std::get_if<std::string>(&properties.Props[piTextAlign]);
+  if (align && (properties.Assigned[piTextAlign] || !alignGiven)) LineAlign = RuleAlign(*align, LineAlign);
 }
 
 THorzLine::THorzLine(TSectionList* document, const THorzLine& source)
