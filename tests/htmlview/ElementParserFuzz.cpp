@@ -1,6 +1,7 @@
 // libFuzzer target for the element parser: any bytes as an HTML document
 // (or, by the first byte, as plain text), parsed into a document root and
-// laid out at a width the first byte chooses on the fixed-metrics canvas.
+// laid out at a width the first byte chooses on the fixed-metrics canvas,
+// then painted at its top and halfway down.
 // Built with -DQUILL_FUZZ=ON (clang).
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser.ParseHTML(text);
   TTestCanvas canvas;
   int needed = 0, cursor = 0;
-  root.LayoutContent(canvas, 0, 50 + (control >> 1) * 8, 600, 0, needed, cursor);
+  const int width = 50 + (control >> 1) * 8;
+  const int height = root.LayoutContent(canvas, 0, width, 600, 0, needed, cursor);
+  root.PaintContent(canvas, Rect(0, 0, width, 600), width, 0, 0, 0, 0);
+  root.SetTopOffset(height / 2);
+  root.PaintContent(canvas, Rect(0, 0, width, 600), width, 0, 0, 0, 0);
   return 0;
 }

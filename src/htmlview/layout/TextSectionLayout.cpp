@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "CssBorders.h"
+#include "CssValues.h"
 #include "SectionList.h"
 #include "StyleFonts.h"
 #include "StyleProperties.h"
@@ -309,7 +310,7 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
     neededWidth = 0;
     return FlowHeight;
   }
-  if (TextIndentPercent != 0) TextIndent = availWidth * TextIndentPercent / 100;
+  if (TextIndentPercent != 0) TextIndent = ClampCssPixels(static_cast<double>(availWidth) * TextIndentPercent / 100);
   neededWidth = std::min(indents.RightLimit(y) - indents.LeftLimit(y), availWidth);
   FloatSpots.clear();
   for (auto& p : Pictures.Items) {

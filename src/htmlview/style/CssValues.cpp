@@ -264,10 +264,13 @@ int LengthConv(const std::string& text, bool relative, int base, int emSize, int
   else if (unit == "%") pixels = v * base / 100;
   else if (unit.empty()) pixels = relative ? v * base : v;
   else return defaultValue;
-  return css::RoundHalfEven(pixels);
+  return ClampCssPixels(pixels);
 }
 
-double FontSizeConv(const std::string& text, double parentSize) {
+int ClampCssPixels(double pixels) { return std::clamp(css::RoundHalfEven(pixels), -MaxCssPixels, MaxCssPixels); }
+
+namespace {
+double PointsConv(const std::string& text, double parentSize) {
   const std::string t = css::LowerCase(Trim(text));
   const double d = DefaultSize;
   if (t == "smaller") return parentSize * 0.75;
@@ -295,6 +298,14 @@ double FontSizeConv(const std::string& text, double parentSize) {
   if (unit == "%") return parentSize * v / 100;
   if (unit.empty()) return v * 72 / p;
   return d;
+}
+}  // namespace
+
+double FontSizeConv(const std::string& text, double parentSize) {
+  const double points = PointsConv(text, parentSize);
+  // Infinity times zero (a number too long for a double of a zero parent).
+  if (std::isnan(points)) return DefaultSize;
+  return std::clamp(points, -MaxCssPoints, MaxCssPoints);
 }
 
 double DefaultFontSize() { return DefaultSize; }

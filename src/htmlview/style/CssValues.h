@@ -29,15 +29,29 @@ bool ColorFromString(const std::string& text, bool needPound, TColor& color);
 // False only when a parenthesis is missing.
 bool RGBFromString(const std::string& text, TColor& color);
 
+// The largest length in pixels (either sign) a style gives, far beyond any
+// page: layout adds and scales lengths in int, and at this size even many
+// of them times a thousand (tenths of a percent) stay far from overflow.
+constexpr int MaxCssPixels = 100000;
+// The largest font size in points (either sign).
+constexpr double MaxCssPoints = 1000;
+// The largest letter spacing in pixels (either sign).
+constexpr int MaxLetterSpacing = 1000;
+
+// A length in pixels limited to +-MaxCssPixels.
+int ClampCssPixels(double pixels);
+
 // A CSS length in pixels, rounded half to even: in, cm, mm, pt, pc and px
 // through the screen's pixels per inch; em and ex times EmSize and ExSize;
 // % of Base; no unit: Base times the number when Relative, else pixels.
-// Any other unit (or text such as "auto") gives Default.
+// Any other unit (or text such as "auto") gives Default. Limited to
+// +-MaxCssPixels.
 int LengthConv(const std::string& text, bool relative, int base, int emSize, int exSize, int defaultValue);
 
 // A CSS font size in points: lengths, em, ex and % of ParentSize,
 // "smaller" and "larger", and the keywords xx-small to xx-large relative
 // to the default font size. Anything else gives the default font size.
+// Limited to +-MaxCssPoints.
 double FontSizeConv(const std::string& text, double parentSize);
 
 // The document's default font size in points (12 until set).

@@ -337,6 +337,9 @@ std::unique_ptr<TMyFont> TProperties::GetFont() {
     if (const int32_t* i = IntOf(spacing)) font->CharExtra = *i;
     else if (const std::string* t = TextOf(spacing))
       font->CharExtra = *t == "normal" ? 0 : LengthConv(*t, false, EmSize, EmSize, ExSize, 0);
+    // Widths add the spacing once per character: a tighter limit keeps
+    // long paragraphs' widths in range.
+    font->CharExtra = std::clamp(font->CharExtra, -MaxLetterSpacing, MaxLetterSpacing);
     MasterFont = std::move(font);
   }
   return std::make_unique<TMyFont>(*MasterFont);
@@ -467,7 +470,7 @@ int TProperties::GetZIndex() const {
 int TProperties::GetLineHeight(int fontHeight) const {
   if (!IsText(piLineHeight)) return -1;
   double number;
-  if (css::TextToNumber(Text(piLineHeight), number)) return css::RoundHalfEven(number * fontHeight);
+  if (css::TextToNumber(Text(piLineHeight), number)) return ClampCssPixels(number * fontHeight);
   return LengthConv(Text(piLineHeight), false, EmSize, EmSize, ExSize, -1);
 }
 

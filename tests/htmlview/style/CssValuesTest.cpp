@@ -103,6 +103,13 @@ TEST(CssLengths, UnitsTable) {
       {"auto", false, 0, 16, 8, -9, -9},
       {"", false, 0, 16, 8, -9, -9},
       {"10furlongs", false, 0, 16, 8, -9, -9},
+      // Lengths beyond any page are limited, either sign.
+      {"99999999999px", false, 0, 16, 8, -1, MaxCssPixels},
+      {"-99999999999px", false, 0, 16, 8, -1, -MaxCssPixels},
+      {"99999999999%", false, 400, 16, 8, -1, MaxCssPixels},
+      {"99999999999em", false, 0, 16, 8, -1, MaxCssPixels},
+      {"99999999999", true, 10, 16, 8, -1, MaxCssPixels},
+      {"100000px", false, 0, 16, 8, -1, 100000},
   };
   for (const auto& c : cases)
     EXPECT_EQ(LengthConv(c.Text, c.Relative, c.Base, c.Em, c.Ex, c.Default), c.Expected) << c.Text;
@@ -130,6 +137,8 @@ TEST(CssFontSizes, KeywordsAndUnitsTable) {
       {"10pt", 20, 10},     {"1in", 20, 72},        {"1pc", 20, 12},      {"16px", 20, 12},
       {"16", 20, 12},       {"2.54cm", 20, 72},     {"25.4mm", 20, 72},   {"huge", 20, 12},
       {"", 20, 12},
+      {"99999999999pt", 20, MaxCssPoints}, {"-99999999999px", 20, -MaxCssPoints},
+      {"99999999999%", 1e300, MaxCssPoints},
   };
   for (const auto& c : cases) EXPECT_NEAR_REL(FontSizeConv(c.Text, c.Parent), c.Expected, 1e-12) << c.Text;
   SetDefaultFontSize(10);
