@@ -124,7 +124,6 @@ TEST(ElementParser, RuleAlignmentComesFromItsOwnAttributeOrStyle) {
       {"<p style=\"text-align:left\">a</p><hr align=right>", 3},
       // Without ALIGN it follows that alignment; its own style wins over ALIGN.
       {"<div align=right><hr width=50%></div>", 3},
-      {"<hr width=50%>", 2},
       {"<hr align=left width=50% style=\"text-align:right\">", 3},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 // ends the test.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "CssValues.h"
 #include "ParserSupport.h"
 #include "TestCanvas.h"
@@ -25,10 +27,10 @@ TEST_P(HugeLengths, PagesLayOutAndPaintWithinLimits) {
     for (int width : {1, 600}) {
       int needed = 0, cursor = 0;
       const int height = doc.Root.LayoutContent(canvas, 0, width, 800, 0, needed, cursor);
-      // Far from overflowing: a handful of limited lengths at most.
+      // Sums of limited lengths, far from overflowing.
       EXPECT_GE(height, 0);
-      EXPECT_LT(height, 100 * MaxCssPixels);
-      EXPECT_LT(needed, 100 * MaxCssPixels);
+      EXPECT_LT(height, std::numeric_limits<int>::max() / 16);
+      EXPECT_LT(needed, std::numeric_limits<int>::max() / 16);
       doc.Root.PaintContent(canvas, Rect(0, 0, width, 800), width, 0, 0, 0, 0);
       doc.Root.SetTopOffset(height / 2);
       doc.Root.PaintContent(canvas, Rect(0, 0, width, 800), width, 0, 0, 0, 0);

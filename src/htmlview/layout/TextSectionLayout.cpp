@@ -1,5 +1,6 @@
 // Line breaking, widths, painting and the hit tests of text sections.
 #include <algorithm>
+#include <cstdint>
 
 #include "CssBorders.h"
 #include "CssValues.h"
@@ -440,7 +441,8 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
 
 void TSection::TextWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
   const auto firstIndented = [this](int w) {
-    return TextIndentPercent != 0 && TextIndentPercent < 100 ? w * 100 / (100 - TextIndentPercent) : w + TextIndent;
+    if (TextIndentPercent == 0 || TextIndentPercent >= 100) return w + TextIndent;
+    return static_cast<int>(std::min<int64_t>(int64_t{w} * 100 / (100 - TextIndentPercent), MaxCssPixels));
   };
   // Widest stretch between forced breaks.
   maxWidth = 0;

@@ -482,7 +482,7 @@ int TProperties::GetTextIndent(bool& isPercent) const {
     isPercent = true;
     double number;
     css::ReadDecimal(Trim(t), number);
-    return css::RoundHalfEven(number);
+    return ClampCssPixels(number);  // a percentage, under the same limit
   }
   return LengthConv(t, false, 0, EmSize, ExSize, 0);
 }
