@@ -62,3 +62,17 @@ TEST(ModalUI, WithoutInstalledInterfaceNothingBlocks) {
   TFileDialogRequest r;
   EXPECT_FALSE(ModalUI().OpenDialog(r));
 }
+
+TEST(ModalUI, SaveExtensionFollowsTheChosenFilter) {
+  const std::string results = "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|";
+  const std::string data = "Delimited text (*.csv, *.txt)|*.csv;*.txt|Any file|*.*|Excel|*.xls?|";
+  struct TCase {
+    const std::string& Filter;
+    int Index;
+    const char* Expected;
+  };
+  for (const TCase& c : {TCase{results, 1, "htm"}, TCase{results, 2, "RTF"}, TCase{results, 3, "txt"},
+                         TCase{results, 4, "dflt"}, TCase{results, 0, "dflt"}, TCase{data, 1, "dflt"},
+                         TCase{data, 2, "dflt"}, TCase{data, 3, "dflt"}, TCase{std::string(), 1, "dflt"}})
+    EXPECT_EQ(DefaultExtensionFor(c.Filter, c.Index, "dflt"), c.Expected) << c.Filter << " " << c.Index;
+}

@@ -33,3 +33,18 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) {
 }
 
 void ShowMessage(const std::string& text) { ModalUI().ShowMessage(text); }
+
+std::string DefaultExtensionFor(const std::string& filter, int filterIndex, const std::string& defaultExt) {
+  // Filter texts alternate descriptions and pattern lists.
+  size_t start = 0;
+  for (int field = 0; field < 2 * filterIndex - 1; ++field) {
+    const size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) return defaultExt;
+    start = bar + 1;
+  }
+  const std::string patterns = filter.substr(start, filter.find('|', start) - start);
+  if (patterns.size() < 3 || patterns.compare(0, 2, "*.") != 0) return defaultExt;
+  const std::string ext = patterns.substr(2);
+  if (ext.find_first_of("*?.; ") != std::string::npos) return defaultExt;
+  return ext;
+}

@@ -76,6 +76,12 @@ struct TFileDialogRequest {
   bool FileMustExist = false;
 };
 
+// The extension a save dialog gives a name typed without one: that of the
+// chosen filter when it has the one pattern "*.ext", else defaultExt (a
+// filter of several kinds does not say which one is written). filterIndex
+// counts from 1.
+std::string DefaultExtensionFor(const std::string& filter, int filterIndex, const std::string& defaultExt);
+
 struct TPrintDialogRequest {
   int MinPage = 1;
   int MaxPage = 1;

@@ -86,12 +86,22 @@ bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
   if (mode == QFileDialog::AcceptOpen) {
     dialog.setFileMode(QFileDialog::ExistingFile);
   } else {
-    dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
     if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   }
   const QStringList filters = dialog.nameFilters();
   if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+  if (mode == QFileDialog::AcceptSave) {
+    // A name typed without an extension gets the chosen filter's, so that
+    // what is written matches its name.
+    const auto suffixFor = [&request](int index) {
+      return QString::fromStdString(DefaultExtensionFor(request.Filter, index, request.DefaultExt));
+    };
+    dialog.setDefaultSuffix(suffixFor(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, suffixFor](const QString& f) {
+      dialog.setDefaultSuffix(suffixFor(static_cast<int>(filters.indexOf(f)) + 1));
+    });
+  }
   if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   request.FileName = dialog.selectedFiles().first().toStdString();
