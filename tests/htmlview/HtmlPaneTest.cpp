@@ -162,6 +162,10 @@ TEST(HtmlPane, EmptyStreamAndLoadsWhileProcessing) {
 
 TEST(HtmlPane, Properties) {
   THtmlPane p;
+  // The default options are in force before any change.
+  EXPECT_TRUE(p.SectionList->PrintTableBackgrounds);
+  EXPECT_FALSE(p.SectionList->PrintBackgrounds);
+  EXPECT_TRUE(p.SectionList->PrintBlackText);
   struct TScale {
     double In, Out;
   } scales[] = {{10, 4}, {0.1, 0.25}, {0.25, 0.25}, {4, 4}, {1.5, 1.5}};

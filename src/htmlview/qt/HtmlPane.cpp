@@ -152,6 +152,9 @@ THtmlPane::THtmlPane(QWidget* parent) : QWidget(parent) {
   SectionList->OnBackgroundChange = [this](TSectionList&) { PaintPanel->update(); };
   SectionList->ExpandImageSource = [this](const std::string& name) { return ExpandSourceName(name); };
   SectionList->PicturesOn = true;
+  // The default options (table backgrounds and black text in print) hold
+  // from the start.
+  CopyOptionsToRoot();
   ResetDocument();
   resize(DefaultSize, DefaultSize);
   Creating = false;
@@ -230,6 +233,11 @@ void THtmlPane::SetPrintScale(double scale) { PrintScale = std::clamp(scale, Min
 void THtmlPane::SetHtOptions(unsigned options) {
   if (options == htOptions) return;
   htOptions = options;
+  CopyOptionsToRoot();
+}
+
+void THtmlPane::CopyOptionsToRoot() {
+  const unsigned options = htOptions;
   SectionList->HoverLinksOn = options & htOverLinksActive;
   SectionList->PrintTableBackgrounds = options & (htPrintTableBackground | htPrintBackground);
   SectionList->PrintBackgrounds = options & htPrintBackground;

@@ -247,6 +247,7 @@ private:
   friend class TPaintPanel;
   static TDocumentParser& DefaultParser();
   void ResetDocument();
+  void CopyOptionsToRoot();
   void FinishLoad(const TParseResult& parse);
   void ParseInto(const std::string& source, bool plainText, TParseResult& result);
   void VerticalAction(int action);
