@@ -1,12 +1,5 @@
 #include "Encoding.h"
 
-int CodePointToCp1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  for (int b = 0x80; b < 0xA0; ++b)
-    if (Cp1252ToCodePoint(static_cast<unsigned char>(b)) == cp) return b;
-  return -1;
-}
-
 char32_t NextCodePoint(const std::string& text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char b0 = byte(i);

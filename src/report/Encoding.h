@@ -12,5 +12,3 @@
 // are not UTF-8). Requires i < text.size().
 char32_t NextCodePoint(const std::string& text, std::size_t& i);
 
-// Code page 1252: the byte of a code point, or -1 when it has none.
-int CodePointToCp1252(char32_t cp);

@@ -527,6 +527,39 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
   EXPECT_EQ(ReadFile(File("round2.txt")), first);
 }
 
+// Saving wrote every file as UTF-8, so a file written in the 8-bit code
+// page (accented site names) came back in another encoding, which the
+// program that wrote it then showed garbled. A file is now saved in the
+// encoding it was read in, as long as that encoding holds every character.
+TEST_F(DataSetCommands, SavingKeepsTheFilesEncoding) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Typed;
+    std::string Saved;
+  } cases[] = {
+      {"code page 1252", "Site\tNitrate\r\nRivi\xE8re Sa\xF4ne\t<0.5\r\n", "0.7",
+       "Site\tNitrate\r\nRivi\xE8re Sa\xF4ne\t0.7\r\n"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFSite\tNitrate\n\xC5\x8Ctaki\t<0.5\n", "0.7",
+       "\xEF\xBB\xBFSite\tNitrate\r\n\xC5\x8Ctaki\t0.7\r\n"},
+      {"UTF-8", "Site\tNitrate\n\xC5\x8Ctaki\t<0.5\n", "0.7", "Site\tNitrate\r\n\xC5\x8Ctaki\t0.7\r\n"},
+      // A character the code page lacks: UTF-8, so nothing is lost.
+      {"code page 1252, a character added", "Site\tNitrate\r\nRivi\xE8re\t<0.5\r\n", "5 \xCE\xA9",
+       "Site\tNitrate\r\nRivi\xC3\xA8re\t5 \xCE\xA9\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(File("coded.txt"), std::ios::binary) << c.Bytes;
+    Open("coded.txt");
+    Main->DataGrid->FocusCell(2, 1);
+    Main->DataGrid->SetEditText(2, 1, c.Typed);
+    ui.AnswerMessage(mrYes);
+    ui.AnswerSave(File("coded_saved.txt"));
+    emit Main->FileMenu->aboutToShow();
+    EXPECT_EQ(ReadFile(File("coded_saved.txt")), c.Saved);
+  }
+}
+
 // After a wide file was scrolled right, a narrower one kept the horizontal
 // position and hid its first columns.
 TEST_F(DataSetCommands, ALoadStartsAtTheTopLeft) {

@@ -156,6 +156,7 @@ void TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
 void TCellGridModel::LoadFromFile(const std::string& fileName) {
   TProgressJob job("Reading data file " + fileName);
   TTextLines lines = TTextLines::FromFileBytes(ReadFileBytes(fileName));
+  FFileEncoding = lines.Encoding;
   ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
 }
 

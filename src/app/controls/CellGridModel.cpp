@@ -882,6 +882,7 @@ void TCellGridModel::MoveRow(int from, int to) {
 
 void TCellGridModel::ClearCells() {
   ++FContentVersion;
+  FFileEncoding = TTextFileEncoding::Utf8;
   Text.ClearTexts();
   Invalidate();
 }

@@ -29,6 +29,7 @@
 
 #include "Canvas.h"
 #include "CellProperties.h"
+#include "DelimitedText.h"
 #include "GridText.h"
 #include "Object.h"
 #include "StringList.h"
@@ -37,7 +38,6 @@ class TStream;
 class TMemoryStream;
 class TReader;
 class TWriter;
-class TTextLines;
 
 // --- Options, states, keys ---------------------------------------------------
 enum TGridOption : unsigned {
@@ -417,6 +417,9 @@ public:
   // byte-order mark is dropped), otherwise Windows-1252. File errors
   // (EStreamError) reach the caller after the window is gone.
   void LoadFromFile(const std::string& fileName);
+  // How the last file LoadFromFile read was written (UTF-8 after
+  // ClearCells), so that saving the data can write them the same way.
+  TTextFileEncoding FileEncoding() const { return FFileEncoding; }
   // Detects the delimiter and writes the lines into rect (negative or
   // inverted sides: as far as grid or text go); the grid only grows.
   void ImportStrings(TStringList& lines, char delimiter, TGridRect rect);
@@ -626,6 +629,7 @@ private:
   TStringList FHRow;
   bool FSelectEditText = true;
   bool FEditMultiline = false;
+  TTextFileEncoding FFileEncoding = TTextFileEncoding::Utf8;
   bool FAutoEditNextCell = false;
   T_nextcell FNextCellEdit = nc_rightdown;
   T_nextcell FNextCellTab = nc_rightdown;

@@ -6,6 +6,10 @@
 #include "Exceptions.h"
 #include "TextEncoding.h"
 
+namespace {
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+}  // namespace
+
 TTextLines::TTextLines(std::string text) : Owned(std::move(text)) {
   if (const void* nul = std::memchr(Owned.data(), '\0', Owned.size()))
     Owned.resize(static_cast<const char*>(nul) - Owned.data());
@@ -37,10 +41,29 @@ TTextLines TTextLines::FromFileBytes(std::string bytes) {
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
     bytes.resize(static_cast<const char*>(nul) - bytes.data());
   if (IsValidUtf8(bytes)) {
-    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) bytes.erase(0, 3);
-    return TTextLines(std::move(bytes));
+    const bool mark = bytes.size() >= 3 && std::memcmp(bytes.data(), ByteOrderMark, 3) == 0;
+    if (mark) bytes.erase(0, 3);
+    TTextLines lines(std::move(bytes));
+    lines.Encoding = mark ? TTextFileEncoding::Utf8WithBom : TTextFileEncoding::Utf8;
+    return lines;
   }
-  return TTextLines(Windows1252ToUtf8(bytes));
+  TTextLines lines(Windows1252ToUtf8(bytes));
+  lines.Encoding = TTextFileEncoding::Windows1252;
+  return lines;
+}
+
+std::string EncodeTextFile(std::string text, TTextFileEncoding encoding) {
+  switch (encoding) {
+    case TTextFileEncoding::Utf8: break;
+    case TTextFileEncoding::Utf8WithBom: text.insert(0, ByteOrderMark); break;
+    case TTextFileEncoding::Windows1252: {
+      int unmapped = 0;
+      std::string bytes = Utf8ToWindows1252(text, &unmapped);
+      if (unmapped == 0) return bytes;
+      break;
+    }
+  }
+  return text;
 }
 
 bool IsBlankLine(std::string_view line) {

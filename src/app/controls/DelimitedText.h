@@ -9,6 +9,15 @@
 #include <string_view>
 #include <vector>
 
+// How a text file was written: UTF-8 (with or without a byte-order mark)
+// or the 8-bit Windows code page 1252.
+enum class TTextFileEncoding { Utf8, Utf8WithBom, Windows1252 };
+
+// A UTF-8 text as the bytes of a file in encoding: with its byte-order mark,
+// or in code page 1252 when every character has a byte there (otherwise it
+// stays UTF-8, so that no character is lost).
+std::string EncodeTextFile(std::string text, TTextFileEncoding encoding);
+
 // A text as one buffer with the spans of its lines, so a file of a million
 // lines is not a million strings. Lines end at CR LF, LF or CR; a NUL ends
 // the text; a line end at the very end adds no empty line.
@@ -20,6 +29,8 @@ public:
   // The bytes of a file: UTF-8 when they are valid UTF-8 (a leading
   // byte-order mark dropped), otherwise Windows-1252 converted to UTF-8.
   static TTextLines FromFileBytes(std::string bytes);
+  // What FromFileBytes found the bytes to be.
+  TTextFileEncoding Encoding = TTextFileEncoding::Utf8;
 
   int Count() const { return static_cast<int>(Spans.size()); }
   std::string_view Line(int k) const { return std::string_view(Data + Spans[k].Start, Spans[k].Length); }

@@ -99,3 +99,38 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   }
   return out;
 }
+
+int CodePointToCp1252(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (int b = 0x80; b < 0xA0; ++b)
+    if (Cp1252ToCodePoint(static_cast<unsigned char>(b)) == cp) return b;
+  return -1;
+}
+
+std::string Utf8ToWindows1252(std::string_view text, int* unmapped) {
+  std::string out;
+  out.reserve(text.size());
+  int missing = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    int byte = -1;
+    if (length > 1 && i + length <= text.size() && IsValidUtf8(text.substr(i, length))) {
+      char32_t cp = lead & (0x7F >> length);
+      for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      byte = CodePointToCp1252(cp);
+      i += length;
+    } else {
+      ++i;
+    }
+    if (byte < 0) ++missing;
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  if (unmapped) *unmapped = missing;
+  return out;
+}

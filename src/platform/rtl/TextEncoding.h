@@ -12,3 +12,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 char32_t Cp1252ToCodePoint(unsigned char byte);
 // Every byte as its code page 1252 character.
 std::string Windows1252ToUtf8(std::string_view bytes);
+// Code page 1252: the byte of a code point, or -1 when it has none.
+int CodePointToCp1252(char32_t cp);
+// A UTF-8 text in code page 1252. A character the code page lacks becomes
+// "?" and is counted in unmapped (when given); so is a byte that does not
+// start a valid UTF-8 sequence.
+std::string Utf8ToWindows1252(std::string_view text, int* unmapped = nullptr);
