@@ -13,6 +13,7 @@
 #include "DateTime.h"
 #include "FormRegistry.h"
 #include "ProgressHook.h"
+#include "TextEncoding.h"
 #include "Workbook.h"
 
 QUILL_REGISTER_FORM(TMyExcel, new TMyExcel());
@@ -191,30 +192,22 @@ void PutWord(std::string& out, unsigned value) {
   out += static_cast<char>((value >> 8) & 0xff);
 }
 
-// A UTF-8 text as the 8-bit characters of a LABEL record: Latin-1 where
-// the character has one, "?" otherwise.
-std::string EightBit(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-    if (length == 2 && i + 1 < text.size() && lead <= 0xc3)
-      out += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3f));
-    else out += length == 1 && lead < 0x80 ? static_cast<char>(lead) : '?';
-    i += length;
-  }
-  return out;
-}
 }  // namespace
 
-std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol) {
+std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells) {
   std::string out;
+  int changed = 0;
   for (unsigned word : {0x0809u, 8u, 0u, 0x0010u, 0u, 0u}) PutWord(out, word);
   for (int c = firstCol; c < grid.ColCount(); ++c) {
     for (int r = firstRow; r < grid.RowCount(); ++r) {
-      std::string text = EightBit(grid.CellView(c, r));
+      int unmapped = 0;
+      std::string text = Utf8ToWindows1252(grid.CellView(c, r), &unmapped);
       // The record length holds the text and 8 bytes more in 16 bits.
-      if (text.size() > 0xffff - 8) text.resize(0xffff - 8);
+      if (text.size() > 0xffff - 8) {
+        text.resize(0xffff - 8);
+        ++unmapped;
+      }
+      changed += unmapped > 0;
       for (unsigned word : {0x0204u, static_cast<unsigned>(8 + text.size()), static_cast<unsigned>(r - firstRow),
                             static_cast<unsigned>(c - firstCol), 0u, static_cast<unsigned>(text.size())})
         PutWord(out, word);
@@ -223,6 +216,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
   }
   PutWord(out, 0x000A);
   PutWord(out, 0);
+  if (changedCells) *changedCells = changed;
   return out;
 }
 
@@ -267,7 +261,17 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
   } else {
-    content = BiffWorksheet(grid, firstRow, firstCol);
+    int changed = 0;
+    content = BiffWorksheet(grid, firstRow, firstCol, &changed);
+    // Written without a word, such cells used to come back with "?" in
+    // place of their characters.
+    if (changed > 0 &&
+        MessageDlg(std::to_string(changed) +
+                       (changed == 1 ? " cell holds" : " cells hold") +
+                       " characters that an .xls worksheet file cannot store; they would be saved as \"?\" "
+                       "(a long text would be cut). An .xlsx or text file keeps them.\rSave as .xls anyway?",
+                   TMsgDlgType::mtWarning, mbYesNo) != mrYes)
+      return false;
   }
   try {
     ReplaceFileContent(fileName, content);

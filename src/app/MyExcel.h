@@ -28,7 +28,9 @@ public:
                      const std::string& fileName);
   // Writes the grid from (firstCol, firstRow) as a new worksheet file:
   // the minimal BIFF worksheet under an .xls name, a minimal .xlsx
-  // workbook under an .xlsx name. False, with a message, when it cannot.
+  // workbook under an .xlsx name. False, with a message, when it cannot,
+  // and when the user, told that cells would lose characters a BIFF
+  // worksheet cannot hold, chose not to write it.
   bool WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName);
 
 public slots:
@@ -36,8 +38,11 @@ public slots:
 };
 
 // The BIFF worksheet records of the grid's cells from (firstCol, firstRow):
-// BOF, a LABEL record per cell column by column, EOF.
-std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol);
+// BOF, a LABEL record per cell column by column, EOF. Texts are in code
+// page 1252; changedCells (when given) counts the cells whose text is not
+// kept whole: a character the code page lacks ("?"), or a text longer than
+// a record holds (cut).
+std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells = nullptr);
 // A worksheet value as the grid shows it: numbers in general format,
 // dates in the short date format with the time when it is not midnight,
 // errors as empty texts.

@@ -217,6 +217,42 @@ TEST_F(Workbooks, TheBiffWorksheetHoldsExactlyItsRecords) {
   EXPECT_EQ(ReadFile(File("new.xls")), expected);
 }
 
+// The BIFF worksheet stores 8-bit texts: "Ōtaki" was silently saved as
+// "?taki". Its texts are now in code page 1252 (the euro sign and the
+// accented letters fit), and a save that would lose characters asks first;
+// No writes nothing, so the edits stay unsaved.
+TEST_F(Workbooks, ABiffWorksheetThatWouldLoseCharactersAsksFirst) {
+  TCellGridModel& grid = *Main->DataGrid;
+  grid.SetColCount(2);
+  grid.SetRowCount(3);
+  grid.SetCells(1, 0, "Site");
+  grid.SetCells(1, 1, "cr\xC3\xA8me \xE2\x82\xAC" "5");  // "crème €5"
+  int changed = -1;
+  EXPECT_EQ(BiffWorksheet(grid, 0, 1, &changed),
+            std::string("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00", 12) + Label(0, 0, "Site") +
+                Label(1, 0, "cr\xE8me \x80" "5") + Label(2, 0, "") + std::string("\x0a\x00\x00\x00", 4));
+  EXPECT_EQ(changed, 0);
+  grid.SetCells(1, 2, "\xC5\x8Ctaki");  // "Ōtaki"
+  BiffWorksheet(grid, 0, 1, &changed);
+  EXPECT_EQ(changed, 1);
+
+  // Through the save of edited data.
+  Main->DataFileName = File("one.xlsx");
+  Main->DataModified = true;
+  for (const int answer : {mrNo, mrYes}) {
+    ui.Messages.clear();
+    ui.AnswerSave(File("new.xls"));
+    ui.AnswerMessage(answer);
+    Main->SaveModifiedData();
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text.substr(0, 69),
+              "1 cell holds characters that an .xls worksheet file cannot store; the");
+    EXPECT_EQ(fs::exists(File("new.xls")), answer == mrYes);
+    EXPECT_EQ(Main->DataFileName, File(answer == mrYes ? "new.xls" : "one.xlsx"));
+  }
+  EXPECT_NE(ReadFile(File("new.xls")).find(Label(2, 0, "?taki")), std::string::npos);
+}
+
 // Open, edit, save back: the edits land in the worksheet they came from,
 // numbers as numbers, and the other worksheets stay as they were.
 TEST_F(Workbooks, EditedDataGoBackIntoTheirWorksheet) {
