@@ -145,7 +145,7 @@ BENCHMARK(BM_ManyAttributes)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Compl
 // --- The viewer on a long report ---------------------------------------------------------
 
 constexpr int LongReportLines = 20000;
-constexpr int ViewWidth = 1000, ViewHeight = 800;
+constexpr int ViewWidth = ReportViewWidth, ViewHeight = ReportViewHeight;
 
 const std::string& LongReportHtml(int lines) {
   static std::map<int, std::string> made;
@@ -159,21 +159,12 @@ const std::string& LongReportHtml(int lines) {
   return it->second;
 }
 
-// A viewer of the main window's kind, sized like a window.
-std::unique_ptr<THtmlPane> MakeViewer() {
-  auto pane = std::make_unique<THtmlPane>();
-  pane->SetDefBackground(clWhite);
-  pane->resize(ViewWidth, ViewHeight);
-  pane->show();
-  return pane;
-}
-
 void BM_ViewerLoadLongReport(benchmark::State& state) {
   const std::string& html = LongReportHtml(LongReportLines);
   TPeakMemory peak;
   int height = 0;
   for (auto _ : state) {
-    auto pane = MakeViewer();
+    auto pane = MakeReportViewer();
     TMemoryStream stream(html);
     pane->LoadFromMemoryStream(stream, "");
     height = pane->DocumentHeight;
@@ -207,7 +198,7 @@ BENCHMARK(BM_QTextDocumentLongReport)->Iterations(3)->Unit(benchmark::kMilliseco
 // range(1) the place (0 start, 1 middle, 2 end).
 void BM_ViewerRepaintAfterScroll(benchmark::State& state) {
   const std::string& html = LongReportHtml(static_cast<int>(state.range(0)));
-  auto pane = MakeViewer();
+  auto pane = MakeReportViewer();
   TMemoryStream stream(html);
   pane->LoadFromMemoryStream(stream, "");
   const int top = static_cast<int>(static_cast<long long>(pane->GetVerticalMaximum()) * state.range(1) / 2);

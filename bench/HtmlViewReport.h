@@ -3,11 +3,13 @@
 // headings and warnings, text with superscripts, bullets, rules and tables
 // of results), replayed into the result document as the main window does,
 // for the viewer's benchmarks and screenshots.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AllDefs.h"
+#include "HtmlPane.h"
 #include "ResultLog.h"
 #include "StringList.h"
 #include "TextTable.h"
@@ -43,4 +45,14 @@ inline std::string ResultDocumentHtml(const TResultLogLines& lines, TTextTable& 
   for (const auto& [kind, text] : lines) log.AddObject(text, NewInteger(kind));
   ReplayResultLog(doc, log);
   return doc.HTMLStream()->DataString();
+}
+
+// A viewer of the main window's kind, sized like a window and shown.
+constexpr int ReportViewWidth = 1000, ReportViewHeight = 800;
+inline std::unique_ptr<THtmlPane> MakeReportViewer() {
+  auto pane = std::make_unique<THtmlPane>();
+  pane->SetDefBackground(clWhite);
+  pane->resize(ReportViewWidth, ReportViewHeight);
+  pane->show();
+  return pane;
 }
