@@ -4,6 +4,8 @@
 #include "HtmlPane.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -265,6 +267,32 @@ TEST(HtmlPane, StyleFontsMeasureAsTheViewerLaysOut) {
   EXPECT_EQ(small.Charset, 0);
   EXPECT_EQ(bold.Charset, 204);
   EXPECT_GT(m.Measure("Times New Roman", 32, 0, 1).Height, small.Height);
+}
+
+// Installed faces are remembered, but a font added while the program runs
+// is found: a copy of Liberation Sans renamed in its name table.
+TEST(HtmlPane, StyleFontsSeeFontsAddedLater) {
+  THtmlPane pane;
+  TFontMeasurer& m = ScreenFontMeasurer();
+  QFile file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "Liberation Sans is not installed";
+  QByteArray font = file.readAll();
+  const QString from = "Liberation", to = "Quilloranx";  // same length: the tables keep their sizes
+  font.replace(from.toLatin1(), to.toLatin1());
+  const auto utf16 = [](const QString& s) {
+    QByteArray b;
+    for (QChar c : s) b.append('\0').append(static_cast<char>(c.unicode()));
+    return b;
+  };
+  font.replace(utf16(from), utf16(to));
+  EXPECT_EQ(m.InstalledFace("quilloranx sans"), "");
+  EXPECT_EQ(m.InstalledFace("arial"), "Arial");
+  const int id = QFontDatabase::addApplicationFontFromData(font);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(m.InstalledFace("quilloranx sans"), "Quilloranx Sans");
+  EXPECT_EQ(m.InstalledFace("arial"), "Arial");
+  QFontDatabase::removeApplicationFont(id);
+  EXPECT_EQ(m.InstalledFace("quilloranx sans"), "");
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TFontMeasure TQtFontMeasurer::Measure(const std::string& face, int charHeight, u
   return m;
 }
 
-std::string TQtFontMeasurer::InstalledFace(const std::string& face) {
+namespace {
+std::string FindInstalledFace(const std::string& face) {
   const QString asked = QString::fromStdString(face);
   for (const TStandIn& s : StandIns)
     if (asked.compare(QLatin1String(s.Face), Qt::CaseInsensitive) == 0 &&
@@ -49,6 +50,19 @@ std::string TQtFontMeasurer::InstalledFace(const std::string& face) {
   for (const QString& family : QFontDatabase::families())
     if (family.compare(asked, Qt::CaseInsensitive) == 0) return family.toStdString();
   return {};
+}
+}  // namespace
+
+std::string TQtFontMeasurer::InstalledFace(const std::string& face) {
+  if (Watched != qGuiApp) {
+    Installed.clear();
+    Watched = qGuiApp;
+    if (qGuiApp)
+      QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [this] { Installed.clear(); });
+  }
+  auto it = Installed.find(face);
+  if (it == Installed.end()) it = Installed.emplace(face, FindInstalledFace(face)).first;
+  return it->second;
 }
 
 void InstallQtFontMeasurer() {

@@ -3,12 +3,24 @@
 // text out: fonts by pixel size at 96 logical pixels per inch, through
 // Qt's font metrics. The metric-compatible Liberation faces stand in for
 // Times New Roman, Arial and Courier New. THtmlPane installs it.
+#include <QGuiApplication>
+#include <QPointer>
+#include <string>
+#include <unordered_map>
+
 #include "StyleFonts.h"
 
 class TQtFontMeasurer : public TFontMeasurer {
 public:
   TFontMeasure Measure(const std::string& face, int charHeight, unsigned style, uint8_t charset) override;
+  // Answers are kept until the application's fonts change: every styled
+  // element asks, and each question costs the font configuration a
+  // fraction of a millisecond.
   std::string InstalledFace(const std::string& face) override;
+
+private:
+  std::unordered_map<std::string, std::string> Installed;
+  QPointer<QGuiApplication> Watched;  // whose font changes clear Installed
 };
 
 // Installs one measurer for the whole program (once; later calls do
