@@ -106,9 +106,8 @@ void TMain::LoadDataFile(const std::string& fileName) {
   }
   // Edits not yet saved are offered for saving before they are replaced
   // (the File menu asks too; then this finds nothing left to ask about).
-  if (DataFileName != NoFileName && DataIsModified()) {
-    AskToSaveModifiedData();
-  }
+  // Cancel, or a save that did not happen, keeps the data set as it is.
+  if (DataFileName != NoFileName && DataIsModified() && !SaveModifiedDataBeforeLeaving()) return;
   FilterActive = false;
   EmptyGrid(*DataGrid);
   DataPath = FolderPart(fileName, false);

@@ -89,6 +89,15 @@ bool TMain::AskToSaveModifiedData() {
   return true;
 }
 
+bool TMain::SaveModifiedDataBeforeLeaving() {
+  // No leaves the edits; Cancel (also Escape and the close box) stays.
+  const int answer = MessageDlg("Save modified data?", TMsgDlgType::mtInformation, mbYesNoCancel);
+  if (answer == mrNo) return true;
+  if (answer != mrYes) return false;
+  SaveModifiedData();
+  return !DataIsModified();
+}
+
 bool TMain::DataIsModified() {
   if (DataGrid && DataGrid->ContentVersion() != UnmodifiedContentVersion) DataModified = true;
   return DataModified;

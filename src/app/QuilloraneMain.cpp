@@ -145,7 +145,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   ReOpenMenu1->OnClick = [this](QObject* sender, const std::string& name) { ReOpenMenu1Click(sender, name); };
 
   // Closing with edited cells offers to save them first.
-  SaveModifiedDataPrompt = [this] { AskToSaveModifiedData(); };
+  SaveModifiedDataPrompt = [this] { return SaveModifiedDataBeforeLeaving(); };
 
   SaveDialog.Title = "Save to file";
   SaveDialog.DefaultExt = "txt";
@@ -294,9 +294,9 @@ void TMain::About1Click() {
 }
 
 bool TMain::FormCloseQuery() {
-  // Closing is always allowed; edited cells are offered for saving first.
-  if (DataIsModified() && SaveModifiedDataPrompt) SaveModifiedDataPrompt();
-  return true;
+  // Edited cells are offered for saving first; Cancel, or a save that did
+  // not happen, keeps the window open with the edits.
+  return !DataIsModified() || !SaveModifiedDataPrompt || SaveModifiedDataPrompt();
 }
 
 void TMain::closeEvent(QCloseEvent* event) {

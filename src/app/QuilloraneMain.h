@@ -116,9 +116,9 @@ public:
   TFilterSettings Filter;
 
   // Runs when the window is about to close with edited cells that were
-  // never saved: the "Save modified data?" prompt. Unset, closing asks
-  // nothing.
-  std::function<void()> SaveModifiedDataPrompt;
+  // never saved: the "Save modified data?" prompt. False keeps the window
+  // open. Unset, closing asks nothing.
+  std::function<bool()> SaveModifiedDataPrompt;
 
   // --- Operations -----------------------------------------------------------
   void UpdateAnalysisMenus();
@@ -296,6 +296,10 @@ private:
   void SetEditing(bool on);
   // Asks "Save modified data?" and saves on Yes.
   bool AskToSaveModifiedData();
+  // Before the data are left (closing, opening another file): asks "Save
+  // modified data?" with Cancel, and saves on Yes. False, to stay with the
+  // edits, on Cancel and when a save was cancelled or failed.
+  bool SaveModifiedDataBeforeLeaving();
   // True when the data changed since it was loaded or saved, or since the
   // user last declined to save it: typed edits, cut, paste, clearing,
   // renaming a column, all count. Raises DataModified when the grid's

@@ -244,7 +244,7 @@ TEST_F(StartedProgram, CrashReportAttachesTheLastOpenedFileWhenItExists) {
 
 TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
   int prompts = 0;
-  Main->SaveModifiedDataPrompt = [&] { ++prompts; };
+  Main->SaveModifiedDataPrompt = [&] { return ++prompts > 0; };
   Main->DataModified = true;
   EXPECT_TRUE(Main->close());
   EXPECT_EQ(prompts, 1);

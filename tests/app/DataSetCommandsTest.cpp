@@ -443,6 +443,56 @@ TEST_F(DataSetCommands, ClosingWithEditedCellsAsksToSave) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
 }
 
+// Closing the program or opening another file with edited cells asked
+// "Save modified data?" with Yes and No only: Escape (which answered No),
+// or Yes followed by a cancelled or failed save, went on and lost the edits.
+// Cancel now stays with the edits, and so does a save that did not happen.
+TEST_F(DataSetCommands, LeavingEditedDataCanBeCancelled) {
+  fs::create_directories(File("taken.txt"));  // a save there fails
+  const struct {
+    const char* Name;
+    int Answer;
+    const char* SaveAs;  // the save dialog's answer after Yes; "" cancels
+    bool Leaves;
+  } cases[] = {
+      {"cancel", mrCancel, nullptr, false},
+      {"yes, save dialog cancelled", mrYes, "", false},
+      {"yes, save failed", mrYes, "taken.txt", false},
+      {"yes, saved", mrYes, "saved.txt", true},
+      {"no", mrNo, nullptr, true},
+  };
+  for (const bool closing : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (closing ? ", closing" : ", opening another file"));
+      Open("river.csv");
+      Main->DataGrid->FocusCell(1, 1);
+      Main->DataGrid->SetEditText(1, 1, "edited");
+      ui.Messages.clear();
+      ui.AnswerMessage(c.Answer);
+      if (c.SaveAs) ui.AnswerSave(*c.SaveAs ? File(c.SaveAs) : std::string());
+      if (c.SaveAs && *c.SaveAs == 't') ui.AnswerMessage(mrOk);  // "Cannot save the data"
+      bool left;
+      if (closing) {
+        left = Main->close();
+        if (left) Main->show();
+      } else {
+        Open("search.txt");
+        left = Main->DataFileName == File("search.txt");
+      }
+      ASSERT_FALSE(ui.Messages.empty());
+      EXPECT_EQ(ui.Messages[0].Text, "Save modified data?");
+      EXPECT_EQ(ui.Messages[0].Buttons, unsigned(mbYesNoCancel));
+      EXPECT_EQ(left, c.Leaves);
+      if (!c.Leaves) {
+        EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
+      }
+      if (std::string(c.Name) == "yes, saved") {
+        EXPECT_EQ(ReadFile(File("saved.txt")).substr(0, 14), "Site\tZn\tZn(2)\t");
+      }
+    }
+  }
+}
+
 // Cut, paste and renaming a column changed the data without counting as
 // a change, so the edits were lost at exit without a question. Every
 // change to the grid's data now asks; opening a menu asks as closing does.
