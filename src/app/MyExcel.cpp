@@ -230,6 +230,9 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     return false;
   };
   if (!book.Open(fileName)) return notSaved(book.Error);
+  // A worksheet file this program wrote holds nothing but the grid's texts:
+  // it is written anew.
+  if (book.IsWorksheetStream()) return WriteBiffFile(grid, firstRow, firstCol, fileName);
   int sheet = book.SheetCount() == 1 ? 0 : -1;
   for (int i = 0; sheet < 0 && i < book.SheetCount(); ++i)
     if (book.SheetName(i) == sheetName) sheet = i;

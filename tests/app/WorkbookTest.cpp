@@ -217,6 +217,44 @@ TEST_F(Workbooks, TheBiffWorksheetHoldsExactlyItsRecords) {
   EXPECT_EQ(ReadFile(File("new.xls")), expected);
 }
 
+// A new .xls file saved by the program could not be opened again ("Not a
+// workbook"), nor saved back into: it is the bare worksheet stream, not a
+// compound document. It now opens as a one-worksheet workbook and is
+// written anew on a save; a damaged one still fails cleanly.
+TEST_F(Workbooks, TheProgramsOwnXlsFileOpensAndSavesAgain) {
+  TCellGridModel& grid = *Main->DataGrid;
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  const char* texts[3][3] = {{"Record", "Site", "Zn"}, {"1", "Rivi\xC3\xA8re", "<0.5"}, {"2", "Waipa", "3.25"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) grid.SetCells(c, r, texts[r][c]);
+  TMyExcel chooser;
+  ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("own.xls")));
+  const std::string written = ReadFile(File("own.xls"));
+
+  Open("own.xls");
+  EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
+  EXPECT_EQ(Main->WorksheetName, "Sheet1");
+  ASSERT_EQ(Main->DataGrid->RowCount(), 3);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(Row(*Main->DataGrid, r), (std::vector<std::string>(texts[r], texts[r] + 3)));
+
+  Main->DataGrid->FocusCell(2, 2);
+  Main->DataGrid->SetEditText(2, 2, "3.5");
+  ui.AnswerSave(File("own.xls"));
+  Main->SaveModifiedData();
+  EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
+  EXPECT_EQ(ReadFile(File("own.xls")), BiffWorksheet(*Main->DataGrid, 0, 1));
+  EXPECT_NE(ReadFile(File("own.xls")), written);
+
+  // Cut short inside a record: no workbook.
+  std::ofstream(File("short.xls"), std::ios::binary) << written.substr(0, written.size() - 9);
+  ui.AnswerMessage(mrOk);
+  Open("short.xls");
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text.rfind("Cannot read workbook ", 0), 0u);
+  EXPECT_EQ(Main->DataFileName, NoFileName);
+}
+
 // The BIFF worksheet stores 8-bit texts: "Ōtaki" was silently saved as
 // "?taki". Its texts are now in code page 1252 (the euro sign and the
 // accented letters fit), and a save that would lose characters asks first;

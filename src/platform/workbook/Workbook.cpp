@@ -10,10 +10,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <pugixml.hpp>
 
 #include "BiffFormulas.h"
+#include "TextEncoding.h"
 #include "XlsxPackage.h"
 
 bool IsExcelAvailable() { return true; }
@@ -290,8 +293,45 @@ std::string ExactNumber(double value) {
 }
 }  // namespace
 
+namespace {
+// The bare BIFF worksheet stream that the program writes for a new .xls
+// file (BOF, a LABEL record per cell with 8-bit text, EOF), which is no
+// compound document and so not for freexl. False when the bytes are not
+// such a stream or a record runs past the end. Empty texts are no values.
+bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values) {
+  auto word = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  if (bytes.size() < 8 || word(0) != 0x0809 || word(2) < 4 || word(6) != 0x0010) return false;
+  values = TSheetValues();
+  for (size_t at = 0; at + 4 <= bytes.size();) {
+    const unsigned type = word(at), length = word(at + 2);
+    const size_t data = at + 4;
+    if (data + length > bytes.size()) return false;
+    if (type == 0x000A) return true;  // EOF
+    if (type == 0x0204) {               // LABEL: row, column, format, length, text
+      if (length < 8 || 8 + static_cast<size_t>(word(data + 6)) > length) return false;
+      TSheetValue v;
+      v.Row = static_cast<int>(word(data)) + 1;
+      v.Col = static_cast<int>(word(data + 2)) + 1;
+      v.Text = Windows1252ToUtf8(std::string_view(bytes).substr(data + 8, word(data + 6)));
+      if (!v.Text.empty()) {
+        values.LastRow = std::max(values.LastRow, v.Row);
+        values.LastCol = std::max(values.LastCol, v.Col);
+        values.Cells.push_back(std::move(v));
+      }
+    }
+    at = data + length;
+  }
+  return false;  // no EOF
+}
+}  // namespace
+
 struct TWorkbook::TImpl {
   std::string FileName;
+  bool IsWorksheetStream = false;
+  TSheetValues StreamValues;
   bool IsBiff = false;
   const void* Biff = nullptr;
   TXlsxPackage Package;
@@ -317,6 +357,13 @@ bool TWorkbook::Open(const std::string& fileName) {
   const void* handle = nullptr;
   if (freexl_open(fileName.c_str(), &handle) != FREEXL_OK) {
     if (handle) freexl_close(handle);
+    std::ifstream file(fileName, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (ReadWorksheetStream(bytes, Impl->StreamValues)) {
+      Impl->IsWorksheetStream = true;
+      Impl->Names = {"Sheet1"};
+      return true;
+    }
     Error = "Not a workbook: " + fileName;
     return false;
   }
@@ -361,8 +408,14 @@ bool TWorkbook::ReadSheet(int index, TSheetValues& values) {
     Error = "No worksheet " + std::to_string(index + 1);
     return false;
   }
+  if (Impl->IsWorksheetStream) {
+    values = Impl->StreamValues;
+    return true;
+  }
   return Impl->IsBiff ? Impl->ReadBiffSheet(index, values, Error) : Impl->ReadXlsxSheet(index, values, Error);
 }
+
+bool TWorkbook::IsWorksheetStream() const { return Impl->IsWorksheetStream; }
 
 bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetValues& values, std::string& error) {
   const std::string workbookPart = Package.MainPart();
@@ -703,7 +756,7 @@ std::string Serialise(const pugi::xml_document& doc) {
 
 bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package) {
   Error.clear();
-  if (Impl->IsBiff || !Impl->Package.IsOpen()) {
+  if (Impl->IsBiff || Impl->IsWorksheetStream || !Impl->Package.IsOpen()) {
     Error = "Only .xlsx workbooks can be written";
     return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
-// The spreadsheet stand-in: opens a workbook (.xlsx package or .xls BIFF8
-// file), names its worksheets, reads a worksheet's values and writes values
-// back into a worksheet of an .xlsx package. It is built in, so it always
+// The spreadsheet stand-in: opens a workbook (.xlsx package, .xls BIFF8
+// file, or the bare worksheet stream of a new .xls the program wrote),
+// names its worksheets, reads a worksheet's values and writes values back
+// into a worksheet of an .xlsx package. It is built in, so it always
 // answers. No Qt and nothing of the program's own: dates come as day
 // counts (day 0 on 30 December 1899, the time of day as the fraction) and
 // the caller turns values into texts.
@@ -53,6 +54,10 @@ public:
   int SheetCount() const;
   std::string SheetName(int index) const;  // 0-based
   bool ReadSheet(int index, TSheetValues& values);
+  // True for the bare BIFF worksheet stream that the program writes for a
+  // new .xls file (one worksheet "Sheet1" of texts); it is read here, and
+  // written only whole (BiffWorksheet of the program).
+  bool IsWorksheetStream() const;
   // The workbook's package with the values (rows[r][c] for sheet cell
   // (r + 1, c + 1)) put into the worksheet, replacing its whole used range;
   // cells keep their styles, except that a number leaves a date format for
