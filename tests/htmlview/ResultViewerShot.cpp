@@ -2,12 +2,14 @@
 // screenshot under Xvfb beside the same HTML in a browser. Not a test:
 // usage "ResultViewerShot <page.htm> [seconds] [scroll-y]" writes the
 // result document's HTML to page.htm, shows it in a 1000 x 800 window and
-// quits after the given seconds (default 5).
+// quits after the given seconds (default 5). With QUILL_SHOW_PAGE set, the
+// page at that path is shown in its place (page.htm is still written).
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "HtmlPane.h"
 #include "HtmlViewReport.h"
@@ -51,7 +53,13 @@ int main(int argc, char** argv) {
   pane.resize(1000, 800);
   pane.move(0, 0);
   pane.show();
-  TMemoryStream stream(html);
+  std::string shown = html;
+  if (const char* page = std::getenv("QUILL_SHOW_PAGE")) {
+    std::ostringstream text;
+    text << std::ifstream(page, std::ios::binary).rdbuf();
+    shown = text.str();
+  }
+  TMemoryStream stream(shown);
   pane.LoadFromMemoryStream(stream, "");
   if (argc > 3) pane.SetVerticalPosition(std::atoi(argv[3]));
   QTimer::singleShot((argc > 2 ? std::atoi(argv[2]) : 5) * 1000, &app, &QApplication::quit);
