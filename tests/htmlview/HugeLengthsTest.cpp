@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "<div style=\"position:absolute;left:@;top:@\">x</div>",
                       "<div style=\"position:relative;left:@;top:@\">x</div>",
                       "<ul style=\"margin-left:@\"><li style=\"padding-left:@\">item</li></ul>",
-                      "<hr style=\"width:@;margin-left:@\">", "<hr width=@ size=@>",
+                      "<hr style=\"width:@;margin-left:@\">", "<table><tr><td><hr width=@ size=@></td></tr></table>",
                       "<table style=\"width:@\"><tr><td style=\"padding:@\">x</td><td>y</td></tr></table>",
                       "<p style=\"background-position:@ @;background-color:red\">x</p>"));
 

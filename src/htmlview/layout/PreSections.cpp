@@ -48,7 +48,8 @@ THorzLine::THorzLine(TSectionList* document, TProperties& properties, const TAtt
         break;
       case sym::Width:
         if (a.Number > 0) {
-          if (a.Value.find('%') == std::string::npos) properties.SetAttribute(piWidth, int32_t{a.Number});
+          if (a.Value.find('%') == std::string::npos)
+            properties.SetAttribute(piWidth, int32_t{std::min(a.Number, MaxCssPixels)});
           else if (a.Number <= 100) properties.SetAttribute(piWidth, std::to_string(a.Number) + "%");
         }
         break;
