@@ -87,7 +87,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, std
       double number = 0;
       std::string unit;
       SplitLength(*w, number, unit);
-      TableWidthAttr = std::min(PercentScale, static_cast<int>(number * 10 + 0.5));
+      TableWidthAttr = static_cast<int>(std::min<double>(PercentScale, number * 10 + 0.5));
       TableWidthIsPercent = true;
     } else {
       TableWidthAttr = BoxValues[piWidth];
