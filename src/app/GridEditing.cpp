@@ -74,7 +74,7 @@ void TMain::GridFixedColClick(TObject*, int col, int) {
   SetEditing(false);
   RenameDlg->Edit1->setText(QString::fromStdString(DataGrid->Cells(col, 0)));
   if (ModalUI().ShowModal(*RenameDlg) != mrOk || !RenameDlg->Changed()) return;
-  const std::string name = RenameDlg->Edit1->text().toStdString();
+  const std::string name = WithoutFieldBreaks(RenameDlg->Edit1->text().toStdString());
   DataGrid->SetCells(col, 0, name);
   DataGrid->AutoSizeColumns();
   for (int i = 0; i < ColumnList->Count(); ++i) {

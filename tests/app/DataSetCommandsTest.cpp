@@ -680,6 +680,16 @@ TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
   ui.AnswerModal(mrOk);  // OK without a change: nothing
   Main->GridFixedColClick(nullptr, site, 0);
   EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
+
+  // A pasted name with a TAB or a line end shifted every header after it
+  // in the saved file; they become blanks.
+  ui.AnswerModal([&](TModalForm&) {
+    RenameDlg->Edit1->setText("NO3\tN\r\n(mg/L)");
+    return mrOk;
+  });
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "NO3 N  (mg/L)");
+  EXPECT_EQ((*Main->ColumnList)[site], "NO3 N  (mg/L)");
 }
 
 TEST_F(DataSetCommands, SearchFindsNonNumericCells) {
