@@ -41,6 +41,17 @@ TGridRect NormaliseImportRect(TGridRect r, int fixedCols) {
   return r;
 }
 
+// A cell's text as one field of a line: a TAB or line end inside it (a
+// worksheet cell may hold line breaks) would end the field or the row and
+// shift everything after it, so each becomes a blank.
+void AppendField(std::string& out, std::string_view text) {
+  if (text.find_first_of("\t\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  for (const char c : text) out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+}
+
 }  // namespace
 
 TGridRect NormaliseExportRect(TGridRect r, int colCount, int rowCount) {
@@ -168,7 +179,7 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
   for (int r = rect.Top; r <= rect.Bottom; ++r) {
     for (int c = rect.Left; c <= rect.Right; ++c) {
       if (c > rect.Left) out += delimiter;
-      out += Text.Get(c, r);
+      AppendField(out, Text.Get(c, r));
     }
     out += "\r\n";
     if (out.size() >= BlockBytes) {
@@ -192,7 +203,7 @@ void TCellGridModel::RowsToStrings(TStringList& list, TGridRect rect) const {
     line.clear();
     for (int c = rect.Left; c <= rect.Right; ++c) {
       if (c > rect.Left) line += '\t';
-      line += Text.Get(c, r);
+      AppendField(line, Text.Get(c, r));
     }
     list.Add(line);
   }

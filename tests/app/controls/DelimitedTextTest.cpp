@@ -198,6 +198,13 @@ TEST(GridExport, LinesAndRectangles) {
   ASSERT_EQ(rows->Count(), 2);
   EXPECT_EQ((*rows)[0], "Record\ta\tb");
   EXPECT_EQ((*rows)[1], "1\tx y\t");
+  // A TAB or line break inside a cell (a worksheet cell can hold them)
+  // would split its field or row: written as blanks.
+  TTestGrid broken;
+  broken.SetCells(1, 1, "two\r\nlines");
+  broken.SetCells(2, 1, "a\tb");
+  EXPECT_EQ(broken.ExportToStream('\t', TGridRect{1, 1, 2, 1})->DataString(), "two  lines\ta b\r\n");
+  EXPECT_EQ((*broken.RowsToStrings(TGridRect{1, 1, 2, 1}))[0], "two  lines\ta b");
 
   const std::string file = TempFile("save.txt");
   WriteFileBytes(file, "previous content that is longer than the new one");
