@@ -188,7 +188,14 @@ std::string LowerExtension(const std::string& fileName) {
 
 void ReplaceFileContent(const std::string& fileName, const std::string& content) {
   namespace fs = std::filesystem;
-  const fs::path target(fileName);
+  // Through a symbolic link the file it points to is replaced (the rename
+  // would otherwise put a plain file in the link's place).
+  std::error_code linkError;
+  fs::path target(fileName);
+  if (fs::is_symlink(target, linkError)) {
+    const fs::path linked = fs::weakly_canonical(target, linkError);
+    if (!linkError) target = linked;
+  }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // A unique name beside the target, so the rename stays on one file system.
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -219,8 +226,8 @@ void ReplaceFileContent(const std::string& fileName, const std::string& content)
   if (::fsync(fd) != 0) fail("Cannot write file");
   // The new file keeps the permissions of the one it replaces.
   struct stat info {};
-  const mode_t mode = ::stat(fileName.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+  const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
   ::fchmod(fd, mode);
   if (::close(fd) != 0) discard("Cannot write file", errno);
-  if (std::rename(temp.c_str(), fileName.c_str()) != 0) discard("Cannot replace file", errno);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) discard("Cannot replace file", errno);
 }

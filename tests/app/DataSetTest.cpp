@@ -461,7 +461,7 @@ TEST(Search, FindsCellsThatAreNotNumbersButNeverBlanksOrTheHeader) {
 
 TEST(ReplaceFileContent, WritesWholeContentAndKeepsTheOriginalOnFailure) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "quill_replace_test";
+  const fs::path dir = fs::temp_directory_path() / ("quill_replace_test_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string file = (dir / "data.csv").string();
@@ -503,5 +503,18 @@ TEST(ReplaceFileContent, WritesWholeContentAndKeepsTheOriginalOnFailure) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+
+  // A data file reached through a symbolic link: the file it points to gets
+  // the content and the link stays (the rename used to put a plain file in
+  // the link's place and leave the data file as it was).
+  fs::create_directories(dir / "store");
+  const fs::path real = dir / "store" / "real.txt";
+  std::ofstream(real) << "old";
+  fs::create_symlink(fs::path("store") / "real.txt", dir / "link.txt");
+  ReplaceFileContent((dir / "link.txt").string(), "new");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  std::stringstream linked;
+  linked << std::ifstream(real, std::ios::binary).rdbuf();
+  EXPECT_EQ(linked.str(), "new");
   fs::remove_all(dir);
 }

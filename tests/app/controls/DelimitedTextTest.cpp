@@ -2,6 +2,7 @@
 #include "DelimitedText.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -18,7 +19,7 @@ std::unique_ptr<TStringList> Lines(const std::string& text) {
 }
 
 std::string TempFile(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("quill_grid_" + name)).string();
+  return (std::filesystem::temp_directory_path() / ("quill_grid_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 // Imports text both ways (string list and line buffer) and checks that they agree.

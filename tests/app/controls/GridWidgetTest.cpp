@@ -2,6 +2,7 @@
 // in-place editor, Enter and Escape, Tab, the clipboard and the progress
 // window.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -254,7 +255,7 @@ TEST(GridWidget, ScrollBarsFollowTheRows) {
 TEST(GridWidget, ProgressWindowDuringALoad) {
   App();
   InstallProgressWindows();
-  const std::string file = (std::filesystem::temp_directory_path() / "quill_grid_widget.csv").string();
+  const std::string file = (std::filesystem::temp_directory_path() / ("quill_grid_widget_" + std::to_string(::getpid()) + ".csv")).string();
   WriteFileBytes(file, "Site,Value\nA,1\nB,2\n");
   TCellPropGrid grid;
   std::string caption;
