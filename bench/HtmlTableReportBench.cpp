@@ -1,7 +1,8 @@
 // A long report of trend results, each a small table, as users build it:
 // the Mann-Kendall command run through the main window on 40 sites writes
 // the result log once (9 lines and a table of 9 columns x 2 rows per
-// site); its lines are repeated to 1,000, 5,000 and 20,000 lines.
+// site); its lines are repeated to 1,000, 5,000 and 20,000 lines, each copy
+// with other numbers in its result rows.
 //   BM_ReportReplay         the log replayed into the result document and
 //                           written as HTML, as the Results page does;
 //   BM_ReportViewerLoad     the viewer parsing and laying out that HTML at
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -125,10 +127,37 @@ const TResultLogLines& CommandLines() {
   return lines;
 }
 
+// A result row of copy k of the command's lines: other numbers, as other
+// data would give (the labels and the headings' texts repeat as they do).
+std::string OtherNumbers(const std::string& row, uint64_t k) {
+  std::string out;
+  size_t from = 0;
+  for (uint64_t field = 0;; ++field) {
+    const size_t end = std::min(row.find('~', from), row.size());
+    const std::string text = row.substr(from, end - from);
+    char* stop = nullptr;
+    const double v = std::strtod(text.c_str(), &stop);
+    if (field > 0 && !text.empty() && *stop == '\0') {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.4g", v * (0.5 + Uniform(k, field)));
+      out += number;
+    } else {
+      out += text;
+    }
+    if (end == row.size()) return out;
+    out += '~';
+    from = end + 1;
+  }
+}
+
 TResultLogLines TrendReportLog(int lineCount) {
   const TResultLogLines& one = CommandLines();
   TResultLogLines lines;
-  while (!one.empty() && static_cast<int>(lines.size()) < lineCount) lines.insert(lines.end(), one.begin(), one.end());
+  for (uint64_t k = 0; !one.empty() && static_cast<int>(lines.size()) < lineCount; ++k)
+    for (size_t i = 0; i < one.size(); ++i) {
+      const bool resultRow = one[i].first == rlTableRow && i > 0 && one[i - 1].first == rlTableRow;
+      lines.emplace_back(one[i].first, k > 0 && resultRow ? OtherNumbers(one[i].second, k) : one[i].second);
+    }
   return lines;
 }
 
