@@ -3,8 +3,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QRect>
 #include <filesystem>
+#include <string>
 
 #include "GuiApp.h"
 #include "QtCanvas.h"
@@ -85,6 +87,39 @@ TEST(QtCanvas, FillsAndDrawsOnImage) {
   EXPECT_EQ(image.pixelColor(10, 10), QColor(255, 255, 255));
   EXPECT_EQ(image.pixelColor(15, 12), QColor(255, 255, 255));
   EXPECT_EQ(image.pixelColor(5, 15), QColor(0, 0, 255));
+}
+
+// The canvas keeps what it measured: every answer must still be the font
+// metrics' own, whichever fonts were measured between, and after the kept
+// texts were forgotten.
+TEST(QtCanvas, KeptTextExtentsAreTheFontMetrics) {
+  EnsureGuiApp();
+  QImage image(20, 20, QImage::Format_RGB32);
+  QPainter painter(&image);
+  TQtCanvas canvas(painter);
+  const TFont fonts[] = {{"Liberation Serif", 10, clBlack, 0, 0, 0},
+                         {"Liberation Serif", 10, clBlack, fsBold, 0, 0},
+                         {"Liberation Sans", 10, clBlack, fsItalic, 0, -13},
+                         {"Liberation Sans", 10, clBlack, 0, 0, 13},
+                         {"Liberation Mono", 14, clBlack, fsUnderline, 0, 0}};
+  const std::string texts[] = {"Kendall statistic", "-0.0041", "", "Median annual Sen slope", "W"};
+  const auto check = [&] {
+    for (const TFont& font : fonts)
+      for (const std::string& text : texts) {
+        canvas.Font = font;
+        const QFontMetrics fm(ToQFont(font, canvas.PixelsPerInch()));
+        const TSize extent = canvas.TextExtent(text);
+        EXPECT_EQ(extent.cx, fm.horizontalAdvance(QString::fromStdString(text))) << font.Name << ' ' << text;
+        EXPECT_EQ(extent.cy, fm.height());
+        EXPECT_EQ(canvas.FontAscent(), fm.ascent());
+        EXPECT_EQ(canvas.FontDescent(), fm.descent());
+      }
+  };
+  check();
+  check();
+  canvas.Font = fonts[0];
+  for (int i = 0; i < 20000; ++i) canvas.TextWidth(std::to_string(i));
+  check();
 }
 
 TEST(QtModalUI, FileFilterConversion) {

@@ -17,13 +17,22 @@ QColor ToQColor(TColor color) {
 
 TColor FromQColor(const QColor& color) { return RGBColor(color.red(), color.green(), color.blue()); }
 
+namespace {
+// Texts a canvas keeps measured at most; past it they are forgotten and
+// measured anew, so a long layout holds little memory for them.
+constexpr size_t MaxMeasuredTexts = 1 << 14;
+
+int PixelSize(const TFont& font, int pixelsPerInch) {
+  return std::max(1, font.Height != 0 ? std::abs(font.Height)
+                                      : static_cast<int>(font.Size * pixelsPerInch / 72.0 + 0.5));
+}
+}  // namespace
+
 QFont ToQFont(const TFont& font, int pixelsPerInch) {
   QFont f(QString::fromStdString(font.Name));
   // Sizes are points at the device's resolution: give Qt pixels so the
   // result does not depend on the screen Qt believes it is on.
-  const int pixels = font.Height != 0 ? std::abs(font.Height)
-                                      : static_cast<int>(font.Size * pixelsPerInch / 72.0 + 0.5);
-  f.setPixelSize(std::max(1, pixels));
+  f.setPixelSize(PixelSize(font, pixelsPerInch));
   f.setBold(font.Style & fsBold);
   f.setItalic(font.Style & fsItalic);
   f.setUnderline(font.Style & fsUnderline);
@@ -169,14 +178,35 @@ void TQtCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) 
   Painter.restore();
 }
 
-TSize TQtCanvas::TextExtent(const std::string& text) {
-  const QFontMetrics fm(ToQFont(Font, Ppi));
-  return TSize{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
+TQtCanvas::TMeasuredFont& TQtCanvas::MeasuredFont() {
+  const int pixels = PixelSize(Font, Ppi);
+  const auto same = [&](const TMeasuredFont* m) {
+    return m && m->Pixels == pixels && m->Style == Font.Style && m->Name == Font.Name;
+  };
+  if (same(LastMeasured)) return *LastMeasured;
+  for (auto& m : MeasuredFonts)
+    if (same(m.get())) return *(LastMeasured = m.get());
+  MeasuredFonts.push_back(std::unique_ptr<TMeasuredFont>(
+      new TMeasuredFont{Font.Name, pixels, Font.Style, QFontMetrics(ToQFont(Font, Ppi)), {}}));
+  return *(LastMeasured = MeasuredFonts.back().get());
 }
 
-int TQtCanvas::FontAscent() { return QFontMetrics(ToQFont(Font, Ppi)).ascent(); }
+TSize TQtCanvas::TextExtent(const std::string& text) {
+  TMeasuredFont& font = MeasuredFont();
+  if (auto it = font.Extents.find(text); it != font.Extents.end()) return it->second;
+  if (MeasuredTexts >= MaxMeasuredTexts) {
+    for (auto& m : MeasuredFonts) m->Extents.clear();
+    MeasuredTexts = 0;
+  }
+  const TSize extent{font.Metrics.horizontalAdvance(QString::fromStdString(text)), font.Metrics.height()};
+  font.Extents.emplace(text, extent);
+  ++MeasuredTexts;
+  return extent;
+}
 
-int TQtCanvas::FontDescent() { return QFontMetrics(ToQFont(Font, Ppi)).descent(); }
+int TQtCanvas::FontAscent() { return MeasuredFont().Metrics.ascent(); }
+
+int TQtCanvas::FontDescent() { return MeasuredFont().Metrics.descent(); }
 
 void TQtCanvas::SetClipRect(const TRect& r) {
   TCanvas::SetClipRect(r);

@@ -4,7 +4,12 @@
 // resolution gives PixelsPerInch.
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QTransform>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Canvas.h"
 
@@ -42,6 +47,21 @@ private:
   QPainter& Painter;
   int Ppi;
   QTransform DeviceTransform;  // the painter's own, beneath the mapping
+  // Text extents measured in one font. Layout asks for the same texts
+  // again and again (a table cell is measured for the column widths, then
+  // laid out for its row's height and at its place), and shaping them is
+  // the cost, so the canvas keeps what it measured for its life.
+  struct TMeasuredFont {
+    std::string Name;
+    int Pixels;
+    unsigned Style;
+    QFontMetrics Metrics;
+    std::unordered_map<std::string, TSize> Extents;
+  };
+  std::vector<std::unique_ptr<TMeasuredFont>> MeasuredFonts;
+  TMeasuredFont* LastMeasured = nullptr;
+  size_t MeasuredTexts = 0;
+  TMeasuredFont& MeasuredFont();
   void SetRasterMode(bool notXor);
   void DrawText(int x, int y, const std::string& text);
   void ApplyPen();
