@@ -24,6 +24,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,27 @@ public:
   // as it was and ShowLoess is switched off. Always true.
   bool LoessCurve(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double span, int iterations,
                   TDynamicDoubleArray& fitted, TDynamicDoubleArray& xOut);
+  // Least-squares line of YSeries[index] on XValues over the shorter of the
+  // two (df = pairs - 2). p starts at 1; when the series has no spread the
+  // line is its level (slope 0), when X has none the mean of the series.
+  // With two pairs or more (and NoFitReport off) appends the equation and
+  // the R squared lines to FitReport.
+  void LinearFit(int index, double& slope, double& intercept, double& slopeSE, double& df, double& p);
+  // The same on natural logarithms. slope := MissingValue when X or the
+  // series holds a value not above 0 (no report line then: the fit is not
+  // defined) or there were fewer than two pairs.
+  void LogLogFit(int index, double& slope, double& intercept, double& slopeSE, double& df, double& p);
+  // Linear part of a GAM smooth of YSeries[index] on XValues with GamDf
+  // degrees of freedom and the probabilities of its linear and non-linear
+  // parts. False at once, outputs untouched, for fewer than two values;
+  // otherwise true unless slope is MissingValue afterwards.
+  bool GamFit(int index, double& slope, double& intercept, double& linearP, double& nonlinearP);
+  // Quantile line (Quantile) of YSeries[index] on XValues.
+  void QuantileFit(int index, double& slope, double& intercept);
+  // The 50 X at which the loess and GAM overlays draw their curves: from the
+  // smallest to the largest of x in equal steps (50 copies when all are
+  // equal; zeros for no x).
+  static TDynamicDoubleArray PredictionGrid(const TDynamicDoubleArray& x);
 
   // --- Scaling and sorting ---------------------------------------------------
   void AutoScale();
@@ -297,6 +319,27 @@ public:
   void DrawEventPlot(TCanvas& canvas);
   void DrawFunction(TCanvas& canvas, const std::string& text);
 
+  // --- Fitted-curve overlays (FittedCurves.cpp) --------------------------------
+  // Each is refitted from the graph's arrays at every drawing; the left ones
+  // write FitReport (unless NoFitReport). The loess overlays sort the
+  // observations by X; the seasonal GAM overlay rewrites series 1 with the
+  // residuals of series 0.
+  // The overlays of the left axis, or of the right-hand one.
+  void DrawOverlays(TCanvas& canvas, bool zAxis);
+  void DrawLinearOverlay(TCanvas& canvas);
+  void DrawQuantileOverlay(TCanvas& canvas);
+  void DrawLogLogOverlay(TCanvas& canvas);
+  void DrawLowessOverlay(TCanvas& canvas);
+  void DrawLoessOverlay(TCanvas& canvas);
+  void DrawGamOverlay(TCanvas& canvas);
+  void DrawSeasonalGamOverlay(TCanvas& canvas);
+  void DrawLinearOverlayZ(TCanvas& canvas);
+  void DrawQuantileOverlayZ(TCanvas& canvas);
+  void DrawLogLogOverlayZ(TCanvas& canvas);
+  void DrawLowessOverlayZ(TCanvas& canvas);
+  void DrawLoessOverlayZ(TCanvas& canvas);
+  void DrawGamOverlayZ(TCanvas& canvas);
+
 private:
   void BubbleSortByX();
   void LayoutMargins(TCanvas& canvas);
@@ -313,6 +356,18 @@ private:
                        TColor symbolColor, int symbol);
   void DrawMarkerSeries(TCanvas& canvas, const TDynamicDoubleDoublearray& series, int legendOffset,
                         bool zAxis, bool labels);
+  // The overlays of one axis: the left one (YSeries, Y scale, reports) or
+  // the right-hand one (ZSeries, Z scale).
+  void LinearOverlay(TCanvas& canvas, bool zAxis);
+  void QuantileOverlay(TCanvas& canvas, bool zAxis);
+  void LogLogOverlay(TCanvas& canvas, bool zAxis);
+  void LowessOverlay(TCanvas& canvas, bool zAxis);
+  void LoessOverlay(TCanvas& canvas, bool zAxis);
+  void GamOverlay(TCanvas& canvas, bool zAxis);
+  void AddFitLine(const std::string& line);
+  TColor CurveColor(int legendIndex) const;
+  // Polyline through (x[k], y[k]) on the Y or the Z scale.
+  void DrawCurve(TCanvas& canvas, const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, bool zAxis);
   TColor AxisPenColor() const { return ShowColor ? AxesColor : clBlack; }
   TColor PlainLineColor() const { return ShowColor ? LineColor : clBlack; }
   int FontHeightPixels(TCanvas& canvas) const;
@@ -326,6 +381,13 @@ private:
 };
 
 #undef QUILL_AXES_PROPERTY
+
+// True when some x[i] or series[index][i] is not above 0 (NaN included);
+// false for empty arrays and for an index outside series.
+bool HasNonPositive(const TDynamicDoubleArray& x, const TDynamicDoubleDoublearray& series, int index);
+// colors[i] := from + i (to - from) / count channel by channel, truncated,
+// for i < count (taken modulo 256); never writes beyond colors.
+void ColorRamp(std::span<TColor> colors, TColor fromColor, TColor toColor, uint8_t count);
 
 // Text at (x, y) with the canvas font turned by angle tenths of a degree.
 void TextOutRotated(TCanvas& canvas, int x, int y, int angle, const std::string& text);

@@ -548,8 +548,12 @@ void TAxes::DrawContents() {
   }
   if (DateAxis && SeriesLines) DrawSeriesLines(canvas);
   if (DateAxis && ShowTrendLine) DrawTrendLine(canvas);
-  // The fitted-curve overlays and the contours draw here once they exist;
-  // until then their switches draw nothing.
-  if (zSeries && DateAxis && SeriesLines) DrawZSeriesLines(canvas);
+  DrawOverlays(canvas, false);
+  if (zSeries) {
+    if (DateAxis && SeriesLines) DrawZSeriesLines(canvas);
+    DrawOverlays(canvas, true);
+  }
+  // The contours draw here once they exist; until then their switch draws
+  // nothing.
   if (Legend) DrawLegend(canvas);
 }
