@@ -23,6 +23,9 @@ QString InstalledFamily(const QString& face) {
 }  // namespace
 
 TFontMeasure TQtFontMeasurer::Measure(const std::string& face, int charHeight, unsigned style, uint8_t charset) {
+  WatchFontChanges();
+  const auto key = std::make_tuple(face, charHeight, style, charset);
+  if (auto it = Measured.find(key); it != Measured.end()) return it->second;
   QFont f(InstalledFamily(QString::fromStdString(face)));
   f.setPixelSize(std::max(1, charHeight));
   f.setBold(style & fsBold);
@@ -37,6 +40,7 @@ TFontMeasure TQtFontMeasurer::Measure(const std::string& face, int charHeight, u
   m.AveCharWidth = fm.averageCharWidth();
   m.MaxCharWidth = fm.maxWidth();
   m.Charset = charset == 1 ? 0 : charset;
+  Measured.emplace(key, m);
   return m;
 }
 
@@ -53,13 +57,20 @@ std::string FindInstalledFace(const std::string& face) {
 }
 }  // namespace
 
+void TQtFontMeasurer::WatchFontChanges() {
+  if (Watched == qGuiApp) return;
+  Installed.clear();
+  Measured.clear();
+  Watched = qGuiApp;
+  if (qGuiApp)
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [this] {
+      Installed.clear();
+      Measured.clear();
+    });
+}
+
 std::string TQtFontMeasurer::InstalledFace(const std::string& face) {
-  if (Watched != qGuiApp) {
-    Installed.clear();
-    Watched = qGuiApp;
-    if (qGuiApp)
-      QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [this] { Installed.clear(); });
-  }
+  WatchFontChanges();
   auto it = Installed.find(face);
   if (it == Installed.end()) it = Installed.emplace(face, FindInstalledFace(face)).first;
   return it->second;

@@ -5,22 +5,26 @@
 // Times New Roman, Arial and Courier New. THtmlPane installs it.
 #include <QGuiApplication>
 #include <QPointer>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "StyleFonts.h"
 
+// Answers are kept until the application's fonts change: every styled
+// element asks, and each question costs the font configuration a fraction
+// of a millisecond.
 class TQtFontMeasurer : public TFontMeasurer {
 public:
   TFontMeasure Measure(const std::string& face, int charHeight, unsigned style, uint8_t charset) override;
-  // Answers are kept until the application's fonts change: every styled
-  // element asks, and each question costs the font configuration a
-  // fraction of a millisecond.
   std::string InstalledFace(const std::string& face) override;
 
 private:
   std::unordered_map<std::string, std::string> Installed;
-  QPointer<QGuiApplication> Watched;  // whose font changes clear Installed
+  std::map<std::tuple<std::string, int, unsigned, uint8_t>, TFontMeasure> Measured;
+  QPointer<QGuiApplication> Watched;  // whose font changes clear the answers
+  void WatchFontChanges();
 };
 
 // Installs one measurer for the whole program (once; later calls do
