@@ -37,7 +37,67 @@ TTextLines::TTextLines(std::string text) : Owned(std::move(text)) {
   }
 }
 
+namespace {
+// UTF-16 text (after its byte-order mark) as UTF-8; a lone surrogate or a
+// last odd byte becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  auto unit = [&](size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+  };
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+  }
+  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
+std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  auto put = [&](char32_t unit) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t cp = lead;
+    if (length > 1 && i + length <= text.size()) {
+      cp = lead & (0x7F >> length);
+      for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += i + length <= text.size() ? length : 1;
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+}  // namespace
+
 TTextLines TTextLines::FromFileBytes(std::string bytes) {
+  // UTF-16 is full of NUL bytes, which would otherwise end the text at its
+  // first character.
+  if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+    const bool bigEndian = bytes[0] == '\xFE';
+    TTextLines lines(Utf16ToUtf8(std::string_view(bytes).substr(2), bigEndian));
+    lines.Encoding = bigEndian ? TTextFileEncoding::Utf16BE : TTextFileEncoding::Utf16LE;
+    return lines;
+  }
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
     bytes.resize(static_cast<const char*>(nul) - bytes.data());
   if (IsValidUtf8(bytes)) {
@@ -56,6 +116,8 @@ std::string EncodeTextFile(std::string text, TTextFileEncoding encoding) {
   switch (encoding) {
     case TTextFileEncoding::Utf8: break;
     case TTextFileEncoding::Utf8WithBom: text.insert(0, ByteOrderMark); break;
+    case TTextFileEncoding::Utf16LE: return Utf8ToUtf16(text, false);
+    case TTextFileEncoding::Utf16BE: return Utf8ToUtf16(text, true);
     case TTextFileEncoding::Windows1252: {
       int unmapped = 0;
       std::string bytes = Utf8ToWindows1252(text, &unmapped);

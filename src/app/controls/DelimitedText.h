@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-// How a text file was written: UTF-8 (with or without a byte-order mark)
-// or the 8-bit Windows code page 1252.
-enum class TTextFileEncoding { Utf8, Utf8WithBom, Windows1252 };
+// How a text file was written: UTF-8 (with or without a byte-order mark),
+// the 8-bit Windows code page 1252, or UTF-16 with its byte-order mark (a
+// spreadsheet's "Unicode text").
+enum class TTextFileEncoding { Utf8, Utf8WithBom, Windows1252, Utf16LE, Utf16BE };
 
 // A UTF-8 text as the bytes of a file in encoding: with its byte-order mark,
 // or in code page 1252 when every character has a byte there (otherwise it
@@ -26,8 +27,22 @@ public:
   TTextLines() = default;
   // text is UTF-8.
   explicit TTextLines(std::string text);
-  // The bytes of a file: UTF-8 when they are valid UTF-8 (a leading
-  // byte-order mark dropped), otherwise Windows-1252 converted to UTF-8.
+  // The lines point into the buffer, which a short text keeps inside the
+  // object: a move points them at the new place.
+  TTextLines(TTextLines&& other) noexcept { *this = std::move(other); }
+  TTextLines& operator=(TTextLines&& other) noexcept {
+    const bool owned = other.Data == other.Owned.data();
+    Owned = std::move(other.Owned);
+    Spans = std::move(other.Spans);
+    Encoding = other.Encoding;
+    Data = owned ? Owned.data() : other.Data;
+    return *this;
+  }
+  TTextLines(const TTextLines&) = delete;
+  TTextLines& operator=(const TTextLines&) = delete;
+  // The bytes of a file: UTF-16 when they start with its byte-order mark,
+  // UTF-8 when they are valid UTF-8 (a leading byte-order mark dropped),
+  // otherwise Windows-1252; converted to UTF-8.
   static TTextLines FromFileBytes(std::string bytes);
   // What FromFileBytes found the bytes to be.
   TTextFileEncoding Encoding = TTextFileEncoding::Utf8;

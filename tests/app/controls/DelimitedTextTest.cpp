@@ -214,6 +214,12 @@ TEST(GridExport, LinesAndRectangles) {
   std::filesystem::remove(file);
 }
 
+// The bytes of a literal that holds NUL characters.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 TEST(GridFile, EncodingsAndProgress) {
   std::vector<std::string> log;
   const TProgressFactory old = SetProgressFactory([&] { return std::make_unique<TRecordingProgress>(log); });
@@ -225,6 +231,11 @@ TEST(GridFile, EncodingsAndProgress) {
       {"utf-8", "Site,Temp\nM\xC3\xBCnster,4\n", "Site|Temp\nM\xC3\xBCnster|4\n"},
       {"utf-8 with byte-order mark", "\xEF\xBB\xBFSite,Temp\nA,4\n", "Site|Temp\nA|4\n"},
       {"windows-1252", "Site,Temp\nM\xFCnster,4\xB0\n", "Site|Temp\nM\xC3\xBCnster|4\xC2\xB0\n"},
+      // A spreadsheet's "Unicode text": its NUL bytes used to end the text
+      // after the first letter. A surrogate pair is one character.
+      {"utf-16 little-endian", Bytes("\xFF\xFES\0,\0T\0\n\0\x4C\x01,\0\x3D\xD8\x00\xDE\n\0"),
+       "S|T\n\xC5\x8C|\xF0\x9F\x98\x80\n"},
+      {"utf-16 big-endian", Bytes("\xFE\xFF\0S\0,\0T\0\n\x01\x4C\0,\0" "4"), "S|T\n\xC5\x8C|4\n"},
   };
   for (const Case& c : cases) {
     const std::string file = TempFile("load.csv");
@@ -233,6 +244,12 @@ TEST(GridFile, EncodingsAndProgress) {
     log.clear();
     g.LoadFromFile(file);
     EXPECT_EQ(Dump(g, 1, 0, 2, 1), c.cells) << c.name;
+    // Written back as it was read (with CR LF line ends).
+    if (std::string(c.name).rfind("utf-16", 0) == 0) {
+      EXPECT_EQ(EncodeTextFile(g.ExportToStream('\t', TGridRect{1, 0, 2, 1})->DataString(), g.FileEncoding()),
+                c.name[7] == 'l' ? Bytes("\xFF\xFES\0\t\0T\0\r\0\n\0\x4C\x01\t\0\x3D\xD8\x00\xDE\r\0\n\0")
+                                 : Bytes("\xFE\xFF\0S\0\t\0T\0\r\0\n\x01\x4C\0\t\0" "4\0\r\0\n"));
+    }
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0], "caption Reading data file " + file);
     EXPECT_EQ(log[1], "show");
