@@ -6,6 +6,7 @@
 #include "Axes.h"
 #include "GamSmooth.h"
 #include "Loess.h"
+#include "ModalUI.h"
 #include "NumberFormat.h"
 #include "Smoothing.h"
 #include "Sorting.h"
@@ -62,6 +63,40 @@ bool Logarithms(const TDynamicDoubleArray& values, TDynamicDoubleArray& logs) {
 }
 
 constexpr int GridPoints = 50;
+
+// The engines show their own message boxes (a loess neighbourhood of zero
+// width, a GAM without degrees of freedom). A box inside a paint would
+// re-enter the paint and come back at every repaint, so while the overlays
+// draw their messages join the drawing's, shown once after the paint.
+class TDrawingMessages : public IModalUI {
+public:
+  TDrawingMessages() : Previous(SetModalUI(this)) {}
+  ~TDrawingMessages() override { SetModalUI(Previous); }
+  TDrawingMessages(const TDrawingMessages&) = delete;
+  TDrawingMessages& operator=(const TDrawingMessages&) = delete;
+
+  int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override {
+    ReportDrawMessage(text, kind);
+    if (buttons & mbOK) return mrOk;
+    return buttons & mbCancel ? mrCancel : mrNo;
+  }
+  int ShowModal(TModalForm& form) override { return Outer().ShowModal(form); }
+  bool OpenDialog(TFileDialogRequest& request) override { return Outer().OpenDialog(request); }
+  bool SaveDialog(TFileDialogRequest& request) override { return Outer().SaveDialog(request); }
+  bool PrintDialog(TPrintDialogRequest& request) override { return Outer().PrintDialog(request); }
+  bool PrinterSetupDialog() override { return Outer().PrinterSetupDialog(); }
+  bool FontDialog(TFontDialogRequest& request) override { return Outer().FontDialog(request); }
+
+private:
+  IModalUI* Previous;
+  // The interface in force before (the stand-in when there was none).
+  IModalUI& Outer() {
+    SetModalUI(Previous);
+    IModalUI& outer = ModalUI();
+    SetModalUI(this);
+    return outer;
+  }
+};
 
 class TSavedPen {
 public:
@@ -197,6 +232,7 @@ void TAxes::DrawCurve(TCanvas& canvas, const TDynamicDoubleArray& x, const TDyna
 void TAxes::DrawOverlays(TCanvas& canvas, bool zAxis) {
   if (!SeriesLines && !ShowPoints) return;
   TSavedPen saved(canvas);
+  TDrawingMessages messages;
   if (zAxis) {
     if (ZTitle.empty() || ZSeries.Empty()) return;
     if (ShowLinear) DrawLinearOverlayZ(canvas);

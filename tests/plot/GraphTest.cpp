@@ -11,6 +11,7 @@
 
 #include "DateTime.h"
 #include "QtCanvas.h"
+#include "QuantileRegression.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -138,6 +139,7 @@ TEST(Graph, MessagesOfAPaintAreShownOnceAfterIt) {
 // area received the series colour.
 TEST(Graph, RendersEveryKindToPng) {
   App();
+  InstallQuantileLineFit();
   struct Kind {
     const char* name;
     std::function<void(TAxes&)> fill;
@@ -171,6 +173,35 @@ TEST(Graph, RendersEveryKindToPng) {
          a.ShowPoints = true;
          a.Title = "Scatter of two series";
          a.FunctionText = "3+SIN(X/3)";
+         a.AutoScale();
+       }},
+      {"overlays", [&](TAxes& a) {
+         // Every fitted curve over two noisy series and a right-hand one.
+         const int n = 60;
+         a.XValues.SetLength(n);
+         a.YSeries.SetLength(2);
+         a.YSeries[0].SetLength(n);
+         a.YSeries[1].SetLength(n);
+         a.ZSeries.SetLength(1);
+         a.ZSeries[0].SetLength(n);
+         for (int i = 0; i < n; ++i) {
+           const double x = 1 + i * 0.8 + 0.3 * std::sin(i * 7.1);
+           a.XValues[i] = x;
+           a.YSeries[0][i] = 3 + 0.2 * x + 2 * std::sin(x / 6) + 0.8 * std::sin(i * 12.9);
+           a.YSeries[1][i] = 10 - 0.1 * x + 1.2 * std::cos(i * 5.3);
+           a.ZSeries[0][i] = 20 + 0.3 * x + 2 * std::sin(i * 3.7);
+         }
+         a.AddSeries("Nitrate", SeriesLineColors[0], SeriesFillColors[0], 0);
+         a.AddSeries("Ammonia", SeriesLineColors[1], SeriesFillColors[1], 2);
+         a.AddSeries("Flow", clTeal, clTeal, 9);
+         a.ZTitle = "Flow";
+         a.XTitle = "Temperature";
+         a.YTitle = "Concentration";
+         a.Title = "Every fitted curve";
+         a.ShowPoints = true;
+         a.ShowLinear = a.ShowQuantile = a.ShowLogLog = a.ShowLowess = a.ShowLoess = a.ShowGam = true;
+         a.Showsd = true;
+         a.SortByX();
          a.AutoScale();
        }},
       {"dated", [&](TAxes& a) {

@@ -14,6 +14,7 @@
 #include "GamSmooth.h"
 #include "QuantileRegression.h"
 #include "TestCanvas.h"
+#include "TestModalUI.h"
 #include "Tolerance.h"
 
 namespace {
@@ -232,6 +233,25 @@ TEST_F(OverlayTest, GridAndColourRamp) {
   EXPECT_EQ(untouched[0], 7);
 }
 
+TEST_F(OverlayTest, EqualXDrawsWithoutBoxes) {
+  // Every X the same: the loess engine refuses the fit with a message,
+  // which is kept for after the paint instead of a box inside it.
+  TTestModalUI ui;
+  TAxes a;
+  Fill(a, {2, 2, 2, 2, 2}, {{1, 2, 3, 4, 5}}, 0, 4, 0, 6);
+  a.ShowLoess = a.ShowGam = a.ShowLowess = true;
+  a.Span = 1;
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  EXPECT_TRUE(ui.Messages.empty());
+  ASSERT_FALSE(a.PendingMessages.empty());
+  EXPECT_EQ(a.PendingMessages[0].Text, "zero - width neighborhood. make alpha bigger");
+  // Lowess of tied X is their mean, drawn at that X; the GAM has no fit.
+  const auto curves = CallsIn(c, "Polyline", Colour0);
+  ASSERT_EQ(curves.size(), 1u);
+  for (const TPoint& p : PointsOf(curves[0])) EXPECT_EQ(p, TPoint({a.XToPixel(2), a.YToPixel(3)}));
+}
+
 TEST_F(OverlayTest, FitOperations) {
   TAxes a;
   Fill(a, {1, 2, 4, 8}, {{5}, {2, 4, 0, 16}, {2, 4, 8, 16}}, 0, 10, 0, 20);
@@ -294,6 +314,190 @@ TEST_F(OverlayTest, SeasonalGamRewritesTheAdjustedSeries) {
   ASSERT_TRUE(GamSmooth(x, y, fitted, b.GamDf, TAxes::PredictionGrid(x), predicted, true));
   for (int i = 0; i < 24; ++i) EXPECT_DOUBLE_EQ(b.YSeries[1][i], y[i] - fitted[i]) << i;
   EXPECT_EQ(b.FitReport.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The graph of data_table.csv (two series over one X) with the overlay
+// settings of overlays.R, on a canvas large enough that a pixel is a small
+// part of the ranges.
+void LoadReferenceGraph(TAxes& a, const TCsvTable& t) {
+  const int n = static_cast<int>(t.Rows.size());
+  TDynamicDoubleArray x(n), y0(n), y1(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = t.Rows[i][t.Column("x")];
+    y0[i] = t.Rows[i][t.Column("y0")];
+    y1[i] = t.Rows[i][t.Column("y1")];
+  }
+  Fill(a, x, {y0, y1}, 0, 50, 0, 25);
+  a.Span = 0.75;
+  a.GamDf = 3;
+  a.LowessIterations = 0;
+}
+
+// The number after the last " = " of a report line (and before "%" or " *").
+double NumberAfterEquals(const std::string& line) { return std::stod(line.substr(line.rfind(" = ") + 3)); }
+
+// Every point of the curve within a pixel of (x[k], y[k]), or that and
+// slack in the units of the curve's axis.
+void ExpectCurve(const TAxes& a, const std::string& call, const std::vector<double>& x, const std::vector<double>& y,
+                 bool zAxis = false, double slack = 0) {
+  SCOPED_TRACE(call.substr(call.find("pen=")));
+  const auto pts = PointsOf(call);
+  ASSERT_EQ(pts.size(), x.size()) << call.substr(0, 40);
+  auto toPixel = [&](double v) { return zAxis ? a.ZToPixel(v) : a.YToPixel(v); };
+  const double tolerance = 1 + slack * std::abs(toPixel(0) - toPixel(1));
+  for (size_t k = 0; k < x.size(); ++k) {
+    EXPECT_NEAR(pts[k].X, a.XToPixel(x[k]), 1) << k;
+    EXPECT_NEAR(pts[k].Y, toPixel(y[k]), tolerance) << k;
+  }
+}
+
+std::vector<double> ColumnOf(const TCsvTable& t, const std::string& name) {
+  std::vector<double> v;
+  for (const auto& row : t.Rows) v.push_back(row[t.Column(name)]);
+  return v;
+}
+
+TEST_F(OverlayTest, FitsAgreeWithR) {
+  const TCsvTable data = ReadCsvFixture("plot/data_table.csv");
+  const TCsvTable r = ReadCsvFixture("plot/overlays_fits.csv");
+  TAxes a;
+  LoadReferenceGraph(a, data);
+  a.NoFitReport = true;
+  for (int s = 0; s < 2; ++s) {
+    const auto& row = r.Rows[s];
+    auto col = [&](const char* name) { return row[r.Column(name)]; };
+    double slope = 0, intercept = 0, se = 0, df = 0, p = 0;
+    a.LinearFit(s, slope, intercept, se, df, p);
+    EXPECT_NEAR_REL(slope, col("lin_slope"), 1e-10);
+    EXPECT_NEAR_REL(intercept, col("lin_intercept"), 1e-10);
+    EXPECT_NEAR_REL(p, col("lin_p"), 1e-7);
+    EXPECT_EQ(df, 18);
+    a.LogLogFit(s, slope, intercept, se, df, p);
+    EXPECT_NEAR_REL(slope, col("ll_slope"), 1e-10);
+    EXPECT_NEAR_REL(intercept, col("ll_intercept"), 1e-10);
+    EXPECT_NEAR_REL(p, col("ll_p"), 1e-7);
+    a.QuantileFit(s, slope, intercept);
+    EXPECT_NEAR_REL(slope, col("q_slope"), 1e-9);
+    EXPECT_NEAR_REL(intercept, col("q_intercept"), 1e-9);
+    double lp = 0, np = 0;
+    EXPECT_TRUE(a.GamFit(s, slope, intercept, lp, np));
+  }
+  EXPECT_EQ(a.FitReport.Count(), 0);
+}
+
+TEST_F(OverlayTest, EveryOverlayAgreesWithR) {
+  constexpr double GamSlack = 0.05;
+  const TCsvTable data = ReadCsvFixture("plot/data_table.csv");
+  const TCsvTable r = ReadCsvFixture("plot/overlays_fits.csv");
+  const TCsvTable g = ReadCsvFixture("plot/overlays_grid.csv");
+  TDecimals digits(10);
+  TAxes a;
+  LoadReferenceGraph(a, data);
+  a.ShowLinear = a.ShowQuantile = a.ShowLogLog = a.ShowLowess = a.ShowLoess = a.ShowGam = a.Showsd = true;
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 4000, 3000);
+  EXPECT_TRUE(a.PendingMessages.empty());
+
+  const auto report = Report(a);
+  ASSERT_EQ(report.size(), 14u);
+  for (int s = 0; s < 2; ++s) {
+    const auto& row = r.Rows[s];
+    auto col = [&](const char* name) { return row[r.Column(name)]; };
+    const std::string& equation = report[2 * s];
+    ASSERT_EQ(equation.rfind("Linear Regression Zinc = ", 0), 0u) << equation;
+    EXPECT_NEAR_REL(std::stod(equation.substr(25)), col("lin_slope"), 1e-9);
+    EXPECT_NEAR_REL(NumberAfterEquals(equation.substr(0, equation.find(" + ")) + " = " +
+                                      equation.substr(equation.find(" + ") + 3)),
+                    col("lin_intercept"), 1e-9);
+    ASSERT_EQ(report[2 * s + 1].rfind("Variation about mean explained by linear regression = ", 0), 0u);
+    EXPECT_EQ(report[2 * s + 1].back(), '%');
+    EXPECT_NEAR_REL(NumberAfterEquals(report[2 * s + 1]), 100 * col("lin_r2"), 1e-9);
+
+    const std::string& logLog = report[4 + 2 * s];
+    ASSERT_EQ(logLog.rfind("Log-log Regression Zinc = ", 0), 0u) << logLog;
+    EXPECT_NEAR_REL(std::stod(logLog.substr(26)), std::exp(col("ll_intercept")), 1e-9);
+    EXPECT_NEAR_REL(std::stod(logLog.substr(logLog.find("Flow^") + 5)), col("ll_slope"), 1e-9);
+    ASSERT_EQ(report[5 + 2 * s].rfind("Variation  about mean explained by log-log = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[5 + 2 * s]), 100 * col("ll_r2"), 1e-9);
+
+    ASSERT_EQ(report[8 + s].rfind("Variation about mean explained by lowess = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[8 + s]), 100 * col("lowess_r2"), 1e-9);
+    ASSERT_EQ(report[10 + s].rfind("Variation about mean explained by loess (2D) = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[10 + s]), 100 * col("loess_r2"), 1e-6);
+    ASSERT_EQ(report[12 + s].rfind("Variation about mean explained by Gam = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[12 + s]), 100 * col("gam_r2"), 1e-5);
+  }
+  EXPECT_NEAR_REL(a.LinearP, r.Rows[1][r.Column("lin_p")], 1e-7);
+  // The GAM's probabilities are the engine's (checked against R there).
+  {
+    TDynamicDoubleArray fitted, predicted;
+    double lp = 0, np = 0;
+    GamSmoothWithTests(a.XValues, a.YSeries[1], fitted, 3, a.XValues, predicted, lp, np, true);
+    EXPECT_EQ(a.GamLinearP, lp);
+    EXPECT_EQ(a.GamNonlinearP, np);
+  }
+
+  // The loess overlay sorted the observations by X.
+  EXPECT_TRUE(std::is_sorted(a.XValues.begin(), a.XValues.end()));
+  const std::vector<double> grid = ColumnOf(g, "grid");
+  TColor band[3];
+  for (int s = 0; s < 2; ++s) {
+    const TColor colour = s == 0 ? Colour0 : Colour1;
+    const auto curves = CallsIn(c, "Polyline", colour);
+    ASSERT_EQ(curves.size(), 4u);  // log-log, lowess, loess, GAM
+    const std::string n = std::to_string(s);
+    ExpectCurve(a, curves[2], grid, ColumnOf(g, "loess" + n));
+    // Between the data the GAM engine interpolates its smooth by
+    // three-point curves where R evaluates the spline: they part by up to
+    // 0.04 here (at the data and the grid's ends they agree).
+    ExpectCurve(a, curves[3], grid, ColumnOf(g, "gam" + n), false, GamSlack);
+    EXPECT_EQ(PointsOf(curves[3]).front().Y, a.YToPixel(g.Rows[0][g.Column("gam" + n)]));
+    EXPECT_EQ(PointsOf(curves[3]).back().Y, a.YToPixel(g.Rows[49][g.Column("gam" + n)]));
+    // Lowess through the data in X order.
+    std::vector<std::pair<double, double>> lowess;
+    for (const auto& row : data.Rows) lowess.push_back({row[data.Column("x")], row[data.Column("lowess" + n)]});
+    std::sort(lowess.begin(), lowess.end());
+    std::vector<double> lx, ly;
+    for (const auto& [x, y] : lowess) {
+      lx.push_back(x);
+      ly.push_back(y);
+    }
+    ExpectCurve(a, curves[1], lx, ly);
+    ColorRamp(band, colour, clWhite, 3);
+    const auto limits = CallsIn(c, "Polyline", band[2]);
+    ASSERT_EQ(limits.size(), 2u);
+    ExpectCurve(a, limits[0], grid, ColumnOf(g, "upper" + n));
+    ExpectCurve(a, limits[1], grid, ColumnOf(g, "lower" + n));
+  }
+
+  // The same series on the right-hand axis: its twins draw the same curves
+  // on that scale and write nothing.
+  TAxes z;
+  LoadReferenceGraph(z, data);
+  z.ZSeries = TDynamicDoubleDoublearray(1);
+  z.ZSeries[0] = z.YSeries[1];
+  z.YSeries = TDynamicDoubleDoublearray(1);
+  z.YSeries[0] = TDynamicDoubleArray(z.XValues.Length());
+  for (int i = 0; i < z.XValues.Length(); ++i) z.YSeries[0][i] = 1;
+  z.ZTitle = "Lead";
+  z.ZMin = 0;
+  z.ZMax = 15;
+  z.NoFitReport = true;
+  z.ShowLoess = z.ShowGam = z.Showsd = true;
+  TTestCanvas cz;
+  z.Draw(cz, 0, 0, 4000, 3000);
+  const auto curves = CallsIn(cz, "Polyline", Colour1);
+  ASSERT_EQ(curves.size(), 2u);
+  ExpectCurve(z, curves[0], grid, ColumnOf(g, "loess1"), true);
+  ExpectCurve(z, curves[1], grid, ColumnOf(g, "gam1"), true, GamSlack);
+  ColorRamp(band, Colour1, clWhite, 3);
+  const auto limits = CallsIn(cz, "Polyline", band[2]);
+  ASSERT_EQ(limits.size(), 2u);
+  ExpectCurve(z, limits[0], grid, ColumnOf(g, "upper1"), true);
 }
 
 }  // namespace
