@@ -177,6 +177,37 @@ TEST(TableParser, NowrapYieldsToAPixelWidth) {
   EXPECT_EQ(wraps, (std::vector<bool>{true, false, false}));
 }
 
+// Cells paint the border colours and styles of their style: one solid
+// colour on every side as a frame, a side's own colour over the border
+// colour, and the print copy the same.
+TEST(TableParser, CellBordersPaintTheColoursAndStylesOfTheirStyle) {
+  TParsed p("<table cellspacing=0 cellpadding=0><tr>"
+            "<td style=\"border: 1px solid #ff0000\">a</td>"
+            "<td style=\"border: 2px dashed #00ff00; border-top-color: #0000ff; border-left-style: dotted\">b</td>"
+            "<td style=\"border-style: solid; border-width: 1px\">c</td></tr></table>");
+  TSectionList printDoc;
+  std::unique_ptr<TSectionBase> copy = p.Root.Sections.front()->CreateCopy(&printDoc);
+  printDoc.Add(std::move(copy), 0);
+  for (TSectionList* doc : {&p.Root, &printDoc}) {
+    TTestCanvas canvas;
+    int needed = 0, cursor = 0;
+    doc->LayoutContent(canvas, 0, 300, 200, 0, needed, cursor);
+    canvas.Calls.clear();
+    doc->PaintContent(canvas, Rect(0, 0, 300, 200), 300, 0, 0, 0, 0);
+    EXPECT_EQ(canvas.Dump(),
+              "Clip 0,0,10,20\nText 1,14 \"a\" font=/12/0/000000/h-16 brush=clear align=24\nNoClip\n"
+              "FillRect 0,0,10,1 brush=0000FF\nFillRect 0,19,10,20 brush=0000FF\n"
+              "FillRect 0,0,1,20 brush=0000FF\nFillRect 9,0,10,20 brush=0000FF\n"
+              "Clip 10,0,22,20\nText 12,14 \"b\" font=/12/0/000000/h-16 brush=clear align=24\nNoClip\n"
+              "Polyline 11,19 11,1 pen=00FF00/2\nPolyline 11,1 21,1 pen=FF0000/2\n"
+              "Polyline 21,1 21,19 11,19 pen=00FF00/2\n"
+              "Clip 22,0,32,20\nText 23,14 \"c\" font=/12/0/000000/h-16 brush=clear align=24\nNoClip\n"
+              "FillRect 22,0,32,1 brush=000000\nFillRect 22,19,32,20 brush=000000\n"
+              "FillRect 22,0,23,20 brush=000000\nFillRect 31,0,32,20 brush=000000\n")
+        << (doc == &printDoc ? "print copy" : "document");
+  }
+}
+
 TEST(TableParser, DeepNestingIsFlattened) {
   std::string html;
   for (int i = 0; i < 12; ++i) html += "<table><tr><td>";

@@ -87,7 +87,14 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   TBoxProps boxProps;
   p.GetBoxProps(boxProps);
   int autoCount = 0;
-  GetBoxValues(boxProps, 100, 100, EmHeight, ExHeight, BoxValues, autoCount);
+  TBoxValues box{};
+  GetBoxValues(boxProps, 100, 100, EmHeight, ExHeight, box, autoCount);
+  for (int side = 0; side < 4; ++side) {
+    const int c = box[piBorderTopColor + side], all = box[piBorderColor];
+    if (c != IntNull && static_cast<TColor>(c) != clNone) BorderColors[side] = static_cast<TColor>(c);
+    else BorderColors[side] = all != IntNull && static_cast<TColor>(all) != clNone ? static_cast<TColor>(all) : clBlack;
+    BorderStyles[side] = static_cast<uint8_t>(box[piBorderTopStyle + side]);
+  }
   // A width in the style replaces the attribute; 100% or more says nothing
   // a cell can use.
   const std::string width = PropText(p, piWidth);
@@ -100,11 +107,11 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
       WidthIsPercent = WantedWidth > 0;
       if (!WidthIsPercent) WantedWidth = 0;
     }
-  } else if (BoxValues[piWidth] != Auto && BoxValues[piWidth] > 0) {
-    WantedWidth = BoxValues[piWidth];
+  } else if (box[piWidth] != Auto && box[piWidth] > 0) {
+    WantedWidth = box[piWidth];
     WidthIsPercent = false;
   }
-  if (BoxValues[piHeight] > 0) WantedHeight = BoxValues[piHeight];
+  if (box[piHeight] > 0) WantedHeight = box[piHeight];
   if (TColor c = p.GetBackgroundColor(); c != clNone) {
     HasBackground = true;
     BackgroundColor = c;
@@ -119,8 +126,8 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
     const TPropValue& v = boxProps[piPaddingTop + side];
     const int32_t* n = std::get_if<int32_t>(&v);
     const bool given = std::holds_alternative<std::string>(v) || (n && *n != IntNull);
-    if (given) Padding[side] = BoxValues[piPaddingTop + side];
-    if (BorderKind != 0) BorderWidths[side] = BoxValues[piBorderTopWidth + side];
+    if (given) Padding[side] = box[piPaddingTop + side];
+    if (BorderKind != 0) BorderWidths[side] = box[piBorderTopWidth + side];
   }
   p.GetPageBreaks(PageBreakBefore, PageBreakAfter, PageKeepTogether);
 }
@@ -132,7 +139,7 @@ TCellObj::TCellObj(TSectionList* document, const TCellObj& s)
       WidthIsPercent(s.WidthIsPercent), EmHeight(s.EmHeight), ExHeight(s.ExHeight),
       BackgroundPosition(s.BackgroundPosition), Padding(s.Padding), BorderWidths(s.BorderWidths),
       HorzExtra(s.HorzExtra), VertExtra(s.VertExtra), BorderKind(s.BorderKind), HasBackground(s.HasBackground),
-      BackgroundColor(s.BackgroundColor), BoxValues(s.BoxValues),
+      BackgroundColor(s.BackgroundColor), BorderColors(s.BorderColors), BorderStyles(s.BorderStyles),
       PageBreakBefore(s.PageBreakBefore), PageBreakAfter(s.PageBreakAfter), PageKeepTogether(s.PageKeepTogether) {
   if (s.Content) Content = std::make_unique<TCellObjCell>(document, *s.Content);
   if (document && document->PrintTableBackgrounds) BackgroundSource = s.BackgroundSource;
@@ -913,13 +920,8 @@ void TCellObj::Paint(TCanvas& canvas, const TRect& clip, int x, int y, const Tht
     RestoreClip(canvas, old);
   }
   if (BorderKind != 0) {
-    const auto color = [this](int side) {
-      const int c = BoxValues[piBorderTopColor + side];
-      if (c != IntNull && static_cast<TColor>(c) != clNone) return static_cast<TColor>(c);
-      const int all = BoxValues[piBorderColor];
-      return all != IntNull && static_cast<TColor>(all) != clNone ? static_cast<TColor>(all) : clBlack;
-    };
-    const auto style = [this](int side) { return static_cast<uint8_t>(BoxValues[piBorderTopStyle + side]); };
+    const auto color = [this](int side) { return BorderColors[side]; };
+    const auto style = [this](int side) { return BorderStyles[side]; };
     bool plain = true;
     for (int side = 0; side < 4; ++side)
       plain = plain && BorderWidths[side] == 1 && style(side) == bssSolid && color(side) == color(0);

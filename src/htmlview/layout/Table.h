@@ -98,9 +98,11 @@ public:
   bool HasBackground = false;
   TColor BackgroundColor = clNone;
   std::string BackgroundSource;  // background picture source, empty for none
-  // The box values resolved when the cell was made (cells do not resolve
-  // them again, so the raw property values are not kept).
-  TBoxValues BoxValues{};
+  // The border's colours and styles of the sides (top, right, bottom,
+  // left), resolved when the cell was made: a cell keeps no more of its box
+  // values, for a long report holds many cells.
+  std::array<TColor, 4> BorderColors{};
+  std::array<uint8_t, 4> BorderStyles{};
   bool PageBreakBefore = false, PageBreakAfter = false, PageKeepTogether = false;
 
   // Content widths plus HorzExtra and the table's cell spacing.
