@@ -303,7 +303,7 @@ double PointsConv(const std::string& text, double parentSize) {
 
 double FontSizeConv(const std::string& text, double parentSize) {
   const double points = PointsConv(text, parentSize);
-  // Infinity times zero (a number too long for a double of a zero parent).
+  // A number too long for a double is infinite, and times a zero parent size no number.
   if (std::isnan(points)) return DefaultSize;
   return std::clamp(points, -MaxCssPoints, MaxCssPoints);
 }
