@@ -51,6 +51,25 @@ std::string TimeOfDay(double dayFraction) {
   std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
   return buffer;
 }
+
+// A worksheet date as a text: in the short date format, or in it with a
+// four-digit year (fullYear), and with the time of day when it is not
+// midnight.
+std::string DateText(double value, bool fullYear) {
+  if (!std::isfinite(value) || value < -693593 || value >= 2958466) return {};
+  const double day = std::floor(value);
+  std::string format = ShortDateFormat;
+  if (fullYear) {
+    // The year field, however short, widened to four digits.
+    const size_t y = format.find_first_of("yY");
+    if (y != std::string::npos) format.replace(y, format.find_first_not_of("yY", y) - y, "yyyy");
+  }
+  std::string text = FormatDate(day, format);
+  // Seconds are what a worksheet shows; a time that rounds to midnight
+  // is no time.
+  if (std::lround((value - day) * 86400.0) % 86400 != 0) text += " " + TimeOfDay(value - day);
+  return text;
+}
 }  // namespace
 
 std::string SheetValueText(const TSheetValue& value) {
@@ -61,15 +80,11 @@ std::string SheetValueText(const TSheetValue& value) {
       return GeneralNumber(value.Number);
     case TSheetValue::TKind::Boolean:
       return value.Number != 0 ? "TRUE" : "FALSE";
-    case TSheetValue::TKind::Date: {
-      if (!std::isfinite(value.Number) || value.Number < -693593 || value.Number >= 2958466) return {};
-      const double day = std::floor(value.Number);
-      std::string text = DateToStr(day);
-      // Seconds are what a worksheet shows; a time that rounds to midnight
-      // is no time.
-      if (std::lround((value.Number - day) * 86400.0) % 86400 != 0) text += " " + TimeOfDay(value.Number - day);
-      return text;
-    }
+    case TSheetValue::TKind::Date:
+      // With the whole year: the data set reads a two-digit year as 1920
+      // to 2019, so 2021 and 1915 shown as "21" and "15" became 1921 and
+      // 2015 in every analysis and in a saved text file.
+      return DateText(value.Number, true);
     case TSheetValue::TKind::Error:
       break;
   }
@@ -139,10 +154,8 @@ bool IsDateText(const std::string& text, double& days) {
   days = ParseDateCell(text);
   DateSeparator = separator;
   if (days == 0) return false;
-  TSheetValue date;
-  date.Kind = TSheetValue::TKind::Date;
-  date.Number = days;
-  return SheetValueText(date) == text;
+  // Typed with the short date's two-digit year, or with the whole year.
+  return DateText(days, true) == text || DateText(days, false) == text;
 }
 
 // The value a grid text is written as: a number, TRUE or FALSE as a

@@ -75,10 +75,11 @@ TDateTime Today() {
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-std::string DateToStr(TDateTime date) {
+std::string DateToStr(TDateTime date) { return FormatDate(date, ShortDateFormat); }
+
+std::string FormatDate(TDateTime date, const std::string& format) {
   int year = 0, month = 0, day = 0;
   DecodeDate(date, year, month, day);
-  const std::string& format = ShortDateFormat;
   std::string out;
   char buffer[16];
   for (size_t i = 0; i < format.size();) {

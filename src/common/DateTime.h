@@ -36,3 +36,5 @@ TDateTime Today();
 // case); anything else is copied. 15 March 2001 with "d/mm/yy" and "/" is
 // "15/03/01".
 std::string DateToStr(TDateTime date);
+// The same in the given format.
+std::string FormatDate(TDateTime date, const std::string& format);

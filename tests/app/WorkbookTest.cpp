@@ -106,9 +106,9 @@ TEST_F(Workbooks, OneWorksheetIsReadWithoutTheChooser) {
     const TCellGridModel& grid = *Main->DataGrid;
     const std::vector<std::vector<std::string>> expected = {
         {"Record", "Site", "Date", "Value", "Note", "Flag"},
-        {"1", "Waipa", "12/03/01", "3", "<0.5", "TRUE"},
-        {"2", "Nantes", "14/05/02 14:30:05", "0.1", "", "FALSE"},
-        {"3", "Canal", "1/01/03", "1E-5", "", ""},
+        {"1", "Waipa", "12/03/2001", "3", "<0.5", "TRUE"},
+        {"2", "Nantes", "14/05/2002 14:30:05", "0.1", "", "FALSE"},
+        {"3", "Canal", "1/01/2003", "1E-5", "", ""},
         {"4", "Kaituna", "", "1E20", "text", ""},
     };
     ASSERT_EQ(grid.RowCount(), 5);
@@ -421,7 +421,7 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
                                  {Typed(K::Number, 2), Typed(K::Date, EncodeDate(2001, 3, 12))}});
   Open("one.xlsx");
   TCellGridModel& grid = *Main->DataGrid;
-  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "0.3", "1/06/15 6:00:00"}));
+  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "0.3", "1/06/1915 6:00:00"}));
   grid.SetCells(1, 2, "TRUE");              // a boolean over a number
   grid.SetCells(2, 2, "7.5");               // a number over a date
   grid.SetColCount(5);
@@ -451,10 +451,13 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
     EXPECT_EQ(v.Number, number);
     EXPECT_EQ(v.Text, text);
   }
-  // Opened again, the grid shows what was saved.
-  const std::vector<std::string> saved = Row(grid, 1);
+  // Opened again, the grid shows what was saved, dates with their whole year.
   Open("one.xlsx");
-  EXPECT_EQ(Row(*Main->DataGrid, 1), saved);
+  EXPECT_EQ(Row(*Main->DataGrid, 1),
+            (std::vector<std::string>{"1", "0.3", "1/06/1915 6:00:00", "5/06/2007", "28/02/2019 13:05:09"}));
+  // Read by the data set, the dates are those of the worksheet (its short
+  // date's "15" was read as 2015).
+  EXPECT_EQ(Main->DateMin[2], old);
 
   // LibreOffice Calc read that file (tests/reference/workbook/
   // libreoffice_reads_dates.sh) and saved it again: it holds the same date
@@ -485,12 +488,12 @@ TEST_F(Workbooks, HandWrittenPackagesAreReadAndWrittenBack) {
     int EditRow, EditCol;
     const char* Edit;
   } cases[] = {
-      {"edge_prefixed.xlsx", {{"Value", "When"}, {"2.5", "1/03/01"}}, 1, 2, "2/03/01"},
+      {"edge_prefixed.xlsx", {{"Value", "When"}, {"2.5", "1/03/2001"}}, 1, 2, "2/03/2001"},
       {"edge_no_refs.xlsx",
        {{"a", "b", "", "3"}, {"1", "", "2", "4"}, {"", "", "", ""}, {"", "", "", ""}, {"5", "", "", ""},
         {"six", "", "", ""}},
        3, 2, "new"},
-      {"edge_1904.xlsx", {{"1/01/04", "1/03/01 18:00:00", "35489"}}, 0, 3, "2/03/01"},
+      {"edge_1904.xlsx", {{"1/01/1904", "1/03/2001 18:00:00", "35489"}}, 0, 3, "2/03/2001"},
       {"edge_strings.xlsx", {{"Zinc (mg/L)", "\u6771\u4eac", " padded ", "bold and plain", "formula"}}, 0, 4,
        "edited"},
   };
