@@ -366,6 +366,8 @@ private:
   void GamOverlay(TCanvas& canvas, bool zAxis);
   void AddFitLine(const std::string& line);
   TColor CurveColor(int legendIndex) const;
+  // The line intercept + slope x from XMin to XMax on the Y or the Z scale.
+  void DrawFittedLine(TCanvas& canvas, double slope, double intercept, int legendIndex, bool zAxis);
   // Polyline through (x[k], y[k]) on the Y or the Z scale.
   void DrawCurve(TCanvas& canvas, const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, bool zAxis);
   TColor AxisPenColor() const { return ShowColor ? AxesColor : clBlack; }

@@ -269,6 +269,15 @@ void TAxes::DrawLowessOverlayZ(TCanvas& canvas) { LowessOverlay(canvas, true); }
 void TAxes::DrawLoessOverlayZ(TCanvas& canvas) { LoessOverlay(canvas, true); }
 void TAxes::DrawGamOverlayZ(TCanvas& canvas) { GamOverlay(canvas, true); }
 
+void TAxes::DrawFittedLine(TCanvas& canvas, double slope, double intercept, int legendIndex, bool zAxis) {
+  canvas.Pen.Color = CurveColor(legendIndex);
+  const double y1 = intercept + slope * XMin, y2 = intercept + slope * XMax;
+  if (zAxis)
+    LineDataZ(canvas, XMin, y1, XMax, y2);
+  else
+    LineData(canvas, XMin, y1, XMax, y2);
+}
+
 void TAxes::LinearOverlay(TCanvas& canvas, bool zAxis) {
   const TDynamicDoubleDoublearray& series = zAxis ? ZSeries : YSeries;
   const int offset = zAxis ? YSeries.Length() : 0;
@@ -283,12 +292,7 @@ void TAxes::LinearOverlay(TCanvas& canvas, bool zAxis) {
       drawn = std::min(XValues.Length(), series[i].Length()) >= 2;
     }
     if (!drawn) continue;
-    canvas.Pen.Color = CurveColor(offset + i);
-    const double y1 = intercept + slope * XMin, y2 = intercept + slope * XMax;
-    if (zAxis)
-      LineDataZ(canvas, XMin, y1, XMax, y2);
-    else
-      LineData(canvas, XMin, y1, XMax, y2);
+    DrawFittedLine(canvas, slope, intercept, offset + i, zAxis);
   }
 }
 
@@ -303,12 +307,7 @@ void TAxes::QuantileOverlay(TCanvas& canvas, bool zAxis) {
     } else {
       QuantileFit(i, slope, intercept);
     }
-    canvas.Pen.Color = CurveColor(offset + i);
-    const double y1 = intercept + slope * XMin, y2 = intercept + slope * XMax;
-    if (zAxis)
-      LineDataZ(canvas, XMin, y1, XMax, y2);
-    else
-      LineData(canvas, XMin, y1, XMax, y2);
+    DrawFittedLine(canvas, slope, intercept, offset + i, zAxis);
   }
 }
 

@@ -243,6 +243,26 @@ TEST(Graph, RendersEveryKindToPng) {
          a.ShowPoints = true;
          a.AutoScale();
        }},
+      {"seasonal_gam", [&](TAxes& a) {
+         // Observations and, after the drawing, their deseasonalised values.
+         a.GraphKind = gkSeasonal;
+         const int n = 48;
+         a.XValues.SetLength(n);
+         a.YSeries.SetLength(2);
+         a.YSeries[0].SetLength(n);
+         a.YSeries[1].SetLength(n);
+         for (int i = 0; i < n; ++i) {
+           a.XValues[i] = (i % 12) + 0.5;
+           a.YSeries[0][i] = 5 + 3 * std::sin((i % 12) * 0.52) + 0.7 * std::sin(i * 2.3) + 0.02 * i;
+         }
+         a.SortByX();
+         a.AddSeries("Observed", SeriesLineColors[0], SeriesFillColors[0], 2);
+         a.AddSeries("Adjusted", SeriesLineColors[1], SeriesFillColors[1], 0);
+         a.ShowPoints = true;
+         a.ShowGam = true;
+         a.AutoScale();
+         a.YMin = -3;
+       }},
       {"gam", [&](TAxes& a) {
          a.GraphKind = gkGamPartial;
          const int n = 30;
