@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "Clipboard.h"
@@ -88,6 +89,9 @@ void TCellPropGrid::Guarded(const char* where, F&& f) {
 
 TNewInplaceEdit::TNewInplaceEdit(TCellPropGrid& grid) : QLineEdit(grid.viewport()), Grid(grid) {
   setFrame(false);
+  // A line edit keeps 32767 characters unless told otherwise; a longer cell
+  // text would lose its end at the first key typed into it.
+  setMaxLength(std::numeric_limits<int>::max());
   hide();
   connect(this, &QLineEdit::textEdited, this, [this](const QString& edited) {
     QString text = edited;

@@ -239,6 +239,20 @@ TEST(GridWidget, PastesIntoTheEditorKeepFieldsInTheirCells) {
   EXPECT_TRUE(ui.Messages.empty());
 }
 
+// The editor held at most 32767 characters: typing into a cell with a
+// longer text (a long field note) cut off the rest of it.
+TEST(GridWidget, TypingKeepsALongTextWhole) {
+  TShownGrid s;
+  const std::string note(40000, 'n');
+  s.grid->SetCells(2, 2, note);
+  QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {}, s.Centre(2, 2));
+  s.Settle();
+  ASSERT_TRUE(s.grid->InplaceEdit()->isVisible());
+  s.grid->InplaceEdit()->end(false);
+  QTest::keyClick(s.grid->InplaceEdit(), Qt::Key_X);
+  EXPECT_EQ(s.grid->Cells(2, 2), note + "x");
+}
+
 TEST(GridWidget, ScrollBarsFollowTheRows) {
   TShownGrid s;
   s.grid->SetRowCount(1000);
