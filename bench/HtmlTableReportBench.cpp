@@ -10,7 +10,9 @@
 //   BM_ReportQTextDocument  Qt's rich-text layout of the same HTML;
 //   BM_ResultsPageShown     what the user waits for after a result was
 //                           added: the Results page rebuilt from the whole
-//                           log and its first screen painted.
+//                           log and its first screen painted;
+//   BM_ResultAddedByCommand the whole command adding 40 results to such a
+//                           report (0 lines: to an empty one).
 //
 // With --dump=FILE [--lines=N] the program writes instead what the viewer
 // made of the N-line report: the document height, each top-level section's
@@ -238,6 +240,27 @@ void BM_ResultsPageShown(benchmark::State& state) {
   state.counters["height_px"] = w.Main.HtmlPane1->DocumentHeight;
 }
 
+// The whole Mann-Kendall command on the 40 sites added to a report of
+// range(0) lines (0: the first results), as the user runs it: the analyses,
+// the trend plots, and the Results page rebuilt from the whole log.
+void BM_ResultAddedByCommand(benchmark::State& state) {
+  TMainWindow& w = MainWindow();
+  TPeakMemory peak;
+  int layouts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.FillLog(static_cast<int>(state.range(0)));
+    w.Main.MainPage->setCurrentWidget(w.Main.ResultSheet);
+    const int before = w.Main.HtmlPane1->LayoutRuns;
+    state.ResumeTiming();
+    w.RunMannKendall();
+    layouts = w.Main.HtmlPane1->LayoutRuns - before;
+  }
+  peak.Report(state);
+  state.counters["lines"] = w.Main.ResultLog->Count();
+  state.counters["layouts"] = layouts;
+}
+
 void ReportSizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 }
@@ -245,6 +268,7 @@ BENCHMARK(BM_ReportReplay)->Apply(ReportSizes);
 BENCHMARK(BM_ReportViewerLoad)->Apply(ReportSizes)->Iterations(2);
 BENCHMARK(BM_ReportQTextDocument)->Apply(ReportSizes)->Iterations(2);
 BENCHMARK(BM_ResultsPageShown)->Apply(ReportSizes)->Iterations(2);
+BENCHMARK(BM_ResultAddedByCommand)->Arg(0)->Apply(ReportSizes)->Iterations(2);
 
 // FNV-1a over the screen's pixels.
 uint64_t ScreenHash(const QImage& image) {
