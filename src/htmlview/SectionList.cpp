@@ -43,21 +43,26 @@ int TCell::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth, int x
 }
 
 TCellObjCell::TCellObjCell(TSectionList* document, const TCellObjCell& source)
-    : TCell(document, source), CellRect(source.CellRect), Title(source.Title), Url(source.Url),
-      Target(source.Target) {}
+    : TCell(document, source), CellRect(source.CellRect),
+      Link(source.Link ? std::make_unique<TLink>(*source.Link) : nullptr) {}
+
+void TCellObjCell::SetLink(std::string title, std::string url, std::string target) {
+  if (title.empty() && url.empty() && target.empty()) Link.reset();
+  else Link = std::make_unique<TLink>(TLink{std::move(title), std::move(url), std::move(target)});
+}
 
 unsigned TCellObjCell::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target,
                                TFormControlObj*& control, std::string& title) {
   unsigned r = TCellBasic::HitLink(canvas, x, y, target, control, title);
-  if (CellRect.Contains({x, y - (Document ? Document->YOff : 0)})) {
-    if (!(r & hitTitle) && !Title.empty()) {
-      title = Title;
+  if (Link && CellRect.Contains({x, y - (Document ? Document->YOff : 0)})) {
+    if (!(r & hitTitle) && !Link->Title.empty()) {
+      title = Link->Title;
       r |= hitTitle;
     }
-    if (!(r & hitLink) && !Url.empty()) {
+    if (!(r & hitLink) && !Link->Url.empty()) {
       target = std::make_unique<TUrlTarget>();
-      target->Url = Url;
-      target->Target = Target;
+      target->Url = Link->Url;
+      target->Target = Link->Target;
       r |= hitLink;
     }
   }

@@ -38,7 +38,13 @@ public:
   using TCell::TCell;
   TCellObjCell(TSectionList* document, const TCellObjCell& source);
   TRect CellRect;
-  std::string Title, Url, Target;
+  // The cell's title and link (HREF, TARGET). Few cells have any, and a
+  // long report holds many cells, so they are kept apart, only when given.
+  struct TLink {
+    std::string Title, Url, Target;
+  };
+  std::unique_ptr<TLink> Link;
+  void SetLink(std::string title, std::string url, std::string target);
   unsigned HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*& control,
                    std::string& title) override;
 };

@@ -373,18 +373,30 @@ TEST(TableHits, TheCellUnderThePointAnswers) {
   TTableFixture f("CELLSPACING=0");
   f.Row();
   f.Cell(40, 40, 20);
-  f.Cell(40, 40, 20, "HREF=next.htm TARGET=_top");
+  f.Cell(40, 40, 20, "HREF=next.htm TARGET=_top TITLE=Next");
   f.Layout(80);
-  IndentManager indents;
-  f.Table->Paint(f.Canvas, Rect(0, 0, 200, 200), indents, 10, 0, 0);
-  std::unique_ptr<TUrlTarget> target;
-  TFormControlObj* control = nullptr;
-  std::string title;
-  EXPECT_EQ(f.Table->HitLink(f.Canvas, 20, 5, target, control, title), 0u);
-  EXPECT_EQ(f.Table->HitLink(f.Canvas, 60, 5, target, control, title), unsigned{hitLink});
-  ASSERT_TRUE(target);
-  EXPECT_EQ(target->Url, "next.htm");
-  EXPECT_EQ(f.Table->HitLink(f.Canvas, 95, 5, target, control, title), 0u);  // right of the table
+  // The print copy's cells answer the same.
+  TSectionList printDoc;
+  auto copy = f.Table->CreateCopy(&printDoc);
+  auto& printed = static_cast<ThtmlTable&>(*copy);
+  IndentManager edges;
+  edges.SetEdges(0, 80);
+  int needed = 0, cursor = 0;
+  printed.Layout(f.Canvas, 0, 0, 0, 0, 80, 0, 0, edges, needed, cursor);
+  for (ThtmlTable* table : {f.Table, &printed}) {
+    IndentManager indents;
+    table->Paint(f.Canvas, Rect(0, 0, 200, 200), indents, 10, 0, 0);
+    std::unique_ptr<TUrlTarget> target;
+    TFormControlObj* control = nullptr;
+    std::string title;
+    EXPECT_EQ(table->HitLink(f.Canvas, 20, 5, target, control, title), 0u);
+    EXPECT_EQ(table->HitLink(f.Canvas, 60, 5, target, control, title), unsigned{hitLink | hitTitle});
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Url, "next.htm");
+    EXPECT_EQ(target->Target, "_top");
+    EXPECT_EQ(title, "Next");
+    EXPECT_EQ(table->HitLink(f.Canvas, 95, 5, target, control, title), 0u);  // right of the table
+  }
 }
 
 TEST(TableCopy, ThePrintCopyKeepsTheGridAndDropsBackgrounds) {

@@ -54,10 +54,11 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
                    uint8_t defaultVAlign)
     : VertAlign(defaultVAlign), Content(std::make_unique<TCellObjCell>(document)) {
   Content->HostTag = "td";
-  if (attributes) Content->Title = attributes->GetTitle();
-  if (Content->Title.empty() && properties) Content->Title = properties->PropTitle;
-  if (const TAttribute* a = Attr(attributes, sym::Href)) Content->Url = a->Value;
-  if (const TAttribute* a = Attr(attributes, sym::Target)) Content->Target = a->Value;
+  std::string title = attributes ? attributes->GetTitle() : std::string();
+  if (title.empty() && properties) title = properties->PropTitle;
+  const TAttribute* href = Attr(attributes, sym::Href);
+  const TAttribute* target = Attr(attributes, sym::Target);
+  Content->SetLink(std::move(title), href ? href->Value : std::string(), target ? target->Value : std::string());
   if (ReadColor(Attr(attributes, sym::BgColor), BackgroundColor)) HasBackground = true;
   if (const TAttribute* a = Attr(attributes, sym::Background)) BackgroundSource = a->Value;
   if (const TAttribute* a = Attr(attributes, sym::ColSpan); a && a->Number > 1) ColumnSpan = a->Number;
