@@ -21,19 +21,16 @@
 // against the dump of the code before it.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -42,6 +39,7 @@
 #include "BenchSupport.h"
 #include "Blocks.h"
 #include "HtmlPane.h"
+#include "HtmlViewCases.h"
 #include "HtmlViewReport.h"
 #include "QuilloraneMain.h"
 #include "SeasonDlg.h"
@@ -171,17 +169,7 @@ void TMainWindow::FillLog(int lineCount) {
     Main.ResultLog->Add(TReportLine::Markup(text), static_cast<TResultLineKind>(kind));
 }
 
-const std::string& TrendReportHtml(int lineCount) {
-  static std::map<int, std::string> made;
-  auto it = made.find(lineCount);
-  if (it == made.end()) {
-    TTextTable doc;
-    doc.Caption = "Quillorane";
-    doc.SetFilename("sites.csv");
-    it = made.emplace(lineCount, ResultDocumentHtml(TrendReportLog(lineCount), doc)).first;
-  }
-  return it->second;
-}
+const std::string& TrendReportHtml(int lineCount) { return ReportHtmlOf(TrendReportLog, lineCount); }
 
 void BM_ReportReplay(benchmark::State& state) {
   const TResultLogLines lines = TrendReportLog(static_cast<int>(state.range(0)));
@@ -195,34 +183,11 @@ void BM_ReportReplay(benchmark::State& state) {
 }
 
 void BM_ReportViewerLoad(benchmark::State& state) {
-  const std::string& html = TrendReportHtml(static_cast<int>(state.range(0)));
-  TPeakMemory peak;
-  int height = 0;
-  for (auto _ : state) {
-    auto pane = MakeReportViewer();
-    TMemoryStream stream(html);
-    pane->LoadFromMemoryStream(stream, "");
-    height = pane->DocumentHeight;
-  }
-  peak.Report(state);
-  state.counters["height_px"] = height;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+  ViewerLoadCase(state, TrendReportHtml(static_cast<int>(state.range(0))));
 }
 
 void BM_ReportQTextDocument(benchmark::State& state) {
-  const std::string& html = TrendReportHtml(static_cast<int>(state.range(0)));
-  const QString text = QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()));
-  TPeakMemory peak;
-  double height = 0;
-  for (auto _ : state) {
-    QTextDocument doc;
-    doc.setHtml(text);
-    doc.setTextWidth(ReportViewWidth - 20);
-    height = doc.documentLayout()->documentSize().height();
-  }
-  peak.Report(state);
-  state.counters["height_px"] = height;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+  TextDocumentLoadCase(state, TrendReportHtml(static_cast<int>(state.range(0))));
 }
 
 void BM_ResultsPageShown(benchmark::State& state) {

@@ -11,16 +11,13 @@
 // documents.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPixmap>
-#include <QTextDocument>
 #include <cstdlib>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -28,6 +25,7 @@
 #include "BenchSupport.h"
 #include "HtmlPane.h"
 #include "HtmlReader.h"
+#include "HtmlViewCases.h"
 #include "HtmlViewReport.h"
 #include "Streams.h"
 #include "TextTable.h"
@@ -145,52 +143,16 @@ BENCHMARK(BM_ManyAttributes)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Compl
 // --- The viewer on a long report ---------------------------------------------------------
 
 constexpr int LongReportLines = 20000;
-constexpr int ViewWidth = ReportViewWidth, ViewHeight = ReportViewHeight;
+constexpr int ViewHeight = ReportViewHeight;
 
-const std::string& LongReportHtml(int lines) {
-  static std::map<int, std::string> made;
-  auto it = made.find(lines);
-  if (it == made.end()) {
-    TTextTable doc;
-    doc.Caption = "Quillorane";
-    doc.SetFilename("data.csv");
-    it = made.emplace(lines, ResultDocumentHtml(LongResultLog(lines), doc)).first;
-  }
-  return it->second;
-}
+const std::string& LongReportHtml(int lines) { return ReportHtmlOf(LongResultLog, lines); }
 
-void BM_ViewerLoadLongReport(benchmark::State& state) {
-  const std::string& html = LongReportHtml(LongReportLines);
-  TPeakMemory peak;
-  int height = 0;
-  for (auto _ : state) {
-    auto pane = MakeReportViewer();
-    TMemoryStream stream(html);
-    pane->LoadFromMemoryStream(stream, "");
-    height = pane->DocumentHeight;
-  }
-  peak.Report(state);
-  state.counters["height_px"] = height;
-  state.counters["html_MB"] = static_cast<double>(html.size()) / (1 << 20);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
-}
+void BM_ViewerLoadLongReport(benchmark::State& state) { ViewerLoadCase(state, LongReportHtml(LongReportLines)); }
 BENCHMARK(BM_ViewerLoadLongReport)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Qt's rich-text engine on the same HTML at the viewer's content width.
 void BM_QTextDocumentLongReport(benchmark::State& state) {
-  const std::string& html = LongReportHtml(LongReportLines);
-  const QString text = QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()));
-  TPeakMemory peak;
-  double height = 0;
-  for (auto _ : state) {
-    QTextDocument doc;
-    doc.setHtml(text);
-    doc.setTextWidth(ViewWidth - 20);
-    height = doc.documentLayout()->documentSize().height();
-  }
-  peak.Report(state);
-  state.counters["height_px"] = height;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+  TextDocumentLoadCase(state, LongReportHtml(LongReportLines));
 }
 BENCHMARK(BM_QTextDocumentLongReport)->Iterations(3)->Unit(benchmark::kMillisecond);
 

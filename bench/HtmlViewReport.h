@@ -3,6 +3,10 @@
 // headings and warnings, text with superscripts, bullets, rules and tables
 // of results), replayed into the result document as the main window does,
 // for the viewer's benchmarks and screenshots.
+#include <QAbstractTextDocumentLayout>
+#include <QString>
+#include <QTextDocument>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +14,7 @@
 
 #include "AllDefs.h"
 #include "HtmlPane.h"
+#include "Streams.h"
 #include "ResultLog.h"
 #include "StringList.h"
 #include "TextTable.h"
@@ -47,6 +52,20 @@ inline std::string ResultDocumentHtml(const TResultLogLines& lines, TTextTable& 
   return doc.HTMLStream()->DataString();
 }
 
+// The result document's HTML of log(lineCount), made once for each log
+// and length.
+inline const std::string& ReportHtmlOf(TResultLogLines (*log)(int), int lineCount) {
+  static std::map<std::pair<TResultLogLines (*)(int), int>, std::string> made;
+  auto it = made.find({log, lineCount});
+  if (it == made.end()) {
+    TTextTable doc;
+    doc.Caption = "Quillorane";
+    doc.SetFilename("data.csv");
+    it = made.emplace(std::pair{log, lineCount}, ResultDocumentHtml(log(lineCount), doc)).first;
+  }
+  return it->second;
+}
+
 // A viewer of the main window's kind, sized like a window and shown.
 constexpr int ReportViewWidth = 1000, ReportViewHeight = 800;
 inline std::unique_ptr<THtmlPane> MakeReportViewer() {
@@ -55,4 +74,21 @@ inline std::unique_ptr<THtmlPane> MakeReportViewer() {
   pane->resize(ReportViewWidth, ReportViewHeight);
   pane->show();
   return pane;
+}
+
+// The viewer's document height after loading html as the Results page does.
+inline int ViewerReportHeight(const std::string& html) {
+  auto pane = MakeReportViewer();
+  TMemoryStream stream(html);
+  pane->LoadFromMemoryStream(stream, "");
+  return pane->DocumentHeight;
+}
+
+// Qt's rich-text engine on the same HTML at the viewer's content width:
+// the document height.
+inline double TextDocumentReportHeight(const QString& html) {
+  QTextDocument doc;
+  doc.setHtml(html);
+  doc.setTextWidth(ReportViewWidth - 20);
+  return doc.documentLayout()->documentSize().height();
 }
