@@ -387,6 +387,10 @@ private:
 // True when some x[i] or series[index][i] is not above 0 (NaN included);
 // false for empty arrays and for an index outside series.
 bool HasNonPositive(const TDynamicDoubleArray& x, const TDynamicDoubleDoublearray& series, int index);
+// The least-squares line of y on x (FitLine's R squared, or MissingValue
+// for fewer than two pairs); without spread in x or y the line is the
+// level of y: slope 0 and its mean.
+double FitLevelLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& slope, double& intercept);
 // colors[i] := from + i (to - from) / count channel by channel, truncated,
 // for i < count (taken modulo 256); never writes beyond colors.
 void ColorRamp(std::span<TColor> colors, TColor fromColor, TColor toColor, uint8_t count);

@@ -76,8 +76,7 @@ void TAxes::GetDataTable(TStringList& lines) {
                         ly[i] = std::log(y[i]);
                       }
                       double slope = 0, intercept = 0;
-                      int used = 0;
-                      FitLine(lx, ly, slope, intercept, used);
+                      FitLevelLine(lx, ly, slope, intercept);
                       f = TDynamicDoubleArray(n);
                       for (int i = 0; i < n; ++i) f[i] = std::exp(slope * lx[i] + intercept);
                       return true;
@@ -85,8 +84,7 @@ void TAxes::GetDataTable(TStringList& lines) {
   if (ShowLinear)
     fits.push_back({"Linear value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
                       double slope = 0, intercept = 0;
-                      int used = 0;
-                      FitLine(x, y, slope, intercept, used);
+                      FitLevelLine(x, y, slope, intercept);
                       f = TDynamicDoubleArray(n);
                       for (int i = 0; i < n; ++i) f[i] = slope * x[i] + intercept;
                       return true;

@@ -43,13 +43,6 @@ double LineWithStatistics(const TDynamicDoubleArray& x, const TDynamicDoubleArra
   return r2;
 }
 
-double Line(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& slope, double& intercept) {
-  const int n = std::min(x.Length(), y.Length());
-  slope = 0;
-  intercept = MeanOf(y, n);
-  int used = 0;
-  return FitLine(x, y, slope, intercept, used);
-}
 
 // The natural logarithm of every value, or false at the first value that
 // has none (zero, negative or not a number).
@@ -110,6 +103,14 @@ private:
   TPen Pen;
 };
 }  // namespace
+
+double FitLevelLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& slope, double& intercept) {
+  const int n = std::min(x.Length(), y.Length());
+  slope = 0;
+  intercept = MeanOf(y, n);
+  int used = 0;
+  return FitLine(x, y, slope, intercept, used);
+}
 
 bool HasNonPositive(const TDynamicDoubleArray& x, const TDynamicDoubleDoublearray& series, int index) {
   for (double v : x)
@@ -285,7 +286,7 @@ void TAxes::LinearOverlay(TCanvas& canvas, bool zAxis) {
     double slope = 0, intercept = 0;
     bool drawn;
     if (zAxis) {
-      drawn = Line(XValues, series[i], slope, intercept) != MissingValue;
+      drawn = FitLevelLine(XValues, series[i], slope, intercept) != MissingValue;
     } else {
       double slopeSE = 0, df = 0;
       LinearFit(i, slope, intercept, slopeSE, df, LinearP);
@@ -333,7 +334,7 @@ void TAxes::LogLogOverlay(TCanvas& canvas, bool zAxis) {
       return;
     }
     double b = 0, a = 0;
-    const double r2 = Line(lx, ly, b, a);
+    const double r2 = FitLevelLine(lx, ly, b, a);
     // Fewer than two pairs give no line.
     if (r2 == MissingValue) continue;
     if (!zAxis && !NoFitReport) {

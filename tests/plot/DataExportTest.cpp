@@ -133,6 +133,26 @@ TEST(GraphDataTable, AFailedLoessLeavesItsColumnEmpty) {
   EXPECT_FALSE(a.ShowLoess);
 }
 
+TEST(GraphDataTable, ALineWithoutSpreadInXIsTheLevelOfY) {
+  TAxes a;
+  a.SetXTitle("Flow");
+  a.XValues = TDynamicDoubleArray(3);
+  a.YSeries = TDynamicDoubleDoublearray(1);
+  a.YSeries[0] = TDynamicDoubleArray(3);
+  for (int i = 0; i < 3; ++i) {
+    a.XValues[i] = 2;
+    a.YSeries[0][i] = i + 1;
+  }
+  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  a.ShowLinear = a.ShowLogLog = true;
+  TDecimals decimals(2);
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), 4);
+  EXPECT_EQ(lines[1], "2.00\t1.00\t1.82\t2.00");  // geometric and arithmetic means
+  EXPECT_EQ(lines[3], "2.00\t3.00\t1.82\t2.00");
+}
+
 TEST(GraphDataTable, DatesInTheGraphsOwnFormat) {
   TAxes a;
   a.DateAxis = true;
