@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QFontMetrics>
 #include <QRect>
+#include <QTextLayout>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -120,6 +122,30 @@ TEST(QtCanvas, KeptTextExtentsAreTheFontMetrics) {
   canvas.Font = fonts[0];
   for (int i = 0; i < 20000; ++i) canvas.TextWidth(std::to_string(i));
   check();
+}
+
+// Result pages place each run of text where the measured width of the run
+// before it ends: the measure must be the advance the painter draws with on
+// the pages' images, in every face, size and style they use.
+TEST(QtCanvas, MeasuredWidthIsThePaintedAdvance) {
+  EnsureGuiApp();
+  QImage image(20, 20, QImage::Format_RGB32);
+  image.setDotsPerMeterX(3780);  // 96 pixels per inch, as the viewer's images
+  image.setDotsPerMeterY(3780);
+  QPainter painter(&image);
+  TQtCanvas canvas(painter);
+  for (const char* face : {"Arial", "Times New Roman", "Liberation Sans"})
+    for (int size : {7, 8, 10, 12})
+      for (unsigned style : {0u, unsigned{fsBold}, unsigned{fsItalic}, unsigned{fsBold | fsItalic}})
+        for (const char* text : {"15/01/05", "28 observations from 15/01/05 to 15/10/11", "mg/L", "0.0041"}) {
+          canvas.Font = TFont{face, size, clBlack, style, 0, 0};
+          QTextLayout layout(QString::fromUtf8(text), ToQFont(canvas.Font, canvas.PixelsPerInch()), &image);
+          layout.beginLayout();
+          const QTextLine line = layout.createLine();
+          layout.endLayout();
+          EXPECT_EQ(canvas.TextWidth(text), std::lround(line.horizontalAdvance()))
+              << face << ' ' << size << ' ' << style << ' ' << text;
+        }
 }
 
 TEST(QtModalUI, FileFilterConversion) {
