@@ -237,6 +237,11 @@ TEST(GridWidget, PastesIntoTheEditorKeepFieldsInTheirCells) {
   edit->insert("b\tc\r\nd");
   EXPECT_EQ(s.grid->Cells(1, 4), "ab c  d");
   EXPECT_TRUE(ui.Messages.empty());
+  // The Cut command in the editor takes the selected text out of the cell.
+  edit->setSelection(0, 2);
+  s.grid->ClipboardCut();
+  EXPECT_EQ(Clipboard().GetFormat(TClipboardFormat::Text), "ab");
+  EXPECT_EQ(s.grid->Cells(1, 4), " c  d");
 }
 
 // The editor held at most 32767 characters: typing into a cell with a
