@@ -120,7 +120,7 @@ TEST(QtCanvas, KeptTextExtentsAreTheFontMetrics) {
   check();
   check();
   canvas.Font = fonts[0];
-  for (int i = 0; i < 20000; ++i) canvas.TextWidth(std::to_string(i));
+  for (int i = 0; i < 70000; ++i) canvas.TextWidth(std::to_string(i));
   check();
 }
 

@@ -18,9 +18,10 @@ QColor ToQColor(TColor color) {
 TColor FromQColor(const QColor& color) { return RGBColor(color.red(), color.green(), color.blue()); }
 
 namespace {
-// Texts a canvas keeps measured at most; past it they are forgotten and
-// measured anew, so a long layout holds little memory for them.
-constexpr size_t MaxMeasuredTexts = 1 << 14;
+// Texts a canvas keeps measured at most (enough for a table of some
+// 50,000 different cell texts); past it they are forgotten and measured
+// anew, so a long layout holds a few megabytes for them at most.
+constexpr size_t MaxMeasuredTexts = 1 << 16;
 
 int PixelSize(const TFont& font, int pixelsPerInch) {
   return std::max(1, font.Height != 0 ? std::abs(font.Height)
