@@ -1,5 +1,6 @@
 #include "CellValues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -11,6 +12,15 @@
 #include "TextUtils.h"
 
 namespace {
+// Two-digit years below this are this century's, the others the last
+// one's. Measurements lie in the past: every year up to the present one
+// counts as this century's, and 00 to 19 always do.
+int TwoDigitYearPivot() {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(Today(), y, m, d);
+  return std::clamp(y - 2000 + 1, 20, 100);
+}
+
 
 // Case-insensitive replacement of every occurrence.
 std::string ReplaceAllNoCase(const std::string& text, const std::string& what, const std::string& with) {
@@ -125,9 +135,10 @@ bool FinishDate(std::string& w, std::string& cell, char s, double& time) {
 
   if (w.empty() || w.size() > 4 || !IsNumber(w)) return false;
   const double year = StrToFloat(w);
-  if (w.size() == 2 && year >= 20) w = "19" + w;
-  else if (w.size() == 2 && year < 20) w = "20" + w;
-  else if (w.size() == 1 && year < 20) w = "200" + w;
+  const int pivot = TwoDigitYearPivot();
+  if (w.size() == 2 && year >= pivot) w = "19" + w;
+  else if (w.size() == 2 && year < pivot) w = "20" + w;
+  else if (w.size() == 1 && year < pivot) w = "200" + w;
   else if (year < 0 || w.size() != 4) return false;
 
   char separator = s;

@@ -66,7 +66,6 @@ TEST_F(CellDates, DayFirst) {
            {"  15/03/2001  ", March15of2001, '/'},
            {"15/03/95", EncodeDate(1995, 3, 15), '/'},
            {"15/03/19", EncodeDate(2019, 3, 15), '/'},
-           {"15/03/20", EncodeDate(1920, 3, 15), '/'},
            {"15/03/5", EncodeDate(2005, 3, 15), '/'},
            {"15/03/2001 10:30pm", March15of2001 + 22.5 / 24, '/'},
            {"15/03/2001 10:30 p", March15of2001 + 22.5 / 24, '/'},
@@ -83,6 +82,28 @@ TEST_F(CellDates, DayFirst) {
     ResetSharedSettings();
     EXPECT_DOUBLE_EQ(ParseDateCell(c.Text), c.Expected) << c.Text;
     EXPECT_EQ(DateSeparator, c.SeparatorAfter) << c.Text;
+  }
+}
+
+TEST_F(CellDates, TwoDigitYearsUpToThisOneAreThisCenturys) {
+  // Monitoring data lie in the past: "21" in a file read in 2026 is 2021,
+  // not 1921; a year after the present one is the last century's.
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Today(), year, month, day);
+  ASSERT_GE(year, 2020);
+  ASSERT_LT(year, 2099);
+  const auto twoDigits = [](int y) {
+    const std::string t = std::to_string(y % 100);
+    return t.size() == 1 ? "0" + t : t;
+  };
+  for (auto [text, expected] : std::vector<std::pair<std::string, double>>{
+           {"15/03/20", EncodeDate(2020, 3, 15)},
+           {"15/03/" + twoDigits(year), EncodeDate(year, 3, 15)},
+           {"15/03/" + twoDigits(year + 1), EncodeDate(year + 1 - 100, 3, 15)},
+           {"15/03/99", EncodeDate(1999, 3, 15)},
+       }) {
+    ResetSharedSettings();
+    EXPECT_DOUBLE_EQ(ParseDateCell(text), expected) << text;
   }
 }
 
