@@ -4,6 +4,8 @@
 // the save prompt, all answered through the scripted modal interface.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -849,6 +851,30 @@ TEST_F(DataSetCommands, MenusReviewOnlyAfterEdits) {
   EXPECT_FALSE(Main->DataModified);
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
   EXPECT_DOUBLE_EQ(Main->NumericMin[Column("Nitrate")], 0.45);  // not reviewed
+}
+
+TEST_F(DataSetCommands, ControlInsertCopiesAndShiftInsertPastes) {
+  // Ctrl+Insert is the grid's copy key: as the menu's paste shortcut it
+  // overwrote the selection that the user meant to copy.
+  Open("river.csv");
+  TTestClipboard clipboard;
+  TCellPropGrid& grid = *Main->DataGrid;
+  RangeSelect();
+  Main->show();
+  Main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+  grid.setFocus();
+  grid.SetSelection(TGridRect{1, 1, 2, 1});
+  clipboard.SetContent({{TClipboardFormat::Text, "X\tY\r\n"}});
+  Main->UpdateCommandStates(&grid);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(grid.Cells(1, 1), "Waipa");
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "Waipa\t3\r\n");
+  clipboard.SetContent({{TClipboardFormat::Text, "X\tY\r\n"}});
+  Main->UpdateCommandStates(&grid);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(grid.Cells(1, 1), "X");
+  EXPECT_EQ(grid.Cells(2, 1), "Y");
 }
 
 TEST_F(DataSetCommands, TheGridCopiesThroughTheClipboardLayer) {
