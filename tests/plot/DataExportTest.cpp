@@ -31,37 +31,34 @@ struct TDecimals {
   ~TDecimals() { Decimals = Saved; }
 };
 
-// A graph of two series over the fixture's X.
-void LoadGraph(TAxes& a, const TCsvTable& t) {
-  const int n = static_cast<int>(t.Rows.size());
+// A graph of series against x, named "Zinc", "Lead", ... in order.
+void SetGraph(TAxes& a, const std::vector<double>& x, const std::vector<std::vector<double>>& series) {
+  static const char* const names[] = {"Zinc", "Lead"};
   a.SetXTitle("Flow");
-  a.XValues = TDynamicDoubleArray(n);
-  a.YSeries = TDynamicDoubleDoublearray(2);
-  a.YSeries[0] = TDynamicDoubleArray(n);
-  a.YSeries[1] = TDynamicDoubleArray(n);
-  for (int i = 0; i < n; ++i) {
-    a.XValues[i] = t.Rows[i][t.Column("x")];
-    a.YSeries[0][i] = t.Rows[i][t.Column("y0")];
-    a.YSeries[1][i] = t.Rows[i][t.Column("y1")];
+  a.XValues = TDynamicDoubleArray(static_cast<int>(x.size()));
+  for (size_t i = 0; i < x.size(); ++i) a.XValues[static_cast<int>(i)] = x[i];
+  a.YSeries = TDynamicDoubleDoublearray(static_cast<int>(series.size()));
+  for (size_t s = 0; s < series.size(); ++s) {
+    a.YSeries[static_cast<int>(s)] = TDynamicDoubleArray(static_cast<int>(series[s].size()));
+    for (size_t i = 0; i < series[s].size(); ++i) a.YSeries[static_cast<int>(s)][static_cast<int>(i)] = series[s][i];
+    a.AddSeries(names[s], clBlack, clBlack, 0);
   }
-  a.AddSeries("Zinc", clBlack, clBlack, 0);
-  a.AddSeries("Lead", clBlack, clBlack, 0);
+}
+
+// A graph of the fixture's two series over its X.
+void LoadGraph(TAxes& a, const TCsvTable& t) {
+  std::vector<double> x, y0, y1;
+  for (const auto& row : t.Rows) {
+    x.push_back(row[t.Column("x")]);
+    y0.push_back(row[t.Column("y0")]);
+    y1.push_back(row[t.Column("y1")]);
+  }
+  SetGraph(a, x, {y0, y1});
 }
 
 TEST(GraphDataTable, SeriesThenFittedColumnsInTheirOrder) {
   TAxes a;
-  a.SetXTitle("Flow");
-  a.XValues = TDynamicDoubleArray(5);
-  a.YSeries = TDynamicDoubleDoublearray(2);
-  a.YSeries[0] = TDynamicDoubleArray(5);
-  a.YSeries[1] = TDynamicDoubleArray(5);
-  for (int i = 0; i < 5; ++i) {
-    a.XValues[i] = i + 1;
-    a.YSeries[0][i] = 2.0 * (i + 1) + 1;
-    a.YSeries[1][i] = 10 - i;
-  }
-  a.AddSeries("Zinc", clBlack, clBlack, 0);
-  a.AddSeries("Lead", clBlack, clBlack, 0);
+  SetGraph(a, {1, 2, 3, 4, 5}, {{3, 5, 7, 9, 11}, {10, 9, 8, 7, 6}});
   a.ShowLowess = true;
   a.ShowLinear = true;
   a.Span = 1;
@@ -113,15 +110,7 @@ TEST(GraphDataTable, AFailedLoessLeavesItsColumnEmpty) {
   // header names it, and whose switch goes off; the GAM and the line fit
   // both points exactly.
   TAxes a;
-  a.SetXTitle("Flow");
-  a.XValues = TDynamicDoubleArray(2);
-  a.YSeries = TDynamicDoubleDoublearray(1);
-  a.YSeries[0] = TDynamicDoubleArray(2);
-  a.XValues[0] = 1;
-  a.XValues[1] = 2;
-  a.YSeries[0][0] = 5;
-  a.YSeries[0][1] = 7;
-  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  SetGraph(a, {1, 2}, {{5, 7}});
   a.ShowLoess = a.ShowGam = a.ShowLinear = true;
   TDecimals decimals(2);
   TStringList lines;
@@ -135,15 +124,7 @@ TEST(GraphDataTable, AFailedLoessLeavesItsColumnEmpty) {
 
 TEST(GraphDataTable, ALineWithoutSpreadInXIsTheLevelOfY) {
   TAxes a;
-  a.SetXTitle("Flow");
-  a.XValues = TDynamicDoubleArray(3);
-  a.YSeries = TDynamicDoubleDoublearray(1);
-  a.YSeries[0] = TDynamicDoubleArray(3);
-  for (int i = 0; i < 3; ++i) {
-    a.XValues[i] = 2;
-    a.YSeries[0][i] = i + 1;
-  }
-  a.AddSeries("Zinc", clBlack, clBlack, 0);
+  SetGraph(a, {2, 2, 2}, {{1, 2, 3}});
   a.ShowLinear = a.ShowLogLog = true;
   TDecimals decimals(2);
   TStringList lines;
@@ -155,14 +136,9 @@ TEST(GraphDataTable, ALineWithoutSpreadInXIsTheLevelOfY) {
 
 TEST(GraphDataTable, DatesInTheGraphsOwnFormat) {
   TAxes a;
+  SetGraph(a, {EncodeDate(2005, 1, 15)}, {{0.5}});
   a.DateAxis = true;
   a.DateFormat = "yyyy-mm-dd";
-  a.XValues = TDynamicDoubleArray(1);
-  a.XValues[0] = EncodeDate(2005, 1, 15);
-  a.YSeries = TDynamicDoubleDoublearray(1);
-  a.YSeries[0] = TDynamicDoubleArray(1);
-  a.YSeries[0][0] = 0.5;
-  a.AddSeries("Zinc", clBlack, clBlack, 0);
   const std::string format = ShortDateFormat;
   const char separator = DateSeparator;
   TDecimals decimals(2);
