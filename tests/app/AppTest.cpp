@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
+#include <QPushButton>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include "NumberFormat.h"
 #include "NumericText.h"
 #include "PrintForms.h"
+#include "QtModalUI.h"
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
 #include "StartUp.h"
@@ -249,6 +253,33 @@ TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
   EXPECT_TRUE(Main->close());
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(Main->ResultLog, nullptr);  // the close handler freed the data structures
+}
+
+TEST(QtMessageBoxes, AQuestionWithoutCancelIsAnsweredOnlyByItsButtons) {
+  // Escape on "Save modified data?" (Yes and No) was taken for No, and the
+  // program went on to close without the edits.
+  TQtModalUI ui;
+  struct TCase {
+    unsigned Buttons;
+    int Expected;  // after Escape, then a click on Yes if the box is still up
+  };
+  for (const TCase& c : {TCase{mbYes | mbNo, mrYes}, TCase{mbYes | mbNo | mbCancel, mrCancel}}) {
+    bool stayedAfterEscape = false;
+    QTimer::singleShot(0, [&stayedAfterEscape] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QTest::keyClick(box, Qt::Key_Escape);
+      box->close();
+      QTimer::singleShot(20, [&stayedAfterEscape] {
+        if (auto* still = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          stayedAfterEscape = true;
+          still->button(QMessageBox::Yes)->click();
+        }
+      });
+    });
+    EXPECT_EQ(ui.MessageDlg("Save modified data?", TMsgDlgType::mtInformation, c.Buttons), c.Expected);
+    EXPECT_EQ(stayedAfterEscape, c.Expected == mrYes);
+  }
 }
 
 TEST(NumberSeparators, NumbersReadAndWriteWithAPointUnderACommaLocale) {

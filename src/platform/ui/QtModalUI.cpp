@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -15,6 +16,23 @@
 
 namespace {
 QWidget* ActiveParent() { return QApplication::activeWindow(); }
+
+// A question without Cancel is answered only by its buttons: Escape and
+// the window's close box do nothing, so that neither is taken for "No".
+class TAnswerOnlyByButtons : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 QString Lines(const std::string& text) {
   QString s = QString::fromStdString(text);
@@ -64,6 +82,11 @@ int TQtModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned b
     if (buttons & m.Button) qtButtons |= m.Qt;
   if (!qtButtons) qtButtons = QMessageBox::Ok;
   box.setStandardButtons(qtButtons);
+  TAnswerOnlyByButtons answerOnlyByButtons;
+  if (!(buttons & mbCancel) && box.buttons().size() > 1) {
+    box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    box.installEventFilter(&answerOnlyByButtons);
+  }
   const int pressed = box.exec();
   for (const auto& m : kMap)
     if (pressed == m.Qt) return m.Result;
