@@ -34,6 +34,7 @@
 #include "Splashscreen.h"
 #include "StartUp.h"
 #include "StringList.h"
+#include "TempPath.h"
 #include "TestModalUI.h"
 #include "TextTable.h"
 
@@ -233,7 +234,7 @@ TEST_F(StartedProgram, CrashReportAttachesTheLastOpenedFileWhenItExists) {
   Main->DeroroLog1->CollectAttachedFiles(nullptr, files);
   EXPECT_EQ(files.Count(), 0);  // nothing chosen yet
 
-  const auto path = std::filesystem::temp_directory_path() / "quill_attached.csv";
+  const auto path = TempTestPath("attached.csv");
   std::ofstream(path) << "Date,Value\n";
   Main->OpenFileDialog.FileName = path.string();
   Main->DeroroLog1->CollectAttachedFiles(nullptr, files);

@@ -17,6 +17,7 @@
 #include "Exceptions.h"
 #include "LayoutSupport.h"
 #include "QtFontMeasurer.h"
+#include "TempPath.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST(HtmlPane, FilesLoadAndMissingOnesKeepTheDocument) {
   EXPECT_EQ(t.Pane.DocumentHeight, 200);
   EXPECT_FALSE(t.Pane.Processing);
 
-  std::string file = (std::filesystem::temp_directory_path() / "quill_pane_test.htm").string();
+  std::string file = TempTestPath("pane_test.htm").string();
   std::ofstream(file) << "100,200,300";
   t.Pane.LoadFileAs(file + "#nowhere", 0);
   EXPECT_EQ(t.Pane.DocumentHeight, 600);

@@ -12,9 +12,10 @@
 #include "ImageSupport.h"
 #include "MetafileCanvas.h"
 #include "QtPictureServices.h"
-#include "Streams.h"
 #include "SectionList.h"
+#include "Streams.h"
 #include "StyleProperties.h"
+#include "TempPath.h"
 #include "TestCanvas.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST(ImageObj, AFailingDecoderGivesTheErrorPicture) {
   PictureServices().DecodeBmp = [](const uint8_t*, size_t, TBitmap&) -> bool {
     throw std::runtime_error("decoder failure");
   };
-  const std::string file = (std::filesystem::temp_directory_path() / "quill_throwing.bmp").string();
+  const std::string file = TempTestPath("throwing.bmp").string();
   std::ofstream(file, std::ios::binary) << "BM" << std::string(100, '\0');
   TImageTransparency t = itNone;
   std::shared_ptr<TBitmap> mask;

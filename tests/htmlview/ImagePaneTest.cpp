@@ -15,6 +15,7 @@
 #include "QtCanvas.h"
 #include "ReportLine.h"
 #include "ResultLog.h"
+#include "TempPath.h"
 #include "TextSection.h"
 #include "TextTable.h"
 #include "ViewerParser.h"
@@ -107,7 +108,7 @@ TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
   // A result log as "Add graph to Results page" leaves it: a graph that
   // exists and one whose file was deleted since.
   const std::string graph = NavyGraph("quill_result_graph.emf");
-  const std::string gone = (std::filesystem::temp_directory_path() / "quill_deleted_graph.emf").string();
+  const std::string gone = TempTestPath("deleted_graph.emf").string();
   std::filesystem::remove(gone);
   TResultLog log;
   log.Add(TReportLine("Seasonal Kendall test"), rlText);

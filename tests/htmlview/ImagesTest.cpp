@@ -9,6 +9,7 @@
 #include "ImageLoading.h"
 #include "QtPictureServices.h"
 #include "Streams.h"
+#include "TempPath.h"
 #include "Tolerance.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(ImageSniffing, KindsByFirstBytes) {
 }
 
 TEST(ImageSniffing, ShortAndMissingFiles) {
-  const auto dir = std::filesystem::temp_directory_path() / "quill_images_sniff";
+  const auto dir = TempTestPath("images_sniff");
   std::filesystem::create_directories(dir);
   const std::string nine = (dir / "nine.bmp").string(), ten = (dir / "ten.bmp").string();
   std::ofstream(nine, std::ios::binary) << "BM1234567";

@@ -9,6 +9,7 @@
 #include "EmfFormat.h"
 #include "MetafileCanvas.h"
 #include "MetafilePlayer.h"
+#include "TempPath.h"
 #include "TestCanvas.h"
 #include "Tolerance.h"
 
@@ -119,7 +120,7 @@ TEST(Metafile, HeaderCarriesSizeFrameAndDescription) {
   // A file written and read back keeps the natural size.
   TMetafile mf;
   mf.LoadFromBytes(bytes);
-  const auto path = (std::filesystem::temp_directory_path() / "quill_metafile_test.wmf").string();
+  const auto path = TempTestPath("metafile_test.wmf").string();
   mf.SaveToFile(path);
   TMetafile loaded;
   loaded.LoadFromFile(path);

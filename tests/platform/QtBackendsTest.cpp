@@ -14,9 +14,10 @@
 #include "QtCanvas.h"
 #include "QtModalUI.h"
 #include "QtSettingsStore.h"
+#include "TempPath.h"
 
 TEST(QtSettingsStore, RoundTripThroughIniFile) {
-  const auto path = std::filesystem::temp_directory_path() / "quill_settings_test.ini";
+  const auto path = TempTestPath("settings_test.ini");
   std::filesystem::remove(path);
   {
     TQtSettingsStore s(path.string());
@@ -40,7 +41,7 @@ TEST(QtSettingsStore, RoundTripThroughIniFile) {
 // "Display/Decimals" was not found as "display/DECIMALS", and writing it so
 // added a second copy.
 TEST(QtSettingsStore, LetterCaseDoesNotMatter) {
-  const auto path = std::filesystem::temp_directory_path() / "quill_settings_case.ini";
+  const auto path = TempTestPath("settings_case.ini");
   std::filesystem::remove(path);
   {
     TQtSettingsStore s(path.string());

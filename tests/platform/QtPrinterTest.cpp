@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "GuiApp.h"
+#include "TempPath.h"
 
 namespace {
 std::string ReadAll(const std::string& path) {
@@ -38,7 +39,7 @@ std::optional<std::string> CommandOutput(const std::string& command) {
 
 TEST(QtPrinter, TestPageToPdfHasA4SizeAndText) {
   EnsureGuiApp();
-  const auto path = (std::filesystem::temp_directory_path() / "quill_printer_test.pdf").string();
+  const auto path = TempTestPath("printer_test.pdf").string();
   std::filesystem::remove(path);
   QPrinter device(QPrinter::HighResolution);
   SetUpProgramPrinter(device);
@@ -93,7 +94,7 @@ TEST(QtPrinter, TestPageToPdfHasA4SizeAndText) {
 
 TEST(QtPrinter, AbortLeavesNoFile) {
   EnsureGuiApp();
-  const auto path = (std::filesystem::temp_directory_path() / "quill_printer_abort.pdf").string();
+  const auto path = TempTestPath("printer_abort.pdf").string();
   std::filesystem::remove(path);
   QPrinter device(QPrinter::HighResolution);
   device.setOutputFormat(QPrinter::PdfFormat);

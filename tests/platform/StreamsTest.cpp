@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "StringList.h"
+#include "TempPath.h"
 
 TEST(Streams, MemoryStreamReadsWritesAndSeeks) {
   TMemoryStream m;
@@ -21,7 +22,7 @@ TEST(Streams, MemoryStreamReadsWritesAndSeeks) {
 }
 
 TEST(Streams, FileRoundTripAndMissingFile) {
-  const auto path = std::filesystem::temp_directory_path() / "quill_streams_test.txt";
+  const auto path = TempTestPath("streams_test.txt");
   TStringList list;
   list.Add("a");
   list.Add("b");
