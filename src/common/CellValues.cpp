@@ -21,7 +21,6 @@ int TwoDigitYearPivot() {
   return std::clamp(y - 2000 + 1, 20, 100);
 }
 
-
 // Case-insensitive replacement of every occurrence.
 std::string ReplaceAllNoCase(const std::string& text, const std::string& what, const std::string& with) {
   if (what.empty()) return text;

@@ -46,7 +46,8 @@ void TruncateRight(const std::string& text, int n, std::string& result);
 // The date and time of day of a cell text; 0 when the text is not a date.
 // Day first ("15/03/2001", "15-Mar-01", "15 March 2001 10:30") or month
 // first ("03/15/2001", "March 15 2001") by ShortDateFormat; two-digit years
-// 20..99 are 19xx and 00..19 are 20xx; a time may follow after a blank
+// up to the present one (and always 00..19) are 20xx, the others 19xx; a
+// time may follow after a blank
 // ("10:30", "10:30pm", "10:30 p"). A text that has the form of a date but
 // names no real date (31/04/2001, day 0, month and year only, a field
 // written as a fraction) is not a date either: 0, and no error.
