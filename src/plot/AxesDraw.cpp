@@ -226,16 +226,18 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   if (!Title.empty()) {
     int size = TitleFontSize;
     canvas.Font.Size = size;
+    // Measured in the bold it is drawn in, so that it fits the box.
+    canvas.Font.Style = fsBold;
     while (canvas.TextWidth(Title) > Round(0.9 * BoxWidth)) {
       const int smaller = Round(0.75 * size);
       if (smaller == size) break;
       size = smaller;
       canvas.Font.Size = size;
     }
-    canvas.Font.Style = fsBold;
     const int w = canvas.TextWidth(Title);
+    // Over the plot, or over the whole box when it would pass either edge.
     int x = (PlotRight + PlotLeft) / 2;
-    if (x - w / 2 < BoxLeft) x = (BoxLeft + BoxRight) / 2;
+    if (x - w / 2 < BoxLeft || x + (w + 1) / 2 > BoxRight) x = (BoxLeft + BoxRight) / 2;
     TextOutCentred(canvas, x, Round(u / 27) + BoxTop, Title);
     canvas.Font.Size = AxesFontSize;
     canvas.Font.Style = 0;

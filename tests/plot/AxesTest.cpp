@@ -128,6 +128,31 @@ TEST(AxesLayout, LongTitleShrinksInQuarterSteps) {
               }));
 }
 
+TEST(AxesLayout, ABoldTitleStaysInsideTheGraph) {
+  // The title is drawn bold, so its width is measured bold: measured in the
+  // normal weight, a title just under nine tenths of the box ran past the
+  // right edge when centred over the plot.
+  for (int length : {60, 80, 84, 95, 120}) {
+    TAxes a;
+    LikeNewGraph(a);
+    a.Title = std::string(length, 'T');
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    const auto call = std::find_if(c.Calls.begin(), c.Calls.end(),
+                                   [&](const std::string& s) { return s.find(a.Title) != std::string::npos; });
+    ASSERT_NE(call, c.Calls.end()) << length;
+    const int x = std::stoi(call->substr(5));
+    const size_t font = call->find("font=Arial/");
+    ASSERT_NE(font, std::string::npos);
+    const int size = std::stoi(call->substr(font + 11));
+    c.Font.Size = size;
+    c.Font.Style = fsBold;
+    const int width = c.TextWidth(a.Title);
+    EXPECT_GE(x, a.BoxLeft) << length;
+    EXPECT_LE(x + width, a.BoxLeft + a.BoxWidth) << length;
+  }
+}
+
 TEST(AxesLayout, TickStyles) {
   auto ticksAt = [](int inside) {
     TAxes a;
