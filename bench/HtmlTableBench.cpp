@@ -10,10 +10,7 @@
 // table layout and not of line breaking).
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTextDocument>
 #include <map>
 #include <memory>
@@ -21,15 +18,14 @@
 
 #include "Attributes.h"
 #include "BenchSupport.h"
-#include "QtCanvas.h"
 #include "SectionList.h"
 #include "StyleProperties.h"
 #include "TableBlock.h"
+#include "ViewerScreens.h"
 
 namespace {
 
 constexpr int Columns = 8;
-constexpr int ScreenWidth = 800, ScreenHeight = 600;
 
 std::string CellText(int row, int col) {
   static const char* words[Columns] = {"Site ", "120", "-345", "-0.12", "0.0312", "-0.0041", "-0.0082", "0.0003"};
@@ -111,17 +107,6 @@ struct TViewerTable {
   }
 };
 
-// A screen-sized bitmap and a canvas on it in the report's table font.
-struct TScreen {
-  QImage Image{ScreenWidth, ScreenHeight, QImage::Format_RGB32};
-  QPainter Painter{&Image};
-  TQtCanvas Canvas{Painter};
-  TScreen() {
-    Canvas.Font.Name = "Arial";
-    Canvas.Font.Size = 10;
-  }
-};
-
 // Built once per size; the cases time layout and painting only.
 TViewerTable& ViewerTable(int rows) {
   static std::map<int, std::unique_ptr<TViewerTable>> tables;
@@ -144,7 +129,7 @@ QTextDocument& TextDocument(int rows) {
 void ViewerLayout(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   TViewerTable& t = ViewerTable(rows);
-  TScreen screen;
+  TScreen screen("Arial", 10);  // the report's table font
   int height = 0;
   for (auto _ : state) {
     int needed = 0, cursor = 0;
@@ -157,47 +142,18 @@ void ViewerLayout(benchmark::State& state) {
 
 void TextDocumentLayout(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  QTextDocument& doc = TextDocument(rows);
-  int width = ScreenWidth;
-  double height = 0;
-  for (auto _ : state) {
-    doc.setTextWidth(width ^= 1);  // a new width lays the whole document out again
-    height = doc.documentLayout()->documentSize().height();
-  }
-  state.counters["height_px"] = height;
+  RelayoutTextDocument(state, TextDocument(rows));
   state.SetItemsProcessed(state.iterations() * rows * Columns);
   state.SetComplexityN(rows);
 }
 
-// Screens from the top to the bottom of the table, one per iteration.
 void ViewerPaintScreen(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  TViewerTable& t = ViewerTable(rows);
-  TScreen screen;
-  int needed = 0, cursor = 0;
-  const int height = t.Doc.LayoutContent(screen.Canvas, 0, ScreenWidth, 0, 0, needed, cursor);
-  int y = 0;
-  for (auto _ : state) {
-    t.Doc.SetTopOffset(y);
-    t.Doc.PaintContent(screen.Canvas, Rect(0, 0, ScreenWidth, ScreenHeight), ScreenWidth, 0, 0, 0, 0);
-    y = (y + ScreenHeight) % std::max(1, height);
-  }
+  TScreen screen("Arial", 10);
+  PaintScreens(state, ViewerTable(static_cast<int>(state.range(0))).Doc, screen);
 }
 
 void TextDocumentPaintScreen(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  QTextDocument& doc = TextDocument(rows);
-  doc.setTextWidth(ScreenWidth);
-  const double height = doc.documentLayout()->documentSize().height();
-  QImage image(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
-  double y = 0;
-  for (auto _ : state) {
-    QPainter painter(&image);
-    painter.translate(0, -y);
-    doc.drawContents(&painter, QRectF(0, y, ScreenWidth, ScreenHeight));
-    y += ScreenHeight;
-    if (y >= height) y = 0;
-  }
+  PaintTextDocumentScreens(state, TextDocument(static_cast<int>(state.range(0))));
 }
 
 }  // namespace

@@ -6,25 +6,20 @@
 // length shows that breaking a section into lines stays linear.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTextDocument>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "QtCanvas.h"
 #include "QtFontMeasurer.h"
 #include "SectionList.h"
 #include "StyleProperties.h"
 #include "TextSection.h"
 #include "Tokens.h"
+#include "ViewerScreens.h"
 
 namespace {
-
-constexpr int ScreenWidth = 800, ScreenHeight = 600;
 
 std::string Sentence(int i) {
   return "The seasonal Kendall test of total phosphorus at site " + std::to_string(i) +
@@ -79,12 +74,6 @@ std::string ParagraphsHtml(int paragraphs, int sentences) {
   return html + "</body></html>";
 }
 
-struct TScreen {
-  QImage Image{ScreenWidth, ScreenHeight, QImage::Format_RGB32};
-  QPainter Painter{&Image};
-  TQtCanvas Canvas{Painter};
-};
-
 template <class T, class Make>
 T& Cached(int n, Make make) {
   static std::map<int, std::unique_ptr<T>> items;
@@ -122,47 +111,19 @@ void ViewerLayout(benchmark::State& state) {
 
 void TextDocumentLayout(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  QTextDocument& doc = TextDocument(n);
-  int width = ScreenWidth;
-  double height = 0;
-  for (auto _ : state) {
-    doc.setTextWidth(width ^= 1);  // a new width lays the whole document out again
-    height = doc.documentLayout()->documentSize().height();
-  }
-  state.counters["height_px"] = height;
+  RelayoutTextDocument(state, TextDocument(n));
   state.SetItemsProcessed(state.iterations() * n);
   state.SetComplexityN(n);
 }
 
 // One screen after a scroll, screens running down the whole document.
 void ViewerPaintScreen(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  TViewerText& text = Paragraphs(n);
   TScreen screen;
-  int needed = 0, cursor = 0;
-  const int height = text.Doc.LayoutContent(screen.Canvas, 0, ScreenWidth, 0, 0, needed, cursor);
-  int y = 0;
-  for (auto _ : state) {
-    text.Doc.SetTopOffset(y);
-    text.Doc.PaintContent(screen.Canvas, Rect(0, 0, ScreenWidth, ScreenHeight), ScreenWidth, 0, 0, 0, 0);
-    y = (y + ScreenHeight) % std::max(1, height);
-  }
+  PaintScreens(state, Paragraphs(static_cast<int>(state.range(0))).Doc, screen);
 }
 
 void TextDocumentPaintScreen(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  QTextDocument& doc = TextDocument(n);
-  doc.setTextWidth(ScreenWidth);
-  const double height = doc.documentLayout()->documentSize().height();
-  QImage image(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
-  double y = 0;
-  for (auto _ : state) {
-    QPainter painter(&image);
-    painter.translate(0, -y);
-    doc.drawContents(&painter, QRectF(0, y, ScreenWidth, ScreenHeight));
-    y += ScreenHeight;
-    if (y >= height) y = 0;
-  }
+  PaintTextDocumentScreens(state, TextDocument(static_cast<int>(state.range(0))));
 }
 
 // One paragraph of n sentences: the cost of breaking it grows with n.
