@@ -30,6 +30,7 @@
 #include "SelectColDlg.h"
 #include "SetDecimalPlaces.h"
 #include "StartUp.h"
+#include "Streams.h"
 #include "StringList.h"
 #include "TestClipboard.h"
 #include "TestModalUI.h"
@@ -39,12 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadFile(const fs::path& path) {
-  std::stringstream s;
-  s << std::ifstream(path, std::ios::binary).rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> Row(const TCellGridModel& grid, int row) {
   std::vector<std::string> cells;
   for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.Cells(c, row));
@@ -371,7 +366,7 @@ TEST_F(DataSetCommands, EditFilterBuildAndSaveThroughThePrompt) {
   EXPECT_EQ(ui.Messages[0].Buttons, unsigned(mbYesNo));
   EXPECT_EQ(ui.FileRequests.back().Title, "Save to file");
   EXPECT_EQ(ui.FileRequests.back().FileName, File("river.csv"));
-  EXPECT_EQ(ReadFile(File("edited.txt")), ReadFile(TestDataPath("dataset/river_edited.txt")));
+  EXPECT_EQ(ReadFileBytes(File("edited.txt")), ReadFileBytes(TestDataPath("dataset/river_edited.txt")));
   EXPECT_EQ(Main->DataFileName, File("edited.txt"));
   EXPECT_FALSE(Main->DataModified);
   // The review ran: the filter is gone and the new value counts.
@@ -416,7 +411,7 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   ASSERT_EQ(ui.Messages.size(), 2u);
   EXPECT_EQ(ui.Messages[1].Text.substr(0, 21), "Cannot save the data\r");
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
-  EXPECT_EQ(ReadFile(File("river.csv")), ReadFile(TestDataPath("dataset/river.csv")));
+  EXPECT_EQ(ReadFileBytes(File("river.csv")), ReadFileBytes(TestDataPath("dataset/river.csv")));
   // The edit is still unsaved: closing asks again. (It used to count as
   // saved after the failed attempt and was lost at exit.)
   ui.Messages.clear();
@@ -489,7 +484,7 @@ TEST_F(DataSetCommands, LeavingEditedDataCanBeCancelled) {
         EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
       }
       if (std::string(c.Name) == "yes, saved") {
-        EXPECT_EQ(ReadFile(File("saved.txt")).substr(0, 14), "Site\tZn\tZn(2)\t");
+        EXPECT_EQ(ReadFileBytes(File("saved.txt")).substr(0, 14), "Site\tZn\tZn(2)\t");
       }
     }
   }
@@ -566,7 +561,7 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
   ui.AnswerMessage(mrYes);
   ui.AnswerSave(File("round.txt"));
   emit Main->FileMenu->aboutToShow();
-  const std::string first = ReadFile(File("round.txt"));
+  const std::string first = ReadFileBytes(File("round.txt"));
   EXPECT_EQ(first.substr(0, 5), "Site\t");
   Open("round.txt");
   EXPECT_EQ(Main->DataGrid->Cells(1, 0), "Site");
@@ -576,7 +571,7 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
   ui.AnswerMessage(mrYes);
   ui.AnswerSave(File("round2.txt"));
   emit Main->FileMenu->aboutToShow();
-  EXPECT_EQ(ReadFile(File("round2.txt")), first);
+  EXPECT_EQ(ReadFileBytes(File("round2.txt")), first);
 }
 
 // Saving wrote every file as UTF-8, so a file written in the 8-bit code
@@ -608,7 +603,7 @@ TEST_F(DataSetCommands, SavingKeepsTheFilesEncoding) {
     ui.AnswerMessage(mrYes);
     ui.AnswerSave(File("coded_saved.txt"));
     emit Main->FileMenu->aboutToShow();
-    EXPECT_EQ(ReadFile(File("coded_saved.txt")), c.Saved);
+    EXPECT_EQ(ReadFileBytes(File("coded_saved.txt")), c.Saved);
   }
 }
 
@@ -769,7 +764,7 @@ TEST_F(DataSetCommands, PastingIntoAnEmptyGridMakesTempTxt) {
   EXPECT_EQ(Main->DataGrid->RowCount(), 3);
   EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Site", "Value"}));
   // The grid as pasted, before normalisation: all of its 5 x 5 cells.
-  EXPECT_EQ(ReadFile(Folder / "temp.txt"),
+  EXPECT_EQ(ReadFileBytes(Folder / "temp.txt"),
             "\tSite\tValue\t\t\r\n\tA\t1\t\t\r\n\tB\t2\t\t\r\n\t\t\t\t\r\n\t\t\t\t\r\n");
   EXPECT_TRUE(Main->NumericColumns[2]);  // reviewed
   EXPECT_EQ(DataPath, "");

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "ColorPickers.h"
+#include "CommandOutput.h"
 #include "DateTime.h"
 #include "FontCombo.h"
 #include "FontTableDialog.h"
@@ -44,12 +45,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadFile(const fs::path& path) {
-  std::stringstream s;
-  s << std::ifstream(path, std::ios::binary).rdbuf();
-  return s.str();
-}
-
 std::string ViewerHtml(TTextTable& document) {
   std::unique_ptr<TMemoryStream> html = document.HTMLStream();
   return html->DataString();
@@ -242,9 +237,9 @@ TEST_F(ResultPages, SaveAsWritesHtmlRtfAndTextAndRemembersTheFolder) {
   EXPECT_EQ(ui.FileRequests[0].Filter, "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|");
   EXPECT_EQ(ui.FileRequests[0].FilterIndex, 1);
   EXPECT_EQ(SavePath, Folder.string() + "/");
-  const std::string html = ReadFile(File("report.htm"));
-  const std::string rtf = ReadFile(File("report.rtf"));
-  const std::string text = ReadFile(File("report.txt"));
+  const std::string html = ReadFileBytes(File("report.htm"));
+  const std::string rtf = ReadFileBytes(File("report.rtf"));
+  const std::string text = ReadFileBytes(File("report.txt"));
   EXPECT_EQ(html.rfind("<html>", 0) == 0 || html.find("<html") != std::string::npos, true);
   EXPECT_NE(html.find("<td"), std::string::npos);
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u);
@@ -329,7 +324,7 @@ TEST_F(ResultPages, GraphPagesTileSaveCopyPrintAndGoIntoTheResults) {
   EXPECT_EQ(clipboard.Log[1], "Add HTML Format");
   const std::string temp = TempPictureFiles().back();
   EXPECT_EQ(fs::path(temp).extension(), ".wmf");
-  EXPECT_EQ(ReadFile(temp), std::string(saved.Bytes().begin(), saved.Bytes().end()));
+  EXPECT_EQ(ReadFileBytes(temp), std::string(saved.Bytes().begin(), saved.Bytes().end()));
   const std::string fragment = "<html><head><body><img src=\"" + temp + "\" alt=\"Quillorane picture\" width=\"" +
                                std::to_string(right) + "\" height =\"" + std::to_string(bottom) +
                                "\" ></body></head></html>";
@@ -339,7 +334,7 @@ TEST_F(ResultPages, GraphPagesTileSaveCopyPrintAndGoIntoTheResults) {
   std::snprintf(end, sizeof end, "%010zu", html.size());
   EXPECT_EQ(html.substr(0, 89), "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:0000000089\r\nEndFragment:" +
                                     std::string(end) + "\r\n");
-  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::EnhMetaFile), ReadFile(temp));
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::EnhMetaFile), ReadFileBytes(temp));
 
   // Print: all graphs on one sheet, the window enabled again afterwards.
   ui.AnswerPrint([](TPrintDialogRequest&) { return true; });
@@ -557,14 +552,14 @@ TEST_F(ResultPages, SavedReportsReadByAnotherProgramGiveTheTextFilesWords) {
   };
   const fs::path data = fs::path(QUILL_TEST_DATA_DIR) / "app";
   // The readings belong to these very files.
-  EXPECT_EQ(ReadFile(out / "results_report.htm"), ReadFile(data / "results_report.htm"));
-  EXPECT_EQ(ReadFile(out / "results_report.rtf"), ReadFile(data / "results_report.rtf"));
-  const std::vector<std::string> ours = words(ReadFile(out / "results_report.txt"));
+  EXPECT_EQ(ReadFileBytes(out / "results_report.htm"), ReadFileBytes(data / "results_report.htm"));
+  EXPECT_EQ(ReadFileBytes(out / "results_report.rtf"), ReadFileBytes(data / "results_report.rtf"));
+  const std::vector<std::string> ours = words(ReadFileBytes(out / "results_report.txt"));
   // Only the HTML carries the document's heading, the caption and the date.
   std::vector<std::string> html = {"Quillorane", "14/03/20"};
   html.insert(html.end(), ours.begin(), ours.end());
-  EXPECT_EQ(words(ReadFile(data / "results_report_htm.txt")), html);
-  EXPECT_EQ(words(ReadFile(data / "results_report_rtf.txt")), ours);
+  EXPECT_EQ(words(ReadFileBytes(data / "results_report_htm.txt")), html);
+  EXPECT_EQ(words(ReadFileBytes(data / "results_report_rtf.txt")), ours);
   EXPECT_NE(std::find(ours.begin(), ours.end(), "-0.031"), ours.end());
 }
 
@@ -581,31 +576,13 @@ TEST_F(ResultPages, SmoothedCurvesGoToATextFileOrTheClipboard) {
   ui.AnswerSave(File("curves.CSV"), 2);
   Main->Savekernelcoordinates1Click();
   EXPECT_EQ(ui.FileRequests.back().Filter, "Text file(*.txt)|*.txt|Comma delimited file(*.csv)|*.csv|");
-  EXPECT_EQ(ReadFile(File("curves.CSV")), "Flow,Function\r\n1.00,-0.13\r\n2.50,3.00\r\nFlow,Function\r\n");
+  EXPECT_EQ(ReadFileBytes(File("curves.CSV")), "Flow,Function\r\n1.00,-0.13\r\n2.50,3.00\r\nFlow,Function\r\n");
   (void)b;
   Main->Copykernelcoordinates1Click();
   EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text),
             "Flow\tFunction\r\n1.00\t-0.13\r\n2.50\t3.00\r\nFlow\tFunction\r\n");
 }
 
-namespace {
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-int PdfPages(const std::string& file) {
-  const std::string info = Run("pdfinfo '" + file + "' 2>/dev/null");
-  const size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-}  // namespace
 
 TEST_F(ResultPages, PrintGivesTheCountedPagesAndThePreviewShowsThemToo) {
   const std::string pdf = File("results.pdf");

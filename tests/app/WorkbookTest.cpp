@@ -18,6 +18,7 @@
 #include "MyExcel.h"
 #include "QuilloraneMain.h"
 #include "StartUp.h"
+#include "Streams.h"
 #include "TestModalUI.h"
 #include "Tolerance.h"
 #include "Workbook.h"
@@ -166,11 +167,6 @@ TEST_F(Workbooks, AFileThatIsNoWorkbookSaysSo) {
 }
 
 namespace {
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Word(unsigned v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; }
 std::string Label(unsigned row, unsigned col, const std::string& text) {
   return Word(0x0204) + Word(8 + static_cast<unsigned>(text.size())) + Word(row) + Word(col) + Word(0) +
@@ -214,7 +210,7 @@ TEST_F(Workbooks, TheBiffWorksheetHoldsExactlyItsRecords) {
 
   TMyExcel chooser;
   ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("new.xls")));
-  EXPECT_EQ(ReadFile(File("new.xls")), expected);
+  EXPECT_EQ(ReadFileBytes(File("new.xls")), expected);
 }
 
 // A new .xls file saved by the program could not be opened again ("Not a
@@ -230,7 +226,7 @@ TEST_F(Workbooks, TheProgramsOwnXlsFileOpensAndSavesAgain) {
     for (int c = 0; c < 3; ++c) grid.SetCells(c, r, texts[r][c]);
   TMyExcel chooser;
   ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("own.xls")));
-  const std::string written = ReadFile(File("own.xls"));
+  const std::string written = ReadFileBytes(File("own.xls"));
 
   Open("own.xls");
   EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
@@ -243,8 +239,8 @@ TEST_F(Workbooks, TheProgramsOwnXlsFileOpensAndSavesAgain) {
   ui.AnswerSave(File("own.xls"));
   Main->SaveModifiedData();
   EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
-  EXPECT_EQ(ReadFile(File("own.xls")), BiffWorksheet(*Main->DataGrid, 0, 1));
-  EXPECT_NE(ReadFile(File("own.xls")), written);
+  EXPECT_EQ(ReadFileBytes(File("own.xls")), BiffWorksheet(*Main->DataGrid, 0, 1));
+  EXPECT_NE(ReadFileBytes(File("own.xls")), written);
 
   // Cut short inside a record: no workbook.
   std::ofstream(File("short.xls"), std::ios::binary) << written.substr(0, written.size() - 9);
@@ -288,7 +284,7 @@ TEST_F(Workbooks, ABiffWorksheetThatWouldLoseCharactersAsksFirst) {
     EXPECT_EQ(fs::exists(File("new.xls")), answer == mrYes);
     EXPECT_EQ(Main->DataFileName, File(answer == mrYes ? "new.xls" : "one.xlsx"));
   }
-  EXPECT_NE(ReadFile(File("new.xls")).find(Label(2, 0, "?taki")), std::string::npos);
+  EXPECT_NE(ReadFileBytes(File("new.xls")).find(Label(2, 0, "?taki")), std::string::npos);
 }
 
 // Open, edit, save back: the edits land in the worksheet they came from,
@@ -298,7 +294,7 @@ TEST_F(Workbooks, EditedDataGoBackIntoTheirWorksheet) {
   ui.AnswerModal(std::ref(answer));
   Open("three.xlsx");
   ASSERT_EQ(Main->WorksheetName, "Second");
-  const std::string firstBefore = ReadFile(File("three.xlsx"));
+  const std::string firstBefore = ReadFileBytes(File("three.xlsx"));
   Main->DataGrid->SetCells(1, 1, "edited text");
   Main->DataGrid->SetCells(2, 5, "7.5");
   Main->DataGrid->SetCells(3, 6, "");
@@ -341,7 +337,7 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
     ui.Messages.clear();
-    const std::string before = ReadFile(File(c.File));
+    const std::string before = ReadFileBytes(File(c.File));
     EXPECT_EQ(chooser.WriteWorkbook(grid, 0, 1, c.Sheet, File(c.File)), c.Written);
     if (c.Written) {
       EXPECT_TRUE(ui.Messages.empty());
@@ -352,7 +348,7 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
     } else {
       ASSERT_EQ(ui.Messages.size(), 1u);
       EXPECT_EQ(ui.Messages[0].Text, c.Message);
-      EXPECT_EQ(ReadFile(File(c.File)), before);
+      EXPECT_EQ(ReadFileBytes(File(c.File)), before);
     }
   }
   // Through the save command, a failed save keeps the old file name.
@@ -364,7 +360,7 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_EQ(ui.Messages[0].Text, "Excel sheet not saved");
   EXPECT_EQ(Main->DataFileName, File("one.xls"));
-  EXPECT_EQ(ReadFile(File("one.xls")), ReadFile(TestDataPath("workbook/one.xls")));
+  EXPECT_EQ(ReadFileBytes(File("one.xls")), ReadFileBytes(TestDataPath("workbook/one.xls")));
 }
 
 // Without a workbook to write into, an .xlsx name gets a minimal .xlsx
@@ -471,7 +467,7 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
     EXPECT_EQ(At(resaved, row, col).Kind, kind);
     EXPECT_NEAR(At(resaved, row, col).Number, number, 1e-14 * std::fabs(number));
   }
-  EXPECT_EQ(ReadFile(TestDataPath("workbook/dates_by_libreoffice.csv")),
+  EXPECT_EQ(ReadFileBytes(TestDataPath("workbook/dates_by_libreoffice.csv")),
             "\"Value\",\"When\",,\n0.3,1915-06-01,6/5/2007,2/28/2019 13:05\nTRUE,7.5,\"1-2-3\",\"31/04/01\"\n");
 }
 
@@ -547,7 +543,7 @@ TEST_F(Workbooks, FormulaResultsOfAnXlsFileAreRead) {
     EXPECT_EQ(grid.Cells(1, r), want) << "row " << r + 1;
   }
 
-  const std::string whole = ReadFile(File("formulas.xls"));
+  const std::string whole = ReadFileBytes(File("formulas.xls"));
   std::mt19937 gen(11);
   for (size_t cut : {size_t(0), size_t(511), size_t(600), size_t(4096), whole.size() / 2, whole.size() - 1}) {
     std::ofstream(File("cut.xls"), std::ios::binary).write(whole.data(), static_cast<std::streamsize>(cut));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "CommandOutput.h"
 #include "HtmlPane.h"
 #include "MetaFilePrinter.h"
 #include "MetafilePlayer.h"
@@ -34,27 +35,10 @@ TParseResult LinesParser(THtmlPane&, TSectionList& root, const std::string& sour
   return TParseResult{"Lines", "", ""};
 }
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
-
-int PdfPages(const std::string& file) {
-  const std::string info = Run("pdfinfo '" + file + "' 2>/dev/null");
-  const size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
 // The text lines of page (1-based) as pdftotext reads them.
 std::vector<std::string> PdfLines(const std::string& file, int page) {
   const std::string p = std::to_string(page);
-  const std::string text = Run("pdftotext -layout -f " + p + " -l " + p + " '" + file + "' - 2>/dev/null");
+  const std::string text = CommandOutput("pdftotext -layout -f " + p + " -l " + p + " '" + file + "' -").value_or("");
   std::vector<std::string> lines;
   size_t i = 0;
   while (i < text.size()) {
@@ -136,7 +120,7 @@ struct TWord {
 };
 std::vector<TWord> PdfWords(const std::string& file, int page, double& pageHeight) {
   const std::string p = std::to_string(page);
-  const std::string html = Run("pdftotext -bbox -f " + p + " -l " + p + " '" + file + "' - 2>/dev/null");
+  const std::string html = CommandOutput("pdftotext -bbox -f " + p + " -l " + p + " '" + file + "' -").value_or("");
   auto attribute = [&](size_t at, const char* name) {
     const size_t q = html.find(std::string(name) + "=\"", at) + std::strlen(name) + 2;
     return std::stod(html.substr(q, html.find('"', q) - q));

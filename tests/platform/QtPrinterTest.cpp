@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "CommandOutput.h"
 #include "GuiApp.h"
 #include "TempPath.h"
 
@@ -24,17 +25,6 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// The output of a command, or nullopt when it cannot run.
-std::optional<std::string> CommandOutput(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return out;
-}
 }  // namespace
 
 TEST(QtPrinter, TestPageToPdfHasA4SizeAndText) {
