@@ -391,6 +391,9 @@ bool HasNonPositive(const TDynamicDoubleArray& x, const TDynamicDoubleDoublearra
 // for fewer than two pairs); without spread in x or y the line is the
 // level of y: slope 0 and its mean.
 double FitLevelLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double& slope, double& intercept);
+// logs := the natural logarithm of every value; false at the first value
+// that has none (zero, negative or not a number).
+bool Logarithms(const TDynamicDoubleArray& values, TDynamicDoubleArray& logs);
 // colors[i] := from + i (to - from) / count channel by channel, truncated,
 // for i < count (taken modulo 256); never writes beyond colors.
 void ColorRamp(std::span<TColor> colors, TColor fromColor, TColor toColor, uint8_t count);

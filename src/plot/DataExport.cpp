@@ -25,12 +25,6 @@ TDynamicDoubleArray Head(const TDynamicDoubleArray& a, int n) {
   for (int i = 0; i < n; ++i) r[i] = a[i];
   return r;
 }
-
-bool AllPositive(const TDynamicDoubleArray& a) {
-  for (double v : a)
-    if (!(v > 0)) return false;
-  return true;
-}
 }  // namespace
 
 void TAxes::GetDataTable(TStringList& lines) {
@@ -69,12 +63,8 @@ void TAxes::GetDataTable(TStringList& lines) {
   if (ShowLogLog && !NoLogLog)
     fits.push_back({"LogLog value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
                       // Logarithms of values at or below zero are undefined: no column values.
-                      if (!AllPositive(x) || !AllPositive(y)) return false;
-                      TDynamicDoubleArray lx(n), ly(n);
-                      for (int i = 0; i < n; ++i) {
-                        lx[i] = std::log(x[i]);
-                        ly[i] = std::log(y[i]);
-                      }
+                      TDynamicDoubleArray lx, ly;
+                      if (!Logarithms(x, lx) || !Logarithms(y, ly)) return false;
                       double slope = 0, intercept = 0;
                       FitLevelLine(lx, ly, slope, intercept);
                       f = TDynamicDoubleArray(n);

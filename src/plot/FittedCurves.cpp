@@ -43,18 +43,6 @@ double LineWithStatistics(const TDynamicDoubleArray& x, const TDynamicDoubleArra
   return r2;
 }
 
-
-// The natural logarithm of every value, or false at the first value that
-// has none (zero, negative or not a number).
-bool Logarithms(const TDynamicDoubleArray& values, TDynamicDoubleArray& logs) {
-  logs = TDynamicDoubleArray(values.Length());
-  for (int i = 0; i < values.Length(); ++i) {
-    if (!(values[i] > 0)) return false;
-    logs[i] = std::log(values[i]);
-  }
-  return true;
-}
-
 constexpr int GridPoints = 50;
 
 // The engines show their own message boxes (a loess neighbourhood of zero
@@ -110,6 +98,15 @@ double FitLevelLine(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, 
   intercept = MeanOf(y, n);
   int used = 0;
   return FitLine(x, y, slope, intercept, used);
+}
+
+bool Logarithms(const TDynamicDoubleArray& values, TDynamicDoubleArray& logs) {
+  logs = TDynamicDoubleArray(values.Length());
+  for (int i = 0; i < values.Length(); ++i) {
+    if (!(values[i] > 0)) return false;
+    logs[i] = std::log(values[i]);
+  }
+  return true;
 }
 
 bool HasNonPositive(const TDynamicDoubleArray& x, const TDynamicDoubleDoublearray& series, int index) {
