@@ -70,14 +70,10 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
     out += bigEndian ? low : high;
   };
   for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t cp = lead;
-    if (length > 1 && i + length <= text.size()) {
-      cp = lead & (0x7F >> length);
-      for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += i + length <= text.size() ? length : 1;
+    // The grid's texts are UTF-8; a byte that is not stands for its code
+    // page 1252 character, as everywhere else.
+    char32_t cp;
+    if (!NextUtf8(text, i, cp)) cp = Cp1252ToCodePoint(static_cast<unsigned char>(text[i++]));
     if (cp >= 0x10000) {
       put(0xD800 + ((cp - 0x10000) >> 10));
       put(0xDC00 + ((cp - 0x10000) & 0x3FF));

@@ -27,6 +27,35 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+bool NextUtf8(std::string_view text, size_t& i, char32_t& cp) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    cp = b0;
+    ++i;
+    return true;
+  }
+  int length = 0;
+  char32_t value = 0, minimum = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, value = b0 & 0x1F, minimum = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, value = b0 & 0x0F, minimum = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, value = b0 & 0x07, minimum = 0x10000;
+  }
+  if (length == 0 || i + length > text.size()) return false;
+  for (int k = 1; k < length; ++k) {
+    const unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return false;
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  cp = value;
+  i += length;
+  return true;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
@@ -118,16 +147,11 @@ std::string Utf8ToWindows1252(std::string_view text, int* unmapped) {
       ++i;
       continue;
     }
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     int byte = -1;
-    if (length > 1 && i + length <= text.size() && IsValidUtf8(text.substr(i, length))) {
-      char32_t cp = lead & (0x7F >> length);
-      for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (char32_t cp; NextUtf8(text, i, cp))
       byte = CodePointToCp1252(cp);
-      i += length;
-    } else {
+    else
       ++i;
-    }
     if (byte < 0) ++missing;
     out += byte < 0 ? '?' : static_cast<char>(byte);
   }

@@ -1,12 +1,17 @@
 #pragma once
 // Text encodings. Texts are UTF-8 inside the program; files and streams
 // written by 8-bit programs are read as Windows code page 1252.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 bool IsAscii(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
 void AppendUtf8(std::string& out, char32_t codePoint);
+// The code point of the valid UTF-8 sequence at text[i], advancing i past
+// it; false, with i unchanged, when none starts there (a stray or missing
+// continuation byte, an overlong form, a surrogate, a value above U+10FFFF).
+bool NextUtf8(std::string_view text, size_t& i, char32_t& cp);
 // The code point of a code page 1252 byte (the five unassigned bytes map to
 // the control characters of the same number).
 char32_t Cp1252ToCodePoint(unsigned char byte);

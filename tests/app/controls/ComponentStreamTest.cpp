@@ -212,7 +212,27 @@ TEST(Encodings, Utf8Validity) {
       {"\xE2\x82", false},          // truncated
       {"abcdefgh\x80", false},      // after a fast ASCII block
   };
-  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << Hex(c.bytes);
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << Hex(c.bytes);
+    // The decoder takes exactly the valid sequences, and leaves the index
+    // where the first invalid one starts.
+    const std::string_view text(c.bytes);
+    size_t i = 0;
+    char32_t cp = 0;
+    while (i < text.size()) {
+      const size_t at = i;
+      if (!NextUtf8(text, i, cp)) {
+        EXPECT_EQ(i, at);
+        break;
+      }
+    }
+    EXPECT_EQ(i == text.size(), c.valid) << Hex(c.bytes);
+  }
+  size_t i = 0;
+  char32_t cp = 0;
+  ASSERT_TRUE(NextUtf8("\xF0\x9F\x98\x80", i, cp));
+  EXPECT_EQ(cp, U'\U0001F600');
+  EXPECT_EQ(i, 4u);
 }
 
 // Expected text: Python's cp1252 codec (tests/reference/grid/extended_reals.py).
