@@ -14,11 +14,15 @@
 namespace {
 // Two-digit years below this are this century's, the others the last
 // one's. Measurements lie in the past: every year up to the present one
-// counts as this century's, and 00 to 19 always do.
+// counts as this century's, and 00 to 19 always do. Taken once: a file's
+// every date cell comes through here.
 int TwoDigitYearPivot() {
-  int y = 0, m = 0, d = 0;
-  DecodeDate(Today(), y, m, d);
-  return std::clamp(y - 2000 + 1, 20, 100);
+  static const int pivot = [] {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(Today(), y, m, d);
+    return std::clamp(y - 2000 + 1, 20, 100);
+  }();
+  return pivot;
 }
 
 // Case-insensitive replacement of every occurrence.
