@@ -49,12 +49,6 @@ void NumberEqualHeaders(std::vector<std::string>& headers) {
   }
 }
 
-std::string WithoutFieldBreaks(std::string text) {
-  for (char& c : text)
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  return text;
-}
-
 bool ColumnIsEmpty(const TDataCells& cells, int col) {
   for (int r = 0; r < cells.RowCount(); ++r)
     if (!cells.Cell(col, r).empty()) return false;

@@ -46,10 +46,6 @@ bool ColumnIsEmpty(const TDataCells& cells, int col);
 // True when every cell of columns 1 and up of the row is the empty text.
 bool RowIsBlank(const TDataCells& cells, int row);
 
-// The text with every TAB, CR and LF made a blank: what a cell or header
-// may hold, since the data are saved TAB-separated, one row per line.
-std::string WithoutFieldBreaks(std::string text);
-
 // --- Column review ------------------------------------------------------------
 // The classification of every grid column. Element 0 ("Record") is a date
 // column. A column whose first non-blank cell is a number is numeric while

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "CellPropGrid.h"
+#include "DelimitedText.h"
 #include "Exceptions.h"
 #include "FindDlg.h"
 #include "MyExcel.h"

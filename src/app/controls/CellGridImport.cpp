@@ -49,7 +49,7 @@ void AppendField(std::string& out, std::string_view text) {
     out += text;
     return;
   }
-  for (const char c : text) out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+  out += WithoutFieldBreaks(std::string(text));
 }
 
 }  // namespace

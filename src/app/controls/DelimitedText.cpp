@@ -10,6 +10,12 @@ namespace {
 constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 }  // namespace
 
+std::string WithoutFieldBreaks(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
 TTextLines::TTextLines(std::string text) : Owned(std::move(text)) {
   if (const void* nul = std::memchr(Owned.data(), '\0', Owned.size()))
     Owned.resize(static_cast<const char*>(nul) - Owned.data());

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+// The text with every TAB, CR and LF made a blank: what a cell or header
+// may hold, since the data are saved TAB-separated, one row per line.
+std::string WithoutFieldBreaks(std::string text);
+
 // How a text file was written: UTF-8 (with or without a byte-order mark),
 // the 8-bit Windows code page 1252, or UTF-16 with its byte-order mark (a
 // spreadsheet's "Unicode text").
