@@ -29,3 +29,10 @@ class EConvertError : public EQuillError {
 public:
   using EQuillError::EQuillError;
 };
+
+// The silent exception: it ends an operation without a message, and the
+// crash reporter does not report it.
+class EAbort : public EQuillError {
+public:
+  EAbort() : EQuillError("Operation aborted") {}
+};

@@ -1,0 +1,48 @@
+#pragma once
+// Widths and columns of every address the crash reporter writes: addresses
+// are 16 upper-case hexadecimal digits. The report writer, the log's XML
+// converter and the dialogs take their columns from here, so a report and
+// its readers always agree.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace crashreport {
+
+constexpr size_t AddressDigits = 16;
+
+// 16 upper-case hexadecimal digits.
+std::string HexAddress(uint64_t address);
+
+// The CPU block of a report. Register lines hold two registers each, as
+// "RAX: <address>" with the second pair starting at SecondRegisterColumn;
+// stack and memory lines hold an address, its value, then a dump address,
+// the dump's bytes and their characters. Columns are 1-based character
+// positions; lengths count characters.
+namespace cpu {
+constexpr size_t RegisterNameWidth = 3;
+constexpr size_t FirstRegisterColumn = RegisterNameWidth + 3;  // after "RAX: "
+constexpr size_t SecondRegisterColumn = FirstRegisterColumn + AddressDigits + 8;
+constexpr size_t StackAddressColumn = 1;
+constexpr size_t StackValueColumn = StackAddressColumn + AddressDigits + 2;
+constexpr size_t DumpAddressColumn = StackValueColumn + AddressDigits + 3;
+constexpr size_t DumpBytesColumn = DumpAddressColumn + AddressDigits + 2;
+constexpr size_t DumpBytesCount = 16;
+constexpr size_t DumpBytesLength = DumpBytesCount * 3 - 1;  // "00 11 ... FF"
+constexpr size_t DumpCharsColumn = DumpBytesColumn + DumpBytesLength + 2;
+constexpr size_t DumpCharsLength = DumpBytesCount;
+// Line numbers (from 1) of the register lines and of the first stack line.
+constexpr size_t FirstRegisterLine = 3;
+constexpr size_t RegisterLineCount = 4;
+constexpr size_t FirstStackLine = 10;
+// A register the report could not read is written as this text.
+inline const std::string UnknownRegister = std::string(AddressDigits / 2, '?') + std::string(AddressDigits / 2, ' ');
+}  // namespace cpu
+
+// The assembler block: an address, two blanks, the instruction, and a
+// comment after ";".
+namespace assembler {
+constexpr size_t CommandColumn = AddressDigits + 3;
+}
+
+}  // namespace crashreport
