@@ -57,6 +57,8 @@ bool ReadMangledName(uintptr_t namePointer, std::string& name) {
   const void* end = std::memchr(buffer, 0, got);
   if (!end) return false;
   name.assign(buffer, static_cast<size_t>(static_cast<const char*>(end) - buffer));
+  // GCC marks names of classes local to a unit with "*" (compared by address).
+  if (!name.empty() && name.front() == '*') name.erase(0, 1);
   return !name.empty() && IsPrintableShortString(name);
 }
 
