@@ -9,3 +9,8 @@ quill_add_test(NAME HtmlImagesTest
 quill_add_test(NAME HtmlImagePaneTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImagePaneTest.cpp
   LIBS quill_htmlview_qt quill_ui quill_report)
+
+# The PNG codec and the compression streams; Qt's reader checks the encoder.
+quill_add_test(NAME HtmlPngTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PngTest.cpp
+  LIBS quill_htmlview Qt6::Gui)

@@ -246,8 +246,8 @@ TEST(PngTransparency, FirstFullyTransparentPaletteEntry) {
   }
 }
 
-TEST(PngTransparency, PngPicturesHaveNoDecoderYet) {
-  // They fail like damaged pictures, so the image shows the error picture.
+TEST(PngTransparency, DamagedPngPicturesGiveNoPicture) {
+  // Chunks without their CRCs: the image shows the error picture.
   TMemoryStream stream(Png({{"IHDR", Ihdr(3)}, {"IDAT", std::string(20, '\0')}}));
   TImageTransparency t = itLowerLeft;
   std::shared_ptr<TBitmap> mask;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "JpegDecoder.h"
+#include "PngPicture.h"
 #include "ScreenInfo.h"
 #include "Streams.h"
 
@@ -105,11 +106,22 @@ std::shared_ptr<TBitmap> DecodeBitmapStream(TMemoryStream* stream, TImageTranspa
         }
         break;
       case ikPng: {
-        // The transparent colour is known before decoding, but PNG has no
-        // decoder yet: the picture fails like a damaged one.
         TColor color = clNone;
-        if (FindPngTransparentColor(*stream, color)) transparency = itPngColor;
-        return nullptr;
+        const bool keyed = FindPngTransparentColor(*stream, color);
+        if (keyed) transparency = itPngColor;
+        TPngPicture png;
+        png.LoadFromStream(*stream);
+        static_cast<TBitmap&>(*result) = static_cast<const TBitmap&>(png);
+        if (keyed) {
+          // Transparent pixels black, the others as they are: the picture
+          // is drawn by masking it out, then adding it.
+          mask = BuildMaskBitmap(*result, true, color);
+          if (!mask) return nullptr;
+          for (size_t i = 0; i < result->Pixels.size(); ++i)
+            if (mask->Pixels[i] == MaskTransparent) result->Pixels[i] = 0xFF000000u;
+          return AdaptBitmapToScreen(std::move(result));
+        }
+        break;
       }
       default: {
         auto& decode = PictureServices().DecodeBmp;

@@ -5,9 +5,9 @@
 //
 // No loader throws: every failure (a missing file, short or damaged data,
 // a kind without a decoder) gives null and a null mask, and the caller
-// shows its error picture. BMP and JPEG become TBitmaps; data of no bitmap
-// kind are tried as a metafile. PNG and GIF are not decoded here: PNG data
-// give null, GIF data are tried as a metafile (and so give null too).
+// shows its error picture. BMP, JPEG and PNG become TBitmaps; data of no
+// bitmap kind are tried as a metafile. GIF is not decoded here: GIF data
+// are tried as a metafile (and so give null).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,8 +36,8 @@ std::shared_ptr<TPicture> ReadImageFile(const std::string& fileName, TImageTrans
 // A picture from a memory stream (null, or fewer than 20 bytes: null).
 std::shared_ptr<TPicture> ReadImageStream(TMemoryStream* stream, TImageTransparency& transparency,
                                           std::shared_ptr<TBitmap>& mask);
-// The bitmap decoders behind ReadImageStream: BMP, JPEG (PNG has none yet:
-// null); null for every other kind.
+// The bitmap decoders behind ReadImageStream: BMP, JPEG and PNG; null for
+// every other kind.
 std::shared_ptr<TBitmap> DecodeBitmapStream(TMemoryStream* stream, TImageTransparency& transparency,
                                             std::shared_ptr<TBitmap>& mask);
 
