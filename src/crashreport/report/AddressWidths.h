@@ -15,10 +15,11 @@ constexpr size_t AddressDigits = 16;
 std::string HexAddress(uint64_t address);
 
 // The CPU block of a report. Register lines hold two registers each, as
-// "RAX: <address>" with the second pair starting at SecondRegisterColumn;
-// stack and memory lines hold an address, its value, then a dump address,
-// the dump's bytes and their characters. Columns are 1-based character
-// positions; lengths count characters.
+// "RAX: <address>", three blanks, "RDI: <address>"; stack and memory lines
+// hold "<address>: <value>", three blanks (the dump's title stands over
+// this column), "<address>: ", sixteen bytes as "XX " each, a blank and the
+// bytes as characters. Columns are 1-based character positions; lengths
+// count characters.
 namespace cpu {
 constexpr size_t RegisterNameWidth = 3;
 constexpr size_t FirstRegisterColumn = RegisterNameWidth + 3;  // after "RAX: "
@@ -35,6 +36,9 @@ constexpr size_t DumpCharsLength = DumpBytesCount;
 constexpr size_t FirstRegisterLine = 3;
 constexpr size_t RegisterLineCount = 4;
 constexpr size_t FirstStackLine = 10;
+// The registers of lines 3 to 6, first and second of each line.
+inline constexpr const char* RegisterPairs[RegisterLineCount][2] = {
+    {"RAX", "RDI"}, {"RBX", "RSI"}, {"RCX", "RSP"}, {"RDX", "RIP"}};
 // A register the report could not read is written as this text.
 inline const std::string UnknownRegister = std::string(AddressDigits / 2, '?') + std::string(AddressDigits / 2, ' ');
 }  // namespace cpu

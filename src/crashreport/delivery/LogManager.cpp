@@ -1,0 +1,151 @@
+#include "delivery/LogManager.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "report/AddressWidths.h"
+#include "report/GeneralRoutines.h"
+#include "ui/ModuleOptions.h"
+
+namespace crashreport {
+namespace {
+
+constexpr char IdField[] = "2.7";
+constexpr char CountField[] = "2.8";
+
+std::string BeforeExtension(const std::string& fileName, const std::string& insert) {
+  const std::string ext = ExtractFileExt(fileName);
+  return fileName.substr(0, fileName.size() - ext.size()) + insert + ext;
+}
+
+}  // namespace
+
+std::string TLogManager::LogFileName() const { return ExpandVariables(Options.LogFileName(Context.ModuleFileName)); }
+
+void TLogManager::OpenSharedLog() {
+  const std::string name = LogFileName();
+  if (SharedLogFile && SharedLogFileName != name) SharedLogFile.reset();
+  if (!SharedLogFile) {
+    SharedLogFileName = name;
+    SharedLogFile = std::make_unique<TLogFile>(name, false);
+  }
+}
+
+void TLogManager::CheckDuplicateReport(bool countIt) {
+  if (!(Options.LogFlags() & logflag::SkipDuplicates)) {
+    DuplicateFound = false;
+    return;
+  }
+  try {
+    OpenSharedLog();
+    const int found = SharedLogFile->FindReport({IdField}, {Context.ExceptionId});
+    DuplicateFound = found != -1;
+    if (DuplicateFound && countIt) {
+      int count = 1;
+      try {
+        count = std::stoi(SharedLogFile->ReadField(CountField, found));
+      } catch (...) {
+        count = 1;
+      }
+      SharedLogFile->ReplaceField(CountField, std::to_string(count + 1), found,
+                                  Options.RawText(text::ExceptionCount));
+      SharedLogFile->Save();
+    }
+  } catch (...) {
+    CloseSharedLog();
+    throw;
+  }
+  CloseSharedLog();
+}
+
+void TLogManager::LogReport(const std::string& reportText) {
+  if (DuplicateFound) return;
+  OpenSharedLog();
+  try {
+    SharedLogFile->AddReport(reportText, Options.LogCapacity());
+    if (Options.WriteLogFile()) SharedLogFile->Save();
+  } catch (...) {
+    CloseSharedLog();
+    throw;
+  }
+  CloseSharedLog();
+}
+
+std::string TLogManager::MakeOutputFileName(const std::string& fileName) const {
+  std::string name = ExtractFileName(fileName);
+  if (Options.SendFlags() & sendflag::ComputerNameInNames) name = BeforeExtension(name, "__" + ComputerName());
+  if (Options.SendFlags() & sendflag::TimeStampInNames) {
+    std::tm local{};
+    localtime_r(&Context.TimeStamp, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    name = BeforeExtension(name, std::string("__") + stamp);
+  }
+  return name;
+}
+
+std::string TLogManager::ScreenshotFileName() const {
+  return Options.SendFlags() & sendflag::Screenshot ? TemporaryFolder() + "Screenshot.png" : std::string();
+}
+
+std::string TLogManager::LogCopyFileName() const { return TemporaryFolder() + ExtractFileName(LogFileName()); }
+
+std::string TLogManager::ArchiveFileName() const { return TemporaryFolder() + "BugReport.zip"; }
+
+std::string TLogManager::ProcessTempFileName() const {
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%08X", static_cast<unsigned>(CurrentProcessId()));
+  return TemporaryFolder() + pid + HexAddress(Context.ModuleBase) + ".bin";
+}
+
+std::string TLogManager::LastHTMLPageFileName() const {
+  return (Options.SendFlags() & sendflag::LastHtmlPage) && Context.HtmlPageCaptured
+             ? TemporaryFolder() + "LastHTMLPage.html"
+             : std::string();
+}
+
+std::string TLogManager::XMLFileName() const {
+  return Options.SendFlags() & sendflag::XmlCopy ? TemporaryFolder() + ChangeFileExt(ExtractFileName(LogFileName()), ".xml")
+                                                 : std::string();
+}
+
+void TLogManager::SaveLastHTMLPage(const std::string& html) const {
+  const std::string name = LastHTMLPageFileName();
+  if (name.empty()) return;
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << html;
+  if (!html.ends_with("\r\n")) out << "\r\n";
+}
+
+void TLogManager::ExportLogAsXML() const {
+  const std::string xml = XMLFileName();
+  if (xml.empty()) return;
+  TLogFile log(LogCopyFileName(), true);
+  log.PassPhrase = Context.PassPhrase;
+  log.SaveAsXML(xml);
+}
+
+void TLogManager::BuildAttachmentList(std::vector<std::string>& list, bool forMail) const {
+  list.clear();
+  SplitText(Options.AttachedFileNames(), list, ";", false, false);
+  const std::string logCopy = LogCopyFileName();
+  if (!forMail || (!Options.AppendReportToMessage() && !logCopy.empty())) list.push_back(logCopy);
+  for (const std::string& name : {ScreenshotFileName(), LastHTMLPageFileName(), XMLFileName()})
+    if (!name.empty()) list.push_back(name);
+  for (std::string& name : list) name = ExpandVariables(name);
+}
+
+std::string ReadTextFile(const std::string& fileName) {
+  if (fileName.empty() || !FileExists(fileName)) return {};
+  try {
+    std::vector<std::string> lines;
+    LoadTextFile(lines, fileName);
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+    return text;
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace crashreport

@@ -1,0 +1,72 @@
+#pragma once
+// The log as the handling pipeline uses it: the shared log object of one
+// step, the repeat count of a report already logged, the names of the
+// files that travel with a report and the list of files to attach.
+//
+// One manager per process; the pipeline uses it under its handling lock.
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "delivery/LogFile.h"
+#include "report/ReporterUtils.h"
+
+namespace crashreport {
+
+class TDeroroModuleOptions;
+
+// What the pipeline knows of the report being handled.
+struct TReportContext {
+  std::string ExceptionId;        // field 2.7, four hexadecimal digits
+  std::time_t TimeStamp = 0;      // when the exception was raised
+  bool HtmlPageCaptured = false;  // a last HTML page was kept
+  std::string PassPhrase;         // for enciphered names in the XML copy
+  TModuleHandle ModuleBase = 0;
+  std::string ModuleFileName;     // the module the options belong to
+};
+
+class TLogManager {
+public:
+  TLogManager(const TDeroroModuleOptions& options, TReportContext context)
+      : Options(options), Context(std::move(context)) {}
+
+  void OpenSharedLog();
+  void CloseSharedLog() { SharedLogFile.reset(); }
+  // With "skip duplicates" on: finds a logged report with the same
+  // identifier and, with countIt, raises its "Count" field (adding the
+  // field when it was hidden) and saves. Always closes the shared log.
+  void CheckDuplicateReport(bool countIt);
+  // The pipeline's log step: appends the report (unless a duplicate was
+  // found) within LogCapacity and saves when WriteLogFile is set.
+  void LogReport(const std::string& reportText);
+
+  std::string MakeOutputFileName(const std::string& fileName) const;
+  std::string ScreenshotFileName() const;
+  std::string LogCopyFileName() const;
+  std::string ArchiveFileName() const;
+  std::string ProcessTempFileName() const;
+  std::string LastHTMLPageFileName() const;
+  std::string XMLFileName() const;
+
+  void SaveLastHTMLPage(const std::string& html) const;
+  // Writes the XML copy of the log copy in the temporary folder.
+  void ExportLogAsXML() const;
+  void BuildAttachmentList(std::vector<std::string>& list, bool forMail) const;
+
+  std::unique_ptr<TLogFile> SharedLogFile;
+  std::string SharedLogFileName;
+  bool DuplicateFound = false;
+
+private:
+  std::string LogFileName() const;
+
+  const TDeroroModuleOptions& Options;
+  TReportContext Context;
+};
+
+// The whole text of a file, lines joined by CR-LF; empty when it is
+// missing or cannot be read.
+std::string ReadTextFile(const std::string& fileName);
+
+}  // namespace crashreport
