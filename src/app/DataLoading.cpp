@@ -15,6 +15,7 @@
 #include "ReOpenMenu.h"
 #include "StringList.h"
 #include "TextTable.h"
+#include "Workbook.h"
 
 namespace {
 // The grid as it stands without a data set: empty, 5 x 5, scrolled to
@@ -108,6 +109,12 @@ void TMain::LoadDataFile(const std::string& fileName) {
   // (the File menu asks too; then this finds nothing left to ask about).
   // Cancel, or a save that did not happen, keeps the data set as it is.
   if (DataFileName != NoFileName && DataIsModified() && !SaveModifiedDataBeforeLeaving()) return;
+  // A worksheet is read whole before the grid is touched: a workbook that
+  // cannot be read, or a cancelled chooser, leaves the data set (and its
+  // edits) as it was.
+  TSheetValues sheet;
+  std::string sheetName;
+  if (!delimitedText && !TMyExcel(this).ReadSheet(fileName, sheet, sheetName)) return;
   FilterActive = false;
   EmptyGrid(*DataGrid);
   DataPath = FolderPart(fileName, false);
@@ -124,8 +131,10 @@ void TMain::LoadDataFile(const std::string& fileName) {
       MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     }
   } else {
-    TMyExcel chooser(this);
-    done = chooser.ReadWorkbook(*DataGrid, 1, 0, fileName, WorksheetName);
+    TMyExcel(this).FillGrid(*DataGrid, 1, 0, sheet);
+    sheet = TSheetValues();
+    WorksheetName = sheetName;
+    done = true;
   }
 
   if (done) {

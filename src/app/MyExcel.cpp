@@ -93,6 +93,13 @@ std::string SheetValueText(const TSheetValue& value) {
 
 bool TMyExcel::ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, const std::string& fileName,
                             std::string& sheetName) {
+  TSheetValues values;
+  if (!ReadSheet(fileName, values, sheetName)) return false;
+  FillGrid(grid, firstCol, firstRow, values);
+  return true;
+}
+
+bool TMyExcel::ReadSheet(const std::string& fileName, TSheetValues& values, std::string& sheetName) {
   TWorkbook book;
   if (!IsExcelAvailable()) return false;
   // A workbook that cannot be read says why; the load is then not done.
@@ -112,9 +119,12 @@ bool TMyExcel::ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, co
   TProgressJob job("Reading xls file ");
   if (Progress) Progress->SetPosition(0);
   sheetName = book.SheetName(sheet);
-  TSheetValues values;
   if (!book.ReadSheet(sheet, values)) return fail(book.Error);
+  return true;
+}
 
+void TMyExcel::FillGrid(TCellGridModel& grid, int firstCol, int firstRow, const TSheetValues& values) {
+  TProgressJob job("Reading xls file ");
   const int lastRow = values.LastRow, lastCol = values.LastCol;
   grid.SetRowCount(firstRow + lastRow);
   grid.SetColCount(firstCol + lastCol);
@@ -125,7 +135,6 @@ bool TMyExcel::ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, co
     const int position = static_cast<int>(std::lround((v.Row + 1) * 100.0 / lastRow));
     if (Progress && position != shown) Progress->SetPosition(shown = position);
   }
-  return true;
 }
 
 namespace {

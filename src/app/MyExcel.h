@@ -9,6 +9,7 @@
 #include "ui_MyExcel.h"
 
 class TCellGridModel;
+struct TSheetValues;
 
 class TMyExcel : public TDialogForm, public Ui::TMyExcel {
   Q_OBJECT
@@ -21,6 +22,13 @@ public:
   // chooser is cancelled.
   bool ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, const std::string& fileName,
                     std::string& sheetName);
+  // The two halves of ReadWorkbook, so that a caller can leave its grid as
+  // it is until the worksheet has been read: ReadSheet opens the workbook,
+  // asks for the worksheet and reads it (false, after a message saying
+  // why, when it cannot, or when the chooser is cancelled); FillGrid puts
+  // the values into the grid.
+  bool ReadSheet(const std::string& fileName, TSheetValues& values, std::string& sheetName);
+  void FillGrid(TCellGridModel& grid, int firstCol, int firstRow, const TSheetValues& values);
   // Writes the grid from (firstCol, firstRow) into the worksheet
   // `sheetName` of the existing workbook (its only worksheet, whatever its
   // name, when it has one). False, with a message, when it cannot.

@@ -6,6 +6,7 @@
 #include "DetectDlg.h"
 #include "QuilloraneMain.h"
 #include "SetDecimalPlaces.h"
+#include "CheckedSettings.h"
 #include "SettingsStore.h"
 
 namespace {
@@ -28,39 +29,51 @@ std::string CheckedFolder(const std::string& folder) {
   return result;
 }
 
+// A colour: a name the program knows, or red, green and blue ($00BBGGRR).
 TColor ReadColor(ISettingsStore& s, const std::string& name, const char* fallback) {
   const std::string text = s.ReadString(kFont, name).value_or(fallback);
-  if (auto c = StringToColor(text)) return *c;
+  const std::optional<TColor> c = StringToColor(text);
+  const bool named = c && ColorToString(*c).find_first_of("$0123456789") != 0;
+  if (c && (named || (*c >= 0 && *c <= 0xFFFFFF))) return *c;
   return *StringToColor(fallback);
 }
+
+// The ranges of the stored numbers: decimals as the Decimals dialog offers
+// them, font sizes in points that a report can show, style bits (bold,
+// italic, underline, strike-out).
+constexpr int kMaxDecimals = 14, kMinFontSize = 4, kMaxFontSize = 96, kMaxStyle = 15;
 }  // namespace
 
 void TMain::ReadSettings() {
   ISettingsStore& s = SettingsStore();
-  ImportFileType = s.ReadString(kFileType, "Import").value_or("");
-  SaveFileType = s.ReadString(kFileType, "Save").value_or("");
-  DataPath = s.ReadString(kPaths, "Data path").value_or("");
-  SavePath = s.ReadString(kPaths, "Save path").value_or("");
-  Decimals = s.ReadInteger(kDisplay, "Decimals").value_or(2);
+  auto fontSize = [&](const char* name, int fallback) {
+    return ReadIntegerIn(s, kFont, name, kMinFontSize, kMaxFontSize, fallback);
+  };
+  auto style = [&](const char* name) { return ReadIntegerIn(s, kFont, name, 0, kMaxStyle, 0); };
+  ImportFileType = ReadTextIf(s, kFileType, "Import", IsFolderSetting, "");
+  SaveFileType = ReadTextIf(s, kFileType, "Save", IsFolderSetting, "");
+  DataPath = ReadTextIf(s, kPaths, "Data path", IsFolderSetting, "");
+  SavePath = ReadTextIf(s, kPaths, "Save path", IsFolderSetting, "");
+  Decimals = ReadIntegerIn(s, kDisplay, "Decimals", 0, kMaxDecimals, 2);
   SetGroupSort->setChecked(s.ReadBool(kDisplay, "GroupSort").value_or(false));
-  TextFontName = s.ReadString(kFont, "Text font").value_or("Arial");
-  TextSize = s.ReadInteger(kFont, "Font size").value_or(10);
+  TextFontName = ReadTextIf(s, kFont, "Text font", IsFontNameSetting, "Arial");
+  TextSize = fontSize("Font size", 10);
   TextColor = ReadColor(s, "Text color", "clBlack");
-  TextStyle = s.ReadInteger(kFont, "Style").value_or(0);
+  TextStyle = style("Style");
   TableHeadingColor = ReadColor(s, "Table heading color", "clWhite");
   TableHeadingBackground = ReadColor(s, "Table heading background", "clTeal");
   TableBodyColor = ReadColor(s, "Table body color", "clBlack");
   TableBodyBackground = ReadColor(s, "Table body background", "clwhite");
-  TableFontName = s.ReadString(kFont, "Table font name").value_or("Arial");
-  TableFontSize = s.ReadInteger(kFont, "Table font size").value_or(10);
+  TableFontName = ReadTextIf(s, kFont, "Table font name", IsFontNameSetting, "Arial");
+  TableFontSize = fontSize("Table font size", 10);
   // "Text size" decides over the older "Font size".
-  TextSize = s.ReadInteger(kFont, "Text size").value_or(8);
-  ResultTextStyle = s.ReadInteger(kFont, "Text style").value_or(0);
-  DefaultAxesFontSize = s.ReadInteger(kFont, "Axes Font size").value_or(10);
-  DefaultTitleFontSize = s.ReadInteger(kFont, "Title Font size").value_or(12);
-  DefaultLegendFontSize = s.ReadInteger(kFont, "Legend Font size").value_or(7);
+  TextSize = fontSize("Text size", 8);
+  ResultTextStyle = style("Text style");
+  DefaultAxesFontSize = fontSize("Axes Font size", 10);
+  DefaultTitleFontSize = fontSize("Title Font size", 12);
+  DefaultLegendFontSize = fontSize("Legend Font size", 7);
   DelimiterOption = s.ReadBool(kFont, "Delimiter").value_or(false);
-  ShortDateFormat = s.ReadString(kDate, "Input format").value_or("d/mm/yy");
+  ShortDateFormat = ReadTextIf(s, kDate, "Input format", IsDateFormatSetting, "d/mm/yy");
 
   DataPath = CheckedFolder(DataPath);
   SavePath = CheckedFolder(SavePath);

@@ -30,6 +30,10 @@
 #include "NumericText.h"
 #include "PrintForms.h"
 #include "QtModalUI.h"
+#include "QtSettingsStore.h"
+#include "ScopedSwap.h"
+#include "Tolerance.h"
+#include "DateTime.h"
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
 #include "StartUp.h"
@@ -115,6 +119,36 @@ TEST(SplashHold, TheSplashStaysOverTheStartUpFormsUntilTheHoldEnds) {
   EXPECT_EQ(Splashscreen, nullptr);
   EXPECT_EQ(Main, nullptr);
   EXPECT_EQ(LADDlg, nullptr);  // no form variable outlives its form
+}
+
+// A settings file damaged or edited by hand, with values of the wrong kind
+// and far out of range: each falls back to its default, so dates and
+// numbers in a report stay readable.
+TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
+  const std::string ini = TempTestPath("settings_garbage.ini").string();
+  std::filesystem::copy_file(TestDataPath("hostile/settings_garbage.ini"), ini,
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    TQtSettingsStore store(ini);
+    TScopedSwap swap(SetSettingsStore, static_cast<ISettingsStore*>(&store));
+    Main->ReadSettings();
+  }
+  std::filesystem::remove(ini);
+  EXPECT_EQ(ShortDateFormat, "d/mm/yy");
+  EXPECT_EQ(Decimals, 2);
+  EXPECT_EQ(Main->TextFontName, "Arial");
+  EXPECT_EQ(Main->TextSize, 8);
+  EXPECT_EQ(Main->TextStyle, 0);
+  EXPECT_EQ(Main->TableFontSize, 10);
+  EXPECT_EQ(ResultTextStyle, 0);
+  EXPECT_EQ(DefaultTitleFontSize, 12);
+  EXPECT_EQ(DefaultAxesFontSize, 10);
+  EXPECT_EQ(DefaultLegendFontSize, 7);
+  EXPECT_EQ(Main->TableBodyColor, clBlack);
+  EXPECT_EQ(Main->TableBodyBackground, clWhite);
+  EXPECT_EQ(Main->TableHeadingBackground, clTeal);
+  EXPECT_EQ(Main->TableHeadingColor, clWhite);
+  EXPECT_EQ(DateToStr(EncodeDate(2021, 3, 15)), "15/03/21");
 }
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {

@@ -145,9 +145,10 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
     std::string Message;
   } cases[] = {
       {"UPPER.CSV", true, ""},
-      // Nothing to read: the data set loaded before stays, grid and all.
+      // Nothing to read, or a workbook that cannot be read: the data set
+      // loaded before stays, grid and all.
       {"notes.doc", true, "File extension not recognised "},
-      {"book.xlsx", false, "Cannot read workbook " + File("book.xlsx")},
+      {"book.xlsx", true, "Cannot read workbook " + File("book.xlsx")},
       {"folder.csv", false, "Cannot read data file " + File("folder.csv")},
       {"missing.txt", false, "Cannot read data file " + File("missing.txt")},
   };
@@ -155,7 +156,7 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
     Open("river.csv");
     ui.Messages.clear();
     Open(c.Name);
-    const bool kept = std::string(c.Name) == "notes.doc";
+    const bool kept = std::string(c.Name) == "notes.doc" || std::string(c.Name) == "book.xlsx";
     EXPECT_EQ(Main->DataFileName, kept ? File("river.csv") : c.Loads ? File(c.Name) : std::string(NoFileName))
         << c.Name;
     if (kept) {

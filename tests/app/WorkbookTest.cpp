@@ -10,7 +10,6 @@
 #include <map>
 #include <random>
 
-#include "BiffFormulas.h"
 #include "CellPropGrid.h"
 #include "DataSet.h"
 #include "DateTime.h"
@@ -137,10 +136,11 @@ TEST_F(Workbooks, SeveralWorksheetsAreChosenInTheChooser) {
     EXPECT_EQ(grid.Cells(30, 100), "10030");
     EXPECT_EQ(grid.Cells(1, 1), "101");
 
-    // Cancelling the chooser leaves an empty grid and no file.
+    // Cancelling the chooser leaves the data set as it was.
     ui.AnswerModal(mrCancel);
     Open(name);
-    EXPECT_EQ(Main->DataFileName, NoFileName);
+    EXPECT_EQ(Main->DataFileName, File(name));
+    EXPECT_EQ(grid.Cells(30, 100), "10030");
     EXPECT_TRUE(ui.Messages.empty());
   }
 }
@@ -242,13 +242,13 @@ TEST_F(Workbooks, TheProgramsOwnXlsFileOpensAndSavesAgain) {
   EXPECT_EQ(ReadFileBytes(File("own.xls")), BiffWorksheet(*Main->DataGrid, 0, 1));
   EXPECT_NE(ReadFileBytes(File("own.xls")), written);
 
-  // Cut short inside a record: no workbook.
+  // Cut short inside a record: no workbook, and the one loaded stays.
   std::ofstream(File("short.xls"), std::ios::binary) << written.substr(0, written.size() - 9);
   ui.AnswerMessage(mrOk);
   Open("short.xls");
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_EQ(ui.Messages[0].Text.rfind("Cannot read workbook ", 0), 0u);
-  EXPECT_EQ(Main->DataFileName, NoFileName);
+  EXPECT_EQ(Main->DataFileName, File("own.xls"));
 }
 
 // The BIFF worksheet stores 8-bit texts: "Ōtaki" was silently saved as
@@ -526,8 +526,7 @@ TEST_F(Workbooks, HandWrittenPackagesAreReadAndWrittenBack) {
 
 // Formula cells of an .xls file (LibreOffice's, with cached results) give
 // their results: booleans, texts (one long enough to continue past its
-// record), a number, an empty text; an error gives an empty cell. A damaged
-// file loses only those results, never the read.
+// record), a number, an empty text; an error gives an empty cell.
 TEST_F(Workbooks, FormulaResultsOfAnXlsFileAreRead) {
   fs::copy_file(TestDataPath("workbook/formulas.xls"), File("formulas.xls"));
   TMyExcel chooser;
@@ -542,18 +541,38 @@ TEST_F(Workbooks, FormulaResultsOfAnXlsFileAreRead) {
       for (size_t i = 0; i < want.size(); ++i) want[i] = i % 2 ? 'b' : 'a';
     EXPECT_EQ(grid.Cells(1, r), want) << "row " << r + 1;
   }
+}
 
-  const std::string whole = ReadFileBytes(File("formulas.xls"));
-  std::mt19937 gen(11);
-  for (size_t cut : {size_t(0), size_t(511), size_t(600), size_t(4096), whole.size() / 2, whole.size() - 1}) {
-    std::ofstream(File("cut.xls"), std::ios::binary).write(whole.data(), static_cast<std::streamsize>(cut));
-    ReadFormulaResults(File("cut.xls"), "Formulas");
-  }
-  for (int round = 0; round < 200; ++round) {
-    std::string damaged = whole;
-    for (int k = 0; k < 8; ++k) damaged[gen() % damaged.size()] = static_cast<char>(gen());
-    std::ofstream(File("damaged.xls"), std::ios::binary).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
-    ReadFormulaResults(File("damaged.xls"), "Formulas");
+// Workbooks that cannot be read, opened over an edited data set: each is
+// refused with a message saying why, after "Save modified data?" is
+// answered No, and the grid keeps its data and the unsaved edit.
+TEST_F(Workbooks, ARefusedWorkbookLeavesTheEditedDataSet) {
+  Open("one.xlsx");
+  Main->DataGrid->FocusCell(4, 1);
+  Main->DataGrid->SetEditText(4, 1, "edited");
+  ASSERT_TRUE(Main->DataModified);
+  const std::vector<std::string> before = Row(*Main->DataGrid, 1);
+  const struct {
+    const char* File;
+    const char* Reason;
+  } cases[] = {
+      {"xls_crash_on_open.xls", "The file is truncated"},
+      {"xls_overread_on_open.xls", "The file is damaged"},
+      {"xlsx_hugerow.xlsx", "beyond the worksheet limit of 1,048,576 rows"},
+  };
+  for (const auto& c : cases) {
+    fs::copy_file(TestDataPath(std::string("hostile/") + c.File), File(c.File));
+    ui.Messages.clear();
+    ui.AnswerMessage(mrNo);
+    ui.AnswerMessage(mrOk);
+    Open(c.File);
+    ASSERT_EQ(ui.Messages.size(), 2u) << c.File;
+    EXPECT_EQ(ui.Messages[0].Text, "Save modified data?");
+    EXPECT_EQ(ui.Messages[1].Text.rfind("Cannot read workbook " + File(c.File) + "\r", 0), 0u) << ui.Messages[1].Text;
+    EXPECT_NE(ui.Messages[1].Text.find(c.Reason), std::string::npos) << ui.Messages[1].Text;
+    EXPECT_EQ(Row(*Main->DataGrid, 1), before) << c.File;
+    EXPECT_TRUE(Main->DataModified) << c.File;
+    EXPECT_EQ(Main->DataFileName, File("one.xlsx"));
   }
 }
 

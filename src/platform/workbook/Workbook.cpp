@@ -1,7 +1,6 @@
 #include "Workbook.h"
 
 #include <expat.h>
-#include <freexl.h>
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
@@ -15,7 +14,8 @@
 #include <map>
 #include <pugixml.hpp>
 
-#include "BiffFormulas.h"
+#include "BiffReader.h"
+#include "SheetLimits.h"
 #include "TextEncoding.h"
 #include "XlsxPackage.h"
 
@@ -39,7 +39,7 @@ double DaysFromCivil(int y, int m, int d) {
 }
 
 // "yyyy-mm-dd", "yyyy-mm-ddThh:mm:ss" (or a blank for the T) and
-// "hh:mm:ss", as BIFF readers and the ISO date cells of packages give them.
+// "hh:mm:ss", as the ISO date cells of packages give them.
 bool ParseIsoDateTime(const std::string& s, double& value) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
   double sec = 0;
@@ -56,7 +56,7 @@ bool ParseIsoDateTime(const std::string& s, double& value) {
     if (std::sscanf(s.c_str() + timeAt, "%2d:%2d:%lf", &h, &mi, &sec) < 2) return timeAt == 11;
     value += (h * 3600 + mi * 60 + sec) / 86400.0;
   }
-  return true;
+  return std::isfinite(value);
 }
 
 bool ParseDouble(std::string_view s, double& v) {
@@ -67,58 +67,146 @@ bool ParseDouble(std::string_view s, double& v) {
   return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
-// Whether a number format shows a date or a time: the built-in date and
-// time formats, and custom codes with day, month, year, hour or second
-// letters outside quoted texts, escapes and bracketed parts.
-bool IsDateFormat(int id, const std::string& code) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
-    return true;
-  if (code.empty()) return false;
-  bool quoted = false, bracket = false;
-  for (size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (quoted) {
-      quoted = c != '"';
-    } else if (bracket) {
-      bracket = c != ']';
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == '[') {
-      bracket = true;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == ';') {
-      break;  // the positive section decides
-    } else if (std::strchr("dDmMyYhHsS", c)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The 1-based row and column of an A1 reference; false when it is not one.
-bool ParseCellRef(const char* ref, int& row, int& col) {
-  int c = 0, r = 0;
-  const char* p = ref;
-  while (*p >= 'A' && *p <= 'Z') c = c * 26 + (*p++ - 'A' + 1);
-  while (*p >= '0' && *p <= '9') r = r * 10 + (*p++ - '0');
-  if (c == 0 || r == 0 || *p) return false;
-  row = r;
-  col = c;
-  return true;
-}
+bool IsCell(const char* ref, int& row, int& col) { return ParseCellRef(ref, row, col) == TCellRefKind::Cell; }
 
 const char* LocalName(const char* name) {
   const char* colon = std::strrchr(name, ':');
   return colon ? colon + 1 : name;
 }
 
-// Streams a worksheet part: only the cells and their values are kept.
-struct TSheetReader {
+const char* Attribute(const char** attrs, const char* name) {
+  for (const char** a = attrs; *a; a += 2)
+    if (!std::strcmp(LocalName(a[0]), name)) return a[1];
+  return nullptr;
+}
+
+// A part streamed through expat into a handler. The handler stops the
+// parse by setting Error; so does any XML error.
+struct TXmlHandler {
+  XML_Parser Parser = nullptr;
+  std::string Error;
+  virtual ~TXmlHandler() = default;
+  virtual void OnStart(const char* name, const char** attrs) = 0;
+  virtual void OnEnd(const char* name) = 0;
+  virtual void OnChars(const char*, int) {}
+  void Fail(std::string why) {
+    if (Error.empty()) Error = std::move(why);
+    XML_StopParser(Parser, XML_FALSE);
+  }
+};
+
+// False with `error` set ("The workbook's part ... is damaged: ...").
+bool ParsePart(const TXlsxPackage& package, const std::string& part, TXmlHandler& handler, std::string& error) {
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  handler.Parser = parser;
+  XML_SetUserData(parser, &handler);
+  XML_SetElementHandler(
+      parser,
+      [](void* h, const char* name, const char** attrs) { static_cast<TXmlHandler*>(h)->OnStart(LocalName(name), attrs); },
+      [](void* h, const char* name) { static_cast<TXmlHandler*>(h)->OnEnd(LocalName(name)); });
+  XML_SetCharacterDataHandler(parser, [](void* h, const char* s, int n) { static_cast<TXmlHandler*>(h)->OnChars(s, n); });
+  std::string xmlError;
+  auto parse = [&](const char* data, size_t size, bool last) {
+    if (XML_Parse(parser, data, static_cast<int>(size), last) == XML_STATUS_OK) return true;
+    if (handler.Error.empty())
+      xmlError = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(parser));
+    return false;
+  };
+  TPartRead read = package.Stream(part, [&](const char* data, size_t size) { return parse(data, size, false); });
+  if (read == TPartRead::Ok && !parse("", 0, true)) read = TPartRead::Stopped;
+  XML_ParserFree(parser);
+  if (read == TPartRead::Ok) return true;
+  if (!handler.Error.empty()) error = handler.Error;
+  else if (read == TPartRead::Stopped) error = "The workbook's part " + part + " is damaged: " + xmlError;
+  else error = PartFailure(part, read);
+  return false;
+}
+
+// The workbook part: its worksheets' names and relationship ids, and its
+// date system.
+struct TWorkbookPartReader : TXmlHandler {
+  std::vector<std::string> Names, Ids;
+  bool Date1904 = false;
+  void OnStart(const char* name, const char** attrs) override {
+    if (!std::strcmp(name, "sheet")) {
+      const char* n = Attribute(attrs, "name");
+      const char* id = Attribute(attrs, "id");
+      Names.push_back(n ? n : "");
+      Ids.push_back(id ? id : "");
+    } else if (!std::strcmp(name, "workbookPr")) {
+      const char* d = Attribute(attrs, "date1904");
+      Date1904 = d && (!std::strcmp(d, "1") || !std::strcmp(d, "true"));
+    }
+  }
+  void OnEnd(const char*) override {}
+};
+
+// The shared texts: each <si>'s own <t> and those of its rich-text runs;
+// phonetic guides (<rPh>) are not part of the text.
+struct TSharedStringsReader : TXmlHandler {
+  std::vector<std::string> Texts;
+  size_t Bytes = 0;
+  int Phonetic = 0;
+  bool InItem = false, InText = false;
+  void OnStart(const char* name, const char**) override {
+    if (!std::strcmp(name, "si")) {
+      InItem = true;
+      Texts.emplace_back();
+    } else if (!std::strcmp(name, "rPh")) {
+      ++Phonetic;
+    } else if (InItem && !Phonetic && !std::strcmp(name, "t")) {
+      InText = true;
+    }
+  }
+  void OnEnd(const char* name) override {
+    if (!std::strcmp(name, "si")) InItem = false;
+    else if (!std::strcmp(name, "rPh")) --Phonetic;
+    else if (!std::strcmp(name, "t")) InText = false;
+  }
+  void OnChars(const char* s, int n) override {
+    if (!InText) return;
+    Bytes += static_cast<size_t>(n);
+    if (Bytes > kMaxSheetTextBytes) return Fail("The workbook is too large: its shared texts pass 512 MB");
+    Texts.back().append(s, static_cast<size_t>(n));
+  }
+};
+
+// Which cell formats (cellXfs, by index) of the style sheet show dates.
+struct TStylesReader : TXmlHandler {
+  std::map<int, std::string> Codes;
+  std::vector<int> XfFormats;
+  bool InCellXfs = false;
+  void OnStart(const char* name, const char** attrs) override {
+    const char* id = Attribute(attrs, "numFmtId");
+    if (!std::strcmp(name, "numFmt") && id) {
+      const char* code = Attribute(attrs, "formatCode");
+      Codes[std::atoi(id)] = code ? code : "";
+    } else if (!std::strcmp(name, "cellXfs")) {
+      InCellXfs = true;
+    } else if (InCellXfs && !std::strcmp(name, "xf")) {
+      XfFormats.push_back(id ? std::atoi(id) : 0);
+    }
+  }
+  void OnEnd(const char* name) override {
+    if (!std::strcmp(name, "cellXfs")) InCellXfs = false;
+  }
+  std::vector<bool> DateStyles() const {
+    std::vector<bool> dates;
+    for (int id : XfFormats) {
+      const auto code = Codes.find(id);
+      dates.push_back(IsDateFormat(id, code == Codes.end() ? std::string_view() : std::string_view(code->second)));
+    }
+    return dates;
+  }
+};
+
+// A worksheet part: only the cells and their values are kept.
+struct TSheetReader : TXmlHandler {
   const std::vector<std::string>* SharedStrings = nullptr;
   const std::vector<bool>* DateStyles = nullptr;
   bool Date1904 = false;
-  TSheetValues* Out = nullptr;
+  TSheetCollector* Out = nullptr;
 
   int Row = 0, Col = 0;
   std::string Type;
@@ -127,20 +215,29 @@ struct TSheetReader {
   bool HasValue = false;
   std::string Value;
 
-  static void Start(void* data, const char* name, const char** attrs) {
-    static_cast<TSheetReader*>(data)->OnStart(LocalName(name), attrs);
-  }
-  static void End(void* data, const char* name) { static_cast<TSheetReader*>(data)->OnEnd(LocalName(name)); }
-  static void Chars(void* data, const char* s, int n) {
-    auto* self = static_cast<TSheetReader*>(data);
-    if (self->InValue || (self->InInlineText && !self->InPhonetic)) self->Value.append(s, static_cast<size_t>(n));
+  void OnChars(const char* s, int n) override {
+    if (InValue || (InInlineText && !InPhonetic)) {
+      if (Value.size() + static_cast<size_t>(n) > kMaxSheetTextBytes)
+        return Fail("The worksheet is too large: its texts pass 512 MB");
+      Value.append(s, static_cast<size_t>(n));
+    }
   }
 
-  void OnStart(const char* name, const char** attrs) {
+  void OnStart(const char* name, const char** attrs) override {
     if (!std::strcmp(name, "row")) {
       int r = Row + 1;
-      for (const char** a = attrs; *a; a += 2)
-        if (!std::strcmp(a[0], "r")) r = std::atoi(a[1]);
+      if (const char* number = Attribute(attrs, "r")) {
+        long long n = 0;
+        const char* end = number + std::strlen(number);
+        const auto [stop, ec] = std::from_chars(number, end, n);
+        if (ec == std::errc::result_out_of_range || (ec == std::errc() && stop == end && n > kMaxSheetRows))
+          return Fail("Row " + std::string(number, std::min<size_t>(end - number, 40)) +
+                      " is beyond the worksheet limit of 1,048,576 rows");
+        if (ec != std::errc() || stop != end || n < 1)
+          return Fail("The worksheet is damaged: a row is numbered \"" + std::string(number, std::min<size_t>(end - number, 40)) + "\"");
+        r = static_cast<int>(n);
+      }
+      if (r > kMaxSheetRows) return Fail("Row " + std::to_string(r) + " is beyond the worksheet limit of 1,048,576 rows");
       Row = r;
       Col = 0;
     } else if (!std::strcmp(name, "c")) {
@@ -151,11 +248,17 @@ struct TSheetReader {
       Style = 0;
       int r = Row, c = Col + 1;
       for (const char** a = attrs; *a; a += 2) {
-        if (!std::strcmp(a[0], "r")) ParseCellRef(a[1], r, c);
-        else if (!std::strcmp(a[0], "t")) Type = a[1];
-        else if (!std::strcmp(a[0], "s")) Style = std::atoi(a[1]);
+        if (!std::strcmp(a[0], "r")) {
+          const TCellRefKind kind = ParseCellRef(a[1], r, c);
+          if (kind == TCellRefKind::BeyondRows || kind == TCellRefKind::BeyondCols)
+            return Fail(BeyondLimitMessage(a[1], kind));
+        } else if (!std::strcmp(a[0], "t")) {
+          Type = a[1];
+        } else if (!std::strcmp(a[0], "s")) {
+          Style = std::atoi(a[1]);
+        }
       }
-      Row = r;
+      Row = std::max(r, 1);
       Col = c;
     } else if (InCell && !std::strcmp(name, "v")) {
       InValue = HasValue = true;
@@ -168,18 +271,18 @@ struct TSheetReader {
     }
   }
 
-  void OnEnd(const char* name) {
+  void OnEnd(const char* name) override {
     if (!std::strcmp(name, "v")) InValue = false;
     else if (!std::strcmp(name, "t")) InInlineText = false;
     else if (!std::strcmp(name, "rPh")) InPhonetic = false;
     else if (!std::strcmp(name, "is")) InInline = false;
     else if (!std::strcmp(name, "c")) {
       InCell = false;
-      if (HasValue || Type == "e") Emit();
+      if ((HasValue || Type == "e") && !Out->Add(MakeValue())) Fail(Out->Error);
     }
   }
 
-  void Emit() {
+  TSheetValue MakeValue() {
     TSheetValue v;
     v.Row = Row;
     v.Col = Col;
@@ -197,32 +300,17 @@ struct TSheetReader {
       v.Number = Value == "1" || Value == "true";
     } else if (Type == "d") {
       v.Kind = ParseIsoDateTime(Value, v.Number) ? TSheetValue::TKind::Date : TSheetValue::TKind::Error;
-    } else if (!ParseDouble(Value, v.Number)) {
+    } else if (!ParseDouble(Value, v.Number) || !std::isfinite(v.Number)) {
       v.Kind = TSheetValue::TKind::Error;
     } else if (Style >= 0 && static_cast<size_t>(Style) < DateStyles->size() && (*DateStyles)[Style]) {
       v.Kind = TSheetValue::TKind::Date;
-      if (Date1904) v.Number += 1462;
-      else if (v.Number < 61) v.Number += 1;  // the 1900 system counts a 29 February 1900
+      v.Number = SerialToDays(v.Number, Date1904);
     } else {
       v.Kind = TSheetValue::TKind::Number;
     }
-    Out->LastRow = std::max(Out->LastRow, Row);
-    Out->LastCol = std::max(Out->LastCol, Col);
-    Out->Cells.push_back(std::move(v));
+    return v;
   }
 };
-
-std::string ShareText(const pugi::xml_node& si) {
-  std::string text;
-  for (const pugi::xml_node& n : si.children()) {
-    const std::string_view name = LocalName(n.name());
-    if (name == "t") text += n.child_value();
-    else if (name == "r")
-      for (const pugi::xml_node& t : n.children())
-        if (std::string_view(LocalName(t.name())) == "t") text += t.child_value();
-  }
-  return text;
-}
 
 // Child elements by local name, whatever namespace prefix the producer used.
 template <typename F>
@@ -248,11 +336,9 @@ std::string RelatedPart(const TXlsxPackage& package, const std::string& workbook
 // Whether the workbook counts days from 1904 (day 0 on 1 January 1904)
 // rather than from 1900.
 bool UsesDate1904(const TXlsxPackage& package) {
-  pugi::xml_document workbook;
-  std::string xml;
-  if (!package.Read(package.MainPart(), xml) || !workbook.load_string(xml.c_str())) return false;
-  const std::string_view d1904 = Child(Child(workbook, "workbook"), "workbookPr").attribute("date1904").value();
-  return d1904 == "1" || d1904 == "true";
+  TWorkbookPartReader reader;
+  std::string error;
+  return ParsePart(package, package.MainPart(), reader, error) && reader.Date1904;
 }
 
 // Whether each cell format of a style sheet (cellXfs, by index) shows dates.
@@ -296,7 +382,7 @@ std::string ExactNumber(double value) {
 namespace {
 // The bare BIFF worksheet stream that the program writes for a new .xls
 // file (BOF, a LABEL record per cell with 8-bit text, EOF), which is no
-// compound document and so not for freexl. False when the bytes are not
+// compound document. False when the bytes are not
 // such a stream or a record runs past the end. Empty texts are no values.
 bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values) {
   auto word = [&](size_t at) {
@@ -333,69 +419,92 @@ struct TWorkbook::TImpl {
   bool IsWorksheetStream = false;
   TSheetValues StreamValues;
   bool IsBiff = false;
-  const void* Biff = nullptr;
+  TBiffWorkbook Biff;
   TXlsxPackage Package;
   std::vector<std::string> Names;
   std::vector<std::string> SheetParts;  // package part names of the sheets
-  ~TImpl() {
-    if (Biff) freexl_close(Biff);
-  }
 
   bool OpenXlsx(std::string& error);
   bool ReadXlsxSheet(int index, TSheetValues& values, std::string& error);
-  bool ReadBiffSheet(int index, TSheetValues& values, std::string& error);
 };
 
 TWorkbook::TWorkbook() : Impl(std::make_unique<TImpl>()) {}
 TWorkbook::~TWorkbook() = default;
 
+namespace {
+// A workbook file is read whole to tell its kind; none that the program
+// could load comes near this.
+constexpr uintmax_t kMaxWorkbookFile = uintmax_t(1) << 30;
+
+bool StartsWith(const std::string& bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+}  // namespace
+
 bool TWorkbook::Open(const std::string& fileName) {
   Impl = std::make_unique<TImpl>();
   Impl->FileName = fileName;
   Error.clear();
-  if (Impl->Package.Open(fileName)) return Impl->OpenXlsx(Error);
-  const void* handle = nullptr;
-  if (freexl_open(fileName.c_str(), &handle) != FREEXL_OK) {
-    if (handle) freexl_close(handle);
-    std::ifstream file(fileName, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (ReadWorksheetStream(bytes, Impl->StreamValues)) {
-      Impl->IsWorksheetStream = true;
-      Impl->Names = {"Sheet1"};
-      return true;
-    }
-    Error = "Not a workbook: " + fileName;
+  std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+  if (!file) {
+    Error = "The file cannot be opened";
     return false;
   }
-  Impl->Biff = handle;
-  Impl->IsBiff = true;
-  unsigned count = 0;
-  freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
-  for (unsigned i = 0; i < count; ++i) {
-    const char* name = nullptr;
-    freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name);
-    Impl->Names.push_back(name ? name : "");
+  const std::streamoff size = file.tellg();
+  if (size < 0 || static_cast<uintmax_t>(size) > kMaxWorkbookFile) {
+    Error = "The file is too large to be a workbook the program can load (over 1 GB)";
+    return false;
   }
-  return true;
+  file.seekg(0);
+  // Only the head tells the kind; a zip package is read through its
+  // directory, part by part.
+  std::string bytes(static_cast<size_t>(std::min<std::streamoff>(size, 8)), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (size == 0) {
+    Error = "The file is empty";
+    return false;
+  }
+  if (StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06")) {
+    if (Impl->Package.Open(fileName)) return Impl->OpenXlsx(Error);
+    Error = Impl->Package.Handle() ? "It is a zip file that holds no workbook (no [Content_Types].xml part)"
+                                   : "The file is truncated or damaged: its zip directory cannot be read";
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  file.seekg(0);
+  if (!file.read(bytes.data(), size)) {
+    Error = "The file cannot be read";
+    return false;
+  }
+  if (IsCompoundFile(bytes)) {
+    if (!Impl->Biff.Open(bytes, Error)) return false;
+    Impl->IsBiff = true;
+    Impl->Names = Impl->Biff.SheetNames();
+    return true;
+  }
+  if (ReadWorksheetStream(bytes, Impl->StreamValues)) {
+    Impl->IsWorksheetStream = true;
+    Impl->Names = {"Sheet1"};
+    return true;
+  }
+  Error = "It is not a workbook (.xlsx or .xls) of a kind the program can read";
+  return false;
 }
 
 bool TWorkbook::TImpl::OpenXlsx(std::string& error) {
   const std::string workbookPart = Package.MainPart();
-  pugi::xml_document workbook;
-  std::string xml;
-  if (workbookPart.empty() || !Package.Read(workbookPart, xml) || !workbook.load_string(xml.c_str())) {
-    error = "The workbook part cannot be read";
+  if (workbookPart.empty()) {
+    error = "The workbook package names no workbook part";
     return false;
   }
+  TWorkbookPartReader workbook;
+  if (!ParsePart(Package, workbookPart, workbook, error)) return false;
   const auto rels = Package.Relationships(workbookPart);
-  ForEachChild(Child(Child(workbook, "workbook"), "sheets"), "sheet", [&](const pugi::xml_node& sheet) {
-    std::string id;
-    for (const pugi::xml_attribute& a : sheet.attributes())
-      if (std::string_view(LocalName(a.name())) == "id") id = a.value();
-    const auto rel = rels.find(id);
-    Names.push_back(sheet.attribute("name").value());
+  for (size_t i = 0; i < workbook.Names.size(); ++i) {
+    const auto rel = rels.find(workbook.Ids[i]);
+    Names.push_back(workbook.Names[i]);
     SheetParts.push_back(rel == rels.end() ? std::string() : rel->second.Target);
-  });
+  }
   return true;
 }
 
@@ -412,106 +521,41 @@ bool TWorkbook::ReadSheet(int index, TSheetValues& values) {
     values = Impl->StreamValues;
     return true;
   }
-  return Impl->IsBiff ? Impl->ReadBiffSheet(index, values, Error) : Impl->ReadXlsxSheet(index, values, Error);
+  const bool read = Impl->IsBiff ? Impl->Biff.ReadSheet(index, values, Error) : Impl->ReadXlsxSheet(index, values, Error);
+  // A refused sheet leaves nothing half read.
+  if (!read) values = TSheetValues();
+  return read;
 }
 
 bool TWorkbook::IsWorksheetStream() const { return Impl->IsWorksheetStream; }
 
 bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetValues& values, std::string& error) {
   const std::string workbookPart = Package.MainPart();
-  std::string xml;
-  std::vector<std::string> shared;
-  std::vector<bool> dateStyles;
-  pugi::xml_document doc;
+  TSharedStringsReader shared;
+  TStylesReader styles;
+  TWorkbookPartReader workbook;
+  // Every part is streamed; the texts are the only thing kept of them.
   if (const std::string part = RelatedPart(Package, workbookPart, "sharedStrings");
-      !part.empty() && Package.Read(part, xml) && doc.load_string(xml.c_str()))
-    ForEachChild(Child(doc, "sst"), "si", [&](const pugi::xml_node& si) { shared.push_back(ShareText(si)); });
+      !part.empty() && !ParsePart(Package, part, shared, error))
+    return false;
   if (const std::string part = RelatedPart(Package, workbookPart, "styles");
-      !part.empty() && Package.Read(part, xml) && doc.load_string(xml.c_str()))
-    dateStyles = DateStylesOf(Child(doc, "styleSheet"));
+      !part.empty() && !ParsePart(Package, part, styles, error))
+    return false;
+  if (!ParsePart(Package, workbookPart, workbook, error)) return false;
+  const std::vector<bool> dateStyles = styles.DateStyles();
 
-  TSheetReader reader;
-  reader.SharedStrings = &shared;
-  reader.DateStyles = &dateStyles;
-  reader.Date1904 = UsesDate1904(Package);
-  reader.Out = &values;
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  XML_SetUserData(parser, &reader);
-  XML_SetElementHandler(parser, &TSheetReader::Start, &TSheetReader::End);
-  XML_SetCharacterDataHandler(parser, &TSheetReader::Chars);
-  bool ok = true;
-  const bool read = Package.Stream(SheetParts[static_cast<size_t>(index)], [&](const char* data, size_t size) {
-    if (ok && XML_Parse(parser, data, static_cast<int>(size), 0) != XML_STATUS_OK) ok = false;
-  });
-  if (ok && read && XML_Parse(parser, "", 0, 1) != XML_STATUS_OK) ok = false;
-  if (!read || !ok) error = "The worksheet cannot be read: " + std::string(read ? XML_ErrorString(XML_GetErrorCode(parser)) : "missing part");
-  XML_ParserFree(parser);
-  return read && ok;
-}
-
-bool TWorkbook::TImpl::ReadBiffSheet(int index, TSheetValues& values, std::string& error) {
-  unsigned rows = 0;
-  unsigned short cols = 0;
-  if (freexl_select_active_worksheet(Biff, static_cast<unsigned short>(index)) != FREEXL_OK ||
-      freexl_worksheet_dimensions(Biff, &rows, &cols) != FREEXL_OK) {
-    error = "The worksheet cannot be read";
+  const std::string& sheetPart = SheetParts[static_cast<size_t>(index)];
+  if (sheetPart.empty()) {
+    error = "The workbook names no part for worksheet \"" + Names[static_cast<size_t>(index)] + "\"";
     return false;
   }
-  // freexl gives no value for formula cells; their cached results come
-  // from the records themselves (not in an obfuscated file).
-  unsigned password = 0;
-  std::map<std::pair<unsigned, unsigned>, TFormulaResult> formulas;
-  if (freexl_get_info(Biff, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_PLAIN)
-    formulas = ReadFormulaResults(FileName, Names[static_cast<size_t>(index)]);
-  for (unsigned r = 0; r < rows; ++r) {
-    for (unsigned short c = 0; c < cols; ++c) {
-      FreeXL_CellValue cell;
-      if (freexl_get_cell_value(Biff, r, c, &cell) != FREEXL_OK) continue;
-      TSheetValue v;
-      v.Row = static_cast<int>(r) + 1;
-      v.Col = c + 1;
-      const auto formula = cell.type == FREEXL_CELL_NULL ? formulas.find({r, c}) : formulas.end();
-      if (formula != formulas.end()) {
-        using K = TFormulaResult::TKind;
-        v.Kind = formula->second.Kind == K::Number    ? TSheetValue::TKind::Number
-                 : formula->second.Kind == K::Boolean ? TSheetValue::TKind::Boolean
-                                                      : TSheetValue::TKind::Text;
-        v.Number = formula->second.Number;
-        v.Text = formula->second.Text;
-        values.LastRow = std::max(values.LastRow, v.Row);
-        values.LastCol = std::max(values.LastCol, v.Col);
-        values.Cells.push_back(std::move(v));
-        continue;
-      }
-      switch (cell.type) {
-        case FREEXL_CELL_INT:
-          v.Kind = TSheetValue::TKind::Number;
-          v.Number = cell.value.int_value;
-          break;
-        case FREEXL_CELL_DOUBLE:
-          v.Kind = TSheetValue::TKind::Number;
-          v.Number = cell.value.double_value;
-          break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-          v.Text = cell.value.text_value ? cell.value.text_value : "";
-          break;
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-          v.Kind = ParseIsoDateTime(cell.value.text_value ? cell.value.text_value : "", v.Number)
-                       ? TSheetValue::TKind::Date
-                       : TSheetValue::TKind::Error;
-          break;
-        default:
-          continue;
-      }
-      values.LastRow = std::max(values.LastRow, v.Row);
-      values.LastCol = std::max(values.LastCol, v.Col);
-      values.Cells.push_back(std::move(v));
-    }
-  }
-  return true;
+  TSheetCollector cells(values);
+  TSheetReader reader;
+  reader.SharedStrings = &shared.Texts;
+  reader.DateStyles = &dateStyles;
+  reader.Date1904 = workbook.Date1904;
+  reader.Out = &cells;
+  return ParsePart(Package, sheetPart, reader, error);
 }
 
 namespace {
@@ -538,7 +582,7 @@ public:
   void Load(const TXlsxPackage& package, const std::string& part, unsigned options) {
     std::string xml;
     Part = part;
-    if (part.empty() || !package.Read(part, xml) || !Doc.load_string(xml.c_str(), options)) return;
+    if (part.empty() || package.Read(part, xml) != TPartRead::Ok || !Doc.load_string(xml.c_str(), options)) return;
     Xfs = Child(Child(Doc, "styleSheet"), "cellXfs");
     Dates = DateStylesOf(Child(Doc, "styleSheet"));
   }
@@ -679,7 +723,7 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCel
     for (pugi::xml_node c : row.children()) {
       if (std::string_view(LocalName(c.name())) != "c") continue;
       int cr = rowNumber, cc = col + 1;
-      if (!c.attribute("r") || !ParseCellRef(c.attribute("r").value(), cr, cc)) {
+      if (!c.attribute("r") || !IsCell(c.attribute("r").value(), cr, cc)) {
         c.remove_attribute("r");
         c.prepend_attribute("r") = CellName(rowNumber, cc).c_str();
       }
@@ -718,7 +762,7 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCel
     for (pugi::xml_node cell = row.first_child(); cell;) {
       const pugi::xml_node nextCell = cell.next_sibling();
       int cr = 0, cc = 0;
-      if (std::string_view(LocalName(cell.name())) == "c" && ParseCellRef(cell.attribute("r").value(), cr, cc) &&
+      if (std::string_view(LocalName(cell.name())) == "c" && IsCell(cell.attribute("r").value(), cr, cc) &&
           !(rowInside && cc <= static_cast<int>(columns))) {
         droppedFormula |= ClearCellValue(cell);
       }
@@ -733,7 +777,7 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCel
     int lastRow = static_cast<int>(rows.size()), lastCol = static_cast<int>(columns);
     int er = 0, ec = 0;
     const size_t colon = ref.find(':');
-    if (ParseCellRef(ref.substr(colon == std::string::npos ? 0 : colon + 1).c_str(), er, ec)) {
+    if (IsCell(ref.substr(colon == std::string::npos ? 0 : colon + 1).c_str(), er, ec)) {
       lastRow = std::max(lastRow, er);
       lastCol = std::max(lastCol, ec);
     }
@@ -768,8 +812,8 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
   std::string xml;
   pugi::xml_document doc;
   const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
-  if (!Impl->Package.Read(part, xml) || !doc.load_string(xml.c_str(), options)) {
-    Error = "The worksheet cannot be read";
+  if (const TPartRead read = Impl->Package.Read(part, xml); read != TPartRead::Ok || !doc.load_string(xml.c_str(), options)) {
+    Error = read != TPartRead::Ok ? PartFailure(part, read) : "The worksheet cannot be read";
     return false;
   }
   const pugi::xml_node worksheet = doc.document_element();
@@ -791,7 +835,7 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
       replaced[rel.Target] = "";
       const std::string relsPart = TXlsxPackage::RelationshipsPart(workbookPart);
       pugi::xml_document rels, types;
-      if (Impl->Package.Read(relsPart, xml) && rels.load_string(xml.c_str(), options)) {
+      if (Impl->Package.Read(relsPart, xml) == TPartRead::Ok && rels.load_string(xml.c_str(), options)) {
         for (pugi::xml_node r : rels.document_element().children())
           if (std::string_view(r.attribute("Id").value()) == id) {
             rels.document_element().remove_child(r);
@@ -799,7 +843,7 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
           }
         replaced[relsPart] = Serialise(rels);
       }
-      if (Impl->Package.Read("[Content_Types].xml", xml) && types.load_string(xml.c_str(), options)) {
+      if (Impl->Package.Read("[Content_Types].xml", xml) == TPartRead::Ok && types.load_string(xml.c_str(), options)) {
         for (pugi::xml_node o : types.document_element().children())
           if (std::string_view(o.attribute("PartName").value()) == "/" + rel.Target) {
             types.document_element().remove_child(o);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,19 +40,60 @@ std::vector<std::string> TXlsxPackage::Parts() const {
   return parts;
 }
 
-bool TXlsxPackage::Stream(const std::string& part, const std::function<void(const char*, size_t)>& sink) const {
-  if (!Zip || unzLocateFile(Zip, part.c_str(), 1) != UNZ_OK || unzOpenCurrentFile(Zip) != UNZ_OK) return false;
-  char buffer[1 << 16];
-  int n = 0;
-  while ((n = unzReadCurrentFile(Zip, buffer, sizeof buffer)) > 0) sink(buffer, static_cast<size_t>(n));
-  // Closing checks the CRC of a part read to its end.
-  const int closed = unzCloseCurrentFile(Zip);
-  return n == 0 && closed == UNZ_OK;
+std::string PartFailure(const std::string& part, TPartRead how) {
+  const std::string name = "The workbook's part " + part;
+  switch (how) {
+    case TPartRead::Missing:
+      return name + " is missing";
+    case TPartRead::Damaged:
+      return name + " is damaged (its compressed data or its checksum is wrong)";
+    case TPartRead::TooLarge:
+      return name + " is too large: it inflates to more than 256 MB";
+    case TPartRead::BombLike:
+      return name + " is too large: it inflates to more than 100 times its compressed size";
+    case TPartRead::Ok:
+    case TPartRead::Stopped:
+      break;
+  }
+  return name + " cannot be read";
 }
 
-bool TXlsxPackage::Read(const std::string& part, std::string& content) const {
+namespace {
+TPartRead StreamPart(void* zip, const std::string& part, const std::function<bool(const char*, size_t)>& sink,
+                     bool whole) {
+  unz_file_info64 info;
+  if (!zip || unzLocateFile(zip, part.c_str(), 1) != UNZ_OK ||
+      unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return TPartRead::Missing;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return TPartRead::Damaged;
+  // The sizes in the directory are the file's word; what is inflated is
+  // counted as it comes.
+  const uint64_t ratioLimit = std::max<uint64_t>(kPartMinimum, info.compressed_size * kPartInflateRatio);
+  char buffer[1 << 16];
+  int n = 0;
+  uint64_t inflated = 0;
+  TPartRead result = TPartRead::Ok;
+  while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+    inflated += static_cast<uint64_t>(n);
+    if (inflated > ratioLimit) result = TPartRead::BombLike;
+    else if (whole && inflated > kWholePartLimit) result = TPartRead::TooLarge;
+    else if (!sink(buffer, static_cast<size_t>(n))) result = TPartRead::Stopped;
+    if (result != TPartRead::Ok) break;
+  }
+  // Closing checks the CRC of a part read to its end.
+  const int closed = unzCloseCurrentFile(zip);
+  if (result != TPartRead::Ok) return result;
+  return n == 0 && closed == UNZ_OK ? TPartRead::Ok : TPartRead::Damaged;
+}
+}  // namespace
+
+TPartRead TXlsxPackage::Stream(const std::string& part, const std::function<bool(const char*, size_t)>& sink) const {
+  return StreamPart(Zip, part, sink, false);
+}
+
+TPartRead TXlsxPackage::Read(const std::string& part, std::string& content) const {
   content.clear();
-  return Stream(part, [&](const char* data, size_t size) { content.append(data, size); });
+  return StreamPart(Zip, part, [&](const char* data, size_t size) { return content.append(data, size), true; }, true);
 }
 
 std::string TXlsxPackage::RelationshipsPart(const std::string& part) {
@@ -90,7 +132,7 @@ std::map<std::string, TPackageRelationship> TXlsxPackage::Relationships(const st
   std::map<std::string, TPackageRelationship> rels;
   std::string xml;
   pugi::xml_document doc;
-  if (!Read(RelationshipsPart(part), xml) || !doc.load_string(xml.c_str())) return rels;
+  if (Read(RelationshipsPart(part), xml) != TPartRead::Ok || !doc.load_string(xml.c_str())) return rels;
   for (const pugi::xml_node& r : doc.document_element().children()) {
     TPackageRelationship rel;
     rel.Type = r.attribute("Type").value();

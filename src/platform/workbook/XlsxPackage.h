@@ -2,10 +2,22 @@
 // An Office Open XML package (a zip file of named parts) opened for
 // reading: part contents, streamed or whole, and the relationships of a
 // part with their targets resolved to part names.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+// How reading a part ended.
+enum class TPartRead { Ok, Missing, Damaged, TooLarge, BombLike, Stopped };
+// A part inflates to at most kPartInflateRatio times its compressed size
+// (but always to kPartMinimum), and a part kept whole in memory to at most
+// kWholePartLimit: a small file cannot make the reader hold gigabytes.
+constexpr uint64_t kPartInflateRatio = 100;
+constexpr uint64_t kPartMinimum = uint64_t(1) << 20;
+constexpr uint64_t kWholePartLimit = uint64_t(256) << 20;
+// The message for a part that could not be read.
+std::string PartFailure(const std::string& part, TPartRead how);
 
 struct TPackageRelationship {
   std::string Type;
@@ -26,10 +38,11 @@ public:
   const std::string& FileName() const { return Name; }
   // Part names in the order the zip file stores them.
   std::vector<std::string> Parts() const;
-  bool Read(const std::string& part, std::string& content) const;
-  // Hands the part's bytes to `sink` in pieces; false when the part is
-  // missing or damaged.
-  bool Stream(const std::string& part, const std::function<void(const char*, size_t)>& sink) const;
+  // The part whole, within kWholePartLimit.
+  TPartRead Read(const std::string& part, std::string& content) const;
+  // Hands the part's bytes to `sink` in pieces, until the sink answers
+  // false (Stopped); the part's size is limited by the ratio only.
+  TPartRead Stream(const std::string& part, const std::function<bool(const char*, size_t)>& sink) const;
   // Relationship id -> relationship, for a part ("" for the package).
   std::map<std::string, TPackageRelationship> Relationships(const std::string& part) const;
   // The part that the package's officeDocument relationship names.
