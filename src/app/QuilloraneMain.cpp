@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "AboutBox.h"
+#include "AnalysisCommands.h"
 #include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
@@ -166,6 +167,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     MarkCommandBuilt(a);
   for (QAction* a : {Loess1, Savemodel1}) MarkCommandBuilt(a);
   for (QAction* a : {MannKendalltrendtest1, SeasonalKendallTest1, Autocorrealation1}) MarkCommandBuilt(a);
+  MarkAnalysisCommandsBuilt(*this);
   // The Results page and the graph pages.
   for (QAction* a : {saveBtn, Save1, SavePopUp, CopyButton, Copy1, Copy2, Copydatatoclipboard1, Copydata1, PrintBtn,
                      Print1, Print2, Printersetup1, Clear1, Clear2, AddgraphtoResultspage1, ZoomBtn, Zoom1,

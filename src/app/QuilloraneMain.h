@@ -269,6 +269,9 @@ public slots:
   void MannKendalltrendtest1Click();
   void SeasonalMannKendallTrendAnalysis1Click();
   void Autocorrealation1Click();
+  // Summaries, rank tests, false discovery rate, events and equivalence
+  // (src/analyses/trend/commands).
+  void Falsediscoveryrate1Click();
   // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
   void MainPageChange();
   void SaveBtnClick();

@@ -8,6 +8,7 @@
 #include "ColorPickers.h"
 #include "Application.h"
 #include "DetectDlg.h"
+#include "FDRDlg.h"
 #include "FilterDlg.h"
 #include "FontTableDialog.h"
 #include "LoessDlg.h"
@@ -52,6 +53,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"DetectDlg", Make(DetectDlg)},
       {"ColorEditor", Make(ColorEditor)},
       {"AboutBox", Make(AboutBox)},
+      {"FDRDlg", Make(FDRDlg)},
       {"KendallDlg", Make(KendallDlg)},
       {"AutoCorrelationDlg", Make(AutoCorrelationDlg)},
       {"MannKendallDlg", Make(MannKendallDlg)},

@@ -154,7 +154,7 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
             (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
-                                      "ColorEditor", "AboutBox", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
+                                      "ColorEditor", "AboutBox", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
                                       "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "LADDlg",
                                       "LSQDlg", "PearsonDlg"}));
   EXPECT_NE(PrnStatusForm, nullptr);
@@ -228,13 +228,13 @@ TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
   Main->DataFileName = "/data/river.csv";
   Main->UpdateAnalysisMenus();
   EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : river.csv");
-  EXPECT_FALSE(Main->Falsediscoveryrate1->isEnabled());
-  Main->MarkCommandBuilt(Main->Falsediscoveryrate1);
+  EXPECT_FALSE(Main->CuSum1->isEnabled());
+  Main->MarkCommandBuilt(Main->CuSum1);
   Main->UpdateAnalysisMenus();
-  EXPECT_TRUE(Main->Falsediscoveryrate1->isEnabled());
+  EXPECT_TRUE(Main->CuSum1->isEnabled());
   Main->DataFileName = NoFileName;
   Main->UpdateAnalysisMenus();
-  EXPECT_FALSE(Main->Falsediscoveryrate1->isEnabled());
+  EXPECT_FALSE(Main->CuSum1->isEnabled());
 }
 
 TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {

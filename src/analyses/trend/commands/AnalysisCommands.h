@@ -1,0 +1,8 @@
+#pragma once
+// The summary, rank-test, false-discovery-rate, event and equivalence
+// commands of the main window.
+class TMain;
+
+// Marks the commands built (their menu items and submenus), so the main
+// window enables them once a data set is loaded.
+void MarkAnalysisCommandsBuilt(TMain& main);

@@ -1,0 +1,157 @@
+#include "FDRDlg.h"
+
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "FormRegistry.h"
+#include "StringList.h"
+#include "VariableListDlg.h"
+
+tFDRDlg* FDRDlg = nullptr;
+QUILL_REGISTER_FORM(tFDRDlg, new tFDRDlg());
+
+namespace {
+using TLists = TVariableListDlg;  // the shared list-entry routines
+}
+
+tFDRDlg::tFDRDlg(QWidget* parent) : TDialogForm(parent) {
+  setupUi(this);
+  PageControl1->setTabVisible(PageControl1->indexOf(tabDescription), false);
+}
+
+int tFDRDlg::TypeIndex() const {
+  const QRadioButton* items[] = {GrpType0, GrpType1, GrpType2, GrpType3};
+  for (int i = 0; i < 4; ++i)
+    if (items[i]->isChecked()) return i;
+  return -1;
+}
+
+void tFDRDlg::SetTypeIndex(int index) {
+  QRadioButton* items[] = {GrpType0, GrpType1, GrpType2, GrpType3};
+  // Exclusive buttons cannot all be cleared while they are exclusive.
+  for (QRadioButton* item : items) item->setAutoExclusive(false);
+  for (int i = 0; i < 4; ++i) items[i]->setChecked(i == index);
+  for (QRadioButton* item : items) item->setAutoExclusive(true);
+}
+
+void tFDRDlg::FillLists(const TStringList& columnList) {
+  for (QListWidget* list : {Dlist, Xlist, YList, VarList}) list->clear();
+  for (int c = 1; c < columnList.Count(); ++c)
+    TLists::AddEntry(VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
+}
+
+void tFDRDlg::MoveSelected(QListWidget* source, QListWidget* destination) {
+  TLists::MoveSelected(source, destination);
+}
+
+int tFDRDlg::GetFirstSelection(const QListWidget* list) { return TLists::GetFirstSelection(list); }
+
+void tFDRDlg::SetItem(QListWidget* list, int index) {
+  list->clearSelection();
+  if (list->count() > 0) {
+    if (index < 0) index = 0;
+    if (index >= list->count()) index = list->count() - 1;
+    list->item(index)->setSelected(true);
+    list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+  }
+  SetButtons();
+}
+
+void tFDRDlg::SetButtons() {
+  IncludeYBtn->setEnabled(VarList->count() > 0);
+  ExcludeYbtn->setEnabled(YList->count() > 0);
+  DEXBtn->setEnabled(Dlist->count() > 0);
+  DincBtn->setEnabled(VarList->count() > 0 && Dlist->count() == 0);
+  if (chkUnequalSampleSize->isChecked() && HoldsR()) {
+    IncludeXbtn->setEnabled(VarList->count() > 0);
+    ExcludeXBtn->setEnabled(Xlist->count() > 0);
+  }
+}
+
+void tFDRDlg::FormShow() {
+  SetTypeIndex(-1);
+  PageControl1->blockSignals(true);
+  PageControl1->setCurrentWidget(TabSheet1);
+  PageControl1->setTabVisible(PageControl1->indexOf(tabDescription), false);
+  PageControl1->blockSignals(false);
+  for (QListWidget* list : {Dlist, Xlist}) {
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(true);
+    MoveSelected(list, VarList);
+  }
+  SetItem(VarList, 0);
+  SortListChk->blockSignals(true);
+  SortListChk->setChecked(VarList->isSortingEnabled());
+  SortListChk->blockSignals(false);
+  Cancelled = false;
+}
+
+void tFDRDlg::GrpTypeClick() {
+  PageControl1->setTabVisible(PageControl1->indexOf(tabDescription), true);
+  chkUnequalSampleSize->setEnabled(HoldsR());
+  chkUnequalSampleSizeClick();
+  if (Xlist->isEnabled()) SetButtons();
+}
+
+void tFDRDlg::chkUnequalSampleSizeClick() {
+  const bool enabled = chkUnequalSampleSize->isEnabled();
+  const bool variable = enabled && chkUnequalSampleSize->isChecked();
+  const bool same = enabled && !chkUnequalSampleSize->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label4, Xlist, IncludeXbtn, ExcludeXBtn})
+    w->setEnabled(variable);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label6, Label7, SampleSizeEdit}) w->setEnabled(same);
+}
+
+void tFDRDlg::Include(QListWidget* target) {
+  if (GetFirstSelection(VarList) < 0) return;
+  MoveSelected(VarList, target);
+  if (target == Xlist) SampleSizeEdit->SetValue(0);
+  SetItem(VarList, 0);
+}
+
+void tFDRDlg::Exclude(QListWidget* source) {
+  const int first = GetFirstSelection(source);
+  MoveSelected(source, VarList);
+  SetItem(source, first);
+  SetItem(VarList, 0);
+}
+
+void tFDRDlg::DincBtnClick() {
+  MoveSelected(VarList, Dlist);
+  SetItem(VarList, 0);
+}
+
+void tFDRDlg::DEXBtnClick() {
+  MoveSelected(Dlist, VarList);
+  SetItem(VarList, 0);
+}
+
+void tFDRDlg::SortListChkClick() { TLists::SortList(VarList, SortListChk->isChecked()); }
+
+void tFDRDlg::CancelBtnClick() { CancelClick(); }
+
+bool tFDRDlg::CloseQuery(int modalResult) { return modalResult != mrOk || FormCloseQuery(); }
+
+bool tFDRDlg::FormCloseQuery() {
+  if (Cancelled) return true;
+  SampleSizeEdit->ReadValue();
+  FDRLevelEdit->ReadValue();
+  if (YList->count() == 0) {
+    MessageDlg(NoStatisticColumnMessage, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  bool ok = true;
+  if (HoldsR() && chkUnequalSampleSize->isChecked()) {
+    if (Xlist->count() == 0) {
+      MessageDlg(NoSampleSizeColumnsMessage, TMsgDlgType::mtError, mbOK);
+      ok = false;
+    }
+    if (YList->count() != Xlist->count()) {
+      MessageDlg(SampleSizeColumnsMismatchMessage, TMsgDlgType::mtError, mbOK);
+      ok = false;
+    }
+  } else if (HoldsR() && SampleSizeEdit->Value() == 0) {
+    MessageDlg(NoSampleSizeMessage, TMsgDlgType::mtError, mbOK);
+    ok = false;
+  }
+  return ok;
+}

@@ -1,0 +1,156 @@
+#include "EquivalenceReport.h"
+
+#include "Equivalence.h"
+#include "FalseDiscoveryRate.h"
+#include "NumberFormat.h"
+#include "ReportFormat.h"
+#include "ResultLog.h"
+
+namespace {
+// Moves a derived level just off the p-value that decided it (in P).
+constexpr double LevelOffset = 1e-5;
+// Significant digits of the posterior probability.
+constexpr int PosteriorPrecision = 6;
+
+void FdrSentence(const char* hypothesis, const TFdrLevel& level, TResultLog& log) {
+  TReportLine line = TReportLine("When adjusted, ") << TReportLine::Markup(hypothesis);
+  if (level.Significant == 0)
+    line << " hypothesis results with P of less than " << ReportNumber(level.Threshold);
+  else
+    line << " hypothesis results with P of " << ReportNumber(level.Threshold) << " or less";
+  log.Add(line << " were considered significant", rlText);
+}
+}  // namespace
+
+TFdrLevel FdrLevel(TDynamicDoubleArray& p, double alpha) {
+  TFdrLevel level;
+  level.Significant = CountSignificant(p, alpha);
+  if (level.Significant >= 1) {
+    level.Threshold = p[level.Significant - 1];
+    level.Percent = (level.Threshold + LevelOffset) * 100;
+  } else {
+    level.Threshold = p[0];
+    level.Percent = level.Threshold * 100 - LevelOffset;
+  }
+  return level;
+}
+
+void WriteEquivalenceHeading(const TEquivalenceHeading& h, TResultLog& log,
+                             const std::function<void()>& addFilterLines) {
+  log.Add("", rlText);
+  log.Add(h.Paired ? TReportLine("Equivalence test of paired samples") << HeadingSuffix
+                   : TReportLine("Equivalence test of independent samples") << HeadingSuffix,
+          rlText);
+  if (addFilterLines) addFilterLines();
+  if (h.BoundsSet) {
+    if (h.BoundsArePercent) {
+      log.Add(TReportLine("Reference site is ") << h.ReferenceName, rlText);
+      log.Add(TReportLine("Equivalence limits are ")
+                  << ReportNumber(h.LowerBound) << "% to " << ReportNumber(h.UpperBound)
+                  << "% of mean value of data for reference site",
+              rlText);
+    } else {
+      log.Add(TReportLine("Equivalence limits are  ")
+                  << ReportNumber(h.LowerBound) << " to " << ReportNumber(h.UpperBound) << " of data",
+              rlText);
+    }
+  }
+  if (!h.FdrLevels) return;
+  log.Add(TReportLine("Significance level is ") << h.AlphaText, rlText);
+  log.Add(TReportLine("The significance level for each hypothesis in the following table have been adjusted for ")
+              << h.Comparisons << " multiple comparisons using the false discovery rate method",
+          rlText);
+  FdrSentence("null", h.H0, log);
+  if (h.BoundsSet) {
+    FdrSentence("equivalence", h.He, log);
+    FdrSentence("inequivalence", h.Hi, log);
+  }
+}
+
+void WriteEquivalenceGroup(const std::string& groupName, TResultLog& log) {
+  if (!groupName.empty()) log.Add(TReportLine("By group: ") << groupName << HeadingSuffix, rlTableRow);
+}
+
+std::string EquivalenceVerdict(bool r0, bool e, bool i, std::string& prefix, const TEquivalence& t) {
+  prefix.clear();
+  if (r0 && t.SetNames.Length() >= 2)
+    prefix = t.SetNames[0] + (t.Means[0] > t.Means[1] ? " is greater than " : " is less than ") + t.SetNames[1] + ". ";
+  if (r0 && !e && i) return "Strong evidence of a practically important difference";
+  if (r0 && e && i) return "Moderate evidence of a practically important difference";
+  if (r0 && e && !i) return "No practically important difference (difference may be trivial compared to the limits)";
+  prefix.clear();
+  if (!r0 && e && !i) return "No practically important difference";
+  if (!r0 && e && i) return "Inconclusive";
+  // Neither He nor Hi accepted, or only Hi with H0 kept: the rules give no reading.
+  return "This combination of test results was not expected";
+}
+
+void WriteEquivalenceComparison(const TEquivalence& t, const TEquivalenceComparison& c, TResultLog& log) {
+  const bool r0 = t.LevelH0 / 100 >= t.P0;
+  const int sets = t.SetNames.Length();
+  // The spans that carry a hypothesis row's last cell to the table's edge.
+  const TReportLine span = c.Paired ? TReportLine("+++") : TReportLine("++");
+  if (c.BoundsSet) {
+    std::string prefix;
+    const std::string verdict = EquivalenceVerdict(r0, t.Equivalent, t.Inequivalent, prefix, t);
+    log.Add(TReportLine(TDataText(prefix)) << verdict << HeadingSuffix, rlTableRow);
+  }
+  log.Add("BeginTable|0|0", rlTableStart);
+  if (c.SetVariable) log.Add(TReportLine("Variable: ") << c.VariableName << " + +" << HeadingSuffix, rlTableRow);
+  TReportLine header = c.SetVariable ? TReportLine("Grouping variable") : TReportLine("Variables");
+  for (int s = 0; s < sets; ++s) header << "~" << t.SetNames[s];
+  if (c.Paired) header << "~Sum of paired diff.";
+  log.Add(header << HeadingSuffix, rlTableRow);
+  TReportLine n("N"), means("Means"), sds("SD");
+  for (int s = 0; s < sets; ++s) {
+    n << "~" << t.Counts[s];
+    means << "~" << ReportNumber(t.Means[s]);
+    sds << "~" << ReportNumber(t.SDs[s]);
+  }
+  if (c.Paired) {
+    n << "~";
+    means << "~" << ReportNumber(t.MeanDiff);
+    sds << "~" << ReportNumber(t.SDDiff);
+  }
+  log.Add(n, rlTableRow);
+  log.Add(means, rlTableRow);
+  log.Add(sds, rlTableRow);
+  TReportLine tdf = TReportLine("t,df~") << ReportNumber(t.T) << "," << t.DF;
+  for (int s = 0; s < sets; ++s) tdf << "+";
+  if (c.Paired) tdf << "+";
+  log.Add(tdf, rlTableRow);
+  if (r0)
+    log.Add(TReportLine("H{\\sub0}: no difference~Reject, P = ") << ReportNumber(t.P0) << span << WarningSuffix,
+            rlTableRow);
+  else
+    log.Add(TReportLine("H{\\sub0}: no difference~Fail to reject, P = ") << ReportNumber(t.P0) << span
+                                                                          << PlainTextSuffix,
+            rlTableRow);
+  if (c.BoundsSet) {
+    if (t.Inequivalent)
+      log.Add(TReportLine("H{\\subi}: difference lies beyond limits (inequivalence)~Accept, P = ")
+                  << ReportNumber(t.PHi) << span << WarningSuffix,
+              rlTableRow);
+    else
+      log.Add(TReportLine("H{\\subi}: difference lies beyond limits (inequivalence)~Reject, P = ")
+                  << ReportNumber(t.PHi) << span << PlainTextSuffix,
+              rlTableRow);
+    if (t.Equivalent)
+      log.Add(TReportLine("H{\\sube}: difference lies within limits (equivalence)~Accept, P = ")
+                  << ReportNumber(t.PHe) << span << WarningSuffix,
+              rlTableRow);
+    else
+      log.Add(TReportLine("H{\\sube}: difference lies within limits (equivalence)~Reject, P = ")
+                  << ReportNumber(t.PHe) << span << PlainTextSuffix,
+              rlTableRow);
+    log.Add(TReportLine("Bayesian posterior probability (%) that difference is within limits~")
+                << FormatNumber(t.ConfidenceLower - t.ConfidenceUpper, Decimals, PosteriorPrecision) << span,
+            rlTableRow);
+  }
+  log.Add("Endtable", rlTableEnd);
+  log.Add("", rlText);
+}
+
+void WriteNoEquivalenceData(const std::string& variableName, TResultLog& log) {
+  log.Add(TReportLine("No data for ") << variableName, rlText);
+}

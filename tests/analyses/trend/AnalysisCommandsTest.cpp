@@ -1,0 +1,200 @@
+// The summary, rank-test, false-discovery-rate, event and equivalence
+// commands end to end through the main window: fixture files loaded, the
+// dialogs answered through the scripted modal interface, and the result log
+// compared with golden logs whose numbers are checked against R by
+// tests/reference/trend/analysis_commands.R.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
+#include <functional>
+
+#include "FDRDlg.h"
+#include "MemorySettingsStore.h"
+#include "NumEdits.h"
+#include "QuilloraneMain.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "Tolerance.h"
+
+namespace {
+class AnalysisCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    CreateStartupForms(forms);
+    // Six decimals, so the golden logs show enough digits to check.
+    SavedDecimals = Decimals;
+    Decimals = 6;
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    Decimals = SavedDecimals;
+  }
+  void Open(const std::string& fixture) {
+    ui.AnswerOpen(TestDataPath("trend/analysis/" + fixture));
+    Main->OpenItem->trigger();
+    ASSERT_TRUE(ui.Messages.empty());
+  }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i)
+      lines.push_back(std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i]);
+    return lines;
+  }
+  // Compares the log with a golden file; a differing log is written beside
+  // the test program for review.
+  void ExpectLog(const std::string& name) const {
+    std::ifstream in(TestDataPath("trend/analysis/" + name));
+    std::vector<std::string> golden;
+    for (std::string line; std::getline(in, line);) golden.push_back(line);
+    const std::vector<std::string> actual = Log();
+    EXPECT_EQ(actual, golden) << name;
+    if (actual != golden) {
+      std::ofstream out(name + ".actual");
+      for (const auto& line : actual) out << line << "\n";
+    }
+  }
+  static void Select(QListWidget* list, std::initializer_list<std::string> texts) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      for (const std::string& text : texts)
+        if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
+  }
+  static std::vector<std::string> Texts(const QListWidget* list) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+  }
+  // Runs a command whose dialog is answered by answer (OK unless it says).
+  template <class TForm>
+  void Run(QAction* command, std::function<int(TForm&)> answer) {
+    ui.AnswerModal([answer](TModalForm& form) { return answer(static_cast<TForm&>(form)); });
+    command->trigger();
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  int SavedDecimals = 2;
+};
+
+// --- False discovery rate --------------------------------------------------------
+
+struct TFdrChoice {
+  int Type;
+  std::vector<std::string> Statistics, SampleSizes, Descriptor;
+  bool VariableSizes = false;
+  unsigned SampleSize = 0;
+  bool Ordered = true;
+};
+
+int ChooseFdr(tFDRDlg& d, const TFdrChoice& c) {
+  // The statistic list keeps its entries between showings.
+  for (int i = 0; i < d.YList->count(); ++i) d.YList->item(i)->setSelected(true);
+  d.ExcludeYBtnClick();
+  d.SetTypeIndex(c.Type);
+  d.GrpTypeClick();
+  d.chkUnequalSampleSize->setChecked(c.VariableSizes);
+  d.chkUnequalSampleSizeClick();
+  auto move = [&](const std::vector<std::string>& names, const std::function<void()>& button) {
+    for (const std::string& name : names) {
+      d.VarList->clearSelection();
+      for (int i = 0; i < d.VarList->count(); ++i)
+        if (d.VarList->item(i)->text().toStdString() == name) d.VarList->item(i)->setSelected(true);
+      button();
+    }
+  };
+  move(c.Statistics, [&] { d.IncludeYBtnClick(); });
+  move(c.SampleSizes, [&] { d.IncludeXBtnClick(); });
+  move(c.Descriptor, [&] { d.DincBtnClick(); });
+  if (c.SampleSize) d.SampleSizeEdit->SetValue(c.SampleSize);
+  d.OrderofProbabilityChk->setChecked(c.Ordered);
+  return static_cast<int>(mrOk);
+}
+}  // namespace
+
+TEST_F(AnalysisCommands, FalseDiscoveryRateOfPValuesAndCorrelations) {
+  Open("fdr.csv");
+  struct TCase {
+    TFdrChoice Choice;
+    std::string Golden;
+  };
+  const std::vector<TCase> cases = {
+      // The worked case: 0.01, 0.04, 0.03, 0.2 (and 0.03 again); 1.2 and the
+      // blank are skipped.
+      {{0, {"P"}, {}, {}}, "fdr_p.log"},
+      // r values with their own sample sizes, in grid order: a blank size
+      // takes the row above's, r = -1 and N = 1 are skipped, N = 2 gives P = 1.
+      {{2, {"R"}, {"N"}, {}, true, 0, false}, "fdr_r.log"},
+      // A matrix of two columns labelled by the sites, one sample size.
+      {{1, {"P", "P2"}, {}, {"Site"}, false, 0, false}, "fdr_matrix.log"},
+      {{3, {"R"}, {}, {}, false, 12, true}, "fdr_r12.log"},
+  };
+  for (const auto& k : cases) {
+    Main->ResultLog->Clear();
+    Run<tFDRDlg>(Main->Falsediscoveryrate1, [&](tFDRDlg& d) { return ChooseFdr(d, k.Choice); });
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{}) << k.Golden;
+    ExpectLog(k.Golden);
+  }
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+  // A column of texts gives no p-value.
+  Main->ResultLog->Clear();
+  Run<tFDRDlg>(Main->Falsediscoveryrate1, [&](tFDRDlg& d) { return ChooseFdr(d, {0, {"Note"}, {}, {}}); });
+  EXPECT_EQ(Log(), (std::vector<std::string>{"0 ", "0 No valid data for False Discovery Rate using Note"}));
+}
+
+TEST_F(AnalysisCommands, FalseDiscoveryRateDialogRefusals) {
+  Open("fdr.csv");
+  tFDRDlg& d = *FDRDlg;
+  d.FillLists(*Main->ColumnList);
+  d.FormShow();
+  EXPECT_FALSE(d.PageControl1->isTabVisible(d.PageControl1->indexOf(d.tabDescription)));
+  struct TCase {
+    std::string Name;
+    TFdrChoice Choice;
+    std::vector<std::string> Messages;
+  };
+  const std::vector<TCase> cases = {
+      {"nothing chosen", {0, {}, {}, {}}, {NoStatisticColumnMessage}},
+      {"r without sample size", {2, {"R"}, {}, {}}, {NoSampleSizeMessage}},
+      {"variable sizes without columns", {2, {"R"}, {}, {}, true}, {NoSampleSizeColumnsMessage, SampleSizeColumnsMismatchMessage}},
+      {"two r columns, one size column", {3, {"R", "P"}, {"N"}, {}, true}, {SampleSizeColumnsMismatchMessage}},
+      {"p-values need no size", {0, {"P"}, {}, {}}, {}},
+      {"r with a size", {2, {"R"}, {}, {}, false, 5}, {}},
+  };
+  for (const auto& k : cases) {
+    d.FormShow();
+    for (QListWidget* list : {d.YList, d.Xlist, d.Dlist}) list->clear();
+    d.FillLists(*Main->ColumnList);
+    d.SampleSizeEdit->SetValue(0);
+    d.chkUnequalSampleSize->setChecked(false);
+    ChooseFdr(d, k.Choice);
+    ui.Messages.clear();
+    EXPECT_EQ(d.FormCloseQuery(), k.Messages.empty()) << k.Name;
+    EXPECT_EQ(ui.MessageTexts(), k.Messages) << k.Name;
+  }
+  // Cancel closes without checks; the sample-size controls follow the type.
+  d.FormShow();
+  d.Cancelled = true;
+  EXPECT_TRUE(d.FormCloseQuery());
+  d.SetTypeIndex(0);
+  d.GrpTypeClick();
+  EXPECT_FALSE(d.chkUnequalSampleSize->isEnabled());
+  EXPECT_FALSE(d.SampleSizeEdit->isEnabled() || d.Xlist->isEnabled());
+  d.SetTypeIndex(2);
+  d.GrpTypeClick();
+  EXPECT_TRUE(d.SampleSizeEdit->isEnabled());
+  EXPECT_FALSE(d.Xlist->isEnabled());
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,44 @@
+# Checks the numbers of the analysis command golden logs
+# (tests/data/trend/analysis/*.log) against R: every table value is
+# recomputed and compared at the logs' six decimals. Prints "ok" per log.
+# Run: Rscript tests/reference/trend/analysis_commands.R
+dir <- file.path(dirname(sub("--file=", "", grep("--file=", commandArgs(FALSE), value = TRUE))),
+                 "../../data/trend/analysis")
+tolerance <- 1.5e-6
+log_rows <- function(name) {
+  lines <- readLines(file.path(dir, name))
+  rows <- lines[startsWith(lines, "2 ")]
+  lapply(strsplit(substring(rows[-1], 3), "~", fixed = TRUE), identity)
+}
+check <- function(name, expected, actual) {
+  bad <- which(abs(expected - actual) > tolerance)
+  if (length(bad)) stop(sprintf("%s: row %d expected %.8g, log has %.8g", name, bad[1], expected[bad[1]], actual[bad[1]]))
+}
+# Benjamini-Hochberg without p.adjust's cap at 1 (the program keeps m p / k).
+bh <- function(p) { m <- length(p); o <- order(p); a <- cummin(rev((m * p[o] / seq_len(m))))
+  r <- numeric(m); r[o] <- rev(a); r }
+
+# --- False discovery rate ---------------------------------------------------------
+fdr <- read.csv(file.path(dir, "fdr.csv"), stringsAsFactors = FALSE)
+rp <- function(r, n) if (n == 2) 1 else 2 * pt(-abs(r * sqrt((n - 2) / (1 - r^2))), n - 2)
+fdr_case <- function(name, p, labels, r = NULL, n = NULL) {
+  rows <- log_rows(name)
+  got <- sapply(rows, function(x) x[1])
+  i <- match(got, labels)
+  if (anyNA(i) || length(i) != length(p)) stop(name, ": rows differ from the gathered values")
+  k <- length(rows[[1]])
+  check(name, p[i], as.numeric(sapply(rows, function(x) x[k - 1])))
+  check(name, bh(p)[i], as.numeric(sapply(rows, function(x) x[k])))
+  cat(name, "ok\n")
+}
+keep <- !is.na(fdr$P) & fdr$P < 1
+fdr_case("fdr_p.log", fdr$P[keep], as.character(which(keep)))
+# Variable sample sizes: a blank size takes the row above's; |r| >= 1 and
+# n <= 1 are left out.
+n <- fdr$N; for (j in seq_along(n)) if (is.na(n[j])) n[j] <- n[j - 1]
+keep <- abs(fdr$R) < 1 & n > 1
+fdr_case("fdr_r.log", mapply(rp, fdr$R[keep], n[keep]), as.character(which(keep)))
+keep <- abs(fdr$R) < 1
+fdr_case("fdr_r12.log", sapply(fdr$R[keep], rp, n = 12), paste0(which(keep), "/R"))
+k1 <- !is.na(fdr$P) & fdr$P < 1; k2 <- !is.na(fdr$P2) & fdr$P2 < 1
+fdr_case("fdr_matrix.log", c(fdr$P[k1], fdr$P2[k2]), c(paste0(fdr$Site[k1], "/P"), paste0(fdr$Site[k2], "/P2")))
