@@ -106,17 +106,31 @@ bool TMain::DataIsModified() {
 
 void TMain::MarkDataUnmodified() {
   DataModified = false;
+  SaveDeclined = false;
   if (DataGrid) UnmodifiedContentVersion = DataGrid->ContentVersion();
 }
 
 void TMain::FileMenuClick() {
   if (!DataIsModified()) return;
-  // No is an answer: the edits stay in the grid and are not asked about
-  // again. A save that was cancelled or failed leaves them unsaved, so
-  // the question comes again (at the latest when the program closes).
-  if (!AskToSaveModifiedData()) MarkDataUnmodified();
+  // No means "not now": the menus stop asking until the next edit, but the
+  // edits are still unsaved, so closing, opening another file and loading
+  // one ask again. A save that was cancelled or failed leaves them unsaved
+  // too, and the next menu asks again.
+  if (SaveDeclined && DataGrid->ContentVersion() == DeclinedContentVersion) return;
+  if (!AskToSaveModifiedData()) {
+    SaveDeclined = true;
+    DeclinedContentVersion = DataGrid->ContentVersion();
+  }
   ReviewPending = true;
-  SetEditCommands(false, false);
+  // The review runs here; the edit commands then follow the grid's
+  // selection and the clipboard as before the question (they stayed
+  // disabled until the next click on a cell).
+  if (MainPage->currentWidget() == DataSheet) {
+    UpdateCommandStates(DataGrid);
+  } else {
+    SetEditCommands(false, false);
+    MainPageChange();
+  }
 }
 
 void TMain::SaveModifiedData() {

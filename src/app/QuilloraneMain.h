@@ -86,6 +86,10 @@ public:
   int ResultScrollPos = 0;
   std::string CellTextBeforeEdit;
   uint64_t UnmodifiedContentVersion = 0;  // the grid's content version when last saved or loaded
+  // The grid's content version when "No" was last answered at a menu: the
+  // menus ask again only after a later edit. Leaving the data still asks.
+  uint64_t DeclinedContentVersion = 0;
+  bool SaveDeclined = false;
   bool FilterActive = false;
   // Raised by every change of the grid's data (see DataIsModified).
   bool DataModified = false;
@@ -303,10 +307,10 @@ private:
   // modified data?" with Cancel, and saves on Yes. False, to stay with the
   // edits, on Cancel and when a save was cancelled or failed.
   bool SaveModifiedDataBeforeLeaving();
-  // True when the data changed since it was loaded or saved, or since the
-  // user last declined to save it: typed edits, cut, paste, clearing,
-  // renaming a column, all count. Raises DataModified when the grid's
-  // content moved on.
+  // True when the data changed since it was loaded or saved: typed edits,
+  // cut, paste, clearing, renaming a column, all count. Declining to save
+  // at a menu leaves it true. Raises DataModified when the grid's content
+  // moved on.
   bool DataIsModified();
   // The grid's data as it stands counts as saved.
   void MarkDataUnmodified();
@@ -316,6 +320,11 @@ private:
   // The graph branches of the shared command handlers.
   void SaveGraphPage();
   void PrintGraphPage();
+  // With no printer installed printing writes a PDF file: asks which, and
+  // before replacing one that exists. True to print (at once when a printer
+  // is installed); false when the user cancelled. A title, when given,
+  // names the document and its default file.
+  bool ChoosePrintFile(const std::string& title);
   void ClearGraphPage(QWidget* page);
   void CopyGraphData();
   bool IsGraphPage(const QWidget* page) const;

@@ -396,8 +396,80 @@ TEST_F(DataSetCommands, EditsAreRecordedOnlyWhenTheTextReallyChanges) {
   emit Main->Help1->aboutToShow();
   EXPECT_EQ(Main->DataGrid->Cells(site, 1), "Waipb");
   EXPECT_TRUE(dialog);
-  EXPECT_FALSE(Main->DataModified);
+  EXPECT_TRUE(Main->DataModified);  // still unsaved
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
+}
+
+// "No" at a menu cleared the modified state, so File > Exit, Alt+X and the
+// Exit button then closed without asking and the edits were lost. No now
+// means "not now": the menus stop asking until the next edit, but leaving
+// the data still asks.
+TEST_F(DataSetCommands, NoAtAMenuStillAsksWhenTheDataAreLeft) {
+  struct Case {
+    const char* Name;
+    std::function<bool()> Leave;  // true when the data were left
+  } cases[] = {
+      {"File > Exit",
+       [] {
+         Main->ExitItem->trigger();
+         return !Main->isVisible();
+       }},
+      {"the Exit button",
+       [] {
+         Main->ExitBtn->trigger();
+         return !Main->isVisible();
+       }},
+      {"opening another file",
+       [this] {
+         Open("search.txt");
+         return Main->DataFileName == File("search.txt");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Main->show();
+    Open("river.csv");
+    Main->DataGrid->FocusCell(1, 1);
+    Main->DataGrid->SetEditText(1, 1, "edited");
+    ui.Messages.clear();
+    ui.AnswerMessage(mrNo);
+    emit Main->Edit1->aboutToShow();
+    // The menus ask no more until the next edit.
+    emit Main->FileMenu->aboutToShow();
+    emit Main->Help1->aboutToShow();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+    ui.AnswerMessage(mrCancel);
+    EXPECT_FALSE(c.Leave());
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[1].Text, "Save modified data?");
+    EXPECT_EQ(ui.Messages[1].Buttons, unsigned(mbYesNoCancel));
+    EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
+    // A later edit asks again at the next menu.
+    Main->DataGrid->SetEditText(1, 1, "edited again");
+    ui.AnswerMessage(mrNo);
+    emit Main->View1->aboutToShow();
+    EXPECT_EQ(ui.Messages.size(), 3u);
+    ui.AnswerMessage(mrNo);
+    EXPECT_TRUE(c.Leave());
+  }
+}
+
+// After the question Copy, Cut and Paste stayed disabled until a cell was
+// clicked again; they follow the grid's selection and the clipboard.
+TEST_F(DataSetCommands, EditCommandsFollowTheGridAfterTheSaveQuestion) {
+  Open("river.csv");
+  Clipboard().SetContent({{TClipboardFormat::Text, "9.5"}});
+  Main->DataGrid->FocusCell(2, 2);
+  Main->DataGrid->SetEditText(2, 2, "1.5");
+  for (const int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer == mrNo ? "No" : "Yes");
+    Main->DataGrid->SetEditText(2, 2, answer == mrNo ? "1.5" : "1.75");
+    ui.AnswerMessage(answer);
+    if (answer == mrYes) ui.AnswerSave(File("saved.txt"));
+    emit Main->Edit1->aboutToShow();
+    for (QAction* a : {Main->Copy1, Main->Cut1, Main->Paste1, Main->CopyButton, Main->CutBtn, Main->PasteBtn})
+      EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+  }
 }
 
 TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
