@@ -147,8 +147,10 @@ void TMain::LoadDataFile(const std::string& fileName) {
   }
   ReviewPending = true;
   UpdateAnalysisMenus();
-  for (QWidget* page : {GAMSheet, ResultSheet, ScatterSheet, ContourSheet})
+  for (QWidget* page : {GAMSheet, ScatterSheet, ContourSheet})
     MainPage->setTabVisible(MainPage->indexOf(page), false);
+  // The result log outlives a load, and its page stays with it.
+  MainPage->setTabVisible(MainPage->indexOf(ResultSheet), ResultLog && ResultLog->Count() > 0);
   N2Dplot1->setEnabled(false);
   Savemodel1->setEnabled(false);
   FilteredRows = TDynamicIntegerArray();

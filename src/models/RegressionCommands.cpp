@@ -113,8 +113,9 @@ void ShowResults(TMain& main) {
     MessageDlg("No valid results", TMsgDlgType::mtInformation, mbOK);
     return;
   }
-  main.MainPage->setTabVisible(main.MainPage->indexOf(main.ResultSheet), true);
-  main.MainPage->setCurrentWidget(main.ResultSheet);
+  // Through the page change, which rebuilds the page also when it is in
+  // front already.
+  main.ActivateSheet(main.ResultSheet);
 }
 
 void AddGroupHeading(TResultLog& log, const TCommandData& d, int group) {

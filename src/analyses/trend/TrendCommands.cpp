@@ -135,8 +135,10 @@ bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& s
         }
     }
   }
-  // Every graph of the Scatter Plot page goes.
+  // Every graph of the Scatter Plot page goes, and with them its tab until
+  // a command draws there again (autocorrelation draws nothing).
   for (TGraph* graph : main.ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) delete graph;
+  main.MainPage->setTabVisible(main.MainPage->indexOf(main.ScatterSheet), false);
   return true;
 }
 

@@ -273,6 +273,28 @@ TEST_F(TrendCommands, AutocorrelationBySampleAndByMonths) {
   ExpectLog("ac_months.log");
 }
 
+// Autocorrelation removes the trend plots and draws none: the empty
+// "Trend plot" tab stayed.
+TEST_F(TrendCommands, AutocorrelationLeavesNoEmptyTrendPlotPage) {
+  Open("small.csv");
+  const auto plotTab = [] { return Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ScatterSheet)); };
+  ui.AnswerModal([](TModalForm& form) {
+    Choose(static_cast<TMannKendallDlg&>(form), "Value");
+    return static_cast<int>(mrOk);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  ASSERT_EQ(Graphs().size(), 1u);
+  EXPECT_TRUE(plotTab());
+  ui.AnswerModal([](TModalForm& form) {
+    Choose(static_cast<TAutoCorrelationDlg&>(form), "Value");
+    return static_cast<int>(mrOk);
+  });
+  Main->Autocorrealation1->trigger();
+  EXPECT_TRUE(Graphs().empty());
+  EXPECT_FALSE(plotTab());
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+}
+
 TEST_F(TrendCommands, StopsWithoutADateColumn) {
   Open("nodate.csv");
   Main->MannKendalltrendtest1->trigger();

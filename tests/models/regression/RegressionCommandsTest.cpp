@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "HtmlPane.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "ModelList.h"
@@ -133,8 +134,10 @@ TEST_F(TRegressionProgram, LeastAbsoluteDeviationAndQuantileRegression) {
     QAction* Item;
     const char* Golden;
     bool QuantileShown;
-  } cases[] = {{Main->Leastabsolutedeviationregression1, "command_lad.log", false},
-               {Main->Quantileregression1, "command_quantile.log", true}};
+    const char* Heading;
+  } cases[] = {
+      {Main->Leastabsolutedeviationregression1, "command_lad.log", false, "Least absolute deviation regression"},
+      {Main->Quantileregression1, "command_quantile.log", true, "Quantile regression for exceedence of 0.25"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Golden);
     Main->ResultLog->Clear();
@@ -158,7 +161,15 @@ TEST_F(TRegressionProgram, LeastAbsoluteDeviationAndQuantileRegression) {
     c.Item->trigger();
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
     EXPECT_EQ(Log(), Golden(c.Golden));
+    // Shown at once, also when the Results page was in front already (the
+    // second run showed the first one's output until the tab changed).
+    EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+    EXPECT_NE(Main->HtmlPane1->DocumentSource.find(c.Heading), std::string::npos);
   }
+  // Loading another file keeps the results and their page's tab.
+  ui.Messages.clear();
+  Open("rivers.csv");
+  EXPECT_TRUE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
 }
 
 TEST_F(TRegressionProgram, CancelEndsTheCommandWithoutChecks) {
