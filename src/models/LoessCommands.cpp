@@ -183,7 +183,10 @@ void TMain::Savemodel1Click() {
   TFileDialogRequest request;
   request.Filter = ModelFileFilter;
   request.FileName = ModelFileName(DataFileName);
-  if (!ModalUI().OpenDialog(request)) return;
+  // A save dialog, so a new name is taken (an open dialog refused it with
+  // "File not found"); the library prompt below asks about an existing one.
+  request.OverwritePrompt = false;
+  if (!ModalUI().SaveDialog(request)) return;
   const std::string chosen = request.FileName;
   if (std::filesystem::exists(chosen)) {
     static TPOverwriteDialog* prompt = nullptr;

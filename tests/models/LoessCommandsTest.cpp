@@ -125,15 +125,18 @@ TEST_F(LoessCommands, RefusalsLeaveTheModelList) {
 
 TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
   RunLoess({"Temp", "Wind"});
+  // A new name creates the library: the open dialog used to refuse it with
+  // "File not found". The dialog asks nothing itself about replacing.
   const std::string library = File("models.mod");
-  ui.AnswerOpen(library);
+  ui.AnswerSave(library);
   Main->Savemodel1->trigger();
   ASSERT_TRUE(fs::exists(library));
   EXPECT_EQ(ui.FileRequests.back().Filter, "Model file (*.mod)|*.MOD|");
+  EXPECT_FALSE(ui.FileRequests.back().OverwritePrompt);
 
   // Saving onto it again with Yes puts the library's model ahead of the
   // current one, in the list and in the file.
-  ui.AnswerOpen(library);
+  ui.AnswerSave(library);
   ui.AnswerModal(int(mrYes));
   Main->Savemodel1->trigger();
   EXPECT_EQ(Main->ModelList->Count(), 2);
@@ -154,7 +157,7 @@ TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
   EXPECT_EQ(Main->ModelList->Count(), 2);
   // Overwrite replaces the file with the current list alone.
   Main->ModelList->Delete(0);
-  ui.AnswerOpen(library);
+  ui.AnswerSave(library);
   ui.AnswerModal(int(mrNo));
   Main->Savemodel1->trigger();
   TModelList overwritten;
