@@ -182,8 +182,10 @@ void TMain::PrintGraphPage() {
   QWidget* page = MainPage->currentWidget();
   if (page != ScatterSheet && page != GAMSheet) return;
   TWaitCursor wait;
-  if (!ModalUI().PrintDialog(PrintDlg)) return;
   TPrinter& printer = Printer();
+  // Without a printer the PDF file takes the print dialog's place.
+  const std::string title = MainPage->tabText(MainPage->indexOf(page)).toStdString();
+  if (printer.PrintsToFile() ? !ChoosePrintFile(title) : !ModalUI().PrintDialog(PrintDlg)) return;
   const TPageGeometry g = printer.Geometry();
   const QList<TGraph*> graphs = PageGraphs(page);
   const TSize extent = GraphsExtent(graphs);

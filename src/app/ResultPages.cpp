@@ -5,8 +5,10 @@
 // the Data page.
 #include <QLineEdit>
 #include <QTextEdit>
+#include <filesystem>
 
 #include "Clipboard.h"
+#include "DataSet.h"
 #include "FileNames.h"
 #include "FontTableDialog.h"
 #include "Graph.h"
@@ -14,6 +16,7 @@
 #include "HtmlPane.h"
 #include "Markup.h"
 #include "PrintForms.h"
+#include "Printer.h"
 #include "QuilloraneMain.h"
 #include "StringList.h"
 #include "Streams.h"
@@ -34,6 +37,17 @@ private:
 
 // The Results page's save filters, in the order of their kinds.
 constexpr char ResultFilter[] = "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|";
+
+// The kind of results file to write: the extension typed decides ("r5.txt"
+// saved with the HTML filter is a text file); a name without one of the
+// three takes the filter's kind.
+int ResultFileKind(const TFileDialogRequest& request) {
+  const std::string ext = LowerExtension(request.FileName);
+  if (ext == ".htm" || ext == ".html") return rfHtml;
+  if (ext == ".rtf") return rfRtf;
+  if (ext == ".txt") return rfText;
+  return request.FilterIndex == 1 ? rfHtml : request.FilterIndex == 2 ? rfRtf : rfText;
+}
 }  // namespace
 
 void TMain::MainPageChange() {
@@ -125,10 +139,7 @@ void TMain::SaveBtnClick() {
   if (page == ResultSheet) {
     SaveDialog.Filter = ResultFilter;
     SaveDialog.FilterIndex = 1;
-    if (ModalUI().SaveDialog(SaveDialog)) {
-      const int kind = SaveDialog.FilterIndex == 1 ? rfHtml : SaveDialog.FilterIndex == 2 ? rfRtf : rfText;
-      BigText->SaveToFile(SaveDialog.FileName, kind);
-    }
+    if (ModalUI().SaveDialog(SaveDialog)) BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));
   } else {
     SaveGraphPage();
   }
@@ -163,9 +174,32 @@ void TMain::ScaleResultsToPaper() {
   ResultPageCount = pages;
 }
 
+bool TMain::ChoosePrintFile(const std::string& title) {
+  TPrinter& printer = Printer();
+  if (!printer.PrintsToFile()) return true;
+  if (!title.empty()) printer.Title = title;
+  TFileDialogRequest request;
+  request.Title = "Print to PDF file";
+  request.Filter = "PDF file (*.pdf)|*.pdf|";
+  request.DefaultExt = "pdf";
+  request.FileName = printer.OutputFile();
+  request.InitialDir = FolderPart(request.FileName, true);
+  for (;;) {
+    if (!ModalUI().SaveDialog(request)) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(request.FileName, ec)) break;
+    if (MessageDlg(FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?",
+                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+      break;
+  }
+  printer.SetOutputFile(request.FileName);
+  return true;
+}
+
 void TMain::Print1Click() {
   QWidget* const page = MainPage->currentWidget();
   if (page == ResultSheet) {
+    if (!ChoosePrintFile(HtmlPane1->DocumentTitle)) return;
     TWaitCursor wait;
     ScaleResultsToPaper();
     HtmlPane1->PrintPages(1, ResultPageCount);
@@ -183,7 +217,11 @@ void TMain::Printpreview1Click() {
   if (!abort) ModalUI().ShowModal(*preview);
 }
 
-void TMain::Printersetup1Click() { ModalUI().PrinterSetupDialog(); }
+void TMain::Printersetup1Click() {
+  // Without a printer the set-up offers the PDF file, then the paper.
+  if (!ChoosePrintFile("")) return;
+  ModalUI().PrinterSetupDialog();
+}
 
 void TMain::Settextfont1Click() {
   TFontTableDialog& dlg = *FontTableDialog;

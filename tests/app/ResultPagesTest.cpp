@@ -254,6 +254,31 @@ TEST_F(ResultPages, SaveAsWritesHtmlRtfAndTextAndRemembersTheFolder) {
   EXPECT_EQ(ui.FileRequests.back().InitialDir, Folder.string() + "/");
 }
 
+// The filter decided the kind, so "r5.txt" saved with the HTML filter held
+// HTML. The extension typed decides; other names take the filter's kind.
+TEST_F(ResultPages, SaveAsWritesTheKindTheExtensionNames) {
+  AddResults(1);
+  Main->ActivateSheet(Main->ResultSheet);
+  const struct {
+    const char* Name;
+    int Filter;
+    const char* Starts;
+  } cases[] = {
+      {"r5.txt", 1, "Result 0"}, {"r5.TXT", 2, "Result 0"},   {"r5.rtf", 1, "{\\rtf1"},
+      {"r5.htm", 3, "<html>"},   {"r5.HTML", 2, "<html>"},    {"r5.dat", 2, "{\\rtf1"},
+      {"r5", 1, "<html>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ui.AnswerSave(File(c.Name), c.Filter);
+    Main->saveBtn->trigger();
+    std::string saved = ReadFileBytes(File(c.Name));
+    saved.erase(0, saved.find_first_not_of(" \r\n"));
+    EXPECT_EQ(saved.substr(0, std::string(c.Starts).size()), c.Starts);
+    fs::remove(File(c.Name));
+  }
+}
+
 TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {
   AddResults(2);
   Main->ActivateSheet(Main->ResultSheet);
@@ -591,6 +616,7 @@ TEST_F(ResultPages, PrintGivesTheCountedPagesAndThePreviewShowsThemToo) {
   device.setOutputFileName(QString::fromStdString(pdf));
   device.setPageSize(QPageSize(QPageSize::A4));
   TQtPrinter qtPrinter(device);
+  qtPrinter.PrinterInstalled = true;  // the file above stands for the printer
   SetPrinter(&qtPrinter);
   AddResults(150);
   Main->ActivateSheet(Main->ResultSheet);
@@ -621,6 +647,66 @@ TEST_F(ResultPages, PrintGivesTheCountedPagesAndThePreviewShowsThemToo) {
   EXPECT_GT(raised, 1.0);
   pane.CountPrintPages(ratio);
   EXPECT_LE(ratio, 1.0) << raised;
+  SetPrinter(&printer);
+}
+
+// Without a printer File > Print said "Printer not available" (the default
+// PDF name held the date's "/") and Printer setup offered neither printer
+// nor file. Both offer a PDF file now, and an existing one is replaced only
+// after asking.
+TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
+  QPrinter device(QPrinter::HighResolution);
+  device.setOutputFormat(QPrinter::PdfFormat);
+  TQtPrinter qtPrinter(device);
+  qtPrinter.PrinterInstalled = false;
+  SetPrinter(&qtPrinter);
+  AddResults(3);
+  Main->ActivateSheet(Main->ResultSheet);
+  const std::string pdf = File("report.pdf");
+
+  // The default name is the document's title without the date's "/".
+  ui.AnswerSave(pdf);
+  Main->Print1->trigger();
+  ASSERT_EQ(ui.FileRequests.size(), 1u);
+  EXPECT_EQ(ui.FileRequests[0].Title, "Print to PDF file");
+  EXPECT_EQ(ui.FileRequests[0].Filter, "PDF file (*.pdf)|*.pdf|");
+  const fs::path proposed = ui.FileRequests[0].FileName;
+  EXPECT_NE(Main->HtmlPane1->DocumentTitle.find('/'), std::string::npos);  // the date
+  EXPECT_EQ(proposed.filename().string(), PdfFileTitle(Main->HtmlPane1->DocumentTitle) + ".pdf");
+  EXPECT_TRUE(fs::is_directory(proposed.parent_path())) << proposed;
+  EXPECT_EQ(PdfPages(pdf), 1);
+  EXPECT_TRUE(ui.Messages.empty());
+
+  // Again: the chosen file is proposed, and replaced only on Yes.
+  fs::resize_file(pdf, 10);
+  ui.AnswerSave(pdf);
+  ui.AnswerMessage(mrNo);
+  ui.AnswerSave("");
+  Main->Print1->trigger();
+  EXPECT_EQ(ui.FileRequests.back().FileName, pdf);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"report.pdf already exists.\rDo you want to replace it?"});
+  EXPECT_EQ(fs::file_size(pdf), 10u);
+  ui.AnswerSave(pdf);
+  ui.AnswerMessage(mrYes);
+  Main->Print1->trigger();
+  EXPECT_EQ(PdfPages(pdf), 1);
+
+  // A graph page prints to a file chosen the same way, not through the
+  // print dialog; Printer setup offers the file before the paper.
+  AddGraph(Main->ScatterSheet);
+  Main->ActivateSheet(Main->ScatterSheet);
+  const std::string graphs = File("graphs.pdf");
+  ui.Log.clear();
+  ui.AnswerSave(graphs);
+  Main->Print1->trigger();
+  EXPECT_EQ(ui.Log, std::vector<std::string>{"Save Print to PDF file"});
+  EXPECT_EQ(PdfPages(graphs), 1);
+  ui.Log.clear();
+  ui.AnswerSave(File("setup.pdf"));
+  ui.AnswerPrinterSetup(true);
+  Main->Printersetup1->trigger();
+  EXPECT_EQ(ui.Log, (std::vector<std::string>{"Save Print to PDF file", "PrinterSetup"}));
+  EXPECT_EQ(qtPrinter.OutputFile(), File("setup.pdf"));
   SetPrinter(&printer);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "MetafilePlayer.h"
 #include "TestCanvas.h"
 
@@ -54,6 +56,18 @@ TEST(RecordingPrinter, WithoutPrinterBeginDocFails) {
   printer.NewPage();  // nothing while not printing
   printer.EndDoc();
   EXPECT_EQ(printer.Documents, 0);
+}
+
+TEST(PdfFileTitle, KeepsOnlyWhatAFileNameCanHold) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" 12/12/26", "12-12-26"},  // the result document's title: a date
+      {"Trend plot", "Trend plot"},
+      {"a\\b:c*d?e\"f<g>h|i\tj", "a-b-c-d-e-f-g-h-i-j"},
+      {"", "Quillorane"},
+      {" / ", "Quillorane"},
+      {"..", "Quillorane"},
+  };
+  for (const auto& [title, name] : cases) EXPECT_EQ(PdfFileTitle(title), name) << title;
 }
 
 TEST(RecordingPrinter, InstalledPrinterIsThePrinterInForce) {

@@ -1,5 +1,7 @@
 #include "Printer.h"
 
+#include <string_view>
+
 #include "MetafileCanvas.h"
 
 TPageGeometry A4Geometry600() {
@@ -11,6 +13,19 @@ TPageGeometry A4Geometry600() {
   g.PageWidth = g.PhysicalWidth - 2 * g.OffsetX;
   g.PageHeight = g.PhysicalHeight - 2 * g.OffsetY;
   return g;
+}
+
+std::string PdfFileTitle(const std::string& title) {
+  constexpr std::string_view refused = "/\\:*?\"<>|";
+  std::string name;
+  for (const char c : title) {
+    const bool bad = refused.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20;
+    name += bad ? '-' : c;
+  }
+  // " 12/12/26", the result document's title, gives "12-12-26".
+  const size_t first = name.find_first_not_of(" .-");
+  if (first == std::string::npos) return "Quillorane";
+  return name.substr(first, name.find_last_not_of(" .-") - first + 1);
 }
 
 namespace {

@@ -46,6 +46,13 @@ public:
 
   // False when nothing can print (no printer and no file to write).
   virtual bool Available() const = 0;
+  // True when no printer is installed and documents are written to a PDF
+  // file, which the program asks for before it prints.
+  virtual bool PrintsToFile() const { return false; }
+  // The PDF file the next document is written to (the one chosen, else a
+  // default name); "" when printing on a printer.
+  virtual std::string OutputFile() const { return {}; }
+  virtual void SetOutputFile(const std::string& fileName) { (void)fileName; }
   virtual TPageGeometry Geometry() const = 0;
 
   // BeginDoc starts a document on its first page and throws EPrinterError
@@ -62,6 +69,11 @@ public:
   // The current page's canvas; throws EPrinterError while not printing.
   virtual TCanvas& Canvas() = 0;
 };
+
+// A document title as the name of its PDF file, extension aside: the
+// characters a file name cannot hold (the date's "/" among them) become
+// "-"; an empty title gives "Quillorane".
+std::string PdfFileTitle(const std::string& title);
 
 // The printer in force.
 TPrinter& Printer();
@@ -80,9 +92,16 @@ public:
   ~TRecordingPrinter() override;
 
   bool Installed = true;  // false: as a machine without printers
+  // As a machine without printers that writes PDF files (Installed stays
+  // true: the pages are still recorded).
+  bool FileOnly = false;
+  std::string File;
   TPageGeometry PageGeometry;
 
   bool Available() const override { return Installed; }
+  bool PrintsToFile() const override { return FileOnly; }
+  std::string OutputFile() const override { return FileOnly ? File : std::string(); }
+  void SetOutputFile(const std::string& fileName) override { File = fileName; }
   TPageGeometry Geometry() const override { return PageGeometry; }
   void BeginDoc() override;
   void NewPage() override;

@@ -25,7 +25,8 @@ QPrinter& ProgramQPrinter() {
   return printer;
 }
 
-TQtPrinter::TQtPrinter(QPrinter& printer) : Device(printer) {}
+TQtPrinter::TQtPrinter(QPrinter& printer)
+    : PrinterInstalled(!QPrinterInfo::availablePrinterNames().isEmpty()), Device(printer) {}
 
 TQtPrinter::~TQtPrinter() {
   if (Printing()) Abort();
@@ -47,18 +48,27 @@ TPageGeometry TQtPrinter::Geometry() const {
   return g;
 }
 
-QString TQtPrinter::OutputFile() const {
-  return Device.outputFormat() == QPrinter::PdfFormat ? Device.outputFileName() : QString();
+std::string TQtPrinter::OutputFile() const {
+  if (Device.outputFormat() != QPrinter::PdfFormat) return {};
+  if (!Device.outputFileName().isEmpty()) return Device.outputFileName().toStdString();
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::homePath();
+  const QString name = QString::fromStdString(PdfFileTitle(Title)) + ".pdf";
+  return QDir(dir).filePath(name).toStdString();
+}
+
+void TQtPrinter::SetOutputFile(const std::string& fileName) {
+  Device.setOutputFormat(QPrinter::PdfFormat);
+  Device.setOutputFileName(QString::fromStdString(fileName));
 }
 
 void TQtPrinter::BeginDoc() {
   if (Printing()) throw EPrinterError("Printing in progress");
-  if (Device.outputFormat() == QPrinter::PdfFormat && Device.outputFileName().isEmpty()) {
-    const QString name = Title.empty() ? QStringLiteral("Quillorane") : QString::fromStdString(Title);
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    Device.setOutputFileName(QDir(dir.isEmpty() ? QDir::homePath() : dir).filePath(name + ".pdf"));
-  }
-  Device.setDocName(QString::fromStdString(Title));
+  // The print dialog proposes "<document name>.pdf": a title with a date's
+  // "/" named a folder that does not exist.
+  Device.setDocName(QString::fromStdString(PdfFileTitle(Title)));
+  if (Device.outputFormat() == QPrinter::PdfFormat && Device.outputFileName().isEmpty())
+    Device.setOutputFileName(QString::fromStdString(OutputFile()));
   auto painter = std::make_unique<QPainter>();
   if (!painter->begin(&Device)) throw EPrinterError("Printer not available");
   Painter = std::move(painter);
@@ -82,7 +92,7 @@ void TQtPrinter::EndDoc() {
 
 void TQtPrinter::Abort() {
   if (!Printing()) return;
-  const QString pdf = OutputFile();
+  const QString pdf = QString::fromStdString(OutputFile());
   Device.abort();
   PageCanvas.reset();
   if (Painter->isActive()) Painter->end();

@@ -1,9 +1,9 @@
 #pragma once
 // The printer of the program over QPrinter. It prints on the QPrinter that
 // the print and printer-setup dialogs configure (ProgramQPrinter); with no
-// printer installed that QPrinter writes a PDF file: the file chosen in the
-// print dialog, or else "<Title or Quillorane>.pdf" in the documents
-// folder. The page size starts as the locale's (A4, or Letter where the
+// printer installed that QPrinter writes a PDF file: the file chosen
+// (SetOutputFile, or the print dialog), or else "<Title>.pdf" in the
+// documents folder. The page size starts as the locale's (A4, or Letter where the
 // locale measures in inches).
 #include <QString>
 #include <memory>
@@ -23,7 +23,16 @@ public:
   explicit TQtPrinter(QPrinter& printer);
   ~TQtPrinter() override;
 
+  // Whether a printer is installed: read when this object is made; tests
+  // set it.
+  bool PrinterInstalled;
+
   bool Available() const override { return true; }
+  bool PrintsToFile() const override { return !PrinterInstalled; }
+  // The file chosen, else "<title>.pdf" in the documents folder, the title
+  // made fit for a file name (PdfFileTitle).
+  std::string OutputFile() const override;
+  void SetOutputFile(const std::string& fileName) override;
   TPageGeometry Geometry() const override;
   void BeginDoc() override;
   void NewPage() override;
@@ -32,10 +41,6 @@ public:
   bool Printing() const override { return Painter != nullptr; }
   int PageNumber() const override { return Page; }
   TCanvas& Canvas() override;
-
-  // The PDF file written when there is no printer ("" when printing to a
-  // printer); set by BeginDoc.
-  QString OutputFile() const;
 
 private:
   QPrinter& Device;
