@@ -144,6 +144,12 @@ public:
   TRect PlotRect;  // (PlotLeft + 1, PlotTop + 1, PlotRight, PlotBottom)
   double LayoutUnit = 0;
   double BarFraction = 0;
+  // PointSize is in pixels of the graph on screen. A drawing MarkerScale
+  // times that size (a printed page) draws markers and whisker caps
+  // MarkerSize = round(PointSize x MarkerScale) device pixels, so they keep
+  // their size relative to the graph. DrawGraph sets the scale.
+  double MarkerScale = 1;
+  int MarkerSize = 0;
 
   // --- Data ----------------------------------------------------------------
   std::array<TColor, 255> ShadeColors{};
@@ -292,6 +298,10 @@ public:
   int TickLabelWidth(TCanvas& canvas, int decimals, double min, double max);
   std::vector<TDateTime> DateTicks();
   bool DateLabelsOverlap(TCanvas& canvas);
+  // The label of date tick p, and the height that the widest one turned 45
+  // degrees takes below the axis.
+  std::string DateTickLabel(size_t p, TDateTime tick);
+  int AngledDateLabelDepth(TCanvas& canvas);
   bool CategoryLabelsOverlap(TCanvas& canvas);
   // Left and right pixel edges and centre of category slot i.
   void CategorySlot(int i, int& left, int& right, int& mid) const;

@@ -127,6 +127,7 @@ void TAxes::Layout(TCanvas& canvas, int left, int top, int width, int height) {
   LayoutUnit = std::min(width / 80.0, height / 50.0);
   const double u = LayoutUnit;
   Ticklength = std::max(1, Round(1.3 * u));
+  MarkerSize = Round(PointSize * MarkerScale);
   const int tl = Ticklength;
   PlotCanvas = &canvas;
   // Text is placed by its top-left corner; centring is computed here.
@@ -194,13 +195,14 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
 
   PlotTop = Title.empty() ? BoxTop : Round(u) + BoxTop + titleHeight;
   PlotTop += Round(2 * u);
-  const int w29 = canvas.TextWidth("29/12/99");
-  const int h29 = canvas.TextHeight("29/12/99") / 2;
-  const int angledDate = Round((w29 * K45 - h29 * K45) / 2);
+  // Turned date labels hang below the axis; the X title goes under them
+  // with half a line between.
+  const bool angledDates = AngledLabels && DateAxis && !Xlabel;
+  const int dateDepth = angledDates ? AngledDateLabelDepth(canvas) : 0;
   PlotBottom = BoxTop + BoxHeight - 3 * h - tl;
   if (AngledLabels) {
-    if (DateAxis && !Xlabel)
-      PlotBottom = BoxTop + BoxHeight - 2 * h - tl - angledDate;
+    if (angledDates)
+      PlotBottom = BoxTop + BoxHeight - tl - dateDepth - h - h / 2;
     else if (Xlabel && n > 0)
       PlotBottom = BoxTop + BoxHeight - 3 * h - tl - Round(canvas.TextWidth(Categories[0]) * K45);
   }
@@ -219,8 +221,7 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   }
   if (!XTitle.empty()) {
     const int x = (PlotLeft + PlotRight) / 2 - canvas.TextWidth(XTitle) / 2;
-    int y = 2 * FontHeightPixels(canvas) + PlotBottom + tl;
-    if (AngledLabels) y += angledDate;
+    const int y = angledDates ? PlotBottom + tl + dateDepth + h / 2 : 2 * FontHeightPixels(canvas) + PlotBottom + tl;
     TextOutPlain(canvas, x, y, Trim(XTitle));
   }
   if (!Title.empty()) {
@@ -302,6 +303,19 @@ std::vector<TDateTime> TAxes::DateTicks() {
     ticks.push_back(tick);
   }
   return ticks;
+}
+
+std::string TAxes::DateTickLabel(size_t p, TDateTime tick) {
+  if (GraphKind != gkSeasonal) return FormatDate(tick);
+  const int i = static_cast<int>(p);
+  return i < Categories.Length() ? Categories[i] : std::string();
+}
+
+int TAxes::AngledDateLabelDepth(TCanvas& canvas) {
+  const auto ticks = DateTicks();
+  int widest = 0;
+  for (size_t p = 0; p < ticks.size(); ++p) widest = std::max(widest, canvas.TextWidth(DateTickLabel(p, ticks[p])));
+  return Round((widest + canvas.TextHeight("M")) * K45) + 1;
 }
 
 bool TAxes::DateLabelsOverlap(TCanvas& canvas) {
@@ -406,16 +420,15 @@ void TAxes::DrawDateAxis(TCanvas& canvas) {
       if (ShowXGrid) DottedLine(canvas, x, PlotTop + 1, x, PlotBottom - 1);
       if (ShowXTicks) TickLine(canvas, x, PlotBottom, x, PlotBottom + Ticklength * Inside);
     }
-    std::string label;
-    if (GraphKind == gkSeasonal)
-      label = pi < Categories.Length() ? Categories[pi] : std::string();
-    else
-      label = FormatDate(ticks[p]);
+    const std::string label = DateTickLabel(p, ticks[p]);
     if (AngledLabels) {
+      // Hung from its tick: the label's end stands just under the tick and
+      // the label runs down to the left, clear of the plot and inside the
+      // room the layout made (it was centred on the axis line, half of it
+      // over the plot, and the last one ran past the frame).
       const TSize e = canvas.TextExtent(label);
-      const double hh = e.cy / 2.0;
-      TextOutRotated(canvas, x - Round((e.cx * K45 + hh * K45) / 2),
-                     Round((e.cx * K45 - hh * K45) / 2) + PlotBottom + Ticklength, 450, label);
+      TextOutRotated(canvas, x - Round(e.cx * K45 + e.cy * K45 / 2), PlotBottom + Ticklength + 1 + Round(e.cx * K45),
+                     450, label);
     } else {
       TextOutCentred(canvas, x, fh / 2 + PlotBottom + Ticklength, label);
     }
@@ -481,7 +494,7 @@ void TAxes::DrawLegendFrame(TCanvas& canvas, int count) {
   AxisPen(canvas, AxesColor);
   canvas.Font.Size = LegendFontSize;
   canvas.Font.Style = fsBold;
-  const int d = Round(std::max(PointSize, canvas.TextHeight("M")) * 1.2);
+  const int d = Round(std::max(MarkerSize, canvas.TextHeight("M")) * 1.2);
   LegendY = (PlotTop + PlotBottom) / 2 - (count * d) / 2;
   TextOutPlain(canvas, LegendX, LegendY - Round(d * 1.5), LegendTitle);
   canvas.Font.Style = 0;
@@ -495,9 +508,9 @@ void TAxes::DrawLegendEntry(TCanvas& canvas, const std::string& name, TColor lin
                             TColor symbolColor, int symbol) {
   const double u = LayoutUnit;
   canvas.Brush.Style = TBrushStyle::bsClear;
-  const int d = Round(std::max(PointSize, canvas.TextHeight("M")) * 1.2);
+  const int d = Round(std::max(MarkerSize, canvas.TextHeight("M")) * 1.2);
   if (ShowPoints)
-    DrawMarker(canvas, LegendX + Round(3 * u), LegendY, symbol, PointSize, fillColor, symbolColor, 1, true,
+    DrawMarker(canvas, LegendX + Round(3 * u), LegendY, symbol, MarkerSize, fillColor, symbolColor, 1, true,
                ShowColor);
   if (canvas.Pen.Color != clNone && (symbol < 0 || !ShowPoints)) {
     const TColor saved = canvas.Pen.Color;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "DrawMessages.h"
@@ -18,7 +19,16 @@ constexpr int HintMaxWidth = 200;
 
 void DrawGraph(TGraph& graph, TCanvas& canvas, int left, int top, int width, int height) {
   canvas.Font.Name = "Arial";
-  graph.Axes->Draw(canvas, left, top, width, height);
+  // Marker sizes are screen pixels of the control: a drawing larger than
+  // the control (a printed page) scales them with it, so a printed marker
+  // is as large, relative to the graph, as on screen.
+  TAxes& axes = *graph.Axes;
+  axes.MarkerScale = graph.width() > 0 && graph.height() > 0
+                         ? std::min(static_cast<double>(width) / graph.width(),
+                                    static_cast<double>(height) / graph.height())
+                         : 1.0;
+  axes.Draw(canvas, left, top, width, height);
+  axes.MarkerScale = 1;
 }
 
 TGraph::TGraph(QWidget* parent) : QWidget(parent), Axes(std::make_unique<TAxes>(parent ? parent->width() : 0,

@@ -139,9 +139,9 @@ void TAxes::DrawBoxPlot(TCanvas& canvas) {
     DrawBox(canvas, left, yL, right, yU);
     const int yMax = YToPixel(BoxMax[i]), yMin = YToPixel(BoxMin[i]);
     ClippedLine(canvas, mid, yU, mid, yMax);
-    ClippedLine(canvas, mid - PointSize, yMax, mid + PointSize, yMax);
+    ClippedLine(canvas, mid - MarkerSize, yMax, mid + MarkerSize, yMax);
     ClippedLine(canvas, mid, yL, mid, yMin);
-    ClippedLine(canvas, mid - PointSize, yMin, mid + PointSize, yMin);
+    ClippedLine(canvas, mid - MarkerSize, yMin, mid + MarkerSize, yMin);
     ClippedLine(canvas, left, yM, right, yM);
   }
 }
@@ -164,8 +164,8 @@ void TAxes::DrawEventPlot(TCanvas& canvas) {
     DrawBox(canvas, left, top, right, bottom);
     const int yMin = YToPixel(BoxMin[i]), yMax = YToPixel(BoxMax[i]);
     ClippedLine(canvas, mid, yMin, mid, yMax);
-    ClippedLine(canvas, mid - PointSize, yMin, mid + PointSize, yMin);
-    ClippedLine(canvas, mid - PointSize, yMax, mid + PointSize, yMax);
+    ClippedLine(canvas, mid - MarkerSize, yMin, mid + MarkerSize, yMin);
+    ClippedLine(canvas, mid - MarkerSize, yMax, mid + MarkerSize, yMax);
   }
 }
 
@@ -219,9 +219,9 @@ void TAxes::DrawMarkerSeries(TCanvas& canvas, const TDynamicDoubleDoublearray& s
       const int x = XToPixel(XValues[j]);
       const int y = zAxis ? ZToPixel(values[j]) : YToPixel(values[j]);
       if (!InFrame(PlotRect, x, y)) continue;
-      DrawMarker(canvas, x, y, symbol, PointSize, fill, outline, 1, true, ShowColor);
+      DrawMarker(canvas, x, y, symbol, MarkerSize, fill, outline, 1, true, ShowColor);
       if (labels && ShowPointValues && j < PointLabels.Length())
-        TextOutPlain(canvas, x + PointSize, y, PointLabels[j]);
+        TextOutPlain(canvas, x + MarkerSize, y, PointLabels[j]);
     }
   }
 }
@@ -242,9 +242,9 @@ void TAxes::DrawPoints(TCanvas& canvas) {
         const int y = YToPixel(OffsetPoints ? ys[j] - PointOffset : ys[j]);
         if (x < PlotRect.Left || x > PlotRect.Right + 1 || y < PlotRect.Top || y > PlotRect.Bottom) continue;
         const bool filled = !byCutoff || PointValues[j] >= Cutoff;
-        DrawMarker(canvas, x, y, 2, PointSize, canvas.Brush.Color, canvas.Pen.Color, 1, filled, ShowColor);
+        DrawMarker(canvas, x, y, 2, MarkerSize, canvas.Brush.Color, canvas.Pen.Color, 1, filled, ShowColor);
         if (ShowPointValues && byCutoff)
-          TextOutPlain(canvas, x + PointSize, y, FormatNumber(PointValues[j], ContourDecimals, 9));
+          TextOutPlain(canvas, x + MarkerSize, y, FormatNumber(PointValues[j], ContourDecimals, 9));
       }
     }
   } else if (GraphKind == gkXY || GraphKind == gkSeasonal) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <string>
 
 #include "AxisScale.h"
@@ -104,6 +106,47 @@ TEST(AxesLayout, OverlappingCategoryLabelsTurn) {
   a.Categories = {"A", "B", "C"};
   a.Draw(c, 0, 0, 400, 300);
   EXPECT_FALSE(a.AngledLabels);
+}
+
+// Turned date labels were centred on the axis line, half of each over the
+// plot, and on tiled plots ran past the graph's edge. They hang below the
+// plot, above the X title, inside the graph.
+TEST(AxesLayout, TurnedDateLabelsHangBelowThePlotInsideTheGraph) {
+  constexpr double k = 0.7072135785007072;
+  for (const auto& [width, height] : {std::pair{280, 200}, {350, 250}, {800, 500}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    TAxes a;
+    LikeNewGraph(a);
+    a.DateAxis = true;
+    a.XTitle = "Date";
+    a.XValues = TDynamicDoubleArray{EncodeDate(1990, 6, 1), EncodeDate(1995, 1, 1), EncodeDate(2000, 6, 1)};
+    a.YSeries = TDynamicDoubleDoublearray(1);
+    a.YSeries[0] = TDynamicDoubleArray{1, 2, 3};
+    a.AutoScale();
+    a.AngledXLabels = true;
+    TTestCanvas c;
+    const int left = 10, top = 20;
+    a.Draw(c, left, top, width, height);
+    ASSERT_TRUE(a.AngledLabels);
+    c.Font.Size = a.AxesFontSize;
+    int titleTop = -1, labels = 0;
+    for (const std::string& call : c.Calls) {
+      int x, y;
+      char text[64];
+      if (std::sscanf(call.c_str(), "Text %d,%d \"%63[^\"]\"", &x, &y, text) != 3) continue;
+      if (std::string(text) == "Date") titleTop = y;
+      if (call.find("angle=450") == std::string::npos) continue;
+      ++labels;
+      const TSize e = c.TextExtent(text);
+      EXPECT_GT(y - e.cx * k, a.PlotBottom) << call;             // the label's top end
+      EXPECT_LE(x + (e.cx + e.cy) * k, left + width) << call;    // its right corner
+      EXPECT_GE(x, left) << call;
+      EXPECT_LE(y + e.cy * k, titleTop < 0 ? 1 << 30 : titleTop) << call;  // its bottom
+    }
+    EXPECT_GE(labels, 3);
+    EXPECT_GT(titleTop, a.PlotBottom);
+    EXPECT_LE(titleTop + c.TextHeight("Date"), top + height);
+  }
 }
 
 TEST(AxesLayout, TrailingZerosAndLabels) {

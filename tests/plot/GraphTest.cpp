@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "DateTime.h"
 #include "QtCanvas.h"
 #include "QuantileRegression.h"
+#include "TestCanvas.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -322,6 +324,40 @@ TEST(Graph, RendersEveryKindToPng) {
 namespace {
 // A page of four tiled graphs and one aligned to a whole page, grabbed to
 // PNG in the build folder.
+// Marker sizes are screen pixels; a printed graph drew them at that many
+// printer pixels, specks on paper. A drawing k times the control's size
+// draws them k times as large, on screen nothing changes.
+TEST(Graph, MarkersKeepTheirSizeRelativeToTheGraph) {
+  App();
+  QWidget page;
+  page.resize(800, 500);
+  TGraph g(&page);
+  g.setGeometry(0, 0, 400, 250);
+  TAxes& a = *g.Axes;
+  ASSERT_EQ(a.PointSize, 3);
+  a.XValues = TDynamicDoubleArray{1, 2, 3, 4};
+  a.YSeries = TDynamicDoubleDoublearray(1);
+  a.YSeries[0] = TDynamicDoubleArray{2, 1, 4, 3};
+  a.AddSeries("Zinc", a.SeriesLineColor(0), a.SeriesFillColor(0), 0);  // squares
+  a.SetShowPoints(true);
+  a.SetLegend(false);
+  a.AutoScale();
+  for (const int k : {1, 6}) {
+    SCOPED_TRACE(k);
+    TTestCanvas c(k == 1 ? 96 : 600);
+    DrawGraph(g, c, 0, 0, 400 * k, 250 * k);
+    int markers = 0;
+    for (const std::string& call : c.Calls) {
+      int l, t, r, b;
+      if (std::sscanf(call.c_str(), "Rectangle %d,%d,%d,%d", &l, &t, &r, &b) != 4 || r - l != b - t) continue;
+      EXPECT_EQ(r - l, 2 * 3 * k) << call;
+      ++markers;
+    }
+    EXPECT_EQ(markers, 4);
+  }
+  EXPECT_EQ(a.MarkerScale, 1);
+}
+
 TEST(Graph, PagesOfGraphs) {
   App();
   QWidget page;
