@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace crashreport {
 namespace {
@@ -26,6 +27,57 @@ uLong DosDateTime(std::time_t when) {
   const uLong time = (unsigned(local.tm_hour) << 11) | (unsigned(local.tm_min) << 5) | unsigned(local.tm_sec / 2);
   return (date << 16) | time;
 }
+
+// Raw deflate of a whole buffer.
+bool Deflate(const std::string& input, std::string& output) {
+  z_stream stream{};
+  if (deflateInit2(&stream, CompressionLevel, Z_DEFLATED, -MAX_WBITS, MemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  output.resize(deflateBound(&stream, uLong(input.size())) + 16);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  stream.avail_in = uInt(input.size());
+  stream.next_out = reinterpret_cast<Bytef*>(output.data());
+  stream.avail_out = uInt(output.size());
+  const int result = deflate(&stream, Z_FINISH);
+  output.resize(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END;
+}
+
+// Traditional zip encryption (the PKWARE stream cipher every zip tool
+// reads), applied to the raw entry: the library's own produced archives
+// that no tool could open with the right password.
+class TZipCipher {
+public:
+  explicit TZipCipher(const std::string& password) {
+    for (char c : password) Update(static_cast<uint8_t>(c));
+  }
+  uint8_t Encode(uint8_t plain) {
+    const uint8_t cipher = plain ^ StreamByte();
+    Update(plain);
+    return cipher;
+  }
+
+private:
+  static uint32_t Crc(uint32_t crc, uint8_t byte) { return CrcTable()[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
+  static const z_crc_t* CrcTable() {
+    static const z_crc_t* table = get_crc_table();
+    return table;
+  }
+  uint8_t StreamByte() const {
+    const uint16_t t = static_cast<uint16_t>(Keys[2] | 2);
+    return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+  }
+  void Update(uint8_t c) {
+    Keys[0] = Crc(Keys[0], c);
+    Keys[1] = (Keys[1] + (Keys[0] & 0xFF)) * 134775813 + 1;
+    Keys[2] = Crc(Keys[2], static_cast<uint8_t>(Keys[1] >> 24));
+  }
+  uint32_t Keys[3] = {0x12345678, 0x23456789, 0x34567890};
+};
+
+constexpr int EncryptionHeaderLength = 12;
+constexpr uLong EncryptedFlag = 1;
 
 }  // namespace
 
@@ -50,15 +102,31 @@ bool TZipWriter::AddFile(const std::string& fileName, const std::string& nameInZ
   if (content.size() < static_cast<size_t>(info.st_size)) return false;
   zip_fileinfo entry{};
   entry.dosDate = DosDateTime(info.st_mtime);
-  // Traditional encryption puts the CRC into its header before the data.
-  const uLong crc = ZipPassword.empty()
-                        ? 0
-                        : crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(content.data()), uInt(content.size()));
-  if (zipOpenNewFileInZip3(ZipHandle, nameInZip.c_str(), &entry, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                           CompressionLevel, 0, -MAX_WBITS, MemoryLevel, Z_DEFAULT_STRATEGY,
-                           ZipPassword.empty() ? nullptr : ZipPassword.c_str(), crc) != ZIP_OK)
+  const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(content.data()), uInt(content.size()));
+  if (ZipPassword.empty()) {
+    if (zipOpenNewFileInZip3(ZipHandle, nameInZip.c_str(), &entry, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                             CompressionLevel, 0, -MAX_WBITS, MemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0) != ZIP_OK)
+      return false;
+    return zipWriteInFileInZip(ZipHandle, content.data(), unsigned(content.size())) == ZIP_OK;
+  }
+  // Encrypted: deflate here, then a header of ten random bytes and the
+  // CRC's two high bytes, and the data, all through the cipher.
+  std::string packed;
+  if (!Deflate(content, packed)) return false;
+  std::string data(EncryptionHeaderLength, '\0');
+  std::random_device random;
+  for (int i = 0; i < EncryptionHeaderLength - 2; ++i) data[size_t(i)] = static_cast<char>(random() & 0xFF);
+  data[EncryptionHeaderLength - 2] = static_cast<char>((crc >> 16) & 0xFF);
+  data[EncryptionHeaderLength - 1] = static_cast<char>((crc >> 24) & 0xFF);
+  data += packed;
+  TZipCipher cipher(ZipPassword);
+  for (char& c : data) c = static_cast<char>(cipher.Encode(static_cast<uint8_t>(c)));
+  if (zipOpenNewFileInZip4(ZipHandle, nameInZip.c_str(), &entry, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                           CompressionLevel, 1, -MAX_WBITS, MemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                           EncryptedFlag) != ZIP_OK)
     return false;
-  return zipWriteInFileInZip(ZipHandle, content.data(), unsigned(content.size())) == ZIP_OK;
+  if (zipWriteInFileInZip(ZipHandle, data.data(), unsigned(data.size())) != ZIP_OK) return false;
+  return zipCloseFileInZipRaw(ZipHandle, uLong(content.size()), crc) == ZIP_OK;
 }
 
 std::string InflateBuffer(const void* input, size_t inputSize) {
