@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FontRuns.h"
 #include "StyleList.h"
 
 namespace {
@@ -163,6 +164,8 @@ void TSectionList::Clear() {
   SelFirst = SelEnd = 0;
   ImageMaps.clear();
   LinkRuns.clear();
+  LinkFonts.clear();
+  HoverLink = nullptr;
   PendingSources.clear();
   Sections.clear();
   if (OnClear) OnClear(*this);
@@ -227,6 +230,26 @@ int TSectionList::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth
   int bottom = TCell::PaintContent(canvas, clip, clipWidth, x, y, originX, originY);
   TopOffsetChanged = false;
   return bottom;
+}
+
+unsigned TSectionList::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target,
+                               TFormControlObj*& control, std::string& title) {
+  TFontObj* old = HoverLink;
+  HoverLink = nullptr;
+  const unsigned r = TCellBasic::HitLink(canvas, x, y, target, control, title);
+  if (HoverLinksOn && HoverLink != old) {
+    if (old) old->SetLinkHover(LinkFonts, false);
+    if (HoverLink) HoverLink->SetLinkHover(LinkFonts, true);
+    if (Invalidate) Invalidate();
+  }
+  return r;
+}
+
+void TSectionList::ClearHover() {
+  if (!HoverLink) return;
+  if (Invalidate) Invalidate();
+  HoverLink->SetLinkHover(LinkFonts, false);
+  HoverLink = nullptr;
 }
 
 void TSectionList::SetTopOffset(int y) {

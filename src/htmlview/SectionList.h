@@ -109,6 +109,7 @@ struct TDocumentDefaults {
 
 class TStringBitmapList;
 class TBitmap;
+class TFontObj;
 class TMemoryStream;
 
 class TSectionList : public TCell {
@@ -141,6 +142,11 @@ public:
   bool PageCut = false;
   std::vector<std::unique_ptr<TMapItem>> ImageMaps;
   std::vector<TUrlTarget*> LinkRuns;  // link targets of the text runs, in document order
+  std::vector<TFontObj*> LinkFonts;   // the link runs themselves, in the same order
+  // The link run under the pointer (set by the sections' HitLink), or null.
+  TFontObj* HoverLink = nullptr;
+  // Repaints the viewer's panel when hovering or visiting changed a link.
+  std::function<void()> Invalidate;
   bool HoverLinksOn = false;
   // The document has more than 400 links: they get no keyboard focus of
   // their own (set by the parser's first pass).
@@ -201,6 +207,12 @@ public:
                    int originY) override;
 
   void SetTopOffset(int y);
+  // The sections' HitLink, and the hover style moved to the link under
+  // the point when HoverLinksOn.
+  unsigned HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*& control,
+                   std::string& title) override;
+  // The link under the pointer leaves its hover style.
+  void ClearHover();
   // Characters in the selection; the selection copied into buffer (at most
   // bufSize characters with the terminating zero), answering the count.
   int SelectionLength();

@@ -118,6 +118,9 @@ TEST(DocumentHead, MetaRefreshContent) {
       {"10", true, 10, ""},
       {"soon; url=a.htm", false, 0, ""},
       {"", false, 0, ""},
+      {"2147483647", true, 2147483647, ""},
+      {"2147483648; url=a.htm", false, 0, ""},  // past 32 bits: no number
+      {"99999999999999999999999", false, 0, ""},
   };
   for (const TCase& c : cases) {
     int delay = 0;

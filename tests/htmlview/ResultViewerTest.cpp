@@ -39,6 +39,19 @@ TEST(ResultViewer, PointerAndKeysRememberWhereNewResultsShow) {
   main.ResultScrollPos = 0;
   main.HtmlPane1MouseMove(nullptr, 0, 5, 5);
   EXPECT_EQ(main.ResultScrollPos, expected);
+  // Page Down scrolls a page; its release remembers the place again.
+  main.ResultScrollPos = 0;
+  pane.SetVerticalPosition(0);
+  QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+  QKeyEvent pageDownUp(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+  QCoreApplication::sendEvent(&pane, &pageDown);
+  QCoreApplication::sendEvent(&pane, &pageDownUp);
+  EXPECT_EQ(pane.GetVerticalPosition(), pane.VScrollBar->LargeChange());
+  EXPECT_EQ(main.ResultScrollPos, expected);
+  // Ctrl+End stays inert.
+  QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QCoreApplication::sendEvent(&pane, &ctrlEnd);
+  EXPECT_EQ(pane.GetVerticalPosition(), pane.VScrollBar->LargeChange());
   // The main window's rebuild: load, then the remembered place, clamped.
   pane.LoadFromMemoryStream(html, "");
   pane.SetVerticalPosition(main.ResultScrollPos);

@@ -109,6 +109,10 @@ void TSection::Delist(TFontObj& run) {
   auto& list = Document->LinkRuns;
   auto it = std::find(list.rbegin(), list.rend(), &run.Target);
   if (it != list.rend()) list.erase(std::next(it).base());
+  auto& fonts = Document->LinkFonts;
+  auto font = std::find(fonts.rbegin(), fonts.rend(), &run);
+  if (font != fonts.rend()) fonts.erase(std::next(font).base());
+  if (Document->HoverLink == &run) Document->HoverLink = nullptr;
 }
 
 void TSection::AddRun(std::unique_ptr<TFontObj> run) {
@@ -118,7 +122,10 @@ void TSection::AddRun(std::unique_ptr<TFontObj> run) {
     Delist(*runs.back());
     runs.pop_back();
   }
-  if (listed && IsLinkRun(*run)) Document->LinkRuns.push_back(&run->Target);
+  if (listed && IsLinkRun(*run)) {
+    Document->LinkRuns.push_back(&run->Target);
+    Document->LinkFonts.push_back(run.get());
+  }
   runs.push_back(std::move(run));
 }
 

@@ -790,6 +790,7 @@ unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTa
     unsigned result = 0;
     if (IsLinkRun(*run)) {
       target = std::make_unique<TUrlTarget>(run->Target);
+      if (Document && !Document->PrintCopy) Document->HoverLink = const_cast<TFontObj*>(run);
       result |= hitLink;
     }
     if (!run->HintText.empty()) {

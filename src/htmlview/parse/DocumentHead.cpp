@@ -1,6 +1,7 @@
 // The parse entries, their set-up and tear-down, the document's character
 // set, and the head elements TITLE, BASE, META, LINK, STYLE and BGSOUND.
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -338,7 +339,14 @@ bool ReadMetaRefresh(const std::string& content, int& delay, std::string& url) {
   if (number.empty()) return false;
   for (size_t i = 0; i < number.size(); ++i)
     if (!std::isdigit(static_cast<unsigned char>(number[i])) && !(i == 0 && number[i] == '+')) return false;
-  delay = std::atoi(number.c_str());
+  // A delay past 32 bits is no number (reading it would overflow).
+  long long value = 0;
+  for (char c : number) {
+    if (c == '+') continue;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return false;
+  }
+  delay = static_cast<int>(value);
   if (delay == 0) delay = 1;
   const size_t at = css::LowerCase(content).find("url=");
   url = at == std::string::npos ? std::string() : content.substr(at + 4);

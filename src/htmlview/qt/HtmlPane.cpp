@@ -104,12 +104,32 @@ void TPaintPanel::paintEvent(QPaintEvent* event) {
   if (!image.isNull()) QPainter(this).drawImage(r.topLeft(), image);
 }
 
+void TPaintPanel::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  Viewer->Guarded([&] { Viewer->PanelMouseDown(event->button(), event->modifiers(), p.x(), p.y()); });
+}
+
 void TPaintPanel::mouseMoveEvent(QMouseEvent* event) {
-  Viewer->Guarded([&] {
-    if (Viewer->OnMouseMove)
-      Viewer->OnMouseMove(*Viewer, event->modifiers(), event->position().toPoint().x(),
-                          event->position().toPoint().y());
-  });
+  const QPoint p = event->position().toPoint();
+  Viewer->Guarded([&] { Viewer->PanelMouseMove(event->buttons(), event->modifiers(), p.x(), p.y()); });
+}
+
+void TPaintPanel::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  Viewer->Guarded([&] { Viewer->PanelMouseUp(event->button(), event->modifiers(), p.x(), p.y()); });
+}
+
+void TPaintPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton)
+    Viewer->Guarded([&] { Viewer->DoubleClick(event->modifiers(), p.x(), p.y()); });
+}
+
+void WithScreenCanvas(const std::function<void(TCanvas&)>& work) {
+  QImage image = ScreenImage(1, 1);
+  QPainter painter(&image);
+  TQtCanvas canvas(painter);
+  work(canvas);
 }
 
 // --- THtmlPane ---------------------------------------------------------------------------
@@ -156,6 +176,7 @@ THtmlPane::THtmlPane(QWidget* parent) : QWidget(parent) {
   // from the start.
   CopyOptionsToRoot();
   ResetDocument();
+  InitInteraction();
   resize(DefaultSize, DefaultSize);
   Creating = false;
 }
@@ -338,6 +359,7 @@ void THtmlPane::FinishLoad(const TParseResult& parse) {
   DocumentBase = parse.Base;
   DocumentBaseTarget = parse.BaseTarget;
   if (OnParseEnd) OnParseEnd(*this);
+  FlagVisitedLinks();
   Building = true;
   TFinally done([this] { Building = false; });
   LayoutDocument();
@@ -536,9 +558,16 @@ void THtmlPane::SetSectionPosition(long long p) {
 }
 
 bool THtmlPane::ScrollToAnchor(const std::string& anchor) {
-  TIDObject* target = SectionList->NameTable ? SectionList->NameTable->Find(anchor) : nullptr;
+  const std::string name = anchor.starts_with('#') ? anchor.substr(1) : anchor;
+  if (name.empty() || !SectionList->NameTable) return false;
+  // Links find names whatever the case of either.
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  TIDObject* target = SectionList->NameTable->Find(upper);
   if (!target) return false;
   ScrollToPosition(target->AnchorY());
+  HScrollBar->setValue(0);
+  RememberVisit(LoadedFile + "#" + name);
   return true;
 }
 
@@ -619,6 +648,13 @@ void THtmlPane::PostMessage(TPostedMessage message) {
 }
 
 void THtmlPane::HandlePostedMessage(TPostedMessage message) {
+  if (message == pmAutoScroll && !AutoScrolling) {
+    AutoScrolling = true;
+    LastStepTime = Clock() - AutoScrollStepMs - 1;  // the first step at once
+    AutoScrollTimer->start();
+    AutoScrollStep();
+  }
+  if (message == pmLinkClick) LinkClick();
   if (message == pmShowError && !PendingError.empty()) {
     std::string text;
     std::swap(text, PendingError);
@@ -661,8 +697,18 @@ void THtmlPane::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void THtmlPane::wheelEvent(QWheelEvent* event) {
-  if (htOptions & htNoWheelMouse) return QWidget::wheelEvent(event);
-  if (VScrollBar->isVisible()) QCoreApplication::sendEvent(VScrollBar, event);
+  bool handled = false;
+  Guarded([&] { handled = DoMouseWheel(event->modifiers(), event->angleDelta().y()); });
+  if (handled)
+    event->accept();
+  else
+    QWidget::wheelEvent(event);
+}
+
+void THtmlPane::keyPressEvent(QKeyEvent* event) {
+  bool handled = false;
+  Guarded([&] { handled = KeyDown(event->key(), event->modifiers()); });
+  if (!handled) QWidget::keyPressEvent(event);
 }
 
 void THtmlPane::focusInEvent(QFocusEvent* event) {

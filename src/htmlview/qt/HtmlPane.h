@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -57,7 +58,10 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 enum class THTMLBorderStyle { htFocused, htNone, htSingle };
@@ -156,7 +160,71 @@ public:
   bool ViewImages() const { return SectionList->PicturesOn; }
   void SetCursorShape(int cursor);
 
+  // --- Interaction (qt/HtmlPaneInput.cpp) ------------------------------------------
+  // The link under the pointer, or the one last clicked.
+  std::string PointerURL, PointerTarget, PointerTitle, PointerLinkAttributes;
+  std::u16string PointerLinkText;
+  int PointerLinkX = 0, PointerLinkY = 0;
+  bool LeftPressed = false, CanSelect = false, LinkActivated = false;
+  // Wheel mode: a middle click, then the pointer's distance from WheelModeY
+  // scrolls. The auto-scroll steps (wheel mode, and a drag past the top or
+  // bottom) run on AutoScrollTimer, one step per AutoScrollStepMs of Clock.
+  bool WheelModeOn = false, AutoScrolling = false;
+  int WheelModeY = 0;
+  static constexpr int AutoScrollStepMs = 100;
+  QTimer* AutoScrollTimer = nullptr;
+  // Milliseconds of a monotonic clock (tests install their own).
+  std::function<long long()> Clock;
+  // Runs one pass of the auto-scroll loop (the timer's handler).
+  void AutoScrollStep();
+  // Every 200 ms while the pointer is over a link: clears the hover once
+  // the pointer has left the panel.
+  QTimer* HoverTimer = nullptr;
+  void HoverTimerTick();
+  // History of loaded files (HistoryMaxCount 0: none kept) and the visited
+  // links (newest first; VisitedMaxCount 0: none kept).
+  struct TPositionObj {
+    long long Pos = 0;
+    int FileType = 0;
+  };
+  std::vector<std::string> HistoryFiles, HistoryTitles;
+  std::vector<TPositionObj> HistoryPositions;
+  int HistoryPos = 0;
+  int HistoryMaxCount = 0;
+  void SetHistoryMaxCount(int count);
+  std::vector<std::string> VisitedLinks;
+  int VisitedMaxCount = 50;
+  void SetVisitedMaxCount(int count);
+
+  void PanelMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void PanelMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+  void PanelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void DoubleClick(Qt::KeyboardModifiers shift, int x, int y);
+  // Scroll keys; true when the key scrolled or was taken.
+  bool KeyDown(int key, Qt::KeyboardModifiers shift);
+  // delta in wheel units (120 a notch); true when handled.
+  bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta);
+  void ExtendSelection(int x, int y);
+  bool WordAtPoint(int x, int y, std::u16string& word, int& start, int& end);
+  std::u16string SelectionText();
+  void LinkClick();
+  bool AskHotSpotClick();
+  void OpenPictureFile(const std::string& name);
+  void RememberVisit(const std::string& url);
+  void FlagVisitedLinks();
+  void RecordHistory(const std::string& oldFile, const std::string& oldTitle, int oldFileType, long long oldPos);
+  void EmptyHistory();
+  // The cursor index at a panel point (-1: none), with its in-text flag.
+  int PanelCursorAt(int x, int y, bool& inText);
+
   // --- Events -----------------------------------------------------------------------
+  std::function<void(THtmlPane&, const std::string& url)> OnHotSpotCovered;
+  std::function<void(THtmlPane&, const std::string& url, bool& handled)> OnHotSpotClick;
+  std::function<void(THtmlPane&)> OnHistoryChange;
+  std::function<void(THtmlPane&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown, OnMouseUp,
+      OnMouseDouble;
+  std::function<void(THtmlPane&, int& key, Qt::KeyboardModifiers)> OnKeyDown;
+  std::function<void(THtmlPane&, Qt::KeyboardModifiers, int delta, bool& handled)> OnMouseWheel;
   std::function<void(THtmlPane&, std::string& source)> OnParseBegin;
   std::function<void(THtmlPane&)> OnParseEnd;
   std::function<void(THtmlPane&, int stage, int percent)> OnProgress;
@@ -235,6 +303,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -256,6 +325,12 @@ private:
   // Runs an event handler's work; a failure is shown after the event.
   void Guarded(const std::function<void()>& work);
   std::string PendingError;
+  void InitInteraction();
+  void SetPanelCursor(int cursor);
+  int PointerCursor = 0;  // the cursor the last move chose
+  QPoint LastPointer;     // where the pointer was last seen over the panel
+  long long LastStepTime = 0;
+  int WheelRemainder = 0;  // wheel units short of a notch
   // Printing: the run going on, and loads and clears asked for meanwhile,
   // carried out once it ends (the print copy shares data of the document).
   THtmlPrintRun* CurrentPrintRun = nullptr;
@@ -263,6 +338,10 @@ private:
   bool DeferWhilePrinting(std::function<void()> work);
   int RunPrint(const std::function<int(THtmlPrintRun&)>& body);
 };
+
+// Runs work with a canvas of the screen's resolution that draws nowhere
+// (hit tests and measuring).
+void WithScreenCanvas(const std::function<void(TCanvas&)>& work);
 
 // The canvas on which the viewer lays out and measures: the screen's
 // logical resolution, fonts by pixel size.
