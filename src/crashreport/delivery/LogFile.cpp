@@ -83,13 +83,20 @@ size_t SeparatorColumn(const std::string& report, size_t lineStart) {
 
 }  // namespace
 
-std::string NormalizeLineBreaks(const std::string& text) {
-  bool lone = false;
-  for (size_t i = 0; i < text.size() && !lone; ++i) {
-    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) lone = true;
-    if (text[i] == '\n' && i > 0 && text[i - 1] != '\r') lone = true;
+namespace {
+
+bool HasLoneBreak(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) return true;
+    if (text[i] == '\n' && i > 0 && text[i - 1] != '\r') return true;
   }
-  if (!lone) return text;
+  return false;
+}
+
+}  // namespace
+
+std::string NormalizeLineBreaks(const std::string& text) {
+  if (!HasLoneBreak(text)) return text;
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -149,7 +156,9 @@ void TLogFile::Open(bool readOnly) {
 }
 
 void TLogFile::Load() {
+  struct stat info;
   std::string text;
+  if (::fstat(Handle, &info) == 0) text.reserve(size_t(info.st_size) + SeparatorLength + 1);
   char buffer[65536];
   ::lseek(Handle, 0, SEEK_SET);
   for (;;) {
@@ -161,7 +170,7 @@ void TLogFile::Load() {
   }
   if (text.size() < SeparatorLength) return;
   if (!text.ends_with(LogSeparator)) text += LogSeparator;
-  text = NormalizeLineBreaks(text);
+  if (HasLoneBreak(text)) text = NormalizeLineBreaks(text);
   size_t start = 0;
   for (;;) {
     const size_t at = text.find(LogSeparator, start);
@@ -178,8 +187,11 @@ void TLogFile::Load() {
 }
 
 std::string TLogFile::AllText() const {
+  size_t size = 0;
+  for (const std::string& report : Reports) size += report.size() + 2;
   std::string text;
-  for (const std::string& report : Reports) text += report + "\r\n";
+  text.reserve(size);
+  for (const std::string& report : Reports) text.append(report).append(CrLf);
   return text;
 }
 

@@ -35,7 +35,7 @@ struct TTwoBases : TNoBase, TOtherBase {};
 
 uintptr_t VptrOf(const std::type_info& info) {
   uintptr_t vptr;
-  std::memcpy(&vptr, &info, sizeof vptr);
+  std::memcpy(&vptr, static_cast<const void*>(&info), sizeof vptr);
   return vptr;
 }
 
