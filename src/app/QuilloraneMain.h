@@ -276,6 +276,8 @@ public slots:
   // Summaries, rank tests, false discovery rate, events and equivalence
   // (src/analyses/trend/commands).
   void Falsediscoveryrate1Click();
+  void Statistics1Click();
+  void OverallStatistics1Click();
   // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
   void MainPageChange();
   void SaveBtnClick();

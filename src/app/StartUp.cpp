@@ -23,6 +23,7 @@
 #include "ModalUI.h"
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
+#include "StatisticsDlg.h"
 #include "TrendDialogs.h"
 
 namespace {
@@ -65,6 +66,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"LADDlg", Make(LADDlg)},
       {"LSQDlg", Make(LSQDlg)},
       {"PearsonDlg", Make(PearsonDlg)},
+      {"StatisticsDlg", Make(StatisticsDlg)},
   };
   return forms;
 }

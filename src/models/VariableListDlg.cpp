@@ -67,6 +67,47 @@ void TVariableListDlg::MoveSelected(QListWidget* source, QListWidget* destinatio
   }
 }
 
+void TVariableListDlg::ShowDateChoice(QListWidget* dateList, QListWidget* xList,
+                                      std::initializer_list<QWidget*> pickers) {
+  if (xList->count() > 0) {
+    for (QWidget* w : pickers) w->setVisible(true);
+    dateList->setVisible(true);
+    xList->setEnabled(true);
+    return;
+  }
+  const bool several = dateList->count() > 1;
+  for (QWidget* w : pickers) w->setVisible(several);
+  dateList->setVisible(several);
+  xList->setEnabled(several);
+  if (dateList->count() == 1) {
+    // The only date column is chosen without asking.
+    dateList->item(0)->setSelected(true);
+    MoveSelected(dateList, xList);
+  }
+}
+
+void TVariableListDlg::ToggleMove(QListWidget* source, QListWidget* target,
+                                  const std::function<bool(int column)>& accept, const char* refusal,
+                                  const std::function<void(QListWidget*, int)>& setItem) {
+  if (target->count() > 0) {
+    const int first = GetFirstSelection(target);
+    if (first < 0) target->item(0)->setSelected(true);
+    MoveSelected(target, source);
+    setItem(target, first < 0 ? 0 : first);
+    return;
+  }
+  const int first = GetFirstSelection(source);
+  if (first < 0) return;
+  if (!accept(ItemColumn(source->item(first)))) {
+    MessageDlg(refusal, TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  // One entry only: the first selected one.
+  for (int i = 0; i < source->count(); ++i) source->item(i)->setSelected(i == first);
+  MoveSelected(source, target);
+  setItem(source, first);
+}
+
 int TVariableListDlg::GetFirstSelection(const QListWidget* list) {
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->isSelected()) return i;

@@ -5,6 +5,8 @@
 // selected entries. Every entry is a column header whose item carries the
 // very TInteger of that column in the main window's column list (not
 // owned); two entries denote the same variable when text and column agree.
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QString;
+class QWidget;
 class TStringList;
 
 class TVariableListDlg : public TDialogForm {
@@ -59,6 +62,18 @@ public:
   static void SortList(QListWidget* list, bool sorted);
   // No entry of the list has the text together with the column.
   static bool NotListed(const QListWidget* list, const QString& text, int column);
+  // Before a dialog with a date choice is shown: with a date chosen (in
+  // xList) the date list and its pickers show; otherwise they show only
+  // when there are several dates to choose from, and the only one is
+  // chosen at once.
+  static void ShowDateChoice(QListWidget* dateList, QListWidget* xList, std::initializer_list<QWidget*> pickers);
+  // The button of a one-entry target list: with an entry in target it goes
+  // back to source (the selected one, else the first); otherwise the first
+  // selected entry of source goes in when accept allows its column, and
+  // refusal is shown (an information box) when not. setItem then selects
+  // the neighbouring entry of the list the entry left.
+  static void ToggleMove(QListWidget* source, QListWidget* target, const std::function<bool(int column)>& accept,
+                         const char* refusal, const std::function<void(QListWidget*, int)>& setItem);
 
   void BeforeShow() override { FormShow(); }
   void FormShow();

@@ -156,7 +156,7 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
             (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
                                       "ColorEditor", "AboutBox", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
                                       "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "LADDlg",
-                                      "LSQDlg", "PearsonDlg"}));
+                                      "LSQDlg", "PearsonDlg", "StatisticsDlg"}));
   EXPECT_NE(PrnStatusForm, nullptr);
   EXPECT_NE(GoPageForm, nullptr);
   ASSERT_NE(Main, nullptr);

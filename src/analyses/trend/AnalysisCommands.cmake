@@ -3,6 +3,9 @@
 target_sources(quill_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/forms/FDRDlg.h ${CMAKE_CURRENT_LIST_DIR}/forms/FDRDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forms/FDRDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/forms/StatisticsDlg.h ${CMAKE_CURRENT_LIST_DIR}/forms/StatisticsDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/StatisticsDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/commands/StatisticsCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/AnalysisCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/commands/AnalysisCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/FalseDiscoveryRateCommand.cpp)

@@ -29,7 +29,6 @@ TKendallDlg* KendallDlg = nullptr;
 TAutoCorrelationDlg* AutoCorrelationDlg = nullptr;
 
 namespace {
-int Column(const QListWidgetItem* item) { return TVariableListDlg::ItemColumn(item); }
 
 bool IsDate(int column) { return Main && ColumnIs(Main->DateColumns, column); }
 bool IsNotText(int column) { return !Main || !ColumnIs(Main->TextColumns, column); }
@@ -131,28 +130,8 @@ void TTrendOptionsDlg::SetButtons() {
 }
 
 void TTrendOptionsDlg::MoveButton(QListWidget* source, QListWidget* target, bool (*accept)(int column)) {
-  if (target->count() > 0) {
-    const int first = GetFirstSelection(target);
-    if (first < 0) target->item(0)->setSelected(true);
-    const int former = first < 0 ? 0 : first;
-    MoveSelected(target, source);
-    SetItem(target, former);
-    return;
-  }
-  const int first = GetFirstSelection(source);
-  if (first < 0) return;
-  const int column = Column(source->item(first));
-  if (!accept(column)) {
-    if (accept == IsDate)
-      MessageDlg(NotADateMessage, TMsgDlgType::mtInformation, mbOK);
-    else
-      MessageDlg(NotNumericMessage, TMsgDlgType::mtInformation, mbOK);
-    return;
-  }
-  // One item only: the first selected one.
-  for (int i = 0; i < source->count(); ++i) source->item(i)->setSelected(i == first);
-  MoveSelected(source, target);
-  SetItem(source, first);
+  TVariableListDlg::ToggleMove(source, target, accept, accept == IsDate ? NotADateMessage : NotNumericMessage,
+                               [this](QListWidget* list, int index) { SetItem(list, index); });
 }
 
 void TTrendOptionsDlg::XbtnClick() { MoveButton(C.DateList, C.XList, IsDate); }
@@ -223,19 +202,7 @@ void TTrendOptionsDlg::FillLists(const TStringList& columnList) {
 }
 
 void TTrendOptionsDlg::FormShow() {
-  if (C.XList->count() > 0) {
-    for (QWidget* w : std::initializer_list<QWidget*>{C.DateList, C.XBtn, C.DateVarLabel}) w->setVisible(true);
-    C.XList->setEnabled(true);
-  } else {
-    const bool several = C.DateList->count() > 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{C.DateList, C.XBtn, C.DateVarLabel}) w->setVisible(several);
-    C.XList->setEnabled(several);
-    if (C.DateList->count() == 1) {
-      // The only date column is chosen without asking.
-      C.DateList->item(0)->setSelected(true);
-      MoveSelected(C.DateList, C.XList);
-    }
-  }
+  TVariableListDlg::ShowDateChoice(C.DateList, C.XList, {C.XBtn, C.DateVarLabel});
   NumberofSeasonsClick();
   StartMonthChange();
   SetItem(C.VarList, 0);

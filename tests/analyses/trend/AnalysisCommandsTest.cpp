@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "FDRDlg.h"
+#include "StatisticsDlg.h"
 #include "MemorySettingsStore.h"
 #include "NumEdits.h"
 #include "QuilloraneMain.h"
@@ -191,6 +192,119 @@ TEST_F(AnalysisCommands, FalseDiscoveryRateDialogRefusals) {
   d.GrpTypeClick();
   EXPECT_TRUE(d.SampleSizeEdit->isEnabled());
   EXPECT_FALSE(d.Xlist->isEnabled());
+}
+
+// --- Descriptive statistics -----------------------------------------------------------
+
+namespace {
+void ChooseStatistics(TStatisticsDlg& d, std::initializer_list<std::string> variables, const std::string& group) {
+  for (const std::string& v : variables) {
+    d.VarList->clearSelection();
+    for (int i = 0; i < d.VarList->count(); ++i)
+      if (d.VarList->item(i)->text().toStdString() == v) d.VarList->item(i)->setSelected(true);
+    d.YbtnClick();
+  }
+  if (!group.empty()) {
+    d.VarList->clearSelection();
+    for (int i = 0; i < d.VarList->count(); ++i)
+      if (d.VarList->item(i)->text().toStdString() == group) d.VarList->item(i)->setSelected(true);
+    d.GrpBtnClick();
+  }
+}
+}  // namespace
+
+TEST_F(AnalysisCommands, SeasonalAndOverallStatisticsPerGroup) {
+  Open("stats.csv");
+  Run<TStatisticsDlg>(Main->Seasonalannual1, [](TStatisticsDlg& d) {
+    // The only date column is chosen at once, its list hidden.
+    EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+    EXPECT_FALSE(d.DateList->isVisibleTo(&d));
+    EXPECT_FALSE(d.chkAutoCorrelation->isEnabled());
+    ChooseStatistics(d, {"Flow", "NO3"}, "Site");
+    // Two seasons from July: January to June belong to the year before.
+    d.NumberofSeasons4->setChecked(true);
+    d.NumberofSeasonsClick();
+    d.StartMonth->setCurrentIndex(6);
+    d.StartMonthChange();
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  ExpectLog("stats_annual.log");
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+
+  // Overall, with the lag-1 autocorrelation; no group.
+  Main->ResultLog->Clear();
+  Run<TStatisticsDlg>(Main->OverallStatistics1, [](TStatisticsDlg& d) {
+    EXPECT_FALSE(d.DateList->isEnabled() || d.NumberofSeasons->isEnabled());
+    EXPECT_TRUE(d.chkAutoCorrelation->isEnabled());
+    ChooseStatistics(d, {"Flow", "NO3"}, "");
+    return static_cast<int>(mrOk);
+  });
+  ExpectLog("stats_overall.log");
+  const std::vector<std::string> overall = Log();
+  EXPECT_TRUE(StatisticsDlg->DateList->isEnabled());
+
+  // Removing the date in the seasonal dialog gives the overall report, lag
+  // included.
+  Main->ResultLog->Clear();
+  Run<TStatisticsDlg>(Main->Seasonalannual1, [](TStatisticsDlg& d) {
+    d.XList->item(0)->setSelected(true);
+    d.XBtnClick();
+    EXPECT_TRUE(d.OverallSelected());
+    EXPECT_TRUE(d.chkAutoCorrelation->isEnabled());
+    ChooseStatistics(d, {"NO3"}, "");
+    return static_cast<int>(mrOk);
+  });
+  // The same rows as the overall command: NO3's report is the end of its log.
+  const std::vector<std::string> log = Log();
+  ASSERT_LT(log.size(), overall.size());
+  EXPECT_EQ(log, std::vector<std::string>(overall.end() - static_cast<long>(log.size()), overall.end()));
+}
+
+TEST_F(AnalysisCommands, StatisticsDialogRefusalsInOrder) {
+  Open("stats.csv");
+  TStatisticsDlg& d = *StatisticsDlg;
+  d.Kinds = Main->Kinds();
+  struct TCase {
+    std::string Name;
+    bool OnlyLag;      // every box cleared but the lag-1 one
+    bool RemoveDate;   // the date taken out while "Annual statistics" stays
+    bool Variable;
+    std::vector<std::string> Messages;
+  };
+  const std::vector<TCase> cases = {
+      // The lag-1 box is disabled for the annual tables: it alone chose
+      // nothing, yet the dialog closed and wrote empty tables.
+      {"lag only, disabled", true, false, true, {NoStatisticsMessage}},
+      {"no date", false, true, true, {NoDateVariableMessage}},
+      {"no variable", false, false, false, {"No variables selected for analysis"}},
+      {"complete", false, false, true, {}},
+  };
+  for (const auto& k : cases) {
+    d.FillLists(*Main->ColumnList, true);
+    d.SelectOverall(false);
+    d.AllDataChk->setEnabled(true);
+    d.FormShow();
+    for (QCheckBox* box : {d.ChkSample, d.ChkSampleperiod, d.ChkMin, d.ChkMax, d.ChkMean, d.ChkMedian, d.ChkSD,
+                           d.chkAutoCorrelation})
+      box->setChecked(!k.OnlyLag || box == d.chkAutoCorrelation);
+    if (k.RemoveDate) d.XList->clear();
+    if (k.Variable) ChooseStatistics(d, {"Flow"}, "");
+    ui.Messages.clear();
+    EXPECT_EQ(d.FormCloseQuery(), k.Messages.empty()) << k.Name;
+    EXPECT_EQ(ui.MessageTexts(), k.Messages) << k.Name;
+  }
+  EXPECT_EQ(d.SelectedStatistics, (std::vector<std::string>{"Sample size", "Sampling period", "Minimum", "Maximum",
+                                                            "Mean", "Median", "Standard deviation (denom. = n-1)"}));
+  d.Cancelled = true;
+  EXPECT_TRUE(d.FormCloseQuery());
+  // Without a date column the seasonal command stops before its dialog.
+  ui.Messages.clear();
+  Open("fdr.csv");
+  Main->Seasonalannual1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Data file should contain at least one recognised date "
+                                                        "variable for this analysis\rSee help file for possible date "
+                                                        "formats"});
 }
 
 int main(int argc, char** argv) {

@@ -42,3 +42,52 @@ keep <- abs(fdr$R) < 1
 fdr_case("fdr_r12.log", sapply(fdr$R[keep], rp, n = 12), paste0(which(keep), "/R"))
 k1 <- !is.na(fdr$P) & fdr$P < 1; k2 <- !is.na(fdr$P2) & fdr$P2 < 1
 fdr_case("fdr_matrix.log", c(fdr$P[k1], fdr$P2[k2]), c(paste0(fdr$Site[k1], "/P"), paste0(fdr$Site[k2], "/P2")))
+
+# --- Descriptive statistics ---------------------------------------------------------
+st <- read.csv(file.path(dir, "stats.csv"), stringsAsFactors = FALSE)
+st$Date <- as.Date(st$Date, "%d/%m/%Y")
+lag1 <- function(x) if (length(x) > 1 && var(x) > 0) acf(x, lag.max = 1, plot = FALSE)$acf[2] else 0
+stat_values <- function(x, lag = FALSE) {
+  v <- c(length(x), min(x), max(x), mean(x), median(x), if (length(x) > 1) sd(x) else 0)
+  if (lag) c(v, lag1(x)) else v
+}
+# Blocks of a log: the rows of each table, keyed by its heading.
+log_tables <- function(name) {
+  lines <- readLines(file.path(dir, name))
+  tables <- list(); key <- NULL
+  for (l in lines) {
+    if (grepl("^0 Sample statistics for ", l)) key <- sub("\\|.*", "", sub("^0 Sample statistics for ", "", l))
+    else if (startsWith(l, "2 ") && !is.null(key)) tables[[key]] <- c(tables[[key]], substring(l, 3))
+  }
+  tables
+}
+overall <- log_tables("stats_overall.log")
+for (v in c("Flow", "NO3")) {
+  x <- st[[v]][!is.na(st[[v]])]  # row order, blanks left out
+  got <- as.numeric(sub(".*~", "", overall[[v]]))
+  check(paste("stats_overall.log", v), stat_values(x, lag = TRUE), got)
+}
+cat("stats_overall.log ok\n")
+# Two seasons from July; a season year begins in July.
+st$SeasonYear <- as.integer(format(st$Date, "%Y")) - (as.integer(format(st$Date, "%m")) < 7)
+st$Season <- ifelse(as.integer(format(st$Date, "%m")) >= 7, 1, 2)
+st$Group <- ifelse(tolower(st$Site) == "up", "Up", st$Site)  # "up" joins the first-listed "Up"
+annual <- log_tables("stats_annual.log")
+names_stat <- c("Sample size", "Minimum", "Maximum", "Mean", "Median", "Standard deviation (denom. = n-1)")
+for (g in c("Up", "Down")) for (v in c("Flow", "NO3")) {
+  rows <- annual[[paste0(v, " for Group ", g)]]
+  d <- st[st$Group == g & !is.na(st$Date) & !is.na(st[[v]]), ]
+  for (k in seq_along(names_stat)) {
+    start <- which(startsWith(rows, names_stat[k]))
+    block <- rows[(start + 1):(start + length(unique(min(d$SeasonYear):max(d$SeasonYear))))]
+    for (line in block) {
+      cells <- strsplit(line, "~", fixed = TRUE)[[1]]
+      for (s in 1:2) {
+        x <- d[[v]][d$SeasonYear == as.integer(cells[1]) & d$Season == s]
+        if (length(x) == 0) { if (cells[s + 1] != "-") stop("stats_annual.log: empty cell shows ", cells[s + 1]); next }
+        check(paste("stats_annual.log", g, v, names_stat[k]), stat_values(x)[k], as.numeric(cells[s + 1]))
+      }
+    }
+  }
+}
+cat("stats_annual.log ok\n")

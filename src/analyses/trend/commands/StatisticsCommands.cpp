@@ -1,0 +1,120 @@
+// Analysis > Descriptive statistics: "Seasonal/annual..." tables of season
+// years by seasons, and "Overall..." statistics of all values, per variable
+// and group.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <memory>
+
+#include "AnalysisCommands.h"
+#include "ProgressHook.h"
+#include "QuilloraneMain.h"
+#include "SeasonDlg.h"
+#include "Sorting.h"
+#include "Statistics.h"
+#include "StatisticsDlg.h"
+#include "StatisticsReport.h"
+#include "StringList.h"
+#include "VariableListDlg.h"
+
+namespace {
+// Runs the statistics after the dialog closed with OK; false when the
+// seasons are not defined.
+bool RunStatistics(TMain& main, TStatisticsDlg& dlg) {
+  auto engine = std::make_unique<TStatistics>();
+  TStatistics& s = *engine;
+  dlg.GetSeasons(s.Seasons);
+  if (s.Seasons.Empty()) {
+    MessageDlg("Seasons not correctly specified", TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  TStatisticsReportInput in;
+  if (SeasonDlg) SeasonDlg->GetSeasonNames(in.SeasonNames);
+  in.Statistics = dlg.SelectedStatistics;
+  const bool dated = dlg.DateChosen();
+  in.Dated = dated;
+  const std::vector<std::string> names = TVariableListDlg::ListNames(dlg.Ylist);
+  const TDynamicIntegerArray variables = TVariableListDlg::ListColumns(dlg.Ylist);
+  const int dateColumn = dated ? TVariableListDlg::ItemColumn(dlg.XList->item(0)) : -1;
+  std::vector<int> columns;
+  if (dated) columns.push_back(dateColumn);
+  for (int v : variables) columns.push_back(v);
+  main.SelectedColumns = TDynamicIntegerArray::FromVector(std::vector<int32_t>(columns.begin(), columns.end()));
+  int missing = 0;
+  TDynamicIntegerArray rows;
+  main.SelectCompleteRows(main.SelectedColumns, false, missing, rows);
+  if (dated) {
+    TDynamicIntegerArray withDate;
+    main.SelectRowsWithValue(rows, dateColumn, withDate);
+    rows = withDate;
+  }
+  std::unique_ptr<TSomData> matrix;
+  main.BuildObservationMatrixWithBlanks(0, main.SelectedColumns, matrix, main.TransformData, rows);
+  s.Overall = !dated;
+  s.VariableNames = TDynamicStringArray(static_cast<int>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) s.VariableNames[static_cast<int>(i)] = names[i];
+  TStringList groups;
+  std::vector<int> rowGroup;
+  SplitIntoGroups(main, dlg.GroupColumn ? dlg.GroupColumn->Value : -1, rows, groups, rowGroup);
+  const int first = dated ? 1 : 0;  // matrix column of the first variable
+  TProgressJob progress("Descriptive statistics");
+  if (Progress) Progress->SetRange(0, groups.Count());
+  for (int g = 0; g < groups.Count(); ++g) {
+    std::vector<double> dates;
+    std::vector<std::vector<double>> data;
+    for (int i = 0; i < matrix->NObs; ++i) {
+      if (rowGroup[i] != g) continue;
+      const TDynamicDoubleArray& row = matrix->Data[i];
+      if (dated) dates.push_back(row[0]);
+      data.emplace_back(row.begin() + first, row.end());
+    }
+    s.Data = TDynamicDoubleDoublearray(static_cast<int>(data.size()));
+    for (size_t i = 0; i < data.size(); ++i) s.Data[static_cast<int>(i)] = TDynamicDoubleArray::FromVector(data[i]);
+    s.Dates = TDynamicDateArray::FromVector(dates);
+    if (dated) SortDatesWithSeries(s.Dates, s.Data);
+    in.GroupName = groups[g];
+    for (size_t v = 0; v < names.size(); ++v) {
+      in.VariableName = names[v];
+      if (s.Compute(static_cast<int>(v)) == 2) WriteNoStatisticsData(in, *main.ResultLog);
+      else WriteStatisticsReport(s, in, *main.ResultLog, [&main] { main.AddFilterLines(); });
+    }
+    if (Progress) Progress->SetPosition(g + 1);
+  }
+  return true;
+}
+
+void RefillStatisticsDialog(TMain& main, TStatisticsDlg& dlg, bool withDates) {
+  dlg.DataChanged = false;
+  dlg.Kinds = main.Kinds();
+  dlg.FillLists(*main.ColumnList, withDates);
+}
+}  // namespace
+
+void TMain::Statistics1Click() {
+  TStatisticsDlg& dlg = *StatisticsDlg;
+  RefillStatisticsDialog(*this, dlg, true);
+  if (dlg.DateList->count() == 0) {
+    MessageDlg("Data file should contain at least one recognised date variable for this analysis\r"
+               "See help file for possible date formats",
+               TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  dlg.SelectOverall(false);
+  dlg.AllDataChk->setEnabled(true);
+  if (ModalUI().ShowModal(dlg) != mrOk) return;
+  if (RunStatistics(*this, dlg)) ActivateSheet(ResultSheet);
+}
+
+void TMain::OverallStatistics1Click() {
+  TStatisticsDlg& dlg = *StatisticsDlg;
+  RefillStatisticsDialog(*this, dlg, false);
+  const std::initializer_list<QWidget*> dated = {dlg.NumberofSeasons, dlg.Button3, dlg.StartMonth, dlg.DateList,
+                                                 dlg.XBtn, dlg.XList, dlg.DateVarLabel, dlg.XLabel};
+  for (QWidget* w : dated) w->setEnabled(false);
+  dlg.SelectOverall(true);
+  dlg.AllDataChk->setEnabled(false);
+  if (ModalUI().ShowModal(dlg) == mrOk && RunStatistics(*this, dlg)) ActivateSheet(ResultSheet);
+  for (QWidget* w : dated) w->setEnabled(true);
+}

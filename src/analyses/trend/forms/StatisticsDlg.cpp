@@ -1,0 +1,192 @@
+#include "StatisticsDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include "FormRegistry.h"
+#include "RowSelection.h"
+#include "SeasonDlg.h"
+#include "StatisticsReport.h"
+#include "StringList.h"
+#include "TrendOptionsDlg.h"
+#include "VariableListDlg.h"
+
+TStatisticsDlg* StatisticsDlg = nullptr;
+QUILL_REGISTER_FORM(TStatisticsDlg, new TStatisticsDlg());
+
+namespace {
+using TLists = TVariableListDlg;  // the shared list-entry routines
+}
+
+TStatisticsDlg::TStatisticsDlg(QWidget* parent) : TDialogForm(parent) {
+  setupUi(this);
+  StartMonth->setMaxVisibleItems(12);
+  // The help file is not part of this program yet.
+  HelpBtn->setEnabled(false);
+}
+
+void TStatisticsDlg::FillLists(const TStringList& columnList, bool withDates) {
+  for (QListWidget* list : {VarList, Ylist, XList, DateList, GrpList}) list->clear();
+  for (int c = 1; c < columnList.Count(); ++c) {
+    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const bool date = column && ColumnIs(Kinds.DateColumns, column->Value);
+    if (!date) TLists::AddEntry(VarList, columnList[c], column);
+    else if (withDates) TLists::AddEntry(DateList, columnList[c], column);
+  }
+}
+
+void TStatisticsDlg::GetSeasons(TDynamicIntegerArray& seasons) const {
+  if (SeasonDlg) SeasonDlg->GetSeasons(seasons);
+  else seasons = TDynamicIntegerArray();
+}
+
+bool TStatisticsDlg::DateChosen() const { return XList->count() > 0; }
+
+bool TStatisticsDlg::OverallSelected() const { return AllDataChk1->isChecked(); }
+
+void TStatisticsDlg::SelectOverall(bool overall) {
+  (overall ? AllDataChk1 : AllDataChk0)->setChecked(true);
+  AllDataChkClick();
+}
+
+int TStatisticsDlg::NumberofSeasonsIndex() const {
+  const QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
+                                 NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
+  for (int i = 0; i < 6; ++i)
+    if (items[i]->isChecked()) return i;
+  return 0;
+}
+
+void TStatisticsDlg::EnableSeasonControls(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{NumberofSeasons, StartMonth, Button3, Label3})
+    w->setEnabled(enabled);
+}
+
+void TStatisticsDlg::SetItem(QListWidget* list, int index) {
+  list->clearSelection();
+  if (list->count() > 0) {
+    index = std::clamp(index, 0, list->count() - 1);
+    list->item(index)->setSelected(true);
+    list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+  }
+  SetButtons();
+}
+
+void TStatisticsDlg::SetButtons() {
+  for (auto [button, source, target] :
+       {std::tuple{XBtn, DateList, XList}, std::tuple{GrpBtn, VarList, GrpList}}) {
+    if (target->count() > 0) {
+      button->setText("<");
+      button->setEnabled(true);
+    } else {
+      button->setText(">");
+      button->setEnabled(source->count() > 0);
+    }
+  }
+  Ybtn->setEnabled(VarList->count() > 0);
+  ExcludeYbtn->setEnabled(Ylist->count() > 0);
+}
+
+void TStatisticsDlg::XBtnClick() {
+  const TColumnKinds& kinds = Kinds;
+  TLists::ToggleMove(
+      DateList, XList, [&kinds](int column) { return ColumnIs(kinds.DateColumns, column); }, NotADateMessage,
+      [this](QListWidget* list, int index) { SetItem(list, index); });
+  const bool date = DateChosen();
+  EnableSeasonControls(date);
+  if (date && !AllDataChk->isEnabled()) SelectOverall(false);
+  AllDataChk->setEnabled(date);
+  if (!date) SelectOverall(true);
+}
+
+void TStatisticsDlg::YbtnClick() {
+  const int first = TLists::GetFirstSelection(VarList);
+  if (first < 0) return;
+  const int column = TLists::ItemColumn(VarList->item(first));
+  if (ColumnIs(Kinds.TextColumns, column)) {
+    MessageDlg(NotNumericMessage, TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  TLists::MoveSelected(VarList, Ylist);
+  SetItem(VarList, first);
+}
+
+void TStatisticsDlg::ExcludeYbtnClick() {
+  const int first = TLists::GetFirstSelection(Ylist);
+  TLists::MoveSelected(Ylist, VarList);
+  if (VarList->isSortingEnabled()) VarList->sortItems();
+  SetItem(Ylist, first);
+}
+
+void TStatisticsDlg::GrpBtnClick() {
+  TLists::ToggleMove(
+      VarList, GrpList, [](int) { return true; }, "", [this](QListWidget* list, int index) { SetItem(list, index); });
+}
+
+void TStatisticsDlg::AllDataChkClick() { chkAutoCorrelation->setEnabled(OverallSelected()); }
+
+void TStatisticsDlg::SortListChkClick() { TLists::SortList(VarList, SortListChk->isChecked()); }
+
+void TStatisticsDlg::NumberofSeasonsClick() {
+  if (SeasonDlg) SeasonDlg->SetSeasons(NumberofSeasonsIndex(), StartMonth->currentIndex());
+}
+
+void TStatisticsDlg::Button3Click() {
+  if (!SeasonDlg) return;
+  if (ModalUI().ShowModal(*SeasonDlg) == mrOk) {
+    QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
+                             NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
+    const int index = SeasonDlg->GetSeasonsIndex();
+    if (index >= 0 && index < 6) items[index]->setChecked(true);
+    const QSignalBlocker quiet(StartMonth);
+    StartMonth->setCurrentIndex(SeasonDlg->GetFirstMonth());
+  } else {
+    NumberofSeasonsClick();
+  }
+}
+
+void TStatisticsDlg::FormShow() {
+  {
+    const QSignalBlocker quiet(SortListChk);
+    SortListChk->setChecked(VarList->isSortingEnabled());
+  }
+  StartMonth->setCurrentIndex(StartMonthIndex);
+  SelectedStatistics.clear();
+  if (DateList->isEnabled()) TLists::ShowDateChoice(DateList, XList, {XBtn, DateVarLabel});
+  SetItem(VarList, 0);
+  EnableSeasonControls(DateChosen());
+  if (chkAutoCorrelation->isEnabled()) chkAutoCorrelation->setEnabled(OverallSelected());
+  NumberofSeasonsClick();
+  Cancelled = false;
+}
+
+bool TStatisticsDlg::CloseQuery(int modalResult) { return modalResult != mrOk || FormCloseQuery(); }
+
+bool TStatisticsDlg::FormCloseQuery() {
+  if (Cancelled) return true;
+  const QCheckBox* boxes[] = {ChkSample, ChkSampleperiod, ChkMin, ChkMax, ChkMean, ChkMedian, ChkSD, chkAutoCorrelation};
+  // Only a box the user can change counts: a disabled lag-1 box left
+  // checked chose nothing, and closing with it alone wrote empty tables.
+  bool any = false;
+  for (const QCheckBox* box : boxes) any = any || (box->isChecked() && box->isEnabled());
+  if (!any) {
+    MessageDlg(NoStatisticsMessage, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  if (!DateChosen() && !OverallSelected()) {
+    MessageDlg(NoDateVariableMessage, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  if (Ylist->count() == 0) {
+    MessageDlg(NoTrendVariablesMessage, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  SelectedStatistics.clear();
+  for (int i = 0; i < 8; ++i)
+    if (boxes[i]->isChecked() && boxes[i]->isEnabled()) SelectedStatistics.push_back(StatisticNames[i]);
+  GroupColumn = GrpList->count() > 0 ? TLists::ItemObject(GrpList->item(0)) : nullptr;
+  return true;
+}
