@@ -199,7 +199,7 @@ TEST(ElementParser, FontSizesFollowTheBaseSize) {
 
 TEST(ElementParser, FontColourAndFaceAreAttributeValues) {
   TParsedDocument doc("<font color=red face=\"Nowhere, Arial\">x</font>");
-  const TMyFont& f = FirstText(doc.Root).FontRuns.Runs.front()->RunFont;
+  const htmlview::TMyFont& f = FirstText(doc.Root).FontRuns.Runs.front()->RunFont;
   EXPECT_EQ(ColorToRGB(f.Color) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(f.Name, "Arial");
 }

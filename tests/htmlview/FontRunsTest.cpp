@@ -6,8 +6,8 @@
 
 namespace {
 
-TMyFont Font(int height, unsigned style = 0) {
-  TMyFont f;
+htmlview::TMyFont Font(int height, unsigned style = 0) {
+  htmlview::TMyFont f;
   f.Name = "Arial";
   f.Height = -height;
   f.Style = style;

@@ -105,7 +105,7 @@ TEST(ImageObj, MissingPictureDrawsItsIconInsideASunkenBevel) {
 
 TEST(ImageObj, LinkedPicturesGetABorderUnlessBorderZero) {
   TImageDoc doc;
-  TMyFont font;
+  htmlview::TMyFont font;
   font.Name = "Arial";
   font.Height = -12;
   TFontObj link(0, font);

@@ -86,8 +86,8 @@ TBitmap* ThtMetaFile::WhiteBitmap() {
 
 // --- Screen palette ------------------------------------------------------------------------
 
-std::shared_ptr<TPalette> BuildScreenPalette(const std::vector<TPaletteEntry>& systemEntries) {
-  auto palette = std::make_shared<TPalette>();
+std::shared_ptr<htmlview::TPalette> BuildScreenPalette(const std::vector<TPaletteEntry>& systemEntries) {
+  auto palette = std::make_shared<htmlview::TPalette>();
   palette->Entries.resize(256);
   for (size_t i = 0; i < 256 && i < systemEntries.size(); ++i) palette->Entries[i] = systemEntries[i];
   static constexpr uint8_t Levels[6] = {55, 115, 165, 205, 235, 255};
@@ -112,7 +112,7 @@ std::shared_ptr<TPalette> BuildScreenPalette(const std::vector<TPaletteEntry>& s
 namespace {
 struct TUnitState {
   int InitCount = 0;
-  std::shared_ptr<TPalette> Palette;
+  std::shared_ptr<htmlview::TPalette> Palette;
   std::shared_ptr<TBitmap> Placeholder, Error, ErrorMask;
   std::unique_ptr<TMemoryStream> Pending;
 };
@@ -190,15 +190,15 @@ TUnitState& Ready() {
 }
 }  // namespace
 
-const std::shared_ptr<TPalette>& ScreenPalette() { return Ready().Palette; }
+const std::shared_ptr<htmlview::TPalette>& ScreenPalette() { return Ready().Palette; }
 const std::shared_ptr<TBitmap>& PlaceholderBitmap() { return Ready().Placeholder; }
 const std::shared_ptr<TBitmap>& ErrorBitmap() { return Ready().Error; }
 const std::shared_ptr<TBitmap>& ErrorMaskBitmap() { return Ready().ErrorMask; }
 TMemoryStream* PendingImageStream() { return Ready().Pending.get(); }
 
-std::shared_ptr<TPalette> CopyPalette(const std::shared_ptr<TPalette>& source) {
+std::shared_ptr<htmlview::TPalette> CopyPalette(const std::shared_ptr<htmlview::TPalette>& source) {
   if (ScreenColorBits() > 8 || !source || source->Entries.empty()) return nullptr;
-  auto copy = std::make_shared<TPalette>();
+  auto copy = std::make_shared<htmlview::TPalette>();
   copy->Version = source->Version;
   const size_t n = std::min<size_t>(source->Entries.size(), 256);
   copy->Entries.assign(source->Entries.begin(), source->Entries.begin() + static_cast<long>(n));

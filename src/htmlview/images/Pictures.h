@@ -29,10 +29,12 @@ struct TPaletteEntry {
   uint8_t Red = 0, Green = 0, Blue = 0, Flags = 0;
   bool operator==(const TPaletteEntry&) const = default;
 };
+namespace htmlview {
 struct TPalette {
   uint16_t Version = 0x300;
   std::vector<TPaletteEntry> Entries;
 };
+}  // namespace htmlview
 
 class TPicture {
 public:
@@ -66,7 +68,7 @@ public:
   bool DeviceDependent = false;
   bool Monochrome = false;
   bool Greyscale = false;  // decoded from a greyscale source
-  std::shared_ptr<TPalette> Palette;
+  std::shared_ptr<htmlview::TPalette> Palette;
   // A fixed transparent colour (TColor); clNone lets the lower-left pixel
   // decide, the framework's automatic choice.
   TColor TransparentColor = clNone;
@@ -125,12 +127,12 @@ TPictureServices& PictureServices();
 // system colours in entries 0-9 and 246-255, a 6-level colour cube without
 // white in 10-224, greys in 225-244, near-white in 245. systemEntries are
 // the screen's 256 system palette entries (missing ones count as black).
-std::shared_ptr<TPalette> BuildScreenPalette(const std::vector<TPaletteEntry>& systemEntries);
+std::shared_ptr<htmlview::TPalette> BuildScreenPalette(const std::vector<TPaletteEntry>& systemEntries);
 // The palette in force: built by InitPictureUnit on 8-bit screens.
-const std::shared_ptr<TPalette>& ScreenPalette();
+const std::shared_ptr<htmlview::TPalette>& ScreenPalette();
 // A new palette with the entries of source (at most 256); null on screens
 // of more than 8 bits or when source has no entries.
-std::shared_ptr<TPalette> CopyPalette(const std::shared_ptr<TPalette>& source);
+std::shared_ptr<htmlview::TPalette> CopyPalette(const std::shared_ptr<htmlview::TPalette>& source);
 
 // --- Stock pictures ---------------------------------------------------------------
 // Set up once by the first InitPictureUnit call (the screen's colour bits

@@ -475,7 +475,7 @@ void TPngPicture::DecodeImage(const std::string& data) {
 
   if (type == 3 || type == 0 || type == 4) {
     PixelBits = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
-    auto palette = std::make_shared<TPalette>();
+    auto palette = std::make_shared<htmlview::TPalette>();
     palette->Entries = entries;
     // 2-bit pictures are held as 4 bits: their four colours repeat.
     if (depth == 2 && palette->Entries.size() < 16) {

@@ -178,7 +178,7 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, int level
 TBlockLI::TBlockLI(TSectionList* document, const TBlockLI& source)
     : TBlock(document, source), ListKind(source.ListKind), ItemNumber(source.ItemNumber),
       LabelStyle(source.LabelStyle),
-      LabelFont(source.LabelFont ? std::make_unique<TMyFont>(*source.LabelFont) : nullptr),
+      LabelFont(source.LabelFont ? std::make_unique<htmlview::TMyFont>(*source.LabelFont) : nullptr),
       LabelImageSource(source.LabelImageSource) {
   if (source.LabelImage) LabelImage = std::make_unique<TImageObj>(document, *source.LabelImage);
 }

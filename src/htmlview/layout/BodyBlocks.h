@@ -48,7 +48,7 @@ public:
   uint8_t ListKind = lkOutside;
   int ItemNumber = 0;
   uint8_t LabelStyle = lsDisc;
-  std::unique_ptr<TMyFont> LabelFont;
+  std::unique_ptr<htmlview::TMyFont> LabelFont;
   std::string LabelImageSource;  // list-style-image ("" without one, or when it failed to load)
   std::unique_ptr<TImageObj> LabelImage;
   int FirstBaseline = 0;         // document Y of the first line's baseline; 0 when none

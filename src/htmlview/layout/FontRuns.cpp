@@ -10,7 +10,7 @@ constexpr int PointsPerInch = 72;
 constexpr int SlantDivisor = 10;  // italic overhang: a tenth of the height
 }  // namespace
 
-TFontObj::TFontObj(int startAt, const TMyFont& font) : StartAt(startAt), RunFont(font) { UpdateMetrics(); }
+TFontObj::TFontObj(int startAt, const htmlview::TMyFont& font) : StartAt(startAt), RunFont(font) { UpdateMetrics(); }
 
 std::unique_ptr<TFontObj> TFontObj::CreateCopy() const {
   auto copy = std::make_unique<TFontObj>(StartAt, RunFont);
@@ -23,7 +23,7 @@ std::unique_ptr<TFontObj> TFontObj::CreateCopy() const {
   return copy;
 }
 
-void TFontObj::SwapFont(const TMyFont& font) {
+void TFontObj::SwapFont(const htmlview::TMyFont& font) {
   RunFont = font;
   UpdateMetrics();
 }

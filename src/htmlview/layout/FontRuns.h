@@ -13,7 +13,7 @@
 class TFontObj {
 public:
   // Takes the font and measures it.
-  TFontObj(int startAt, const TMyFont& font);
+  TFontObj(int startAt, const htmlview::TMyFont& font);
   // The print copy: the same start, script kind, target and font, in the
   // link's normal style when it is a link.
   std::unique_ptr<TFontObj> CreateCopy() const;
@@ -23,13 +23,13 @@ public:
   int LinkY = 0;
   bool Focused = false;
   int StartAt = 0;
-  TMyFont RunFont;
+  htmlview::TMyFont RunFont;
   std::unique_ptr<TFontInfoArray> LinkFonts;  // normal, visited, hover, visited and hover
   int LineFontHeight = 0, CharHeight = 0, MaxCharWidth = 0, SlantExtra = 0, FontDescent = 0;
   uint8_t ScriptKind = 0;  // 0 normal, 8 subscript, 9 superscript
   TUrlTarget Target;
 
-  void SwapFont(const TMyFont& font);
+  void SwapFont(const htmlview::TMyFont& font);
   void EnsureLinkFonts();
   // The font of a style description: height -round(ppi * points / 72).
   void ApplyStyle(const ThtFontInfo& info);

@@ -28,7 +28,7 @@ char16_t LowerChar(char16_t c) { return LowerWide(std::u16string_view(&c, 1))[0]
 char16_t UpperChar(char16_t c) { return UpperWide(std::u16string_view(&c, 1))[0]; }
 
 // A copy of a run's link and title with another font, for small-caps stretches.
-std::unique_ptr<TFontObj> CloneRun(const TFontObj& proto, int startAt, const TMyFont& font) {
+std::unique_ptr<TFontObj> CloneRun(const TFontObj& proto, int startAt, const htmlview::TMyFont& font) {
   auto run = std::make_unique<TFontObj>(startAt, font);
   run->HintText = proto.HintText;
   run->ScriptKind = proto.ScriptKind;
@@ -88,7 +88,7 @@ std::unique_ptr<TSectionBase> TSection::CreateCopy(TSectionList* document) const
 }
 
 std::unique_ptr<TFontObj> TSection::MakeRun(TProperties& properties, int startAt) {
-  std::unique_ptr<TMyFont> font = properties.GetFont();
+  std::unique_ptr<htmlview::TMyFont> font = properties.GetFont();
   auto run = std::make_unique<TFontObj>(startAt, *font);
   run->HintText = properties.PropTitle;
   TAlignValue align = aNone;

@@ -197,7 +197,7 @@ private:
   void PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents);
   int CurrentTransform = 0;
   bool SmallCaps = false;
-  std::unique_ptr<TMyFont> SmallCapsFont;
+  std::unique_ptr<htmlview::TMyFont> SmallCapsFont;
   // Fitting keeps its last answer.
   int FitStart = -1, FitY = 0, FitCount = 0, FitResult = 0, FitLeft = 0, FitRight = 0;
   int BreakScan = -1;  // the next forced break at or after the last line start

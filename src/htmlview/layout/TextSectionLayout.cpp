@@ -610,7 +610,7 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
         break;
       }
     const bool selected = i >= selFirst && i < selEnd;
-    const TMyFont& font = run->RunFont;
+    const htmlview::TMyFont& font = run->RunFont;
     AssignToCanvas(font, canvas);
     // System colours resolve first: the complement and the paper test work on RGB.
     TColor color = font.Color == clNone ? clBlack : ColorToRGB(font.Color);

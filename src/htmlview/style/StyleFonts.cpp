@@ -35,7 +35,7 @@ std::string TFixedFontMeasurer::InstalledFace(const std::string& face) {
 TFontMeasurer& ScreenFontMeasurer() { return *Measurer; }
 void SetScreenFontMeasurer(TFontMeasurer* measurer) { Measurer = measurer ? measurer : &FixedMeasurer; }
 
-int TMyFont::PointSize() const {
+int htmlview::TMyFont::PointSize() const {
   return static_cast<int>(std::lround(-Height * 72.0 / ScreenPixelsPerInch()));
 }
 
@@ -63,7 +63,7 @@ bool ReadFontName(const std::string& list, std::string& name) {
   return false;
 }
 
-void AssignToCanvas(const TMyFont& font, TCanvas& canvas) {
+void AssignToCanvas(const htmlview::TMyFont& font, TCanvas& canvas) {
   canvas.Font.Name = font.Name;
   canvas.Font.Size = font.PointSize();
   canvas.Font.Height = font.Height;

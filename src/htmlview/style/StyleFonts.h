@@ -1,6 +1,6 @@
 #pragma once
 // Fonts from style properties: the font of an element with its text
-// metrics (TMyFont), the plain description of a font (ThtFontInfo), the
+// metrics (htmlview::TMyFont), the plain description of a font (ThtFontInfo), the
 // four fonts of a link (TFontInfoArray), the choice of an installed face
 // from a CSS font-family list, and the font measurer through which the
 // style code asks the screen for metrics.
@@ -68,6 +68,10 @@ void SetScreenFontMeasurer(TFontMeasurer* measurer);
 // The character set that stands for symbol fonts.
 constexpr uint8_t SymbolCharset = 2;
 
+// The viewer's types whose names other libraries use too live in namespace
+// htmlview.
+namespace htmlview {
+
 // A font that also carries its text metrics, text background colour and
 // letter spacing. Height is negative: minus the character height in
 // pixels, at the screen's pixels per inch.
@@ -90,6 +94,8 @@ struct TMyFont {
   // Size in points for a canvas font, rounded.
   int PointSize() const;
 };
+
+}  // namespace htmlview
 
 // The plain description of a font.
 struct ThtFontInfo {
@@ -120,4 +126,4 @@ bool ReadFontName(const std::string& list, std::string& name);
 // The canvas takes the font (face, pixel height, style, colour). The canvas has
 // no character spacing of its own; runs that carry letter spacing place
 // their characters themselves.
-void AssignToCanvas(const TMyFont& font, TCanvas& canvas);
+void AssignToCanvas(const htmlview::TMyFont& font, TCanvas& canvas);

@@ -310,10 +310,10 @@ ThtFontInfo TProperties::GetFontInfo() const {
 
 void TProperties::ClearFont() { MasterFont.reset(); }
 
-std::unique_ptr<TMyFont> TProperties::GetFont() {
+std::unique_ptr<htmlview::TMyFont> TProperties::GetFont() {
   if (!MasterFont) {
     const ThtFontInfo info = GetFontInfo();
-    auto font = std::make_unique<TMyFont>();
+    auto font = std::make_unique<htmlview::TMyFont>();
     font->Name = info.iName;
     font->Height = -css::RoundHalfEven(ScreenPixelsPerInch() * info.iSize / 72);
     font->Style = info.iStyle;
@@ -342,7 +342,7 @@ std::unique_ptr<TMyFont> TProperties::GetFont() {
     font->CharExtra = std::clamp(font->CharExtra, -MaxLetterSpacing, MaxLetterSpacing);
     MasterFont = std::move(font);
   }
-  return std::make_unique<TMyFont>(*MasterFont);
+  return std::make_unique<htmlview::TMyFont>(*MasterFont);
 }
 
 bool TProperties::ImageUrl(int index, std::string& url) const {

@@ -148,7 +148,7 @@ public:
   ThtFontInfo GetFontInfo() const;
   // A new font for the element; builds the cached master font (and sets
   // EmSize and ExSize) on the first call.
-  std::unique_ptr<TMyFont> GetFont();
+  std::unique_ptr<htmlview::TMyFont> GetFont();
   // Drops the cached font (after the values changed).
   void ClearFont();
 
@@ -196,7 +196,7 @@ public:
   void Merge(const TProperties& rule);
 
 private:
-  std::unique_ptr<TMyFont> MasterFont;
+  std::unique_ptr<htmlview::TMyFont> MasterFont;
   bool IsText(int index) const;
   const std::string& Text(int index) const;
   // Background and list-style images: "none" gives an empty URL.
