@@ -245,6 +245,8 @@ void TMain::FormCreate() {
   });
   // Flow adjustment by GAM in the trend tests fits through the models' smoother.
   SetGamSmoothService(GamSmoothWithTests);
+  // Saved HTML reports show their graphs through PNG copies.
+  SetPngPictureWriter(SaveMetafileAsPng);
   SeriesLineColors = DefaultSeriesColors;
   SeriesFillColors = DefaultSeriesColors;
   UpdateCommandStates();

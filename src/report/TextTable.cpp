@@ -9,6 +9,7 @@
 #include "AllDefs.h"
 #include "Clipboard.h"
 #include "DateTime.h"
+#include "Metafile.h"
 #include "ModalUI.h"
 #include "ReportText.h"
 #include "RtfToText.h"
@@ -150,11 +151,52 @@ void ReplaceFirstNoCase(std::string& text, const std::string& what, const std::s
   if (at != std::string::npos) text.replace(at, what.size(), with);
 }
 
+// The text width of an RTF page without page settings: Letter or A4 with
+// the default margins of 1.25 inches, whichever is narrower (A4).
+constexpr int kRtfTextWidth = 11906 - 2 * 1800;
+constexpr int kSmallestTableFontSize = 12;  // half points: tables narrowed to the page shrink to 6 points at most
+
+TPngPictureWriter& PngPictureWriter() {
+  static TPngPictureWriter writer;
+  return writer;
+}
+
+// An enhanced metafile embedded in RTF, centred in a paragraph of its own
+// at its natural size or narrowed to the page; "" for a file that is not a
+// readable metafile.
+std::string PictureRtf(const std::string& fileName, int pixelsPerInch) {
+  TMetafile picture;
+  try {
+    picture.LoadFromFile(fileName);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (picture.Width <= 0 || picture.Height <= 0) return {};
+  double width = picture.Width * 1440.0 / pixelsPerInch, height = picture.Height * 1440.0 / pixelsPerInch;
+  if (width > kRtfTextWidth) {
+    height *= kRtfTextWidth / width;
+    width = kRtfTextWidth;
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(picture.Bytes().size() * 2 + picture.Bytes().size() / 64);
+  for (std::size_t i = 0; i < picture.Bytes().size(); ++i) {
+    if (i % 64 == 0) hex += "\r\n";
+    hex += digits[picture.Bytes()[i] >> 4];
+    hex += digits[picture.Bytes()[i] & 15];
+  }
+  return "\\pard\\qc{\\pict\\emfblip\\picw" + std::to_string(ScreenPixelsToFrame(picture.Width)) + "\\pich" +
+         std::to_string(ScreenPixelsToFrame(picture.Height)) + "\\picwgoal" + std::to_string(std::lround(width)) +
+         "\\pichgoal" + std::to_string(std::lround(height)) + hex + "}\\par";
+}
+
 constexpr int kMaxTableColumns = 21;
 constexpr int kBulletIndent = 200;     // twips from the margin to the bullet text
 constexpr int kUnmeasuredCharWidth = 16;  // pixels, when the font cannot be measured
 const char* const kMeasureText = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 }  // namespace
+
+void SetPngPictureWriter(TPngPictureWriter writer) { PngPictureWriter() = std::move(writer); }
 
 const char* const TTextTable::RtfTail = "} ";
 
@@ -407,6 +449,10 @@ void TTextTable::AddCaptionedPicture(const std::string& fileName, const std::str
   HtmlLinesV.push_back("<img src=\"" + EscapeReportText(UnescapeReportText(fileName)) + "\" alt=\"" +
                        EscapeReportText(UnescapeReportText(caption)) + "\" >");
   PictureFilesV.push_back(UnescapeReportText(fileName));
+  const std::string rtf = PictureRtf(PictureFilesV.back(), PixelsPerInch);
+  if (rtf.empty()) return;
+  RtfLinesV.push_back(rtf);
+  ParagraphOpenV = false;  // the next line starts a paragraph of its own
 }
 
 // --- Tables --------------------------------------------------------------------
@@ -523,22 +569,30 @@ void TTextTable::WriteTableDefinitions() {
       widths[c] = std::max(widths[c], LeadingChar + w + TrailingChar + 1);
     }
   }
+  // The cells' right edges; a table wider than the page's text is narrowed
+  // to it, its font with it, so that no column is cut at the page's edge
+  // (at 8 decimals the Sen slope and limit columns were).
+  std::vector<int> rights(columns);
+  for (int c = 0, x = 0; c < columns; ++c) rights[c] = x += Twips(widths[c] * AverageCharWidthV);
+  int fontSize = 2 * DocumentFont.Size;
+  if (columns > 0 && rights.back() > kRtfTextWidth) {
+    const double narrowing = static_cast<double>(kRtfTextWidth) / rights.back();
+    for (int& r : rights) r = static_cast<int>(std::lround(r * narrowing));
+    fontSize = std::max(std::min(fontSize, kSmallestTableFontSize), static_cast<int>(fontSize * narrowing));
+  }
   const int font = FontNumber();
   const std::string rowStart = "\\trowd \\trgaph108\\trleft-108 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f" +
-                               std::to_string(font) + "\\fs" + std::to_string(2 * DocumentFont.Size);
+                               std::to_string(font) + "\\fs" + std::to_string(fontSize);
   const int t = TableStart;
   const auto at = [this](int index) { return RtfLinesV.begin() + std::clamp(index, 0, static_cast<int>(RtfLinesV.size())); };
   for (int k = 0; k < TableRowV - MergedHeadingRows; ++k) RtfLinesV.insert(at(t + 1), rowStart);
   RtfLinesV.insert(at(t + 2),
                    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 ");
-  int x = 0;
-  for (int c = 0; c < columns; ++c) {
-    x += Twips(widths[c] * AverageCharWidthV);
+  for (int c = 0; c < columns; ++c)
     RtfLinesV.insert(at(t + 3 + c),
                      "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
                      "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb \\cellx" +
-                         std::to_string(x));
-  }
+                         std::to_string(rights[c]));
 }
 
 // --- Output ----------------------------------------------------------------------
@@ -638,13 +692,20 @@ void TTextTable::WriteHtmlFile(const std::string& fileName) const {
     const bool ready = fs::is_directory(folder, error);
     for (std::size_t i = 0; i < PictureFilesV.size(); ++i) {
       const fs::path picture(PictureFilesV[i]);
-      const fs::path copy = folder / (picture.stem().string() + std::to_string(i) + picture.extension().string());
+      const std::string name = picture.stem().string() + std::to_string(i);
+      const fs::path copy = folder / (name + picture.extension().string());
+      fs::path shown = copy;
       if (ready && fs::is_regular_file(picture, error)) {
         fs::remove(copy, error);
         fs::copy_file(picture, copy, error);
+        // Browsers do not read metafiles: the page shows a PNG of the
+        // picture, and the metafile stays beside it for word processors.
+        const fs::path png = folder / (name + ".png");
+        if (PngPictureWriter() && copy.extension() != ".png" && PngPictureWriter()(copy.string(), png.string()))
+          shown = png;
       }
       for (auto& line : body)
-        ReplaceFirstNoCase(line, EscapeReportText(PictureFilesV[i]), EscapeReportText(copy.string()));
+        ReplaceFirstNoCase(line, EscapeReportText(PictureFilesV[i]), EscapeReportText(shown.string()));
     }
   }
   std::string bytes;

@@ -10,7 +10,9 @@
 //   RtfLines     the RTF body; HtmlLines the HTML body; HeadLines the HTML
 //                head (built only by SetFilename and SetHTMLStyle);
 //   TabLines     the plain text, cells separated by "~";
-//   PictureFiles picture file names in document order.
+//   PictureFiles picture file names in document order. The RTF embeds each
+//                readable metafile, no wider than the page's text; tables
+//                wider than that are narrowed to it, their font with them.
 // Lines are UTF-8; characters escaped by EscapeReportText (ReportText.h)
 // stay escaped in the lists and are written out by each output's rule, so
 // a data text never changes the structure of any output.
@@ -49,6 +51,14 @@ enum TTextAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // Kinds of SaveToFile.
 enum TResultFileKind { rfText = 0, rfRtf = 1, rfHtml = 2 };
+
+// Draws a picture file (an enhanced metafile) into a PNG file; false when
+// it cannot. A saved HTML report shows each graph through a PNG beside its
+// metafile, since browsers do not read metafiles. The program installs a
+// writer that draws through Qt; until then (and with nullptr) the saved
+// pages refer to the metafiles.
+using TPngPictureWriter = std::function<bool(const std::string& picture, const std::string& png)>;
+void SetPngPictureWriter(TPngPictureWriter writer);
 // Modes of WriteDocument.
 enum TWriteMode { wmClipboard = 0, wmHtmlFile = 1, wmRtfFile = 2, wmTextFile = 3 };
 

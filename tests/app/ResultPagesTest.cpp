@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QPrinter>
 #include <algorithm>
@@ -586,6 +587,34 @@ TEST_F(ResultPages, SavedReportsReadByAnotherProgramGiveTheTextFilesWords) {
   EXPECT_EQ(words(ReadFileBytes(data / "results_report_htm.txt")), html);
   EXPECT_EQ(words(ReadFileBytes(data / "results_report_rtf.txt")), ours);
   EXPECT_NE(std::find(ours.begin(), ours.end(), "-0.031"), ours.end());
+}
+
+// A saved report showed its graphs as broken pictures in a browser and
+// left them out of the RTF. The page shows a PNG drawn from the metafile,
+// which stays beside it; the RTF embeds the metafile.
+TEST_F(ResultPages, SavedReportsCarryTheirGraphs) {
+  AddGraph(Main->ScatterSheet);
+  Main->ActivateSheet(Main->ScatterSheet);
+  Main->AddgraphtoResultspage1->trigger();
+  Main->ActivateSheet(Main->ResultSheet);
+  ui.AnswerSave(File("report.htm"), 1);
+  ui.AnswerSave(File("report.rtf"), 2);
+  Main->saveBtn->trigger();
+  Main->saveBtn->trigger();
+  const fs::path copies = Folder / "report_files";
+  const std::string stem = fs::path(TempPictureFiles().back()).stem().string() + "0";
+  TMetafile graph;
+  graph.LoadFromFile((copies / (stem + ".wmf")).string());
+  const QImage png(QString::fromStdString((copies / (stem + ".png")).string()), "PNG");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.size(), QSize(graph.Width, graph.Height));
+  int drawn = 0;  // the frame, axes, labels and markers
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x) drawn += png.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(drawn, 500);
+  EXPECT_NE(ReadFileBytes(File("report.htm")).find("<img src=\"" + (copies / (stem + ".png")).string() + "\""),
+            std::string::npos);
+  EXPECT_NE(ReadFileBytes(File("report.rtf")).find("{\\pict\\emfblip"), std::string::npos);
 }
 
 TEST_F(ResultPages, SmoothedCurvesGoToATextFileOrTheClipboard) {

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "Clipboard.h"
+#include "Metafile.h"
+#include "MetafileCanvas.h"
 #include "ReportFixture.h"
 #include "Streams.h"
 #include "TestClipboard.h"
@@ -13,6 +16,25 @@
 namespace fs = std::filesystem;
 
 namespace {
+// A graph-like metafile of the given natural size, saved as fileName.
+void WriteMetafile(const std::string& fileName, int width, int height) {
+  TFixedFontMetrics metrics(96);
+  TMetafile picture;
+  picture.Width = width;
+  picture.Height = height;
+  {
+    TMetafileCanvas canvas(picture, metrics, "", "Quillorane graph");
+    canvas.Rectangle(10, 10, width - 10, height - 10);
+  }
+  picture.SaveToFile(fileName);
+}
+
+// Installs a PNG writer for one test.
+struct TScopedPngWriter {
+  explicit TScopedPngWriter(TPngPictureWriter writer) { SetPngPictureWriter(std::move(writer)); }
+  ~TScopedPngWriter() { SetPngPictureWriter(nullptr); }
+};
+
 const std::string kEmptyTextRtf = "{\\f2\\fs20\\cf0\\ql } \\par";
 const std::string kWorkedExampleText =
     "Mann-Kendall trend test \r\nValue = 3 mg/L & x2 \r\n  Site\tN\tP\r\n  A\t12\t0.05\r\n  B\t\t7\r\n\r\n  \r\n";
@@ -122,6 +144,115 @@ TEST_F(OutputTest, HtmlSaveCopiesPicturesBesideTheFile) {
   std::vector<std::string> after = before;
   after.push_back("<p></p>");
   EXPECT_EQ(Doc.HtmlLines(), after);
+}
+
+// Browsers do not read metafiles, so a saved page showed its graphs as
+// broken pictures. Each picture the writer can draw gets a PNG beside its
+// copy, and the page shows that; the metafile copy stays.
+TEST_F(OutputTest, HtmlSaveShowsPicturesThroughPngCopies) {
+  WriteFileBytes(Path("~a1.emf"), "drawable");
+  WriteFileBytes(Path("~b2.emf"), "not drawable");
+  std::vector<std::pair<std::string, std::string>> asked;
+  TScopedPngWriter writer([&asked](const std::string& picture, const std::string& png) {
+    asked.emplace_back(picture, png);
+    if (ReadFileBytes(picture) != "drawable") return false;
+    WriteFileBytes(png, "png");
+    return true;
+  });
+  Doc.AddPicture(Path("~a1.emf"));
+  Doc.AddPicture(Path("~b2.emf"));
+  Doc.SaveToFile(Path("res.htm"), rfHtml);
+  const fs::path copies = Folder / "res_files";
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], std::make_pair((copies / "~a10.emf").string(), (copies / "~a10.png").string()));
+  EXPECT_EQ(ReadFileBytes((copies / "~a10.png").string()), "png");
+  EXPECT_EQ(ReadFileBytes((copies / "~a10.emf").string()), "drawable");
+  const std::string html = ReadFileBytes(Path("res.htm"));
+  EXPECT_NE(html.find("<img src=\"" + (copies / "~a10.png").string() + "\""), std::string::npos);
+  EXPECT_NE(html.find("<img src=\"" + (copies / "~b21.emf").string() + "\""), std::string::npos);
+  // The document shown keeps the metafiles.
+  EXPECT_EQ(Doc.HtmlLines()[0].find("res_files"), std::string::npos);
+}
+
+// The saved RTF left the graphs out: each readable metafile is embedded,
+// at its natural size or narrowed to the page's text (8306 twips).
+TEST_F(OutputTest, RtfEmbedsMetafilesNoWiderThanThePage) {
+  WriteMetafile(Path("small.emf"), 300, 200);
+  WriteMetafile(Path("wide.emf"), 1200, 400);
+  WriteFileBytes(Path("text.emf"), "not a metafile");
+  Doc.AddLine("before");
+  Doc.AddPicture(Path("small.emf"));
+  Doc.AddPicture(Path("wide.emf"));
+  Doc.AddPicture(Path("text.emf"));
+  Doc.AddLine("after");
+  const std::vector<std::string>& rtf = Doc.RtfLines();
+  ASSERT_EQ(rtf.size(), 5u);
+  const auto expectPicture = [](const std::string& line, const std::string& file, const std::string& size) {
+    const std::string head = "\\pard\\qc{\\pict\\emfblip" + size + "\r\n";
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    std::string hex;
+    for (const unsigned char c : ReadFileBytes(file)) {
+      if (hex.size() % 130 == 128) hex += "\r\n";
+      static const char digits[] = "0123456789abcdef";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    EXPECT_EQ(line.substr(head.size()), hex + "}\\par");
+  };
+  expectPicture(rtf[1], Path("small.emf"),
+                "\\picw" + std::to_string(ScreenPixelsToFrame(300)) + "\\pich" + std::to_string(ScreenPixelsToFrame(200)) +
+                    "\\picwgoal4500\\pichgoal3000");
+  expectPicture(rtf[2], Path("wide.emf"),
+                "\\picw" + std::to_string(ScreenPixelsToFrame(1200)) + "\\pich" +
+                    std::to_string(ScreenPixelsToFrame(400)) + "\\picwgoal8306\\pichgoal2769");
+  // The text after the pictures starts a left-aligned paragraph again.
+  EXPECT_EQ(rtf[3], "\\pard\\f2\\li900\\fs20\\cf0\\ql");
+  EXPECT_EQ(rtf[4], "{\\f2\\fs20\\cf0\\ql after} \\par");
+  // The text file leaves the pictures out.
+  EXPECT_EQ(Doc.PlainText().find("0100"), std::string::npos);
+}
+
+// At 8 decimals a trend table ran past the page's edge in the saved RTF,
+// hiding the Sen slope and limit columns. A table wider than the page's
+// text is narrowed to it, its font with it; a narrow one keeps its widths.
+TEST_F(OutputTest, RtfTablesFitThePageWidth) {
+  const auto cellEdges = [](const std::vector<std::string>& rtf, std::string& font) {
+    std::vector<int> edges;
+    for (const auto& line : rtf) {
+      const size_t at = line.find("\\cellx");
+      if (at != std::string::npos) edges.push_back(std::stoi(line.substr(at + 6)));
+      const size_t fs = line.find("\\trowd");
+      if (fs != std::string::npos) font = line.substr(line.rfind("\\fs"));
+    }
+    return edges;
+  };
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    TTextTable doc;
+    SetUpDocument(doc);
+    doc.BeginTable(1);
+    const std::string number = wide ? "-0.12345678" : "1.5";
+    std::string heading = "Group", row = "Unadjusted";
+    const int columns = wide ? 8 : 3;
+    for (int c = 0; c < columns; ++c) {
+      heading += "~Median annual Sen slope";
+      row += "~" + number;
+    }
+    doc.AddLine(heading);
+    doc.AddLine(row);
+    doc.EndTable();
+    std::string font;
+    const std::vector<int> edges = cellEdges(doc.RtfLines(), font);
+    ASSERT_EQ(edges.size(), static_cast<size_t>(columns + 1));
+    if (wide) {
+      EXPECT_LE(edges.back(), 8306);
+      EXPECT_GE(edges.back(), 8300);
+      EXPECT_LT(std::stoi(font.substr(3)), 20);
+    } else {
+      EXPECT_LE(edges.back(), 8306);
+      EXPECT_EQ(font, "\\fs20");
+    }
+  }
 }
 
 TEST_F(OutputTest, FailedSaveLeavesTheDocumentWhole) {

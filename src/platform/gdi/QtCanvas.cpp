@@ -9,6 +9,10 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygon>
+#include <exception>
+
+#include "Metafile.h"
+#include "MetafilePlayer.h"
 
 QColor ToQColor(TColor color) {
   const TColor c = ColorToRGB(color);
@@ -252,3 +256,21 @@ double TQtFontMetrics::CharAdvance(const TFont& font, char32_t ch) {
 int TQtFontMetrics::Ascent(const TFont& font) { return QFontMetrics(ToQFont(font, PixelsPerInch)).ascent(); }
 
 int TQtFontMetrics::Descent(const TFont& font) { return QFontMetrics(ToQFont(font, PixelsPerInch)).descent(); }
+
+bool SaveMetafileAsPng(const std::string& metafileName, const std::string& pngName) {
+  TMetafile picture;
+  try {
+    picture.LoadFromFile(metafileName);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (picture.Width <= 0 || picture.Height <= 0) return false;
+  QImage image(picture.Width, picture.Height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    TQtCanvas canvas(painter);
+    if (!PlayMetafile(canvas, picture, TRect{0, 0, picture.Width, picture.Height})) return false;
+  }
+  return image.save(QString::fromStdString(pngName), "PNG");
+}

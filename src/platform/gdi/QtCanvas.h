@@ -19,6 +19,11 @@ QColor ToQColor(TColor color);
 TColor FromQColor(const QColor& color);
 QFont ToQFont(const TFont& font, int pixelsPerInch);
 
+// Draws the enhanced metafile metafileName at its natural size on white
+// into the PNG file pngName. False when the metafile cannot be read or the
+// PNG cannot be written.
+bool SaveMetafileAsPng(const std::string& metafileName, const std::string& pngName);
+
 class TQtCanvas : public TCanvas {
 public:
   explicit TQtCanvas(QPainter& painter);
