@@ -12,7 +12,6 @@
 namespace {
 
 constexpr double kMinimumStart = 99999;       // start of the running minima of the reading
-constexpr double kMissingPredictorTol = 1e-6;  // a predictor value this close to the code is missing
 constexpr int kInsertionLimit = 11;           // ranges this short are finished by insertion
 
 bool IsRole(const std::string& type) {
@@ -356,7 +355,7 @@ bool TGam::PrepareTerm(int v) {
   }
   int missing = 0;
   for (int i = 1; i <= NObs; ++i)
-    if (std::fabs(col[i] - MissingCode) < kMissingPredictorTol) ++missing;
+    if (col[i] == MissingCode) ++missing;
   if (missing > 0)
     AddReportLine(TReportLine(" variable ") << v - 2 << " has " << missing << " missing observations"
                                             << "\r" << " they will receive a fitted value of 0 for this variable");
@@ -418,7 +417,7 @@ void TGam::ImputeMissingPredictors() {
     double sum = 0, sumw = 0;
     bool any = false;
     for (int i = 1; i <= n; ++i) {
-      if (std::fabs(x[i] - MissingCode) > GroupTolerance) {
+      if (x[i] != MissingCode) {
         sum += PriorWeights[i] * x[i];
         sumw += PriorWeights[i];
       } else {

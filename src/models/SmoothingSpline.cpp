@@ -516,30 +516,39 @@ double SmoothGroups(int g, const double* xs, const double* ys, const double* ws,
 int TGam::GroupPredictorValues(const double* x, int* group) {
   const int n = NObs;
   const double c = MissingCode;
-  double lo = 999999, hi = -999999;
+  // Only a value equal to the code is missing: dates as day numbers and
+  // flows lie above it, and their largest values are data like any other.
+  // The present values, carrying their observation numbers, are grouped;
+  // the missing ones form the group after the last.
+  std::vector<double> v(1);
+  std::vector<int> index(1);
   for (int i = 1; i <= n; ++i) {
     if (x[i] == c) continue;
-    lo = std::min(lo, x[i]);
-    hi = std::max(hi, x[i]);
+    v.push_back(x[i]);
+    index.push_back(i);
   }
-  double range = hi - lo;
-  if (range == 0) range = std::fabs(hi);
-  GroupTolerance = range / 1000;
-  std::vector<double> v(x, x + n + 1);
-  std::vector<int> index(static_cast<size_t>(n) + 1);
-  for (int i = 1; i <= n; ++i) index[i] = i;
-  SortWithIndex(v.data(), index.data(), 1, n);
-  int g = 1;
-  double opener = v[1];
-  group[index[1]] = 1;
-  for (int j = 2; j <= n; ++j) {
-    if (v[j] - opener >= GroupTolerance) {
-      ++g;
-      opener = v[j];
+  const int m = static_cast<int>(v.size()) - 1;
+  int g = 0;
+  if (m > 0) {
+    const auto [lo, hi] = std::minmax_element(v.begin() + 1, v.end());
+    double range = *hi - *lo;
+    if (range == 0) range = std::fabs(*hi);
+    GroupTolerance = range / 1000;
+    SortWithIndex(v.data(), index.data(), 1, m);
+    g = 1;
+    double opener = v[1];
+    group[index[1]] = 1;
+    for (int j = 2; j <= m; ++j) {
+      if (v[j] - opener >= GroupTolerance) {
+        ++g;
+        opener = v[j];
+      }
+      group[index[j]] = g;
     }
-    group[index[j]] = g;
   }
-  return opener >= c ? g - 1 : g;
+  for (int i = 1; i <= n; ++i)
+    if (x[i] == c) group[i] = g + 1;
+  return g;
 }
 
 double TGam::SmoothTerm(int k, const double* r, const double* w, double& s0) {

@@ -60,6 +60,11 @@ TEST(GamFit, MatchesRFits) {
             // The Cox working weights are the diagonal of the information only, so
       // the coefficients converge more slowly than the deviance.
       {"cox", "cox ", "cox ", {{"response ", 0}, {"censoring ", 0}, {"predictor ", 1}, {"predictor ", 1}}, 1e-5},
+      // Predictors above the missing-value code 9999: dates as day numbers
+      // (1871-1970), a predictor reaching 25,000, and one above 1,000,000.
+      {"dates", "gauss", "ident", {{"response ", 0}, {"predictor ", 4}}, 1e-6},
+      {"upto25000", "gauss", "ident", {{"response ", 0}, {"predictor ", 4}}, 1e-6},
+      {"above1e6", "gauss", "ident", {{"response ", 0}, {"predictor ", 4}}, 1e-6},
   };
   for (const TFitCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -76,3 +76,24 @@ ln <- data.frame(time = lung$time, status = lung$status - 1, age = lung$age, sex
 c1 <- coxph(Surv(time, status) ~ age + sex, data = ln, ties = "breslow",
             control = coxph.control(eps = 1e-12, toler.chol = 1e-13, iter.max = 100))
 write_case("cox", ln, rep(0, nrow(ln)), -2 * c1$loglik[2], -2 * c1$loglik[1], coef(c1))
+
+# Smooths of predictors above the engine's missing-value code 9999, which
+# is missing only where a value equals it. Nile flow on its date as a day
+# number (days since 30 December 1899, 1 July of 1871..1970: -10410 to
+# 25750); a response on a flow-like predictor reaching 25,000; the same
+# predictor moved above 1,000,000.
+day <- as.numeric(as.Date(sprintf("%d-07-01", 1871:1970)) - as.Date("1899-12-30"))
+nd <- data.frame(flow = as.numeric(Nile), day = day)
+sp <- spar_of(nd$day, nd$flow, rep(1, nrow(nd)), 4)
+f <- gam(flow ~ s(day, spar = sp), data = nd, control = ctl)
+write_case("dates", nd, fitted(f), f$deviance, f$null.deviance, reorder(coef(f)), tdf(f))
+set.seed(46)
+q <- seq(250, 25000, by = 250)
+ld <- data.frame(load = round(3 + 2 * log(q) + 4 * sin(q / 4000) + rnorm(length(q), 0, 0.8), 3), q = q)
+sp <- spar_of(ld$q, ld$load, rep(1, nrow(ld)), 4)
+f <- gam(load ~ s(q, spar = sp), data = ld, control = ctl)
+write_case("upto25000", ld, fitted(f), f$deviance, f$null.deviance, reorder(coef(f)), tdf(f))
+ld$q <- ld$q + 3e6
+sp <- spar_of(ld$q, ld$load, rep(1, nrow(ld)), 4)
+f <- gam(load ~ s(q, spar = sp), data = ld, control = ctl)
+write_case("above1e6", ld, fitted(f), f$deviance, f$null.deviance, reorder(coef(f)), tdf(f))
