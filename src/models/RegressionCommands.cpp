@@ -166,6 +166,10 @@ void TMain::Multipleregression1Click() {
     lsq.PolynomialOrders = orders.Copy();
     std::unique_ptr<TSomData> data = GroupMatrix(*this, d, g);
     if (data->NObs < MinimumGroupRows) continue;
+    // A predictor without spread in this group is left out of its fit
+    // only; stepwise selection would otherwise take it for a term.
+    if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, ModelColumns, lsq.PolynomialOrders);
+    if (lsq.PolynomialOrders.Length() == 0) continue;
     if (!CheckSingularPredictors(*data, ModelColumns, lsq.PolynomialOrders, true)) continue;
     const int nPred = lsq.PolynomialOrders.Length();
     lsq.ColumnNames = ColumnNames(*this, ModelColumns);

@@ -28,6 +28,15 @@ void DeleteColumn(TSomData& data, int column) {
   data.SetVarCount(width - 1);
   data.NVar = width - 1;
 }
+
+// One information box naming every excluded term.
+void ReportSingularTerms(int count, const std::string& names) {
+  if (count == 1)
+    MessageDlg("The variable \r" + names + "\r is singular and has been excluded", TMsgDlgType::mtInformation, mbOK);
+  else if (count > 1)
+    MessageDlg("The variables \r" + names + "\r are singular and have been excluded", TMsgDlgType::mtInformation,
+               mbOK);
+}
 }  // namespace
 
 bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
@@ -102,10 +111,24 @@ bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynam
       }
     }
   }
-  if (singular == 1)
-    MessageDlg("The variable \r" + names + "\r is singular and has been excluded", TMsgDlgType::mtInformation, mbOK);
-  else if (singular > 1)
-    MessageDlg("The variables \r" + names + "\r are singular and have been excluded", TMsgDlgType::mtInformation,
-               mbOK);
+  ReportSingularTerms(singular, names);
   return singular == 0;
+}
+
+int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
+                                TDynamicIntegerArray& orders) {
+  int dropped = 0;
+  std::string names;
+  for (int t = orders.Length() - 1; t >= 0; --t) {
+    bool spread = false;
+    for (int i = 1; i < data.NObs && !spread; ++i) spread = data.Data[i][t] != data.Data[0][t];
+    if (spread || data.NObs == 0) continue;
+    ++dropped;
+    names += ColumnName(columnNames, columns[t]) + " ";
+    DeleteEntry(columns, t);
+    DeleteEntry(orders, t);
+    DeleteColumn(data, t);
+  }
+  ReportSingularTerms(dropped, names);
+  return dropped;
 }

@@ -26,3 +26,10 @@ class TStringList;
 // predictor term was singular. An empty matrix finds every term singular.
 bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
                           TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents);
+
+// With a constant in the model, a predictor whose values are all equal is
+// a multiple of the constant: each such predictor is named in the same
+// information box as a singular term and removed, with all its powers,
+// from columns, orders and the matrix. Returns the number removed.
+int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
+                                TDynamicIntegerArray& orders);

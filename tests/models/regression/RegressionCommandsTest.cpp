@@ -110,6 +110,38 @@ TEST_F(TRegressionProgram, LaterGroupsKeepTheirListsAfterADependentIsDropped) {
   EXPECT_EQ(Main->ModelList->Count(), 3);
 }
 
+TEST_F(TRegressionProgram, APredictorWithoutSpreadInAGroupIsLeftOutOfThatGroupsFit) {
+  // Month is constant within each group of the month's name. It used to enter the
+  // stepwise fits and spoil R square, the standard errors and the tests of
+  // the groups whose constant is not exact after the rotations; without
+  // stepwise selection the groups wrote their headings and nothing else.
+  for (const bool stepwise : {false, true}) {
+    SCOPED_TRACE(stepwise ? "stepwise" : "all terms");
+    Main->ResultLog->Clear();
+    ui.Messages.clear();
+    Open("airquality.csv");
+    ui.AnswerModal([stepwise](TModalForm& form) {
+      auto& d = static_cast<TLSQDlg&>(form);
+      Select(d.VarList, {"Ozone"});
+      d.IncludeYBtnClick();
+      for (const char* x : {"Temp", "SolarR", "Wind", "Month"}) {
+        Select(d.VarList, {x});
+        d.IncludeXBtnClick();
+      }
+      Select(d.VarList, {"MonthName"});
+      d.IncGrpBtnClick();
+      d.StepwiseChk->setChecked(stepwise);
+      return static_cast<int>(mrOk);
+    });
+    Main->Linearregression1->trigger();
+    std::vector<std::string> messages{"42 missing values"};
+    messages.insert(messages.end(), 5, "The variable \rMonth \r is singular and has been excluded");
+    EXPECT_EQ(ui.MessageTexts(), messages);
+    EXPECT_EQ(Log(), Golden(stepwise ? "command_airquality_stepwise.log" : "command_airquality.log"));
+    EXPECT_EQ(Main->ModelList->Count(), 5);
+  }
+}
+
 TEST_F(TRegressionProgram, PearsonCorrelationByGroup) {
   Open("rivers.csv");
   ui.AnswerModal([](TModalForm& form) {

@@ -111,3 +111,41 @@ for (tau in c(-0.5, 0.25)) {
   }
   write_log(if (tau < 0) "command_lad.log" else "command_quantile.log")
 }
+
+# 5. Ozone on Temp, SolarR, Wind and Month grouped by Month (R's
+#    airquality, with the month's name as the group column): Month has no
+#    spread within a group, so every group is
+#    fitted without it; once with all terms and once by Efroymson's
+#    selection (F 4.0 to enter, 3.9 to drop), each against lm on the
+#    group's complete rows.
+aq <- airquality; names(aq)[2] <- "SolarR"; aq$MonthName <- month.abb[aq$Month]
+write.csv(aq, file.path(out, "airquality.csv"), row.names = FALSE, quote = FALSE, na = "")
+aqc <- na.omit(aq)
+preds <- c("Temp", "SolarR", "Wind")
+for (g in split(aqc, aqc$Month)) {
+  add(0, ""); add(0, paste0("Group: ", g$MonthName[1], heading))
+  block(lm(Ozone ~ Temp + SolarR + Wind, data = g), c("Constant", preds), "Ozone")
+}
+write_log("command_airquality.log")
+for (g in split(aqc, aqc$Month)) {
+  add(0, ""); add(0, paste0("Group: ", g$MonthName[1], heading))
+  add(0, ""); add(0, "Stepwise selection: F to enter = 4.0, F to drop = 3.9")
+  rss <- function(terms) if (length(terms) == 0) sum((g$Ozone - mean(g$Ozone))^2) else
+    deviance(lm(g$Ozone ~ as.matrix(g[, terms])))
+  cur <- c()
+  repeat {
+    cand <- setdiff(preds, cur); if (length(cand) == 0) break
+    f <- sapply(cand, function(j) { r1 <- rss(c(cur, j)); (rss(cur) - r1) / (r1 / (nrow(g) - length(cur) - 2)) })
+    if (max(f) < 4.0) break
+    b <- cand[which.max(f)]; cur <- c(b, cur); add(0, paste0(b, " added  F-to-enter = ", f2(max(f))))
+    repeat {
+      others <- cur[-1]; if (length(others) == 0) break
+      d <- sapply(others, function(j) { r1 <- rss(cur); (rss(setdiff(cur, j)) - r1) / (r1 / (nrow(g) - length(cur) - 1)) })
+      if (min(d) >= 3.9) break
+      w <- others[which.min(d)]; cur <- setdiff(cur, w); add(0, paste0(w, " dropped  F-to-drop  = ", f2(min(d))))
+    }
+  }
+  if (length(cur) > 0)
+    block(lm(as.formula(paste("Ozone ~", paste(cur, collapse = "+"))), data = g), c("Constant", cur), "Ozone")
+}
+write_log("command_airquality_stepwise.log")
