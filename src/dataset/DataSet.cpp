@@ -41,11 +41,29 @@ std::string StripHeaderSuffix(const std::string& header) {
 }
 
 void NumberEqualHeaders(std::vector<std::string>& headers) {
+  // Column c numbers the later columns that equal it as they stand once
+  // the columns before c have numbered theirs, so a column's suffixes come
+  // from earlier columns in increasing order. Each column is finished in
+  // turn: while an earlier finished column carries its present name, it
+  // takes that column's next number; the earliest such column beyond the
+  // last one that numbered it comes first. Columns by name keep their
+  // indices in increasing order, so that is a binary search.
   const int n = static_cast<int>(headers.size());
-  for (int c = 1; c + 1 < n; ++c) {
-    int k = 2;
-    for (int d = c + 1; d < n; ++d)
-      if (headers[d] == headers[c]) headers[d] += "(" + std::to_string(k++) + ")";
+  std::unordered_map<std::string, std::vector<int>> byName;
+  std::vector<int> given(n, 1);  // the last number column c handed out
+  for (int d = 1; d < n; ++d) {
+    std::string& name = headers[d];
+    int after = 0;
+    for (;;) {
+      const auto found = byName.find(name);
+      if (found == byName.end()) break;
+      const std::vector<int>& columns = found->second;
+      const auto next = std::upper_bound(columns.begin(), columns.end(), after);
+      if (next == columns.end()) break;
+      after = *next;
+      name += "(" + std::to_string(++given[after]) + ")";
+    }
+    byName[name].push_back(d);
   }
 }
 

@@ -103,6 +103,33 @@ TEST(Normalisation, NumbersEqualHeadersInOrder) {
   }
 }
 
+TEST(Normalisation, NumbersEqualHeadersAsComparingEveryPairDoes) {
+  // The literal procedure: each column numbers the later columns equal to
+  // it as they stand then. Names that a suffix turns into another column's
+  // name ("a(2)") cascade.
+  auto literal = [](std::vector<std::string> h) {
+    for (size_t c = 1; c + 1 < h.size(); ++c) {
+      int k = 2;
+      for (size_t d = c + 1; d < h.size(); ++d)
+        if (h[d] == h[c]) h[d] += "(" + std::to_string(k++) + ")";
+    }
+    return h;
+  };
+  const std::vector<std::string> names{"a", "a(2)", "a(3)", "a(2)(2)", "b", ""};
+  unsigned seed = 46;
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::vector<std::string> headers{"Record"};
+    const int n = 1 + trial % 12;
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      headers.push_back(names[(seed >> 16) % names.size()]);
+    }
+    std::vector<std::string> fast = headers;
+    NumberEqualHeaders(fast);
+    ASSERT_EQ(fast, literal(headers)) << ::testing::PrintToString(headers);
+  }
+}
+
 TEST(Normalisation, BlankRowsHaveOnlyEmptyDataCells) {
   const TTableCells cells({{"Record", "A", "B"}, {"1", "", ""}, {"2", "", " "}, {"3", "x", ""}});
   EXPECT_TRUE(RowIsBlank(cells, 1));
