@@ -6,6 +6,7 @@
 
 #include "CellPropGrid.h"
 #include "CharWidthMetrics.h"
+#include "DelimitedText.h"
 #include "Exceptions.h"
 #include "FileNames.h"
 #include "GridCells.h"
@@ -13,6 +14,7 @@
 #include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
+#include "Streams.h"
 #include "StringList.h"
 #include "TextTable.h"
 #include "Workbook.h"
@@ -109,12 +111,34 @@ void TMain::LoadDataFile(const std::string& fileName) {
   // (the File menu asks too; then this finds nothing left to ask about).
   // Cancel, or a save that did not happen, keeps the data set as it is.
   if (DataFileName != NoFileName && DataIsModified() && !SaveModifiedDataBeforeLeaving()) return;
-  // A worksheet is read whole before the grid is touched: a workbook that
-  // cannot be read, or a cancelled chooser, leaves the data set (and its
-  // edits) as it was.
+  // A worksheet or a text file is read whole before the grid is touched:
+  // a file that cannot be read, holds no data or is not text, or a
+  // cancelled chooser, leaves the data set (and its edits) as it was.
   TSheetValues sheet;
   std::string sheetName;
   if (!delimitedText && !TMyExcel(this).ReadSheet(fileName, sheet, sheetName)) return;
+  TTextLines text;
+  if (delimitedText) {
+    const std::string cannot = "Cannot read data file " + fileName + "\r";
+    try {
+      TProgressJob job("Reading data file " + fileName);
+      text = TTextLines::FromFileBytes(ReadFileBytes(fileName));
+    } catch (const std::exception& e) {
+      MessageDlg(cannot + e.what(), TMsgDlgType::mtError, mbOK);
+      return;
+    }
+    if (text.NulAt >= 0) {
+      MessageDlg(cannot + "It is not a text file: byte " + std::to_string(text.NulAt + 1) + " is a NUL byte",
+                 TMsgDlgType::mtError, mbOK);
+      return;
+    }
+    bool any = false;
+    for (int k = 0; k < text.Count() && !any; ++k) any = HasPrintable(text.Line(k));
+    if (!any) {
+      MessageDlg(cannot + "It holds no data", TMsgDlgType::mtError, mbOK);
+      return;
+    }
+  }
   FilterActive = false;
   EmptyGrid(*DataGrid);
   DataPath = FolderPart(fileName, false);
@@ -123,7 +147,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
   bool done = false;
   if (delimitedText) {
     try {
-      DataGrid->LoadFromFile(fileName);
+      DataGrid->LoadLines(text);
       done = true;
     } catch (const std::exception& e) {
       // Whatever was read is dropped: the grid is left empty.
@@ -200,10 +224,11 @@ void TMain::SetDataGrid(const std::string& fileName) {
   NumberEqualHeaders(headers);
   for (int c = 1; c < grid.ColCount(); ++c)
     if (headers[c] != grid.CellView(c, 0)) grid.SetCells(c, 0, headers[c]);
-  SizeColumnsToText(grid, quickMetrics);
-
+  // The record numbers are in place before the sizing, which then makes
+  // the "Record" column as wide as its largest number.
   RemoveBlankRows(grid);
   for (int r = 1; r < grid.RowCount(); ++r) grid.SetCells(0, r, std::to_string(r));
+  SizeColumnsToText(grid, quickMetrics);
 
   MainPage->setCurrentWidget(DataSheet);
   DataFileName = fileName;

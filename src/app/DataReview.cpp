@@ -57,8 +57,9 @@ void TMain::ReviewData() {
   NumericMax = k.NumericMax;
   DateMin = k.DateMin;
   DateMax = k.DateMax;
-  for (int c = 1; c < DataGrid->ColCount(); ++c)
-    if (!NumericColumns[c]) DataGrid->AlignCol(c, alCenter);
+  // Every column is set: a column's alignment must not outlive the data
+  // it was chosen for.
+  for (int c = 1; c < DataGrid->ColCount(); ++c) DataGrid->AlignCol(c, NumericColumns[c] ? alDefault : alCenter);
   DataGrid->FixedAlignCol(0, alLeft);
   DataGrid->FixedAlignRow(0, alCenter);
 }

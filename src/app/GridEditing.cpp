@@ -160,8 +160,11 @@ void TMain::SaveModifiedData() {
     // column to the user's file at every round trip). The file is replaced
     // only once the new content is completely written.
     const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->RowCount() - 1};
-    // Written as the file it was read from was (code page 1252 stays so).
-    ReplaceFileContent(fileName, EncodeTextFile(DataGrid->ExportToStream('\t', data)->DataString(),
+    // Written as the file it was read from was (code page 1252 stays so);
+    // a .csv comma-separated unless it was read TAB-separated, other text
+    // files TAB-separated.
+    const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
+    ReplaceFileContent(fileName, EncodeTextFile(DataGrid->ExportToStream(delimiter, data)->DataString(),
                                                 DataGrid->FileEncoding()));
   } catch (const std::exception& e) {
     MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);

@@ -13,6 +13,12 @@ struct TStringListLines {
   const TStringList& List;
   int Count() const { return List.Count(); }
   std::string_view Line(int k) const { return List[k]; }
+  // Lines first..last as one record, joined by line ends in scratch.
+  std::string_view Join(int first, int last, std::string& scratch) const {
+    scratch = List[first];
+    for (int k = first + 1; k <= last; ++k) (scratch += '\n') += List[k];
+    return scratch;
+  }
 };
 
 // The progress bar follows the lines; it is moved only when its rounded
@@ -74,15 +80,23 @@ bool DetectDelimiter(TStringList& lines, char& delimiter) {
 // The import of one line: a line without a printable ASCII character is
 // skipped (row stays); otherwise every delimiter starts a new field (two
 // adjacent ones give an empty cell, one at the end gives none), and fields
-// right of rect are dropped. set(col, field) writes one cell; row advances.
+// right of rect are dropped. set(col, field, quoted) writes one cell; row
+// advances. Comma-separated fields may be quoted (ReadCommaField).
 template <class SetField>
 static void ImportLine(std::string_view line, char delimiter, const TGridRect& rect, int& row,
                        SetField&& set) {
   size_t pos = 0;
+  std::string scratch;
   for (int col = rect.Left; col <= rect.Right && pos < line.size(); ++col) {
+    if (delimiter == ',') {
+      const TCsvField field = ReadCommaField(line, pos, scratch);
+      set(col, field.Text, field.Quoted);
+      pos = field.Next;
+      continue;
+    }
     size_t end = line.find(delimiter, pos);
     if (end == std::string_view::npos) end = line.size();
-    set(col, line.substr(pos, end - pos));
+    set(col, line.substr(pos, end - pos), false);
     pos = end + 1;
   }
   ++row;
@@ -97,16 +111,24 @@ void TCellGridModel::ImportLinesT(Lines& lines, char delimiter, bool collapse, T
   for (int k = 0; k < lines.Count() && row <= rect.Bottom; ++k) {
     progress.Step(k);
     std::string_view line = lines.Line(k);
+    // A quoted comma-separated field may hold line ends: the record then
+    // takes in the lines up to the one that closes the quote.
+    if (delimiter == ',' && EndsInsideQuotes(line)) {
+      const int first = k;
+      bool inside = true;
+      while (inside && k + 1 < lines.Count()) inside = EndsInsideQuotes(lines.Line(++k), true);
+      line = lines.Join(first, k, collapsed);
+    }
     if (!HasPrintable(line)) continue;
     if (collapse) {
       collapsed = CollapseBlanks(line);
       line = collapsed;
     }
     if (row >= FRowCount) SetRowCount(FRowCount + 1);
-    ImportLine(line, delimiter, rect, row, [&](int col, std::string_view field) {
-      if (col >= FColCount) SetColCount(FColCount + 1);
+    ImportLine(line, delimiter, rect, row, [&](int col, std::string_view field, bool quoted) {
+      if (col >= FColCount) SetColCount(col + 1);
       if (FRespectEditable && !CellEditable(col, row)) return;
-      store(col, row, TrimText(field));
+      store(col, row, quoted ? field : TrimText(field), quoted);
     });
   }
 }
@@ -119,21 +141,21 @@ void TCellGridModel::ImportStrings(TStringList& lines, char delimiter, TGridRect
   BeginUpdate();
   TStringListLines view{lines};
   ImportLinesT(view, delimiter, false, rect,
-               [this](int col, int row, std::string_view text) { Text.Set(col, row, text); });
+               [this](int col, int row, std::string_view text, bool) { Text.Set(col, row, text); });
   EndUpdate();
 }
 
-void TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect rect) {
-  if (lines.Count() == 0) return;
+char TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect rect) {
+  if (lines.Count() == 0) return delimiter;
   rect = NormaliseImportRect(rect, FFixedCols);
   const TDelimiterChoice choice = ChooseDelimiter(lines, delimiter);
-  if (!choice.Found) return;
+  if (!choice.Found) return delimiter;
   BeginUpdate();
   Text.BeginBulk();
   try {
     if (choice.CollapseBlanks) {
       ImportLinesT(lines, choice.Delimiter, true, rect,
-                   [this](int col, int row, std::string_view text) { Text.Set(col, row, text); });
+                   [this](int col, int row, std::string_view text, bool) { Text.Set(col, row, text); });
     } else {
       // Every field is then a slice of the text: the buffer moves into the
       // cell store and the cells point into it, nothing is copied.
@@ -144,11 +166,16 @@ void TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
       std::vector<bool> reserved;
       const int rowsAtMost = rect.Top + lines.Count();
       ImportLinesT(lines, choice.Delimiter, false, rect,
-                   [&, this, data, base](int col, int row, std::string_view text) {
+                   [&, this, data, base](int col, int row, std::string_view text, bool copied) {
                      if (col >= static_cast<int>(reserved.size())) reserved.resize(col + 1);
                      if (!reserved[col]) {
                        reserved[col] = true;
                        Text.ReserveRows(col, rowsAtMost);
+                     }
+                     // A quoted field's text is made apart from the buffer.
+                     if (copied) {
+                       Text.Set(col, row, text);
+                       return;
                      }
                      Text.SetSpan(col, row, base + static_cast<uint64_t>(text.data() - data),
                                   static_cast<uint32_t>(text.size()));
@@ -162,13 +189,18 @@ void TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
   Text.EndBulk();
   Text.ShrinkToFit();
   EndUpdate();
+  return choice.Delimiter;
 }
 
 void TCellGridModel::LoadFromFile(const std::string& fileName) {
   TProgressJob job("Reading data file " + fileName);
   TTextLines lines = TTextLines::FromFileBytes(ReadFileBytes(fileName));
+  LoadLines(lines);
+}
+
+void TCellGridModel::LoadLines(TTextLines& lines) {
   FFileEncoding = lines.Encoding;
-  ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
+  FFileDelimiter = ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
 }
 
 void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect rect) const {
@@ -179,7 +211,10 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
   for (int r = rect.Top; r <= rect.Bottom; ++r) {
     for (int c = rect.Left; c <= rect.Right; ++c) {
       if (c > rect.Left) out += delimiter;
-      AppendField(out, Text.Get(c, r));
+      if (delimiter == ',')
+        AppendCommaField(out, Text.Get(c, r));
+      else
+        AppendField(out, Text.Get(c, r));
     }
     out += "\r\n";
     if (out.size() >= BlockBytes) {

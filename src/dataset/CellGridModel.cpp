@@ -883,6 +883,7 @@ void TCellGridModel::MoveRow(int from, int to) {
 void TCellGridModel::ClearCells() {
   ++FContentVersion;
   FFileEncoding = TTextFileEncoding::Utf8;
+  FFileDelimiter = ',';
   Text.ClearTexts();
   Invalidate();
 }

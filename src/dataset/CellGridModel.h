@@ -417,13 +417,18 @@ public:
   // byte-order mark is dropped), otherwise Windows-1252. File errors
   // (EStreamError) reach the caller after the window is gone.
   void LoadFromFile(const std::string& fileName);
+  // The same for a file's lines already read (TTextLines::FromFileBytes).
+  void LoadLines(TTextLines& lines);
   // How the last file LoadFromFile read was written (UTF-8 after
   // ClearCells), so that saving the data can write them the same way.
   TTextFileEncoding FileEncoding() const { return FFileEncoding; }
+  // The delimiter the last file LoadFromFile read was separated by.
+  char FileDelimiter() const { return FFileDelimiter; }
   // Detects the delimiter and writes the lines into rect (negative or
   // inverted sides: as far as grid or text go); the grid only grows.
   void ImportStrings(TStringList& lines, char delimiter, TGridRect rect);
-  void ImportLines(TTextLines& lines, char delimiter, TGridRect rect);
+  // Answers the delimiter it read the lines with.
+  char ImportLines(TTextLines& lines, char delimiter, TGridRect rect);
   // Writes rect as lines of delimited cells ending in CR LF.
   void ExportToStream(TStream& stream, char delimiter, TGridRect rect) const;
   std::unique_ptr<TMemoryStream> ExportToStream(char delimiter, TGridRect rect) const;
@@ -630,6 +635,7 @@ private:
   bool FSelectEditText = true;
   bool FEditMultiline = false;
   TTextFileEncoding FFileEncoding = TTextFileEncoding::Utf8;
+  char FFileDelimiter = ',';
   bool FAutoEditNextCell = false;
   T_nextcell FNextCellEdit = nc_rightdown;
   T_nextcell FNextCellTab = nc_rightdown;

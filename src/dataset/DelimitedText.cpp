@@ -1,5 +1,6 @@
 #include "DelimitedText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -78,8 +79,7 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
   for (size_t i = 0; i < text.size();) {
     // The grid's texts are UTF-8; a byte that is not stands for its code
     // page 1252 character, as everywhere else.
-    char32_t cp;
-    if (!NextUtf8(text, i, cp)) cp = Cp1252ToCodePoint(static_cast<unsigned char>(text[i++]));
+    const char32_t cp = NextCodePoint(text, i);
     if (cp >= 0x10000) {
       put(0xD800 + ((cp - 0x10000) >> 10));
       put(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -100,8 +100,17 @@ TTextLines TTextLines::FromFileBytes(std::string bytes) {
     lines.Encoding = bigEndian ? TTextFileEncoding::Utf16BE : TTextFileEncoding::Utf16LE;
     return lines;
   }
-  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
-    bytes.resize(static_cast<const char*>(nul) - bytes.data());
+  int64_t nulAt = -1;
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
+    nulAt = static_cast<const char*>(nul) - bytes.data();
+    bytes.resize(static_cast<size_t>(nulAt));
+  }
+  TTextLines lines = FromTextBytes(std::move(bytes));
+  lines.NulAt = nulAt;
+  return lines;
+}
+
+TTextLines TTextLines::FromTextBytes(std::string bytes) {
   if (IsValidUtf8(bytes)) {
     const bool mark = bytes.size() >= 3 && std::memcmp(bytes.data(), ByteOrderMark, 3) == 0;
     if (mark) bytes.erase(0, 3);
@@ -109,8 +118,20 @@ TTextLines TTextLines::FromFileBytes(std::string bytes) {
     lines.Encoding = mark ? TTextFileEncoding::Utf8WithBom : TTextFileEncoding::Utf8;
     return lines;
   }
-  TTextLines lines(Windows1252ToUtf8(bytes));
-  lines.Encoding = TTextFileEncoding::Windows1252;
+  // Not valid UTF-8. A file with valid multi-byte sequences is UTF-8 with
+  // a few stray bytes, which alone are read as code page 1252 characters
+  // (one stray byte must not turn every "São" into "SÃ£o"); a file without
+  // any is a code page 1252 file, and is saved as one.
+  bool multiByte = false;
+  for (size_t i = 0; i < bytes.size() && !multiByte;) {
+    char32_t cp;
+    if (!NextUtf8(bytes, i, cp))
+      ++i;
+    else
+      multiByte = cp >= 0x80;
+  }
+  TTextLines lines(MixedToUtf8(bytes));
+  lines.Encoding = multiByte ? TTextFileEncoding::Utf8 : TTextFileEncoding::Windows1252;
   return lines;
 }
 
@@ -169,4 +190,114 @@ bool HasPrintable(std::string_view line) {
   for (unsigned char c : line)
     if (c >= 33 && c <= 126) return true;
   return false;
+}
+
+namespace {
+// Where a field that starts at pos begins when blanks precede its quote.
+size_t QuoteStart(std::string_view line, size_t pos) {
+  size_t q = pos;
+  while (q < line.size() && line[q] == ' ') ++q;
+  return q < line.size() && line[q] == '"' ? q : std::string_view::npos;
+}
+
+// The position after the quote that closes a quoted field whose text
+// goes on at from; npos when the line ends first.
+size_t ClosingQuote(std::string_view line, size_t from) {
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i] != '"') continue;
+    if (i + 1 < line.size() && line[i + 1] == '"') {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Walks the fields of a line (which starts inside a quoted field when
+// inside is set); returns false when it ends inside a quoted field.
+template <class OnComma>
+bool WalkCommaFields(std::string_view line, bool inside, OnComma&& onComma) {
+  size_t pos = 0;
+  if (inside) {
+    pos = ClosingQuote(line, 0);
+    if (pos == std::string_view::npos) return false;
+  }
+  for (;;) {
+    const size_t q = QuoteStart(line, pos);
+    if (q != std::string_view::npos) {
+      pos = ClosingQuote(line, q + 1);
+      if (pos == std::string_view::npos) return false;
+    }
+    const size_t comma = line.find(',', pos);
+    if (comma == std::string_view::npos) return true;
+    onComma();
+    pos = comma + 1;
+  }
+}
+}  // namespace
+
+int CountCommaFields(std::string_view line) {
+  if (line.find('"') == std::string_view::npos) return static_cast<int>(std::count(line.begin(), line.end(), ','));
+  int commas = 0;
+  WalkCommaFields(line, false, [&] { ++commas; });
+  return commas;
+}
+
+bool EndsInsideQuotes(std::string_view line, bool startsInside) {
+  if (line.find('"') == std::string_view::npos) return startsInside;
+  return !WalkCommaFields(line, startsInside, [] {});
+}
+
+TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch) {
+  TCsvField field;
+  const size_t q = QuoteStart(record, pos);
+  if (q == std::string_view::npos) {
+    size_t end = record.find(',', pos);
+    if (end == std::string_view::npos) end = record.size();
+    field.Text = record.substr(pos, end - pos);
+    field.Next = end + 1;
+    return field;
+  }
+  field.Quoted = true;
+  scratch.clear();
+  size_t i = q + 1;
+  for (; i < record.size(); ++i) {
+    const char c = record[i];
+    if (c == '"') {
+      if (i + 1 < record.size() && record[i + 1] == '"') {
+        scratch += '"';
+        ++i;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    // A cell holds no TAB or line end; a CR LF becomes one blank.
+    if (c == '\r' && i + 1 < record.size() && record[i + 1] == '\n') continue;
+    scratch += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+  }
+  // Text between the closing quote and the comma (not written by any
+  // program that quotes properly) is kept after the quoted text.
+  size_t end = record.find(',', i);
+  if (end == std::string_view::npos) end = record.size();
+  scratch.append(record.substr(i, end - i));
+  field.Text = scratch;
+  field.Next = end + 1;
+  return field;
+}
+
+void AppendCommaField(std::string& out, std::string_view text) {
+  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!quote) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c == '\t' ? ' ' : c;
+  }
+  out += '"';
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Delimited text: the line list of a file or of the clipboard, and the
 // choice of the delimiter (comma, TAB or blank) by how regularly each
-// occurs in the first lines. There is no quoting: a delimiter always
-// separates, and quote characters are ordinary text.
+// occurs in the first lines. Comma-separated fields may be quoted: a field
+// that starts with a double quote runs to the quote that closes it, holding
+// commas, line ends and doubled quotes ("") as text. TAB- and
+// blank-separated text has no quoting: quote characters are ordinary text.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -39,6 +41,7 @@ public:
     Owned = std::move(other.Owned);
     Spans = std::move(other.Spans);
     Encoding = other.Encoding;
+    NulAt = other.NulAt;
     Data = owned ? Owned.data() : other.Data;
     return *this;
   }
@@ -48,11 +51,20 @@ public:
   // UTF-8 when they are valid UTF-8 (a leading byte-order mark dropped),
   // otherwise Windows-1252; converted to UTF-8.
   static TTextLines FromFileBytes(std::string bytes);
+  // The same for bytes without a NUL and without a UTF-16 mark.
+  static TTextLines FromTextBytes(std::string bytes);
   // What FromFileBytes found the bytes to be.
   TTextFileEncoding Encoding = TTextFileEncoding::Utf8;
+  // Where FromFileBytes found a NUL byte (the text ends there), or -1.
+  int64_t NulAt = -1;
 
   int Count() const { return static_cast<int>(Spans.size()); }
   std::string_view Line(int k) const { return std::string_view(Data + Spans[k].Start, Spans[k].Length); }
+  // Lines first..last as one record with their line ends, a slice of the
+  // buffer (scratch is not needed).
+  std::string_view Join(int first, int last, std::string& /*scratch*/) const {
+    return std::string_view(Data + Spans[first].Start, Spans[last].Start + Spans[last].Length - Spans[first].Start);
+  }
   // Hands the buffer over (to be kept elsewhere, at the returned address);
   // the lines then read from there.
   std::string TakeBuffer() { return std::move(Owned); }
@@ -67,6 +79,28 @@ private:
   const char* Data = nullptr;
   std::vector<TSpan> Spans;
 };
+
+// Comma-separated fields.
+// The number of separating commas in a line (commas inside quotes do not
+// separate).
+int CountCommaFields(std::string_view line);
+// True when the line (which starts inside a quoted field when startsInside
+// is set) ends inside a quoted field: the record goes on in the next line.
+bool EndsInsideQuotes(std::string_view line, bool startsInside = false);
+// The field of a comma-separated record that starts at pos: its text
+// (a quoted field without its quotes, "" read as ", its line ends made
+// blanks, in scratch; otherwise a slice of record) and the position after
+// the comma that ends it (record.size() + 1 after the last field).
+struct TCsvField {
+  std::string_view Text;
+  bool Quoted = false;
+  size_t Next = 0;
+};
+TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch);
+// A cell as a comma-separated field: in double quotes, with its quotes
+// doubled, when it holds a comma, a quote or a line end, or starts or ends
+// with a blank (which reading would trim); otherwise as it is.
+void AppendCommaField(std::string& out, std::string_view text);
 
 struct TDelimiterChoice {
   bool Found = false;         // false: every line is blank
@@ -101,6 +135,7 @@ TDelimiterChoice ChooseDelimiter(const Lines& lines, char current) {
   if (first >= n) return choice;
   choice.Found = true;
   auto count = [](std::string_view s, char c) {
+    if (c == ',') return CountCommaFields(s);
     int k = 0;
     for (char x : s) k += x == c;
     return k;

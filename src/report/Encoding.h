@@ -7,8 +7,5 @@
 #include <string>
 
 #include "TextEncoding.h"
-
-// The code point at text[i], advancing i past it (see above for bytes that
-// are not UTF-8). Requires i < text.size().
-char32_t NextCodePoint(const std::string& text, std::size_t& i);
+// NextCodePoint (TextEncoding.h) reads it.
 

@@ -145,18 +145,19 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
     std::string Message;
   } cases[] = {
       {"UPPER.CSV", true, ""},
-      // Nothing to read, or a workbook that cannot be read: the data set
-      // loaded before stays, grid and all.
+      // Nothing to read, or a workbook or text file that cannot be read:
+      // the data set loaded before stays, grid and all.
       {"notes.doc", true, "File extension not recognised "},
       {"book.xlsx", true, "Cannot read workbook " + File("book.xlsx")},
-      {"folder.csv", false, "Cannot read data file " + File("folder.csv")},
-      {"missing.txt", false, "Cannot read data file " + File("missing.txt")},
+      {"folder.csv", true, "Cannot read data file " + File("folder.csv")},
+      {"missing.txt", true, "Cannot read data file " + File("missing.txt")},
   };
   for (const auto& c : cases) {
     Open("river.csv");
     ui.Messages.clear();
     Open(c.Name);
-    const bool kept = std::string(c.Name) == "notes.doc" || std::string(c.Name) == "book.xlsx";
+    // Files are read before the grid is touched.
+    const bool kept = std::string(c.Name) != "UPPER.CSV";
     EXPECT_EQ(Main->DataFileName, kept ? File("river.csv") : c.Loads ? File(c.Name) : std::string(NoFileName))
         << c.Name;
     if (kept) {
@@ -645,6 +646,92 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
   ui.AnswerSave(File("round2.txt"));
   emit Main->FileMenu->aboutToShow();
   EXPECT_EQ(ReadFileBytes(File("round2.txt")), first);
+}
+
+// An empty file, one of blanks only and a binary file (its text ended at
+// its first NUL byte) loaded without a word as an empty or garbled data
+// set. Each is refused with its reason, and the data set stays.
+TEST_F(DataSetCommands, FilesWithoutTextDataAreRefusedAndTheDataSetStays) {
+  WriteFileBytes(File("empty.csv"), "");
+  WriteFileBytes(File("blank.txt"), " \t\r\n\r\n");
+  fs::copy_file(TestDataPath("dataset/nul.csv"), File("nul.csv"));
+  const struct {
+    const char* Name;
+    const char* Reason;
+  } cases[] = {{"empty.csv", "It holds no data"},
+               {"blank.txt", "It holds no data"},
+               {"nul.csv", "It is not a text file: byte 43 is a NUL byte"}};
+  for (const auto& c : cases) {
+    Open("river.csv");
+    Main->DataGrid->FocusCell(4, 2);
+    Main->DataGrid->SetEditText(4, 2, "0.25");
+    ui.Messages.clear();
+    ui.AnswerMessage(mrNo);  // "Save modified data?"
+    Open(c.Name);
+    ASSERT_EQ(ui.MessageTexts().size(), 2u) << c.Name;
+    EXPECT_EQ(ui.MessageTexts()[1], "Cannot read data file " + File(c.Name) + "\r" + c.Reason);
+    EXPECT_EQ(Main->DataFileName, File("river.csv"));
+    EXPECT_EQ(Main->DataGrid->Cells(4, 2), "0.25");
+    EXPECT_TRUE(Main->DataModified);
+  }
+}
+
+// A .csv was saved TAB-separated under its name, so other programs saw one
+// column, and a quoted "Smith, J." was split with every later value of its
+// row under the wrong heading. Read and saved comma-separated with quotes,
+// it comes back byte for byte; a TAB-separated .txt stays TAB-separated.
+TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
+  fs::copy_file(TestDataPath("dataset/stations.csv"), File("stations.csv"));
+  Open("stations.csv");
+  EXPECT_EQ(Row(*Main->DataGrid, 1), (std::vector<std::string>{"1", "Waipa, upper", "Smith, J.", "41", "67", "plain"}));
+  EXPECT_EQ(Row(*Main->DataGrid, 2), (std::vector<std::string>{"2", "Nantes", "O\"Brien", "36", "72", "said \"high\""}));
+  EXPECT_EQ(Row(*Main->DataGrid, 3), (std::vector<std::string>{"3", "Lake Taupo", "Lee", "12", "62", "two, commas, here"}));
+  EXPECT_EQ(Main->DataGrid->RowCount(), 5);
+  Main->DataGrid->FocusCell(3, 4);
+  Main->DataGrid->SetEditText(3, 4, "19");
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("saved.csv"));
+  emit Main->FileMenu->aboutToShow();
+  const std::string saved = ReadFileBytes(File("saved.csv"));
+  EXPECT_EQ(saved,
+            "Station,Observer,Ozone,Temp,Note\r\n\"Waipa, upper\",\"Smith, J.\",41,67,plain\r\n"
+            "Nantes,\"O\"\"Brien\",36,72,\"said \"\"high\"\"\"\r\nLake Taupo,Lee,12,62,\"two, commas, here\"\r\n"
+            "Rhine,,19,65,\r\n");
+  Open("saved.csv");
+  Main->DataGrid->FocusCell(3, 4);
+  Main->DataGrid->SetEditText(3, 4, "20");
+  Main->DataGrid->SetEditText(3, 4, "19");  // back as it was, but edited
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("again.csv"));
+  emit Main->FileMenu->aboutToShow();
+  EXPECT_EQ(ReadFileBytes(File("again.csv")), saved);
+  // The same data under .txt: TAB-separated, as before.
+  Main->DataGrid->SetEditText(3, 4, "18");
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("saved.txt"));
+  emit Main->FileMenu->aboutToShow();
+  EXPECT_EQ(ReadFileBytes(File("saved.txt")).substr(0, 34), "Station\tObserver\tOzone\tTemp\tNote\r\n");
+}
+
+// The "Record" column was sized before the record numbers were written,
+// so 1,048,575 showed as "104857"; and a text column's centring stayed on
+// the column of the next file.
+TEST_F(DataSetCommands, RecordWidthAndAlignmentFollowTheLoadedFile) {
+  std::string text = "Value\n";
+  for (int r = 1; r <= 1048575; ++r) text += "1\n";
+  WriteFileBytes(File("long.csv"), text);
+  WriteFileBytes(File("texts.csv"), "Site,Value\nx,1\ny,2\n");
+  WriteFileBytes(File("numbers.csv"), "Value,Other\n1,2\n3,4\n");
+  Open("long.csv");
+  TCellGridModel& grid = *Main->DataGrid;
+  ASSERT_EQ(grid.Cells(0, 1048575), "1048575");
+  EXPECT_GE(grid.ColWidths(0), grid.CellTextExtent(0, 1048575).cx);
+  Open("texts.csv");
+  emit Main->FileMenu->aboutToShow();  // the column review
+  EXPECT_EQ(grid.CellAlignment(1, 1), alCenter);
+  Open("numbers.csv");
+  emit Main->FileMenu->aboutToShow();
+  EXPECT_EQ(grid.CellAlignment(1, 1), alLeft);
 }
 
 // Saving wrote every file as UTF-8, so a file written in the 8-bit code

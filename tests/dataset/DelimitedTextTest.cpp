@@ -10,6 +10,7 @@
 #include "ProgressHook.h"
 #include "Streams.h"
 #include "TestGrid.h"
+#include "Tolerance.h"
 
 namespace {
 std::unique_ptr<TStringList> Lines(const std::string& text) {
@@ -115,7 +116,12 @@ TEST(GridImport, FieldRules) {
       {"fields are trimmed", "a,b\n  1 ,\t2\t\n", 2, 2, "a|b\n1|2\n"},
       {"lines without printable ASCII are skipped", "a,b\n \t \n\xC3\xA9\xC3\xA9\n1,2\n", 2, 2, "a|b\n1|2\n"},
       {"blank-separated with runs of blanks", "x y\n   1   2\n", 2, 2, "x|y\n1|2\n"},
-      {"quotes are ordinary text", "\"a,b\",c\n1,2,3\n", 3, 2, "\"a|b\"|c\n1|2|3\n"},
+      // A quoted comma-separated field is one cell: its commas, line ends
+      // (made blanks) and doubled quotes are text, its blanks kept.
+      {"quoted fields", "\"a,b\",c\n\" x \",\"say \"\"hi\"\"\"\n", 2, 2, "a,b|c\n x |say \"hi\"\n"},
+      {"a quoted line end", "a,b\n\"1\r\n2\",3\n4,5\n", 2, 3, "a|b\n1 2|3\n4|5\n"},
+      {"quotes inside an unquoted field are text", "a,b\n5\" pipe,x\"y\n", 2, 2, "a|b\n5\" pipe|x\"y\n"},
+      {"TAB-separated quotes are text", "\"a\tb\"\tc\n1\t2\t3\n", 3, 2, "\"a|b\"|c\n1|2|3\n"},
       {"CR and LF line ends", "a,b\r1,2\n3,4\r\n5,6", 2, 4, "a|b\n1|2\n3|4\n5|6\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Imported(c.text, c.cols, c.rows), c.cells) << c.name;
@@ -212,6 +218,46 @@ TEST(GridExport, LinesAndRectangles) {
   g.SaveToFile(file);
   EXPECT_EQ(ReadFileBytes(file), "Record\ta\tb\r\n1\tx y\t\r\n");
   std::filesystem::remove(file);
+}
+
+TEST(GridExport, CommaSeparatedFieldsAreQuotedAndReadBackTheSame) {
+  TTestGrid g;
+  g.SetColCount(5);
+  g.SetRowCount(2);
+  const char* texts[2][5] = {{"Record", "Site", "Note", "Pad", "Plain"},
+                             {"1", "Smith, J.", "5\" pipe", " left", "x y"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 5; ++c) g.SetCells(c, r, texts[r][c]);
+  const std::string bytes = g.ExportToStream(',', TGridRect{1, 0, 4, 1})->DataString();
+  EXPECT_EQ(bytes, "Site,Note,Pad,Plain\r\n\"Smith, J.\",\"5\"\" pipe\",\" left\",x y\r\n");
+  const std::string file = TempFile("quoted.csv");
+  WriteFileBytes(file, bytes);
+  TTestGrid back;
+  back.LoadFromFile(file);
+  EXPECT_EQ(back.FileDelimiter(), ',');
+  EXPECT_EQ(Dump(back, 1, 0, 4, 1), "Site|Note|Pad|Plain\nSmith, J.|5\" pipe| left|x y\n");
+  EXPECT_EQ(back.ExportToStream(',', TGridRect{1, 0, 4, 1})->DataString(), bytes);
+  // A line end in a cell (a worksheet cell may hold one) stays in quotes.
+  TTestGrid broken;
+  broken.SetCells(1, 1, "two\r\nlines");
+  EXPECT_EQ(broken.ExportToStream(',', TGridRect{1, 1, 1, 1})->DataString(), "\"two\r\nlines\"\r\n");
+  std::filesystem::remove(file);
+}
+
+TEST(GridFile, OnlyBytesThatAreNotUtf8AreReadAsCodePage1252) {
+  // One stray byte used to turn the whole file into code page 1252, so the
+  // valid "São" came out as "SÃ£o".
+  TTextLines lines = TTextLines::FromFileBytes(ReadFileBytes(TestDataPath("dataset/badutf8.csv")));
+  ASSERT_EQ(lines.Count(), 7);
+  EXPECT_EQ(lines.Line(1), "S\xC3\xA3o,1");
+  EXPECT_EQ(lines.Line(2), "bad\xC3\x83(,2");        // a lead byte without its continuation: Ã
+  EXPECT_EQ(lines.Line(3), "trunc\xC3\xA2\xE2\x80\x9A,3");  // E2 82 cut short: â‚
+  EXPECT_EQ(lines.Line(5), "lone\xE2\x82\xAC\xC3\xBF,5");  // 80 FF: €ÿ
+  EXPECT_EQ(lines.Encoding, TTextFileEncoding::Utf8);
+  EXPECT_EQ(lines.NulAt, -1);
+  // A file without any UTF-8 sequence is code page 1252 throughout.
+  EXPECT_EQ(TTextLines::FromFileBytes("M\xFCnster").Encoding, TTextFileEncoding::Windows1252);
+  EXPECT_EQ(TTextLines::FromFileBytes(std::string("a,b\n1,2\0\n3", 12)).NulAt, 7);
 }
 
 // The bytes of a literal that holds NUL characters.

@@ -158,3 +158,21 @@ std::string Utf8ToWindows1252(std::string_view text, int* unmapped) {
   if (unmapped) *unmapped = missing;
   return out;
 }
+
+char32_t NextCodePoint(std::string_view text, size_t& i) {
+  if (char32_t cp; NextUtf8(text, i, cp)) return cp;
+  return Cp1252ToCodePoint(static_cast<unsigned char>(text[i++]));
+}
+
+std::string MixedToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t start = i;
+    if (char32_t cp; NextUtf8(bytes, i, cp))
+      out.append(bytes.substr(start, i - start));
+    else
+      AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(bytes[i++])));
+  }
+  return out;
+}

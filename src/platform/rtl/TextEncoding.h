@@ -12,6 +12,14 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // it; false, with i unchanged, when none starts there (a stray or missing
 // continuation byte, an overlong form, a surrogate, a value above U+10FFFF).
 bool NextUtf8(std::string_view text, size_t& i, char32_t& cp);
+// The code point at text[i], advancing i past it: a valid UTF-8 sequence,
+// or else the code page 1252 character of the byte there, so text from
+// 8-bit files keeps the characters it was written with. Requires
+// i < text.size().
+char32_t NextCodePoint(std::string_view text, size_t& i);
+// Bytes as UTF-8: valid sequences as they are, every byte that starts no
+// valid sequence as its code page 1252 character (NextCodePoint).
+std::string MixedToUtf8(std::string_view bytes);
 // The code point of a code page 1252 byte (the five unassigned bytes map to
 // the control characters of the same number).
 char32_t Cp1252ToCodePoint(unsigned char byte);
