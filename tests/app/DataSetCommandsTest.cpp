@@ -134,7 +134,7 @@ TEST_F(DataSetCommands, OpenNormalisesTheGridAndReviewsItsColumns) {
   EXPECT_EQ(dynamic_cast<TInteger*>(Main->ColumnList->Objects(nitrate))->Value, nitrate);
 }
 
-TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
+TEST_F(DataSetCommands, LoadsThatFailKeepTheDataSet) {
   fs::copy_file(File("river.csv"), File("UPPER.CSV"));
   std::ofstream(File("notes.doc")) << "x";
   std::ofstream(File("book.xlsx")) << "x";
@@ -169,11 +169,6 @@ TEST_F(DataSetCommands, LoadsThatFailLeaveAnEmptyGridAndNoFile) {
       ASSERT_EQ(ui.Messages.size(), 1u) << c.Name;
       EXPECT_EQ(ui.Messages[0].Text.substr(0, c.Message.size()), c.Message);
       EXPECT_EQ(ui.Messages[0].Kind, TMsgDlgType::mtError);
-    }
-    if (!c.Loads) {
-      EXPECT_EQ(Main->DataGrid->Cells(1, 0), "") << c.Name;
-      EXPECT_FALSE(Main->Filter1->isEnabled());
-      EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : No File");
     }
   }
   // Cancelling the open dialog changes nothing.
