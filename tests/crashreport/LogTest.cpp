@@ -425,3 +425,31 @@ TEST(LogFile, ASecondProcessWaitsForTheLock) {
   ::close(ready[0]);
   ::close(ready[1]);
 }
+
+TEST(LogManager, ExportsTheLogCopyAsXml) {
+  const fs::path tmp = TempTestPath("tmpdir");
+  fs::create_directories(tmp);
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  TDeroroModuleOptions options("");
+  options.SetLogPath((tmp / "Quill.dlf").string());
+  options.SetSendFlags(sendflag::XmlCopy | sendflag::LastHtmlPage);
+  TReportContext context;
+  context.HtmlPageCaptured = true;
+  TLogManager manager(options, context);
+  // The delivery copies the log into the temporary folder; here it is there already.
+  WriteAll(tmp / "Quill.dlf", MakeReport("0001") + "\r\n\r\n\r\n\r\n");
+  manager.ExportLogAsXML();
+  const std::string xml = ReadAll(tmp / "Quill.xml");
+  EXPECT_TRUE(xml.starts_with("<Doc>\r\n  <Log Version=\"6.1.04\">")) << xml.substr(0, 40);
+  manager.SaveLastHTMLPage("<html></html>");
+  EXPECT_EQ(ReadTextFile((tmp / "LastHTMLPage.html").string()), "<html></html>");
+  EXPECT_EQ(ReadTextFile((tmp / "missing").string()), "");
+  EXPECT_EQ(ReadTextFile(""), "");
+  if (oldTmp)
+    ::setenv("TMPDIR", savedTmp.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  fs::remove_all(tmp);
+}

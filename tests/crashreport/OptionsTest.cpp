@@ -249,3 +249,25 @@ TEST(ModuleOptions, LogFileName) {
   EXPECT_EQ(name.find(':', folder.string().size()), std::string::npos);
   std::filesystem::remove_all(folder);
 }
+
+TEST(MessageTexts, TablesAreComplete) {
+  // Every text but the unused 153 is named once in the message-name table.
+  std::vector<int> named(TextCount, 0);
+  int headings = 0;
+  for (const EMsgsRec& record : MessageNames) {
+    if (record.Index == -1) {
+      ++headings;
+      continue;
+    }
+    ASSERT_GE(record.Index, 0);
+    ASSERT_LT(record.Index, TextCount);
+    ++named[size_t(record.Index)];
+  }
+  EXPECT_EQ(headings, 14);
+  for (int i = 0; i < TextCount; ++i) EXPECT_EQ(named[size_t(i)], i == 153 ? 0 : 1) << i;
+  EXPECT_STREQ(DefaultTexts[153], "");
+  EXPECT_STREQ(DefaultTexts[4],
+               "An error has occurred during program execution.\r\nPlease read the following information for further details.");
+  EXPECT_STREQ(ReportFieldNames[47], "Custom Data|All");
+  EXPECT_STREQ(VariableDescriptions[0], "_BugReport | Full DeroroLog bug report");
+}

@@ -65,7 +65,7 @@ private:
     return table;
   }
   uint8_t StreamByte() const {
-    const uint16_t t = static_cast<uint16_t>(Keys[2] | 2);
+    const uint32_t t = (Keys[2] | 2) & 0xFFFF;
     return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
   }
   void Update(uint8_t c) {

@@ -13,7 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "Exceptions.h"
+
 namespace crashreport {
+
+// An exception reported from outside the program's own classes (a foreign
+// error object): it carries the class name it stands for and that class's
+// ancestry, names only, for the exception filters to match.
+class TActiveXException : public EQuillError {
+public:
+  TActiveXException(const std::string& message, std::string className, std::vector<std::string> classNames)
+      : EQuillError(message), ExceptionClassName(std::move(className)), ClassNames(std::move(classNames)) {}
+  std::string ExceptionClassName;
+  std::vector<std::string> ClassNames;  // the class first, then its ancestors
+};
 
 using TModuleHandle = uintptr_t;
 
