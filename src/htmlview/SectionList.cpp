@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FontRuns.h"
+#include "GifImage.h"
 #include "StyleList.h"
 
 namespace {
@@ -166,6 +167,7 @@ void TSectionList::Clear() {
   LinkRuns.clear();
   LinkFonts.clear();
   HoverLink = nullptr;
+  Animations.clear();
   PendingSources.clear();
   Sections.clear();
   if (OnClear) OnClear(*this);
@@ -243,6 +245,15 @@ unsigned TSectionList::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TU
     if (Invalidate) Invalidate();
   }
   return r;
+}
+
+void TSectionList::AnimationStep() {
+  if (PrintCopy) return;
+  for (TGIFImage* gif : Animations)
+    if (gif->DrawnFlag)
+      gif->Step([this](const TRect&) {
+        if (Invalidate) Invalidate();
+      });
 }
 
 void TSectionList::ClearHover() {

@@ -110,6 +110,7 @@ struct TDocumentDefaults {
 class TStringBitmapList;
 class TBitmap;
 class TFontObj;
+class TGIFImage;
 class TMemoryStream;
 
 class TSectionList : public TCell {
@@ -147,6 +148,11 @@ public:
   TFontObj* HoverLink = nullptr;
   // Repaints the viewer's panel when hovering or visiting changed a link.
   std::function<void()> Invalidate;
+  // The animated pictures the animation timer steps (not owned).
+  std::vector<TGIFImage*> Animations;
+  // The timer's step: every picture drawn since the last layout moves on
+  // when its frame's time is up. Nothing for a print copy.
+  void AnimationStep();
   bool HoverLinksOn = false;
   // The document has more than 400 links: they get no keyboard focus of
   // their own (set by the parser's first pass).

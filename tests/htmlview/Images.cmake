@@ -14,3 +14,9 @@ quill_add_test(NAME HtmlImagePaneTest
 quill_add_test(NAME HtmlPngTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PngTest.cpp
   LIBS quill_htmlview Qt6::Gui)
+
+# GIF pictures and their animation (in the viewer too).
+find_package(Qt6 REQUIRED COMPONENTS Test)
+quill_add_test(NAME HtmlGifTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GifTest.cpp
+  LIBS quill_htmlview_qt quill_ui Qt6::Test)

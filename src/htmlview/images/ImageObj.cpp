@@ -6,6 +6,7 @@
 
 #include "Attributes.h"
 #include "FontRuns.h"
+#include "GifImage.h"
 #include "MetafilePlayer.h"
 #include "ScreenInfo.h"
 #include "ImageCache.h"
@@ -173,6 +174,7 @@ TImageObj::TImageObj(TSectionList* document, const TImageObj& source)
 
 TImageObj::~TImageObj() {
   if (IsPrintCopy || (Document && Document->PrintCopy)) return;
+  if (auto* gif = dynamic_cast<TGIFImage*>(OrigImage.get()); gif && Document) std::erase(Document->Animations, gif);
   if (!Source.empty() && OrigImage && Document && Document->PictureCache)
     Document->PictureCache->ReleasePicture(PictureKey(Source));
 }
@@ -248,13 +250,21 @@ void TImageObj::FetchImage() {
   auto waiting = std::find_if(Document->PendingSources.begin(), Document->PendingSources.end(),
                               [&](const auto& p) { return p.first == key; });
   std::shared_ptr<TPicture> picture;
+  bool fromCache = false;
   if (waiting != Document->PendingSources.end()) {
     Pending = true;
   } else {
-    bool fromCache = false;
     picture = FetchPicture(*Document, Source, Transparent, Pending, fromCache, Mask);
   }
-  if (picture) {
+  if (auto gif = std::dynamic_pointer_cast<TGIFImage>(picture)) {
+    // Every object animates on its own: a cached picture is copied.
+    if (fromCache) gif = std::make_shared<TGIFImage>(*gif);
+    Image = OrigImage = gif;
+    if (!HoverImage) {
+      Document->Animations.push_back(gif.get());
+      gif->SetRunning(true);
+    }
+  } else if (picture) {
     Image = OrigImage = picture;
   } else if (Pending) {
     Image = PlaceholderBitmap();
@@ -439,10 +449,25 @@ void TImageObj::DrawPicture(TCanvas& canvas, int x, int y, const std::shared_ptr
     const int h = isStock ? image->Height() : ImageHeight;
     auto* bitmap = dynamic_cast<TBitmap*>(image.get());
     auto* meta = dynamic_cast<ThtMetaFile*>(image.get());
-    const bool masked = (Transparent != itNone || isError) && mask;
+    auto* gif = dynamic_cast<TGIFImage*>(image.get());
+    bool masked = (Transparent != itNone || isError) && mask;
+    if (gif && !(Document && Document->PrintCopy)) {
+      gif->DrawnFlag = true;
+      gif->Shown = true;
+      gif->Draw(canvas, x, y, w, h);
+      return;
+    }
+    std::shared_ptr<TBitmap> frameMask;
+    if (gif) {
+      // Paper gets the first frame.
+      bitmap = const_cast<TBitmap*>(gif->FirstFrameBitmap());
+      masked = gif->FirstFrameMask() != nullptr;
+      if (masked) frameMask = std::make_shared<TBitmap>(*gif->FirstFrameMask());
+    }
+    const std::shared_ptr<TBitmap>& useMask = gif ? frameMask : mask;
     if (Document && Document->PrintCopy) {
       if (bitmap && masked)
-        PrintMaskedBitmap(canvas, x, y, w, h, bitmap, mask.get(), 0, bitmap->Height());
+        PrintMaskedBitmap(canvas, x, y, w, h, bitmap, useMask.get(), 0, bitmap->Height());
       else if (bitmap)
         PrintBitmapDib(canvas, x, y, w, h, bitmap);
       else if (meta)
@@ -460,13 +485,32 @@ void TImageObj::DrawPicture(TCanvas& canvas, int x, int y, const std::shared_ptr
 }
 
 void TImageObj::Hover(uint8_t state) {
-  // Only animated pictures change under the pointer; there are none yet.
+  auto* gif = dynamic_cast<TGIFImage*>(Image.get());
+  if (!HoverImage || !gif || state == HoverState) return;
+  if (state == 1 || state == 2) {
+    if (gif->FrameTotal == 2) {
+      gif->ShowFrame(2);
+    } else if (gif->FrameTotal == 3) {
+      gif->ShowFrame(state == 2 ? 3 : 2);
+    } else {
+      gif->SetRunning(true);
+      if (Document && std::find(Document->Animations.begin(), Document->Animations.end(), gif) ==
+                          Document->Animations.end())
+        Document->Animations.push_back(gif);
+    }
+  } else {
+    gif->SetRunning(false);
+    if (gif->FrameTotal <= 3) gif->ShowFrame(1);
+    if (Document) std::erase(Document->Animations, gif);
+  }
   HoverState = state;
+  if (Document && Document->Invalidate) Document->Invalidate();
 }
 
 TBitmap* TImageObj::Bitmap() {
   if (!Image || Image == std::static_pointer_cast<TPicture>(ErrorBitmap())) return nullptr;
   if (auto* meta = dynamic_cast<ThtMetaFile*>(Image.get())) return meta->WhiteBitmap();
+  if (auto* gif = dynamic_cast<TGIFImage*>(Image.get())) return const_cast<TBitmap*>(gif->FirstFrameBitmap());
   if (auto* bitmap = dynamic_cast<TBitmap*>(Image.get())) {
     if (!BitmapCopy) {
       BitmapCopy = std::make_unique<TBitmap>(*bitmap);

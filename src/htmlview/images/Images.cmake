@@ -6,7 +6,8 @@ target_sources(quill_htmlview PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Pictures.cpp ${CMAKE_CURRENT_LIST_DIR}/JpegDecoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageLoading.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PictureDrawing.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageObj.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ZStreams.cpp ${CMAKE_CURRENT_LIST_DIR}/PngPicture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ZStreams.cpp ${CMAKE_CURRENT_LIST_DIR}/PngPicture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GifImage.cpp)
 target_include_directories(quill_htmlview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quill_htmlview PRIVATE JPEG::JPEG PUBLIC ZLIB::ZLIB)
 target_sources(quill_htmlview_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QtPictureServices.cpp)
@@ -23,4 +24,8 @@ if(QUILL_FUZZ)
   target_compile_options(PngFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
   target_link_options(PngFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
   target_link_libraries(PngFuzz PRIVATE quill_htmlview)
+  add_executable(GifFuzz ${PROJECT_SOURCE_DIR}/tests/htmlview/GifFuzz.cpp)
+  target_compile_options(GifFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
+  target_link_options(GifFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
+  target_link_libraries(GifFuzz PRIVATE quill_htmlview)
 endif()

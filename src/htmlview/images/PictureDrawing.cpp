@@ -3,17 +3,25 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "GifImage.h"
 #include "ImageCache.h"
 #include "SectionList.h"
 #include "Streams.h"
 
+namespace {
+bool Measurable(const TPicture& picture) {
+  return dynamic_cast<const TBitmap*>(&picture) || dynamic_cast<const ThtMetaFile*>(&picture) ||
+         dynamic_cast<const TGIFImage*>(&picture);
+}
+}  // namespace
+
 int ImageWidthOf(const TPicture& picture) {
-  if (dynamic_cast<const TBitmap*>(&picture) || dynamic_cast<const ThtMetaFile*>(&picture)) return picture.Width();
+  if (Measurable(picture)) return picture.Width();
   throw EGDIPlus("Not a TBitmap, TGifImage, TMetafile, or TGpImage");
 }
 
 int ImageHeightOf(const TPicture& picture) {
-  if (dynamic_cast<const TBitmap*>(&picture) || dynamic_cast<const ThtMetaFile*>(&picture)) return picture.Height();
+  if (Measurable(picture)) return picture.Height();
   throw EGDIPlus("Not a TBitmap, TGifImage, TMetafile, or TGpImage");
 }
 
@@ -99,9 +107,12 @@ std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::str
                                           TImageTransparency& transparent, bool& pending,
                                           std::shared_ptr<TBitmap>& mask) {
   if (!document.GetBitmap && !document.GetImage) {
-    // GIF files are the GIF reader's; until it exists they have no picture.
+    // GIF files are the GIF reader's.
     const TImageKind kind = SniffImageFileKind(name);
-    if (kind == ikGif87 || kind == ikGif89) return nullptr;
+    if (kind == ikGif87 || kind == ikGif89) {
+      bool single = true;
+      return ReadGifFile(name, single);
+    }
     return ReadImageFile(name, transparent, mask);
   }
   std::shared_ptr<TPicture> result;
@@ -127,7 +138,11 @@ std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::str
     } else if (stream && stream->Size() > 0) {
       const auto* data = reinterpret_cast<const uint8_t*>(stream->Memory());
       const TImageKind kind = SniffImageKind(data, static_cast<size_t>(stream->Size()));
-      if (kind != ikGif87 && kind != ikGif89) result = ReadImageStream(stream, transparent, mask);
+      bool single = true;
+      if (kind == ikGif87 || kind == ikGif89)
+        result = ReadGifStream(*stream, single);
+      else
+        result = ReadImageStream(stream, transparent, mask);
     }
   }
   return result;

@@ -18,6 +18,7 @@
 #include "ImageCache.h"
 #include "ModalUI.h"
 #include "QtFontMeasurer.h"
+#include "GifImage.h"
 #include "QtCanvas.h"
 #include "QtPictureServices.h"
 #include "ViewerHelpers.h"
@@ -484,6 +485,17 @@ void THtmlPane::LayoutDocument() {
     return TLayoutResult{DocumentHeight, WidestContent};
   });
   PlaceScrollBars();
+  RestartAnimations();
+}
+
+void THtmlPane::RestartAnimations() {
+  if (!AnimationTimer) return;
+  AnimationTimer->stop();
+  for (TGIFImage* gif : SectionList->Animations) {
+    gif->SetRunning(false);
+    gif->SetRunning(true);
+  }
+  if (!SectionList->Animations.empty()) AnimationTimer->start(FirstAnimationMs);
 }
 
 void THtmlPane::PlaceScrollBars() {

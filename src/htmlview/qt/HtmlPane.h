@@ -181,6 +181,10 @@ public:
   // the pointer has left the panel.
   QTimer* HoverTimer = nullptr;
   void HoverTimerTick();
+  // Steps the document's animated pictures: 50 ms after every layout,
+  // then every 40 ms, while the document has any.
+  QTimer* AnimationTimer = nullptr;
+  static constexpr int FirstAnimationMs = 50, AnimationMs = 40;
   // History of loaded files (HistoryMaxCount 0: none kept) and the visited
   // links (newest first; VisitedMaxCount 0: none kept).
   struct TPositionObj {
@@ -248,6 +252,8 @@ public:
 
   // --- Layout and position -----------------------------------------------------------
   void LayoutDocument();
+  // After a layout: every animation on again, the timer's first step soon.
+  void RestartAnimations();
   void Relayout();
   void PlaceScrollBars();
   int GetVerticalPosition() const { return VScrollBar->Position32; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "FontRuns.h"
+#include "GifImage.h"
 #include "HtmlPane.h"
 #include "Sections.h"
 #include "StyleList.h"
@@ -89,6 +90,13 @@ void THtmlPane::InitInteraction() {
     return static_cast<long long>(started.elapsed());
   };
   SectionList->Invalidate = [this] { PaintPanel->update(); };
+  AnimationTimer = new QTimer(this);
+  connect(AnimationTimer, &QTimer::timeout, this, [this] {
+    Guarded([this] {
+      SectionList->AnimationStep();
+      AnimationTimer->setInterval(AnimationMs);
+    });
+  });
 }
 
 void THtmlPane::SetPanelCursor(int cursor) {
