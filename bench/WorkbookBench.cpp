@@ -1,20 +1,28 @@
-// Reading a worksheet of 200,000 rows by 10 columns into the grid (an .xlsx
-// written once to the temporary folder: a site name from the shared
-// strings, a date cell and eight numbers per row):
+// Reading a worksheet of n rows by 10 columns into the grid (an .xlsx
+// written once per size to the temporary folder: a site name from the
+// shared strings, a date cell and eight numbers per row), beside two peers
+// reading the same file in the same run:
 //   BM_ReadWorkbook   the worksheet read into a grid, values turned into
-//                     texts; peak_MB beside sheet_MB, the unpacked sheet
-//                     (target: well under ten times it);
-//   BM_LibreOfficeCsv soffice --headless --convert-to csv of the same file,
-//                     the yardstick (skipped when LibreOffice is missing);
-//                     child_peak_MB is its resident peak.
+//                     texts; peak_MB beside sheet_MB (the unpacked sheet)
+//                     and file_MB (the package);
+//   BM_LibreOfficeCsv soffice --headless --convert-to csv of the file;
+//   BM_OpenpyxlRead   python3 openpyxl in read-only mode, every row read
+//                     (bench/openpyxl_read.py).
+// The peers are skipped when missing; child_peak_MB is a peer's resident
+// peak. Sizes: 200,000 rows; 1,048,575 rows (a full worksheet with its
+// header); and the same rows with 40 columns, a package
+// of about 100 MB.
 #include <benchmark/benchmark.h>
 #include <minizip/zip.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "BenchSupport.h"
@@ -24,8 +32,10 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int BenchRows = 200000;
-size_t SheetBytes = 0;
+struct TBenchFile {
+  std::string Path;
+  size_t SheetBytes = 0;
+};
 
 void AddPart(zipFile zip, const char* name, const std::string& content) {
   zip_fileinfo info{};
@@ -34,9 +44,14 @@ void AddPart(zipFile zip, const char* name, const std::string& content) {
   zipCloseFileInZip(zip);
 }
 
-const std::string& BenchFile() {
-  static const std::string name = [] {
-    const std::string path = (fs::temp_directory_path() / "quill_workbook_bench_2e5x10.xlsx").string();
+// The package of `rows` data rows and `cols` columns (at least 10).
+const TBenchFile& BenchFile(int rows, int cols) {
+  static std::map<std::pair<int, int>, TBenchFile> made;
+  TBenchFile& file = made[{rows, cols}];
+  if (!file.Path.empty()) return file;
+  {
+    const std::string path = (fs::temp_directory_path() / ("quill_workbook_bench_" + std::to_string(rows) + "x" +
+                                                          std::to_string(cols) + ".xlsx")).string();
     std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
                         "<row r=\"1\">";
@@ -44,24 +59,26 @@ const std::string& BenchFile() {
     std::string shared;
     for (int c = 0; c < 10; ++c) shared += std::string("<si><t>") + headers[c] + "</t></si>";
     for (int s = 0; s < 300; ++s) shared += "<si><t>Site " + std::to_string(s) + "</t></si>";
-    for (int c = 0; c < 10; ++c) sheet += "<c t=\"s\"><v>" + std::to_string(c) + "</v></c>";
+    for (int c = 0; c < cols; ++c) sheet += "<c t=\"s\"><v>" + std::to_string(c % 10) + "</v></c>";
     sheet += "</row>";
     char cell[96];
-    for (int r = 1; r <= BenchRows; ++r) {
+    sheet.reserve(static_cast<size_t>(rows) * (60 + 20 * cols));
+    for (int r = 1; r <= rows; ++r) {
       sheet += "<row r=\"" + std::to_string(r + 1) + "\"><c t=\"s\"><v>" + std::to_string(10 + r % 300) +
                "</v></c><c s=\"1\"><v>" + std::to_string(32874 + r % 11000) + "</v></c>";
       const unsigned v = static_cast<unsigned>(r) * 2654435761u;
-      for (int c = 0; c < 8; ++c) {
-        const unsigned x = (v >> (c * 3)) % 100000;
+      for (int c = 0; c < cols - 2; ++c) {
+        const unsigned x = (v >> (c % 8 * 3)) % 100000 + static_cast<unsigned>(c) * 7919u % 1000u;
         std::snprintf(cell, sizeof cell, "<c><v>%u.%03u</v></c>", x / 1000, x % 1000);
         sheet += cell;
       }
       sheet += "</row>";
     }
     sheet += "</sheetData></worksheet>";
-    SheetBytes = sheet.size();
+    file.SheetBytes = sheet.size();
+    file.Path = path;
     std::error_code ec;
-    if (fs::exists(path, ec)) return path;
+    if (fs::exists(path, ec)) return file;
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     const std::string ns = "http://schemas.openxmlformats.org/";
     AddPart(zip, "[Content_Types].xml",
@@ -94,43 +111,87 @@ const std::string& BenchFile() {
             "<?xml version=\"1.0\"?><sst xmlns=\"" + ns + "spreadsheetml/2006/main\">" + shared + "</sst>");
     AddPart(zip, "xl/worksheets/sheet1.xml", sheet);
     zipClose(zip, nullptr);
-    return path;
-  }();
-  return name;
+  }
+  return file;
+}
+
+// Runs a peer's command line; its own resident peak in MB, or a negative
+// number when it failed.
+double RunPeer(const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Describe(benchmark::State& state, const TBenchFile& file) {
+  state.counters["sheet_MB"] = static_cast<double>(file.SheetBytes) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(file.Path)) / 1e6;
 }
 
 void BM_ReadWorkbook(benchmark::State& state) {
-  const std::string& file = BenchFile();
+  const TBenchFile& file = BenchFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     TPeakMemory peak;
     TCellGridModel grid;
     TMyExcel chooser;
     std::string sheet;
-    if (!chooser.ReadWorkbook(grid, 1, 0, file, sheet) || grid.RowCount() != BenchRows + 1)
+    if (!chooser.ReadWorkbook(grid, 1, 0, file.Path, sheet) || grid.RowCount() != state.range(0) + 1)
       state.SkipWithError("the worksheet was not read");
     peak.Report(state);
   }
-  state.counters["sheet_MB"] = static_cast<double>(SheetBytes) / 1e6;
+  Describe(state, file);
 }
-BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LibreOfficeCsv(benchmark::State& state) {
-  const std::string& file = BenchFile();
+  const TBenchFile& file = BenchFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
     state.SkipWithError("LibreOffice (soffice) is not installed");
     return;
   }
   const fs::path out = fs::temp_directory_path() / "quill_workbook_bench_csv";
   const std::string command = "soffice --headless -env:UserInstallation=file://" + out.string() +
-                              "/profile --convert-to csv --outdir " + out.string() + " " + file + " >/dev/null 2>&1";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("soffice failed");
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  state.counters["child_peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+                              "/profile --convert-to csv --outdir " + out.string() + " " + file.Path + " >/dev/null 2>&1";
+  double peak = 0;
+  for (auto _ : state) {
+    peak = RunPeer(command);
+    if (peak < 0) state.SkipWithError("soffice failed");
+  }
+  state.counters["child_peak_MB"] = peak;
+  Describe(state, file);
   fs::remove_all(out);
 }
-BENCHMARK(BM_LibreOfficeCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenpyxlRead(benchmark::State& state) {
+  const TBenchFile& file = BenchFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (std::system("python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
+    state.SkipWithError("openpyxl is not installed (Debian python3-openpyxl)");
+    return;
+  }
+  const std::string command = "python3 " QUILL_BENCH_DIR "/openpyxl_read.py " + file.Path + " " +
+                              std::to_string(state.range(0) + 1);
+  double peak = 0;
+  for (auto _ : state) {
+    peak = RunPeer(command);
+    if (peak < 0) state.SkipWithError("openpyxl failed");
+  }
+  state.counters["child_peak_MB"] = peak;
+  Describe(state, file);
+}
+
+// Each size's three readers one after the other, ours first.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const auto& [rows, cols] : std::vector<std::pair<int, int>>{{200000, 10}, {1048575, 10}, {1048575, 40}})
+    b->Args({rows, cols});
+}
+BENCHMARK(BM_ReadWorkbook)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LibreOfficeCsv)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenpyxlRead)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {

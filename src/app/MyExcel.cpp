@@ -116,11 +116,15 @@ bool TMyExcel::ReadSheet(const std::string& fileName, TSheetValues& values, std:
     if (ModalUI().ShowModal(*this) != mrOk) return false;
     sheet = std::max(0, ListBox1->currentRow());
   }
-  TProgressJob job("Reading xls file ");
-  if (Progress) Progress->SetPosition(0);
   sheetName = book.SheetName(sheet);
-  if (!book.ReadSheet(sheet, values)) return fail(book.Error);
-  return true;
+  bool read = false;
+  {
+    TProgressJob job("Reading xls file ");
+    if (Progress) Progress->SetPosition(0);
+    read = book.ReadSheet(sheet, values);
+  }
+  // The message comes once the progress window has gone.
+  return read || fail(book.Error);
 }
 
 void TMyExcel::FillGrid(TCellGridModel& grid, int firstCol, int firstRow, const TSheetValues& values) {

@@ -536,6 +536,8 @@ public:
   void Loaded();
   // A whole form entry: signature, class and object name, properties.
   void SaveToFormStream(TStream& stream, const std::string& name) const;
+  // Throws EReadError for a stream that is not a grid form, or one whose
+  // grid holds more than 1,048,576 cells.
   void LoadFromFormStream(TStream& stream);
 
   // --- Misc -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // properties that carry the property records, cell hints and design cells,
 // plus the older per-kind properties it still reads.
 #include <array>
+#include <cstdint>
 #include <map>
 
 #include "CellGridModel.h"
@@ -233,6 +234,12 @@ void TCellGridModel::ReadProperties(TReader& reader) {
   FLoading = false;
 }
 
+namespace {
+// The cells of a grid read from a form stream: stored forms hold small
+// design-time grids; data sets come as files, never through a form.
+constexpr int64_t MaxFormStreamCells = int64_t(1) << 20;
+}  // namespace
+
 void TCellGridModel::LoadFromFormStream(TStream& stream) {
   TReader reader(stream);
   reader.ReadSignature();
@@ -240,6 +247,10 @@ void TCellGridModel::LoadFromFormStream(TStream& stream) {
   reader.ReadComponentHeader(className, objectName);
   ReadProperties(reader);
   reader.ReadListEnd();  // children
+  // Loading visits every cell of the stored grid: a stream that claims a
+  // grid of billions of cells is refused rather than walked.
+  if (static_cast<int64_t>(FColCount) * FRowCount > MaxFormStreamCells)
+    throw EReadError("The stored grid is too large: " + std::to_string(FColCount) + " x " + std::to_string(FRowCount));
   Loaded();
 }
 

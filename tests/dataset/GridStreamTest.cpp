@@ -270,3 +270,24 @@ TEST(GridStream, TheMainWindowsGridForm) {
   EXPECT_EQ(back.Options(), g.Options());
   EXPECT_FALSE(back.Visible);
 }
+
+// A stored grid claiming billions of cells (as a damaged or crafted form
+// can) is refused at once; loading it walked every cell for minutes.
+TEST(GridFormStream, AStoredGridTooLargeToWalkIsRefused) {
+  TTestGrid g;
+  g.SetColCount(16384);
+  g.SetRowCount(1048576);
+  TMemoryStream stream;
+  g.SaveToFormStream(stream, "DataGrid");
+  TTestGrid back;
+  stream.SetPosition(0);
+  EXPECT_THROW(back.LoadFromFormStream(stream), EReadError);
+
+  g.SetColCount(1024);
+  g.SetRowCount(1024);
+  TMemoryStream small;
+  g.SaveToFormStream(small, "DataGrid");
+  small.SetPosition(0);
+  back.LoadFromFormStream(small);
+  EXPECT_EQ(back.RowCount(), 1024);
+}

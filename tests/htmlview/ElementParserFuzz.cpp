@@ -1,7 +1,7 @@
 // libFuzzer target for the element parser: any bytes as an HTML document
 // (or, by the first byte, as plain text), parsed into a document root and
 // laid out at a width the first byte chooses on the fixed-metrics canvas,
-// then painted at its top and halfway down.
+// then painted at its top and halfway down. Inputs up to 4 KB.
 // Built with -DQUILL_FUZZ=ON (clang).
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +11,18 @@
 #include "SectionList.h"
 #include "TestCanvas.h"
 
+// Longer documents only repeat what shorter ones reach, at a cost that
+// grows with their length; scripts/fuzz runs with -max_len at this too.
+constexpr size_t MaxInput = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 1 || size > MaxInput) return 0;
   const uint8_t control = data[0];
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  TSectionList root;
+  // One document for every input, cleared between them as the viewer
+  // clears its own before each load: making one costs more than a parse.
+  static TSectionList root;
+  root.Clear();
   root.SetDefaults(TDocumentDefaults());
   THtmlParser parser(root);
   if (control & 1)

@@ -1,18 +1,31 @@
 // libFuzzer target for picture data: sniffing, the PNG transparency probe,
-// the JPEG decoder and the metafile road of the stream loader. Whatever
-// the bytes, a load gives a picture or none; it never crashes or ends the
-// program. Built with -DQUILL_FUZZ=ON (clang).
+// the JPEG decoder, and the stream loader with the picture services the
+// program installs, so BMP data reach the BMP decoder and metafiles are
+// rendered. Whatever the bytes, a load gives a picture or none; it never
+// crashes or ends the program. Built with -DQUILL_FUZZ=ON (clang).
+#include <QGuiApplication>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "ImageLoading.h"
 #include "JpegDecoder.h"
+#include "QtPictureServices.h"
 #include "Streams.h"
 
 // Pictures up to a mega-pixel: bigger ones only cost time (decoding is
 // linear in the size, which the loaders cap).
 constexpr uint64_t FuzzMaxPixels = uint64_t{1} << 20;
+
+// The program's own services, on an off-screen Qt application (the
+// metafile road draws text).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QGuiApplication app(*argc, *argv);
+  InstallQtPictureServices();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SniffImageKind(data, size);

@@ -51,10 +51,19 @@ void Exercise(TSectionList& doc, TCanvas& canvas, int width, int pageHeight) {
 
 }  // namespace
 
+// Longer inputs only repeat what shorter ones reach, at a cost that grows
+// with their length; scripts/fuzz runs with -max_len at this too.
+constexpr size_t MaxInput = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > MaxInput) return 0;
   if (size > 0 && (data[0] & 1)) {
     TTestCanvas canvas;
-    TSectionList root;
+    // One document for every parsed input, cleared between them as the
+    // viewer clears its own before each load.
+    static TSectionList root;
+    root.Clear();
+    root.SetDefaults(TDocumentDefaults());
     THtmlParser parser(root);
     parser.ParseHTML(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     Exercise(root, canvas, 100 + data[0], 120);

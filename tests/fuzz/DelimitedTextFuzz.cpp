@@ -1,0 +1,50 @@
+// libFuzzer target for the CSV/TXT loader as File > Open uses it: the
+// bytes as a data file loaded into a grid, every cell normalised as the
+// data set does, the headers numbered, and each cell read as a number, a
+// value below or above a detection limit and a date (day first, then
+// month first, as the first byte says).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+#include "CellGridModel.h"
+#include "CellValues.h"
+#include "DataSet.h"
+
+namespace {
+const std::string& TempName() {
+  static const std::string name = "/tmp/quill_delimited_fuzz_" + std::to_string(::getpid()) + ".csv";
+  return name;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  ShortDateFormat = data[0] & 1 ? "mm/d/yy" : "d/mm/yy";
+  std::ofstream(TempName(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  TCellGridModel grid;
+  try {
+    grid.LoadFromFile(TempName());
+  } catch (const std::exception&) {
+    return 0;  // a file that cannot be read is refused with its message
+  }
+  std::vector<std::string> headers(static_cast<size_t>(grid.ColCount()));
+  for (int c = 0; c < grid.ColCount(); ++c) headers[static_cast<size_t>(c)] = StripHeaderSuffix(grid.Cells(c, 0));
+  NumberEqualHeaders(headers);
+  for (int r = 1; r < grid.RowCount(); ++r)
+    for (int c = 0; c < grid.ColCount(); ++c) {
+      const std::string cell(NormaliseCell(grid.CellView(c, r)));
+      double value = 0;
+      bool failed = false;
+      TryStrToNumber(cell, value, failed);
+      if (IsCensoredNumber(cell)) CensoredValue(cell);
+      ParseDateCell(cell);
+    }
+  return 0;
+}
