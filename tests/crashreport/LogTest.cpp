@@ -208,6 +208,19 @@ TEST(LogFile, FieldsAndCounting) {
   EXPECT_NE(file.Report(0).find("  2.10 Note         : \r\n  2.40 None         : x\r\n\r\n"), std::string::npos);
 }
 
+TEST(LogFile, DamagedFieldLinesAreReplacedSafely) {
+  // The last field line of the section holds no ": " (its value's ": "
+  // lies further on): a new field line gets no padding instead of an
+  // impossible amount of it.
+  TTempLog log("damaged.dlf");
+  WriteAll(log.Path, "DeroroLog 6.1.04\r\n\r\nException:\r\n---\r\n  2.1 ID: 5\r\n  2.2 Broken\r\n\r\nNote: x\r\n"
+                     "---\r\n|cell|\r\n---\r\n\r\n\r\n\r\n");
+  TLogFile file(log.Path, false);
+  ASSERT_EQ(file.ReportCount(), 1);
+  file.ReplaceField("2.8", "2", 0, "Count");
+  EXPECT_NE(file.Report(0).find("\r\n  2.8 Count: 2\r\n"), std::string::npos) << file.Report(0);
+}
+
 TEST(LogManager, RepeatedErrorRaisesTheCount) {
   const fs::path folder = TempTestPath("repeat");
   fs::create_directories(folder);

@@ -299,7 +299,10 @@ void TLogFile::ReplaceField(const std::string& name, const std::string& newValue
     }
     if (!any) return;
     // The distance from the field number to ": " in that line.
-    const size_t width = SeparatorColumn(report, last.LineStart) - 3;
+    // The distance from the field number (column 3) to ": " in that line;
+    // a damaged line without one gives no padding.
+    const size_t column = SeparatorColumn(report, last.LineStart);
+    const size_t width = column > 3 ? column - 3 : 0;
     const size_t blank = report.find("\r\n\r\n", last.ValueEnd);
     if (blank == std::string::npos) return;
     std::string label = name + " " + labelText;
