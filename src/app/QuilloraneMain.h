@@ -278,6 +278,8 @@ public slots:
   void Falsediscoveryrate1Click();
   void Statistics1Click();
   void OverallStatistics1Click();
+  void KruskalWallisClick();
+  void EquivalenceTest1Click();
   // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
   void MainPageChange();
   void SaveBtnClick();

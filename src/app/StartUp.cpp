@@ -8,9 +8,11 @@
 #include "ColorPickers.h"
 #include "Application.h"
 #include "DetectDlg.h"
+#include "EquivalenceDlg.h"
 #include "FDRDlg.h"
 #include "FilterDlg.h"
 #include "FontTableDialog.h"
+#include "KruskalDlg.h"
 #include "LoessDlg.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
@@ -63,9 +65,11 @@ const std::vector<TStartupForm>& StartupForms() {
       {"GoPageForm", Make(GoPageForm)},
       {"FontTableDialog", Make(FontTableDialog)},
       {"SeasonDlg", Make(SeasonDlg)},
+      {"KruskalDlg", Make(KruskalDlg)},
       {"LADDlg", Make(LADDlg)},
       {"LSQDlg", Make(LSQDlg)},
       {"PearsonDlg", Make(PearsonDlg)},
+      {"EquivalenceDlg", Make(EquivalenceDlg)},
       {"StatisticsDlg", Make(StatisticsDlg)},
   };
   return forms;

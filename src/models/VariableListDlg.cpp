@@ -58,12 +58,16 @@ bool StillNamesAColumn(const QListWidget* list, const TStringList& columnList) {
 }  // namespace
 
 void TVariableListDlg::MoveSelected(QListWidget* source, QListWidget* destination) {
-  for (int i = source->count() - 1; i >= 0; --i) {
-    QListWidgetItem* item = source->item(i);
-    if (!item->isSelected()) continue;
+  // The selection is taken first: a single-selection list selects the new
+  // current entry when the selected one is removed, which would move it too.
+  std::vector<int> selected;
+  for (int i = 0; i < source->count(); ++i)
+    if (source->item(i)->isSelected()) selected.push_back(i);
+  for (auto i = selected.rbegin(); i != selected.rend(); ++i) {
+    QListWidgetItem* item = source->item(*i);
     if (NotListed(destination, item->text(), ItemColumn(item)))
       AddEntry(destination, item->text().toStdString(), ItemObject(item));
-    delete source->takeItem(i);
+    delete source->takeItem(*i);
   }
 }
 

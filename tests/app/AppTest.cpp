@@ -155,8 +155,8 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
             (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
                                       "ColorEditor", "AboutBox", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
-                                      "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "LADDlg",
-                                      "LSQDlg", "PearsonDlg", "StatisticsDlg"}));
+                                      "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "KruskalDlg", "LADDlg",
+                                      "LSQDlg", "PearsonDlg", "EquivalenceDlg", "StatisticsDlg"}));
   EXPECT_NE(PrnStatusForm, nullptr);
   EXPECT_NE(GoPageForm, nullptr);
   ASSERT_NE(Main, nullptr);

@@ -6,6 +6,14 @@ target_sources(quill_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/forms/StatisticsDlg.h ${CMAKE_CURRENT_LIST_DIR}/forms/StatisticsDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forms/StatisticsDlg.ui
   ${CMAKE_CURRENT_LIST_DIR}/commands/StatisticsCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/SampleListsDlg.h ${CMAKE_CURRENT_LIST_DIR}/forms/SampleListsDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/KruskalDlg.h ${CMAKE_CURRENT_LIST_DIR}/forms/KruskalDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/KruskalDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/commands/SampleData.h ${CMAKE_CURRENT_LIST_DIR}/commands/SampleData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands/KruskalCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/EquivalenceDlg.h ${CMAKE_CURRENT_LIST_DIR}/forms/EquivalenceDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/EquivalenceDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/commands/EquivalenceCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/AnalysisCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/commands/AnalysisCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/commands/FalseDiscoveryRateCommand.cpp)

@@ -8,13 +8,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <fstream>
 #include <functional>
 
+#include "DateTime.h"
+#include "EquivalenceDlg.h"
+#include "CellPropGrid.h"
 #include "FDRDlg.h"
+#include "KruskalDlg.h"
 #include "StatisticsDlg.h"
 #include "MemorySettingsStore.h"
 #include "NumEdits.h"
@@ -305,6 +312,214 @@ TEST_F(AnalysisCommands, StatisticsDialogRefusalsInOrder) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Data file should contain at least one recognised date "
                                                         "variable for this analysis\rSee help file for possible date "
                                                         "formats"});
+}
+
+// --- Kruskal-Wallis -------------------------------------------------------------------
+
+namespace {
+struct TSampleChoice {
+  std::vector<std::string> Variables;
+  std::string Grouping, ByGroup;
+  bool Fdr = false;
+  TDateTime Split = 0;  // the split date when the grouping variable is a date
+};
+
+void ChooseSamples(TSampleListsDlg& d, const TSampleChoice& c) {
+  const auto& k = d.Controls();
+  auto pick = [&](const std::string& name) {
+    k.VarList->clearSelection();
+    for (int i = 0; i < k.VarList->count(); ++i)
+      if (k.VarList->item(i)->text().toStdString() == name) k.VarList->item(i)->setSelected(true);
+  };
+  for (const std::string& v : c.Variables) {
+    pick(v);
+    d.IncludeXBtnClick();
+  }
+  if (!c.Grouping.empty()) {
+    pick(c.Grouping);
+    d.YbtnClick();
+  }
+  if (c.Split != 0) d.SetSplitDate(c.Split);
+  if (!c.ByGroup.empty()) {
+    pick(c.ByGroup);
+    d.GrpBtnClick();
+  }
+  k.chkFdR->setChecked(c.Fdr);
+  d.chkFdRClick();
+}
+}  // namespace
+
+TEST_F(AnalysisCommands, KruskalWallisBySitesDateSplitAndTwoVariables) {
+  Open("kw.csv");
+  struct TCase {
+    TSampleChoice Choice;
+    std::string Golden;
+  };
+  const std::vector<TCase> cases = {
+      // Three sites, per plant, four probabilities adjusted.
+      {{{"X", "Y"}, "Site", "Plant", true}, "kw_sites.log"},
+      // A row dated on the split date counts before it.
+      {{{"X"}, "Date", "", false, EncodeDate(2010, 12, 11)}, "kw_date.log"},
+      {{{"X", "Y"}, "", "", false}, "kw_two.log"},
+  };
+  for (const auto& k : cases) {
+    Main->ResultLog->Clear();
+    KruskalDlg->DataChanged = true;
+    Run<TKruskalDlg>(Main->KruskalWallis, [&](TKruskalDlg& d) {
+      ChooseSamples(d, k.Choice);
+      return static_cast<int>(mrOk);
+    });
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{}) << k.Golden;
+    ExpectLog(k.Golden);
+  }
+  EXPECT_TRUE(Main->ResultSheet->isVisible() || Main->MainPage->currentWidget() == Main->ResultSheet);
+}
+
+TEST_F(AnalysisCommands, KruskalWallisRefusals) {
+  Open("kw.csv");
+  TKruskalDlg& d = *KruskalDlg;
+  d.Kinds = Main->Kinds();
+  // The close query: two variables alone, or variables with a grouping one.
+  struct TChoiceCase {
+    TSampleChoice Choice;
+    bool Accepted;
+  };
+  const std::vector<TChoiceCase> choices = {
+      {{{"X"}, "", ""}, false}, {{{"X", "Y"}, "", ""}, true}, {{{"X", "Y", "Date"}, "", ""}, false},
+      {{{"X"}, "Site", ""}, true}, {{{}, "Site", ""}, false}};
+  for (const auto& k : choices) {
+    d.FillLists(*Main->ColumnList);
+    d.FormShow();
+    ChooseSamples(d, k.Choice);
+    ui.Messages.clear();
+    EXPECT_EQ(d.FormCloseQuery(), k.Accepted) << k.Choice.Variables.size();
+    EXPECT_EQ(ui.MessageTexts(), k.Accepted ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"No variables selected for analysis"});
+  }
+  // A text column is not analysed.
+  d.FillLists(*Main->ColumnList);
+  ChooseSamples(d, {{"Plant"}, "", ""});
+  EXPECT_EQ(d.XList->count(), 0);
+  EXPECT_EQ(ui.MessageTexts().back(), "Selected variable is not numeric");
+
+  // The command's own stops: the filter leaves no row with a site, and one
+  // site only.
+  struct TStopCase {
+    std::string Filter;  // value of Site the filter keeps
+    std::string Message;
+  };
+  for (const auto& k : std::vector<TStopCase>{{"Z", "Insufficient data for any analysis"}, {"A", "Only one group in Site"}}) {
+    Main->FilterActive = true;
+    Main->Filter.Active = true;
+    Main->Filter.First.Column = 2;  // Site
+    Main->Filter.First.Comparison = " =";
+    Main->Filter.First.Value = k.Filter;
+    Main->ApplyFilter();
+    Main->ResultLog->Clear();
+    ui.Messages.clear();
+    d.DataChanged = true;
+    Run<TKruskalDlg>(Main->KruskalWallis, [](TKruskalDlg& dlg) {
+      ChooseSamples(dlg, {{"X"}, "Site", ""});
+      return static_cast<int>(mrOk);
+    });
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{k.Message});
+    EXPECT_EQ(Main->ResultLog->Count(), 0);
+    EXPECT_TRUE(Main->SelectedColumns.Empty());
+  }
+}
+
+// --- Equivalence ----------------------------------------------------------------------
+
+TEST_F(AnalysisCommands, EquivalenceOfIndependentAndPairedSamples) {
+  Open("kw.csv");
+  struct TCase {
+    QAction* Command;
+    TSampleChoice Choice;
+    std::string Upper, Lower;
+    int Reference;
+    std::string Golden;
+  };
+  const std::vector<TCase> cases = {
+      // The two plants, limits in % of the first plant's mean.
+      {Main->Independentsamples1, {{"X", "Y"}, "Plant", ""}, "10%", "-10%", 0, "eq_plants_pct.log"},
+      // X against Y paired by row (rows with a blank in either are left
+      // out), limits as amounts, the last set the reference.
+      {Main->Pairedsamples1, {{"X", "Y"}, "", ""}, "1", "-1", 1, "eq_paired.log"},
+      // Per site, levels from the false discovery rate of six comparisons.
+      {Main->Independentsamples1, {{"X", "Y"}, "Plant", "Site", true}, "1.5", "-1.5", 0, "eq_fdr.log"},
+      // No limits: the hypothesis of no difference alone, before and after a date.
+      {Main->Independentsamples1, {{"X"}, "Date", "", false, EncodeDate(2010, 12, 11)}, "", "", 0, "eq_date.log"},
+  };
+  for (const auto& k : cases) {
+    Main->ResultLog->Clear();
+    EquivalenceDlg->DataChanged = true;
+    Run<TEquivalenceDlg>(k.Command, [&](TEquivalenceDlg& d) {
+      ChooseSamples(d, k.Choice);
+      d.edtUpper->setText(QString::fromStdString(k.Upper));
+      d.edtLower->setText(QString::fromStdString(k.Lower));
+      d.ReferenceSite->setCurrentIndex(k.Reference);
+      return static_cast<int>(mrOk);
+    });
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{}) << k.Golden;
+    ExpectLog(k.Golden);
+  }
+  EXPECT_EQ(EquivalenceDlg->windowTitle().toStdString(), "Equivalence test of independent samples");
+}
+
+TEST_F(AnalysisCommands, EquivalenceDialogRefusalsInOrder) {
+  Open("kw.csv");
+  TEquivalenceDlg& d = *EquivalenceDlg;
+  d.Kinds = Main->Kinds();
+  struct TCase {
+    TSampleChoice Choice;
+    std::string Upper, Lower;
+    std::vector<std::string> Messages;
+    bool Closes;
+    bool Percent;
+  };
+  const std::vector<TCase> cases = {
+      {{{"X"}, "", ""}, "", "", {NoSetVariableMessage}, false, false},
+      {{{}, "Plant", ""}, "", "", {NoEquivalenceVariableMessage}, false, false},
+      // Every later check still runs after a failed one.
+      {{{"X"}, "", ""}, "a", "", {NoSetVariableMessage, UpperBoundMessage, LowerBoundMessage, EqualBoundsMessage}, false, false},
+      {{{"X"}, "Plant", ""}, "2", "2", {EqualBoundsMessage, PositiveLowerBoundWarning}, false, false},
+      {{{"X"}, "Plant", ""}, "-5", "-2", {UpperBelowLowerMessage}, false, false},
+      {{{"X"}, "Plant", ""}, "10%", "-5", {MixedBoundsMessage}, false, false},
+      {{{"X"}, "Plant", ""}, "5", "2", {PositiveLowerBoundWarning}, true, false},
+      {{{"X"}, "Plant", ""}, "10%", "-10%x", {}, true, true},
+      {{{"X", "Y"}, "", ""}, "", "", {}, true, false},
+  };
+  for (const auto& k : cases) {
+    d.FillLists(*Main->ColumnList);
+    d.FormShow();
+    ChooseSamples(d, k.Choice);
+    d.edtUpper->setText(QString::fromStdString(k.Upper));
+    d.edtLower->setText(QString::fromStdString(k.Lower));
+    ui.Messages.clear();
+    EXPECT_EQ(d.FormCloseQuery(), k.Closes) << k.Upper << " " << k.Lower;
+    EXPECT_EQ(ui.MessageTexts(), k.Messages) << k.Upper << " " << k.Lower;
+    EXPECT_EQ(d.BoundsArePercent, k.Percent) << k.Upper << " " << k.Lower;
+  }
+  // The adjustment needs a by-group variable; a date column as the set
+  // variable offers the split and its reference items.
+  d.FillLists(*Main->ColumnList);
+  d.FormShow();
+  EXPECT_FALSE(d.chkFdR->isEnabled());
+  ChooseSamples(d, {{"X"}, "Date", "Site"});
+  EXPECT_TRUE(d.chkFdR->isEnabled());
+  EXPECT_TRUE(d.DatePick->isEnabled());
+  EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data less than the date split");
+  // A third plant stops the command.
+  ui.Messages.clear();
+  Main->ResultLog->Clear();
+  Main->DataGrid->SetCells(3, 1, "East");
+  EquivalenceDlg->DataChanged = true;
+  Run<TEquivalenceDlg>(Main->Independentsamples1, [](TEquivalenceDlg& dlg) {
+    ChooseSamples(dlg, {{"X"}, "Plant", ""});
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"More than two groups in Plant"});
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
 }
 
 int main(int argc, char** argv) {

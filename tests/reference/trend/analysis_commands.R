@@ -91,3 +91,88 @@ for (g in c("Up", "Down")) for (v in c("Flow", "NO3")) {
   }
 }
 cat("stats_annual.log ok\n")
+
+# --- Kruskal-Wallis ---------------------------------------------------------------------
+kw <- read.csv(file.path(dir, "kw.csv"), stringsAsFactors = FALSE)
+kw$Date <- as.Date(kw$Date, "%d/%m/%Y")
+# The statistics rows of a log (the second table of each by-group).
+kw_stats <- function(name) {
+  lines <- readLines(file.path(dir, name))
+  rows <- lines[grepl("^2 [^~]+~[0-9.]+~[0-9]+~[0-9.]+", lines) & !grepl("Grouping var", lines)]
+  lapply(strsplit(substring(rows, 3), "~", fixed = TRUE), identity)
+}
+kw_check <- function(name, tests, adjusted = FALSE) {
+  rows <- kw_stats(name)
+  p <- sapply(tests, function(t) t$p.value)
+  for (i in seq_along(tests)) {
+    got <- as.numeric(rows[[i]][2:4])
+    check(paste(name, i), c(tests[[i]]$statistic, tests[[i]]$parameter, p[i]), got)
+    if (adjusted) check(paste(name, i, "adjusted"), bh(p)[i], as.numeric(rows[[i]][5]))
+  }
+  cat(name, "ok\n")
+}
+# Sites per plant, X then Y; blanks left out variable by variable.
+tests <- list()
+for (plant in c("North", "South")) for (v in c("X", "Y")) {
+  d <- kw[kw$Plant == plant & !is.na(kw[[v]]), ]
+  tests[[length(tests) + 1]] <- kruskal.test(d[[v]], factor(d$Site))
+}
+kw_check("kw_sites.log", tests, adjusted = TRUE)
+# The split date: rows on or before 11 December 2010 form the first sample.
+d <- kw[!is.na(kw$X), ]
+kw_check("kw_date.log", list(kruskal.test(d$X, d$Date <= as.Date("2010-12-11"))))
+x <- kw$X[!is.na(kw$X)]; y <- kw$Y[!is.na(kw$Y)]
+kw_check("kw_two.log", list(kruskal.test(list(x, y))))
+
+# --- Equivalence ------------------------------------------------------------------------
+# One comparison from the Student t distribution: independent samples with
+# the program's standard error (for equal counts the pooled one of
+# t.test(var.equal = TRUE)), paired samples through t.test(paired = TRUE);
+# the two one-sided tests against the limits as in statsmodels' ttost.
+eq_expected <- function(a, b, lower, upper, paired = FALSE, percent = FALSE, reference = 1) {
+  if (paired) {
+    tt <- t.test(a, b, paired = TRUE)
+    diff <- mean(a - b); se <- sd(a - b) / sqrt(length(a)); df <- length(a) - 1
+    stopifnot(abs(abs(tt$statistic) - abs(diff) / se) < 1e-9)
+  } else {
+    sets <- list(a, b); ref <- sets[[reference]]; other <- sets[[3 - reference]]
+    n <- sapply(sets, length); s <- sapply(sets, sd); N <- sum(n)
+    se <- sqrt(sum(1 / n)) * sqrt(sum(n * s^2) / N); df <- N - 2
+    diff <- mean(other) - mean(ref)
+  }
+  refmean <- mean(if (reference == 1) a else b)
+  lo <- if (percent) refmean * lower / 100 else lower; up <- if (percent) refmean * upper / 100 else upper
+  t0 <- abs(diff) / se
+  cl <- 100 * pt((diff - lo) / se, df); cu <- 100 * pt((diff - up) / se, df)
+  c(t = t0, df = df, p0 = 2 * pt(-t0, df), phi = max((100 - cl) / 100, cu / 100), phe = min((100 - cu) / 100, cl / 100),
+    posterior = signif(cl - cu, 6))  # the log keeps six significant digits
+}
+# The blocks of a log: t,df, P0, PHi, PHe and the posterior of each table.
+eq_blocks <- function(name) {
+  lines <- readLines(file.path(dir, name))
+  num <- function(l) as.numeric(sub("\\+.*", "", sub(".*(P = |~)", "", l)))
+  starts <- grep("^2 t,df~", lines)
+  lapply(starts, function(i) {
+    td <- strsplit(sub("\\+.*", "", sub("^2 t,df~", "", lines[i])), ",")[[1]]
+    v <- c(as.numeric(td), num(lines[i + 1]))
+    if (i + 4 <= length(lines) && grepl("^2 H\\{\\\\subi\\}", lines[i + 2])) v <- c(v, num(lines[i + 2]), num(lines[i + 3]), num(lines[i + 4]))
+    v
+  })
+}
+eq_check <- function(name, expected) {
+  blocks <- eq_blocks(name)
+  if (length(blocks) != length(expected)) stop(name, ": ", length(blocks), " tables")
+  for (i in seq_along(blocks)) check(paste(name, i), expected[[i]][seq_along(blocks[[i]])], blocks[[i]])
+  cat(name, "ok\n")
+}
+by_plant <- function(d, v) list(d[[v]][d$Plant == "North" & !is.na(d[[v]])], d[[v]][d$Plant == "South" & !is.na(d[[v]])])
+eq_check("eq_plants_pct.log", lapply(c("X", "Y"), function(v) { s <- by_plant(kw, v)
+  eq_expected(s[[1]], s[[2]], -10, 10, percent = TRUE) }))
+both <- kw[!is.na(kw$X) & !is.na(kw$Y), ]  # pairs by row
+eq_check("eq_paired.log", list(eq_expected(both$X, both$Y, -1, 1, paired = TRUE)))
+fdr_sets <- list()
+for (site in c("A", "B", "C")) for (v in c("X", "Y")) { s <- by_plant(kw[kw$Site == site, ], v)
+  fdr_sets[[length(fdr_sets) + 1]] <- eq_expected(s[[1]], s[[2]], -1.5, 1.5) }
+eq_check("eq_fdr.log", fdr_sets)
+d <- kw[!is.na(kw$X), ]
+eq_check("eq_date.log", list(eq_expected(d$X[d$Date <= as.Date("2010-12-11")], d$X[d$Date > as.Date("2010-12-11")], 0, 0)))

@@ -1,0 +1,43 @@
+#pragma once
+// The rows, samples and by-groups of the Kruskal-Wallis and equivalence
+// commands: every filtered row (with a value in the grouping variable when
+// there is one), the observation matrix with blanks as missing values, the
+// sample of every row, and the rows of every by-group.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+#include "StringList.h"
+
+class TMain;
+class TSampleListsDlg;
+class TSomData;
+
+struct TSampleData {
+  TDynamicIntegerArray Rows;
+  std::unique_ptr<TSomData> Matrix;  // column 0 the grouping variable, then the variables
+  std::vector<std::string> Variables;  // the variables' names, in list order
+  bool Grouping = false;               // the samples come from a grouping variable (or date split)
+  std::string GroupingName;
+  std::vector<std::string> SampleNames;
+  std::vector<int> RowSample;  // sample of every matrix row; -1 for none
+  TStringList Groups{false};   // the by-groups' names
+  std::vector<std::vector<int>> GroupRows;  // matrix rows of every by-group, in order
+
+  // The values of variable v (0-based) over the rows of by-group g that are
+  // present (all of them with keepMissing): without a grouping variable
+  // variable 0 is sample 0 and variable 1 sample 1, each variable's values
+  // in turn; with pairRows only the rows that hold both, so that the n-th
+  // values of the two samples come from one row.
+  void Sample(int g, int v, std::vector<double>& values, std::vector<int32_t>& samples, bool keepMissing = false,
+              bool pairRows = false) const;
+  ~TSampleData();
+};
+
+// Gathers the data after the dialog closed with OK. False (after its error
+// box, with SelectedColumns cleared) when no row is left or the samples do
+// not allow a test; maxSamples 0 sets no upper limit. A grouping
+// variable's values are sorted with sortSamples, else in order of first
+// appearance.
+bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortSamples, TSampleData& d);

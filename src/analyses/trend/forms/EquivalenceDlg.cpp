@@ -1,0 +1,83 @@
+#include "EquivalenceDlg.h"
+
+#include "NumberFormat.h"
+#include "FormRegistry.h"
+#include "TextUtils.h"
+#include "VariableListDlg.h"
+
+TEquivalenceDlg* EquivalenceDlg = nullptr;
+QUILL_REGISTER_FORM(TEquivalenceDlg, new TEquivalenceDlg());
+
+namespace {
+// A bound's text: a number, or a number followed by "%" (what follows the
+// first "%" is not read). False when it is neither.
+bool ReadBound(const std::string& text, double& bound, bool& percent) {
+  percent = false;
+  if (TryTextToFloat(text, bound)) return true;
+  const size_t sign = text.find('%');
+  if (sign == std::string::npos || !TryTextToFloat(text.substr(0, sign), bound)) return false;
+  percent = true;
+  return true;
+}
+}  // namespace
+
+TEquivalenceDlg::TEquivalenceDlg(QWidget* parent) : TSampleListsDlg(parent) {
+  setupUi(this);
+  Bind(*this);
+}
+
+void TEquivalenceDlg::FollowGroupList() {
+  const bool grouped = GrpList->count() > 0;
+  chkFdR->setEnabled(grouped);
+  CaptionFDR->setEnabled(grouped);
+  if (!grouped) chkFdR->setChecked(false);
+}
+
+void TEquivalenceDlg::FormShow() {
+  FollowGroupList();
+  TSampleListsDlg::FormShow();
+}
+
+void TEquivalenceDlg::GrpBtnClick() {
+  TSampleListsDlg::GrpBtnClick();
+  FollowGroupList();
+}
+
+void TEquivalenceDlg::GroupingChanged(bool entered, bool date) {
+  if (!entered) return;  // the items stay as they are
+  ReferenceSite->clear();
+  if (date)
+    ReferenceSite->addItems({"Data less than the date split", "Data after the date split"});
+  else
+    ReferenceSite->addItems({"Grouping variable of first data item", "Grouping variable of last data item"});
+  ReferenceSite->setCurrentIndex(0);
+}
+
+bool TEquivalenceDlg::FormCloseQuery() {
+  if (Cancelled) return true;
+  bool ok = true;
+  auto refuse = [&ok](const char* message) {
+    MessageDlg(message, TMsgDlgType::mtError, mbOK);
+    ok = false;
+  };
+  if (!VariablesChosen()) refuse(Ylist->count() > 0 ? NoEquivalenceVariableMessage : NoSetVariableMessage);
+  UpperBound = 0;
+  LowerBound = 0;
+  BoundsArePercent = false;
+  const std::string upper = Trim(edtUpper->text().toStdString());
+  const std::string lower = Trim(edtLower->text().toStdString());
+  if (!upper.empty() || !lower.empty()) {
+    bool upperPercent = false, lowerPercent = false;
+    if (!ReadBound(upper, UpperBound, upperPercent)) refuse(UpperBoundMessage);
+    if (!ReadBound(lower, LowerBound, lowerPercent)) refuse(LowerBoundMessage);
+    if (UpperBound == LowerBound) refuse(EqualBoundsMessage);
+    else if (UpperBound < LowerBound) refuse(UpperBelowLowerMessage);
+    if (LowerBound > 0) MessageDlg(PositiveLowerBoundWarning, TMsgDlgType::mtInformation, mbOK);
+    if (ok && upperPercent != lowerPercent) refuse(MixedBoundsMessage);
+    else BoundsArePercent = lowerPercent;
+  }
+  edtAlpha->ReadValue();
+  if (GrpList->count() > 0) GroupColumn = TVariableListDlg::ItemObject(GrpList->item(0));
+  else GroupColumn = nullptr;
+  return ok;
+}

@@ -1,0 +1,26 @@
+#include "KruskalDlg.h"
+
+#include "FormRegistry.h"
+#include "TrendOptionsDlg.h"
+#include "VariableListDlg.h"
+
+TKruskalDlg* KruskalDlg = nullptr;
+QUILL_REGISTER_FORM(TKruskalDlg, new TKruskalDlg());
+
+TKruskalDlg::TKruskalDlg(QWidget* parent) : TSampleListsDlg(parent) {
+  setupUi(this);
+  Bind(*this);
+}
+
+void TKruskalDlg::chkFdRClick() { edtAlpha->setEnabled(chkFdR->isChecked()); }
+
+bool TKruskalDlg::FormCloseQuery() {
+  if (Cancelled) return true;
+  if (!VariablesChosen()) {
+    MessageDlg(NoTrendVariablesMessage, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  edtAlpha->ReadValue();
+  GroupColumn = GrpList->count() > 0 ? TVariableListDlg::ItemObject(GrpList->item(0)) : nullptr;
+  return true;
+}
