@@ -391,6 +391,7 @@ TEST(LogFile, EncipheredNamesInTheXmlCopy) {
                       "?p" + encipher("Main") + "|      |?" + encipher("A.b") + "   ");
   report = ReplaceAll(report, "Loader.cpp  |TLoad |Run             ", "?p" + encipher("L-x") + "|      |?" +
                                                                          encipher("Run") + "   ");
+  report = ReplaceAll(report, "|            |      |main", "|?|?|?");
   WriteAll(log.Path, report + "\r\n\r\n\r\n\r\n");
   TLogFile file(log.Path, true);
   const std::string plain = file.ReportAsXml(0);
@@ -398,6 +399,8 @@ TEST(LogFile, EncipheredNamesInTheXmlCopy) {
   file.PassPhrase = phrase;
   const std::string deciphered = file.ReportAsXml(0);
   EXPECT_NE(deciphered.find("Unit=\"Main.cpp\" Class=\"A\" Procedure=\"b\""), std::string::npos) << deciphered;
+  // A cell of a lone "?" deciphers to nothing and is kept.
+  file.PassPhrase = phrase;
   // "L-x" holds a character no name holds: the stored cells stay.
   EXPECT_NE(deciphered.find("Unit=\"?p" + encipher("L-x") + "\""), std::string::npos);
 }

@@ -227,17 +227,20 @@ std::string Decipher(const std::string& encoded) {
   return bytes;
 }
 
+// The cell from character from (0-based) on; empty when it is shorter.
+std::string Tail(const std::string& cell, size_t from) { return from < cell.size() ? cell.substr(from) : std::string(); }
+
 // Deciphers enciphered unit, class and procedure cells in place.
 void DecipherNames(TLines& cells) {
-  std::string unit = Decipher(cells[3].substr(2));
+  std::string unit = Decipher(Tail(cells[3], 2));
   if (ExtractFileExt(unit).empty()) unit += cells[3].size() > 1 && cells[3][1] == 'p' ? UnitSourceExtension : OtherSourceExtension;
-  std::string cls, procedure = Decipher(cells[5].substr(std::min<size_t>(1, cells[5].size())));
+  std::string cls, procedure = Decipher(Tail(cells[5], 1));
   const size_t dot = procedure.find('.');
   if (dot != std::string::npos) {
     cls = procedure.substr(0, dot);
     procedure = procedure.substr(dot + 1);
   } else if (!cells[4].empty()) {
-    cls = Decipher(cells[4].substr(1));
+    cls = Decipher(Tail(cells[4], 1));
   }
   if (!IsNameText(unit) || !IsNameText(cls) || !IsNameText(procedure)) return;
   if (StartsWith(procedure, '@')) procedure[0] = '_';
