@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Dithering.h"
 #include "JpegDecoder.h"
 #include "PngPicture.h"
 #include "ScreenInfo.h"
@@ -220,8 +221,12 @@ std::shared_ptr<TBitmap> AdaptBitmapToScreen(std::shared_ptr<TBitmap> bitmap) {
     if (bitmap->DeviceDependent || bitmap->PixelBits <= 8) return ToDeviceBitmap(std::move(bitmap));
     return bitmap;
   }
-  // Colour reduction to the viewer palette is not built: on 8-bit screens
-  // every bitmap goes to the device as it is, with the screen palette.
+  // Small screens: pictures held device-independent are reduced to the
+  // screen's palette (dithered), device ones go as they are.
+  if (!bitmap->DeviceDependent) {
+    auto reduced = ReduceForScreen(*bitmap);
+    return reduced ? reduced : bitmap;
+  }
   return ToDeviceBitmap(std::move(bitmap));
 }
 

@@ -121,21 +121,6 @@ TUnitState& Unit() {
   return state;
 }
 
-// The 20 static colours an 8-bit screen reserves (entries 0-9, 246-255).
-std::vector<TPaletteEntry> SystemPaletteEntries() {
-  std::vector<TPaletteEntry> e(256);
-  const TPaletteEntry low[10] = {{0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},
-                                 {0, 0, 128, 0},   {128, 0, 128, 0}, {0, 128, 128, 0},   {192, 192, 192, 0},
-                                 {192, 220, 192, 0}, {166, 202, 240, 0}};
-  const TPaletteEntry high[10] = {{255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},
-                                  {0, 255, 0, 0},     {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},
-                                  {0, 255, 255, 0},   {255, 255, 255, 0}};
-  for (int i = 0; i < 10; ++i) {
-    e[i] = low[i];
-    e[246 + i] = high[i];
-  }
-  return e;
-}
 
 // The stock pictures are drawn here rather than stored: a page with a
 // folded corner (placeholder), the same page crossed out in red (error),
@@ -162,6 +147,22 @@ std::shared_ptr<TBitmap> MakeStockPicture(bool error, bool mask) {
   return b;
 }
 }  // namespace
+
+// The 20 static colours an 8-bit screen reserves (entries 0-9, 246-255).
+std::vector<TPaletteEntry> SystemPaletteEntries() {
+  std::vector<TPaletteEntry> e(256);
+  const TPaletteEntry low[10] = {{0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},
+                                 {0, 0, 128, 0},   {128, 0, 128, 0}, {0, 128, 128, 0},   {192, 192, 192, 0},
+                                 {192, 220, 192, 0}, {166, 202, 240, 0}};
+  const TPaletteEntry high[10] = {{255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},
+                                  {0, 255, 0, 0},     {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},
+                                  {0, 255, 255, 0},   {255, 255, 255, 0}};
+  for (int i = 0; i < 10; ++i) {
+    e[i] = low[i];
+    e[246 + i] = high[i];
+  }
+  return e;
+}
 
 void InitPictureUnit() {
   TUnitState& u = Unit();

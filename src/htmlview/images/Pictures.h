@@ -69,6 +69,9 @@ public:
   bool Monochrome = false;
   bool Greyscale = false;  // decoded from a greyscale source
   std::shared_ptr<htmlview::TPalette> Palette;
+  // Palette indexes of a colour-reduced picture (one per pixel; empty
+  // otherwise); Pixels then hold the palette's colours.
+  std::vector<uint8_t> Indexes;
   // A fixed transparent colour (TColor); clNone lets the lower-left pixel
   // decide, the framework's automatic choice.
   TColor TransparentColor = clNone;
@@ -128,6 +131,9 @@ TPictureServices& PictureServices();
 // white in 10-224, greys in 225-244, near-white in 245. systemEntries are
 // the screen's 256 system palette entries (missing ones count as black).
 std::shared_ptr<htmlview::TPalette> BuildScreenPalette(const std::vector<TPaletteEntry>& systemEntries);
+// The 256 entries of an 8-bit screen's system palette: the 20 static
+// colours in 0-9 and 246-255, black between.
+std::vector<TPaletteEntry> SystemPaletteEntries();
 // The palette in force: built by InitPictureUnit on 8-bit screens.
 const std::shared_ptr<htmlview::TPalette>& ScreenPalette();
 // A new palette with the entries of source (at most 256); null on screens
