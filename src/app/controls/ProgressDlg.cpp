@@ -1,5 +1,6 @@
 #include "ProgressDlg.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -26,6 +27,10 @@ void TProgress::SetRange(int minimum, int maximum) { ui->ProgressBar1->setRange(
 void TProgress::SetPosition(int position) {
   ui->ProgressBar1->setValue(position);
   repaint();
+  // A long job runs in the window's own thread: the windows it covers or
+  // uncovers are painted as the bar moves, while clicks and keys wait for
+  // its end, so nothing starts inside it.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TProgress::Show() {

@@ -175,6 +175,25 @@ TEST_F(TrendCommands, FirstTrendPlotTakesItsMarkerSizeFromTheShownPage) {
   Main->hide();
 }
 
+// Values of 1e308 and -1e308 make slopes beyond the range of numbers: the
+// table showed "-INF" as a confidence limit.
+TEST_F(TrendCommands, SlopesBeyondTheRangeOfNumbersAreNotShownAsNumbers) {
+  ui.AnswerOpen(TestDataPath("dataset/censored.csv"));
+  Main->OpenItem->trigger();
+  ui.AnswerModal([](TModalForm& form) {
+    Choose(static_cast<TMannKendallDlg&>(form), "Value");
+    return static_cast<int>(mrOk);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  const std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3],
+            "2 Unadjusted~8.000000~-9.000000~211.666667~-0.549875~0.582405~-31.831518~beyond range~11.874827");
+  EXPECT_EQ(log.back(),
+            "0 Values this far apart give slopes beyond the range of numbers (about 1.8e308): such a slope or limit "
+            "is shown as \"beyond range\"");
+}
+
 TEST_F(TrendCommands, MannKendallWithCovariateAdjustment) {
   Open("monthly.csv");
   ui.AnswerModal([](TModalForm& form) {

@@ -206,10 +206,32 @@ TReportLine MethodLine(const TTrendOptionsDlg& dlg, double varianceExplained, co
          << FormatNumber(varianceExplained * 100, 2, 6) << "% of variance in " << variable;
 }
 
-// A row of a trend table: the label cell, then the numbers.
+// Set when a row of the table being written held a number beyond the
+// range of numbers (a slope between values such as 1e308 and -1e308).
+bool TableHasBeyondRange = false;
+
+// A row of a trend table: the label cell, then the numbers; a number that
+// is not finite is never written as one.
 TReportLine TableRow(TReportLine label, std::initializer_list<double> numbers) {
-  for (double x : numbers) label << "~" << Num(x);
+  for (double x : numbers) {
+    if (std::isfinite(x)) {
+      label << "~" << Num(x);
+      continue;
+    }
+    label << "~beyond range";
+    TableHasBeyondRange = true;
+  }
   return label;
+}
+
+// Ends a trend table, saying why a cell holds no number.
+void EndTable(TResultLog& log) {
+  log.Add("Endtable", rlTableEnd);
+  if (TableHasBeyondRange)
+    log.Add("Values this far apart give slopes beyond the range of numbers (about 1.8e308): such a slope or limit "
+            "is shown as \"beyond range\"",
+            rlText);
+  TableHasBeyondRange = false;
 }
 
 void ActivatePage(TMain& main, QWidget* page) { main.ActivateSheet(page); }
@@ -399,7 +421,7 @@ void TMain::MannKendalltrendtest1Click() {
                               {mk.AdjMedian, mk.AdjS, mk.AdjVariance, mk.AdjZ, mk.AdjP, mk.AdjSenSlope,
                                mk.AdjLowerLimit, mk.AdjUpperLimit}),
                      rlTableRow);
-    ResultLog->Add("Endtable", rlTableEnd);
+    EndTable(*ResultLog);
     if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, d.Groups, mk.AdjSenSlope, mk.Values);
     else DrawTrendPlot(mk.VariableName, s.Dates, g, d.Groups, mk.SenSlope, mk.Values);
     progress.Step(g + 1);
@@ -482,7 +504,7 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
                                         sk.AdjLowerLimit, sk.AdjUpperLimit}),
                        rlTableRow);
     }
-    ResultLog->Add("Endtable", rlTableEnd);
+    EndTable(*ResultLog);
     if (corrected) {
       ResultLog->Add(seasonsLine, rlText);
       ResultLog->Add("We recommend that P (adjusted) values should not be used when considering whether there is a "
@@ -559,7 +581,7 @@ void TMain::Autocorrealation1Click() {
                            << " adjusted~" << k << "~" << Num(ac.AdjustedCorrelations[k - 1]),
                        rlTableRow);
     }
-    ResultLog->Add("Endtable", rlTableEnd);
+    EndTable(*ResultLog);
     progress.Step(g + 1);
   }
   engine.reset();
