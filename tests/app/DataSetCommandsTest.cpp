@@ -687,11 +687,10 @@ TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   ui.AnswerMessage(mrYes);
   ui.AnswerSave(File("saved.csv"));
   emit Main->FileMenu->aboutToShow();
+  // R's read.csv and LibreOffice read this file's cells as the grid holds
+  // them (tests/reference/dataset/csv_readers.sh).
   const std::string saved = ReadFileBytes(File("saved.csv"));
-  EXPECT_EQ(saved,
-            "Station,Observer,Ozone,Temp,Note\r\n\"Waipa, upper\",\"Smith, J.\",41,67,plain\r\n"
-            "Nantes,\"O\"\"Brien\",36,72,\"said \"\"high\"\"\"\r\nLake Taupo,Lee,12,62,\"two, commas, here\"\r\n"
-            "Rhine,,19,65,\r\n");
+  EXPECT_EQ(saved, ReadFileBytes(TestDataPath("dataset/stations_saved.csv")));
   Open("saved.csv");
   Main->DataGrid->FocusCell(3, 4);
   Main->DataGrid->SetEditText(3, 4, "20");
