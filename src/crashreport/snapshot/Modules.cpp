@@ -1,0 +1,333 @@
+#include "snapshot/Modules.h"
+
+#include <cxxabi.h>
+#include <dirent.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "report/GeneralRoutines.h"
+#include "ui/ModuleOptions.h"
+
+namespace crashreport {
+namespace {
+
+// The longest symbol name taken from a file.
+constexpr size_t MaxSymbolName = 4096;
+
+struct TLoadedModule {
+  TModuleHandle Handle;
+  std::string Path;
+};
+
+int CollectModule(dl_phdr_info* info, size_t, void* data) {
+  auto* modules = static_cast<std::vector<TLoadedModule>*>(data);
+  const TModuleHandle handle = ModuleOfAddress(reinterpret_cast<const void*>(info->dlpi_addr ? info->dlpi_addr : reinterpret_cast<uintptr_t>(info->dlpi_phdr)));
+  if (handle) modules->push_back({handle, ModuleFileName(handle)});
+  return 0;
+}
+
+std::vector<TLoadedModule> LoadedModules() {
+  std::vector<TLoadedModule> modules;
+  dl_iterate_phdr(CollectModule, &modules);
+  modules.erase(std::remove_if(modules.begin(), modules.end(), [](const TLoadedModule& m) { return m.Path.empty(); }),
+                modules.end());
+  return modules;
+}
+
+std::string ReadFileText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// ---- names -------------------------------------------------------------------
+
+std::string FunctionNameOf(const std::string& mangledOrPlain) {
+  std::string name = mangledOrPlain;
+  int status = 0;
+  if (char* text = abi::__cxa_demangle(mangledOrPlain.c_str(), nullptr, nullptr, &status)) {
+    if (status == 0) name = text;
+    std::free(text);
+  }
+  // Drop qualifiers after the parameter list, then the list itself.
+  for (const char* qualifier : {" const", " volatile", " &&", " &", " noexcept"})
+    while (name.ends_with(qualifier)) name.resize(name.size() - std::strlen(qualifier));
+  if (name.ends_with(")")) {
+    int depth = 0;
+    for (size_t i = name.size(); i-- > 0;) {
+      if (name[i] == ')') ++depth;
+      if (name[i] == '(' && --depth == 0) {
+        // "operator()" keeps its own parentheses.
+        if (i > 0 || !name.ends_with("operator()")) name.resize(i);
+        break;
+      }
+    }
+  }
+  // Function templates carry their return type in front: drop it.
+  int depth = 0;
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '<' || c == '(') ++depth;
+    if ((c == '>' || c == ')') && depth > 0) --depth;
+    if (depth == 0 && c == ' ' && !name.substr(0, i).ends_with("operator")) cut = i;
+  }
+  if (cut != std::string::npos && name.find("operator", cut) != cut + 1) name.erase(0, cut + 1);
+  return name;
+}
+
+std::pair<std::string, std::string> ClassAndProcedure(const std::string& functionName) {
+  // The last "::" outside template brackets parts class and procedure.
+  int depth = 0;
+  std::vector<size_t> separators;
+  for (size_t i = 0; i + 1 < functionName.size(); ++i) {
+    const char c = functionName[i];
+    if (c == '<' || c == '(') ++depth;
+    if ((c == '>' || c == ')') && depth > 0) --depth;
+    if (depth == 0 && c == ':' && functionName[i + 1] == ':') separators.push_back(i++);
+  }
+  if (separators.empty()) return {"", functionName};
+  const size_t last = separators.back();
+  const size_t start = separators.size() > 1 ? separators[separators.size() - 2] + 2 : 0;
+  return {functionName.substr(start, last - start), functionName.substr(last + 2)};
+}
+
+std::string VersionFromSoName(const std::string& fileName) {
+  const std::string name = ExtractFileName(fileName);
+  const size_t so = name.find(".so.");
+  return so == std::string::npos ? std::string() : name.substr(so + 4);
+}
+
+// ---- exports -----------------------------------------------------------------
+
+std::vector<TDeroroFunctionInfo> ReadExports(const std::string& fileName, TModuleHandle base) {
+  std::vector<TDeroroFunctionInfo> functions;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return functions;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || size_t(info.st_size) < sizeof(Elf64_Ehdr)) {
+    ::close(fd);
+    return functions;
+  }
+  const size_t size = size_t(info.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return functions;
+  const auto* bytes = static_cast<const unsigned char*>(mapped);
+  const auto* header = static_cast<const Elf64_Ehdr*>(mapped);
+  auto inside = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_ident[EI_CLASS] == ELFCLASS64 &&
+      header->e_shentsize == sizeof(Elf64_Shdr) && inside(header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr))) {
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes + header->e_shoff);
+    // Symbol values of a shared object count from its load base.
+    const uintptr_t bias = header->e_type == ET_DYN ? base : 0;
+    for (unsigned s = 0; s < header->e_shnum; ++s) {
+      const Elf64_Shdr& symbols = sections[s];
+      if (symbols.sh_type != SHT_DYNSYM || symbols.sh_link >= header->e_shnum) continue;
+      const Elf64_Shdr& strings = sections[symbols.sh_link];
+      if (!inside(symbols.sh_offset, symbols.sh_size) || !inside(strings.sh_offset, strings.sh_size)) continue;
+      const size_t count = symbols.sh_size / sizeof(Elf64_Sym);
+      const auto* table = reinterpret_cast<const Elf64_Sym*>(bytes + symbols.sh_offset);
+      for (size_t k = 0; k < count; ++k) {
+        const Elf64_Sym& symbol = table[k];
+        const unsigned type = ELF64_ST_TYPE(symbol.st_info), binding = ELF64_ST_BIND(symbol.st_info);
+        if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_shndx == SHN_UNDEF ||
+            (binding != STB_GLOBAL && binding != STB_WEAK) || symbol.st_name >= strings.sh_size)
+          continue;
+        const char* name = reinterpret_cast<const char*>(bytes + strings.sh_offset + symbol.st_name);
+        const size_t length = strnlen(name, std::min<size_t>(MaxSymbolName, strings.sh_size - symbol.st_name));
+        functions.push_back({FunctionNameOf(std::string(name, length)), bias + symbol.st_value,
+                             static_cast<uint32_t>(std::min<uint64_t>(symbol.st_size, UINT32_MAX))});
+      }
+    }
+  }
+  ::munmap(mapped, size);
+  std::stable_sort(functions.begin(), functions.end(),
+                   [](const TDeroroFunctionInfo& a, const TDeroroFunctionInfo& b) { return a.EntryAddress < b.EntryAddress; });
+  return functions;
+}
+
+// ---- module records ----------------------------------------------------------
+
+TDeroroModuleInfo::TDeroroModuleInfo() = default;
+TDeroroModuleInfo::~TDeroroModuleInfo() = default;
+
+TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, const std::string& path, bool full) {
+  auto record = std::make_unique<TDeroroModuleInfo>();
+  record->ModuleHandle = handle;
+  record->FilePath = path;
+  record->LastModified = FileDate(path);
+  record->FileVersion = VersionFromSoName(path);
+  struct stat info;
+  record->FileSize = ::stat(path.c_str(), &info) == 0 ? static_cast<uint32_t>(info.st_size) : 0;
+  const bool program = path == ProgramFileName();
+  if (full && !Refreshing) {
+    if (!program) record->ExportedFunctions = ReadExports(path, handle);
+    record->ModuleKind = program ? mkProgram : mkLibrary;
+  }
+  record->ModuleOptions = std::make_unique<TDeroroModuleOptions>(path);
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  Records.push_back(std::move(record));
+  return Records.back().get();
+}
+
+TDeroroModuleInfo* TDeroroModulesList::FindModuleRecord(TModuleHandle handle) {
+  if (!handle) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  for (size_t i = 0; i < Records.size(); ++i) {
+    if (Records[i]->ModuleHandle != handle) continue;
+    if (Records[i]->ModuleKind != mkUnknown || Refreshing) return Records[i].get();
+    // Made during a refresh with its identity only: complete it now.
+    Records.erase(Records.begin() + long(i));
+    break;
+  }
+  const std::string path = ModuleFileName(handle);
+  if (path.empty()) return nullptr;
+  return CreateModuleRecord(handle, path, true);
+}
+
+TDeroroModuleInfo* TDeroroModulesList::FindModuleRecordByAddress(const void* address) {
+  return FindModuleRecord(ModuleOfAddress(address));
+}
+
+void TDeroroModulesList::RefreshModulesList() {
+  const std::vector<TLoadedModule> loaded = LoadedModules();
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  std::erase_if(Records, [&loaded](const std::unique_ptr<TDeroroModuleInfo>& record) {
+    return std::none_of(loaded.begin(), loaded.end(),
+                        [&record](const TLoadedModule& m) { return m.Handle == record->ModuleHandle; });
+  });
+  Refreshing = true;
+  for (const TLoadedModule& module : loaded) {
+    const bool known = std::any_of(Records.begin(), Records.end(),
+                                   [&module](const auto& record) { return record->ModuleHandle == module.Handle; });
+    if (!known) CreateModuleRecord(module.Handle, module.Path, true);
+  }
+  Refreshing = false;
+  std::stable_sort(Records.begin(), Records.end(),
+                   [](const auto& a, const auto& b) { return a->ModuleHandle < b->ModuleHandle; });
+}
+
+std::vector<TModuleHandle> TDeroroModulesList::Handles() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  std::vector<TModuleHandle> handles;
+  for (const auto& record : Records) handles.push_back(record->ModuleHandle);
+  return handles;
+}
+
+int TDeroroModulesList::Count() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return static_cast<int>(Records.size());
+}
+
+TDeroroModulesList& ModulesList() {
+  static TDeroroModulesList list;
+  return list;
+}
+
+// ---- processes ---------------------------------------------------------------
+
+uint32_t PriorityClassOf(int nice, bool realTime) {
+  if (realTime) return RealTimePriority;
+  if (nice <= -10) return HighPriority;
+  if (nice < 0) return AboveNormalPriority;
+  if (nice == 0) return NormalPriority;
+  if (nice < 10) return BelowNormalPriority;
+  return LowPriority;
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name (field 3 on).
+bool StatFields(pid_t pid, std::vector<std::string>& fields, std::string& command) {
+  const std::string text = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  command = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 1));
+  fields.assign(std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>());
+  return fields.size() > 39;
+}
+
+}  // namespace
+
+std::vector<TDeroroProcessInfo> BuildProcessesList() {
+  std::vector<TDeroroProcessInfo> processes;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return processes;
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  while (dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end) continue;
+    std::vector<std::string> fields;
+    std::string command;
+    if (!StatFields(pid_t(pid), fields, command)) continue;
+    TDeroroProcessInfo process;
+    process.Pid = pid_t(pid);
+    char path[4096];
+    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), path, sizeof path);
+    process.ImagePath = n > 0 ? std::string(path, size_t(n)) : command;
+    if (process.ImagePath.empty()) continue;
+    // Fields from 3: state(3) ... nice(19) threads(20) ... rss(24) ... policy(41).
+    const int nice = std::atoi(fields[19 - 3].c_str());
+    const int policy = std::atoi(fields[41 - 3].c_str());
+    process.PriorityClass = PriorityClassOf(nice, policy == SCHED_FIFO || policy == SCHED_RR);
+    process.ThreadCount = uint32_t(std::strtoul(fields[20 - 3].c_str(), nullptr, 10));
+    process.WorkingSet = std::strtoull(fields[24 - 3].c_str(), nullptr, 10) * uint64_t(pageSize);
+    process.FileVersion = VersionFromSoName(process.ImagePath);
+    processes.push_back(std::move(process));
+  }
+  ::closedir(proc);
+  std::sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.Pid < b.Pid; });
+  return processes;
+}
+
+pid_t ParentProcessId() { return ::getppid(); }
+
+std::string ModuleFolder(const std::string& path) {
+  std::string folder = ExtractFilePath(path);
+  if (folder.rfind("\\??\\", 0) == 0) folder.erase(0, 4);
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string PriorityText(uint32_t priorityClass) {
+  switch (priorityClass) {
+    case NormalPriority: return "Normal";
+    case LowPriority: return "Low";
+    case HighPriority: return "High";
+    case RealTimePriority: return "Real-Time";
+    case BelowNormalPriority: return "Below-Normal";
+    case AboveNormalPriority: return "Above-Normal";
+    default: return "";
+  }
+}
+
+std::string ThreadCountText(uint32_t count) { return count == 0 ? "??" : std::to_string(count); }
+
+std::string FileSizeText(uint64_t bytes) {
+  return bytes == 0 ? std::string() : std::to_string(std::llround(double(bytes) / 1024)) + " Kb";
+}
+
+std::string VersionWithWildcard(const std::string& version) {
+  const size_t first = version.find('.');
+  const size_t second = first == std::string::npos ? std::string::npos : version.find('.', first + 1);
+  return second == std::string::npos ? version : version.substr(0, second + 1) + "x";
+}
+
+}  // namespace crashreport

@@ -1,0 +1,112 @@
+#pragma once
+// The records of the modules loaded into the process (the program and its
+// shared libraries) and of the processes of the system.
+//
+// A module's handle is its load base; "handle + 4096" stays the origin of
+// code offsets. The program is kind 1, a shared library kind 3 (kind 2,
+// packages, does not occur here). Exported functions come from the file's
+// .dynsym, demangled without their parameters, CodeSize being st_size.
+// Lists guard themselves; records are looked up from any thread, but not
+// inside a signal handler (they allocate).
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/ReporterUtils.h"
+
+namespace crashreport {
+
+class TDeroroModuleOptions;
+
+struct TDeroroFunctionInfo {
+  std::string FunctionName;  // "ns::TClass::Method", no parameters
+  uintptr_t EntryAddress = 0;
+  uint32_t CodeSize = 0;
+};
+
+// "a::b::TClass::Run" gives {"TClass", "Run"}; a free function has no class.
+std::pair<std::string, std::string> ClassAndProcedure(const std::string& functionName);
+// The demangled name without its parameter list and qualifiers.
+std::string FunctionNameOf(const std::string& mangledOrPlain);
+
+enum TModuleKind : uint8_t { mkUnknown = 0, mkProgram = 1, mkPackage = 2, mkLibrary = 3 };
+
+struct TDeroroModuleInfo {
+  TDeroroModuleInfo();
+  ~TDeroroModuleInfo();
+  TModuleHandle ModuleHandle = 0;
+  std::string FilePath;
+  std::string FileDescription;
+  std::string FileVersion;
+  uint32_t FileSize = 0;
+  std::vector<TDeroroFunctionInfo> ExportedFunctions;  // sorted by entry address
+  uint8_t ModuleKind = mkUnknown;
+  uint16_t DataVersion = 6104;
+  double BuildDate = 0;
+  std::unique_ptr<TDeroroModuleOptions> ModuleOptions;
+  double LastModified = 0;
+  std::string DataPassword;
+  bool DataReadable = true;
+};
+
+class TDeroroModulesList {
+public:
+  // The record of a loaded module, made when it has none; null for 0 or a
+  // handle that is no loaded module. The pointer stays valid until the
+  // module is unloaded and the list refreshed.
+  TDeroroModuleInfo* FindModuleRecord(TModuleHandle handle);
+  TDeroroModuleInfo* FindModuleRecordByAddress(const void* address);
+  // Drops records of unloaded modules, adds every loaded one, sorts by handle.
+  void RefreshModulesList();
+  // A copy of the records' identities, in list order.
+  std::vector<TModuleHandle> Handles();
+  int Count();
+
+private:
+  TDeroroModuleInfo* CreateModuleRecord(TModuleHandle handle, const std::string& path, bool full);
+  std::recursive_mutex Lock;
+  std::vector<std::unique_ptr<TDeroroModuleInfo>> Records;
+  bool Refreshing = false;
+};
+
+// The process's module list.
+TDeroroModulesList& ModulesList();
+
+// The exported functions of an ELF file loaded at base (sorted).
+std::vector<TDeroroFunctionInfo> ReadExports(const std::string& fileName, TModuleHandle base);
+// "libz.so.1.2.13" gives "1.2.13"; empty without a version suffix.
+std::string VersionFromSoName(const std::string& fileName);
+
+struct TDeroroProcessInfo {
+  pid_t Pid = 0;
+  std::string ImagePath;
+  std::string FileDescription;
+  std::string FileVersion;
+  uint32_t PriorityClass = 0;
+  uint64_t WorkingSet = 0;  // resident bytes
+  uint32_t ThreadCount = 0;
+};
+
+// Priority classes as the report names them.
+constexpr uint32_t NormalPriority = 32, LowPriority = 64, HighPriority = 128, RealTimePriority = 256,
+                   BelowNormalPriority = 0x4000, AboveNormalPriority = 0x8000;
+// From nice (-20 to 19) and whether the policy is a real-time one.
+uint32_t PriorityClassOf(int nice, bool realTime);
+
+// Every process of /proc that can be read, sorted by id.
+std::vector<TDeroroProcessInfo> BuildProcessesList();
+pid_t ParentProcessId();
+
+std::string ModuleFolder(const std::string& path);
+std::string PriorityText(uint32_t priorityClass);
+std::string ThreadCountText(uint32_t count);
+std::string FileSizeText(uint64_t bytes);
+std::string VersionWithWildcard(const std::string& version);
+inline uintptr_t CodeAddress(TModuleHandle module, uintptr_t offset) { return module + 4096 + offset; }
+
+}  // namespace crashreport

@@ -1,0 +1,145 @@
+// Module and process records against what /proc says of this process.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "report/GeneralRoutines.h"
+#include "snapshot/Modules.h"
+
+using namespace crashreport;
+
+namespace {
+
+// The files mapped executable into this process.
+std::set<std::string> ExecutableMappings() {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> files;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t path = line.find('/');
+    if (path != std::string::npos && line.find(" r-xp ") != std::string::npos) files.insert(line.substr(path));
+  }
+  return files;
+}
+
+const TDeroroFunctionInfo* FindExport(const TDeroroModuleInfo& module, const std::string& name) {
+  for (const auto& function : module.ExportedFunctions)
+    if (function.FunctionName == name) return &function;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Modules, RecordsFollowTheMappedFiles) {
+  TDeroroModulesList& list = ModulesList();
+  list.RefreshModulesList();
+  const std::set<std::string> mapped = ExecutableMappings();
+  std::set<std::string> recorded;
+  for (TModuleHandle handle : list.Handles()) {
+    const TDeroroModuleInfo* record = list.FindModuleRecord(handle);
+    ASSERT_TRUE(record);
+    if (record->FilePath.find('/') != std::string::npos) recorded.insert(std::filesystem::canonical(record->FilePath));
+  }
+  for (const std::string& file : mapped) EXPECT_TRUE(recorded.count(std::filesystem::canonical(file))) << file;
+  const std::vector<TModuleHandle> handles = list.Handles();
+  EXPECT_TRUE(std::is_sorted(handles.begin(), handles.end()));
+
+  const TDeroroModuleInfo* program = list.FindModuleRecordByAddress(reinterpret_cast<const void*>(&ExecutableMappings));
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->ModuleKind, mkProgram);
+  EXPECT_EQ(program->FilePath, ProgramFileName());
+  EXPECT_TRUE(program->ExportedFunctions.empty());
+  EXPECT_EQ(program->DataVersion, 6104);
+  EXPECT_GT(program->FileSize, 0u);
+
+  const TDeroroModuleInfo* libc = list.FindModuleRecordByAddress(reinterpret_cast<const void*>(&::getpid));
+  ASSERT_TRUE(libc);
+  EXPECT_EQ(libc->ModuleKind, mkLibrary);
+  const TDeroroFunctionInfo* getpid = FindExport(*libc, "getpid");
+  ASSERT_TRUE(getpid);
+  EXPECT_EQ(getpid->EntryAddress, reinterpret_cast<uintptr_t>(&::getpid));
+  EXPECT_GT(getpid->CodeSize, 0u);
+  EXPECT_TRUE(std::is_sorted(libc->ExportedFunctions.begin(), libc->ExportedFunctions.end(),
+                             [](const auto& a, const auto& b) { return a.EntryAddress < b.EntryAddress; }));
+  EXPECT_EQ(list.FindModuleRecord(0), nullptr);
+  EXPECT_EQ(list.FindModuleRecordByAddress(reinterpret_cast<const void*>(uintptr_t(16))), nullptr);
+}
+
+TEST(Modules, ALibraryLoadedLaterIsRecordedAtItsFirstLookup) {
+  void* library = dlopen("libexpat.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!library) GTEST_SKIP() << "libexpat.so.1 is not installed";
+  void* entry = dlsym(library, "XML_ParserCreate");
+  ASSERT_TRUE(entry);
+  const TDeroroModuleInfo* record = ModulesList().FindModuleRecordByAddress(entry);
+  ASSERT_TRUE(record);
+  EXPECT_NE(record->FilePath.find("libexpat"), std::string::npos);
+  EXPECT_EQ(record->FileVersion.empty(), VersionFromSoName(record->FilePath).empty());
+  const TDeroroFunctionInfo* create = FindExport(*record, "XML_ParserCreate");
+  ASSERT_TRUE(create);
+  EXPECT_EQ(create->EntryAddress, reinterpret_cast<uintptr_t>(entry));
+}
+
+TEST(Modules, NamesOfExportedFunctions) {
+  struct TCase {
+    const char *Symbol, *Name, *Class, *Procedure;
+  };
+  const TCase cases[] = {
+      {"getpid", "getpid", "", "getpid"},
+      {"_ZN2ns6TClass3RunEv", "ns::TClass::Run", "TClass", "Run"},
+      {"_ZNK2ns6TClass5CountEi", "ns::TClass::Count", "TClass", "Count"},
+      {"_ZNK3FooclEi", "Foo::operator()", "Foo", "operator()"},
+      {"_ZNSt6vectorIiSaIiEE9push_backERKi", "std::vector<int, std::allocator<int> >::push_back",
+       "vector<int, std::allocator<int> >", "push_back"},
+      {"_Z4freeIN1a1bEEvPT_", "free<a::b>", "", "free<a::b>"},  // a template's return type goes
+      {"_ZN4TBufnwEm", "TBuf::operator new", "TBuf", "operator new"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(FunctionNameOf(c.Symbol), c.Name) << c.Symbol;
+    const auto [cls, procedure] = ClassAndProcedure(FunctionNameOf(c.Symbol));
+    EXPECT_EQ(cls, c.Class) << c.Symbol;
+    EXPECT_EQ(procedure, c.Procedure) << c.Symbol;
+  }
+  EXPECT_EQ(VersionFromSoName("/usr/lib/libz.so.1.2.13"), "1.2.13");
+  EXPECT_EQ(VersionFromSoName("/opt/q/Quillorane"), "");
+}
+
+TEST(Processes, ListHoldsThisProcess) {
+  const std::vector<TDeroroProcessInfo> processes = BuildProcessesList();
+  EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.Pid < b.Pid; }));
+  const auto self = std::find_if(processes.begin(), processes.end(), [](const auto& p) { return p.Pid == ::getpid(); });
+  ASSERT_NE(self, processes.end());
+  EXPECT_EQ(self->ImagePath, ProgramFileName());
+  EXPECT_GE(self->ThreadCount, 1u);
+  EXPECT_GT(self->WorkingSet, 0u);
+  EXPECT_EQ(self->PriorityClass, PriorityClassOf(::getpriority(PRIO_PROCESS, 0), false));
+  EXPECT_NE(std::find_if(processes.begin(), processes.end(), [](const auto& p) { return p.Pid == ParentProcessId(); }),
+            processes.end());
+}
+
+TEST(Processes, PriorityAndTexts) {
+  const std::pair<int, uint32_t> priorities[] = {{-20, HighPriority},         {-10, HighPriority},
+                                                 {-9, AboveNormalPriority},   {-1, AboveNormalPriority},
+                                                 {0, NormalPriority},         {1, BelowNormalPriority},
+                                                 {9, BelowNormalPriority},    {10, LowPriority},
+                                                 {19, LowPriority}};
+  for (const auto& [nice, priority] : priorities) EXPECT_EQ(PriorityClassOf(nice, false), priority) << nice;
+  EXPECT_EQ(PriorityClassOf(5, true), RealTimePriority);
+  EXPECT_EQ(PriorityText(AboveNormalPriority), "Above-Normal");
+  EXPECT_EQ(PriorityText(RealTimePriority), "Real-Time");
+  EXPECT_EQ(PriorityText(7), "");
+  EXPECT_EQ(ThreadCountText(0), "??");
+  EXPECT_EQ(ThreadCountText(12), "12");
+  EXPECT_EQ(FileSizeText(0), "");
+  EXPECT_EQ(FileSizeText(1536), "2 Kb");
+  EXPECT_EQ(VersionWithWildcard("3.31.2.7"), "3.31.x");
+  EXPECT_EQ(VersionWithWildcard("3.31"), "3.31");
+  EXPECT_EQ(ModuleFolder("/usr/lib/libz.so.1"), "/usr/lib");
+  EXPECT_EQ(ModuleFolder("/init"), "/");
+  EXPECT_EQ(CodeAddress(0x10000, 0x20), 0x11020u);
+}
