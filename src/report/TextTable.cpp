@@ -163,7 +163,8 @@ TPngPictureWriter& PngPictureWriter() {
 
 // An enhanced metafile embedded in RTF, centred in a paragraph of its own
 // at its natural size or narrowed to the page; "" for a file that is not a
-// readable metafile.
+// readable metafile. The group keeps the paragraph's settings to itself,
+// so the text and tables after it stand as before.
 std::string PictureRtf(const std::string& fileName, int pixelsPerInch) {
   TMetafile picture;
   try {
@@ -185,9 +186,9 @@ std::string PictureRtf(const std::string& fileName, int pixelsPerInch) {
     hex += digits[picture.Bytes()[i] >> 4];
     hex += digits[picture.Bytes()[i] & 15];
   }
-  return "\\pard\\qc{\\pict\\emfblip\\picw" + std::to_string(ScreenPixelsToFrame(picture.Width)) + "\\pich" +
+  return "{\\pard\\qc{\\pict\\emfblip\\picw" + std::to_string(ScreenPixelsToFrame(picture.Width)) + "\\pich" +
          std::to_string(ScreenPixelsToFrame(picture.Height)) + "\\picwgoal" + std::to_string(std::lround(width)) +
-         "\\pichgoal" + std::to_string(std::lround(height)) + hex + "}\\par";
+         "\\pichgoal" + std::to_string(std::lround(height)) + hex + "}\\par}";
 }
 
 constexpr int kMaxTableColumns = 21;
@@ -452,7 +453,6 @@ void TTextTable::AddCaptionedPicture(const std::string& fileName, const std::str
   const std::string rtf = PictureRtf(PictureFilesV.back(), PixelsPerInch);
   if (rtf.empty()) return;
   RtfLinesV.push_back(rtf);
-  ParagraphOpenV = false;  // the next line starts a paragraph of its own
 }
 
 // --- Tables --------------------------------------------------------------------

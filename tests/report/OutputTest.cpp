@@ -186,9 +186,9 @@ TEST_F(OutputTest, RtfEmbedsMetafilesNoWiderThanThePage) {
   Doc.AddPicture(Path("text.emf"));
   Doc.AddLine("after");
   const std::vector<std::string>& rtf = Doc.RtfLines();
-  ASSERT_EQ(rtf.size(), 5u);
+  ASSERT_EQ(rtf.size(), 4u);
   const auto expectPicture = [](const std::string& line, const std::string& file, const std::string& size) {
-    const std::string head = "\\pard\\qc{\\pict\\emfblip" + size + "\r\n";
+    const std::string head = "{\\pard\\qc{\\pict\\emfblip" + size + "\r\n";
     EXPECT_EQ(line.substr(0, head.size()), head);
     std::string hex;
     for (const unsigned char c : ReadFileBytes(file)) {
@@ -197,7 +197,7 @@ TEST_F(OutputTest, RtfEmbedsMetafilesNoWiderThanThePage) {
       hex += digits[c >> 4];
       hex += digits[c & 15];
     }
-    EXPECT_EQ(line.substr(head.size()), hex + "}\\par");
+    EXPECT_EQ(line.substr(head.size()), hex + "}\\par}");
   };
   expectPicture(rtf[1], Path("small.emf"),
                 "\\picw" + std::to_string(ScreenPixelsToFrame(300)) + "\\pich" + std::to_string(ScreenPixelsToFrame(200)) +
@@ -205,9 +205,10 @@ TEST_F(OutputTest, RtfEmbedsMetafilesNoWiderThanThePage) {
   expectPicture(rtf[2], Path("wide.emf"),
                 "\\picw" + std::to_string(ScreenPixelsToFrame(1200)) + "\\pich" +
                     std::to_string(ScreenPixelsToFrame(400)) + "\\picwgoal8306\\pichgoal2769");
-  // The text after the pictures starts a left-aligned paragraph again.
-  EXPECT_EQ(rtf[3], "\\pard\\f2\\li900\\fs20\\cf0\\ql");
-  EXPECT_EQ(rtf[4], "{\\f2\\fs20\\cf0\\ql after} \\par");
+  // The pictures' groups keep their centring to themselves: the text after
+  // them needs no new paragraph settings (whose indent would also narrow
+  // every cell of a table that followed).
+  EXPECT_EQ(rtf[3], "{\\f2\\fs20\\cf0\\ql after} \\par");
   // The text file leaves the pictures out.
   EXPECT_EQ(Doc.PlainText().find("0100"), std::string::npos);
 }
