@@ -82,6 +82,13 @@ protected:
     g.SetOptions((g.Options() & ~(goEditing | goAlwaysShowEditor)) | goRangeSelect);
     g.SetEditorMode(false);
   }
+  // Answers "Save modified data?" with Yes and the save dialog with the
+  // file, as opening the File menu asks them.
+  void SaveEditsAs(const std::string& name) {
+    ui.AnswerMessage(mrYes);
+    ui.AnswerSave(File(name));
+    emit Main->FileMenu->aboutToShow();
+  }
   int Column(const std::string& header) const {
     for (int c = 0; c < Main->DataGrid->ColCount(); ++c)
       if (Main->DataGrid->Cells(c, 0) == header) return c;
@@ -627,9 +634,7 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
   Open("river.csv");
   Main->DataGrid->FocusCell(4, 2);
   Main->DataGrid->SetEditText(4, 2, "0.25");
-  ui.AnswerMessage(mrYes);
-  ui.AnswerSave(File("round.txt"));
-  emit Main->FileMenu->aboutToShow();
+  SaveEditsAs("round.txt");
   const std::string first = ReadFileBytes(File("round.txt"));
   EXPECT_EQ(first.substr(0, 5), "Site\t");
   Open("round.txt");
@@ -637,9 +642,7 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
   Main->DataGrid->FocusCell(4, 2);
   Main->DataGrid->SetEditText(4, 2, "0.5");
   Main->DataGrid->SetEditText(4, 2, "0.25");  // back as it was, but edited
-  ui.AnswerMessage(mrYes);
-  ui.AnswerSave(File("round2.txt"));
-  emit Main->FileMenu->aboutToShow();
+  SaveEditsAs("round2.txt");
   EXPECT_EQ(ReadFileBytes(File("round2.txt")), first);
 }
 
@@ -684,9 +687,7 @@ TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   EXPECT_EQ(Main->DataGrid->RowCount(), 5);
   Main->DataGrid->FocusCell(3, 4);
   Main->DataGrid->SetEditText(3, 4, "19");
-  ui.AnswerMessage(mrYes);
-  ui.AnswerSave(File("saved.csv"));
-  emit Main->FileMenu->aboutToShow();
+  SaveEditsAs("saved.csv");
   // R's read.csv and LibreOffice read this file's cells as the grid holds
   // them (tests/reference/dataset/csv_readers.sh).
   const std::string saved = ReadFileBytes(File("saved.csv"));
@@ -695,15 +696,11 @@ TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   Main->DataGrid->FocusCell(3, 4);
   Main->DataGrid->SetEditText(3, 4, "20");
   Main->DataGrid->SetEditText(3, 4, "19");  // back as it was, but edited
-  ui.AnswerMessage(mrYes);
-  ui.AnswerSave(File("again.csv"));
-  emit Main->FileMenu->aboutToShow();
+  SaveEditsAs("again.csv");
   EXPECT_EQ(ReadFileBytes(File("again.csv")), saved);
   // The same data under .txt: TAB-separated, as before.
   Main->DataGrid->SetEditText(3, 4, "18");
-  ui.AnswerMessage(mrYes);
-  ui.AnswerSave(File("saved.txt"));
-  emit Main->FileMenu->aboutToShow();
+  SaveEditsAs("saved.txt");
   EXPECT_EQ(ReadFileBytes(File("saved.txt")).substr(0, 34), "Station\tObserver\tOzone\tTemp\tNote\r\n");
 }
 
