@@ -280,6 +280,7 @@ public slots:
   void OverallStatistics1Click();
   void KruskalWallisClick();
   void EquivalenceTest1Click();
+  void Eventanalysis1Click();
   // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
   void MainPageChange();
   void SaveBtnClick();

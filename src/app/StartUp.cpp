@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "DetectDlg.h"
 #include "EquivalenceDlg.h"
+#include "EventDlg.h"
 #include "FDRDlg.h"
 #include "FilterDlg.h"
 #include "FontTableDialog.h"
@@ -56,6 +57,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"DetectDlg", Make(DetectDlg)},
       {"ColorEditor", Make(ColorEditor)},
       {"AboutBox", Make(AboutBox)},
+      {"EventDlg", Make(EventDlg)},
       {"FDRDlg", Make(FDRDlg)},
       {"KendallDlg", Make(KendallDlg)},
       {"AutoCorrelationDlg", Make(AutoCorrelationDlg)},

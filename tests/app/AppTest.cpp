@@ -154,7 +154,7 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
             (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
-                                      "ColorEditor", "AboutBox", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
+                                      "ColorEditor", "AboutBox", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
                                       "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "KruskalDlg", "LADDlg",
                                       "LSQDlg", "PearsonDlg", "EquivalenceDlg", "StatisticsDlg"}));
   EXPECT_NE(PrnStatusForm, nullptr);

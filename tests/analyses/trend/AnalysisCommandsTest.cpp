@@ -16,11 +16,17 @@
 #include <QRadioButton>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "DateTime.h"
 #include "EquivalenceDlg.h"
 #include "CellPropGrid.h"
+#include "EventDlg.h"
 #include "FDRDlg.h"
+#include "Graph.h"
+#include "GraphPages.h"
+#include "GraphTiling.h"
+#include "GraphDump.h"
 #include "KruskalDlg.h"
 #include "StatisticsDlg.h"
 #include "MemorySettingsStore.h"
@@ -67,6 +73,12 @@ protected:
       std::ofstream out(name + ".actual");
       for (const auto& line : actual) out << line << "\n";
     }
+  }
+  static std::string ReadFixture(const std::string& name) {
+    std::ifstream in(TestDataPath("trend/analysis/" + name));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   static void Select(QListWidget* list, std::initializer_list<std::string> texts) {
     list->clearSelection();
@@ -520,6 +532,118 @@ TEST_F(AnalysisCommands, EquivalenceDialogRefusalsInOrder) {
   });
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"More than two groups in Plant"});
   EXPECT_EQ(Main->ResultLog->Count(), 0);
+}
+
+// --- Event analysis -------------------------------------------------------------------
+
+namespace {
+struct TEventChoice {
+  std::string Variable1{}, Condition1{}, Text1{}, Join{}, Variable2{}, Condition2{}, Text2{}, ByGroup{};
+  int Seasons = 2;  // item of "Number of seasons per year": 4 seasons
+  bool Separate = false;
+};
+
+void ChooseEvent(TEventDlg& d, const TEventChoice& c) {
+  auto set = [](QComboBox* box, const std::string& text) {
+    box->setCurrentIndex(box->findText(QString::fromStdString(text)));
+  };
+  set(d.Variable1, c.Variable1);
+  d.Variable1Change();
+  set(d.Condition1, c.Condition1);
+  d.Text1->setText(QString::fromStdString(c.Text1));
+  set(d.Condition3, c.Join);
+  d.Condition3Change();
+  set(d.Variable2, c.Variable2);
+  d.Variable2Change();
+  set(d.Condition2, c.Condition2);
+  d.Text2->setText(QString::fromStdString(c.Text2));
+  set(d.GrpList, c.ByGroup);
+  QRadioButton* seasons[] = {d.NumberofSeasons0, d.NumberofSeasons1, d.NumberofSeasons2,
+                             d.NumberofSeasons3, d.NumberofSeasons4, d.NumberofSeasons5};
+  seasons[c.Seasons]->setChecked(true);
+  d.NumberofSeasonsClick();
+  (c.Separate ? d.ContinuousChk : d.TotalChk)->setChecked(true);
+}
+}  // namespace
+
+TEST_F(AnalysisCommands, EventAnalysisPerSiteWithEventPlots) {
+  Main->resize(1024, 700);
+  Open("events.csv");
+  Run<TEventDlg>(Main->Eventanalysis1, [](TEventDlg& d) {
+    EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+    ChooseEvent(d, {"Flow", " >", "30", "", "", "", "", "Site"});
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"12 missing values"});
+  ExpectLog("ev_sites.log");
+  EXPECT_EQ(Main->MainPage->tabText(Main->MainPage->indexOf(Main->ScatterSheet)).toStdString(), "Event plot");
+  const QList<TGraph*> graphs = PageGraphs(Main->ScatterSheet);
+  ASSERT_EQ(graphs.size(), 2);
+  EXPECT_EQ(graphs[0]->PageIndex, 0);
+  EXPECT_EQ(graphs[1]->PageIndex, 1);
+  // Side by side or one above the other, whichever is larger, as the page tiles them.
+  const QRect page = Main->ScatterSheet->contentsRect();
+  const TTiling tiling = TileGraphs(2, page.width(), page.height());
+  EXPECT_EQ(graphs[1]->geometry(), QRect(tiling.Graphs[1].Left, tiling.Graphs[1].Top, tiling.Graphs[1].Width(),
+                                         tiling.Graphs[1].Height()));
+  EXPECT_EQ(DumpGraph(*graphs[0]), ReadFixture("ev_sites_upper.dump"));
+
+  // "and" a second condition, separate events, one group: no magnitudes.
+  Main->ResultLog->Clear();
+  ui.Messages.clear();
+  Run<TEventDlg>(Main->Eventanalysis1, [](TEventDlg& d) {
+    ChooseEvent(d, {"Flow", " >=", "30", " and", "Temp", " <", "10", "", 2, true});
+    return static_cast<int>(mrOk);
+  });
+  ExpectLog("ev_and.log");
+  ASSERT_EQ(PageGraphs(Main->ScatterSheet).size(), 1);
+  EXPECT_EQ(DumpGraph(*PageGraphs(Main->ScatterSheet)[0]), ReadFixture("ev_and.dump"));
+
+  // One season a year: no comparison and no plot; the page keeps the last
+  // run's plot and caption.
+  Main->ResultLog->Clear();
+  Main->MainPage->setTabText(Main->MainPage->indexOf(Main->ScatterSheet), "Trend plot");
+  Run<TEventDlg>(Main->Eventanalysis1, [](TEventDlg& d) {
+    ChooseEvent(d, {"Flow", " >", "30", "", "", "", "", "", 5});
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(PageGraphs(Main->ScatterSheet).size(), 1);
+  EXPECT_EQ(Main->MainPage->tabText(Main->MainPage->indexOf(Main->ScatterSheet)).toStdString(), "Trend plot");
+  for (const std::string& line : Log()) EXPECT_EQ(line.find("Analysis of Variance"), std::string::npos);
+}
+
+TEST_F(AnalysisCommands, EventDialogRefusalsInOrder) {
+  Open("events.csv");
+  TEventDlg& d = *EventDlg;
+  d.Kinds = Main->Kinds();
+  struct TCase {
+    TEventChoice Choice;
+    std::vector<std::string> Messages;
+  };
+  const std::vector<TCase> cases = {
+      {{"", " >", "30"}, {"No variables selected for analysis"}},
+      {{"Flow", " >", "30", " and"}, {SelectSecondaryVariableMessage}},
+      // A threshold that is no number made no record count, silently.
+      {{"Flow", " >", "thirty"}, {"Enter a number to compare Flow with"}},
+      {{"Flow", " >", "30", " or", "Temp", " <", ""}, {"Enter a number to compare Temp with"}},
+      {{"Flow", " >", "<30"}, {}},
+      {{"Flow", " >", "30", " and", "Temp", " <", "10"}, {}},
+  };
+  for (const auto& k : cases) {
+    d.FillLists(*Main->ColumnList);
+    d.FormShow();
+    ChooseEvent(d, k.Choice);
+    ui.Messages.clear();
+    EXPECT_EQ(d.FormCloseQuery(), k.Messages.empty()) << k.Choice.Text1;
+    EXPECT_EQ(ui.MessageTexts(), k.Messages) << k.Choice.Text1;
+  }
+  EXPECT_EQ(d.CriteriaText, (std::vector<std::string>{"Event criteria used:", "Flow  > 30", " and", "Temp  < 10"}));
+  // A second variable without a join.
+  d.Condition3->setCurrentIndex(0);
+  d.Variable2->setEnabled(true);
+  ui.Messages.clear();
+  EXPECT_FALSE(d.FormCloseQuery());
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{SelectSecondaryComparisonMessage});
 }
 
 int main(int argc, char** argv) {

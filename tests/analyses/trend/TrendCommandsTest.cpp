@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "Graph.h"
+#include "GraphDump.h"
 #include "MemorySettingsStore.h"
 #include "QuilloraneMain.h"
 #include "SeasonDlg.h"
@@ -101,24 +102,6 @@ protected:
     const QList<TGraph*> list = Main->ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
     return std::vector<TGraph*>(list.begin(), list.end());
   }
-  // The content of a trend plot: titles, points, fitted line and ranges.
-  static std::string Dump(const TGraph& g) {
-    const TAxes& a = *g.Axes;
-    std::ostringstream s;
-    s.precision(6);
-    s << "title=" << a.Title << "\nx=" << a.XTitle << " y=" << a.YTitle << " group=" << a.GroupTitle
-      << "\ndate axis=" << a.DateAxis << " legend=" << a.Legend << " points=" << a.ShowPoints
-      << " lines=" << a.SeriesLines << " trend=" << a.ShowTrendLine << " slope=" << a.TrendLineSlope
-      << "\nseries=" << a.YSeries.Length() << " n=" << a.XValues.Length() << " legend names=" << a.LegendNames.Length();
-    const double b = a.TrendLineSlope / 365.25;
-    const double c = Median(a.YSeries[0]) - Median(a.XValues) * b;
-    s << "\nfirst=" << DateToStr(a.XValues[0]) << " " << a.YSeries[0][0] << " last="
-      << DateToStr(a.XValues[a.XValues.Length() - 1]) << " " << a.YSeries[0][a.XValues.Length() - 1]
-      << "\nline " << DateToStr(a.XMin) << " " << b * a.XMin + c << " to " << DateToStr(a.XMax) << " "
-      << b * a.XMax + c << "\nyrange " << a.YMin << " " << a.YMax << "\n";
-    return s.str();
-  }
-
   TScopedMemorySettings settings;
   TTestModalUI ui;
   TApplicationForms forms;
@@ -146,7 +129,7 @@ TEST_F(TrendCommands, MannKendallPerGroupWithExactAndNormalProbabilities) {
   const auto graphs = Graphs();
   ASSERT_EQ(graphs.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(graphs[i]->PageIndex, i);
-  EXPECT_EQ(Dump(*graphs[1]),
+  EXPECT_EQ(DumpGraph(*graphs[1]),
             "title=Sen slope trend for Value for group A\nx=Date y=Value:A group=A\n"
             "date axis=1 legend=0 points=1 lines=0 trend=1 slope=-0.1325\n"
             "series=1 n=11 legend names=1\nfirst=1/06/90 10.24 last=1/06/00 8.96\n"

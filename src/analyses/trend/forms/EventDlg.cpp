@@ -1,0 +1,203 @@
+#include "EventDlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include "CellValues.h"
+#include "FormRegistry.h"
+#include "RowSelection.h"
+#include "SeasonDlg.h"
+#include "StringList.h"
+#include "TextUtils.h"
+#include "TrendOptionsDlg.h"
+#include "VariableListDlg.h"
+
+TEventDlg* EventDlg = nullptr;
+QUILL_REGISTER_FORM(TEventDlg, new TEventDlg());
+
+namespace {
+using TLists = TVariableListDlg;  // the shared list-entry routines
+
+TInteger* ItemColumnObject(const QComboBox* box, int index) {
+  return index < 0 ? nullptr : static_cast<TInteger*>(box->itemData(index).value<void*>());
+}
+
+void AddColumn(QComboBox* box, const std::string& text, TInteger* column) {
+  box->addItem(QString::fromStdString(text), QVariant::fromValue<void*>(column));
+}
+}  // namespace
+
+TEventDlg::TEventDlg(QWidget* parent) : TDialogForm(parent) {
+  setupUi(this);
+  StartMonth->setMaxVisibleItems(12);
+  // The help file is not part of this program yet.
+  HelpBtn->setEnabled(false);
+}
+
+void TEventDlg::FillLists(const TStringList& columnList) {
+  DateList->clear();
+  XList->clear();
+  GrpList->clear();
+  Variable1->clear();
+  Variable2->clear();
+  GrpList->addItem("");
+  for (int c = 1; c < columnList.Count(); ++c) {
+    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const int col = column ? column->Value : -1;
+    if (ColumnIs(Kinds.DateColumns, col)) {
+      TLists::AddEntry(DateList, columnList[c], column);
+      continue;
+    }
+    AddColumn(GrpList, columnList[c], column);
+    if (ColumnIs(Kinds.NumericColumns, col)) {
+      AddColumn(Variable1, columnList[c], column);
+      AddColumn(Variable2, columnList[c], column);
+    }
+  }
+  GrpList->setCurrentIndex(0);
+  Variable1->setCurrentIndex(-1);
+  Variable2->setCurrentIndex(-1);
+}
+
+void TEventDlg::GetSeasons(TDynamicIntegerArray& seasons) const {
+  if (SeasonDlg) SeasonDlg->GetSeasons(seasons);
+  else seasons = TDynamicIntegerArray();
+}
+
+int TEventDlg::Variable1Column() const {
+  const TInteger* c = ItemColumnObject(Variable1, Variable1->currentIndex());
+  return c ? c->Value : -1;
+}
+
+int TEventDlg::Variable2Column() const {
+  const TInteger* c = ItemColumnObject(Variable2, Variable2->currentIndex());
+  return c ? c->Value : -1;
+}
+
+std::string TEventDlg::Join() const { return Trim(Condition3->currentText().toStdString()); }
+
+TEventCondition TEventDlg::Condition(const QComboBox* variable, const QComboBox* condition,
+                                     const QLineEdit* text) const {
+  TEventCondition c;
+  const TInteger* column = ItemColumnObject(variable, variable->currentIndex());
+  c.VariableChosen = column != nullptr;
+  c.VariableNumeric = column && ColumnIs(Kinds.NumericColumns, column->Value);
+  c.Comparison = condition->currentText().toStdString();
+  c.Threshold = text->text().toStdString();
+  return c;
+}
+
+TEventCriteria TEventDlg::Criteria() const {
+  TEventCriteria criteria;
+  criteria.Condition1 = Condition(Variable1, Condition1, Text1);
+  criteria.Condition2 = Condition(Variable2, Condition2, Text2);
+  criteria.Join = Condition3->currentText().toStdString();
+  return criteria;
+}
+
+int TEventDlg::NumberofSeasonsIndex() const {
+  const QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
+                                 NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
+  for (int i = 0; i < 6; ++i)
+    if (items[i]->isChecked()) return i;
+  return 0;
+}
+
+void TEventDlg::SetButtons() {
+  if (XList->count() > 0) {
+    XBtn->setText("<");
+    XBtn->setEnabled(true);
+  } else {
+    XBtn->setText(">");
+    XBtn->setEnabled(DateList->count() > 0);
+  }
+}
+
+void TEventDlg::XBtnClick() {
+  const TColumnKinds& kinds = Kinds;
+  TLists::ToggleMove(
+      DateList, XList, [&kinds](int column) { return ColumnIs(kinds.DateColumns, column); }, NotADateMessage,
+      [this](QListWidget* list, int index) {
+        list->clearSelection();
+        if (list->count() > 0) list->item(std::clamp(index, 0, list->count() - 1))->setSelected(true);
+        SetButtons();
+      });
+}
+
+void TEventDlg::NumberofSeasonsClick() {
+  if (SeasonDlg) SeasonDlg->SetSeasons(NumberofSeasonsIndex(), StartMonth->currentIndex());
+}
+
+void TEventDlg::Button3Click() {
+  if (!SeasonDlg) return;
+  if (ModalUI().ShowModal(*SeasonDlg) == mrOk) {
+    QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
+                             NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
+    const int index = SeasonDlg->GetSeasonsIndex();
+    if (index >= 0 && index < 6) items[index]->setChecked(true);
+    const QSignalBlocker quiet(StartMonth);
+    StartMonth->setCurrentIndex(SeasonDlg->GetFirstMonth());
+  } else {
+    NumberofSeasonsClick();
+  }
+}
+
+void TEventDlg::ConditionsFor(QComboBox* condition) {
+  const int index = std::max(condition->currentIndex(), 0);
+  condition->clear();
+  condition->addItems({" >", " <", " >=", " <=", " =", " <>"});
+  condition->setCurrentIndex(index);
+}
+
+void TEventDlg::Condition3Change() {
+  const bool joined = !Join().empty();
+  for (QWidget* w : std::initializer_list<QWidget*>{Variable2, Condition2, Text2}) w->setEnabled(joined);
+}
+
+void TEventDlg::FormShow() {
+  StartMonth->setCurrentIndex(StartMonthIndex);
+  TLists::ShowDateChoice(DateList, XList, {XBtn, DateVarLabel});
+  NumberofSeasonsClick();
+  SetButtons();
+  Cancelled = false;
+}
+
+bool TEventDlg::FormCloseQuery() {
+  if (Cancelled) return true;
+  if (XList->count() == 0 || Variable1->currentIndex() < 0) {
+    MessageDlg(NoTrendVariablesMessage, TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  const bool second = Variable2->isEnabled() && Variable2->currentIndex() >= 0;
+  if (Variable2->isEnabled()) {
+    if (second && Join().empty()) {
+      MessageDlg(SelectSecondaryComparisonMessage, TMsgDlgType::mtError, mbOK);
+      return false;
+    }
+    if (!second && !Join().empty()) {
+      MessageDlg(SelectSecondaryVariableMessage, TMsgDlgType::mtError, mbOK);
+      return false;
+    }
+  }
+  // A threshold that is no number made no record qualify without a word.
+  for (auto [variable, text, used] : {std::tuple{Variable1, Text1, true}, std::tuple{Variable2, Text2, second}}) {
+    if (used && !IsCensoredNumber(Trim(text->text().toStdString()))) {
+      MessageDlg("Enter a number to compare " + variable->currentText().toStdString() + " with",
+                 TMsgDlgType::mtError, mbOK);
+      return false;
+    }
+  }
+  const int group = GrpList->currentIndex();
+  GroupColumn = group > 0 ? ItemColumnObject(GrpList, group) : nullptr;
+  CriteriaText = {"Event criteria used:"};
+  auto line = [](const QComboBox* v, const QComboBox* c, const QLineEdit* t) {
+    return v->currentText().toStdString() + " " + c->currentText().toStdString() + " " + t->text().toStdString();
+  };
+  CriteriaText.push_back(line(Variable1, Condition1, Text1));
+  if (!Join().empty()) CriteriaText.push_back(Condition3->currentText().toStdString());
+  if (Variable2->currentIndex() >= 0) CriteriaText.push_back(line(Variable2, Condition2, Text2));
+  return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The event analysis dialog: the date, the event criterion (one condition
+// on a numeric variable, optionally joined by "and" or "or" to a second),
+// the by-group variable, what is counted, and the seasons. Created at
+// start-up; keeps its choices.
+#include <string>
+#include <vector>
+
+#include "DataChanged.h"
+#include "DataSet.h"
+#include "Event.h"
+#include "QtModalUI.h"
+#include "ui_EventDlg.h"
+
+class TStringList;
+class TInteger;
+
+class TEventDlg : public TDialogForm, public Ui::TEventDlg {
+  Q_OBJECT
+public:
+  explicit TEventDlg(QWidget* parent = nullptr);
+
+  TDataChangedFlag DataChanged;
+  TColumnKinds Kinds;  // of the data set, set by the command before showing
+  TInteger* GroupColumn = nullptr;  // of the chosen by-group item, at close (not owned)
+  int StartMonthIndex = 0;
+  // "Event criteria used:" and the conditions, rebuilt at close.
+  std::vector<std::string> CriteriaText;
+
+  // Empties the lists and fills them from the column list: dates into
+  // DateList, an empty item and every other column into GrpList, the
+  // numeric columns into the variable boxes (none chosen).
+  void FillLists(const TStringList& columnList);
+  void GetSeasons(TDynamicIntegerArray& seasons) const;
+  // The criterion as the controls hold it.
+  TEventCriteria Criteria() const;
+  // The chosen columns (-1 when none is chosen).
+  int Variable1Column() const;
+  int Variable2Column() const;
+  // The trimmed join: "", "and" or "or".
+  std::string Join() const;
+
+  void BeforeShow() override { FormShow(); }
+  bool CloseQuery(int modalResult) override { return modalResult != mrOk || FormCloseQuery(); }
+  void AfterClose(int) override { StartMonthIndex = StartMonth->currentIndex(); }
+  void FormShow();
+  bool FormCloseQuery();
+  void SetButtons();
+
+public slots:
+  void XBtnClick();
+  void NumberofSeasonsClick();
+  void StartMonthChange() { NumberofSeasonsClick(); }
+  void Button3Click();
+  void Variable1Change() { ConditionsFor(Condition1); }
+  void Variable2Change() { ConditionsFor(Condition2); }
+  void Condition3Change();
+  void CancelBtnClick() { CancelClick(); }
+  void HelpBtnClick() {}
+
+private:
+  int NumberofSeasonsIndex() const;
+  void ConditionsFor(QComboBox* condition);
+  TEventCondition Condition(const QComboBox* variable, const QComboBox* condition, const QLineEdit* text) const;
+};
+
+extern TEventDlg* EventDlg;
+
+inline constexpr char SelectSecondaryComparisonMessage[] = "Select secondary conditional comparison";
+inline constexpr char SelectSecondaryVariableMessage[] = "Select secondary variable";
