@@ -148,40 +148,37 @@ void BM_ReadWorkbook(benchmark::State& state) {
   Describe(state, file);
 }
 
-void BM_LibreOfficeCsv(benchmark::State& state) {
-  const TBenchFile& file = BenchFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
-    state.SkipWithError("LibreOffice (soffice) is not installed");
+// A peer's reading of the size's file: `check` tells whether the peer is
+// installed, `command` reads the file (its own resident peak is reported).
+void RunPeerBenchmark(benchmark::State& state, const TBenchFile& file, const char* check, const char* missing,
+                      const std::string& command) {
+  if (std::system(check) != 0) {
+    state.SkipWithError(missing);
     return;
   }
-  const fs::path out = fs::temp_directory_path() / "quill_workbook_bench_csv";
-  const std::string command = "soffice --headless -env:UserInstallation=file://" + out.string() +
-                              "/profile --convert-to csv --outdir " + out.string() + " " + file.Path + " >/dev/null 2>&1";
   double peak = 0;
   for (auto _ : state) {
     peak = RunPeer(command);
-    if (peak < 0) state.SkipWithError("soffice failed");
+    if (peak < 0) state.SkipWithError("the peer failed");
   }
   state.counters["child_peak_MB"] = peak;
   Describe(state, file);
+}
+
+void BM_LibreOfficeCsv(benchmark::State& state) {
+  const TBenchFile& file = BenchFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const fs::path out = fs::temp_directory_path() / "quill_workbook_bench_csv";
+  RunPeerBenchmark(state, file, "command -v soffice >/dev/null 2>&1", "LibreOffice (soffice) is not installed",
+                   "soffice --headless -env:UserInstallation=file://" + out.string() + "/profile --convert-to csv --outdir " +
+                       out.string() + " " + file.Path + " >/dev/null 2>&1");
   fs::remove_all(out);
 }
 
 void BM_OpenpyxlRead(benchmark::State& state) {
   const TBenchFile& file = BenchFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  if (std::system("python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
-    state.SkipWithError("openpyxl is not installed (Debian python3-openpyxl)");
-    return;
-  }
-  const std::string command = "python3 " QUILL_BENCH_DIR "/openpyxl_read.py " + file.Path + " " +
-                              std::to_string(state.range(0) + 1);
-  double peak = 0;
-  for (auto _ : state) {
-    peak = RunPeer(command);
-    if (peak < 0) state.SkipWithError("openpyxl failed");
-  }
-  state.counters["child_peak_MB"] = peak;
-  Describe(state, file);
+  RunPeerBenchmark(state, file, "python3 -c 'import openpyxl' >/dev/null 2>&1",
+                   "openpyxl is not installed (Debian python3-openpyxl)",
+                   "python3 " QUILL_BENCH_DIR "/openpyxl_read.py " + file.Path + " " + std::to_string(state.range(0) + 1));
 }
 
 // Each size's three readers one after the other, ours first.

@@ -12,8 +12,7 @@
 #include <string>
 
 #include "CompoundFileBuilder.h"
-#include "SheetLimits.h"
-#include "Workbook.h"
+#include "WorkbookChecks.h"
 
 namespace {
 const std::string& TempName() {
@@ -30,21 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.empty()) return 0;
   }
   std::ofstream(TempName(), std::ios::binary | std::ios::trunc) << bytes;
-  TWorkbook book;
-  if (!book.Open(TempName())) {
-    if (book.Error.empty()) __builtin_trap();
-    return 0;
-  }
-  for (int s = 0; s < book.SheetCount(); ++s) {
-    TSheetValues values;
-    if (!book.ReadSheet(s, values)) {
-      if (book.Error.empty() || !values.Cells.empty()) __builtin_trap();
-      continue;
-    }
-    for (const TSheetValue& v : values.Cells)
-      if (v.Row < 1 || v.Row > values.LastRow || v.Col < 1 || v.Col > values.LastCol || values.LastRow > kMaxSheetRows ||
-          values.LastCol > kMaxSheetCols)
-        __builtin_trap();
-  }
+  ReadEveryWorksheetChecked(TempName());
   return 0;
 }

@@ -10,8 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "SheetLimits.h"
-#include "Workbook.h"
+#include "WorkbookChecks.h"
 #include "XlsxBuilder.h"
 
 namespace {
@@ -46,15 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::filesystem::remove(TempName());
   if (!WriteXlsx(TempName(), parts, 0)) return 0;
-  TWorkbook book;
-  if (!book.Open(TempName())) {
-    if (book.Error.empty()) __builtin_trap();
-    return 0;
-  }
-  for (int s = 0; s < book.SheetCount(); ++s) {
-    TSheetValues values;
-    if (!book.ReadSheet(s, values) && (book.Error.empty() || !values.Cells.empty())) __builtin_trap();
-    if (values.LastRow > kMaxSheetRows || values.LastCol > kMaxSheetCols) __builtin_trap();
-  }
+  ReadEveryWorksheetChecked(TempName());
   return 0;
 }
