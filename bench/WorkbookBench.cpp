@@ -176,9 +176,11 @@ void BM_LibreOfficeCsv(benchmark::State& state) {
 
 void BM_OpenpyxlRead(benchmark::State& state) {
   const TBenchFile& file = BenchFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  RunPeerBenchmark(state, file, "python3 -c 'import openpyxl' >/dev/null 2>&1",
+  // Debian's interpreter, whose openpyxl is the package python3-openpyxl
+  // (a python3 earlier in PATH may lack it).
+  RunPeerBenchmark(state, file, "/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1",
                    "openpyxl is not installed (Debian python3-openpyxl)",
-                   "python3 " QUILL_BENCH_DIR "/openpyxl_read.py " + file.Path + " " + std::to_string(state.range(0) + 1));
+                   "/usr/bin/python3 " QUILL_BENCH_DIR "/openpyxl_read.py " + file.Path + " " + std::to_string(state.range(0) + 1));
 }
 
 // Each size's three readers one after the other, ours first.
