@@ -1,6 +1,7 @@
 // The additive model's terms and settings checked, and its data read and
 // prepared. The engine's arrays are indexed from 1 (element 0 a spare
 // slot), see GamArrays.h.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -387,9 +388,12 @@ bool TGam::CodeFactor(int v) {
   const int count = static_cast<int>(levels.size());
   const int wanted = static_cast<int>(TermDF[t]);
   const TDataText name(Names[v]);
-  if (levels.back() == MissingCode)
-    AddReportLine(TReportLine(" For missing data in variable ") << name << " , creating new category  " << count
-                                                                << " (missing)");
+  // Levels such as station numbers may lie above the code, so the missing
+  // category is not always the last.
+  const auto missing = std::find(levels.begin(), levels.end(), MissingCode);
+  if (missing != levels.end())
+    AddReportLine(TReportLine(" For missing data in variable ") << name << " , creating new category  "
+                                                                << missing - levels.begin() + 1 << " (missing)");
   if (count != wanted + 1) {
     AddReportLine(TReportLine("Error: for variable ") << name << ", the number of distinct values is " << count
                                                       << "; the degrees of freedom should be " << count - 1);

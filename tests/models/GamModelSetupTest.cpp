@@ -152,6 +152,21 @@ TEST(GamModelSetup, MissingValuesAndWarnings) {
   EXPECT_DOUBLE_EQ(m.Gam.ModelMatrix(7, 1), mean / 8);
 }
 
+TEST(GamModelSetup, OnlyTheCodeItselfIsMissing) {
+  // Values next to the code 9999 are data; a factor whose levels lie above
+  // the code names its missing category where it stands.
+  std::vector<double> x = kX, f = {10001, 10002, 9999, 10001, 10002, 9999, 10001, 10002, 9999, 10001};
+  x[6] = 9999 + 5e-7;
+  TModel m({{"y", "response ", 0, kY}, {"x", "predictor ", 1, x}, {"f", "factor ", 2, f}});
+  ASSERT_TRUE(m.Gam.Fit(true));
+  const auto lines = m.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("missing observations") != std::string::npos; }),
+            0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " For missing data in variable f , creating new category  1 (missing)"),
+            lines.end());
+}
+
 TEST(GamModelSetup, FactorLevelsBecomeIndicatorColumns) {
   TModel m({{"y", "response ", 0, kY}, {"f", "factor ", 2, kF}});
   m.Gam.Labels = {"one", "two", "three"};
