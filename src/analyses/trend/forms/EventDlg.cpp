@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSignalBlocker>
 
 #include "CellValues.h"
 #include "FormRegistry.h"
@@ -32,6 +31,9 @@ void AddColumn(QComboBox* box, const std::string& text, TInteger* column) {
 
 TEventDlg::TEventDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
+  Seasons = {{NumberofSeasons0, NumberofSeasons1, NumberofSeasons2, NumberofSeasons3, NumberofSeasons4,
+              NumberofSeasons5},
+             StartMonth};
   StartMonth->setMaxVisibleItems(12);
   // The help file is not part of this program yet.
   HelpBtn->setEnabled(false);
@@ -98,14 +100,6 @@ TEventCriteria TEventDlg::Criteria() const {
   return criteria;
 }
 
-int TEventDlg::NumberofSeasonsIndex() const {
-  const QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
-                                 NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
-  for (int i = 0; i < 6; ++i)
-    if (items[i]->isChecked()) return i;
-  return 0;
-}
-
 void TEventDlg::SetButtons() {
   if (XList->count() > 0) {
     XBtn->setText("<");
@@ -125,24 +119,6 @@ void TEventDlg::XBtnClick() {
         if (list->count() > 0) list->item(std::clamp(index, 0, list->count() - 1))->setSelected(true);
         SetButtons();
       });
-}
-
-void TEventDlg::NumberofSeasonsClick() {
-  if (SeasonDlg) SeasonDlg->SetSeasons(NumberofSeasonsIndex(), StartMonth->currentIndex());
-}
-
-void TEventDlg::Button3Click() {
-  if (!SeasonDlg) return;
-  if (ModalUI().ShowModal(*SeasonDlg) == mrOk) {
-    QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
-                             NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
-    const int index = SeasonDlg->GetSeasonsIndex();
-    if (index >= 0 && index < 6) items[index]->setChecked(true);
-    const QSignalBlocker quiet(StartMonth);
-    StartMonth->setCurrentIndex(SeasonDlg->GetFirstMonth());
-  } else {
-    NumberofSeasonsClick();
-  }
 }
 
 void TEventDlg::ConditionsFor(QComboBox* condition) {

@@ -10,6 +10,7 @@
 #include "DataSet.h"
 #include "Event.h"
 #include "QtModalUI.h"
+#include "SeasonControls.h"
 #include "ui_EventDlg.h"
 
 class TStringList;
@@ -49,9 +50,9 @@ public:
 
 public slots:
   void XBtnClick();
-  void NumberofSeasonsClick();
+  void NumberofSeasonsClick() { Seasons.Apply(); }
   void StartMonthChange() { NumberofSeasonsClick(); }
-  void Button3Click();
+  void Button3Click() { Seasons.Advanced(); }
   void Variable1Change() { ConditionsFor(Condition1); }
   void Variable2Change() { ConditionsFor(Condition2); }
   void Condition3Change();
@@ -59,7 +60,7 @@ public slots:
   void HelpBtnClick() {}
 
 private:
-  int NumberofSeasonsIndex() const;
+  TSeasonControls Seasons;
   void ConditionsFor(QComboBox* condition);
   TEventCondition Condition(const QComboBox* variable, const QComboBox* condition, const QLineEdit* text) const;
 };

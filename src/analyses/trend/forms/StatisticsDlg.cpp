@@ -23,6 +23,9 @@ using TLists = TVariableListDlg;  // the shared list-entry routines
 
 TStatisticsDlg::TStatisticsDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
+  Seasons = {{NumberofSeasons0, NumberofSeasons1, NumberofSeasons2, NumberofSeasons3, NumberofSeasons4,
+              NumberofSeasons5},
+             StartMonth};
   StartMonth->setMaxVisibleItems(12);
   // The help file is not part of this program yet.
   HelpBtn->setEnabled(false);
@@ -50,14 +53,6 @@ bool TStatisticsDlg::OverallSelected() const { return AllDataChk1->isChecked(); 
 void TStatisticsDlg::SelectOverall(bool overall) {
   (overall ? AllDataChk1 : AllDataChk0)->setChecked(true);
   AllDataChkClick();
-}
-
-int TStatisticsDlg::NumberofSeasonsIndex() const {
-  const QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
-                                 NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
-  for (int i = 0; i < 6; ++i)
-    if (items[i]->isChecked()) return i;
-  return 0;
 }
 
 void TStatisticsDlg::EnableSeasonControls(bool enabled) {
@@ -129,24 +124,6 @@ void TStatisticsDlg::GrpBtnClick() {
 void TStatisticsDlg::AllDataChkClick() { chkAutoCorrelation->setEnabled(OverallSelected()); }
 
 void TStatisticsDlg::SortListChkClick() { TLists::SortList(VarList, SortListChk->isChecked()); }
-
-void TStatisticsDlg::NumberofSeasonsClick() {
-  if (SeasonDlg) SeasonDlg->SetSeasons(NumberofSeasonsIndex(), StartMonth->currentIndex());
-}
-
-void TStatisticsDlg::Button3Click() {
-  if (!SeasonDlg) return;
-  if (ModalUI().ShowModal(*SeasonDlg) == mrOk) {
-    QRadioButton* items[] = {NumberofSeasons0, NumberofSeasons1, NumberofSeasons2,
-                             NumberofSeasons3, NumberofSeasons4, NumberofSeasons5};
-    const int index = SeasonDlg->GetSeasonsIndex();
-    if (index >= 0 && index < 6) items[index]->setChecked(true);
-    const QSignalBlocker quiet(StartMonth);
-    StartMonth->setCurrentIndex(SeasonDlg->GetFirstMonth());
-  } else {
-    NumberofSeasonsClick();
-  }
-}
 
 void TStatisticsDlg::FormShow() {
   {

@@ -9,6 +9,7 @@
 #include "DataChanged.h"
 #include "DataSet.h"
 #include "QtModalUI.h"
+#include "SeasonControls.h"
 #include "ui_StatisticsDlg.h"
 
 class TStringList;
@@ -48,14 +49,14 @@ public slots:
   void GrpBtnClick();
   void AllDataChkClick();
   void SortListChkClick();
-  void NumberofSeasonsClick();
+  void NumberofSeasonsClick() { Seasons.Apply(); }
   void StartMonthChange() { NumberofSeasonsClick(); }
-  void Button3Click();
+  void Button3Click() { Seasons.Advanced(); }
   void CancelBtnClick() { CancelClick(); }
   void HelpBtnClick() {}
 
 private:
-  int NumberofSeasonsIndex() const;
+  TSeasonControls Seasons;
   void EnableSeasonControls(bool enabled);
 };
 
