@@ -1,0 +1,15 @@
+# R's kruskal.test on the 200 tests of AnalysisCommandsBench, read from the
+# file the benchmark writes to the temporary folder, with p.adjust BH.
+# Run after the benchmark: Rscript bench/AnalysisCommandsPeer.R
+f <- file.path(tempdir(), "quill_kw_bench_1m.csv")
+f <- if (file.exists(f)) f else "/tmp/quill_kw_bench_1m.csv"
+d <- read.csv(f)
+t0 <- proc.time()
+p <- c()
+for (plant in unique(d$Plant)) for (v in paste0("V", 0:9)) {
+  x <- d[d$Plant == plant, c(v, "Site")]
+  x <- x[!is.na(x[[v]]), ]
+  p <- c(p, kruskal.test(x[[v]], factor(x$Site))$p.value)
+}
+adj <- p.adjust(p, "BH")
+cat("R kruskal.test, 200 tests:", (proc.time() - t0)[["elapsed"]], "s\n")
