@@ -5,6 +5,10 @@
 #include <string>
 
 class TGraph;
+class TMain;
+
+// Marks the commands of the Results page and the graph pages built.
+void MarkPageCommandsBuilt(TMain& main);
 
 // The page's components: its child widgets in creation order. A component
 // index (TMain::GetGraphIndices) is a position in this list.

@@ -14,7 +14,6 @@
 #include <filesystem>
 
 #include "AboutBox.h"
-#include "AnalysisCommands.h"
 #include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
@@ -24,6 +23,7 @@
 #include "GamSmooth.h"
 #include "QuantileRegression.h"
 #include "ReOpenMenu.h"
+#include "StartUp.h"
 #include "Markup.h"
 #include "ModelList.h"
 #include "QtCanvas.h"
@@ -163,16 +163,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
                      Findnonnumericvalue1, SetGroupSort, DateFormat, SetDecimals, Setdetectionlevels1,
                      RecentlyUsed->menuAction()})
     MarkCommandBuilt(a);
-  for (QAction* a : {Linearregression1, PearsoncCorrelation1, Leastabsolutedeviationregression1, Quantileregression1})
-    MarkCommandBuilt(a);
-  for (QAction* a : {Loess1, Savemodel1}) MarkCommandBuilt(a);
-  for (QAction* a : {MannKendalltrendtest1, SeasonalKendallTest1, Autocorrealation1}) MarkCommandBuilt(a);
-  MarkAnalysisCommandsBuilt(*this);
-  // The Results page and the graph pages.
-  for (QAction* a : {saveBtn, Save1, SavePopUp, CopyButton, Copy1, Copy2, Copydatatoclipboard1, Copydata1, PrintBtn,
-                     Print1, Print2, Printersetup1, Clear1, Clear2, AddgraphtoResultspage1, ZoomBtn, Zoom1,
-                     UnZoomBtn, UnZoom1, Settextfont1, Printpreview1})
-    MarkCommandBuilt(a);
+  // Each commands file marks its own (the list in StartUp.cpp).
+  MarkBuiltCommands(*this);
   for (QAction* a : UnbuiltCommands) a->setEnabled(false);
 
   FormCreate();

@@ -50,6 +50,14 @@ int ResultFileKind(const TFileDialogRequest& request) {
 }
 }  // namespace
 
+void MarkPageCommandsBuilt(TMain& main) {
+  for (QAction* a : {main.saveBtn, main.Save1, main.SavePopUp, main.CopyButton, main.Copy1, main.Copy2,
+                     main.Copydatatoclipboard1, main.Copydata1, main.PrintBtn, main.Print1, main.Print2,
+                     main.Printersetup1, main.Clear1, main.Clear2, main.AddgraphtoResultspage1, main.ZoomBtn,
+                     main.Zoom1, main.UnZoomBtn, main.UnZoom1, main.Settextfont1, main.Printpreview1})
+    main.MarkCommandBuilt(a);
+}
+
 void TMain::MainPageChange() {
   // Hiding the Results tab while its page is active moves the page control
   // to another page, which raises the change event once more.

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "AboutBox.h"
+#include "AnalysisCommands.h"
 #include "ColorPickers.h"
 #include "Application.h"
 #include "DetectDlg.h"
@@ -13,13 +14,16 @@
 #include "FDRDlg.h"
 #include "FilterDlg.h"
 #include "FontTableDialog.h"
+#include "GraphPages.h"
 #include "KruskalDlg.h"
+#include "LoessCommands.h"
 #include "LoessDlg.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "PearsonDlg.h"
 #include "PolyDlg.h"
 #include "PrintForms.h"
+#include "RegressionCommands.h"
 #include "RenameDlg.h"
 #include "SeasonDlg.h"
 #include "SetDecimalPlaces.h"
@@ -27,6 +31,7 @@
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
 #include "StatisticsDlg.h"
+#include "TrendCommands.h"
 #include "TrendDialogs.h"
 
 namespace {
@@ -77,6 +82,14 @@ const std::vector<TStartupForm>& StartupForms() {
   return forms;
 }
 }  // namespace
+
+void MarkBuiltCommands(TMain& main) {
+  // One function per commands file. A new command marks itself in its own
+  // file's function; a new commands file adds its function here.
+  for (auto mark : {MarkPageCommandsBuilt, MarkRegressionCommandsBuilt, MarkLoessCommandsBuilt,
+                    MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt})
+    mark(main);
+}
 
 TApplicationForms::~TApplicationForms() { FreeAll(); }
 

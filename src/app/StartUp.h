@@ -43,6 +43,13 @@ private:
   std::vector<QWidget*> Forms;
 };
 
+class TMain;
+
+// Marks the commands whose handlers are built: runs the one function of
+// every commands file that marks that file's commands built (listed in
+// StartUp.cpp). The main window calls it while it is created.
+void MarkBuiltCommands(TMain& main);
+
 // Creates the start-up forms in order, the main window first. When creating
 // one fails, the exception propagates after the forms made so far are freed.
 void CreateStartupForms(TApplicationForms& forms);

@@ -1,5 +1,7 @@
 // The main window's LOESS command and the model-library commands Save model
 // and Merge models.
+#include "LoessCommands.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
@@ -65,6 +67,10 @@ std::string ModelFileName(const std::string& dataFile) {
 }
 
 }  // namespace
+
+void MarkLoessCommandsBuilt(TMain& main) {
+  for (QAction* a : {main.Loess1, main.Savemodel1}) main.MarkCommandBuilt(a);
+}
 
 void TMain::Loess1Click() {
   Ui::TLoessDlg& f = *LoessDlg->Form();

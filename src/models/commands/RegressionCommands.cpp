@@ -3,6 +3,8 @@
 // regression. Each opens its dialog, selects the complete rows, builds the
 // observation matrix, fits per group (and per dependent variable) and
 // writes its report into the result log.
+#include "RegressionCommands.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
@@ -131,6 +133,12 @@ struct TCommandColumns {
   }
 };
 }  // namespace
+
+void MarkRegressionCommandsBuilt(TMain& main) {
+  for (QAction* a : {main.Linearregression1, main.PearsoncCorrelation1, main.Leastabsolutedeviationregression1,
+                     main.Quantileregression1})
+    main.MarkCommandBuilt(a);
+}
 
 bool TMain::CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,
                                     bool useSelection) {

@@ -262,6 +262,11 @@ void SetEngineInputs(TEngine& engine, const TTrendOptionsDlg& dlg, const TTrendD
 int StartMonthOf(const TTrendOptionsDlg& dlg) { return dlg.Controls().StartMonth->currentIndex(); }
 }  // namespace
 
+void MarkTrendCommandsBuilt(TMain& main) {
+  for (QAction* a : {main.MannKendalltrendtest1, main.SeasonalKendallTest1, main.Autocorrealation1})
+    main.MarkCommandBuilt(a);
+}
+
 void PeriodDescription(const TDynamicIntegerArray& seasons, std::string& text, TDateTime firstDate,
                        TDateTime lastDate) {
   int y1, m1, d1, y2, m2, d2;

@@ -4,6 +4,11 @@
 
 #include "AllDefs.h"
 
+class TMain;
+
+// Marks the Mann-Kendall, seasonal Kendall and autocorrelation commands built.
+void MarkTrendCommandsBuilt(TMain& main);
+
 // "Period analysed <duration>", followed for a season definition by the
 // calendar or water years of first and last date ("... for water years
 // 2000 to 2009 beginning October"). Days are ignored in the duration.
