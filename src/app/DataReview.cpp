@@ -158,6 +158,22 @@ void TMain::SelectCompleteRows(const TDynamicIntegerArray& columns, bool dropMis
   rows = CompleteRows(Cells(), Kinds(), FilteredRows, columns, dropMissing, missingCount);
 }
 
+TAnalysisData TMain::AnalysisData(const TDynamicIntegerArray& columns, int groupColumn, int transformCode) {
+  TAnalysisRequest request;
+  request.Columns = columns;
+  request.GroupColumn = groupColumn;
+  request.TransformCode = transformCode;
+  return AnalysisData(request);
+}
+
+TAnalysisData TMain::AnalysisData(TAnalysisRequest request) {
+  TWaitCursor wait;
+  if (FilteredRows.Empty()) ApplyFilter();
+  request.SortGroups = SetGroupSort->isChecked();
+  const TColumnKinds kinds = Kinds();
+  return GatherAnalysisData({Cells(), kinds, FilteredRows, *ColumnList}, request);
+}
+
 void TMain::SelectRowsWithValue(const TDynamicIntegerArray& rows, int column, TDynamicIntegerArray& selected) {
   TWaitCursor wait;
   selected = RowsWithValue(Cells(), Kinds(), rows, column);

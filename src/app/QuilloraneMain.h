@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AllDefs.h"
+#include "AnalysisData.h"
 #include "Canvas.h"
 #include "DataSet.h"
 #include "ModalUI.h"
@@ -167,6 +168,12 @@ public:
   int DistinctColumnValues(TDynamicStringArray& values, int column, bool sorted, const TDynamicIntegerArray& rows);
   void DistinctGroupValues(TStringList& list, const TDynamicIntegerArray& rows, int column);
   static bool ListsAreDisjoint(const TStringList& list, const TStringList& items);
+  // The one path from the data set to an analysis (AnalysisData.h): the
+  // filtered rows complete in columns, their matrix and the groups of
+  // groupColumn (-1 for none), sorted when Set group sort is ticked.
+  // Commands pass their own columns; nothing goes through SelectedColumns.
+  TAnalysisData AnalysisData(const TDynamicIntegerArray& columns, int groupColumn, int transformCode = 0);
+  TAnalysisData AnalysisData(TAnalysisRequest request);
   // Appends the description of the filter in force to the result log.
   void AddFilterLines();
 
@@ -194,11 +201,10 @@ public:
   void GridFixedColClick(TObject* sender, int col, int row);
 
   // --- Regression (src/models/RegressionCommands.cpp) -------------------------
-  // Removes singular predictor terms (and, with useSelection, dependents
-  // without variability, from SelectedColumns) from the matrix and the
-  // lists; false when a predictor term was singular.
+  // Removes singular predictor terms (and dependents without variability)
+  // from the matrix and the lists; false when a predictor term was singular.
   bool CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,
-                               bool useSelection);
+                               TDynamicIntegerArray& dependents);
   // The results block and model of one fit with its first ConstantCount + k
   // positions; false when nothing was written.
   bool WriteRegressionResults(TRegressionFit& fit, int k);

@@ -17,23 +17,11 @@
 #include "RowSelection.h"
 #include "SomData.h"
 #include "StringList.h"
+#include "TableCells.h"
 #include "TestModalUI.h"
 #include "Tolerance.h"
 
 namespace {
-// A data set given row by row; row 0 holds the headers, column 0 "Record".
-class TTableCells : public TDataCells {
-public:
-  explicit TTableCells(std::vector<std::vector<std::string>> rows) : Rows(std::move(rows)) {}
-  int ColCount() const override { return Rows.empty() ? 0 : static_cast<int>(Rows[0].size()); }
-  int RowCount() const override { return static_cast<int>(Rows.size()); }
-  std::string_view Cell(int col, int row) const override {
-    if (row < 0 || row >= RowCount() || col < 0 || col >= static_cast<int>(Rows[row].size())) return {};
-    return Rows[row][col];
-  }
-  std::vector<std::vector<std::string>> Rows;
-};
-
 // Day numbers (day 0 = 30 December 1899).
 constexpr double k12Mar2001 = 36962, k14May2002 = 37390, k1Jan2005 = 38353;
 

@@ -93,23 +93,14 @@ void TMain::Loess1Click() {
 
   TDynamicIntegerArray predictors = Columns(f.Xlist);
   TDynamicIntegerArray dependents = Columns(f.YList);
-  auto setModelColumns = [&] {
-    ModelColumns = TDynamicIntegerArray(predictors.Length() + dependents.Length());
-    for (int j = 0; j < predictors.Length(); ++j) ModelColumns[j] = predictors[j];
-    for (int j = 0; j < dependents.Length(); ++j) ModelColumns[predictors.Length() + j] = dependents[j];
-  };
-  setModelColumns();
-  SelectedColumns = dependents.Copy();
-  int missing = 0;
-  TDynamicIntegerArray rows;
-  SelectCompleteRows(ModelColumns, true, missing, rows);
-  std::unique_ptr<TSomData> data;
-  std::unique_ptr<TTransformdata> transform;
-  BuildObservationMatrix(0, ModelColumns, data, transform, rows);
+  TDynamicIntegerArray columns(predictors.Length() + dependents.Length());
+  for (int j = 0; j < predictors.Length(); ++j) columns[j] = predictors[j];
+  for (int j = 0; j < dependents.Length(); ++j) columns[predictors.Length() + j] = dependents[j];
+  const TAnalysisData rows = AnalysisData(columns, -1);
+  const std::unique_ptr<TSomData>& data = rows.Matrix;
   TDynamicIntegerArray orders(predictors.Length());
   for (int& o : orders) o = 1;
   CheckSingularColumns(*data, *ColumnList, predictors, orders, dependents);
-  setModelColumns();
   // Without a response (it had no variability) there is nothing to fit.
   if (dependents.Empty() || predictors.Empty()) return;
   const int d = predictors.Length(), n = data->NObs;
@@ -175,8 +166,8 @@ void TMain::Loess1Click() {
   model->NCoefficients = 1;
   model->StoredFlag2 = false;
   model->NConstants = 0;
-  for (int j = 0; j < d; ++j) model->PredictorNames.push_back(ColumnName(*ColumnList, ModelColumns[j]));
-  model->ResponseNames.push_back(ColumnName(*ColumnList, SelectedColumns[0]));
+  for (int j = 0; j < d; ++j) model->PredictorNames.push_back(ColumnName(*ColumnList, predictors[j]));
+  model->ResponseNames.push_back(ColumnName(*ColumnList, dependents[0]));
   if (d > 1) {
     SetCommandEnabled(N2Dplot1, true);
     SetCommandEnabled(Savemodel1, true);

@@ -46,53 +46,17 @@ constexpr int CoefficientExtraDigits = 11;
 // Groups smaller than this are skipped.
 constexpr int MinimumGroupRows = 3;
 
-// The rows of the command and the groups they fall into.
-struct TCommandData {
-  TDynamicIntegerArray Rows;
-  std::unique_ptr<TSomData> Matrix;
-  std::unique_ptr<TStringList> Groups;  // one empty, unnamed group without a group variable
-  int GroupColumn = -1;
-};
-
-// The missing-value notice, the matrix of the complete rows and the
-// groups; false (after "Insufficient data without missing values") with
-// fewer than 2 rows.
-bool GatherData(TMain& main, int groupColumn, TCommandData& d) {
-  int missing = 0;
-  main.SelectCompleteRows(main.ModelColumns, true, missing, d.Rows);
-  if (missing != 0)
-    MessageDlg(std::to_string(missing) + (missing == 1 ? " missing value" : " missing values"),
-               TMsgDlgType::mtInformation, mbOK);
-  main.BuildObservationMatrix(0, main.ModelColumns, d.Matrix, main.TransformData, d.Rows);
+// The rows complete in the columns, their matrix and groups, after the
+// missing-value notice; false (after "Insufficient data without missing
+// values") with fewer than 2 rows.
+bool GatherData(TMain& main, const TDynamicIntegerArray& columns, int groupColumn, TAnalysisData& d) {
+  d = main.AnalysisData(columns, groupColumn);
+  if (d.MissingCount != 0) MessageDlg(MissingValuesText(d.MissingCount), TMsgDlgType::mtInformation, mbOK);
   if (d.Matrix->NObs < 2) {
     MessageDlg("Insufficient data without missing values", TMsgDlgType::mtError, mbOK);
     return false;
   }
-  d.Groups = std::make_unique<TStringList>(false);
-  d.GroupColumn = groupColumn;
-  if (groupColumn < 0) {
-    d.Groups->Add("");
-  } else {
-    main.DistinctGroupValues(*d.Groups, d.Rows, groupColumn);
-    if (main.SetGroupSort->isChecked()) SortStringList(*d.Groups, true);
-  }
   return true;
-}
-
-// The rows of the matrix whose group cell is the group's text exactly; the
-// whole matrix when there is one group.
-std::unique_ptr<TSomData> GroupMatrix(TMain& main, const TCommandData& d, int group) {
-  auto m = std::make_unique<TSomData>();
-  const TSomData& all = *d.Matrix;
-  m->NVar = all.NVar;
-  const bool single = d.Groups->Count() == 1;
-  std::vector<int> taken;
-  for (int i = 0; i < all.NObs; ++i)
-    if (single || main.DataGrid->Cells(d.GroupColumn, d.Rows[i]) == (*d.Groups)[group]) taken.push_back(i);
-  m->NObs = static_cast<int>(taken.size());
-  m->Data.SetLength(m->NObs);
-  for (int i = 0; i < m->NObs; ++i) m->Data[i] = all.Data[taken[i]].Copy();
-  return m;
 }
 
 std::vector<std::string> ColumnNames(const TMain& main, const TDynamicIntegerArray& columns) {
@@ -120,18 +84,9 @@ void ShowResults(TMain& main) {
   main.ActivateSheet(main.ResultSheet);
 }
 
-void AddGroupHeading(TResultLog& log, const TCommandData& d, int group) {
+void AddGroupHeading(TResultLog& log, const TAnalysisData& d, int group) {
   if (d.Groups->Count() > 1) log.Add(TReportLine("Group: ") << (*d.Groups)[group] << HeadingSuffix, rlText);
 }
-
-// Ends every command: the selected columns belong to it alone.
-struct TCommandColumns {
-  TMain& Main;
-  ~TCommandColumns() {
-    Main.ModelColumns.SetLength(0);
-    Main.SelectedColumns.SetLength(0);
-  }
-};
 }  // namespace
 
 void MarkRegressionCommandsBuilt(TMain& main) {
@@ -141,49 +96,44 @@ void MarkRegressionCommandsBuilt(TMain& main) {
 }
 
 bool TMain::CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,
-                                    bool useSelection) {
-  TDynamicIntegerArray none;
-  return CheckSingularColumns(data, *ColumnList, columns, orders, useSelection ? SelectedColumns : none);
+                                    TDynamicIntegerArray& dependents) {
+  return CheckSingularColumns(data, *ColumnList, columns, orders, dependents);
 }
 
 void TMain::Multipleregression1Click() {
-  TCommandColumns ending{*this};
   TLSQRegression lsq;
   LSQDlg->FillLists(*ColumnList);
   if (ModalUI().ShowModal(*LSQDlg) != mrOk) return;
   const bool constant = LSQDlg->Fit_Const->isChecked();
   const TDynamicIntegerArray independents = TVariableListDlg::ListColumns(LSQDlg->Xlist);
   const TDynamicIntegerArray dependents = TVariableListDlg::ListColumns(LSQDlg->YList);
-  ModelColumns = Join(independents, dependents);
-  SelectedColumns = dependents.Copy();
+  const TDynamicIntegerArray allColumns = Join(independents, dependents);
   const TDynamicIntegerArray orders = LSQDlg->PolynomialOrders.Copy();
 
   TWaitCursor wait;
-  TCommandData d;
+  TAnalysisData d;
   const int groupColumn =
       LSQDlg->GrpList->count() > 0 && LSQDlg->GroupColumn ? LSQDlg->GroupColumn->Value : -1;
-  if (!GatherData(*this, groupColumn, d)) return;
+  if (!GatherData(*this, allColumns, groupColumn, d)) return;
   ModelList->Clear();
-  const TDynamicIntegerArray allColumns = ModelColumns.Copy(), allDependents = SelectedColumns.Copy();
 
   for (int g = 0; g < d.Groups->Count(); ++g) {
     // The singular check of an earlier group may have shortened the lists;
     // every group starts from the full ones, as its matrix does.
-    ModelColumns = allColumns.Copy();
-    SelectedColumns = allDependents.Copy();
+    TDynamicIntegerArray columns = allColumns.Copy(), groupDependents = dependents.Copy();
     lsq.PolynomialOrders = orders.Copy();
-    std::unique_ptr<TSomData> data = GroupMatrix(*this, d, g);
+    std::unique_ptr<TSomData> data = d.GroupMatrix(g);
     if (data->NObs < MinimumGroupRows) continue;
     // A predictor without spread in this group is left out of its fit
     // only; stepwise selection would otherwise take it for a term.
-    if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, ModelColumns, lsq.PolynomialOrders);
+    if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders);
     if (lsq.PolynomialOrders.Length() == 0) continue;
-    if (!CheckSingularPredictors(*data, ModelColumns, lsq.PolynomialOrders, true)) continue;
+    if (!CheckSingularPredictors(*data, columns, lsq.PolynomialOrders, groupDependents)) continue;
     const int nPred = lsq.PolynomialOrders.Length();
-    lsq.ColumnNames = ColumnNames(*this, ModelColumns);
+    lsq.ColumnNames = ColumnNames(*this, columns);
     lsq.ResultLog = ResultLog;
 
-    for (int q = 0; q < SelectedColumns.Length(); ++q) {
+    for (int q = 0; q < groupDependents.Length(); ++q) {
       TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), d.Groups->Count(), (*d.Groups)[g], constant};
       TRegressionModel& model = *fit.Model;
       model.Name = DataFileName;
@@ -328,28 +278,27 @@ bool TMain::WriteRegressionResults(TRegressionFit& fit, int k) {
 }
 
 void TMain::PearsoncCorrelation1Click() {
-  TCommandColumns ending{*this};
   TLSQRegression lsq;
   PearsonDlg->FillLists(*ColumnList);
   if (ModalUI().ShowModal(*PearsonDlg) != mrOk) return;
   const TDynamicIntegerArray chosen = TVariableListDlg::ListColumns(PearsonDlg->Xlist);
   const int m = chosen.Length();
-  ModelColumns.SetLength(m);
-  for (int i = 1; i < m; ++i) ModelColumns[i - 1] = chosen[i];
-  ModelColumns[m - 1] = chosen[0];
-  SelectedColumns = {chosen[0]};
+  // The dependent last.
+  TDynamicIntegerArray columns(m);
+  for (int i = 1; i < m; ++i) columns[i - 1] = chosen[i];
+  columns[m - 1] = chosen[0];
   lsq.PolynomialOrders.SetLength(m - 1);
   for (int i = 0; i < m - 1; ++i) lsq.PolynomialOrders[i] = 1;
-  lsq.ColumnNames = ColumnNames(*this, ModelColumns);
+  lsq.ColumnNames = ColumnNames(*this, columns);
   lsq.ResultLog = ResultLog;
 
   TWaitCursor wait;
-  TCommandData d;
+  TAnalysisData d;
   const int groupColumn =
       PearsonDlg->GrpList->count() > 0 && PearsonDlg->GroupColumn ? PearsonDlg->GroupColumn->Value : -1;
-  if (!GatherData(*this, groupColumn, d)) return;
+  if (!GatherData(*this, columns, groupColumn, d)) return;
   for (int g = 0; g < d.Groups->Count(); ++g) {
-    std::unique_ptr<TSomData> data = GroupMatrix(*this, d, g);
+    std::unique_ptr<TSomData> data = d.GroupMatrix(g);
     if (data->NObs <= 2) continue;
     int first = 0, last = 0;
     lsq.LoadData(*data, m - 1, 0, true, false, first, last);
@@ -363,24 +312,23 @@ void TMain::PearsoncCorrelation1Click() {
 }
 
 void TMain::Leastabsolutedeviationregression1Click() {
-  TCommandColumns ending{*this};
   const bool quantile = sender() == Quantileregression1;
   LADDlg->FillLists(*ColumnList);
   LADDlg->QuantileChk->setVisible(quantile);
   LADDlg->QuantileLabel->setVisible(quantile);
   if (ModalUI().ShowModal(*LADDlg) != mrOk) return;
-  ModelColumns = Join(TVariableListDlg::ListColumns(LADDlg->Xlist), TVariableListDlg::ListColumns(LADDlg->YList));
-  SelectedColumns = TVariableListDlg::ListColumns(LADDlg->YList);
-  const std::vector<std::string> names = ColumnNames(*this, ModelColumns);
+  const TDynamicIntegerArray columns =
+      Join(TVariableListDlg::ListColumns(LADDlg->Xlist), TVariableListDlg::ListColumns(LADDlg->YList));
+  const std::vector<std::string> names = ColumnNames(*this, columns);
 
   TWaitCursor wait;
-  TCommandData d;
+  TAnalysisData d;
   const int groupColumn = LADDlg->GrpList->count() > 0 && LADDlg->GroupColumn ? LADDlg->GroupColumn->Value : -1;
-  if (!GatherData(*this, groupColumn, d)) return;
+  if (!GatherData(*this, columns, groupColumn, d)) return;
   TQuantileRegression engine;
   const double t = quantile ? static_cast<double>(LADDlg->QuantileChk->Value()) : -0.5;
   const double constant = LADDlg->Fit_Const->isChecked() ? 1.0 : 0.0;
-  for (int g = 0; g < d.Groups->Count(); ++g) engine.Fit(*GroupMatrix(*this, d, g), names, t, constant);
+  for (int g = 0; g < d.Groups->Count(); ++g) engine.Fit(*d.GroupMatrix(g), names, t, constant);
   for (int i = 0; i < engine.Report.Count(); ++i)
     // The engine's lines are complete, escaped report lines already.
     ResultLog->Add(TReportLine::Markup(engine.Report[i]), engine.Report.Kind(i));

@@ -51,10 +51,7 @@ std::string DateAndTime(TDateTime date) {
 
 // The rows, matrix and groups of one run of a trend command.
 struct TTrendData {
-  TDynamicIntegerArray Rows;
-  std::unique_ptr<TSomData> Matrix;
-  TStringList Groups{false};  // one empty name without a grouping column
-  std::vector<int> RowGroup;  // group of each matrix row
+  TAnalysisData Data;  // columns: date, variable and, adjusting, the covariate
   bool Adjust = false;
   int Method = 0;
   std::string CovariateName;
@@ -65,12 +62,6 @@ struct TSeries {
   TDynamicDateArray Dates;
   TDynamicDoubleArray Values;
   TDynamicDoubleArray Covariate;
-};
-
-// Ends every command: the selected columns belong to it alone.
-struct TSelectedColumns {
-  TMain& Main;
-  ~TSelectedColumns() { Main.SelectedColumns.SetLength(0); }
 };
 
 // Refills the dialog's lists after a data review; false (after the message,
@@ -93,48 +84,30 @@ bool RefillDialog(TMain& main, TTrendOptionsDlg& dlg, const char* noDateMessage)
 // the Results page and the groups. False when the command stops.
 bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& seasons, TTrendData& d) {
   const auto& c = dlg.Controls();
-  main.SelectedColumns = TDynamicIntegerArray{TTrendOptionsDlg::FirstObject(c.XList)->Value,
-                                              TTrendOptionsDlg::FirstObject(c.Ylist)->Value};
+  TDynamicIntegerArray columns{TTrendOptionsDlg::FirstObject(c.XList)->Value,
+                              TTrendOptionsDlg::FirstObject(c.Ylist)->Value};
   dlg.GetSeasons(seasons);
   if (seasons.Empty()) {
     MessageDlg("Seasons not correctly specified", TMsgDlgType::mtError, mbOK);
     return false;
   }
   if (c.FlowList->count() > 0 && !c.NoneBtn->isChecked()) {
-    const int n = main.SelectedColumns.Length();
-    main.SelectedColumns.SetLength(n + 1);
-    main.SelectedColumns[n] = TTrendOptionsDlg::FirstObject(c.FlowList)->Value;
+    const int n = columns.Length();
+    columns.SetLength(n + 1);
+    columns[n] = TTrendOptionsDlg::FirstObject(c.FlowList)->Value;
     d.Adjust = true;
     d.Method = dlg.GetMethod();
     d.CovariateName = TTrendOptionsDlg::FirstText(c.FlowList);
   }
-  int missing = 0;
-  main.SelectCompleteRows(main.SelectedColumns, true, missing, d.Rows);
-  if (missing != 0)
-    MessageDlg(std::to_string(missing) + (missing == 1 ? " missing value" : " missing values"),
-               TMsgDlgType::mtInformation, mbOK);
-  main.BuildObservationMatrix(0, main.SelectedColumns, d.Matrix, main.TransformData, d.Rows);
-  if (d.Matrix->NObs <= 1) {
+  TInteger* group = c.GrpList->count() > 0 ? TTrendOptionsDlg::FirstObject(c.GrpList) : nullptr;
+  d.Data = main.AnalysisData(columns, group ? group->Value : -1);
+  if (d.Data.MissingCount != 0)
+    MessageDlg(MissingValuesText(d.Data.MissingCount), TMsgDlgType::mtInformation, mbOK);
+  if (d.Data.Matrix->NObs <= 1) {
     MessageDlg("Insufficient data for any analysis", TMsgDlgType::mtError, mbOK);
     return false;
   }
   main.MainPage->setTabVisible(main.MainPage->indexOf(main.ResultSheet), true);
-  d.RowGroup.assign(d.Matrix->NObs, 0);
-  TInteger* group = c.GrpList->count() > 0 ? TTrendOptionsDlg::FirstObject(c.GrpList) : nullptr;
-  if (!group) {
-    d.Groups.Add("");
-  } else {
-    main.DistinctGroupValues(d.Groups, d.Rows, group->Value);
-    if (main.SetGroupSort->isChecked()) SortStringList(d.Groups, true);
-    for (int i = 0; i < d.Matrix->NObs; ++i) {
-      const std::string& cell = main.DataGrid->Cells(group->Value, d.Rows[i]);
-      for (int g = 0; g < d.Groups.Count(); ++g)
-        if (d.Groups[g] == cell) {
-          d.RowGroup[i] = g;
-          break;
-        }
-    }
-  }
   // Every graph of the Scatter Plot page goes, and with them its tab until
   // a command draws there again (autocorrelation draws nothing).
   for (TGraph* graph : main.ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) delete graph;
@@ -145,9 +118,9 @@ bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& s
 TSeries GroupSeries(const TTrendData& d, int group) {
   TSeries s;
   std::vector<double> dates, values, covariate;
-  for (int i = 0; i < d.Matrix->NObs; ++i) {
-    if (d.RowGroup[i] != group) continue;
-    const TDynamicDoubleArray& row = d.Matrix->Data[i];
+  for (int i = 0; i < d.Data.Matrix->NObs; ++i) {
+    if (d.Data.RowGroup[i] != group) continue;
+    const TDynamicDoubleArray& row = d.Data.Matrix->Data[i];
     dates.push_back(row[0]);
     values.push_back(row[1]);
     if (d.Adjust) covariate.push_back(row[2]);
@@ -375,15 +348,14 @@ void TMain::MannKendalltrendtest1Click() {
                     "See help file for possible date formats"))
     return;
   if (ModalUI().ShowModal(dlg) != mrOk) return;
-  TSelectedColumns selection{*this};
   auto engine = std::make_unique<TMannKendall>();
   TTrendData d;
   if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
   TMannKendall& mk = *engine;
   SetEngineInputs(mk, dlg, d);
   const bool medians = dlg.DuplicatesIndex() == 1;
-  TGroupProgress progress("Mann-Kendall trend test", d.Groups.Count());
-  for (int g = 0; g < d.Groups.Count(); ++g) {
+  TGroupProgress progress("Mann-Kendall trend test", d.Data.GroupCount());
+  for (int g = 0; g < d.Data.GroupCount(); ++g) {
     TSeries s = GroupSeries(d, g);
     CheckLogLog(d, s, dlg);
     mk.Method = d.Method;
@@ -393,7 +365,7 @@ void TMain::MannKendalltrendtest1Click() {
       MessageDlg("More than 1 data value for date: " + DateAndTime(duplicate), TMsgDlgType::mtWarning, mbOK);
     const int removed = medians ? ReduceToMedians(mk.Seasons, s) : 0;
     ResultLog->Add("", rlText);
-    ResultLog->Add(Heading("Mann-Kendall", d.Groups[g], mk.VariableName), rlText);
+    ResultLog->Add(Heading("Mann-Kendall", (*d.Data.Groups)[g], mk.VariableName), rlText);
     AddFilterLines();
     if (medians)
       ResultLog->Add(TReportLine(TReportLine::Markup(std::to_string(removed)))
@@ -414,7 +386,7 @@ void TMain::MannKendalltrendtest1Click() {
     else
       ResultLog->Add("Sample size greater than 10 and normal approximation used to determine P value", rlText);
     ResultLog->Add("BeginTable|1", rlTableStart);
-    ResultLog->Add(TReportLine(TDataText(d.Groups[g]))
+    ResultLog->Add(TReportLine(TDataText((*d.Data.Groups)[g]))
                        << "~Median value~Kendall statistic~Variance~Z~P"
                        << "~Median annual Sen slope~5% confidence limit~95% confidence limit",
                    rlTableRow);
@@ -427,8 +399,8 @@ void TMain::MannKendalltrendtest1Click() {
                                mk.AdjLowerLimit, mk.AdjUpperLimit}),
                      rlTableRow);
     EndTable(*ResultLog);
-    if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, d.Groups, mk.AdjSenSlope, mk.Values);
-    else DrawTrendPlot(mk.VariableName, s.Dates, g, d.Groups, mk.SenSlope, mk.Values);
+    if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, mk.AdjSenSlope, mk.Values);
+    else DrawTrendPlot(mk.VariableName, s.Dates, g, *d.Data.Groups, mk.SenSlope, mk.Values);
     progress.Step(g + 1);
   }
   engine.reset();
@@ -442,7 +414,6 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
                     "See help file for possible date formats"))
     return;
   if (ModalUI().ShowModal(dlg) != mrOk) return;
-  TSelectedColumns selection{*this};
   auto engine = std::make_unique<TKendall>();
   TTrendData d;
   if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
@@ -454,8 +425,8 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
   SeasonDlg->GetSeasonNames(labels);
   for (const std::string& label : labels) seasonsLine << " " << label;
   const char* test = sk.Seasons.Length() == 1 ? "Mann-Kendall" : "Seasonal Kendall";
-  TGroupProgress progress("Seasonal Kendall trend test", d.Groups.Count());
-  for (int g = 0; g < d.Groups.Count(); ++g) {
+  TGroupProgress progress("Seasonal Kendall trend test", d.Data.GroupCount());
+  for (int g = 0; g < d.Data.GroupCount(); ++g) {
     TSeries s = GroupSeries(d, g);
     CheckLogLog(d, s, dlg);
     sk.Method = d.Method;
@@ -465,7 +436,7 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
     if (medians) removed = ReduceToMedians(sk.Seasons, s);
     else multiple = HasMultipleValuesPerSeason(sk.Seasons, s.Dates, s.Values);
     ResultLog->Add("", rlText);
-    ResultLog->Add(Heading(test, d.Groups[g], sk.VariableName), rlText);
+    ResultLog->Add(Heading(test, (*d.Data.Groups)[g], sk.VariableName), rlText);
     AddFilterLines();
     ResultLog->Add(seasonsLine, rlText);
     if (medians)
@@ -520,8 +491,8 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
                      "serial dependence. Water Resources Research 20(6): 727-732.",
                      rlText);
     }
-    if (sk.Adjust) DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, d.Groups, sk.AdjSenSlope, sk.Values);
-    else DrawTrendPlot(sk.VariableName, s.Dates, g, d.Groups, sk.SenSlope, sk.Values);
+    if (sk.Adjust) DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, sk.AdjSenSlope, sk.Values);
+    else DrawTrendPlot(sk.VariableName, s.Dates, g, *d.Data.Groups, sk.SenSlope, sk.Values);
     progress.Step(g + 1);
   }
   engine.reset();
@@ -532,7 +503,6 @@ void TMain::Autocorrealation1Click() {
   TTrendOptionsDlg& dlg = *AutoCorrelationDlg;
   RefillDialog(*this, dlg, nullptr);
   if (ModalUI().ShowModal(dlg) != mrOk) return;
-  TSelectedColumns selection{*this};
   auto engine = std::make_unique<TAutoCorrelation>();
   TTrendData d;
   if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
@@ -543,8 +513,8 @@ void TMain::Autocorrealation1Click() {
   static const int lagMonths[] = {1, 2, 3, 4, 6, 12};
   const int samples = dlg.NumberofSeasonsIndex();
   const int months = samples >= 0 && samples < 6 ? lagMonths[samples] : 12 / ac.Seasons.Length();
-  TGroupProgress progress("Autocorrelation", d.Groups.Count());
-  for (int g = 0; g < d.Groups.Count(); ++g) {
+  TGroupProgress progress("Autocorrelation", d.Data.GroupCount());
+  for (int g = 0; g < d.Data.GroupCount(); ++g) {
     TSeries s = GroupSeries(d, g);
     CheckLogLog(d, s, dlg);
     ac.Method = d.Method;
@@ -553,7 +523,7 @@ void TMain::Autocorrealation1Click() {
     if (medians) ReduceToMedians(ac.Seasons, s);
     ResultLog->Add("", rlText);
     TReportLine heading("Autocorrelation");
-    if (!d.Groups[g].empty()) heading << " for Group " << d.Groups[g];
+    if (!(*d.Data.Groups)[g].empty()) heading << " for Group " << (*d.Data.Groups)[g];
     ResultLog->Add(heading << " for " << ac.VariableName << HeadingSuffix, rlText);
     if (medians) ResultLog->Add(TReportLine("Starting month = ") << LongMonthName(StartMonthOf(dlg) + 1), rlText);
     ac.Dates = s.Dates;
@@ -578,7 +548,7 @@ void TMain::Autocorrealation1Click() {
       ResultLog->Add(TReportLine("Covariate adjustment method is ") << method, rlText);
     }
     ResultLog->Add("BeginTable|1", rlTableStart);
-    ResultLog->Add(TReportLine(TDataText(d.Groups[g])) << "~Lag~Correlation", rlTableRow);
+    ResultLog->Add(TReportLine(TDataText((*d.Data.Groups)[g])) << "~Lag~Correlation", rlTableRow);
     for (int k = 1; k < n; ++k) {
       ResultLog->Add(TReportLine("Unadjusted~") << k << "~" << Num(ac.Correlations[k - 1]), rlTableRow);
       if (ac.Adjust)

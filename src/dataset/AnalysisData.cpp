@@ -1,0 +1,65 @@
+#include "AnalysisData.h"
+
+#include <unordered_map>
+
+#include "RowSelection.h"
+#include "SomData.h"
+#include "Sorting.h"
+#include "StringList.h"
+
+TAnalysisData::TAnalysisData() : Groups(std::make_unique<TStringList>(false)) {}
+TAnalysisData::~TAnalysisData() = default;
+TAnalysisData::TAnalysisData(TAnalysisData&&) noexcept = default;
+TAnalysisData& TAnalysisData::operator=(TAnalysisData&&) noexcept = default;
+
+int TAnalysisData::GroupCount() const { return Groups->Count(); }
+
+std::unique_ptr<TSomData> TAnalysisData::GroupMatrix(int group) const {
+  auto m = std::make_unique<TSomData>();
+  m->NVar = Matrix->NVar;
+  std::vector<int> taken;
+  for (int i = 0; i < Matrix->NObs; ++i)
+    if (RowGroup[i] == group) taken.push_back(i);
+  m->NObs = static_cast<int>(taken.size());
+  m->Data.SetLength(m->NObs);
+  for (int i = 0; i < m->NObs; ++i) m->Data[i] = Matrix->Data[taken[i]].Copy();
+  return m;
+}
+
+TAnalysisData GatherAnalysisData(const TAnalysisSource& source, const TAnalysisRequest& request) {
+  TAnalysisData d;
+  d.Rows = CompleteRows(source.Cells, source.Kinds, source.FilteredRows, request.Columns, !request.KeepIncompleteRows,
+                        d.MissingCount);
+  if (request.RequiredColumn >= 0)
+    d.Rows = RowsWithValue(source.Cells, source.Kinds, d.Rows, request.RequiredColumn);
+  BuildMatrix({source.Cells, source.Kinds, request.Columns, source.ColumnNames}, request.TransformCode,
+              request.Columns, d.Matrix, d.Transform, d.Rows, request.KeepIncompleteRows);
+  d.RowGroup.assign(d.Matrix->NObs, 0);
+  if (request.GroupColumn < 0 || d.Rows.Empty()) {
+    d.Groups->Add("");
+    return d;
+  }
+  TStringList& groups = *d.Groups;
+  DistinctGroupValues(source.Cells, groups, d.Rows, request.GroupColumn);
+  if (request.SortGroups) SortStringList(groups, true);
+  auto cell = [&](int i) { return std::string(source.Cells.Cell(request.GroupColumn, d.Rows[i])); };
+  if (request.GroupsIgnoreCase) {
+    for (int i = 0; i < d.Matrix->NObs; ++i) {
+      const std::string text = cell(i);
+      for (int g = 0; g < groups.Count(); ++g)
+        if (SameText(groups[g], text)) {
+          d.RowGroup[i] = g;
+          break;
+        }
+    }
+    return d;
+  }
+  std::unordered_map<std::string, int> index;
+  for (int g = 0; g < groups.Count(); ++g) index.emplace(groups[g], g);
+  for (int i = 0; i < d.Matrix->NObs; ++i) d.RowGroup[i] = index.at(cell(i));
+  return d;
+}
+
+std::string MissingValuesText(int count) {
+  return std::to_string(count) + (count == 1 ? " missing value" : " missing values");
+}
