@@ -12,10 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;  // a settings file's worth of values
+  // As many values as the program reads; more only slow the run down.
+  constexpr size_t MaxValues = 32;
   std::vector<std::string> texts(1);
   for (size_t i = 0; i < size; ++i)
-    if (data[i] == 0) texts.emplace_back();
-    else texts.back() += static_cast<char>(data[i]);
+    if (data[i] != 0) texts.back() += static_cast<char>(data[i]);
+    else if (texts.size() < MaxValues) texts.emplace_back();
   TMemorySettingsStore store;
   for (size_t i = 0; i < texts.size(); ++i) {
     const std::string name = "V" + std::to_string(i);
