@@ -235,7 +235,8 @@ TEST(GifAnimation, TheViewerStepsDrawnPictures) {
   const QImage before = pane.PaintPanel->grab().toImage();
   long long now = GifClock()() + 1000;
   TFakeGifClock clock(now);
-  QTest::qWait(120);
+  // The timer's first step (50 ms), however busy the machine is.
+  for (int waited = 0; root.Animations[0]->ShownFrame != 2 && waited < 5000; waited += 10) QTest::qWait(10);
   EXPECT_EQ(pane.AnimationTimer->interval(), THtmlPane::AnimationMs);
   EXPECT_EQ(root.Animations[0]->ShownFrame, 2);
   pane.PaintPanel->repaint();

@@ -3,6 +3,7 @@
 quill_add_test(NAME HtmlImagesTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImagesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageObjTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MetaPictureTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PictureDrawingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GpImagingTest.cpp
   LIBS quill_htmlview_qt Qt6::Gui)
 
 # Pictures in the viewer control (a QApplication of its own).

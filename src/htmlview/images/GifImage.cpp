@@ -95,9 +95,11 @@ void DecodeLzw(const std::vector<uint8_t>& data, TGifImageRecord& image) {
   }
   size_t written = 0;
   const size_t total = size_t(w) * h;
+  const int sw = image.StoredWidth, sh = image.StoredHeight;
   auto emit = [&](uint8_t pixel) {
     if (written >= total) return;  // pixels past the picture are dropped
-    image.Pixels[size_t(rows[written / w]) * w + written % w] = pixel;
+    const int row = rows[written / w], col = int(written % w);
+    if (row < sh && col < sw) image.Pixels[size_t(row) * sw + col] = pixel;  // and those off the screen
     ++written;
   };
   auto firstOf = [&](int code) {
@@ -247,7 +249,12 @@ void TGif::Load(const uint8_t* data, size_t size) {
           // The frames read so far must fit the strip: a small file cannot
           // ask for gigabytes.
           CheckStripSize();
-          rec.Pixels.assign(size_t(rec.Width) * rec.Height, 0);
+          // Only the part inside the screen is kept: a frame may claim far
+          // more than the screen it is shown on.
+          rec.StoredWidth = std::clamp(ScreenWidth - rec.Left, 0, rec.Width);
+          rec.StoredHeight = std::clamp(ScreenHeight - rec.Top, 0, rec.Height);
+          rec.Pixels.assign(size_t(rec.StoredWidth) * rec.StoredHeight, 0);
+          rec.Decoded = true;
           DecodeLzw(lzw, rec);
           break;
         }
@@ -300,12 +307,12 @@ void TGif::Load(const uint8_t* data, size_t size) {
 }
 
 int TGif::Count() const {
-  return int(std::count_if(Images.begin(), Images.end(), [](const auto& i) { return !i.Pixels.empty(); }));
+  return int(std::count_if(Images.begin(), Images.end(), [](const auto& i) { return i.Decoded; }));
 }
 
 const TGifImageRecord& TGif::Frame(int index) const {
   for (const auto& image : Images)
-    if (!image.Pixels.empty() && index-- == 0) return image;
+    if (image.Decoded && index-- == 0) return image;
   Fail(15);
 }
 
@@ -349,7 +356,7 @@ void TGif::BuildFrames(std::vector<std::shared_ptr<TBitmap>>& bitmaps,
     const int x1 = std::min(ScreenWidth, f.Left + f.Width), y1 = std::min(ScreenHeight, f.Top + f.Height);
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
-        const uint8_t index = f.Pixels[size_t(y - f.Top) * f.Width + (x - f.Left)];
+        const uint8_t index = f.Pixels[size_t(y - f.Top) * f.StoredWidth + (x - f.Left)];
         if (index == key) {
           if (i == 0) picture.SetPixel(x, y, 0xFF000000u);  // frame 0's transparent pixels stay clear
           continue;

@@ -45,7 +45,11 @@ struct TGifImageRecord {
   // Graphic control: disposal 0..7, delay in hundredths, transparent index.
   bool HasControl = false, Transparent = false;
   int DisposalMethod = 0, Delay = 0, TransparentIndex = 0;
-  std::vector<uint8_t> Pixels;  // width x height colour indexes; empty when the record has none
+  // The colour indexes of the part inside the logical screen, StoredWidth
+  // x StoredHeight of them; Decoded when the record got its pixels.
+  std::vector<uint8_t> Pixels;
+  int StoredWidth = 0, StoredHeight = 0;
+  bool Decoded = false;
 };
 
 class TGif {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "GpImaging.h"
+
 std::string PictureKey(const std::string& source) {
   size_t b = 0, e = source.size();
   while (b < e && static_cast<unsigned char>(source[b]) <= ' ') ++b;
@@ -56,3 +58,6 @@ void TStringBitmapList::SetCacheLimit(int n) {
   DropOlderThan(n);
   CacheLimit = n;
 }
+
+TStringBitmapList::TStringBitmapList() { StartGdiPlus(); }
+TStringBitmapList::~TStringBitmapList() { StopGdiPlus(); }

@@ -26,6 +26,11 @@ struct TBitmapItem {
 // list owns its entries.
 class TStringBitmapList {
 public:
+  // Every cache keeps the imaging layer running while it exists.
+  TStringBitmapList();
+  ~TStringBitmapList();
+  TStringBitmapList(const TStringBitmapList&) = delete;
+  TStringBitmapList& operator=(const TStringBitmapList&) = delete;
   int CacheLimit = 4;
 
   int Count() const { return static_cast<int>(Entries.size()); }

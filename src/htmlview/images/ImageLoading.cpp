@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Dithering.h"
+#include "GpImaging.h"
 #include "JpegDecoder.h"
 #include "PngPicture.h"
 #include "ScreenInfo.h"
@@ -55,6 +56,13 @@ std::shared_ptr<TPicture> ReadImageFile(const std::string& fileName, TImageTrans
   try {
     std::error_code ec;
     if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return nullptr;
+    if (GdiPlusActive() && SniffImageFileKind(fileName) == ikPng) {
+      try {
+        return std::make_shared<TGpBitmap>(fileName, false);
+      } catch (const EGDIPlus&) {
+        return nullptr;
+      }
+    }
     std::string bytes;
     if (!ReadWholeFile(fileName, bytes)) return nullptr;
     TMemoryStream stream(std::move(bytes));
@@ -70,6 +78,16 @@ std::shared_ptr<TPicture> ReadImageStream(TMemoryStream* stream, TImageTranspare
   mask.reset();
   if (!Usable(stream)) return nullptr;
   stream->Seek(0, TStream::soBeginning);
+  const auto* bytes = BytesOf(*stream);
+  if (GdiPlusActive() && SniffImageKind(bytes, size_t(stream->Size())) == ikPng) {
+    // Decoded from memory: no temporary file.
+    try {
+      transparency = itNone;
+      return std::make_shared<TGpImage>(bytes, size_t(stream->Size()));
+    } catch (...) {
+      return nullptr;
+    }
+  }
   if (auto bitmap = DecodeBitmapStream(stream, transparency, mask)) return bitmap;
   // Anything else may be a metafile; a load that fails gives no picture.
   try {

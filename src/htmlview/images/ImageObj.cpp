@@ -7,6 +7,7 @@
 #include "Attributes.h"
 #include "FontRuns.h"
 #include "GifImage.h"
+#include "GpImaging.h"
 #include "MetafilePlayer.h"
 #include "ScreenInfo.h"
 #include "ImageCache.h"
@@ -450,6 +451,11 @@ void TImageObj::DrawPicture(TCanvas& canvas, int x, int y, const std::shared_ptr
     auto* bitmap = dynamic_cast<TBitmap*>(image.get());
     auto* meta = dynamic_cast<ThtMetaFile*>(image.get());
     auto* gif = dynamic_cast<TGIFImage*>(image.get());
+    if (auto* gp = dynamic_cast<TGpImage*>(image.get())) {
+      // Paper gets it flattened on white by the canvas.
+      StretchDrawGpImage(canvas, *gp, x, y, w, h);
+      return;
+    }
     bool masked = (Transparent != itNone || isError) && mask;
     if (gif && !(Document && Document->PrintCopy)) {
       gif->DrawnFlag = true;
@@ -511,6 +517,10 @@ TBitmap* TImageObj::Bitmap() {
   if (!Image || Image == std::static_pointer_cast<TPicture>(ErrorBitmap())) return nullptr;
   if (auto* meta = dynamic_cast<ThtMetaFile*>(Image.get())) return meta->WhiteBitmap();
   if (auto* gif = dynamic_cast<TGIFImage*>(Image.get())) return const_cast<TBitmap*>(gif->FirstFrameBitmap());
+  if (auto* gp = dynamic_cast<TGpBitmap*>(Image.get())) {
+    if (!BitmapCopy) BitmapCopy = gp->GetTBitmap();
+    return BitmapCopy.get();
+  }
   if (auto* bitmap = dynamic_cast<TBitmap*>(Image.get())) {
     if (!BitmapCopy) {
       BitmapCopy = std::make_unique<TBitmap>(*bitmap);

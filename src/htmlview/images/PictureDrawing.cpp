@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "GifImage.h"
+#include "GpImaging.h"
 #include "ImageCache.h"
 #include "SectionList.h"
 #include "Streams.h"
@@ -11,7 +12,7 @@
 namespace {
 bool Measurable(const TPicture& picture) {
   return dynamic_cast<const TBitmap*>(&picture) || dynamic_cast<const ThtMetaFile*>(&picture) ||
-         dynamic_cast<const TGIFImage*>(&picture);
+         dynamic_cast<const TGIFImage*>(&picture) || dynamic_cast<const TGpImage*>(&picture);
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include "GpImaging.h"
 #include "Pictures.h"
 #include "QtCanvas.h"
 
@@ -57,4 +58,5 @@ void InstallQtPictureServices() {
   TPictureServices& services = PictureServices();
   services.DecodeBmp = DecodeBmp;
   services.Render = Render;
+  SetImagingServicesInstalled(true);
 }

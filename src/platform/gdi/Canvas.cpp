@@ -127,3 +127,14 @@ TPoint AlignedTextOffset(unsigned align, TSize extent, int ascent) {
   }
   return p;
 }
+
+void TCanvas::DrawArgbImage(const TRect& r, const std::vector<uint32_t>& argb, int width, int height, bool) {
+  if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * height) return;
+  std::vector<uint32_t> flat(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < flat.size(); ++i) {
+    const uint32_t p = argb[i], a = p >> 24;
+    auto channel = [&](int shift) { return (((p >> shift) & 0xFF) * a + 255 * (255 - a) + 127) / 255; };
+    flat[i] = 0xFF000000u | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+  }
+  StretchDrawPixels(r, flat, width, height);
+}

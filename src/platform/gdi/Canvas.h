@@ -207,6 +207,11 @@ public:
   // into r.
   virtual void StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
                                  int height) = 0;
+  // Draws a 32-bit ARGB image (straight alpha) stretched into r over what
+  // is there, sampling the nearest pixel or interpolating (smooth).
+  // Devices without alpha get the image flattened on white, nearest.
+  virtual void DrawArgbImage(const TRect& r, const std::vector<uint32_t>& argb, int width, int height,
+                             bool smooth);
 
 protected:
   TPoint PenPos;

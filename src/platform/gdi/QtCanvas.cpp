@@ -244,6 +244,18 @@ void TQtCanvas::StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& a
   Painter.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), image);
 }
 
+void TQtCanvas::DrawArgbImage(const TRect& r, const std::vector<uint32_t>& argb, int width, int height,
+                              bool smooth) {
+  if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * height) return;
+  const QImage image(reinterpret_cast<const uchar*>(argb.data()), width, height, width * 4,
+                     QImage::Format_ARGB32);
+  Painter.save();
+  Painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  Painter.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), image);
+  Painter.restore();
+}
+
 TSize TQtFontMetrics::TextExtent(const TFont& font, const std::string& text) {
   const QFontMetrics fm(ToQFont(font, PixelsPerInch));
   return TSize{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};

@@ -47,6 +47,8 @@ public:
   void SetMapping(const TMapping& m) override;
   void StretchDrawPixels(const TRect& r, const std::vector<uint32_t>& argb, int width,
                          int height) override;
+  void DrawArgbImage(const TRect& r, const std::vector<uint32_t>& argb, int width, int height,
+                     bool smooth) override;
 
 private:
   QPainter& Painter;
