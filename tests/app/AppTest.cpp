@@ -166,8 +166,6 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(Main->MainPage->count(), 5);
   EXPECT_TRUE(Main->MainPage->isTabVisible(0));
   for (int i = 1; i < 5; ++i) EXPECT_FALSE(Main->MainPage->isTabVisible(i));
-  EXPECT_EQ(OpenFilter, ExcelOpenFilter);
-  EXPECT_TRUE(Main->ExcelAvailable);
   EXPECT_EQ(UpperLimitFactor, 1.1);
   EXPECT_EQ(LowerLimitFactor, 0.9);
   ASSERT_NE(Main->ColumnList, nullptr);

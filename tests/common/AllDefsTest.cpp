@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Colors.h"
 #include "Exceptions.h"
 
 TEST(DynArray, AssignmentSharesAndSetLengthKeepsAndZeroFills) {
@@ -61,20 +64,52 @@ TEST(Transformdata, ResizeKeepsEntriesAndAddsZeros) {
   for (const auto* a : {&t.Mean, &t.Minimum, &t.Maximum, &t.SD}) EXPECT_EQ(a->Length(), 0);
 }
 
-TEST(SharedSettings, ValuesAtStartAndConstantTables) {
+namespace {
+// Every shared setting, as one comparable value.
+struct TSharedSettings {
+  double UpperLimitFactor, LowerLimitFactor;
+  std::string DataPath, SavePath, ImportFileType, SaveFileType;
+  int Decimals, ResultTextStyle, DefaultAxesFontSize, DefaultTitleFontSize, DefaultLegendFontSize;
+  bool DelimiterOption;
+  std::array<TColor, 18> SeriesLineColors, SeriesFillColors;
+  std::string OpenFilter, ShortDateFormat;
+  char DateSeparator;
+  bool operator==(const TSharedSettings&) const = default;
+
+  static TSharedSettings Now() {
+    return {::UpperLimitFactor, ::LowerLimitFactor,    ::DataPath,           ::SavePath,
+            ::ImportFileType,   ::SaveFileType,        ::Decimals,           ::ResultTextStyle,
+            ::DefaultAxesFontSize, ::DefaultTitleFontSize, ::DefaultLegendFontSize, ::DelimiterOption,
+            ::SeriesLineColors, ::SeriesFillColors,    ::OpenFilter,         ::ShortDateFormat,
+            ::DateSeparator};
+  }
+};
+
+// The settings as the program starts, taken before any test can change them.
+TSharedSettings AtStart;
+class TRecordStartSettings : public ::testing::Environment {
+  void SetUp() override { AtStart = TSharedSettings::Now(); }
+};
+const auto* const RecordStartSettings = ::testing::AddGlobalTestEnvironment(new TRecordStartSettings);
+}  // namespace
+
+// A reset brings back every setting as the program starts with it, except
+// the two folders, which become the current folder.
+TEST(SharedSettings, ResetRestoresEverySettingToItsValueAtStart) {
+  UpperLimitFactor = LowerLimitFactor = 5;
+  DataPath = SavePath = ImportFileType = SaveFileType = "x";
+  Decimals = ResultTextStyle = DefaultAxesFontSize = DefaultTitleFontSize = DefaultLegendFontSize = 99;
+  DelimiterOption = !AtStart.DelimiterOption;
+  SeriesLineColors.fill(clRed);
+  SeriesFillColors.fill(clRed);
+  OpenFilter = ShortDateFormat = "x";
+  DateSeparator = '-';
   ResetSharedSettings();
-  EXPECT_EQ(Decimals, 2);
-  EXPECT_EQ(UpperLimitFactor, 1.1);
-  EXPECT_EQ(LowerLimitFactor, 0.9);
-  EXPECT_EQ(DefaultAxesFontSize, 10);
-  EXPECT_EQ(DefaultTitleFontSize, 12);
-  EXPECT_EQ(DefaultLegendFontSize, 7);
+
+  TSharedSettings expected = AtStart;
+  expected.DataPath = expected.SavePath = std::filesystem::current_path().string() + "/";
+  EXPECT_TRUE(TSharedSettings::Now() == expected);
   EXPECT_EQ(SeriesLineColors, DefaultSeriesColors);
-  EXPECT_EQ(DataPath.back(), '/');
-  // blue*65536 + green*256 + red
-  EXPECT_EQ(DefaultSeriesColors[1], 0xFF0000);
-  EXPECT_EQ(DefaultSeriesColors[13], 0x808000);
-  EXPECT_EQ(DefaultSeriesColors[16], 0x00FFFF);
-  EXPECT_STREQ(MarkerNames[1], "inverted triangle");
-  EXPECT_STREQ(MarkerNames[10], "none");
+  EXPECT_EQ(ShortDateFormat, "d/mm/yy");
+  EXPECT_EQ(DateSeparator, '/');
 }

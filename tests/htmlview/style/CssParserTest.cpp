@@ -156,15 +156,34 @@ TEST(CssParser, CanonicalSelectorOrder) {
   EXPECT_EQ(CanonicalSelector("div.x>"), "div.x>") << "the child marker stays last";
 }
 
-TEST(CssParser, MalformedInputNeverHangs) {
-  const char* inputs[] = {"{{{{", "}}}}", "@media screen {", "@", "p {", "p { color", "p { : ; : }", "/*", "<", ">>>",
-                          "@media screen { p { color: red }", "a,,,b{}", ":::", "p { font: / }", "p{background:url(}"};
-  for (const char* css : inputs) {
-    TStyleTestDoc doc(css);
-    TProperties p;
-    ParseInlineStyle(css, p);
+// Malformed sheets end (nothing hangs) and leave what follows them as a
+// browser would, mostly: a rule after a damaged one is read unless the damage
+// left a block or a comment open, or made the next selector invalid. Inline
+// styles take the declaration after any damage.
+TEST(CssParser, MalformedInputAndTheRuleAfterIt) {
+  const KeyCase cases[] = {
+      {"{{{{", ""},                                   // blocks left open take the rest
+      {"}}}}", ""},                                   // "}}}} i" is no selector
+      {"@", ""},
+      {"/*", ""},                                     // a comment left open takes the rest
+      {"p {", "[p]"},                                 // the rest goes into p's block
+      {"p { color", "[p]"},
+      {"@media screen {", "[i]"},                     // the open block applies to the screen
+      {"@media screen { p { color: red }", "[i][p]"},
+      {"p { : ; : }", "[i]"},                         // an empty rule makes no key
+      {"a,,,b{}", "[i]"},
+      {"p { font: / }", "[i][p]"},
+      {"p{background:url(}", "[i][p]"},
+      {"<", "[i]"},
+      {">>>", "[i]"},
+      {":::", "[i 110:::]"},                          // an ancestor that nothing matches
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Keys(std::string(c.Css) + "\ni { color: red }"), c.Keys) << c.Css;
+    TProperties declared;
+    ParseInlineStyle(std::string(c.Css) + "; color: red", declared);
+    EXPECT_EQ(Text(declared, piColor), std::to_string(clRed)) << c.Css;
   }
-  SUCCEED();
 }
 
 }  // namespace
