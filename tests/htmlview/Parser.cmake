@@ -1,5 +1,5 @@
 # The element parser and the parse entries.
-quill_add_test(NAME HtmlParserTest
+quill_add_test(NAME HtmlParserTest ENGINE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreTextReaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ElementParserTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocumentHeadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ElementStylesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HugeLengthsTest.cpp
@@ -16,10 +16,6 @@ add_executable(ResultViewerShot ${CMAKE_CURRENT_LIST_DIR}/ResultViewerShot.cpp)
 target_include_directories(ResultViewerShot PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(ResultViewerShot PRIVATE quill_htmlview_qt quill_ui quill_report)
 
-# A libFuzzer target for the element parser (clang, -DQUILL_FUZZ=ON).
-if(QUILL_FUZZ)
-  add_executable(ElementParserFuzz ${CMAKE_CURRENT_LIST_DIR}/ElementParserFuzz.cpp)
-  target_compile_options(ElementParserFuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-  target_link_options(ElementParserFuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-  target_link_libraries(ElementParserFuzz PRIVATE quill_htmlview)
-endif()
+# The element parser's fuzz target (see cmake/Fuzz.cmake).
+quill_add_fuzz_target(NAME ElementParserFuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/ElementParserFuzz.cpp
+  LIBS quill_htmlview)

@@ -1,5 +1,5 @@
 # Printing: the page geometry, metafile printer and pager of the engine.
-quill_add_test(NAME PrintRunTest
+quill_add_test(NAME PrintRunTest ENGINE
   SOURCES PrintRunTest.cpp
   LIBS quill_htmlview)
 

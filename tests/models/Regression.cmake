@@ -1,5 +1,5 @@
 # The regression engines against R (lm, add1/drop1 loops, quantreg).
-quill_add_test(NAME RegressionTest
+quill_add_test(NAME RegressionTest ENGINE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/regression/LeastSquaresTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/regression/StepwiseTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/regression/QuantileRegressionTest.cpp

@@ -12,22 +12,3 @@ target_sources(quill_htmlview PRIVATE
 target_include_directories(quill_htmlview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quill_htmlview PRIVATE JPEG::JPEG PUBLIC ZLIB::ZLIB)
 target_sources(quill_htmlview_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QtPictureServices.cpp)
-
-# A libFuzzer target for picture data (clang only; QUILL_FUZZ is off by
-# default), with the control's picture services as the program installs
-# them, so BMP data reach the decoder.
-if(QUILL_FUZZ)
-  add_executable(ImageFuzz ${PROJECT_SOURCE_DIR}/tests/htmlview/ImageFuzz.cpp)
-  target_compile_options(ImageFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
-  target_link_options(ImageFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
-  target_link_libraries(ImageFuzz PRIVATE quill_htmlview_qt)
-  target_compile_options(quill_htmlview_qt PRIVATE -fsanitize=address,undefined -fsanitize=fuzzer-no-link)
-  add_executable(PngFuzz ${PROJECT_SOURCE_DIR}/tests/htmlview/PngFuzz.cpp)
-  target_compile_options(PngFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
-  target_link_options(PngFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
-  target_link_libraries(PngFuzz PRIVATE quill_htmlview)
-  add_executable(GifFuzz ${PROJECT_SOURCE_DIR}/tests/htmlview/GifFuzz.cpp)
-  target_compile_options(GifFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
-  target_link_options(GifFuzz PRIVATE ${QUILL_FUZZ_FLAGS})
-  target_link_libraries(GifFuzz PRIVATE quill_htmlview)
-endif()
