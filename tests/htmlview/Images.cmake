@@ -18,7 +18,7 @@ quill_add_test(NAME HtmlPngTest ENGINE
 
 # GIF pictures and their animation (in the viewer too).
 find_package(Qt6 REQUIRED COMPONENTS Test)
-quill_add_test(NAME HtmlGifTest
+quill_add_test(NAME HtmlGifTest ENGINE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GifTest.cpp
   LIBS quill_htmlview_qt quill_ui Qt6::Test)
 
