@@ -8,7 +8,10 @@
 //   BM_SamplesStage    the rows, the matrix with blanks and the samples alone;
 //   BM_EngineStage     the 200 tests alone on prepared values.
 // The report stage is the command less the other two (and less the first
-// pass, which repeats the engine stage).
+// pass, which repeats the engine stage). And the seasonal/annual
+// descriptive statistics of 5 variables in 20 groups over 50 years of daily
+// values (365,240 rows, 12 seasons):
+//   BM_StatisticsCommand  Analysis > Descriptive statistics > Seasonal/annual.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -26,6 +29,9 @@
 #include "KruskalDlg.h"
 #include "QuilloraneMain.h"
 #include "SampleData.h"
+#include "StatisticsDlg.h"
+#include "SeasonDlg.h"
+#include "DateTime.h"
 #include "Streams.h"
 #include "TestModalUI.h"
 
@@ -157,6 +163,64 @@ void BM_EngineStage(benchmark::State& state) {
   peak.Report(state);
 }
 BENCHMARK(BM_EngineStage)->Unit(benchmark::kMillisecond)->Iterations(2);
+constexpr int StatGroups = 20;
+constexpr int Days = 18262;  // 50 years
+
+const std::string& StatisticsFile() {
+  static const std::string name = [] {
+    const std::string path = (std::filesystem::temp_directory_path() / "quill_stats_bench_50y20g.csv").string();
+    std::string text = "Site,Date,A,B,C,D,E\n";
+    char line[160];
+    const TDateTime first = EncodeDate(1970, 1, 1);
+    for (int g = 0; g < StatGroups; ++g)
+      for (int d = 0; d < Days; ++d) {
+        int y, m, day;
+        DecodeDate(first + d, y, m, day);
+        const uint64_t i = static_cast<uint64_t>(g) * Days + d;
+        const int n = std::snprintf(line, sizeof line, "S%02d,%d/%02d/%04d,%.3f,%.3f,%.3f,%.3f,%.3f\n", g, day, m, y,
+                                    10 * Uniform(1, i), 5 + Uniform(2, i), 100 * Uniform(3, i), Uniform(4, i),
+                                    2 * Uniform(5, i));
+        text.append(line, static_cast<size_t>(n));
+      }
+    WriteFileBytes(path, text);
+    return path;
+  }();
+  return name;
+}
+
+void BM_StatisticsCommand(benchmark::State& state) {
+  TTestModalUI ui;
+  TMain main;
+  StatisticsDlg = new TStatisticsDlg();
+  SeasonDlg = new TSeasonDlg();
+  ui.AnswerOpen(StatisticsFile());
+  main.OpenItem->trigger();
+  const TPeakMemory peak;
+  for (auto _ : state) {
+    main.ResultLog->Clear();
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TStatisticsDlg&>(form);
+      for (const char* name : {"A", "B", "C", "D", "E"}) {
+        d.VarList->clearSelection();
+        for (QListWidgetItem* item : d.VarList->findItems(name, Qt::MatchExactly)) item->setSelected(true);
+        d.YbtnClick();
+      }
+      d.VarList->clearSelection();
+      for (QListWidgetItem* item : d.VarList->findItems("Site", Qt::MatchExactly)) item->setSelected(true);
+      d.GrpBtnClick();
+      return static_cast<int>(mrOk);
+    });
+    main.Seasonalannual1->trigger();
+  }
+  if (main.ResultLog->Count() < StatGroups * 5 * 50) state.SkipWithError("the report is incomplete");
+  state.counters["rows"] = StatGroups * Days;
+  peak.Report(state);
+  delete StatisticsDlg;
+  delete SeasonDlg;
+  StatisticsDlg = nullptr;
+  SeasonDlg = nullptr;
+}
+BENCHMARK(BM_StatisticsCommand)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {

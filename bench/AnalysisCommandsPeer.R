@@ -13,3 +13,15 @@ for (plant in unique(d$Plant)) for (v in paste0("V", 0:9)) {
 }
 adj <- p.adjust(p, "BH")
 cat("R kruskal.test, 200 tests:", (proc.time() - t0)[["elapsed"]], "s\n")
+
+# The seasonal/annual statistics of AnalysisCommandsBench: n, mean, median,
+# sd, min and max per group, year and month of five variables.
+f <- file.path(tempdir(), "quill_stats_bench_50y20g.csv")
+f <- if (file.exists(f)) f else "/tmp/quill_stats_bench_50y20g.csv"
+s <- read.csv(f)
+date <- as.Date(s$Date, "%d/%m/%Y")
+key <- list(s$Site, format(date, "%Y"), format(date, "%m"))
+t0 <- proc.time()
+for (v in c("A", "B", "C", "D", "E"))
+  for (fun in list(length, mean, median, sd, min, max)) r <- tapply(s[[v]], key, fun)
+cat("R tapply by group, year and month, 5 variables:", (proc.time() - t0)[["elapsed"]], "s\n")
