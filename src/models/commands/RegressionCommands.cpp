@@ -102,7 +102,7 @@ bool TMain::CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& column
 
 void TMain::Multipleregression1Click() {
   TLSQRegression lsq;
-  LSQDlg->FillLists(*ColumnList);
+  LSQDlg->FillLists(*ColumnList, Kinds());
   if (ModalUI().ShowModal(*LSQDlg) != mrOk) return;
   const bool constant = LSQDlg->Fit_Const->isChecked();
   const TDynamicIntegerArray independents = TVariableListDlg::ListColumns(LSQDlg->Xlist);
@@ -279,7 +279,7 @@ bool TMain::WriteRegressionResults(TRegressionFit& fit, int k) {
 
 void TMain::PearsoncCorrelation1Click() {
   TLSQRegression lsq;
-  PearsonDlg->FillLists(*ColumnList);
+  PearsonDlg->FillLists(*ColumnList, Kinds());
   if (ModalUI().ShowModal(*PearsonDlg) != mrOk) return;
   const TDynamicIntegerArray chosen = TVariableListDlg::ListColumns(PearsonDlg->Xlist);
   const int m = chosen.Length();
@@ -313,7 +313,7 @@ void TMain::PearsoncCorrelation1Click() {
 
 void TMain::Leastabsolutedeviationregression1Click() {
   const bool quantile = sender() == Quantileregression1;
-  LADDlg->FillLists(*ColumnList);
+  LADDlg->FillLists(*ColumnList, Kinds());
   LADDlg->QuantileChk->setVisible(quantile);
   LADDlg->QuantileLabel->setVisible(quantile);
   if (ModalUI().ShowModal(*LADDlg) != mrOk) return;

@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "QuilloraneMain.h"
 #include "RowSelection.h"
 #include "StringList.h"
 
@@ -147,10 +146,10 @@ void TVariableListDlg::MoveAndReselect(QListWidget* source, QListWidget* destina
 
 bool TVariableListDlg::FirstSelectedIs(bool dateAllowed) {
   const int first = GetFirstSelection(L.VarList);
-  if (first < 0 || !Main) return true;
+  if (first < 0) return true;
   const int column = ItemColumn(L.VarList->item(first));
-  const bool numeric = ColumnIs(Main->NumericColumns, column);
-  const bool date = ColumnIs(Main->DateColumns, column);
+  const bool numeric = ColumnIs(Kinds.NumericColumns, column);
+  const bool date = ColumnIs(Kinds.DateColumns, column);
   if (numeric || (dateAllowed && date)) return true;
   MessageDlg(dateAllowed ? "Selected variable is not a date or numeric" : "Selected variable is not numeric",
              TMsgDlgType::mtInformation, mbOK);
@@ -214,7 +213,8 @@ void TVariableListDlg::FormShow() {
   L.SortListChk->blockSignals(false);
 }
 
-void TVariableListDlg::FillLists(const TStringList& columnList) {
+void TVariableListDlg::FillLists(const TStringList& columnList, const TColumnKinds& kinds) {
+  Kinds = kinds;
   std::vector<QListWidget*> targets = {L.Xlist, L.GrpList};
   if (L.YList) targets.push_back(L.YList);
   if (DataChanged) {

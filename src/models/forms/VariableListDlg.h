@@ -12,6 +12,7 @@
 
 #include "AllDefs.h"
 #include "DataChanged.h"
+#include "DataSet.h"
 #include "QtModalUI.h"
 
 class QCheckBox;
@@ -39,7 +40,8 @@ public:
   // columns but the record column; otherwise a target list is kept while
   // one of its entries still names a column, and the candidates are the
   // columns in neither the dependent nor the independent list.
-  void FillLists(const TStringList& columnList);
+  // kinds are the data set's column kinds, which the include buttons check.
+  void FillLists(const TStringList& columnList, const TColumnKinds& kinds);
 
   // Moves the selected entries of source to the end of destination (from
   // the last to the first, so a multi-selection arrives reversed); an entry
@@ -108,6 +110,8 @@ protected:
   // Whether the first selected candidate passes the type check; shows the
   // message otherwise.
   bool FirstSelectedIs(bool dateAllowed);
+  // The column kinds of the last FillLists.
+  TColumnKinds Kinds;
   // Called before independents leave or join (the polynomial orders).
   virtual void IndependentsAdding() {}
   virtual void IndependentsRemoving() {}

@@ -325,7 +325,7 @@ TEST_F(TrendCommands, DialogRefusalsAndListMoves) {
   Open("monthly.csv");
   TMannKendallDlg& d = *MannKendallDlg;
   d.DataChanged = false;
-  d.FillLists(*Main->ColumnList);
+  d.FillLists(*Main->ColumnList, Main->Kinds());
   d.FormShow();
   const auto& c = d.Controls();
   struct Case {

@@ -21,7 +21,7 @@ std::vector<int> Vec(const TDynamicIntegerArray& a) { return std::vector<int>(a.
 TEST_F(TRegressionProgram, MovingVariablesAndTheirOrders) {
   Open("rivers.csv");
   TLSQDlg& d = *LSQDlg;
-  d.FillLists(*Main->ColumnList);
+  d.FillLists(*Main->ColumnList, Main->Kinds());
   d.FormShow();
   EXPECT_EQ(Texts(d.VarList), (std::vector<std::string>{"Site", "Flow", "Temp", "Cond", "Nitrate", "Phosphate"}));
   // Three at once arrive in reverse order, each with order 1.
@@ -54,7 +54,7 @@ TEST_F(TRegressionProgram, MovingVariablesAndTheirOrders) {
   EXPECT_EQ(Texts(d.Xlist).size(), 2u);
   // Reloading the data starts again from empty lists and orders.
   RaiseDataChangedFlags();
-  d.FillLists(*Main->ColumnList);
+  d.FillLists(*Main->ColumnList, Main->Kinds());
   EXPECT_EQ(d.Xlist->count(), 0);
   EXPECT_TRUE(d.PolynomialOrders.Empty());
 }
@@ -62,7 +62,7 @@ TEST_F(TRegressionProgram, MovingVariablesAndTheirOrders) {
 TEST_F(TRegressionProgram, ButtonsAndSorting) {
   Open("rivers.csv");
   TLSQDlg& d = *LSQDlg;
-  d.FillLists(*Main->ColumnList);
+  d.FillLists(*Main->ColumnList, Main->Kinds());
   d.FormShow();
   EXPECT_TRUE(d.IncludeYBtn->isEnabled());
   EXPECT_FALSE(d.ExcludeYbtn->isEnabled());
@@ -89,7 +89,7 @@ TEST_F(TRegressionProgram, ButtonsAndSorting) {
   Select(d.VarList, {"Site"});
   d.IncGrpBtnClick();
   EXPECT_FALSE(d.IncGrpBtn->isEnabled());
-  d.FillLists(*Main->ColumnList);
+  d.FillLists(*Main->ColumnList, Main->Kinds());
   EXPECT_EQ(Texts(d.GrpList), std::vector<std::string>{"Site"});
   EXPECT_EQ(Texts(d.VarList), (std::vector<std::string>{"Site", "Flow", "Temp", "Cond"}));
   // Stepwise and the kind of limits.
@@ -109,7 +109,7 @@ TEST_F(TRegressionProgram, ButtonsAndSorting) {
 TEST_F(TRegressionProgram, ValidationMessages) {
   Open("rivers.csv");
   TLSQDlg& lsq = *LSQDlg;
-  lsq.FillLists(*Main->ColumnList);
+  lsq.FillLists(*Main->ColumnList, Main->Kinds());
   lsq.FormShow();
   const std::string none = "No variables selected for regression analysis";
   // Closing without variables, and Cancel, which closes without checking.
@@ -140,14 +140,14 @@ TEST_F(TRegressionProgram, ValidationMessages) {
 
   // The correlation dialog needs its variables; the LAD dialog its quantile.
   TPearsonDlg& pearson = *PearsonDlg;
-  pearson.FillLists(*Main->ColumnList);
+  pearson.FillLists(*Main->ColumnList, Main->Kinds());
   pearson.FormShow();
   EXPECT_FALSE(pearson.CloseQuery(mrOk));
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{none});
   ui.Messages.clear();
 
   TLADDlg& lad = *LADDlg;
-  lad.FillLists(*Main->ColumnList);
+  lad.FillLists(*Main->ColumnList, Main->Kinds());
   lad.FormShow();
   lad.QuantileChk->setVisible(true);
   Select(lad.VarList, {"Nitrate"});

@@ -69,7 +69,7 @@ struct TSeries {
 bool RefillDialog(TMain& main, TTrendOptionsDlg& dlg, const char* noDateMessage) {
   if (!dlg.DataChanged) return true;
   dlg.DataChanged = false;
-  dlg.FillLists(*main.ColumnList);
+  dlg.FillLists(*main.ColumnList, main.Kinds());
   if (noDateMessage && dlg.Controls().DateList->count() == 0) {
     // The flag stays down: the next attempt shows empty lists.
     dlg.Controls().VarList->clear();

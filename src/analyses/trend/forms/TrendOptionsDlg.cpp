@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "FormRegistry.h"
-#include "QuilloraneMain.h"
 #include "RowSelection.h"
 #include "SeasonDlg.h"
 #include "StringList.h"
@@ -29,11 +28,6 @@ TKendallDlg* KendallDlg = nullptr;
 TAutoCorrelationDlg* AutoCorrelationDlg = nullptr;
 
 namespace {
-
-bool IsDate(int column) { return Main && ColumnIs(Main->DateColumns, column); }
-bool IsNotText(int column) { return !Main || !ColumnIs(Main->TextColumns, column); }
-bool IsNumeric(int column) { return Main && ColumnIs(Main->NumericColumns, column); }
-bool AnyColumn(int) { return true; }
 }  // namespace
 
 TTrendOptionsDlg::TTrendOptionsDlg(TVariant variant, QWidget* parent) : TDialogForm(parent), Variant(variant) {}
@@ -129,17 +123,28 @@ void TTrendOptionsDlg::SetButtons() {
   }
 }
 
-void TTrendOptionsDlg::MoveButton(QListWidget* source, QListWidget* target, bool (*accept)(int column)) {
-  TVariableListDlg::ToggleMove(source, target, accept, accept == IsDate ? NotADateMessage : NotNumericMessage,
+bool TTrendOptionsDlg::Accepts(TAccept accept, int column) const {
+  switch (accept) {
+    case TAccept::Date: return ColumnIs(Kinds.DateColumns, column);
+    case TAccept::NotText: return !ColumnIs(Kinds.TextColumns, column);
+    case TAccept::Numeric: return ColumnIs(Kinds.NumericColumns, column);
+    case TAccept::Any: break;
+  }
+  return true;
+}
+
+void TTrendOptionsDlg::MoveButton(QListWidget* source, QListWidget* target, TAccept accept) {
+  TVariableListDlg::ToggleMove(source, target, [this, accept](int column) { return Accepts(accept, column); },
+                               accept == TAccept::Date ? NotADateMessage : NotNumericMessage,
                                [this](QListWidget* list, int index) { SetItem(list, index); });
 }
 
-void TTrendOptionsDlg::XbtnClick() { MoveButton(C.DateList, C.XList, IsDate); }
-void TTrendOptionsDlg::YBtnClick() { MoveButton(C.VarList, C.Ylist, IsNotText); }
-void TTrendOptionsDlg::GrpBtnClick() { MoveButton(C.VarList, C.GrpList, AnyColumn); }
+void TTrendOptionsDlg::XbtnClick() { MoveButton(C.DateList, C.XList, TAccept::Date); }
+void TTrendOptionsDlg::YBtnClick() { MoveButton(C.VarList, C.Ylist, TAccept::NotText); }
+void TTrendOptionsDlg::GrpBtnClick() { MoveButton(C.VarList, C.GrpList, TAccept::Any); }
 
 void TTrendOptionsDlg::FlowBtnClick() {
-  MoveButton(C.VarList, C.FlowList, IsNumeric);
+  MoveButton(C.VarList, C.FlowList, TAccept::Numeric);
   if (C.FlowList->count() == 0) {
     C.NoneBtn->setChecked(true);
     FlowGroupClick();
@@ -192,11 +197,12 @@ void TTrendOptionsDlg::CancelBtnClick() { CancelClick(); }
 
 void TTrendOptionsDlg::HelpBtnClick() {}
 
-void TTrendOptionsDlg::FillLists(const TStringList& columnList) {
+void TTrendOptionsDlg::FillLists(const TStringList& columnList, const TColumnKinds& kinds) {
+  Kinds = kinds;
   for (QListWidget* list : {C.VarList, C.XList, C.Ylist, C.FlowList, C.GrpList, C.DateList}) list->clear();
   for (int c = 1; c < columnList.Count(); ++c) {
     auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
-    const bool date = column && IsDate(column->Value);
+    const bool date = column && Accepts(TAccept::Date, column->Value);
     TVariableListDlg::AddEntry(date ? C.DateList : C.VarList, columnList[c], column);
   }
 }

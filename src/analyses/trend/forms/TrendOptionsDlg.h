@@ -15,6 +15,7 @@
 
 #include "AllDefs.h"
 #include "DataChanged.h"
+#include "DataSet.h"
 #include "QtModalUI.h"
 
 class QCheckBox;
@@ -53,8 +54,9 @@ public:
   void SetButtons();
 
   // Empties the lists and fills them from the column list: date columns
-  // into DateList, the others into VarList (entries from 1 on).
-  void FillLists(const TStringList& columnList);
+  // into DateList, the others into VarList (entries from 1 on). kinds are
+  // the data set's column kinds, which the move buttons check too.
+  void FillLists(const TStringList& columnList, const TColumnKinds& kinds);
   // The index of the checked item of a radio group (-1 when none is).
   int DuplicatesIndex() const;
   int NumberofSeasonsIndex() const;
@@ -111,7 +113,10 @@ private:
   void Bound();
   // One move button: back from its target when that holds an item, else the
   // first selected source item in when accept allows it.
-  void MoveButton(QListWidget* source, QListWidget* target, bool (*accept)(int column));
+  enum class TAccept { Date, NotText, Numeric, Any };
+  bool Accepts(TAccept accept, int column) const;
+  void MoveButton(QListWidget* source, QListWidget* target, TAccept accept);
+  TColumnKinds Kinds;
   QList<QRadioButton*> Items(QGroupBox* group) const;
   int CheckedIndex(QGroupBox* group) const;
   TVariant Variant;
