@@ -203,3 +203,18 @@ TEST(CallStack, AFullListTakesExactlyOneMore) {
   EXPECT_EQ(list.Count(), MaxStackEntries);
   EXPECT_FALSE(list.Add(std::make_unique<TDeroroStackEntry>()));
 }
+
+TEST(CallStack, ExportsLocateLibraryCode) {
+  TDeroroStackEntry entry;
+  entry.Address = reinterpret_cast<uintptr_t>(&::munmap) + 1;
+  LocateByExports(entry);
+  ASSERT_TRUE(entry.Module);
+  EXPECT_EQ(entry.Kind, ekProcedure);
+  EXPECT_EQ(entry.ProcedureName, "munmap");
+  EXPECT_EQ(entry.ClassName, "");
+  TDeroroStackEntry nowhere;
+  nowhere.Address = 0x10;
+  LocateByExports(nowhere);
+  EXPECT_EQ(nowhere.Kind, ekNone);
+  EXPECT_EQ(nowhere.Module, nullptr);
+}

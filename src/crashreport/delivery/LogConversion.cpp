@@ -20,18 +20,6 @@ constexpr size_t MinTableCells = 6;
 
 using TLines = std::vector<std::string>;
 
-TLines SplitLines(const std::string& text) {
-  TLines lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 bool EndsWith(const std::string& s, char c) { return !s.empty() && s.back() == c; }
 bool StartsWith(const std::string& s, char c) { return !s.empty() && s.front() == c; }
 
@@ -111,7 +99,7 @@ struct TSections {
 TSections Locate(const std::string& report, const std::string& version) {
   TSections s;
   s.Version = version;
-  const TLines l = SplitLines(report);
+  const TLines l = SplitCrLf(report);
   const size_t table = FindTableStart(l, 0);
   if (table >= l.size()) return s;
   // General: up to the title line of the first table, blank lines left out
@@ -356,7 +344,7 @@ void ConvertCpu(const TLines& lines, TXMLItem& cpuItem) {
 
 // Every line but the first and the last two blanks deeper.
 std::string IndentInner(const std::string& text) {
-  const TLines lines = SplitLines(text);
+  const TLines lines = SplitCrLf(text);
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i)
     out += (i > 0 && i + 1 < lines.size() ? "  " : "") + lines[i] + "\r\n";

@@ -21,20 +21,6 @@ constexpr size_t SeparatorLength = 8;
 // Field lines S1 to S19 are looked for when a field is added.
 constexpr int MaxSectionFields = 19;
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(CrLf, start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-}
-
 // A line that ends in "-" directly above a line that begins with "|".
 bool HasTable(const std::string& report) { return report.find("-\r\n|") != std::string::npos; }
 
@@ -94,6 +80,20 @@ bool HasLoneBreak(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(CrLf, start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+}
 
 std::string NormalizeLineBreaks(const std::string& text) {
   if (!HasLoneBreak(text)) return text;
@@ -258,7 +258,7 @@ int TLogFile::FindReport(const std::vector<std::string>& names, const std::vecto
       if (!FindField(report, names[k], span)) continue;
       const size_t width = SeparatorColumn(report, span.LineStart);
       // The candidate as the report would hold it.
-      std::vector<std::string> lines = SplitLines(NormalizeLineBreaks(ReplaceAll(values[k], ": ", ":_")));
+      std::vector<std::string> lines = SplitCrLf(NormalizeLineBreaks(ReplaceAll(values[k], ": ", ":_")));
       std::string candidate;
       for (size_t i = 0; i < lines.size(); ++i) {
         std::string line = lines[i];
@@ -337,7 +337,7 @@ void TLogItem::AddField(const std::string& fieldName, const std::string& value, 
       "  " + std::to_string(SectionNumber) + "." + std::to_string(FieldNumber) + " " + fieldName + ": ";
   std::string text = NormalizeLineBreaks(value);
   if (text.find(CrLf) != std::string::npos) {
-    std::vector<std::string> lines = SplitLines(ReplaceAll(text, ": ", ":_"));
+    std::vector<std::string> lines = SplitCrLf(ReplaceAll(text, ": ", ":_"));
     text.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
       std::string line = TrimBlanks(lines[i]).empty() ? std::string(".") : lines[i];
@@ -349,7 +349,7 @@ void TLogItem::AddField(const std::string& fieldName, const std::string& value, 
 }
 
 std::string TLogItem::GetText() const {
-  std::vector<std::string> lines = SplitLines(Text);
+  std::vector<std::string> lines = SplitCrLf(Text);
   auto isSection = [](const std::string& line) {
     const size_t colon = line.find(':');
     return !line.empty() && colon == line.size() - 1;

@@ -19,6 +19,10 @@ std::string NormalizeLineBreaks(const std::string& text);
 
 inline constexpr char LogSeparator[] = "\r\n\r\n\r\n\r\n";
 
+// The lines between CR-LF pairs; a text that ends in one ends with an
+// empty line.
+std::vector<std::string> SplitCrLf(const std::string& text);
+
 class TLogFile {
 public:
   // Resolves fileName (%NAME% expanded; when the file cannot be opened

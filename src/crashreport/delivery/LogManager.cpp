@@ -13,6 +13,18 @@ namespace {
 constexpr char IdField[] = "2.7";
 constexpr char CountField[] = "2.8";
 
+// Frees the shared log when a step ends, also by an exception.
+class TSharedLogStep {
+public:
+  explicit TSharedLogStep(TLogManager& manager) : Manager(manager) { Manager.OpenSharedLog(); }
+  ~TSharedLogStep() { Manager.CloseSharedLog(); }
+  TSharedLogStep(const TSharedLogStep&) = delete;
+  TSharedLogStep& operator=(const TSharedLogStep&) = delete;
+
+private:
+  TLogManager& Manager;
+};
+
 std::string BeforeExtension(const std::string& fileName, const std::string& insert) {
   const std::string ext = ExtractFileExt(fileName);
   return fileName.substr(0, fileName.size() - ext.size()) + insert + ext;
@@ -36,39 +48,25 @@ void TLogManager::CheckDuplicateReport(bool countIt) {
     DuplicateFound = false;
     return;
   }
+  const TSharedLogStep step(*this);
+  const int found = SharedLogFile->FindReport({IdField}, {Context.ExceptionId});
+  DuplicateFound = found != -1;
+  if (!DuplicateFound || !countIt) return;
+  int count = 1;
   try {
-    OpenSharedLog();
-    const int found = SharedLogFile->FindReport({IdField}, {Context.ExceptionId});
-    DuplicateFound = found != -1;
-    if (DuplicateFound && countIt) {
-      int count = 1;
-      try {
-        count = std::stoi(SharedLogFile->ReadField(CountField, found));
-      } catch (...) {
-        count = 1;
-      }
-      SharedLogFile->ReplaceField(CountField, std::to_string(count + 1), found,
-                                  Options.RawText(text::ExceptionCount));
-      SharedLogFile->Save();
-    }
+    count = std::stoi(SharedLogFile->ReadField(CountField, found));
   } catch (...) {
-    CloseSharedLog();
-    throw;
+    count = 1;  // not a number
   }
-  CloseSharedLog();
+  SharedLogFile->ReplaceField(CountField, std::to_string(count + 1), found, Options.RawText(text::ExceptionCount));
+  SharedLogFile->Save();
 }
 
 void TLogManager::LogReport(const std::string& reportText) {
   if (DuplicateFound) return;
-  OpenSharedLog();
-  try {
-    SharedLogFile->AddReport(reportText, Options.LogCapacity());
-    if (Options.WriteLogFile()) SharedLogFile->Save();
-  } catch (...) {
-    CloseSharedLog();
-    throw;
-  }
-  CloseSharedLog();
+  const TSharedLogStep step(*this);
+  SharedLogFile->AddReport(reportText, Options.LogCapacity());
+  if (Options.WriteLogFile()) SharedLogFile->Save();
 }
 
 std::string TLogManager::MakeOutputFileName(const std::string& fileName) const {

@@ -29,12 +29,6 @@ bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::string FormatNow(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -104,6 +98,13 @@ std::string ProgramFileName() {
   char buffer[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
   return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 
 std::string TrimBlanks(std::string_view text) {
@@ -224,7 +225,7 @@ double DotTextToFloat(const std::string& text) {
 
 std::string EnvironmentValue(const std::string& name) {
   if (const char* value = std::getenv(name.c_str()); value && *value) return value;
-  const std::string lower = LowerAscii(name);
+  const std::string lower = LowerCase(name);
   if (lower == "date") return FormatNow("%x");
   if (lower == "time") return FormatNow("%X");
   if (lower == "cd") {

@@ -18,12 +18,6 @@ bool ResolveIniName(std::string& fileName) {
   return WritableLocation(fileName, false, false);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool IsSectionLine(const std::string& line, std::string* name = nullptr) {
   const std::string trimmed = TrimBlanks(line);
   if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return false;
@@ -61,8 +55,8 @@ std::string IniRead(const std::string& fileName, const std::string& section, con
   for (const std::string& line : ReadLines(name)) {
     std::string sectionName, k, v;
     if (IsSectionLine(line, &sectionName))
-      inSection = Lower(sectionName) == Lower(section);
-    else if (inSection && KeyOf(line, k, v) && Lower(k) == Lower(key))
+      inSection = LowerCase(sectionName) == LowerCase(section);
+    else if (inSection && KeyOf(line, k, v) && LowerCase(k) == LowerCase(key))
       return v.substr(0, IniValueLimit);
   }
   return defaultValue;
@@ -80,10 +74,10 @@ void IniWrite(const std::string& fileName, const std::string& section, const std
     std::string sectionName, k, v;
     if (IsSectionLine(lines[i], &sectionName)) {
       if (inSection) break;
-      inSection = Lower(sectionName) == Lower(section);
+      inSection = LowerCase(sectionName) == LowerCase(section);
       if (inSection) sectionEnd = i + 1;
     } else if (inSection) {
-      if (KeyOf(lines[i], k, v) && Lower(k) == Lower(key)) {
+      if (KeyOf(lines[i], k, v) && LowerCase(k) == LowerCase(key)) {
         lines[i] = entry;
         done = true;
       } else if (!TrimBlanks(lines[i]).empty()) {

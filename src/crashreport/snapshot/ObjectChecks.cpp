@@ -7,13 +7,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "capture/SafeMemory.h"
+#include "report/GeneralRoutines.h"
 
 namespace crashreport {
 namespace {
@@ -80,20 +80,8 @@ std::string ClassName(const void* classInfo) {
   return IsPrintableShortString(name) ? name : std::string();
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 bool NameMatches(const std::string& className, std::string_view wanted) {
-  const std::string a = Lower(className), b = Lower(Trimmed(wanted));
+  const std::string a = LowerCase(className), b = LowerCase(TrimBlanks(wanted));
   if (b.empty()) return false;
   if (a == b) return true;
   const size_t colons = a.rfind("::");

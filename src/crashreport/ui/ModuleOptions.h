@@ -72,25 +72,14 @@ private:
 
 #define QUILL_OPTION(Type, Name)                 \
 public:                                          \
-  Type Name() const { return F##Name; }          \
-  void Set##Name(Type value) {                   \
+  const Type& Name() const { return F##Name; }   \
+  void Set##Name(const Type& value) {            \
     F##Name = value;                             \
     Changed();                                   \
   }                                              \
                                                  \
 private:                                         \
   Type F##Name{};
-
-#define QUILL_TEXT_OPTION(Name)                       \
-public:                                               \
-  const std::string& Name() const { return F##Name; } \
-  void Set##Name(const std::string& value) {          \
-    F##Name = value;                                  \
-    Changed();                                        \
-  }                                                   \
-                                                      \
-private:                                              \
-  std::string F##Name;
 
 class TDeroroModuleOptions : public TObject {
 public:
@@ -149,27 +138,27 @@ public:
   std::string LogFileName(const std::string& moduleFileName) const;
   std::string ResolveLogPath(const std::string& name) const;
 
-  QUILL_TEXT_OPTION(MailFrom)
-  QUILL_TEXT_OPTION(MailServer)
-  QUILL_TEXT_OPTION(MailServerUser)
-  QUILL_TEXT_OPTION(MailServerPassword)
+  QUILL_OPTION(std::string, MailFrom)
+  QUILL_OPTION(std::string, MailServer)
+  QUILL_OPTION(std::string, MailServerUser)
+  QUILL_OPTION(std::string, MailServerPassword)
   QUILL_OPTION(int16_t, MailServerPort)
-  QUILL_TEXT_OPTION(ProxyAddress)
-  QUILL_TEXT_OPTION(ProxyUser)
-  QUILL_TEXT_OPTION(ProxyPassword)
+  QUILL_OPTION(std::string, ProxyAddress)
+  QUILL_OPTION(std::string, ProxyUser)
+  QUILL_OPTION(std::string, ProxyPassword)
   QUILL_OPTION(uint16_t, ProxyPortNumber)
-  QUILL_TEXT_OPTION(TrackerUser)
-  QUILL_TEXT_OPTION(TrackerPassword)
-  QUILL_TEXT_OPTION(TrackerAssignee)
-  QUILL_TEXT_OPTION(TrackerProjectName)
-  QUILL_TEXT_OPTION(TrackerCategoryName)
-  QUILL_TEXT_OPTION(TrackerTrialId)
-  QUILL_TEXT_OPTION(ArchivePassword)
+  QUILL_OPTION(std::string, TrackerUser)
+  QUILL_OPTION(std::string, TrackerPassword)
+  QUILL_OPTION(std::string, TrackerAssignee)
+  QUILL_OPTION(std::string, TrackerProjectName)
+  QUILL_OPTION(std::string, TrackerCategoryName)
+  QUILL_OPTION(std::string, TrackerTrialId)
+  QUILL_OPTION(std::string, ArchivePassword)
   QUILL_OPTION(uint8_t, BuildFlags)
   QUILL_OPTION(int32_t, FreezeSeconds)
   QUILL_OPTION(TReportFields, ReportFields)
   QUILL_OPTION(uint8_t, DialogKind)
-  QUILL_TEXT_OPTION(TextsLanguage)
+  QUILL_OPTION(std::string, TextsLanguage)
   QUILL_OPTION(bool, ReporterActive)
   QUILL_OPTION(bool, ApplyFilters)
   QUILL_OPTION(bool, AppendReportToMessage)
@@ -178,28 +167,28 @@ public:
   QUILL_OPTION(uint16_t, SendFlags)
   QUILL_OPTION(uint8_t, FirstPage)
   QUILL_OPTION(int32_t, TerminateAfterErrors)
-  QUILL_TEXT_OPTION(LogPath)
-  QUILL_TEXT_OPTION(MailRecipients)
-  QUILL_TEXT_OPTION(MailSubject)
-  QUILL_TEXT_OPTION(MailBody)
+  QUILL_OPTION(std::string, LogPath)
+  QUILL_OPTION(std::string, MailRecipients)
+  QUILL_OPTION(std::string, MailSubject)
+  QUILL_OPTION(std::string, MailBody)
   QUILL_OPTION(uint8_t, MailMode)
   QUILL_OPTION(uint8_t, WebMode)
-  QUILL_TEXT_OPTION(AttachedFileNames)
+  QUILL_OPTION(std::string, AttachedFileNames)
   QUILL_OPTION(uint16_t, DialogFlags)
   QUILL_OPTION(int32_t, AutoCloseSeconds)
-  QUILL_TEXT_OPTION(SupportPage)
-  QUILL_TEXT_OPTION(WebPageTemplate)
+  QUILL_OPTION(std::string, SupportPage)
+  QUILL_OPTION(std::string, WebPageTemplate)
   QUILL_OPTION(uint8_t, RepeatAction)
   QUILL_OPTION(uint32_t, RepeatCount)
   QUILL_OPTION(int32_t, RepeatMinutes)
   QUILL_OPTION(uint8_t, CallStackFlags)
   QUILL_OPTION(uint16_t, BehaviourFlags)
   QUILL_OPTION(uint8_t, LeakFlags)
-  QUILL_TEXT_OPTION(UploadAddress)
+  QUILL_OPTION(std::string, UploadAddress)
   QUILL_OPTION(uint32_t, UploadPort)
-  QUILL_TEXT_OPTION(UploadPassword)
-  QUILL_TEXT_OPTION(UploadUser)
-  QUILL_TEXT_OPTION(StepsText)
+  QUILL_OPTION(std::string, UploadPassword)
+  QUILL_OPTION(std::string, UploadUser)
+  QUILL_OPTION(std::string, StepsText)
 
 public:
   int UpdateCount = 0;
@@ -219,7 +208,6 @@ private:
 };
 
 #undef QUILL_OPTION
-#undef QUILL_TEXT_OPTION
 
 // Bits of LogFlags, SendFlags, DialogFlags, CallStackFlags and
 // BehaviourFlags that code tests by name.
