@@ -45,3 +45,7 @@ TPeakMemory::TPeakMemory() : Baseline((ScratchPool::FreeKept(), Live.load())) { 
 void TPeakMemory::Report(benchmark::State& state) const {
   state.counters["peak_MB"] = static_cast<double>(Peak.load() - Baseline) / (1024.0 * 1024.0);
 }
+
+void TPeakMemory::ReportHeld(benchmark::State& state, const char* name) const {
+  state.counters[name] = static_cast<double>(Live.load() - Baseline) / (1024.0 * 1024.0);
+}

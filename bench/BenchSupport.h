@@ -16,6 +16,9 @@ class TPeakMemory {
 public:
   TPeakMemory();
   void Report(benchmark::State& state) const;
+  // Sets the counter `name` to what is held now beyond the start, in MB:
+  // the size of what the case built and still keeps.
+  void ReportHeld(benchmark::State& state, const char* name) const;
 
 private:
   int64_t Baseline;

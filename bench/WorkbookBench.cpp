@@ -3,8 +3,8 @@
 // shared strings, a date cell and eight numbers per row), beside two peers
 // reading the same file in the same run:
 //   BM_ReadWorkbook   the worksheet read into a grid, values turned into
-//                     texts; peak_MB beside sheet_MB (the unpacked sheet)
-//                     and file_MB (the package);
+//                     texts; peak_MB beside grid_MB (the grid it leaves),
+//                     sheet_MB (the unpacked sheet) and file_MB (the package);
 //   BM_LibreOfficeCsv soffice --headless --convert-to csv of the file;
 //   BM_OpenpyxlRead   python3 openpyxl in read-only mode, every row read
 //                     (bench/openpyxl_read.py).
@@ -146,6 +146,7 @@ void BM_ReadWorkbook(benchmark::State& state) {
     if (!chooser.ReadWorkbook(grid, 1, 0, file.Path, sheet) || grid.RowCount() != state.range(0) + 1)
       state.SkipWithError("the worksheet was not read");
     peak.Report(state);
+    peak.ReportHeld(state, "grid_MB");  // the resulting data set
   }
   Describe(state, file);
 }

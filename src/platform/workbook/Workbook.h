@@ -6,6 +6,7 @@
 // answers. No Qt and nothing of the program's own: dates come as day
 // counts (day 0 on 30 December 1899, the time of day as the fraction) and
 // the caller turns values into texts.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +35,12 @@ using TSheetRow = std::vector<TSheetValue>;
 
 // The cells of a worksheet that hold a value (error cells included), in
 // reading order, and the last used cell: the largest row and the largest
-// column that hold one (1, 1 for an empty worksheet).
+// column that hold one (1, 1 for an empty worksheet). A deque: it grows
+// without copying, so a sheet of millions of cells is never held twice.
 struct TSheetValues {
   int LastRow = 1;
   int LastCol = 1;
-  std::vector<TSheetValue> Cells;
+  std::deque<TSheetValue> Cells;
 };
 
 class TWorkbook {
