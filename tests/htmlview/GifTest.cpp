@@ -12,6 +12,7 @@
 #include "GifImage.h"
 #include "HtmlPane.h"
 #include "ImageObj.h"
+#include "TestCanvas.h"
 #include "Streams.h"
 #include "TempPath.h"
 #include "Tolerance.h"
@@ -210,6 +211,46 @@ TEST(GifAnimation, StepsOnTheClockAndStopsAfterItsPlays) {
   EXPECT_EQ(copy.ShownFrame, 1);
   EXPECT_EQ(copy.Frames[1].Bitmap, gif->Frames[1].Bitmap);
   EXPECT_TRUE(copy.SharesStrip);
+}
+
+TEST(GifAnimation, ActivePicturesChangeFramesUnderThePointer) {
+  const auto dir = TempTestPath("gif_hover");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "three.gif", std::ios::binary) << MakeGif(1, 1, {{}, {.Pixels = {2}}, {.Pixels = {3}}});
+  std::ofstream(dir / "five.gif", std::ios::binary) << MakeGif(1, 1, std::vector<TFrameSpec>(5), 0);
+  TSectionList doc;
+  doc.PicturesOn = true;
+  TTestCanvas canvas;
+  auto make = [&](const std::string& file) {
+    TAttributeList list;
+    for (auto [symbol, value] : {std::pair{sym::Src, (dir / file).string()}, std::pair{sym::Active, std::string()}}) {
+      TAttribute a;
+      a.Symbol = symbol;
+      a.Value = value;
+      list.Add(a);
+    }
+    auto obj = std::make_unique<TImageObj>(&doc, list, 0);
+    obj->CalcSize(&doc, canvas, nullptr, 400, 300);
+    return obj;
+  };
+  auto three = make("three.gif");
+  auto* gif = dynamic_cast<TGIFImage*>(three->Image.get());
+  ASSERT_NE(gif, nullptr);
+  EXPECT_FALSE(gif->Running());  // hover pictures wait for the pointer
+  EXPECT_TRUE(doc.Animations.empty());
+  for (auto [state, frame] : {std::pair{1, 2}, std::pair{2, 3}, std::pair{1, 2}, std::pair{0, 1}}) {
+    three->Hover(uint8_t(state));
+    EXPECT_EQ(gif->ShownFrame, frame) << state;
+  }
+  auto five = make("five.gif");
+  auto* longer = dynamic_cast<TGIFImage*>(five->Image.get());
+  five->Hover(1);
+  EXPECT_TRUE(longer->Running());
+  EXPECT_EQ(doc.Animations, std::vector<TGIFImage*>{longer});
+  five->Hover(0);
+  EXPECT_FALSE(longer->Running());
+  EXPECT_TRUE(doc.Animations.empty());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GifAnimation, TheViewerStepsDrawnPictures) {
