@@ -1,0 +1,55 @@
+#include "SeasonalAdjustment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DateTime.h"
+#include "Distributions.h"
+
+namespace {
+constexpr double DaysPerYear = 365.25;
+constexpr double DaysPerMonth = 30.4375;
+
+// One-sided confidence (%) that the slope lies above a bound whose t is t.
+double Confidence(double t, double df) { return (SignOf(t) * (0.5 - PValue(2, t, df, 0) / 2) + 0.5) * 100; }
+}  // namespace
+
+TDateTime SeasonalDate(TDateTime date, int firstMonth) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(date, year, month, day);
+  if (month == 2 && day == 29) day = 28;
+  return EncodeDate(month < firstMonth ? 1901 : 1900, month, day);
+}
+
+double RecordYears(double earliest, double latest) {
+  return std::trunc((latest - earliest) / DaysPerMonth) / 12;
+}
+
+void TSlopeEquivalence::Compute() {
+  RejectH0 = Alpha >= P;
+  Upper = Lower = TL = TU = CL = CU = PHe = PHi = 0;
+  Inequivalent = Equivalent = false;
+  if (SE <= 0) return;
+  const double scale = BoundsArePercent ? Mean / 100 / DaysPerYear : 1 / DaysPerYear;
+  Upper = UpperBound * scale;
+  Lower = LowerBound * scale;
+  TL = (Slope - Lower) / SE;
+  TU = (Slope - Upper) / SE;
+  CL = Confidence(TL, DF);
+  CU = Confidence(TU, DF);
+  PHe = std::min(CL / 100, (100 - CU) / 100);
+  PHi = std::max(CU / 100, (100 - CL) / 100);
+  const double a = Alpha * 100;
+  Inequivalent = 100 - a > CL || CU > a;
+  Equivalent = CL >= a && CU <= 100 - a;
+}
+
+std::string SlopeVerdict(bool r0, bool i, bool e) {
+  if (r0 && i && !e) return "Strong evidence of a practically important slope";
+  if (!r0 && !i && e) return "No practically important slope";
+  if (r0 && i && e) return "Moderate evidence of a practically important slope";
+  if (r0 && !i && e) return "No practically important slope (slope may be trivial compared to the limits)";
+  if (!r0 && i && e) return "Inconclusive";
+  // Only Hi accepted with H0 kept, or neither He nor Hi: the rules give no reading.
+  return "This combination of test results was not expected";
+}

@@ -1,0 +1,253 @@
+// Seasonal dates, the slope equivalence arithmetic and the seasonally
+// adjusted trend and equivalence reports, without a window. Expected values
+// from tests/reference/trend/seasonal_adjustment.R.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Axes.h"
+#include "CsvFixture.h"
+#include "DateTime.h"
+#include "ResultLog.h"
+#include "SeasonalAdjustment.h"
+#include "SeasonalReports.h"
+
+namespace {
+std::string LogText(const TResultLog& log) {
+  std::string text;
+  for (int i = 0; i < log.Count(); ++i) text += log[i] + "\n";
+  return text;
+}
+
+// The Nottingham temperatures as the trend command lays them out: S the
+// seasonal graph (seasonal date, value), T the deseasonalised graph (date,
+// the value in ZSeries[0]).
+void NottemGraphs(TAxes& s, TAxes& t, int firstMonth) {
+  const TCsvTable d = ReadCsvFixture("trend/series_nottem.csv");
+  const int n = static_cast<int>(d.Rows.size());
+  s.XValues.SetLength(n);
+  s.YSeries.SetLength(2);
+  s.YSeries[0].SetLength(n);
+  s.YSeries[1].SetLength(n);
+  t.XValues.SetLength(n);
+  t.YSeries.SetLength(1);
+  t.YSeries[0].SetLength(n);
+  t.ZSeries.SetLength(1);
+  t.ZSeries[0].SetLength(n);
+  for (int i = 0; i < n; ++i) {
+    s.XValues[i] = SeasonalDate(d.Rows[i][0], firstMonth);
+    s.YSeries[0][i] = t.ZSeries[0][i] = d.Rows[i][1];
+    t.XValues[i] = d.Rows[i][0];
+  }
+  s.YTitle = "x";
+  s.NoFitReport = t.NoFitReport = true;
+  t.ShowLinear = true;
+}
+}  // namespace
+
+TEST(SeasonalDate, FoldsOntoTheSeasonYear) {
+  struct Case {
+    int y, m, d, first, ey, em, ed;
+  } cases[] = {
+      {2005, 3, 15, 7, 1901, 3, 15},   // before the first month: the following year
+      {2005, 8, 15, 7, 1900, 8, 15},   // from the first month on: the first year
+      {2004, 2, 29, 7, 1901, 2, 28},   // 29 February taken as 28 February
+      {2005, 7, 1, 7, 1900, 7, 1},     // the first day of the season year
+      {2005, 12, 31, 1, 1900, 12, 31}, // calendar year
+      {2005, 1, 10, 4, 1901, 1, 10},   // first month April: January after December
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SeasonalDate(EncodeDate(c.y, c.m, c.d) + 0.5, c.first), EncodeDate(c.ey, c.em, c.ed))
+        << c.y << "-" << c.m << "-" << c.d;
+}
+
+TEST(SeasonalDate, AgreesWithR) {
+  const TCsvTable d = ReadCsvFixture("trend/series_nottem.csv");
+  const TCsvTable r = ReadCsvFixture("trend/seasonal_nottem_r.csv");
+  for (size_t i = 0; i < d.Rows.size(); ++i) EXPECT_EQ(SeasonalDate(d.Rows[i][0], 7), r.Rows[i][0]) << i;
+}
+
+TEST(SlopeEquivalence, BoundsPerDayAndSpan) {
+  TSlopeEquivalence e;
+  e.SE = 1;
+  e.Mean = 2;
+  e.UpperBound = 10;
+  e.LowerBound = -10;
+  e.BoundsArePercent = true;
+  e.Compute();
+  EXPECT_DOUBLE_EQ(e.Upper, 0.2 / 365.25);
+  EXPECT_DOUBLE_EQ(e.Lower, -0.2 / 365.25);
+  e.BoundsArePercent = false;
+  e.Compute();
+  EXPECT_DOUBLE_EQ(e.Upper, 10 / 365.25);
+  // Whole months between the ends: 364 days are 11 months.
+  EXPECT_DOUBLE_EQ(RecordYears(0, 365.25 * 2), 2);
+  EXPECT_DOUBLE_EQ(RecordYears(0, 364), 11.0 / 12);
+}
+
+TEST(SlopeEquivalence, NoStandardErrorDecidesNothing) {
+  TSlopeEquivalence e;
+  e.SE = 0;
+  e.UpperBound = 1;
+  e.LowerBound = -1;
+  e.P = 0.01;
+  e.Compute();
+  EXPECT_TRUE(e.RejectH0);
+  EXPECT_FALSE(e.Inequivalent || e.Equivalent);
+  EXPECT_EQ(e.CL + e.CU + e.PHe + e.PHi, 0);
+}
+
+TEST(SlopeEquivalence, Verdicts) {
+  struct Case {
+    bool r0, i, e;
+    const char* verdict;
+  } cases[] = {
+      {true, true, false, "Strong evidence of a practically important slope"},
+      {false, false, true, "No practically important slope"},
+      {true, true, true, "Moderate evidence of a practically important slope"},
+      {true, false, true, "No practically important slope (slope may be trivial compared to the limits)"},
+      {false, true, true, "Inconclusive"},
+      {false, true, false, "This combination of test results was not expected"},
+      {true, false, false, "This combination of test results was not expected"},
+      {false, false, false, "This combination of test results was not expected"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SlopeVerdict(c.r0, c.i, c.e), c.verdict);
+}
+
+TEST(DeseasonalisedTrendReport, LinearCurveAgreesWithR) {
+  TAxes s, t;
+  NottemGraphs(s, t, 7);
+  s.ShowLinear = true;
+  TSeasonalReportOptions o;
+  o.FirstMonth = 7;
+  o.UpperBound = 0.1;
+  o.LowerBound = -0.1;
+  o.BoundsArePercent = true;
+  TResultLog log;
+  WriteDeseasonalisedTrendReport(s, t, o, log);
+
+  const TCsvTable r = ReadCsvFixture("trend/seasonal_nottem_r.csv");
+  const int adjusted = r.Column("adjusted");
+  ASSERT_EQ(t.YSeries[0].Length(), static_cast<int>(r.Rows.size()));
+  for (size_t i = 0; i < r.Rows.size(); ++i)
+    EXPECT_NEAR_REL(t.YSeries[0][static_cast<int>(i)], r.Rows[i][adjusted], 1e-9) << i;
+
+  const TCsvTable k = ReadCsvFixture("trend/seasonal_nottem_r_scalars.csv");
+  const std::vector<double>& x = k.Rows[0];
+  TSlopeEquivalence e;
+  double intercept = 0;
+  t.LinearFit(0, e.Slope, intercept, e.SE, e.DF, e.P);
+  e.Mean = x[k.Column("mean")];
+  e.UpperBound = 0.1;
+  e.LowerBound = -0.1;
+  e.BoundsArePercent = true;
+  e.Compute();
+  EXPECT_NEAR_REL(e.Slope, x[k.Column("slope")], 1e-9);
+  EXPECT_NEAR_REL(e.SE, x[k.Column("se")], 1e-9);
+  EXPECT_NEAR_REL(e.P, x[k.Column("p")], 1e-9);
+  EXPECT_EQ(e.DF, x[k.Column("df")]);
+  EXPECT_NEAR_REL(e.CL, x[k.Column("cl")], 1e-9);
+  EXPECT_NEAR_REL(e.CU, x[k.Column("cu")], 1e-9);
+  EXPECT_NEAR_REL(e.PHe, x[k.Column("phe")], 1e-9);
+  EXPECT_NEAR_REL(e.PHi, x[k.Column("phi")], 1e-9);
+
+  const std::string text = LogText(log);
+  for (const char* expected :
+       {"DeSeasonalised trend analysis |clBlack", "derived by linear regression to seasonal data for x",
+        "Equivalence limits are -0.10% to 0.10% per year of mean value of x", "Significance level is 0.05",
+        "Inconclusive|clBlack", "H{\\sub0}: no slope~Fail to reject", "H{\\subi}: slope lies beyond limits~Accept",
+        "H{\\sube}: slope lies within limits~Accept", "Endtable"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST(DeseasonalisedTrendReport, GamCurveAgreesWithR) {
+  TAxes s, t;
+  NottemGraphs(s, t, 7);
+  s.ShowGam = true;
+  s.GamDf = 7;
+  TSeasonalReportOptions o;
+  o.FirstMonth = 7;
+  TResultLog log;
+  WriteDeseasonalisedTrendReport(s, t, o, log);
+  const TCsvTable r = ReadCsvFixture("trend/seasonal_nottem_r.csv");
+  const int gam = r.Column("gam");
+  double mean = 0;
+  for (int i = 0; i < t.ZSeries[0].Length(); ++i) mean += t.ZSeries[0][i];
+  mean /= t.ZSeries[0].Length();
+  // The seasonal curve is what the adjustment took away.
+  for (size_t i = 0; i < r.Rows.size(); ++i) {
+    const int j = static_cast<int>(i);
+    EXPECT_NEAR_REL(mean + t.ZSeries[0][j] - t.YSeries[0][j], r.Rows[i][gam], 1e-6) << i;
+  }
+  const std::string text = LogText(log);
+  EXPECT_NE(text.find("generalised additive model with 7 degrees of freedom to seasonal data for x"),
+            std::string::npos);
+  // No bounds: no limits line, no verdict, only the H0 row.
+  EXPECT_EQ(text.find("Equivalence limits"), std::string::npos);
+  EXPECT_EQ(text.find("H{\\subi}"), std::string::npos);
+}
+
+TEST(DeseasonalisedTrendReport, WithoutCurveOrSpread) {
+  // No seasonal curve: the values stay as read, no heading.
+  TAxes s, t;
+  NottemGraphs(s, t, 1);
+  TSeasonalReportOptions o;
+  TResultLog log;
+  WriteDeseasonalisedTrendReport(s, t, o, log);
+  EXPECT_EQ(t.YSeries[0][5], t.ZSeries[0][5]);
+  EXPECT_EQ(LogText(log).find("DeSeasonalised"), std::string::npos);
+
+  // Two points of mean 0: no standard error, and no percentage of the mean.
+  TAxes s2, t2;
+  t2.XValues = TDynamicDoubleArray{40000, 40400};
+  t2.ZSeries.SetLength(1);
+  t2.ZSeries[0] = TDynamicDoubleArray{-1, 1};
+  t2.YSeries.SetLength(1);
+  t2.ShowLinear = true;
+  t2.NoFitReport = true;
+  o.UpperBound = 1;
+  o.LowerBound = -1;
+  TResultLog log2;
+  WriteDeseasonalisedTrendReport(s2, t2, o, log2);
+  const std::string text = LogText(log2);
+  EXPECT_NE(text.find("Insufficient data to calculate trend"), std::string::npos) << text;
+  EXPECT_NE(text.find("per year or -% per year)"), std::string::npos) << text;
+  EXPECT_NE(text.find("This combination of test results was not expected"), std::string::npos) << text;
+}
+
+TEST(SeasonallyAdjustedEquivalenceReport, TwoSitesAfterTheSharedCycle) {
+  // Two sites on one linear seasonal cycle; site B lies 1 above site A.
+  TAxes g;
+  const int n = 12;
+  g.XValues.SetLength(n);
+  g.YSeries.SetLength(2);
+  g.YSeries[0].SetLength(n);
+  g.PointGroups.SetLength(n);
+  for (int i = 0; i < n; ++i) {
+    g.XValues[i] = EncodeDate(1900, 1 + i / 2 % 12, 1 + i);
+    g.PointGroups[i] = i % 2;
+    g.YSeries[0][i] = 0.01 * g.XValues[i] + (i % 2) + (i % 3) * 0.1;
+  }
+  g.GroupNames = TDynamicStringArray{"A", "B"};
+  g.YTitle = "v";
+  g.Title = "Group x";
+  g.ShowLinear = true;
+  g.NoFitReport = true;
+  TSeasonalReportOptions o;
+  o.SetColumnName = "site";
+  o.UpperBound = 0.5;
+  o.LowerBound = -0.5;
+  TResultLog log;
+  ASSERT_TRUE(WriteSeasonallyAdjustedEquivalenceReport(g, o, log));
+  const std::string text = LogText(log);
+  for (const char* expected :
+       {"derived by linear regression to seasonal data for v", "Equivalence test of independent samples",
+        "Equivalence limits are  -0.50 to 0.50 of data", "By Group x|", "A is less than B. ", "Grouping variable~A~B"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+  // No curve: nothing written.
+  g.ShowLinear = false;
+  TResultLog none;
+  EXPECT_FALSE(WriteSeasonallyAdjustedEquivalenceReport(g, o, none));
+  EXPECT_EQ(none.Count(), 0);
+}
