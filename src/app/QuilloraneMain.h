@@ -287,6 +287,12 @@ public slots:
   void KruskalWallisClick();
   void EquivalenceTest1Click();
   void Eventanalysis1Click();
+  // Box, CuSum and seasonal box plots (src/analyses/trend/commands/PlotCommands.cpp)
+  // and the X-Y plot (src/models/commands/ScatterPlotCommand.cpp).
+  void Boxplot1Click();
+  void CuSum1Click();
+  void Seasonalplot1Click();
+  void ScatterPlot1Click();
   // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
   void MainPageChange();
   void SaveBtnClick();

@@ -21,6 +21,8 @@
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "PearsonDlg.h"
+#include "PlotCommands.h"
+#include "PlotDialogs.h"
 #include "PolyDlg.h"
 #include "PrintForms.h"
 #include "RegressionCommands.h"
@@ -56,11 +58,14 @@ const std::vector<TStartupForm>& StartupForms() {
   static const std::vector<TStartupForm> forms = {
       {"Main", Make(Main)},
       {"SetDecimalPlaces", Make(SetDecimalPlaces)},
+      {"ScatterplotDlg", Make(ScatterplotDlg)},
       {"LoessDlg", Make(LoessDlg)},
       {"FilterDlg", Make(FilterDlg)},
       {"RenameDlg", Make(RenameDlg)},
       {"DetectDlg", Make(DetectDlg)},
       {"ColorEditor", Make(ColorEditor)},
+      {"BoxPlotDlg", Make(BoxPlotDlg)},
+      {"CuSumPlotDlg", Make(CuSumPlotDlg)},
       {"AboutBox", Make(AboutBox)},
       {"EventDlg", Make(EventDlg)},
       {"FDRDlg", Make(FDRDlg)},
@@ -72,6 +77,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"GoPageForm", Make(GoPageForm)},
       {"FontTableDialog", Make(FontTableDialog)},
       {"SeasonDlg", Make(SeasonDlg)},
+      {"SeasonPlotDlg", Make(SeasonPlotDlg)},
       {"KruskalDlg", Make(KruskalDlg)},
       {"LADDlg", Make(LADDlg)},
       {"LSQDlg", Make(LSQDlg)},
@@ -87,7 +93,8 @@ void MarkBuiltCommands(TMain& main) {
   // One function per commands file. A new command marks itself in its own
   // file's function; a new commands file adds its function here.
   for (auto mark : {MarkPageCommandsBuilt, MarkRegressionCommandsBuilt, MarkLoessCommandsBuilt,
-                    MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt})
+                    MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt,
+                    MarkPlotCommandsBuilt})
     mark(main);
 }
 

@@ -153,9 +153,9 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
-            (std::vector<std::string>{"Main", "SetDecimalPlaces", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
-                                      "ColorEditor", "AboutBox", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
-                                      "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "KruskalDlg", "LADDlg",
+            (std::vector<std::string>{"Main", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
+                                      "ColorEditor", "BoxPlotDlg", "CuSumPlotDlg", "AboutBox", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
+                                      "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "SeasonPlotDlg", "KruskalDlg", "LADDlg",
                                       "LSQDlg", "PearsonDlg", "EquivalenceDlg", "StatisticsDlg"}));
   EXPECT_NE(PrnStatusForm, nullptr);
   EXPECT_NE(GoPageForm, nullptr);
@@ -226,13 +226,13 @@ TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
   Main->DataFileName = "/data/river.csv";
   Main->UpdateAnalysisMenus();
   EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : river.csv");
-  EXPECT_FALSE(Main->CuSum1->isEnabled());
-  Main->MarkCommandBuilt(Main->CuSum1);
+  EXPECT_FALSE(Main->GAMs1->isEnabled());
+  Main->MarkCommandBuilt(Main->GAMs1);
   Main->UpdateAnalysisMenus();
-  EXPECT_TRUE(Main->CuSum1->isEnabled());
+  EXPECT_TRUE(Main->GAMs1->isEnabled());
   Main->DataFileName = NoFileName;
   Main->UpdateAnalysisMenus();
-  EXPECT_FALSE(Main->CuSum1->isEnabled());
+  EXPECT_FALSE(Main->GAMs1->isEnabled());
 }
 
 TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {

@@ -16,7 +16,7 @@ void MarkAnalysisCommandsBuilt(TMain& main) {
 }
 
 void SplitIntoGroups(TMain& main, int column, const TDynamicIntegerArray& rows, TStringList& groups,
-                     std::vector<int>& rowGroup) {
+                     std::vector<int>& rowGroup, bool ignoreCase) {
   groups.Clear();
   rowGroup.assign(rows.Length(), 0);
   if (column < 0 || rows.Empty()) {
@@ -28,7 +28,7 @@ void SplitIntoGroups(TMain& main, int column, const TDynamicIntegerArray& rows, 
   for (int i = 0; i < rows.Length(); ++i) {
     const std::string cell(main.Cells().Cell(column, rows[i]));
     for (int g = 0; g < groups.Count(); ++g)
-      if (SameText(groups[g], cell)) {
+      if (ignoreCase ? SameText(groups[g], cell) : groups[g] == cell) {
         rowGroup[i] = g;
         break;
       }

@@ -17,6 +17,7 @@ void MarkAnalysisCommandsBuilt(TMain& main);
 // appearance, sorted when the "Set group sort" preference is ticked. Each
 // row joins the first group whose name equals its cell without regard to
 // letter case, so of two names that differ only in case the second gets
-// no row. rowGroup gets one entry per row.
+// no row. With ignoreCase false a row joins the group of exactly its text.
+// rowGroup gets one entry per row.
 void SplitIntoGroups(TMain& main, int column, const TDynamicIntegerArray& rows, TStringList& groups,
-                     std::vector<int>& rowGroup);
+                     std::vector<int>& rowGroup, bool ignoreCase = true);

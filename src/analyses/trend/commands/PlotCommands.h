@@ -1,0 +1,22 @@
+#pragma once
+// What the plot commands share: the Scatter Plot page's graphs freed,
+// made, tiled and shown.
+#include "AllDefs.h"
+
+class TGraph;
+class TMain;
+
+// Marks the X-Y, box, CuSum and seasonal box plot commands built.
+void MarkPlotCommandsBuilt(TMain& main);
+// Frees every graph of the Scatter Plot page.
+void FreeScatterGraphs(TMain& main);
+// A new graph on the Scatter Plot page: filling the page when it is the
+// only one (count < 2), otherwise in tile index of count (GraphTiling.h).
+TGraph* NewScatterGraph(TMain& main, int index, int count);
+// Numbers the page's graphs, shows its tab with the caption, activates it,
+// updates the command states and tiles the page again.
+void ShowScatterPage(TMain& main, const char* caption);
+// The season-year labels of the dates' span (dates not empty): the year
+// when the seasons start in January, else "1999/2000" for the season year
+// that begins in 1999.
+TDynamicStringArray YearLabels(const TDynamicIntegerArray& seasons, const TDynamicDateArray& dates);

@@ -1,0 +1,416 @@
+// The X-Y, box, CuSum and seasonal box plots end to end through the main
+// window: a fixture file loaded, the dialogs answered through the scripted
+// modal interface, the result log and each graph's content dumped as text
+// and compared with golden files whose numbers were checked against R
+// (tests/reference/plot/plot_commands.R).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "DateTime.h"
+#include "Graph.h"
+#include "MemorySettingsStore.h"
+#include "PlotCommands.h"
+#include "PlotDialogs.h"
+#include "QuilloraneMain.h"
+#include "SeasonDlg.h"
+#include "ui_SeasonDlg.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "Tolerance.h"
+
+namespace {
+class PlotCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    CreateStartupForms(forms);
+    SavedDecimals = Decimals;
+    Decimals = 6;
+    ui.AnswerOpen(TestDataPath("plot/commands/sites.csv"));
+    Main->OpenItem->trigger();
+    ASSERT_TRUE(ui.Messages.empty());
+    // A page of known size: 1000 by 500 pixels of client area.
+    Main->ScatterSheet->setContentsMargins(0, 0, 0, 0);
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    Decimals = SavedDecimals;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(TestDataPath("plot/commands/" + name));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Compares text with a golden file; differing text is written beside the
+  // test program for review.
+  static void ExpectGolden(const std::string& text, const std::string& name) {
+    const std::string golden = Read(name);
+    EXPECT_EQ(text, golden) << name;
+    if (text != golden) std::ofstream(name + ".actual") << text;
+  }
+  static std::string Log() {
+    std::string lines;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i)
+      lines += std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i] + "\n";
+    return lines;
+  }
+  static std::vector<TGraph*> Graphs() {
+    const QList<TGraph*> list = Main->ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+    return std::vector<TGraph*>(list.begin(), list.end());
+  }
+  static std::string Tab() {
+    return Main->MainPage->tabText(Main->MainPage->indexOf(Main->ScatterSheet)).toStdString();
+  }
+  // A value to 9 significant digits; rounding noise about 0 shows as 0.
+  static std::string Num(double v) {
+    std::ostringstream s;
+    s.precision(9);
+    s << (std::abs(v) < 1e-9 ? 0.0 : v);
+    return s.str();
+  }
+  // Everything a plot command sets on a graph, in text.
+  static std::string Dump() {
+    std::ostringstream s;
+    s.precision(10);
+    const auto graphs = Graphs();
+    for (size_t k = 0; k < graphs.size(); ++k) {
+      const TGraph& g = *graphs[k];
+      const TAxes& a = *g.Axes;
+      s << "graph " << k << " index=" << g.PageIndex << " groups=" << g.GroupCount << "\n";
+      if (graphs.size() > 1)
+        s << "rect " << g.x() << " " << g.y() << " " << g.width() << " " << g.height() << "\n";
+      s << "kind=" << static_cast<int>(a.GraphKind) << " date=" << a.DateAxis << " angled=" << a.AngledXLabels
+        << " labels=" << a.Xlabel << " legend=" << a.Legend << " points=" << a.ShowPoints << " lines=" << a.SeriesLines
+        << " pointvalues=" << a.ShowPointValues << " nologlog=" << a.NoLogLog << "\n";
+      s << "title=" << a.Title << "|group=" << a.GroupTitle << "|x=" << a.XTitle << "|y=" << a.YTitle
+        << "|z=" << a.ZTitle << "\n";
+      for (int i = 0; i < a.LegendNames.Length(); ++i)
+        s << "series " << a.LegendNames[i] << " symbol " << a.LegendSymbols[i] << "\n";
+      for (int i = 0; i < a.Categories.Length(); ++i)
+        s << "category " << a.Categories[i] << ": " << Num(a.YValues[i]) << " " << Num(a.BoxLowerQuartile[i]) << " "
+          << Num(a.BoxUpperQuartile[i]) << " " << Num(a.BoxMin[i]) << " " << Num(a.BoxMax[i]) << "\n";
+      for (int i = 0; i < a.XValues.Length(); ++i) {
+        s << "point " << (a.DateAxis ? DateToStr(a.XValues[i]) : Num(a.XValues[i]));
+        for (const auto& y : a.YSeries) s << " " << Num(y[i]);
+        for (const auto& z : a.ZSeries) s << " z" << Num(z[i]);
+        if (i < a.PointLabels.Length()) s << " " << a.PointLabels[i];
+        s << "\n";
+      }
+      s << "yrange " << a.YMin << " " << a.YMax << "\n";
+    }
+    return s.str();
+  }
+  static void Select(QListWidget* list, const std::string& text) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
+  }
+  static std::vector<std::string> Texts(const QListWidget* list) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+  }
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  int SavedDecimals = 2;
+};
+}  // namespace
+
+// Three groups and a fourth ("a") whose name differs from "A" only by case:
+// the box plot matches names without regard to case, so "a" has no row. Its
+// category stays empty and the categories after it are still filled.
+TEST_F(PlotCommands, BoxPlotPerSite) {
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TBoxPlotDlg&>(form);
+    EXPECT_EQ(Texts(d.VarList), (std::vector<std::string>{"Site", "Value", "Flow", "Sample"}));
+    EXPECT_FALSE(d.DateList->isEnabled());
+    EXPECT_FALSE(d.XList->isEnabled());
+    Select(d.VarList, "Value");
+    d.YbtnClick();
+    Select(d.VarList, "Flow");
+    d.YbtnClick();
+    Select(d.VarList, "Site");
+    d.GrpBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Boxplot1->trigger();
+  EXPECT_TRUE(BoxPlotDlg->DateList->isEnabled());
+  EXPECT_EQ(Tab(), "Box plot");
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ScatterSheet);
+  ExpectGolden(Log(), "box_sites.log");
+  ExpectGolden(Dump(), "box_sites.dump");
+}
+
+TEST_F(PlotCommands, BoxPlotWithoutGroupHasOneUnnamedBox) {
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TBoxPlotDlg&>(form);
+    Select(d.VarList, "Value");
+    d.YbtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Boxplot1->trigger();
+  ExpectGolden(Dump(), "box_all.dump");
+}
+
+TEST_F(PlotCommands, CuSumPerSiteStandardisedAndDetrended) {
+  Main->MainPage->currentWidget()->resize(1000, 500);
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TCuSumPlotDlg&>(form);
+    // The only date column is chosen at once.
+    EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+    EXPECT_FALSE(d.XList->isEnabled());
+    EXPECT_FALSE(d.DateList->isVisible());
+    for (const char* v : {"Value", "Flow"}) {
+      Select(d.VarList, v);
+      d.YBtnClick();
+    }
+    Select(d.VarList, "Site");
+    d.GrpBtnClick();
+    d.StandardiseChk->setChecked(true);
+    d.LinearChk->setChecked(true);
+    return static_cast<int>(mrOk);
+  });
+  Main->CuSum1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+  EXPECT_EQ(Tab(), "CuSum plot");
+  EXPECT_TRUE(Main->ResultLog->Count() == 0);
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 4u);
+  for (const TGraph* g : graphs)
+    for (const auto& y : g->Axes->YSeries) EXPECT_NEAR(y[y.Length() - 1], 0, 1e-9);
+  ExpectGolden(Dump(), "cusum_sites.dump");
+}
+
+TEST_F(PlotCommands, SeasonalBoxPlotWithExcludedSeasonAndTest) {
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TSeasonPlotDlg&>(form);
+    Select(d.VarList, "Value");
+    d.YBtnClick();
+    d.Seasons2->setChecked(true);  // 4 seasons
+    d.NumberofSeasonsClick();
+    d.KruskalChk->setChecked(true);
+    d.Button3Click();  // "Advanced": the second season left out
+    EXPECT_TRUE(d.Seasons2->isChecked());
+    return static_cast<int>(mrOk);
+  });
+  ui.AnswerModal([](TModalForm&) {
+    for (QCheckBox* box : SeasonDlg->Form()->PageControl1->currentWidget()->findChildren<QCheckBox*>())
+      if (box->text().contains("2")) box->click();
+    return static_cast<int>(mrOk);
+  });
+  Main->Seasonalplot1->trigger();
+  EXPECT_EQ(Tab(), "Seasonal plot");
+  ExpectGolden(Log(), "season_4.log");
+  ExpectGolden(Dump(), "season_4.dump");
+}
+
+TEST_F(PlotCommands, AnnualSeasonalBoxPlotLabelsWaterYears) {
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TSeasonPlotDlg&>(form);
+    Select(d.VarList, "Value");
+    d.YBtnClick();
+    Select(d.VarList, "Site");
+    d.GrpBtnClick();
+    d.Seasons5->setChecked(true);  // annual
+    d.StartMonth->setCurrentIndex(6);  // July
+    d.NumberofSeasonsClick();
+    d.KruskalChk->setChecked(true);
+    return static_cast<int>(mrOk);
+  });
+  Main->Seasonalplot1->trigger();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"You cannot do a Kruskal-Wallis test for seasonal differences on annual data",
+                                      "1 missing value"}));
+  EXPECT_FALSE(SeasonPlotDlg->KruskalChk->isChecked());
+  ExpectGolden(Log(), "season_annual.log");
+  ExpectGolden(Dump(), "season_annual.dump");
+}
+
+TEST_F(PlotCommands, ScatterPlotTilesGroupsWithRightAxisAndLabels) {
+  // Four groups on a page of 1000 by 500: two columns of 350 by 250.
+  Main->MainPage->currentWidget()->resize(1000, 500);
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TScatterplotDlg&>(form);
+    Select(d.VarList, "Flow");
+    d.XbtnClick();
+    Select(d.VarList, "Value");
+    d.YBtnClick();
+    Select(d.VarList, "Date");
+    d.ZBtnClick();
+    Select(d.VarList, "Site");
+    d.GrpBtnClick();
+    Select(d.VarList, "Sample");
+    d.LabelBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Scatterplot1->trigger();
+  EXPECT_EQ(Tab(), "Scatter plot");
+  ExpectGolden(Dump(), "scatter_sites.dump");
+}
+
+// With a date X the points are sorted by date and their labels with them.
+TEST_F(PlotCommands, ScatterPlotAgainstDateKeepsLabelsWithTheirPoints) {
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TScatterplotDlg&>(form);
+    Select(d.VarList, "Date");
+    d.XbtnClick();
+    Select(d.VarList, "Flow");
+    d.YBtnClick();
+    Select(d.VarList, "Sample");
+    d.LabelBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Scatterplot1->trigger();
+  ExpectGolden(Dump(), "scatter_dates.dump");
+}
+
+// The kind checks of the buttons: a text column is refused for a numeric
+// target and nothing moves; the group and label targets take any column.
+TEST_F(PlotCommands, DialogButtonsCheckTheColumnKind) {
+  ScatterplotDlg->Kinds = BoxPlotDlg->Kinds = Main->Kinds();
+  TScatterplotDlg& s = *ScatterplotDlg;
+  TBoxPlotDlg& b = *BoxPlotDlg;
+  struct TCase {
+    TPlotVariablesDlg* Dialog;
+    QListWidget* Source;
+    QListWidget* Target;
+    std::function<void()> Click;
+    bool Moves;
+  } cases[] = {
+      {&s, s.VarList, s.XList, [&] { s.XbtnClick(); }, false},
+      {&s, s.VarList, s.Ylist, [&] { s.YBtnClick(); }, false},
+      {&s, s.VarList, s.Zlist, [&] { s.ZBtnClick(); }, false},
+      {&b, b.VarList, b.Ylist, [&] { b.YbtnClick(); }, false},
+      {&s, s.VarList, s.GrpList, [&] { s.GrpBtnClick(); }, true},
+      {&s, s.VarList, s.LabelList, [&] { s.LabelBtnClick(); }, true},
+  };
+  for (const TCase& c : cases) {
+    c.Dialog->FillLists(*Main->ColumnList, false, c.Dialog == &b);
+    c.Dialog->FormShow();
+    ui.Messages.clear();
+    Select(c.Source, "Site");
+    c.Click();
+    const bool moved = Texts(c.Target) == std::vector<std::string>{"Site"};
+    EXPECT_EQ(moved, c.Moves) << c.Target->objectName().toStdString();
+    EXPECT_EQ(ui.MessageTexts(), c.Moves ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"Selected variable is not numeric"});
+  }
+}
+
+TEST_F(PlotCommands, DialogsRefuseAnIncompleteChoiceUnlessCancelled) {
+  struct TCase {
+    TPlotVariablesDlg* Dialog;
+    const char* Message;
+  } cases[] = {{ScatterplotDlg, "No variables selected for scatter plot"},
+               {CuSumPlotDlg, "No variables selected for scatter plot"},
+               {SeasonPlotDlg, "No variables selected for analysis"},
+               {BoxPlotDlg, "No variables selected for analysis"}};
+  for (const TCase& c : cases) {
+    c.Dialog->Kinds = Main->Kinds();
+    c.Dialog->FillLists(*Main->ColumnList, c.Dialog != ScatterplotDlg, c.Dialog == BoxPlotDlg);
+    c.Dialog->FormShow();
+    ui.Messages.clear();
+    EXPECT_FALSE(c.Dialog->CloseQuery(mrOk));
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{c.Message});
+    c.Dialog->Cancelled = true;
+    EXPECT_TRUE(c.Dialog->CloseQuery(mrCancel));
+  }
+}
+
+TEST_F(PlotCommands, ToggleRemoveAndSortButtons) {
+  TScatterplotDlg& s = *ScatterplotDlg;
+  s.Kinds = Main->Kinds();
+  s.FillLists(*Main->ColumnList, false, false);
+  s.FormShow();
+  const std::vector<std::string> columnOrder{"Date", "Site", "Value", "Flow", "Sample"};
+  EXPECT_EQ(Texts(s.VarList), columnOrder);
+  // A toggle's entry not selected: the first click selects it, the next one
+  // moves it back.
+  Select(s.VarList, "Site");
+  s.GrpBtnClick();
+  EXPECT_EQ(s.GrpBtn->text().toStdString(), "<");
+  s.GrpList->clearSelection();
+  s.GrpBtnClick();
+  EXPECT_EQ(Texts(s.GrpList), std::vector<std::string>{"Site"});
+  s.GrpBtnClick();
+  EXPECT_TRUE(Texts(s.GrpList).empty());
+  EXPECT_EQ(s.GrpBtn->text().toStdString(), ">");
+  // The scatter dialog's remove button selects entry 0 first.
+  Select(s.VarList, "Value");
+  s.YBtnClick();
+  s.Ylist->clearSelection();
+  s.ExcludeYbtnClick();
+  EXPECT_EQ(Texts(s.Ylist), std::vector<std::string>{"Value"});
+  s.ExcludeYbtnClick();
+  EXPECT_TRUE(Texts(s.Ylist).empty());
+  // The box plot's remove button does nothing without a selection.
+  TBoxPlotDlg& b = *BoxPlotDlg;
+  b.Kinds = Main->Kinds();
+  b.FillLists(*Main->ColumnList, false, true);
+  b.FormShow();
+  Select(b.VarList, "Value");
+  b.YbtnClick();
+  b.Ylist->clearSelection();
+  b.ExcludeYbtnClick();
+  b.ExcludeYbtnClick();
+  EXPECT_EQ(Texts(b.Ylist), std::vector<std::string>{"Value"});
+  // Sorting, then the column order back.
+  s.SortListChk->setChecked(true);
+  s.SortListChkClick();
+  EXPECT_EQ(Texts(s.VarList), (std::vector<std::string>{"Date", "Flow", "Sample", "Site", "Value"}));
+  s.SortListChk->setChecked(false);
+  s.SortListChkClick();
+  EXPECT_EQ(Texts(s.VarList), columnOrder);
+}
+
+// The only date column is chosen at once, with the date list hidden; on the
+// next showing, with the date chosen, the date list is offered again.
+TEST_F(PlotCommands, SingleDateColumnIsChosenAtOnce) {
+  TCuSumPlotDlg& d = *CuSumPlotDlg;
+  d.Kinds = Main->Kinds();
+  d.FillLists(*Main->ColumnList, true, false);
+  Main->show();
+  d.show();
+  d.FormShow();
+  EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+  EXPECT_FALSE(d.XList->isEnabled());
+  EXPECT_FALSE(d.DateList->isVisible());
+  EXPECT_FALSE(d.XBtn->isVisible());
+  d.FormShow();
+  EXPECT_TRUE(d.DateList->isVisible());
+  EXPECT_TRUE(d.XList->isEnabled());
+  d.XList->item(0)->setSelected(true);
+  d.XbtnClick();
+  EXPECT_EQ(Texts(d.DateList), std::vector<std::string>{"Date"});
+  d.hide();
+  Main->hide();
+}
+
+TEST(PlotYearLabels, SeasonYearsOfTheDatesSpan) {
+  const TDynamicDateArray dates{EncodeDate(2000, 3, 10), EncodeDate(2003, 2, 10)};
+  EXPECT_EQ(YearLabels(TDynamicIntegerArray{701}, dates).ToVector(),
+            (std::vector<std::string>{"1999/2000", "2000/2001", "2001/2002", "2002/2003"}));
+  EXPECT_EQ(YearLabels(TDynamicIntegerArray{101}, dates).ToVector(),
+            (std::vector<std::string>{"2000", "2001", "2002", "2003"}));
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
