@@ -257,7 +257,7 @@ TEST(GridFile, OnlyBytesThatAreNotUtf8AreReadAsCodePage1252) {
   EXPECT_EQ(lines.NulAt, -1);
   // A file without any UTF-8 sequence is code page 1252 throughout.
   EXPECT_EQ(TTextLines::FromFileBytes("M\xFCnster").Encoding, TTextFileEncoding::Windows1252);
-  EXPECT_EQ(TTextLines::FromFileBytes(std::string("a,b\n1,2\0\n3", 12)).NulAt, 7);
+  EXPECT_EQ(TTextLines::FromFileBytes(std::string("a,b\n1,2\0\n3", 10)).NulAt, 7);
 }
 
 // The bytes of a literal that holds NUL characters.
