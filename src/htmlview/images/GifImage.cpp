@@ -36,6 +36,8 @@ struct TReader {
   }
   void Bytes(uint8_t* out, size_t n) {
     if (Size - Pos < n) Fail(24);
+    // An empty read may come with no buffer at all (an empty vector's data).
+    if (n == 0) return;
     std::memcpy(out, Data + Pos, n);
     Pos += n;
   }
@@ -244,7 +246,7 @@ void TGif::Load(const uint8_t* data, size_t size) {
           if (rec.Table < 0) Fail(2);
           rec.MinCodeSize = r.Byte();
           const std::vector<uint8_t> lzw = r.SubBlocks();
-          if (rec.Width * rec.Height == 0) Fail(26);
+          if (rec.Width == 0 || rec.Height == 0) Fail(26);
           if (rec.MinCodeSize > MaxMinCodeSize) Fail(12);
           // The frames read so far must fit the strip: a small file cannot
           // ask for gigabytes.
