@@ -23,6 +23,7 @@
 #include "NumberFormat.h"
 #include "ProgressHook.h"
 #include "QuilloraneMain.h"
+#include "ReportFormat.h"
 #include "SeasonDlg.h"
 #include "Seasons.h"
 #include "Sorting.h"
@@ -36,18 +37,6 @@ std::string LongMonthName(int month) {
 
 std::string Num(double value) { return FormatNumber(value, Decimals); }
 
-// A date with its clock part when it has one.
-std::string DateAndTime(TDateTime date) {
-  std::string text = DateToStr(date);
-  const double fraction = date - std::floor(date);
-  if (fraction > 0) {
-    const int seconds = static_cast<int>(std::lround(fraction * 86400.0));
-    char clock[16];
-    std::snprintf(clock, sizeof clock, " %02d:%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
-    text += clock;
-  }
-  return text;
-}
 
 // The rows, matrix and groups of one run of a trend command.
 struct TTrendData {
@@ -362,7 +351,7 @@ void TMain::MannKendalltrendtest1Click() {
     SortSeries(s, mk.Adjust);
     double duplicate = 0;
     if (FindDuplicateDate(s.Dates, duplicate))
-      MessageDlg("More than 1 data value for date: " + DateAndTime(duplicate), TMsgDlgType::mtWarning, mbOK);
+      MessageDlg("More than 1 data value for date: " + DateAndClock(duplicate), TMsgDlgType::mtWarning, mbOK);
     const int removed = medians ? ReduceToMedians(mk.Seasons, s) : 0;
     ResultLog->Add("", rlText);
     ResultLog->Add(Heading("Mann-Kendall", (*d.Data.Groups)[g], mk.VariableName), rlText);
