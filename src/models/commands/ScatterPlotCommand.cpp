@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <memory>
 
-#include "AnalysisCommands.h"
 #include "Graph.h"
 #include "PlotCommands.h"
 #include "PlotDialogs.h"
@@ -48,24 +47,19 @@ void TMain::ScatterPlot1Click() {
   std::vector<int32_t> columns{xColumn};
   columns.insert(columns.end(), y.begin(), y.end());
   columns.insert(columns.end(), z.begin(), z.end());
-  SelectedColumns = TDynamicIntegerArray::FromVector(columns);
   const bool dated = xColumn >= 0 && xColumn < DateColumns.Length() && DateColumns[xColumn];
-  int missing = 0;
-  TDynamicIntegerArray rows;
-  SelectCompleteRows(SelectedColumns, true, missing, rows);
-  std::unique_ptr<TSomData> matrix;
-  BuildObservationMatrix(dlg.TransformBox->currentIndex(), SelectedColumns, matrix, TransformData, rows);
+  const TAnalysisData rows = AnalysisData(TDynamicIntegerArray::FromVector(columns),
+                                          GroupColumnOf(dlg.GrpList, dlg.GroupColumn), dlg.TransformBox->currentIndex());
+  const TSomData* matrix = rows.Matrix.get();
   FreeScatterGraphs(*this);
-  const int n = matrix ? matrix->NObs : 0;
+  const int n = matrix->NObs;
   if (n <= 1) {
     MessageDlg("Insufficient data for any analysis", TMsgDlgType::mtError, mbOK);
     return;
   }
 
-  TStringList groups;
-  std::vector<int> rowGroup;
-  TInteger* group = dlg.GrpList->count() > 0 ? dlg.GroupColumn : nullptr;
-  SplitIntoGroups(*this, group ? group->Value : -1, rows, groups, rowGroup, false);
+  const TStringList& groups = *rows.Groups;
+  const std::vector<int>& rowGroup = rows.RowGroup;
   TInteger* label = dlg.LabelList->count() > 0 ? dlg.LabelColumn : nullptr;
   const int ny = y.Length(), nz = z.Length(), count = groups.Count();
   auto names = [](const QListWidget* list) {
@@ -103,7 +97,7 @@ void TMain::ScatterPlot1Click() {
       xs.push_back(row[0]);
       for (int i = 0; i < ny; ++i) ys[i].push_back(row[1 + i]);
       for (int j = 0; j < nz; ++j) zs[j].push_back(row[1 + ny + j]);
-      if (label) labels.emplace_back(Cells().Cell(label->Value, rows[r]));
+      if (label) labels.emplace_back(Cells().Cell(label->Value, rows.Rows[r]));
     }
     const int k = static_cast<int>(xs.size());
     a.XValues = TDynamicDoubleArray::FromVector(xs);

@@ -59,7 +59,7 @@ void TMain::EquivalenceTest1Click() {
   const bool dateSplit = dlg.DateSplit();
   const bool boundsSet = e.UpperBound != 0 || e.LowerBound != 0;
   const int comparisons = d.Grouping ? static_cast<int>(d.Variables.size()) : 1;
-  const int groups = d.Groups.Count();
+  const int groups = d.Groups().Count();
   TProgressJob progress("Equivalence test");
   if (Progress) Progress->SetRange(0, 2 * groups);
 
@@ -107,7 +107,7 @@ void TMain::EquivalenceTest1Click() {
   c.BoundsSet = boundsSet;
   c.SetVariable = d.Grouping;
   for (int g = 0; g < groups; ++g) {
-    WriteEquivalenceGroup(d.Groups[g], *ResultLog);
+    WriteEquivalenceGroup(d.Groups()[g], *ResultLog);
     for (int v = 0; v < comparisons; ++v) {
       c.VariableName = d.Variables[v];
       if (Compare(d, dateSplit, g, v, true, e)) WriteEquivalenceComparison(e, c, *ResultLog);

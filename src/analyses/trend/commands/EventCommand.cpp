@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "AnalysisCommands.h"
 #include "Event.h"
 #include "EventDlg.h"
 #include "EventReport.h"
@@ -75,16 +74,16 @@ void TMain::Eventanalysis1Click() {
   in.SeparateEvents = dlg.ContinuousChk->isChecked();
   in.CriteriaText = dlg.CriteriaText;
   const int var1 = dlg.Variable1Column();
-  SelectedColumns = TDynamicIntegerArray{TVariableListDlg::ItemColumn(dlg.XList->item(0)), var1,
-                                         in.Joined ? dlg.Variable2Column() : var1};
-  int missing = 0;
-  TDynamicIntegerArray rows;
-  SelectCompleteRows(SelectedColumns, true, missing, rows);
-  if (missing != 0)
-    MessageDlg(std::to_string(missing) + (missing == 1 ? " missing value" : " missing values"),
-               TMsgDlgType::mtInformation, mbOK);
-  std::unique_ptr<TSomData> matrix;
-  BuildObservationMatrix(0, SelectedColumns, matrix, TransformData, rows);
+  const TDynamicIntegerArray columns{TVariableListDlg::ItemColumn(dlg.XList->item(0)), var1,
+                                    in.Joined ? dlg.Variable2Column() : var1};
+  TAnalysisRequest request;
+  request.Columns = columns;
+  request.GroupsIgnoreCase = true;
+  request.GroupColumn = dlg.GroupColumn ? dlg.GroupColumn->Value : -1;
+  const TAnalysisData rows = AnalysisData(request);
+  if (rows.MissingCount != 0)
+    MessageDlg(MissingValuesText(rows.MissingCount), TMsgDlgType::mtInformation, mbOK);
+  const TSomData* matrix = rows.Matrix.get();
   if (matrix->NObs <= 1) {
     MessageDlg("Insufficient data for any analysis", TMsgDlgType::mtError, mbOK);
     return;
@@ -98,9 +97,8 @@ void TMain::Eventanalysis1Click() {
   const TEventCriteria criteria = dlg.Criteria();
   TEventCriteria rule = criteria;
   e.Criteria = &rule;
-  TStringList groups;
-  std::vector<int> rowGroup;
-  SplitIntoGroups(*this, dlg.GroupColumn ? dlg.GroupColumn->Value : -1, rows, groups, rowGroup);
+  const TStringList& groups = *rows.Groups;
+  const std::vector<int>& rowGroup = rows.RowGroup;
   const int seasons = e.Seasons.Length();
   const bool comparison = seasons > 1;
   // The graphs of an earlier command go only when this one draws.

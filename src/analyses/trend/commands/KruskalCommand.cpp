@@ -45,7 +45,7 @@ void TMain::KruskalWallisClick() {
   MainPage->setTabVisible(MainPage->indexOf(ResultSheet), true);
   // One test of the two variables without a grouping variable, else one per variable.
   const int tests = d.Grouping ? static_cast<int>(d.Variables.size()) : 1;
-  const int groups = d.Groups.Count();
+  const int groups = d.Groups().Count();
   TProgressJob progress("Kruskal-Wallis test");
   if (Progress) Progress->SetRange(0, 2 * groups);
   // The first pass gathers every probability for the false discovery rate.
@@ -73,7 +73,7 @@ void TMain::KruskalWallisClick() {
       tables.Add(test, d.Grouping ? d.Variables[v] : pairName, adjusted.Empty() ? 0 : adjusted[computed]);
       ++computed;
     }
-    tables.Write(d.Groups[g], *ResultLog);
+    tables.Write(d.Groups()[g], *ResultLog);
     if (Progress) Progress->SetPosition(groups + g + 1);
   }
   engine.reset();

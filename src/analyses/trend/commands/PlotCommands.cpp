@@ -12,7 +12,6 @@
 #include <cmath>
 #include <memory>
 
-#include "AnalysisCommands.h"
 #include "Graph.h"
 #include "GraphTiling.h"
 #include "Kruskal.h"
@@ -27,6 +26,10 @@
 #include "Statistics.h"
 #include "Sorting.h"
 #include "StringList.h"
+
+int GroupColumnOf(const QListWidget* groupList, const TInteger* column) {
+  return groupList->count() > 0 && column ? column->Value : -1;
+}
 
 void FreeScatterGraphs(TMain& main) {
   for (TGraph* graph : main.ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) delete graph;
@@ -79,23 +82,23 @@ void TMain::Boxplot1Click() {
 
   auto engine = std::make_unique<TStatistics>();
   TStatistics& s = *engine;
-  SelectedColumns = TPlotVariablesDlg::Columns(dlg.Ylist);
-  const int variables = SelectedColumns.Length();
-  int missing = 0;
-  TDynamicIntegerArray rows;
-  SelectCompleteRows(SelectedColumns, false, missing, rows);
-  std::unique_ptr<TSomData> matrix;
-  BuildObservationMatrixWithBlanks(0, SelectedColumns, matrix, TransformData, rows);
+  TAnalysisRequest request;
+  request.Columns = TPlotVariablesDlg::Columns(dlg.Ylist);
+  // Every row counts, blanks as missing values; groups are matched without
+  // regard to letter case.
+  request.KeepIncompleteRows = true;
+  request.GroupsIgnoreCase = true;
+  request.GroupColumn = GroupColumnOf(dlg.GrpList, dlg.GroupColumn);
+  const TAnalysisData rows = AnalysisData(request);
+  const TSomData* matrix = rows.Matrix.get();
+  const TStringList& groups = *rows.Groups;
+  const std::vector<int>& rowGroup = rows.RowGroup;
+  const int variables = request.Columns.Length();
   s.Overall = true;
   s.VariableNames = TDynamicStringArray(variables);
   for (int v = 0; v < variables; ++v) s.VariableNames[v] = dlg.Ylist->item(v)->text().toStdString();
   const std::string& name = s.VariableNames[0];
   FreeScatterGraphs(*this);
-
-  TStringList groups;
-  std::vector<int> rowGroup;
-  TInteger* group = dlg.GrpList->count() > 0 ? dlg.GroupColumn : nullptr;
-  SplitIntoGroups(*this, group ? group->Value : -1, rows, groups, rowGroup);
   const int count = groups.Count();
 
   TGraph* graph = NewScatterGraph(*this, 0, 1);
@@ -167,17 +170,13 @@ bool RefillDated(TMain& main, TPlotVariablesDlg& dlg, QComboBox* transform) {
   return true;
 }
 
-// The selected columns' complete rows (with the notice of rows dropped)
-// and their observation matrix with the transform.
-void GatherRows(TMain& main, const TDynamicIntegerArray& columns, int transform, TDynamicIntegerArray& rows,
-                std::unique_ptr<TSomData>& matrix) {
-  main.SelectedColumns = columns;
-  int missing = 0;
-  main.SelectCompleteRows(main.SelectedColumns, true, missing, rows);
-  if (missing > 0)
-    MessageDlg(std::to_string(missing) + (missing == 1 ? " missing value" : " missing values"),
-               TMsgDlgType::mtInformation, mbOK);
-  main.BuildObservationMatrix(transform, main.SelectedColumns, matrix, main.TransformData, rows);
+// The complete rows of the columns (with the notice of rows dropped),
+// their observation matrix with the transform, and the groups of the
+// grouping column (-1 for none), matched exactly.
+TAnalysisData GatherRows(TMain& main, const TDynamicIntegerArray& columns, int transform, int groupColumn) {
+  TAnalysisData d = main.AnalysisData(columns, groupColumn, transform);
+  if (d.MissingCount > 0) MessageDlg(MissingValuesText(d.MissingCount), TMsgDlgType::mtInformation, mbOK);
+  return d;
 }
 
 // Per series: the cumulative sums of the deviations from the mean, after an
@@ -210,19 +209,17 @@ void TMain::CuSum1Click() {
   const TDynamicIntegerArray y = TPlotVariablesDlg::Columns(dlg.Ylist);
   std::vector<int32_t> columns{TPlotVariablesDlg::Columns(dlg.XList)[0]};
   columns.insert(columns.end(), y.begin(), y.end());
-  TDynamicIntegerArray rows;
-  std::unique_ptr<TSomData> matrix;
-  GatherRows(*this, TDynamicIntegerArray::FromVector(columns), dlg.TransformBox->currentIndex(), rows, matrix);
+  const TAnalysisData rows = GatherRows(*this, TDynamicIntegerArray::FromVector(columns),
+                                       dlg.TransformBox->currentIndex(), GroupColumnOf(dlg.GrpList, dlg.GroupColumn));
+  const TSomData* matrix = rows.Matrix.get();
   FreeScatterGraphs(*this);
-  const int n = matrix ? matrix->NObs : 0;
+  const int n = matrix->NObs;
   if (n <= 1) {
     MessageDlg("Insufficient data for any analysis", TMsgDlgType::mtError, mbOK);
     return;
   }
-  TStringList groups;
-  std::vector<int> rowGroup;
-  TInteger* group = dlg.GrpList->count() > 0 ? dlg.GroupColumn : nullptr;
-  SplitIntoGroups(*this, group ? group->Value : -1, rows, groups, rowGroup, false);
+  const TStringList& groups = *rows.Groups;
+  const std::vector<int>& rowGroup = rows.RowGroup;
   const int count = groups.Count(), ny = y.Length();
   const bool standardise = dlg.StandardiseChk->isChecked();
   std::string title = standardise ? "Standardised CUSUM of " : "CUSUM of ";
@@ -368,21 +365,19 @@ void TMain::Seasonalplot1Click() {
     return;
   }
   const int ns = seasons.Length();
-  TDynamicIntegerArray rows;
-  std::unique_ptr<TSomData> matrix;
-  GatherRows(*this,
-             TDynamicIntegerArray{TPlotVariablesDlg::Columns(dlg.XList)[0], TPlotVariablesDlg::Columns(dlg.Ylist)[0]},
-             dlg.TransformBox->currentIndex(), rows, matrix);
+  const TAnalysisData rows =
+      GatherRows(*this,
+                 TDynamicIntegerArray{TPlotVariablesDlg::Columns(dlg.XList)[0], TPlotVariablesDlg::Columns(dlg.Ylist)[0]},
+                 dlg.TransformBox->currentIndex(), GroupColumnOf(dlg.GrpList, dlg.GroupColumn));
+  const TSomData* matrix = rows.Matrix.get();
   TDynamicStringArray seasonNames;
   if (ns > 1 && SeasonDlg) SeasonDlg->GetSeasonNames(seasonNames);
   FreeScatterGraphs(*this);
   const std::string name = dlg.Ylist->item(0)->text().toStdString();
-  TStringList groups;
-  std::vector<int> rowGroup;
-  TInteger* group = dlg.GrpList->count() > 0 ? dlg.GroupColumn : nullptr;
-  SplitIntoGroups(*this, group ? group->Value : -1, rows, groups, rowGroup, false);
+  const TStringList& groups = *rows.Groups;
+  const std::vector<int>& rowGroup = rows.RowGroup;
   const int count = groups.Count();
-  const int n = matrix ? matrix->NObs : 0;
+  const int n = matrix->NObs;
 
   TProgressJob progress("Seasonal box plot");
   if (Progress) Progress->SetRange(0, count);

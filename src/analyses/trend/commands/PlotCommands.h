@@ -3,11 +3,16 @@
 // made, tiled and shown.
 #include "AllDefs.h"
 
+class QListWidget;
 class TGraph;
 class TMain;
+class TInteger;
 
 // Marks the X-Y, box, CuSum and seasonal box plot commands built.
 void MarkPlotCommandsBuilt(TMain& main);
+// The grid column of a dialog's group entry: -1 when its group list is
+// empty.
+int GroupColumnOf(const QListWidget* groupList, const TInteger* column);
 // Frees every graph of the Scatter Plot page.
 void FreeScatterGraphs(TMain& main);
 // A new graph on the Scatter Plot page: filling the page when it is the

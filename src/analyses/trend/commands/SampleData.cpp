@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <cmath>
 
-#include "AnalysisCommands.h"
 #include "DateTime.h"
 #include "QuilloraneMain.h"
 #include "SampleListsDlg.h"
@@ -19,8 +18,9 @@ void TSampleData::Sample(int g, int v, std::vector<double>& values, std::vector<
   values.clear();
   samples.clear();
   const std::vector<int>& rows = GroupRows[g];
+  const TSomData& m = *Data.Matrix;
   auto take = [&](int column, int sample, int row) {
-    const double x = Matrix->Data[row][column];
+    const double x = m.Data[row][column];
     if (x == MissingValue && !keepMissing) return;
     values.push_back(x);
     samples.push_back(sample);
@@ -28,7 +28,7 @@ void TSampleData::Sample(int g, int v, std::vector<double>& values, std::vector<
   if (!Grouping) {
     for (int s = 0; s < 2; ++s)
       for (int row : rows)
-        if (!pairRows || (Matrix->Data[row][1] != MissingValue && Matrix->Data[row][2] != MissingValue))
+        if (!pairRows || (m.Data[row][1] != MissingValue && m.Data[row][2] != MissingValue))
           take(1 + s, s, row);
     return;
   }
@@ -42,37 +42,38 @@ bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortS
   const int groupingColumn = d.Grouping ? TVariableListDlg::ItemColumn(c.Ylist->item(0)) : 0;
   d.GroupingName = d.Grouping ? c.Ylist->item(0)->text().toStdString() : std::string();
   d.Variables = TVariableListDlg::ListNames(c.XList);
+  TAnalysisRequest request;
   std::vector<int32_t> columns = {groupingColumn};
   for (int v : TVariableListDlg::ListColumns(c.XList)) columns.push_back(v);
-  main.SelectedColumns = TDynamicIntegerArray::FromVector(columns);
-  auto stop = [&main](const std::string& message) {
+  request.Columns = TDynamicIntegerArray::FromVector(columns);
+  // Every row counts, blanks as missing values; by-groups are matched
+  // without regard to letter case.
+  request.KeepIncompleteRows = true;
+  request.GroupsIgnoreCase = true;
+  if (d.Grouping) request.RequiredColumn = groupingColumn;
+  if (dlg.GroupColumn && c.GrpList->count() > 0) request.GroupColumn = dlg.GroupColumn->Value;
+  d.Data = main.AnalysisData(request);
+  auto stop = [](const std::string& message) {
     MessageDlg(message, TMsgDlgType::mtError, mbOK);
-    main.SelectedColumns.SetLength(0);
     return false;
   };
-  int missing = 0;
-  main.SelectCompleteRows(main.SelectedColumns, false, missing, d.Rows);
-  if (d.Grouping) {
-    TDynamicIntegerArray withValue;
-    main.SelectRowsWithValue(d.Rows, groupingColumn, withValue);
-    d.Rows = withValue;
-  }
   // No row left: nothing to take samples from (and no sample to divide by).
-  if (d.Rows.Empty()) return stop("Insufficient data for any analysis");
-  main.BuildObservationMatrixWithBlanks(0, main.SelectedColumns, d.Matrix, main.TransformData, d.Rows);
-  const int n = d.Matrix->NObs;
+  const TDynamicIntegerArray& rows = d.Data.Rows;
+  if (rows.Empty()) return stop("Insufficient data for any analysis");
+  const TSomData& m = *d.Data.Matrix;
+  const int n = m.NObs;
   d.RowSample.assign(n, -1);
   if (dlg.DateSplit()) {
     const TDateTime split = dlg.SplitDate();
     const std::string text = DateToStr(split);
     d.SampleNames = {"< " + text, "> " + text};
-    for (int i = 0; i < n; ++i) d.RowSample[i] = std::floor(d.Matrix->Data[i][0]) <= split ? 0 : 1;
+    for (int i = 0; i < n; ++i) d.RowSample[i] = std::floor(m.Data[i][0]) <= split ? 0 : 1;
   } else if (d.Grouping) {
     TDynamicStringArray names;
-    main.DistinctColumnValues(names, groupingColumn, sortSamples, d.Rows);
+    main.DistinctColumnValues(names, groupingColumn, sortSamples, rows);
     d.SampleNames.assign(names.begin(), names.end());
     for (int i = 0; i < n; ++i) {
-      const std::string cell = Trim(std::string(main.Cells().Cell(groupingColumn, d.Rows[i])));
+      const std::string cell = Trim(std::string(main.Cells().Cell(groupingColumn, rows[i])));
       for (size_t s = 0; s < d.SampleNames.size(); ++s)
         if (SameText(d.SampleNames[s], cell)) {
           d.RowSample[i] = static_cast<int>(s);
@@ -87,10 +88,7 @@ bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortS
   if (main.Cells().RowCount() / k <= 2) return stop("Number of samples in each group <= 2");
   if (k <= 1) return stop("Only one group in " + d.GroupingName);
   if (maxSamples > 0 && k > maxSamples) return stop("More than two groups in " + d.GroupingName);
-  std::vector<int> rowGroup;
-  SplitIntoGroups(main, dlg.GroupColumn && c.GrpList->count() > 0 ? dlg.GroupColumn->Value : -1, d.Rows, d.Groups,
-                  rowGroup);
-  d.GroupRows.assign(d.Groups.Count(), {});
-  for (int i = 0; i < n; ++i) d.GroupRows[rowGroup[i]].push_back(i);
+  d.GroupRows.assign(d.Data.GroupCount(), {});
+  for (int i = 0; i < n; ++i) d.GroupRows[d.Data.RowGroup[i]].push_back(i);
   return true;
 }

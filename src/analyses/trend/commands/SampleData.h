@@ -8,22 +8,24 @@
 #include <vector>
 
 #include "AllDefs.h"
+#include "AnalysisData.h"
 #include "StringList.h"
 
 class TMain;
 class TSampleListsDlg;
-class TSomData;
 
 struct TSampleData {
-  TDynamicIntegerArray Rows;
-  std::unique_ptr<TSomData> Matrix;  // column 0 the grouping variable, then the variables
+  // The rows, their matrix (column 0 the grouping variable, then the
+  // variables) and the by-groups.
+  TAnalysisData Data;
   std::vector<std::string> Variables;  // the variables' names, in list order
   bool Grouping = false;               // the samples come from a grouping variable (or date split)
   std::string GroupingName;
   std::vector<std::string> SampleNames;
   std::vector<int> RowSample;  // sample of every matrix row; -1 for none
-  TStringList Groups{false};   // the by-groups' names
   std::vector<std::vector<int>> GroupRows;  // matrix rows of every by-group, in order
+
+  const TStringList& Groups() const { return *Data.Groups; }
 
   // The values of variable v (0-based) over the rows of by-group g that are
   // present (all of them with keepMissing): without a grouping variable
@@ -36,8 +38,7 @@ struct TSampleData {
 };
 
 // Gathers the data after the dialog closed with OK. False (after its error
-// box, with SelectedColumns cleared) when no row is left or the samples do
-// not allow a test; maxSamples 0 sets no upper limit. A grouping
+// box) when no row is left or the samples do not allow a test; maxSamples 0 sets no upper limit. A grouping
 // variable's values are sorted with sortSamples, else in order of first
 // appearance.
 bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortSamples, TSampleData& d);

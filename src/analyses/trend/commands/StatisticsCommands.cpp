@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <memory>
 
-#include "AnalysisCommands.h"
 #include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "SeasonDlg.h"
@@ -38,26 +37,23 @@ bool RunStatistics(TMain& main, TStatisticsDlg& dlg) {
   const std::vector<std::string> names = TVariableListDlg::ListNames(dlg.Ylist);
   const TDynamicIntegerArray variables = TVariableListDlg::ListColumns(dlg.Ylist);
   const int dateColumn = dated ? TVariableListDlg::ItemColumn(dlg.XList->item(0)) : -1;
-  std::vector<int> columns;
+  std::vector<int32_t> columns;
   if (dated) columns.push_back(dateColumn);
   for (int v : variables) columns.push_back(v);
-  main.SelectedColumns = TDynamicIntegerArray::FromVector(std::vector<int32_t>(columns.begin(), columns.end()));
-  int missing = 0;
-  TDynamicIntegerArray rows;
-  main.SelectCompleteRows(main.SelectedColumns, false, missing, rows);
-  if (dated) {
-    TDynamicIntegerArray withDate;
-    main.SelectRowsWithValue(rows, dateColumn, withDate);
-    rows = withDate;
-  }
-  std::unique_ptr<TSomData> matrix;
-  main.BuildObservationMatrixWithBlanks(0, main.SelectedColumns, matrix, main.TransformData, rows);
+  TAnalysisRequest request;
+  request.Columns = TDynamicIntegerArray::FromVector(columns);
+  // Every row with a date counts, blanks as missing values.
+  request.KeepIncompleteRows = true;
+  request.RequiredColumn = dateColumn;
+  request.GroupsIgnoreCase = true;
+  request.GroupColumn = dlg.GroupColumn ? dlg.GroupColumn->Value : -1;
+  const TAnalysisData rows = main.AnalysisData(request);
+  const TSomData* matrix = rows.Matrix.get();
+  const TStringList& groups = *rows.Groups;
+  const std::vector<int>& rowGroup = rows.RowGroup;
   s.Overall = !dated;
   s.VariableNames = TDynamicStringArray(static_cast<int>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) s.VariableNames[static_cast<int>(i)] = names[i];
-  TStringList groups;
-  std::vector<int> rowGroup;
-  SplitIntoGroups(main, dlg.GroupColumn ? dlg.GroupColumn->Value : -1, rows, groups, rowGroup);
   const int first = dated ? 1 : 0;  // matrix column of the first variable
   TProgressJob progress("Descriptive statistics");
   if (Progress) Progress->SetRange(0, groups.Count());
