@@ -74,4 +74,21 @@ void DecryptBuffer(const void* source, void* target, size_t length) {
   }
 }
 
+void EncryptBuffer(const void* source, void* target, size_t length) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  auto* out = static_cast<uint8_t*>(target);
+  uint8_t chain[8];
+  std::memset(chain, 0xFF, sizeof chain);
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    for (int k = 0; k < 8; ++k) chain[k] ^= in[i + k];
+    EncryptBlock(chain);
+    std::memcpy(out + i, chain, 8);
+  }
+  if (i < length) {
+    EncryptBlock(chain);
+    for (size_t k = 0; i + k < length; ++k) out[i + k] = in[i + k] ^ chain[k];
+  }
+}
+
 }  // namespace crashreport

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "report/DebugInfoSource.h"
+#include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
 #include "ui/ModuleOptions.h"
 
@@ -180,6 +182,14 @@ TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, 
     record->ModuleKind = program ? mkProgram : mkLibrary;
   }
   record->ModuleOptions = std::make_unique<TDeroroModuleOptions>(path);
+  // Without embedded data a module's debug information comes from beside
+  // or inside its file (and its separate debug file).
+  if (!full || !LoadEmbeddedData(*record, Refreshing)) {
+    record->DataVersion = ReporterDataVersion;
+    record->BuildDate = 0;
+    record->OwnDebugData.reset();
+    if (full && !Refreshing) CreateDebugInfoSource(handle, path, record->ExternalDebugInfo);
+  }
   std::lock_guard<std::recursive_mutex> guard(Lock);
   Records.push_back(std::move(record));
   return Records.back().get();
@@ -232,6 +242,11 @@ std::vector<TModuleHandle> TDeroroModulesList::Handles() {
 int TDeroroModulesList::Count() {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   return static_cast<int>(Records.size());
+}
+
+void TDeroroModulesList::LoadExternalDebugInfo(TDeroroModuleInfo& record) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  if (!record.ExternalDebugInfo) CreateDebugInfoSource(record.ModuleHandle, record.FilePath, record.ExternalDebugInfo);
 }
 
 TDeroroModulesList& ModulesList() {

@@ -22,6 +22,7 @@
 namespace crashreport {
 
 class TDeroroModuleOptions;
+class TDLDebugInfoSource;
 
 struct TDeroroFunctionInfo {
   std::string FunctionName;  // "ns::TClass::Method", no parameters
@@ -49,6 +50,8 @@ struct TDeroroModuleInfo {
   uint16_t DataVersion = 6104;
   double BuildDate = 0;
   std::unique_ptr<TDeroroModuleOptions> ModuleOptions;
+  std::unique_ptr<std::string> OwnDebugData;  // from the embedded data, or null
+  std::unique_ptr<TDLDebugInfoSource> ExternalDebugInfo;
   double LastModified = 0;
   std::string DataPassword;
   bool DataReadable = true;
@@ -66,6 +69,9 @@ public:
   // A copy of the records' identities, in list order.
   std::vector<TModuleHandle> Handles();
   int Count();
+  // Loads the external debug information of a record that has none yet
+  // (the first lookup that finds nothing better asks for it).
+  void LoadExternalDebugInfo(TDeroroModuleInfo& record);
 
 private:
   TDeroroModuleInfo* CreateModuleRecord(TModuleHandle handle, const std::string& path, bool full);

@@ -1,0 +1,16 @@
+#pragma once
+// Named sections of an ELF64 file, read from the file (sections that are
+// not loaded, such as the reporter's embedded data, exist only there).
+// Every header and offset is checked against the file's size.
+#include <string>
+#include <string_view>
+
+namespace crashreport {
+
+// The contents of the section called name in the ELF image file; false
+// when file is no ELF64 image, has no such section, or the section lies
+// outside it. A section without contents in the file (SHT_NOBITS) is absent.
+bool FindElfSection(std::string_view file, std::string_view name, std::string_view& contents);
+bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents);
+
+}  // namespace crashreport

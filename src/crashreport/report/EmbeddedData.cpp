@@ -1,0 +1,269 @@
+#include "report/EmbeddedData.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "Streams.h"
+#include "delivery/Encrypt.h"
+#include "delivery/Zip.h"
+#include "report/DebugInfoSource.h"
+#include "report/ElfSections.h"
+#include "report/ReporterUtils.h"
+#include "snapshot/Modules.h"
+#include "ui/ModuleOptions.h"
+
+namespace crashreport {
+namespace {
+
+constexpr char SectionName[] = ".dldata";
+
+struct TReader {
+  std::string_view Data;
+  size_t Pos = 0;
+  bool Ok = true;
+  bool Take(void* target, size_t n) {
+    if (!Ok || n > Data.size() - Pos) return Ok = false;
+    std::memcpy(target, Data.data() + Pos, n);
+    Pos += n;
+    return true;
+  }
+  template <typename T> T Get() {
+    T value{};
+    Take(&value, sizeof value);
+    return value;
+  }
+  std::string_view Bytes(size_t n) {
+    if (!Ok || n > Data.size() - Pos) {
+      Ok = false;
+      return {};
+    }
+    const std::string_view s = Data.substr(Pos, n);
+    Pos += n;
+    return s;
+  }
+};
+
+template <typename T> void Put(std::string& out, T value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); }
+
+uint16_t MapVersion(uint16_t stored) { return stored >= 600 && stored <= 602 ? uint16_t(stored * 10) : stored; }
+
+std::string Deflate(std::string_view data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  out.resize(size);
+  return out;
+}
+
+bool ReadDebugData(TReader& r, TEmbeddedData& out) {
+  const auto length = r.Get<uint32_t>();
+  const std::string_view debug = r.Bytes(length);
+  if (!r.Ok) return false;
+  out.DebugData.assign(debug);
+  out.HasDebugData = true;
+  return true;
+}
+
+// The bytes an option stream of version takes at the start of bytes; 0
+// when it does not read.
+size_t OptionStreamLength(std::string_view bytes, uint16_t version) {
+  try {
+    TMemoryStream stream{std::string(bytes)};
+    TDeroroModuleOptions scratch("");
+    scratch.LoadFromStream(stream, version);
+    return size_t(stream.Position());
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// The appended block of a file with its length and signature (read from
+// the end only, since most modules carry none); false when it has none.
+bool ReadAppendedTail(const std::string& fileName, std::string& tail) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = false;
+  struct stat info;
+  char trailer[8];
+  if (::fstat(fd, &info) == 0 && info.st_size >= 8 && ::pread(fd, trailer, 8, info.st_size - 8) == 8) {
+    uint32_t length, signature;
+    std::memcpy(&length, trailer, 4);
+    std::memcpy(&signature, trailer + 4, 4);
+    if (IsEmbeddedSignature(signature) && length <= uint64_t(info.st_size) - 8) {
+      tail.resize(size_t(length) + 8);
+      ok = ::pread(fd, tail.data(), tail.size(), info.st_size - off_t(tail.size())) == ssize_t(tail.size());
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::mutex PasswordLock;
+TPasswordRequest& PasswordRequest() {
+  static TPasswordRequest request;
+  return request;
+}
+
+}  // namespace
+
+bool ParseEmbeddedSection(std::string_view data, bool refreshing, TEmbeddedData& out) {
+  out = {};
+  TReader r{data};
+  if (!IsEmbeddedSignature(r.Get<uint32_t>())) return false;
+  out.Version = MapVersion(r.Get<uint16_t>());
+  out.BuildDate = r.Get<double>();
+  if (!r.Ok || out.Version > ReporterDataVersion) return false;
+  if (out.Version >= 6000) {
+    out.LeakOptions = r.Get<uint8_t>();
+    out.UseMainLeakOptions = r.Get<uint8_t>();
+  }
+  if (out.Version > 499) {
+    r.Bytes(r.Get<uint32_t>());  // tag table
+    const auto optionsLength = r.Get<uint32_t>();
+    const std::string_view options = r.Bytes(optionsLength);
+    if (!r.Ok) return false;
+    try {
+      out.Options = InflateBuffer(options.data(), options.size());
+    } catch (const std::exception&) {
+      return false;
+    }
+    out.EncipheredSignature.assign(r.Bytes(4));
+    if (!r.Ok) return false;
+    if (refreshing) return true;
+  }
+  std::string rest(data.substr(r.Pos));
+  if (out.Version >= 450) {
+    try {
+      rest = InflateBuffer(rest.data(), rest.size());
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  TReader tail{rest};
+  if (out.Version < 500) {
+    // The options come first; their stream's own end tells where the
+    // debug data's length stands.
+    const size_t length = OptionStreamLength(rest, out.Version);
+    if (length == 0) return false;
+    out.Options = rest.substr(0, length);
+    tail.Pos = length;
+  }
+  return ReadDebugData(tail, out);
+}
+
+bool ParseAppendedBlock(std::string_view file, TEmbeddedData& out) {
+  out = {};
+  if (file.size() < 8) return false;
+  uint32_t signature, length;
+  std::memcpy(&signature, file.data() + file.size() - 4, 4);
+  std::memcpy(&length, file.data() + file.size() - 8, 4);
+  if (!IsEmbeddedSignature(signature) || length > file.size() - 8) return false;
+  TReader r{file.substr(file.size() - 8 - length, length)};
+  out.Version = MapVersion(r.Get<uint16_t>());
+  out.BuildDate = r.Get<double>();
+  if (!r.Ok || out.Version > ReporterDataVersion) return false;
+  const size_t options = OptionStreamLength(r.Data.substr(r.Pos), out.Version);
+  if (options == 0) return false;
+  out.Options.assign(r.Bytes(options));
+  return ReadDebugData(r, out);
+}
+
+std::string BuildEmbeddedSection(const TEmbeddedData& data, const std::string& passPhrase) {
+  std::string out;
+  Put<uint32_t>(out, EmbeddedSignature);
+  Put<uint16_t>(out, data.Version);
+  Put<double>(out, data.BuildDate);
+  Put<uint8_t>(out, data.LeakOptions);
+  Put<uint8_t>(out, data.UseMainLeakOptions);
+  Put<uint32_t>(out, 0);  // no tags
+  const std::string options = Deflate(data.Options);
+  Put<uint32_t>(out, uint32_t(options.size()));
+  out += options;
+  char signature[4];
+  const uint32_t plain = EmbeddedSignature;
+  SetCipherKey(passPhrase);
+  EncryptBuffer(&plain, signature, 4);
+  out.append(signature, 4);
+  std::string rest;
+  Put<uint32_t>(rest, uint32_t(data.DebugData.size()));
+  rest += data.DebugData;
+  return out + Deflate(rest);
+}
+
+std::string BuildAppendedBlock(const TEmbeddedData& data) {
+  std::string block;
+  Put<uint16_t>(block, data.Version);
+  Put<double>(block, data.BuildDate);
+  block += data.Options;
+  Put<uint32_t>(block, uint32_t(data.DebugData.size()));
+  block += data.DebugData;
+  const auto length = uint32_t(block.size());
+  Put<uint32_t>(block, length);
+  Put<uint32_t>(block, EmbeddedSignature);
+  return block;
+}
+
+uint16_t ReadEmbeddedDataVersion(const std::string& fileName) {
+  std::string section;
+  if (ReadElfSection(fileName, SectionName, section) && section.size() >= 6) {
+    uint32_t signature;
+    uint16_t version;
+    std::memcpy(&signature, section.data(), 4);
+    std::memcpy(&version, section.data() + 4, 2);
+    if (IsEmbeddedSignature(signature)) return version;
+  }
+  std::string tail;
+  if (!ReadAppendedTail(fileName, tail) || tail.size() < 10) return 0;
+  uint16_t version;
+  std::memcpy(&version, tail.data(), 2);
+  return version;
+}
+
+void SetPasswordRequest(TPasswordRequest request) {
+  std::lock_guard<std::mutex> guard(PasswordLock);
+  PasswordRequest() = std::move(request);
+}
+
+bool LoadEmbeddedData(TDeroroModuleInfo& record, bool refreshing) {
+  TEmbeddedData data;
+  std::string section, file;
+  bool appended = false;
+  if (ReadElfSection(record.FilePath, SectionName, section)) {
+    if (!ParseEmbeddedSection(section, refreshing, data)) return false;
+  } else if (ReadAppendedTail(record.FilePath, file) && ParseAppendedBlock(file, data)) {
+    appended = true;
+  } else {
+    return false;
+  }
+  try {
+    TMemoryStream options(data.Options);
+    record.ModuleOptions->LoadFromStream(options, data.Version);
+  } catch (const std::exception&) {
+    return false;
+  }
+  record.DataVersion = data.Version;
+  record.BuildDate = data.BuildDate;
+  if (!appended && !refreshing && data.Version > 499) {
+    TPasswordRequest request;
+    {
+      std::lock_guard<std::mutex> guard(PasswordLock);
+      request = PasswordRequest();
+    }
+    record.DataPassword = request ? request(record.FilePath) : std::string();
+    uint32_t signature = 0;
+    SetCipherKey(record.DataPassword);
+    DecryptBuffer(data.EncipheredSignature.data(), &signature, 4);
+    record.DataReadable = IsEmbeddedSignature(signature);
+  }
+  if (data.HasDebugData && !refreshing) record.OwnDebugData = std::make_unique<std::string>(std::move(data.DebugData));
+  return true;
+}
+
+}  // namespace crashreport

@@ -1,0 +1,332 @@
+// Writes the reporter's embedded data into a linked program or library:
+// the option stream of the program's options and the program's own debug
+// data (source units, lines and procedures from its DWARF, names
+// enciphered), as the ELF section ".dldata" (not loaded) or as a block
+// appended to the file.
+//
+//   quill_dldata FILE [--options TEXT] [--password PHRASE] [--debug]
+//                [--append] [--objcopy PATH]
+//
+// TEXT holds "Name=Value" lines (Enabled, FreezeDetection, LogCapacity,
+// TerminateButtonAction; "#" starts a comment).
+#include <dwarf.h>
+#include <elfutils/libdw.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Streams.h"
+#include "report/DebugInfoSource.h"
+#include "report/EmbeddedData.h"
+#include "report/GeneralRoutines.h"
+#include "report/OwnDebugData.h"
+#include "snapshot/Modules.h"
+#include "ui/ModuleOptions.h"
+
+extern char** environ;
+
+namespace crashreport {
+namespace {
+
+// Code offsets count from the module base + 4096; nothing below is code.
+constexpr uint64_t CodeOrigin = 4096;
+
+struct TRow {
+  uint64_t Address;
+  std::string File;
+  int Line;
+  bool End;
+};
+struct TFunction {
+  uint64_t Low, High;
+  int Depth;
+  std::string Name;  // "Class.Procedure" or "Procedure"
+};
+struct TPiece {
+  uint64_t Start, End;
+  std::string File;
+  int Line;
+  int Function;  // index into the functions, -1 for none
+};
+
+std::string DieName(Dwarf_Die* die) {
+  Dwarf_Attribute attribute;
+  std::string name;
+  for (int at : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name})
+    if (name.empty() && dwarf_attr_integrate(die, at, &attribute))
+      if (const char* text = dwarf_formstring(&attribute)) name = FunctionNameOf(text);
+  if (name.empty())
+    if (const char* plain = dwarf_diename(die)) name = plain;
+  if (name.empty() && dwarf_attr_integrate(die, DW_AT_name, &attribute))
+    if (const char* text = dwarf_formstring(&attribute)) name = text;
+  if (name.empty()) return {};
+  const auto [cls, procedure] = ClassAndProcedure(name);
+  return cls.empty() ? procedure : cls + "." + procedure;
+}
+
+void CollectFunctions(Dwarf_Die* parent, int depth, std::vector<TFunction>& functions) {
+  Dwarf_Die child;
+  if (dwarf_child(parent, &child) != 0) return;
+  do {
+    const int tag = dwarf_tag(&child);
+    int inner = depth;
+    if (tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine) {
+      const std::string name = DieName(&child);
+      Dwarf_Addr base, start, end;
+      ptrdiff_t offset = 0;
+      if (!name.empty())
+        while ((offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0)
+          if (start >= CodeOrigin && end > start) functions.push_back({start, end, depth + 1, name});
+      inner = depth + 1;
+    }
+    if (tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block ||
+        tag == DW_TAG_namespace || tag == DW_TAG_class_type || tag == DW_TAG_structure_type)
+      CollectFunctions(&child, inner, functions);
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
+bool ReadDwarf(const std::string& fileName, std::vector<TRow>& rows, std::vector<TFunction>& functions) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  Dwarf* dwarf = dwarf_begin(fd, DWARF_C_READ);
+  if (!dwarf) {
+    ::close(fd);
+    return false;
+  }
+  Dwarf_CU* unit = nullptr;
+  Dwarf_Die cuDie, subDie;
+  uint8_t unitType = 0;
+  Dwarf_Half version = 0;
+  while (dwarf_get_units(dwarf, unit, &unit, &version, &unitType, &cuDie, &subDie) == 0) {
+    Dwarf_Lines* lines = nullptr;
+    size_t count = 0;
+    if (dwarf_getsrclines(&cuDie, &lines, &count) == 0)
+      for (size_t i = 0; i < count; ++i) {
+        Dwarf_Line* line = dwarf_onesrcline(lines, i);
+        Dwarf_Addr address = 0;
+        int number = 0;
+        bool end = false;
+        dwarf_lineaddr(line, &address);
+        dwarf_lineno(line, &number);
+        dwarf_lineendsequence(line, &end);
+        const char* file = dwarf_linesrc(line, nullptr, nullptr);
+        rows.push_back({address, file ? ExtractFileName(file) : std::string(), number, end});
+      }
+    CollectFunctions(&cuDie, 0, functions);
+  }
+  dwarf_end(dwarf);
+  ::close(fd);
+  return true;
+}
+
+// Spans of one file and line each, cut where the innermost function changes.
+std::vector<TPiece> Pieces(const std::vector<TRow>& rows, const std::vector<TFunction>& functions) {
+  std::vector<TPiece> spans;
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    const TRow& row = rows[i];
+    if (row.End || row.Address < CodeOrigin || row.File.empty()) continue;
+    const uint64_t next = rows[i + 1].Address;
+    if (next > row.Address) spans.push_back({row.Address, next, row.File, row.Line, -1});
+  }
+  std::stable_sort(spans.begin(), spans.end(), [](const TPiece& a, const TPiece& b) { return a.Start < b.Start; });
+  // Discarded duplicates overlap kept code: the first span wins.
+  std::vector<TPiece> kept;
+  for (TPiece& span : spans) {
+    if (!kept.empty() && span.Start < kept.back().End) continue;
+    kept.push_back(std::move(span));
+  }
+  std::set<uint64_t> cuts;
+  for (const TFunction& f : functions) {
+    cuts.insert(f.Low);
+    cuts.insert(f.High);
+  }
+  std::vector<TPiece> pieces;
+  for (const TPiece& span : kept) {
+    uint64_t at = span.Start;
+    for (auto cut = cuts.upper_bound(span.Start); cut != cuts.end() && *cut < span.End; ++cut) {
+      pieces.push_back({at, *cut, span.File, span.Line, -1});
+      at = *cut;
+    }
+    pieces.push_back({at, span.End, span.File, span.Line, -1});
+  }
+  // The innermost function at each piece: a sweep over starts and ends.
+  std::vector<size_t> byLow(functions.size()), byHigh(functions.size());
+  for (size_t i = 0; i < functions.size(); ++i) byLow[i] = byHigh[i] = i;
+  std::sort(byLow.begin(), byLow.end(), [&](size_t a, size_t b) { return functions[a].Low < functions[b].Low; });
+  std::sort(byHigh.begin(), byHigh.end(), [&](size_t a, size_t b) { return functions[a].High < functions[b].High; });
+  std::set<std::tuple<int, uint64_t, size_t>> active;  // depth, low, index
+  size_t nextLow = 0, nextHigh = 0;
+  for (TPiece& piece : pieces) {
+    while (nextLow < byLow.size() && functions[byLow[nextLow]].Low <= piece.Start) {
+      const TFunction& f = functions[byLow[nextLow]];
+      active.insert({f.Depth, f.Low, byLow[nextLow++]});
+    }
+    while (nextHigh < byHigh.size() && functions[byHigh[nextHigh]].High <= piece.Start) {
+      const TFunction& f = functions[byHigh[nextHigh]];
+      active.erase({f.Depth, f.Low, byHigh[nextHigh++]});
+    }
+    if (!active.empty()) piece.Function = int(std::get<2>(*active.rbegin()));
+  }
+  std::vector<TPiece> merged;
+  for (TPiece& piece : pieces) {
+    if (!merged.empty() && merged.back().End == piece.Start && merged.back().File == piece.File &&
+        merged.back().Line == piece.Line && merged.back().Function == piece.Function)
+      merged.back().End = piece.End;
+    else
+      merged.push_back(std::move(piece));
+  }
+  return merged;
+}
+
+std::string BuildDebugData(const std::vector<TPiece>& pieces, const std::vector<TFunction>& functions,
+                           const std::string& passPhrase) {
+  TOwnDebugDataWriter writer(passPhrase);
+  for (size_t i = 0; i < pieces.size();) {
+    size_t j = i + 1;
+    while (j < pieces.size() && pieces[j].Start == pieces[j - 1].End && pieces[j].File == pieces[i].File) ++j;
+    const TPiece& first = pieces[i];
+    writer.BeginUnit(first.File, first.Line, uint32_t(first.Start - CodeOrigin), uint32_t(pieces[j - 1].End - first.Start));
+    int function = -1;
+    for (size_t k = i; k < j; ++k) {
+      const TPiece& piece = pieces[k];
+      const bool starts = piece.Function >= 0 && piece.Function != function;
+      const std::string* name = starts ? &functions[size_t(piece.Function)].Name : nullptr;
+      // The unit's first procedure starts at the unit's start (no step).
+      if (k == i) {
+        if (starts) writer.AddEntry(0, 0, name);
+      } else {
+        writer.AddEntry(piece.Line - pieces[k - 1].Line, uint32_t(piece.Start - pieces[k - 1].Start), name);
+      }
+      if (starts) function = piece.Function;
+    }
+    writer.EndUnit();
+    i = j;
+  }
+  return writer.Data();
+}
+
+bool ApplyOptions(const std::string& fileName, TDeroroModuleOptions& options) {
+  std::ifstream in(fileName);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    line = TrimBlanks(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string name = TrimBlanks(line.substr(0, equals)), value = TrimBlanks(line.substr(equals + 1));
+    const int number = std::atoi(value.c_str());
+    if (name == "Enabled") options.SetEnabled(number != 0);
+    else if (name == "FreezeDetection") options.SetFreezeDetection(number != 0);
+    else if (name == "LogCapacity") options.SetLogCapacity(number);
+    else if (name == "TerminateButtonAction") options.SetTerminateButtonAction(uint8_t(number));
+    else return false;
+  }
+  return true;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  std::vector<char*> pointers;
+  for (auto& a : arguments) pointers.push_back(const_cast<char*>(a.c_str()));
+  pointers.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double DaysSince1899(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count() / 86400.0 + 25569.0;
+}
+
+}  // namespace
+}  // namespace crashreport
+
+int main(int argc, char** argv) {
+  using namespace crashreport;
+  std::string file, optionsFile, passPhrase, objcopy = "objcopy";
+  bool debug = false, append = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    if (a == "--options") optionsFile = value();
+    else if (a == "--password") passPhrase = value();
+    else if (a == "--objcopy") objcopy = value();
+    else if (a == "--debug") debug = true;
+    else if (a == "--append") append = true;
+    else if (file.empty()) file = a;
+    else {
+      std::cerr << "quill_dldata: unexpected argument " << a << "\n";
+      return 2;
+    }
+  }
+  if (file.empty()) {
+    std::cerr << "usage: quill_dldata FILE [--options TEXT] [--password PHRASE] [--debug] [--append] [--objcopy PATH]\n";
+    return 2;
+  }
+  TDeroroModuleOptions options(file);
+  if (!optionsFile.empty() && !ApplyOptions(optionsFile, options)) {
+    std::cerr << "quill_dldata: cannot read the options in " << optionsFile << "\n";
+    return 1;
+  }
+  TMemoryStream stream;
+  options.SaveToStream(stream);
+
+  std::vector<TRow> rows;
+  std::vector<TFunction> functions;
+  if (!ReadDwarf(file, rows, functions)) {
+    std::cerr << "quill_dldata: cannot read " << file << "\n";
+    return 1;
+  }
+  TEmbeddedData data;
+  data.Version = ReporterDataVersion;
+  data.BuildDate = DaysSince1899(std::chrono::system_clock::now());
+  data.LeakOptions = debug ? DebugLeakOptions : 0;
+  data.Options = stream.DataString();
+  data.DebugData = BuildDebugData(Pieces(rows, functions), functions, passPhrase);
+  data.HasDebugData = true;
+
+  // A rerun replaces what an earlier one wrote.
+  if (Run({objcopy, "--remove-section=.dldata", file}) != 0) {
+    std::cerr << "quill_dldata: " << objcopy << " failed on " << file << "\n";
+    return 1;
+  }
+  if (append) {
+    std::string bytes;
+    ReadWholeFile(file, bytes);
+    TEmbeddedData old;
+    if (ParseAppendedBlock(bytes, old)) bytes.resize(bytes.size() - BuildAppendedBlock(old).size());
+    bytes += BuildAppendedBlock(data);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return out ? 0 : 1;
+  }
+  const std::string section = file + ".dldata.tmp";
+  {
+    std::ofstream out(section, std::ios::binary | std::ios::trunc);
+    const std::string bytes = BuildEmbeddedSection(data, passPhrase);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  const int result = Run({objcopy, "--add-section", ".dldata=" + section, file});
+  std::remove(section.c_str());
+  if (result != 0) {
+    std::cerr << "quill_dldata: " << objcopy << " could not add the section to " << file << "\n";
+    return 1;
+  }
+  return 0;
+}
