@@ -21,6 +21,7 @@
 #include "DateTime.h"
 #include "EquivalenceDlg.h"
 #include "CellPropGrid.h"
+#include "CommandFixture.h"
 #include "EventDlg.h"
 #include "FDRDlg.h"
 #include "Graph.h"
@@ -29,79 +30,19 @@
 #include "GraphDump.h"
 #include "KruskalDlg.h"
 #include "StatisticsDlg.h"
-#include "MemorySettingsStore.h"
 #include "NumEdits.h"
 #include "QuilloraneMain.h"
-#include "StartUp.h"
-#include "TestModalUI.h"
-#include "Tolerance.h"
 
 namespace {
-class AnalysisCommands : public ::testing::Test {
+class AnalysisCommands : public TCommandTest {
 protected:
-  void SetUp() override {
-    ResetSharedSettings();
-    CreateStartupForms(forms);
-    // Six decimals, so the golden logs show enough digits to check.
-    SavedDecimals = Decimals;
-    Decimals = 6;
-  }
-  void TearDown() override {
-    forms.FreeAll();
-    Decimals = SavedDecimals;
-  }
-  void Open(const std::string& fixture) {
-    ui.AnswerOpen(TestDataPath("trend/analysis/" + fixture));
-    Main->OpenItem->trigger();
-    ASSERT_TRUE(ui.Messages.empty());
-  }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Main->ResultLog->Count(); ++i)
-      lines.push_back(std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i]);
-    return lines;
-  }
-  // Compares the log with a golden file; a differing log is written beside
-  // the test program for review.
-  void ExpectLog(const std::string& name) const {
-    std::ifstream in(TestDataPath("trend/analysis/" + name));
-    std::vector<std::string> golden;
-    for (std::string line; std::getline(in, line);) golden.push_back(line);
-    const std::vector<std::string> actual = Log();
-    EXPECT_EQ(actual, golden) << name;
-    if (actual != golden) {
-      std::ofstream out(name + ".actual");
-      for (const auto& line : actual) out << line << "\n";
-    }
-  }
-  static std::string ReadFixture(const std::string& name) {
-    std::ifstream in(TestDataPath("trend/analysis/" + name));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  static void Select(QListWidget* list, std::initializer_list<std::string> texts) {
-    list->clearSelection();
-    for (int i = 0; i < list->count(); ++i)
-      for (const std::string& text : texts)
-        if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
-  }
-  static std::vector<std::string> Texts(const QListWidget* list) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
-    return texts;
-  }
+  AnalysisCommands() : TCommandTest("trend/analysis/") {}
   // Runs a command whose dialog is answered by answer (OK unless it says).
   template <class TForm>
   void Run(QAction* command, std::function<int(TForm&)> answer) {
     ui.AnswerModal([answer](TModalForm& form) { return answer(static_cast<TForm&>(form)); });
     command->trigger();
   }
-
-  TScopedMemorySettings settings;
-  TTestModalUI ui;
-  TApplicationForms forms;
-  int SavedDecimals = 2;
 };
 
 // --- False discovery rate --------------------------------------------------------
@@ -586,7 +527,7 @@ TEST_F(AnalysisCommands, EventAnalysisPerSiteWithEventPlots) {
   const TTiling tiling = TileGraphs(2, page.width(), page.height());
   EXPECT_EQ(graphs[1]->geometry(), QRect(tiling.Graphs[1].Left, tiling.Graphs[1].Top, tiling.Graphs[1].Width(),
                                          tiling.Graphs[1].Height()));
-  EXPECT_EQ(DumpGraph(*graphs[0]), ReadFixture("ev_sites_upper.dump"));
+  ExpectGolden(DumpGraph(*graphs[0]), "ev_sites_upper.dump");
 
   // "and" a second condition, separate events, one group: no magnitudes.
   Main->ResultLog->Clear();
@@ -597,7 +538,7 @@ TEST_F(AnalysisCommands, EventAnalysisPerSiteWithEventPlots) {
   });
   ExpectLog("ev_and.log");
   ASSERT_EQ(PageGraphs(Main->ScatterSheet).size(), 1);
-  EXPECT_EQ(DumpGraph(*PageGraphs(Main->ScatterSheet)[0]), ReadFixture("ev_and.dump"));
+  ExpectGolden(DumpGraph(*PageGraphs(Main->ScatterSheet)[0]), "ev_and.dump");
 
   // One season a year: no comparison and no plot; the page keeps the last
   // run's plot and caption.

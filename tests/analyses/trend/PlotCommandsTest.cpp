@@ -20,114 +20,30 @@
 #include <sstream>
 
 #include "DateTime.h"
+#include "CommandFixture.h"
 #include "Graph.h"
-#include "MemorySettingsStore.h"
+#include "GraphDump.h"
 #include "PlotCommands.h"
 #include "PlotDialogs.h"
 #include "QuilloraneMain.h"
 #include "SeasonDlg.h"
 #include "ui_SeasonDlg.h"
-#include "StartUp.h"
-#include "TestModalUI.h"
-#include "Tolerance.h"
 
 namespace {
-class PlotCommands : public ::testing::Test {
+class PlotCommands : public TCommandTest {
 protected:
+  PlotCommands() : TCommandTest("plot/commands/") {}
   void SetUp() override {
-    ResetSharedSettings();
-    CreateStartupForms(forms);
-    SavedDecimals = Decimals;
-    Decimals = 6;
-    ui.AnswerOpen(TestDataPath("plot/commands/sites.csv"));
-    Main->OpenItem->trigger();
-    ASSERT_TRUE(ui.Messages.empty());
+    TCommandTest::SetUp();
+    Open("sites.csv");
     // A page of known size: 1000 by 500 pixels of client area.
     Main->ScatterSheet->setContentsMargins(0, 0, 0, 0);
-  }
-  void TearDown() override {
-    forms.FreeAll();
-    Decimals = SavedDecimals;
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(TestDataPath("plot/commands/" + name));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // Compares text with a golden file; differing text is written beside the
-  // test program for review.
-  static void ExpectGolden(const std::string& text, const std::string& name) {
-    const std::string golden = Read(name);
-    EXPECT_EQ(text, golden) << name;
-    if (text != golden) std::ofstream(name + ".actual") << text;
-  }
-  static std::string Log() {
-    std::string lines;
-    for (int i = 0; i < Main->ResultLog->Count(); ++i)
-      lines += std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i] + "\n";
-    return lines;
-  }
-  static std::vector<TGraph*> Graphs() {
-    const QList<TGraph*> list = Main->ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
-    return std::vector<TGraph*>(list.begin(), list.end());
   }
   static std::string Tab() {
     return Main->MainPage->tabText(Main->MainPage->indexOf(Main->ScatterSheet)).toStdString();
   }
-  // A value to 9 significant digits; rounding noise about 0 shows as 0.
-  static std::string Num(double v) {
-    std::ostringstream s;
-    s.precision(9);
-    s << (std::abs(v) < 1e-9 ? 0.0 : v);
-    return s.str();
-  }
-  // Everything a plot command sets on a graph, in text.
-  static std::string Dump() {
-    std::ostringstream s;
-    s.precision(10);
-    const auto graphs = Graphs();
-    for (size_t k = 0; k < graphs.size(); ++k) {
-      const TGraph& g = *graphs[k];
-      const TAxes& a = *g.Axes;
-      s << "graph " << k << " index=" << g.PageIndex << " groups=" << g.GroupCount << "\n";
-      if (graphs.size() > 1)
-        s << "rect " << g.x() << " " << g.y() << " " << g.width() << " " << g.height() << "\n";
-      s << "kind=" << static_cast<int>(a.GraphKind) << " date=" << a.DateAxis << " angled=" << a.AngledXLabels
-        << " labels=" << a.Xlabel << " legend=" << a.Legend << " points=" << a.ShowPoints << " lines=" << a.SeriesLines
-        << " pointvalues=" << a.ShowPointValues << " nologlog=" << a.NoLogLog << "\n";
-      s << "title=" << a.Title << "|group=" << a.GroupTitle << "|x=" << a.XTitle << "|y=" << a.YTitle
-        << "|z=" << a.ZTitle << "\n";
-      for (int i = 0; i < a.LegendNames.Length(); ++i)
-        s << "series " << a.LegendNames[i] << " symbol " << a.LegendSymbols[i] << "\n";
-      for (int i = 0; i < a.Categories.Length(); ++i)
-        s << "category " << a.Categories[i] << ": " << Num(a.YValues[i]) << " " << Num(a.BoxLowerQuartile[i]) << " "
-          << Num(a.BoxUpperQuartile[i]) << " " << Num(a.BoxMin[i]) << " " << Num(a.BoxMax[i]) << "\n";
-      for (int i = 0; i < a.XValues.Length(); ++i) {
-        s << "point " << (a.DateAxis ? DateToStr(a.XValues[i]) : Num(a.XValues[i]));
-        for (const auto& y : a.YSeries) s << " " << Num(y[i]);
-        for (const auto& z : a.ZSeries) s << " z" << Num(z[i]);
-        if (i < a.PointLabels.Length()) s << " " << a.PointLabels[i];
-        s << "\n";
-      }
-      s << "yrange " << a.YMin << " " << a.YMax << "\n";
-    }
-    return s.str();
-  }
-  static void Select(QListWidget* list, const std::string& text) {
-    list->clearSelection();
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
-  }
-  static std::vector<std::string> Texts(const QListWidget* list) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
-    return texts;
-  }
-  TScopedMemorySettings settings;
-  TTestModalUI ui;
-  TApplicationForms forms;
-  int SavedDecimals = 2;
+  static std::string Dump() { return DumpGraphs(Graphs()); }
+  static void Select(QListWidget* list, const std::string& text) { TCommandTest::Select(list, {text}); }
 };
 }  // namespace
 
@@ -152,7 +68,7 @@ TEST_F(PlotCommands, BoxPlotPerSite) {
   EXPECT_TRUE(BoxPlotDlg->DateList->isEnabled());
   EXPECT_EQ(Tab(), "Box plot");
   EXPECT_EQ(Main->MainPage->currentWidget(), Main->ScatterSheet);
-  ExpectGolden(Log(), "box_sites.log");
+  ExpectLog("box_sites.log");
   ExpectGolden(Dump(), "box_sites.dump");
 }
 
@@ -215,7 +131,7 @@ TEST_F(PlotCommands, SeasonalBoxPlotWithExcludedSeasonAndTest) {
   });
   Main->Seasonalplot1->trigger();
   EXPECT_EQ(Tab(), "Seasonal plot");
-  ExpectGolden(Log(), "season_4.log");
+  ExpectLog("season_4.log");
   ExpectGolden(Dump(), "season_4.dump");
 }
 
@@ -237,7 +153,7 @@ TEST_F(PlotCommands, AnnualSeasonalBoxPlotLabelsWaterYears) {
             (std::vector<std::string>{"You cannot do a Kruskal-Wallis test for seasonal differences on annual data",
                                       "1 missing value"}));
   EXPECT_FALSE(SeasonPlotDlg->KruskalChk->isChecked());
-  ExpectGolden(Log(), "season_annual.log");
+  ExpectLog("season_annual.log");
   ExpectGolden(Dump(), "season_annual.dump");
 }
 

@@ -21,68 +21,22 @@
 #include <sstream>
 #include <utility>
 
+#include "CommandFixture.h"
 #include "Graph.h"
 #include "GraphDump.h"
-#include "MemorySettingsStore.h"
 #include "QuilloraneMain.h"
 #include "SeasonDlg.h"
 #include "Smoothing.h"
-#include "StartUp.h"
-#include "TestModalUI.h"
-#include "Tolerance.h"
 #include "TrendCommands.h"
 #include "TrendDialogs.h"
 #include "DateTime.h"
 #include "ui_SeasonDlg.h"
 
 namespace {
-class TrendCommands : public ::testing::Test {
+class TrendCommands : public TCommandTest {
 protected:
-  void SetUp() override {
-    ResetSharedSettings();
-    CreateStartupForms(forms);
-    // Six decimals, so the golden logs show enough digits to check.
-    SavedDecimals = Decimals;
-    Decimals = 6;
-  }
-  void TearDown() override {
-    forms.FreeAll();
-    Decimals = SavedDecimals;
-  }
-  void Open(const std::string& fixture) {
-    ui.AnswerOpen(TestDataPath("trend/commands/" + fixture));
-    Main->OpenItem->trigger();
-    ASSERT_TRUE(ui.Messages.empty());
-  }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Main->ResultLog->Count(); ++i)
-      lines.push_back(std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i]);
-    return lines;
-  }
-  // Compares the log with a golden file; a differing log is written beside
-  // the test program for review.
-  void ExpectLog(const std::string& name) const {
-    std::ifstream in(TestDataPath("trend/commands/" + name));
-    std::vector<std::string> golden;
-    for (std::string line; std::getline(in, line);) golden.push_back(line);
-    const std::vector<std::string> actual = Log();
-    EXPECT_EQ(actual, golden) << name;
-    if (actual != golden) {
-      std::ofstream out(name + ".actual");
-      for (const auto& line : actual) out << line << "\n";
-    }
-  }
-  static void Select(QListWidget* list, const std::string& text) {
-    list->clearSelection();
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
-  }
-  static std::vector<std::string> Texts(const QListWidget* list) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
-    return texts;
-  }
+  TrendCommands() : TCommandTest("trend/commands/") {}
+  static void Select(QListWidget* list, const std::string& text) { TCommandTest::Select(list, {text}); }
   // Chooses the variable, and optionally group and covariate, in a dialog.
   static void Choose(TTrendOptionsDlg& d, const std::string& variable, const std::string& group = "",
                      const std::string& covariate = "") {
@@ -98,14 +52,6 @@ protected:
       d.FlowBtnClick();
     }
   }
-  static std::vector<TGraph*> Graphs() {
-    const QList<TGraph*> list = Main->ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
-    return std::vector<TGraph*>(list.begin(), list.end());
-  }
-  TScopedMemorySettings settings;
-  TTestModalUI ui;
-  TApplicationForms forms;
-  int SavedDecimals = 2;
 };
 }  // namespace
 
@@ -129,11 +75,7 @@ TEST_F(TrendCommands, MannKendallPerGroupWithExactAndNormalProbabilities) {
   const auto graphs = Graphs();
   ASSERT_EQ(graphs.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(graphs[i]->PageIndex, i);
-  EXPECT_EQ(DumpGraph(*graphs[1]),
-            "title=Sen slope trend for Value for group A\nx=Date y=Value:A group=A\n"
-            "date axis=1 legend=0 points=1 lines=0 trend=1 slope=-0.1325\n"
-            "series=1 n=11 legend names=1\nfirst=1/06/90 10.24 last=1/06/00 8.96\n"
-            "line 1/01/90 10.4072 to 1/01/01 8.9496\nyrange 8.5 10.5\n");
+  ExpectGolden(DumpGraph(*graphs[1]), "mk_small_a.dump");
   // A second run replaces the plots.
   ui.AnswerModal(mrOk);
   Main->MannKendalltrendtest1->trigger();

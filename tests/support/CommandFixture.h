@@ -1,0 +1,105 @@
+#pragma once
+// A fixture for tests that run the main window's commands end to end: the
+// start-up forms made over in-memory settings with the scripted modal
+// interface, six decimals (so golden logs show enough digits to check),
+// fixture files opened from one folder of tests/data, and the result log
+// compared with golden files in that folder.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QList>
+#include <QListWidget>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+#include "Graph.h"
+#include "MemorySettingsStore.h"
+#include "QuilloraneMain.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "Tolerance.h"
+
+class TCommandTest : public ::testing::Test {
+protected:
+  // folder: the fixtures' folder under tests/data, ending with "/".
+  explicit TCommandTest(std::string folder) : Folder(std::move(folder)) {}
+
+  void SetUp() override {
+    ResetSharedSettings();
+    CreateStartupForms(forms);
+    SavedDecimals = Decimals;
+    Decimals = 6;
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    Decimals = SavedDecimals;
+  }
+
+  // Opens a fixture through File > Open; no message may be shown.
+  void Open(const std::string& fixture) {
+    ui.AnswerOpen(TestDataPath(Folder + fixture));
+    Main->OpenItem->trigger();
+    ASSERT_TRUE(ui.Messages.empty()) << ui.Messages.front().Text;
+  }
+  std::string ReadFixture(const std::string& name) const {
+    std::ifstream in(TestDataPath(Folder + name));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The result log, one "<kind> <line>" entry per line.
+  static std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i)
+      lines.push_back(std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i]);
+    return lines;
+  }
+  // Compares the log with a golden file, line by line; a differing log is
+  // written beside the test program for review.
+  void ExpectLog(const std::string& name) const {
+    std::ifstream in(TestDataPath(Folder + name));
+    std::vector<std::string> golden;
+    for (std::string line; std::getline(in, line);) golden.push_back(line);
+    const std::vector<std::string> actual = Log();
+    EXPECT_EQ(actual, golden) << name;
+    if (actual != golden) {
+      std::ofstream out(name + ".actual");
+      for (const auto& line : actual) out << line << "\n";
+    }
+  }
+  // Compares text with a golden file; differing text is written beside the
+  // test program for review.
+  void ExpectGolden(const std::string& text, const std::string& name) const {
+    const std::string golden = ReadFixture(name);
+    EXPECT_EQ(text, golden) << name;
+    if (text != golden) std::ofstream(name + ".actual") << text;
+  }
+
+  // Selects the entries of a list with these texts, and only them.
+  static void Select(QListWidget* list, std::initializer_list<std::string> texts) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      for (const std::string& text : texts)
+        if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
+  }
+  static std::vector<std::string> Texts(const QListWidget* list) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+  }
+  // The graphs of the Scatter Plot page, in the order they were made.
+  static std::vector<TGraph*> Graphs() {
+    const QList<TGraph*> list = Main->ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+    return std::vector<TGraph*>(list.begin(), list.end());
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  std::string Folder;
+  int SavedDecimals = 2;
+};
