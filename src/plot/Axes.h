@@ -30,6 +30,7 @@
 
 #include "AllDefs.h"
 #include "Canvas.h"
+#include "Contours.h"
 #include "DrawMessages.h"
 #include "StringList.h"
 
@@ -187,6 +188,8 @@ public:
   int XVariable = -1, YVariable = -1, XYVariable = -1, XFactorVariable = -1, YFactorVariable = -1;
   TDynamicDoubleArray ModelInputs;
   TDynamicDoubleArray PointValues;
+  // Level k's segments, of level ContourMin + k ContourStep (MakeContours).
+  std::vector<std::vector<TSegment>> ContourLevels;
   double Span = 0.3;
   double Quantile = 0.5;
   int GamDf = 3;
@@ -328,6 +331,39 @@ public:
   void DrawBoxPlot(TCanvas& canvas);
   void DrawEventPlot(TCanvas& canvas);
   void DrawFunction(TCanvas& canvas, const std::string& text);
+
+  // --- Contours and shading (Contours.cpp) --------------------------------------
+  // Replaces ContourLevels by count + 1 levels from min to max traced over
+  // the surface (XValues, YValues, YSeries[i][j] at (x_i, y_j)); sets
+  // ContourStep, ContourMin, ContourMax and ContourDecimals. count is kept
+  // within 1..MaxContourIntervals.
+  void MakeContours(int count, int decimals, double max, double min);
+  // One level's segments joined into pixel polylines clipped to PlotRect
+  // (none for fewer than two segments); the level is left as it was.
+  std::vector<std::vector<TPoint>> JoinSegments(const std::vector<TSegment>& level) const;
+  // Shading (when on and shade is set), lines and labels of the levels; the
+  // drawing passes ContourLevels, ContourDecimals, ContourMin and
+  // ContourStep, and shades beforehand (ShadeSurface) so the data points
+  // are drawn over the shading, not hidden under it.
+  void DrawContours(TCanvas& canvas, const std::vector<std::vector<TSegment>>& levels, int decimals, double min,
+                    double step, bool shade = true);
+  // ShadeColors from ContourStartColor to ContourEndColor, then DrawShading.
+  void ShadeSurface(TCanvas& canvas);
+  // Squares of 10 pixels filled by the surface's mean over their corners;
+  // squares with a corner at or below SurfaceMin stay unshaded. Nothing
+  // while ShowContours is off.
+  void DrawShading(TCanvas& canvas);
+  void DrawLabelledContour(TCanvas& canvas, const std::vector<TPoint>& points, int16_t align, int factor,
+                           const std::string& text);
+  void PlaceContourLabels(TCanvas& canvas, const std::vector<TPoint>& points, int16_t align, int factor, int height,
+                          int width, const std::string& text);
+  void DrawContourLabel(TCanvas& canvas, const TPoint& a, const TPoint& b, const std::string& text, int offset);
+  // The cell (i, j) holding (x, y); false outside the grid and on its last
+  // grid lines.
+  bool FindGridCell(int& i, int& j, double x, double y) const;
+  // The surface at (x, y) in cell (i, j): bilinear, on the plane of three
+  // corners when one is missing, MissingSurfaceValue otherwise.
+  double SurfaceValue(int i, int j, double x, double y) const;
 
   // --- Fitted-curve overlays (FittedCurves.cpp) --------------------------------
   // Each is refitted from the graph's arrays at every drawing; the left ones

@@ -555,6 +555,8 @@ void TAxes::DrawContents() {
     DrawBoxPlot(canvas);
     return;
   }
+  // Shading first, so the observations stay visible on it.
+  if (ShowContours && ShowShading) ShadeSurface(canvas);
   if (Showlines) DrawLines(canvas);
   const bool zSeries = !ZTitle.empty() && ZSeries.Length() > 0;
   if (ShowPoints) {
@@ -568,7 +570,7 @@ void TAxes::DrawContents() {
     if (DateAxis && SeriesLines) DrawZSeriesLines(canvas);
     DrawOverlays(canvas, true);
   }
-  // The contours draw here once they exist; until then their switch draws
-  // nothing.
+  // The shading went under the points above.
+  if (ShowContours) DrawContours(canvas, ContourLevels, ContourDecimals, ContourMin, ContourStep, false);
   if (Legend) DrawLegend(canvas);
 }
