@@ -7,6 +7,7 @@
 #include "AboutBox.h"
 #include "AnalysisCommands.h"
 #include "ColorPickers.h"
+#include "ContourOptionsDlg.h"
 #include "Application.h"
 #include "DetectDlg.h"
 #include "EquivalenceDlg.h"
@@ -63,6 +64,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"FilterDlg", Make(FilterDlg)},
       {"RenameDlg", Make(RenameDlg)},
       {"DetectDlg", Make(DetectDlg)},
+      {"ContourOptionsDlg", Make(ContourOptionsDlg)},
       {"ColorEditor", Make(ColorEditor)},
       {"BoxPlotDlg", Make(BoxPlotDlg)},
       {"CuSumPlotDlg", Make(CuSumPlotDlg)},
