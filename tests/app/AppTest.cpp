@@ -153,7 +153,7 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
-            (std::vector<std::string>{"Main", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg",
+            (std::vector<std::string>{"Main", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "RenameDlg", "DetectDlg", "ContourOptionsDlg",
                                       "ColorEditor", "BoxPlotDlg", "CuSumPlotDlg", "AboutBox", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
                                       "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "SeasonPlotDlg", "KruskalDlg", "LADDlg",
                                       "LSQDlg", "PearsonDlg", "EquivalenceDlg", "StatisticsDlg"}));
