@@ -13,6 +13,7 @@
 // header); and the same rows with 40 columns, a package
 // of about 100 MB.
 #include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,6 +53,21 @@ const TBenchFile& BenchFile(int rows, int cols) {
   {
     const std::string path = (fs::temp_directory_path() / ("quill_workbook_bench_" + std::to_string(rows) + "x" +
                                                           std::to_string(cols) + ".xlsx")).string();
+    // A package left by an earlier run is read as it is, without building
+    // its sheet in memory again (a whole-process peak then shows the read).
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+      unzFile unz = unzOpen64(path.c_str());
+      unz_file_info64 info{};
+      if (unz && unzLocateFile(unz, "xl/worksheets/sheet1.xml", 1) == UNZ_OK &&
+          unzGetCurrentFileInfo64(unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
+        unzClose(unz);
+        file.SheetBytes = info.uncompressed_size;
+        file.Path = path;
+        return file;
+      }
+      if (unz) unzClose(unz);
+    }
     std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
                         "<row r=\"1\">";
@@ -77,8 +93,6 @@ const TBenchFile& BenchFile(int rows, int cols) {
     sheet += "</sheetData></worksheet>";
     file.SheetBytes = sheet.size();
     file.Path = path;
-    std::error_code ec;
-    if (fs::exists(path, ec)) return file;
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     const std::string ns = "http://schemas.openxmlformats.org/";
     AddPart(zip, "[Content_Types].xml",

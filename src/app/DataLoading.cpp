@@ -114,7 +114,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
   // A worksheet or a text file is read whole before the grid is touched:
   // a file that cannot be read, holds no data or is not text, or a
   // cancelled chooser, leaves the data set (and its edits) as it was.
-  TSheetValues sheet;
+  TSheetGridTexts sheet(1, 0);
   std::string sheetName;
   if (!delimitedText && !TMyExcel(this).ReadSheet(fileName, sheet, sheetName)) return;
   TTextLines text;
@@ -155,8 +155,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
       MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     }
   } else {
-    TMyExcel(this).FillGrid(*DataGrid, 1, 0, sheet);
-    sheet = TSheetValues();
+    TMyExcel(this).FillGrid(*DataGrid, sheet);
     WorksheetName = sheetName;
     done = true;
   }

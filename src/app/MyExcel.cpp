@@ -91,54 +91,59 @@ std::string SheetValueText(const TSheetValue& value) {
   return {};
 }
 
+void TSheetGridTexts::Add(TSheetValue&& value) {
+  Texts.Set(FirstCol + value.Col - 1, FirstRow + value.Row - 1, SheetValueText(value));
+}
+
+void TSheetGridTexts::Progress(double done) {
+  // The bar moves (and the windows repaint) only when its percent changes.
+  const int position = static_cast<int>(std::lround(done * 100.0));
+  if (::Progress && position != Shown) ::Progress->SetPosition(Shown = position);
+}
+
 bool TMyExcel::ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, const std::string& fileName,
                             std::string& sheetName) {
-  TSheetValues values;
-  if (!ReadSheet(fileName, values, sheetName)) return false;
-  FillGrid(grid, firstCol, firstRow, values);
+  TSheetGridTexts sheet(firstCol, firstRow);
+  if (!ReadSheet(fileName, sheet, sheetName)) return false;
+  FillGrid(grid, sheet);
   return true;
 }
 
-bool TMyExcel::ReadSheet(const std::string& fileName, TSheetValues& values, std::string& sheetName) {
+bool TMyExcel::ReadSheet(const std::string& fileName, TSheetGridTexts& sheet, std::string& sheetName) {
   TWorkbook book;
   if (!IsExcelAvailable()) return false;
   // A workbook that cannot be read says why; the load is then not done.
   auto fail = [&](const std::string& why) {
+    sheet.Texts = TGridText();
     MessageDlg("Cannot read workbook " + fileName + "\r" + why, TMsgDlgType::mtError, mbOK);
     return false;
   };
   if (!book.Open(fileName)) return fail(book.Error);
   if (book.SheetCount() == 0) return fail("It has no worksheet");
-  int sheet = 0;
+  int sheetIndex = 0;
   if (book.SheetCount() > 1) {
     ListBox1->clear();
     for (int i = 0; i < book.SheetCount(); ++i) ListBox1->addItem(QString::fromStdString(book.SheetName(i)));
     if (ModalUI().ShowModal(*this) != mrOk) return false;
-    sheet = std::max(0, ListBox1->currentRow());
+    sheetIndex = std::max(0, ListBox1->currentRow());
   }
-  sheetName = book.SheetName(sheet);
+  sheetName = book.SheetName(sheetIndex);
   bool read = false;
   {
     TProgressJob job("Reading xls file ");
-    if (Progress) Progress->SetPosition(0);
-    read = book.ReadSheet(sheet, values);
+    sheet.Progress(0);
+    read = book.ReadSheet(sheetIndex, sheet);
+    if (read) sheet.Texts.ShrinkToFit();
   }
   // The message comes once the progress window has gone.
   return read || fail(book.Error);
 }
 
-void TMyExcel::FillGrid(TCellGridModel& grid, int firstCol, int firstRow, const TSheetValues& values) {
-  TProgressJob job("Reading xls file ");
-  const int lastRow = values.LastRow, lastCol = values.LastCol;
-  grid.SetRowCount(firstRow + lastRow);
-  grid.SetColCount(firstCol + lastCol);
-  // Cells come row by row, so the bar moves as each sheet row is done.
-  int shown = -1;
-  for (const TSheetValue& v : values.Cells) {
-    grid.SetCells(firstCol + v.Col - 1, firstRow + v.Row - 1, SheetValueText(v));
-    const int position = static_cast<int>(std::lround((v.Row + 1) * 100.0 / lastRow));
-    if (Progress && position != shown) Progress->SetPosition(shown = position);
-  }
+void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet) {
+  grid.SetRowCount(sheet.FirstRow + sheet.LastRow);
+  grid.SetColCount(sheet.FirstCol + sheet.LastCol);
+  grid.TakeTexts(std::move(sheet.Texts));
+  sheet.LastRow = sheet.LastCol = 1;
 }
 
 namespace {

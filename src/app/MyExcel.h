@@ -5,11 +5,28 @@
 // afterwards.
 #include <string>
 
+#include "GridText.h"
 #include "QtModalUI.h"
+#include "Workbook.h"
 #include "ui_MyExcel.h"
 
 class TCellGridModel;
-struct TSheetValues;
+
+// A worksheet read straight into a grid's kind of text store, each cell as
+// the grid shows it (SheetValueText), sheet cell (1, 1) at grid cell
+// (firstCol, firstRow); the progress window's bar follows the read. Only
+// the texts are held, so a large sheet costs about what the grid will.
+class TSheetGridTexts : public TSheetSink {
+public:
+  TSheetGridTexts(int firstCol, int firstRow) : FirstCol(firstCol), FirstRow(firstRow) {}
+  void Add(TSheetValue&& value) override;
+  void Progress(double done) override;
+  const int FirstCol, FirstRow;
+  TGridText Texts;
+
+private:
+  int Shown = -1;
+};
 
 class TMyExcel : public TDialogForm, public Ui::TMyExcel {
   Q_OBJECT
@@ -25,10 +42,11 @@ public:
   // The two halves of ReadWorkbook, so that a caller can leave its grid as
   // it is until the worksheet has been read: ReadSheet opens the workbook,
   // asks for the worksheet and reads it (false, after a message saying
-  // why, when it cannot, or when the chooser is cancelled); FillGrid puts
-  // the values into the grid.
-  bool ReadSheet(const std::string& fileName, TSheetValues& values, std::string& sheetName);
-  void FillGrid(TCellGridModel& grid, int firstCol, int firstRow, const TSheetValues& values);
+  // why, when it cannot, or when the chooser is cancelled; `sheet` is then
+  // empty); FillGrid sizes the grid to the sheet's used range and hands it
+  // the texts (without a copy when the grid holds none), emptying `sheet`.
+  bool ReadSheet(const std::string& fileName, TSheetGridTexts& sheet, std::string& sheetName);
+  void FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet);
   // Writes the grid from (firstCol, firstRow) into the worksheet
   // `sheetName` of the existing workbook (its only worksheet, whatever its
   // name, when it has one). False, with a message, when it cannot.

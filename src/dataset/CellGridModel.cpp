@@ -75,6 +75,12 @@ void TCellGridModel::SetCells(int col, int row, std::string_view text) {
   Invalidate();
 }
 
+void TCellGridModel::TakeTexts(TGridText&& texts) {
+  ++FContentVersion;
+  Text.TakeOver(std::move(texts));
+  Invalidate();
+}
+
 // --- Structure -------------------------------------------------------------------
 
 void TCellGridModel::SetColCount(int value) {

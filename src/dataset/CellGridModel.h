@@ -189,6 +189,10 @@ public:
   // A view of the text; valid until the next change of any cell.
   std::string_view CellView(int col, int row) const { return Text.Get(col, row); }
   void SetCells(int col, int row, std::string_view text);
+  // The texts (and objects) of a store filled apart, say while a file was
+  // read, replace the grid's at their cells; taken over without a copy
+  // when the grid holds none (TGridText::TakeOver). Counts are unchanged.
+  void TakeTexts(TGridText&& texts);
   TObject* Objects(int col, int row) const { return Text.Object(col, row); }
   void SetObjects(int col, int row, TObject* object) { Text.SetObject(col, row, object); }
 

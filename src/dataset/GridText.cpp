@@ -218,6 +218,24 @@ void TGridText::ShrinkToFit() {
   MaybeCompact();
 }
 
+void TGridText::TakeOver(TGridText&& from) {
+  const bool bare = Live == 0 && std::all_of(Columns.begin(), Columns.end(), [](const TColumn& c) {
+                      return std::all_of(c.Objects.begin(), c.Objects.end(), [](TObject* o) { return !o; });
+                    });
+  if (bare) {
+    *this = std::move(from);
+  } else {
+    for (int col = 0; col < static_cast<int>(from.Columns.size()); ++col) {
+      const TColumn& column = from.Columns[col];
+      for (int row = 0; row < static_cast<int>(column.Cells.size()); ++row)
+        if (column.Cells[row].Length) Set(col, row, from.Get(col, row));
+      for (int row = 0; row < static_cast<int>(column.Objects.size()); ++row)
+        if (column.Objects[row]) SetObject(col, row, column.Objects[row]);
+    }
+  }
+  from = TGridText();
+}
+
 size_t TGridText::MemoryBytes() const {
   size_t n = Adopted.capacity() + Tail.capacity() + Columns.capacity() * sizeof(TColumn);
   for (const auto& column : Columns)

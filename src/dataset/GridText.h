@@ -56,6 +56,11 @@ public:
   // Room for rows entries in column col, so a bulk load does not regrow.
   void ReserveRows(int col, int rows);
   void ShrinkToFit();
+  // Every text and object of `from`, which is left empty, replaces this
+  // store's at the same cell: the store is taken over whole, without a
+  // copy, when this one holds no text and no object; otherwise cell by
+  // cell. Neither may be in a bulk load.
+  void TakeOver(TGridText&& from);
 
   // Bytes held: the buffer and the cell and object vectors.
   size_t MemoryBytes() const;

@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressBar>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 
 #include "CellPropGrid.h"
 #include "DataSet.h"
 #include "DateTime.h"
 #include "MemorySettingsStore.h"
 #include "MyExcel.h"
+#include "ProgressDlg.h"
 #include "QuilloraneMain.h"
+#include "ScopedSwap.h"
 #include "StartUp.h"
 #include "Streams.h"
 #include "TestModalUI.h"
@@ -573,6 +578,58 @@ TEST_F(Workbooks, ARefusedWorkbookLeavesTheEditedDataSet) {
     EXPECT_EQ(Row(*Main->DataGrid, 1), before) << c.File;
     EXPECT_TRUE(Main->DataModified) << c.File;
     EXPECT_EQ(Main->DataFileName, File("one.xlsx"));
+  }
+}
+
+// A large worksheet or text file is loaded in the window's own thread: the
+// progress window processes events as its bar moves. A zero-interval timer
+// runs at every such pass and notes the bar; a load that went quiet for its
+// whole read (a worksheet read with the bar at 0 until the grid was filled)
+// would show no positions before the grid changes.
+TEST_F(Workbooks, EventsKeepFlowingWhileALargeFileLoads) {
+  const int rows = 40000;
+  std::vector<TSheetRow> sheet(1, TSheetRow(5));
+  for (int c = 0; c < 5; ++c) sheet[0][static_cast<size_t>(c)].Text = "V" + std::to_string(c);
+  std::string csv = "V0,V1,V2,V3,V4\n";
+  for (int r = 1; r <= rows; ++r) {
+    TSheetRow row(5);
+    for (int c = 0; c < 5; ++c) {
+      row[static_cast<size_t>(c)].Kind = TSheetValue::TKind::Number;
+      row[static_cast<size_t>(c)].Number = r * 5 + c + 0.25;
+      row[static_cast<size_t>(c)].Text = std::to_string(r * 5 + c) + ".25";
+      csv += row[static_cast<size_t>(c)].Text + (c < 4 ? "," : "\n");
+    }
+    sheet.push_back(std::move(row));
+  }
+  std::string package, error;
+  ASSERT_TRUE(NewXlsxPackage(sheet, package, error)) << error;
+  std::ofstream(File("large.xlsx"), std::ios::binary) << package;
+  std::ofstream(File("large.csv"), std::ios::binary) << csv;
+
+  const TScopedSwap<TProgressFactory> windows(
+      SetProgressFactory, [] { return std::unique_ptr<TProgressWindow>(std::make_unique<TProgress>()); });
+  for (const char* name : {"large.xlsx", "large.csv"}) {
+    Open("one.xlsx");
+    const int rowsBefore = Main->DataGrid->RowCount();
+    std::set<int> beforeFill, all;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      auto* window = dynamic_cast<TProgress*>(Progress);
+      if (!window) return;
+      const int position = window->findChild<QProgressBar*>()->value();
+      all.insert(position);
+      if (Main->DataGrid->RowCount() == rowsBefore) beforeFill.insert(position);
+    });
+    tick.start();
+    Open(name);
+    tick.stop();
+    ASSERT_EQ(Main->DataGrid->RowCount(), rows + 1) << name;
+    EXPECT_EQ(Main->DataGrid->Cells(5, rows), std::to_string(rows * 5 + 4) + ".25") << name;
+    EXPECT_GE(all.size(), 20u) << name;
+    if (std::string(name) == "large.xlsx") {
+      EXPECT_GE(beforeFill.size(), 20u) << "the read itself";
+    }
   }
 }
 

@@ -20,7 +20,8 @@ public:
   void SetCaption(const std::string& caption) override;
   void SetDescription(const std::string& text) override;
   void SetRange(int minimum, int maximum) override;
-  // Moves the bar and repaints at once, without processing other events.
+  // Moves the bar and repaints at once; other windows' paints and timers
+  // are processed too, user input waits for the job's end.
   void SetPosition(int position) override;
   void Show() override;
 

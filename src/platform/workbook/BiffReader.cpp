@@ -72,6 +72,7 @@ public:
     return true;
   }
   bool Cut = false;
+  size_t Position() const { return At; }
 
 private:
   const TBytes& Stream;
@@ -314,8 +315,7 @@ bool TBiffWorkbook::Open(std::string_view fileBytes, std::string& error) {
   return true;
 }
 
-bool TBiffWorkbook::ReadSheet(int index, TSheetValues& values, std::string& error) const {
-  values = TSheetValues();
+bool TBiffWorkbook::ReadSheet(int index, TSheetSink& sink, std::string& error) const {
   if (index < 0 || static_cast<size_t>(index) >= SheetStarts.size()) {
     error = "No worksheet " + std::to_string(index + 1);
     return false;
@@ -327,7 +327,7 @@ bool TBiffWorkbook::ReadSheet(int index, TSheetValues& values, std::string& erro
     error = start >= Stream.size() ? kTruncated : Damaged("worksheet \"" + Names[index] + "\" is not where the workbook says");
     return false;
   }
-  TSheetCollector cells(values);
+  TSheetCollector cells(sink);
   using K = TSheetValue::TKind;
   auto add = [&](uint32_t row, uint32_t col, K kind, double number, std::string text = {}) {
     TSheetValue v;
@@ -349,7 +349,11 @@ bool TBiffWorkbook::ReadSheet(int index, TSheetValues& values, std::string& erro
   bool textPending = false;
   uint32_t pendingRow = 0, pendingCol = 0;
   bool ok = true;
-  while (ok && records.Next(r) && r.Type != kEof) {
+  // The sheet's records run to its EOF, so the rest of the stream is the
+  // most they can take: progress is told against that.
+  const double span = static_cast<double>(Stream.size() - start);
+  for (unsigned counted = 0; ok && records.Next(r) && r.Type != kEof; ++counted) {
+    if (counted % 4096 == 0) sink.Progress(static_cast<double>(records.Position() - start) / span);
     const unsigned char* d = r.Data;
     // Shared-formula, array and table records may stand between a formula
     // and the STRING record of its result.

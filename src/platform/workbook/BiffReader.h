@@ -20,9 +20,10 @@ public:
   // of an older kind.
   bool Open(std::string_view fileBytes, std::string& error);
   const std::vector<std::string>& SheetNames() const { return Names; }
-  // The cells of worksheet `index` (0-based); false with `error` set when
-  // its records are damaged or it is too large (SheetLimits.h).
-  bool ReadSheet(int index, TSheetValues& values, std::string& error) const;
+  // The cells of worksheet `index` (0-based) into `cells`; false with
+  // `error` set when its records are damaged or it is too large
+  // (SheetLimits.h).
+  bool ReadSheet(int index, TSheetSink& cells, std::string& error) const;
 
 private:
   TBytes Stream;

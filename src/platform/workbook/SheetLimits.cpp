@@ -41,14 +41,15 @@ bool TSheetCollector::Add(TSheetValue&& value) {
   }
   const int lastRow = std::max(Out.LastRow, value.Row), lastCol = std::max(Out.LastCol, value.Col);
   if (static_cast<int64_t>(lastRow) * lastCol > kMaxUsedRangeCells ||
-      static_cast<int64_t>(Out.Cells.size()) >= kMaxUsedRangeCells) {
+      Count >= kMaxUsedRangeCells) {
     Error = "The worksheet is too large: its used range A1:" + CellName(lastRow, lastCol) +
             " holds more than 100,000,000 cells";
     return false;
   }
   Out.LastRow = lastRow;
   Out.LastCol = lastCol;
-  Out.Cells.push_back(std::move(value));
+  ++Count;
+  Out.Add(std::move(value));
   return true;
 }
 

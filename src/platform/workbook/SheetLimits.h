@@ -33,14 +33,15 @@ std::string BeyondLimitMessage(std::string_view ref, TCellRefKind kind);
 // the limits or the sheet grows too large.
 class TSheetCollector {
 public:
-  explicit TSheetCollector(TSheetValues& out) : Out(out) {}
+  explicit TSheetCollector(TSheetSink& out) : Out(out) {}
   // False with Error set, and the cell not kept, when the sheet is refused.
   bool Add(TSheetValue&& value);
   std::string Error;
 
 private:
-  TSheetValues& Out;
+  TSheetSink& Out;
   size_t TextBytes = 0;
+  int64_t Count = 0;
 };
 
 // Whether a number format (its id, and its code for a custom one) shows a

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <pugixml.hpp>
@@ -96,7 +97,9 @@ struct TXmlHandler {
 };
 
 // False with `error` set ("The workbook's part ... is damaged: ...").
-bool ParsePart(const TXlsxPackage& package, const std::string& part, TXmlHandler& handler, std::string& error) {
+// `onBytes` (when given) hears of every block of the part before it is parsed.
+bool ParsePart(const TXlsxPackage& package, const std::string& part, TXmlHandler& handler, std::string& error,
+               const std::function<void(size_t)>& onBytes = {}) {
   XML_Parser parser = XML_ParserCreate(nullptr);
   handler.Parser = parser;
   XML_SetUserData(parser, &handler);
@@ -113,7 +116,10 @@ bool ParsePart(const TXlsxPackage& package, const std::string& part, TXmlHandler
                  std::to_string(XML_GetCurrentLineNumber(parser));
     return false;
   };
-  TPartRead read = package.Stream(part, [&](const char* data, size_t size) { return parse(data, size, false); });
+  TPartRead read = package.Stream(part, [&](const char* data, size_t size) {
+    if (onBytes) onBytes(size);
+    return parse(data, size, false);
+  });
   if (read == TPartRead::Ok && !parse("", 0, true)) read = TPartRead::Stopped;
   XML_ParserFree(parser);
   if (read == TPartRead::Ok) return true;
@@ -425,7 +431,7 @@ struct TWorkbook::TImpl {
   std::vector<std::string> SheetParts;  // package part names of the sheets
 
   bool OpenXlsx(std::string& error);
-  bool ReadXlsxSheet(int index, TSheetValues& values, std::string& error);
+  bool ReadXlsxSheet(int index, TSheetSink& sink, std::string& error);
 };
 
 TWorkbook::TWorkbook() : Impl(std::make_unique<TImpl>()) {}
@@ -513,23 +519,29 @@ std::string TWorkbook::SheetName(int index) const { return Impl->Names.at(static
 
 bool TWorkbook::ReadSheet(int index, TSheetValues& values) {
   values = TSheetValues();
-  if (index < 0 || index >= SheetCount()) {
-    Error = "No worksheet " + std::to_string(index + 1);
-    return false;
-  }
-  if (Impl->IsWorksheetStream) {
-    values = Impl->StreamValues;
-    return true;
-  }
-  const bool read = Impl->IsBiff ? Impl->Biff.ReadSheet(index, values, Error) : Impl->ReadXlsxSheet(index, values, Error);
+  const bool read = ReadSheet(index, static_cast<TSheetSink&>(values));
   // A refused sheet leaves nothing half read.
   if (!read) values = TSheetValues();
   return read;
 }
 
+bool TWorkbook::ReadSheet(int index, TSheetSink& sink) {
+  if (index < 0 || index >= SheetCount()) {
+    Error = "No worksheet " + std::to_string(index + 1);
+    return false;
+  }
+  if (Impl->IsWorksheetStream) {
+    for (TSheetValue v : Impl->StreamValues.Cells) sink.Add(std::move(v));
+    sink.LastRow = Impl->StreamValues.LastRow;
+    sink.LastCol = Impl->StreamValues.LastCol;
+    return true;
+  }
+  return Impl->IsBiff ? Impl->Biff.ReadSheet(index, sink, Error) : Impl->ReadXlsxSheet(index, sink, Error);
+}
+
 bool TWorkbook::IsWorksheetStream() const { return Impl->IsWorksheetStream; }
 
-bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetValues& values, std::string& error) {
+bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetSink& sink, std::string& error) {
   const std::string workbookPart = Package.MainPart();
   TSharedStringsReader shared;
   TStylesReader styles;
@@ -549,13 +561,19 @@ bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetValues& values, std::strin
     error = "The workbook names no part for worksheet \"" + Names[static_cast<size_t>(index)] + "\"";
     return false;
   }
-  TSheetCollector cells(values);
+  TSheetCollector cells(sink);
   TSheetReader reader;
   reader.SharedStrings = &shared.Texts;
   reader.DateStyles = &dateStyles;
   reader.Date1904 = workbook.Date1904;
   reader.Out = &cells;
-  return ParsePart(Package, sheetPart, reader, error);
+  // Progress by the share of the part's unpacked bytes read.
+  const double size = static_cast<double>(std::max<uint64_t>(1, Package.UnpackedSize(sheetPart)));
+  uint64_t read = 0;
+  return ParsePart(Package, sheetPart, reader, error, [&](size_t bytes) {
+    read += bytes;
+    sink.Progress(std::min(1.0, static_cast<double>(read) / size));
+  });
 }
 
 namespace {

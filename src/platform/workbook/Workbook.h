@@ -33,14 +33,27 @@ struct TSheetValue {
 // that is empty leaves the cell empty; Row and Col are not read.
 using TSheetRow = std::vector<TSheetValue>;
 
-// The cells of a worksheet that hold a value (error cells included), in
-// reading order, and the last used cell: the largest row and the largest
-// column that hold one (1, 1 for an empty worksheet). A deque: it grows
-// without copying, so a sheet of millions of cells is never held twice.
-struct TSheetValues {
+// Where a worksheet's cells go as they are read: each cell that holds a
+// value (error cells included), in reading order, already checked against
+// the worksheet's limits; LastRow and LastCol follow the largest row and
+// column seen (1, 1 for an empty worksheet). A reader that refuses the
+// sheet part-way has given some cells already: the caller drops them.
+class TSheetSink {
+public:
+  virtual ~TSheetSink() = default;
+  virtual void Add(TSheetValue&& value) = 0;
+  // How much of the worksheet has been read, 0 to 1, now and then.
+  virtual void Progress(double /*done*/) {}
   int LastRow = 1;
   int LastCol = 1;
+};
+
+// The cells of a worksheet kept as they came. A deque: it grows without
+// copying. Callers that keep cells in a form of their own (the grid) take
+// them through a TSheetSink instead, so a large sheet is not held twice.
+struct TSheetValues : TSheetSink {
   std::deque<TSheetValue> Cells;
+  void Add(TSheetValue&& value) override { Cells.push_back(std::move(value)); }
 };
 
 class TWorkbook {
@@ -55,7 +68,11 @@ public:
   bool Open(const std::string& fileName);
   int SheetCount() const;
   std::string SheetName(int index) const;  // 0-based
+  // Reads worksheet `index` (0-based) into `values` (emptied first); false
+  // with Error set when it cannot, leaving `values` empty.
   bool ReadSheet(int index, TSheetValues& values);
+  // The same into any sink; after false the sink may hold part of the sheet.
+  bool ReadSheet(int index, TSheetSink& sink);
   // True for the bare BIFF worksheet stream that the program writes for a
   // new .xls file (one worksheet "Sheet1" of texts); it is read here, and
   // written only whole (BiffWorksheet of the program).

@@ -91,6 +91,14 @@ TPartRead TXlsxPackage::Stream(const std::string& part, const std::function<bool
   return StreamPart(Zip, part, sink, false);
 }
 
+uint64_t TXlsxPackage::UnpackedSize(const std::string& part) const {
+  unz_file_info64 info;
+  if (!Zip || unzLocateFile(Zip, part.c_str(), 1) != UNZ_OK ||
+      unzGetCurrentFileInfo64(Zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return 0;
+  return info.uncompressed_size;
+}
+
 TPartRead TXlsxPackage::Read(const std::string& part, std::string& content) const {
   content.clear();
   return StreamPart(Zip, part, [&](const char* data, size_t size) { return content.append(data, size), true; }, true);

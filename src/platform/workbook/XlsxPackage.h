@@ -43,6 +43,9 @@ public:
   // Hands the part's bytes to `sink` in pieces, until the sink answers
   // false (Stopped); the part's size is limited by the ratio only.
   TPartRead Stream(const std::string& part, const std::function<bool(const char*, size_t)>& sink) const;
+  // The unpacked size the zip directory gives for the part (0 when it is
+  // missing); the file's word, good for progress, not for limits.
+  uint64_t UnpackedSize(const std::string& part) const;
   // Relationship id -> relationship, for a part ("" for the package).
   std::map<std::string, TPackageRelationship> Relationships(const std::string& part) const;
   // The part that the package's officeDocument relationship names.
