@@ -72,6 +72,25 @@ TEST(GridModel, RewritingCellsKeepsOtherTexts) {
   EXPECT_EQ(g.Cells(2, 60), "y");
 }
 
+// Texts filled apart (a worksheet read before the grid is touched) are
+// taken over whole by an empty grid; a grid that holds texts keeps those
+// the store does not replace.
+TEST(GridModel, TakenTextsReplaceOnlyTheirOwnCells) {
+  for (const bool bare : {true, false}) {
+    TTestGrid g;
+    if (!bare) Fill(g, 3, 3);
+    TGridText read;
+    read.Set(1, 1, "read");
+    read.Set(4, 7, "far");
+    g.TakeTexts(std::move(read));
+    EXPECT_EQ(read.Get(1, 1), "");
+    EXPECT_EQ(g.Cells(1, 1), "read");
+    EXPECT_EQ(g.Cells(4, 7), "far");
+    EXPECT_EQ(g.Cells(2, 2), bare ? "" : "2,2");
+    EXPECT_EQ(g.Cells(0, 0), bare ? "" : "0,0");
+  }
+}
+
 TEST(GridModel, PropertyResolutionOrder) {
   TTestGrid g;
   g.SetColCount(6);
