@@ -83,6 +83,9 @@ TEST_F(PlotCommands, BoxPlotWithoutGroupHasOneUnnamedBox) {
   ExpectGolden(Dump(), "box_all.dump");
 }
 
+// Site C keeps two complete rows, which lie on their line: detrended they
+// are flat, and the rounding left by the detrend is not scaled up into a
+// step.
 TEST_F(PlotCommands, CuSumPerSiteStandardisedAndDetrended) {
   Main->MainPage->currentWidget()->resize(1000, 500);
   ui.AnswerModal([](TModalForm& form) {

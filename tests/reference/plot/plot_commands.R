@@ -40,7 +40,8 @@ cusum <- function(x, y) {
   z <- y - mean(y); if (q > 0) z <- z / sqrt(q / (2 * n - 2))
   cumsum(z)
 }
-for (s in c("A", "B")) {
+# Site C has two complete rows: both lie on their line, so every value is 0.
+for (s in c("A", "B", "C")) {
   w <- v[v$Site == s, ]; w <- w[order(w$Date), ]
   x <- as.numeric(w$Date)
   cat("site", s, "\n")

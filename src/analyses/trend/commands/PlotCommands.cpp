@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -179,6 +180,11 @@ TAnalysisData GatherRows(TMain& main, const TDynamicIntegerArray& columns, int t
   return d;
 }
 
+// Successive differences within this fraction of a series' largest value
+// are what rounding leaves of a series that lay on its line before the
+// detrend (two points always do): no variation to scale by.
+constexpr double DetrendNoise = 1e-9;
+
 // Per series: the cumulative sums of the deviations from the mean, after an
 // optional linear detrend, optionally scaled by sqrt(q / (2N - 2)) with q the
 // sum of squared successive differences. The points are in date order, so
@@ -187,13 +193,16 @@ void CumulativeSums(TAxes& a, bool detrend, bool standardise) {
   for (TDynamicDoubleArray& y : a.YSeries) {
     const int n = y.Length();
     if (n == 0) continue;
+    double largest = 0;
+    for (double v : y) largest = std::max(largest, std::abs(v));
     if (detrend) TAxes::Detrend(a.XValues, y);
     double sum = 0, q = 0;
     for (double v : y) sum += v;
     for (int p = 1; p < n; ++p) q += (y[p] - y[p - 1]) * (y[p] - y[p - 1]);
     const double mean = sum / n;
     for (double& v : y) v -= mean;
-    if (standardise && q > 0) {
+    const double noise = detrend ? DetrendNoise * largest : 0;
+    if (standardise && q > noise * noise * (n - 1)) {
       const double scale = std::sqrt(q / (2.0 * n - 2));
       for (double& v : y) v /= scale;
     }
