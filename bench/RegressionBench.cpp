@@ -2,10 +2,12 @@
 // the same data in the same run: least squares with 10 predictors and a
 // constant on 1,000,000 observations (R's lm), Efroymson's stepwise
 // selection over 20 candidates on 100,000 (an add1/drop1 loop in R), and
-// quantile (t = 0.25) and LAD regression with 3 predictors on 20,000
-// (quantreg's rq, method "br"). The counter maxrss_MB is the process's
-// peak resident size after the runs; the R runs report R's own peak
-// (gc "max used") as peak_MB and time only the fit, not the reading.
+// quantile (t = 0.25) and LAD regression with 3 predictors on 20,000, and
+// LAD on 100,000 (quantreg's rq, method "br", and for LAD also "fn", the
+// interior-point method). The counter maxrss_MB is the process's peak
+// resident size after the runs; the R runs report R's own peak (gc "max
+// used") as peak_MB and time only the fit, not loading quantreg nor the
+// reading.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -60,13 +62,14 @@ std::string WriteCsv(const TSomData& d, const std::string& name) {
 }
 
 // Runs the R peer once per iteration and reports its own fit time.
-void RunPeer(benchmark::State& state, const char* what, const TSomData& d) {
+void RunPeer(benchmark::State& state, const char* what, const TSomData& d, const std::string& method = "") {
   if (std::system("test -x /usr/bin/Rscript") != 0) {
     state.SkipWithError("Rscript not found");
     return;
   }
   const std::string file = WriteCsv(d, std::string("quill_regression_") + what + ".csv");
-  const std::string command = std::string("/usr/bin/Rscript ") + QUILL_REGRESSION_PEER + " " + what + " " + file;
+  const std::string command =
+      std::string("/usr/bin/Rscript ") + QUILL_REGRESSION_PEER + " " + what + " " + file + (method.empty() ? "" : " " + method);
   double peak = 0;
   for (auto _ : state) {
     FILE* pipe = popen(command.c_str(), "r");
@@ -129,8 +132,9 @@ BENCHMARK(BM_Stepwise)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Stepwise_R_add1drop1(benchmark::State& state) { RunPeer(state, "step", Data(100000, 20)); }
 BENCHMARK(BM_Stepwise_R_add1drop1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// Args: the quantile in percent (50: LAD), the observations.
 void BM_Quantile(benchmark::State& state) {
-  const TSomData d = Data(20000, 3);
+  const TSomData d = Data(static_cast<int>(state.range(1)), 3);
   const std::vector<std::string> names = {"x1", "x2", "x3", "y"};
   const double t = state.range(0) == 25 ? 0.25 : -0.5;
   for (auto _ : state) {
@@ -140,10 +144,15 @@ void BM_Quantile(benchmark::State& state) {
   }
   state.counters["maxrss_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_Quantile)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Quantile)->Args({25, 20000})->Args({50, 20000})->Args({50, 100000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Quantile_R_rq(benchmark::State& state) {
-  RunPeer(state, state.range(0) == 25 ? "rq25" : "lad", Data(20000, 3));
+  RunPeer(state, state.range(0) == 25 ? "rq25" : "lad", Data(static_cast<int>(state.range(1)), 3));
 }
-BENCHMARK(BM_Quantile_R_rq)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Quantile_R_rq)->Args({25, 20000})->Args({50, 20000})->Args({50, 100000})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_Quantile_R_rq_fn(benchmark::State& state) {
+  RunPeer(state, "lad", Data(static_cast<int>(state.range(0)), 3), "fn");
+}
+BENCHMARK(BM_Quantile_R_rq_fn)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 }  // namespace

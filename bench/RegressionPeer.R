@@ -1,7 +1,11 @@
 # The peers of RegressionBench: reads the data the benchmark wrote (response
 # in the last column) and prints the seconds and the peak megabytes that
-# R's fit took. Usage: Rscript RegressionPeer.R <lm|step|rq25|lad> <file>
+# R's fit took. Usage: Rscript RegressionPeer.R <lm|step|rq25|lad> <file> [br|fn]
+# (the last: rq's method, "br" when not given). Packages are loaded before
+# the clock starts, so only the fit is timed.
 args <- commandArgs(trailingOnly = TRUE)
+method <- if (length(args) >= 3) args[3] else "br"
+if (args[1] %in% c("rq25", "lad")) suppressMessages(library(quantreg))
 d <- as.matrix(read.csv(args[2]))
 y <- d[, ncol(d)]; X <- d[, -ncol(d), drop = FALSE]
 invisible(gc(reset = TRUE))
@@ -28,8 +32,7 @@ t <- system.time({
       }
     }
   } else {
-    suppressMessages(library(quantreg))
-    fit <- rq(y ~ X, tau = if (args[1] == "rq25") 0.25 else 0.5, method = "br")
+    fit <- rq(y ~ X, tau = if (args[1] == "rq25") 0.25 else 0.5, method = method)
   }
 })
 cat(t[["elapsed"]], sum(gc()[, 6]), "\n")

@@ -141,8 +141,10 @@ void ViewerLongParagraph(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ViewerLayout)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(TextDocumentLayout)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// A 20,000-line layout takes longer than the minimum time, so it would run
+// once: five repetitions give its median.
+BENCHMARK(ViewerLayout)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->Complexity(benchmark::oN);
+BENCHMARK(TextDocumentLayout)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->Complexity(benchmark::oN);
 BENCHMARK(ViewerPaintScreen)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextDocumentPaintScreen)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ViewerLongParagraph)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)
