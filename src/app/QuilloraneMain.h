@@ -252,6 +252,17 @@ public:
   void DrawTrendPlot(const std::string& name, const TDynamicDateArray& dates, int groupNumber,
                      const TStringList& groupNames, double slope, const TDynamicDoubleArray& values);
 
+  // --- Seasonally adjusted tests (src/analyses/trend/commands/SeasonalCommands.cpp)
+  // Deseasonalises the trend graph's values with the seasonal graph's
+  // first curve that is on and appends the trend report, reading the
+  // trend dialog's first month, bounds and alpha as they are now.
+  void WriteDeseasonalisedTrendReport(TGraph& seasonalGraph, TGraph& trendGraph);
+  // Deseasonalises a "Seasonal variation and residuals" graph of two sets
+  // with its own curve and appends the equivalence report (the equivalence
+  // dialog's bounds, reference and alpha as they are now); false, nothing
+  // written, when no curve gives a value per point.
+  bool WriteSeasonallyAdjustedEquivalenceReport(TGraph& graph);
+
   // The crash reporter's request for files to attach: the file last chosen
   // in the open dialog, when it exists.
   void DeroroLog1AttachedFilesRequest(TObject* sender, const void* exceptionRecord,
@@ -293,6 +304,11 @@ public slots:
   void CuSum1Click();
   void Seasonalplot1Click();
   void ScatterPlot1Click();
+  // Seasonally adjusted trend and equivalence tests, seasonal variation
+  // plot (src/analyses/trend/commands/SeasonalCommands.cpp).
+  void Seasonalitytest1Click();
+  void Seasonalplot2Click();
+  void Seasonallyadjustedindependent1Click();
   // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
   void MainPageChange();
   void SaveBtnClick();

@@ -29,6 +29,8 @@
 #include "RegressionCommands.h"
 #include "RenameDlg.h"
 #include "SeasonDlg.h"
+#include "SeasonalCommands.h"
+#include "SeasonalDialogs.h"
 #include "SetDecimalPlaces.h"
 #include "ModalUI.h"
 #include "QuilloraneMain.h"
@@ -63,9 +65,11 @@ const std::vector<TStartupForm>& StartupForms() {
       {"LoessDlg", Make(LoessDlg)},
       {"FilterDlg", Make(FilterDlg)},
       {"RenameDlg", Make(RenameDlg)},
+      {"SeasonTrendDlg", Make(SeasonTrendDlg)},
       {"DetectDlg", Make(DetectDlg)},
       {"ContourOptionsDlg", Make(ContourOptionsDlg)},
       {"ColorEditor", Make(ColorEditor)},
+      {"SeasonallyAdjustedEquivalenceDlg", Make(SeasonallyAdjustedEquivalenceDlg)},
       {"BoxPlotDlg", Make(BoxPlotDlg)},
       {"CuSumPlotDlg", Make(CuSumPlotDlg)},
       {"AboutBox", Make(AboutBox)},
@@ -96,7 +100,7 @@ void MarkBuiltCommands(TMain& main) {
   // file's function; a new commands file adds its function here.
   for (auto mark : {MarkPageCommandsBuilt, MarkRegressionCommandsBuilt, MarkLoessCommandsBuilt,
                     MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt,
-                    MarkPlotCommandsBuilt})
+                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt})
     mark(main);
 }
 

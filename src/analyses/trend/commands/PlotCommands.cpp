@@ -154,10 +154,8 @@ namespace {
 constexpr char NoDateMessage[] =
     "Data file must contain at least one recognised date variable for this analysis\r"
     "See help file for possible date formats";
+}  // namespace
 
-// Refills a dated dialog after a data review; false (after the error box)
-// when the data set has no date column. The flag then stays raised, so the
-// next attempt looks at the data again.
 bool RefillDated(TMain& main, TPlotVariablesDlg& dlg, QComboBox* transform) {
   if (!dlg.DataChanged) return true;
   dlg.Kinds = main.Kinds();
@@ -167,9 +165,11 @@ bool RefillDated(TMain& main, TPlotVariablesDlg& dlg, QComboBox* transform) {
     return false;
   }
   dlg.DataChanged = false;
-  transform->setCurrentIndex(0);
+  if (transform) transform->setCurrentIndex(0);
   return true;
 }
+
+namespace {
 
 // The complete rows of the columns (with the notice of rows dropped),
 // their observation matrix with the transform, and the groups of the

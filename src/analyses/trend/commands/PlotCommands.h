@@ -3,10 +3,12 @@
 // made, tiled and shown.
 #include "AllDefs.h"
 
+class QComboBox;
 class QListWidget;
 class TGraph;
 class TMain;
 class TInteger;
+class TPlotVariablesDlg;
 
 // Marks the X-Y, box, CuSum and seasonal box plot commands built.
 void MarkPlotCommandsBuilt(TMain& main);
@@ -25,3 +27,9 @@ void ShowScatterPage(TMain& main, const char* caption);
 // when the seasons start in January, else "1999/2000" for the season year
 // that begins in 1999.
 TDynamicStringArray YearLabels(const TDynamicIntegerArray& seasons, const TDynamicDateArray& dates);
+// Refills a dialog with a date list after a data review (its flag raised):
+// dates into DateList, every other column into VarList, the transform (when
+// given) back to "None". False, after the error box, when the data set has
+// no date column; the flag then stays raised, so the next use looks at the
+// data again rather than showing empty lists.
+bool RefillDated(TMain& main, TPlotVariablesDlg& dlg, QComboBox* transform);

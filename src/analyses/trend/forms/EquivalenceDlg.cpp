@@ -53,29 +53,39 @@ void TEquivalenceDlg::GroupingChanged(bool entered, bool date) {
   ReferenceSite->setCurrentIndex(0);
 }
 
-bool TEquivalenceDlg::FormCloseQuery() {
-  if (Cancelled) return true;
-  bool ok = true;
+void ReadTypedBounds(const std::string& upperText, const std::string& lowerText, bool checkOrder,
+                     TTypedBounds& bounds, bool& ok) {
+  bounds = TTypedBounds();
+  const std::string upper = Trim(upperText), lower = Trim(lowerText);
+  if (upper.empty() && lower.empty()) return;
   auto refuse = [&ok](const char* message) {
     MessageDlg(message, TMsgDlgType::mtError, mbOK);
     ok = false;
   };
-  if (!VariablesChosen()) refuse(Ylist->count() > 0 ? NoEquivalenceVariableMessage : NoSetVariableMessage);
-  UpperBound = 0;
-  LowerBound = 0;
-  BoundsArePercent = false;
-  const std::string upper = Trim(edtUpper->text().toStdString());
-  const std::string lower = Trim(edtLower->text().toStdString());
-  if (!upper.empty() || !lower.empty()) {
-    bool upperPercent = false, lowerPercent = false;
-    if (!ReadBound(upper, UpperBound, upperPercent)) refuse(UpperBoundMessage);
-    if (!ReadBound(lower, LowerBound, lowerPercent)) refuse(LowerBoundMessage);
-    if (UpperBound == LowerBound) refuse(EqualBoundsMessage);
-    else if (UpperBound < LowerBound) refuse(UpperBelowLowerMessage);
-    if (LowerBound > 0) MessageDlg(PositiveLowerBoundWarning, TMsgDlgType::mtInformation, mbOK);
-    if (ok && upperPercent != lowerPercent) refuse(MixedBoundsMessage);
-    else BoundsArePercent = lowerPercent;
+  bool upperPercent = false, lowerPercent = false;
+  if (!ReadBound(upper, bounds.Upper, upperPercent)) refuse(UpperBoundMessage);
+  if (!ReadBound(lower, bounds.Lower, lowerPercent)) refuse(LowerBoundMessage);
+  if (checkOrder) {
+    if (bounds.Upper == bounds.Lower) refuse(EqualBoundsMessage);
+    else if (bounds.Upper < bounds.Lower) refuse(UpperBelowLowerMessage);
+    if (bounds.Lower > 0) MessageDlg(PositiveLowerBoundWarning, TMsgDlgType::mtInformation, mbOK);
   }
+  if ((ok || !checkOrder) && upperPercent != lowerPercent) refuse(MixedBoundsMessage);
+  bounds.Percent = lowerPercent;
+}
+
+bool TEquivalenceDlg::FormCloseQuery() {
+  if (Cancelled) return true;
+  bool ok = true;
+  if (!VariablesChosen()) {
+    MessageDlg(Ylist->count() > 0 ? NoEquivalenceVariableMessage : NoSetVariableMessage, TMsgDlgType::mtError, mbOK);
+    ok = false;
+  }
+  TTypedBounds bounds;
+  ReadTypedBounds(edtUpper->text().toStdString(), edtLower->text().toStdString(), true, bounds, ok);
+  UpperBound = bounds.Upper;
+  LowerBound = bounds.Lower;
+  BoundsArePercent = bounds.Percent;
   edtAlpha->ReadValue();
   if (GrpList->count() > 0) GroupColumn = TVariableListDlg::ItemObject(GrpList->item(0));
   else GroupColumn = nullptr;

@@ -4,6 +4,8 @@
 // variable, the optional equivalence limits as amounts or percentages of
 // the reference set's mean, the significance level and the
 // false-discovery-rate adjustment.
+#include <string>
+
 #include "SampleListsDlg.h"
 #include "ui_EquivalenceDlg.h"
 
@@ -41,3 +43,18 @@ inline constexpr char EqualBoundsMessage[] =
 inline constexpr char UpperBelowLowerMessage[] = "Upper bound is less than the lower bound";
 inline constexpr char PositiveLowerBoundWarning[] = "Warning - lower bound is greater than zero.";
 inline constexpr char MixedBoundsMessage[] = "Upper and lower bounds must both be specified as % or valid numbers";
+
+// The equivalence limits typed in the upper and lower bound edits of the
+// equivalence dialogs: each a number, or a number followed by "%" (a
+// percentage). Both blank (after trimming) give 0 and 0 with no check.
+// Otherwise each refusal is shown as its error box, in order: a bound that
+// is not a number; with checkOrder, equal bounds or an upper bound below the
+// lower one, then the warning (not a refusal) about a lower bound above 0;
+// and one bound a percentage while the other is not (with checkOrder only
+// while closing is still allowed). A refusal clears canClose.
+struct TTypedBounds {
+  double Upper = 0, Lower = 0;
+  bool Percent = false;  // the lower bound was typed as a percentage
+};
+void ReadTypedBounds(const std::string& upperText, const std::string& lowerText, bool checkOrder,
+                     TTypedBounds& bounds, bool& canClose);

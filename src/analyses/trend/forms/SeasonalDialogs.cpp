@@ -1,0 +1,122 @@
+#include "SeasonalDialogs.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include "EquivalenceDlg.h"
+#include "FormRegistry.h"
+#include "NumEdits.h"
+#include "SeasonDlg.h"
+
+TSeasonTrendDlg* SeasonTrendDlg = nullptr;
+TSeasonallyAdjustedEquivalenceDlg* SeasonallyAdjustedEquivalenceDlg = nullptr;
+QUILL_REGISTER_FORM(TSeasonTrendDlg, new TSeasonTrendDlg());
+QUILL_REGISTER_FORM(TSeasonallyAdjustedEquivalenceDlg, new TSeasonallyAdjustedEquivalenceDlg());
+
+void TSeasonalOptionsDlg::GetSeasons(TDynamicIntegerArray& seasons) const {
+  seasons = TDynamicIntegerArray();
+  if (SeasonDlg) SeasonDlg->GetSeasons(seasons);
+}
+
+int TSeasonalOptionsDlg::FirstMonth() const { return Month->currentIndex() + 1; }
+
+double TSeasonalOptionsDlg::Alpha() const { return static_cast<double>(AlphaEdit->Value()); }
+
+void TSeasonalOptionsDlg::StartMonthChange() {
+  if (SeasonDlg) SeasonDlg->SetSeasons(0, Month->currentIndex());
+}
+
+void TSeasonalOptionsDlg::Button3Click() {
+  if (!SeasonDlg) return;
+  if (ModalUI().ShowModal(*SeasonDlg) == mrOk) {
+    // The season dialog's own starts and exclusions stay as they are.
+    const QSignalBlocker quiet(Month);
+    Month->setCurrentIndex(SeasonDlg->GetFirstMonth());
+  } else {
+    StartMonthChange();
+  }
+}
+
+TSeasonTrendDlg::TSeasonTrendDlg(QWidget* parent) : TSeasonalOptionsDlg(parent) {
+  setupUi(this);
+  P = {VarList, DateList, XList, Ylist, nullptr, GrpList, nullptr, XBtn, Ybtn, nullptr, nullptr, nullptr,
+       GrpBtn, nullptr, HelpBtn, SortListChk, DatevarLabel};
+  Month = StartMonth;
+  AlphaEdit = edtAlpha;
+  XCheck = ckDate;
+  DateChoice = true;
+  YToggle = true;
+  IncompleteMessage = "No variables selected for analysis";
+  setFixedSize(sizeHint());
+}
+
+void TSeasonTrendDlg::FormShow() {
+  TPlotVariablesDlg::FormShow();
+  // The month box keeps the last choice and the definition follows it, so
+  // what is shown is what the commands read.
+  StartMonthChange();
+  UpperBound = 0;
+  LowerBound = 0;
+}
+
+bool TSeasonTrendDlg::CloseQuery(int modalResult) {
+  bool canClose = TPlotVariablesDlg::CloseQuery(modalResult);
+  if (Cancelled) return true;
+  // The seasonal variation plot hides the limits: what is left in them is
+  // not its concern.
+  if (!GroupBox2->isHidden()) {
+    TTypedBounds bounds;
+    ReadTypedBounds(edtUpper->text().toStdString(), edtLower->text().toStdString(), false, bounds, canClose);
+    UpperBound = bounds.Upper;
+    LowerBound = bounds.Lower;
+    BoundsArePercent = bounds.Percent;
+  }
+  edtAlpha->ReadValue();
+  return canClose;
+}
+
+TSeasonallyAdjustedEquivalenceDlg::TSeasonallyAdjustedEquivalenceDlg(QWidget* parent)
+    : TSeasonalOptionsDlg(parent) {
+  setupUi(this);
+  // The variable list is a one-entry target fed from VarList like the
+  // label list of the X-Y plot, so it takes that place in the shared parts.
+  P = {VarList, DateList, Dlist, Ylist, nullptr, GrpList, XList, XBtn, Ybtn, nullptr, nullptr, nullptr,
+       GrpBtn, IncludeXBtn, HelpBtn, SortListChk, DatevarLabel};
+  Month = StartMonth;
+  AlphaEdit = edtAlpha;
+  XCheck = ckDate;
+  DateChoice = true;
+  YToggle = true;
+  setFixedSize(sizeHint());
+}
+
+void TSeasonallyAdjustedEquivalenceDlg::YBtnClick() {
+  const bool entering = Ylist->count() == 0;
+  Toggle(VarList, Ylist, ckNone);
+  if (!entering || Ylist->count() == 0) return;
+  ReferenceSite->clear();
+  ReferenceSite->addItems({"Grouping variable of first data item", "Grouping variable of last data item"});
+  ReferenceSite->setCurrentIndex(0);
+}
+
+bool TSeasonallyAdjustedEquivalenceDlg::CloseQuery(int) {
+  if (Cancelled) return true;
+  if (Ylist->count() == 0) {
+    MessageDlg("No variable defining sets selected for analysis", TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  bool canClose = true;
+  if (XList->count() == 0) {
+    MessageDlg(NoEquivalenceVariableMessage, TMsgDlgType::mtError, mbOK);
+    canClose = false;
+  }
+  TTypedBounds bounds;
+  ReadTypedBounds(edtUpper->text().toStdString(), edtLower->text().toStdString(), true, bounds, canClose);
+  UpperBound = bounds.Upper;
+  LowerBound = bounds.Lower;
+  BoundsArePercent = bounds.Percent;
+  edtAlpha->ReadValue();
+  TakeColumns();
+  return canClose;
+}

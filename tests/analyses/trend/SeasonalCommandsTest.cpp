@@ -1,0 +1,453 @@
+// The seasonally adjusted trend and equivalence tests and the seasonal
+// variation plot end to end through the main window: fixture files loaded,
+// the dialogs answered through the scripted modal interface, the graphs and
+// the result log compared with R (tests/reference/trend/seasonal_commands.R
+// and seasonal_adjustment.R) and with golden files.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "CsvFixture.h"
+#include "DateTime.h"
+#include "Graph.h"
+#include "MemorySettingsStore.h"
+#include "NumEdits.h"
+#include "QuilloraneMain.h"
+#include "SeasonDlg.h"
+#include "SeasonalDialogs.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "Tolerance.h"
+#include "ui_SeasonDlg.h"
+
+namespace {
+// Agreement of the whole chain with R when the seasonal curve is a line:
+// only rounding separates the two.
+constexpr double ExactChain = 1e-9;
+// The GAM curve: the backfitting converges to 1e-5 in R as here, and the
+// df search measured agreement to about 1e-6 relative.
+constexpr double GamChain = 1e-6;
+// Numbers read back from report lines of 10 significant digits.
+constexpr double Printed = 1e-8;
+
+class SeasonalCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    CreateStartupForms(forms);
+    SavedDecimals = Decimals;
+    Decimals = 6;
+    Main->ScatterSheet->setContentsMargins(0, 0, 0, 0);
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    Decimals = SavedDecimals;
+  }
+  void Open(const std::string& fixture) {
+    ui.AnswerOpen(TestDataPath(fixture));
+    Main->OpenItem->trigger();
+    ASSERT_TRUE(ui.Messages.empty());
+  }
+  static std::string Log() {
+    std::string lines;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i)
+      lines += std::to_string(Main->ResultLog->Kind(i)) + " " + (*Main->ResultLog)[i] + "\n";
+    return lines;
+  }
+  // The first log line that starts with the prefix, without it.
+  static std::string LineAfter(const std::string& prefix) {
+    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+      const std::string line = (*Main->ResultLog)[i];
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    }
+    ADD_FAILURE() << "no line " << prefix;
+    return "";
+  }
+  // The probability of the first log line that starts with the prefix.
+  static double PAfter(const std::string& prefix) {
+    const std::string rest = LineAfter(prefix);
+    const size_t at = rest.find("P = ");
+    return at == std::string::npos ? -1 : std::stod(rest.substr(at + 4));
+  }
+  static void ExpectGolden(const std::string& text, const std::string& name) {
+    std::ifstream in(TestDataPath("trend/seasonal/" + name));
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(text, s.str()) << name;
+    if (text != s.str()) std::ofstream(name + ".actual") << text;
+  }
+  static std::vector<TGraph*> Graphs() {
+    const QList<TGraph*> list = Main->ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+    return std::vector<TGraph*>(list.begin(), list.end());
+  }
+  static std::string Tab() {
+    return Main->MainPage->tabText(Main->MainPage->indexOf(Main->ScatterSheet)).toStdString();
+  }
+  // What the commands set on each graph, with the ends of its points.
+  static std::string Dump() {
+    std::ostringstream s;
+    s.precision(8);
+    for (const TGraph* g : Graphs()) {
+      const TAxes& a = *g->Axes;
+      const int n = a.XValues.Length();
+      s << "graph " << g->PageIndex << " '" << g->GraphName << "' groups=" << g->GroupCount << " rect " << g->x()
+        << " " << g->y() << " " << g->width() << " " << g->height() << "\nkind=" << static_cast<int>(a.GraphKind)
+        << " date=" << a.DateAxis << " step=" << static_cast<int>(a.DateStep) << " labels=" << a.Xlabel
+        << " legend=" << a.Legend << " points=" << a.ShowPoints << " lines=" << a.SeriesLines
+        << " gam=" << a.ShowGam << "/" << a.GamDf << " linear=" << a.ShowLinear << " nofit=" << a.NoFitReport
+        << " nologlog=" << a.NoLogLog << "\ntitle=" << a.Title << "|group=" << a.GroupTitle << "|x=" << a.XTitle
+        << "|y=" << a.YTitle << "\n";
+      for (int i = 0; i < a.LegendNames.Length(); ++i)
+        s << "series " << a.LegendNames[i] << " symbol " << a.LegendSymbols[i] << "\n";
+      s << "categories " << a.Categories.Length() << " groups";
+      for (const std::string& name : a.GroupNames) s << " " << name;
+      s << " sets " << a.PointGroups.Length() << "\n";
+      for (int i : {0, n - 1}) {
+        if (n == 0) break;
+        s << "point " << DateToStr(a.XValues[i]);
+        for (const auto& y : a.YSeries) s << " " << y[i];
+        for (const auto& z : a.ZSeries) s << " z" << z[i];
+        s << "\n";
+      }
+      s << "n=" << n << " yrange " << a.YMin << " " << a.YMax << "\n";
+    }
+    return s.str();
+  }
+  static void Select(QListWidget* list, const std::string& text) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().toStdString() == text) list->item(i)->setSelected(true);
+  }
+  static std::vector<std::string> Texts(const QListWidget* list) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+  }
+  static void SetMonth(TSeasonalOptionsDlg& d, QComboBox* box, int month) {
+    box->setCurrentIndex(month);
+    d.StartMonthChange();
+  }
+  // The trend dialog: Temp analysed (the only date is chosen at once),
+  // optionally by Site, with the first month and bounds.
+  void AnswerTrend(bool bySite, int month, const char* upper, const char* lower) {
+    ui.AnswerModal([=](TModalForm& form) {
+      auto& d = static_cast<TSeasonTrendDlg&>(form);
+      EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+      Select(d.VarList, "Temp");
+      d.YBtnClick();
+      if (bySite) {
+        Select(d.VarList, "Site");
+        d.GrpBtnClick();
+      }
+      SetMonth(d, d.StartMonth, month);
+      d.edtUpper->setText(upper);
+      d.edtLower->setText(lower);
+      return static_cast<int>(mrOk);
+    });
+  }
+  void AnswerEquivalence(bool bySite, const char* upper, const char* lower, int reference = 0) {
+    ui.AnswerModal([=](TModalForm& form) {
+      auto& d = static_cast<TSeasonallyAdjustedEquivalenceDlg&>(form);
+      EXPECT_EQ(Texts(d.Dlist), std::vector<std::string>{"Date"});
+      EXPECT_FALSE(d.DateList->isVisibleTo(&d));
+      Select(d.VarList, "Temp");
+      d.IncludeXBtnClick();
+      Select(d.VarList, "Site");
+      d.YBtnClick();
+      (void)bySite;
+      SetMonth(d, d.StartMonth, 6);
+      d.ReferenceSite->setCurrentIndex(reference);
+      d.edtUpper->setText(upper);
+      d.edtLower->setText(lower);
+      return static_cast<int>(mrOk);
+    });
+  }
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  int SavedDecimals = 2;
+};
+}  // namespace
+
+// The Nottingham temperatures, season year from July, bounds of 0.1% per
+// year: the seasonal graph holds the values at their seasonal dates, the
+// trend graph the values less the 7-df GAM curve (R's gam); with the curve
+// switched to a line, the report again agrees with R's lm and pt.
+TEST_F(SeasonalCommands, TrendTestAgainstR) {
+  Open("trend/seasonal/nottem_sites.csv");
+  AnswerTrend(false, 6, "0.1%", "-0.1%");
+  Main->Seasonalitytest1->trigger();
+  EXPECT_TRUE(ui.MessageTexts().empty());
+  EXPECT_EQ(Tab(), "Seasonal plot");
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 2u);
+  TGraph& s = *graphs[0];
+  TGraph& t = *graphs[1];
+  const TCsvTable r = ReadCsvFixture("trend/seasonal_nottem_r.csv");
+  const TCsvTable scalars = ReadCsvFixture("trend/seasonal_nottem_r_scalars.csv");
+  ASSERT_EQ(t.Axes->XValues.Length(), static_cast<int>(r.Rows.size()));
+  std::vector<double> seasonal;
+  double mean = 0;
+  for (const auto& row : r.Rows) seasonal.push_back(row[0]);
+  std::sort(seasonal.begin(), seasonal.end());
+  const TCsvTable data = ReadCsvFixture("trend/series_nottem.csv");
+  for (const auto& row : data.Rows) mean += row[1] / data.Rows.size();
+  for (size_t i = 0; i < r.Rows.size(); ++i) {
+    EXPECT_EQ(s.Axes->XValues[static_cast<int>(i)], seasonal[i]);
+    EXPECT_NEAR_REL(t.Axes->YSeries[0][static_cast<int>(i)], mean + data.Rows[i][1] - r.Rows[i][2], GamChain);
+    EXPECT_EQ(t.Axes->ZSeries[0][static_cast<int>(i)], data.Rows[i][1]);
+  }
+  ExpectGolden(Log(), "trend_gam.log");
+  ExpectGolden(Dump(), "trend_gam.dump");
+
+  // Ten significant digits in the report's numbers.
+  Decimals = 12;
+  s.Axes->ShowGam = false;
+  s.Axes->ShowLinear = true;
+  Main->ResultLog->Clear();
+  Main->WriteDeseasonalisedTrendReport(s, t);
+  for (size_t i = 0; i < r.Rows.size(); ++i)
+    EXPECT_NEAR_REL(t.Axes->YSeries[0][static_cast<int>(i)], r.Rows[i][1], ExactChain);
+  const auto& x = scalars.Rows[0];
+  EXPECT_NEAR_REL(t.Axes->LinearP, x[scalars.Column("p")], ExactChain);
+  // Slope per year, its standard error and the TOST probabilities.
+  std::istringstream table(LineAfter("Temp~"));
+  std::string years, slope, se;
+  std::getline(table, years, '~');
+  std::getline(table, slope, '~');
+  std::getline(table, se, '~');
+  EXPECT_NEAR_REL(std::stod(slope), x[scalars.Column("slope")] * 365.25, Printed);
+  EXPECT_NEAR_REL(std::stod(se), x[scalars.Column("se")] * 365.25, Printed);
+  EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[scalars.Column("p")], Printed);
+  EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[scalars.Column("phi")], Printed);
+  EXPECT_NEAR_REL(PAfter("H{\\sube}"), x[scalars.Column("phe")], Printed);
+  ExpectGolden(Log(), "trend_linear.log");
+}
+
+// Three sites and a fourth name ("a") that differs from "A" only by case:
+// "a" gets no rows, so it is reported and the later site is still drawn;
+// the row without a value is counted. Six graphs, one report per site.
+TEST_F(SeasonalCommands, TrendTestPerSiteGoesOnAfterAnEmptyGroup) {
+  Open("trend/seasonal/three_sites.csv");
+  Main->MainPage->currentWidget()->resize(1000, 500);
+  AnswerTrend(true, 0, "", "");
+  Main->Seasonalitytest1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+  EXPECT_EQ(Graphs().size(), 6u);
+  const std::string log = Log();
+  EXPECT_NE(log.find("No data for Temp"), std::string::npos);
+  EXPECT_LT(log.find("analysis Group A"), log.find("analysis Group B"));
+  EXPECT_LT(log.find("analysis Group B"), log.find("analysis Group C"));
+  // No bounds: no limits line, no verdict, only the H0 row.
+  EXPECT_EQ(log.find("Equivalence limits"), std::string::npos);
+  EXPECT_EQ(log.find("H{\\subi}"), std::string::npos);
+  ExpectGolden(log, "trend_sites.log");
+  ExpectGolden(Dump(), "trend_sites.dump");
+}
+
+// The season year from April: January to March come after December. The
+// hidden limits are not checked, so an old invalid bound does not keep the
+// dialog shut, and the trend test shows them again.
+TEST_F(SeasonalCommands, SeasonalVariationPlot) {
+  Open("trend/seasonal/nottem_sites.csv");
+  SeasonTrendDlg->edtUpper->setText("abc");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TSeasonTrendDlg&>(form);
+    EXPECT_TRUE(d.GroupBox2->isHidden());
+    Select(d.VarList, "Temp");
+    d.YBtnClick();
+    SetMonth(d, d.StartMonth, 3);
+    return static_cast<int>(mrOk);
+  });
+  Main->Seasonalplot2->trigger();
+  EXPECT_TRUE(ui.MessageTexts().empty());
+  EXPECT_FALSE(SeasonTrendDlg->GroupBox2->isHidden());
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
+  ASSERT_EQ(Graphs().size(), 1u);
+  const TAxes& a = *Graphs()[0]->Axes;
+  EXPECT_EQ(DateToStr(a.XValues[0]), DateToStr(EncodeDate(1900, 4, 15)));
+  EXPECT_EQ(DateToStr(a.XValues[a.XValues.Length() - 1]), DateToStr(EncodeDate(1901, 3, 15)));
+  ExpectGolden(Dump(), "plot_april.dump");
+}
+
+// A season left out in the season dialog takes its rows out of the plot.
+TEST_F(SeasonalCommands, SeasonalVariationPlotLeavesOutExcludedSeasons) {
+  Open("trend/seasonal/nottem_sites.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TSeasonTrendDlg&>(form);
+    Select(d.VarList, "Temp");
+    d.YBtnClick();
+    SetMonth(d, d.StartMonth, 0);
+    d.Button3Click();
+    return static_cast<int>(mrOk);
+  });
+  ui.AnswerModal([](TModalForm&) {
+    for (QCheckBox* box : SeasonDlg->Form()->PageControl1->currentWidget()->findChildren<QCheckBox*>())
+      if (box->property("tag").toInt() == 2) box->click();
+    return static_cast<int>(mrOk);
+  });
+  Main->Seasonalplot2->trigger();
+  ASSERT_EQ(Graphs().size(), 1u);
+  const TAxes& a = *Graphs()[0]->Axes;
+  EXPECT_EQ(a.XValues.Length(), 220);
+  for (double x : a.XValues) EXPECT_NE(DateToStr(x).substr(3, 2), "02");
+}
+
+// Two sites sharing the cycle: the adjusted values compared with R's t test
+// of equal variances and the two one-sided tests against -1 and 1.
+TEST_F(SeasonalCommands, EquivalenceOfTwoSitesAgainstR) {
+  Open("trend/seasonal/nottem_sites.csv");
+  Decimals = 12;  // ten significant digits in the report's numbers
+  AnswerEquivalence(false, "1", "-1");
+  Main->Seasonallyadjustedindependent1->trigger();
+  EXPECT_TRUE(ui.MessageTexts().empty());
+  EXPECT_EQ(Tab(), "Seasonal adjustment plot");
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+  const TCsvTable r = ReadCsvFixture("trend/seasonal/sites_r.csv");
+  const auto& x = r.Rows[0];
+  const std::string tdf = LineAfter("t,df~");
+  // The engine writes the size of t.
+  EXPECT_NEAR_REL(std::stod(tdf), std::abs(x[r.Column("t")]), GamChain);
+  EXPECT_EQ(tdf.substr(tdf.find(',') + 1, 3), "238");
+  EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[r.Column("p")], GamChain);
+  std::istringstream means(LineAfter("Means~"));
+  std::string a, b;
+  std::getline(means, a, '~');
+  std::getline(means, b, '~');
+  EXPECT_NEAR_REL(std::stod(a), x[r.Column("mean_a")], GamChain);
+  EXPECT_NEAR_REL(std::stod(b), x[r.Column("mean_b")], GamChain);
+  EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[r.Column("tost")], GamChain);
+  ExpectGolden(Log(), "equivalence_sites.log");
+  ExpectGolden(Dump(), "equivalence_sites.dump");
+}
+
+// The checks of the set column: a column of three sets stops the command.
+TEST_F(SeasonalCommands, EquivalenceNeedsExactlyTwoSets) {
+  Open("trend/seasonal/three_sites.csv");
+  AnswerEquivalence(false, "", "");
+  Main->Seasonallyadjustedindependent1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"More than two groups in Site"});
+  EXPECT_TRUE(Graphs().empty());
+  EXPECT_TRUE(Main->SelectedColumns.Empty());
+}
+
+// Without a date column the error box ends the command and the lists stay
+// due for a refill, so the next use looks at the data again.
+TEST_F(SeasonalCommands, NoDateColumnKeepsTheRefillDue) {
+  Open("trend/commands/nodate.csv");
+  const std::string message =
+      "Data file must contain at least one recognised date variable for this analysis\r"
+      "See help file for possible date formats";
+  for (QAction* command : {Main->Seasonalitytest1, Main->Seasonalplot2, Main->Seasonallyadjustedindependent1}) {
+    ui.Messages.clear();
+    command->trigger();
+    command->trigger();
+    EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{message, message}));
+  }
+  EXPECT_TRUE(SeasonTrendDlg->DataChanged);
+  EXPECT_TRUE(SeasonallyAdjustedEquivalenceDlg->DataChanged);
+}
+
+// The bound checks of both dialogs at OK.
+TEST_F(SeasonalCommands, DialogBoundChecks) {
+  Open("trend/seasonal/nottem_sites.csv");
+  TSeasonTrendDlg& trend = *SeasonTrendDlg;
+  TSeasonallyAdjustedEquivalenceDlg& eq = *SeasonallyAdjustedEquivalenceDlg;
+  for (TPlotVariablesDlg* d : {static_cast<TPlotVariablesDlg*>(&trend), static_cast<TPlotVariablesDlg*>(&eq)}) {
+    d->Kinds = Main->Kinds();
+    d->FillLists(*Main->ColumnList, true, false);
+    d->FormShow();
+  }
+  Select(trend.VarList, "Temp");
+  trend.YBtnClick();
+  Select(eq.VarList, "Temp");
+  eq.IncludeXBtnClick();
+  Select(eq.VarList, "Site");
+  eq.YBtnClick();
+  const std::string mixed = "Upper and lower bounds must both be specified as % or valid numbers";
+  struct TCase {
+    bool Equivalence;
+    const char *Upper, *Lower;
+    bool Closes;
+    std::vector<std::string> Messages;
+    double UpperBound, LowerBound;
+    bool Percent;
+  } cases[] = {
+      {false, "5", "-5", true, {}, 5, -5, false},
+      {false, "5%", "-5%", true, {}, 5, -5, true},
+      {false, "5%", "-5", false, {mixed}, 5, -5, false},
+      {false, "abc", "-5", false, {"Upper bound must be a valid number"}, 0, -5, false},
+      {false, " ", "", true, {}, 0, 0, false},
+      {true, "5", "-5", true, {}, 5, -5, false},
+      {true, "5%", "-5", false, {mixed}, 5, -5, false},
+      {true, "5", "5", false,
+       {"Upper and lower bounds are the same - lower bound should be specified as a negative number",
+        "Warning - lower bound is greater than zero."},
+       5, 5, false},
+      {true, "5", "2", true, {"Warning - lower bound is greater than zero."}, 5, 2, false},
+      {true, "", "", true, {}, 0, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Upper) + " / " + c.Lower + (c.Equivalence ? " equivalence" : " trend"));
+    ui.Messages.clear();
+    TSeasonalOptionsDlg& d = c.Equivalence ? static_cast<TSeasonalOptionsDlg&>(eq) : trend;
+    QLineEdit* upper = c.Equivalence ? eq.edtUpper : trend.edtUpper;
+    QLineEdit* lower = c.Equivalence ? eq.edtLower : trend.edtLower;
+    upper->setText(c.Upper);
+    lower->setText(c.Lower);
+    EXPECT_EQ(d.CloseQuery(mrOk), c.Closes);
+    EXPECT_EQ(ui.MessageTexts(), c.Messages);
+    if (!c.Closes) continue;
+    EXPECT_EQ(d.UpperBound, c.UpperBound);
+    EXPECT_EQ(d.LowerBound, c.LowerBound);
+    EXPECT_EQ(d.BoundsArePercent, c.Percent);
+  }
+}
+
+// The variable lists: one date column is chosen at once and its list hidden;
+// a text column is refused as the variable; "Advanced" left with Cancel
+// puts back 12 seasons, all included, from the month shown.
+TEST_F(SeasonalCommands, DialogListsAndSeasons) {
+  Open("trend/seasonal/nottem_sites.csv");
+  ui.AnswerModal([this](TModalForm& form) {
+    auto& d = static_cast<TSeasonTrendDlg&>(form);
+    EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+    EXPECT_FALSE(d.DateList->isVisibleTo(&d));
+    EXPECT_FALSE(d.XList->isEnabled());
+    Select(d.VarList, "Site");
+    d.YBtnClick();
+    EXPECT_TRUE(d.Ylist->count() == 0);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Selected variable is not numeric"});
+    SetMonth(d, d.StartMonth, 9);
+    d.Button3Click();
+    return static_cast<int>(mrCancel);
+  });
+  ui.AnswerModal([](TModalForm&) {
+    SeasonDlg->SetSeasons(2, 0);  // 4 seasons from January, then Cancel
+    return static_cast<int>(mrCancel);
+  });
+  Main->Seasonalitytest1->trigger();
+  TDynamicIntegerArray seasons;
+  SeasonTrendDlg->GetSeasons(seasons);
+  ASSERT_EQ(seasons.Length(), 12);
+  EXPECT_EQ(seasons[0] / 100, 10);
+  for (int code : seasons) EXPECT_GT(code, 0);
+  EXPECT_EQ(SeasonTrendDlg->StartMonth->currentIndex(), 9);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
