@@ -64,8 +64,7 @@ bool TakeSeasons(TSeasonalOptionsDlg& dlg, TSeasonalRun& run) {
 void GatherTrendRows(TMain& main, TSeasonTrendDlg& dlg, TSeasonalRun& run) {
   TAnalysisRequest request;
   request.Columns = {TPlotVariablesDlg::FirstObject(dlg.XList)->Value, TPlotVariablesDlg::FirstObject(dlg.Ylist)->Value};
-  TInteger* group = dlg.GrpList->count() > 0 ? dlg.GroupColumn : nullptr;
-  request.GroupColumn = group ? group->Value : -1;
+  request.GroupColumn = GroupColumnOf(dlg.GrpList, dlg.GroupColumn);
   request.GroupsIgnoreCase = true;
   request.TransformCode = dlg.TransformBox->currentIndex();
   main.SelectedColumns = request.Columns;
@@ -302,8 +301,7 @@ void TMain::Seasonallyadjustedindependent1Click() {
   const std::string setName = dlg.Ylist->item(0)->text().toStdString();
   TAnalysisRequest request;
   request.Columns = {TPlotVariablesDlg::FirstObject(dlg.Dlist)->Value, TPlotVariablesDlg::FirstObject(dlg.XList)->Value};
-  TInteger* group = dlg.GrpList->count() > 0 ? dlg.GroupColumn : nullptr;
-  request.GroupColumn = group ? group->Value : -1;
+  request.GroupColumn = GroupColumnOf(dlg.GrpList, dlg.GroupColumn);
   request.GroupsIgnoreCase = true;
   // Rows without a value or a date take no part (they would be plotted and
   // fitted as the missing-value code); they count in the notice below.
