@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <unordered_set>
 
 #include "CellValues.h"
 #include "Checks.h"
@@ -238,13 +240,10 @@ int DistinctColumnValues(const TDataCells& cells, const TColumnKinds& kinds, TDy
 
 void DistinctGroupValues(const TDataCells& cells, TStringList& list, const TDynamicIntegerArray& rows, int column) {
   list.Clear();
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   for (int32_t r : rows) {
     const std::string_view text = cells.Cell(column, r);
-    if (std::find(seen.begin(), seen.end(), text) == seen.end()) {
-      seen.emplace_back(text);
-      list.Add(std::string(text));
-    }
+    if (seen.emplace(text).second) list.Add(std::string(text));
   }
 }
 
