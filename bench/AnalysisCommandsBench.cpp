@@ -25,6 +25,7 @@
 
 #include "BenchSupport.h"
 #include "CellPropGrid.h"
+#include "DailyGroupsFile.h"
 #include "Kruskal.h"
 #include "KruskalDlg.h"
 #include "QuilloraneMain.h"
@@ -163,37 +164,12 @@ void BM_EngineStage(benchmark::State& state) {
   peak.Report(state);
 }
 BENCHMARK(BM_EngineStage)->Unit(benchmark::kMillisecond)->Iterations(2);
-constexpr int StatGroups = 20;
-constexpr int Days = 18262;  // 50 years
-
-const std::string& StatisticsFile() {
-  static const std::string name = [] {
-    const std::string path = (std::filesystem::temp_directory_path() / "quill_stats_bench_50y20g.csv").string();
-    std::string text = "Site,Date,A,B,C,D,E\n";
-    char line[160];
-    const TDateTime first = EncodeDate(1970, 1, 1);
-    for (int g = 0; g < StatGroups; ++g)
-      for (int d = 0; d < Days; ++d) {
-        int y, m, day;
-        DecodeDate(first + d, y, m, day);
-        const uint64_t i = static_cast<uint64_t>(g) * Days + d;
-        const int n = std::snprintf(line, sizeof line, "S%02d,%d/%02d/%04d,%.3f,%.3f,%.3f,%.3f,%.3f\n", g, day, m, y,
-                                    10 * Uniform(1, i), 5 + Uniform(2, i), 100 * Uniform(3, i), Uniform(4, i),
-                                    2 * Uniform(5, i));
-        text.append(line, static_cast<size_t>(n));
-      }
-    WriteFileBytes(path, text);
-    return path;
-  }();
-  return name;
-}
-
 void BM_StatisticsCommand(benchmark::State& state) {
   TTestModalUI ui;
   TMain main;
   StatisticsDlg = new TStatisticsDlg();
   SeasonDlg = new TSeasonDlg();
-  ui.AnswerOpen(StatisticsFile());
+  ui.AnswerOpen(DailyGroupsFile());
   main.OpenItem->trigger();
   const TPeakMemory peak;
   for (auto _ : state) {
@@ -212,8 +188,8 @@ void BM_StatisticsCommand(benchmark::State& state) {
     });
     main.Seasonalannual1->trigger();
   }
-  if (main.ResultLog->Count() < StatGroups * 5 * 50) state.SkipWithError("the report is incomplete");
-  state.counters["rows"] = StatGroups * Days;
+  if (main.ResultLog->Count() < DailyGroups * 5 * 50) state.SkipWithError("the report is incomplete");
+  state.counters["rows"] = DailyGroups * DailyDays;
   peak.Report(state);
   delete StatisticsDlg;
   delete SeasonDlg;
