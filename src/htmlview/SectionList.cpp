@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "FontRuns.h"
+#include "FormControls.h"
 #include "GifImage.h"
+#include "GpImaging.h"
+#include "ImageCache.h"
+#include "PictureDrawing.h"
 #include "StyleList.h"
 
 namespace {
@@ -149,8 +153,92 @@ std::unique_ptr<TSectionList> TSectionList::CreateCopy(const TSectionList& sourc
 }
 
 TSectionList::~TSectionList() {
-  // Sections may reach the root while they go.
+  // Sections may reach the root while they go; then the forms and their
+  // controls.
   Sections.clear();
+  Forms.clear();
+  FormControls.clear();
+  DropBackground();
+}
+
+void TSectionList::AddTabRequest(int tabIndex, TFormControlObj* control, TControlWindow* window) {
+  TabRequests.push_back({tabIndex, static_cast<int>(TabRequests.size()), control, window});
+}
+
+void TSectionList::RevealControls() {
+  if (PrintCopy || FormControls.empty() || (ControlHost && !ControlHost->PanelVisible())) return;
+  for (TFormControlObj* c : FormControls)
+    if (!c->ShownFlag && c->WinControl && c->WinControl->Left() != ParkedControlLeft) {
+      c->WinControl->SetBounds(ParkedControlLeft, c->WinControl->Top(), c->WinControl->Width(),
+                               c->WinControl->Height());
+      c->WinControl->SetVisible(true);
+    }
+}
+
+void TSectionList::ForgetShownControls() {
+  for (TFormControlObj* c : FormControls) c->ShownFlag = false;
+}
+
+std::vector<std::vector<std::string>> TSectionList::SaveFormStates() const {
+  std::vector<std::vector<std::string>> states;
+  for (const auto& form : Forms) states.push_back(form->CollectValues());
+  return states;
+}
+
+void TSectionList::RestoreFormStates(const std::vector<std::vector<std::string>>& states) {
+  for (size_t i = 0; i < Forms.size() && i < states.size(); ++i) Forms[i]->RestoreValues(states[i]);
+}
+
+void TSectionList::DropBackground() {
+  if (BackgroundPicture && !PrintCopy && PictureCache && !BackgroundSource.empty())
+    PictureCache->ReleasePicture(PictureKey(BackgroundSource));
+  if (BackgroundAnimation) std::erase(Animations, BackgroundAnimation.get());
+  BackgroundPicture.reset();
+  BackgroundPictureMask.reset();
+  BackgroundAnimation.reset();
+}
+
+void TSectionList::FetchBackground() {
+  if (!PicturesOn || BackgroundFetched || BackgroundSource.empty() || BackgroundPicture) return;
+  if (!GetBitmap && !GetImage) {
+    if (ExpandImageSource) BackgroundSource = ExpandImageSource(BackgroundSource);
+  } else if (NameExpander) {
+    BackgroundSource = NameExpander(BackgroundSource);
+  }
+  TImageTransparency transparent = itNone;
+  bool pending = false, fromCache = false;
+  std::shared_ptr<TBitmap> mask;
+  std::shared_ptr<TPicture> picture = FetchPicture(*this, BackgroundSource, transparent, pending, fromCache, mask);
+  if (auto gif = std::dynamic_pointer_cast<TGIFImage>(picture)) {
+    // A cached GIF is shared with image objects, which animate on their own.
+    if (fromCache) gif = std::make_shared<TGIFImage>(*gif);
+    BackgroundPicture = gif;
+    if (gif->IsAnimated && !PrintCopy) {
+      BackgroundAnimation = gif;
+      Animations.push_back(gif.get());
+      gif->SetRunning(true);
+    }
+  } else if (auto image = std::dynamic_pointer_cast<TGpImage>(picture)) {
+    // Tiles are bitmaps: the picture is flattened once.
+    BackgroundPicture = std::shared_ptr<TBitmap>(image->GetTBitmap());
+  } else if (picture) {
+    BackgroundPicture = picture;
+    BackgroundPictureMask = mask;
+  }
+  // A background the host delivers later is not waited for: the viewer
+  // has no road to hand it in, so the colour stays.
+  BackgroundFetched = true;
+}
+
+const TBitmap* TSectionList::BackgroundBitmap(const TBitmap*& mask) const {
+  mask = nullptr;
+  if (auto* gif = dynamic_cast<const TGIFImage*>(BackgroundPicture.get())) {
+    mask = gif->CurrentMask();
+    return gif->CurrentBitmap();
+  }
+  auto* bitmap = dynamic_cast<const TBitmap*>(BackgroundPicture.get());
+  if (bitmap) mask = BackgroundPictureMask.get();
+  return bitmap;
 }
 
 void TSectionList::Clear() {
@@ -160,8 +248,10 @@ void TSectionList::Clear() {
     if (InlineBoxes) InlineBoxes->Clear();
     if (DocumentStyles) DocumentStyles->Clear();
   }
+  DropBackground();
   BackgroundSource.clear();
   BackgroundFetched = false;
+  TabRequests.clear();
   SelFirst = SelEnd = 0;
   ImageMaps.clear();
   LinkRuns.clear();
@@ -170,6 +260,8 @@ void TSectionList::Clear() {
   Animations.clear();
   PendingSources.clear();
   Sections.clear();
+  Forms.clear();
+  FormControls.clear();
   if (OnClear) OnClear(*this);
 }
 
@@ -205,6 +297,7 @@ void TSectionList::SetBackgroundColor(TColor color) {
 }
 
 void TSectionList::SetBackgroundSource(const std::string& name, const TBackgroundPosition& position) {
+  if (name != BackgroundSource) DropBackground();
   BackgroundSource = name;
   BackgroundFetched = false;
   BackgroundPlacement = position;
@@ -217,7 +310,23 @@ int TSectionList::LayoutContent(TCanvas& canvas, int y, int width, int availHeig
   TableSecondPass = false;
   if (InlineBoxes) InlineBoxes->Stale = true;
   if (OnLayoutStart) OnLayoutStart(*this);
+  if (!PrintCopy) FetchBackground();
+  for (auto& form : Forms) form->SizeControls(canvas);
+  if (!TabRequests.empty() && ControlHost) {
+    // By tab index, then in the order asked, as numbers.
+    std::stable_sort(TabRequests.begin(), TabRequests.end(), [](const TTabRequest& a, const TTabRequest& b) {
+      return a.TabIndex != b.TabIndex ? a.TabIndex < b.TabIndex : a.Order < b.Order;
+    });
+    std::vector<TControlWindow*> ordered;
+    for (const TTabRequest& r : TabRequests) {
+      TControlWindow* w = r.Window ? r.Window : r.Control ? r.Control->WinControl.get() : nullptr;
+      if (w) ordered.push_back(w);
+    }
+    ControlHost->SetTabOrder(ordered);
+    TabRequests.clear();
+  }
   int height = TCell::LayoutContent(canvas, y, width, availHeight, blockHeight, neededWidth, cursor);
+  RevealControls();
   if (!PrintCopy && PositionTable.empty()) RegisterPosition();
   return height;
 }
@@ -230,6 +339,7 @@ int TSectionList::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth
   TableDepth = 0;
   SkipNextBlock = false;
   int bottom = TCell::PaintContent(canvas, clip, clipWidth, x, y, originX, originY);
+  if (TopOffsetChanged) RevealControls();
   TopOffsetChanged = false;
   return bottom;
 }
@@ -249,11 +359,15 @@ unsigned TSectionList::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TU
 
 void TSectionList::AnimationStep() {
   if (PrintCopy) return;
+  // Pictures repaint their own rectangles; a background that changed its
+  // frame repaints the whole panel.
+  const int backgroundFrame = BackgroundAnimation ? BackgroundAnimation->ShownFrame : 0;
   for (TGIFImage* gif : Animations)
     if (gif->DrawnFlag)
       gif->Step([this](const TRect&) {
         if (Invalidate) Invalidate();
       });
+  if (BackgroundAnimation && BackgroundAnimation->ShownFrame != backgroundFrame && Invalidate) Invalidate();
 }
 
 void TSectionList::ClearHover() {
@@ -266,6 +380,7 @@ void TSectionList::ClearHover() {
 void TSectionList::SetTopOffset(int y) {
   YOff = y;
   TopOffsetChanged = true;
+  ForgetShownControls();
 }
 
 int TSectionList::WalkSelection(SelTextCount& collector) {

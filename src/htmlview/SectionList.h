@@ -112,6 +112,10 @@ class TBitmap;
 class TFontObj;
 class TGIFImage;
 class TMemoryStream;
+class TPicture;
+class ThtmlForm;
+class TControlHost;
+class TControlWindow;
 
 class TSectionList : public TCell {
 public:
@@ -137,6 +141,18 @@ public:
   TBackgroundPosition BackgroundPlacement;
   std::string BackgroundSource;
   bool BackgroundFetched = false;
+  // The document's background picture, fetched once the pictures are on
+  // (FetchBackground); an animated GIF is also BackgroundAnimation, which
+  // the animation timer steps (never in a print copy).
+  std::shared_ptr<TPicture> BackgroundPicture;
+  std::shared_ptr<TBitmap> BackgroundPictureMask;
+  std::shared_ptr<TGIFImage> BackgroundAnimation;
+  // Fetches the background picture when the pictures are on, a source is
+  // set and nothing was fetched yet.
+  void FetchBackground();
+  // The background as a bitmap (a GIF's frame on show), with its mask (null
+  // when opaque); null without a background picture.
+  const TBitmap* BackgroundBitmap(const TBitmap*& mask) const;
 
   SelTextCount* SelTextCounter = nullptr;
   int PageBottom = 0;
@@ -202,6 +218,45 @@ public:
   std::function<void(TSectionList&)> OnLayoutStart;
   std::function<void(TSectionList&)> OnClear;
 
+  // --- Forms ------------------------------------------------------------------------
+  // The document's forms (each owns its controls), every control in
+  // document order, and the controls that asked for a place in the
+  // keyboard order (TABINDEX of 1 or more), in the order they asked.
+  std::vector<std::unique_ptr<ThtmlForm>> Forms;
+  std::vector<TFormControlObj*> FormControls;
+  struct TTabRequest {
+    int TabIndex = 0;
+    int Order = 0;  // among the requests, so equal indexes keep document order
+    TFormControlObj* Control = nullptr;
+    TControlWindow* Window = nullptr;  // a link's focus window
+  };
+  std::vector<TTabRequest> TabRequests;
+  void AddTabRequest(int tabIndex, TFormControlObj* control, TControlWindow* window = nullptr);
+  // Makes the controls' windows (the viewer's widgets); none: controls
+  // without windows, which lay out empty and submit nothing of their own.
+  TControlHost* ControlHost = nullptr;
+  // Printing on a device of one bit a pixel.
+  bool PrintMonochrome = false;
+  // The host's events, through the viewer: a form submits (action, target,
+  // encoding, method, name=value lines); a control is clicked, focused,
+  // left or changed (with its ONCLICK, ONFOCUS, ONBLUR or ONCHANGE text);
+  // a file field wants a name; a control or a link took the focus; the
+  // pointer moved over a control's window (shift state, window point).
+  std::function<void(const std::string& action, const std::string& target, const std::string& encType,
+                     const std::string& method, const std::vector<std::string>& results)>
+      SubmitRoute;
+  std::function<void(TFormControlObj&, const std::string& text)> ObjectClick, ObjectFocus, ObjectBlur, ObjectChange;
+  std::function<void(TFormControlObj& field, std::string& fileName)> FileBrowse;
+  std::function<void(TIDObject* object)> OnControlEnter;
+  std::function<void(TFormControlObj&, unsigned shift, int x, int y)> ControlPointerMove;
+  // Windows of controls not painted since the last scroll move out of
+  // sight (x = -4000); nothing for a copy or a hidden panel.
+  void RevealControls();
+  void ForgetShownControls();
+  // Each form's values (its controls' submission lines); empty without forms.
+  std::vector<std::vector<std::string>> SaveFormStates() const;
+  void RestoreFormStates(const std::vector<std::vector<std::string>>& states);
+
   void Clear();
   void SetDefaults(const TDocumentDefaults& defaults);
   void SetBackgroundColor(TColor color);
@@ -234,6 +289,7 @@ public:
   bool CaretPoint(TCanvas* canvas, int cursor, int& x, int& y);
 
 private:
+  void DropBackground();
   struct TCopyTag {};
   TSectionList(TCopyTag, const TSectionList& source);
   int WalkSelection(SelTextCount& collector);

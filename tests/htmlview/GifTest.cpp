@@ -288,6 +288,46 @@ TEST(GifAnimation, TheViewerStepsDrawnPictures) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(GifAnimation, AnAnimatedBackgroundStepsAndRepaintsThePanel) {
+  const auto dir = TempTestPath("gif_background");
+  std::filesystem::create_directories(dir);
+  // Red, then blue: the panel's corner shows the frame on show.
+  std::ofstream(dir / "bg.gif", std::ios::binary)
+      << MakeGif(4, 4, {{.W = 4, .H = 4, .Pixels = std::vector<uint8_t>(16, 1)},
+                        {.W = 4, .H = 4, .Pixels = std::vector<uint8_t>(16, 3)}}, 0);
+  std::ofstream(dir / "page.htm") << "<body background=\"bg.gif\"><p>text</p></body>";
+  InstallDocumentParser();
+  THtmlPane pane;
+  pane.resize(300, 200);
+  pane.show();
+  pane.LoadFileAs((dir / "page.htm").string(), 0);
+  auto& root = *pane.SectionList;
+  ASSERT_NE(root.BackgroundAnimation, nullptr);
+  EXPECT_EQ(root.Animations, std::vector<TGIFImage*>{root.BackgroundAnimation.get()});
+  EXPECT_TRUE(pane.AnimationTimer->isActive());
+  pane.PaintPanel->repaint();
+  EXPECT_EQ(pane.PaintPanel->grab().toImage().pixel(2, 150), qRgb(255, 0, 0));
+  long long now = GifClock()() + 1000;
+  TFakeGifClock clock(now);
+  for (int waited = 0; root.BackgroundAnimation->ShownFrame != 2 && waited < 5000; waited += 10) QTest::qWait(10);
+  ASSERT_EQ(root.BackgroundAnimation->ShownFrame, 2);
+  QCoreApplication::processEvents();  // the invalidated panel repaints
+  pane.PaintPanel->repaint();
+  EXPECT_EQ(pane.PaintPanel->grab().toImage().pixel(2, 150), qRgb(0, 0, 255));
+  // A still background is a bitmap and is not animated.
+  std::ofstream(dir / "still.gif", std::ios::binary)
+      << MakeGif(2, 2, {{.W = 2, .H = 2, .Pixels = std::vector<uint8_t>(4, 2)}});
+  std::ofstream(dir / "still.htm") << "<body background=\"still.gif\"><p>text</p></body>";
+  pane.LoadFileAs((dir / "still.htm").string(), 0);
+  EXPECT_EQ(root.BackgroundAnimation, nullptr);
+  EXPECT_TRUE(root.Animations.empty());
+  pane.PaintPanel->repaint();
+  EXPECT_EQ(pane.PaintPanel->grab().toImage().pixel(2, 150), qRgb(0, 255, 0));
+  pane.ClearDocument();
+  EXPECT_EQ(root.BackgroundPicture, nullptr);
+  std::filesystem::remove_all(dir);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

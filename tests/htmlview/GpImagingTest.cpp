@@ -124,3 +124,25 @@ TEST(Imaging, SmallPicturesEnlargeInBlocksLargerOnesInterpolate) {
   EXPECT_NEAR(qRed(p), 127, 2);
   EXPECT_NEAR(qBlue(p), 128, 2);
 }
+
+TEST(Imaging, PaperKeepsAlphaOverPrintedBackgroundsElseFlattensOnWhite) {
+  TGpBitmap overlay(2, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) overlay.SetPixel(x, y, 0x800000FFu);
+  auto print = [&](void (*road)(TCanvas&, const TGpImage&, int, int, int, int)) {
+    QImage page(8, 8, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    {
+      QPainter painter(&page);
+      TQtCanvas canvas(painter);
+      road(canvas, overlay, 0, 0, 8, 8);
+    }
+    return page.pixel(4, 4);
+  };
+  const QRgb over = print(PrintGpImageScaled), white = print(DrawGpImageOnWhite);
+  EXPECT_NEAR(qRed(over), 127, 2);  // half blue over the red page
+  EXPECT_NEAR(qGreen(over), 0, 2);
+  EXPECT_NEAR(qRed(white), 127, 2);  // half blue over white
+  EXPECT_NEAR(qGreen(white), 127, 2);
+  EXPECT_EQ(qBlue(white), 255);
+}

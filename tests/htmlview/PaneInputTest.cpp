@@ -11,9 +11,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "FontRuns.h"
 #include "HtmlPane.h"
+#include "ImageObj.h"
 #include "LayoutSupport.h"
 #include "TempPath.h"
 #include "Tolerance.h"
@@ -267,6 +269,64 @@ TEST(PaneLinks, PictureLinksOpenThePictureOtherKindsDoNothing) {
   EXPECT_EQ(t.Pane.PointerURL, "shot.PnG");
   QTest::mouseClick(t.Panel(), Qt::LeftButton, {}, t.PointOf(shot));
   EXPECT_EQ(t.Pane.LoadedFileType, 2);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PaneImages, OverClickAndRightClickReportWhatIsUnderThePointer) {
+  const auto dir = TempTestPath("pane_images");
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(TestDataPath("htmlview/png/t2d8i0.png"), dir / "shot.png");
+  const std::string page = (dir / "page.htm").string();
+  std::ofstream(page) << "<p><a href=\"next.htm\" target=\"side\"><img src=\"shot.png\" width=40 height=40 "
+                         "border=0></a> hello world</p>";
+  TPane t("");
+  t.LoadFile(page);
+  TImageObj* image = nullptr;
+  std::vector<std::tuple<TImageObj*, int, int>> over, clicked;
+  t.Pane.OnImageOver = [&](THtmlPane&, TImageObj* picture, Qt::KeyboardModifiers, int x, int y) {
+    over.emplace_back(picture, x, y);
+  };
+  t.Pane.OnImageClick = [&](THtmlPane&, TImageObj* picture, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    clicked.emplace_back(picture, x, y);
+  };
+  std::vector<THtmlPane::TRightClickParameters> rights;
+  t.Pane.OnRightClick = [&](THtmlPane& pane, THtmlPane::TRightClickParameters& p) {
+    EXPECT_FALSE(pane.HoverTimer->isActive());
+    rights.push_back(p);
+  };
+  // Find the picture from its placement.
+  TImageObj* hit = nullptr;
+  int ix = 0, iy = 0;
+  for (int y = 0; y < 80 && !hit; ++y)
+    for (int x = 0; x < 80 && !hit; ++x)
+      if (t.Pane.SectionList->HitImage(x, y, hit, ix, iy)) image = hit;
+  ASSERT_NE(image, nullptr);
+  const QPoint at(image->PlacedLeft + 12, image->PlacedTop + 34 - t.Pane.SectionList->YOff);
+  t.Send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0], std::make_tuple(image, 12, 34));
+  EXPECT_EQ(t.Panel()->cursor().shape(), Qt::PointingHandCursor);  // the link's hand wins
+  QTest::mouseClick(t.Panel(), Qt::RightButton, {}, at);
+  ASSERT_EQ(rights.size(), 1u);
+  EXPECT_EQ(rights[0].Picture, image);
+  EXPECT_EQ(std::make_pair(rights[0].PictureX, rights[0].PictureY), std::make_pair(12, 34));
+  EXPECT_EQ(rights[0].LinkURL, "next.htm");
+  EXPECT_EQ(rights[0].LinkTarget, "side");
+  EXPECT_TRUE(t.Pane.HoverTimer->isActive());
+  EXPECT_EQ(clicked.size(), 1u);  // a right click is an image click too
+  // On a word: the word, no picture, no link.
+  const int world = t.Pane.SectionList->FindText(0, u"world", true);
+  QTest::mouseClick(t.Panel(), Qt::RightButton, {}, t.PointOf(world + 2));
+  ASSERT_EQ(rights.size(), 2u);
+  EXPECT_EQ(rights[1].Word, u"world");
+  EXPECT_EQ(rights[1].Picture, nullptr);
+  EXPECT_TRUE(rights[1].LinkURL.empty());
+  EXPECT_EQ(clicked.size(), 1u);
+  // A left click on the picture reports it before the link is followed.
+  t.Pane.OnHotSpotClick = [](THtmlPane&, const std::string&, bool& handled) { handled = true; };
+  QTest::mouseClick(t.Panel(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(clicked.size(), 2u);
+  EXPECT_EQ(clicked[1], std::make_tuple(image, 12, 34));
   std::filesystem::remove_all(dir);
 }
 

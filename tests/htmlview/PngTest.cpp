@@ -190,6 +190,39 @@ TEST(PngDecoding, GammaZeroIsIgnored) {
   EXPECT_EQ(png.Pixel(0, 0), 0xFF404040u);
 }
 
+TEST(PngDecoding, ProgressAfterEveryRowOrPass) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Percents;  // empty: one per row, row * 100 / height
+  };
+  for (const TCase& c : {TCase{"t0d8i0.png", {}}, TCase{"t0d8i1.png", {0, 16, 33, 50, 66, 83, 100}},
+                         TCase{"pal1x1_interlaced.png", {0, 16, 33, 50, 66, 83, 100}}}) {
+    SCOPED_TRACE(c.Name);
+    TPngPicture png;
+    std::vector<int> percents;
+    std::vector<TRect> rects;
+    png.OnProgress = [&](TPngPicture&, const std::string& message, int percent, const TRect& r) {
+      EXPECT_EQ(message, "Drawing...");
+      percents.push_back(percent);
+      rects.push_back(r);
+    };
+    TMemoryStream stream(Fixture(c.Name));
+    png.LoadFromStream(stream);
+    const int w = png.Width(), h = png.Height();
+    std::vector<int> expected = c.Percents;
+    if (expected.empty())
+      for (int r = 0; r < h; ++r) expected.push_back(r * 100 / h);
+    EXPECT_EQ(percents, expected);
+    ASSERT_FALSE(rects.empty());
+    const TRect last = rects.back();
+    if (c.Percents.empty())
+      EXPECT_EQ((std::vector<int>{last.Left, last.Top, last.Right, last.Bottom}),
+                (std::vector<int>{0, h - 1, w, h}));
+    else
+      EXPECT_EQ((std::vector<int>{last.Left, last.Top, last.Right, last.Bottom}), (std::vector<int>{0, 0, w, h}));
+  }
+}
+
 TEST(PngLoading, PalettePicturesWithATransparentEntryGetAMask) {
   TMemoryStream stream(Fixture("pal_trns_partial.png"));
   TImageTransparency t = itNone;

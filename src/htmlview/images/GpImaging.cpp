@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "PictureDrawing.h"
 #include "PngPicture.h"
 #include "Streams.h"
 
@@ -82,6 +83,22 @@ void TGpGraphics::DrawImage(const TGpImage& image, int x, int y, int width, int 
   // Tiny pictures blown up would blur away: they keep their pixels.
   const bool small = (w0 <= SmallImageSize && w0 < width) || (h0 <= SmallImageSize && h0 < height);
   Canvas.DrawArgbImage(Rect(x, y, x + width, y + height), image.Pixels.Pixels, w0, h0, !small);
+}
+
+void PrintGpImageScaled(TCanvas& canvas, const TGpImage& image, int x, int y, int width, int height) {
+  try {
+    canvas.DrawArgbImage(TRect{x, y, x + width, y + height}, image.Pixels.Pixels, image.Width(), image.Height(),
+                         true);
+  } catch (...) {
+  }
+}
+
+void DrawGpImageOnWhite(TCanvas& canvas, const TGpImage& image, int x, int y, int width, int height) {
+  try {
+    const std::unique_ptr<TBitmap> flat = image.GetTBitmap();
+    PrintBitmapDib(canvas, x, y, width, height, flat.get());
+  } catch (...) {
+  }
 }
 
 void StretchDrawGpImage(TCanvas& canvas, const TGpImage& image, int x, int y, int width, int height) {

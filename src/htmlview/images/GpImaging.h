@@ -72,3 +72,10 @@ constexpr int SmallImageSize = 10;
 
 // The viewer's drawing of an imaging-layer picture; errors draw nothing.
 void StretchDrawGpImage(TCanvas& canvas, const TGpImage& image, int x, int y, int width, int height);
+// Paper, over what the page already holds (printed backgrounds, pictures
+// of positioned blocks), interpolated. The page's mapping scales it, so
+// the print run's image scale needs no transform of its own here.
+void PrintGpImageScaled(TCanvas& canvas, const TGpImage& image, int x, int y, int width, int height);
+// Paper, any other picture: flattened on white at its natural size, then
+// stretched as a bitmap.
+void DrawGpImageOnWhite(TCanvas& canvas, const TGpImage& image, int x, int y, int width, int height);

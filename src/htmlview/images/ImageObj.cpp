@@ -452,8 +452,12 @@ void TImageObj::DrawPicture(TCanvas& canvas, int x, int y, const std::shared_ptr
     auto* meta = dynamic_cast<ThtMetaFile*>(image.get());
     auto* gif = dynamic_cast<TGIFImage*>(image.get());
     if (auto* gp = dynamic_cast<TGpImage*>(image.get())) {
-      // Paper gets it flattened on white by the canvas.
-      StretchDrawGpImage(canvas, *gp, x, y, w, h);
+      if (!Document || !Document->Printing)
+        StretchDrawGpImage(canvas, *gp, x, y, w, h);
+      else if (Document->PrintBackgrounds || PrintDirect)
+        PrintGpImageScaled(canvas, *gp, x, y, w, h);
+      else
+        DrawGpImageOnWhite(canvas, *gp, x, y, w, h);
       return;
     }
     bool masked = (Transparent != itNone || isError) && mask;

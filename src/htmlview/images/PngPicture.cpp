@@ -500,7 +500,10 @@ void TPngPicture::DecodeImage(const std::string& data) {
   std::vector<uint8_t> rows[2];
   for (int passIndex = 0; passIndex < (h.Interlace ? 7 : 1); ++passIndex) {
     const TPass pass = h.Interlace ? Adam7[passIndex] : Whole;
-    if (h.Width <= pass.Col || h.Height <= pass.Row) continue;
+    if (h.Width <= pass.Col || h.Height <= pass.Row) {
+      if (OnProgress) OnProgress(*this, "Drawing...", passIndex * 100 / 6, TRect{0, 0, int(h.Width), int(h.Height)});
+      continue;
+    }
     const size_t pw = (h.Width - pass.Col + pass.ColStep - 1) / pass.ColStep;
     const size_t ph = (h.Height - pass.Row + pass.RowStep - 1) / pass.RowStep;
     const size_t rowBytes = (pw * bitsPerPixel + 7) / 8;
@@ -549,7 +552,11 @@ void TPngPicture::DecodeImage(const std::string& data) {
         }
         out[pass.Col + x * pass.ColStep] = argb;
       }
+      if (OnProgress && !h.Interlace)
+        OnProgress(*this, "Drawing...", int(r * 100 / h.Height), TRect{0, int(r), int(h.Width), int(r) + 1});
     }
+    if (OnProgress && h.Interlace)
+      OnProgress(*this, "Drawing...", passIndex * 100 / 6, TRect{0, 0, int(h.Width), int(h.Height)});
   }
 }
 

@@ -198,6 +198,11 @@ public:
   // Before loading: keep alpha samples and tRNS as the pixels' alpha.
   bool KeepAlpha = false;
   TChunkList ChunkList{*this};
+  // Told while the pixels are decoded (stage "running", redraw wanted):
+  // after every row of a plain image with that row's rectangle and
+  // row * 100 / height, after every pass of an interlaced one with the
+  // whole image and pass * 100 / 6.
+  std::function<void(TPngPicture&, const std::string& message, int percent, const TRect& changed)> OnProgress;
 
   // The gamma table in force (identity without gAMA) and its inverse.
   const std::array<uint8_t, 256>& Gamma() const;

@@ -1,10 +1,13 @@
 #include "TextSection.h"
 
+#include "FormControls.h"
+
 #include <algorithm>
 
 #include "Attributes.h"
 #include "CssText.h"
 #include "CssValues.h"
+#include "FormControls.h"
 #include "SectionList.h"
 #include "StyleProperties.h"
 #include "Tokens.h"
@@ -73,7 +76,8 @@ TSection::TSection(TSectionList* document, bool firstInBlock, TCellBasic*, const
 
 TSection::TSection(TSectionList* document, const TSection& source)
     : TSectionBase(document, source), OrdinalNumber(source.OrdinalNumber), Text(source.Text),
-      BreakTable(source.BreakTable), Pictures(document, source.Pictures), SourceMap(source.SourceMap),
+      BreakTable(source.BreakTable), Pictures(document, source.Pictures), Controls(source.Controls),
+      SourceMap(source.SourceMap),
       TextAlign(source.TextAlign), ClearBreak(source.ClearBreak), LeadingHeight(source.LeadingHeight),
       HoldsAnchor(source.HoldsAnchor), TextIndent(source.TextIndent), TextIndentPercent(source.TextIndentPercent),
       WrapAnywhere(source.WrapAnywhere), Finished(source.Finished) {
@@ -205,6 +209,35 @@ TImageObj* TSection::InsertImage(TAttributeList& attributes, TCellBasic*, int so
   return raw;
 }
 
+TFormControlObj* TSection::ControlAt(int index) const {
+  for (TFormControlObj* c : Controls)
+    if (c->Position == index) return c;
+  return nullptr;
+}
+
+TFormControlObj* TSection::InsertControl(uint8_t symbol, TProperties& properties, int sourcePos, TCellBasic* ownerCell,
+                                         TAttributeList& attributes, ThtmlForm*& currentForm) {
+  const int at = static_cast<int>(Text.size());
+  TNewControls made = MakeFormControls(Document, currentForm, symbol, attributes, at, properties);
+  if (!made.First) return nullptr;
+  MaxWidthCache = 0;
+  if (auto* button = dynamic_cast<TImageFormControlObj*>(made.First)) {
+    // The picture is the button; it takes the element's style.
+    TImageObj* image = InsertImage(attributes, ownerCell, sourcePos);
+    image->FormControl = button;
+    button->Image = image;
+    image->ApplyStyle(properties);
+    return button;
+  }
+  for (TFormControlObj* c : {made.First, made.Second}) {
+    if (!c || dynamic_cast<THiddenFormControlObj*>(c)) continue;
+    c->Position = static_cast<int>(Text.size());
+    Controls.push_back(c);
+    AppendChar(ControlChar, sourcePos);
+  }
+  return made.First;
+}
+
 void TSection::AllowBreakHere() {
   if (!BreakTable.empty()) BreakTable.back() = 'a';
 }
@@ -228,6 +261,7 @@ void TSection::RemoveChars(const std::vector<bool>& drop) {
   BreakTable.resize(k);
   SourcePositions.resize(std::min<size_t>(SourcePositions.size(), k));
   for (auto& p : Pictures.Items) p->TextPos = keptBefore[std::clamp(p->TextPos, 0, n)];
+  for (TFormControlObj* c : Controls) c->Position = keptBefore[std::clamp(c->Position, 0, n)];
   auto& runs = FontRuns.Runs;
   for (auto& r : runs) r->StartAt = keptBefore[std::clamp(r->StartAt, 0, n)];
   // Of two runs that now start together, the later one stays.

@@ -26,6 +26,7 @@
 class TProperties;
 class TokenObj;
 class TCellBasic;
+class ThtmlForm;
 
 inline constexpr char16_t ControlChar = 2;  // a form control's place
 inline constexpr char16_t ImageChar = 4;    // an image's or a panel's place
@@ -78,9 +79,10 @@ public:
   std::vector<int> SourcePositions;  // per character while filling; empty once finished
   TFontList FontRuns;
   TImageObjList Pictures;  // inline and floating images, by character index
-  // Form controls are not built yet: the list stays empty and placeholder
-  // 2 never occurs in Text.
+  // The form controls, by character index (owned by their forms; a print
+  // copy shares them).
   std::vector<TFormControlObj*> Controls;
+  TFormControlObj* ControlAt(int index) const;
   std::vector<IndexObj> SourceMap;
   std::vector<LineRec> LineList;
   uint8_t TextAlign = 1;   // 1 left, 2 center, 3 right, 4 justify
@@ -116,6 +118,12 @@ public:
   // An IMG element at the current length: its object (which the caller
   // gives the element's style) and its placeholder character.
   TImageObj* InsertImage(TAttributeList& attributes, TCellBasic* ownerCell, int sourcePos);
+  // An INPUT, SELECT or TEXTAREA at the current length: its control(s)
+  // (which take the element's style) and their placeholders: 2 for each
+  // control, 4 for an image input (its picture), none for a hidden field.
+  // Answers the first control (null when none was made).
+  TFormControlObj* InsertControl(uint8_t symbol, TProperties& properties, int sourcePos, TCellBasic* ownerCell,
+                                 TAttributeList& attributes, ThtmlForm*& currentForm);
   // Removes the section's runs from the document's LinkRuns and the
   // section from its NameTable (before an empty section is freed).
   void Unlink();
@@ -167,6 +175,9 @@ protected:
   int LineWidthTo(TCanvas& canvas, const LineRec& line, int count) const;
   int LineIndexOf(int index) const;
   void PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, IndentManager& indents);
+  // A control at canvas x on the line: its window moved there and shown,
+  // or on paper drawn there.
+  void PaintControl(TCanvas& canvas, TFormControlObj& control, int x, const LineRec& line, int baseline);
   // The borders of inline elements (bordered spans, links) on the line,
   // under its text.
   void PaintInlineBorders(TCanvas& canvas, const LineRec& line);

@@ -4,6 +4,8 @@
 
 #include "CssBorders.h"
 #include "CssValues.h"
+#include "FormControls.h"
+#include "PictureDrawing.h"
 #include "SectionList.h"
 #include "StyleFonts.h"
 #include "StyleProperties.h"
@@ -51,6 +53,8 @@ int TSection::TextWidth(TCanvas& canvas, int start, int count) const {
       if (Text[j] == ImageChar) {
         const TFloatingObj* obj = Pictures.FindAt(j);
         if (obj && !obj->Floats()) width += obj->BoxWidth + obj->SpaceLeft + obj->SpaceRight;
+      } else if (Text[j] == ControlChar) {
+        if (const TFormControlObj* c = ControlAt(j)) width += c->Width() + c->SpaceLeft + c->SpaceRight;
       } else if (!IsPlaceholder(Text[j]) && Text[j] != BreakChar) {
         piece.push_back(Text[j]);
       }
@@ -120,6 +124,16 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
     int used = 0;
     bool content = false;  // something other than floating images is on the line
     for (int i = start; i < start + n;) {
+      if (Text[i] == ControlChar) {
+        const TFormControlObj* c = ControlAt(i);
+        const int w = c ? c->Width() + c->SpaceLeft + c->SpaceRight : 0;
+        if (used + w > room) break;
+        used += w;
+        ++fit;
+        ++i;
+        content = true;
+        continue;
+      }
       if (Text[i] == ImageChar) {
         TFloatingObj* obj = Pictures.FindAt(i);
         if (obj && obj->Floats()) {
@@ -150,7 +164,7 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
       const int piece = std::max(0, room - used) / std::max(1, run.CharHeight / NarrowCharDivisor) + MinPiece;
       int end = std::min(runEnd, i + piece);
       for (int j = i; j < end; ++j)
-        if (Text[j] == ImageChar) {
+        if (Text[j] == ImageChar || Text[j] == ControlChar) {
           end = j;
           break;
         }
@@ -236,6 +250,27 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
       line.AboveSpace = std::max(line.AboveSpace, g + line.LineDescent - line.TextHeight);
     }
   }
+  // So do controls, and they remember their line.
+  for (int j = start; j < end; ++j) {
+    if (Text[j] != ControlChar) continue;
+    TFormControlObj* c = ControlAt(j);
+    if (!c) continue;
+    const int h = c->Height(), above = c->SpaceTop, below = c->SpaceBottom;
+    switch (c->Align) {
+      case oaTop: line.BelowSpace = std::max(line.BelowSpace, h + above + below - line.TextHeight); break;
+      case oaMiddle: {
+        const int d = h - line.TextHeight;
+        line.BelowSpace = std::max(line.BelowSpace, d / 2 + below);
+        line.AboveSpace = std::max(line.AboveSpace, d + above - d / 2);
+        break;
+      }
+      case oaBaseline:
+        line.AboveSpace = std::max(line.AboveSpace, h + above + below + line.LineDescent - line.TextHeight);
+        break;
+      default: line.AboveSpace = std::max(line.AboveSpace, h + above + below - line.TextHeight);
+    }
+    if (Document && !Document->PrintCopy) c->YValue = y;
+  }
   if (Document && !Document->PrintCopy) {
     const int runIndex = RunIndexAt(start);
     for (int r = std::max(runIndex, 0); r < static_cast<int>(FontRuns.Runs.size()); ++r) {
@@ -319,6 +354,13 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
     p->CalcSize(Document, canvas, FontRuns.FontAt(p->TextPos, overhang), neededWidth,
                 availHeight > 0 ? availHeight : blockHeight);
     neededWidth = std::max(neededWidth, p->BoxWidth + p->SpaceLeft + p->SpaceRight);
+  }
+  for (TFormControlObj* c : Controls) {
+    if (!c->WidthInPercent || !c->WinControl) continue;
+    const int spaces = c->SpaceLeft + c->SpaceRight;
+    const int w = std::max(10, std::min(MulDiv(c->RequestedWidth, availWidth, 100), availWidth - spaces));
+    c->WinControl->SetBounds(c->WinControl->Left(), c->WinControl->Top(), w, c->WinControl->Height());
+    neededWidth = std::max(neededWidth, w + spaces);
   }
 
   int yy = y;
@@ -525,11 +567,43 @@ void TSection::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
     if (p->Floats()) floats += w;
     else widestImage = std::max(widestImage, w);
   }
+  for (const TFormControlObj* c : Controls)
+    if (!c->WidthInPercent) widestImage = std::max(widestImage, c->Width() + c->SpaceLeft + c->SpaceRight);
   TextWidths(canvas, minWidth, maxWidth);
   minWidth = std::max({minWidth, widestImage, floats});
   maxWidth += floats;
   MinWidthCache = minWidth;
   MaxWidthCache = maxWidth;
+}
+
+void TSection::PaintControl(TCanvas& canvas, TFormControlObj& c, int x, const LineRec& line, int baseline) {
+  const int h = c.Height(), yoff = Document->YOff;
+  const int textTop = baseline - line.TextHeight + line.LineDescent;
+  int top;
+  switch (c.Align) {
+    case oaTop: top = textTop + c.SpaceTop; break;
+    case oaMiddle: top = baseline + line.LineDescent - (line.TextHeight + h) / 2; break;
+    case oaBaseline: top = baseline - h - c.SpaceBottom; break;
+    default: top = baseline + line.LineDescent - h - c.SpaceBottom;
+  }
+  if (c.Kind() == TControlKind::RadioButton) top += 2;
+  if (c.Kind() == TControlKind::CheckBox) top += 1;
+  top -= yoff;  // document to canvas
+  if (Document->MeasureOnly) return;
+  if (Document->PrintCopy) {
+    c.DrawForPrint(canvas, x, top);
+    return;
+  }
+  if (!c.WinControl) return;
+  // Canvas coordinates are the panel's.
+  if (c.WinControl->Left() != x || c.WinControl->Top() != top)
+    c.WinControl->SetBounds(x, top, c.WinControl->Width(), h);
+  if (!c.WinControl->Visible()) c.WinControl->SetVisible(true);
+  c.ShownFlag = true;
+  if (c.HasFocus && (c.Kind() == TControlKind::RadioButton || c.Kind() == TControlKind::CheckBox)) {
+    canvas.Brush = TBrush{clBlack, TBrushStyle::bsSolid};
+    canvas.FrameRect(Rect(x - 2, top - 2, x + c.Width() + 2, top + h + 2));
+  }
 }
 
 int TSection::LineWidthTo(TCanvas& canvas, const LineRec& line, int count) const {
@@ -592,6 +666,14 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
         if (!Document->MeasureOnly)
           image->Draw(canvas, cx + image->SpaceLeft, lineTop, baseline, FontRuns.FontAt(i, overhang));
         cx += image->BoxWidth + image->SpaceLeft + image->SpaceRight;
+      }
+      ++i;
+      continue;
+    }
+    if (Text[i] == ControlChar) {
+      if (TFormControlObj* c = ControlAt(i)) {
+        PaintControl(canvas, *c, cx + c->SpaceLeft, line, baseline);
+        cx += c->Width() + c->SpaceLeft + c->SpaceRight;
       }
       ++i;
       continue;

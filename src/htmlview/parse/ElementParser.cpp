@@ -11,6 +11,8 @@
 #include "CssParser.h"
 #include "CssText.h"
 #include "CssValues.h"
+#include "FormControls.h"
+#include "ViewerHelpers.h"
 #include "PreSections.h"
 #include "ScreenInfo.h"
 #include "SectionList.h"
@@ -138,6 +140,11 @@ THtmlParser::TExtensions& THtmlParser::Extensions() {
 }
 
 void THtmlParser::NextSymbol() {
+  if (PendingSymbol) {
+    // A SELECT's options ended at a symbol that is the caller's to read.
+    PendingSymbol = false;
+    return;
+  }
   Reader.CodePage = TopProps().CodePage;
   Reader.NextSymbol();
 }
@@ -375,10 +382,7 @@ bool THtmlParser::HandleInline() {
     case sym::Img: case sym::Panel: ParseInlineObject(); return true;
     case sym::A: StartLink(); return true;
     case sym::AEnd: EndLink(); return true;
-    case sym::Input: case sym::Select: case sym::TextArea:
-      // Form controls are not shown; a TEXTAREA's text is passed over.
-      if (s == sym::TextArea) SkipTextArea();
-      return true;
+    case sym::Input: case sym::Select: case sym::TextArea: ParseFormControl(); return true;
     case sym::Font: case sym::BaseFont:
       ApplyFontElement(s, false);
       FontChange();
@@ -475,20 +479,84 @@ void THtmlParser::ParseInlineObject() {
   PopPropsTo(tag);
 }
 
+void THtmlParser::ParseFormControl() {
+  const THtmlSymbol s = Sym();
+  EnsureSection();
+  const std::string tag = StartSymbolName(s).empty() ? std::string("input") : StartSymbolName(s);
+  TProperties& props = PushProps(tag);
+  TFormControlObj* control =
+      Section->InsertControl(s, props, Reader.TagPos, CurrentCell, Attributes(), CurrentForm);
+  if (s == sym::Select) {
+    ParseSelectOptions(dynamic_cast<TListBoxFormControlObj*>(control));
+    PopPropsTo(tag);
+    // The symbol that ended the options is the caller's next.
+    PendingSymbol = Sym() != sym::SelectEnd;
+    return;
+  }
+  if (s == sym::TextArea) ParseTextArea(dynamic_cast<TTextAreaFormControlObj*>(control));
+  PopPropsTo(tag);
+}
+
+void THtmlParser::ParseSelectOptions(TListBoxFormControlObj* control) {
+  const bool savedNoBreak = NoBreak;
+  NoBreak = false;
+  NextSymbol();
+  bool open = false, selected = false;
+  std::vector<std::string> attributes;
+  WideString text;
+  auto giveOption = [&] {
+    if (open && control) control->AddOption(TrimWide(text), selected, attributes);
+    open = false;
+  };
+  static const TSymbolSet ends =
+      SymbolSet({sym::P, sym::Eof, sym::TableEnd, sym::TD, sym::TDEnd, sym::TR, sym::TREnd, sym::TH, sym::THEnd,
+                 sym::Caption, sym::CaptionEnd, sym::Input, sym::SelectEnd, sym::Col, sym::ColGroup});
+  while (!ends[Sym()]) {
+    if (Sym() == sym::TextSym) {
+      if (open) text += Reader.TextToken.WideText();
+    } else if (Sym() == sym::Option || Sym() == sym::OptionEnd) {
+      giveOption();
+      if (Sym() == sym::Option) {
+        open = true;
+        text.clear();
+        selected = Attributes().Find(sym::Selected) != nullptr;
+        attributes = Attributes().AsNameValueList();
+      }
+    }
+    NextSymbol();
+  }
+  giveOption();
+  if (control) control->ResetValue();
+  NoBreak = savedNoBreak;
+}
+
+void THtmlParser::ParseTextArea(TTextAreaFormControlObj* control) {
+  std::string line;
+  const int codePage = Reader.CodePage;
+  do {
+    Reader.ReadTextAreaToken();
+    if (Reader.Sym == sym::LineEnd) {
+      if (control) control->AddLine(MultiToWide(codePage, line) + u"\r\n");
+      line.clear();
+    } else if (Reader.Sym != sym::TextAreaEnd && Reader.Sym != sym::Eof) {
+      line += Reader.RawText;
+    }
+  } while (Reader.Sym != sym::Eof && Reader.Sym != sym::TextAreaEnd);
+  // The rest of the end tag.
+  while (Reader.Ch != 0 && Reader.Ch != '>') Reader.ReadChar();
+  if (Reader.Ch == '>') Reader.ReadCharNoComment();
+  if (control) {
+    if (!line.empty()) control->AddLine(MultiToWide(codePage, line));
+    control->ResetValue();
+  }
+}
+
 void THtmlParser::SkipScript() {
   Reader.NoComments = true;
   do Reader.ReadScriptToken();
   while (Reader.Sym != sym::Eof && Reader.Sym != sym::ScriptEnd);
   Reader.NoComments = false;
   NextSymbol();
-}
-
-void THtmlParser::SkipTextArea() {
-  do Reader.ReadTextAreaToken();
-  while (Reader.Sym != sym::Eof && Reader.Sym != sym::TextAreaEnd);
-  // The rest of the end tag.
-  while (Reader.Ch != 0 && Reader.Ch != '>') Reader.ReadChar();
-  if (Reader.Ch == '>') Reader.ReadCharNoComment();
 }
 
 // --- Links -----------------------------------------------------------------------------------
@@ -690,6 +758,7 @@ void THtmlParser::ParseContainer(const std::string& tag, const TSymbolSet& termS
   TCellBasic* owner = CurrentCell;
   TBlock* block = StartBlock(&own);
   if (isDiv) NewSection(true, false);
+  if (tag == "form") CurrentForm = new ThtmlForm(Root, &own);  // the document owns it
   NextSymbol();
   ParseBody(termSet | ends);
   FinishSection();

@@ -26,6 +26,8 @@ class TSection;
 class TBlock;
 class TBodyBlock;
 class ThtmlForm;
+class TListBoxFormControlObj;
+class TTextAreaFormControlObj;
 
 // A set of symbols (end sets of the constructs).
 using TSymbolSet = std::bitset<256>;
@@ -157,8 +159,14 @@ public:
   void EndLink();
   // ALIGN of the element's tag as text-align of the top properties.
   void AlignAttribute(TAttributeList& attributes);
-  // Skips a TEXTAREA's content (form controls are not shown).
-  void SkipTextArea();
+  // INPUT, SELECT and TEXTAREA: the control in the current section with
+  // the element's style; a SELECT's options and a TEXTAREA's text.
+  void ParseFormControl();
+  void ParseSelectOptions(TListBoxFormControlObj* control);
+  void ParseTextArea(TTextAreaFormControlObj* control);
+  // The next NextSymbol keeps the current symbol (after a SELECT whose
+  // options ended at another element).
+  bool PendingSymbol = false;
 
   // --- Hooks of the parts that parse the rest -----------------------------------
   struct TExtensions {

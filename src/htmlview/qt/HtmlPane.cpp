@@ -14,9 +14,11 @@
 #include <strings.h>
 #include <climits>
 
+#include "Blocks.h"
 #include "Exceptions.h"
 #include "ImageCache.h"
 #include "ModalUI.h"
+#include "PictureDrawing.h"
 #include "QtFontMeasurer.h"
 #include "GifImage.h"
 #include "QtCanvas.h"
@@ -178,6 +180,7 @@ THtmlPane::THtmlPane(QWidget* parent) : QWidget(parent) {
   CopyOptionsToRoot();
   ResetDocument();
   InitInteraction();
+  InitForms();
   resize(DefaultSize, DefaultSize);
   Creating = false;
 }
@@ -598,10 +601,38 @@ void THtmlPane::UpdateBorder() {
 
 void THtmlPane::PaintBackground(TCanvas& canvas, const QRect& clip) {
   if (SectionList->PrintCopy) return;
-  // Background pictures come with the pictures; until then the colour.
+  TSectionList& root = *SectionList;
+  const TRect area = Rect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+  canvas.Brush = TBrush{ColorToRGB(root.Background), TBrushStyle::bsSolid};
+  canvas.FillRect(area);
   BackgroundFixed = false;
-  canvas.Brush = TBrush{ColorToRGB(SectionList->Background), TBrushStyle::bsSolid};
-  canvas.FillRect(Rect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1));
+  if (Building) return;
+  root.FetchBackground();
+  const TBitmap* mask = nullptr;
+  const TBitmap* picture = root.BackgroundBitmap(mask);
+  if (!picture || picture->Empty()) return;
+  if (root.BackgroundAnimation) root.BackgroundAnimation->DrawnFlag = true;
+  // A fixed background stays with the panel; any other scrolls with the
+  // document, whose box is at least the panel.
+  const TBackgroundPosition& place = root.BackgroundPlacement;
+  BackgroundFixed = place.X.Fixed || place.Y.Fixed;
+  const int w = picture->Width(), h = picture->Height();
+  const int boxWidth = std::max(PaintPanel->width(), WidestContent);
+  const int boxHeight = std::max(PaintPanel->height(), DocumentHeight);
+  const int originX = BackgroundFixed ? 0 : -HScrollBar->value();
+  const int originY = BackgroundFixed ? 0 : -root.YOff;
+  for (int ty : BackgroundTileOrigins(place.Y, BackgroundFixed ? PaintPanel->height() : boxHeight, h)) {
+    const int top = originY + ty;
+    if (top >= area.Bottom || top + h <= area.Top) continue;
+    for (int tx : BackgroundTileOrigins(place.X, BackgroundFixed ? PaintPanel->width() : boxWidth, w)) {
+      const int left = originX + tx;
+      if (left >= area.Right || left + w <= area.Left) continue;
+      if (mask)
+        StretchDrawMasked(canvas, *picture, *mask, left, top, w, h);
+      else
+        StretchDrawBitmap(canvas, *picture, left, top, w, h);
+    }
+  }
 }
 
 void THtmlPane::PaintDocument(TCanvas& canvas, const QRect&) {
@@ -630,7 +661,8 @@ void THtmlPane::VerticalAction(int action) {
   VScrollBar->setSliderPosition(newPos);
   VScrollBar->SetPos32(newPos);
   SectionList->SetTopOffset(newPos);
-  if (BackgroundFixed)
+  // Form controls are placed by the paint: every one on show must be painted.
+  if (BackgroundFixed || !SectionList->FormControls.empty())
     PaintPanel->update();
   else
     PaintPanel->scroll(0, pos - newPos);  // moves the drawn part; only the strip uncovered is painted
@@ -667,6 +699,8 @@ void THtmlPane::HandlePostedMessage(TPostedMessage message) {
     AutoScrollStep();
   }
   if (message == pmLinkClick) LinkClick();
+  if (message == pmFormSubmit && OnFormSubmit)
+    OnFormSubmit(*this, SubmitAction, SubmitTarget, SubmitEncType, SubmitMethod, SubmitResults);
   if (message == pmShowError && !PendingError.empty()) {
     std::string text;
     std::swap(text, PendingError);

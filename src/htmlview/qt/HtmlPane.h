@@ -25,6 +25,10 @@ class THtmlPane;
 class QImage;
 class TMetaFilePrinter;
 class THtmlPrintRun;
+class TImageObj;
+class TQtControlHost;
+class TFormControlObj;
+class TIDObject;
 
 // A scroll bar that keeps its own 32-bit position, range and page, as the
 // window system's scroll-info calls do, so tall documents scroll to the end.
@@ -221,7 +225,41 @@ public:
   // The cursor index at a panel point (-1: none), with its in-text flag.
   int PanelCursorAt(int x, int y, bool& inText);
 
+  // --- Forms (qt/HtmlPaneForms.cpp) -------------------------------------------------
+  // The widgets of the document's form controls (a child of the panel).
+  TQtControlHost* FormHost = nullptr;
+  // The form-submit mailbox: what the last submit gave, handed to
+  // OnFormSubmit once the control's own event is over (message 1124).
+  std::string SubmitAction, SubmitTarget, SubmitEncType, SubmitMethod;
+  std::vector<std::string> SubmitResults;
+  void SubmitForwarder(const std::string& action, const std::string& target, const std::string& encType,
+                       const std::string& method, const std::vector<std::string>& results);
+  // A control or a link took the focus: it is scrolled into view.
+  bool FocusingLink = false;
+  void ControlEnter(TIDObject* object);
+  // The pointer over a control's window (window coordinates).
+  void ControlPointerMove(TFormControlObj& control, Qt::KeyboardModifiers shift, int x, int y);
+  std::function<void(THtmlPane&, const std::string& action, const std::string& target, const std::string& encType,
+                     const std::string& method, const std::vector<std::string>& results)>
+      OnFormSubmit;
+  std::function<void(THtmlPane&, TFormControlObj* control, const std::string& text)> OnObjectClick, OnObjectFocus,
+      OnObjectBlur, OnObjectChange;
+  std::function<void(THtmlPane&, TFormControlObj* field, std::string& fileName)> OnFileBrowse;
+
   // --- Events -----------------------------------------------------------------------
+  // What lies under the pointer at a right click: the picture (with the
+  // point inside it), the link and the word; each empty when there is none.
+  struct TRightClickParameters {
+    std::string LinkURL, LinkTarget;
+    TImageObj* Picture = nullptr;
+    int PictureX = 0, PictureY = 0;
+    std::u16string Word;
+  };
+  // x, y: the point inside the picture.
+  std::function<void(THtmlPane&, TImageObj* picture, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
+      OnImageClick;
+  std::function<void(THtmlPane&, TImageObj* picture, Qt::KeyboardModifiers, int x, int y)> OnImageOver;
+  std::function<void(THtmlPane&, TRightClickParameters&)> OnRightClick;
   std::function<void(THtmlPane&, const std::string& url)> OnHotSpotCovered;
   std::function<void(THtmlPane&, const std::string& url, bool& handled)> OnHotSpotClick;
   std::function<void(THtmlPane&)> OnHistoryChange;
@@ -332,6 +370,9 @@ private:
   void Guarded(const std::function<void()>& work);
   std::string PendingError;
   void InitInteraction();
+  void InitForms();
+  // The mouse-up's picture and right-click events.
+  void ImageAndRightClick(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void SetPanelCursor(int cursor);
   int PointerCursor = 0;  // the cursor the last move chose
   QPoint LastPointer;     // where the pointer was last seen over the panel

@@ -178,6 +178,8 @@ void THtmlPane::PanelMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
   const int docX = x + HScrollBar->value(), docY = y + SectionList->YOff;
   unsigned hit = 0;
   bool inText = false;
+  TImageObj* overImage = nullptr;
+  int overX = 0, overY = 0;
   WithScreenCanvas([&](TCanvas& canvas) {
     hit = SectionList->HitLink(canvas, docX, docY, link, control, PointerTitle);
     if (hit & hitLink && link) {
@@ -207,6 +209,9 @@ void THtmlPane::PanelMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
     int imageX = 0, imageY = 0;
     if (SectionList->HitImage(docX, docY, image, imageX, imageY)) {
       if (cursor != crLinkHand) cursor = crArrow;
+      overImage = image;
+      overX = imageX;
+      overY = imageY;
     } else {
       int caretX = 0, caretY = 0, caretHeight = 0;
       if (SectionList->CursorAt(canvas, docX, docY, caretX, caretY, caretHeight, inText) >= 0 && inText &&
@@ -216,6 +221,7 @@ void THtmlPane::PanelMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
   });
   SetPanelCursor(cursor);
   PointerCursor = cursor;
+  if (overImage && OnImageOver) OnImageOver(*this, overImage, shift, overX, overY);
   if (cursor == crLinkHand) {
     if (!HoverTimer->isActive()) HoverTimer->start();
   } else {
@@ -258,6 +264,7 @@ void THtmlPane::PanelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
     return;
   }
   if (OnMouseUp) OnMouseUp(*this, button, shift, x, y);
+  if (OnImageClick || OnRightClick) ImageAndRightClick(button, shift, x, y);
   if (button != Qt::LeftButton || (shift & Qt::ShiftModifier)) return;
   AutoScrolling = false;
   AutoScrollTimer->stop();
@@ -279,6 +286,39 @@ void THtmlPane::PanelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
   PointerLinkAttributes = link->Attributes;
   LinkActivated = true;
   LinkClick();
+}
+
+void THtmlPane::ImageAndRightClick(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+  const int docX = x + HScrollBar->value(), docY = y + SectionList->YOff;
+  TImageObj* image = nullptr;
+  int imageX = 0, imageY = 0;
+  const bool onImage = SectionList->HitImage(docX, docY, image, imageX, imageY);
+  if (onImage && OnImageClick) OnImageClick(*this, image, button, shift, imageX, imageY);
+  if (button != Qt::RightButton || !OnRightClick) return;
+  TRightClickParameters parameters;
+  if (onImage) {
+    parameters.Picture = image;
+    parameters.PictureX = imageX;
+    parameters.PictureY = imageY;
+  }
+  std::unique_ptr<TUrlTarget> link;
+  TFormControlObj* control = nullptr;
+  std::string title;
+  WithScreenCanvas([&](TCanvas& canvas) {
+    if ((SectionList->HitLink(canvas, docX, docY, link, control, title) & hitLink) && link) {
+      parameters.LinkURL = link->Url;
+      parameters.LinkTarget = link->Target;
+    }
+  });
+  int start = 0, end = 0;
+  WordAtPoint(x, y, parameters.Word, start, end);
+  HoverTimer->stop();
+  // The timer runs again afterwards even when the handler throws.
+  struct TRestart {
+    QTimer* Timer;
+    ~TRestart() { Timer->start(); }
+  } restart{HoverTimer};
+  OnRightClick(*this, parameters);
 }
 
 void THtmlPane::DoubleClick(Qt::KeyboardModifiers shift, int x, int y) {
@@ -413,7 +453,7 @@ bool THtmlPane::KeyDown(int key, Qt::KeyboardModifiers shift) {
   p = std::clamp(std::max(p, 0), 0, std::max(0, DocumentHeight - PaintPanel->height()));
   VScrollBar->SetPos32(p);
   SectionList->SetTopOffset(p);
-  if (BackgroundFixed || std::abs(p - pos) != VScrollBar->SmallChange())
+  if (BackgroundFixed || std::abs(p - pos) != VScrollBar->SmallChange() || !SectionList->FormControls.empty())
     PaintPanel->update();
   else
     PaintPanel->scroll(0, pos - p);

@@ -1,0 +1,36 @@
+#pragma once
+// The windows of form controls as Qt widgets on the viewer's paint panel:
+// QLineEdit, QPushButton, QCheckBox, QRadioButton (not auto-exclusive: the
+// form groups radio buttons by name), QListWidget, QComboBox and
+// QPlainTextEdit, and a 1 x 1 button that takes the focus for image
+// buttons. An event filter hands focus changes, pointer moves, arrow keys
+// and Enter to the control objects.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "FormControls.h"
+
+class TQtControlHost : public QObject, public TControlHost {
+public:
+  explicit TQtControlHost(QWidget* panel);
+  std::unique_ptr<TControlWindow> MakeControl(TFormControlObj& owner, const TControlSpec& spec) override;
+  void SetTabOrder(const std::vector<TControlWindow*>& ordered) override;
+  bool PanelVisible() const override;
+  int ScreenPpi() const override;
+
+  // The control object of a widget made here, or null.
+  static TFormControlObj* OwnerOf(const QWidget* widget);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  QPointer<QWidget> Panel;
+  std::vector<QPointer<QWidget>> Made;  // in the order made (document order)
+};
+
+// The widget behind a control's window (tests reach the real widgets).
+QWidget* WidgetOf(const TControlWindow& window);

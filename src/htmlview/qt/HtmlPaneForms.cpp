@@ -1,0 +1,73 @@
+// The viewer's side of forms: the widgets' host, the submit route through
+// the posted message 1124, the control events, and keeping a focused
+// control in view.
+#include "FormControls.h"
+#include "FormWidgets.h"
+#include "HtmlPane.h"
+
+namespace {
+// A focused control this near the view's bottom is scrolled up.
+constexpr int ControlBottomMargin = 20;
+}  // namespace
+
+void THtmlPane::InitForms() {
+  FormHost = new TQtControlHost(PaintPanel);
+  TSectionList& root = *SectionList;
+  root.ControlHost = FormHost;
+  root.SubmitRoute = [this](const std::string& action, const std::string& target, const std::string& encType,
+                            const std::string& method, const std::vector<std::string>& results) {
+    SubmitForwarder(action, target, encType, method, results);
+  };
+  using TObjectEvent = std::function<void(THtmlPane&, TFormControlObj*, const std::string&)>;
+  auto forward = [this](TObjectEvent THtmlPane::*event) {
+    return [this, event](TFormControlObj& control, const std::string& text) {
+      if (this->*event) (this->*event)(*this, &control, text);
+    };
+  };
+  root.ObjectClick = forward(&THtmlPane::OnObjectClick);
+  root.ObjectFocus = forward(&THtmlPane::OnObjectFocus);
+  root.ObjectBlur = forward(&THtmlPane::OnObjectBlur);
+  root.ObjectChange = forward(&THtmlPane::OnObjectChange);
+  root.FileBrowse = [this](TFormControlObj& field, std::string& name) {
+    if (OnFileBrowse) OnFileBrowse(*this, &field, name);
+  };
+  root.OnControlEnter = [this](TIDObject* object) { ControlEnter(object); };
+  root.ControlPointerMove = [this](TFormControlObj& control, unsigned shift, int x, int y) {
+    ControlPointerMove(control, Qt::KeyboardModifiers(static_cast<int>(shift)), x, y);
+  };
+}
+
+void THtmlPane::SubmitForwarder(const std::string& action, const std::string& target, const std::string& encType,
+                                const std::string& method, const std::vector<std::string>& results) {
+  if (!OnFormSubmit) return;
+  SubmitAction = action;
+  SubmitTarget = target;
+  SubmitEncType = encType;
+  SubmitMethod = method;
+  SubmitResults = results;
+  PostMessage(pmFormSubmit);
+}
+
+void THtmlPane::ControlEnter(TIDObject* object) {
+  const int height = PaintPanel->height();
+  const int pos = GetVerticalPosition();
+  if (auto* control = dynamic_cast<TFormControlObj*>(object)) {
+    const int y = control->YValue;
+    if (y >= pos && y <= pos + height - ControlBottomMargin) return;
+    SetVerticalPosition(y - height / 2);
+    PaintPanel->update();
+  }
+}
+
+void THtmlPane::ControlPointerMove(TFormControlObj& control, Qt::KeyboardModifiers shift, int x, int y) {
+  PointerTitle = control.Title;
+  if (PointerTitle.empty() && control.WinControl) {
+    std::unique_ptr<TUrlTarget> link;
+    TFormControlObj* hit = nullptr;
+    WithScreenCanvas([&](TCanvas& canvas) {
+      SectionList->HitLink(canvas, x + control.WinControl->Left() + HScrollBar->value(),
+                           y + control.WinControl->Top() + SectionList->YOff, link, hit, PointerTitle);
+    });
+  }
+  if (OnMouseMove) OnMouseMove(*this, shift, x, y);
+}

@@ -1,0 +1,162 @@
+// Forms in the viewer with real widgets and QTest's events: typing and
+// submitting, lists and drop-downs, hard-wrapped text, reset, radio groups
+// by arrows and by Tab, a focused control scrolled into view, controls
+// staying on their lines while the page scrolls.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "FormControls.h"
+#include "FormWidgets.h"
+#include "HtmlPane.h"
+#include "Streams.h"
+#include "ViewerParser.h"
+
+namespace {
+struct TFormPane {
+  THtmlPane Pane;
+  int Submits = 0;
+  std::vector<std::string> Lines;
+  std::string Method, Action;
+  bool InHandler = false;
+  explicit TFormPane(const std::string& html) {
+    InstallDocumentParser();
+    Pane.resize(500, 300);
+    Pane.OnFormSubmit = [this](THtmlPane&, const std::string& action, const std::string&, const std::string&,
+                               const std::string& method, const std::vector<std::string>& results) {
+      ++Submits;
+      Action = action;
+      Method = method;
+      Lines = results;
+    };
+    Pane.show();
+    TMemoryStream s(html);
+    Pane.LoadFromMemoryStream(s, "");
+    Settle();
+  }
+  void Settle() {
+    Pane.PaintPanel->repaint();
+    QCoreApplication::processEvents();
+  }
+  template <class W>
+  W* Widget(size_t i) {
+    return qobject_cast<W*>(WidgetOf(*Pane.SectionList->FormControls.at(i)->WinControl));
+  }
+};
+}  // namespace
+
+TEST(FormPane, TypingThenEnterSubmitsOnceAfterTheEvent) {
+  TFormPane t("<form action=\"/find\" method=get><p>Site <input name=site value=\"A\"> "
+              "<input type=hidden name=k value=7></p></form>");
+  auto* edit = t.Widget<QLineEdit>(0);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_GT(edit->x(), 0);  // placed in its line
+  edit->setFocus();
+  QTest::keyClicks(edit, "B2");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(t.Submits, 0);  // the posted message comes after the key's event
+  QCoreApplication::processEvents();
+  EXPECT_EQ(t.Submits, 1);
+  EXPECT_EQ(t.Lines, (std::vector<std::string>{"site=AB2", "k=7"}));
+  EXPECT_EQ(t.Action, "/find");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(t.Submits, 1);
+}
+
+TEST(FormPane, ListsDropDownsHardWrapAndReset) {
+  TFormPane t("<form><select name=one><option>a<option value=B>b</select>"
+              "<select name=many multiple size=3><option>x<option>y<option>z</select>"
+              "<textarea name=t wrap=hard cols=8 rows=3>aaaa bbbb cccc</textarea>"
+              "<input type=submit value=Go><input type=reset></form>");
+  auto* combo = t.Widget<QComboBox>(0);
+  auto* list = t.Widget<QListWidget>(1);
+  auto* memo = t.Widget<QPlainTextEdit>(2);
+  ASSERT_TRUE(combo && list && memo);
+  combo->setCurrentIndex(1);
+  list->item(0)->setSelected(true);
+  list->item(2)->setSelected(true);
+  QTest::mouseClick(t.Widget<QPushButton>(3), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(t.Submits, 1);
+  ASSERT_EQ(t.Lines.size(), 4u);
+  EXPECT_EQ(t.Lines[0], "one=B");
+  EXPECT_EQ(t.Lines[1], "many=x");
+  EXPECT_EQ(t.Lines[2], "many=z");
+  // Hard wrapping sends the lines as shown, joined with CR LF.
+  const std::string memoLine = t.Lines[3];
+  EXPECT_NE(memoLine.find("\r\n"), std::string::npos);
+  // Lines break between words (a line keeps the blank it ended at).
+  for (size_t p = 0; (p = memoLine.find("\r\n", p)) != std::string::npos; p += 2)
+    EXPECT_EQ(memoLine[p - 1], ' ') << memoLine;
+  std::string unwrapped = memoLine;
+  for (size_t p; (p = unwrapped.find("\r\n")) != std::string::npos;) unwrapped.erase(p, 2);
+  EXPECT_EQ(unwrapped, "t=aaaa bbbb cccc");
+  // Reset gives the document's values back.
+  memo->setPlainText("changed");
+  QTest::mouseClick(t.Widget<QPushButton>(4), Qt::LeftButton);
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_EQ(memo->toPlainText(), "aaaa bbbb cccc");
+  EXPECT_FALSE(list->item(2)->isSelected());
+}
+
+TEST(FormPane, RadioGroupByArrowsAndByTab) {
+  TFormPane t("<form><input name=before><input type=radio name=g value=1 checked>"
+              "<input type=radio name=g value=2><input type=radio name=g value=3></form>");
+  auto* first = t.Widget<QRadioButton>(1);
+  auto* second = t.Widget<QRadioButton>(2);
+  auto* edit = t.Widget<QLineEdit>(0);
+  // Tab from the field reaches the group's checked button and checks nothing new.
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_TRUE(first->hasFocus());
+  EXPECT_TRUE(first->isChecked());
+  EXPECT_FALSE(second->isChecked());
+  // The arrow moves to the next button of the group and checks it.
+  QTest::keyClick(first, Qt::Key_Down);
+  EXPECT_TRUE(second->hasFocus());
+  EXPECT_TRUE(second->isChecked());
+  EXPECT_FALSE(first->isChecked());
+  // A click on a checked radio button leaves it checked.
+  QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_TRUE(second->isChecked());
+}
+
+TEST(FormPane, AFocusedControlBelowTheViewScrollsInAndScrollingKeepsControlsOnTheirLines) {
+  std::string html = "<form><input name=top>";
+  for (int i = 0; i < 60; ++i) html += "<p>line " + std::to_string(i) + "</p>";
+  html += "<input name=low></form>";
+  TFormPane t(html);
+  auto* low = t.Widget<QLineEdit>(1);
+  ASSERT_EQ(t.Pane.GetVerticalPosition(), 0);
+  low->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_GT(t.Pane.GetVerticalPosition(), 0);
+  t.Settle();
+  EXPECT_GE(low->y(), 0);
+  EXPECT_LT(low->y() + low->height(), t.Pane.PaintPanel->height());
+  // The control's line moves with the page.
+  auto* top = t.Widget<QLineEdit>(0);
+  t.Pane.SetVerticalPosition(0);
+  t.Settle();
+  const int y0 = top->y();
+  t.Pane.SetVerticalPosition(30);
+  t.Settle();
+  EXPECT_EQ(top->y(), y0 - 30);
+  // Out of view, a control is parked out of sight.
+  t.Pane.SetVerticalPosition(t.Pane.GetVerticalMaximum());
+  t.Settle();
+  EXPECT_EQ(top->x(), ParkedControlLeft);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

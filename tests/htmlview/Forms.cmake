@@ -1,0 +1,10 @@
+# HTML forms and their controls on a fake control host.
+quill_add_test(NAME HtmlFormsTest ENGINE
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormsTest.cpp
+  LIBS quill_htmlview)
+
+# Forms in the viewer: real widgets and QTest's events.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+quill_add_test(NAME HtmlFormPaneTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormPaneTest.cpp
+  LIBS quill_htmlview_qt quill_ui Qt6::Test)
