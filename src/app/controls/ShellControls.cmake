@@ -17,3 +17,8 @@ target_link_libraries(quill_recentfiles PUBLIC quill_settings quill_rtl)
 add_library(quill_reopenmenu_qt STATIC ${QUILL_SHELL_CONTROLS}/ReOpenMenu.h ${QUILL_SHELL_CONTROLS}/ReOpenMenu.cpp)
 set_target_properties(quill_reopenmenu_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(quill_reopenmenu_qt PUBLIC quill_recentfiles Qt6::Widgets)
+
+# The variable lists of the analysis dialogs: entries, moves and button rules.
+add_library(quill_variable_lists_qt STATIC ${QUILL_SHELL_CONTROLS}/VariableLists.h ${QUILL_SHELL_CONTROLS}/VariableLists.cpp)
+target_include_directories(quill_variable_lists_qt PUBLIC ${QUILL_SHELL_CONTROLS})
+target_link_libraries(quill_variable_lists_qt PUBLIC quill_ui quill_rtl quill_common Qt6::Widgets)

@@ -35,31 +35,6 @@ constexpr int SummaryPrecision = 8;
 
 const char* const ModelFileFilter = "Model file (*.mod)|*.MOD|";
 
-int ColumnOf(const TStringList& list, int index) { return static_cast<TInteger*>(list.Objects(index))->Value; }
-
-// True when some entry of the dialog's list names a column of the column
-// list (same name, same column).
-bool ListsColumns(const QListWidget* list, const TStringList& columns) {
-  for (int i = 0; i < list->count(); ++i)
-    for (int r = 0; r < columns.Count(); ++r)
-      if (list->item(i)->text().toStdString() == columns.Strings(r) &&
-          TLoessDlg::ItemColumn(list, i) == ColumnOf(columns, r))
-        return true;
-  return false;
-}
-
-bool Lists(const QListWidget* list, const std::string& name, int column) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text().toStdString() == name && TLoessDlg::ItemColumn(list, i) == column) return true;
-  return false;
-}
-
-TDynamicIntegerArray Columns(const QListWidget* list) {
-  TDynamicIntegerArray columns(list->count());
-  for (int i = 0; i < list->count(); ++i) columns[i] = TLoessDlg::ItemColumn(list, i);
-  return columns;
-}
-
 std::string ModelFileName(const std::string& dataFile) {
   std::filesystem::path p(dataFile);
   p.replace_extension(".mod");
@@ -77,22 +52,22 @@ void TMain::Loess1Click() {
   if (LoessDlg->DataChanged) {
     LoessDlg->DataChanged = false;
     f.VarList->clear();
-    if (!ListsColumns(f.Xlist, *ColumnList)) f.Xlist->clear();
-    if (!ListsColumns(f.YList, *ColumnList)) f.YList->clear();
+    if (!TLoessDlg::StillNamesAColumn(f.Xlist, *ColumnList)) f.Xlist->clear();
+    if (!TLoessDlg::StillNamesAColumn(f.YList, *ColumnList)) f.YList->clear();
     f.WeightList->clear();
     for (int r = 1; r < ColumnList->Count(); ++r) {
       const bool usable = (r < NumericColumns.Length() && NumericColumns[r]) || (r < DateColumns.Length() && DateColumns[r]);
-      const int column = ColumnOf(*ColumnList, r);
-      const std::string& name = ColumnList->Strings(r);
-      if (usable && !Lists(f.YList, name, column) && !Lists(f.Xlist, name, column))
-        TLoessDlg::AddItem(f.VarList, name, column);
+      auto* column = static_cast<TInteger*>(ColumnList->Objects(r));
+      const QString name = QString::fromStdString(ColumnList->Strings(r));
+      if (usable && TLoessDlg::NotListed(f.YList, name, column->Value) && TLoessDlg::NotListed(f.Xlist, name, column->Value))
+        TLoessDlg::AddEntry(f.VarList, ColumnList->Strings(r), column);
     }
   }
   if (ModalUI().ShowModal(*LoessDlg) != mrOk) return;
   TWaitCursor wait;
 
-  TDynamicIntegerArray predictors = Columns(f.Xlist);
-  TDynamicIntegerArray dependents = Columns(f.YList);
+  TDynamicIntegerArray predictors = TLoessDlg::ListColumns(f.Xlist);
+  TDynamicIntegerArray dependents = TLoessDlg::ListColumns(f.YList);
   TDynamicIntegerArray columns(predictors.Length() + dependents.Length());
   for (int j = 0; j < predictors.Length(); ++j) columns[j] = predictors[j];
   for (int j = 0; j < dependents.Length(); ++j) columns[predictors.Length() + j] = dependents[j];

@@ -41,9 +41,9 @@ void TMain::ScatterPlot1Click() {
   }
   if (ModalUI().ShowModal(dlg) != mrOk) return;
 
-  const TDynamicIntegerArray y = TPlotVariablesDlg::Columns(dlg.Ylist);
-  const TDynamicIntegerArray z = TPlotVariablesDlg::Columns(dlg.Zlist);
-  const int xColumn = TPlotVariablesDlg::Columns(dlg.XList)[0];
+  const TDynamicIntegerArray y = TPlotVariablesDlg::ListColumns(dlg.Ylist);
+  const TDynamicIntegerArray z = TPlotVariablesDlg::ListColumns(dlg.Zlist);
+  const int xColumn = TPlotVariablesDlg::ListColumns(dlg.XList)[0];
   std::vector<int32_t> columns{xColumn};
   columns.insert(columns.end(), y.begin(), y.end());
   columns.insert(columns.end(), z.begin(), z.end());

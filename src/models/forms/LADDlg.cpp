@@ -10,7 +10,7 @@ TLADDlg* LADDlg = nullptr;
 TLADDlg::TLADDlg(QWidget* parent) : TVariableListDlg(parent) {
   setupUi(this);
   setObjectName("LADDlg");
-  L = {VarList, YList, Xlist, GrpList, SortListChk, IncludeYBtn, ExcludeYbtn, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn};
+  BindLists({VarList, YList, Xlist, GrpList, SortListChk, IncludeYBtn, ExcludeYbtn, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn});
   HelpBtn->hide();  // no help file is shipped
   QuantileChk->SetValue(0.5);
 }

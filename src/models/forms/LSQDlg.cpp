@@ -14,7 +14,7 @@ TLSQDlg* LSQDlg = nullptr;
 TLSQDlg::TLSQDlg(QWidget* parent) : TVariableListDlg(parent) {
   setupUi(this);
   setObjectName("LSQDlg");
-  L = {VarList, YList, Xlist, GrpList, SortListChk, IncludeYBtn, ExcludeYbtn, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn};
+  BindLists({VarList, YList, Xlist, GrpList, SortListChk, IncludeYBtn, ExcludeYbtn, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn});
   HelpBtn->hide();  // no help file is shipped
   IncludeEdit->installEventFilter(this);
   ExcludeEdit->installEventFilter(this);

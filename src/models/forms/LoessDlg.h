@@ -2,9 +2,10 @@
 // The LOESS command's options: the dependent variable, an unused weight,
 // the independent variables, and the fit's choices. One instance, created at
 // start-up, keeps its lists and choices between commands until the data
-// change. List items are column names with their grid column as item data.
+// change. Its lists are TVariableLists entries.
 #include "DataChanged.h"
 #include "QtModalUI.h"
+#include "VariableLists.h"
 
 class QGroupBox;
 class QListWidget;
@@ -12,7 +13,7 @@ namespace Ui {
 class TLoessDlg;
 }
 
-class TLoessDlg : public TDialogForm {
+class TLoessDlg : public TDialogForm, public TVariableLists {
   Q_OBJECT
 public:
   explicit TLoessDlg(QWidget* parent = nullptr);
@@ -25,9 +26,8 @@ public:
 
   // The checked button's index (0-based) of a group of radio buttons.
   static int ItemIndex(const QGroupBox* group);
-  // Adds a column name with its grid column.
-  static void AddItem(QListWidget* list, const std::string& name, int column);
-  static int ItemColumn(const QListWidget* list, int index);
+  // The normalise box needs two independents.
+  void SetButtons() override;
 
   void BeforeShow() override;
   // Refuses to close with OK while the dependent or the independent list is
@@ -45,11 +45,8 @@ public slots:
   void LinkfunctionClick();
 
 private:
+  // Back to the column order unless the list is sorted.
   void RestoreColumnOrder();
-  void UpdateButtons();
-  static int FirstSelected(const QListWidget* list);
-  void SelectNear(QListWidget* list, int index);
-  static void MoveSelected(QListWidget* source, QListWidget* target);
   Ui::TLoessDlg* ui;
 };
 

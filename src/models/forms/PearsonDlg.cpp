@@ -9,7 +9,7 @@ TPearsonDlg* PearsonDlg = nullptr;
 TPearsonDlg::TPearsonDlg(QWidget* parent) : TVariableListDlg(parent) {
   setupUi(this);
   setObjectName("PearsonDlg");
-  L = {VarList, nullptr, Xlist, GrpList, SortListChk, nullptr, nullptr, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn};
+  BindLists({VarList, nullptr, Xlist, GrpList, SortListChk, nullptr, nullptr, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn});
   HelpBtn->hide();  // no help file is shipped
 }
 

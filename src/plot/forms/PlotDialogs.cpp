@@ -5,12 +5,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <algorithm>
 
 #include "FormRegistry.h"
 #include "SeasonDlg.h"
 #include "StringList.h"
-#include "VariableListDlg.h"
+#include "RowSelection.h"
 
 TScatterplotDlg* ScatterplotDlg = nullptr;
 TSeasonPlotDlg* SeasonPlotDlg = nullptr;
@@ -21,14 +20,6 @@ QUILL_REGISTER_FORM(TSeasonPlotDlg, new TSeasonPlotDlg());
 QUILL_REGISTER_FORM(TCuSumPlotDlg, new TCuSumPlotDlg());
 QUILL_REGISTER_FORM(TBoxPlotDlg, new TBoxPlotDlg());
 
-namespace {
-using TLists = TVariableListDlg;  // the shared list-entry routines
-
-bool ColumnIs(const TDynamicBooleanArray& kinds, int column) {
-  return column >= 0 && column < kinds.Length() && kinds[column];
-}
-}  // namespace
-
 void TPlotVariablesDlg::FillLists(const TStringList& columnList, bool datesApart, bool skipDates) {
   for (QListWidget* list : {P.VarList, P.DateList, P.XList, P.Ylist, P.Zlist, P.GrpList, P.LabelList})
     if (list) list->clear();
@@ -36,49 +27,24 @@ void TPlotVariablesDlg::FillLists(const TStringList& columnList, bool datesApart
     auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
     const bool date = column && ColumnIs(Kinds.DateColumns, column->Value);
     if (date && skipDates) continue;
-    TLists::AddEntry(date && datesApart ? P.DateList : P.VarList, columnList[c], column);
+    AddEntry(date && datesApart ? P.DateList : P.VarList, columnList[c], column);
   }
 }
 
-int TPlotVariablesDlg::GetFirstSelection(const QListWidget* box) { return TLists::GetFirstSelection(box); }
-
-void TPlotVariablesDlg::SetItem(QListWidget* box, int index) {
-  box->clearSelection();
-  if (box->count() > 0) {
-    index = std::clamp(index, 0, box->count() - 1);
-    box->item(index)->setSelected(true);
-    box->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-  }
-  SetButtons();
-}
-
-void TPlotVariablesDlg::SetButtons() {
+void TPlotVariablesDlg::BindButtons() {
   // A toggle shows "<" while its target holds an entry (its enabled state
   // stays); otherwise ">" enabled exactly when its source has entries.
-  auto toggle = [](QPushButton* button, const QListWidget* source, const QListWidget* target) {
-    if (!button || !source || !target) return;
-    if (target->count() > 0) {
-      button->setText("<");
-    } else {
-      button->setText(">");
-      button->setEnabled(source->count() > 0);
-    }
-  };
-  toggle(P.XBtn, P.DateList ? P.DateList : P.VarList, P.XList);
-  toggle(P.GrpBtn, P.VarList, P.GrpList);
-  toggle(P.LabelBtn, P.VarList, P.LabelList);
-  if (YToggle) {
-    toggle(P.Ybtn, P.VarList, P.Ylist);
-  } else if (P.Ybtn) {
-    P.Ybtn->setEnabled(P.VarList->count() > 0);
-  }
-  if (P.ZBtn) P.ZBtn->setEnabled(P.VarList->count() > 0);
-  if (P.ExcludeYbtn) P.ExcludeYbtn->setEnabled(P.Ylist->count() > 0);
-  if (P.EXcludeZBtn) P.EXcludeZBtn->setEnabled(P.Zlist->count() > 0);
+  AddButton(P.XBtn, P.DateList ? P.DateList : P.VarList, P.XList, TButtonRule::ToggleKeepState);
+  AddButton(P.GrpBtn, P.VarList, P.GrpList, TButtonRule::ToggleKeepState);
+  if (P.LabelList) AddButton(P.LabelBtn, P.VarList, P.LabelList, TButtonRule::ToggleKeepState);
+  AddButton(P.Ybtn, P.VarList, P.Ylist, YToggle ? TButtonRule::ToggleKeepState : TButtonRule::Move);
+  AddButton(P.ZBtn, P.VarList, P.Zlist, TButtonRule::Move);
+  AddButton(P.ExcludeYbtn, P.Ylist, P.VarList, TButtonRule::Move);
+  AddButton(P.EXcludeZBtn, P.Zlist, P.VarList, TButtonRule::Move);
 }
 
 bool TPlotVariablesDlg::Passes(TCheck check, const QListWidget* source, int index) const {
-  const int column = TLists::ItemColumn(source->item(index));
+  const int column = ItemColumn(source->item(index));
   if (check == ckNumeric && ColumnIs(Kinds.TextColumns, column)) {
     MessageDlg("Selected variable is not numeric", TMsgDlgType::mtInformation, mbOK);
     return false;
@@ -95,14 +61,14 @@ void TPlotVariablesDlg::Toggle(QListWidget* source, QListWidget* target, TCheck 
   if (target->count() > 0) {
     // An entry not selected is only selected: the next click moves it.
     const int i = GetFirstSelection(target);
-    TLists::MoveSelected(target, source);
+    MoveSelected(target, source);
     SetItem(target, i);
     return;
   }
   const int i = GetFirstSelection(source);
   if (i < 0 || !Passes(check, source, i)) return;
   for (int k = 0; k < source->count(); ++k) source->item(k)->setSelected(k == i);
-  TLists::MoveSelected(source, target);
+  MoveSelected(source, target);
   SetItem(source, i);
 }
 
@@ -110,14 +76,14 @@ void TPlotVariablesDlg::Add(QListWidget* target) {
   const int i = GetFirstSelection(P.VarList);
   if (i < 0 || !Passes(ckNumeric, P.VarList, i)) return;
   for (int k = 0; k < P.VarList->count(); ++k) P.VarList->item(k)->setSelected(k == i);
-  TLists::MoveSelected(P.VarList, target);
+  MoveSelected(P.VarList, target);
   SetItem(P.VarList, i);
 }
 
 void TPlotVariablesDlg::Remove(QListWidget* target) {
   const int i = GetFirstSelection(target);
   if (i >= 0) {
-    TLists::MoveSelected(target, P.VarList);
+    MoveSelected(target, P.VarList);
     SetItem(target, i);
   }
   if (SelectAfterRemove && target->count() > 0) SetItem(target, 0);
@@ -137,19 +103,13 @@ void TPlotVariablesDlg::SortListChkClick() {
 
 void TPlotVariablesDlg::RestoreColumnOrder() {
   if (P.SortListChk->isChecked() || P.VarList->count() == 0) return;
-  TLists::SortList(P.VarList, false);
-}
-
-TDynamicIntegerArray TPlotVariablesDlg::Columns(const QListWidget* box) { return TLists::ListColumns(box); }
-
-TInteger* TPlotVariablesDlg::FirstObject(const QListWidget* box) {
-  return box && box->count() > 0 ? TLists::ItemObject(box->item(0)) : nullptr;
+  SortList(P.VarList, false);
 }
 
 void TPlotVariablesDlg::FormShow() {
   if (DateChoice) {
     QWidget* label = P.DateVarLabel;
-    TLists::ShowDateChoice(P.DateList, P.XList, {label, P.XBtn});
+    ShowDateChoice(P.DateList, P.XList, {label, P.XBtn});
     SetItem(P.DateList, 0);
   }
   Cancelled = false;
@@ -176,6 +136,7 @@ TScatterplotDlg::TScatterplotDlg(QWidget* parent) : TPlotVariablesDlg(parent) {
   setupUi(this);
   P = {VarList, nullptr, XList, Ylist, Zlist, GrpList, LabelList, XBtn, Ybtn, ExcludeYbtn, ZBtn, EXcludeZBtn,
        GrpBtn, LabelBtn, HelpBtn, SortListChk, nullptr};
+  BindButtons();
   setFixedSize(sizeHint());
 }
 
@@ -189,6 +150,7 @@ TCuSumPlotDlg::TCuSumPlotDlg(QWidget* parent) : TPlotVariablesDlg(parent) {
   P = {VarList, DateList, XList, Ylist, nullptr, GrpList, nullptr, XBtn, Ybtn, ExcludeYbtn, nullptr, nullptr,
        GrpBtn, nullptr, HelpBtn, SortListChk, DateVarLabel};
   DateChoice = true;
+  BindButtons();
   setFixedSize(sizeHint());
 }
 
@@ -201,6 +163,7 @@ TBoxPlotDlg::TBoxPlotDlg(QWidget* parent) : TPlotVariablesDlg(parent) {
   SelectAfterRemove = false;
   GroupOnlyOnClose = true;
   IncompleteMessage = "No variables selected for analysis";
+  BindButtons();
   setFixedSize(sizeHint());
 }
 
@@ -212,6 +175,7 @@ TSeasonPlotDlg::TSeasonPlotDlg(QWidget* parent) : TPlotVariablesDlg(parent) {
   DateChoice = true;
   YToggle = true;
   IncompleteMessage = "No variables selected for analysis";
+  BindButtons();
   setFixedSize(sizeHint());
 }
 

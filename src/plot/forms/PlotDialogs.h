@@ -16,6 +16,7 @@
 #include "DataChanged.h"
 #include "DataSet.h"
 #include "QtModalUI.h"
+#include "VariableLists.h"
 #include "ui_BoxPlotDlg.h"
 #include "ui_CuSumPlotDlg.h"
 #include "ui_ScatterplotDlg.h"
@@ -27,7 +28,7 @@ class QPushButton;
 class QCheckBox;
 class TStringList;
 
-class TPlotVariablesDlg : public TDialogForm {
+class TPlotVariablesDlg : public TDialogForm, public TVariableLists {
   Q_OBJECT
 public:
   explicit TPlotVariablesDlg(QWidget* parent = nullptr) : TDialogForm(parent) {}
@@ -42,13 +43,7 @@ public:
   // skipDates dates are not offered at all.
   void FillLists(const TStringList& columnList, bool datesApart, bool skipDates);
 
-  static int GetFirstSelection(const QListWidget* box);
-  void SetItem(QListWidget* box, int index);
-  void SetButtons();
   void RestoreColumnOrder();
-  // The objects of a list's entries in order.
-  static TDynamicIntegerArray Columns(const QListWidget* box);
-  static TInteger* FirstObject(const QListWidget* box);
 
   void BeforeShow() override { FormShow(); }
   bool CloseQuery(int modalResult) override;
@@ -74,6 +69,9 @@ protected:
     QLabel* DateVarLabel = nullptr;
   } P;
   enum TCheck { ckNone, ckNumeric, ckDate };
+  // Called by the derived form's constructor once P is set: declares the
+  // buttons' rules.
+  void BindButtons();
   TCheck XCheck = ckNumeric;
   bool DateChoice = false;     // the date part of FormShow (season and CuSum plots)
   bool YToggle = false;        // Ybtn fills a one-entry list (season plot)

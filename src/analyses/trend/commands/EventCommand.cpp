@@ -21,7 +21,7 @@
 #include "SomData.h"
 #include "Sorting.h"
 #include "StringList.h"
-#include "VariableListDlg.h"
+#include "VariableLists.h"
 
 namespace {
 // The event plot of one by-group: per season the mean count over the
@@ -74,7 +74,7 @@ void TMain::Eventanalysis1Click() {
   in.SeparateEvents = dlg.ContinuousChk->isChecked();
   in.CriteriaText = dlg.CriteriaText;
   const int var1 = dlg.Variable1Column();
-  const TDynamicIntegerArray columns{TVariableListDlg::ItemColumn(dlg.XList->item(0)), var1,
+  const TDynamicIntegerArray columns{TVariableLists::ItemColumn(dlg.XList->item(0)), var1,
                                     in.Joined ? dlg.Variable2Column() : var1};
   TAnalysisRequest request;
   request.Columns = columns;

@@ -7,7 +7,7 @@
 #include "HtmlPane.h"
 #include "QuilloraneMain.h"
 #include "StringList.h"
-#include "VariableListDlg.h"
+#include "VariableLists.h"
 
 void TMain::Falsediscoveryrate1Click() {
   if (!ColumnList || ColumnList->Count() == 0) {
@@ -30,12 +30,12 @@ void TMain::Falsediscoveryrate1Click() {
   TFdrOptions o;
   o.Type = dlg.TypeIndex();
   for (int i = 0; i < dlg.YList->count(); ++i) {
-    o.StatisticColumns.push_back(TVariableListDlg::ItemColumn(dlg.YList->item(i)));
+    o.StatisticColumns.push_back(TVariableLists::ItemColumn(dlg.YList->item(i)));
     o.StatisticNames.push_back(dlg.YList->item(i)->text().toStdString());
   }
-  for (int i = 0; i < dlg.Xlist->count(); ++i) o.SampleSizeColumns.push_back(TVariableListDlg::ItemColumn(dlg.Xlist->item(i)));
+  for (int i = 0; i < dlg.Xlist->count(); ++i) o.SampleSizeColumns.push_back(TVariableLists::ItemColumn(dlg.Xlist->item(i)));
   o.SampleSize = static_cast<int>(dlg.SampleSizeEdit->Value());
-  if (dlg.Dlist->count() > 0) o.DescriptorColumn = TVariableListDlg::ItemColumn(dlg.Dlist->item(0));
+  if (dlg.Dlist->count() > 0) o.DescriptorColumn = TVariableLists::ItemColumn(dlg.Dlist->item(0));
   o.Level = static_cast<double>(dlg.FDRLevelEdit->Value());
   o.OrderByProbability = dlg.OrderofProbabilityChk->isChecked();
   WriteFdrReport(Cells(), o, *ResultLog);

@@ -84,7 +84,7 @@ void TMain::Boxplot1Click() {
   auto engine = std::make_unique<TStatistics>();
   TStatistics& s = *engine;
   TAnalysisRequest request;
-  request.Columns = TPlotVariablesDlg::Columns(dlg.Ylist);
+  request.Columns = TPlotVariablesDlg::ListColumns(dlg.Ylist);
   // Every row counts, blanks as missing values; groups are matched without
   // regard to letter case.
   request.KeepIncompleteRows = true;
@@ -215,8 +215,8 @@ void TMain::CuSum1Click() {
   TCuSumPlotDlg& dlg = *CuSumPlotDlg;
   if (!RefillDated(*this, dlg, dlg.TransformBox)) return;
   if (ModalUI().ShowModal(dlg) != mrOk) return;
-  const TDynamicIntegerArray y = TPlotVariablesDlg::Columns(dlg.Ylist);
-  std::vector<int32_t> columns{TPlotVariablesDlg::Columns(dlg.XList)[0]};
+  const TDynamicIntegerArray y = TPlotVariablesDlg::ListColumns(dlg.Ylist);
+  std::vector<int32_t> columns{TPlotVariablesDlg::ListColumns(dlg.XList)[0]};
   columns.insert(columns.end(), y.begin(), y.end());
   const TAnalysisData rows = GatherRows(*this, TDynamicIntegerArray::FromVector(columns),
                                        dlg.TransformBox->currentIndex(), GroupColumnOf(dlg.GrpList, dlg.GroupColumn));
@@ -376,7 +376,7 @@ void TMain::Seasonalplot1Click() {
   const int ns = seasons.Length();
   const TAnalysisData rows =
       GatherRows(*this,
-                 TDynamicIntegerArray{TPlotVariablesDlg::Columns(dlg.XList)[0], TPlotVariablesDlg::Columns(dlg.Ylist)[0]},
+                 TDynamicIntegerArray{TPlotVariablesDlg::ListColumns(dlg.XList)[0], TPlotVariablesDlg::ListColumns(dlg.Ylist)[0]},
                  dlg.TransformBox->currentIndex(), GroupColumnOf(dlg.GrpList, dlg.GroupColumn));
   const TSomData* matrix = rows.Matrix.get();
   TDynamicStringArray seasonNames;

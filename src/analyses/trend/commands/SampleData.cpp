@@ -9,7 +9,7 @@
 #include "SampleListsDlg.h"
 #include "SomData.h"
 #include "TextUtils.h"
-#include "VariableListDlg.h"
+#include "VariableLists.h"
 
 TSampleData::~TSampleData() = default;
 
@@ -39,12 +39,12 @@ void TSampleData::Sample(int g, int v, std::vector<double>& values, std::vector<
 bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortSamples, TSampleData& d) {
   const auto& c = dlg.Controls();
   d.Grouping = c.Ylist->count() > 0;
-  const int groupingColumn = d.Grouping ? TVariableListDlg::ItemColumn(c.Ylist->item(0)) : 0;
+  const int groupingColumn = d.Grouping ? TVariableLists::ItemColumn(c.Ylist->item(0)) : 0;
   d.GroupingName = d.Grouping ? c.Ylist->item(0)->text().toStdString() : std::string();
-  d.Variables = TVariableListDlg::ListNames(c.XList);
+  d.Variables = TVariableLists::ListNames(c.XList);
   TAnalysisRequest request;
   std::vector<int32_t> columns = {groupingColumn};
-  for (int v : TVariableListDlg::ListColumns(c.XList)) columns.push_back(v);
+  for (int v : TVariableLists::ListColumns(c.XList)) columns.push_back(v);
   request.Columns = TDynamicIntegerArray::FromVector(columns);
   // Every row counts, blanks as missing values; by-groups are matched
   // without regard to letter case.

@@ -16,7 +16,7 @@
 #include "StatisticsDlg.h"
 #include "StatisticsReport.h"
 #include "StringList.h"
-#include "VariableListDlg.h"
+#include "VariableLists.h"
 
 namespace {
 // Runs the statistics after the dialog closed with OK; false when the
@@ -34,9 +34,9 @@ bool RunStatistics(TMain& main, TStatisticsDlg& dlg) {
   in.Statistics = dlg.SelectedStatistics;
   const bool dated = dlg.DateChosen();
   in.Dated = dated;
-  const std::vector<std::string> names = TVariableListDlg::ListNames(dlg.Ylist);
-  const TDynamicIntegerArray variables = TVariableListDlg::ListColumns(dlg.Ylist);
-  const int dateColumn = dated ? TVariableListDlg::ItemColumn(dlg.XList->item(0)) : -1;
+  const std::vector<std::string> names = TVariableLists::ListNames(dlg.Ylist);
+  const TDynamicIntegerArray variables = TVariableLists::ListColumns(dlg.Ylist);
+  const int dateColumn = dated ? TVariableLists::ItemColumn(dlg.XList->item(0)) : -1;
   std::vector<int32_t> columns;
   if (dated) columns.push_back(dateColumn);
   for (int v : variables) columns.push_back(v);

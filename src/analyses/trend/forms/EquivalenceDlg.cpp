@@ -3,7 +3,6 @@
 #include "NumberFormat.h"
 #include "FormRegistry.h"
 #include "TextUtils.h"
-#include "VariableListDlg.h"
 
 TEquivalenceDlg* EquivalenceDlg = nullptr;
 QUILL_REGISTER_FORM(TEquivalenceDlg, new TEquivalenceDlg());
@@ -87,7 +86,7 @@ bool TEquivalenceDlg::FormCloseQuery() {
   LowerBound = bounds.Lower;
   BoundsArePercent = bounds.Percent;
   edtAlpha->ReadValue();
-  if (GrpList->count() > 0) GroupColumn = TVariableListDlg::ItemObject(GrpList->item(0));
+  if (GrpList->count() > 0) GroupColumn = ItemObject(GrpList->item(0));
   else GroupColumn = nullptr;
   return ok;
 }

@@ -12,14 +12,11 @@
 #include "StringList.h"
 #include "TextUtils.h"
 #include "TrendOptionsDlg.h"
-#include "VariableListDlg.h"
 
 TEventDlg* EventDlg = nullptr;
 QUILL_REGISTER_FORM(TEventDlg, new TEventDlg());
 
 namespace {
-using TLists = TVariableListDlg;  // the shared list-entry routines
-
 TInteger* ItemColumnObject(const QComboBox* box, int index) {
   return index < 0 ? nullptr : static_cast<TInteger*>(box->itemData(index).value<void*>());
 }
@@ -37,6 +34,7 @@ TEventDlg::TEventDlg(QWidget* parent) : TDialogForm(parent) {
   StartMonth->setMaxVisibleItems(12);
   // The help file is not part of this program yet.
   HelpBtn->setEnabled(false);
+  AddButton(XBtn, DateList, XList, TButtonRule::Toggle);
 }
 
 void TEventDlg::FillLists(const TStringList& columnList) {
@@ -50,7 +48,7 @@ void TEventDlg::FillLists(const TStringList& columnList) {
     auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
     const int col = column ? column->Value : -1;
     if (ColumnIs(Kinds.DateColumns, col)) {
-      TLists::AddEntry(DateList, columnList[c], column);
+      AddEntry(DateList, columnList[c], column);
       continue;
     }
     AddColumn(GrpList, columnList[c], column);
@@ -100,25 +98,9 @@ TEventCriteria TEventDlg::Criteria() const {
   return criteria;
 }
 
-void TEventDlg::SetButtons() {
-  if (XList->count() > 0) {
-    XBtn->setText("<");
-    XBtn->setEnabled(true);
-  } else {
-    XBtn->setText(">");
-    XBtn->setEnabled(DateList->count() > 0);
-  }
-}
-
 void TEventDlg::XBtnClick() {
   const TColumnKinds& kinds = Kinds;
-  TLists::ToggleMove(
-      DateList, XList, [&kinds](int column) { return ColumnIs(kinds.DateColumns, column); }, NotADateMessage,
-      [this](QListWidget* list, int index) {
-        list->clearSelection();
-        if (list->count() > 0) list->item(std::clamp(index, 0, list->count() - 1))->setSelected(true);
-        SetButtons();
-      });
+  ToggleMove(DateList, XList, [&kinds](int column) { return ColumnIs(kinds.DateColumns, column); }, NotADateMessage);
 }
 
 void TEventDlg::ConditionsFor(QComboBox* condition) {
@@ -135,7 +117,7 @@ void TEventDlg::Condition3Change() {
 
 void TEventDlg::FormShow() {
   StartMonth->setCurrentIndex(StartMonthIndex);
-  TLists::ShowDateChoice(DateList, XList, {XBtn, DateVarLabel});
+  ShowDateChoice(DateList, XList, {XBtn, DateVarLabel});
   NumberofSeasonsClick();
   SetButtons();
   Cancelled = false;

@@ -11,12 +11,13 @@
 #include "Event.h"
 #include "QtModalUI.h"
 #include "SeasonControls.h"
+#include "VariableLists.h"
 #include "ui_EventDlg.h"
 
 class TStringList;
 class TInteger;
 
-class TEventDlg : public TDialogForm, public Ui::TEventDlg {
+class TEventDlg : public TDialogForm, public Ui::TEventDlg, public TVariableLists {
   Q_OBJECT
 public:
   explicit TEventDlg(QWidget* parent = nullptr);
@@ -46,7 +47,6 @@ public:
   void AfterClose(int) override { StartMonthIndex = StartMonth->currentIndex(); }
   void FormShow();
   bool FormCloseQuery();
-  void SetButtons();
 
 public slots:
   void XBtnClick();

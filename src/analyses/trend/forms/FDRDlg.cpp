@@ -5,18 +5,17 @@
 
 #include "FormRegistry.h"
 #include "StringList.h"
-#include "VariableListDlg.h"
 
 tFDRDlg* FDRDlg = nullptr;
 QUILL_REGISTER_FORM(tFDRDlg, new tFDRDlg());
 
-namespace {
-using TLists = TVariableListDlg;  // the shared list-entry routines
-}
-
 tFDRDlg::tFDRDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   PageControl1->setTabVisible(PageControl1->indexOf(tabDescription), false);
+  AddButton(IncludeYBtn, VarList, YList, TButtonRule::Move);
+  AddButton(ExcludeYbtn, YList, VarList, TButtonRule::Move);
+  AddButton(DEXBtn, Dlist, VarList, TButtonRule::Move);
+  AddButton(DincBtn, VarList, Dlist, TButtonRule::MoveOne);
 }
 
 int tFDRDlg::TypeIndex() const {
@@ -37,31 +36,11 @@ void tFDRDlg::SetTypeIndex(int index) {
 void tFDRDlg::FillLists(const TStringList& columnList) {
   for (QListWidget* list : {Dlist, Xlist, YList, VarList}) list->clear();
   for (int c = 1; c < columnList.Count(); ++c)
-    TLists::AddEntry(VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
-}
-
-void tFDRDlg::MoveSelected(QListWidget* source, QListWidget* destination) {
-  TLists::MoveSelected(source, destination);
-}
-
-int tFDRDlg::GetFirstSelection(const QListWidget* list) { return TLists::GetFirstSelection(list); }
-
-void tFDRDlg::SetItem(QListWidget* list, int index) {
-  list->clearSelection();
-  if (list->count() > 0) {
-    if (index < 0) index = 0;
-    if (index >= list->count()) index = list->count() - 1;
-    list->item(index)->setSelected(true);
-    list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-  }
-  SetButtons();
+    AddEntry(VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
 }
 
 void tFDRDlg::SetButtons() {
-  IncludeYBtn->setEnabled(VarList->count() > 0);
-  ExcludeYbtn->setEnabled(YList->count() > 0);
-  DEXBtn->setEnabled(Dlist->count() > 0);
-  DincBtn->setEnabled(VarList->count() > 0 && Dlist->count() == 0);
+  TVariableLists::SetButtons();
   if (chkUnequalSampleSize->isChecked() && HoldsR()) {
     IncludeXbtn->setEnabled(VarList->count() > 0);
     ExcludeXBtn->setEnabled(Xlist->count() > 0);
@@ -125,7 +104,7 @@ void tFDRDlg::DEXBtnClick() {
   SetItem(VarList, 0);
 }
 
-void tFDRDlg::SortListChkClick() { TLists::SortList(VarList, SortListChk->isChecked()); }
+void tFDRDlg::SortListChkClick() { SortList(VarList, SortListChk->isChecked()); }
 
 void tFDRDlg::CancelBtnClick() { CancelClick(); }
 

@@ -5,12 +5,13 @@
 // order of the table. Created at start-up; keeps its choices.
 #include "DataChanged.h"
 #include "QtModalUI.h"
+#include "VariableLists.h"
 #include "ui_FDRDlg.h"
 
 class QListWidget;
 class TStringList;
 
-class tFDRDlg : public TDialogForm, public Ui::tFDRDlg {
+class tFDRDlg : public TDialogForm, public Ui::tFDRDlg, public TVariableLists {
   Q_OBJECT
 public:
   explicit tFDRDlg(QWidget* parent = nullptr);
@@ -26,15 +27,9 @@ public:
   // Empties every list and fills VarList with the columns from entry 1 on.
   void FillLists(const TStringList& columnList);
 
-  // From the last to the first, every selected item of source joins
-  // destination unless one with its text and column is there, and leaves
-  // source.
-  static void MoveSelected(QListWidget* source, QListWidget* destination);
-  static int GetFirstSelection(const QListWidget* list);
-  // Selects item index of list (-1 the first, past the end the last), then
-  // SetButtons.
-  void SetItem(QListWidget* list, int index);
-  void SetButtons();
+  // The sample-size buttons follow their lists only while sample sizes are
+  // read from columns of correlation coefficients.
+  void SetButtons() override;
   // The include and exclude buttons' moves into and out of a target list.
   void Include(QListWidget* target);
   void Exclude(QListWidget* source);

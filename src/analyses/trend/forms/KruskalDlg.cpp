@@ -2,7 +2,6 @@
 
 #include "FormRegistry.h"
 #include "TrendOptionsDlg.h"
-#include "VariableListDlg.h"
 
 TKruskalDlg* KruskalDlg = nullptr;
 QUILL_REGISTER_FORM(TKruskalDlg, new TKruskalDlg());
@@ -21,6 +20,6 @@ bool TKruskalDlg::FormCloseQuery() {
     return false;
   }
   edtAlpha->ReadValue();
-  GroupColumn = GrpList->count() > 0 ? TVariableListDlg::ItemObject(GrpList->item(0)) : nullptr;
+  GroupColumn = GrpList->count() > 0 ? ItemObject(GrpList->item(0)) : nullptr;
   return true;
 }

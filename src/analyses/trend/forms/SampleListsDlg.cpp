@@ -6,17 +6,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <algorithm>
 #include <cmath>
 
 #include "NumEdits.h"
 #include "RowSelection.h"
 #include "StringList.h"
 #include "TrendOptionsDlg.h"
-#include "VariableListDlg.h"
 
 namespace {
-using TLists = TVariableListDlg;  // the shared list-entry routines
 // The Julian day of day 0 of the program's dates (30 December 1899).
 constexpr qint64 DateZeroJulianDay = 2415019;
 }  // namespace
@@ -27,12 +24,16 @@ void TSampleListsDlg::Bound() {
   // The help file is not part of this program yet.
   C.HelpBtn->setEnabled(false);
   C.DatePick->setDisplayFormat("d/MM/yyyy");
+  AddButton(C.IncludeXBtn, C.VarList, C.XList, TButtonRule::Move);
+  AddButton(C.ExcludeXbtn, C.XList, C.VarList, TButtonRule::Move);
+  AddButton(C.Ybtn, C.VarList, C.Ylist, TButtonRule::Toggle);
+  AddButton(C.GrpBtn, C.VarList, C.GrpList, TButtonRule::Toggle);
 }
 
 void TSampleListsDlg::FillLists(const TStringList& columnList) {
   for (QListWidget* list : {C.VarList, C.XList, C.Ylist, C.GrpList}) list->clear();
   for (int c = 1; c < columnList.Count(); ++c)
-    TLists::AddEntry(C.VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
+    AddEntry(C.VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
   C.DatePick->setEnabled(false);
   C.DateLabel->setEnabled(false);
 }
@@ -47,30 +48,6 @@ void TSampleListsDlg::SetSplitDate(TDateTime date) {
   C.DatePick->setDate(QDate::fromJulianDay(static_cast<qint64>(std::floor(date)) + DateZeroJulianDay));
 }
 
-void TSampleListsDlg::SetItem(QListWidget* list, int index) {
-  list->clearSelection();
-  if (list->count() > 0) {
-    index = std::clamp(index, 0, list->count() - 1);
-    list->item(index)->setSelected(true);
-    list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-  }
-  SetButtons();
-}
-
-void TSampleListsDlg::SetButtons() {
-  C.IncludeXBtn->setEnabled(C.VarList->count() > 0);
-  C.ExcludeXbtn->setEnabled(C.XList->count() > 0);
-  for (auto [button, target] : {std::pair{C.Ybtn, C.Ylist}, std::pair{C.GrpBtn, C.GrpList}}) {
-    if (target->count() > 0) {
-      button->setText("<");
-      button->setEnabled(true);
-    } else {
-      button->setText(">");
-      button->setEnabled(C.VarList->count() > 0);
-    }
-  }
-}
-
 void TSampleListsDlg::FormShow() {
   SetItem(C.VarList, 0);
   {
@@ -81,29 +58,19 @@ void TSampleListsDlg::FormShow() {
 }
 
 void TSampleListsDlg::IncludeXBtnClick() {
-  const int first = TLists::GetFirstSelection(C.VarList);
-  if (first < 0) return;
-  if (ColumnIs(Kinds.TextColumns, TLists::ItemColumn(C.VarList->item(first)))) {
-    MessageDlg(NotNumericMessage, TMsgDlgType::mtInformation, mbOK);
-    return;
-  }
-  TLists::MoveSelected(C.VarList, C.XList);
-  SetItem(C.VarList, first);
+  const TColumnKinds& kinds = Kinds;
+  IncludeIf(C.VarList, C.XList, [&kinds](int column) { return !ColumnIs(kinds.TextColumns, column); },
+            NotNumericMessage);
 }
 
-void TSampleListsDlg::ExcludeXbtnClick() {
-  const int first = TLists::GetFirstSelection(C.XList);
-  TLists::MoveSelected(C.XList, C.VarList);
-  SetItem(C.XList, first);
-}
+void TSampleListsDlg::ExcludeXbtnClick() { MoveAndReselect(C.XList, C.VarList); }
 
 void TSampleListsDlg::YbtnClick() {
   const bool entering = C.Ylist->count() == 0;
-  TLists::ToggleMove(
-      C.VarList, C.Ylist, [](int) { return true; }, "", [this](QListWidget* list, int index) { SetItem(list, index); });
+  ToggleMove(C.VarList, C.Ylist);
   bool date = false;
   if (entering && C.Ylist->count() > 0) {
-    const int column = TLists::ItemColumn(C.Ylist->item(0));
+    const int column = ItemColumn(C.Ylist->item(0));
     date = ColumnIs(Kinds.DateColumns, column);
     if (date) {
       const double earliest = Kinds.DateMin[column], latest = Kinds.DateMax[column];
@@ -117,13 +84,9 @@ void TSampleListsDlg::YbtnClick() {
   GroupingChanged(C.Ylist->count() > 0, date);
 }
 
-void TSampleListsDlg::GrpBtnClick() {
-  TLists::ToggleMove(
-      C.VarList, C.GrpList, [](int) { return true; }, "",
-      [this](QListWidget* list, int index) { SetItem(list, index); });
-}
+void TSampleListsDlg::GrpBtnClick() { ToggleMove(C.VarList, C.GrpList); }
 
-void TSampleListsDlg::SortListChkClick() { TLists::SortList(C.VarList, C.SortListChk->isChecked()); }
+void TSampleListsDlg::SortListChkClick() { SortList(C.VarList, C.SortListChk->isChecked()); }
 
 bool TSampleListsDlg::VariablesChosen() const {
   const int x = C.XList->count(), y = C.Ylist->count();

@@ -11,6 +11,7 @@
 #include "DataChanged.h"
 #include "DataSet.h"
 #include "QtModalUI.h"
+#include "VariableLists.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -20,7 +21,7 @@ class QPushButton;
 class TRealEdit;
 class TStringList;
 
-class TSampleListsDlg : public TDialogForm {
+class TSampleListsDlg : public TDialogForm, public TVariableLists {
   Q_OBJECT
 public:
   explicit TSampleListsDlg(QWidget* parent = nullptr);
@@ -35,9 +36,6 @@ public:
   bool DateSplit() const;
   TDateTime SplitDate() const;
   void SetSplitDate(TDateTime date);
-
-  void SetItem(QListWidget* list, int index);
-  void SetButtons();
 
   void BeforeShow() override { FormShow(); }
   bool CloseQuery(int modalResult) override { return modalResult != mrOk || FormCloseQuery(); }

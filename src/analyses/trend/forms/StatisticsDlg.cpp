@@ -12,14 +12,9 @@
 #include "StatisticsReport.h"
 #include "StringList.h"
 #include "TrendOptionsDlg.h"
-#include "VariableListDlg.h"
 
 TStatisticsDlg* StatisticsDlg = nullptr;
 QUILL_REGISTER_FORM(TStatisticsDlg, new TStatisticsDlg());
-
-namespace {
-using TLists = TVariableListDlg;  // the shared list-entry routines
-}
 
 TStatisticsDlg::TStatisticsDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
@@ -29,6 +24,10 @@ TStatisticsDlg::TStatisticsDlg(QWidget* parent) : TDialogForm(parent) {
   StartMonth->setMaxVisibleItems(12);
   // The help file is not part of this program yet.
   HelpBtn->setEnabled(false);
+  AddButton(XBtn, DateList, XList, TButtonRule::Toggle);
+  AddButton(GrpBtn, VarList, GrpList, TButtonRule::Toggle);
+  AddButton(Ybtn, VarList, Ylist, TButtonRule::Move);
+  AddButton(ExcludeYbtn, Ylist, VarList, TButtonRule::Move);
 }
 
 void TStatisticsDlg::FillLists(const TStringList& columnList, bool withDates) {
@@ -36,8 +35,8 @@ void TStatisticsDlg::FillLists(const TStringList& columnList, bool withDates) {
   for (int c = 1; c < columnList.Count(); ++c) {
     auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
     const bool date = column && ColumnIs(Kinds.DateColumns, column->Value);
-    if (!date) TLists::AddEntry(VarList, columnList[c], column);
-    else if (withDates) TLists::AddEntry(DateList, columnList[c], column);
+    if (!date) AddEntry(VarList, columnList[c], column);
+    else if (withDates) AddEntry(DateList, columnList[c], column);
   }
 }
 
@@ -60,36 +59,9 @@ void TStatisticsDlg::EnableSeasonControls(bool enabled) {
     w->setEnabled(enabled);
 }
 
-void TStatisticsDlg::SetItem(QListWidget* list, int index) {
-  list->clearSelection();
-  if (list->count() > 0) {
-    index = std::clamp(index, 0, list->count() - 1);
-    list->item(index)->setSelected(true);
-    list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-  }
-  SetButtons();
-}
-
-void TStatisticsDlg::SetButtons() {
-  for (auto [button, source, target] :
-       {std::tuple{XBtn, DateList, XList}, std::tuple{GrpBtn, VarList, GrpList}}) {
-    if (target->count() > 0) {
-      button->setText("<");
-      button->setEnabled(true);
-    } else {
-      button->setText(">");
-      button->setEnabled(source->count() > 0);
-    }
-  }
-  Ybtn->setEnabled(VarList->count() > 0);
-  ExcludeYbtn->setEnabled(Ylist->count() > 0);
-}
-
 void TStatisticsDlg::XBtnClick() {
   const TColumnKinds& kinds = Kinds;
-  TLists::ToggleMove(
-      DateList, XList, [&kinds](int column) { return ColumnIs(kinds.DateColumns, column); }, NotADateMessage,
-      [this](QListWidget* list, int index) { SetItem(list, index); });
+  ToggleMove(DateList, XList, [&kinds](int column) { return ColumnIs(kinds.DateColumns, column); }, NotADateMessage);
   const bool date = DateChosen();
   EnableSeasonControls(date);
   if (date && !AllDataChk->isEnabled()) SelectOverall(false);
@@ -98,32 +70,22 @@ void TStatisticsDlg::XBtnClick() {
 }
 
 void TStatisticsDlg::YbtnClick() {
-  const int first = TLists::GetFirstSelection(VarList);
-  if (first < 0) return;
-  const int column = TLists::ItemColumn(VarList->item(first));
-  if (ColumnIs(Kinds.TextColumns, column)) {
-    MessageDlg(NotNumericMessage, TMsgDlgType::mtInformation, mbOK);
-    return;
-  }
-  TLists::MoveSelected(VarList, Ylist);
-  SetItem(VarList, first);
+  const TColumnKinds& kinds = Kinds;
+  IncludeIf(VarList, Ylist, [&kinds](int column) { return !ColumnIs(kinds.TextColumns, column); }, NotNumericMessage);
 }
 
 void TStatisticsDlg::ExcludeYbtnClick() {
-  const int first = TLists::GetFirstSelection(Ylist);
-  TLists::MoveSelected(Ylist, VarList);
+  const int first = GetFirstSelection(Ylist);
+  MoveSelected(Ylist, VarList);
   if (VarList->isSortingEnabled()) VarList->sortItems();
   SetItem(Ylist, first);
 }
 
-void TStatisticsDlg::GrpBtnClick() {
-  TLists::ToggleMove(
-      VarList, GrpList, [](int) { return true; }, "", [this](QListWidget* list, int index) { SetItem(list, index); });
-}
+void TStatisticsDlg::GrpBtnClick() { ToggleMove(VarList, GrpList); }
 
 void TStatisticsDlg::AllDataChkClick() { chkAutoCorrelation->setEnabled(OverallSelected()); }
 
-void TStatisticsDlg::SortListChkClick() { TLists::SortList(VarList, SortListChk->isChecked()); }
+void TStatisticsDlg::SortListChkClick() { SortList(VarList, SortListChk->isChecked()); }
 
 void TStatisticsDlg::FormShow() {
   {
@@ -132,7 +94,7 @@ void TStatisticsDlg::FormShow() {
   }
   StartMonth->setCurrentIndex(StartMonthIndex);
   SelectedStatistics.clear();
-  if (DateList->isEnabled()) TLists::ShowDateChoice(DateList, XList, {XBtn, DateVarLabel});
+  if (DateList->isEnabled()) ShowDateChoice(DateList, XList, {XBtn, DateVarLabel});
   SetItem(VarList, 0);
   EnableSeasonControls(DateChosen());
   if (chkAutoCorrelation->isEnabled()) chkAutoCorrelation->setEnabled(OverallSelected());
@@ -164,6 +126,6 @@ bool TStatisticsDlg::FormCloseQuery() {
   SelectedStatistics.clear();
   for (int i = 0; i < 8; ++i)
     if (boxes[i]->isChecked() && boxes[i]->isEnabled()) SelectedStatistics.push_back(StatisticNames[i]);
-  GroupColumn = GrpList->count() > 0 ? TLists::ItemObject(GrpList->item(0)) : nullptr;
+  GroupColumn = GrpList->count() > 0 ? ItemObject(GrpList->item(0)) : nullptr;
   return true;
 }

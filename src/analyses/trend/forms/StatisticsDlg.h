@@ -10,12 +10,13 @@
 #include "DataSet.h"
 #include "QtModalUI.h"
 #include "SeasonControls.h"
+#include "VariableLists.h"
 #include "ui_StatisticsDlg.h"
 
 class TStringList;
 class TInteger;
 
-class TStatisticsDlg : public TDialogForm, public Ui::TStatisticsDlg {
+class TStatisticsDlg : public TDialogForm, public Ui::TStatisticsDlg, public TVariableLists {
   Q_OBJECT
 public:
   explicit TStatisticsDlg(QWidget* parent = nullptr);
@@ -39,8 +40,6 @@ public:
   void AfterClose(int) override { StartMonthIndex = StartMonth->currentIndex(); }
   void FormShow();
   bool FormCloseQuery();
-  void SetButtons();
-  void SetItem(QListWidget* list, int index);
 
 public slots:
   void XBtnClick();

@@ -17,7 +17,6 @@
 #include "SeasonDlg.h"
 #include "StringList.h"
 #include "TrendDialogs.h"
-#include "VariableListDlg.h"
 
 QUILL_REGISTER_FORM(TMannKendallDlg, new TMannKendallDlg());
 QUILL_REGISTER_FORM(TKendallDlg, new TKendallDlg());
@@ -27,15 +26,15 @@ TMannKendallDlg* MannKendallDlg = nullptr;
 TKendallDlg* KendallDlg = nullptr;
 TAutoCorrelationDlg* AutoCorrelationDlg = nullptr;
 
-namespace {
-}  // namespace
-
 TTrendOptionsDlg::TTrendOptionsDlg(TVariant variant, QWidget* parent) : TDialogForm(parent), Variant(variant) {}
 
 void TTrendOptionsDlg::Bound() {
   // The help file is not part of this program yet.
   C.HelpBtn->setEnabled(false);
   C.StartMonth->setMaxVisibleItems(12);
+  AddButton(C.XBtn, C.DateList, C.XList, TButtonRule::ToggleKeepState);
+  for (auto [button, target] : {std::pair{C.Ybtn, C.Ylist}, {C.GrpBtn, C.GrpList}, {C.FlowBtn, C.FlowList}})
+    AddButton(button, C.VarList, target, TButtonRule::ToggleKeepState);
 }
 
 QList<QRadioButton*> TTrendOptionsDlg::Items(QGroupBox* group) const {
@@ -82,47 +81,6 @@ void TTrendOptionsDlg::GetSeasons(TDynamicIntegerArray& seasons) const {
   else seasons = TDynamicIntegerArray();
 }
 
-TInteger* TTrendOptionsDlg::FirstObject(const QListWidget* box) {
-  return box->count() > 0 ? TVariableListDlg::ItemObject(box->item(0)) : nullptr;
-}
-
-std::string TTrendOptionsDlg::FirstText(const QListWidget* box) {
-  return box->count() > 0 ? box->item(0)->text().toStdString() : std::string();
-}
-
-void TTrendOptionsDlg::SetItem(QListWidget* box, int index) {
-  box->clearSelection();
-  if (box->count() > 0) {
-    index = index < 0 ? 0 : std::min(index, box->count() - 1);
-    box->item(index)->setSelected(true);
-    box->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-  }
-  SetButtons();
-}
-
-int TTrendOptionsDlg::GetFirstSelection(const QListWidget* box) { return TVariableListDlg::GetFirstSelection(box); }
-
-void TTrendOptionsDlg::MoveSelected(QListWidget* box, QListWidget* target) {
-  TVariableListDlg::MoveSelected(box, target);
-}
-
-void TTrendOptionsDlg::SetButtons() {
-  if (C.XList->count() > 0) {
-    C.XBtn->setText("<");
-  } else {
-    C.XBtn->setText(">");
-    C.XBtn->setEnabled(C.DateList->count() > 0);
-  }
-  for (auto [button, target] : {std::pair{C.Ybtn, C.Ylist}, {C.GrpBtn, C.GrpList}, {C.FlowBtn, C.FlowList}}) {
-    if (target->count() > 0) {
-      button->setText("<");
-    } else {
-      button->setText(">");
-      button->setEnabled(C.VarList->count() > 0);
-    }
-  }
-}
-
 bool TTrendOptionsDlg::Accepts(TAccept accept, int column) const {
   switch (accept) {
     case TAccept::Date: return ColumnIs(Kinds.DateColumns, column);
@@ -134,9 +92,8 @@ bool TTrendOptionsDlg::Accepts(TAccept accept, int column) const {
 }
 
 void TTrendOptionsDlg::MoveButton(QListWidget* source, QListWidget* target, TAccept accept) {
-  TVariableListDlg::ToggleMove(source, target, [this, accept](int column) { return Accepts(accept, column); },
-                               accept == TAccept::Date ? NotADateMessage : NotNumericMessage,
-                               [this](QListWidget* list, int index) { SetItem(list, index); });
+  ToggleMove(source, target, [this, accept](int column) { return Accepts(accept, column); },
+             accept == TAccept::Date ? NotADateMessage : NotNumericMessage);
 }
 
 void TTrendOptionsDlg::XbtnClick() { MoveButton(C.DateList, C.XList, TAccept::Date); }
@@ -168,7 +125,7 @@ void TTrendOptionsDlg::DuplicatesClick() {
 }
 
 void TTrendOptionsDlg::SortListChkClick() {
-  TVariableListDlg::SortList(C.VarList, C.SortListChk->isChecked());
+  SortList(C.VarList, C.SortListChk->isChecked());
 }
 
 void TTrendOptionsDlg::NumberofSeasonsClick() {
@@ -203,12 +160,12 @@ void TTrendOptionsDlg::FillLists(const TStringList& columnList, const TColumnKin
   for (int c = 1; c < columnList.Count(); ++c) {
     auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
     const bool date = column && Accepts(TAccept::Date, column->Value);
-    TVariableListDlg::AddEntry(date ? C.DateList : C.VarList, columnList[c], column);
+    AddEntry(date ? C.DateList : C.VarList, columnList[c], column);
   }
 }
 
 void TTrendOptionsDlg::FormShow() {
-  TVariableListDlg::ShowDateChoice(C.DateList, C.XList, {C.XBtn, C.DateVarLabel});
+  ShowDateChoice(C.DateList, C.XList, {C.XBtn, C.DateVarLabel});
   NumberofSeasonsClick();
   StartMonthChange();
   SetItem(C.VarList, 0);

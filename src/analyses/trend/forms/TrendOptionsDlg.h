@@ -17,6 +17,7 @@
 #include "DataChanged.h"
 #include "DataSet.h"
 #include "QtModalUI.h"
+#include "VariableLists.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +29,7 @@ class QRadioButton;
 class QSpinBox;
 class TStringList;
 
-class TTrendOptionsDlg : public TDialogForm {
+class TTrendOptionsDlg : public TDialogForm, public TVariableLists {
   Q_OBJECT
 public:
   enum TVariant { vkMannKendall, vkSeasonal, vkAutoCorrelation };
@@ -46,13 +47,6 @@ public:
   // The season dialog's definition.
   void GetSeasons(TDynamicIntegerArray& seasons) const;
 
-  // Selects item index of box (0 for -1, the last past the end), then
-  // SetButtons.
-  void SetItem(QListWidget* box, int index);
-  static int GetFirstSelection(const QListWidget* box);
-  static void MoveSelected(QListWidget* box, QListWidget* target);
-  void SetButtons();
-
   // Empties the lists and fills them from the column list: date columns
   // into DateList, the others into VarList (entries from 1 on). kinds are
   // the data set's column kinds, which the move buttons check too.
@@ -61,9 +55,6 @@ public:
   int DuplicatesIndex() const;
   int NumberofSeasonsIndex() const;
   void SetNumberofSeasonsIndex(int index);
-  // The chosen columns' header texts and column objects (null when empty).
-  static TInteger* FirstObject(const QListWidget* box);
-  static std::string FirstText(const QListWidget* box);
 
   void BeforeShow() override { FormShow(); }
   bool CloseQuery(int) override { return FormCloseQuery(); }

@@ -1,0 +1,108 @@
+#pragma once
+// The variable lists of the analysis dialogs: list boxes whose entries are
+// column headers, each item carrying the very TInteger of its column in the
+// main window's column list (not owned). Two entries denote the same
+// variable when text and column agree.
+//
+// A dialog inherits TVariableLists beside its form (the QObject base
+// first), declares each move button once after setupUi with AddButton, and
+// calls SetItem, MoveAndReselect, IncludeIf and ToggleMove from its button
+// handlers. Every move ends in SetItem, which selects the neighbouring entry
+// and calls SetButtons; SetButtons applies the declared rules, and a dialog
+// with states the rules do not cover overrides it and calls the base first.
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QString;
+class QWidget;
+class TStringList;
+
+class TVariableLists {
+public:
+  virtual ~TVariableLists() = default;
+
+  // --- Entries ---
+  // The column object of an entry (null without one) and its grid column
+  // (-1 without an object).
+  static TInteger* ItemObject(const QListWidgetItem* item);
+  static int ItemColumn(const QListWidgetItem* item);
+  static void AddEntry(QListWidget* list, const std::string& text, TInteger* column);
+  // The grid columns and the header texts of a list's entries in order.
+  static TDynamicIntegerArray ListColumns(const QListWidget* list);
+  static std::vector<std::string> ListNames(const QListWidget* list);
+  // The first entry's object and text (null and empty for an empty list).
+  static TInteger* FirstObject(const QListWidget* list);
+  static std::string FirstText(const QListWidget* list);
+  // No entry of the list has the text together with the column.
+  static bool NotListed(const QListWidget* list, const QString& text, int column);
+  // Some entry of the list still names an entry of the column list (same
+  // text, same column).
+  static bool StillNamesAColumn(const QListWidget* list, const TStringList& columnList);
+  // The index of the first selected entry; -1 when none is.
+  static int GetFirstSelection(const QListWidget* list);
+  // Moves the selected entries of source to the end of destination (from
+  // the last to the first, so a multi-selection arrives reversed); an entry
+  // whose variable is already there is only deleted from source.
+  static void MoveSelected(QListWidget* source, QListWidget* destination);
+  // Sorts the list by text, or, when sorted is false, puts it back in the
+  // order of the column list.
+  static void SortList(QListWidget* list, bool sorted);
+  // Selects the one entry at index, clamped to the list (nothing for an
+  // empty list), and makes it current.
+  static void SelectEntry(QListWidget* list, int index);
+  // Before a dialog with a date choice is shown: with a date chosen (in
+  // xList) the date list and its pickers show; otherwise they show only
+  // when there are several dates to choose from, and the only one is
+  // chosen at once.
+  static void ShowDateChoice(QListWidget* dateList, QListWidget* xList, std::initializer_list<QWidget*> pickers);
+
+  // --- Buttons ---
+  enum class TButtonRule {
+    Move,     // enabled while its source has entries
+    MoveOne,  // enabled while its source has entries and its target none
+    // The one button of a one-entry target: "<" while the target holds its
+    // entry, and enabled; otherwise ">", enabled while the source has
+    // entries.
+    Toggle,
+    // As Toggle, but holding an entry leaves the enabled state as it was.
+    ToggleKeepState,
+  };
+  // Declares a button's rule; a null button is left out, so a form without
+  // that button declares it all the same.
+  void AddButton(QPushButton* button, QListWidget* source, QListWidget* target, TButtonRule rule);
+  virtual void SetButtons();
+
+  // --- Moves ---
+  // SelectEntry, then SetButtons.
+  void SetItem(QListWidget* list, int index);
+  // Moves the selected entries and selects the entry now at the first
+  // one's place in source.
+  void MoveAndReselect(QListWidget* source, QListWidget* destination);
+  // MoveAndReselect when the first selected entry's column passes accept;
+  // otherwise shows refusal (an information box). Nothing selected: nothing
+  // happens.
+  void IncludeIf(QListWidget* source, QListWidget* destination, const std::function<bool(int column)>& accept,
+                 const char* refusal);
+  // The button of a one-entry target list: with an entry in target it goes
+  // back to source (the selected one, else the first); otherwise the first
+  // selected entry of source goes in when accept (none: any) allows its
+  // column, and refusal is shown (an information box) when not. Then the
+  // neighbouring entry of the list the entry left is selected.
+  void ToggleMove(QListWidget* source, QListWidget* target, const std::function<bool(int column)>& accept = {},
+                  const char* refusal = "");
+
+private:
+  struct TButton {
+    QPushButton* Button;
+    QListWidget *Source, *Target;
+    TButtonRule Rule;
+  };
+  std::vector<TButton> Buttons;
+};
