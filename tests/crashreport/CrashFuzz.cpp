@@ -1,6 +1,8 @@
 // libFuzzer targets of the crash reporter's readers (one binary per
 // target, chosen by CRASH_FUZZ_TARGET): the option stream in every layout,
-// the log with its field routines and XML copy, Base64 and inflation.
+// the log with its field routines and XML copy, Base64 and inflation, and
+// the debug-information readers: map files, TD32 and compact binary data,
+// a module's own debug data, the embedded-data frames and ELF sections.
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,6 +16,12 @@
 #include "delivery/Encrypt.h"
 #include "delivery/LogFile.h"
 #include "delivery/Zip.h"
+#include "report/CompactDebugInfo.h"
+#include "report/ElfSections.h"
+#include "report/EmbeddedData.h"
+#include "report/MapDebugInfo.h"
+#include "report/OwnDebugData.h"
+#include "report/TD32DebugInfo.h"
 #include "ui/ModuleOptions.h"
 
 using namespace crashreport;
@@ -64,6 +72,68 @@ namespace {
     InflateBuffer(data, size);
   } catch (const EZLibError&) {
   }
+}
+
+std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+[[maybe_unused]] void FuzzMap(const uint8_t* data, size_t size) {
+  const auto scanner = TDLMapScanner::FromText(Text(data, size));
+  for (uint32_t offset : {0u, 1u, 0x10u, 0x20u, 0x100u, 0x1000u, 0xFFFFFFFFu}) {
+    uint32_t out = 0;
+    scanner->ModuleNameOf(offset);
+    scanner->LineNumberOf(offset, out);
+    scanner->ProcedureNameOf(offset, out);
+    scanner->SourceNameOf(offset);
+  }
+}
+
+[[maybe_unused]] void FuzzTD32(const uint8_t* data, size_t size) {
+  TDLTD32InfoScanner scanner(Text(data, size));
+  if (!scanner.IsValid()) return;
+  for (uint32_t offset : {0u, 0x100u, 0x110u, 0x145u, 0xFFFFFFFFu}) {
+    uint32_t out = 0;
+    scanner.ModuleNameOf(offset);
+    scanner.LineNumberOf(offset, out);
+    scanner.ProcedureNameOf(offset, out);
+    scanner.SourceNameOf(offset);
+  }
+}
+
+[[maybe_unused]] void FuzzCompact(const uint8_t* data, size_t size) {
+  std::string bytes = Text(data, size);
+  if (bytes.size() >= 34) bytes[33] = 0;  // past the checksum, to the tables
+  TDLBinDebugScanner scanner(bytes);
+  if (!scanner.IsValid()) return;
+  for (uint32_t offset : {0u, 5u, 0x25u, 0x90u, 0x210u, 0xFFFFFFFFu}) {
+    uint32_t out = 0;
+    scanner.UnitNameOf(offset);
+    scanner.LineNumberOf(offset, out);
+    scanner.ProcedureNameOf(offset, out);
+    scanner.SourceNameOf(offset);
+  }
+}
+
+[[maybe_unused]] void FuzzOwnData(const uint8_t* data, size_t size) {
+  if (size < 3) return;
+  static const uint16_t Versions[] = {404, 420, 423, 499, 500, 502, 6104};
+  const uint16_t version = Versions[data[0] % 7];
+  const bool readable = data[1] & 1;
+  for (uint32_t offset : {0u, 0x100u, 0x150u, 0x184u, 0x1D0u, 0x405u}) {
+    TOwnLocation location;
+    LocateInDebugData(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2), version, 0x10000, readable, "",
+                      0x10000 + 4096 + offset, location);
+  }
+}
+
+[[maybe_unused]] void FuzzEmbedded(const uint8_t* data, size_t size) {
+  const std::string bytes = Text(data, size);
+  TEmbeddedData read;
+  ParseEmbeddedSection(bytes, false, read);
+  ParseEmbeddedSection(bytes, true, read);
+  ParseAppendedBlock(bytes, read);
+  std::string_view section;
+  FindElfSection(bytes, ".dldata", section);
+  FindElfSection(bytes, "DLDEBUG", section);
 }
 
 }  // namespace

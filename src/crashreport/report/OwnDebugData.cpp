@@ -85,14 +85,24 @@ struct TNameReader {
 };
 
 struct TUnitHeader {
-  std::string Name;
+  size_t NamePos = 0;
   int32_t FirstLine = 0;
   uint32_t CodeStart = 0, CodeSize = 0;
   size_t LinesStart = 0, LinesEnd = 0;
 };
 
+// Steps over an encoded name without deciphering it.
+void SkipName(TReader& r, uint16_t version) {
+  const uint32_t length = r.U8();
+  r.Bytes(version > 501 ? length & 0x7F : length);
+  if (version > 501 && (length & 0x80)) SkipName(r, version);
+}
+
+// The header of the unit at r; its name stays undeciphered (NamePos) until
+// the unit is chosen.
 bool ReadUnitHeader(TReader& r, TNameReader& names, TUnitHeader& unit) {
-  unit.Name = names.Read(r);
+  unit.NamePos = r.Pos;
+  SkipName(r, names.Version);
   unit.FirstLine = int32_t(r.U32());
   unit.CodeStart = r.U32();
   unit.CodeSize = r.U32();
@@ -220,6 +230,9 @@ bool LocateInDebugData(std::string_view data, uint16_t version, uintptr_t base, 
   }
   if (!inUnit) return false;
 
+  TReader nameAt{data};
+  nameAt.Pos = unit.NamePos;
+  const std::string unitName = names.Read(nameAt);
   TReader lines{data};
   lines.Pos = unit.LinesStart;
   lines.Data = data.substr(0, unit.LinesEnd);
@@ -310,7 +323,7 @@ bool LocateInDebugData(std::string_view data, uint16_t version, uintptr_t base, 
     foundLine = line;
   }
   if (!found) return false;
-  location.Unit = unit.Name;
+  location.Unit = unitName;
   if (!readable) location.Unit.insert(std::min<size_t>(1, location.Unit.size()), "p");
   else if (location.Unit.find('.') == std::string::npos) location.Unit += UnitSourceExtension;
   location.Class = previousClass;
