@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "report/ElfSections.h"
+#include "report/EmbeddedData.h"
+#include "report/OwnDebugData.h"
+
 namespace {
 
 std::string Output(const std::string& command) {
@@ -90,6 +94,17 @@ TEST(CrashStacks, EmbeddedDebugDataServesWithoutDwarf) {
   EXPECT_EQ(Output("readelf -S --wide '" + stripped + "' | grep -c debug_line"), "0\n");
   ExpectNestedCalls(stripped, QUILL_STACK_FIXTURE);
   std::remove(stripped.c_str());
+}
+
+TEST(CrashStacks, TheProgramCarriesItsOwnDebugData) {
+  std::string section;
+  ASSERT_TRUE(crashreport::ReadElfSection(QUILL_PROGRAM, ".dldata", section));
+  crashreport::TEmbeddedData data;
+  ASSERT_TRUE(crashreport::ParseEmbeddedSection(section, false, data));
+  EXPECT_EQ(data.Version, 6104);
+  EXPECT_GT(data.BuildDate, 46000);  // a date of this century
+  EXPECT_GT(data.DebugData.size(), 100000u);
+  EXPECT_FALSE(data.Options.empty());
 }
 
 }  // namespace

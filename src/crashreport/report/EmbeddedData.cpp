@@ -56,7 +56,7 @@ std::string Deflate(std::string_view data) {
   uLongf size = compressBound(uLong(data.size()));
   std::string out(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()),
-                Z_BEST_COMPRESSION) != Z_OK)
+                Z_DEFAULT_COMPRESSION) != Z_OK)
     return {};
   out.resize(size);
   return out;

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "Streams.h"
@@ -47,7 +48,7 @@ constexpr uint64_t CodeOrigin = 4096;
 
 struct TRow {
   uint64_t Address;
-  std::string File;
+  uint32_t File;  // index into the file names, 0 for none
   int Line;
   bool End;
 };
@@ -58,7 +59,7 @@ struct TFunction {
 };
 struct TPiece {
   uint64_t Start, End;
-  std::string File;
+  uint32_t File;
   int Line;
   int Function;  // index into the functions, -1 for none
 };
@@ -99,7 +100,23 @@ void CollectFunctions(Dwarf_Die* parent, int depth, std::vector<TFunction>& func
   } while (dwarf_siblingof(&child, &child) == 0);
 }
 
-bool ReadDwarf(const std::string& fileName, std::vector<TRow>& rows, std::vector<TFunction>& functions) {
+// File names by their text (a program names few files, in many rows).
+struct TFileNames {
+  std::vector<std::string> Names{""};
+  std::unordered_map<const char*, uint32_t> ByPointer;
+  std::unordered_map<std::string, uint32_t> ByName;
+  uint32_t Of(const char* path) {
+    if (!path) return 0;
+    if (auto it = ByPointer.find(path); it != ByPointer.end()) return it->second;
+    const std::string name = ExtractFileName(path);
+    auto [it, added] = ByName.emplace(name, uint32_t(Names.size()));
+    if (added) Names.push_back(name);
+    ByPointer.emplace(path, it->second);
+    return it->second;
+  }
+};
+
+bool ReadDwarf(const std::string& fileName, TFileNames& files, std::vector<TRow>& rows, std::vector<TFunction>& functions) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   Dwarf* dwarf = dwarf_begin(fd, DWARF_C_READ);
@@ -124,7 +141,7 @@ bool ReadDwarf(const std::string& fileName, std::vector<TRow>& rows, std::vector
         dwarf_lineno(line, &number);
         dwarf_lineendsequence(line, &end);
         const char* file = dwarf_linesrc(line, nullptr, nullptr);
-        rows.push_back({address, file ? ExtractFileName(file) : std::string(), number, end});
+        rows.push_back({address, files.Of(file), number, end});
       }
     CollectFunctions(&cuDie, 0, functions);
   }
@@ -138,7 +155,7 @@ std::vector<TPiece> Pieces(const std::vector<TRow>& rows, const std::vector<TFun
   std::vector<TPiece> spans;
   for (size_t i = 0; i + 1 < rows.size(); ++i) {
     const TRow& row = rows[i];
-    if (row.End || row.Address < CodeOrigin || row.File.empty()) continue;
+    if (row.End || row.Address < CodeOrigin || row.File == 0) continue;
     const uint64_t next = rows[i + 1].Address;
     if (next > row.Address) spans.push_back({row.Address, next, row.File, row.Line, -1});
   }
@@ -149,15 +166,18 @@ std::vector<TPiece> Pieces(const std::vector<TRow>& rows, const std::vector<TFun
     if (!kept.empty() && span.Start < kept.back().End) continue;
     kept.push_back(std::move(span));
   }
-  std::set<uint64_t> cuts;
+  std::vector<uint64_t> cuts;
+  cuts.reserve(functions.size() * 2);
   for (const TFunction& f : functions) {
-    cuts.insert(f.Low);
-    cuts.insert(f.High);
+    cuts.push_back(f.Low);
+    cuts.push_back(f.High);
   }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   std::vector<TPiece> pieces;
   for (const TPiece& span : kept) {
     uint64_t at = span.Start;
-    for (auto cut = cuts.upper_bound(span.Start); cut != cuts.end() && *cut < span.End; ++cut) {
+    for (auto cut = std::upper_bound(cuts.begin(), cuts.end(), span.Start); cut != cuts.end() && *cut < span.End; ++cut) {
       pieces.push_back({at, *cut, span.File, span.Line, -1});
       at = *cut;
     }
@@ -193,13 +213,13 @@ std::vector<TPiece> Pieces(const std::vector<TRow>& rows, const std::vector<TFun
 }
 
 std::string BuildDebugData(const std::vector<TPiece>& pieces, const std::vector<TFunction>& functions,
-                           const std::string& passPhrase) {
+                           const TFileNames& files, const std::string& passPhrase) {
   TOwnDebugDataWriter writer(passPhrase);
   for (size_t i = 0; i < pieces.size();) {
     size_t j = i + 1;
     while (j < pieces.size() && pieces[j].Start == pieces[j - 1].End && pieces[j].File == pieces[i].File) ++j;
     const TPiece& first = pieces[i];
-    writer.BeginUnit(first.File, first.Line, uint32_t(first.Start - CodeOrigin), uint32_t(pieces[j - 1].End - first.Start));
+    writer.BeginUnit(files.Names[first.File], first.Line, uint32_t(first.Start - CodeOrigin), uint32_t(pieces[j - 1].End - first.Start));
     int function = -1;
     for (size_t k = i; k < j; ++k) {
       const TPiece& piece = pieces[k];
@@ -287,9 +307,10 @@ int main(int argc, char** argv) {
   TMemoryStream stream;
   options.SaveToStream(stream);
 
+  TFileNames files;
   std::vector<TRow> rows;
   std::vector<TFunction> functions;
-  if (!ReadDwarf(file, rows, functions)) {
+  if (!ReadDwarf(file, files, rows, functions)) {
     std::cerr << "quill_dldata: cannot read " << file << "\n";
     return 1;
   }
@@ -298,7 +319,7 @@ int main(int argc, char** argv) {
   data.BuildDate = DaysSince1899(std::chrono::system_clock::now());
   data.LeakOptions = debug ? DebugLeakOptions : 0;
   data.Options = stream.DataString();
-  data.DebugData = BuildDebugData(Pieces(rows, functions), functions, passPhrase);
+  data.DebugData = BuildDebugData(Pieces(rows, functions), functions, files, passPhrase);
   data.HasDebugData = true;
 
   // A rerun replaces what an earlier one wrote.
