@@ -1,0 +1,151 @@
+#include "ui/ProcessServices.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "report/GeneralRoutines.h"
+
+extern char** environ;
+
+namespace crashreport {
+namespace {
+
+std::mutex ReserveLock;
+void* Reserve = nullptr;
+
+std::mutex StartUpLock;
+TRestartCommand& StartUp() {
+  static TRestartCommand command;
+  return command;
+}
+
+class TNoWindows final : public TWindowServices {
+public:
+  uintptr_t MainWindowOfProcess() override { return 0; }
+  TWindowRect ProcessWindowsRect() override { return {}; }
+  void SnapshotProcessWindows() override {}
+  bool IsNewWindow(uintptr_t) override { return false; }
+  void CopyTextToClipboard(const std::string&) override {}
+};
+
+std::atomic<TWindowServices*> Installed{nullptr};
+
+}  // namespace
+
+std::string MailDateText(const std::tm& local, int utcOffsetHours) {
+  static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string zone = (utcOffsetHours >= 0 ? "+" : "-") + std::to_string(std::abs(utcOffsetHours));
+  if (zone.size() == 2) zone.insert(1, "0");
+  zone += "00";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %d %s %d %02d:%02d:%02d %s", Days[local.tm_wday % 7], local.tm_mday,
+                Months[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, zone.c_str());
+  return text;
+}
+
+std::string MailDateText(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return MailDateText(local, UtcOffsetHours());
+}
+
+void ReserveMemory() {
+  std::lock_guard<std::mutex> guard(ReserveLock);
+  if (Reserve) return;
+  void* range = ::mmap(nullptr, MemoryReserveSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  Reserve = range == MAP_FAILED ? nullptr : range;
+}
+
+void ReleaseMemory() {
+  std::lock_guard<std::mutex> guard(ReserveLock);
+  if (Reserve) ::munmap(Reserve, MemoryReserveSize);
+  Reserve = nullptr;
+}
+
+bool MemoryReserved() {
+  std::lock_guard<std::mutex> guard(ReserveLock);
+  return Reserve != nullptr;
+}
+
+void RecordStartUp() {
+  TRestartCommand command;
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  command.Program = n > 0 ? std::string(path, size_t(n)) : std::string();
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find('\0', start);
+    command.Arguments.push_back(bytes.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (char* folder = ::getcwd(nullptr, 0)) {
+    command.Folder = folder;
+    std::free(folder);
+  }
+  std::lock_guard<std::mutex> guard(StartUpLock);
+  StartUp() = std::move(command);
+}
+
+TRestartCommand RestartCommand() {
+  bool recorded;
+  {
+    std::lock_guard<std::mutex> guard(StartUpLock);
+    recorded = !StartUp().Program.empty();
+  }
+  if (!recorded) RecordStartUp();  // a restart before the start-up was noted
+  std::lock_guard<std::mutex> guard(StartUpLock);
+  return StartUp();
+}
+
+pid_t SpawnDetached(const TRestartCommand& command) {
+  if (command.Program.empty()) return -1;
+  std::vector<char*> argv;
+  for (const std::string& argument : command.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  if (argv.empty()) argv.push_back(const_cast<char*>(command.Program.c_str()));
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!command.Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.Folder.c_str());
+  pid_t child = -1;
+  if (posix_spawn(&child, command.Program.c_str(), &actions, &attributes, argv.data(), environ) != 0) child = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return child;
+}
+
+void RestartOrTerminate(bool restart) {
+  if (restart) SpawnDetached(RestartCommand());
+  ::_exit(1);
+}
+
+TWindowServices& WindowServices() {
+  static TNoWindows none;
+  TWindowServices* services = Installed.load();
+  return services ? *services : none;
+}
+
+void SetWindowServices(TWindowServices* services) { Installed.store(services); }
+
+}  // namespace crashreport

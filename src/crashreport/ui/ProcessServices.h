@@ -1,0 +1,64 @@
+#pragma once
+// Small services of the reporter: the mail date text, the address-space
+// reserve kept for out-of-memory handling, restarting or ending the
+// process, and the window and clipboard services that the Qt side
+// installs (the crash path reads them through this interface only).
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace crashreport {
+
+// "Sun, 13 Dec 2026 03:05:09 +0100": English names, the zone in whole
+// hours (utcOffsetHours as UtcOffsetHours gives it).
+std::string MailDateText(const std::tm& local, int utcOffsetHours);
+std::string MailDateText(std::time_t when);
+
+// The out-of-memory reserve: 5 MB of address space without access.
+constexpr size_t MemoryReserveSize = 0x500000;
+void ReserveMemory();
+void ReleaseMemory();
+bool MemoryReserved();
+
+// Starts the program again (when restart) from /proc/self/exe with the
+// arguments it was started with, in the folder it started in, in a new
+// session, then ends this process at once with exit code 1.
+[[noreturn]] void RestartOrTerminate(bool restart);
+// Remembers the start-up folder and arguments (the reporter's start-up).
+void RecordStartUp();
+// The command the restart runs: program, arguments and folder.
+struct TRestartCommand {
+  std::string Program;
+  std::vector<std::string> Arguments;  // argv, the program's own name first
+  std::string Folder;
+};
+TRestartCommand RestartCommand();
+// Starts command in a new session; the child's id, or -1.
+pid_t SpawnDetached(const TRestartCommand& command);
+
+struct TWindowRect {
+  int Left = -1, Top = -1, Right = -1, Bottom = -1;
+};
+
+// Windows and the clipboard, as the window system's side provides them.
+class TWindowServices {
+public:
+  virtual ~TWindowServices() = default;
+  // The process's main window (0 when none is shown).
+  virtual uintptr_t MainWindowOfProcess() = 0;
+  // The smallest rectangle around the process's visible top-level windows,
+  // (-1, -1, -1, -1) without one.
+  virtual TWindowRect ProcessWindowsRect() = 0;
+  virtual void SnapshotProcessWindows() = 0;
+  virtual bool IsNewWindow(uintptr_t window) = 0;
+  // Plain text to the clipboard; an empty text leaves it untouched.
+  virtual void CopyTextToClipboard(const std::string& text) = 0;
+};
+// The installed services; a stand-in answering "none" until then.
+TWindowServices& WindowServices();
+void SetWindowServices(TWindowServices* services);  // null: the stand-in
+
+}  // namespace crashreport

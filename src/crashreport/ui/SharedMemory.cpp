@@ -1,0 +1,122 @@
+#include "ui/SharedMemory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "Streams.h"
+#include "ui/ModuleOptions.h"
+
+namespace crashreport {
+namespace {
+
+constexpr size_t SizeWord = 4;
+
+std::mutex PublishedLock;
+TVirtualFile Published;  // this module's current block
+
+}  // namespace
+
+std::string VirtualFileName(pid_t process, TModuleHandle module) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%08X%016lX", unsigned(process), static_cast<unsigned long>(module));
+  return name;
+}
+
+TVirtualFile OpenVirtualFile(TModuleHandle module, size_t size) {
+  TVirtualFile file;
+  const std::string name = VirtualFileName(::getpid(), module);
+  int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
+  bool existed = fd >= 0;
+  if (!existed) {
+    if (size == 0) return file;  // open only: nothing published
+    fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {  // made meanwhile by another module
+      fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
+      existed = fd >= 0;
+    }
+    if (fd < 0) return file;
+  }
+  uint32_t total = 0;
+  if (existed) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || size_t(info.st_size) < SizeWord || ::pread(fd, &total, SizeWord, 0) != ssize_t(SizeWord) ||
+        total < SizeWord || total > size_t(info.st_size)) {
+      ::close(fd);
+      return file;
+    }
+  } else {
+    total = uint32_t(size + SizeWord);
+    if (::ftruncate(fd, off_t(total)) != 0) {
+      ::close(fd);
+      ::shm_unlink(name.c_str());
+      return file;
+    }
+  }
+  void* view = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) {
+    ::close(fd);
+    return file;
+  }
+  std::memcpy(view, &total, SizeWord);
+  file.Handle = fd;
+  file.Data = static_cast<uint8_t*>(view) + SizeWord;
+  file.Size = total - SizeWord;
+  return file;
+}
+
+void CloseVirtualFile(TVirtualFile& file) {
+  if (file.Handle < 0) return;
+  ::munmap(file.Data - SizeWord, file.Size + SizeWord);
+  ::close(file.Handle);
+  file = TVirtualFile();
+}
+
+void RemoveVirtualFile(TModuleHandle module) { ::shm_unlink(VirtualFileName(::getpid(), module).c_str()); }
+
+void PublishOptions(const TDeroroModuleOptions& options) {
+  if (!options.OwnerModule()) return;
+  TMemoryStream stream;
+  const char present = 1;
+  stream.Write(&present, 1);
+  options.SaveToStream(stream);
+  const std::string& bytes = stream.DataString();
+  std::lock_guard<std::mutex> guard(PublishedLock);
+  CloseVirtualFile(Published);
+  RemoveVirtualFile(options.OwnerModule());  // a new block, unless a reader keeps the old name's block
+  TVirtualFile file = OpenVirtualFile(options.OwnerModule(), bytes.size());
+  if (!file) return;
+  // An old block held open by a reader keeps its size: copy what fits.
+  std::memcpy(file.Data, bytes.data(), std::min(file.Size, bytes.size()));
+  Published = file;
+}
+
+bool RefreshOptions(TDeroroModuleOptions& options) {
+  if (!options.OwnerModule()) return false;
+  TVirtualFile file = OpenVirtualFile(options.OwnerModule(), 0);
+  if (!file) return false;
+  bool loaded = false;
+  if (file.Size > 0 && file.Data[0] != 0) {
+    try {
+      TMemoryStream stream(std::string(reinterpret_cast<const char*>(file.Data) + 1, file.Size - 1));
+      options.LoadFromStream(stream, 6104);
+      loaded = true;
+    } catch (const std::exception&) {
+    }
+  }
+  CloseVirtualFile(file);
+  return loaded;
+}
+
+void WithdrawPublishedOptions(TModuleHandle module) {
+  std::lock_guard<std::mutex> guard(PublishedLock);
+  CloseVirtualFile(Published);
+  RemoveVirtualFile(module);
+}
+
+}  // namespace crashreport

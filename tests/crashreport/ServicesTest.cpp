@@ -1,0 +1,182 @@
+// The reporter's small services: virtual files and published options, the
+// mail date, the memory reserve, restarting, and its own failure reports.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "capture/SafeMemory.h"
+#include "delivery/LogFile.h"
+#include "report/GeneralRoutines.h"
+#include "ui/InternalFailure.h"
+#include "ui/ModuleOptions.h"
+#include "ui/ProcessServices.h"
+#include "ui/SharedMemory.h"
+
+using namespace crashreport;
+
+TEST(Services, MailDateTextGivesTheZoneInWholeHours) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 13;
+  t.tm_wday = 0;
+  t.tm_hour = 3;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  EXPECT_EQ(MailDateText(t, 1), "Sun, 13 Dec 2026 03:05:09 +0100");
+  EXPECT_EQ(MailDateText(t, -10), "Sun, 13 Dec 2026 03:05:09 -1000");
+  EXPECT_EQ(MailDateText(t, 0), "Sun, 13 Dec 2026 03:05:09 +0000");
+  EXPECT_EQ(MailDateText(t, 12), "Sun, 13 Dec 2026 03:05:09 +1200");
+}
+
+TEST(Services, PublishedOptionsReachOtherReadersInFull) {
+  constexpr TModuleHandle Module = 0x7F00DEAD0000;
+  TDeroroModuleOptions reader("");
+  reader.SetOwnerModule(Module);
+  reader.SetLogCapacity(5);
+  // Nothing published: nothing opens, the options stay.
+  EXPECT_FALSE(OpenVirtualFile(Module, 0));
+  EXPECT_FALSE(RefreshOptions(reader));
+  EXPECT_EQ(reader.LogCapacity(), 5);
+
+  TDeroroModuleOptions publisher("");
+  publisher.SetOwnerModule(Module);
+  publisher.SetLogCapacity(11);
+  PublishOptions(publisher);
+  EXPECT_TRUE(RefreshOptions(reader));
+  EXPECT_EQ(reader.LogCapacity(), 11);
+
+  // A reader holds the block while a longer stream is published.
+  TVirtualFile held = OpenVirtualFile(Module, 0);
+  ASSERT_TRUE(held);
+  const size_t oldSize = held.Size;
+  publisher.SetText(0, std::string(3000, 'x'));
+  publisher.SetLogCapacity(12);
+  PublishOptions(publisher);
+  EXPECT_EQ(held.Size, oldSize);
+  CloseVirtualFile(held);
+  TVirtualFile fresh = OpenVirtualFile(Module, 0);
+  ASSERT_TRUE(fresh);
+  EXPECT_GT(fresh.Size, oldSize + 2900);  // the size word carries the new size
+  CloseVirtualFile(fresh);
+  EXPECT_TRUE(RefreshOptions(reader));
+  EXPECT_EQ(reader.LogCapacity(), 12);
+  EXPECT_EQ(reader.RawText(0), std::string(3000, 'x'));
+  WithdrawPublishedOptions(Module);
+  EXPECT_FALSE(OpenVirtualFile(Module, 0));
+  EXPECT_EQ(VirtualFileName(0x1234, 0xAB), "/00001234" "00000000000000AB");
+}
+
+TEST(Services, MemoryReserveIsAddressSpaceWithoutAccess) {
+  ReleaseMemory();
+  EXPECT_FALSE(MemoryReserved());
+  ReserveMemory();
+  EXPECT_TRUE(MemoryReserved());
+  ReleaseMemory();
+  EXPECT_FALSE(MemoryReserved());
+}
+
+TEST(Services, RestartStartsTheCommandInItsFolderAndANewSession) {
+  const std::string folder = std::filesystem::canonical(testing::TempDir()).string();
+  const std::string out = folder + "/crash_restart.txt";
+  std::remove(out.c_str());
+  TRestartCommand command{"/bin/sh", {"sh", "-c", "echo $(pwd) $$ $(cut -d' ' -f6 /proc/$$/stat) > crash_restart.txt"}, folder};
+  const pid_t child = SpawnDetached(command);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::ifstream in(out);
+  std::string where, pid, session;
+  in >> where >> pid >> session;
+  EXPECT_EQ(where, folder);
+  EXPECT_EQ(pid, session);  // it leads its own session
+  std::remove(out.c_str());
+
+  const pid_t ended = ::fork();
+  if (ended == 0) RestartOrTerminate(false);
+  ::waitpid(ended, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(RestartCommand().Program, std::filesystem::canonical("/proc/self/exe").string());
+}
+
+TEST(Services, OwnFailuresGoToTheDebugOutputAndTheLogFile) {
+  std::vector<std::string> lines;
+  SetDebugOutput([&lines](const std::string& line) { lines.push_back(line); });
+  ReportWarning(eeEmailSMTPError, "no route", 0x1234);
+  EXPECT_EQ(LastError().Code, eeEmailSMTPError);
+  EXPECT_EQ(LastError().Text, "no route");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "[WARNING] - Code: eeEmailSMTPError - Address: 0000000000001234 - Message: \"no route\"");
+  TFailure failure;
+  ReportGeneralError(eeShowError, "GUI", failure);
+  EXPECT_EQ(LastError().Text, "General 'GUI' error.");
+  failure.IsException = true;
+  failure.Message = "boom";
+  failure.ClassName = "EQuillError";
+  ReportGeneralError(eeShowError, "Console", failure);
+  EXPECT_EQ(LastError().Text, "[Console] boom");
+  ClearLastError();
+  EXPECT_EQ(LastError().Code, eeNone);
+
+  failure.Address = reinterpret_cast<uintptr_t>(&ReserveMemory) + 5 + 16;
+  const std::string text = InternalFailureText("7", failure, "Debian", "Sun, 13 Dec 2026 03:05:09 +0100", "dump\r\n");
+  const std::vector<std::string> parts = SplitCrLf(text);
+  const char* labels[] = {"Version   : 6.1.04", "Date      : Sun, 13 Dec 2026", "OS        : Debian", "Tool      : ",
+                          "Dump      : $", "Section   : 7", "LastExcept: ", "Address   : $", "Exception : EQuillError",
+                          "Message   : boom", "Call Stack: dump"};
+  ASSERT_GE(parts.size(), 11u);
+  for (size_t i = 0; i < 11; ++i) EXPECT_EQ(parts[i].rfind(labels[i], 0), 0u) << parts[i];
+
+  lines.clear();
+  const std::string file = ReportInternalFailure("7", failure, true);
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(ExtractFileExt(file), ".log");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[ERROR] - Section: 7 - Address: ", 0), 0u);
+  std::remove(file.c_str());
+  failure.IsAbort = true;  // aborts are not failures
+  lines.clear();
+  EXPECT_EQ(ReportInternalFailure("7", failure, true), "");
+  EXPECT_TRUE(lines.empty());
+  SetDebugOutput(nullptr);
+}
+
+TEST(Services, AddressTextAndStackDumpNameTheModule) {
+  const std::string text = AddressText(reinterpret_cast<uintptr_t>(&ReserveMemory) + 1);
+  EXPECT_EQ(text[0], '$');
+  EXPECT_NE(text.find(ExtractFileName(ProgramFileName())), std::string::npos) << text;
+  const std::string dump = InternalStackDump();
+  const size_t second = dump.find("\r\n");
+  ASSERT_NE(second, std::string::npos);
+  if (second + 2 < dump.size()) {
+    EXPECT_EQ(dump.substr(second + 2, 12), std::string(12, ' '));
+  }
+  EXPECT_EQ(dump.substr(0, 4), "00 $");
+}
+
+namespace {
+struct TFakeWindows : TWindowServices {
+  std::string Copied;
+  uintptr_t MainWindowOfProcess() override { return 42; }
+  TWindowRect ProcessWindowsRect() override { return {1, 2, 3, 4}; }
+  void SnapshotProcessWindows() override {}
+  bool IsNewWindow(uintptr_t) override { return true; }
+  void CopyTextToClipboard(const std::string& text) override { Copied = text; }
+};
+}  // namespace
+
+TEST(Services, WindowServicesAnswerNoneUntilInstalled) {
+  EXPECT_EQ(WindowServices().MainWindowOfProcess(), 0u);
+  EXPECT_EQ(WindowServices().ProcessWindowsRect().Left, -1);
+  TFakeWindows fake;
+  SetWindowServices(&fake);
+  EXPECT_EQ(WindowServices().MainWindowOfProcess(), 42u);
+  WindowServices().CopyTextToClipboard("report");
+  EXPECT_EQ(fake.Copied, "report");
+  SetWindowServices(nullptr);
+  EXPECT_EQ(WindowServices().MainWindowOfProcess(), 0u);
+}
