@@ -93,15 +93,55 @@ void SortChains(TRanked* a, int n, int gap, bool halves, std::vector<TRanked>& c
   }
 }
 
-// The procedure on ranks (all comparable).
-void ShellSortRanks(TRanked* a, int n) {
+// Counters a counting pass may use (one per chain and rank), so that they
+// stay in the cache: keys of few distinct values (two sites, tenths) sort
+// every long chain by counting, in two sweeps in place order.
+constexpr int64_t kCountingCells = int64_t(1) << 18;
+
+// Stable sort of each chain of `gap` by counting its ranks: the first sweep
+// counts each chain's keys of each rank, the second puts every key at the
+// next free place of its rank in its chain. Both walk the array in place
+// order, so every chain is visited in its own order (stable). The result
+// goes to `out`, which is then swapped with the array's storage.
+void CountChains(std::vector<TRanked>& a, int gap, uint32_t ranks, std::vector<uint32_t>& next,
+                 std::vector<TRanked>& out) {
+  const int n = static_cast<int>(a.size());
+  next.assign(static_cast<size_t>(gap) * ranks, 0);
+  for (int p = 0, c = 0; p < n; ++p) {
+    ++next[static_cast<size_t>(c) * ranks + a[p].Rank];
+    if (++c == gap) c = 0;
+  }
+  // Each chain's counts become the row where each of its ranks starts.
+  for (size_t c = 0; c < static_cast<size_t>(gap); ++c) {
+    uint32_t start = 0;
+    for (uint32_t* slot = &next[c * ranks]; slot != &next[c * ranks] + ranks; ++slot)
+      start += std::exchange(*slot, start);
+  }
+  out.resize(a.size());
+  for (int p = 0, c = 0; p < n; ++p) {
+    uint32_t& row = next[static_cast<size_t>(c) * ranks + a[p].Rank];
+    out[static_cast<size_t>(row++) * gap + c] = a[p];
+    if (++c == gap) c = 0;
+  }
+  a.swap(out);
+}
+
+// The procedure on ranks (all comparable) below `ranks`.
+void ShellSortRanks(std::vector<TRanked>& keys, uint32_t ranks) {
+  const int n = static_cast<int>(keys.size());
   const int passes = ShellPasses(n);
   std::vector<TRanked> chain, merged;
+  std::vector<uint32_t> next;
   int gap = n;
   for (int pass = 0; pass < passes; ++pass) {
     const int previous = gap;
     gap /= 2;
     const int64_t chainLength = n / gap;
+    if (chainLength > kShortChain && static_cast<int64_t>(gap) * ranks <= kCountingCells) {
+      CountChains(keys, gap, ranks, next, chain);
+      continue;
+    }
+    TRanked* const a = keys.data();
     if (chainLength > kShortChain && previous == 2 * gap && pass > 0) {
       SortChains(a, n, gap, true, chain, merged);
       continue;
@@ -194,13 +234,13 @@ void ShellOrder(const double* key, int n, int32_t* index) {
     for (int i = 0; i < n; ++i) index[i] = sorted[i].Position;
     return;
   }
-  TScratch<TRanked> ranked(n);
+  std::vector<TRanked> ranked(n);
   uint32_t rank = 0;
   for (int i = 0; i < n; ++i) {
     if (i > 0 && sorted[i].Key != sorted[i - 1].Key) ++rank;
     ranked[sorted[i].Position] = {rank, sorted[i].Position};
   }
-  ShellSortRanks(ranked.data(), n);
+  ShellSortRanks(ranked, rank + 1);
   for (int i = 0; i < n; ++i) index[i] = ranked[i].Position;
 }
 
