@@ -32,6 +32,7 @@ class QResizeEvent;
 class QImage;
 class TDeroroLog;
 class TModelList;
+class TModel;
 class TTextTable;
 class TQtFontMetrics;
 class TStringList;
@@ -209,6 +210,12 @@ public:
   // positions; false when nothing was written.
   bool WriteRegressionResults(TRegressionFit& fit, int k);
 
+  // --- Contour plot (src/models/commands/ContourPlotCommand.cpp) --------------
+  // The model on the graph's 101 x 101 grid (ComputeModelSurfaceOn).
+  void ComputeModelSurface(TModel& model, TGraph& graph, double& zmax, double& zmin);
+  // The model inputs that rows 1..row of the model dialog take.
+  int ReadModelAssignments(int row);
+
   // The Results page's viewer (src/htmlview/ResultViewerCommands.cpp):
   // creates it with the main window's settings; a pointer move or a key
   // release over it remembers the place where added results come into view.
@@ -282,6 +289,7 @@ public slots:
   void Setdetectionlevels1Click();
   // Statistical models (src/models/LoessCommands.cpp).
   void Loess1Click();
+  void N2Dplot1Click();
   void Savemodel1Click();
   void Mergemodels1Click();
   void Multipleregression1Click();

@@ -8,6 +8,8 @@
 #include "AnalysisCommands.h"
 #include "ColorPickers.h"
 #include "ContourOptionsDlg.h"
+#include "ContourPlotCommand.h"
+#include "SelModelDialog.h"
 #include "Application.h"
 #include "DetectDlg.h"
 #include "EquivalenceDlg.h"
@@ -64,6 +66,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"ScatterplotDlg", Make(ScatterplotDlg)},
       {"LoessDlg", Make(LoessDlg)},
       {"FilterDlg", Make(FilterDlg)},
+      {"SelModelDialog", Make(SelModelDialog)},
       {"RenameDlg", Make(RenameDlg)},
       {"SeasonTrendDlg", Make(SeasonTrendDlg)},
       {"DetectDlg", Make(DetectDlg)},
@@ -73,6 +76,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"BoxPlotDlg", Make(BoxPlotDlg)},
       {"CuSumPlotDlg", Make(CuSumPlotDlg)},
       {"AboutBox", Make(AboutBox)},
+      {"AttrbEditDlg", Make(AttrbEditDlg)},
       {"EventDlg", Make(EventDlg)},
       {"FDRDlg", Make(FDRDlg)},
       {"KendallDlg", Make(KendallDlg)},
@@ -100,7 +104,7 @@ void MarkBuiltCommands(TMain& main) {
   // file's function; a new commands file adds its function here.
   for (auto mark : {MarkPageCommandsBuilt, MarkRegressionCommandsBuilt, MarkLoessCommandsBuilt,
                     MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt,
-                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt})
+                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt, MarkContourCommandsBuilt})
     mark(main);
 }
 

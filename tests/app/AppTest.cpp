@@ -153,8 +153,8 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
-            (std::vector<std::string>{"Main", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "RenameDlg", "SeasonTrendDlg", "DetectDlg", "ContourOptionsDlg",
-                                      "ColorEditor", "SeasonallyAdjustedEquivalenceDlg", "BoxPlotDlg", "CuSumPlotDlg", "AboutBox", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
+            (std::vector<std::string>{"Main", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "SelModelDialog", "RenameDlg", "SeasonTrendDlg", "DetectDlg", "ContourOptionsDlg",
+                                      "ColorEditor", "SeasonallyAdjustedEquivalenceDlg", "BoxPlotDlg", "CuSumPlotDlg", "AboutBox", "AttrbEditDlg", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
                                       "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "SeasonPlotDlg", "KruskalDlg", "LADDlg",
                                       "LSQDlg", "PearsonDlg", "EquivalenceDlg", "StatisticsDlg"}));
   EXPECT_NE(PrnStatusForm, nullptr);

@@ -1,0 +1,257 @@
+// Multivariate analysis > Contour plot: the model dialog, the model's
+// surface over two plotting axes, and the contour graph on its own page.
+#include "ContourPlotCommand.h"
+
+#include <QAction>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "AxisScale.h"
+#include "CellValues.h"
+#include "Graph.h"
+#include "Loess.h"
+#include "ModalUI.h"
+#include "Model.h"
+#include "ModelList.h"
+#include "QuilloraneMain.h"
+#include "SelModelDialog.h"
+#include "ui_SelModelDialog.h"
+
+namespace {
+// Without an axis row the range of that axis is 0 .. this.
+constexpr double UnassignedAxisMax = 0.99;
+// Below this |x| (or |y|) an observation's XY value gives no partner value.
+constexpr double SmallestAxisValue = 1e-10;
+constexpr int ContourLabelDecimals = 2;
+
+void SetInput(TAxes& a, int position, double value) {
+  if (position >= 0 && position < a.ModelInputs.Length()) a.ModelInputs[position] = value;
+}
+
+// The range of one data row, or 0 .. 0.99 without an assigned row.
+void RowRange(const TDynamicDoubleDoublearray& data, int row, double& min, double& max) {
+  min = 0;
+  max = UnassignedAxisMax;
+  if (row < 0 || row >= data.Length() || data[row].Empty()) return;
+  min = *std::min_element(data[row].begin(), data[row].end());
+  max = *std::max_element(data[row].begin(), data[row].end());
+}
+
+double DataAt(const TDynamicDoubleDoublearray& data, int row, int i) {
+  return row >= 0 && row < data.Length() && i < data[row].Length() ? data[row][i] : 0;
+}
+}  // namespace
+
+void MarkContourCommandsBuilt(TMain& main) { main.MarkCommandBuilt(main.N2Dplot1); }
+
+void ComputeModelSurfaceOn(TModel& model, TAxes& a, double& zmax, double& zmin) {
+  TWaitCursor wait;
+  const int n = SurfacePoints;
+  a.XValues = TDynamicDoubleArray(n);
+  a.YValues = TDynamicDoubleArray(n);
+  a.YSeries = TDynamicDoubleDoublearray(n);
+  for (int i = 0; i < n; ++i) {
+    a.XValues[i] = a.XMin + i * (a.XMax - a.XMin) / (n - 1);
+    a.YValues[i] = a.YMin + i * (a.YMax - a.YMin) / (n - 1);
+    a.YSeries[i] = TDynamicDoubleArray(n);
+  }
+  auto setPoint = [&](int i, int j) {
+    const double x = a.XValues[i], y = a.YValues[j];
+    SetInput(a, a.XVariable, x);
+    SetInput(a, a.YVariable, y);
+    SetInput(a, a.XYVariable, x * y);
+    SetInput(a, a.YFactorVariable, y * a.YFactor);
+    SetInput(a, a.XFactorVariable, x * a.XFactor);
+  };
+  auto store = [&](int i, int j, double v) {
+    a.YSeries[i][j] = v;
+    zmin = std::min(zmin, v);
+    zmax = std::max(zmax, v);
+  };
+  if (model.Kind == TModel::LoessKind && model.Loess) {
+    const int d = a.ModelInputs.Length();
+    TDynamicDoubleDoublearray points(d);
+    for (int k = 0; k < d; ++k) points[k] = TDynamicDoubleArray(n * n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        setPoint(i, j);
+        for (int k = 0; k < d; ++k) points[k][i * n + j] = a.ModelInputs[k];
+      }
+    TDynamicDoubleArray fit, se;
+    model.Loess->Predict(points, false, fit, se);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) store(i, j, i * n + j < fit.Length() ? fit[i * n + j] : 0);
+    return;
+  }
+  TDynamicDoubleArray output(1);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      setPoint(i, j);
+      output[0] = 0;
+      model.Predict(a.ModelInputs, output);
+      store(i, j, output[0]);
+    }
+}
+
+void ClampSurfaceRange(const TDynamicDoubleArray& observed, double& zmin, double& zmax) {
+  if (observed.Empty()) return;
+  zmin = std::max(zmin, *std::min_element(observed.begin(), observed.end()));
+  zmax = std::min(zmax, *std::max_element(observed.begin(), observed.end()));
+}
+
+void TMain::ComputeModelSurface(TModel& model, TGraph& graph, double& zmax, double& zmin) {
+  ComputeModelSurfaceOn(model, *graph.Axes, zmax, zmin);
+}
+
+int TMain::ReadModelAssignments(int row) {
+  const TModel* model = SelModelDialog ? SelModelDialog->CurrentModel() : nullptr;
+  return model ? ModelInputsTaken(*model, SelModelDialog->Assignments(), row) : 0;
+}
+
+void TMain::N2Dplot1Click() {
+  if (!ModelList || ModelList->Count() == 0 || !SelModelDialog) return;
+  TSelModelDialog& dlg = *SelModelDialog;
+  dlg.Models = ModelList;
+  dlg.ModelFileName = OpenFileDialog.FileName;
+  // A cancelled dialog changes nothing: the data file keeps its name.
+  if (ModalUI().ShowModal(dlg) != mrOk) return;
+  TModel* model = dlg.CurrentModel();
+  if (!model) return;
+  for (QAction* a : {Save1, saveBtn, Print1, PrintBtn, Copy1, CopyButton, Graphoptions1, AxesBtn})
+    SetCommandEnabled(a, true);
+  const bool loess = model->Kind == TModel::LoessKind && model->Loess;
+  if (loess && model->Loess->Surface == "interpolate")
+    MessageDlg("The loess model has been developed for interpolation and cannot predict values outside the data "
+               "range\rSelect the direct method for extrapolation beyond the data range",
+               TMsgDlgType::mtInformation, mbOK);
+  model->ExtrapolateLinear = dlg.Form()->LinearBtn->isChecked();
+
+  const int tab = MainPage->indexOf(ContourSheet);
+  MainPage->setTabVisible(tab, true);
+  MainPage->setTabText(tab, "Contour plot");
+  for (TGraph* old : ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) delete old;
+  const QWidget* shown = MainPage->currentWidget() ? MainPage->currentWidget() : ContourSheet;
+  if (shown != ContourSheet) ContourSheet->resize(shown->size());
+  auto* graph = new TGraph(ContourSheet);
+  graph->GraphName = "2D plot";
+  ActivateSheet(ContourSheet);
+  TAxes& a = *graph->Axes;
+  a.SetXTitle("X");
+  a.SetYTitle("Y");
+  a.GraphKind = gkContour;
+  a.SetLegend(false);
+  const int inputs = loess ? model->Loess->NVars
+                           : std::max(model->NTerms, static_cast<int>(model->PredictorNames.size()));
+  a.ModelInputs = TDynamicDoubleArray(inputs);
+  a.XVariable = a.YVariable = a.XYVariable = a.XFactorVariable = a.YFactorVariable = -1;
+
+  const std::vector<std::string> texts = dlg.Assignments();
+  const bool gam = model->Kind == TModel::GamKind;
+  for (int r = 1; r <= static_cast<int>(texts.size()); ++r) {
+    const std::string& t = texts[r - 1];
+    const int p = ReadModelAssignments(r) - 1;
+    const std::string name = r - 1 < static_cast<int>(model->PredictorNames.size()) ? model->PredictorNames[r - 1] : "";
+    switch (ClassifyAssignment(t)) {
+      case TAssignment::X:
+        a.XVariable = p;
+        a.SetXTitle(name);
+        continue;
+      case TAssignment::Y:
+        a.YVariable = p;
+        a.SetYTitle(name);
+        continue;
+      case TAssignment::XY: a.XYVariable = p; continue;
+      case TAssignment::ScaledX:
+        a.XFactorVariable = p;
+        a.XFactor = NumericPart(t);
+        continue;
+      case TAssignment::ScaledY:
+        a.YFactorVariable = p;
+        a.YFactor = NumericPart(t);
+        continue;
+      default: break;
+    }
+    if (IsFactorRow(*model, r)) {
+      // Indicator inputs of the levels after the first; the first level
+      // sets none.
+      for (int k = 1; k < static_cast<int>(model->Labels.size()); ++k)
+        SetInput(a, r - 1 + (k - 1), model->Labels[k] == t ? 1.0 : 0.0);
+    } else if (ClassifyAssignment(t) == TAssignment::Value) {
+      SetInput(a, gam ? p : r - 1, CensoredValue(t));
+    }
+  }
+
+  TDynamicDoubleDoublearray data;
+  TDynamicDoubleArray observed;
+  if (loess) {
+    // The predictors in the units of the data, d rows of n values.
+    data = TDynamicDoubleDoublearray(model->Loess->NVars);
+    for (auto& row : data) row = TDynamicDoubleArray(model->Loess->NObs);
+    model->Loess->UnscaleX(data);
+    model->Loess->InverseLink(model->Loess->Y, observed);
+  } else {
+    data = model->XData;
+    observed = model->YData;
+  }
+  double xmin, xmax, ymin, ymax;
+  RowRange(data, a.XVariable, xmin, xmax);
+  RowRange(data, a.YVariable, ymin, ymax);
+  a.PointOffset = 0;
+  a.OffsetPoints = false;
+  a.SetShowPoints(false);
+  int xticks = 0, yticks = 0;
+  double xlo, xhi, ylo, yhi;
+  ChooseAxisScale(xhi, xlo, xticks, xmax, xmin);
+  ChooseAxisScale(yhi, ylo, yticks, ymax, ymin);
+
+  const int axes = (a.XVariable >= 0) + (a.YVariable >= 0) + (a.XYVariable >= 0);
+  if (axes >= 2) {
+    const int n = observed.Length();
+    a.DataPoints = TDynamicDoubleDoublearray(2);
+    a.DataPoints[0] = TDynamicDoubleArray(n);
+    a.DataPoints[1] = TDynamicDoubleArray(n);
+    a.PointValues = observed.Copy();
+    for (int i = 0; i < n; ++i) {
+      double x = 0, y = 0;
+      if (a.XVariable >= 0) {
+        x = DataAt(data, a.XVariable, i);
+        if (a.YVariable >= 0)
+          y = DataAt(data, a.YVariable, i);
+        else if (a.XYVariable >= 0 && std::fabs(x) > SmallestAxisValue)
+          y = DataAt(data, a.XYVariable, i) / x;
+      } else {
+        y = DataAt(data, a.YVariable, i);
+        if (a.XYVariable >= 0 && std::fabs(y) > SmallestAxisValue) x = DataAt(data, a.XYVariable, i) / y;
+      }
+      a.DataPoints[0][i] = x;
+      a.DataPoints[1][i] = y;
+    }
+  }
+
+  graph->SetAlignClient(true);
+  graph->show();
+  a.SetXMin(xlo);
+  a.SetXMax(xhi);
+  a.SetXTick(xticks);
+  a.SetYMin(ylo);
+  a.SetYMax(yhi);
+  a.SetYTick(yticks);
+  double zmin = 0, zmax = 0;
+  ComputeModelSurface(*model, *graph, zmax, zmin);
+  ClampSurfaceRange(observed, zmin, zmax);
+  a.SurfaceMin = zmin;
+  a.SurfaceMax = zmax;
+  double zlo, zhi;
+  int zticks = 0;
+  ChooseAxisScale(zhi, zlo, zticks, zmax, zmin);
+  a.MakeContours(std::max(2, zticks - 1), ContourLabelDecimals, zhi, zlo);
+  a.SetShowContours(true);
+  a.SetShowShading(false);
+  const QList<TGraph*> graphs = ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+  for (int i = 0; i < graphs.size(); ++i) graphs[i]->PageIndex = i;
+  UpdateCommandStates();
+  graph->update();
+}
