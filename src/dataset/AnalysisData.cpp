@@ -15,6 +15,12 @@ TAnalysisData& TAnalysisData::operator=(TAnalysisData&&) noexcept = default;
 
 int TAnalysisData::GroupCount() const { return Groups->Count(); }
 
+std::vector<std::vector<int>> TAnalysisData::GroupRows() const {
+  std::vector<std::vector<int>> rows(GroupCount());
+  for (size_t i = 0; i < RowGroup.size(); ++i) rows[RowGroup[i]].push_back(static_cast<int>(i));
+  return rows;
+}
+
 std::unique_ptr<TSomData> TAnalysisData::GroupMatrix(int group) const {
   auto m = std::make_unique<TSomData>();
   m->NVar = Matrix->NVar;

@@ -68,6 +68,8 @@ struct TAnalysisData {
   std::vector<int> RowGroup;
 
   int GroupCount() const;
+  // The matrix rows of every group, in order.
+  std::vector<std::vector<int>> GroupRows() const;
   // The matrix rows of one group in order, as a matrix of their own.
   std::unique_ptr<TSomData> GroupMatrix(int group) const;
 };

@@ -59,7 +59,7 @@ void TMain::ScatterPlot1Click() {
   }
 
   const TStringList& groups = *rows.Groups;
-  const std::vector<int>& rowGroup = rows.RowGroup;
+  const std::vector<std::vector<int>> groupRows = rows.GroupRows();
   TInteger* label = dlg.LabelList->count() > 0 ? dlg.LabelColumn : nullptr;
   const int ny = y.Length(), nz = z.Length(), count = groups.Count();
   auto names = [](const QListWidget* list) {
@@ -91,8 +91,7 @@ void TMain::ScatterPlot1Click() {
     std::vector<double> xs;
     std::vector<std::vector<double>> ys(ny), zs(nz);
     std::vector<std::string> labels;
-    for (int r = 0; r < n; ++r) {
-      if (rowGroup[r] != g) continue;
+    for (int r : groupRows[g]) {
       const TDynamicDoubleArray& row = matrix->Data[r];
       xs.push_back(row[0]);
       for (int i = 0; i < ny; ++i) ys[i].push_back(row[1 + i]);

@@ -98,7 +98,7 @@ void TMain::Eventanalysis1Click() {
   TEventCriteria rule = criteria;
   e.Criteria = &rule;
   const TStringList& groups = *rows.Groups;
-  const std::vector<int>& rowGroup = rows.RowGroup;
+  const std::vector<std::vector<int>> groupRows = rows.GroupRows();
   const int seasons = e.Seasons.Length();
   const bool comparison = seasons > 1;
   // The graphs of an earlier command go only when this one draws.
@@ -113,12 +113,11 @@ void TMain::Eventanalysis1Click() {
   if (Progress) Progress->SetRange(0, groups.Count());
   for (int g = 0; g < groups.Count(); ++g) {
     std::vector<double> dates, values1, values2;
-    for (int i = 0; i < matrix->NObs; ++i)
-      if (rowGroup[i] == g) {
-        dates.push_back(matrix->Data[i][0]);
-        values1.push_back(matrix->Data[i][1]);
-        values2.push_back(matrix->Data[i][2]);
-      }
+    for (int i : groupRows[g]) {
+      dates.push_back(matrix->Data[i][0]);
+      values1.push_back(matrix->Data[i][1]);
+      values2.push_back(matrix->Data[i][2]);
+    }
     in.GroupName = groups[g];
     WriteEventHeading(in, *ResultLog, [this] { AddFilterLines(); });
     if (dates.empty()) {

@@ -93,7 +93,7 @@ void TMain::Boxplot1Click() {
   const TAnalysisData rows = AnalysisData(request);
   const TSomData* matrix = rows.Matrix.get();
   const TStringList& groups = *rows.Groups;
-  const std::vector<int>& rowGroup = rows.RowGroup;
+  const std::vector<std::vector<int>> groupRows = rows.GroupRows();
   const int variables = request.Columns.Length();
   s.Overall = true;
   s.VariableNames = TDynamicStringArray(variables);
@@ -123,8 +123,7 @@ void TMain::Boxplot1Click() {
   if (Progress) Progress->SetRange(0, count);
   for (int g = 0; g < count; ++g) {
     std::vector<TDynamicDoubleArray> data;
-    for (int i = 0; i < matrix->NObs; ++i)
-      if (rowGroup[i] == g) data.push_back(matrix->Data[i]);
+    for (int i : groupRows[g]) data.push_back(matrix->Data[i]);
     if (data.empty()) {
       // Only a group whose name differs from an earlier one by letter case
       // has no row; the later groups are still drawn.
@@ -228,7 +227,7 @@ void TMain::CuSum1Click() {
     return;
   }
   const TStringList& groups = *rows.Groups;
-  const std::vector<int>& rowGroup = rows.RowGroup;
+  const std::vector<std::vector<int>> groupRows = rows.GroupRows();
   const int count = groups.Count(), ny = y.Length();
   const bool standardise = dlg.StandardiseChk->isChecked();
   std::string title = standardise ? "Standardised CUSUM of " : "CUSUM of ";
@@ -254,8 +253,7 @@ void TMain::CuSum1Click() {
     for (int k = 0; k < count; ++k) a.GroupNames[k] = groups[k];
     std::vector<double> dates;
     std::vector<std::vector<double>> series(ny);
-    for (int r = 0; r < n; ++r) {
-      if (rowGroup[r] != g) continue;
+    for (int r : groupRows[g]) {
       dates.push_back(matrix->Data[r][0]);
       for (int v = 0; v < ny; ++v) series[v].push_back(matrix->Data[r][1 + v]);
     }
@@ -384,19 +382,17 @@ void TMain::Seasonalplot1Click() {
   FreeScatterGraphs(*this);
   const std::string name = dlg.Ylist->item(0)->text().toStdString();
   const TStringList& groups = *rows.Groups;
-  const std::vector<int>& rowGroup = rows.RowGroup;
+  const std::vector<std::vector<int>> groupRows = rows.GroupRows();
   const int count = groups.Count();
-  const int n = matrix->NObs;
 
   TProgressJob progress("Seasonal box plot");
   if (Progress) Progress->SetRange(0, count);
   for (int g = 0; g < count; ++g) {
     std::vector<double> dates, values;
-    for (int r = 0; r < n; ++r)
-      if (rowGroup[r] == g) {
-        dates.push_back(matrix->Data[r][0]);
-        values.push_back(matrix->Data[r][1]);
-      }
+    for (int r : groupRows[g]) {
+      dates.push_back(matrix->Data[r][0]);
+      values.push_back(matrix->Data[r][1]);
+    }
     if (dates.empty()) {
       // No graph for it; the later groups are still drawn.
       ResultLog->Add(TReportLine("No data for ") << name, rlText);

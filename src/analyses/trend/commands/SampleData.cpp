@@ -88,7 +88,6 @@ bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortS
   if (main.Cells().RowCount() / k <= 2) return stop("Number of samples in each group <= 2");
   if (k <= 1) return stop("Only one group in " + d.GroupingName);
   if (maxSamples > 0 && k > maxSamples) return stop("More than two groups in " + d.GroupingName);
-  d.GroupRows.assign(d.Data.GroupCount(), {});
-  for (int i = 0; i < n; ++i) d.GroupRows[d.Data.RowGroup[i]].push_back(i);
+  d.GroupRows = d.Data.GroupRows();
   return true;
 }

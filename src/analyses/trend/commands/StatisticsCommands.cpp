@@ -50,7 +50,7 @@ bool RunStatistics(TMain& main, TStatisticsDlg& dlg) {
   const TAnalysisData rows = main.AnalysisData(request);
   const TSomData* matrix = rows.Matrix.get();
   const TStringList& groups = *rows.Groups;
-  const std::vector<int>& rowGroup = rows.RowGroup;
+  const std::vector<std::vector<int>> groupRows = rows.GroupRows();
   s.Overall = !dated;
   s.VariableNames = TDynamicStringArray(static_cast<int>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) s.VariableNames[static_cast<int>(i)] = names[i];
@@ -60,8 +60,7 @@ bool RunStatistics(TMain& main, TStatisticsDlg& dlg) {
   for (int g = 0; g < groups.Count(); ++g) {
     std::vector<double> dates;
     std::vector<std::vector<double>> data;
-    for (int i = 0; i < matrix->NObs; ++i) {
-      if (rowGroup[i] != g) continue;
+    for (int i : groupRows[g]) {
       const TDynamicDoubleArray& row = matrix->Data[i];
       if (dated) dates.push_back(row[0]);
       data.emplace_back(row.begin() + first, row.end());
