@@ -158,7 +158,14 @@ TSectionList::~TSectionList() {
   Sections.clear();
   Forms.clear();
   FormControls.clear();
+  LinkFocus.clear();
   DropBackground();
+}
+
+TLinkFocus* TSectionList::LinkFocusOf(int linkID) const {
+  for (const auto& f : LinkFocus)
+    if (f->LinkID == linkID) return f.get();
+  return nullptr;
 }
 
 void TSectionList::AddTabRequest(int tabIndex, TFormControlObj* control, TControlWindow* window) {
@@ -262,6 +269,7 @@ void TSectionList::Clear() {
   Sections.clear();
   Forms.clear();
   FormControls.clear();
+  LinkFocus.clear();
   if (OnClear) OnClear(*this);
 }
 

@@ -114,6 +114,7 @@ class TGIFImage;
 class TMemoryStream;
 class TPicture;
 class ThtmlForm;
+class TLinkFocus;
 class TControlHost;
 class TControlWindow;
 
@@ -247,7 +248,13 @@ public:
       SubmitRoute;
   std::function<void(TFormControlObj&, const std::string& text)> ObjectClick, ObjectFocus, ObjectBlur, ObjectChange;
   std::function<void(TFormControlObj& field, std::string& fileName)> FileBrowse;
-  std::function<void(TIDObject* object)> OnControlEnter;
+  // A control or a link (its first run) took the focus.
+  std::function<void(TFormControlObj* control, TFontObj* link)> OnControlEnter;
+  // Enter on a link's focus window.
+  std::function<void(TFontObj& link)> LinkEnter;
+  // The links' focus windows, one per link number.
+  std::vector<std::unique_ptr<TLinkFocus>> LinkFocus;
+  TLinkFocus* LinkFocusOf(int linkID) const;
   std::function<void(TFormControlObj&, unsigned shift, int x, int y)> ControlPointerMove;
   // Windows of controls not painted since the last scroll move out of
   // sight (x = -4000); nothing for a copy or a hidden panel.

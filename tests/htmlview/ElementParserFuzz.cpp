@@ -1,13 +1,16 @@
 // libFuzzer target for the element parser: any bytes as an HTML document
 // (or, by the first byte, as plain text), parsed into a document root and
 // laid out at a width the first byte chooses on the fixed-metrics canvas,
-// then painted at its top and halfway down. Inputs up to 4 KB.
+// then painted at its top and halfway down, with the form controls on a
+// fake host (the second byte's low bit: submit the first form). Inputs up
+// to 4 KB.
 // Built with -DQUILL_FUZZ=ON (clang).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "ElementParser.h"
+#include "FormSupport.h"
 #include "SectionList.h"
 #include "TestCanvas.h"
 
@@ -22,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One document for every input, cleared between them as the viewer
   // clears its own before each load: making one costs more than a parse.
   static TSectionList root;
+  static TFakeHost host;
   root.Clear();
+  host.Made.clear();
+  root.ControlHost = &host;
+  root.SubmitRoute = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                        const std::vector<std::string>&) {};
   root.SetDefaults(TDocumentDefaults());
   THtmlParser parser(root);
   if (control & 1)
@@ -36,5 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root.PaintContent(canvas, Rect(0, 0, width, 600), width, 0, 0, 0, 0);
   root.SetTopOffset(height / 2);
   root.PaintContent(canvas, Rect(0, 0, width, 600), width, 0, 0, 0, 0);
+  if (size > 1 && (data[1] & 1) && !root.Forms.empty()) {
+    root.Forms.front()->SubmitForm(nullptr);
+    root.Forms.front()->ResetForm();
+    root.RestoreFormStates(root.SaveFormStates());
+  }
   return 0;
 }

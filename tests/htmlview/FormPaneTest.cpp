@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "FontRuns.h"
 #include "FormControls.h"
 #include "FormWidgets.h"
 #include "HtmlPane.h"
@@ -153,6 +154,36 @@ TEST(FormPane, AFocusedControlBelowTheViewScrollsInAndScrollingKeepsControlsOnTh
   t.Pane.SetVerticalPosition(t.Pane.GetVerticalMaximum());
   t.Settle();
   EXPECT_EQ(top->x(), ParkedControlLeft);
+}
+
+TEST(FormPane, TabWalksLinksAndControlsByIndexAndEnterFollowsALink) {
+  std::string html = "<p><a href=\"#far\">first</a> <input name=field> <a href=\"#far\" tabindex=1>indexed</a></p>";
+  for (int i = 0; i < 60; ++i) html += "<p>line " + std::to_string(i) + "</p>";
+  html += "<p><a name=far>far</a></p>";
+  TFormPane t(html);
+  auto& root = *t.Pane.SectionList;
+  ASSERT_EQ(root.LinkFocus.size(), 2u);  // one window per link
+  auto windowOf = [&](size_t i) { return WidgetOf(*root.LinkFocus.at(i)->Window); };
+  QWidget* first = windowOf(0);
+  QWidget* indexed = windowOf(1);
+  QWidget* field = t.Widget<QLineEdit>(0);
+  // The indexed link comes first, then the rest in document order.
+  EXPECT_EQ(indexed->nextInFocusChain(), first);
+  EXPECT_EQ(first->nextInFocusChain(), field);
+  // Tab from the field... and from the indexed link to the first link.
+  indexed->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(root.LinkFonts.back()->Focused);
+  QTest::keyClick(indexed, Qt::Key_Tab);
+  EXPECT_TRUE(first->hasFocus());
+  EXPECT_FALSE(root.LinkFonts.back()->Focused);
+  EXPECT_TRUE(root.LinkFonts.front()->Focused);
+  // Enter follows the link once the key's event is over.
+  ASSERT_EQ(t.Pane.GetVerticalPosition(), 0);
+  QTest::keyClick(first, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(t.Pane.PointerURL, "#far");
+  EXPECT_GT(t.Pane.GetVerticalPosition(), 0);
 }
 
 int main(int argc, char** argv) {

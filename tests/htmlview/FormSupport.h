@@ -93,7 +93,7 @@ class TFakeHost : public TControlHost {
 public:
   std::vector<TFakeWindow*> Made;
   std::vector<TControlWindow*> TabOrder;
-  std::unique_ptr<TControlWindow> MakeControl(TFormControlObj&, const TControlSpec& spec) override {
+  std::unique_ptr<TControlWindow> MakeControl(TControlOwner&, const TControlSpec& spec) override {
     auto w = std::make_unique<TFakeWindow>(spec);
     Made.push_back(w.get());
     return w;

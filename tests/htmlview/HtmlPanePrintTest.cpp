@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -346,6 +347,48 @@ std::vector<std::string> PageTexts(const TMetafile& page) {
       texts.push_back(c.substr(a + 1, b - a - 1));
     }
   return texts;
+}
+
+TEST(HtmlPanePrint, FormControlsPrintWithTheirValues) {
+  InstallDocumentParser();
+  TPdfPrinter pdf("quill_print_form.pdf");
+  THtmlPane pane;
+  pane.resize(600, 400);
+  pane.show();
+  TMemoryStream html(std::string(
+      "<form><p>Station <input name=s value=\"Riverside\"> <input type=checkbox checked> "
+      "<input type=radio name=r checked> <input type=radio name=r></p>"
+      "<p><select multiple size=3><option>Nitrate<option>Phosphate</select> "
+      "<select><option>Monthly</select> <textarea rows=2>Notes here</textarea> "
+      "<input type=submit value=\"Send data\"></p></form>"));
+  pane.LoadFromMemoryStream(html, "");
+  pane.PaintPanel->repaint();
+  // Check marks from a recorded page: the tick and one radio dot.
+  TMetaFilePrinter mf;
+  ASSERT_EQ(pane.PrintToMetaFilePrinter(mf, false), 1);
+  TTestCanvas canvas;
+  PlayMetafile(canvas, *mf.Pages.at(0), {0, 0, 1000, 1414});
+  int ticks = 0, ellipses = 0;
+  for (const std::string& c : canvas.Calls) {
+    // The tick: three points in black (the frames' bevels are grey).
+    if (c.rfind("Polyline", 0) == 0 && std::count(c.begin(), c.end(), ',') == 3 &&
+        c.find("pen=000000") != std::string::npos)
+      ++ticks;
+    if (c.rfind("Ellipse", 0) == 0) ++ellipses;
+  }
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(ellipses, 3);  // two circles, one dot
+  const std::vector<std::string> texts = PageTexts(*mf.Pages.at(0));
+  for (const char* text : {"Riverside", "Nitrate", "Phosphate", "Monthly", "Notes here"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  // On paper the words show as text (the button as its picture).
+  double ratio = 0;
+  const int pages = pane.CountPrintPages(ratio);
+  pane.PrintPages(1, pages);
+  std::string all;
+  for (const std::string& line : PdfLines(pdf.File, 1)) all += line + "\n";
+  for (const char* text : {"Station", "Riverside", "Nitrate", "Phosphate", "Monthly", "Notes here"})
+    EXPECT_NE(all.find(text), std::string::npos) << text << " in " << all;
 }
 
 struct TPreviewFixture : ::testing::Test {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Attributes.h"
+#include "FontRuns.h"
 #include "ImageObj.h"
 #include "PictureDrawing.h"
 #include "Pictures.h"
@@ -196,7 +197,7 @@ void TFormControlObj::FocusEntered() {
   if (!Document || Document->PrintCopy) return;
   HasFocus = true;
   Invalidate(Document);
-  if (Document->OnControlEnter) Document->OnControlEnter(this);
+  if (Document->OnControlEnter) Document->OnControlEnter(this, nullptr);
   if (Document->ObjectFocus && !OnFocusText.empty()) Document->ObjectFocus(*this, OnFocusText);
   if (!OnChangeText.empty()) SaveState();
 }
@@ -829,6 +830,43 @@ void TTextAreaFormControlObj::DrawForPrint(TCanvas& canvas, int x, int y) {
   const std::vector<std::u16string> lines = WinControl->DisplayedLines();
   for (int i = 0; i < std::min<int>(static_cast<int>(lines.size()), Rows); ++i)
     PrintClippedText(canvas, ControlFont, x + inset, y + inset / 2 + i * th, box, lines[i]);
+}
+
+// --- Link focus windows ---------------------------------------------------------------------
+
+TLinkFocus::TLinkFocus(TSectionList* document, int linkID, int tabIndex) : Document(document), LinkID(linkID) {
+  TControlSpec spec;
+  spec.Kind = TControlKind::FocusButton;
+  Window = Document->ControlHost->MakeControl(*this, spec);
+  if (!Window) return;
+  Window->SetBounds(ParkedLeft, 0, 1, 1);
+  if (tabIndex > 0) Document->AddTabRequest(tabIndex, nullptr, Window.get());
+}
+
+TFontObj* TLinkFocus::FirstRun() const {
+  for (TFontObj* run : Document->LinkFonts)
+    if (run->Target.ID == LinkID) return run;
+  return nullptr;
+}
+
+void TLinkFocus::SetFocused(bool focused) {
+  for (TFontObj* run : Document->LinkFonts)
+    if (run->Target.ID == LinkID) run->Focused = focused;
+  Invalidate(Document);
+}
+
+void TLinkFocus::FocusEntered() {
+  SetFocused(true);
+  if (Document->OnControlEnter) Document->OnControlEnter(nullptr, FirstRun());
+}
+
+void TLinkFocus::FocusLeft() { SetFocused(false); }
+
+bool TLinkFocus::KeyPress(int key) {
+  TFontObj* run = FirstRun();
+  if (key != ckReturn || !run || !Document->LinkEnter) return false;
+  Document->LinkEnter(*run);
+  return true;
 }
 
 // --- Forms ----------------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class TSectionList;
 class TProperties;
 class TAttributeList;
 class TImageObj;
+class TFontObj;
 class ThtmlForm;
 class TFormControlObj;
 
@@ -97,11 +98,25 @@ public:
   virtual std::unique_ptr<TBitmap> Render() const { return nullptr; }
 };
 
+// What a window tells: a form control, or a link's focus window.
+class TControlOwner {
+public:
+  virtual ~TControlOwner() = default;
+  virtual void FocusEntered() = 0;
+  virtual void FocusLeft() = 0;
+  virtual void Clicked() {}
+  virtual void PointerMoved(unsigned, int, int) {}
+  // Arrow keys; true when taken.
+  virtual bool KeyDown(int, unsigned) { return false; }
+  // Enter; true when taken.
+  virtual bool KeyPress(int) { return false; }
+};
+
 // Makes the windows of a document's controls.
 class TControlHost {
 public:
   virtual ~TControlHost() = default;
-  virtual std::unique_ptr<TControlWindow> MakeControl(TFormControlObj& owner, const TControlSpec& spec) = 0;
+  virtual std::unique_ptr<TControlWindow> MakeControl(TControlOwner& owner, const TControlSpec& spec) = 0;
   // Gives windows the keyboard order: ordered first, in that order, the
   // others after them as they were made.
   virtual void SetTabOrder(const std::vector<TControlWindow*>& ordered) = 0;
@@ -141,7 +156,7 @@ struct TControlState {
 // What SaveFormStates keeps of one form: each control's submission values.
 using TFormState = std::vector<std::string>;
 
-class TFormControlObj : public TIDObject {
+class TFormControlObj : public TIDObject, public TControlOwner {
 public:
   // Reads TITLE, NAME, VALUE, ID, TABINDEX, DISABLED, READONLY and the
   // event texts; joins the parser's current form (making one when there is
@@ -195,14 +210,14 @@ public:
   virtual void SetSize(TCanvas&) {}
 
   // The window's events, from the host.
-  void FocusEntered();
-  void FocusLeft();
-  virtual void Clicked();
-  void PointerMoved(unsigned shift, int x, int y);
-  // Arrow keys of radio buttons go to the form; true when taken.
-  bool KeyDown(int key, unsigned shift);
-  // Enter in a one-line edit submits its form; true when taken.
-  bool KeyPress(int key);
+  void FocusEntered() override;
+  void FocusLeft() override;
+  void Clicked() override;
+  void PointerMoved(unsigned shift, int x, int y) override;
+  // Arrow keys of radio buttons go to the form.
+  bool KeyDown(int key, unsigned shift) override;
+  // Enter in a one-line edit submits its form.
+  bool KeyPress(int key) override;
 
 protected:
   // The window from the document's host (none without a host).
@@ -365,6 +380,25 @@ public:
   void SetValueFromData(int index, const std::string& value) override;
   void SetSize(TCanvas& canvas) override;
   void ApplyControlStyle(TProperties& properties) override;
+};
+
+// The hidden window that lets the keyboard reach a link: one per link
+// (by link number), none in documents of more than 400 links. Its focus
+// marks every run of the link focused; Enter follows the link.
+class TLinkFocus : public TControlOwner {
+public:
+  TLinkFocus(TSectionList* document, int linkID, int tabIndex);
+  TSectionList* Document;
+  int LinkID;
+  std::unique_ptr<TControlWindow> Window;
+  void FocusEntered() override;
+  void FocusLeft() override;
+  bool KeyPress(int key) override;
+  // The link's first run in the document.
+  TFontObj* FirstRun() const;
+
+private:
+  void SetFocused(bool focused);
 };
 
 class ThtmlForm {

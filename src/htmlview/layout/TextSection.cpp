@@ -129,6 +129,9 @@ void TSection::AddRun(std::unique_ptr<TFontObj> run) {
   if (listed && IsLinkRun(*run)) {
     Document->LinkRuns.push_back(&run->Target);
     Document->LinkFonts.push_back(run.get());
+    // The link's focus window, made with its first run.
+    if (Document->ControlHost && !Document->ManyLinks && !Document->LinkFocusOf(run->Target.ID))
+      Document->LinkFocus.push_back(std::make_unique<TLinkFocus>(Document, run->Target.ID, run->Target.TabIndex));
   }
   runs.push_back(std::move(run));
 }

@@ -829,8 +829,8 @@ bool TSection::HitImage(int x, int y, TImageObj*& image, int& imageX, int& image
   return image != nullptr;
 }
 
-unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*&,
-                           std::string& title) {
+unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target,
+                           TFormControlObj*& control, std::string& title) {
   int imageX = 0, imageY = 0, position = 0;
   bool isMap = false, mapFound = false;
   TMapItem* map = nullptr;
@@ -840,6 +840,13 @@ unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTa
     if (!image->AltText.empty()) {
       title = image->AltText;
       result |= hitTitle;
+    }
+    if (auto* button = static_cast<TImageFormControlObj*>(image->FormControl)) {
+      // An image button: the control, with the point on its picture.
+      button->XTmp = imageX;
+      button->YTmp = imageY;
+      control = button;
+      return result | hitControl;
     }
     if (image->UseMap) {
       std::string areaTitle;

@@ -196,8 +196,8 @@ public:
   }
 };
 
-TFormControlObj* Owner(const QObject* o) {
-  return o ? static_cast<TFormControlObj*>(o->property(OwnerProperty).value<void*>()) : nullptr;
+TControlOwner* Owner(const QObject* o) {
+  return o ? static_cast<TControlOwner*>(o->property(OwnerProperty).value<void*>()) : nullptr;
 }
 }  // namespace
 
@@ -208,12 +208,12 @@ QWidget* WidgetOf(const TControlWindow& window) {
 
 TQtControlHost::TQtControlHost(QWidget* panel) : QObject(panel), Panel(panel) {}
 
-TFormControlObj* TQtControlHost::OwnerOf(const QWidget* widget) { return Owner(widget); }
+TControlOwner* TQtControlHost::OwnerOf(const QWidget* widget) { return Owner(widget); }
 
-std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TFormControlObj& owner, const TControlSpec& spec) {
+std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner, const TControlSpec& spec) {
   if (!Panel) return nullptr;
   QWidget* widget = nullptr;
-  TFormControlObj* obj = &owner;
+  TControlOwner* obj = &owner;
   switch (spec.Kind) {
     case TControlKind::FocusButton: {
       auto* b = new QPushButton(Panel);
@@ -313,7 +313,7 @@ bool TQtControlHost::PanelVisible() const { return Panel && Panel->isVisible(); 
 int TQtControlHost::ScreenPpi() const { return Panel ? Panel->logicalDpiX() : 96; }
 
 bool TQtControlHost::eventFilter(QObject* watched, QEvent* event) {
-  TFormControlObj* obj = Owner(watched);
+  TControlOwner* obj = Owner(watched);
   if (!obj) return false;
   switch (event->type()) {
     case QEvent::FocusIn:

@@ -16,13 +16,13 @@
 class TQtControlHost : public QObject, public TControlHost {
 public:
   explicit TQtControlHost(QWidget* panel);
-  std::unique_ptr<TControlWindow> MakeControl(TFormControlObj& owner, const TControlSpec& spec) override;
+  std::unique_ptr<TControlWindow> MakeControl(TControlOwner& owner, const TControlSpec& spec) override;
   void SetTabOrder(const std::vector<TControlWindow*>& ordered) override;
   bool PanelVisible() const override;
   int ScreenPpi() const override;
 
   // The control object of a widget made here, or null.
-  static TFormControlObj* OwnerOf(const QWidget* widget);
+  static TControlOwner* OwnerOf(const QWidget* widget);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,6 +29,7 @@ class TImageObj;
 class TQtControlHost;
 class TFormControlObj;
 class TIDObject;
+class TFontObj;
 
 // A scroll bar that keeps its own 32-bit position, range and page, as the
 // window system's scroll-info calls do, so tall documents scroll to the end.
@@ -236,7 +237,10 @@ public:
                        const std::string& method, const std::vector<std::string>& results);
   // A control or a link took the focus: it is scrolled into view.
   bool FocusingLink = false;
-  void ControlEnter(TIDObject* object);
+  void ControlEnter(TFormControlObj* control, TFontObj* link);
+  // Enter on a link's focus window: the link is followed as a click
+  // would, after the key's event (message 1127).
+  void LinkEnter(TFontObj& link);
   // The pointer over a control's window (window coordinates).
   void ControlPointerMove(TFormControlObj& control, Qt::KeyboardModifiers shift, int x, int y);
   std::function<void(THtmlPane&, const std::string& action, const std::string& target, const std::string& encType,

@@ -1,6 +1,7 @@
 // The viewer's side of forms: the widgets' host, the submit route through
 // the posted message 1124, the control events, and keeping a focused
 // control in view.
+#include "FontRuns.h"
 #include "FormControls.h"
 #include "FormWidgets.h"
 #include "HtmlPane.h"
@@ -8,6 +9,7 @@
 namespace {
 // A focused control this near the view's bottom is scrolled up.
 constexpr int ControlBottomMargin = 20;
+constexpr int LinkBottomMargin = 30;
 }  // namespace
 
 void THtmlPane::InitForms() {
@@ -31,7 +33,8 @@ void THtmlPane::InitForms() {
   root.FileBrowse = [this](TFormControlObj& field, std::string& name) {
     if (OnFileBrowse) OnFileBrowse(*this, &field, name);
   };
-  root.OnControlEnter = [this](TIDObject* object) { ControlEnter(object); };
+  root.OnControlEnter = [this](TFormControlObj* control, TFontObj* link) { ControlEnter(control, link); };
+  root.LinkEnter = [this](TFontObj& link) { LinkEnter(link); };
   root.ControlPointerMove = [this](TFormControlObj& control, unsigned shift, int x, int y) {
     ControlPointerMove(control, Qt::KeyboardModifiers(static_cast<int>(shift)), x, y);
   };
@@ -48,15 +51,30 @@ void THtmlPane::SubmitForwarder(const std::string& action, const std::string& ta
   PostMessage(pmFormSubmit);
 }
 
-void THtmlPane::ControlEnter(TIDObject* object) {
+void THtmlPane::ControlEnter(TFormControlObj* control, TFontObj* link) {
   const int height = PaintPanel->height();
   const int pos = GetVerticalPosition();
-  if (auto* control = dynamic_cast<TFormControlObj*>(object)) {
+  if (control) {
     const int y = control->YValue;
     if (y >= pos && y <= pos + height - ControlBottomMargin) return;
     SetVerticalPosition(y - height / 2);
     PaintPanel->update();
+  } else if (link && !FocusingLink) {
+    const int y = link->LinkY;
+    if (y < pos)
+      SetVerticalPosition(y);
+    else if (y > pos + height - LinkBottomMargin)
+      SetVerticalPosition(y - height / 2);
+    PaintPanel->update();
   }
+}
+
+void THtmlPane::LinkEnter(TFontObj& link) {
+  PointerURL = link.Target.Url;
+  PointerTarget = link.Target.Target;
+  PointerLinkAttributes = link.Target.Attributes;
+  LinkActivated = true;
+  PostMessage(pmLinkClick);
 }
 
 void THtmlPane::ControlPointerMove(TFormControlObj& control, Qt::KeyboardModifiers shift, int x, int y) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "FontRuns.h"
+#include "FormControls.h"
 #include "GifImage.h"
 #include "HtmlPane.h"
 #include "Sections.h"
@@ -280,10 +281,19 @@ void THtmlPane::PanelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
   WithScreenCanvas([&](TCanvas& canvas) {
     hit = SectionList->HitLink(canvas, x + HScrollBar->value(), y + SectionList->YOff, link, control, title);
   });
+  if (control && control->Kind() == TControlKind::FocusButton) {
+    control->Clicked();  // an image button submits its form
+    return;
+  }
   if (!(hit & hitLink) || !link) return;
   PointerURL = link->Url;
   PointerTarget = link->Target;
   PointerLinkAttributes = link->Attributes;
+  if (TLinkFocus* focus = SectionList->LinkFocusOf(link->ID); focus && focus->Window && focus->Window->CanFocus()) {
+    FocusingLink = true;
+    focus->Window->SetFocus();
+    FocusingLink = false;
+  }
   LinkActivated = true;
   LinkClick();
 }
