@@ -608,7 +608,11 @@ TEST_F(Workbooks, EventsKeepFlowingWhileALargeFileLoads) {
 
   const TScopedSwap<TProgressFactory> windows(
       SetProgressFactory, [] { return std::unique_ptr<TProgressWindow>(std::make_unique<TProgress>()); });
-  for (const char* name : {"large.xlsx", "large.csv"}) {
+  for (const char* name : {"large.xlsx", "large.csv", "large.xls"}) {
+    // The program's own .xls worksheet, written from the text file's grid.
+    if (std::string(name) == "large.xls") {
+      ASSERT_TRUE(TMyExcel().WriteBiffFile(*Main->DataGrid, 0, 1, File(name)));
+    }
     Open("one.xlsx");
     const int rowsBefore = Main->DataGrid->RowCount();
     std::set<int> beforeFill, all;
@@ -627,8 +631,8 @@ TEST_F(Workbooks, EventsKeepFlowingWhileALargeFileLoads) {
     ASSERT_EQ(Main->DataGrid->RowCount(), rows + 1) << name;
     EXPECT_EQ(Main->DataGrid->Cells(5, rows), std::to_string(rows * 5 + 4) + ".25") << name;
     EXPECT_GE(all.size(), 20u) << name;
-    if (std::string(name) == "large.xlsx") {
-      EXPECT_GE(beforeFill.size(), 20u) << "the read itself";
+    if (std::string(name) != "large.csv") {
+      EXPECT_GE(beforeFill.size(), 20u) << name << ": the read itself";
     }
   }
 }

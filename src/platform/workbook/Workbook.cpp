@@ -531,7 +531,11 @@ bool TWorkbook::ReadSheet(int index, TSheetSink& sink) {
     return false;
   }
   if (Impl->IsWorksheetStream) {
-    for (TSheetValue v : Impl->StreamValues.Cells) sink.Add(std::move(v));
+    const auto& cells = Impl->StreamValues.Cells;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i % 4096 == 0) sink.Progress(static_cast<double>(i) / static_cast<double>(cells.size()));
+      sink.Add(TSheetValue(cells[i]));
+    }
     sink.LastRow = Impl->StreamValues.LastRow;
     sink.LastCol = Impl->StreamValues.LastCol;
     return true;
