@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "SeasonDlg.h"
+#include "StringList.h"
+#include "TestModalUI.h"
+#include "TrendDialogs.h"
 #include "ui_SeasonDlg.h"
 
 namespace {
@@ -146,3 +150,42 @@ TEST_F(SeasonDialog, StartDayOutlivesItsMonth) {
 }
 
 }  // namespace
+
+// --- The trend option dialogs, from the forms library alone -------------------
+
+class TrendOptionDialog : public SeasonDialog {};
+
+TEST_F(TrendOptionDialog, DatesApartAndTheVariableButtonChecksItsColumn) {
+  TTestModalUI ui;
+  TMannKendallDlg dlg;
+  // Entry 0 is the record column; then a date, a number and a text column.
+  TStringList columns;
+  columns.OwnsObjects = true;
+  const char* names[] = {"Record", "Date", "Flow", "Site"};
+  for (int c = 0; c < 4; ++c) {
+    auto* column = new TInteger;
+    column->Value = c;
+    columns.AddObject(names[c], column);
+  }
+  TColumnKinds kinds;
+  kinds.NumericColumns = {false, false, true, false};
+  kinds.DateColumns = {false, true, false, false};
+  kinds.TextColumns = {false, false, false, true};
+  dlg.FillLists(columns, kinds);
+  dlg.FormShow();
+  const auto& c = dlg.Controls();
+  // The only date is chosen at once; the others are the candidates.
+  ASSERT_EQ(c.XList->count(), 1);
+  EXPECT_EQ(c.XList->item(0)->text(), "Date");
+  ASSERT_EQ(c.VarList->count(), 2);
+  c.VarList->item(1)->setSelected(true);
+  c.VarList->item(0)->setSelected(false);
+  dlg.YBtnClick();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{NotNumericMessage});
+  EXPECT_EQ(c.Ylist->count(), 0);
+  TVariableLists::SelectEntry(c.VarList, 0);
+  dlg.YBtnClick();
+  ASSERT_EQ(c.Ylist->count(), 1);
+  EXPECT_EQ(TVariableLists::FirstObject(c.Ylist)->Value, 2);
+  EXPECT_EQ(c.Ybtn->text(), "<");
+}
