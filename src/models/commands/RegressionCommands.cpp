@@ -23,26 +23,12 @@
 #include "QuantileRegression.h"
 #include "QuilloraneMain.h"
 #include "RegressionModel.h"
+#include "RegressionReport.h"
 #include "SingularCheck.h"
 #include "Sorting.h"
 #include "StringList.h"
 
-// One fit of the regression command: the engine after its selection and
-// the model that the results block fills.
-struct TRegressionFit {
-  TLSQRegression& Lsq;
-  std::unique_ptr<TRegressionModel> Model;
-  int GroupCount = 1;
-  std::string Group;
-  bool Constant = true;
-  double TotalSS = 0;  // about the mean with a constant, about zero without
-};
-
 namespace {
-// Significant digits of R squared, and of the coefficient table beyond
-// the decimals.
-constexpr int RSquarePrecision = 8;
-constexpr int CoefficientExtraDigits = 11;
 // Groups smaller than this are skipped.
 constexpr int MinimumGroupRows = 3;
 
@@ -195,84 +181,7 @@ void TMain::Multipleregression1Click() {
 }
 
 bool TMain::WriteRegressionResults(TRegressionFit& fit, int k) {
-  TLSQRegression& lsq = fit.Lsq;
-  TRegressionModel& model = *fit.Model;
-  const int c = lsq.ConstantCount, n = lsq.NObs;
-  if (c + k >= n) {
-    std::string message = std::to_string(k) + " independent variables and only " + std::to_string(n);
-    message += fit.GroupCount > 1 ? " observations for group : " + fit.Group : std::string(" observations");
-    MessageDlg(message, TMsgDlgType::mtError, mbOK);
-    return false;
-  }
-
-  // Coefficient slotPositions grouped by variable, in the order the variables first
-  // appear among the positions.
-  model.PredictorNames.clear();
-  model.ResponseNames.clear();
-  model.TermPowers.clear();
-  std::vector<int> slotPositions;
-  std::vector<bool> taken(c + k + 1, false);
-  for (int p = c + 1; p <= c + k; ++p) {
-    if (taken[p]) continue;
-    const int variable = lsq.TermVariable[c + lsq.VOrder[p]];
-    model.PredictorNames.push_back(lsq.GetTermName(lsq.VOrder[p]));
-    auto powers = std::make_unique<TIntegerList>();
-    for (int s = p; s <= c + k; ++s)
-      if (!taken[s] && lsq.TermVariable[c + lsq.VOrder[s]] == variable) {
-        taken[s] = true;
-        slotPositions.push_back(s);
-        powers->Add(lsq.TermPower[c + lsq.VOrder[s]]);
-      }
-    model.TermPowers.push_back(std::move(powers));
-  }
-  model.ResponseNames = {lsq.DependentName};
-  model.NCoefficients = k + 2;
-  model.NConstants = 0;
-  model.NResponses = 1;
-  model.NTerms = k;
-  model.Coefficients.SetLength(1);
-  model.Coefficients[0].SetLength(k + 2);
-  model.AuxCoefficients.SetLength(1);
-  model.AuxCoefficients[0].SetLength(k + 2);
-  model.ConstantTermMatrix.SetLength(0);
-  model.NPredictors = static_cast<int>(model.PredictorNames.size());
-
-  if (c + k < 1) return false;  // nothing selected and no constant: no table
-  TOneBasedArray<double> b, se;
-  std::vector<double> covariances;
-  double variance = 0;
-  int fault = 0;
-  lsq.Coefficients(c + k, b, fault);
-  if (fault != 0) return false;
-  lsq.Covariances(c + k, variance, se, covariances, fault);
-  if (fault != 0) return false;
-
-  const double r2 = 1 - lsq.Rss[c + k] / fit.TotalSS;
-  const double adjusted = 1 - (1 - r2) * (n - 1) / (n - c - k);
-  ResultLog->Add("", rlText);
-  ResultLog->Add(TReportLine("Dependent variable: ")
-                     << lsq.DependentName << " N: " << n
-                     << " R square: " << FormatNumber(r2, Decimals, RSquarePrecision)
-                     << " Adjusted R square: " << FormatNumber(adjusted, Decimals, RSquarePrecision),
-                 rlText);
-  ResultLog->Add("BeginTable|1", rlTableStart);
-  ResultLog->Add("Variable~Coefficient~Std Error~t-value~P(2 Tail)", rlTableRow);
-  const int precision = Decimals + CoefficientExtraDigits;
-  auto number = [precision](double v) { return FormatNumber(v, Decimals, precision); };
-  for (int p = 1; p <= c + k; ++p) {
-    TReportLine row(TDataText{lsq.PositionName(p)});
-    row << "~" << number(b[p]) << "~" << number(se[p]) << "~";
-    // A perfect fit leaves no error to divide by.
-    if (se[p] > 0)
-      row << number(b[p] / se[p]) << "~" << number(PValue(2, b[p] / se[p], n - k - c, 0));
-    else
-      row << "*~*";
-    ResultLog->Add(row, rlTableRow);
-  }
-  ResultLog->Add("EndTable", rlTableEnd);
-
-  if (fit.Constant) model.Coefficients[0][1] = b[1];
-  for (size_t s = 0; s < slotPositions.size(); ++s) model.Coefficients[0][static_cast<int>(s) + 2] = b[slotPositions[s]];
+  if (!WriteRegressionReport(fit, k, *ResultLog)) return false;
   ModelList->Add(std::move(fit.Model));
   return true;
 }

@@ -6,8 +6,10 @@
 
 #include "Distributions.h"
 #include "LeastSquares.h"
+#include "RegressionReport.h"
 #include "RegressionFixtures.h"
 #include "ResultLog.h"
+#include "TestModalUI.h"
 
 namespace {
 struct TFitCase {
@@ -222,4 +224,49 @@ TEST(LeastSquares, MovingATermKeepsTheFitAndEqualPositionsChangeNothing) {
   EXPECT_NEAR_REL(lsq.Rss[2], alone.Rss[2], 1e-12);
   lsq.MoveVariable(0, 9, fault);
   EXPECT_EQ(fault, 12);
+}
+
+// The results block of one fit, written without a window: against R's
+// summary(lm(y ~ x)) on four points (tests/reference/models/regression/
+// report_block.R), with the model it fills; and a fit with as many terms
+// as observations, refused with the group it belongs to.
+TEST(RegressionReport, BlockAndModelOfOneFit) {
+  Decimals = 4;
+  TSomData data;
+  data.NObs = 4;
+  data.NVar = 2;
+  data.SetVarCount(2);
+  const double rows[4][2] = {{1, 2}, {2, 4}, {3, 5}, {4, 9}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 2; ++j) data.Data[i][j] = rows[i][j];
+  TResultLog log;
+  TLSQRegression lsq;
+  lsq.ResultLog = &log;
+  lsq.PolynomialOrders = {1};
+  lsq.ColumnNames = {"x", "y"};
+  Prepare(lsq, data, 1, true);
+  TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), 1, "", true};
+  fit.TotalSS = lsq.Rss[1];
+  ASSERT_TRUE(WriteRegressionReport(fit, lsq.NTerms, log));
+  EXPECT_EQ(Lines(log), (std::vector<std::string>{
+                            "0 ",
+                            "0 Dependent variable: y N: 4 R square: 0.9308 Adjusted R square: 0.8962",
+                            "1 BeginTable|1",
+                            "2 Variable~Coefficient~Std Error~t-value~P(2 Tail)",
+                            "2 Constant~-0.5000~1.1619~-0.4303~0.7089",
+                            "2 x~2.2000~0.4243~5.1854~0.0352",
+                            "3 EndTable",
+                        }));
+  const TRegressionModel& m = *fit.Model;
+  EXPECT_EQ(m.PredictorNames, std::vector<std::string>{"x"});
+  EXPECT_EQ(m.ResponseNames, std::vector<std::string>{"y"});
+  EXPECT_NEAR(m.Coefficients[0][1], -0.5, 1e-12);
+  EXPECT_NEAR(m.Coefficients[0][2], 2.2, 1e-12);
+
+  TTestModalUI ui;
+  TResultLog refused;
+  TRegressionFit grouped{lsq, std::make_unique<TRegressionModel>(), 2, "North", true};
+  EXPECT_FALSE(WriteRegressionReport(grouped, 3, refused));
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"3 independent variables and only 4 observations for group : North"});
+  EXPECT_EQ(refused.Count(), 0);
 }
