@@ -8,6 +8,7 @@
 #include "CsvFixture.h"
 #include "Loess.h"
 #include "LoessQuantiles.h"
+#include "LoessReport.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -317,4 +318,21 @@ TEST(LoessPrediction, ReproducesFitAndKeepsTheRobustSurface) {
   back[1] = TDynamicDoubleArray(90);
   lo.UnscaleX(back);
   for (int i = 0; i < 90; ++i) EXPECT_NEAR(back[0][i], x[0][i], 1e-12);
+}
+
+// The command's summary, by hand-set fit results: the symmetric family
+// reports its scale and the variance explained, the gaussian one its
+// residual standard error.
+TEST(LoessSummary, GaussianAndSymmetricTexts) {
+  Decimals = 3;
+  TLoess lo;
+  lo.ENP = 4.25;
+  lo.ResidualScale = 1.5;
+  lo.Y = {1, 2, 3, 4};
+  lo.Fitted = {1, 2, 3, 5};  // residual sum of squares 1 of 5 about the mean: 80% explained
+  EXPECT_EQ(LoessSummaryText(lo, 4, true),
+            "Number of observations: 4\rEquivalent number of parameters: 4.250\rResidual standard error: 1.500");
+  EXPECT_EQ(LoessSummaryText(lo, 4, false),
+            "Number of observations: 4\rEquivalent number of parameters: 4.250\rResidual scale estimate: 1.500"
+            "\r% Variance explained: 80.000");
 }

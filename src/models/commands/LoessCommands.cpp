@@ -13,6 +13,7 @@
 #include "Exceptions.h"
 #include "Loess.h"
 #include "LoessDlg.h"
+#include "LoessReport.h"
 #include "ModalUI.h"
 #include "Model.h"
 #include "ModelList.h"
@@ -30,8 +31,6 @@ namespace {
 
 // The local fits and the k-d tree are built for at most this many predictors.
 constexpr int MaxLoessPredictors = 8;
-// Digits of the summary's numbers.
-constexpr int SummaryPrecision = 8;
 
 const char* const ModelFileFilter = "Model file (*.mod)|*.MOD|";
 
@@ -119,18 +118,8 @@ void TMain::Loess1Click() {
   if (!lo.Fit(y, x, f.AlphaEdit->value() / 100.0, TLoessDlg::ItemIndex(f.DegreeGrp) + 1, f.NormaliseChk->isChecked(),
               {}, {}, gaussian, surface, statistics))
     return;
-  const double r2 = RSquared(lo.Y, lo.Fitted);
-  if (statistics != "none") {
-    auto number = [](double v) { return FormatNumber(v, Decimals, SummaryPrecision); };
-    std::string text = "Number of observations: " + std::to_string(n) + "\rEquivalent number of parameters: " +
-                       number(lo.ENP);
-    if (gaussian)
-      text += "\rResidual standard error: " + number(lo.ResidualScale);
-    else
-      text += "\rResidual scale estimate: " + number(lo.ResidualScale) + "\r% Variance explained: " +
-              number(r2 * 100);
-    MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
-  }
+  if (statistics != "none")
+    MessageDlg(LoessSummaryText(lo, n, gaussian), TMsgDlgType::mtInformation, mbOK);
 
   model->Kind = TModel::LoessKind;
   model->LinkCode = 0;

@@ -29,14 +29,12 @@
 #include "Sorting.h"
 #include "StringList.h"
 #include "TrendDialogs.h"
+#include "TrendReport.h"
 
 namespace {
 std::string LongMonthName(int month) {
   return QLocale::system().monthName(month, QLocale::LongFormat).toStdString();
 }
-
-std::string Num(double value) { return FormatNumber(value, Decimals); }
-
 
 // The rows, matrix and groups of one run of a trend command.
 struct TTrendData {
@@ -148,52 +146,22 @@ int ReduceToMedians(const TDynamicIntegerArray& seasons, TSeries& s) {
   return before - s.Values.Length();
 }
 
-TReportLine Heading(const char* test, const std::string& group, const std::string& variable) {
-  TReportLine line(TReportLine::Markup(test));
-  if (!group.empty()) line << " test for Group " << group << " for " << variable << HeadingSuffix;
-  else line << " test for " << variable << HeadingSuffix;
-  return line;
-}
-
-TReportLine ObservationsLine(const TSeries& s, int ties) {
-  const int n = s.Values.Length();
-  return TReportLine(TReportLine::Markup(std::to_string(n))) << " observations from " << DateToStr(s.Dates[0])
-         << " to " << DateToStr(s.Dates[n - 1]) << " with " << ties << " ties";
-}
-
-TReportLine MethodLine(const TTrendOptionsDlg& dlg, double varianceExplained, const std::string& variable) {
-  std::string method;
-  dlg.GetMethodName(method);
-  return TReportLine("Covariate adjustment method is ") << method << " explaining "
-         << FormatNumber(varianceExplained * 100, 2, 6) << "% of variance in " << variable;
-}
-
-// Set when a row of the table being written held a number beyond the
-// range of numbers (a slope between values such as 1e308 and -1e308).
-bool TableHasBeyondRange = false;
-
-// A row of a trend table: the label cell, then the numbers; a number that
-// is not finite is never written as one.
-TReportLine TableRow(TReportLine label, std::initializer_list<double> numbers) {
-  for (double x : numbers) {
-    if (std::isfinite(x)) {
-      label << "~" << Num(x);
-      continue;
-    }
-    label << "~beyond range";
-    TableHasBeyondRange = true;
-  }
-  return label;
-}
-
-// Ends a trend table, saying why a cell holds no number.
-void EndTable(TResultLog& log) {
-  log.Add("Endtable", rlTableEnd);
-  if (TableHasBeyondRange)
-    log.Add("Values this far apart give slopes beyond the range of numbers (about 1.8e308): such a slope or limit "
-            "is shown as \"beyond range\"",
-            rlText);
-  TableHasBeyondRange = false;
+// What a group's report says beside the engine's results; after the
+// series took its medians.
+TTrendGroupReport GroupReport(TMain& main, const TTrendOptionsDlg& dlg, const TTrendData& d, int g,
+                              const std::string& variable, const TDynamicIntegerArray& seasons, const TSeries& s,
+                              bool medians, int removed) {
+  TTrendGroupReport r;
+  r.Group = (*d.Data.Groups)[g];
+  r.VariableName = variable;
+  r.CovariateName = d.CovariateName;
+  dlg.GetMethodName(r.MethodName);
+  PeriodDescription(seasons, r.Period, s.Dates[0], s.Dates[s.Dates.Length() - 1]);
+  r.Dates = s.Dates;
+  r.Medians = medians;
+  r.Removed = removed;
+  r.FilterLines = [&main](TResultLog&) { main.AddFilterLines(); };
+  return r;
 }
 
 void ActivatePage(TMain& main, QWidget* page) { main.ActivateSheet(page); }
@@ -353,41 +321,13 @@ void TMain::MannKendalltrendtest1Click() {
     if (FindDuplicateDate(s.Dates, duplicate))
       MessageDlg("More than 1 data value for date: " + DateAndClock(duplicate), TMsgDlgType::mtWarning, mbOK);
     const int removed = medians ? ReduceToMedians(mk.Seasons, s) : 0;
-    ResultLog->Add("", rlText);
-    ResultLog->Add(Heading("Mann-Kendall", (*d.Data.Groups)[g], mk.VariableName), rlText);
-    AddFilterLines();
-    if (medians)
-      ResultLog->Add(TReportLine(TReportLine::Markup(std::to_string(removed)))
-                         << " values excluded because of multiple values in a season",
-                     rlText);
+    const TTrendGroupReport report = GroupReport(*this, dlg, d, g, mk.VariableName, mk.Seasons, s, medians, removed);
+    WriteMannKendallHeading(*ResultLog, report);
     mk.Dates = s.Dates;
     mk.Values = s.Values;
     mk.Covariate = mk.Adjust ? s.Covariate : TDynamicDoubleArray();
     mk.Compute();
-    const int n = s.Values.Length();
-    std::string period;
-    PeriodDescription(mk.Seasons, period, s.Dates[0], s.Dates[n - 1]);
-    ResultLog->Add(TReportLine(TDataText(period)), rlText);
-    ResultLog->Add(ObservationsLine(s, mk.Ties), rlText);
-    if (mk.Adjust) ResultLog->Add(MethodLine(dlg, mk.VarianceExplained, mk.VariableName), rlText);
-    if (n <= 10)
-      ResultLog->Add("Sample size less than 11 and small sample size probablities were used", rlText);
-    else
-      ResultLog->Add("Sample size greater than 10 and normal approximation used to determine P value", rlText);
-    ResultLog->Add("BeginTable|1", rlTableStart);
-    ResultLog->Add(TReportLine(TDataText((*d.Data.Groups)[g]))
-                       << "~Median value~Kendall statistic~Variance~Z~P"
-                       << "~Median annual Sen slope~5% confidence limit~95% confidence limit",
-                   rlTableRow);
-    ResultLog->Add(TableRow("Unadjusted",
-                            {mk.Median, mk.S, mk.Variance, mk.Z, mk.P, mk.SenSlope, mk.LowerLimit, mk.UpperLimit}),
-                   rlTableRow);
-    if (mk.Adjust)
-      ResultLog->Add(TableRow(TReportLine(TDataText(d.CovariateName)) << " adjusted",
-                              {mk.AdjMedian, mk.AdjS, mk.AdjVariance, mk.AdjZ, mk.AdjP, mk.AdjSenSlope,
-                               mk.AdjLowerLimit, mk.AdjUpperLimit}),
-                     rlTableRow);
-    EndTable(*ResultLog);
+    WriteMannKendallReport(*ResultLog, mk, report);
     if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, mk.AdjSenSlope, mk.Values);
     else DrawTrendPlot(mk.VariableName, s.Dates, g, *d.Data.Groups, mk.SenSlope, mk.Values);
     progress.Step(g + 1);
@@ -424,62 +364,13 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
     int removed = 0;
     if (medians) removed = ReduceToMedians(sk.Seasons, s);
     else multiple = HasMultipleValuesPerSeason(sk.Seasons, s.Dates, s.Values);
-    ResultLog->Add("", rlText);
-    ResultLog->Add(Heading(test, (*d.Data.Groups)[g], sk.VariableName), rlText);
-    AddFilterLines();
-    ResultLog->Add(seasonsLine, rlText);
-    if (medians)
-      ResultLog->Add(TReportLine(TReportLine::Markup(std::to_string(removed)))
-                         << " values excluded because of multiple values in a season",
-                     rlText);
+    const TTrendGroupReport report = GroupReport(*this, dlg, d, g, sk.VariableName, sk.Seasons, s, medians, removed);
+    WriteSeasonalKendallHeading(*ResultLog, report, test, seasonsLine);
     sk.Dates = s.Dates;
     sk.Values = s.Values;
     sk.Covariate = sk.Adjust ? s.Covariate : TDynamicDoubleArray();
     sk.Compute();
-    if (sk.Adjust) ResultLog->Add(MethodLine(dlg, sk.VarianceExplained, sk.VariableName), rlText);
-    const int n = s.Values.Length();
-    std::string period;
-    PeriodDescription(sk.Seasons, period, s.Dates[0], s.Dates[n - 1]);
-    ResultLog->Add(TReportLine(TDataText(period)), rlText);
-    ResultLog->Add(ObservationsLine(s, sk.Ties), rlText);
-    ResultLog->Add("BeginTable|1|1", rlTableStart);
-    const bool corrected = sk.NYears >= 10 && !multiple;
-    ResultLog->Add(TReportLine(TDataText(sk.VariableName))
-                       << (corrected ? TReportLine("~Median value~Kendall statistic~Variance~Z~P~P(adjusted)")
-                                     : TReportLine("~Median value~Kendall statistic~Variance~Z~P"))
-                       << "~Median annual Sen slope~5% confidence limit~95% confidence limit",
-                   rlTableRow);
-    if (corrected) {
-      ResultLog->Add(TableRow("Unadjusted", {sk.Median, sk.S, sk.Variance, sk.Z, sk.P, sk.CorrectedP, sk.SenSlope,
-                                             sk.LowerLimit, sk.UpperLimit}),
-                     rlTableRow);
-    } else {
-      ResultLog->Add(
-          TableRow("Unadjusted", {sk.Median, sk.S, sk.Variance, sk.Z, sk.P, sk.SenSlope, sk.LowerLimit, sk.UpperLimit}),
-          rlTableRow);
-    }
-    if (sk.Adjust) {
-      const TReportLine label = TReportLine(TDataText(d.CovariateName)) << " adjusted";
-      if (corrected)
-        ResultLog->Add(TableRow(label, {sk.AdjMedian, sk.AdjS, sk.AdjVariance, sk.AdjZ, sk.AdjP, sk.AdjCorrectedP,
-                                        sk.AdjSenSlope, sk.AdjLowerLimit, sk.AdjUpperLimit}),
-                       rlTableRow);
-      else
-        ResultLog->Add(TableRow(label, {sk.AdjMedian, sk.AdjS, sk.AdjVariance, sk.AdjZ, sk.AdjP, sk.AdjSenSlope,
-                                        sk.AdjLowerLimit, sk.AdjUpperLimit}),
-                       rlTableRow);
-    }
-    EndTable(*ResultLog);
-    if (corrected) {
-      ResultLog->Add(seasonsLine, rlText);
-      ResultLog->Add("We recommend that P (adjusted) values should not be used when considering whether there is a "
-                     "trend in the recorded data, but should be used if extrapolating beyond the measured data to "
-                     "determine a long-term trend.",
-                     rlText);
-      ResultLog->Add("See Hirsch, R.M. and Slack, J.R. (1984). A nonparametric trend test for seasonal data with "
-                     "serial dependence. Water Resources Research 20(6): 727-732.",
-                     rlText);
-    }
+    WriteSeasonalKendallReport(*ResultLog, sk, report, seasonsLine, multiple);
     if (sk.Adjust) DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, sk.AdjSenSlope, sk.Values);
     else DrawTrendPlot(sk.VariableName, s.Dates, g, *d.Data.Groups, sk.SenSlope, sk.Values);
     progress.Step(g + 1);
@@ -510,42 +401,13 @@ void TMain::Autocorrealation1Click() {
     SortSeries(s, ac.Adjust);
     ac.MedianPerPeriod = medians;
     if (medians) ReduceToMedians(ac.Seasons, s);
-    ResultLog->Add("", rlText);
-    TReportLine heading("Autocorrelation");
-    if (!(*d.Data.Groups)[g].empty()) heading << " for Group " << (*d.Data.Groups)[g];
-    ResultLog->Add(heading << " for " << ac.VariableName << HeadingSuffix, rlText);
-    if (medians) ResultLog->Add(TReportLine("Starting month = ") << LongMonthName(StartMonthOf(dlg) + 1), rlText);
+    const TTrendGroupReport report = GroupReport(*this, dlg, d, g, ac.VariableName, ac.Seasons, s, medians, 0);
+    WriteAutoCorrelationHeading(*ResultLog, report, LongMonthName(StartMonthOf(dlg) + 1));
     ac.Dates = s.Dates;
     ac.Values = s.Values;
     ac.Covariate = ac.Adjust ? s.Covariate : TDynamicDoubleArray();
     ac.Compute();
-    if (medians)
-      ResultLog->Add(TReportLine("Lag is in units of ") << months
-                               << (months == 1 ? TReportLine(" month") : TReportLine(" months")), rlText);
-    else
-      ResultLog->Add("Lag is the interval between samples", rlText);
-    const int n = s.Values.Length();
-    std::string period;
-    PeriodDescription(ac.Seasons, period, s.Dates[0], s.Dates[n - 1]);
-    ResultLog->Add(TReportLine(TDataText(period)), rlText);
-    ResultLog->Add(TReportLine(TReportLine::Markup(std::to_string(n)))
-                       << " observations from " << DateToStr(s.Dates[0]) << " to " << DateToStr(s.Dates[n - 1]),
-                   rlText);
-    if (ac.Adjust) {
-      std::string method;
-      dlg.GetMethodName(method);
-      ResultLog->Add(TReportLine("Covariate adjustment method is ") << method, rlText);
-    }
-    ResultLog->Add("BeginTable|1", rlTableStart);
-    ResultLog->Add(TReportLine(TDataText((*d.Data.Groups)[g])) << "~Lag~Correlation", rlTableRow);
-    for (int k = 1; k < n; ++k) {
-      ResultLog->Add(TReportLine("Unadjusted~") << k << "~" << Num(ac.Correlations[k - 1]), rlTableRow);
-      if (ac.Adjust)
-        ResultLog->Add(TReportLine(TDataText(d.CovariateName))
-                           << " adjusted~" << k << "~" << Num(ac.AdjustedCorrelations[k - 1]),
-                       rlTableRow);
-    }
-    EndTable(*ResultLog);
+    WriteAutoCorrelationReport(*ResultLog, ac, report, months);
     progress.Step(g + 1);
   }
   engine.reset();

@@ -1,0 +1,88 @@
+// The result-log blocks of the trend tests, written without a window from
+// engine results set by hand: the order of the lines, the optional ones,
+// and the cells of numbers beyond the range of numbers.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "AutoCorrelation.h"
+#include "DateTime.h"
+#include "MannKendall.h"
+#include "ResultLog.h"
+#include "TrendReport.h"
+
+namespace {
+std::vector<std::string> Lines(const TResultLog& log) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < log.Count(); ++i) lines.push_back(std::to_string(log.Kind(i)) + " " + log[i]);
+  return lines;
+}
+
+TTrendGroupReport Group(int n) {
+  TTrendGroupReport g;
+  g.Group = "North";
+  g.VariableName = "Nitrate";
+  g.CovariateName = "Flow";
+  g.MethodName = "lowess";
+  g.Period = "Period analysed 1 years";
+  g.Dates = TDynamicDateArray(n);
+  for (int i = 0; i < n; ++i) g.Dates[i] = EncodeDate(2001, i + 1, 1);
+  return g;
+}
+}  // namespace
+
+TEST(TrendReport, MannKendallBlockWithCovariateAndASlopeBeyondRange) {
+  Decimals = 2;
+  TMannKendall mk;
+  mk.Adjust = true;
+  mk.Ties = 1;
+  mk.VarianceExplained = 0.25;
+  mk.Median = 3;
+  mk.SenSlope = std::numeric_limits<double>::infinity();
+  mk.AdjMedian = 1;
+  TTrendGroupReport g = Group(5);
+  g.Medians = true;
+  g.Removed = 2;
+  g.FilterLines = [](TResultLog& log) { log.Add("Filter: Site = A", rlText); };
+  TResultLog log;
+  WriteMannKendallHeading(log, g);
+  WriteMannKendallReport(log, mk, g);
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(lines[1].substr(0, 48), "0 Mann-Kendall test for Group North for Nitrate|");
+  EXPECT_EQ(lines[2], "0 Filter: Site = A");
+  EXPECT_EQ(lines[3], "0 2 values excluded because of multiple values in a season");
+  EXPECT_EQ(lines[4], "0 Period analysed 1 years");
+  EXPECT_EQ(lines[5], "0 5 observations from " + DateToStr(g.Dates[0]) + " to " + DateToStr(g.Dates[4]) +
+                          " with 1 ties");
+  EXPECT_EQ(lines[6], "0 Covariate adjustment method is lowess explaining 25.00% of variance in Nitrate");
+  EXPECT_EQ(lines[7], "0 Sample size less than 11 and small sample size probablities were used");
+  EXPECT_EQ(lines[8], "1 BeginTable|1");
+  EXPECT_EQ(lines[10], "2 Unadjusted~3.00~0.00~0.00~0.00~0.00~beyond range~0.00~0.00");
+  EXPECT_EQ(lines[11], "2 Flow adjusted~1.00~0.00~0.00~0.00~0.00~0.00~0.00~0.00");
+  EXPECT_EQ(lines[12], "3 Endtable");
+  EXPECT_EQ(lines[13].substr(0, 40), "0 Values this far apart give slopes beyo");
+}
+
+TEST(TrendReport, AutoCorrelationLagsInMonths) {
+  Decimals = 3;
+  TAutoCorrelation ac;
+  ac.Correlations = TDynamicDoubleArray(2);
+  ac.Correlations[0] = 0.5;
+  ac.Correlations[1] = -0.25;
+  TTrendGroupReport g = Group(3);
+  g.Group.clear();
+  g.Medians = true;
+  TResultLog log;
+  WriteAutoCorrelationHeading(log, g, "March");
+  WriteAutoCorrelationReport(log, ac, g, 1);
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[1].substr(0, 29), "0 Autocorrelation for Nitrate");
+  EXPECT_EQ(lines[2], "0 Starting month = March");
+  EXPECT_EQ(lines[3], "0 Lag is in units of 1 month");
+  EXPECT_EQ(lines[7], "2 ~Lag~Correlation");
+  EXPECT_EQ(lines[8], "2 Unadjusted~1~0.500");
+  EXPECT_EQ(lines[9], "2 Unadjusted~2~-0.250");
+  EXPECT_EQ(lines[10], "3 Endtable");
+}
