@@ -183,6 +183,27 @@ TEST_F(PlotCommands, ScatterPlotTilesGroupsWithRightAxisAndLabels) {
 }
 
 // With a date X the points are sorted by date and their labels with them.
+// A zero among the values rules out log axes; negative values alone do not.
+TEST_F(PlotCommands, ScatterPlotRulesOutLogAxesForAZeroOnly) {
+  Open("signs.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TScatterplotDlg&>(form);
+    Select(d.VarList, "X");
+    d.XbtnClick();
+    Select(d.VarList, "Y");
+    d.YBtnClick();
+    Select(d.VarList, "Site");
+    d.GrpBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Scatterplot1->trigger();
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 2u);
+  EXPECT_EQ(graphs[0]->Axes->Title, "Group Negative");
+  EXPECT_FALSE(graphs[0]->Axes->NoLogLog);
+  EXPECT_TRUE(graphs[1]->Axes->NoLogLog);
+}
+
 TEST_F(PlotCommands, ScatterPlotAgainstDateKeepsLabelsWithTheirPoints) {
   ui.AnswerModal([](TModalForm& form) {
     auto& d = static_cast<TScatterplotDlg&>(form);
