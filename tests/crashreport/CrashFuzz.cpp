@@ -2,7 +2,8 @@
 // target, chosen by CRASH_FUZZ_TARGET): the option stream in every layout,
 // the log with its field routines and XML copy, Base64 and inflation, and
 // the debug-information readers: map files, TD32 and compact binary data,
-// a module's own debug data, the embedded-data frames and ELF sections.
+// a module's own debug data, the embedded-data frames and ELF sections;
+// the instruction-length decoder.
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "report/CompactDebugInfo.h"
 #include "report/ElfSections.h"
 #include "report/EmbeddedData.h"
+#include "report/InstructionLength.h"
 #include "report/MapDebugInfo.h"
 #include "report/OwnDebugData.h"
 #include "report/TD32DebugInfo.h"
@@ -134,6 +136,18 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
   std::string_view section;
   FindElfSection(bytes, ".dldata", section);
   FindElfSection(bytes, "DLDEBUG", section);
+}
+
+// Lengths never pass the bytes given, in either mode.
+[[maybe_unused]] void FuzzLength(const uint8_t* data, size_t size) {
+  for (TCpuMode mode : {TCpuMode::Bits32, TCpuMode::Bits64}) {
+    for (size_t at = 0; at < size;) {
+      const TInstructionLength i = InstructionLength(data + at, size - at, mode);
+      if (i.Length == 0 || (i.Recognised && i.Length > size - at) || i.Length > 15 + 4) __builtin_trap();
+      at += i.Recognised ? i.Length : 1;
+    }
+    RoutineSize(data, size, mode);
+  }
 }
 
 }  // namespace
