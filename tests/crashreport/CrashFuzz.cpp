@@ -143,7 +143,7 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
   for (TCpuMode mode : {TCpuMode::Bits32, TCpuMode::Bits64}) {
     for (size_t at = 0; at < size;) {
       const TInstructionLength i = InstructionLength(data + at, size - at, mode);
-      if (i.Length == 0 || (i.Recognised && i.Length > size - at) || i.Length > 15 + 4) __builtin_trap();
+      if (i.Length == 0 || (i.Recognised && i.Length > size - at) || i.Length > 15) __builtin_trap();
       at += i.Recognised ? i.Length : 1;
     }
     RoutineSize(data, size, mode);

@@ -53,6 +53,8 @@ TEST(InstructionLength, EdgesOfTheTables) {
       {{0xC4, 0xE2, 0x79, 0x18, 0x05, 0, 0, 0, 0}, TCpuMode::Bits64, 9, true},  // VEX, map 2
       {{0xC4, 0x00}, TCpuMode::Bits32, 2, true},                   // les with a memory operand
       {{0xE8, 0, 0}, TCpuMode::Bits64, 1, false},                  // cut short
+      // Sixteen bytes: longer than the processor accepts.
+      {{0x67, 0x67, 0x67, 0x67, 0x67, 0x67, 0x67, 0x67, 0x67, 0x67, 0x01, 0x93, 0, 0, 0, 0}, TCpuMode::Bits64, 1, false},
   };
   for (const auto& c : cases) {
     const TInstructionLength r = InstructionLength(c.Bytes.data(), c.Bytes.size(), c.Mode);

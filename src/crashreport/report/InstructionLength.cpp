@@ -3,6 +3,8 @@
 namespace crashreport {
 namespace {
 
+constexpr size_t MaxInstructionLength = 15;
+
 // Length classes of an opcode.
 enum : uint8_t {
   X = 0,   // not an instruction in this map
@@ -155,7 +157,7 @@ TInstructionLength InstructionLength(const uint8_t* code, size_t available, TCpu
       c.Skip(1);
       r.ImmediateSize = 1;
     }
-    if (!c.Ok || map == 0 || map > 7) return r;
+    if (!c.Ok || map == 0 || map > 7 || c.At > MaxInstructionLength) return r;
     r.Length = c.At;
     r.Recognised = true;
     return r;
@@ -241,7 +243,8 @@ TInstructionLength InstructionLength(const uint8_t* code, size_t available, TCpu
       r.ImmediateSize = operandSize;
     }
   }
-  if (!c.Ok) return r;
+  // The processor refuses an instruction longer than 15 bytes.
+  if (!c.Ok || c.At > MaxInstructionLength) return r;
   r.Length = c.At;
   r.Recognised = true;
   return r;
