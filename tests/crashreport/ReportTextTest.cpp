@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "delivery/LogFile.h"
+#include "report/AddressWidths.h"
 #include "report/ReportText.h"
 #include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
@@ -177,4 +178,22 @@ TEST(ReportText, MessagesAndDumps) {
   EXPECT_EQ(ThreadHeaderText(options, {7, "High", "TPump", "pump", true}, true, true),
             "*Exception Thread: ID=7; Priority=High; Class=TPump; [Main] (pump)");
   EXPECT_EQ(ThreadHeaderText(options, {8, "Low", "", "", false}, false, false), "Calling Thread: ID=8; Priority=Low");
+}
+
+TEST(ReportText, SignalContextGivesRegistersAndTheAccessViolation) {
+  ucontext_t context{};
+  context.uc_mcontext.gregs[REG_RAX] = 0x11;
+  context.uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(&CleanMessageText));
+  const TRegisterValues r = RegistersFromContext(context);
+  EXPECT_EQ(r.Rax, 0x11u);
+  EXPECT_EQ(r.Rip, reinterpret_cast<uintptr_t>(&CleanMessageText));
+  siginfo_t info{};
+  info.si_addr = nullptr;
+  context.uc_mcontext.gregs[REG_ERR] = 4;  // a user-mode read
+  const std::string read = ExceptionMessageText(true, AccessViolationFromSignal(info, context));
+  EXPECT_EQ(read.find("Access violation at address " + HexAddress(r.Rip) + " in module '"), 0u) << read;
+  EXPECT_NE(read.find("'. Read of address 0000000000000000."), std::string::npos) << read;
+  context.uc_mcontext.gregs[REG_ERR] = 6;  // a user-mode write
+  info.si_addr = reinterpret_cast<void*>(0x10);
+  EXPECT_NE(AccessViolationFromSignal(info, context).find("Write of address 0000000000000010"), std::string::npos);
 }

@@ -158,20 +158,8 @@ TDLDebugInfoCompact::TDLDebugInfoCompact(TModuleHandle module, const std::string
 
 bool TDLDebugInfoCompact::LookupAddress(uintptr_t address, TDLLocationInfo& info) const {
   if (!IsAvailable()) return false;
-  const int64_t codeOffset = ToCodeOffset(address);
-  if (codeOffset < 0 || codeOffset > int64_t(UINT32_MAX)) return false;
-  const auto offset = uint32_t(codeOffset);
-  const std::string unit = Scanner->UnitNameOf(offset);
-  if (unit.empty()) return false;
-  uint32_t inProcedure = 0, lineOffset = 0;
-  info.LocAddress = address;
-  info.LocUnit = unit;
-  info.LocProcedure = Scanner->ProcedureNameOf(offset, inProcedure);
-  info.LocLine = Scanner->LineNumberOf(offset, lineOffset);
-  info.LocSource = Scanner->SourceNameOf(offset);
-  info.LocSourceObject = this;
-  info.LocLineOffset = info.LocLine - Scanner->LineNumberOf(offset - inProcedure, lineOffset);
-  return true;
+  return LookupInScanner(*this, *Scanner, [](const auto& scanner, uint32_t offset) { return scanner.UnitNameOf(offset); }, address,
+                         info);
 }
 
 }  // namespace crashreport

@@ -51,6 +51,28 @@ protected:
 // none is available. A damaged file makes only its own kind unavailable.
 bool CreateDebugInfoSource(TModuleHandle module, const std::string& filePath, std::unique_ptr<TDLDebugInfoSource>& source);
 
+// The lookup the map, TD32 and compact sources share: the offset's unit
+// (unitOf) must be known; then procedure, line, source file and the line's
+// offset from the procedure's first line, from the scanner's answers.
+template <typename TScanner, typename TUnitOf>
+bool LookupInScanner(const TDLDebugInfoSource& source, const TScanner& scanner, TUnitOf unitOf, uintptr_t address,
+                     TDLLocationInfo& info) {
+  const int64_t codeOffset = source.ToCodeOffset(address);
+  if (codeOffset < 0 || codeOffset > int64_t(UINT32_MAX)) return false;
+  const auto offset = uint32_t(codeOffset);
+  std::string unit = unitOf(scanner, offset);
+  if (unit.empty()) return false;
+  uint32_t inProcedure = 0, lineOffset = 0;
+  info.LocAddress = address;
+  info.LocUnit = std::move(unit);
+  info.LocProcedure = scanner.ProcedureNameOf(offset, inProcedure);
+  info.LocLine = scanner.LineNumberOf(offset, lineOffset);
+  info.LocSource = scanner.SourceNameOf(offset);
+  info.LocSourceObject = &source;
+  info.LocLineOffset = info.LocLine - scanner.LineNumberOf(offset - inProcedure, lineOffset);
+  return true;
+}
+
 // Whole file as bytes; false when it cannot be read.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 

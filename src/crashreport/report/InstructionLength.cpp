@@ -106,6 +106,14 @@ void ModRm(TCursor& c, bool address16, bool bits64, TInstructionLength& r) {
   else if (mod == 2) c.Skip(4);
 }
 
+// A call or jump with a 16- or 32-bit displacement.
+void NearBranch(TCursor& c, size_t size, TInstructionLength& r) {
+  r.NearRelative = true;
+  r.DisplacementOffset = c.At;
+  c.Skip(size);
+  r.ImmediateSize = size;
+}
+
 }  // namespace
 
 TInstructionLength InstructionLength(const uint8_t* code, size_t available, TCpuMode mode) {
@@ -189,11 +197,7 @@ TInstructionLength InstructionLength(const uint8_t* code, size_t available, TCpu
         r.ImmediateSize = 1;
       }
     } else if (second >= 0x80 && second <= 0x8F) {
-      r.NearRelative = true;
-      r.DisplacementOffset = c.At;
-      const size_t size = bits64 || !operand16 ? 4 : 2;
-      c.Skip(size);
-      r.ImmediateSize = size;
+      NearBranch(c, bits64 || !operand16 ? 4 : 2, r);
     } else {
       const uint8_t cls2 = TwoByte[second];
       if (cls2 == X) return r;
@@ -213,11 +217,7 @@ TInstructionLength InstructionLength(const uint8_t* code, size_t available, TCpu
   } else if (op == 0xC8) {
     c.Skip(3);
   } else if (op == 0xE8 || op == 0xE9) {
-    r.NearRelative = true;
-    r.DisplacementOffset = c.At;
-    const size_t size = bits64 || !operand16 ? 4 : 2;
-    c.Skip(size);
-    r.ImmediateSize = size;
+    NearBranch(c, bits64 || !operand16 ? 4 : 2, r);
   } else {
     if (cls == X || cls == P) return r;
     if ((op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || op == 0xEB) {

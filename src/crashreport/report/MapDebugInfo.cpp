@@ -291,20 +291,8 @@ TDLDebugInfoMap::TDLDebugInfoMap(TModuleHandle module, const std::string& filePa
 
 bool TDLDebugInfoMap::LookupAddress(uintptr_t address, TDLLocationInfo& info) const {
   if (!Scanner) return false;
-  const int64_t codeOffset = ToCodeOffset(address);
-  if (codeOffset < 0 || codeOffset > int64_t(UINT32_MAX)) return false;
-  const auto offset = uint32_t(codeOffset);
-  const std::string module = Scanner->ModuleNameOf(offset);
-  if (module.empty()) return false;
-  uint32_t inProcedure = 0, lineOffset = 0;
-  info.LocAddress = address;
-  info.LocUnit = module;
-  info.LocProcedure = Scanner->ProcedureNameOf(offset, inProcedure);
-  info.LocLine = Scanner->LineNumberOf(offset, lineOffset);
-  info.LocSource = Scanner->SourceNameOf(offset);
-  info.LocSourceObject = this;
-  info.LocLineOffset = info.LocLine - Scanner->LineNumberOf(offset - inProcedure, lineOffset);
-  return true;
+  return LookupInScanner(*this, *Scanner, [](const auto& scanner, uint32_t offset) { return scanner.ModuleNameOf(offset); }, address,
+                         info);
 }
 
 }  // namespace crashreport

@@ -1,5 +1,7 @@
 #include "report/ReportText.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -320,6 +322,21 @@ std::string AccessViolationText(uintptr_t codeAddress, const std::string& module
     return "Access violation at address " + HexAddress(codeAddress) + " in module '" + ExtractFileName(modulePath) + "'. " + access +
            " of address " + HexAddress(target);
   return "Access violation at address " + HexAddress(codeAddress) + ". " + access + " of address " + HexAddress(target);
+}
+
+TRegisterValues RegistersFromContext(const ucontext_t& context) {
+  const auto& g = context.uc_mcontext.gregs;
+  return {uint64_t(g[REG_RAX]), uint64_t(g[REG_RDI]), uint64_t(g[REG_RBX]), uint64_t(g[REG_RSI]),
+          uint64_t(g[REG_RCX]), uint64_t(g[REG_RSP]), uint64_t(g[REG_RDX]), uint64_t(g[REG_RIP])};
+}
+
+std::string AccessViolationFromSignal(const siginfo_t& info, const ucontext_t& context) {
+  constexpr greg_t WriteFault = 2;
+  const auto code = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
+  Dl_info module{};
+  const std::string path = dladdr(reinterpret_cast<void*>(code), &module) && module.dli_fname ? module.dli_fname : "";
+  return AccessViolationText(code, path, (context.uc_mcontext.gregs[REG_ERR] & WriteFault) != 0,
+                             reinterpret_cast<uintptr_t>(info.si_addr));
 }
 
 std::string CleanMessageText(const std::string& text) {

@@ -5,7 +5,9 @@
 // and the CPU section (registers, stack and memory dump). Every label is a
 // message text of the options; every line ends with CR-LF. Qt-free, and
 // reads nothing but the snapshot: tests feed it fake data.
+#include <signal.h>
 #include <sys/types.h>
+#include <ucontext.h>
 
 #include <array>
 #include <cstdint>
@@ -84,6 +86,13 @@ std::string ExceptionMessageText(bool isException, const std::string& message);
 // (without a module: "Access violation at address <p>. ..."); write is
 // bit 1 of the page-fault error code.
 std::string AccessViolationText(uintptr_t codeAddress, const std::string& modulePath, bool write, uintptr_t target);
+// The CPU section's registers from a signal's context.
+TRegisterValues RegistersFromContext(const ucontext_t& context);
+// The access-violation text of a SIGSEGV or SIGBUS: the code address is
+// the context's RIP, the target si_addr, "Write" when bit 1 of the
+// page-fault error code (REG_ERR) is set; the module by dladdr.
+std::string AccessViolationFromSignal(const siginfo_t& info, const ucontext_t& context);
+
 // Characters below 32 other than CR and LF become blanks.
 std::string CleanMessageText(const std::string& text);
 

@@ -190,40 +190,28 @@ void TDeroroThreadsList::RemoveCurrentThread() {
   EndWrite();
 }
 
-int TDeroroThreadsList::FindByHandle(pthread_t handle) {
+template <typename TTest> int TDeroroThreadsList::FindLast(TTest test) {
   BeginRead();
   int found = -1;
   for (int i = Count(); i-- > 0;)
-    if (pthread_equal(Items[size_t(i)]->Handle, handle)) {
+    if (test(*Items[size_t(i)])) {
       found = i;
       break;
     }
   EndRead();
   return found;
+}
+
+int TDeroroThreadsList::FindByHandle(pthread_t handle) {
+  return FindLast([handle](const TDeroroThreadInfo& t) { return pthread_equal(t.Handle, handle) != 0; });
 }
 
 int TDeroroThreadsList::FindByThreadObject(const void* object) {
-  BeginRead();
-  int found = -1;
-  for (int i = Count(); i-- > 0;)
-    if (Items[size_t(i)]->ThreadObject == object) {
-      found = i;
-      break;
-    }
-  EndRead();
-  return found;
+  return FindLast([object](const TDeroroThreadInfo& t) { return t.ThreadObject == object; });
 }
 
 int TDeroroThreadsList::FindByThreadId(pid_t id) {
-  BeginRead();
-  int found = -1;
-  for (int i = Count(); i-- > 0;)
-    if (Items[size_t(i)]->ThreadId == id) {
-      found = i;
-      break;
-    }
-  EndRead();
-  return found;
+  return FindLast([id](const TDeroroThreadInfo& t) { return t.ThreadId == id; });
 }
 
 void TDeroroThreadsList::Purge() {

@@ -65,6 +65,8 @@ public:
   void EndWrite() const;
 
 private:
+  // The last record that passes test, under the read lock; -1 for none.
+  template <typename TTest> int FindLast(TTest test);
   std::vector<std::unique_ptr<TDeroroThreadInfo>> Items;
   std::unique_ptr<std::shared_mutex> Lock = std::make_unique<std::shared_mutex>();
   bool Snapshot = false;
