@@ -1,6 +1,8 @@
 // Image objects: attributes, sizes, the alternative box and drawing.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -77,6 +79,9 @@ TEST(ImageObj, AttributesAndLimits) {
   EXPECT_EQ(wide->SpaceLeft, 40);
   EXPECT_EQ(wide->SpaceRight, 40);
   EXPECT_EQ(wide->BorderWidth, 10);
+  auto negative = doc.Make({Attr(sym::HSpace, "-2147483648", INT_MIN), Attr(sym::VSpace, "-2147483648", INT_MIN)});
+  EXPECT_EQ(negative->SpaceLeft, 40);
+  EXPECT_EQ(negative->SpaceBottom, 40);
   auto left = doc.Make({Attr(sym::Align, "left")});
   EXPECT_EQ(left->FloatAlign, oaLeft);
   EXPECT_EQ(left->SpaceLeft, 3);

@@ -59,6 +59,10 @@ TFont AltFont() {
   return f;
 }
 
+// HSPACE and VSPACE: the distance either way, at most MaxSpace (the most
+// negative number has no absolute value of its own).
+int SpaceOf(int number) { return static_cast<int>(std::min<long long>(MaxSpace, std::llabs(number))); }
+
 // A style value that was set (not empty, not the box properties' "none").
 bool Given(const TPropValue& v) {
   if (std::holds_alternative<std::monostate>(v)) return false;
@@ -133,10 +137,10 @@ TImageObj::TImageObj(TSectionList* document, TAttributeList& attributes, int pos
         break;
       }
       case sym::HSpace:
-        SpaceLeft = SpaceRight = std::min(MaxSpace, std::abs(a.Number));
+        SpaceLeft = SpaceRight = SpaceOf(a.Number);
         HSpaceGiven = true;
         break;
-      case sym::VSpace: SpaceTop = SpaceBottom = std::min(MaxSpace, std::abs(a.Number)); break;
+      case sym::VSpace: SpaceTop = SpaceBottom = SpaceOf(a.Number); break;
       case sym::Active: HoverImage = true; break;
       default: break;
     }
