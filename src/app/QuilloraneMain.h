@@ -33,6 +33,8 @@ class QImage;
 class TDeroroLog;
 class TModelList;
 class TModel;
+class TGam;
+class TGamData;
 class TTextTable;
 class TQtFontMetrics;
 class TStringList;
@@ -210,6 +212,24 @@ public:
   // positions; false when nothing was written.
   bool WriteRegressionResults(TRegressionFit& fit, int k);
 
+  // --- GAMs (src/models/commands/GamCommand.cpp) --------------------------------
+  // The data block of one fit over the rows (grid rows) in the columns'
+  // order: factor cells as their position in labels (reordered by first
+  // occurrence), the response checked for the family with one message per
+  // command. False, data null, when the user cancels or the data would be
+  // too large.
+  bool PrepareGamData(const std::string& family, std::vector<std::string>& labels,
+                      const TDynamicIntegerArray& columns, std::unique_ptr<TGamData>& data,
+                      const TDynamicIntegerArray& rows);
+  // The subsets of the predictors to fit (PredictorSubsets).
+  void ListPredictorSubsets(const std::vector<int>& predictors, std::vector<std::vector<int>>& list, bool subsets);
+  // A GAM model from a fitted engine (made when null); termTypes := per
+  // term 1 for a predictor, 0 for each indicator of a factor.
+  void BuildGamModel(TGam& gam, int levels, std::vector<int>& termTypes, std::unique_ptr<TModel>& model);
+  // Gives every partial-effect graph the Y span of the widest.
+  void AlignGamGraphScales();
+  bool GamDataMessageShown = false;
+
   // --- Contour plot (src/models/commands/ContourPlotCommand.cpp) --------------
   // The model on the graph's 101 x 101 grid (ComputeModelSurfaceOn).
   void ComputeModelSurface(TModel& model, TGraph& graph, double& zmax, double& zmin);
@@ -290,6 +310,7 @@ public slots:
   // Statistical models (src/models/LoessCommands.cpp).
   void Loess1Click();
   void N2Dplot1Click();
+  void GAMs1Click();
   void Savemodel1Click();
   void Mergemodels1Click();
   void Multipleregression1Click();

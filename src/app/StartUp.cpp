@@ -9,6 +9,8 @@
 #include "ColorPickers.h"
 #include "ContourOptionsDlg.h"
 #include "ContourPlotCommand.h"
+#include "GamCommand.h"
+#include "GamsDlg.h"
 #include "SelModelDialog.h"
 #include "Application.h"
 #include "DetectDlg.h"
@@ -62,6 +64,7 @@ std::function<QWidget*()> Make(TForm*& variable) {
 const std::vector<TStartupForm>& StartupForms() {
   static const std::vector<TStartupForm> forms = {
       {"Main", Make(Main)},
+      {"GamsDlg", Make(GamsDlg)},
       {"SetDecimalPlaces", Make(SetDecimalPlaces)},
       {"ScatterplotDlg", Make(ScatterplotDlg)},
       {"LoessDlg", Make(LoessDlg)},
@@ -76,6 +79,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"BoxPlotDlg", Make(BoxPlotDlg)},
       {"CuSumPlotDlg", Make(CuSumPlotDlg)},
       {"AboutBox", Make(AboutBox)},
+      {"GAMCriteria", Make(GAMCriteria)},
       {"AttrbEditDlg", Make(AttrbEditDlg)},
       {"EventDlg", Make(EventDlg)},
       {"FDRDlg", Make(FDRDlg)},
@@ -104,7 +108,7 @@ void MarkBuiltCommands(TMain& main) {
   // file's function; a new commands file adds its function here.
   for (auto mark : {MarkPageCommandsBuilt, MarkRegressionCommandsBuilt, MarkLoessCommandsBuilt,
                     MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt,
-                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt, MarkContourCommandsBuilt})
+                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt, MarkContourCommandsBuilt, MarkGamCommandsBuilt})
     mark(main);
 }
 

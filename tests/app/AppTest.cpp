@@ -153,8 +153,8 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
-            (std::vector<std::string>{"Main", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "SelModelDialog", "RenameDlg", "SeasonTrendDlg", "DetectDlg", "ContourOptionsDlg",
-                                      "ColorEditor", "SeasonallyAdjustedEquivalenceDlg", "BoxPlotDlg", "CuSumPlotDlg", "AboutBox", "AttrbEditDlg", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
+            (std::vector<std::string>{"Main", "GamsDlg", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "SelModelDialog", "RenameDlg", "SeasonTrendDlg", "DetectDlg", "ContourOptionsDlg",
+                                      "ColorEditor", "SeasonallyAdjustedEquivalenceDlg", "BoxPlotDlg", "CuSumPlotDlg", "AboutBox", "GAMCriteria", "AttrbEditDlg", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
                                       "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "SeasonPlotDlg", "KruskalDlg", "LADDlg",
                                       "LSQDlg", "PearsonDlg", "EquivalenceDlg", "StatisticsDlg"}));
   EXPECT_NE(PrnStatusForm, nullptr);
@@ -226,13 +226,18 @@ TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
   Main->DataFileName = "/data/river.csv";
   Main->UpdateAnalysisMenus();
   EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : river.csv");
-  EXPECT_FALSE(Main->GAMs1->isEnabled());
-  Main->MarkCommandBuilt(Main->GAMs1);
-  Main->UpdateAnalysisMenus();
+  // A built analysis command follows the data; a command whose handler is
+  // not built stays off whatever is asked.
   EXPECT_TRUE(Main->GAMs1->isEnabled());
   Main->DataFileName = NoFileName;
   Main->UpdateAnalysisMenus();
   EXPECT_FALSE(Main->GAMs1->isEnabled());
+  for (QAction* a : Main->findChildren<QAction*>())
+    if (!Main->CommandBuilt(a)) {
+      Main->SetCommandEnabled(a, true);
+      EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+      break;
+    }
 }
 
 TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {

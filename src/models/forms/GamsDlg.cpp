@@ -1,0 +1,380 @@
+#include "GamsDlg.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <algorithm>
+
+#include "FormRegistry.h"
+#include "ModalUI.h"
+#include "NumEdits.h"
+#include "ui_GAMCriteria.h"
+#include "ui_GamsDlg.h"
+
+QUILL_REGISTER_FORM(TGamsDlg, new TGamsDlg());
+QUILL_REGISTER_FORM(TGAMCriteria, new TGAMCriteria());
+
+TGamsDlg* GamsDlg = nullptr;
+TGAMCriteria* GAMCriteria = nullptr;
+
+namespace {
+const char* const OneCategorical = "Only one categorical variable can be used";
+
+bool Listed(const QListWidget* list, const QListWidgetItem* item) {
+  for (int t = 0; t < list->count(); ++t)
+    if (list->item(t)->text() == item->text() && list->item(t)->data(Qt::UserRole) == item->data(Qt::UserRole))
+      return true;
+  return false;
+}
+
+int SelectedCount(const QListWidget* list) {
+  int n = 0;
+  for (int i = 0; i < list->count(); ++i) n += list->item(i)->isSelected();
+  return n;
+}
+}  // namespace
+
+TGamsDlg::TGamsDlg(QWidget* parent) : TDialogForm(parent), ui(new Ui::TGamsDlg) {
+  ui->setupUi(this);
+  DataChanged = true;
+}
+
+TGamsDlg::~TGamsDlg() { delete ui; }
+
+void TGamsDlg::AddItem(QListWidget* list, const std::string& name, int column) {
+  auto* item = new QListWidgetItem(QString::fromStdString(name));
+  item->setData(Qt::UserRole, column);
+  list->addItem(item);
+}
+
+int TGamsDlg::ItemColumn(const QListWidget* list, int index) { return list->item(index)->data(Qt::UserRole).toInt(); }
+
+int TGamsDlg::GetFirstSelection(const QListWidget* list) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) return i;
+  return -1;
+}
+
+bool TGamsDlg::IsTextColumn(int column) const {
+  const bool numeric = column >= 0 && column < Kinds.NumericColumns.Length() && Kinds.NumericColumns[column];
+  const bool date = column >= 0 && column < Kinds.DateColumns.Length() && Kinds.DateColumns[column];
+  return !numeric && !date;
+}
+
+void TGamsDlg::MoveSelected(QListWidget* box, QListWidget* target) {
+  for (int i = box->count() - 1; i >= 0; --i) {
+    if (!box->item(i)->isSelected()) continue;
+    QListWidgetItem* item = box->takeItem(i);
+    item->setSelected(false);
+    if (Listed(target, item))
+      delete item;
+    else
+      target->addItem(item);
+  }
+}
+
+void TGamsDlg::SetItem(QListWidget* box, int index) {
+  if (index == -1) index = 0;
+  if (index >= box->count()) index = box->count() - 1;
+  box->clearSelection();
+  if (box->count() > 0) {
+    box->item(index)->setSelected(true);
+    box->setCurrentRow(index, QItemSelectionModel::Select);
+  }
+  SetButtons();
+}
+
+void TGamsDlg::SetDFControls(bool enabled) {
+  ui->DFEdit->setEnabled(enabled);
+  ui->DFLabel->setEnabled(enabled);
+  ui->DFLabel2->setEnabled(enabled);
+}
+
+void TGamsDlg::SetButtons() {
+  const bool vars = ui->VarList->count() > 0;
+  ui->IncludeXbtn->setEnabled(vars);
+  ui->ExcludeXBtn->setEnabled(ui->Xlist->count() > 0);
+  ui->IncludeYBtn->setEnabled(ui->YList->count() == 0 && vars);
+  ui->IncWBtn->setEnabled(ui->WeightList->count() == 0 && vars);
+  ui->incDBtn->setEnabled(ui->DenomList->count() == 0 && vars);
+  ui->ExcludeYbtn->setEnabled(ui->YList->count() > 0);
+  ui->ExcWBtn->setEnabled(ui->WeightList->count() > 0);
+  ui->ExcDBtn->setEnabled(ui->DenomList->count() > 0);
+  // Subsets are drawn from the predictors, so their size is bounded by
+  // the number of predictors (not by the variables left unassigned).
+  ui->MaxEdit->setMaximum(ui->Xlist->count());
+  const bool predictors = ui->Xlist->count() > 0;
+  SetDFControls(predictors);
+  ui->PredictorBtn->setEnabled(predictors);
+  ui->FactorBtn->setEnabled(predictors);
+  if (!predictors) {
+    IsCategorical.clear();
+    PredictorDF.clear();
+  }
+}
+
+void TGamsDlg::BeforeShow() {
+  if (ui->VarList->count() > 0) ui->VarList->setCurrentRow(0);
+  Cancelled = false;
+  SetButtons();
+  FamilyBtnClick();
+  ui->SortListChk->setChecked(ui->VarList->isSortingEnabled());
+}
+
+void TGamsDlg::IncludeXBtnClick() {
+  const int first = GetFirstSelection(ui->VarList);
+  if (first == -1) return;
+  for (int i = ui->VarList->count() - 1; i >= 0; --i) {
+    QListWidgetItem* item = ui->VarList->item(i);
+    if (!item->isSelected()) continue;
+    if (Listed(ui->Xlist, item)) {
+      item->setSelected(false);
+    } else if (IsTextColumn(ItemColumn(ui->VarList, i))) {
+      if (std::find(IsCategorical.begin(), IsCategorical.end(), true) != IsCategorical.end()) {
+        MessageDlg(OneCategorical, TMsgDlgType::mtInformation, mbOK);
+        item->setSelected(false);
+      } else {
+        IsCategorical.push_back(true);
+        PredictorDF.push_back(ui->DFEdit->value());
+      }
+    } else {
+      IsCategorical.push_back(false);
+      PredictorDF.push_back(ui->DFEdit->value());
+    }
+  }
+  MoveSelected(ui->VarList, ui->Xlist);
+  SetItem(ui->VarList, first);
+  ui->Xlist->clearSelection();
+  if (ui->Xlist->count() > 0) {
+    ui->Xlist->item(ui->Xlist->count() - 1)->setSelected(true);
+    ui->Xlist->setCurrentRow(ui->Xlist->count() - 1, QItemSelectionModel::Select);
+  }
+  XlistClick();
+}
+
+void TGamsDlg::ExcludeXBtnClick() {
+  const int first = GetFirstSelection(ui->Xlist);
+  for (int i = ui->Xlist->count() - 1; i >= 0; --i) {
+    if (!ui->Xlist->item(i)->isSelected()) continue;
+    if (IsCategorical.size() <= 1) {
+      IsCategorical.clear();
+      PredictorDF.clear();
+    } else if (i < static_cast<int>(IsCategorical.size())) {
+      IsCategorical.erase(IsCategorical.begin() + i);
+      PredictorDF.erase(PredictorDF.begin() + i);
+    }
+  }
+  MoveSelected(ui->Xlist, ui->VarList);
+  SetItem(ui->Xlist, first);
+  if (!IsCategorical.empty()) XlistClick();
+}
+
+void TGamsDlg::IncludeYBtnClick() {
+  QListWidget* target = sender() == ui->IncWBtn ? ui->WeightList : sender() == ui->incDBtn ? ui->DenomList : ui->YList;
+  const int i = GetFirstSelection(ui->VarList);
+  if (i == -1) return;
+  QListWidgetItem* item = ui->VarList->takeItem(i);
+  item->setSelected(false);
+  target->addItem(item);
+  SetItem(ui->VarList, i);
+}
+
+void TGamsDlg::ExcludeYBtnClick() {
+  QListWidget* source = sender() == ui->ExcWBtn ? ui->WeightList : sender() == ui->ExcDBtn ? ui->DenomList : ui->YList;
+  MoveSelected(source, ui->VarList);
+  SetItem(source, 0);
+  if (source->count() > 0) source->item(0)->setSelected(true);
+}
+
+void TGamsDlg::XlistClick() {
+  const int focused = ui->Xlist->currentRow();
+  if (focused < 0 || focused >= static_cast<int>(PredictorDF.size())) return;
+  if (ui->DFEdit->value() != PredictorDF[focused]) ui->DFEdit->setValue(PredictorDF[focused]);
+  if (SelectedCount(ui->Xlist) > 1) {
+    ui->PredictorBtn->setEnabled(false);
+    ui->FactorBtn->setEnabled(false);
+    return;
+  }
+  ui->PredictorBtn->setEnabled(true);
+  ui->FactorBtn->setEnabled(true);
+  TypeChangeEnabled = false;
+  if (IsCategorical[focused])
+    ui->FactorBtn->setChecked(true);
+  else
+    ui->PredictorBtn->setChecked(true);
+  TypeChangeEnabled = true;
+  if (IsTextColumn(ItemColumn(ui->Xlist, focused))) {
+    ui->PredictorBtn->setEnabled(false);
+    ui->FactorBtn->setChecked(true);
+    if (!IsCategorical[focused]) {
+      MessageDlg("Changing predictor type", TMsgDlgType::mtWarning, mbOK);
+      IsCategorical[focused] = true;
+    }
+  } else {
+    ui->PredictorBtn->setEnabled(true);
+  }
+  SetDFControls(!ui->FactorBtn->isChecked());
+}
+
+void TGamsDlg::DFEditChange() {
+  if (ui->Xlist->currentRow() < 0) return;
+  for (int i = 0; i < ui->Xlist->count() && i < static_cast<int>(PredictorDF.size()); ++i)
+    if (ui->Xlist->item(i)->isSelected()) PredictorDF[i] = ui->DFEdit->value();
+}
+
+void TGamsDlg::FactorBtnClick() {
+  if (SelectedCount(ui->Xlist) > 1) {
+    MessageDlg(OneCategorical, TMsgDlgType::mtInformation, mbOK);
+    ui->PredictorBtn->setChecked(true);
+    return;
+  }
+  SetDFControls(!ui->FactorBtn->isChecked());
+  const int first = GetFirstSelection(ui->Xlist);
+  if (!TypeChangeEnabled || first < 0) return;
+  for (int i = 0; i < static_cast<int>(IsCategorical.size()); ++i)
+    if (i != first && IsCategorical[i]) {
+      MessageDlg(OneCategorical, TMsgDlgType::mtInformation, mbOK);
+      ui->PredictorBtn->setChecked(true);
+      SetDFControls(true);
+      return;
+    }
+  for (int i = 0; i < ui->Xlist->count() && i < static_cast<int>(IsCategorical.size()); ++i)
+    if (ui->Xlist->item(i)->isSelected()) IsCategorical[i] = ui->FactorBtn->isChecked();
+}
+
+void TGamsDlg::PredictorBtnClick() {
+  SetDFControls(ui->PredictorBtn->isChecked());
+  if (!TypeChangeEnabled || GetFirstSelection(ui->Xlist) < 0) return;
+  for (int i = 0; i < ui->Xlist->count() && i < static_cast<int>(IsCategorical.size()); ++i) {
+    if (!ui->Xlist->item(i)->isSelected()) continue;
+    if (!IsTextColumn(ItemColumn(ui->Xlist, i))) {
+      IsCategorical[i] = false;
+    } else {
+      IsCategorical[i] = true;
+      ui->FactorBtn->setChecked(true);
+      SetDFControls(false);
+    }
+  }
+}
+
+void TGamsDlg::FamilyBtnClick() {
+  const bool binomial = ui->BinomialBtn->isChecked(), gamma = ui->GammaBtn->isChecked();
+  const bool poisson = ui->PoissonBtn->isChecked(), normal = !binomial && !gamma && !poisson;
+  for (QWidget* w : {static_cast<QWidget*>(ui->DenomList), static_cast<QWidget*>(ui->DenomLabel),
+                     static_cast<QWidget*>(ui->incDBtn), static_cast<QWidget*>(ui->ExcDBtn)})
+    w->setEnabled(binomial);
+  ui->OverdispersionChk->setEnabled(binomial || poisson);
+  ui->IdentBtn->setEnabled(normal || gamma || poisson);
+  ui->LogitBtn->setEnabled(binomial);
+  ui->LogarBtn->setEnabled(gamma || poisson);
+  ui->InverseBtn->setEnabled(gamma);
+  if (normal) ui->IdentBtn->setChecked(true);
+  if (binomial) ui->LogitBtn->setChecked(true);
+  if (gamma) ui->InverseBtn->setChecked(true);
+  if (poisson) ui->LogarBtn->setChecked(true);
+  OverdispersionChkClick();
+  // The denominator's buttons follow their own rule whatever the family.
+  const bool vars = ui->VarList->count() > 0;
+  ui->incDBtn->setEnabled(ui->DenomList->count() == 0 && vars);
+  ui->ExcDBtn->setEnabled(ui->DenomList->count() > 0);
+}
+
+void TGamsDlg::OverdispersionChkClick() {
+  const bool on = ui->OverdispersionChk->isChecked() && ui->OverdispersionChk->isEnabled();
+  ui->PearsonBtn->setEnabled(on);
+  ui->DevBtn->setEnabled(on);
+}
+
+void TGamsDlg::SortListChkClick() {
+  QListWidget* list = ui->VarList;
+  list->setSortingEnabled(ui->SortListChk->isChecked());
+  if (ui->SortListChk->isChecked()) {
+    list->sortItems();
+    return;
+  }
+  std::vector<QListWidgetItem*> items;
+  while (list->count() > 0) items.push_back(list->takeItem(0));
+  std::stable_sort(items.begin(), items.end(), [](const QListWidgetItem* a, const QListWidgetItem* b) {
+    return a->data(Qt::UserRole).toInt() < b->data(Qt::UserRole).toInt();
+  });
+  for (QListWidgetItem* item : items) list->addItem(item);
+}
+
+void TGamsDlg::StepwiseChkClick() {
+  if (sender() == ui->AllSubsetsChk && ui->AllSubsetsChk->isChecked()) ui->BestSubSetsChk->setChecked(false);
+  if (sender() == ui->BestSubSetsChk && ui->BestSubSetsChk->isChecked()) ui->AllSubsetsChk->setChecked(false);
+  const bool on = ui->AllSubsetsChk->isChecked() || ui->BestSubSetsChk->isChecked();
+  ui->MaxEdit->setEnabled(on);
+  ui->MaxLabel->setEnabled(on);
+}
+
+void TGamsDlg::Button1Click() {
+  if (GAMCriteria) ModalUI().ShowModal(*GAMCriteria);
+}
+
+void TGamsDlg::OKBtnClick() {
+  if (GAMCriteria) {
+    Ui::TGAMCriteria& c = *GAMCriteria->Form();
+    c.Thres1Edit->ReadValue();
+    c.Thres2Edit->ReadValue();
+    LocalScoringThreshold = static_cast<double>(c.Thres1Edit->Value());
+    LocalScoringIterations = c.Iter1Edit->value();
+    BackfittingThreshold = static_cast<double>(c.Thres2Edit->Value());
+    BackfittingIterations = c.Iter2Edit->value();
+  }
+  OkClick();
+}
+
+void TGamsDlg::CancelBtnClick() { CancelClick(); }
+
+// The help file is not part of this build; the button has nothing to open.
+void TGamsDlg::BitBtn1Click() {}
+
+bool TGamsDlg::CloseQuery(int modalResult) {
+  (void)modalResult;
+  if (Cancelled) return true;
+  bool ok = true;
+  if (ui->YList->count() == 0 || ui->Xlist->count() == 0) {
+    MessageDlg("No variables selected for analysis", TMsgDlgType::mtError, mbOK);
+    ok = false;
+  }
+  if (std::find(IsCategorical.begin(), IsCategorical.end(), false) == IsCategorical.end()) {
+    MessageDlg("A numeric variable must be included in the analysis", TMsgDlgType::mtError, mbOK);
+    ok = false;
+  }
+  return ok;
+}
+
+TGAMCriteria::TGAMCriteria(QWidget* parent) : TDialogForm(parent), ui(new Ui::TGAMCriteria) { ui->setupUi(this); }
+
+TGAMCriteria::~TGAMCriteria() { delete ui; }
+
+void TGAMCriteria::BeforeShow() {
+  Cancelled = false;
+  ui->Thres1Edit->ReadValue();
+  ui->Thres2Edit->ReadValue();
+  Threshold1 = static_cast<double>(ui->Thres1Edit->Value());
+  Threshold2 = static_cast<double>(ui->Thres2Edit->Value());
+  Iterations1 = ui->Iter1Edit->value();
+  Iterations2 = ui->Iter2Edit->value();
+}
+
+void TGAMCriteria::CancelBtnClick() {
+  ui->Thres1Edit->SetValue(Threshold1);
+  ui->Thres2Edit->SetValue(Threshold2);
+  ui->Iter1Edit->setValue(Iterations1);
+  ui->Iter2Edit->setValue(Iterations2);
+  CancelClick();
+}
+
+void TGAMCriteria::reject() {
+  if (!Cancelled) {
+    CancelBtnClick();
+    return;
+  }
+  TDialogForm::reject();
+}

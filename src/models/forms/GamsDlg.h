@@ -1,0 +1,98 @@
+#pragma once
+// The GAM command's model: the response, the predictors with their degrees
+// of freedom or categorical type, an optional weight and binomial
+// denominator, the family and link, the constant, the overdispersion
+// estimate and the subset search; and TGAMCriteria, the convergence
+// thresholds and iteration limits. Both are made once at start-up and keep
+// their contents between uses. List items are column names with their grid
+// column as item data; IsCategorical and PredictorDF run parallel to Xlist.
+#include <vector>
+
+#include "DataChanged.h"
+#include "DataSet.h"
+#include "QtModalUI.h"
+
+class QListWidget;
+namespace Ui {
+class TGamsDlg;
+class TGAMCriteria;
+}
+
+class TGamsDlg : public TDialogForm {
+  Q_OBJECT
+public:
+  explicit TGamsDlg(QWidget* parent = nullptr);
+  ~TGamsDlg() override;
+  Ui::TGamsDlg* Form() const { return ui; }
+
+  TDataChangedFlag DataChanged;
+  TColumnKinds Kinds;  // of the data set, set by the command before showing
+  bool TypeChangeEnabled = false;
+  std::vector<bool> IsCategorical;
+  std::vector<int> PredictorDF;
+  double LocalScoringThreshold = 1e-5;
+  double BackfittingThreshold = 1e-5;
+  int LocalScoringIterations = 30;
+  int BackfittingIterations = 40;
+
+  static void AddItem(QListWidget* list, const std::string& name, int column);
+  static int ItemColumn(const QListWidget* list, int index);
+  // Index of the first selected item, -1 for none.
+  static int GetFirstSelection(const QListWidget* list);
+  // True for a column that is neither numeric nor a date: a factor.
+  bool IsTextColumn(int column) const;
+
+  void BeforeShow() override;
+  // Refuses OK without a response or predictor ("No variables selected for
+  // analysis") and without a numerical predictor ("A numeric variable must
+  // be included in the analysis"); both may be shown.
+  bool CloseQuery(int modalResult) override;
+
+public slots:
+  void IncludeXBtnClick();
+  void ExcludeXBtnClick();
+  void IncludeYBtnClick();
+  void ExcludeYBtnClick();
+  void XlistClick();
+  void DFEditChange();
+  void PredictorBtnClick();
+  void FactorBtnClick();
+  void FamilyBtnClick();
+  void OverdispersionChkClick();
+  void SortListChkClick();
+  void StepwiseChkClick();
+  void Button1Click();
+  void OKBtnClick();
+  void CancelBtnClick();
+  void BitBtn1Click();
+
+private:
+  void MoveSelected(QListWidget* box, QListWidget* target);
+  void SetItem(QListWidget* box, int index);
+  void SetButtons();
+  void SetDFControls(bool enabled);
+  Ui::TGamsDlg* ui;
+};
+
+class TGAMCriteria : public TDialogForm {
+  Q_OBJECT
+public:
+  explicit TGAMCriteria(QWidget* parent = nullptr);
+  ~TGAMCriteria() override;
+  Ui::TGAMCriteria* Form() const { return ui; }
+  // Remembers the four values shown.
+  void BeforeShow() override;
+  // Escape cancels as the button does.
+  void reject() override;
+
+public slots:
+  void CancelBtnClick();
+
+private:
+  Ui::TGAMCriteria* ui;
+  double Threshold1 = 0, Threshold2 = 0;
+  int Iterations1 = 0, Iterations2 = 0;
+};
+
+extern TGamsDlg* GamsDlg;
+extern TGAMCriteria* GAMCriteria;

@@ -1,0 +1,350 @@
+// The GAM command: its dialogs' rules, the subsets it fits and the
+// comparison table against R's gam (tests/reference/models/gam/
+// gam_command.R), the response checks per family, the rows it passes, the
+// partial-effect graphs and the model it keeps.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "CsvFixture.h"
+#include "GamCommand.h"
+#include "GamData.h"
+#include "GamsDlg.h"
+#include "Graph.h"
+#include "MemorySettingsStore.h"
+#include "Model.h"
+#include "ModelList.h"
+#include "NumEdits.h"
+#include "QuilloraneMain.h"
+#include "ResultLog.h"
+#include "StartUp.h"
+#include "StringList.h"
+#include "TestModalUI.h"
+#include "ui_GAMCriteria.h"
+#include "ui_GamsDlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Select(QListWidget* list, const std::vector<std::string>& names) {
+  list->clearSelection();
+  for (int i = 0; i < list->count(); ++i)
+    for (const auto& n : names)
+      if (list->item(i)->text().toStdString() == n) {
+        list->item(i)->setSelected(true);
+        list->setCurrentRow(i, QItemSelectionModel::Select);
+      }
+}
+
+std::vector<std::string> Texts(const QListWidget* list) {
+  std::vector<std::string> t;
+  for (int i = 0; i < list->count(); ++i) t.push_back(list->item(i)->text().toStdString());
+  return t;
+}
+
+std::vector<std::vector<std::string>> TableRows(const TResultLog& log) {
+  std::vector<std::vector<std::string>> rows;
+  bool in = false;
+  for (int i = 0; i < log.Count(); ++i) {
+    if (log[i] == "Residual deviance~Residual df~AIC~F ratio~Pr(F)~Model") {
+      in = true;
+      continue;
+    }
+    if (log[i] == "EndTable") in = false;
+    if (!in) continue;
+    std::vector<std::string> cells;
+    std::string cell;
+    for (char c : log[i] + "~") {
+      if (c == '~') {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell += c;
+      }
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+class GamCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    Folder = fs::temp_directory_path() / ("quill_gam_" + std::to_string(::getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    fs::copy_file(TestDataPath("models/gam_command/oxygen.csv"), Folder / "oxygen.csv");
+    CreateStartupForms(forms);
+    Load("oxygen.csv");
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    fs::remove_all(Folder);
+  }
+  void Load(const std::string& name) {
+    ui.AnswerOpen((Folder / name).string());
+    Main->OpenItem->trigger();
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(Folder / name) << text; }
+  // Runs the command: DO on the predictors, the dialog set up by setup.
+  void RunGam(const std::vector<std::string>& predictors, const std::function<void(Ui::TGamsDlg&)>& setup,
+              const std::string& response = "DO") {
+    ui.AnswerModal([=](TModalForm& form) {
+      Ui::TGamsDlg& f = *static_cast<TGamsDlg&>(form).Form();
+      form.BeforeShow();
+      Select(f.VarList, {response});
+      f.IncludeYBtn->click();
+      for (const std::string& p : predictors) {
+        Select(f.VarList, {p});
+        f.IncludeXbtn->click();
+      }
+      setup(f);
+      f.OKBtn->click();
+      return form.CloseQuery(mrOk) ? int(mrOk) : int(mrCancel);
+    });
+    Main->GAMs1->trigger();
+  }
+  static void Tight(Ui::TGamsDlg& f) {
+    f.GaussBtn->click();
+    Ui::TGAMCriteria& c = *GAMCriteria->Form();
+    c.Thres1Edit->SetValue(1e-9);
+    c.Thres2Edit->SetValue(1e-9);
+    c.Iter1Edit->setValue(100);
+    c.Iter2Edit->setValue(100);
+  }
+  std::vector<TGraph*> PartialGraphs() const {
+    const auto g = Main->GAMSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+    return std::vector<TGraph*>(g.begin(), g.end());
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  fs::path Folder;
+};
+
+TEST(GamSubsets, OrderBySizeThenPositions) {
+  EXPECT_EQ(PredictorSubsets(3, true),
+            (std::vector<std::vector<int>>{{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}}));
+  EXPECT_EQ(PredictorSubsets(3, false), (std::vector<std::vector<int>>{{0, 1, 2}}));
+  EXPECT_EQ(PredictorSubsets(4, true).size(), 15u);
+}
+
+TEST_F(GamCommands, AllSubsetsTableAgainstR) {
+  // Site comes first in the list and is moved last; every subset is fitted.
+  RunGam({"Site", "Temp", "Flow"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    f.AllSubsetsChk->click();
+  });
+  const TCsvTable r = ReadCsvFixture("models/gam_command/table.csv");
+  const auto rows = TableRows(*Main->ResultLog);
+  ASSERT_EQ(rows.size(), r.Rows.size());
+  const std::vector<std::string> models = {"s(Temp)", "s(Flow)", "Site", "s(Temp) + s(Flow)", "s(Temp) + Site",
+                                           "s(Flow) + Site", "s(Temp) + s(Flow) + Site"};
+  // The program finds each smooth's spar by its own df search, which the
+  // reference reproduces only to about 1e-3 in df (see fits.R): deviances
+  // agree to that, and the table shows them with 2 decimals.
+  constexpr double SparSearchTolerance = 1e-3;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const auto& e = r.Rows[k];
+    EXPECT_NEAR_REL(std::stod(rows[k][0]), e[1], SparSearchTolerance) << k;
+    EXPECT_NEAR(std::stod(rows[k][1]), e[2], 0.011) << k;
+    EXPECT_NEAR_REL(std::stod(rows[k][2]), e[3], SparSearchTolerance) << k;
+    EXPECT_NEAR_REL(std::stod(rows[k][3]), e[4], 3 * SparSearchTolerance) << k;
+    EXPECT_NEAR(std::stod(rows[k][4]), e[5], 0.006) << k;
+    EXPECT_EQ(rows.at(k).at(5).find("Temp") != std::string::npos, models[k].find("Temp") != std::string::npos) << k;
+    EXPECT_EQ(rows.at(k).at(5).find("Site") != std::string::npos, models[k].find("Site") != std::string::npos) << k;
+  }
+  // The model kept is the last fitted; its graphs are the two smooths.
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  const TModel& m = *Main->ModelList->Items(0);
+  EXPECT_EQ(m.PredictorNames, (std::vector<std::string>{"Temp", "Flow", "Site"}));
+  EXPECT_EQ(PartialGraphs().size(), 2u);
+}
+
+TEST_F(GamCommands, BestSubsetsKeepOneRowPerSizeTheFirstSubsetCompeting) {
+  RunGam({"Temp", "Flow", "Site"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    f.BestSubSetsChk->click();
+    f.MaxEdit->setValue(2);
+  });
+  const TCsvTable r = ReadCsvFixture("models/gam_command/table.csv");
+  const auto rows = TableRows(*Main->ResultLog);
+  ASSERT_EQ(rows.size(), 2u);
+  // Size 1: {Temp}, the first subset, has the smallest deviance.
+  EXPECT_NEAR_REL(std::stod(rows[0][0]), r.Rows[0][1], 1e-3);
+  EXPECT_NEAR_REL(std::stod(rows[1][0]), r.Rows[3][1], 1e-3);
+  EXPECT_NE(Texts(GamsDlg->Form()->Xlist).size(), 0u);
+}
+
+TEST_F(GamCommands, SingleFitPassesEveryRowAndDrawsOnACommonScale) {
+  RunGam({"Temp", "Flow", "Site"}, Tight);
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  const TModel& m = *Main->ModelList->Items(0);
+  // Every row reaches the fit, the largest response too.
+  ASSERT_EQ(m.YData.Length(), 120);
+  const TCsvTable data = ReadCsvFixture("models/gam_command/table.csv");
+  (void)data;
+  double largest = -1e300;
+  for (double v : m.YData) largest = std::max(largest, v);
+  std::ifstream in(TestDataPath("models/gam_command/oxygen.csv"));
+  std::string line;
+  std::getline(in, line);
+  double expected = -1e300;
+  while (std::getline(in, line)) expected = std::max(expected, std::stod(line.substr(line.rfind(',') + 1)));
+  EXPECT_EQ(largest, expected);
+  EXPECT_EQ(m.Kind, TModel::GamKind);
+  EXPECT_EQ(m.TermTypes.Length(), 3);
+  EXPECT_EQ(m.Labels, (std::vector<std::string>{"North", "East", "South", "West"}));
+  EXPECT_TRUE(Main->N2Dplot1->isEnabled());
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->GAMSheet);
+
+  const auto graphs = PartialGraphs();
+  ASSERT_EQ(graphs.size(), 2u);
+  const TAxes& a = *graphs[0]->Axes;
+  const TAxes& b = *graphs[1]->Axes;
+  EXPECT_EQ(a.GraphKind, gkGamPartial);
+  EXPECT_EQ(a.XTitle, "Temp");
+  EXPECT_EQ(b.XTitle, "Flow");
+  EXPECT_EQ(a.YTitle, "DO");
+  // One Y span for both.
+  EXPECT_NEAR(a.YMax - a.YMin, b.YMax - b.YMin, 1e-12);
+  // The points are b x + f(x) of the model's term curve, and the curve runs
+  // through them.
+  for (int i = 0; i < a.XValues.Length(); i += 17) {
+    const double x = a.XValues[i];
+    EXPECT_NEAR(a.YValues[i], InterpolateTermCurve(m, 0, x) + m.LinearCoefs[0] * x, 1e-9);
+  }
+  EXPECT_EQ(a.CurveX.Length(), 101);
+  EXPECT_EQ(a.YErrors.Length(), a.XValues.Length());
+}
+
+TEST_F(GamCommands, ResponseChecksPerFamily) {
+  Write("binom.csv", "y,x,g\n2.5,1,1\n-1,2,2\n0.3,3,3\n0,4,4\n1,5,5\n3,6,6\n");
+  Load("binom.csv");
+  std::vector<std::string> labels;
+  std::unique_ptr<TGamData> data;
+  const TDynamicIntegerArray columns{1, 2};
+  Main->GamDataMessageShown = false;
+  ui.AnswerMessage(mrOk);
+  ASSERT_TRUE(Main->PrepareGamData("binom", labels, columns, data, Main->FilteredRows));
+  ASSERT_TRUE(data);
+  // 2.5 becomes three rows of 1, -1 a 0, 0.3 a 1, 3 three rows of 1.
+  std::vector<double> y, x;
+  for (int i = 0; i < data->NObs; ++i) {
+    y.push_back(data->Data[i][0]);
+    x.push_back(data->Data[i][1]);
+  }
+  EXPECT_EQ(y, (std::vector<double>{1, 1, 1, 0, 1, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(x, (std::vector<double>{1, 1, 1, 2, 3, 4, 5, 6, 6, 6}));
+  EXPECT_EQ(ui.Messages.size(), 1u) << ui.Messages.size();  // one message however many values
+  EXPECT_EQ(ui.MessageTexts().back(),
+            "Binomial data should be either 0 or 1\rExtra binary values created for data > 1, data < 0 set to 0");
+
+  Main->GamDataMessageShown = false;
+  ui.AnswerMessage(mrCancel);
+  EXPECT_FALSE(Main->PrepareGamData("binom", labels, columns, data, Main->FilteredRows));
+  EXPECT_FALSE(data);
+
+  Main->GamDataMessageShown = false;
+  ASSERT_TRUE(Main->PrepareGamData("gamma", labels, columns, data, Main->FilteredRows));
+  EXPECT_EQ(data->Data[3][0], 0.001);
+  EXPECT_EQ(data->Data[1][0], 0.001);
+  EXPECT_EQ(ui.MessageTexts().back(), "Gamma data should be > 0\rAll data <= 0 set to 0.001");
+  Main->GamDataMessageShown = false;
+  const size_t before = ui.Messages.size();
+  ASSERT_TRUE(Main->PrepareGamData("poiss", labels, columns, data, Main->FilteredRows));
+  EXPECT_EQ(data->Data[1][0], 0);
+  EXPECT_EQ(ui.Messages.size(), before + 1);
+  EXPECT_EQ(ui.MessageTexts().back(), "Poisson data should be >= 0\rAll data < 0 set to 0");
+
+  // A count that would exhaust memory stops with an error instead.
+  Write("huge.csv", "y,x\n1e12,1\n0,2\n1,3\n");
+  Load("huge.csv");
+  Main->GamDataMessageShown = false;
+  ui.AnswerMessage(mrOk);
+  EXPECT_FALSE(Main->PrepareGamData("binom", labels, TDynamicIntegerArray{1, 2}, data, Main->FilteredRows));
+  EXPECT_EQ(ui.MessageTexts().back(), "Binomial data > 1 would create more than 10000000 observations");
+}
+
+TEST_F(GamCommands, DialogRules) {
+  Write("text.csv", "DO,Temp,Site,Zone\n1,2,a,x\n2,3,b,y\n3,4,a,x\n");
+  Load("text.csv");
+  ui.AnswerModal([this](TModalForm& form) {
+    auto& dlg = static_cast<TGamsDlg&>(form);
+    Ui::TGamsDlg& f = *dlg.Form();
+    form.BeforeShow();
+    // Two text columns at once: the lower moves as categorical, the other
+    // is refused.
+    Select(f.VarList, {"Site", "Zone"});
+    f.IncludeXbtn->click();
+    EXPECT_EQ(Texts(f.Xlist), std::vector<std::string>{"Zone"});
+    EXPECT_EQ(dlg.IsCategorical, std::vector<bool>{true});
+    EXPECT_EQ(ui.MessageTexts().back(), "Only one categorical variable can be used");
+    // A text column cannot be made numerical.
+    Select(f.Xlist, {"Zone"});
+    dlg.XlistClick();
+    EXPECT_FALSE(f.PredictorBtn->isEnabled());
+    EXPECT_TRUE(f.FactorBtn->isChecked());
+    // Only a categorical predictor: refused; with no response too.
+    EXPECT_FALSE(form.CloseQuery(mrOk));
+    EXPECT_EQ(ui.MessageTexts()[ui.MessageTexts().size() - 2], "No variables selected for analysis");
+    EXPECT_EQ(ui.MessageTexts().back(), "A numeric variable must be included in the analysis");
+    // Families and links.
+    f.GammaBtn->click();
+    EXPECT_TRUE(f.InverseBtn->isChecked());
+    EXPECT_FALSE(f.LogitBtn->isEnabled());
+    f.PoissonBtn->click();
+    EXPECT_TRUE(f.LogarBtn->isChecked());
+    EXPECT_FALSE(f.InverseBtn->isEnabled());
+    EXPECT_FALSE(f.LogitBtn->isEnabled());
+    EXPECT_TRUE(f.OverdispersionChk->isEnabled());
+    f.GaussBtn->click();
+    EXPECT_TRUE(f.IdentBtn->isChecked());
+    EXPECT_FALSE(f.OverdispersionChk->isEnabled());
+    EXPECT_FALSE(f.incDBtn->isEnabled() && f.DenomList->isEnabled());
+    // Subset boxes exclude each other; the maximum follows the predictors.
+    Select(f.VarList, {"Temp"});
+    f.IncludeXbtn->click();
+    f.AllSubsetsChk->click();
+    f.BestSubSetsChk->click();
+    EXPECT_FALSE(f.AllSubsetsChk->isChecked());
+    EXPECT_TRUE(f.MaxEdit->isEnabled());
+    EXPECT_EQ(f.MaxEdit->maximum(), 2);
+    // Cancel in the convergence dialog brings the values back.
+    ui.AnswerModal([](TModalForm& c) {
+      Ui::TGAMCriteria& g = *static_cast<TGAMCriteria&>(c).Form();
+      c.BeforeShow();
+      g.Iter1Edit->setValue(7);
+      g.Thres2Edit->SetValue(0.01);
+      g.CancelBtn->click();
+      return int(mrCancel);
+    });
+    f.Button1->click();
+    EXPECT_EQ(GAMCriteria->Form()->Iter1Edit->value(), 30);
+    EXPECT_EQ(double(GAMCriteria->Form()->Thres2Edit->Value()), 1e-5);
+    return int(mrCancel);
+  });
+  Main->GAMs1->trigger();
+  EXPECT_EQ(Main->ModelList->Count(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
