@@ -1,6 +1,5 @@
 #include "AnalysisData.h"
 
-#include <cctype>
 #include <unordered_map>
 
 #include "RowSelection.h"
@@ -51,15 +50,11 @@ TAnalysisData GatherAnalysisData(const TAnalysisSource& source, const TAnalysisR
   if (request.SortGroups) SortStringList(groups, true);
   auto cell = [&](int i) { return std::string(source.Cells.Cell(request.GroupColumn, d.Rows[i])); };
   if (request.GroupsIgnoreCase) {
-    // The first group of each name folded to lower case (SameText's rule),
-    // so a row is matched in one look-up however many groups there are.
-    auto fold = [](std::string text) {
-      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return text;
-    };
+    // The first group of each folded name, so a row is matched in one
+    // look-up however many groups there are.
     std::unordered_map<std::string, int> first;
-    for (int g = 0; g < groups.Count(); ++g) first.emplace(fold(groups[g]), g);
-    for (int i = 0; i < d.Matrix->NObs; ++i) d.RowGroup[i] = first.at(fold(cell(i)));
+    for (int g = 0; g < groups.Count(); ++g) first.emplace(FoldCase(groups[g]), g);
+    for (int i = 0; i < d.Matrix->NObs; ++i) d.RowGroup[i] = first.at(FoldCase(cell(i)));
     return d;
   }
   std::unordered_map<std::string, int> index;

@@ -227,12 +227,15 @@ int DistinctColumnValues(const TDataCells& cells, const TColumnKinds& kinds, TDy
     });
 
   std::vector<std::string> out{items[0].Text};
-  auto known = [&out](const std::string& text) {
-    return std::any_of(out.begin(), out.end(), [&](const std::string& v) { return SameText(v, text); });
-  };
+  // The values taken so far, folded: a value is known when one of them is
+  // the same text without regard to case.
+  std::unordered_set<std::string> folded{FoldCase(items[0].Text)};
   for (size_t p = 1; p < items.size(); ++p) {
     const bool differs = numeric ? items[p].Number != items[p - 1].Number : items[p].Text != items[p - 1].Text;
-    if ((sorted && differs) || !known(items[p].Text)) out.push_back(items[p].Text);
+    if ((sorted && differs) || !folded.count(FoldCase(items[p].Text))) {
+      out.push_back(items[p].Text);
+      folded.insert(FoldCase(items[p].Text));
+    }
   }
   values = TDynamicStringArray::FromVector(out);
   return static_cast<int>(out.size());

@@ -22,6 +22,11 @@ bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
+std::string FoldCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 TStringList::TStringList(bool ownsObjects) : OwnsObjects(ownsObjects) {}
 
 TStringList::~TStringList() {

@@ -96,3 +96,6 @@ private:
 // Case-insensitive comparison of ASCII letters; other bytes compare as is.
 int CompareText(const std::string& a, const std::string& b);
 bool SameText(const std::string& a, const std::string& b);
+// The text with its ASCII letters lowered: two texts are SameText exactly
+// when their folds are equal, so a fold can key a hash look-up.
+std::string FoldCase(std::string text);
