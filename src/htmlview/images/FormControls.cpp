@@ -602,7 +602,12 @@ void TListBoxFormControlObj::AddOption(std::u16string text, bool selected, const
   Options.Options.push_back(std::move(option));
 }
 
-void TListBoxFormControlObj::MeasureOption(const std::u16string&) {}
+int TListBoxFormControlObj::OptionsWidth(TCanvas& canvas, int frame) {
+  for (const std::u16string& text : Options.Texts) WidestOption = std::max(WidestOption, TextWidthOf(canvas, text));
+  if (WidthInPercent) return 10;  // parked until its section gives it a width
+  if (RequestedWidth >= MinRequested) return RequestedWidth;
+  return Side(static_cast<long long>(WinControl->ScrollBarWidth()) + WidestOption + ListExtraWidth + frame);
+}
 
 void TListBoxFormControlObj::ApplyControlStyle(TProperties& properties) {
   TFormControlObj::ApplyControlStyle(properties);
@@ -653,18 +658,11 @@ void TListBoxFormControlObj::CheckChange() {
 
 void TListBoxFormControlObj::SetSize(TCanvas& canvas) {
   if (!WinControl) return;
-  for (const std::u16string& text : Options.Texts) WidestOption = std::max(WidestOption, TextWidthOf(canvas, text));
+  const int width = OptionsWidth(canvas, 0);
   if (VisibleRows < 0) VisibleRows = std::max(1, std::min(8, Options.Count()));
   const long long client = RequestedHeight >= MinRequested
                                ? RequestedHeight
                                : static_cast<long long>(TextHeightA(canvas)) * VisibleRows;
-  int width;
-  if (WidthInPercent)
-    width = 10;
-  else if (RequestedWidth >= MinRequested)
-    width = RequestedWidth;
-  else
-    width = Side(static_cast<long long>(WinControl->ScrollBarWidth()) + WidestOption + ListExtraWidth);
   WinControl->SetBounds(WidthInPercent ? ParkedLeft : WinControl->Left(), WinControl->Top(), width,
                         Side(client + WinControl->FrameHeight()));
 }
@@ -724,16 +722,8 @@ void TComboFormControlObj::CheckChange() {
 
 void TComboFormControlObj::SetSize(TCanvas& canvas) {
   if (!WinControl) return;
-  for (const std::u16string& text : Options.Texts) WidestOption = std::max(WidestOption, TextWidthOf(canvas, text));
+  const int width = OptionsWidth(canvas, WinControl->FrameWidth());
   const int height = RequestedHeight > MinRequested - 1 ? RequestedHeight : WinControl->Height();
-  int width;
-  if (WidthInPercent)
-    width = 10;
-  else if (RequestedWidth >= MinRequested)
-    width = RequestedWidth;
-  else
-    width = Side(static_cast<long long>(WinControl->ScrollBarWidth()) + WidestOption + ListExtraWidth +
-                 WinControl->FrameWidth());
   WinControl->SetBounds(WidthInPercent ? ParkedLeft : WinControl->Left(), WinControl->Top(), width, Side(height));
 }
 

@@ -344,7 +344,9 @@ public:
 protected:
   TListBoxFormControlObj(TSectionList* document, ThtmlForm*& currentForm, const TAttributeList& attributes,
                          int position, int);
-  void MeasureOption(const std::u16string& text);
+  // The window width: 10 in percent, else the requested width, else the
+  // scroll bar, the widest option (measured here) and 10, plus frame.
+  int OptionsWidth(TCanvas& canvas, int frame);
 };
 
 class TComboFormControlObj : public TListBoxFormControlObj {
