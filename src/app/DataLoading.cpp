@@ -14,6 +14,7 @@
 #include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
+#include "ResultLog.h"
 #include "Streams.h"
 #include "StringList.h"
 #include "TextTable.h"
@@ -164,7 +165,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
     SetDataGrid(fileName);
     ReOpenMenu1->Remove(fileName);
     ReOpenMenu1->Add(fileName);
-    BigText->SetFilename(WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName);
+    NameResultsData(WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName);
   } else {
     DataFileName = NoFileName;
   }
@@ -179,6 +180,19 @@ void TMain::LoadDataFile(const std::string& fileName) {
   FilteredRows = TDynamicIntegerArray();
   SetEditCommands(false, false);
   MarkDataUnmodified();
+}
+
+void TMain::NameResultsData(const std::string& name) {
+  ResultsDataName = name;
+  // The head names the data of the results below it. Once results are
+  // logged, another file's results start under a heading of their own, so
+  // the results already there keep the name of the data they came from.
+  if (ResultLog && ResultLog->Count() > 0) {
+    if (name != LoggedDataName) ResultLog->Add(TReportLine("File: ") << TDataText(name) << HeadingSuffix, rlText);
+  } else {
+    BigText->SetFilename(name);
+  }
+  LoggedDataName = name;
 }
 
 void TMain::SetDataGrid(const std::string& fileName) {

@@ -100,6 +100,10 @@ public:
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
   std::string WorksheetName;
+  // The loaded data's name as the results show it, and the name the latest
+  // logged results stand under (the head's, or the last "File: " heading).
+  std::string ResultsDataName;
+  std::string LoggedDataName;
   TDynamicBooleanArray NumericColumns, DateColumns, TextColumns;
   TDynamicDoubleArray NumericMax, NumericMin;
   TDynamicDoubleArray DateMin, DateMax;
@@ -147,6 +151,9 @@ public:
   // Loads a data file by its extension, normalises and reviews it; a file
   // that cannot be read leaves an empty grid and "No File".
   void LoadDataFile(const std::string& fileName);
+  // Names the loaded data in the results: the head while the log is empty,
+  // else a "File: " heading before the next results.
+  void NameResultsData(const std::string& name);
   // Normalises the freshly filled grid and makes fileName the data set.
   void SetDataGrid(const std::string& fileName);
   void RemoveBlankRows(TCellGridModel& grid);

@@ -134,6 +134,7 @@ void TMain::Clear1Click() {
   QWidget* const page = MainPage->currentWidget();
   if (page == ResultSheet) {
     ResultLog->Clear();
+    NameResultsData(ResultsDataName);
     MainPageChange();
     ResultScrollPos = 0;
   } else if (IsGraphPage(page)) {

@@ -186,6 +186,30 @@ TEST_F(DataSetCommands, LoadsThatFailKeepTheDataSet) {
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
 }
 
+TEST_F(DataSetCommands, ResultsKeepTheNameOfTheirDataAcrossLoads) {
+  // Results already logged keep the head's file name; another file's
+  // results follow a heading naming it, and clearing the log names the
+  // loaded data in the head again.
+  const auto lastLine = [] { return (*Main->ResultLog)[Main->ResultLog->Count() - 1]; };
+  Open("river.csv");
+  Main->ResultLog->Add(TReportLine("result of river"), rlText);
+  Open("search.txt");
+  EXPECT_EQ(Main->BigText->Filename(), File("river.csv"));
+  EXPECT_EQ(lastLine(), "File: " + File("search.txt") + HeadingSuffix);
+  const int lines = Main->ResultLog->Count();
+  Open("search.txt");  // the same data again: no second heading
+  EXPECT_EQ(Main->ResultLog->Count(), lines);
+  Open("river.csv");
+  EXPECT_EQ(lastLine(), "File: " + File("river.csv") + HeadingSuffix);
+  Main->MainPage->setCurrentWidget(Main->ResultSheet);
+  Main->Clear1Click();
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
+  EXPECT_EQ(Main->BigText->Filename(), File("river.csv"));
+  Open("search.txt");  // an empty log: the head follows the load
+  EXPECT_EQ(Main->BigText->Filename(), File("search.txt"));
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
+}
+
 TEST_F(DataSetCommands, RecentlyUsedFilesFollowLoadsAndReopen) {
   Open("river.csv");
   Open("search.txt");
