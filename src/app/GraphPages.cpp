@@ -15,6 +15,7 @@
 #include "ClipboardStream.h"
 #include "DataExport.h"
 #include "DrawMessages.h"
+#include "GamOptionsDlg.h"
 #include "Graph.h"
 #include "GraphPages.h"
 #include "GraphTiling.h"
@@ -22,7 +23,9 @@
 #include "MetafileCanvas.h"
 #include "Printer.h"
 #include "QtCanvas.h"
+#include "ModalUI.h"
 #include "QuilloraneMain.h"
+#include "SeasonalReports.h"
 #include "StringList.h"
 #include "Streams.h"
 #include "TempPictures.h"
@@ -266,5 +269,66 @@ void TMain::Copykernelcoordinates1Click() {
   for (TGraph* g : PageGraphs(MainPage->currentWidget())) {
     WriteSmoothedCurve(*g->Axes, stream, '\t');
     StreamToClipboard(stream, TClipboardFormat::Text);
+  }
+}
+
+void TMain::AxesBtnClick() {
+  QWidget* page = MainPage->currentWidget();
+  // The contour page's options come with the contour options dialog.
+  if (page != ScatterSheet && page != GAMSheet) return;
+  const QList<TGraph*> graphs = PageGraphs(page);
+  if (graphs.isEmpty() || !GamOptionsDlg) return;
+  TGamOptionsDlg& dlg = *GamOptionsDlg;
+  dlg.GraphCount = static_cast<int>(graphs.size());
+  dlg.GraphSheet = page;
+  dlg.SetupFromAxes(*graphs[0]->Axes);
+  const bool seasonalFirst = page == ScatterSheet && graphs[0]->Axes->GraphKind == gkSeasonal &&
+                             SameText(graphs[0]->GraphName, SeasonalGraphName);
+  if (seasonalFirst) dlg.TwoDchk->setEnabled(false);
+  const int result = ModalUI().ShowModal(dlg);
+  if (seasonalFirst) dlg.TwoDchk->setEnabled(true);
+  if (result == mrOk)
+    for (int r = 0; r < graphs.size(); ++r) dlg.ApplyToAxes(*graphs[r]->Axes, r);
+  if (page == GAMSheet || result != mrOk) {
+    for (TGraph* g : graphs) g->Refresh();
+    return;
+  }
+  // The fit lines copied by an earlier application go with their titles.
+  ResultLog->RemoveCopied();
+  for (int r = 0; r < graphs.size(); ++r) {
+    TGraph& graph = *graphs[r];
+    TAxes& a = *graph.Axes;
+    a.FitReport.Clear();
+    // Drawing refits the overlays and refills their report; a page not on
+    // screen is drawn for that alone.
+    if (graph.isVisible()) {
+      graph.Refresh();
+    } else {
+      TMetafile picture;
+      picture.Width = graph.width();
+      picture.Height = graph.height();
+      TQtFontMetrics metrics;
+      TMetafileCanvas canvas(picture, metrics);
+      DrawGraph(graph, canvas, 0, 0, graph.width(), graph.height());
+      canvas.Close();
+    }
+    ShowDrawMessages(a.TakePendingMessages());
+    if (!(a.ShowGam || a.ShowLowess || a.ShowLoess || a.ShowLogLog || a.ShowLinear)) continue;
+    MainPage->setTabVisible(MainPage->indexOf(ResultSheet), true);
+    if (!a.NoFitReport) {
+      ResultLog->AddCopied(TReportLine("") << a.Title, rlCurveTitle);
+      for (int i = 0; i < a.FitReport.Count(); ++i) {
+        const auto* kind = dynamic_cast<const TInteger*>(a.FitReport.Objects(i));
+        ResultLog->AddCopied(TReportLine::Markup(a.FitReport[i]),
+                             static_cast<TResultLineKind>(kind ? kind->Value : 0));
+      }
+    }
+    a.FitReport.Clear();
+    if (a.GraphKind != gkSeasonal || !SameText(graph.GraphName, SeasonalGraphName)) continue;
+    TGraph* trend = nullptr;
+    for (int k = r + 1; k < graphs.size() && !trend; ++k)
+      if (graphs[k]->Axes->GraphKind == gkXY) trend = graphs[k];
+    if (trend) WriteDeseasonalisedTrendReport(graph, *trend);
+    else WriteSeasonallyAdjustedEquivalenceReport(graph);
   }
 }

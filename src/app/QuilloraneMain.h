@@ -358,6 +358,10 @@ public slots:
   void AddgraphtoResultspage1Click();
   void Zoom1Click();
   void UnZoom1Click();
+  // Graph options of the active graph page (GraphPages.cpp); a double
+  // click on the window's own surface runs it too.
+  void AxesBtnClick();
+  void FormDblClick() { AxesBtnClick(); }
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -54,7 +54,8 @@ void MarkPageCommandsBuilt(TMain& main) {
   for (QAction* a : {main.saveBtn, main.Save1, main.SavePopUp, main.CopyButton, main.Copy1, main.Copy2,
                      main.Copydatatoclipboard1, main.Copydata1, main.PrintBtn, main.Print1, main.Print2,
                      main.Printersetup1, main.Clear1, main.Clear2, main.AddgraphtoResultspage1, main.ZoomBtn,
-                     main.Zoom1, main.UnZoomBtn, main.UnZoom1, main.Settextfont1, main.Printpreview1})
+                     main.Zoom1, main.UnZoomBtn, main.UnZoom1, main.Settextfont1, main.Printpreview1,
+                     main.AxesBtn, main.Graphoptions1, main.Displayoptions1})
     main.MarkCommandBuilt(a);
 }
 

@@ -19,6 +19,7 @@
 #include "FDRDlg.h"
 #include "FilterDlg.h"
 #include "FontTableDialog.h"
+#include "GamOptionsDlg.h"
 #include "GraphPages.h"
 #include "KruskalDlg.h"
 #include "LoessCommands.h"
@@ -69,6 +70,7 @@ const std::vector<TStartupForm>& StartupForms() {
       {"ScatterplotDlg", Make(ScatterplotDlg)},
       {"LoessDlg", Make(LoessDlg)},
       {"FilterDlg", Make(FilterDlg)},
+      {"GamOptionsDlg", Make(GamOptionsDlg)},
       {"SelModelDialog", Make(SelModelDialog)},
       {"RenameDlg", Make(RenameDlg)},
       {"SeasonTrendDlg", Make(SeasonTrendDlg)},

@@ -99,7 +99,24 @@ void ReplayResultLog(TTextTable& document, const TStringList& log) {
 TResultLog::TResultLog() : LinesV(std::make_unique<TStringList>(true)) {}
 TResultLog::~TResultLog() = default;
 
-void TResultLog::Add(const TReportLine& line, TResultLineKind kind) { LinesV->AddObject(line.Str(), NewInteger(kind)); }
+void TResultLog::Add(const TReportLine& line, TResultLineKind kind) {
+  LinesV->AddObject(line.Str(), NewInteger(kind));
+  Copied.resize(static_cast<size_t>(LinesV->Count()), false);
+}
+
+void TResultLog::AddCopied(const TReportLine& line, TResultLineKind kind) {
+  Add(line, kind);
+  Copied.back() = true;
+}
+
+void TResultLog::RemoveCopied() {
+  Copied.resize(static_cast<size_t>(LinesV->Count()), false);
+  for (int i = LinesV->Count() - 1; i >= 0; --i)
+    if (Copied[static_cast<size_t>(i)] || Kind(i) == rlCurveTitle) {
+      LinesV->Delete(i);
+      Copied.erase(Copied.begin() + i);
+    }
+}
 
 int TResultLog::Count() const { return LinesV->Count(); }
 
@@ -109,6 +126,9 @@ TResultLineKind TResultLog::Kind(int i) const {
   return static_cast<TResultLineKind>(static_cast<const TInteger*>(LinesV->Objects(i))->Value);
 }
 
-void TResultLog::Clear() { LinesV->Clear(); }
+void TResultLog::Clear() {
+  LinesV->Clear();
+  Copied.clear();
+}
 
 void ReplayResultLog(TTextTable& document, const TResultLog& log) { ReplayResultLog(document, log.Lines()); }

@@ -22,6 +22,7 @@
 // there, so it cannot change the document's structure.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ReportLine.h"
 
@@ -75,11 +76,18 @@ public:
   const std::string& operator[](int i) const;
   TResultLineKind Kind(int i) const;
   void Clear();
+  // Lines copied from the graphs' fitted-curve reports: the kind -1 title
+  // and the report lines after it. The next copy removes all of them
+  // (RemoveCopied: every kind -1 line and every line added here) before it
+  // writes the current ones, so each graph's report is in the log once.
+  void AddCopied(const TReportLine& line, TResultLineKind kind);
+  void RemoveCopied();
   // The lines as a string list with TInteger kinds, for the replay.
   const TStringList& Lines() const { return *LinesV; }
 
 private:
   std::unique_ptr<TStringList> LinesV;
+  std::vector<bool> Copied;  // per line: added by AddCopied
 };
 
 void ReplayResultLog(TTextTable& document, const TResultLog& log);

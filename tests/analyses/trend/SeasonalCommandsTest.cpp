@@ -20,6 +20,7 @@
 
 #include "CsvFixture.h"
 #include "DateTime.h"
+#include "GamOptionsDlg.h"
 #include "Graph.h"
 #include "MemorySettingsStore.h"
 #include "NumEdits.h"
@@ -444,6 +445,132 @@ TEST_F(SeasonalCommands, DialogListsAndSeasons) {
   EXPECT_EQ(seasons[0] / 100, 10);
   for (int code : seasons) EXPECT_GT(code, 0);
   EXPECT_EQ(SeasonTrendDlg->StartMonth->currentIndex(), 9);
+}
+
+namespace {
+int Reports(const std::string& log) {
+  int n = 0;
+  for (size_t at = log.find("Equivalence test of independent samples"); at != std::string::npos;
+       at = log.find("Equivalence test of independent samples", at + 1))
+    ++n;
+  return n;
+}
+int CurveTitles() {
+  int n = 0;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) n += Main->ResultLog->Kind(i) == rlCurveTitle;
+  return n;
+}
+}  // namespace
+
+// Graph options on a seasonal trend page: "Loess (2D)" is not offered while
+// the dialog is open; the seasonal curve switched to a line re-writes the
+// deseasonalised trend report from it.
+TEST_F(SeasonalCommands, GraphOptionsRewriteTheTrendReport) {
+  Open("trend/seasonal/nottem_sites.csv");
+  AnswerTrend(false, 6, "0.1%", "-0.1%");
+  Main->Seasonalitytest1->trigger();
+  Main->ActivateSheet(Main->ScatterSheet);
+  Main->ResultLog->Clear();
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TGamOptionsDlg&>(form);
+    EXPECT_FALSE(d.TwoDchk->isEnabled());
+    EXPECT_EQ(d.GSelectBox3->count(), 3);  // two graphs and "All"
+    d.GamChk->setChecked(false);
+    d.LinChk->setChecked(true);
+    return static_cast<int>(mrOk);
+  });
+  Main->AxesBtnClick();
+  EXPECT_TRUE(GamOptionsDlg->TwoDchk->isEnabled());
+  const auto graphs = Graphs();
+  EXPECT_FALSE(graphs[0]->Axes->ShowGam);
+  EXPECT_TRUE(graphs[0]->Axes->ShowLinear);
+  // Both graphs write no fit report of their own, so only the trend report.
+  EXPECT_EQ(CurveTitles(), 0);
+  Decimals = 6;
+  ExpectGolden(Log(), "options_trend_linear.log");
+}
+
+// On the adjusted equivalence page the seasonal graph copies its fit lines
+// under its title and the equivalence report follows; a second application
+// replaces them, so one title stays. Cancel changes nothing; the quantile
+// overlay alone writes nothing.
+TEST_F(SeasonalCommands, GraphOptionsCopyFitLinesOnce) {
+  Open("trend/seasonal/nottem_sites.csv");
+  AnswerEquivalence(false, "1", "-1");
+  Main->Seasonallyadjustedindependent1->trigger();
+  Main->ActivateSheet(Main->ScatterSheet);
+  auto linear = [](TModalForm& form) {
+    auto& d = static_cast<TGamOptionsDlg&>(form);
+    EXPECT_FALSE(d.TwoDchk->isEnabled());
+    d.GamChk->setChecked(false);
+    d.LinChk->setChecked(true);
+    return static_cast<int>(mrOk);
+  };
+  // The report activates the Results page: each application starts from
+  // the graphs' page, as a user's would.
+  auto apply = [] {
+    Main->ActivateSheet(Main->ScatterSheet);
+    Main->AxesBtnClick();
+  };
+  ui.AnswerModal(linear);
+  apply();
+  ui.AnswerModal(linear);
+  apply();
+  EXPECT_EQ(CurveTitles(), 1);
+  ExpectGolden(Log(), "options_equivalence_twice.log");
+
+  const std::string log = Log(), dump = Dump();
+  ui.AnswerModal([](TModalForm& form) {
+    static_cast<TGamOptionsDlg&>(form).TitleEdit->setText("changed");
+    return static_cast<int>(mrCancel);
+  });
+  apply();
+  EXPECT_EQ(Log(), log);
+  EXPECT_EQ(Dump(), dump);
+
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TGamOptionsDlg&>(form);
+    d.LinChk->setChecked(false);
+    d.QuantileChk->setChecked(true);
+    return static_cast<int>(mrOk);
+  });
+  apply();
+  EXPECT_EQ(CurveTitles(), 0) << Log();
+  EXPECT_EQ(Reports(Log()), Reports(log));
+}
+
+// The legend grid: marker 13 shows "plus" and comes back unfilled; -2
+// shows "none"; any other name stores a square. "Equal Y scale ranges"
+// starts unchecked at every show.
+TEST_F(SeasonalCommands, GraphOptionsLegendMarkers) {
+  Open("trend/seasonal/three_sites.csv");
+  AnswerTrend(true, 0, "", "");
+  Main->Seasonalitytest1->trigger();
+  Main->ActivateSheet(Main->ScatterSheet);
+  TAxes& a = *Graphs()[0]->Axes;
+  a.LegendSymbols[0] = 13;
+  a.LegendSymbols[1] = -2;
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TGamOptionsDlg&>(form);
+    EXPECT_EQ(d.LegendGrid->item(0, 3)->text().toStdString(), "plus");
+    EXPECT_EQ(d.LegendGrid->item(1, 3)->text().toStdString(), "none");
+    EXPECT_TRUE(d.YRangeChk->isVisibleTo(&d));
+    d.YRangeChk->click();
+    return static_cast<int>(mrOk);
+  });
+  Main->AxesBtnClick();
+  EXPECT_EQ(a.LegendSymbols[0], 13);
+  EXPECT_EQ(a.LegendSymbols[1], -2);
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TGamOptionsDlg&>(form);
+    EXPECT_FALSE(d.YRangeChk->isChecked());
+    d.LegendGrid->item(1, 3)->setText("star");
+    d.LegendGrid->item(0, 3)->setText("circle");
+    return static_cast<int>(mrOk);
+  });
+  Main->AxesBtnClick();
+  EXPECT_EQ(a.LegendSymbols[0], 12);
+  EXPECT_EQ(a.LegendSymbols[1], 0);
 }
 
 int main(int argc, char** argv) {

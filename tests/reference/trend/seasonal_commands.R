@@ -36,3 +36,10 @@ three <- data.frame(Date = format(day[k], "%d/%m/%Y"), Site = rep(c("A", "B", "C
 three <- rbind(three[1:36, ], data.frame(Date = "15/06/1930", Site = "a", Temp = "50"), three[37:108, ],
                data.frame(Date = "15/07/1930", Site = "B", Temp = ""))
 write.csv(three, "../../data/trend/seasonal/three_sites.csv", row.names = FALSE, quote = FALSE)
+
+# The linear seasonal curve the graph options copy into the log
+# (options_equivalence_twice.log: "Linear Regression Temp = -0.026967 * +
+# 58.882560", 10.928590% explained): lm of the values on the seasonal dates.
+r2 <- lm(d$x ~ r$sdate)
+print(coef(r2), digits = 10)
+print(summary(r2)$r.squared * 100, digits = 10)

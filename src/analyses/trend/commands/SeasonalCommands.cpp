@@ -35,7 +35,6 @@ void MarkSeasonalCommandsBuilt(TMain& main) {
 }
 
 namespace {
-constexpr char SeasonalGraphName[] = "Seasonal variation and residuals";
 constexpr int SeasonalGamDf = 7;
 
 // What the three commands share once their dialog closed with OK.

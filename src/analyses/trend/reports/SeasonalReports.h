@@ -12,6 +12,9 @@
 class TAxes;
 class TResultLog;
 
+// The name of the graphs whose curve the reports remove.
+inline constexpr char SeasonalGraphName[] = "Seasonal variation and residuals";
+
 // The options the reports read from their dialogs whenever they run.
 struct TSeasonalReportOptions {
   int FirstMonth = 1;  // first month of the season year (1 = January)

@@ -1,0 +1,554 @@
+#include "GamOptionsDlg.h"
+
+#include <QDate>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Axes.h"
+#include "ColorPickers.h"
+#include "FormRegistry.h"
+#include "Graph.h"
+#include "Markers.h"
+#include "NumEdits.h"
+#include "TextUtils.h"
+
+TGamOptionsDlg* GamOptionsDlg = nullptr;
+QUILL_REGISTER_FORM(TGamOptionsDlg, new TGamOptionsDlg());
+
+namespace {
+// The Julian day of day 0 of the program's dates (30 December 1899).
+constexpr qint64 DateZeroJulianDay = 2415019;
+
+QDate ToQDate(double date) { return QDate::fromJulianDay(static_cast<qint64>(std::floor(date)) + DateZeroJulianDay); }
+double FromQDate(const QDate& date) { return static_cast<double>(date.toJulianDay() - DateZeroJulianDay); }
+
+// Rounding of the dialog: to the nearest integer, halves to even.
+int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+double Read(TRealEdit* edit) {
+  edit->ReadValue();
+  return static_cast<double>(edit->Value());
+}
+int Read(TCardinalEdit* edit) {
+  edit->ReadValue();
+  return static_cast<int>(edit->Value());
+}
+void Show(TCardinalEdit* edit, int value) { edit->SetValue(static_cast<uint32_t>(std::max(value, 0))); }
+
+// A check box set from code runs its click handler as a click would.
+void SetChecked(QCheckBox* box, bool checked) {
+  if (box->isChecked() == checked) return;
+  box->setChecked(checked);
+}
+
+constexpr int KeptRole = Qt::UserRole;  // a legend cell's colour or marker number
+
+QTableWidgetItem* Cell(QTableWidget* grid, int row, int column) {
+  QTableWidgetItem* item = grid->item(row, column);
+  if (!item) {
+    item = new QTableWidgetItem();
+    grid->setItem(row, column, item);
+  }
+  return item;
+}
+}  // namespace
+
+TGamOptionsDlg::TGamOptionsDlg(QWidget* parent) : TDialogForm(parent) {
+  setupUi(this);
+  LegendFontEdit->hide();
+  LegendFontLabel->hide();
+  // The help file is not part of this program yet.
+  HelpBtn->setEnabled(false);
+  for (QDateEdit* d : {XMinDate, XMaxDate}) d->setDisplayFormat("d/MM/yyyy");
+  LegendGrid->verticalHeader()->hide();
+}
+
+std::vector<TGraph*> TGamOptionsDlg::Graphs() const {
+  std::vector<TGraph*> graphs;
+  if (GraphSheet)
+    for (TGraph* g : GraphSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) graphs.push_back(g);
+  return graphs;
+}
+
+int TGamOptionsDlg::Selected(const QComboBox* box) const {
+  if (GraphCount <= 1) return 0;
+  const int index = box->currentIndex();
+  return index > GraphCount - 1 ? -1 : std::max(index, 0);
+}
+
+int TGamOptionsDlg::GetTickStyle() const {
+  if (TickInside->isChecked()) return -1;
+  if (TickNone->isChecked()) return 0;
+  return 1;
+}
+
+void TGamOptionsDlg::SetTickStyle(int value) {
+  if (value == -1) TickInside->setChecked(true);
+  else if (value == 1) TickOutside->setChecked(true);
+  else if (value == 0) TickNone->setChecked(true);
+}
+
+void TGamOptionsDlg::SetupFromAxes(const TAxes& a) {
+  const TGraphKind kind = a.GraphKind;
+  const bool partial = kind == gkGamPartial;
+  const bool xy = kind == gkXY || kind == gkSeasonal;
+  const bool hasZ = !a.ZSeries.Empty();
+  for (QWidget* w : std::initializer_list<QWidget*>{ZTitleEdit, ZtitleLabel, Zlabel, Zminedit, ZMaxEdit, ZIntEdit, ZDecEdit}) {
+    w->setVisible(hasZ);
+    w->setEnabled(hasZ);
+  }
+  DateGrp->setVisible(a.DateAxis);
+  FunctionEdit->setVisible(!partial);
+  FunctionLabel->setVisible(!partial);
+  LegendChk->setVisible(xy);
+  PageControl1->setTabVisible(PageControl1->indexOf(LegendSheet), xy);
+  XAxisAngledChk->setVisible(!partial);
+  ColorPickPointFill->setVisible(!partial);
+  ColorPickPointFill->SetCaption(xy ? "Point fill" : "Bar fill");
+  PointSizeEdit->setVisible(xy);
+  PointLabel->setVisible(xy);
+  ShowpointsChk->setVisible(xy);
+  if (xy) ShowpointsChk->setText("Show points");
+  Xgridchk->setVisible(partial || xy);
+  YGridChk->setVisible(true);
+  XtitleEdit->setVisible(partial || xy);
+  XtitleLabel->setVisible(partial || xy);
+  const bool xEdits = partial || (xy && !a.DateAxis);
+  for (QWidget* w : std::initializer_list<QWidget*>{Xminedit, XMaxEdit, XIntEdit, XDecEdit}) w->setVisible(xEdits);
+  const bool dates = xy && a.DateAxis;
+  for (QWidget* w : std::initializer_list<QWidget*>{XMinDate, XMaxDate, Xaxisinterval}) w->setVisible(dates);
+  PageControl1->setTabVisible(PageControl1->indexOf(SmoothSheet), partial || xy);
+
+  Shared.LoadFrom(a);
+  ColorPickBackGround->SetActiveColor(Shared.BackGroundColor);
+  ColorPickLine->SetActiveColor(Shared.LineColor);
+  ColorPickAxes->SetActiveColor(Shared.AxesColor);
+  ColorPicktext->SetActiveColor(Shared.TextColor);
+  if (!xy) ColorPickPointFill->SetActiveColor(Shared.PointFillColor);
+  ShowColorChk->setChecked(Shared.BlackAndWhite);
+  Show(TitleFontEdit, Shared.TitleFontSize);
+  Show(AxesFontEdit, Shared.AxesFontSize);
+  Show(LegendFontEdit, Shared.LegendFontSize);
+  SetChecked(ConfidenceChk, Shared.Showsd);
+  Show(LimitsEdit, Shared.ConfidenceLevel);
+  SpanEdit->setValue(Shared.SpanPercent);
+  Show(QuantileEdit, Shared.QuantilePercent);
+  NiterationsEdit->setValue(Shared.LowessIterations);
+  if (!partial) {
+    GamEdit->setValue(Shared.GamDf);
+    Show(PointSizeEdit, Shared.PointSize);
+    DateAxis = Shared.DateAxis;
+  }
+  if (xy) FunctionEdit->setText(QString::fromStdString(Shared.FunctionText));
+}
+
+void TGamOptionsDlg::FormShow() {
+  Cancelled = false;
+  YRangeChk->setVisible(GraphCount > 1);
+  // Saved ranges belong to the show that saved them.
+  SavedY.clear();
+  {
+    const QSignalBlocker quiet(YRangeChk);
+    YRangeChk->setChecked(false);
+  }
+  QComboBox* selectors[] = {Gselectbox1, GselectBox2, GSelectBox3, GSelectBox4};
+  QLabel* labels[] = {GraphLabel1, GraphLabel2, GraphLabel3, GraphLabel4};
+  for (int i = 0; i < 4; ++i) {
+    selectors[i]->clear();
+    selectors[i]->setVisible(GraphCount > 1);
+    labels[i]->setVisible(GraphCount > 1);
+  }
+  GraphSettings.clear();
+  const int level = Read(LimitsEdit);
+  for (TGraph* graph : Graphs()) {
+    const TAxes& a = *graph->Axes;
+    SDChk->setVisible(a.GraphKind == gkGamPartial);
+    const bool named = !Trim(a.XTitle).empty() && a.GraphKind != gkXY && a.GraphKind != gkSeasonal;
+    const QString entry = QString::fromStdString(named ? a.XTitle : a.GroupTitle);
+    for (QComboBox* box : selectors) box->addItem(entry);
+    XLabel->setText(QString::fromStdString(a.XTitle));
+    YLabel->setText(QString::fromStdString(a.YTitle));
+    Zlabel->setText(QString::fromStdString(a.ZTitle));
+    TGraphSettings s = TGraphSettings::From(a);
+    s.ConfidenceLevel = level;
+    GraphSettings.push_back(std::move(s));
+  }
+  GraphSettings.resize(static_cast<size_t>(std::max(GraphCount, 0)));
+  if (GraphCount > 1)
+    for (int i = 0; i < 3; ++i) selectors[i]->addItem("All");
+  for (QComboBox* box : selectors) box->setCurrentIndex(0);
+  DisplayGraphIndex = AxesGraphIndex = CurveGraphIndex = LegendGraphIndex = -1;
+  if (!GraphSettings.empty()) {
+    SelectDisplayGraph(0);
+    SelectAxesGraph(0);
+    SelectCurveGraph(0);
+    SelectLegendGraph(0);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{Xminedit, XMaxEdit, XIntEdit, XDecEdit, YMinEdit, YmaxEdit, YIntEdit,
+                                                    YDecedit, Zminedit, ZMaxEdit, ZIntEdit, ZDecEdit, XtitleEdit})
+    w->setEnabled(true);
+  ShowpointsChkClick();
+  ConfidenceChkClick();
+  OneDChkClick();
+  GamChkClick();
+}
+
+// --- Switching graphs -----------------------------------------------------
+
+void TGamOptionsDlg::GselectBox1Change() {
+  const int g = Selected(Gselectbox1);
+  XtitleEdit->setEnabled(g >= 0);
+  if (g >= 0) SelectDisplayGraph(g);
+}
+
+void TGamOptionsDlg::GselectBox2Change() {
+  const int g = Selected(GselectBox2);
+  for (QWidget* w : std::initializer_list<QWidget*>{Xminedit, XMaxEdit, XIntEdit, XDecEdit, YMinEdit, YmaxEdit, YIntEdit,
+                                                    YDecedit, Zminedit, ZMaxEdit, ZIntEdit, ZDecEdit, XMinDate, XMaxDate})
+    w->setEnabled(g >= 0);
+  if (g >= 0 && !GraphSettings.empty()) SelectAxesGraph(g);
+}
+
+void TGamOptionsDlg::GSelectBox3Change() {
+  const int g = Selected(GSelectBox3);
+  if (g >= 0) SelectCurveGraph(g);
+}
+
+void TGamOptionsDlg::GSelectBox4Change() { SelectLegendGraph(GraphCount <= 1 ? 0 : GSelectBox4->currentIndex()); }
+
+void TGamOptionsDlg::SelectDisplayGraph(int index) {
+  if (DisplayGraphIndex >= 0) StoreDisplay(Selected(Gselectbox1) >= 0);
+  if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
+  DisplayGraphIndex = index;
+  const TGraphSettings& s = GraphSettings[index];
+  TitleEdit->setText(QString::fromStdString(s.Title));
+  XtitleEdit->setText(QString::fromStdString(s.XTitle));
+  YTitleEdit->setText(QString::fromStdString(s.YTitle));
+  ZTitleEdit->setText(QString::fromStdString(s.ZTitle));
+  LegendChk->setChecked(s.Legend);
+  if (!SDChk->isHidden()) SDChk->setChecked(s.Showsd);
+  SetChecked(ShowpointsChk, s.ShowPoints);
+  Show(PointSizeEdit, s.PointSize);
+  XtitleEdit->setEnabled(true);
+}
+
+void TGamOptionsDlg::StoreDisplay(bool single) {
+  TGraphSettings& s = GraphSettings[DisplayGraphIndex];
+  if (single) {
+    s.Title = TitleEdit->text().toStdString();
+    s.XTitle = XtitleEdit->text().toStdString();
+    s.YTitle = YTitleEdit->text().toStdString();
+    s.ZTitle = ZTitleEdit->text().toStdString();
+  }
+  s.Legend = LegendChk->isChecked();
+  if (!SDChk->isHidden()) s.Showsd = SDChk->isChecked();
+  s.ShowPoints = ShowpointsChk->isChecked();
+  s.PointSize = Read(PointSizeEdit);
+}
+
+void TGamOptionsDlg::LoadAxesRanges(const TGraphSettings& s) {
+  Xminedit->SetValue(s.XMin);
+  XMaxEdit->SetValue(s.XMax);
+  XIntEdit->SetValue(TickInterval(s.XMin, s.XMax, s.XTick));
+  Show(XDecEdit, s.XDecimals);
+  YMinEdit->SetValue(s.YMin);
+  YmaxEdit->SetValue(s.YMax);
+  YIntEdit->SetValue(TickInterval(s.YMin, s.YMax, s.YTick));
+  Show(YDecedit, s.YDecimals);
+  Zminedit->SetValue(s.ZMin);
+  ZMaxEdit->SetValue(s.ZMax);
+  ZIntEdit->SetValue(TickInterval(s.ZMin, s.ZMax, s.ZTick));
+  Show(ZDecEdit, s.ZDecimals);
+}
+
+void TGamOptionsDlg::SelectAxesGraph(int index) {
+  if (AxesGraphIndex >= 0) StoreAxes(Selected(GselectBox2) >= 0);
+  if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
+  AxesGraphIndex = index;
+  const TGraphSettings& s = GraphSettings[index];
+  XLabel->setText(QString::fromStdString(s.XTitle));
+  LoadAxesRanges(s);
+  XMinDate->setDate(ToQDate(s.XMin));
+  XMaxDate->setDate(ToQDate(s.XMax));
+  QRadioButton* formats[] = {DateFormat0, DateFormat1, DateFormat2, DateFormat3, DateFormat4, DateFormat5};
+  formats[std::clamp(s.DateFormatCode, 0, 5)]->setChecked(true);
+  TimeIntervalEdit->setValue(s.DateStepCount);
+  (s.DateInterval == 3 ? Yearlybtn : s.DateInterval == 2 ? Monthlybtn : Dailybtn)->setChecked(true);
+  SetTickStyle(s.Inside);
+  Xgridchk->setChecked(s.ShowXGrid);
+  YGridChk->setChecked(s.ShowYGrid);
+  XAxisAngledChk->setChecked(s.AngledXLabels);
+}
+
+void TGamOptionsDlg::StoreAxes(bool single) {
+  TGraphSettings& s = GraphSettings[AxesGraphIndex];
+  if (single) {
+    s.XMin = Read(Xminedit);
+    s.XMax = Read(XMaxEdit);
+    if (DateAxis && !XMinDate->isHidden()) {
+      s.XMin = FromQDate(XMinDate->date());
+      s.XMax = FromQDate(XMaxDate->date());
+      QRadioButton* formats[] = {DateFormat0, DateFormat1, DateFormat2, DateFormat3, DateFormat4, DateFormat5};
+      for (int i = 0; i < 6; ++i)
+        if (formats[i]->isChecked()) s.DateFormatCode = i;
+      s.DateStepCount = TimeIntervalEdit->value();
+      if (Dailybtn->isChecked()) s.DateInterval = 1;
+      else if (Monthlybtn->isChecked()) s.DateInterval = 2;
+      else if (Yearlybtn->isChecked()) s.DateInterval = 3;
+    }
+    s.XTick = TicksFromInterval(s.XMin, s.XMax, Read(XIntEdit));
+    s.XDecimals = Read(XDecEdit);
+    s.YMin = Read(YMinEdit);
+    s.YMax = Read(YmaxEdit);
+    s.YTick = TicksFromInterval(s.YMin, s.YMax, Read(YIntEdit));
+    s.YDecimals = Read(YDecedit);
+    s.ZMin = Read(Zminedit);
+    s.ZMax = Read(ZMaxEdit);
+    const double zInterval = Read(ZIntEdit);
+    if (zInterval > 0) s.ZTick = TicksFromInterval(s.ZMin, s.ZMax, zInterval);
+    else ZIntEdit->SetValue(1);
+    s.ZDecimals = Read(ZDecEdit);
+  }
+  s.Inside = GetTickStyle();
+  s.ShowXGrid = Xgridchk->isChecked();
+  s.ShowYGrid = YGridChk->isChecked();
+  s.AngledXLabels = XAxisAngledChk->isChecked();
+}
+
+void TGamOptionsDlg::SelectCurveGraph(int index) {
+  if (CurveGraphIndex >= 0 && Selected(GSelectBox3) >= 0) StoreCurve();
+  if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
+  CurveGraphIndex = index;
+  const TGraphSettings& s = GraphSettings[index];
+  SetChecked(LinChk, s.ShowLinear);
+  SetChecked(LoglogChk, s.ShowLogLog);
+  SetChecked(QuantileChk, s.ShowQuantile);
+  SetChecked(OneDChk, s.ShowLowess);
+  SetChecked(TwoDchk, s.ShowLoess);
+  SetChecked(GamChk, s.ShowGam);
+  GamEdit->setValue(s.GamDf);
+  SpanEdit->setValue(RoundHalfEven(s.Span * 100));
+  Show(QuantileEdit, RoundHalfEven(s.Quantile * 100));
+  NiterationsEdit->setValue(s.LowessIterations);
+  Show(LimitsEdit, s.ConfidenceLevel);
+  if (ConfidenceChk->isEnabled()) SetChecked(ConfidenceChk, s.Showsd);
+  LoglogChk->setEnabled(!s.NoLogLog);
+}
+
+void TGamOptionsDlg::StoreCurve() {
+  TGraphSettings& s = GraphSettings[CurveGraphIndex];
+  s.ShowLinear = LinChk->isChecked();
+  s.ShowLogLog = LoglogChk->isChecked();
+  s.ShowQuantile = QuantileChk->isChecked();
+  s.ShowLowess = OneDChk->isChecked();
+  s.ShowLoess = TwoDchk->isChecked();
+  s.ShowGam = GamChk->isChecked();
+  s.GamDf = GamEdit->value();
+  s.Span = SpanEdit->value() / 100.0;
+  s.Quantile = Read(QuantileEdit) / 100.0;
+  s.LowessIterations = NiterationsEdit->value();
+  s.ConfidenceLevel = Read(LimitsEdit);
+  if (SDChk->isHidden()) s.Showsd = ConfidenceChk->isChecked();
+}
+
+void TGamOptionsDlg::SelectLegendGraph(int index) {
+  if (LegendGraphIndex >= 0) StoreLegend();
+  if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
+  LegendGraphIndex = index;
+  const TGraphSettings& s = GraphSettings[index];
+  const int n = s.LegendNames.Length();
+  LegendGrid->setRowCount(n);
+  for (int j = 0; j < n; ++j) {
+    const TColor colours[] = {static_cast<TColor>(s.LegendLineColors[j]), static_cast<TColor>(s.LegendFillColors[j]),
+                              static_cast<TColor>(s.LegendSymbolColors[j])};
+    for (int c = 0; c < 3; ++c) {
+      QTableWidgetItem* item = Cell(LegendGrid, j, c);
+      item->setText("");
+      item->setData(KeptRole, static_cast<int>(colours[c]));
+      if (colours[c] != clNone) item->setBackground(QColor(GetRValue(colours[c]), GetGValue(colours[c]), GetBValue(colours[c])));
+      else item->setBackground(QBrush());
+      item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    }
+    const int marker = s.LegendSymbols[j];
+    QTableWidgetItem* symbol = Cell(LegendGrid, j, 3);
+    symbol->setData(KeptRole, marker);
+    symbol->setText(marker < 0 ? "none" : MarkerNames[static_cast<size_t>(marker % 10)]);
+    Cell(LegendGrid, j, 4)->setText(QString::fromStdString(Trim(s.LegendNames[j])));
+  }
+  LegendGrid->setEnabled(n > 0);
+}
+
+void TGamOptionsDlg::StoreLegend() {
+  TGraphSettings& s = GraphSettings[LegendGraphIndex];
+  const int n = std::min(s.LegendNames.Length(), LegendGrid->rowCount());
+  for (int j = 0; j < n; ++j) {
+    s.LegendLineColors[j] = Cell(LegendGrid, j, 0)->data(KeptRole).toInt();
+    s.LegendFillColors[j] = Cell(LegendGrid, j, 1)->data(KeptRole).toInt();
+    s.LegendSymbolColors[j] = Cell(LegendGrid, j, 2)->data(KeptRole).toInt();
+    // The kept number holds the tens of an unfilled marker; a name chosen
+    // anew keeps them, so an unfilled marker stays unfilled.
+    const int kept = Cell(LegendGrid, j, 3)->data(KeptRole).toInt();
+    const int chosen = MarkerIndex(Cell(LegendGrid, j, 3)->text().toStdString().c_str());
+    s.LegendSymbols[j] = chosen < 0 ? chosen : (kept >= 0 ? kept / 10 * 10 : 0) + chosen;
+    s.LegendNames[j] = Cell(LegendGrid, j, 4)->text().toStdString();
+  }
+}
+
+// --- Edits and switches ------------------------------------------------------
+
+void TGamOptionsDlg::RealEditChange() {
+  const std::pair<TCardinalEdit*, std::pair<TRealEdit*, TRealEdit*>> rows[] = {
+      {XDecEdit, {Xminedit, XMaxEdit}}, {YDecedit, {YMinEdit, YmaxEdit}}, {ZDecEdit, {Zminedit, ZMaxEdit}}};
+  for (const auto& [decimals, edits] : rows) {
+    if (sender() && sender() != decimals) continue;
+    const std::string text = Trim(decimals->text().toStdString());
+    if (text.empty()) continue;
+    edits.first->SetFormatString("%-9." + text + "f");
+    edits.second->SetFormatString("%-9." + text + "f");
+  }
+}
+
+void TGamOptionsDlg::YIntEditExit() {
+  // Only X and Y follow their interval; an interval of 0 or less changes
+  // nothing (it would divide by zero).
+  const std::pair<TRealEdit*, std::array<QLineEdit*, 3>> rows[] = {
+      {XIntEdit, {Xminedit, XMaxEdit, XDecEdit}}, {YIntEdit, {YMinEdit, YmaxEdit, YDecedit}}};
+  for (const auto& [interval, edits] : rows) {
+    if (sender() != interval) continue;
+    const double step = Read(interval);
+    if (!(step > 0)) return;
+    auto* min = static_cast<TRealEdit*>(edits[0]);
+    auto* max = static_cast<TRealEdit*>(edits[1]);
+    const int n = std::min(RoundHalfEven((Read(max) - Read(min)) / step), MaxTickCount);
+    std::string text = Trim(interval->text().toStdString());
+    const size_t point = text.find('.');
+    int decimals = 0;
+    if (point != std::string::npos) {
+      std::string digits = text.substr(point + 1);
+      while (!digits.empty() && digits.back() == '0') digits.pop_back();
+      decimals = static_cast<int>(digits.size());
+    }
+    Show(static_cast<TCardinalEdit*>(edits[2]), decimals);
+    max->SetValue(n * step + Read(min));
+  }
+}
+
+void TGamOptionsDlg::YRangeChkClick() {
+  if (SavedY.empty() || YRangeChk->isChecked()) {
+    SavedY = GraphSettings;
+    EqualiseYRanges(GraphSettings);
+  } else {
+    for (size_t g = 0; g < GraphSettings.size() && g < SavedY.size(); ++g) {
+      GraphSettings[g].YMax = SavedY[g].YMax;
+      GraphSettings[g].YMin = SavedY[g].YMin;
+      GraphSettings[g].YTick = SavedY[g].YTick;
+      GraphSettings[g].YDecimals = SavedY[g].YDecimals;
+    }
+    SavedY.clear();
+  }
+  if (AxesGraphIndex >= 0 && AxesGraphIndex < static_cast<int>(GraphSettings.size())) {
+    const TGraphSettings& s = GraphSettings[AxesGraphIndex];
+    YmaxEdit->SetValue(s.YMax);
+    YMinEdit->SetValue(s.YMin);
+    Show(YDecedit, s.YDecimals);
+    YIntEdit->SetValue(TickInterval(s.YMin, s.YMax, s.YTick));
+  }
+}
+
+void TGamOptionsDlg::ShowpointsChkClick() {
+  PointSizeEdit->setEnabled(ShowpointsChk->isChecked());
+  PointLabel->setEnabled(ShowpointsChk->isChecked());
+}
+
+void TGamOptionsDlg::ConfidenceChkClick() {
+  LimitsEdit->setEnabled(ConfidenceChk->isChecked());
+  LimitsLabel->setEnabled(ConfidenceChk->isChecked());
+}
+
+void TGamOptionsDlg::OneDChkClick() {
+  const bool lowess = OneDChk->isChecked(), loess = TwoDchk->isChecked(), gam = GamChk->isChecked();
+  LoessGrp->setEnabled(lowess || loess || gam);
+  GroupBox1->setEnabled(loess);
+  NiterationsEdit->setEnabled(lowess);
+  NiterationsLabel->setEnabled(lowess);
+  SpanEdit->setEnabled(lowess || loess);
+  SpanLabel->setEnabled(lowess || loess);
+  ConfidenceChk->setEnabled(loess);
+  LimitsEdit->setEnabled(loess && ConfidenceChk->isChecked());
+}
+
+void TGamOptionsDlg::GamChkClick() {
+  const bool gam = GamChk->isChecked();
+  LoessGrp->setEnabled(OneDChk->isChecked() || TwoDchk->isChecked() || gam);
+  GamEdit->setEnabled(gam);
+  GamLabel->setEnabled(gam);
+  QuantileGrp->setEnabled(QuantileChk->isChecked());
+}
+
+// --- Closing -------------------------------------------------------------
+
+void TGamOptionsDlg::ReadShared() {
+  Shared.BackGroundColor = ColorPickBackGround->ActiveColor();
+  Shared.LineColor = ColorPickLine->ActiveColor();
+  Shared.AxesColor = ColorPickAxes->ActiveColor();
+  Shared.TextColor = ColorPicktext->ActiveColor();
+  Shared.PointFillColor = ColorPickPointFill->ActiveColor();
+  Shared.BlackAndWhite = ShowColorChk->isChecked();
+  Shared.TitleFontSize = Read(TitleFontEdit);
+  Shared.AxesFontSize = Read(AxesFontEdit);
+  Shared.LegendFontSize = Read(LegendFontEdit);
+  Shared.FunctionText = FunctionEdit->text().toStdString();
+  Shared.DateAxis = DateAxis;
+}
+
+void TGamOptionsDlg::OKBtnClick() { OkClick(); }
+
+bool TGamOptionsDlg::CloseQuery(int modalResult) {
+  if (modalResult != mrOk || Cancelled || GraphSettings.empty()) return true;
+  SelectDisplayGraph(-1);
+  SelectAxesGraph(-1);
+  SelectCurveGraph(-1);
+  SelectLegendGraph(-1);
+  if (Selected(Gselectbox1) < 0) {
+    for (TGraphSettings& s : GraphSettings) {
+      if (!SDChk->isHidden()) s.Showsd = SDChk->isChecked();
+      s.Legend = LegendChk->isChecked();
+      s.ShowColor = !ShowColorChk->isChecked();
+      s.ShowPoints = ShowpointsChk->isChecked();
+      s.PointSize = Read(PointSizeEdit);
+      s.Title = TitleEdit->text().toStdString();
+      s.YTitle = YTitleEdit->text().toStdString();
+      s.ZTitle = ZTitleEdit->text().toStdString();
+    }
+  }
+  if (Selected(GselectBox2) < 0)
+    for (TGraphSettings& s : GraphSettings) {
+      s.Inside = GetTickStyle();
+      s.ShowXGrid = Xgridchk->isChecked();
+      s.ShowYGrid = YGridChk->isChecked();
+      s.AngledXLabels = XAxisAngledChk->isChecked();
+    }
+  if (Selected(GSelectBox3) < 0) {
+    const int shown = CurveGraphIndex;
+    for (size_t g = 0; g < GraphSettings.size(); ++g) {
+      CurveGraphIndex = static_cast<int>(g);
+      StoreCurve();
+    }
+    CurveGraphIndex = shown;
+  }
+  ReadShared();
+  return true;
+}
+
+void TGamOptionsDlg::CancelBtnClick() {
+  Cancelled = true;
+  CancelClick();
+}
+
+void TGamOptionsDlg::ApplyToAxes(TAxes& axes, int index) {
+  if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
+  ReadShared();
+  ApplyGraphOptions(Shared, GraphSettings[index], axes);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The graph options dialog: restyles every graph of one sheet (a page of
+// the main window, or the zoom window's panel) together. The caller sets
+// GraphSheet and GraphCount, calls SetupFromAxes with the first graph,
+// shows the dialog modally and, after OK, calls ApplyToAxes for each graph
+// in the sheet's order. While the dialog is open no graph is touched: each
+// page edits the settings kept for the graph its selector shows ("All" for
+// every graph where the page offers it).
+#include <vector>
+
+#include "GraphOptions.h"
+#include "QtModalUI.h"
+#include "ui_GamOptionsDlg.h"
+
+class TAxes;
+class TGraph;
+
+class TGamOptionsDlg : public TDialogForm, public Ui::TGamOptionsDlg {
+  Q_OBJECT
+public:
+  explicit TGamOptionsDlg(QWidget* parent = nullptr);
+
+  QWidget* GraphSheet = nullptr;  // whose TGraph children are edited (not owned)
+  int GraphCount = 0;
+
+  // Shows the controls the graph's kind has and loads the ones all graphs
+  // share (colours, fonts, smoothing parameters, the user function).
+  void SetupFromAxes(const TAxes& axes);
+  // Writes the settings of graph index (with the shared controls) into axes.
+  void ApplyToAxes(TAxes& axes, int index);
+
+  int GetTickStyle() const;
+  void SetTickStyle(int value);
+  void SelectDisplayGraph(int index);
+  void SelectAxesGraph(int index);
+  void SelectCurveGraph(int index);
+  void SelectLegendGraph(int index);
+
+  // The settings kept per graph while the dialog is open.
+  std::vector<TGraphSettings> GraphSettings;
+  bool DateAxis = false;
+  int DisplayGraphIndex = -1, AxesGraphIndex = -1, CurveGraphIndex = -1, LegendGraphIndex = -1;
+
+  void BeforeShow() override { FormShow(); }
+  bool CloseQuery(int modalResult) override;
+  void FormShow();
+
+public slots:
+  void GselectBox1Change();
+  void GselectBox2Change();
+  void GSelectBox3Change();
+  void GSelectBox4Change();
+  void RealEditChange();
+  void YIntEditExit();
+  void YRangeChkClick();
+  void ConfidenceChkClick();
+  void OneDChkClick();
+  void GamChkClick();
+  void ShowpointsChkClick();
+  void OKBtnClick();
+  void CancelBtnClick();
+  void HelpBtnClick() {}
+
+private:
+  // The Y ranges saved when "Equal Y scale ranges" was checked.
+  std::vector<TGraphSettings> SavedY;
+  TSharedGraphOptions Shared;
+  std::vector<TGraph*> Graphs() const;
+  // The selector's graph, or -1 for "All"; 0 with one graph.
+  int Selected(const QComboBox* box) const;
+  void StoreDisplay(bool single);
+  void StoreAxes(bool single);
+  void StoreCurve();
+  void StoreLegend();
+  void LoadAxesRanges(const TGraphSettings& s);
+  void ReadShared();
+};
+
+extern TGamOptionsDlg* GamOptionsDlg;
