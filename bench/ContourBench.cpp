@@ -62,14 +62,9 @@ void BM_MakeContours(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeContours)->Unit(benchmark::kMillisecond);
 
-void BM_RContourLines(benchmark::State& state) {
-  char script[1024];
-  std::snprintf(script, sizeof script,
-                "/usr/bin/Rscript -e 'x <- seq(-2, 2, length.out = %d); z <- outer(x, x, function(x, y) "
-                "sin(3 * x) * cos(2 * y) + 0.5 * x * y); l <- seq(-3, 3, length.out = %d); "
-                "t <- system.time(for (k in 1:10) contourLines(x, x, z, levels = l)); "
-                "cat(t[[\"elapsed\"]] / 10)' 2>/dev/null",
-                GridSide, Levels);
+// Runs an R script that prints its own elapsed seconds; reports them in
+// milliseconds, or skips when Rscript cannot run.
+void TimeR(benchmark::State& state, const char* script) {
   double seconds = 0;
   for (auto _ : state) {
     FILE* p = popen(script, "r");
@@ -81,6 +76,17 @@ void BM_RContourLines(benchmark::State& state) {
     pclose(p);
   }
   state.counters["R_ms"] = seconds * 1000;
+}
+
+void BM_RContourLines(benchmark::State& state) {
+  char script[1024];
+  std::snprintf(script, sizeof script,
+                "/usr/bin/Rscript -e 'x <- seq(-2, 2, length.out = %d); z <- outer(x, x, function(x, y) "
+                "sin(3 * x) * cos(2 * y) + 0.5 * x * y); l <- seq(-3, 3, length.out = %d); "
+                "t <- system.time(for (k in 1:10) contourLines(x, x, z, levels = l)); "
+                "cat(t[[\"elapsed\"]] / 10)' 2>/dev/null",
+                GridSide, Levels);
+  TimeR(state, script);
 }
 BENCHMARK(BM_RContourLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -146,17 +152,7 @@ void BM_RLoessSurface(benchmark::State& state) {
       "control = loess.control(surface = \"interpolate\", statistics = \"none\", iterations = 5)); "
       "g <- expand.grid(x1 = seq(0, 10, length.out = 101), x2 = seq(0, 5, length.out = 101)); "
       "t <- system.time(for (k in 1:5) predict(f, g)); cat(t[[\"elapsed\"]] / 5)' 2>/dev/null";
-  double seconds = 0;
-  for (auto _ : state) {
-    FILE* p = popen(script, "r");
-    if (!p || std::fscanf(p, "%lf", &seconds) != 1) {
-      if (p) pclose(p);
-      state.SkipWithError("Rscript is not available");
-      return;
-    }
-    pclose(p);
-  }
-  state.counters["R_ms"] = seconds * 1000;
+  TimeR(state, script);
 }
 BENCHMARK(BM_RLoessSurface)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
