@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "AboutBox.h"
+#include "AppHelpSystem.h"
 #include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
@@ -21,6 +22,7 @@
 #include "FormAutoSize.h"
 #include "FormRegistry.h"
 #include "GamSmooth.h"
+#include "HelpFuncs.h"
 #include "QuantileRegression.h"
 #include "ReOpenMenu.h"
 #include "StartUp.h"
@@ -192,7 +194,7 @@ void TMain::SetCommandEnabled(QAction* command, bool enabled) {
 void TMain::SetCommandEnabled(QMenu* menu, bool enabled) { SetCommandEnabled(menu->menuAction(), enabled); }
 
 void TMain::FormCreate() {
-  // The help system binds to the help file when the help command exists.
+  HelpSystem = new TAppHelpSystem(HelpFolderPath(), 0, "");
   UpperLimitFactor = 1.1;
   LowerLimitFactor = 0.9;
   ExcelAvailable = IsExcelAvailable();
@@ -306,6 +308,10 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 void TMain::FormClose() {
   Closed = true;
+  // Freeing the help system closes its windows; any other help window goes too.
+  delete HelpSystem;
+  HelpSystem = nullptr;
+  HHCloseAll();
   SetResultLogWriter(nullptr);
   WriteSettings();
   delete HintWindow;

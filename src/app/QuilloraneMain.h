@@ -305,6 +305,7 @@ public:
 public slots:
   void ExitItemClick();
   void About1Click();
+  void Contents1Click();
   void Open1Click();
   void PasteBtnClick();
   void CutBtnClick();

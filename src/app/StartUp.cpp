@@ -21,6 +21,7 @@
 #include "FontTableDialog.h"
 #include "GamOptionsDlg.h"
 #include "GraphPages.h"
+#include "HelpCommands.h"
 #include "KruskalDlg.h"
 #include "LoessCommands.h"
 #include "LoessDlg.h"
@@ -110,7 +111,8 @@ void MarkBuiltCommands(TMain& main) {
   // file's function; a new commands file adds its function here.
   for (auto mark : {MarkPageCommandsBuilt, MarkRegressionCommandsBuilt, MarkLoessCommandsBuilt,
                     MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt,
-                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt, MarkContourCommandsBuilt, MarkGamCommandsBuilt})
+                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt, MarkContourCommandsBuilt, MarkGamCommandsBuilt,
+                    MarkHelpCommandsBuilt})
     mark(main);
 }
 

@@ -1,3 +1,5 @@
+#include "HelpFuncs.h"
+#include "HelpWindow.h"
 #include "ProgressDlg.h"
 #include "QtClipboard.h"
 #include "QtModalUI.h"
@@ -6,6 +8,9 @@
 #include "StartUp.h"
 
 int main(int argc, char** argv) {
+  // The help's start-up facts and its debug log come first, from the
+  // command line as given.
+  InitHelpFuncs(argc, argv);
   TQuilloraneApplication app(argc, argv);
   TQtModalUI ui;
   SetModalUI(&ui);
@@ -17,10 +22,14 @@ int main(int argc, char** argv) {
   SetClipboard(&clipboard);
   TQtPrinter printer(ProgramQPrinter());
   SetPrinter(&printer);
+  TQtHelpLibrary helpLibrary;
+  help::SetHelpLibrary(&helpLibrary);
   const int code = ProgramMain(app);
+  help::SetHelpLibrary(nullptr);
   SetPrinter(nullptr);
   SetClipboard(nullptr);
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);
+  DoneHelpFuncs();
   return code;
 }

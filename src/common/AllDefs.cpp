@@ -66,7 +66,7 @@ const char* const ExcelOpenFilter =
     "Delimited text or Excel file (*.csv, *.txt, *.dat, *.xls, *.xlsx) |*.csv;*.txt;*.dat;*.xls;*.xlsx|";
 const char* const NoFileName = "No File";
 
-THelpSystem* HelpSystem = nullptr;
+TAppHelpSystem* HelpSystem = nullptr;
 double UpperLimitFactor = 1.1;
 double LowerLimitFactor = 0.9;
 std::string DataPath;

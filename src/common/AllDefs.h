@@ -105,9 +105,10 @@ public:
 };
 
 // --- Settings and shared state -----------------------------------------------
-class THelpSystem;
+// The program's help system (src/app), made and freed by the main window.
+class TAppHelpSystem;
 
-extern THelpSystem* HelpSystem;
+extern TAppHelpSystem* HelpSystem;
 extern double UpperLimitFactor;  // 1.1 at every start, never stored
 extern double LowerLimitFactor;  // 0.9 at every start, never stored
 extern std::string DataPath;     // ends with the path separator after reading

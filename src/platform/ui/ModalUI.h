@@ -106,6 +106,12 @@ public:
   // Returns the TModalResult of the button pressed.
   virtual int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) = 0;
   void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }
+  // A message box with a caption of its own (the application's title, where
+  // the program names it); interfaces without captions show it as MessageDlg.
+  virtual int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) {
+    (void)caption;
+    return MessageDlg(text, kind, buttons);
+  }
   // Shows the form modally and returns its modal result. The implementation
   // calls BeforeShow, then runs the form until CloseQuery accepts a result,
   // then AfterClose.

@@ -54,14 +54,26 @@ QString QtFileFilter(const std::string& filter) {
 }
 
 int TQtModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) {
+  const char* caption = nullptr;
+  switch (kind) {
+    case TMsgDlgType::mtWarning: caption = "Warning"; break;
+    case TMsgDlgType::mtError: caption = "Error"; break;
+    case TMsgDlgType::mtInformation: caption = "Information"; break;
+    case TMsgDlgType::mtConfirmation: caption = "Confirm"; break;
+    case TMsgDlgType::mtCustom: break;
+  }
+  return MessageBox(text, caption ? caption : QApplication::applicationName().toStdString(), kind, buttons);
+}
+
+int TQtModalUI::MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) {
   QMessageBox box(ActiveParent());
   box.setText(Lines(text));
-  box.setWindowTitle(QApplication::applicationName());
+  box.setWindowTitle(QString::fromStdString(caption));
   switch (kind) {
-    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); box.setWindowTitle("Warning"); break;
-    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); box.setWindowTitle("Error"); break;
-    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); box.setWindowTitle("Information"); break;
-    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle("Confirm"); break;
+    case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
     case TMsgDlgType::mtCustom: break;
   }
   struct Map {

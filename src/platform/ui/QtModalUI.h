@@ -11,6 +11,7 @@ class QWidget;
 class TQtModalUI : public IModalUI {
 public:
   int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override;
+  int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) override;
   int ShowModal(TModalForm& form) override;
   bool OpenDialog(TFileDialogRequest& request) override;
   bool SaveDialog(TFileDialogRequest& request) override;

@@ -60,9 +60,16 @@ int TTestModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned
     if (buttons != mbOK) Unscripted.push_back("Message: " + text);
     answer = (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : mrOk;
   }
-  Messages.push_back({text, kind, buttons, answer});
+  Messages.push_back({text, kind, buttons, answer, ""});
   Log.push_back(std::string("Message ") + MsgDlgTypeName(kind) + " " + std::to_string(buttons) +
                 ": " + text);
+  return answer;
+}
+
+int TTestModalUI::MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind,
+                             unsigned buttons) {
+  const int answer = MessageDlg(text, kind, buttons);
+  Messages.back().Caption = caption;
   return answer;
 }
 

@@ -23,6 +23,7 @@ public:
     TMsgDlgType Kind;
     unsigned Buttons;
     int Answer;
+    std::string Caption;  // set by MessageBox only
   };
 
   // Installs itself for its lifetime and restores the previous interface.
@@ -56,6 +57,7 @@ public:
 
   int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override;
   using IModalUI::ShowMessage;
+  int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) override;
   int ShowModal(TModalForm& form) override;
   bool OpenDialog(TFileDialogRequest& request) override;
   bool SaveDialog(TFileDialogRequest& request) override;
