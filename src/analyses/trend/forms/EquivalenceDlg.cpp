@@ -23,6 +23,7 @@ bool ReadBound(const std::string& text, double& bound, bool& percent) {
 TEquivalenceDlg::TEquivalenceDlg(QWidget* parent) : TSampleListsDlg(parent) {
   setupUi(this);
   Bind(*this);
+  HelpContext = 186;
 }
 
 void TEquivalenceDlg::FollowGroupList() {

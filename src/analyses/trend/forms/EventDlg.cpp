@@ -7,6 +7,7 @@
 
 #include "CellValues.h"
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "RowSelection.h"
 #include "SeasonDlg.h"
 #include "StringList.h"
@@ -32,10 +33,10 @@ TEventDlg::TEventDlg(QWidget* parent) : TDialogForm(parent) {
               NumberofSeasons5},
              StartMonth};
   StartMonth->setMaxVisibleItems(12);
-  // The help file is not part of this program yet.
-  HelpBtn->setEnabled(false);
   AddButton(XBtn, DateList, XList, TButtonRule::Toggle);
 }
+
+void TEventDlg::HelpBtnClick() { help::ShowHelpContext(172); }
 
 void TEventDlg::FillLists(const TStringList& columnList) {
   DateList->clear();

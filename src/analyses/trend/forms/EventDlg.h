@@ -57,7 +57,7 @@ public slots:
   void Variable2Change() { ConditionsFor(Condition2); }
   void Condition3Change();
   void CancelBtnClick() { CancelClick(); }
-  void HelpBtnClick() {}
+  void HelpBtnClick();
 
 private:
   TSeasonControls Seasons;

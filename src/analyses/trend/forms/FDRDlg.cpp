@@ -4,6 +4,7 @@
 #include <QRadioButton>
 
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "StringList.h"
 
 tFDRDlg* FDRDlg = nullptr;
@@ -107,6 +108,8 @@ void tFDRDlg::DEXBtnClick() {
 void tFDRDlg::SortListChkClick() { SortList(VarList, SortListChk->isChecked()); }
 
 void tFDRDlg::CancelBtnClick() { CancelClick(); }
+
+void tFDRDlg::BitBtn1Click() { help::ShowHelpContext(180); }
 
 bool tFDRDlg::CloseQuery(int modalResult) { return modalResult != mrOk || FormCloseQuery(); }
 

@@ -50,7 +50,7 @@ public slots:
   void DEXBtnClick();
   void SortListChkClick();
   void CancelBtnClick();
-  void BitBtn1Click() {}
+  void BitBtn1Click();
 };
 
 extern tFDRDlg* FDRDlg;

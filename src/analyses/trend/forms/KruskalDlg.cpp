@@ -9,6 +9,7 @@ QUILL_REGISTER_FORM(TKruskalDlg, new TKruskalDlg());
 TKruskalDlg::TKruskalDlg(QWidget* parent) : TSampleListsDlg(parent) {
   setupUi(this);
   Bind(*this);
+  HelpContext = 185;
 }
 
 void TKruskalDlg::chkFdRClick() { edtAlpha->setEnabled(chkFdR->isChecked()); }

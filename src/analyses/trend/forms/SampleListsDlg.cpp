@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <cmath>
 
+#include "HelpLibrary.h"
 #include "NumEdits.h"
 #include "RowSelection.h"
 #include "StringList.h"
@@ -21,14 +22,14 @@ constexpr qint64 DateZeroJulianDay = 2415019;
 TSampleListsDlg::TSampleListsDlg(QWidget* parent) : TDialogForm(parent) {}
 
 void TSampleListsDlg::Bound() {
-  // The help file is not part of this program yet.
-  C.HelpBtn->setEnabled(false);
   C.DatePick->setDisplayFormat("d/MM/yyyy");
   AddButton(C.IncludeXBtn, C.VarList, C.XList, TButtonRule::Move);
   AddButton(C.ExcludeXbtn, C.XList, C.VarList, TButtonRule::Move);
   AddButton(C.Ybtn, C.VarList, C.Ylist, TButtonRule::Toggle);
   AddButton(C.GrpBtn, C.VarList, C.GrpList, TButtonRule::Toggle);
 }
+
+void TSampleListsDlg::HelpBtnClick() { help::ShowHelpContext(HelpContext); }
 
 void TSampleListsDlg::FillLists(const TStringList& columnList) {
   for (QListWidget* list : {C.VarList, C.XList, C.Ylist, C.GrpList}) list->clear();

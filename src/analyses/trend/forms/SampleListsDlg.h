@@ -37,6 +37,9 @@ public:
   TDateTime SplitDate() const;
   void SetSplitDate(TDateTime date);
 
+  // The help context of the dialog's Help button.
+  int HelpContext = 0;
+
   void BeforeShow() override { FormShow(); }
   bool CloseQuery(int modalResult) override { return modalResult != mrOk || FormCloseQuery(); }
   virtual void FormShow();
@@ -60,7 +63,8 @@ public slots:
   void SortListChkClick();
   virtual void chkFdRClick() {}
   void CancelBtnClick() { CancelClick(); }
-  void HelpBtnClick() {}
+  // Shows the help at HelpContext.
+  void HelpBtnClick();
 
 protected:
   template <class TUi>

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "RowSelection.h"
 #include "SeasonDlg.h"
 #include "StatisticsReport.h"
@@ -22,13 +23,13 @@ TStatisticsDlg::TStatisticsDlg(QWidget* parent) : TDialogForm(parent) {
               NumberofSeasons5},
              StartMonth};
   StartMonth->setMaxVisibleItems(12);
-  // The help file is not part of this program yet.
-  HelpBtn->setEnabled(false);
   AddButton(XBtn, DateList, XList, TButtonRule::Toggle);
   AddButton(GrpBtn, VarList, GrpList, TButtonRule::Toggle);
   AddButton(Ybtn, VarList, Ylist, TButtonRule::Move);
   AddButton(ExcludeYbtn, Ylist, VarList, TButtonRule::Move);
 }
+
+void TStatisticsDlg::HelpBtnClick() { help::ShowHelpContext(176); }
 
 void TStatisticsDlg::FillLists(const TStringList& columnList, bool withDates) {
   for (QListWidget* list : {VarList, Ylist, XList, DateList, GrpList}) list->clear();

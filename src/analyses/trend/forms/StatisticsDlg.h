@@ -52,7 +52,7 @@ public slots:
   void StartMonthChange() { NumberofSeasonsClick(); }
   void Button3Click() { Seasons.Advanced(); }
   void CancelBtnClick() { CancelClick(); }
-  void HelpBtnClick() {}
+  void HelpBtnClick();
 
 private:
   TSeasonControls Seasons;

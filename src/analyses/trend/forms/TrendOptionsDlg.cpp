@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "RowSelection.h"
 #include "SeasonDlg.h"
 #include "StringList.h"
@@ -29,8 +30,6 @@ TAutoCorrelationDlg* AutoCorrelationDlg = nullptr;
 TTrendOptionsDlg::TTrendOptionsDlg(TVariant variant, QWidget* parent) : TDialogForm(parent), Variant(variant) {}
 
 void TTrendOptionsDlg::Bound() {
-  // The help file is not part of this program yet.
-  C.HelpBtn->setEnabled(false);
   C.StartMonth->setMaxVisibleItems(12);
   AddButton(C.XBtn, C.DateList, C.XList, TButtonRule::ToggleKeepState);
   for (auto [button, target] : {std::pair{C.Ybtn, C.Ylist}, {C.GrpBtn, C.GrpList}, {C.FlowBtn, C.FlowList}})
@@ -152,7 +151,7 @@ void TTrendOptionsDlg::Button3Click() {
 
 void TTrendOptionsDlg::CancelBtnClick() { CancelClick(); }
 
-void TTrendOptionsDlg::HelpBtnClick() {}
+void TTrendOptionsDlg::HelpBtnClick() { help::ShowHelpContext(Variant == vkSeasonal ? 167 : 181); }
 
 void TTrendOptionsDlg::FillLists(const TStringList& columnList, const TColumnKinds& kinds) {
   Kinds = kinds;
