@@ -11,7 +11,7 @@ TLADDlg::TLADDlg(QWidget* parent) : TVariableListDlg(parent) {
   setupUi(this);
   setObjectName("LADDlg");
   BindLists({VarList, YList, Xlist, GrpList, SortListChk, IncludeYBtn, ExcludeYbtn, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn});
-  HelpBtn->hide();  // no help file is shipped
+  HelpContext = 155;
   QuantileChk->SetValue(0.5);
 }
 

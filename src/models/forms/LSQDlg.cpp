@@ -15,7 +15,7 @@ TLSQDlg::TLSQDlg(QWidget* parent) : TVariableListDlg(parent) {
   setupUi(this);
   setObjectName("LSQDlg");
   BindLists({VarList, YList, Xlist, GrpList, SortListChk, IncludeYBtn, ExcludeYbtn, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn});
-  HelpBtn->hide();  // no help file is shipped
+  HelpContext = 155;
   IncludeEdit->installEventFilter(this);
   ExcludeEdit->installEventFilter(this);
 }

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "ModalUI.h"
 #include "ui_LoessDlg.h"
 
@@ -53,8 +54,7 @@ bool TLoessDlg::CloseQuery(int modalResult) {
 
 void TLoessDlg::CancelBtnClick() { CancelClick(); }
 
-// The help file is not part of this build; the button has nothing to open.
-void TLoessDlg::BitBtn1Click() {}
+void TLoessDlg::BitBtn1Click() { help::ShowHelpContext(171); }
 
 void TLoessDlg::SetButtons() {
   TVariableLists::SetButtons();

@@ -10,7 +10,7 @@ TPearsonDlg::TPearsonDlg(QWidget* parent) : TVariableListDlg(parent) {
   setupUi(this);
   setObjectName("PearsonDlg");
   BindLists({VarList, nullptr, Xlist, GrpList, SortListChk, nullptr, nullptr, IncludeXbtn, ExcludeXBtn, IncGrpBtn, ExGrpBtn});
-  HelpBtn->hide();  // no help file is shipped
+  HelpContext = 155;
 }
 
 bool TPearsonDlg::CloseQuery(int) {

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "HelpLibrary.h"
 #include "RowSelection.h"
 #include "StringList.h"
 
@@ -70,6 +71,8 @@ void TVariableListDlg::FormShow() {
   L.SortListChk->setChecked(L.VarList->isSortingEnabled());
   L.SortListChk->blockSignals(false);
 }
+
+void TVariableListDlg::HelpBtnClick() { help::ShowHelpContext(HelpContext); }
 
 void TVariableListDlg::FillLists(const TStringList& columnList, const TColumnKinds& kinds) {
   Kinds = kinds;

@@ -43,6 +43,8 @@ public:
 
   void BeforeShow() override { FormShow(); }
   void FormShow();
+  // The help context of the dialog's Help button.
+  int HelpContext = 0;
 
 public slots:
   void IncludeXBtnClick();
@@ -53,6 +55,8 @@ public slots:
   void ExGrpBtnClick();
   void SortListChkClick();
   void CancelBtnClick();
+  // Shows the help at HelpContext.
+  void HelpBtnClick();
 
 protected:
   // The derived form's controls; YList and its buttons may be null.
