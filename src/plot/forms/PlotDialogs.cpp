@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "SeasonDlg.h"
 #include "StringList.h"
 #include "RowSelection.h"
@@ -131,6 +132,8 @@ bool TPlotVariablesDlg::CloseQuery(int) {
   if (canClose || !GroupOnlyOnClose) TakeColumns();
   return canClose;
 }
+
+void TPlotVariablesDlg::HelpBtnClick() { help::ShowHelpContext(HelpContext()); }
 
 TScatterplotDlg::TScatterplotDlg(QWidget* parent) : TPlotVariablesDlg(parent) {
   setupUi(this);

@@ -48,6 +48,8 @@ public:
   void BeforeShow() override { FormShow(); }
   bool CloseQuery(int modalResult) override;
   virtual void FormShow();
+  // The help context of the Help button (0: the contents).
+  virtual int HelpContext() const { return 0; }
 
 public slots:
   void XbtnClick();
@@ -56,7 +58,8 @@ public slots:
   void ExcludeYbtnClick();
   void SortListChkClick();
   void CancelBtnClick() { Cancelled = true; CancelClick(); }
-  void HelpBtnClick() {}
+  // Shows the help at the dialog's HelpContext.
+  void HelpBtnClick();
 
 protected:
   // The controls of the derived form; absent ones stay null.
@@ -94,6 +97,7 @@ class TScatterplotDlg : public TPlotVariablesDlg, public Ui::TScatterplotDlg {
   Q_OBJECT
 public:
   explicit TScatterplotDlg(QWidget* parent = nullptr);
+  int HelpContext() const override { return 170; }
   TInteger* LabelColumn = nullptr;  // of the label entry, taken at close (not owned)
 
 public slots:
@@ -110,6 +114,7 @@ class TCuSumPlotDlg : public TPlotVariablesDlg, public Ui::TCuSumPlotDlg {
   Q_OBJECT
 public:
   explicit TCuSumPlotDlg(QWidget* parent = nullptr);
+  int HelpContext() const override { return 174; }
 public slots:
   void YBtnClick() { Add(P.Ylist); }
 };
@@ -118,12 +123,15 @@ class TBoxPlotDlg : public TPlotVariablesDlg, public Ui::TBoxPlotDlg {
   Q_OBJECT
 public:
   explicit TBoxPlotDlg(QWidget* parent = nullptr);
+  int HelpContext() const override { return 176; }
 };
 
 class TSeasonPlotDlg : public TPlotVariablesDlg, public Ui::TSeasonPlotDlg {
   Q_OBJECT
 public:
   explicit TSeasonPlotDlg(QWidget* parent = nullptr);
+  // With seasons per year the seasonal page, annual data the deseasonalised one.
+  int HelpContext() const override { return NumberofSeasons->isEnabled() ? 169 : 184; }
   int NumberofSeasonsIndex() const;
   void SetNumberofSeasonsIndex(int index);
   // The season definition of the shared season dialog.
