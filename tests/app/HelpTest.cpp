@@ -24,18 +24,24 @@
 #include "Application.h"
 #include "AllDefs.h"
 #include "CellPropGrid.h"
+#include "EquivalenceDlg.h"
+#include "EventDlg.h"
+#include "FDRDlg.h"
 #include "HelpFuncs.h"
 #include "HelpMap.h"
 #include "HelpWindow.h"
 #include "HtmlPane.h"
+#include "KruskalDlg.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "LoessDlg.h"
 #include "MemorySettingsStore.h"
 #include "PearsonDlg.h"
+#include "PlotDialogs.h"
 #include "QuilloraneMain.h"
 #include "RecordingHelpLibrary.h"
 #include "StartUp.h"
+#include "StatisticsDlg.h"
 #include "TempPath.h"
 #include "TestModalUI.h"
 #include "TrendDialogs.h"
@@ -270,9 +276,9 @@ protected:
   TApplicationForms forms;
 };
 
-[[maybe_unused]] void ClickHelp(QWidget* form) {
+void ClickHelp(QWidget* form, const char* name = "HelpBtn") {
   ASSERT_NE(form, nullptr);
-  auto* button = form->findChild<QAbstractButton*>("HelpBtn");
+  auto* button = form->findChild<QAbstractButton*>(name);
   ASSERT_NE(button, nullptr) << form->objectName().toStdString();
   EXPECT_TRUE(button->isEnabled()) << form->objectName().toStdString();
   button->click();
@@ -291,6 +297,29 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
     int Context;
   } cases[] = {
       {"Help > Contents", [] { Main->Contents1->trigger(); }, 173},
+      {"TMannKendallDlg", [] { ClickHelp(MannKendallDlg); }, 181},
+      {"TAutoCorrelationDlg", [] { ClickHelp(AutoCorrelationDlg); }, 181},
+      {"TKendallDlg", [] { ClickHelp(KendallDlg); }, 167},
+      {"TLSQDlg", [] { ClickHelp(LSQDlg); }, 155},
+      {"TLADDlg", [] { ClickHelp(LADDlg); }, 155},
+      {"TPearsonDlg", [] { ClickHelp(PearsonDlg); }, 155},
+      {"TLoessDlg", [] { ClickHelp(LoessDlg); }, 171},
+      {"tFDRDlg", [] { ClickHelp(FDRDlg, "BitBtn1"); }, 180},
+      {"TStatisticsDlg", [] { ClickHelp(StatisticsDlg); }, 176},
+      {"TBoxPlotDlg", [] { ClickHelp(BoxPlotDlg); }, 176},
+      {"TEventDlg", [] { ClickHelp(EventDlg); }, 172},
+      {"TKruskalDlg", [] { ClickHelp(KruskalDlg); }, 185},
+      {"TEquivalenceDlg", [] { ClickHelp(EquivalenceDlg); }, 186},
+      {"TScatterplotDlg", [] { ClickHelp(ScatterplotDlg); }, 170},
+      {"TCuSumPlotDlg", [] { ClickHelp(CuSumPlotDlg); }, 174},
+      {"TSeasonPlotDlg with seasons", [] { ClickHelp(SeasonPlotDlg); }, 169},
+      {"TSeasonPlotDlg without seasons",
+       [] {
+         SeasonPlotDlg->NumberofSeasons->setEnabled(false);
+         ClickHelp(SeasonPlotDlg);
+         SeasonPlotDlg->NumberofSeasons->setEnabled(true);
+       },
+       184},
   };
   for (const Case& c : cases) {
     library.Log.clear();
@@ -314,7 +343,7 @@ TEST_F(HelpInProgram, WithoutTheHelpFolderAWarningAndNothingOpens) {
   StartProgram(empty.Dir.string());
   EXPECT_FALSE(HelpFacts().hhInstalled);
   Main->Contents1->trigger();
-  EXPECT_EQ(help::ShowHelpContext(181), 1);
+  ClickHelp(MannKendallDlg);
   EXPECT_TRUE(library.Log.empty());
   ASSERT_EQ(ui.Messages.size(), 2u);
   for (const auto& m : ui.Messages) {
