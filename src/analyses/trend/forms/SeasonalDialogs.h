@@ -43,6 +43,7 @@ class TSeasonTrendDlg : public TSeasonalOptionsDlg, public Ui::TSeasonTrendDlg {
   Q_OBJECT
 public:
   explicit TSeasonTrendDlg(QWidget* parent = nullptr);
+  int HelpContext() const override { return 184; }
   void FormShow() override;
   bool CloseQuery(int modalResult) override;
 
@@ -54,6 +55,7 @@ class TSeasonallyAdjustedEquivalenceDlg : public TSeasonalOptionsDlg, public Ui:
   Q_OBJECT
 public:
   explicit TSeasonallyAdjustedEquivalenceDlg(QWidget* parent = nullptr);
+  int HelpContext() const override { return 186; }
   bool CloseQuery(int modalResult) override;
 
 public slots:
