@@ -40,6 +40,7 @@
 #include "PlotDialogs.h"
 #include "QuilloraneMain.h"
 #include "RecordingHelpLibrary.h"
+#include "SeasonalDialogs.h"
 #include "StartUp.h"
 #include "StatisticsDlg.h"
 #include "TempPath.h"
@@ -310,6 +311,8 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
       {"TEventDlg", [] { ClickHelp(EventDlg); }, 172},
       {"TKruskalDlg", [] { ClickHelp(KruskalDlg); }, 185},
       {"TEquivalenceDlg", [] { ClickHelp(EquivalenceDlg); }, 186},
+      {"TSeasonTrendDlg", [] { ClickHelp(SeasonTrendDlg); }, 184},
+      {"TSeasonallyAdjustedEquivalenceDlg", [] { ClickHelp(SeasonallyAdjustedEquivalenceDlg); }, 186},
       {"TScatterplotDlg", [] { ClickHelp(ScatterplotDlg); }, 170},
       {"TCuSumPlotDlg", [] { ClickHelp(CuSumPlotDlg); }, 174},
       {"TSeasonPlotDlg with seasons", [] { ClickHelp(SeasonPlotDlg); }, 169},
