@@ -41,6 +41,7 @@
 #include "QuilloraneMain.h"
 #include "RecordingHelpLibrary.h"
 #include "SeasonalDialogs.h"
+#include "SelModelDialog.h"
 #include "StartUp.h"
 #include "StatisticsDlg.h"
 #include "TempPath.h"
@@ -305,6 +306,7 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
       {"TLADDlg", [] { ClickHelp(LADDlg); }, 155},
       {"TPearsonDlg", [] { ClickHelp(PearsonDlg); }, 155},
       {"TLoessDlg", [] { ClickHelp(LoessDlg); }, 171},
+      {"TSelModelDialog", [] { ClickHelp(SelModelDialog); }, 175},
       {"tFDRDlg", [] { ClickHelp(FDRDlg, "BitBtn1"); }, 180},
       {"TStatisticsDlg", [] { ClickHelp(StatisticsDlg); }, 176},
       {"TBoxPlotDlg", [] { ClickHelp(BoxPlotDlg); }, 176},

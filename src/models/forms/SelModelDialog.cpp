@@ -14,6 +14,7 @@
 #include "Checks.h"
 #include "Exceptions.h"
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "Model.h"
 #include "ModelList.h"
 #include "TextUtils.h"
@@ -225,8 +226,7 @@ void TSelModelDialog::OKBtnClick() { OkClick(); }
 
 void TSelModelDialog::BitBtn2Click() { CancelClick(); }
 
-// The help file is not part of this build; the button has nothing to open.
-void TSelModelDialog::HelpClick() { (void)HelpContext; }
+void TSelModelDialog::HelpClick() { help::ShowHelpContext(HelpContext); }
 
 bool TSelModelDialog::CloseQuery(int modalResult) {
   (void)modalResult;
