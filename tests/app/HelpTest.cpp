@@ -27,6 +27,7 @@
 #include "EquivalenceDlg.h"
 #include "EventDlg.h"
 #include "FDRDlg.h"
+#include "GamsDlg.h"
 #include "HelpFuncs.h"
 #include "HelpMap.h"
 #include "HelpWindow.h"
@@ -307,6 +308,7 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
       {"TPearsonDlg", [] { ClickHelp(PearsonDlg); }, 155},
       {"TLoessDlg", [] { ClickHelp(LoessDlg); }, 171},
       {"TSelModelDialog", [] { ClickHelp(SelModelDialog); }, 175},
+      {"TGamsDlg", [] { ClickHelp(GamsDlg); }, 0},
       {"tFDRDlg", [] { ClickHelp(FDRDlg, "BitBtn1"); }, 180},
       {"TStatisticsDlg", [] { ClickHelp(StatisticsDlg); }, 176},
       {"TBoxPlotDlg", [] { ClickHelp(BoxPlotDlg); }, 176},

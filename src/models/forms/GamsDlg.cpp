@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "ModalUI.h"
 #include "NumEdits.h"
 #include "ui_GAMCriteria.h"
@@ -331,8 +332,8 @@ void TGamsDlg::OKBtnClick() {
 
 void TGamsDlg::CancelBtnClick() { CancelClick(); }
 
-// The help file is not part of this build; the button has nothing to open.
-void TGamsDlg::BitBtn1Click() {}
+// The GAM dialog has no topic of its own: the help opens at its contents.
+void TGamsDlg::BitBtn1Click() { help::ShowHelpContext(0); }
 
 bool TGamsDlg::CloseQuery(int modalResult) {
   (void)modalResult;
