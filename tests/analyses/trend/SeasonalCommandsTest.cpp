@@ -414,6 +414,13 @@ TEST_F(SeasonalCommands, DialogBoundChecks) {
     EXPECT_EQ(d.LowerBound, c.LowerBound);
     EXPECT_EQ(d.BoundsArePercent, c.Percent);
   }
+  // Without a date column chosen the equivalence dialog stays open.
+  eq.Dlist->item(0)->setSelected(true);
+  eq.DBtnClick();
+  ASSERT_EQ(eq.Dlist->count(), 0);
+  ui.Messages.clear();
+  EXPECT_FALSE(eq.CloseQuery(mrOk));
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No variables selected for analysis"});
 }
 
 // The variable lists: one date column is chosen at once and its list hidden;

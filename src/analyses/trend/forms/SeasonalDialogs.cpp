@@ -111,6 +111,11 @@ bool TSeasonallyAdjustedEquivalenceDlg::CloseQuery(int) {
     MessageDlg(NoEquivalenceVariableMessage, TMsgDlgType::mtError, mbOK);
     canClose = false;
   }
+  // Of several date columns none may have been chosen; the command needs one.
+  if (Dlist->count() == 0) {
+    MessageDlg("No variables selected for analysis", TMsgDlgType::mtError, mbOK);
+    canClose = false;
+  }
   TTypedBounds bounds;
   ReadTypedBounds(edtUpper->text().toStdString(), edtLower->text().toStdString(), true, bounds, canClose);
   UpperBound = bounds.Upper;
