@@ -103,7 +103,9 @@ TEST(CrashStacks, TheProgramCarriesItsOwnDebugData) {
   ASSERT_TRUE(crashreport::ParseEmbeddedSection(section, false, data));
   EXPECT_EQ(data.Version, 6104);
   EXPECT_GT(data.BuildDate, 46000);  // a date of this century
-  EXPECT_GT(data.DebugData.size(), 100000u);
+  // A Release build has no line tables to embed: its options still go in.
+  if (QUILL_PROGRAM_HAS_LINES) EXPECT_GT(data.DebugData.size(), 100000u);
+  else EXPECT_FALSE(data.HasDebugData);
   EXPECT_FALSE(data.Options.empty());
 }
 

@@ -67,7 +67,8 @@ bool ReadDebugData(TReader& r, TEmbeddedData& out) {
   const std::string_view debug = r.Bytes(length);
   if (!r.Ok) return false;
   out.DebugData.assign(debug);
-  out.HasDebugData = true;
+  // A program linked without debug information carries its options only.
+  out.HasDebugData = !debug.empty();
   return true;
 }
 

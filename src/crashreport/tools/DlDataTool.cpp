@@ -116,13 +116,15 @@ struct TFileNames {
   }
 };
 
+// False when the file cannot be opened; a file without debug information
+// reads as no rows, so a build without -g still carries its options.
 bool ReadDwarf(const std::string& fileName, TFileNames& files, std::vector<TRow>& rows, std::vector<TFunction>& functions) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   Dwarf* dwarf = dwarf_begin(fd, DWARF_C_READ);
-  if (!dwarf) {
+  if (!dwarf) {  // no debug information (objcopy refuses a file that is no object at all)
     ::close(fd);
-    return false;
+    return true;
   }
   Dwarf_CU* unit = nullptr;
   Dwarf_Die cuDie, subDie;
@@ -319,8 +321,10 @@ int main(int argc, char** argv) {
   data.BuildDate = DaysSince1899(std::chrono::system_clock::now());
   data.LeakOptions = debug ? DebugLeakOptions : 0;
   data.Options = stream.DataString();
-  data.DebugData = BuildDebugData(Pieces(rows, functions), functions, files, passPhrase);
-  data.HasDebugData = true;
+  if (!rows.empty()) {
+    data.DebugData = BuildDebugData(Pieces(rows, functions), functions, files, passPhrase);
+    data.HasDebugData = true;
+  }
 
   // A rerun replaces what an earlier one wrote.
   if (Run({objcopy, "--remove-section=.dldata", file}) != 0) {
