@@ -11,8 +11,8 @@
 
 class TFakeWindow : public TControlWindow {
 public:
-  explicit TFakeWindow(const TControlSpec& spec) : Spec(spec) {}
-  TControlSpec Spec;
+  explicit TFakeWindow(const TControlParams& params) : Params(params) {}
+  TControlParams Params;
   int L = 0, T = 0, W = 20, H = 21;
   bool Shown = false, Stop = true, Focused = false, Check = false;
   int FocusCount = 0;
@@ -52,7 +52,7 @@ public:
     for (size_t i = 0; i <= Txt.size(); ++i) {
       if (i == Txt.size() || Txt[i] == u'\n') {
         if (!cur.empty() && cur.back() == u'\r') cur.pop_back();
-        while (Spec.Wrap != TWrapKind::Off && static_cast<int>(cur.size()) > WrapChars) {
+        while (Params.Wrap != TWrapKind::Off && static_cast<int>(cur.size()) > WrapChars) {
           lines.push_back(cur.substr(0, WrapChars));
           cur = cur.substr(WrapChars);
         }
@@ -76,14 +76,14 @@ public:
   bool Selected(int i) const override { return i >= 0 && i < static_cast<int>(Sel.size()) && Sel[i]; }
   void SetSelected(int i, bool s) override {
     if (i < 0 || i >= static_cast<int>(Sel.size())) return;
-    if (s && !Spec.Multiple) Sel.assign(Sel.size(), false);
+    if (s && !Params.Multiple) Sel.assign(Sel.size(), false);
     Sel[i] = s;
     if (s) Index = i;
   }
   int ItemIndex() const override { return Index; }
   void SetItemIndex(int i) override {
     Index = i;
-    if (Spec.Kind == TControlKind::ListBox && !Spec.Multiple && i >= 0) SetSelected(i, true);
+    if (Params.Kind == TControlKind::ListBox && !Params.Multiple && i >= 0) SetSelected(i, true);
   }
   int TopIndex() const override { return TopItem; }
   void SetTopIndex(int i) override { TopItem = i; }
@@ -93,8 +93,8 @@ class TFakeHost : public TControlHost {
 public:
   std::vector<TFakeWindow*> Made;
   std::vector<TControlWindow*> TabOrder;
-  std::unique_ptr<TControlWindow> MakeControl(TControlOwner&, const TControlSpec& spec) override {
-    auto w = std::make_unique<TFakeWindow>(spec);
+  std::unique_ptr<TControlWindow> MakeControl(TControlOwner&, const TControlParams& params) override {
+    auto w = std::make_unique<TFakeWindow>(params);
     Made.push_back(w.get());
     return w;
   }

@@ -126,9 +126,9 @@ TFormControlObj::TFormControlObj(TSectionList* document, ThtmlForm*& currentForm
 // The document empties its FormControls when it frees its forms.
 TFormControlObj::~TFormControlObj() = default;
 
-void TFormControlObj::MakeWindow(const TControlSpec& spec) {
+void TFormControlObj::MakeWindow(const TControlParams& params) {
   if (!Document || !Document->ControlHost) return;
-  TControlSpec s = spec;
+  TControlParams s = params;
   s.Disabled = Disabled;
   WinControl = Document->ControlHost->MakeControl(*this, s);
   if (WinControl) WinControl->SetBounds(ParkedLeft, 0, WinControl->Width(), WinControl->Height());
@@ -228,9 +228,9 @@ bool TFormControlObj::KeyPress(int key) { return FormOfControl && FormOfControl-
 TImageFormControlObj::TImageFormControlObj(TSectionList* document, ThtmlForm*& currentForm,
                                            const TAttributeList& attributes, int position)
     : TFormControlObj(document, currentForm, attributes, position) {
-  TControlSpec spec;
-  spec.Kind = TControlKind::FocusButton;
-  MakeWindow(spec);
+  TControlParams params;
+  params.Kind = TControlKind::FocusButton;
+  MakeWindow(params);
   if (WinControl) WinControl->SetBounds(ParkedLeft, 0, 1, 1);
 }
 
@@ -274,14 +274,14 @@ TEditFormControlObj::TEditFormControlObj(TSectionList* document, ThtmlForm*& cur
                                          const TAttributeList& attributes, int position, const std::string& typ,
                                          bool borderless)
     : TFormControlObj(document, currentForm, attributes, position) {
-  TControlSpec spec;
-  spec.Kind = TControlKind::Edit;
-  spec.Password = typ == "password";
-  spec.Borderless = borderless;
-  spec.ReadOnly = ReadOnlyFlag;
+  TControlParams params;
+  params.Kind = TControlKind::Edit;
+  params.Password = typ == "password";
+  params.Borderless = borderless;
+  params.ReadOnly = ReadOnlyFlag;
   if (const TAttribute* size = Attr(attributes, sym::Size)) EditSize = ReadEditSize(size->Value);
-  if (const TAttribute* max = Attr(attributes, sym::MaxLength)) spec.MaxLength = std::max(0, max->Number);
-  MakeWindow(spec);
+  if (const TAttribute* max = Attr(attributes, sym::MaxLength)) params.MaxLength = std::max(0, max->Number);
+  MakeWindow(params);
   if (WinControl) {
     WinControl->SetBounds(ParkedLeft, 0, EditDefaultWidth, WinControl->Height());
     WinControl->SetText(Wide(ControlValue));
@@ -378,10 +378,10 @@ TButtonFormControlObj::TButtonFormControlObj(TSectionList* document, ThtmlForm*&
       break;
     default: Caption = ControlValue.empty() ? u"Button" : Wide(ControlValue);
   }
-  TControlSpec spec;
-  spec.Kind = TControlKind::Button;
-  spec.Caption = Caption;
-  MakeWindow(spec);
+  TControlParams params;
+  params.Kind = TControlKind::Button;
+  params.Caption = Caption;
+  MakeWindow(params);
 }
 
 void TButtonFormControlObj::Clicked() {
@@ -447,9 +447,9 @@ TCheckBoxFormControlObj::TCheckBoxFormControlObj(TSectionList* document, ThtmlFo
   if (ControlValue.empty()) ControlValue = "on";
   Align = oaBaseline;
   WasChecked = Attr(attributes, sym::Checked) != nullptr;
-  TControlSpec spec;
-  spec.Kind = TControlKind::CheckBox;
-  MakeWindow(spec);
+  TControlParams params;
+  params.Kind = TControlKind::CheckBox;
+  MakeWindow(params);
   if (WinControl) {
     WinControl->SetBounds(ParkedLeft, 0, CheckSide, CheckSide);
     WinControl->SetChecked(WasChecked);
@@ -493,9 +493,9 @@ TRadioButtonFormControlObj::TRadioButtonFormControlObj(TSectionList* document, T
     : TFormControlObj(document, currentForm, attributes, position) {
   Align = oaBaseline;
   WasChecked = Attr(attributes, sym::Checked) != nullptr;
-  TControlSpec spec;
-  spec.Kind = TControlKind::RadioButton;
-  MakeWindow(spec);
+  TControlParams params;
+  params.Kind = TControlKind::RadioButton;
+  MakeWindow(params);
   if (WinControl) {
     const bool large = Document->ControlHost->ScreenPpi() > LargeScreenPpi;
     WinControl->SetBounds(ParkedLeft, 0, large ? RadioLargeSide : RadioWidth, large ? RadioLargeSide : RadioHeight);
@@ -580,11 +580,11 @@ TListBoxFormControlObj::TListBoxFormControlObj(TSectionList* document, ThtmlForm
 TListBoxFormControlObj::TListBoxFormControlObj(TSectionList* document, ThtmlForm*& currentForm,
                                                const TAttributeList& attributes, int position, bool)
     : TFormControlObj(document, currentForm, attributes, position) {
-  TControlSpec spec;
-  spec.Kind = TControlKind::ListBox;
-  spec.Multiple = Attr(attributes, sym::Multiple) != nullptr;
+  TControlParams params;
+  params.Kind = TControlKind::ListBox;
+  params.Multiple = Attr(attributes, sym::Multiple) != nullptr;
   if (const TAttribute* size = Attr(attributes, sym::Size)) VisibleRows = std::clamp(size->Number, 1, MaxControlSide);
-  MakeWindow(spec);
+  MakeWindow(params);
 }
 
 void TListBoxFormControlObj::AddOption(std::u16string text, bool selected, const std::vector<std::string>& attributes) {
@@ -684,9 +684,9 @@ void TListBoxFormControlObj::DrawForPrint(TCanvas& canvas, int x, int y) {
 TComboFormControlObj::TComboFormControlObj(TSectionList* document, ThtmlForm*& currentForm,
                                            const TAttributeList& attributes, int position)
     : TListBoxFormControlObj(document, currentForm, attributes, position, 0) {
-  TControlSpec spec;
-  spec.Kind = TControlKind::ComboBox;
-  MakeWindow(spec);
+  TControlParams params;
+  params.Kind = TControlKind::ComboBox;
+  MakeWindow(params);
 }
 
 void TComboFormControlObj::ResetValue() {
@@ -746,11 +746,11 @@ TTextAreaFormControlObj::TTextAreaFormControlObj(TSectionList* document, ThtmlFo
     const std::string w = Upper(wrap->Value);
     WrapKind = w == "OFF" ? TWrapKind::Off : w == "HARD" ? TWrapKind::Hard : TWrapKind::Soft;
   }
-  TControlSpec spec;
-  spec.Kind = TControlKind::Memo;
-  spec.Wrap = WrapKind;
-  spec.ReadOnly = ReadOnlyFlag;
-  MakeWindow(spec);
+  TControlParams params;
+  params.Kind = TControlKind::Memo;
+  params.Wrap = WrapKind;
+  params.ReadOnly = ReadOnlyFlag;
+  MakeWindow(params);
 }
 
 void TTextAreaFormControlObj::ApplyControlStyle(TProperties& properties) {
@@ -825,9 +825,9 @@ void TTextAreaFormControlObj::DrawForPrint(TCanvas& canvas, int x, int y) {
 // --- Link focus windows ---------------------------------------------------------------------
 
 TLinkFocus::TLinkFocus(TSectionList* document, int linkID, int tabIndex) : Document(document), LinkID(linkID) {
-  TControlSpec spec;
-  spec.Kind = TControlKind::FocusButton;
-  Window = Document->ControlHost->MakeControl(*this, spec);
+  TControlParams params;
+  params.Kind = TControlKind::FocusButton;
+  Window = Document->ControlHost->MakeControl(*this, params);
   if (!Window) return;
   Window->SetBounds(ParkedLeft, 0, 1, 1);
   if (tabIndex > 0) Document->AddTabRequest(tabIndex, nullptr, Window.get());

@@ -38,7 +38,7 @@ enum class TControlKind { FocusButton, Edit, Button, CheckBox, RadioButton, List
 enum class TWrapKind { Off, Soft, Hard };
 
 // What the host needs to make a control's window.
-struct TControlSpec {
+struct TControlParams {
   TControlKind Kind = TControlKind::Edit;
   bool Password = false;      // edits: shows "*"
   int MaxLength = 0;          // edits: 0 for none
@@ -116,7 +116,7 @@ public:
 class TControlHost {
 public:
   virtual ~TControlHost() = default;
-  virtual std::unique_ptr<TControlWindow> MakeControl(TControlOwner& owner, const TControlSpec& spec) = 0;
+  virtual std::unique_ptr<TControlWindow> MakeControl(TControlOwner& owner, const TControlParams& params) = 0;
   // Gives windows the keyboard order: ordered first, in that order, the
   // others after them as they were made.
   virtual void SetTabOrder(const std::vector<TControlWindow*>& ordered) = 0;
@@ -221,7 +221,7 @@ public:
 
 protected:
   // The window from the document's host (none without a host).
-  void MakeWindow(const TControlSpec& spec);
+  void MakeWindow(const TControlParams& params);
   // "name=" + text in the control's code page.
   std::string NameIs(const std::u16string& text) const;
   std::u16string Wide(const std::string& bytes) const;

@@ -210,11 +210,11 @@ TQtControlHost::TQtControlHost(QWidget* panel) : QObject(panel), Panel(panel) {}
 
 TControlOwner* TQtControlHost::OwnerOf(const QWidget* widget) { return Owner(widget); }
 
-std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner, const TControlSpec& spec) {
+std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner, const TControlParams& params) {
   if (!Panel) return nullptr;
   QWidget* widget = nullptr;
   TControlOwner* obj = &owner;
-  switch (spec.Kind) {
+  switch (params.Kind) {
     case TControlKind::FocusButton: {
       auto* b = new QPushButton(Panel);
       b->setFlat(true);
@@ -224,19 +224,19 @@ std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner
     }
     case TControlKind::Edit: {
       auto* e = new QLineEdit(Panel);
-      if (spec.Password) {
+      if (params.Password) {
         e->setEchoMode(QLineEdit::Password);
         // The password character is "*".
         e->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
       }
-      if (spec.MaxLength > 0) e->setMaxLength(spec.MaxLength);
-      e->setReadOnly(spec.ReadOnly);
-      e->setFrame(!spec.Borderless);
+      if (params.MaxLength > 0) e->setMaxLength(params.MaxLength);
+      e->setReadOnly(params.ReadOnly);
+      e->setFrame(!params.Borderless);
       widget = e;
       break;
     }
     case TControlKind::Button: {
-      auto* b = new QPushButton(QString::fromUtf16(spec.Caption.data(), spec.Caption.size()), Panel);
+      auto* b = new QPushButton(QString::fromUtf16(params.Caption.data(), params.Caption.size()), Panel);
       b->setAutoDefault(false);
       connect(b, &QPushButton::clicked, this, [obj] { obj->Clicked(); });
       widget = b;
@@ -257,7 +257,7 @@ std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner
     }
     case TControlKind::ListBox: {
       auto* l = new QListWidget(Panel);
-      l->setSelectionMode(spec.Multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+      l->setSelectionMode(params.Multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
       l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       widget = l;
       break;
@@ -271,9 +271,9 @@ std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner
     case TControlKind::Memo: {
       auto* m = new QPlainTextEdit(Panel);
       m->document()->setDocumentMargin(2);  // within the 5 pixels a memo adds to its columns
-      m->setReadOnly(spec.ReadOnly);
+      m->setReadOnly(params.ReadOnly);
       m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-      if (spec.Wrap == TWrapKind::Off) {
+      if (params.Wrap == TWrapKind::Off) {
         m->setLineWrapMode(QPlainTextEdit::NoWrap);
         m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
       } else {
@@ -284,7 +284,7 @@ std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner
     }
   }
   widget->setProperty(OwnerProperty, QVariant::fromValue(static_cast<void*>(obj)));
-  widget->setEnabled(!spec.Disabled);
+  widget->setEnabled(!params.Disabled);
   widget->setMouseTracking(true);
   widget->installEventFilter(this);
   if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
@@ -296,7 +296,7 @@ std::unique_ptr<TControlWindow> TQtControlHost::MakeControl(TControlOwner& owner
   widget->setGeometry(ParkedControlLeft, 0, hint.width(), hint.height());
   widget->show();
   Made.emplace_back(widget);
-  return std::make_unique<TQtWindow>(widget, spec.Kind);
+  return std::make_unique<TQtWindow>(widget, params.Kind);
 }
 
 void TQtControlHost::SetTabOrder(const std::vector<TControlWindow*>& ordered) {

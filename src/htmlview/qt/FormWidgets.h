@@ -16,7 +16,7 @@
 class TQtControlHost : public QObject, public TControlHost {
 public:
   explicit TQtControlHost(QWidget* panel);
-  std::unique_ptr<TControlWindow> MakeControl(TControlOwner& owner, const TControlSpec& spec) override;
+  std::unique_ptr<TControlWindow> MakeControl(TControlOwner& owner, const TControlParams& params) override;
   void SetTabOrder(const std::vector<TControlWindow*>& ordered) override;
   bool PanelVisible() const override;
   int ScreenPpi() const override;
