@@ -19,15 +19,23 @@ namespace crashreport {
 namespace {
 
 std::mutex ErrorLock;
-TLastError Last;
-TDebugOutput Output;
+// Made on first use: the reporter may fail before this unit's static
+// initialisers ran (a throw from another unit's).
+TLastError& LastErrorRecord() {
+  static auto* last = new TLastError();
+  return *last;
+}
+TDebugOutput& OutputRoutine() {
+  static auto* output = new TDebugOutput();
+  return *output;
+}
 std::atomic<bool> Busy{false};
 
 void Debug(const std::string& line) {
   TDebugOutput output;
   {
     std::lock_guard<std::mutex> guard(ErrorLock);
-    output = Output;
+    output = OutputRoutine();
   }
   if (output) output(line);
   else std::cerr << line << std::endl;
@@ -65,23 +73,23 @@ std::string BuildToolText() {
 
 TLastError LastError() {
   std::lock_guard<std::mutex> guard(ErrorLock);
-  return Last;
+  return LastErrorRecord();
 }
 
 void ClearLastError() {
   std::lock_guard<std::mutex> guard(ErrorLock);
-  Last = {};
+  LastErrorRecord() = {};
 }
 
 void SetDebugOutput(TDebugOutput output) {
   std::lock_guard<std::mutex> guard(ErrorLock);
-  Output = std::move(output);
+  OutputRoutine() = std::move(output);
 }
 
 void ReportWarning(TDeroroLogErrorCode code, const std::string& text, uintptr_t exceptionAddress) {
   {
     std::lock_guard<std::mutex> guard(ErrorLock);
-    Last = {code, text};
+    LastErrorRecord() = {code, text};
   }
   Debug(std::string("[WARNING] - Code: ") + ErrorCodeName(code) + " - Address: " + Hex16(exceptionAddress) +
         " - Message: \"" + text + "\"");

@@ -18,7 +18,12 @@ namespace {
 constexpr size_t SizeWord = 4;
 
 std::mutex PublishedLock;
-TVirtualFile Published;  // this module's current block
+// This module's current block (made on first use: options may be published
+// before this unit's static initialisers ran).
+TVirtualFile& PublishedBlock() {
+  static auto* block = new TVirtualFile();
+  return *block;
+}
 
 }  // namespace
 
@@ -87,13 +92,13 @@ void PublishOptions(const TDeroroModuleOptions& options) {
   options.SaveToStream(stream);
   const std::string& bytes = stream.DataString();
   std::lock_guard<std::mutex> guard(PublishedLock);
-  CloseVirtualFile(Published);
+  CloseVirtualFile(PublishedBlock());
   RemoveVirtualFile(options.OwnerModule());  // a new block, unless a reader keeps the old name's block
   TVirtualFile file = OpenVirtualFile(options.OwnerModule(), bytes.size());
   if (!file) return;
   // An old block held open by a reader keeps its size: copy what fits.
   std::memcpy(file.Data, bytes.data(), std::min(file.Size, bytes.size()));
-  Published = file;
+  PublishedBlock() = file;
 }
 
 bool RefreshOptions(TDeroroModuleOptions& options) {
@@ -115,7 +120,7 @@ bool RefreshOptions(TDeroroModuleOptions& options) {
 
 void WithdrawPublishedOptions(TModuleHandle module) {
   std::lock_guard<std::mutex> guard(PublishedLock);
-  CloseVirtualFile(Published);
+  CloseVirtualFile(PublishedBlock());
   RemoveVirtualFile(module);
 }
 

@@ -1,0 +1,1079 @@
+#include "ExceptionLog.h"
+
+#include <cxxabi.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "DeroroLog.h"
+#include "ExternalExceptions.h"
+#include "PipelineServices.h"
+#include "RaiseHooks.h"
+#include "capture/FatalSignals.h"
+#include "capture/SafeMemory.h"
+#include "capture/ThreadContext.h"
+#include "delivery/Hash.h"
+#include "delivery/LogManager.h"
+#include "report/AddressLookup.h"
+#include "report/AddressWidths.h"
+#include "report/EmbeddedData.h"
+#include "report/GeneralRoutines.h"
+#include "report/ReportText.h"
+#include "report/SystemInfo.h"
+#include "snapshot/Modules.h"
+#include "snapshot/ObjectChecks.h"
+#include "snapshot/Threads.h"
+#include "ui/InternalFailure.h"
+#include "ui/ModuleOptions.h"
+#include "ui/ProcessServices.h"
+
+namespace crashreport {
+
+namespace {
+
+// ---- process-wide state --------------------------------------------------
+
+std::atomic<bool> Initialised{false};
+std::atomic<bool> Started{false};
+std::atomic<bool> StartupFlag{false};
+std::atomic<bool> ShutdownFlag{false};
+std::atomic<bool> WindowProgram{false};
+std::atomic<TMessagePump> Pump{nullptr};
+std::atomic<int> Counter{0};
+std::atomic<int> StepCounter{0};
+std::time_t StartTime = 0;
+std::terminate_handler PreviousTerminate = nullptr;
+thread_local bool HandlingActive = false;
+
+std::recursive_timed_mutex& HandlingLock() {
+  static auto* lock = new std::recursive_timed_mutex();  // lives to the end: handling may run at exit
+  return *lock;
+}
+
+struct TLastHandling {
+  std::mutex Lock;
+  std::string ReportText, Id, LastMessage;
+  std::vector<std::string> RepeatTimes;
+};
+TLastHandling& Last() {
+  static auto* last = new TLastHandling();
+  return *last;
+}
+
+void SetStep(int step) {
+  StepCounter.store(step);
+  NoteProgress(step);
+}
+
+pid_t Tid() { return pid_t(syscall(SYS_gettid)); }
+
+// ---- exception objects ---------------------------------------------------
+
+// The object as a std::exception, when its type is one.
+const std::exception* AsStdException(const void* object, const std::type_info* type) {
+  if (!object) return nullptr;
+  if (!type) {
+    if (!IsValidObject(object)) return nullptr;
+    type = static_cast<const std::type_info*>(SafeClassOf(object));
+    if (!type) return nullptr;
+  }
+  void* adjusted = const_cast<void*>(object);
+  if (typeid(std::exception).__do_catch(type, &adjusted, 1)) return static_cast<const std::exception*>(adjusted);
+  return nullptr;
+}
+
+bool IsOfClass(const void* object, const std::type_info* type, const std::type_info& cls, const char* name) {
+  if (!object) return false;
+  if (type) {
+    void* adjusted = const_cast<void*>(object);
+    return cls.__do_catch(type, &adjusted, 1);
+  }
+  return ObjectInheritsFromName(object, name);
+}
+
+bool IsAbort(const THandleRequest& r) { return IsOfClass(r.Object, r.Type, typeid(EAbort), "EAbort"); }
+
+std::string Demangled(const char* name) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+  return status == 0 && text ? std::string(text.get()) : std::string(name);
+}
+
+std::string ClassNameOf(const THandleRequest& r) {
+  if (const auto* activeX = dynamic_cast<const TActiveXException*>(AsStdException(r.Object, r.Type)))
+    return activeX->ExceptionClassName;
+  if (r.Type) return Demangled(r.Type->name());
+  const std::string name = SafeClassName(r.Object);
+  return name.empty() ? "Unknown exception type" : name;
+}
+
+std::string MessageOf(const THandleRequest& r) {
+  const std::exception* e = AsStdException(r.Object, r.Type);
+  return ExceptionMessageText(e != nullptr, e ? CleanMessageText(e->what()) : std::string());
+}
+
+// ---- where things are ----------------------------------------------------
+
+// The end of the stack mapping that holds address (the mapping above it
+// when address lies in a guard area).
+uintptr_t StackTopOf(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  uintptr_t previousEnd = 0;
+  bool inGuard = false;
+  while (std::getline(maps, line)) {
+    unsigned long low = 0, high = 0;
+    char permissions[8] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &low, &high, permissions) != 3) continue;
+    if (inGuard) return low == previousEnd ? uintptr_t(high) : 0;
+    if (address >= low && address < high) {
+      if (permissions[0] == 'r') return high;
+      inGuard = true;
+    }
+    previousEnd = high;
+  }
+  return 0;
+}
+
+// Whether address lies in the guard area just below a stack (or the
+// unmapped gap below the main stack).
+bool IsStackGuardAccess(uintptr_t target, uintptr_t stackPointer) {
+  constexpr uintptr_t Reach = 64 * 1024;  // a frame that far below the stack pointer is still "the stack"
+  return target + Reach >= stackPointer && target < stackPointer + Reach && !IsReadable(reinterpret_cast<void*>(target), 1);
+}
+
+std::string PriorityTextOf(pid_t tid) {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, id_t(tid));
+  return PriorityText(PriorityClassOf(errno ? 0 : nice, false));
+}
+
+// ---- the exception a signal stands for ----------------------------------
+
+std::unique_ptr<EExternal> ExceptionOfSignal(const TSignalCrash& crash) {
+  const siginfo_t& info = crash.Info;
+  const int code = info.si_code;
+  const auto rip = uintptr_t(crash.Context.uc_mcontext.gregs[REG_RIP]);
+  const auto rsp = uintptr_t(crash.Context.uc_mcontext.gregs[REG_RSP]);
+  const std::string at = HexAddress(rip);
+  switch (crash.Signal) {
+    case SIGSEGV:
+    case SIGBUS: {
+      const auto target = reinterpret_cast<uintptr_t>(info.si_addr);
+      if (crash.Signal == SIGSEGV && IsStackGuardAccess(target, rsp))
+        return std::make_unique<EStackOverflow>("Stack overflow", crash.Signal, code);
+      if (crash.Signal == SIGBUS && code != BUS_ADRERR)
+        return std::make_unique<EExternalException>("Bus error at address " + at, crash.Signal, code);
+      return std::make_unique<EAccessViolation>(AccessViolationFromSignal(info, crash.Context), crash.Signal, code);
+    }
+    case SIGFPE:
+      switch (code) {
+        case FPE_INTDIV: return std::make_unique<EDivByZero>("Division by zero", crash.Signal, code);
+        case FPE_INTOVF: return std::make_unique<EIntOverflow>("Integer overflow", crash.Signal, code);
+        case FPE_FLTDIV: return std::make_unique<EZeroDivide>("Floating point division by zero", crash.Signal, code);
+        default: return std::make_unique<EInvalidOp>("Invalid floating point operation", crash.Signal, code);
+      }
+    case SIGILL:
+      if (code == ILL_PRVOPC || code == ILL_PRVREG)
+        return std::make_unique<EPrivilege>("Privileged instruction at address " + at, crash.Signal, code);
+      return std::make_unique<EIllegalInstruction>("Illegal instruction at address " + at, crash.Signal, code);
+    case SIGABRT: return std::make_unique<EAbnormalTermination>("Abnormal program termination", crash.Signal, code);
+    case SIGTRAP: return std::make_unique<EExternalException>("Breakpoint at address " + at, crash.Signal, code);
+    case SIGSYS: return std::make_unique<EExternalException>("Bad system call at address " + at, crash.Signal, code);
+    default:
+      return std::make_unique<EExternalException>("External exception " + std::to_string(crash.Signal), crash.Signal, code);
+  }
+}
+
+}  // namespace
+
+// ---- state queries -------------------------------------------------------
+
+bool ReporterStarted() { return Started.load(); }
+bool StartupInProgress() { return StartupFlag.load(); }
+bool ShutdownStarted() { return ShutdownFlag.load(); }
+void SetWindowProgram(bool window) { WindowProgram.store(window); }
+bool IsWindowProgram() { return WindowProgram.load(); }
+void SetMessagePump(TMessagePump pump) { Pump.store(pump); }
+int ExceptionCounter() { return Counter.load(); }
+
+std::string LastReportText() {
+  std::lock_guard<std::mutex> hold(Last().Lock);
+  return Last().ReportText;
+}
+std::string LastExceptionId() {
+  std::lock_guard<std::mutex> hold(Last().Lock);
+  return Last().Id;
+}
+
+TDeroroModuleOptions& CurrentDeroroLogOptions() {
+  TDeroroModuleInfo* record = ModulesList().FindModuleRecord(CurrentModule());
+  if (!record || !record->ModuleOptions)
+    throw EQuillError("\r\nCannot use 'CurrentDeroroLogOptions' function in module \"" + ExtractFileName(CurrentModuleFileName()) +
+                      "\" without activate DeroroLog.\r\nTo activate DeroroLog use the new \"DeroroLog Options...\" menu "
+                      "of the development environment.");
+  return *record->ModuleOptions;
+}
+
+// ---- the pipeline --------------------------------------------------------
+
+namespace {
+
+struct TRun;
+void RunExceptionPipeline(TRun& run);
+
+struct TRun {
+  THandleRequest Request;
+  pid_t RaisingThread = 0;
+  bool Synchronous = false;
+  bool Result = false;
+  uintptr_t Address = 0;
+  std::time_t Time = 0;
+  std::unique_ptr<TDeroroModuleOptions> Options;
+  TDeroroModuleInfo* ModuleRecord = nullptr;
+  TDeroroExceptionRecord Record;
+  TDialogState Dialog;
+  TReportTexts Texts;
+  std::unique_ptr<TDeroroStackList> Stack;
+  std::vector<TThreadFacts> Threads;
+  std::unique_ptr<TLogManager> Log;
+  TPipelineEvents Events;
+  TPipelineContext Context;
+  std::string Id, ClassName, Message, CustomMessage;
+  uint8_t HandlerChoice = 2, FilterAction = 0;
+  bool SetByFilter = false, ContinueHandling = true, OutputAllowed = true, SendDecided = false;
+};
+
+// Runs procedure in the raising thread (the hand-over), swallowing failures.
+template <typename TProcedureBody>
+void InRaisingThread(TRun& run, TProcedureBody body) {
+  struct TCall {
+    TProcedureBody* Body;
+    static void Run(void* argument) {
+      try {
+        (*static_cast<TCall*>(argument)->Body)();
+      } catch (...) {
+      }
+    }
+  } call{&body};
+  (void)run;
+  HandOver(&TCall::Run, &call);
+}
+
+// ---- events --------------------------------------------------------------
+
+void FireNotify(TRun& run, bool& handled) {
+  InRaisingThread(run, [&] {
+    const bool isHandled = run.Request.Handled;
+    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
+      TDeroroLog* c = it.back();
+      auto& event = isHandled ? c->OnHandledExceptionNotify : c->OnExceptionNotify;
+      if (event) event(c, &run.Record, handled);
+    }
+    auto& global = isHandled ? DeroroLogGlobalHandlers().HandledExceptionNotify : DeroroLogGlobalHandlers().ExceptionNotify;
+    if (global) global(nullptr, &run.Record, handled);
+  });
+}
+
+bool FireAction(TRun& run, TDeroroActionType action, bool execute) {
+  TDeroroExceptionRecord copy = run.Record;
+  InRaisingThread(run, [&] {
+    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
+      TDeroroLog* c = it.back();
+      if (c->OnExceptionActionNotify) c->OnExceptionActionNotify(c, &copy, int(action), execute);
+    }
+    if (auto& global = DeroroLogGlobalHandlers().ExceptionActionNotify) global(nullptr, &copy, int(action), execute);
+  });
+  return execute;
+}
+
+bool FireError(TRun& run, TDeroroActionType action) {
+  TDeroroExceptionRecord copy = run.Record;
+  bool retry = false;
+  InRaisingThread(run, [&] {
+    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
+      TDeroroLog* c = it.back();
+      if (c->OnExceptionErrorNotify) c->OnExceptionErrorNotify(c, &copy, int(action), retry);
+    }
+    if (auto& global = DeroroLogGlobalHandlers().ExceptionErrorNotify) global(nullptr, &copy, int(action), retry);
+  });
+  return retry;
+}
+
+std::vector<std::string> FireStrings(TRun& run, TDeroroLog::TStringsRequestNotify TDeroroLog::*event,
+                                     TDeroroLog::TStringsRequestNotify TDeroroLogGlobalHandlers::*globalEvent) {
+  std::vector<std::string> result;
+  InRaisingThread(run, [&] {
+    TStringList list;
+    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
+      TDeroroLog* c = it.back();
+      if (c->*event) (c->*event)(c, &run.Record, list);
+    }
+    if (auto& global = DeroroLogGlobalHandlers().*globalEvent) global(nullptr, &run.Record, list);
+    for (int i = 0; i < list.Count(); ++i) result.push_back(list[i]);
+  });
+  return result;
+}
+
+bool FireCustomButton(TRun& run) {
+  bool close = true;
+  InRaisingThread(run, [&] {
+    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
+      TDeroroLog* c = it.back();
+      if (c->OnCustomButtonClickNotify) c->OnCustomButtonClickNotify(c, &run.Record, close);
+    }
+    if (auto& global = DeroroLogGlobalHandlers().CustomButtonClickNotify) global(nullptr, &run.Record, close);
+  });
+  return close;
+}
+
+std::string FirePassword(TRun& run) {
+  std::string password;
+  InRaisingThread(run, [&] {
+    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
+      TDeroroLog* c = it.back();
+      if (c->OnPasswordRequest) c->OnPasswordRequest(c, &run.Record, password);
+    }
+    if (auto& global = DeroroLogGlobalHandlers().PasswordRequest) global(nullptr, &run.Record, password);
+  });
+  return password;
+}
+
+// ---- filters -------------------------------------------------------------
+
+int FindMatchingFilter(const TRun& run) {
+  const TDeroroExceptionsFilters& filters = run.Options->Filters();
+  const auto* activeX = dynamic_cast<const TActiveXException*>(AsStdException(run.Request.Object, run.Request.Type));
+  for (int i = 0; i < filters.Count(); ++i) {
+    const TDeroroExceptionFilter& f = filters.Get(i);
+    if (!f.FilterActive) continue;
+    if (activeX) {
+      if (std::find(activeX->ClassNames.begin(), activeX->ClassNames.end(), f.FilterClassName) != activeX->ClassNames.end())
+        return i;
+      continue;
+    }
+    const bool kindMatches = f.FilterKind == 0 || (f.FilterKind == 1 && run.Request.Handled) ||
+                             (f.FilterKind == 2 && !run.Request.Handled);
+    if (!kindMatches) continue;
+    bool classMatches = false;
+    if (run.Request.Type) {
+      const std::exception* e = AsStdException(run.Request.Object, run.Request.Type);
+      classMatches = e ? ObjectInheritsFromName(e, f.FilterClassName)
+                       : TrimBlanks(f.FilterClassName) == Demangled(run.Request.Type->name());
+    } else {
+      classMatches = ObjectInheritsFromName(run.Request.Object, f.FilterClassName);
+    }
+    if (classMatches) return i;
+  }
+  return -1;
+}
+
+// ---- call stacks ---------------------------------------------------------
+
+void TraceRange(TDeroroStackList& list, uintptr_t first, uintptr_t start, uintptr_t end, pid_t thread) {
+  TTraceParameters p;
+  p.FirstAddress = first;
+  p.StackStart = start;
+  p.StackEnd = std::min(end, start + MaxTracedStack);
+  p.ThreadId = thread;
+  Trace(list, p);
+}
+
+TThreadFacts FactsOf(pid_t tid, bool main) {
+  TThreadFacts facts;
+  facts.ThreadId = tid;
+  facts.Main = main;
+  facts.Name = ThreadName(tid);
+  facts.PriorityText = PriorityTextOf(tid);
+  TDeroroThreadsList& threads = ThreadsList();
+  const int index = threads.FindByThreadId(tid);
+  if (index >= 0) facts.ClassName = threads[index].ClassName;
+  return facts;
+}
+
+// The other threads, each parked while its stack is read.
+void TraceOtherThreads(TRun& run) {
+  const pid_t main = MainThreadId();
+  for (pid_t tid : ProcessThreadIds()) {
+    if (tid == run.RaisingThread || tid == Tid() || tid == HandlerThreadId() || IsExcludedThread(tid)) continue;
+    ucontext_t context;
+    if (!SuspendThread(tid, context)) continue;
+    const auto rip = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
+    const auto rsp = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
+    if (rip && rsp) {
+      try {
+        TraceRange(*run.Stack, rip, rsp, StackTopOf(rsp), tid);
+      } catch (...) {
+        ResumeThread();
+        throw;
+      }
+    }
+    ResumeThread();
+    run.Threads.push_back(FactsOf(tid, tid == main));
+  }
+}
+
+// The exception's own stack: the signal's context, else the throw-time
+// copy, else the raise position up to the stack top.
+void TraceRaisingThread(TRun& run, TReportSnapshot& snapshot) {
+  const THandleRequest& r = run.Request;
+  if (r.Context) {
+    const auto& context = *static_cast<const ucontext_t*>(r.Context);
+    const auto rsp = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
+    TraceRange(*run.Stack, run.Address, rsp, r.StackTop ? r.StackTop : StackTopOf(rsp), run.RaisingThread);
+    snapshot.Registers = RegistersFromContext(context);
+    snapshot.StackPosition = rsp;
+    snapshot.StackBytes.resize(128);
+    snapshot.StackBytes.resize(SafeRead(reinterpret_cast<void*>(rsp), snapshot.StackBytes.data(), 128));
+  } else if (r.Throw && r.Throw->StackBytes) {
+    const TThrowRecord& t = *r.Throw;
+    const auto copy = reinterpret_cast<uintptr_t>(t.Stack);
+    TraceRange(*run.Stack, run.Address, copy, copy + t.StackBytes, run.RaisingThread);
+    TRegisterValues registers;
+    registers.Rbx = t.Registers.Rbx;
+    registers.Rsp = t.Registers.Rsp;
+    registers.Rip = run.Address;
+    snapshot.Registers = registers;
+    snapshot.StackPosition = t.StackStart;
+    snapshot.StackBytes.assign(reinterpret_cast<const char*>(t.Stack), std::min<size_t>(128, t.StackBytes));
+  } else {
+    const uintptr_t start = r.RaisePosition ? r.RaisePosition : reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    TraceRange(*run.Stack, run.Address, start, r.StackTop ? r.StackTop : StackTopOf(start), run.RaisingThread);
+    snapshot.StackPosition = start;
+    snapshot.StackBytes.resize(128);
+    snapshot.StackBytes.resize(SafeRead(reinterpret_cast<void*>(start), snapshot.StackBytes.data(), 128));
+  }
+  run.Threads.insert(run.Threads.begin(), FactsOf(run.RaisingThread, run.RaisingThread == MainThreadId()));
+}
+
+// The ID: the CRC-16 of the program, the exception's module, the class and
+// every located line of the raising thread by its offset in its procedure.
+std::string ComputeExceptionId(const TRun& run) {
+  std::string text = ExtractFileName(ModuleFileName(CurrentModule()));
+  if (const TDeroroModuleInfo* program = ModulesList().FindModuleRecord(CurrentModule()))
+    if (!program->FileVersion.empty()) text += " - (" + program->FileVersion + ")";
+  if (run.ModuleRecord) {
+    text += ExtractFileName(run.ModuleRecord->FilePath);
+    if (!TrimBlanks(run.ModuleRecord->FileVersion).empty()) text += " - (" + TrimBlanks(run.ModuleRecord->FileVersion) + ")";
+  }
+  text += run.ClassName;
+  const TDeroroStackList& list = *run.Stack;
+  if (list.Count() > 0) {
+    const pid_t thread = list[0].ThreadId;
+    for (int i = 0; i < list.Count(); ++i) {
+      const TDeroroStackEntry& e = list[i];
+      if (e.Kind == ekLine && e.ThreadId == thread)
+        text += e.UnitName + e.ClassName + e.ProcedureName + std::to_string(e.LineOffset);
+    }
+  }
+  char id[8];
+  std::snprintf(id, sizeof id, "%04X", unsigned(Crc16(text)));
+  return id;
+}
+
+// ---- the report ----------------------------------------------------------
+
+std::string DateTextOf(std::time_t when) { return MailDateText(when); }
+
+void FillHeader(TRun& run, TReportSnapshot& s) {
+  auto& v = s.HeaderValues;
+  const TSystemSources system;
+  const TDeroroModuleInfo* program = ModulesList().FindModuleRecord(CurrentModule());
+  v[0] = DateTextOf(StartTime);
+  const std::string programPath = ModuleFileName(CurrentModule());
+  v[1] = ExtractFileName(programPath);
+  if (program && !program->FileDescription.empty()) v[1] += " - (" + program->FileDescription + ")";
+  v[2] = program ? program->FileVersion : "";
+  v[3] = CommandLineParameters(CommandLine(), ProgramFileName());
+  if (program && program->BuildDate > 0) v[4] = DateTextOf(std::time_t((program->BuildDate - 25569.0) * 86400.0));
+  v[5] = ElapsedTimeText(uint64_t(std::max<std::time_t>(0, run.Time - StartTime)));
+  v[6] = DateTextOf(run.Time);
+  v[7] = run.Address ? HexAddress(run.Address) : "";
+  if (run.ModuleRecord) {
+    v[8] = ExtractFileName(run.ModuleRecord->FilePath);
+    if (!run.ModuleRecord->FileDescription.empty()) v[8] += " - (" + run.ModuleRecord->FileDescription + ")";
+    v[9] = run.ModuleRecord->FileVersion;
+  }
+  v[10] = run.ClassName;
+  v[11] = run.Message;
+  v[12] = run.Id;
+  v[13] = "1";
+  v[14] = "New";
+  v[16] = system.UserId(getuid());
+  v[17] = system.UserName(getuid());
+  v[19] = system.Privileges();
+  v[20] = system.Company();
+  v[25] = system.ComputerName();
+  v[26] = system.TotalMemory();
+  v[27] = system.FreeMemory();
+  DiskTexts(programPath, v[28], v[29]);
+  v[30] = system.SystemUpTime();
+  v[31] = system.Processor();
+  v[34] = system.VideoCard();
+  v[36] = system.OperatingSystemType();
+  v[37] = system.OperatingSystemBuild();
+  v[38] = system.OperatingSystemUpdate();
+  const char* locale = std::getenv("LANG");
+  v[39] = LanguageName(locale ? locale : "");
+  v[40] = CharsetName();
+  const TNetworkTexts network = NetworkTexts(system.Adapters());
+  v[41] = network.IpAddress;
+  v[42] = network.Submask;
+  v[43] = network.Gateway;
+  v[44] = network.Dns1;
+  v[45] = network.Dns2;
+  v[46] = network.Dhcp;
+}
+
+void BuildReport(TRun& run, TReportSnapshot& snapshot) {
+  SetStep(7021);
+  snapshot.Options = run.Options.get();
+  snapshot.ConsoleOrWebProgram = !IsWindowProgram();
+  snapshot.CallStack = run.Stack.get();
+  snapshot.ExceptionThreadId = run.RaisingThread;
+  snapshot.Threads = run.Threads;
+  SetStep(7022);
+  FillHeader(run, snapshot);
+  SetStep(7023);
+  std::vector<TModuleHandle> handles = ModulesList().Handles();
+  for (TModuleHandle h : handles)
+    if (const TDeroroModuleInfo* m = ModulesList().FindModuleRecord(h)) snapshot.Modules.push_back(m);
+  std::vector<TDeroroProcessInfo> processes;
+  if (run.Options->LogFlags() & 0x10) processes = BuildProcessesList();
+  for (const TDeroroProcessInfo& p : processes) snapshot.Processes.push_back(&p);
+  SetStep(7024);
+  snapshot.ExceptionAddress = run.Address;
+  snapshot.MemoryBytes.resize(256);
+  snapshot.MemoryBytes.resize(SafeRead(reinterpret_cast<void*>(run.Address), snapshot.MemoryBytes.data(), 256));
+  SetStep(7025);
+  run.Texts = BuildReportText(snapshot);
+}
+
+// ---- the log step --------------------------------------------------------
+
+// Adds the report to the log once; only the writing is tried again when
+// an error handler asks for a retry.
+void SaveReportToLogStep(TRun& run) {
+  TDeroroModuleOptions& o = *run.Options;
+  bool execute = true;
+  if (o.WriteLogFile()) execute = FireAction(run, atSavingBugReport, execute);
+  bool added = false;
+  bool retry;
+  do {
+    try {
+      run.Log->OpenSharedLog();
+      if (!run.Log->DuplicateFound && !added) {
+        run.Log->SharedLogFile->AddReport(run.Texts.BugReportText, o.LogCapacity());
+        added = true;
+        if (o.SendFlags() & 0x04) run.Texts.BugReportTextCopy = run.Log->SharedLogFile->AllText();
+      }
+      if (execute && o.WriteLogFile()) run.Log->SharedLogFile->Save();
+    } catch (const std::exception& e) {
+      TFailure failure;
+      failure.IsException = true;
+      failure.Message = e.what();
+      ReportInternalFailure("Log", failure);
+      execute = false;
+    }
+    run.Log->CloseSharedLog();
+    retry = o.WriteLogFile() && !execute && FireError(run, atSavedBugReport);
+    if (retry) execute = true;
+  } while (retry);
+  if (o.WriteLogFile()) FireAction(run, atSavedBugReport, execute);
+}
+
+// ---- the steps -----------------------------------------------------------
+
+bool SendDecision(const TRun& run) {
+  const TDeroroModuleOptions& o = *run.Options;
+  return (o.MailMode() != 0 || o.WebMode() != 0) && !run.Log->DuplicateFound &&
+         (run.Dialog.SendWanted || o.DialogKind() == 0);
+}
+
+void SetEnvironment(const TRun& run, const std::string& report) {
+  const std::string program = ModuleFileName(CurrentModule());
+  setenv("_MainModuleName", ExtractFileName(program).c_str(), 1);
+  if (run.ModuleRecord) {
+    setenv("_ExceptModuleName", ExtractFileName(run.ModuleRecord->FilePath).c_str(), 1);
+    setenv("_ExceptModuleVer", run.ModuleRecord->FileVersion.c_str(), 1);
+  }
+  setenv("_ExceptMsg", run.Message.c_str(), 1);
+  setenv("_BugReport", report.c_str(), 1);
+  setenv("_LineBreak", "\r\n", 1);
+}
+
+void RequestAction(TRun& run, uint8_t action) {
+  if (!Started.load()) return;
+  run.Dialog.TerminateRequested = true;
+  run.Dialog.RequestedAction = action;
+  run.Options->RequestAction(action);
+}
+
+void RunExceptionPipeline(TRun& run) {
+  const THandleRequest& r = run.Request;
+  // Step 1.
+  SetStep(1);
+  run.Time = std::time(nullptr);
+  run.Address = r.Address;
+  if (r.AddressIsReturnAddress && run.Address) {
+    const uintptr_t start = CallStart(run.Address);
+    run.Address = start ? start : run.Address - 5;
+  }
+  run.Record.ExceptionObject = r.Object;
+  run.Record.ExceptionAddress = run.Address;
+  run.Record.ThreadId = run.RaisingThread;
+  // Steps 101-104: the options of the module that holds the address.
+  SetStep(101);
+  TModuleHandle module = run.Address ? ModuleOfAddress(reinterpret_cast<void*>(run.Address)) : 0;
+  run.ModuleRecord = module ? ModulesList().FindModuleRecord(module) : nullptr;
+  SetStep(102);
+  run.Options = std::make_unique<TDeroroModuleOptions>(CurrentModuleFileName());
+  run.Options->Assign(&CurrentDeroroLogOptions());
+  run.Options->SetOwnerModule(CurrentModule());
+  SetStep(104);
+  run.Options->SetStepsText("");
+  // Step 2: filters.
+  SetStep(2);
+  run.ClassName = ClassNameOf(r);
+  run.Message = MessageOf(r);
+  SetEnvironment(run, "");
+  run.HandlerChoice = 2;
+  run.FilterAction = 0;
+  run.Dialog.DialogKindInForce = run.Options->DialogKind();
+  if (r.ExceptionKind != 2 && run.Options->ApplyFilters()) {
+    SetStep(201);
+    const int match = FindMatchingFilter(run);
+    if (match >= 0) {
+      const TDeroroExceptionFilter& f = run.Options->Filters().Get(match);
+      run.FilterAction = f.FilterAction;
+      run.HandlerChoice = f.FilterHandling;
+      static constexpr uint8_t DialogOfFilter[] = {dkNone, 0xFF, dkMessageBox, dkShortDialog, dkDetailedDialog};
+      if (f.FilterDialog < 5)
+        run.Dialog.DialogKindInForce = f.FilterDialog == 1 ? run.Options->DialogKind() : DialogOfFilter[f.FilterDialog];
+      run.SetByFilter = true;
+      if (!f.FilterMessage.empty()) run.CustomMessage = f.FilterMessage;
+    }
+  }
+  // Step 3.
+  SetStep(3);
+  TReportContext logContext;
+  logContext.TimeStamp = run.Time;
+  logContext.ModuleBase = CurrentModule();
+  logContext.ModuleFileName = CurrentModuleFileName();
+  run.Log = std::make_unique<TLogManager>(*run.Options, logContext);
+  if (run.HandlerChoice != 2) {
+    run.Result = run.HandlerChoice == 1;
+    return;
+  }
+  // Step 4: call stacks and ID.
+  SetStep(4);
+  TReportSnapshot snapshot;
+  if (r.ReadyStack) {
+    run.Stack.reset(r.ReadyStack);
+  } else {
+    run.Stack = std::make_unique<TDeroroStackList>();
+    TraceRaisingThread(run, snapshot);
+  }
+  run.Id = ComputeExceptionId(run);
+  if (r.ExceptionKind != 2 && !ObjectInheritsFromName(r.Object, "EMemoryLeak")) TraceOtherThreads(run);
+  run.Record.CallStack = run.Stack.get();
+  if (r.ExceptionKind == 2) {
+    if (run.Options->BehaviourFlags() & 0x80) run.Result = true;
+    return;
+  }
+  // Step 6.
+  SetStep(6);
+  run.ContinueHandling = true;
+  if (run.Options->LogFlags() & 0x10) ModulesList().RefreshModulesList();
+  // Step 7: the report.
+  SetStep(7);
+  run.Record.OSExceptionRecord = r.OSRecord;
+  run.Record.Context = r.Context;
+  run.Record.Options = run.Options.get();
+  SetStep(702);
+  BuildReport(run, snapshot);
+  SetStep(703);
+  run.Record.ReportText = run.Texts.BugReportText;
+  SetStep(704);
+  run.Record.Modules = &ModulesList();
+  SetStep(705);
+  logContext.ExceptionId = run.Id;
+  run.Log = std::make_unique<TLogManager>(*run.Options, logContext);
+  run.Log->CheckDuplicateReport(true);
+  ClearLastError();
+  SetStep(706);
+  SetEnvironment(run, run.Texts.BugReportText);
+  run.Context.Record = &run.Record;
+  run.Context.Options = run.Options.get();
+  run.Context.Texts = &run.Texts;
+  run.Context.Dialog = &run.Dialog;
+  run.Context.Log = run.Log.get();
+  run.Context.Events = &run.Events;
+  run.Context.ExceptionId = run.Id;
+  run.Context.Synchronous = run.Synchronous;
+  run.Context.DuplicateFound = run.Log->DuplicateFound;
+  run.Context.ConsoleProgram = !IsWindowProgram();
+  run.Context.RepeatTimes = &Last().RepeatTimes;
+  run.Events.ActionNotify = [&run](TDeroroActionType action, bool execute) { return FireAction(run, action, execute); };
+  run.Events.ErrorNotify = [&run](TDeroroActionType action) { return FireError(run, action); };
+  run.Events.CustomButtonClick = [&run] { return FireCustomButton(run); };
+  run.Events.PasswordRequest = [&run] { return FirePassword(run); };
+  run.Events.AttachedFilesRequest = [&run] {
+    return FireStrings(run, &TDeroroLog::OnAttachedFilesRequest, &TDeroroLogGlobalHandlers::AttachedFilesRequest);
+  };
+  run.Events.CustomWebFieldsRequest = [&run] {
+    return FireStrings(run, &TDeroroLog::OnCustomWebFieldsRequest, &TDeroroLogGlobalHandlers::CustomWebFieldsRequest);
+  };
+  run.Events.RequestAction = [&run](uint8_t action) { RequestAction(run, action); };
+  FireNotify(run, run.ContinueHandling);
+  // Step 8.
+  SetStep(8);
+  if (!run.ContinueHandling) {
+    run.Result = true;
+    return;
+  }
+  TDialogHost* host = DialogHost();
+  if (host) {
+    PauseStallGuard(true);
+    try {
+      host->TakeScreenshot(run.Context);
+    } catch (...) {
+    }
+    PauseStallGuard(false);
+  }
+  if (run.Options->RepeatAction() != 0) {
+    std::vector<std::string>& times = Last().RepeatTimes;
+    times.push_back(FloatToDotText(double(run.Time) / 86400.0 + 25569.0));
+    while (times.size() > run.Options->RepeatCount()) times.erase(times.begin());
+  }
+  const std::vector<std::string> custom =
+      FireStrings(run, &TDeroroLog::OnCustomDataRequest, &TDeroroLogGlobalHandlers::CustomDataRequest);
+  if (!custom.empty() && (run.Options->ReportFields() >> 47 & 1)) AddReportListSection(run.Texts, *run.Options, custom);
+  // Steps 9 and 10.
+  SetStep(9);
+  Counter.fetch_add(1);
+  SetStep(10);
+  run.Context.ExceptionMessage = run.Message;
+  run.Context.CustomErrorMessage = run.CustomMessage;
+  // Step 11.
+  SetStep(11);
+  if (!run.SetByFilter) run.Dialog.DialogKindInForce = run.Options->DialogKind();
+  bool reproduce = false;
+  if (run.Dialog.DialogKindInForce == dkNone) {
+    run.Dialog.SendWanted = run.Options->MailMode() != 0 || run.Options->WebMode() != 0;
+    run.Dialog.ScreenshotWanted = run.Options->SendFlags() & 0x10;
+  } else {
+    // Step 12.
+    SetStep(12);
+    run.OutputAllowed = true;
+    ClearLastError();
+    run.OutputAllowed = FireAction(run, atShowingExceptionInfo, run.OutputAllowed);
+    run.Dialog.SendWanted = run.Options->MailMode() != 0 || run.Options->WebMode() != 0;
+    run.Dialog.ScreenshotWanted = run.Options->SendFlags() & 0x10;
+    run.Dialog.Cancelled = false;
+    if (run.OutputAllowed) {
+      // Step 13: the output.
+      SetStep(13);
+      const bool console = !IsWindowProgram();
+      if (console || r.OutputKind == 2) {
+        try {
+          const std::string text = run.Texts.BugReportText + "\r\n";
+          std::fwrite(text.data(), 1, text.size(), stdout);
+          std::fflush(stdout);
+          run.OutputAllowed = true;
+        } catch (const std::exception& e) {
+          run.OutputAllowed = false;
+          TFailure failure;
+          failure.IsException = true;
+          failure.Message = e.what();
+          ReportGeneralError(eeShowError, "Console", failure);
+        }
+      } else if (host) {
+        reproduce = run.Dialog.DialogKindInForce == dkDetailedDialog;
+        PauseStallGuard(true);
+        try {
+          run.Dialog.DialogShownAgain = false;
+          host->ShowDialog(run.Context, run.Dialog.DialogKindInForce != dkNone);
+          while (run.Dialog.DialogKindInForce != dkNone) {
+            run.Dialog.DialogShownAgain = true;
+            host->ShowDialog(run.Context, false);
+          }
+          run.OutputAllowed = true;
+        } catch (const std::exception& e) {
+          run.OutputAllowed = false;
+          run.Dialog.DialogFailed = true;
+          TFailure failure;
+          failure.IsException = true;
+          failure.Message = e.what();
+          ReportGeneralError(eeShowError, "GUI", failure);
+        }
+        PauseStallGuard(false);
+      }
+      // Without a dialog host the window program shows nothing here.
+    }
+    // Step 14.
+    SetStep(14);
+    run.OutputAllowed = FireAction(run, atShowedExceptionInfo, run.OutputAllowed);
+  }
+  if (reproduce && host) {
+    PauseStallGuard(true);
+    try {
+      host->ShowReproduceRequest(run.Context);
+    } catch (...) {
+    }
+    PauseStallGuard(false);
+  }
+  if ((run.Options->LogFlags() & 0x02) && !run.Options->StepsText().empty()) {
+    const std::vector<std::string> steps{run.Options->GetText(123) + "=" + run.Options->StepsText()};
+    AddReportListSection(run.Texts, *run.Options, steps);
+  }
+  run.SendDecided = SendDecision(run);
+  if (host) {
+    try {
+      if (run.SendDecided) host->SaveScreenshot(run.Context, run.Log->ScreenshotFileName());
+      host->ReleaseScreenshot();
+    } catch (...) {
+    }
+  }
+  // Step 15: the log.
+  SetStep(15);
+  run.SendDecided = SendDecision(run);
+  if (run.Options->WriteLogFile()) SaveReportToLogStep(run);
+  if (run.Dialog.CopyWanted) WindowServices().CopyTextToClipboard(run.Texts.BugReportText);
+  // Step 16: sending.
+  SetStep(16);
+  TReportSender* sender = ReportSender();
+  const bool threadedSend = run.SendDecided && (run.Options->SendFlags() & 0x80) && !run.Synchronous;
+  if (sender) {
+    PauseStallGuard(true);
+    try {
+      if (run.SendDecided) sender->SendReport(run.Context);
+      if (!threadedSend) sender->ApplyRepeatRule(run.Context);
+    } catch (...) {
+    }
+    PauseStallGuard(false);
+  }
+  // Step 17.
+  SetStep(17);
+  if (!run.Dialog.TerminateRequested && run.HandlerChoice == 2 && (run.FilterAction == 1 || run.FilterAction == 2))
+    RequestAction(run, run.FilterAction);
+  if (run.Options->BehaviourFlags() & 0x80) run.Result = true;
+  // Step 18.
+  SetStep(18);
+  {
+    std::lock_guard<std::mutex> hold(Last().Lock);
+    Last().ReportText = run.Texts.BugReportText;
+    Last().Id = run.Id;
+    Last().LastMessage = run.Message;
+  }
+  if (!threadedSend && run.Dialog.TerminateRequested && run.Options->PendingAction() != 0)
+    RestartOrTerminate(run.Options->PendingAction() == 2);
+}
+
+void PipelineProcedure(void* argument) {
+  TRun& run = *static_cast<TRun*>(argument);
+  // A fault inside the pipeline ends it; the step goes to the
+  // internal-failure reporter.
+  struct TBody {
+    static void Run(void* a) {
+      TRun& run = *static_cast<TRun*>(a);
+      try {
+        RunExceptionPipeline(run);
+      } catch (const std::exception& e) {
+        TFailure failure;
+        failure.IsException = true;
+        failure.Message = e.what();
+        ReportInternalFailure(std::to_string(StepCounter.load()), failure);
+      } catch (...) {
+        ReportInternalFailure(std::to_string(StepCounter.load()), TFailure{});
+      }
+    }
+  };
+  if (!RunGuarded(&TBody::Run, &run)) ReportInternalFailure(std::to_string(StepCounter.load()), TFailure{});
+  SetStep(0);
+}
+
+}  // namespace
+
+bool HandleRaisedException(const THandleRequest& request) {
+  if (!Started.load() || IsAbort(request)) return true;
+  const bool mayPump = !IsOfClass(request.Object, request.Type, typeid(EStackOverflow), "EStackOverflow");
+  std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
+  ReleaseMemory();
+  if (HandlingActive) return false;
+  HandlingActive = true;
+  bool result = true;
+  try {
+    if (CurrentDeroroLogOptions().Enabled()) {
+      auto run = std::make_unique<TRun>();
+      run->Request = request;
+      run->RaisingThread = request.ThreadId ? request.ThreadId : Tid();
+      const bool leak = ObjectInheritsFromName(request.Object, "EMemoryLeak");
+      run->Synchronous = leak || HandlerThreadId() == 0;
+      (void)mayPump;
+      if (run->Synchronous || !RunInHandlerThread(&PipelineProcedure, run.get())) {
+        run->Synchronous = true;
+        PipelineProcedure(run.get());
+      }
+      result = run->Result;
+      // The ready stack belongs to the run now.
+    }
+  } catch (...) {
+  }
+  HandlingActive = false;
+  ReserveMemory();
+  return result;
+}
+
+// ---- the signal and terminate paths ------------------------------------
+
+namespace {
+
+void ReportSignal(TSignalCrash& crash) {
+  std::unique_ptr<EExternal> exception = ExceptionOfSignal(crash);
+  THandleRequest request;
+  request.Object = exception.get();
+  request.Type = &typeid(*exception);
+  request.Address = uintptr_t(crash.Context.uc_mcontext.gregs[REG_RIP]);
+  request.Context = &crash.Context;
+  request.OSRecord = &crash.Info;
+  request.ThreadId = crash.ThreadId;
+  request.Module = CurrentModule();
+  // The pipeline runs here, in the handler thread, on behalf of the
+  // crashed thread, whose hand-overs still reach it.
+  // A handling in progress elsewhere ends first; one that waits for this
+  // thread's hand-over cannot, so the wait is bounded.
+  const bool locked = HandlingLock().try_lock_for(std::chrono::seconds(StallSeconds / 2));
+  struct TUnlock {
+    bool Locked;
+    ~TUnlock() {
+      if (Locked) HandlingLock().unlock();
+    }
+  } unlock{locked};
+  if (!Started.load()) return;
+  auto run = std::make_unique<TRun>();
+  run->Request = request;
+  run->RaisingThread = crash.ThreadId;
+  PipelineProcedure(run.get());
+}
+
+void TerminateHandler() {
+  static std::atomic<bool> once{false};
+  bool result = true;
+  if (!once.exchange(true) && Started.load()) {
+    void* object = CurrentExceptionObject();
+    if (object) {
+      THandleRequest request;
+      request.Object = object;
+      request.Type = CurrentExceptionType();
+      request.Throw = ThrowRecordOf(object);
+      if (request.Throw) {
+        request.Address = request.Throw->ReturnAddress;
+        request.AddressIsReturnAddress = true;
+      }
+      request.Module = CurrentModule();
+      result = HandleRaisedException(request);
+      if (!result || IsAbort(request)) _exit(1);
+    }
+  }
+  if (PreviousTerminate) PreviousTerminate();
+  std::abort();
+}
+
+void MarkShutdown() { ShutdownFlag.store(true); }
+
+}  // namespace
+
+void ExceptionLogInit(bool forceActive) {
+  if (Initialised.exchange(true)) return;
+  StartTime = std::time(nullptr);
+  StartupFlag.store(true);
+  ShutdownFlag.store(false);
+  RecordStartUp();
+  // Without embedded data the reporter stays inactive.
+  if (!forceActive && ReadEmbeddedDataVersion("/proc/self/exe") == 0) return;
+  InstallAddressLookup();
+  Started.store(true);
+  StartHandlerThread();
+  InstallFatalSignalHandlers(&ReportSignal);
+  EnableThrowRecording(true);
+  PreviousTerminate = std::set_terminate(&TerminateHandler);
+  ReserveMemory();
+}
+
+void MarkMainStarted() {
+  static std::atomic<bool> once{false};
+  if (once.exchange(true)) return;
+  StartupFlag.store(false);
+  std::atexit(&MarkShutdown);
+}
+
+void DeroroMainDone() {
+  if (!Started.load()) return;
+  {
+    std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());  // waits for a handling in progress
+  }
+  EnableThrowRecording(false);
+  RemoveFatalSignalHandlers();
+  if (PreviousTerminate) std::set_terminate(PreviousTerminate);
+  Started.store(false);
+}
+
+}  // namespace crashreport
+
+namespace {
+
+// Runs before the program's own static initialisers.
+__attribute__((constructor(101))) void StartCrashReporter() { crashreport::ExceptionLogInit(); }
+
+}  // namespace
+
+extern "C" bool ExceptionManager(const void* object, uintptr_t address, uint8_t outputKind, uintptr_t module) {
+  using namespace crashreport;
+  std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
+  if (!ReporterStarted() || !object) return true;
+  THandleRequest request;
+  request.Object = object;
+  request.Throw = ThrowRecordOf(object);
+  if (request.Throw) request.Type = request.Throw->Type;
+  request.Address = address;
+  if (!address && request.Throw) {
+    request.Address = request.Throw->ReturnAddress;
+    request.AddressIsReturnAddress = true;
+  }
+  request.OutputKind = outputKind;
+  request.Module = module ? module : CurrentModule();
+  return HandleRaisedException(request);
+}
+
+extern "C" bool DeroroLog_HandleCurrentException(uint8_t outputKind) {
+  using namespace crashreport;
+  void* object = CurrentExceptionObject();
+  if (!object) return true;
+  std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
+  if (!ReporterStarted()) return true;
+  THandleRequest request;
+  request.Object = object;
+  request.Type = CurrentExceptionType();
+  request.Throw = ThrowRecordOf(object);
+  if (request.Throw) {
+    request.Address = request.Throw->ReturnAddress;
+    request.AddressIsReturnAddress = true;
+  }
+  request.OutputKind = outputKind;
+  request.Module = CurrentModule();
+  return HandleRaisedException(request);
+}

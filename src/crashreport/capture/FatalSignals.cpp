@@ -1,0 +1,337 @@
+#include "capture/FatalSignals.h"
+
+#include <dlfcn.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <setjmp.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace crashreport {
+
+namespace {
+
+constexpr int Signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int PollMs = 10;
+
+struct sigaction Previous[NSIG];
+std::atomic<bool> Installed{false};
+TSignalReporter Reporter = nullptr;
+TSignalCrash Crash;
+std::atomic<int> CrashOwner{0};
+
+// Every change of the hand-over state bumps this word and wakes its waiters.
+std::atomic<int> Wakeup{0};
+// 0 idle, 1 claimed, 2 handed to the handler thread, 3 done.
+std::atomic<int> Request{0};
+TProcedure RequestProcedure = nullptr;
+void* RequestArgument = nullptr;
+std::atomic<int> Waiting{0};
+// 0 empty, 1 a procedure waits, 2 it runs.
+std::atomic<int> HandOverState{0};
+TProcedure HandOverProcedure = nullptr;
+void* HandOverArgument = nullptr;
+std::atomic<bool> HandOverCompleted{false};
+std::atomic<int> HandlerTid{0};
+std::atomic<int> Step{0};
+std::atomic<bool> Paused{false};
+char MinimalText[201] = "DeroroLog: the crash report could not be completed.";
+
+__attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* Guard = nullptr;
+
+pid_t Tid() { return pid_t(syscall(SYS_gettid)); }
+
+int* Word(std::atomic<int>& word) { return reinterpret_cast<int*>(&word); }
+
+void Bump() {
+  Wakeup.fetch_add(1);
+  syscall(SYS_futex, Word(Wakeup), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void WaitForChange(int seen, int ms) {
+  timespec wait{ms / 1000, long(ms % 1000) * 1000000L};
+  syscall(SYS_futex, Word(Wakeup), FUTEX_WAIT_PRIVATE, seen, &wait, nullptr, 0);
+}
+
+long NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+struct TStallClock {
+  int LastStep = -1;
+  long LastChange = 0;
+  bool Stalled() {
+    const int step = Step.load();
+    const long now = NowMs();
+    if (step != LastStep || Paused.load()) {
+      LastStep = step;
+      LastChange = now;
+      return false;
+    }
+    return now - LastChange >= StallSeconds * 1000L;
+  }
+};
+
+[[noreturn]] void StallExit() {
+  WriteMinimalReport(CrashOwner.load() ? &Crash : nullptr);
+  _exit(1);
+}
+
+void Write(const char* text) {
+  size_t length = std::strlen(text);
+  while (length > 0) {
+    const ssize_t n = write(STDERR_FILENO, text, length);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    text += n;
+    length -= size_t(n);
+  }
+}
+
+void AppendNumber(char* buffer, size_t size, unsigned long value, unsigned base) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789ABCDEF"[value % base];
+    value /= base;
+  } while (value && n < 24);
+  size_t length = std::strlen(buffer);
+  while (n > 0 && length + 1 < size) buffer[length++] = digits[--n];
+  buffer[length] = 0;
+}
+
+void AppendText(char* buffer, size_t size, const char* text) {
+  size_t length = std::strlen(buffer);
+  while (*text && length + 1 < size) buffer[length++] = *text++;
+  buffer[length] = 0;
+}
+
+void* HandlerMain(void*) {
+  // Only the fatal signals reach this thread: it is never parked, and a
+  // stray signal meant for the process goes elsewhere.
+  sigset_t mask;
+  sigfillset(&mask);
+  for (int s : Signals) sigdelset(&mask, s);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  EnsureAlternateStack();
+  HandlerTid.store(Tid());
+  Bump();
+  for (;;) {
+    const int seen = Wakeup.load();
+    if (Request.load() == 2) {
+      RunGuarded(RequestProcedure, RequestArgument);
+      Request.store(3);
+      Bump();
+      continue;
+    }
+    WaitForChange(seen, 1000);
+  }
+  return nullptr;
+}
+
+void ForgetHandlerAfterFork() {
+  // The child has no handler thread: it handles in the raising thread.
+  HandlerTid.store(0);
+  Request.store(0);
+  Waiting.store(0);
+  HandOverState.store(0);
+}
+
+void SignalProcedure(void* argument) { Reporter(*static_cast<TSignalCrash*>(argument)); }
+
+// Puts the previous action back; a signal that will not come again by
+// itself (sent, or a trap or abort) is sent again.
+void EndWithSignal(int signal, const siginfo_t* info) {
+  sigaction(signal, &Previous[signal], nullptr);
+  const bool faultsAgain = info && info->si_code > 0 &&
+                           (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL);
+  if (!faultsAgain) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    syscall(SYS_tgkill, getpid(), Tid(), signal);
+  }
+}
+
+void FatalHandler(int signal, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  if (Guard) siglongjmp(*Guard, signal);
+  const pid_t self = Tid();
+  int owner = 0;
+  if (!CrashOwner.compare_exchange_strong(owner, self)) {
+    if (owner == self || self == HandlerTid.load()) {
+      // A fault while this crash is being reported.
+      WriteMinimalReport(&Crash);
+      _exit(1);
+    }
+    // Another thread's crash is being reported; it ends the process.
+    for (;;) pause();
+  }
+  Crash.Signal = signal;
+  if (info) std::memcpy(&Crash.Info, info, sizeof Crash.Info);
+  if (context) std::memcpy(&Crash.Context, context, sizeof Crash.Context);
+  Crash.ThreadId = self;
+  bool reported = false;
+  if (Reporter) {
+    reported = RunInHandlerThread(SignalProcedure, &Crash);
+    if (!reported && self != HandlerTid.load()) reported = RunGuarded(SignalProcedure, &Crash);
+  }
+  if (!reported) WriteMinimalReport(&Crash);
+  EndWithSignal(signal, info);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+bool StartHandlerThread() {
+  if (HandlerTid.load() != 0) return true;
+  using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  // The C library's own: the reporter's thread is never a recorded one.
+  auto create = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+  if (!create) create = &pthread_create;
+  static bool forkHandler = (pthread_atfork(nullptr, nullptr, ForgetHandlerAfterFork), true);
+  (void)forkHandler;
+  pthread_t thread;
+  if (create(&thread, nullptr, HandlerMain, nullptr) != 0) return false;
+  pthread_detach(thread);
+  while (HandlerTid.load() == 0) {
+    const int seen = Wakeup.load();
+    if (HandlerTid.load() == 0) WaitForChange(seen, PollMs);
+  }
+  return true;
+}
+
+pid_t HandlerThreadId() { return HandlerTid.load(); }
+
+void EnsureAlternateStack(size_t size) {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_sp) return;
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return;
+  stack_t stack{};
+  stack.ss_sp = memory;
+  stack.ss_size = size;
+  if (sigaltstack(&stack, nullptr) != 0) munmap(memory, size);
+}
+
+void InstallFatalSignalHandlers(TSignalReporter reporter) {
+  Reporter = reporter;
+  if (Installed.exchange(true)) return;
+  EnsureAlternateStack();
+  struct sigaction action {};
+  action.sa_sigaction = FatalHandler;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (int s : Signals) sigaction(s, &action, &Previous[s]);
+}
+
+void RemoveFatalSignalHandlers() {
+  if (!Installed.exchange(false)) return;
+  for (int s : Signals) sigaction(s, &Previous[s], nullptr);
+}
+
+bool FatalSignalHandlersInstalled() { return Installed.load(); }
+
+bool RunInHandlerThread(TProcedure procedure, void* argument) {
+  const pid_t self = Tid();
+  if (HandlerTid.load() == 0 || self == HandlerTid.load()) return false;
+  for (;;) {
+    const int seen = Wakeup.load();
+    int idle = 0;
+    if (Request.compare_exchange_strong(idle, 1)) break;
+    WaitForChange(seen, PollMs);
+  }
+  RequestProcedure = procedure;
+  RequestArgument = argument;
+  Waiting.store(self);
+  TStallClock clock;
+  Request.store(2);
+  Bump();
+  for (;;) {
+    const int seen = Wakeup.load();
+    if (Request.load() == 3) break;
+    if (HandOverState.load() == 1) {
+      HandOverState.store(2);
+      HandOverCompleted.store(RunGuarded(HandOverProcedure, HandOverArgument));
+      HandOverState.store(0);
+      Bump();
+      continue;
+    }
+    if (clock.Stalled()) StallExit();
+    WaitForChange(seen, PollMs);
+  }
+  Waiting.store(0);
+  Request.store(0);
+  Bump();
+  return true;
+}
+
+bool HandOver(TProcedure procedure, void* argument) {
+  if (Tid() != HandlerTid.load() || Waiting.load() == 0) return RunGuarded(procedure, argument);
+  HandOverProcedure = procedure;
+  HandOverArgument = argument;
+  HandOverState.store(1);
+  Bump();
+  TStallClock clock;
+  for (;;) {
+    const int seen = Wakeup.load();
+    if (HandOverState.load() == 0) break;
+    if (HandOverState.load() == 1 && clock.Stalled()) StallExit();
+    WaitForChange(seen, PollMs);
+  }
+  return HandOverCompleted.load();
+}
+
+pid_t WaitingThreadId() { return Waiting.load(); }
+
+bool RunGuarded(TProcedure procedure, void* argument) {
+  sigjmp_buf here;
+  sigjmp_buf* const outer = Guard;
+  if (sigsetjmp(here, 1) != 0) {
+    Guard = outer;
+    return false;
+  }
+  Guard = &here;
+  procedure(argument);
+  Guard = outer;
+  return true;
+}
+
+void NoteProgress(int step) { Step.store(step); }
+void PauseStallGuard(bool paused) { Paused.store(paused); }
+
+void SetMinimalReportText(const char* text) {
+  size_t n = 0;
+  for (; text[n] && n + 1 < sizeof MinimalText; ++n) MinimalText[n] = text[n];
+  MinimalText[n] = 0;
+}
+
+void WriteMinimalReport(const TSignalCrash* crash) {
+  char line[400] = "";
+  AppendText(line, sizeof line, MinimalText);
+  if (crash && crash->Signal) {
+    AppendText(line, sizeof line, " Signal ");
+    AppendNumber(line, sizeof line, unsigned(crash->Signal), 10);
+    AppendText(line, sizeof line, " at address $");
+    AppendNumber(line, sizeof line, (unsigned long)crash->Context.uc_mcontext.gregs[REG_RIP], 16);
+    AppendText(line, sizeof line, " in thread ");
+    AppendNumber(line, sizeof line, unsigned(crash->ThreadId), 10);
+    AppendText(line, sizeof line, ".");
+  }
+  AppendText(line, sizeof line, "\n");
+  Write(line);
+}
+
+}  // namespace crashreport
