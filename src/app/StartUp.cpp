@@ -1,5 +1,7 @@
 #include "StartUp.h"
 
+#include "ExceptionLog.h"
+
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -176,12 +178,14 @@ int ProgramMain(QApplication& app, const TStartOptions& options) {
 TQuilloraneApplication::TQuilloraneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TQuilloraneApplication::notify(QObject* receiver, QEvent* event) {
+  // A failure that a command lets out ends the command here; the crash
+  // reporter reports it, and the plain box shows only when it says so.
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    if (DeroroLog_HandleCurrentException(1)) MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
   } catch (...) {
-    MessageDlg("Unknown failure", TMsgDlgType::mtError, mbOK);
+    if (DeroroLog_HandleCurrentException(1)) MessageDlg("Unknown failure", TMsgDlgType::mtError, mbOK);
   }
   return false;
 }

@@ -1,3 +1,4 @@
+#include "ExceptionLog.h"
 #include "HelpFuncs.h"
 #include "HelpWindow.h"
 #include "ProgressDlg.h"
@@ -8,10 +9,14 @@
 #include "StartUp.h"
 
 int main(int argc, char** argv) {
+  // The crash reporter started before the static initialisers; start-up
+  // ends here.
+  crashreport::MarkMainStarted();
   // The help's start-up facts and its debug log come first, from the
   // command line as given.
   InitHelpFuncs(argc, argv);
   TQuilloraneApplication app(argc, argv);
+  crashreport::SetWindowProgram(true);
   TQtModalUI ui;
   SetModalUI(&ui);
   TQtSettingsStore settings;

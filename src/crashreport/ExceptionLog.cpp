@@ -67,6 +67,7 @@ struct TLastHandling {
   std::mutex Lock;
   std::string ReportText, Id, LastMessage;
   std::vector<std::string> RepeatTimes;
+  std::vector<std::string> AttachedFiles;
 };
 TLastHandling& Last() {
   static auto* last = new TLastHandling();
@@ -213,6 +214,10 @@ int ExceptionCounter() { return Counter.load(); }
 std::string LastReportText() {
   std::lock_guard<std::mutex> hold(Last().Lock);
   return Last().ReportText;
+}
+std::vector<std::string> LastAttachedFiles() {
+  std::lock_guard<std::mutex> hold(Last().Lock);
+  return Last().AttachedFiles;
 }
 std::string LastExceptionId() {
   std::lock_guard<std::mutex> hold(Last().Lock);
@@ -762,6 +767,7 @@ void RunExceptionPipeline(TRun& run) {
   const std::vector<std::string> custom =
       FireStrings(run, &TDeroroLog::OnCustomDataRequest, &TDeroroLogGlobalHandlers::CustomDataRequest);
   if (!custom.empty() && (run.Options->ReportFields() >> 47 & 1)) AddReportListSection(run.Texts, *run.Options, custom);
+  run.Context.AttachedFiles = run.Events.AttachedFilesRequest();
   // Steps 9 and 10.
   SetStep(9);
   Counter.fetch_add(1);
@@ -787,7 +793,9 @@ void RunExceptionPipeline(TRun& run) {
     if (run.OutputAllowed) {
       // Step 13: the output.
       SetStep(13);
-      const bool console = !IsWindowProgram();
+      // Until the dialogs are installed a window program writes its report
+      // to standard output as well.
+      const bool console = !IsWindowProgram() || !host;
       if (console || r.OutputKind == 2) {
         try {
           const std::string text = run.Texts.BugReportText + "\r\n";
@@ -878,6 +886,7 @@ void RunExceptionPipeline(TRun& run) {
     Last().ReportText = run.Texts.BugReportText;
     Last().Id = run.Id;
     Last().LastMessage = run.Message;
+    Last().AttachedFiles = run.Context.AttachedFiles;
   }
   if (!threadedSend && run.Dialog.TerminateRequested && run.Options->PendingAction() != 0)
     RestartOrTerminate(run.Options->PendingAction() == 2);
@@ -998,11 +1007,13 @@ void MarkShutdown() { ShutdownFlag.store(true); }
 }  // namespace
 
 void ExceptionLogInit(bool forceActive) {
-  if (Initialised.exchange(true)) return;
-  StartTime = std::time(nullptr);
-  StartupFlag.store(true);
-  ShutdownFlag.store(false);
-  RecordStartUp();
+  if (Started.load()) return;
+  if (!Initialised.exchange(true)) {
+    StartTime = std::time(nullptr);
+    StartupFlag.store(true);
+    ShutdownFlag.store(false);
+    RecordStartUp();
+  }
   // Without embedded data the reporter stays inactive.
   if (!forceActive && ReadEmbeddedDataVersion("/proc/self/exe") == 0) return;
   InstallAddressLookup();

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "report/ReporterUtils.h"
 
@@ -35,9 +36,9 @@ bool ReporterStarted();
 bool StartupInProgress();
 bool ShutdownStarted();
 
-// The start-up body (the priority-101 constructor runs it; a second call
-// does nothing). forceActive starts the reporter also without embedded
-// data (tests of programs that carry none).
+// The start-up body (the priority-101 constructor runs it; once the
+// reporter is started a second call does nothing). forceActive starts the
+// reporter also without embedded data (tests of programs that carry none).
 void ExceptionLogInit(bool forceActive = false);
 // Main has begun: start-up is over, and the shutdown mark is registered.
 void MarkMainStarted();
@@ -72,6 +73,7 @@ bool HandleRaisedException(const THandleRequest& request);
 // The report text and ID of the last handling (empty before one).
 std::string LastReportText();
 std::string LastExceptionId();
+std::vector<std::string> LastAttachedFiles();
 int ExceptionCounter();
 
 // A program with a window (the Qt backend says so): its output is the

@@ -105,6 +105,9 @@ struct TPipelineContext {
   // Times of the recent reports (date-time numbers as text, "." as the
   // decimal separator), oldest first, at most RepeatCount of them.
   std::vector<std::string>* RepeatTimes = nullptr;
+  // The files that travel with the report (the OnAttachedFilesRequest
+  // handlers' answers, collected once the report is built).
+  std::vector<std::string> AttachedFiles;
 };
 
 // The crash dialogs (shown by a helper process).

@@ -1,0 +1,97 @@
+// A command that throws inside the event loop: the application's notify
+// hands the failure to the crash reporter, whose report names the throwing
+// function, carries the data file the main window's handler names, and is
+// logged; the plain error box is not shown.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QObject>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "DeroroLog.h"
+#include "ExceptionLog.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "ui/ModuleOptions.h"
+
+namespace {
+
+std::filesystem::path TempFile(const char* name) { return std::filesystem::path(::testing::TempDir()) / name; }
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+__attribute__((noinline)) void ThrowingCommand() { throw std::runtime_error("The command failed"); }
+
+class TCommandTarget : public QObject {
+public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) ThrowingCommand();
+    return QObject::event(e);
+  }
+};
+
+TEST(CrashNotify, AThrowingCommandIsReportedWithTheDataFileInUse) {
+  const auto log = TempFile("CrashNotify.dlf");
+  const auto data = TempFile("CrashNotifyData.csv");
+  std::filesystem::remove(log);
+  std::ofstream(data) << "Date,Value\n";
+  crashreport::CurrentDeroroLogOptions().SetLogPath(log.string());
+
+  TDeroroLog component;
+  component.OnAttachedFilesRequest = [&](TObject*, const void*, TStringList& files) { files.Add(data.string()); };
+  TTestModalUI ui;
+  const int before = crashreport::ExceptionCounter();
+  TCommandTarget target;
+  QEvent event(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+
+  EXPECT_EQ(crashreport::ExceptionCounter(), before + 1);
+  EXPECT_TRUE(ui.Messages.empty());  // no plain box
+  EXPECT_EQ(crashreport::LastAttachedFiles(), std::vector<std::string>{data.string()});
+  const std::string report = crashreport::LastReportText();
+  EXPECT_NE(report.find("2.5 Type          : std::runtime_error"), std::string::npos) << report.substr(0, 2000);
+  EXPECT_NE(report.find("The command failed."), std::string::npos);
+  // The first row of the exception thread is the throwing function.
+  const size_t thread = report.find("|*Exception Thread:");
+  ASSERT_NE(thread, std::string::npos);
+  const size_t firstRow = report.find("\r\n|", report.find("\r\n|-", thread) + 2);
+  EXPECT_NE(report.substr(firstRow, 200).find("ThrowingCommand"), std::string::npos) << report.substr(thread, 600);
+  EXPECT_NE(ReadFile(log).find("The command failed."), std::string::npos);
+  std::filesystem::remove(data);
+}
+
+TEST(CrashNotify, TheSilentAbortIsNeverReported) {
+  const int before = crashreport::ExceptionCounter();
+  class TAborting : public QObject {
+  public:
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::User) throw EAbort();
+      return QObject::event(e);
+    }
+  } target;
+  TTestModalUI ui;
+  ui.AnswerMessage(mrOk);
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&target, &event);
+  EXPECT_EQ(crashreport::ExceptionCounter(), before);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  crashreport::MarkMainStarted();
+  TQuilloraneApplication app(argc, argv);
+  crashreport::SetWindowProgram(true);
+  // The test program carries no embedded data: the reporter is started by hand.
+  crashreport::ExceptionLogInit(true);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
