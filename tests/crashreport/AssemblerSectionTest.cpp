@@ -3,7 +3,10 @@
 // procedures of a unit, by address).
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "delivery/LogFile.h"
 #include "report/AddressWidths.h"
@@ -108,4 +111,48 @@ TEST(AssemblerSection, UnreadableCodeGivesNoSection) {
   const TAssemblerSection section = BuildAssemblerSection(8, "Assembler Information", BytesDisassembler, TwoProcedures);
   EXPECT_EQ(section.Lines, "");
   EXPECT_EQ(section.Title, "");
+}
+
+// The listing's own disassembler names call targets through the locator
+// and shows the text a 4-byte immediate points at.
+TEST(AssemblerSection, TheReportDisassemblerNamesTargetsAndTexts) {
+  void* low = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  ASSERT_NE(low, MAP_FAILED);
+  auto* page = static_cast<uint8_t*>(low);
+  std::memcpy(page, "Hello\nworld", 12);
+  std::memset(page + 100, 'x', 40);  // no zero byte within 32 characters
+  const uintptr_t hello = reinterpret_cast<uintptr_t>(page), long_text = hello + 100;
+  // call AsmListingFirst; mov eax, hello; mov eax, long_text; mov eax, 5; add eax, -8
+  uint8_t* code = page + 1024;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(code);
+  const int64_t rel = int64_t(Address(AsmListingFirst)) - int64_t(at + 5);
+  const bool nearEnough = rel == int64_t(int32_t(rel));
+  const int32_t rel32 = int32_t(rel);
+  code[0] = 0xE8;
+  std::memcpy(code + 1, &rel32, 4);
+  code[5] = 0xB8;
+  const uint32_t hello32 = uint32_t(hello), long32 = uint32_t(long_text), five = 5;
+  std::memcpy(code + 6, &hello32, 4);
+  code[10] = 0xB8;
+  std::memcpy(code + 11, &long32, 4);
+  code[15] = 0xB8;
+  std::memcpy(code + 16, &five, 4);
+  const TDisassembler disassemble = ReportDisassembler(TwoProcedures);
+  size_t length = 0;
+  std::string text;
+  if (nearEnough) {
+    ASSERT_TRUE(disassemble(at, length, text));
+    EXPECT_EQ(text, "call    Listing.First");
+    EXPECT_EQ(length, 5u);
+  }
+  ASSERT_TRUE(disassemble(at + 5, length, text));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "mov     eax, $%08X  ; 'Hello.world'", unsigned(hello32));
+  EXPECT_EQ(text, expected);
+  ASSERT_TRUE(disassemble(at + 10, length, text));
+  std::snprintf(expected, sizeof expected, "mov     eax, $%08X  ; '%s'...", unsigned(long32), std::string(32, 'x').c_str());
+  EXPECT_EQ(text, expected);
+  ASSERT_TRUE(disassemble(at + 15, length, text));
+  EXPECT_EQ(text, "mov     eax, $00000005");  // nothing readable there: a plain number
+  ::munmap(low, 4096);
 }

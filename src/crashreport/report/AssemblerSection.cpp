@@ -1,13 +1,17 @@
 #include "report/AssemblerSection.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "capture/SafeMemory.h"
 #include "report/AddressWidths.h"
+#include "report/DisAsm.h"
 #include "report/GeneralRoutines.h"
 #include "report/InstructionLength.h"
 #include "snapshot/CallStack.h"
+#include "snapshot/ObjectChecks.h"
 
 namespace crashreport {
 namespace {
@@ -31,7 +35,79 @@ std::string CodePart(const std::string& line) {
   return code;
 }
 
+// An import stub (endbr64, bnd, then jmp [rip+disp32]) leads to the
+// routine in its slot.
+uintptr_t FollowImportJump(uintptr_t address) {
+  uint8_t code[16];
+  const size_t got = SafeRead(reinterpret_cast<const void*>(address), code, sizeof code);
+  size_t at = 0;
+  if (got >= 4 && code[0] == 0xF3 && code[1] == 0x0F && code[2] == 0x1E && code[3] == 0xFA) at = 4;
+  if (at < got && code[at] == 0xF2) ++at;
+  if (at + 6 > got || code[at] != 0xFF || code[at + 1] != 0x25) return address;
+  int32_t displacement = 0;
+  std::memcpy(&displacement, code + at + 2, 4);
+  const uintptr_t slot = address + at + 6 + uintptr_t(intptr_t(displacement));
+  uintptr_t routine = 0;
+  return SafeReadWord(reinterpret_cast<const void*>(slot), routine) && routine ? routine : address;
+}
+
+struct TListingNames {
+  TAddressLocator Locate;
+};
+
+void NameTarget(void* user, uintptr_t, uintptr_t target, std::string& text) {
+  const TListingNames& names = *static_cast<const TListingNames*>(user);
+  const uintptr_t address = FollowImportJump(target);
+  TDeroroStackEntry where;
+  names.Locate(address, where);
+  std::string name;
+  for (const std::string& part : {ChangeFileExt(where.UnitName, ""), where.ClassName, where.ProcedureName})
+    if (!part.empty()) name += (name.empty() ? "" : ".") + part;
+  if (!name.empty()) {
+    if (where.LineOffset > 1) name += " (Line=" + std::to_string(where.LineNumber) + ")";
+    text = name;
+  } else if (IsValidObject(reinterpret_cast<const void*>(address))) {
+    text = SafeClassName(reinterpret_cast<const void*>(address));
+  }
+}
+
+// A 4-byte immediate that points at text shows the text.
+void LiteralText(void*, uintptr_t, int size, std::string& text, bool isSigned) {
+  constexpr size_t MaxCharacters = 32;
+  if (isSigned || size != 4 || text.size() != 9 || text[0] != '$') return;
+  const uintptr_t address = std::stoul(text.substr(1), nullptr, 16);
+  std::string characters;
+  bool ended = false;
+  for (size_t i = 0; i < MaxCharacters; ++i) {
+    uint8_t byte = 0;
+    if (SafeRead(reinterpret_cast<const void*>(address + i), &byte, 1) != 1) break;
+    if (byte == 0) {
+      ended = true;
+      break;
+    }
+    characters += byte < 32 ? '.' : char(byte);
+  }
+  // Nothing readable there: an ordinary number, left alone.
+  if (characters.empty() && !ended) return;
+  text += "  ; '" + characters + "'" + (ended ? "" : "...");
+}
+
 }  // namespace
+
+TDisassembler ReportDisassembler(const TAddressLocator& locate) {
+  auto names = std::make_shared<TListingNames>(TListingNames{locate});
+  auto disasm = std::make_shared<TDisAsm>(TCpuMode::Bits64);
+  disasm->UserData = names.get();
+  disasm->OnJumpTarget = disasm->OnCallTarget = disasm->OnAddress = NameTarget;
+  disasm->OnImmediate = LiteralText;
+  return [names, disasm](uintptr_t address, size_t& length, std::string& text) {
+    uint8_t code[15];
+    const size_t got = SafeRead(reinterpret_cast<const void*>(address), code, sizeof code);
+    if (got == 0) return false;
+    disasm->Disassemble(code, got, address, length, text);
+    return length > 0;
+  };
+}
 
 TAssemblerSection BuildAssemblerSection(uintptr_t exception, const std::string& titleText, const TDisassembler& disassemble,
                                         const TAddressLocator& locate) {

@@ -27,6 +27,15 @@ struct TAssemblerSection {
 constexpr uintptr_t AssemblerReach = 70;
 constexpr int InstructionsBefore = 10, InstructionsAfter = 10;
 
+// The listing's disassembler for this process's code (64-bit mode). Jump,
+// call and address operands name what they point at through locate (an
+// import jump followed to its routine): "Unit.Class.Procedure", with
+// " (Line=n)" when the line offset is above 1, else the class name of a
+// valid object; a 4-byte unsigned immediate that points at readable text
+// gets "  ; 'text'" ("..." after it when no zero byte ended 32 characters).
+// Reads memory only through the safe readers.
+TDisassembler ReportDisassembler(const TAddressLocator& locate);
+
 TAssemblerSection BuildAssemblerSection(uintptr_t exceptionAddress, const std::string& titleText,
                                         const TDisassembler& disassemble, const TAddressLocator& locate);
 

@@ -3,7 +3,10 @@
 // process) or in 32-bit mode: prefixes, REX, the one-, two- and
 // three-byte opcode maps, ModRM/SIB/displacement, immediates, and the
 // VEX and EVEX encodings (measured, not decoded). Reads only the bytes it
-// is given; an opcode that is invalid in the mode is not recognised.
+// is given; an opcode that is invalid in the mode is not recognised. The
+// disassembler's opcode tables (DisAsm.h) do the measuring; the lock, rep
+// and repne prefixes, and fwait before an x87 instruction, join the
+// instruction after them.
 #include <cstddef>
 #include <cstdint>
 
