@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "report/DisAsm.h"
 #include "report/InstructionLength.h"
 #include "report/ReportText.h"
 #include "snapshot/Modules.h"
@@ -109,6 +110,25 @@ void BM_InstructionLengths(benchmark::State& state) {
   state.counters["instructions_per_second"] = benchmark::Counter(double(count), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InstructionLengths)->Unit(benchmark::kMillisecond);
+
+// The listing's disassembly (text and length) over the same code.
+void BM_Disassemble(benchmark::State& state) {
+  std::pair<const uint8_t*, size_t> code{nullptr, 0};
+  dl_iterate_phdr(FirstCode, &code);
+  TDisAsm disasm(TCpuMode::Bits64);
+  int64_t count = 0;
+  std::string text;
+  for (auto _ : state) {
+    for (size_t at = 0; at < code.second;) {
+      size_t length = 0;
+      disasm.Disassemble(code.first + at, code.second - at, reinterpret_cast<uintptr_t>(code.first) + at, length, text);
+      at += length;
+      ++count;
+    }
+  }
+  state.counters["instructions_per_second"] = benchmark::Counter(double(count), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Disassemble)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "delivery/LogFile.h"
 #include "delivery/Zip.h"
 #include "report/CompactDebugInfo.h"
+#include "report/DisAsm.h"
 #include "report/ElfSections.h"
 #include "report/EmbeddedData.h"
 #include "report/InstructionLength.h"
@@ -147,6 +148,24 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
       at += i.Recognised ? i.Length : 1;
     }
     RoutineSize(data, size, mode);
+  }
+}
+
+// The listing: every length stays within the bytes given (and 15), every
+// text is made, in both modes, with call-backs that rewrite operands.
+[[maybe_unused]] void FuzzDisAsm(const uint8_t* data, size_t size) {
+  for (TCpuMode mode : {TCpuMode::Bits32, TCpuMode::Bits64}) {
+    TDisAsm disasm(mode);
+    disasm.OnJumpTarget = disasm.OnCallTarget = [](void*, uintptr_t, uintptr_t, std::string& text) { text += "^%c#Ev@c2"; };
+    disasm.OnAddress = [](void*, uintptr_t, uintptr_t, std::string& text) { text = std::string(300, '%'); };
+    disasm.OnImmediate = [](void*, uintptr_t, int, std::string& text, bool) { text += "%s"; };
+    for (size_t at = 0; at < size;) {
+      size_t length = 0;
+      std::string text;
+      disasm.Disassemble(data + at, size - at, 0x401000 + at, length, text);
+      if (length == 0 || length > size - at || length > 15 || text.empty()) __builtin_trap();
+      at += length;
+    }
   }
 }
 

@@ -96,6 +96,30 @@ TEST(CrashStacks, EmbeddedDebugDataServesWithoutDwarf) {
   std::remove(stripped.c_str());
 }
 
+// The assembler section of a real snapshot: the procedure's annotation,
+// the call named by its target, and the address marked.
+TEST(CrashStacks, TheListingNamesItsProceduresAndMarksTheAddress) {
+  const std::string output = Output("'" + std::string(QUILL_STACK_FIXTURE) + "' --listing");
+  const size_t listing = output.find("LISTING ");
+  ASSERT_NE(listing, std::string::npos) << output;
+  const std::vector<std::string> lines = Split(output.substr(listing), '\n');
+  ASSERT_GT(lines.size(), 4u);
+  const unsigned long address = std::stoul(lines[0].substr(8), nullptr, 16);
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%016lX  ", address);
+  bool marked = false, annotated = false, called = false;
+  for (const std::string& line : lines) {
+    if (line.rfind(prefix, 0) == 0) marked = line.find("<-- EXCEPTION") != std::string::npos;
+    if (line.rfind("; StackFixture.f2 ", 0) == 0) annotated = true;
+    if (line.find("call    StackFixture.f3") != std::string::npos) called = true;
+  }
+  EXPECT_TRUE(marked) << output;
+  EXPECT_TRUE(annotated) << output;
+  EXPECT_TRUE(called) << output;
+  // The listing starts with the annotation of f2.
+  EXPECT_EQ(lines[1].rfind("; StackFixture.f2 ", 0), 0u) << output;
+}
+
 TEST(CrashStacks, TheProgramCarriesItsOwnDebugData) {
   std::string section;
   ASSERT_TRUE(crashreport::ReadElfSection(QUILL_PROGRAM, ".dldata", section));
