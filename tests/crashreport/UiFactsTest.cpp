@@ -50,6 +50,12 @@ TEST(UiFacts, ReadGivesTheLastPublishedRecordAndNothingAfterClearing) {
 
 TEST(UiFacts, AReaderNeverSeesAHalfWrittenRecord) {
   ClearUiFacts();
+  {
+    TUiFacts first;
+    first.ScreenWidth = 'z';
+    std::memset(first.FormText, 'z', 1000);
+    PublishUiFacts(first);
+  }
   std::atomic<bool> stop{false};
   std::thread publisher([&stop] {
     TUiFacts facts;
@@ -61,8 +67,10 @@ TEST(UiFacts, AReaderNeverSeesAHalfWrittenRecord) {
       PublishUiFacts(facts);
     }
   });
+  // A reader gives up after a few retries while publishers race it; the
+  // check is that whatever it returns is whole.
   int whole = 0;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 200000 && whole < 2000; ++i) {
     TUiFacts read;
     if (!ReadUiFacts(read)) continue;
     ++whole;
