@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -172,6 +173,7 @@ TEST(DisAsm, RowsOf64BitMode) {
       {"0F0B", "ud2", 2},
       {"0F05", "syscall", 2},
       {"0FAEF0", "mfence", 3},
+      {"410FCC", "bswap   r12d", 3},
   };
   for (const auto& c : cases) {
     size_t length = 0;
@@ -241,7 +243,7 @@ std::string Canonical(std::string text) {
       // objdump writes immediates at the operand's size: compare 16 bits.
       std::snprintf(buffer, sizeof buffer, "0x%x", unsigned(value & 0xFFFFu));
       // A sign that starts an operand disappears; one inside [] stays "+".
-      const bool inside = !out.empty() && out.back() != ',' && out.back() != ' ';
+      const bool inside = !out.empty() && out.back() != ',' && out.back() != ' ' && out.back() != '[';
       if (sign && inside) out += '+';
       out += buffer;
       at = end;
@@ -313,11 +315,12 @@ std::string CanonicalObjdump(std::string text, uintptr_t) {
   // An index without a base: objdump writes the displacement last.
   const size_t open = operands.find('[');
   if (open != std::string::npos) {
-    const size_t star = operands.find('*', open), plus = operands.find('+', open), close = operands.find(']', open);
+    const size_t star = operands.find('*', open), close = operands.find(']', open);
+    const size_t plus = star == std::string::npos ? star : operands.find_first_of("+-", star);
     if (star != std::string::npos && plus != std::string::npos && star < plus && plus < close &&
         operands.substr(open + 1, star - open - 1).find('+') == std::string::npos) {
       const std::string index = operands.substr(open + 1, plus - open - 1);
-      const std::string displacement = operands.substr(plus + 1, close - plus - 1);
+      const std::string displacement = operands.substr(plus, close - plus);  // with its sign
       operands.replace(open + 1, close - open - 1, displacement + "+" + index);
     }
   }
@@ -339,9 +342,14 @@ std::string Mnemonic(const std::string& canonical) { return canonical.substr(0, 
 
 }  // namespace
 
-TEST(DisAsm, LengthsAndTextsAgreeWithObjdump) {
-  std::ifstream in(std::string(QUILL_CRASH_DATA_DIR) + "/disassembly.txt");
-  ASSERT_TRUE(in);
+namespace {
+
+struct TOracleCounts {
+  int Checked = 0, LengthWrong = 0, TextWrong = 0, TextChecked = 0;
+};
+
+// Lines "<mode> <address> <hex bytes>\t<objdump text>" against the decoder.
+TOracleCounts CompareWithObjdump(std::istream& in) {
   // Outside the documented subset: string instructions (objdump names
   // their implicit operands), far pointers, and objdump's own spellings.
   static const std::set<std::string> Unchecked = {
@@ -349,7 +357,11 @@ TEST(DisAsm, LengthsAndTextsAgreeWithObjdump) {
       "ljmp", "lcall", "fstp1", "fcom2", "fcomp3", "fcomp5", "fxch4", "fxch7", "ffreep", "fisttp",
       "xlat", "int1", "icebp", "bound", "arpl", "enter", "retf", "iret", "iretd", "lret", "into", "cwtl", "cltq",
       "fnstsw", "fstsw"};
-  int checked = 0, lengthWrong = 0, textWrong = 0, textChecked = 0;
+  TOracleCounts counts;
+  int& checked = counts.Checked;
+  int& lengthWrong = counts.LengthWrong;
+  int& textWrong = counts.TextWrong;
+  int& textChecked = counts.TextChecked;
   std::map<std::string, int> wrongByMnemonic;
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
@@ -410,8 +422,55 @@ TEST(DisAsm, LengthsAndTextsAgreeWithObjdump) {
         ADD_FAILURE() << mode << " " << hex << "\n  objdump: " << theirs << "\n  ours:    " << ours;
     }
   }
-  EXPECT_GT(checked, 10000);
-  EXPECT_GT(textChecked, 6000);
-  EXPECT_EQ(lengthWrong, 0);
-  EXPECT_EQ(textWrong, 0);
+  return counts;
+}
+
+// objdump's listing of a file's .text in the lines above.
+std::string ObjdumpLines(const std::string& path, size_t maximum) {
+  std::string lines;
+  FILE* pipe = ::popen(("objdump -d -w -M intel --section=.text '" + path + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return lines;
+  char buffer[4096];
+  size_t count = 0;
+  while (count < maximum && std::fgets(buffer, sizeof buffer, pipe)) {
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    const size_t colon = line.find(":\t");
+    if (colon == std::string::npos) continue;
+    const size_t tab = line.find('\t', colon + 2);
+    if (tab == std::string::npos) continue;
+    std::string hex;
+    for (char c : line.substr(colon + 2, tab - colon - 2))
+      if (c != ' ') hex += c;
+    std::string address = line.substr(0, colon);
+    address.erase(0, address.find_first_not_of(' '));
+    std::string text = line.substr(tab + 1);
+    if (hex.empty() || text.empty() || text.find("(bad)") != std::string::npos) continue;
+    lines += "64 " + address + " " + hex + "\t" + text + "\n";
+    ++count;
+  }
+  ::pclose(pipe);
+  return lines;
+}
+
+}  // namespace
+
+TEST(DisAsm, LengthsAndTextsAgreeWithObjdump) {
+  std::ifstream in(std::string(QUILL_CRASH_DATA_DIR) + "/disassembly.txt");
+  ASSERT_TRUE(in);
+  const TOracleCounts counts = CompareWithObjdump(in);
+  EXPECT_GT(counts.Checked, 10000);
+  EXPECT_GT(counts.TextChecked, 6000);
+  EXPECT_EQ(counts.LengthWrong, 0);
+  EXPECT_EQ(counts.TextWrong, 0);
+}
+
+// The code of this very test program, where objdump is at hand.
+TEST(DisAsm, ThisProgramsCodeAgreesWithObjdump) {
+  if (std::system("objdump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no objdump";
+  std::istringstream in(ObjdumpLines("/proc/self/exe", 40000));
+  const TOracleCounts counts = CompareWithObjdump(in);
+  EXPECT_GT(counts.Checked, 10000);
+  EXPECT_EQ(counts.LengthWrong, 0);
+  EXPECT_EQ(counts.TextWrong, 0);
 }

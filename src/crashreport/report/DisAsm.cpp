@@ -1024,7 +1024,7 @@ std::string TDecoder::Expand(const std::string& code) {
     case 'c':
       if (what == '2') {
         const uint8_t b = Next();
-        SecondOpcode = b;
+        SecondOpcode = LastOpcode = b;  // bswap takes its register from this byte
         if (S.Truncated) return "";
         if (T.Two[b].empty()) return MeasureRaw(TwoByteClass[b]);
         return T.Two[b];
