@@ -7,6 +7,8 @@
 #include "GifImage.h"
 #include "GpImaging.h"
 #include "ImageCache.h"
+#include "ImageObj.h"
+#include "PanelObj.h"
 #include "PictureDrawing.h"
 #include "StyleList.h"
 
@@ -184,6 +186,7 @@ void TSectionList::RevealControls() {
 
 void TSectionList::ForgetShownControls() {
   for (TFormControlObj* c : FormControls) c->ShownFlag = false;
+  for (TPanelObj* p : Panels) p->ShownFlag = false;
 }
 
 std::vector<std::vector<std::string>> TSectionList::SaveFormStates() const {
@@ -264,6 +267,7 @@ void TSectionList::Clear() {
   LinkRuns.clear();
   LinkFonts.clear();
   HoverLink = nullptr;
+  HoverButton = nullptr;
   Animations.clear();
   PendingSources.clear();
   Sections.clear();
@@ -347,7 +351,12 @@ int TSectionList::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth
   TableDepth = 0;
   SkipNextBlock = false;
   int bottom = TCell::PaintContent(canvas, clip, clipWidth, x, y, originX, originY);
-  if (TopOffsetChanged) RevealControls();
+  if (TopOffsetChanged) {
+    RevealControls();
+    // Panels scrolled out of the painted part hide.
+    for (TPanelObj* p : Panels)
+      if (!p->ShownFlag && p->Panel->Visible()) p->Panel->SetVisible(false);
+  }
   TopOffsetChanged = false;
   return bottom;
 }
@@ -355,13 +364,17 @@ int TSectionList::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth
 unsigned TSectionList::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target,
                                TFormControlObj*& control, std::string& title) {
   TFontObj* old = HoverLink;
+  TImageObj* oldButton = HoverButton;
   HoverLink = nullptr;
+  HoverButton = nullptr;
   const unsigned r = TCellBasic::HitLink(canvas, x, y, target, control, title);
   if (HoverLinksOn && HoverLink != old) {
     if (old) old->SetLinkHover(LinkFonts, false);
     if (HoverLink) HoverLink->SetLinkHover(LinkFonts, true);
     if (Invalidate) Invalidate();
   }
+  if (oldButton && oldButton != HoverButton) oldButton->Hover(0);
+  if (HoverButton) HoverButton->Hover(LeftButtonDown && LeftButtonDown() ? 2 : 1);
   return r;
 }
 
@@ -379,10 +392,18 @@ void TSectionList::AnimationStep() {
 }
 
 void TSectionList::ClearHover() {
-  if (!HoverLink) return;
+  if (!HoverLink && !HoverButton) return;
   if (Invalidate) Invalidate();
-  HoverLink->SetLinkHover(LinkFonts, false);
+  if (HoverLink) HoverLink->SetLinkHover(LinkFonts, false);
+  if (HoverButton) HoverButton->Hover(0);
   HoverLink = nullptr;
+  HoverButton = nullptr;
+}
+
+void TSectionList::SetButtonPressed(bool pressed) {
+  if (!HoverButton) return;
+  HoverButton->Hover(pressed ? 2 : 1);
+  if (Invalidate) Invalidate();
 }
 
 void TSectionList::SetTopOffset(int y) {

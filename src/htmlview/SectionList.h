@@ -117,6 +117,9 @@ class ThtmlForm;
 class TLinkFocus;
 class TControlHost;
 class TControlWindow;
+class TPanelObj;
+class TPanelWindow;
+class TImageObj;
 
 class TSectionList : public TCell {
 public:
@@ -264,6 +267,32 @@ public:
   std::vector<std::vector<std::string>> SaveFormStates() const;
   void RestoreFormStates(const std::vector<std::vector<std::string>>& states);
 
+  // --- Panels -----------------------------------------------------------------------
+  // The panel objects of PANEL and OBJECT elements (owned by their sections).
+  std::vector<TPanelObj*> Panels;
+  // The host's panel events, through the viewer: a PANEL's window was made
+  // (NAME, TYPE, SRC; the host may size, fill or hide it), a panel goes,
+  // a panel is to be painted into the bitmap for printing (false: the host
+  // has no painter, and the panel prints its alternative text).
+  std::function<void(const std::string& name, const std::string& type, const std::string& src,
+                     TPanelWindow& panel)>
+      PanelCreate;
+  std::function<void(TPanelWindow& panel)> PanelDestroy;
+  std::function<bool(TPanelWindow& panel, TBitmap& bitmap)> PanelPrint;
+  // An OBJECT element: its attribute and PARAM lines ("name=value"); the
+  // host sets wantPanel to show its window in the object's place.
+  std::function<void(TPanelWindow& panel, const std::vector<std::string>& attributes,
+                     const std::vector<std::string>& params, bool& wantPanel)>
+      ObjectTag;
+
+  // --- Image buttons --------------------------------------------------------------------
+  // The picture of the image button under the pointer (set by HitLink), or
+  // null; it shows its hover look, or its pressed look while the left
+  // button is down (LeftButtonDown, the viewer's).
+  TImageObj* HoverButton = nullptr;
+  std::function<bool()> LeftButtonDown;
+  void SetButtonPressed(bool pressed);
+
   void Clear();
   void SetDefaults(const TDocumentDefaults& defaults);
   void SetBackgroundColor(TColor color);
@@ -279,7 +308,8 @@ public:
   // the point when HoverLinksOn.
   unsigned HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& target, TFormControlObj*& control,
                    std::string& title) override;
-  // The link under the pointer leaves its hover style.
+  // The link under the pointer leaves its hover style, the image button
+  // its hover look.
   void ClearHover();
   // Characters in the selection; the selection copied into buffer (at most
   // bufSize characters with the terminating zero), answering the count.

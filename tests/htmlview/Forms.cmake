@@ -8,3 +8,8 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 quill_add_test(NAME HtmlFormPaneTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormPaneTest.cpp
   LIBS quill_htmlview_qt quill_ui Qt6::Test)
+
+# Panels of PANEL and OBJECT elements on the engine's plain windows.
+quill_add_test(NAME HtmlPanelsTest ENGINE
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PanelsTest.cpp
+  LIBS quill_htmlview)

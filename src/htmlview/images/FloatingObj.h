@@ -12,6 +12,7 @@
 
 class TSectionList;
 class TFontObj;
+class TProperties;
 
 // How an object sits in its line (the numbers are the style code's
 // alignment numbers). oaLeft and oaRight float.
@@ -49,4 +50,15 @@ public:
   // of the object's place (a link's font makes a border).
   virtual void CalcSize(TSectionList* document, TCanvas& canvas, TFontObj* font, int availableWidth,
                         int availableHeight) = 0;
+  // Draws (or places) the object at x with the line's top y1 and baseline
+  // y2, document coordinates; sets PlacedLeft and PlacedTop.
+  virtual void Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) = 0;
+  // The element's style: vertical-align, float, margins and borders as
+  // spaces, width and height.
+  void ApplyStyle(TProperties& properties);
+
+protected:
+  // The top of the box by its alignment, for a line of top y1 and
+  // baseline y2 whose text has the font.
+  int AlignedTop(int y1, int y2, const TFontObj* font) const;
 };

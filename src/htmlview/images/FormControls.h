@@ -20,6 +20,7 @@
 #include "CodePages.h"
 #include "FloatingObj.h"
 #include "NameList.h"
+#include "PanelObj.h"
 #include "Pictures.h"
 
 class TSectionList;
@@ -124,6 +125,9 @@ public:
   virtual bool PanelVisible() const { return true; }
   // The screen's pixels per inch (radio buttons grow above 100).
   virtual int ScreenPpi() const { return 96; }
+  // The window of a PANEL or OBJECT, out of sight; null: the engine's
+  // plain window.
+  virtual std::unique_ptr<TPanelWindow> MakePanel() { return nullptr; }
 };
 
 // One OPTION of a SELECT.

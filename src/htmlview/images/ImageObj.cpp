@@ -94,6 +94,19 @@ TFloatingObj::TFloatingObj(const TFloatingObj& source)
       Borderless(source.Borderless),
       BorderWidth(source.BorderWidth) {}
 
+int TFloatingObj::AlignedTop(int y1, int y2, const TFontObj* font) const {
+  switch (FloatAlign) {
+    case oaTop:
+    case oaLeft:
+    case oaRight: return y1 + SpaceTop;
+    case oaBaseline:
+    case oaBottom: return y2 - BoxHeight - SpaceBottom;
+    case oaMiddle:
+      return y2 + (font ? font->FontDescent - font->CharHeight / 2 : 0) - (BoxHeight + SpaceBottom - SpaceTop) / 2;
+    default: return PlacedTop;
+  }
+}
+
 // --- Construction ---------------------------------------------------------------------------
 
 TImageObj::TImageObj(TSectionList* document, TAttributeList& attributes, int position) : Document(document) {
@@ -190,7 +203,7 @@ std::unique_ptr<TFloatingObj> TImageObj::CreateCopy(TSectionList* document) cons
 
 // --- Style ----------------------------------------------------------------------------------
 
-void TImageObj::ApplyStyle(TProperties& properties) {
+void TFloatingObj::ApplyStyle(TProperties& properties) {
   auto applyAlign = [&] {
     TAlignValue a;
     if (properties.GetVertAlign(a)) FloatAlign = static_cast<TObjectAlign>(a);
@@ -388,18 +401,7 @@ void TImageObj::Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) {
     canvas.TextAlign = TA_LEFT | TA_TOP;
     canvas.BkMode = TBkMode::bmTransparent;
 
-    switch (FloatAlign) {
-      case oaTop:
-      case oaLeft:
-      case oaRight: PlacedTop = y1 + SpaceTop; break;
-      case oaBaseline:
-      case oaBottom: PlacedTop = y2 - BoxHeight - SpaceBottom; break;
-      case oaMiddle:
-        PlacedTop = y2 + (font ? font->FontDescent - font->CharHeight / 2 : 0) -
-                    (BoxHeight + SpaceBottom - SpaceTop) / 2;
-        break;
-      default: break;
-    }
+    PlacedTop = AlignedTop(y1, y2, font);
     PlacedLeft = x;
     const int left = PlacedLeft + BorderWidth;
     const int top = PlacedTop + BorderWidth - yOff;

@@ -46,14 +46,12 @@ public:
   void* FormControl = nullptr;  // the image button that owns the picture
   bool Pending = false;  // the host delivers the picture later
 
-  // The picture-related part of an element's style.
-  void ApplyStyle(TProperties& properties);
   std::unique_ptr<TFloatingObj> CreateCopy(TSectionList* document) const override;
   void CalcSize(TSectionList* document, TCanvas& canvas, TFontObj* font, int availableWidth,
                 int availableHeight) override;
   // Draws at x with the line's top y1 and baseline y2 (document
   // coordinates; the document's YOff is subtracted).
-  void Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font);
+  void Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) override;
   // The picture alone at canvas point (x, y), at the drawn size.
   void DrawPicture(TCanvas& canvas, int x, int y, const std::shared_ptr<TPicture>& image,
                    const std::shared_ptr<TBitmap>& mask);

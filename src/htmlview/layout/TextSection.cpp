@@ -8,6 +8,7 @@
 #include "CssText.h"
 #include "CssValues.h"
 #include "FormControls.h"
+#include "PanelObj.h"
 #include "SectionList.h"
 #include "StyleProperties.h"
 #include "Tokens.h"
@@ -207,6 +208,19 @@ TImageObj* TSection::InsertImage(TAttributeList& attributes, TCellBasic*, int so
   auto image = std::make_unique<TImageObj>(Document, attributes, static_cast<int>(Text.size()));
   TImageObj* raw = image.get();
   Pictures.Add(std::move(image));
+  AppendChar(ImageChar, sourcePos);
+  MaxWidthCache = 0;
+  return raw;
+}
+
+TPanelObj* TSection::InsertPanel(const TAttributeList& attributes, int sourcePos) {
+  return AddPanel(std::make_unique<TPanelObj>(Document, static_cast<int>(Text.size()), attributes, false), sourcePos);
+}
+
+TPanelObj* TSection::AddPanel(std::unique_ptr<TPanelObj> panel, int sourcePos) {
+  TPanelObj* raw = panel.get();
+  raw->TextPos = static_cast<int>(Text.size());
+  Pictures.Add(std::move(panel));
   AppendChar(ImageChar, sourcePos);
   MaxWidthCache = 0;
   return raw;

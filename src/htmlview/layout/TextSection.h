@@ -27,6 +27,7 @@ class TProperties;
 class TokenObj;
 class TCellBasic;
 class ThtmlForm;
+class TPanelObj;
 
 inline constexpr char16_t ControlChar = 2;  // a form control's place
 inline constexpr char16_t ImageChar = 4;    // an image's or a panel's place
@@ -118,6 +119,11 @@ public:
   // An IMG element at the current length: its object (which the caller
   // gives the element's style) and its placeholder character.
   TImageObj* InsertImage(TAttributeList& attributes, TCellBasic* ownerCell, int sourcePos);
+  // A PANEL element at the current length: its object (which the caller
+  // gives the element's style) and its placeholder character. AddPanel
+  // places a panel made beforehand (an OBJECT its host took).
+  TPanelObj* InsertPanel(const TAttributeList& attributes, int sourcePos);
+  TPanelObj* AddPanel(std::unique_ptr<TPanelObj> panel, int sourcePos);
   // An INPUT, SELECT or TEXTAREA at the current length: its control(s)
   // (which take the element's style) and their placeholders: 2 for each
   // control, 4 for an image input (its picture), none for a hidden field.

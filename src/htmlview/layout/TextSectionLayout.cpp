@@ -660,12 +660,13 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
   const int lineTop = baseline + line.LineDescent - line.TextHeight - line.AboveSpace;
   for (int i = line.FirstChar; i < drawEnd;) {
     if (Text[i] == ImageChar) {
-      auto* image = dynamic_cast<TImageObj*>(Pictures.FindAt(i));
-      if (image && !image->Floats()) {
+      TFloatingObj* obj = Pictures.FindAt(i);
+      if (obj && !obj->Floats()) {
         int overhang = 0;
-        if (!Document->MeasureOnly)
-          image->Draw(canvas, cx + image->SpaceLeft, lineTop, baseline, FontRuns.FontAt(i, overhang));
-        cx += image->BoxWidth + image->SpaceLeft + image->SpaceRight;
+        // A panel's window is placed even while pages are only counted.
+        if (!Document->MeasureOnly || !dynamic_cast<TImageObj*>(obj))
+          obj->Draw(canvas, cx + obj->SpaceLeft, lineTop, baseline, FontRuns.FontAt(i, overhang));
+        cx += obj->BoxWidth + obj->SpaceLeft + obj->SpaceRight;
       }
       ++i;
       continue;
@@ -813,12 +814,11 @@ int TSection::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, 
   canvas.TextAlign = savedAlign;
   canvas.BkMode = savedMode;
   // Floating images beside the lines.
-  if (!Document->MeasureOnly)
-    for (const TFloatSpot& spot : FloatSpots)
-      if (auto* image = dynamic_cast<TImageObj*>(spot.Obj)) {
-        int overhang = 0;
-        image->Draw(canvas, indents.LeftEdge + spot.Indent, spot.Y, spot.Y, FontRuns.FontAt(image->TextPos, overhang));
-      }
+  for (const TFloatSpot& spot : FloatSpots) {
+    if (Document->MeasureOnly && dynamic_cast<TImageObj*>(spot.Obj)) continue;
+    int overhang = 0;
+    spot.Obj->Draw(canvas, indents.LeftEdge + spot.Indent, spot.Y, spot.Y, FontRuns.FontAt(spot.Obj->TextPos, overhang));
+  }
   return result;
 }
 
@@ -846,6 +846,7 @@ unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTa
       button->XTmp = imageX;
       button->YTmp = imageY;
       control = button;
+      Document->HoverButton = image;
       return result | hitControl;
     }
     if (image->UseMap) {

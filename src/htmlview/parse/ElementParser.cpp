@@ -7,6 +7,7 @@
 
 #include "Blocks.h"
 #include "ImageObj.h"
+#include "PanelObj.h"
 #include "BodyBlocks.h"
 #include "CssParser.h"
 #include "CssText.h"
@@ -455,12 +456,11 @@ void THtmlParser::ParseCommonSymbol() {
       else
         SkipScript();
       return;
-    case sym::Object:
-      if (Extensions().ParseObject)
-        Extensions().ParseObject(*this);
-      else
-        NextSymbol();
+    case sym::Object: {
+      THtmlReader::TPosition saved{};
+      ParseObject(saved);
       return;
+    }
     default:
       HandleInline();
       NextSymbol();
@@ -472,11 +472,57 @@ void THtmlParser::ParseInlineObject() {
   EnsureSection();
   const std::string tag = StartSymbolName(s);
   InlineStart(tag);
-  // Panels have no host here; an image takes the element's style.
+  // The object takes the element's style.
+  TFloatingObj* obj = nullptr;
   if (s == sym::Img)
-    if (TImageObj* image = Section->InsertImage(Attributes(), CurrentCell, Reader.TagPos))
-      image->ApplyStyle(TopProps());
+    obj = Section->InsertImage(Attributes(), CurrentCell, Reader.TagPos);
+  else
+    obj = Section->InsertPanel(Attributes(), Reader.TagPos);
+  if (obj) obj->ApplyStyle(TopProps());
   PopPropsTo(tag);
+}
+
+bool THtmlParser::ParseObject(THtmlReader::TPosition& saved) {
+  saved = Reader.SavePosition();
+  if (!Root->ObjectTag) {
+    // Without a host for objects their content shows.
+    NextSymbol();
+    return false;
+  }
+  const std::vector<std::string> attributeLines = Attributes().AsNameValueList();
+  const int tagPos = Reader.TagPos;
+  EnsureSection();
+  TProperties& props = PushProps("object");
+  auto panel = std::make_unique<TPanelObj>(Root, 0, Attributes(), true);
+  panel->ApplyStyle(props);
+  std::vector<std::string> params;
+  do {
+    saved = Reader.SavePosition();
+    Reader.SkipBlanks();
+    NextSymbol();
+    if (Sym() != sym::Param) break;
+    if (const TAttribute* name = Attributes().Find(sym::Name)) {
+      const TAttribute* value = Attributes().Find(sym::Value);
+      params.push_back(value ? name->Value + "=" + value->Value : name->Value);
+    }
+  } while (true);
+  bool wantPanel = false;
+  Root->ObjectTag(*panel->Panel, attributeLines, params, wantPanel);
+  if (!wantPanel) {
+    // The content after the PARAMs is the document's.
+    panel->Withdraw();
+    PopPropsTo("object");
+    return true;
+  }
+  InlineBoxStart(props);
+  Section->AddPanel(std::move(panel), tagPos);
+  PopPropsTo("object");
+  // The host's window stands for the content.
+  while (Sym() != sym::ObjectEnd && Sym() != sym::Eof) {
+    saved = Reader.SavePosition();
+    NextSymbol();
+  }
+  return true;
 }
 
 void THtmlParser::ParseFormControl() {
@@ -1029,6 +1075,16 @@ void THtmlParser::ParsePre() {
           case sym::Map:
             if (Extensions().ParseMap) Extensions().ParseMap(*this);
             break;
+          case sym::Object: {
+            appendPending();
+            if (!Section) NewPreSection(false);
+            THtmlReader::TPosition saved{};
+            ParseObject(saved);
+            // Preformatted text reads on from where the object ended.
+            Reader.RestorePosition(saved);
+            skipLineEnd();
+            break;
+          }
           default:
             if (InlineSet()[s] && s != sym::UnknownTag) {
               appendPending();

@@ -164,6 +164,12 @@ public:
   void ParseFormControl();
   void ParseSelectOptions(TListBoxFormControlObj* control);
   void ParseTextArea(TTextAreaFormControlObj* control);
+  // At OBJECT, when the root has an ObjectTag host: the element's
+  // attributes and PARAMs go to the host, and a panel it wants takes the
+  // element's place and content (true); otherwise the content is parsed as
+  // normal content, and without a host false. saved: the reader's place
+  // before the current symbol, for preformatted text to read on from.
+  bool ParseObject(THtmlReader::TPosition& saved);
   // The next NextSymbol keeps the current symbol (after a SELECT whose
   // options ended at another element).
   bool PendingSymbol = false;
@@ -172,10 +178,9 @@ public:
   struct TExtensions {
     // At TABLE; returns with the symbol after the table current.
     std::function<void(THtmlParser&)> ParseTable;
-    // At MAP, SCRIPT, OBJECT: each reads its element and what it needs.
+    // At MAP and SCRIPT: each reads its element and what it needs.
     std::function<void(THtmlParser&)> ParseMap;
     std::function<void(THtmlParser&)> ParseScript;
-    std::function<void(THtmlParser&)> ParseObject;
   };
   static TExtensions& Extensions();
 

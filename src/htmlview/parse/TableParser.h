@@ -4,10 +4,9 @@
 // the element parser's state and are installed as its TABLE and MAP hooks
 // (THtmlParser::Extensions) when the viewer's engine is linked.
 //
-// SCRIPT and OBJECT keep the element parser's own handling: the viewer has
-// no script event and no object event, and without them both are passed
-// over as the element parser already does. SELECT is not shown (there are
-// no form controls), so its options are not read here either.
+// SCRIPT keeps the element parser's own handling: the viewer has no script
+// event, and without one scripts are passed over. OBJECT and SELECT are the
+// element parser's own (ParseObject, ParseSelectOptions).
 #include <string>
 #include <vector>
 

@@ -2,11 +2,19 @@
 
 #include "CssText.h"
 #include "ElementParser.h"
+#include "FormWidgets.h"
 #include "HtmlPane.h"
 
 void InstallDocumentParser() {
   THtmlPane::SetDocumentParser([](THtmlPane& viewer, TSectionList& root, const std::string& source,
                                   bool plainText) {
+    // OBJECT elements go to the host only while it has a handler.
+    root.ObjectTag = nullptr;
+    if (viewer.OnObjectTag)
+      root.ObjectTag = [&viewer](TPanelWindow& panel, const std::vector<std::string>& attributes,
+                                 const std::vector<std::string>& params, bool& wantPanel) {
+        viewer.OnObjectTag(viewer, PanelWidgetOf(panel), attributes, params, wantPanel);
+      };
     THtmlParser parser(root);
     // Stage 1 while parsing, scaled to the root's share of the load.
     parser.Reader.ProgressBase = root.ProgressBase;

@@ -201,12 +201,72 @@ TControlOwner* Owner(const QObject* o) {
 }
 }  // namespace
 
+class TQtPanelWindow : public TPanelWindow {
+public:
+  explicit TQtPanelWindow(ThvPanel* panel) : Panel(panel) {}
+  ~TQtPanelWindow() override { delete Panel.data(); }
+  QPointer<ThvPanel> Panel;
+
+  void SetBounds(int left, int top, int width, int height) override {
+    if (Panel) Panel->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+  }
+  int Left() const override { return Panel ? Panel->x() : 0; }
+  int Top() const override { return Panel ? Panel->y() : 0; }
+  int Width() const override { return Panel ? Panel->width() : 0; }
+  int Height() const override { return Panel ? Panel->height() : 0; }
+  void SetVisible(bool visible) override {
+    if (Panel) Panel->setVisible(visible);
+  }
+  bool Visible() const override { return Panel && Panel->isVisible(); }
+  TColor Color() const override {
+    return Panel ? FromQColor(Panel->palette().color(QPalette::Window)) : clWhite;
+  }
+  void SetColor(TColor color) override {
+    if (!Panel) return;
+    QPalette p = Panel->palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    Panel->setPalette(p);
+  }
+  bool PanelShown() const override { return Panel && Panel->PanelShown; }
+  void SetPanelShown(bool shown) override {
+    if (Panel) Panel->PanelShown = shown;
+  }
+  bool SetName(const std::string& name) override {
+    if (!TPanelWindow::SetName(name)) return false;
+    if (Panel) Panel->setObjectName(QString::fromStdString(name));
+    return true;
+  }
+};
+
 QWidget* WidgetOf(const TControlWindow& window) {
   const auto* w = dynamic_cast<const TQtWindow*>(&window);
   return w ? w->Widget.data() : nullptr;
 }
 
+ThvPanel::ThvPanel(QWidget* parent) : QFrame(parent) {
+  setFrameShape(QFrame::Box);
+  setFrameShadow(QFrame::Plain);
+  setLineWidth(1);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+}
+
+ThvPanel* PanelWidgetOf(const TPanelWindow& window) {
+  const auto* w = dynamic_cast<const TQtPanelWindow*>(&window);
+  return w ? w->Panel.data() : nullptr;
+}
+
 TQtControlHost::TQtControlHost(QWidget* panel) : QObject(panel), Panel(panel) {}
+
+std::unique_ptr<TPanelWindow> TQtControlHost::MakePanel() {
+  if (!Panel) return nullptr;
+  auto* panel = new ThvPanel(Panel);
+  panel->setGeometry(ParkedControlLeft, ParkedControlLeft, 30, 20);
+  panel->show();
+  return std::make_unique<TQtPanelWindow>(panel);
+}
 
 TControlOwner* TQtControlHost::OwnerOf(const QWidget* widget) { return Owner(widget); }
 

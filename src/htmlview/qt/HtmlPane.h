@@ -27,6 +27,7 @@ class TMetaFilePrinter;
 class THtmlPrintRun;
 class TImageObj;
 class TQtControlHost;
+class ThvPanel;
 class TFormControlObj;
 class TIDObject;
 class TFontObj;
@@ -249,6 +250,21 @@ public:
   std::function<void(THtmlPane&, TFormControlObj* control, const std::string& text)> OnObjectClick, OnObjectFocus,
       OnObjectBlur, OnObjectChange;
   std::function<void(THtmlPane&, TFormControlObj* field, std::string& fileName)> OnFileBrowse;
+  // Panels. An OBJECT element: its attribute and PARAM lines
+  // ("name=value"); set wantPanel to show the panel in its place (its
+  // content is then skipped). Without OnObjectTag the content shows. A
+  // PANEL's window was made (NAME, TYPE, SRC): size, fill or hide it
+  // (PanelShown). A panel goes. Printing: paint the panel into the image,
+  // which has the panel's printed size; without OnPanelPrint a panel
+  // prints its ALT text in a box of its colour.
+  std::function<void(THtmlPane&, ThvPanel* panel, const std::vector<std::string>& attributes,
+                     const std::vector<std::string>& params, bool& wantPanel)>
+      OnObjectTag;
+  std::function<void(THtmlPane&, const std::string& name, const std::string& type, const std::string& src,
+                     ThvPanel* panel)>
+      OnPanelCreate;
+  std::function<void(THtmlPane&, ThvPanel* panel)> OnPanelDestroy;
+  std::function<void(THtmlPane&, ThvPanel* panel, QImage& bitmap)> OnPanelPrint;
 
   // --- Events -----------------------------------------------------------------------
   // What lies under the pointer at a right click: the picture (with the

@@ -1,6 +1,9 @@
 // The viewer's side of forms: the widgets' host, the submit route through
 // the posted message 1124, the control events, and keeping a focused
 // control in view.
+#include <QGuiApplication>
+#include <QImage>
+
 #include "FontRuns.h"
 #include "FormControls.h"
 #include "FormWidgets.h"
@@ -38,6 +41,23 @@ void THtmlPane::InitForms() {
   root.ControlPointerMove = [this](TFormControlObj& control, unsigned shift, int x, int y) {
     ControlPointerMove(control, Qt::KeyboardModifiers(static_cast<int>(shift)), x, y);
   };
+  root.PanelCreate = [this](const std::string& name, const std::string& type, const std::string& src,
+                            TPanelWindow& panel) {
+    if (OnPanelCreate) OnPanelCreate(*this, name, type, src, PanelWidgetOf(panel));
+  };
+  root.PanelDestroy = [this](TPanelWindow& panel) {
+    if (OnPanelDestroy) OnPanelDestroy(*this, PanelWidgetOf(panel));
+  };
+  // Without a handler panels print their alternative text.
+  root.PanelPrint = [this](TPanelWindow& panel, TBitmap& bitmap) {
+    if (!OnPanelPrint || bitmap.Empty()) return false;
+    // The image paints straight into the bitmap's pixels.
+    QImage image(reinterpret_cast<uchar*>(bitmap.Pixels.data()), bitmap.Width(), bitmap.Height(),
+                 static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_ARGB32);
+    OnPanelPrint(*this, PanelWidgetOf(panel), image);
+    return true;
+  };
+  root.LeftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
 }
 
 void THtmlPane::SubmitForwarder(const std::string& action, const std::string& target, const std::string& encType,

@@ -162,6 +162,8 @@ void THtmlPane::PanelMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
     root.SelFirst = root.SelEnd = PressIndex;
     SelectionAnchor = PressIndex;
   }
+  // An image button under the pointer shows pressed.
+  root.SetButtonPressed(true);
 }
 
 void THtmlPane::PanelMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
@@ -223,7 +225,7 @@ void THtmlPane::PanelMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
   SetPanelCursor(cursor);
   PointerCursor = cursor;
   if (overImage && OnImageOver) OnImageOver(*this, overImage, shift, overX, overY);
-  if (cursor == crLinkHand) {
+  if (cursor == crLinkHand || SectionList->HoverButton) {
     if (!HoverTimer->isActive()) HoverTimer->start();
   } else {
     HoverTimer->stop();
@@ -271,6 +273,7 @@ void THtmlPane::PanelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
   AutoScrollTimer->stop();
   ExtendSelection(x, y);
   CanSelect = false;
+  SectionList->SetButtonPressed(false);
   if (!LeftPressed) return;
   LeftPressed = false;
   if (SectionList->SelFirst < SectionList->SelEnd) return;
