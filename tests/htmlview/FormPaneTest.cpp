@@ -191,3 +191,63 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+TEST(FormPane, PanelsAndObjectsShowTheHostsWidgetsOnTheirLines) {
+  InstallDocumentParser();
+  THtmlPane pane;
+  pane.resize(500, 300);
+  std::vector<std::string> created, params;
+  int destroyed = 0;
+  pane.OnPanelCreate = [&](THtmlPane&, const std::string& name, const std::string&, const std::string& src,
+                           ThvPanel* panel) {
+    created.push_back(name + "|" + src);
+    ASSERT_NE(panel, nullptr);
+    panel->resize(120, 40);
+    new QPushButton(QStringLiteral("Chart"), panel);
+  };
+  pane.OnObjectTag = [&](THtmlPane&, ThvPanel* panel, const std::vector<std::string>&,
+                         const std::vector<std::string>& p, bool& want) {
+    ASSERT_NE(panel, nullptr);
+    params = p;
+    want = true;
+  };
+  pane.OnPanelDestroy = [&](THtmlPane&, ThvPanel* panel) {
+    if (panel) ++destroyed;
+  };
+  pane.show();
+  std::string html = "<p>Flow <panel name=flow src=\"f.dat\"> at the weir</p>"
+                     "<p>Map <object width=60 height=30><param name=zoom value=3>no map</object></p>";
+  for (int i = 0; i < 40; ++i) html += "<p>line " + std::to_string(i) + "</p>";
+  TMemoryStream s(html);
+  pane.LoadFromMemoryStream(s, "");
+  pane.PaintPanel->repaint();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(created, (std::vector<std::string>{"flow|f.dat"}));
+  EXPECT_EQ(params, (std::vector<std::string>{"zoom=3"}));
+  TSectionList& root = *pane.SectionList;
+  ASSERT_EQ(root.Panels.size(), 2u);
+  ThvPanel* flow = PanelWidgetOf(*root.Panels[0]->Panel);
+  ThvPanel* map = PanelWidgetOf(*root.Panels[1]->Panel);
+  ASSERT_TRUE(flow && map);
+  EXPECT_EQ(flow->parentWidget(), pane.PaintPanel);
+  EXPECT_TRUE(flow->isVisible());
+  EXPECT_GT(flow->x(), 0);
+  EXPECT_EQ(flow->size(), QSize(120, 40));
+  EXPECT_EQ(map->size(), QSize(60, 30));
+  EXPECT_GT(map->y(), flow->y() + flow->height() - 1);
+  root.SelFirst = 0;
+  root.SelEnd = 1 << 30;
+  EXPECT_EQ(pane.SelectionText().find(u"no map"), std::u16string::npos);
+  root.SelFirst = root.SelEnd = 0;
+  // Scrolling keeps a panel on its line; scrolled away it hides.
+  const int y = flow->y();
+  pane.SetVerticalPosition(10);
+  pane.PaintPanel->repaint();
+  EXPECT_EQ(flow->y(), y - 10);
+  pane.SetVerticalPosition(100000);
+  pane.PaintPanel->repaint();
+  EXPECT_FALSE(flow->isVisible());
+  pane.ClearDocument();
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_TRUE(root.Panels.empty());
+}

@@ -13,3 +13,8 @@ quill_add_test(NAME HtmlFormPaneTest
 quill_add_test(NAME HtmlPanelsTest ENGINE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PanelsTest.cpp
   LIBS quill_htmlview)
+
+# Shows a form page with a panel and an object for a screenshot (not a
+# test): FormPageShot [seconds] [picture.png].
+add_executable(FormPageShot ${CMAKE_CURRENT_LIST_DIR}/FormPageShot.cpp)
+target_link_libraries(FormPageShot PRIVATE quill_htmlview_qt quill_ui)

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "CommandOutput.h"
+#include "FormWidgets.h"
 #include "HtmlPane.h"
 #include "MetaFilePrinter.h"
 #include "MetafilePlayer.h"
@@ -389,6 +390,47 @@ TEST(HtmlPanePrint, FormControlsPrintWithTheirValues) {
   for (const std::string& line : PdfLines(pdf.File, 1)) all += line + "\n";
   for (const char* text : {"Station", "Riverside", "Nitrate", "Phosphate", "Monthly", "Notes here"})
     EXPECT_NE(all.find(text), std::string::npos) << text << " in " << all;
+}
+
+TEST(HtmlPanePrint, PanelsPrintThroughTheHostOrAsTheirAlternativeText) {
+  InstallDocumentParser();
+  TPdfPrinter pdf("quill_print_panels.pdf");
+  THtmlPane pane;
+  pane.resize(600, 400);
+  pane.OnPanelCreate = [](THtmlPane&, const std::string& name, const std::string&, const std::string&,
+                          ThvPanel* panel) {
+    if (name == "drawn") panel->resize(80, 40);
+  };
+  pane.show();
+  TMemoryStream html(std::string("<p>Chart <panel name=drawn> and <panel width=150 height=60 "
+                                 "alt=\"Discharge at the weir\"></p>"));
+  pane.LoadFromMemoryStream(html, "");
+  pane.PaintPanel->repaint();
+  QSize painted;
+  pane.OnPanelPrint = [&](THtmlPane&, ThvPanel* panel, QImage& image) {
+    painted = image.size();
+    EXPECT_EQ(panel->size(), image.size());
+    image.fill(Qt::red);
+  };
+  TMetaFilePrinter mf;
+  ASSERT_EQ(pane.PrintToMetaFilePrinter(mf, false), 1);
+  TTestCanvas canvas;
+  PlayMetafile(canvas, *mf.Pages.at(0), {0, 0, 1000, 1414});
+  int images = 0;
+  for (const std::string& c : canvas.Calls)
+    if (c.rfind("Image", 0) == 0) ++images;
+  EXPECT_EQ(images, 2);
+  EXPECT_FALSE(painted.isEmpty());
+  // The source panels keep their sizes on the screen.
+  EXPECT_EQ(PanelWidgetOf(*pane.SectionList->Panels.at(0)->Panel)->size(), QSize(80, 40));
+  // Without a painter a panel shows its alternative text on paper.
+  pane.OnPanelPrint = nullptr;
+  double ratio = 0;
+  pane.PrintPages(1, pane.CountPrintPages(ratio));
+  std::string all;
+  for (const std::string& line : PdfLines(pdf.File, 1)) all += line + " ";
+  EXPECT_NE(all.find("Discharge"), std::string::npos) << all;
+  EXPECT_NE(all.find("Chart"), std::string::npos) << all;
 }
 
 struct TPreviewFixture : ::testing::Test {
