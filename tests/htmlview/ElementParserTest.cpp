@@ -217,7 +217,7 @@ TEST(ElementParser, LinksAndAnchors) {
   // The link's text has the four link fonts, blue by default.
   const TFontObj* linkRun = nullptr;
   for (const auto& run : s.FontRuns.Runs)
-    if (run->Target.Url == "x.htm") linkRun = run.get();
+    if (run->Target().Url == "x.htm") linkRun = run.get();
   ASSERT_NE(linkRun, nullptr);
   ASSERT_NE(linkRun->LinkFonts, nullptr);
   EXPECT_EQ(ColorToRGB(linkRun->LinkFonts->Ar[0].iColor) & 0xFFFFFF, 0xFF0000u);

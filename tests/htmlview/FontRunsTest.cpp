@@ -47,7 +47,7 @@ TEST(FontRuns, HoverSpreadsOverOneLinkOnly) {
   const int ids[] = {1, 2, 2, 2, 3};
   for (int id : ids) {
     owned.push_back(std::make_unique<TFontObj>(0, Font(10)));
-    owned.back()->Target.ID = id;
+    owned.back()->OwnTarget().ID = id;
     owned.back()->EnsureLinkFonts();
     runs.push_back(owned.back().get());
   }

@@ -114,7 +114,7 @@ TEST(ImageObj, LinkedPicturesGetABorderUnlessBorderZero) {
   font.Name = "Arial";
   font.Height = -12;
   TFontObj link(0, font);
-  link.Target.Url = "a.htm";
+  link.OwnTarget().Url = "a.htm";
   TAttributeList plain, zero;
   plain.Add(Attr(sym::Src, "/no/such.bmp"));
   zero.Add(Attr(sym::Src, "/no/such.bmp"));

@@ -113,11 +113,11 @@ TEST(TextSection, FontRunsAndLinks) {
   ASSERT_EQ(t.FontRuns.Runs.size(), 4u);
   EXPECT_EQ(t.FontRuns.Runs[1]->StartAt, 6);
   EXPECT_TRUE(t.FontRuns.Runs[1]->RunFont.Style & fsBold);
-  EXPECT_EQ(t.FontRuns.Runs[2]->Target.Url, "next.htm");
+  EXPECT_EQ(t.FontRuns.Runs[2]->Target().Url, "next.htm");
   EXPECT_EQ(t.FontRuns.Runs[3]->StartAt, 15);
-  EXPECT_TRUE(t.FontRuns.Runs[3]->Target.Url.empty());
+  EXPECT_TRUE(t.FontRuns.Runs[3]->Target().Url.empty());
   ASSERT_EQ(f.Doc.LinkRuns.size(), 1u);
-  EXPECT_EQ(f.Doc.LinkRuns[0], &t.FontRuns.Runs[2]->Target);
+  EXPECT_EQ(f.Doc.LinkRuns[0], &t.FontRuns.Runs[2]->Target());
 }
 
 TEST(TextSection, TextTransformAndSmallCaps) {

@@ -835,13 +835,13 @@ TLinkFocus::TLinkFocus(TSectionList* document, int linkID, int tabIndex) : Docum
 
 TFontObj* TLinkFocus::FirstRun() const {
   for (TFontObj* run : Document->LinkFonts)
-    if (run->Target.ID == LinkID) return run;
+    if (run->Target().ID == LinkID) return run;
   return nullptr;
 }
 
 void TLinkFocus::SetFocused(bool focused) {
   for (TFontObj* run : Document->LinkFonts)
-    if (run->Target.ID == LinkID) run->Focused = focused;
+    if (run->Target().ID == LinkID) run->Focused = focused;
   Invalidate(Document);
 }
 

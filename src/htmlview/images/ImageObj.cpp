@@ -381,7 +381,7 @@ void TImageObj::CalcSize(TSectionList* document, TCanvas& canvas, TFontObj* font
     BoxHeight = ImageHeight;
   }
 
-  if (!Borderless && font && !font->Target.Url.empty()) BorderWidth = std::max(BorderWidth, 1);
+  if (!Borderless && font && !font->Target().Url.empty()) BorderWidth = std::max(BorderWidth, 1);
   if (BorderWidth > 0) {
     BoxWidth += 2 * BorderWidth;
     BoxHeight += 2 * BorderWidth;

@@ -12,10 +12,41 @@ constexpr int SlantDivisor = 10;  // italic overhang: a tenth of the height
 
 TFontObj::TFontObj(int startAt, const htmlview::TMyFont& font) : StartAt(startAt), RunFont(font) { UpdateMetrics(); }
 
+const TUrlTarget& TFontObj::EmptyTarget() {
+  static const TUrlTarget empty;
+  return empty;
+}
+
+const std::string& TFontObj::NoText() {
+  static const std::string none;
+  return none;
+}
+
+TUrlTarget& TFontObj::OwnTarget() {
+  if (!LinkTarget) LinkTarget = std::make_unique<TUrlTarget>();
+  return *LinkTarget;
+}
+
+void TFontObj::SetHintText(const std::string& text) {
+  if (Hint)
+    *Hint = text;
+  else if (!text.empty())
+    Hint = std::make_unique<std::string>(text);
+}
+
+void TFontObj::SetTarget(const TUrlTarget& target) {
+  const bool empty = target.Url.empty() && target.Target.empty() && target.ID == 0 && target.Attributes.empty() &&
+                     target.Start == -1 && target.Last == -1 && target.TabIndex == 0;
+  if (LinkTarget)
+    *LinkTarget = target;
+  else if (!empty)
+    LinkTarget = std::make_unique<TUrlTarget>(target);
+}
+
 std::unique_ptr<TFontObj> TFontObj::CreateCopy() const {
   auto copy = std::make_unique<TFontObj>(StartAt, RunFont);
   copy->ScriptKind = ScriptKind;
-  copy->Target = Target;
+  copy->SetTarget(Target());
   if (LinkFonts) {
     copy->LinkFonts = std::make_unique<TFontInfoArray>(*LinkFonts);
     copy->ApplyStyle(LinkFonts->Ar[0]);
@@ -62,8 +93,8 @@ void TFontObj::SetLinkHover(const std::vector<TFontObj*>& runs, bool value) {
   ShowHoverStyle(value);
   auto at = std::find(runs.begin(), runs.end(), this);
   if (at == runs.end()) return;
-  for (auto it = at + 1; it != runs.end() && (*it)->Target.ID == Target.ID; ++it) (*it)->ShowHoverStyle(value);
-  for (auto it = at; it != runs.begin() && (*(it - 1))->Target.ID == Target.ID; --it) (*(it - 1))->ShowHoverStyle(value);
+  for (auto it = at + 1; it != runs.end() && (*it)->Target().ID == Target().ID; ++it) (*it)->ShowHoverStyle(value);
+  for (auto it = at; it != runs.begin() && (*(it - 1))->Target().ID == Target().ID; --it) (*(it - 1))->ShowHoverStyle(value);
 }
 
 void TFontObj::UpdateMetrics() {

@@ -19,7 +19,6 @@ public:
   std::unique_ptr<TFontObj> CreateCopy() const;
 
   bool ShowVisited = false, ShowHover = false;
-  std::string HintText;
   int LinkY = 0;
   bool Focused = false;
   int StartAt = 0;
@@ -27,7 +26,17 @@ public:
   std::unique_ptr<TFontInfoArray> LinkFonts;  // normal, visited, hover, visited and hover
   int LineFontHeight = 0, CharHeight = 0, MaxCharWidth = 0, SlantExtra = 0, FontDescent = 0;
   uint8_t ScriptKind = 0;  // 0 normal, 8 subscript, 9 superscript
-  TUrlTarget Target;
+
+  // The link the run belongs to: an empty target outside links. Runs
+  // outside links hold no target of their own (most runs of a long report).
+  const TUrlTarget& Target() const { return LinkTarget ? *LinkTarget : EmptyTarget(); }
+  // The element's title, shown over the run; few runs have one.
+  const std::string& HintText() const { return Hint ? *Hint : NoText(); }
+  void SetHintText(const std::string& text);
+  // The run's own target, made when missing; it stays at its address while
+  // the run lives (the document's LinkRuns point at it).
+  TUrlTarget& OwnTarget();
+  void SetTarget(const TUrlTarget& target);
 
   void SwapFont(const htmlview::TMyFont& font);
   void EnsureLinkFonts();
@@ -44,6 +53,10 @@ public:
   }
 
 private:
+  std::unique_ptr<TUrlTarget> LinkTarget;
+  std::unique_ptr<std::string> Hint;
+  static const TUrlTarget& EmptyTarget();
+  static const std::string& NoText();
   void ApplyLinkStyle();
 };
 

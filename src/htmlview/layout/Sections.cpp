@@ -1,6 +1,8 @@
 #include "Sections.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "Attributes.h"
 #include "SectionList.h"
@@ -49,6 +51,19 @@ void TSectionBase::RegisterPosition() {
 }
 
 bool TSectionBase::FinishForList(int) { return false; }
+
+TTagName& TTagName::operator=(const std::string& name) {
+  static std::mutex lock;
+  static std::set<std::string> names;
+  const std::lock_guard<std::mutex> hold(lock);
+  Name = &*names.insert(name).first;
+  return *this;
+}
+
+const std::string& TTagName::Text() const {
+  static const std::string none;
+  return Name ? *Name : none;
+}
 
 TCellBasic::TCellBasic(TSectionList* document, const TCellBasic& source) : Document(document), HostTag(source.HostTag) {
   for (const auto& s : source.Sections) Sections.push_back(s->CreateCopy(document));

@@ -11,6 +11,7 @@
 // YOff (the scroll position or the top of the printed page) to get canvas Y.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Canvas.h"
@@ -85,6 +86,19 @@ public:
   virtual int DropLastBottomMargin() { return -1; }
 };
 
+// A tag name held once for the whole program: cells and blocks are many,
+// their tags few.
+class TTagName {
+public:
+  TTagName() = default;
+  TTagName& operator=(const std::string& name);
+  const std::string& Text() const;
+  bool operator==(std::string_view name) const { return Text() == name; }
+
+private:
+  const std::string* Name = nullptr;
+};
+
 class TCellBasic {
 public:
   explicit TCellBasic(TSectionList* document) : Document(document) {}
@@ -100,7 +114,7 @@ public:
   int StartIndex = 0;
   int Length = 0;
   int ContentBottom = 0, ContentTop = 0, DrawBottom = 0;
-  std::string HostTag;
+  TTagName HostTag;
   TBlock* HostBlock = nullptr;
 
   int Count() const { return static_cast<int>(Sections.size()); }

@@ -34,9 +34,9 @@ char16_t UpperChar(char16_t c) { return UpperWide(std::u16string_view(&c, 1))[0]
 // A copy of a run's link and title with another font, for small-caps stretches.
 std::unique_ptr<TFontObj> CloneRun(const TFontObj& proto, int startAt, const htmlview::TMyFont& font) {
   auto run = std::make_unique<TFontObj>(startAt, font);
-  run->HintText = proto.HintText;
+  run->SetHintText(proto.HintText());
   run->ScriptKind = proto.ScriptKind;
-  run->Target = proto.Target;
+  run->SetTarget(proto.Target());
   return run;
 }
 }  // namespace
@@ -46,7 +46,7 @@ TSection::TSection(TSectionList* document, bool firstInBlock, TCellBasic*, const
     : TSectionBase(document) {
   auto run = MakeRun(properties, 0);
   if (linkTarget && !linkTarget->Url.empty()) {
-    run->Target = *linkTarget;
+    run->SetTarget(*linkTarget);
     MakeLinkRun(*run, properties);
   }
   AddRun(std::move(run));
@@ -95,7 +95,7 @@ std::unique_ptr<TSectionBase> TSection::CreateCopy(TSectionList* document) const
 std::unique_ptr<TFontObj> TSection::MakeRun(TProperties& properties, int startAt) {
   std::unique_ptr<htmlview::TMyFont> font = properties.GetFont();
   auto run = std::make_unique<TFontObj>(startAt, *font);
-  run->HintText = properties.PropTitle;
+  run->SetHintText(properties.PropTitle);
   TAlignValue align = aNone;
   if (properties.GetVertAlign(align) && (align == aSub || align == aSuper)) run->ScriptKind = align;
   return run;
@@ -112,7 +112,7 @@ void TSection::Delist(TFontObj& run) {
   if (!Document || Document->PrintCopy || !IsLinkRun(run)) return;
   // Runs leave while the parser is near them: search from the end.
   auto& list = Document->LinkRuns;
-  auto it = std::find(list.rbegin(), list.rend(), &run.Target);
+  auto it = std::find(list.rbegin(), list.rend(), &run.Target());
   if (it != list.rend()) list.erase(std::next(it).base());
   auto& fonts = Document->LinkFonts;
   auto font = std::find(fonts.rbegin(), fonts.rend(), &run);
@@ -128,11 +128,11 @@ void TSection::AddRun(std::unique_ptr<TFontObj> run) {
     runs.pop_back();
   }
   if (listed && IsLinkRun(*run)) {
-    Document->LinkRuns.push_back(&run->Target);
+    Document->LinkRuns.push_back(&run->OwnTarget());
     Document->LinkFonts.push_back(run.get());
     // The link's focus window, made with its first run.
-    if (Document->ControlHost && !Document->ManyLinks && !Document->LinkFocusOf(run->Target.ID))
-      Document->LinkFocus.push_back(std::make_unique<TLinkFocus>(Document, run->Target.ID, run->Target.TabIndex));
+    if (Document->ControlHost && !Document->ManyLinks && !Document->LinkFocusOf(run->Target().ID))
+      Document->LinkFocus.push_back(std::make_unique<TLinkFocus>(Document, run->Target().ID, run->Target().TabIndex));
   }
   runs.push_back(std::move(run));
 }
@@ -152,7 +152,7 @@ void TSection::ReadRunProperties(TProperties& properties) {
 
 void TSection::StartFontRun(TProperties& properties) {
   auto run = MakeRun(properties, static_cast<int>(Text.size()));
-  if (!FontRuns.Runs.empty()) run->Target = FontRuns.Runs.back()->Target;
+  if (!FontRuns.Runs.empty()) run->SetTarget(FontRuns.Runs.back()->Target());
   if (IsLinkRun(*run)) MakeLinkRun(*run, properties);
   AddRun(std::move(run));
   ReadRunProperties(properties);
@@ -160,7 +160,7 @@ void TSection::StartFontRun(TProperties& properties) {
 
 void TSection::SetLink(THtmlSymbol symbol, TProperties& properties, const TUrlTarget& linkTarget) {
   auto run = MakeRun(properties, static_cast<int>(Text.size()));
-  run->Target = linkTarget;
+  run->SetTarget(linkTarget);
   if (symbol == sym::A && IsLinkRun(*run)) MakeLinkRun(*run, properties);
   AddRun(std::move(run));
   ReadRunProperties(properties);

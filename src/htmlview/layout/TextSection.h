@@ -187,7 +187,7 @@ protected:
   // The borders of inline elements (bordered spans, links) on the line,
   // under its text.
   void PaintInlineBorders(TCanvas& canvas, const LineRec& line);
-  bool IsLinkRun(const TFontObj& run) const { return !run.Target.Url.empty(); }
+  bool IsLinkRun(const TFontObj& run) const { return !run.Target().Url.empty(); }
   // The font run of character index (by binary search: long paragraphs have
   // thousands of runs) and the first character after that run.
   int RunIndexAt(int index) const;

@@ -861,7 +861,7 @@ unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTa
     int overhang = 0;
     const TFontObj* run = FontRuns.FontAt(position, overhang);
     if (run && IsLinkRun(*run)) {
-      target = std::make_unique<TUrlTarget>(run->Target);
+      target = std::make_unique<TUrlTarget>(run->Target());
       // A server-side map gets the point within the picture.
       if (isMap) target->Url += "?" + std::to_string(imageX) + "," + std::to_string(imageY);
       result |= hitLink;
@@ -879,12 +879,12 @@ unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTa
     if (!run) return 0;
     unsigned result = 0;
     if (IsLinkRun(*run)) {
-      target = std::make_unique<TUrlTarget>(run->Target);
+      target = std::make_unique<TUrlTarget>(run->Target());
       if (Document && !Document->PrintCopy) Document->HoverLink = const_cast<TFontObj*>(run);
       result |= hitLink;
     }
-    if (!run->HintText.empty()) {
-      title = run->HintText;
+    if (!run->HintText().empty()) {
+      title = run->HintText();
       result |= hitTitle;
     }
     return result;

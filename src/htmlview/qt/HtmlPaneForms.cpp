@@ -90,9 +90,9 @@ void THtmlPane::ControlEnter(TFormControlObj* control, TFontObj* link) {
 }
 
 void THtmlPane::LinkEnter(TFontObj& link) {
-  PointerURL = link.Target.Url;
-  PointerTarget = link.Target.Target;
-  PointerLinkAttributes = link.Target.Attributes;
+  PointerURL = link.Target().Url;
+  PointerTarget = link.Target().Target;
+  PointerLinkAttributes = link.Target().Attributes;
   LinkActivated = true;
   PostMessage(pmLinkClick);
 }

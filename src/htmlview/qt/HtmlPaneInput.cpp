@@ -600,7 +600,7 @@ void THtmlPane::RememberVisit(const std::string& url) {
     VisitedLinks.erase(at);
   } else {
     for (TFontObj* font : SectionList->LinkFonts)
-      if (SameNoCase(AbsoluteLink(*this, font->Target.Url), url)) font->ShowVisitedStyle(true);
+      if (SameNoCase(AbsoluteLink(*this, font->Target().Url), url)) font->ShowVisitedStyle(true);
     PaintPanel->update();
   }
   VisitedLinks.insert(VisitedLinks.begin(), url);
@@ -610,7 +610,7 @@ void THtmlPane::RememberVisit(const std::string& url) {
 void THtmlPane::FlagVisitedLinks() {
   if (VisitedLinks.empty()) return;
   for (TFontObj* font : SectionList->LinkFonts) {
-    const std::string link = AbsoluteLink(*this, font->Target.Url);
+    const std::string link = AbsoluteLink(*this, font->Target().Url);
     for (const std::string& visited : VisitedLinks)
       if (SameNoCase(link, visited)) {
         font->ShowVisitedStyle(true);
