@@ -2,8 +2,9 @@
 // (or, by the first byte, as plain text), parsed into a document root and
 // laid out at a width the first byte chooses on the fixed-metrics canvas,
 // then painted at its top and halfway down, with the form controls on a
-// fake host (the second byte's low bit: submit the first form). Inputs up
-// to 4 KB.
+// fake host (the second byte's low bit: submit the first form; its next
+// bit: a host takes OBJECT elements as panels), and printed once through a
+// print copy. Inputs up to 4 KB.
 // Built with -DQUILL_FUZZ=ON (clang).
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root.SubmitRoute = [](const std::string&, const std::string&, const std::string&, const std::string&,
                         const std::vector<std::string>&) {};
   root.SetDefaults(TDocumentDefaults());
+  const bool wantObjects = size > 1 && (data[1] & 2);
+  root.ObjectTag = [wantObjects](TPanelWindow&, const std::vector<std::string>&, const std::vector<std::string>&,
+                                 bool& wantPanel) { wantPanel = wantObjects; };
   THtmlParser parser(root);
   if (control & 1)
     parser.ParsePlainText(text);
@@ -44,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root.PaintContent(canvas, Rect(0, 0, width, 600), width, 0, 0, 0, 0);
   root.SetTopOffset(height / 2);
   root.PaintContent(canvas, Rect(0, 0, width, 600), width, 0, 0, 0, 0);
+  {
+    auto copy = TSectionList::CreateCopy(root);
+    copy->Printing = true;
+    copy->LayoutContent(canvas, 0, width, 600, 0, needed, cursor);
+    copy->PaintContent(canvas, Rect(0, 0, width, 600), width, 0, 0, 0, 0);
+  }
   if (size > 1 && (data[1] & 1) && !root.Forms.empty()) {
     root.Forms.front()->SubmitForm(nullptr);
     root.Forms.front()->ResetForm();
