@@ -147,14 +147,19 @@ constexpr int ViewHeight = ReportViewHeight;
 
 const std::string& LongReportHtml(int lines) { return ReportHtmlOf(LongResultLog, lines); }
 
-void BM_ViewerLoadLongReport(benchmark::State& state) { ViewerLoadCase(state, LongReportHtml(LongReportLines)); }
-BENCHMARK(BM_ViewerLoadLongReport)->Iterations(3)->Unit(benchmark::kMillisecond);
+// range(0) result-log lines: 20,000 and four times as many.
+void BM_ViewerLoadLongReport(benchmark::State& state) {
+  ViewerLoadCase(state, LongReportHtml(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ViewerLoadLongReport)->Arg(LongReportLines)->Arg(4 * LongReportLines)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Qt's rich-text engine on the same HTML at the viewer's content width.
 void BM_QTextDocumentLongReport(benchmark::State& state) {
-  TextDocumentLoadCase(state, LongReportHtml(LongReportLines));
+  TextDocumentLoadCase(state, LongReportHtml(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_QTextDocumentLongReport)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextDocumentLongReport)->Arg(LongReportLines)->Arg(4 * LongReportLines)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // One screen painted after the view moved: range(0) result-log lines,
 // range(1) the place (0 start, 1 middle, 2 end).
