@@ -185,6 +185,11 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TMain::MarkCommandBuilt(QAction* command) { UnbuiltCommands.remove(command); }
 
+void TMain::BindCommand(QAction* command, void (TMain::*handler)()) {
+  connect(command, &QAction::triggered, this, handler);
+  MarkCommandBuilt(command);
+}
+
 bool TMain::CommandBuilt(QAction* command) const { return !UnbuiltCommands.contains(command); }
 
 void TMain::SetCommandEnabled(QAction* command, bool enabled) {

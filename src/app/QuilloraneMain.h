@@ -146,6 +146,16 @@ public:
   // Marks the command as built, so SetCommandEnabled may enable it.
   void MarkCommandBuilt(QAction* command);
   bool CommandBuilt(QAction* command) const;
+  // Runs handler when command is triggered, and marks the command built.
+  // Each commands file binds its own menu items and toolbar buttons so in
+  // the function that StartUp.cpp's MarkBuiltCommands calls; the handler
+  // may ask sender() which of its commands it runs for.
+  void BindCommand(QAction* command, void (TMain::*handler)());
+
+  // --- Command handlers of the subsystems -----------------------------------
+  // Each commands folder declares the handlers its files define.
+#include "TrendCommandHandlers.inc"
+#include "ModelCommandHandlers.inc"
 
   // --- The data set ------------------------------------------------------------
   // Loads a data file by its extension, normalises and reviews it; a file
@@ -210,39 +220,6 @@ public:
   void DataGridExit(TObject* sender);
   void GridFixedColClick(TObject* sender, int col, int row);
 
-  // --- Regression (src/models/RegressionCommands.cpp) -------------------------
-  // Removes singular predictor terms (and dependents without variability)
-  // from the matrix and the lists; false when a predictor term was singular.
-  bool CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,
-                               TDynamicIntegerArray& dependents);
-  // The results block and model of one fit with its first ConstantCount + k
-  // positions; false when nothing was written.
-  bool WriteRegressionResults(TRegressionFit& fit, int k);
-
-  // --- GAMs (src/models/commands/GamCommand.cpp) --------------------------------
-  // The data block of one fit over the rows (grid rows) in the columns'
-  // order: factor cells as their position in labels (reordered by first
-  // occurrence), the response checked for the family with one message per
-  // command. False, data null, when the user cancels or the data would be
-  // too large.
-  bool PrepareGamData(const std::string& family, std::vector<std::string>& labels,
-                      const TDynamicIntegerArray& columns, std::unique_ptr<TGamData>& data,
-                      const TDynamicIntegerArray& rows);
-  // The subsets of the predictors to fit (PredictorSubsets).
-  void ListPredictorSubsets(const std::vector<int>& predictors, std::vector<std::vector<int>>& list, bool subsets);
-  // A GAM model from a fitted engine (made when null); termTypes := per
-  // term 1 for a predictor, 0 for each indicator of a factor.
-  void BuildGamModel(TGam& gam, int levels, std::vector<int>& termTypes, std::unique_ptr<TModel>& model);
-  // Gives every partial-effect graph the Y span of the widest.
-  void AlignGamGraphScales();
-  bool GamDataMessageShown = false;
-
-  // --- Contour plot (src/models/commands/ContourPlotCommand.cpp) --------------
-  // The model on the graph's 101 x 101 grid (ComputeModelSurfaceOn).
-  void ComputeModelSurface(TModel& model, TGraph& graph, double& zmax, double& zmin);
-  // The model inputs that rows 1..row of the model dialog take.
-  int ReadModelAssignments(int row);
-
   // The Results page's viewer (src/htmlview/ResultViewerCommands.cpp):
   // creates it with the main window's settings; a pointer move or a key
   // release over it remembers the place where added results come into view.
@@ -280,23 +257,6 @@ public:
   void Savekernelcoordinates1Click();
   void Copykernelcoordinates1Click();
 
-  // --- Trend tests (src/analyses/trend/TrendCommands.cpp) ---------------------
-  // Adds one trend plot (the values against their dates with the Sen slope
-  // line) to the Scatter Plot page, tiled among the run's groups.
-  void DrawTrendPlot(const std::string& name, const TDynamicDateArray& dates, int groupNumber,
-                     const TStringList& groupNames, double slope, const TDynamicDoubleArray& values);
-
-  // --- Seasonally adjusted tests (src/analyses/trend/commands/SeasonalCommands.cpp)
-  // Deseasonalises the trend graph's values with the seasonal graph's
-  // first curve that is on and appends the trend report, reading the
-  // trend dialog's first month, bounds and alpha as they are now.
-  void WriteDeseasonalisedTrendReport(TGraph& seasonalGraph, TGraph& trendGraph);
-  // Deseasonalises a "Seasonal variation and residuals" graph of two sets
-  // with its own curve and appends the equivalence report (the equivalence
-  // dialog's bounds, reference and alpha as they are now); false, nothing
-  // written, when no curve gives a value per point.
-  bool WriteSeasonallyAdjustedEquivalenceReport(TGraph& graph);
-
   // The crash reporter's request for files to attach: the file last chosen
   // in the open dialog, when it exists.
   void DeroroLog1AttachedFilesRequest(TObject* sender, const void* exceptionRecord,
@@ -315,37 +275,6 @@ public slots:
   void SetDecimalsClick();
   void DateFormatClick();
   void Setdetectionlevels1Click();
-  // Statistical models (src/models/LoessCommands.cpp).
-  void Loess1Click();
-  void N2Dplot1Click();
-  void GAMs1Click();
-  void Savemodel1Click();
-  void Mergemodels1Click();
-  void Multipleregression1Click();
-  void PearsoncCorrelation1Click();
-  void Leastabsolutedeviationregression1Click();
-  void MannKendalltrendtest1Click();
-  void SeasonalMannKendallTrendAnalysis1Click();
-  void Autocorrealation1Click();
-  // Summaries, rank tests, false discovery rate, events and equivalence
-  // (src/analyses/trend/commands).
-  void Falsediscoveryrate1Click();
-  void Statistics1Click();
-  void OverallStatistics1Click();
-  void KruskalWallisClick();
-  void EquivalenceTest1Click();
-  void Eventanalysis1Click();
-  // Box, CuSum and seasonal box plots (src/analyses/trend/commands/PlotCommands.cpp)
-  // and the X-Y plot (src/models/commands/ScatterPlotCommand.cpp).
-  void Boxplot1Click();
-  void CuSum1Click();
-  void Seasonalplot1Click();
-  void ScatterPlot1Click();
-  // Seasonally adjusted trend and equivalence tests, seasonal variation
-  // plot (src/analyses/trend/commands/SeasonalCommands.cpp).
-  void Seasonalitytest1Click();
-  void Seasonalplot2Click();
-  void Seasonallyadjustedindependent1Click();
   // The Results page and the graph pages (ResultPages.cpp, GraphPages.cpp).
   void MainPageChange();
   void SaveBtnClick();

@@ -36,6 +36,7 @@
 #include "PrintForms.h"
 #include "RegressionCommands.h"
 #include "RenameDlg.h"
+#include "ScatterPlotCommand.h"
 #include "SeasonDlg.h"
 #include "SeasonalCommands.h"
 #include "SeasonalDialogs.h"
@@ -109,11 +110,11 @@ const std::vector<TStartupForm>& StartupForms() {
 }  // namespace
 
 void MarkBuiltCommands(TMain& main) {
-  // One function per commands file. A new command marks itself in its own
-  // file's function; a new commands file adds its function here.
-  for (auto mark : {MarkPageCommandsBuilt, MarkRegressionCommandsBuilt, MarkLoessCommandsBuilt,
-                    MarkTrendCommandsBuilt, MarkAnalysisCommandsBuilt,
-                    MarkPlotCommandsBuilt, MarkSeasonalCommandsBuilt, MarkContourCommandsBuilt, MarkGamCommandsBuilt,
+  // One function per commands file. A new command binds its menu items in
+  // its own file's function; a new commands file adds its function here.
+  for (auto mark : {MarkPageCommandsBuilt, BindRegressionCommands, BindLoessCommands, BindScatterPlotCommands,
+                    BindTrendCommands, BindAnalysisCommands,
+                    BindPlotCommands, BindSeasonalCommands, BindContourCommands, BindGamCommands,
                     MarkHelpCommandsBuilt})
     mark(main);
 }

@@ -45,9 +45,10 @@ private:
 
 class TMain;
 
-// Marks the commands whose handlers are built: runs the one function of
-// every commands file that marks that file's commands built (listed in
-// StartUp.cpp). The main window calls it while it is created.
+// Binds the commands whose handlers are built to their menu items and
+// toolbar buttons and marks them built: runs the one function of every
+// commands file that binds that file's commands (listed in StartUp.cpp).
+// The main window calls it while it is created.
 void MarkBuiltCommands(TMain& main);
 
 // Creates the start-up forms in order, the main window first. When creating

@@ -45,7 +45,7 @@ double DataAt(const TDynamicDoubleDoublearray& data, int row, int i) {
 }
 }  // namespace
 
-void MarkContourCommandsBuilt(TMain& main) { main.MarkCommandBuilt(main.N2Dplot1); }
+void BindContourCommands(TMain& main) { main.BindCommand(main.N2Dplot1, &TMain::N2Dplot1Click); }
 
 void ComputeModelSurfaceOn(TModel& model, TAxes& a, double& zmax, double& zmin) {
   TWaitCursor wait;

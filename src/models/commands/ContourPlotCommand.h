@@ -8,7 +8,7 @@ class TMain;
 class TModel;
 
 // Marks the contour plot command built.
-void MarkContourCommandsBuilt(TMain& main);
+void BindContourCommands(TMain& main);
 
 // Side of the model surface grid: SurfacePoints x SurfacePoints values.
 constexpr int SurfacePoints = 101;

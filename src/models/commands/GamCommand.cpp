@@ -72,23 +72,11 @@ std::vector<TKeptLine> TakeReport(TResultLog& report) {
   return lines;
 }
 
-bool Lists(const QListWidget* list, const std::string& name, int column) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text().toStdString() == name && TGamsDlg::ItemColumn(list, i) == column) return true;
-  return false;
-}
-
-bool ListsColumns(const QListWidget* list, const TStringList& columns) {
-  for (int r = 0; r < columns.Count(); ++r)
-    if (Lists(list, columns.Strings(r), static_cast<TInteger*>(columns.Objects(r))->Value)) return true;
-  return false;
-}
-
 std::string Fixed(double v, int decimals) { return FormatNumber(v, decimals, 10); }
 
 }  // namespace
 
-void MarkGamCommandsBuilt(TMain& main) { main.MarkCommandBuilt(main.GAMs1); }
+void BindGamCommands(TMain& main) { main.BindCommand(main.GAMs1, &TMain::GAMs1Click); }
 
 std::vector<std::vector<int>> PredictorSubsets(int n, bool subsets) {
   std::vector<std::vector<int>> list;
@@ -299,21 +287,22 @@ void TMain::GAMs1Click() {
     dlg.IsCategorical.clear();
     dlg.PredictorDF.clear();
     for (int r = 1; r < ColumnList->Count(); ++r)
-      TGamsDlg::AddItem(f.VarList, ColumnList->Strings(r), static_cast<TInteger*>(ColumnList->Objects(r))->Value);
+      TVariableLists::AddEntry(f.VarList, ColumnList->Strings(r), static_cast<TInteger*>(ColumnList->Objects(r)));
   } else {
     f.VarList->clear();
-    if (!ListsColumns(f.Xlist, *ColumnList)) {
+    if (!TVariableLists::StillNamesAColumn(f.Xlist, *ColumnList)) {
       f.Xlist->clear();
       dlg.IsCategorical.clear();
       dlg.PredictorDF.clear();
     }
-    if (!ListsColumns(f.YList, *ColumnList)) f.YList->clear();
+    if (!TVariableLists::StillNamesAColumn(f.YList, *ColumnList)) f.YList->clear();
     f.WeightList->clear();
     f.DenomList->clear();
     for (int r = 1; r < ColumnList->Count(); ++r) {
-      const std::string& name = ColumnList->Strings(r);
-      const int column = static_cast<TInteger*>(ColumnList->Objects(r))->Value;
-      if (!Lists(f.YList, name, column) && !Lists(f.Xlist, name, column)) TGamsDlg::AddItem(f.VarList, name, column);
+      const QString name = QString::fromStdString(ColumnList->Strings(r));
+      auto* column = static_cast<TInteger*>(ColumnList->Objects(r));
+      if (TVariableLists::NotListed(f.YList, name, column->Value) && TVariableLists::NotListed(f.Xlist, name, column->Value))
+        TVariableLists::AddEntry(f.VarList, ColumnList->Strings(r), column);
     }
   }
   if (ModalUI().ShowModal(dlg) != mrOk) return;
@@ -337,7 +326,7 @@ void TMain::GAMs1Click() {
   // last) moves to the end with its flag and degrees of freedom.
   std::vector<TPredictor> predictors;
   for (int i = 0; i < f.Xlist->count(); ++i)
-    predictors.push_back({f.Xlist->item(i)->text().toStdString(), TGamsDlg::ItemColumn(f.Xlist, i),
+    predictors.push_back({f.Xlist->item(i)->text().toStdString(), TVariableLists::ItemColumn(f.Xlist->item(i)),
                           i < static_cast<int>(dlg.IsCategorical.size()) && dlg.IsCategorical[i],
                           i < static_cast<int>(dlg.PredictorDF.size()) ? dlg.PredictorDF[i] : 1});
   for (size_t i = 0; i + 1 < predictors.size(); ++i)
@@ -348,10 +337,10 @@ void TMain::GAMs1Click() {
       break;
     }
   std::vector<TPredictor> roles;  // response, weight, denominator
-  roles.push_back({f.YList->item(0)->text().toStdString(), TGamsDlg::ItemColumn(f.YList, 0), false, 0});
+  roles.push_back({f.YList->item(0)->text().toStdString(), TVariableLists::ItemColumn(f.YList->item(0)), false, 0});
   const bool weighted = f.WeightList->count() > 0, denominated = f.DenomList->count() > 0;
-  if (weighted) roles.push_back({f.WeightList->item(0)->text().toStdString(), TGamsDlg::ItemColumn(f.WeightList, 0), false, 0});
-  if (denominated) roles.push_back({f.DenomList->item(0)->text().toStdString(), TGamsDlg::ItemColumn(f.DenomList, 0), false, 0});
+  if (weighted) roles.push_back({f.WeightList->item(0)->text().toStdString(), TVariableLists::ItemColumn(f.WeightList->item(0)), false, 0});
+  if (denominated) roles.push_back({f.DenomList->item(0)->text().toStdString(), TVariableLists::ItemColumn(f.DenomList->item(0)), false, 0});
 
   const bool subsetMode = f.AllSubsetsChk->isChecked() || f.BestSubSetsChk->isChecked();
   const bool best = f.BestSubSetsChk->isChecked();

@@ -5,7 +5,7 @@
 class TMain;
 
 // Marks the GAM command built.
-void MarkGamCommandsBuilt(TMain& main);
+void BindGamCommands(TMain& main);
 
 // The most observations a binomial response may become once values above
 // 1 are split into rows of 1: beyond it the data would exhaust memory.

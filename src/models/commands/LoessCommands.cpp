@@ -42,8 +42,9 @@ std::string ModelFileName(const std::string& dataFile) {
 
 }  // namespace
 
-void MarkLoessCommandsBuilt(TMain& main) {
-  for (QAction* a : {main.Loess1, main.Savemodel1}) main.MarkCommandBuilt(a);
+void BindLoessCommands(TMain& main) {
+  main.BindCommand(main.Loess1, &TMain::Loess1Click);
+  main.BindCommand(main.Savemodel1, &TMain::Savemodel1Click);
 }
 
 void TMain::Loess1Click() {

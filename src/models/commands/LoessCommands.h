@@ -4,4 +4,4 @@
 class TMain;
 
 // Marks LOESS and Save model built.
-void MarkLoessCommandsBuilt(TMain& main);
+void BindLoessCommands(TMain& main);

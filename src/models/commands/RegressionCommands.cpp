@@ -75,10 +75,11 @@ void AddGroupHeading(TResultLog& log, const TAnalysisData& d, int group) {
 }
 }  // namespace
 
-void MarkRegressionCommandsBuilt(TMain& main) {
-  for (QAction* a : {main.Linearregression1, main.PearsoncCorrelation1, main.Leastabsolutedeviationregression1,
-                     main.Quantileregression1})
-    main.MarkCommandBuilt(a);
+void BindRegressionCommands(TMain& main) {
+  main.BindCommand(main.Linearregression1, &TMain::Multipleregression1Click);
+  main.BindCommand(main.PearsoncCorrelation1, &TMain::PearsoncCorrelation1Click);
+  main.BindCommand(main.Leastabsolutedeviationregression1, &TMain::Leastabsolutedeviationregression1Click);
+  main.BindCommand(main.Quantileregression1, &TMain::Leastabsolutedeviationregression1Click);
 }
 
 bool TMain::CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,

@@ -4,4 +4,4 @@ class TMain;
 
 // Marks linear, least-absolute-deviation and quantile regression and
 // Pearson correlation built.
-void MarkRegressionCommandsBuilt(TMain& main);
+void BindRegressionCommands(TMain& main);

@@ -1,6 +1,8 @@
 // Analysis > X-Y plot: one X variable against Y variables on the left axis
 // and optional further variables on a right-hand axis, one graph per group,
 // tiled on the Scatter Plot page.
+#include "ScatterPlotCommand.h"
+
 #include <QComboBox>
 #include <QListWidget>
 #include <memory>
@@ -12,6 +14,8 @@
 #include "SomData.h"
 #include "Sorting.h"
 #include "StringList.h"
+
+void BindScatterPlotCommands(TMain& main) { main.BindCommand(main.Scatterplot1, &TMain::ScatterPlot1Click); }
 
 namespace {
 // Sorts the points by X carrying every series and the point labels along,

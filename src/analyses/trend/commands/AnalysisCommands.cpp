@@ -5,10 +5,14 @@
 
 #include "QuilloraneMain.h"
 
-void MarkAnalysisCommandsBuilt(TMain& main) {
-  for (QAction* a : {main.Falsediscoveryrate1, main.Seasonalannual1, main.OverallStatistics1,
-                     main.Statistics1->menuAction(), main.KruskalWallis,
-                     main.Independentsamples1, main.Pairedsamples1, main.EquivalenceTest1->menuAction(),
-                     main.Eventanalysis1})
-    main.MarkCommandBuilt(a);
+void BindAnalysisCommands(TMain& main) {
+  main.BindCommand(main.Falsediscoveryrate1, &TMain::Falsediscoveryrate1Click);
+  main.BindCommand(main.Seasonalannual1, &TMain::Statistics1Click);
+  main.BindCommand(main.OverallStatistics1, &TMain::OverallStatistics1Click);
+  main.BindCommand(main.KruskalWallis, &TMain::KruskalWallisClick);
+  main.BindCommand(main.Independentsamples1, &TMain::EquivalenceTest1Click);
+  main.BindCommand(main.Pairedsamples1, &TMain::EquivalenceTest1Click);
+  main.BindCommand(main.Eventanalysis1, &TMain::Eventanalysis1Click);
+  // The submenus open once their items are built.
+  for (QMenu* menu : {main.Statistics1, main.EquivalenceTest1}) main.MarkCommandBuilt(menu->menuAction());
 }

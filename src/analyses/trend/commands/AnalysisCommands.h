@@ -3,6 +3,7 @@
 // commands of the main window, and what they share.
 class TMain;
 
-// Marks the commands built (their menu items and submenus), so the main
-// window enables them once a data set is loaded.
-void MarkAnalysisCommandsBuilt(TMain& main);
+// Binds the commands' menu items to their handlers and marks them (and
+// their submenus) built, so the main window enables them once a data set is
+// loaded.
+void BindAnalysisCommands(TMain& main);

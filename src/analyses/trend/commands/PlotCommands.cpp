@@ -64,8 +64,10 @@ void ShowScatterPage(TMain& main, const char* caption) {
   main.FormResize();
 }
 
-void MarkPlotCommandsBuilt(TMain& main) {
-  for (QAction* a : {main.Scatterplot1, main.Boxplot1, main.CuSum1, main.Seasonalplot1}) main.MarkCommandBuilt(a);
+void BindPlotCommands(TMain& main) {
+  main.BindCommand(main.Boxplot1, &TMain::Boxplot1Click);
+  main.BindCommand(main.CuSum1, &TMain::CuSum1Click);
+  main.BindCommand(main.Seasonalplot1, &TMain::Seasonalplot1Click);
 }
 
 void TMain::Boxplot1Click() {

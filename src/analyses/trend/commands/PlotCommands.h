@@ -10,8 +10,8 @@ class TMain;
 class TInteger;
 class TPlotVariablesDlg;
 
-// Marks the X-Y, box, CuSum and seasonal box plot commands built.
-void MarkPlotCommandsBuilt(TMain& main);
+// Binds the box, CuSum and seasonal box plot commands.
+void BindPlotCommands(TMain& main);
 // The grid column of a dialog's group entry: -1 when its group list is
 // empty.
 int GroupColumnOf(const QListWidget* groupList, const TInteger* column);

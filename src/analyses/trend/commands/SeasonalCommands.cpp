@@ -29,9 +29,10 @@
 #include "StringList.h"
 #include "TextUtils.h"
 
-void MarkSeasonalCommandsBuilt(TMain& main) {
-  for (QAction* a : {main.Seasonalitytest1, main.Seasonalplot2, main.Seasonallyadjustedindependent1})
-    main.MarkCommandBuilt(a);
+void BindSeasonalCommands(TMain& main) {
+  main.BindCommand(main.Seasonalitytest1, &TMain::Seasonalitytest1Click);
+  main.BindCommand(main.Seasonalplot2, &TMain::Seasonalplot2Click);
+  main.BindCommand(main.Seasonallyadjustedindependent1, &TMain::Seasonallyadjustedindependent1Click);
 }
 
 namespace {

@@ -4,5 +4,5 @@
 
 class TMain;
 
-// Marks the three commands built.
-void MarkSeasonalCommandsBuilt(TMain& main);
+// Binds the three commands' menu items to their handlers.
+void BindSeasonalCommands(TMain& main);

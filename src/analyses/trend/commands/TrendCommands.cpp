@@ -192,9 +192,10 @@ void SetEngineInputs(TEngine& engine, const TTrendOptionsDlg& dlg, const TTrendD
 int StartMonthOf(const TTrendOptionsDlg& dlg) { return dlg.Controls().StartMonth->currentIndex(); }
 }  // namespace
 
-void MarkTrendCommandsBuilt(TMain& main) {
-  for (QAction* a : {main.MannKendalltrendtest1, main.SeasonalKendallTest1, main.Autocorrealation1})
-    main.MarkCommandBuilt(a);
+void BindTrendCommands(TMain& main) {
+  main.BindCommand(main.MannKendalltrendtest1, &TMain::MannKendalltrendtest1Click);
+  main.BindCommand(main.SeasonalKendallTest1, &TMain::SeasonalMannKendallTrendAnalysis1Click);
+  main.BindCommand(main.Autocorrealation1, &TMain::Autocorrealation1Click);
 }
 
 void PeriodDescription(const TDynamicIntegerArray& seasons, std::string& text, TDateTime firstDate,

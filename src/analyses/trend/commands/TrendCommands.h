@@ -6,8 +6,8 @@
 
 class TMain;
 
-// Marks the Mann-Kendall, seasonal Kendall and autocorrelation commands built.
-void MarkTrendCommandsBuilt(TMain& main);
+// Binds the Mann-Kendall, seasonal Kendall and autocorrelation commands.
+void BindTrendCommands(TMain& main);
 
 // "Period analysed <duration>", followed for a season definition by the
 // calendar or water years of first and last date ("... for water years
