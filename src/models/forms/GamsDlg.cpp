@@ -25,13 +25,6 @@ TGAMCriteria* GAMCriteria = nullptr;
 namespace {
 const char* const OneCategorical = "Only one categorical variable can be used";
 
-bool Listed(const QListWidget* list, const QListWidgetItem* item) {
-  for (int t = 0; t < list->count(); ++t)
-    if (list->item(t)->text() == item->text() && list->item(t)->data(Qt::UserRole) == item->data(Qt::UserRole))
-      return true;
-  return false;
-}
-
 int SelectedCount(const QListWidget* list) {
   int n = 0;
   for (int i = 0; i < list->count(); ++i) n += list->item(i)->isSelected();
@@ -42,51 +35,23 @@ int SelectedCount(const QListWidget* list) {
 TGamsDlg::TGamsDlg(QWidget* parent) : TDialogForm(parent), ui(new Ui::TGamsDlg) {
   ui->setupUi(this);
   DataChanged = true;
+  using R = TButtonRule;
+  AddButton(ui->IncludeXbtn, ui->VarList, ui->Xlist, R::Move);
+  AddButton(ui->ExcludeXBtn, ui->Xlist, ui->VarList, R::Move);
+  AddButton(ui->IncludeYBtn, ui->VarList, ui->YList, R::MoveOne);
+  AddButton(ui->IncWBtn, ui->VarList, ui->WeightList, R::MoveOne);
+  AddButton(ui->incDBtn, ui->VarList, ui->DenomList, R::MoveOne);
+  AddButton(ui->ExcludeYbtn, ui->YList, ui->VarList, R::Move);
+  AddButton(ui->ExcWBtn, ui->WeightList, ui->VarList, R::Move);
+  AddButton(ui->ExcDBtn, ui->DenomList, ui->VarList, R::Move);
 }
 
 TGamsDlg::~TGamsDlg() { delete ui; }
-
-void TGamsDlg::AddItem(QListWidget* list, const std::string& name, int column) {
-  auto* item = new QListWidgetItem(QString::fromStdString(name));
-  item->setData(Qt::UserRole, column);
-  list->addItem(item);
-}
-
-int TGamsDlg::ItemColumn(const QListWidget* list, int index) { return list->item(index)->data(Qt::UserRole).toInt(); }
-
-int TGamsDlg::GetFirstSelection(const QListWidget* list) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->isSelected()) return i;
-  return -1;
-}
 
 bool TGamsDlg::IsTextColumn(int column) const {
   const bool numeric = column >= 0 && column < Kinds.NumericColumns.Length() && Kinds.NumericColumns[column];
   const bool date = column >= 0 && column < Kinds.DateColumns.Length() && Kinds.DateColumns[column];
   return !numeric && !date;
-}
-
-void TGamsDlg::MoveSelected(QListWidget* box, QListWidget* target) {
-  for (int i = box->count() - 1; i >= 0; --i) {
-    if (!box->item(i)->isSelected()) continue;
-    QListWidgetItem* item = box->takeItem(i);
-    item->setSelected(false);
-    if (Listed(target, item))
-      delete item;
-    else
-      target->addItem(item);
-  }
-}
-
-void TGamsDlg::SetItem(QListWidget* box, int index) {
-  if (index == -1) index = 0;
-  if (index >= box->count()) index = box->count() - 1;
-  box->clearSelection();
-  if (box->count() > 0) {
-    box->item(index)->setSelected(true);
-    box->setCurrentRow(index, QItemSelectionModel::Select);
-  }
-  SetButtons();
 }
 
 void TGamsDlg::SetDFControls(bool enabled) {
@@ -96,15 +61,7 @@ void TGamsDlg::SetDFControls(bool enabled) {
 }
 
 void TGamsDlg::SetButtons() {
-  const bool vars = ui->VarList->count() > 0;
-  ui->IncludeXbtn->setEnabled(vars);
-  ui->ExcludeXBtn->setEnabled(ui->Xlist->count() > 0);
-  ui->IncludeYBtn->setEnabled(ui->YList->count() == 0 && vars);
-  ui->IncWBtn->setEnabled(ui->WeightList->count() == 0 && vars);
-  ui->incDBtn->setEnabled(ui->DenomList->count() == 0 && vars);
-  ui->ExcludeYbtn->setEnabled(ui->YList->count() > 0);
-  ui->ExcWBtn->setEnabled(ui->WeightList->count() > 0);
-  ui->ExcDBtn->setEnabled(ui->DenomList->count() > 0);
+  TVariableLists::SetButtons();
   // Subsets are drawn from the predictors, so their size is bounded by
   // the number of predictors (not by the variables left unassigned).
   ui->MaxEdit->setMaximum(ui->Xlist->count());
@@ -132,9 +89,9 @@ void TGamsDlg::IncludeXBtnClick() {
   for (int i = ui->VarList->count() - 1; i >= 0; --i) {
     QListWidgetItem* item = ui->VarList->item(i);
     if (!item->isSelected()) continue;
-    if (Listed(ui->Xlist, item)) {
+    if (!NotListed(ui->Xlist, item->text(), ItemColumn(item))) {
       item->setSelected(false);
-    } else if (IsTextColumn(ItemColumn(ui->VarList, i))) {
+    } else if (IsTextColumn(ItemColumn(item))) {
       if (std::find(IsCategorical.begin(), IsCategorical.end(), true) != IsCategorical.end()) {
         MessageDlg(OneCategorical, TMsgDlgType::mtInformation, mbOK);
         item->setSelected(false);
@@ -178,9 +135,9 @@ void TGamsDlg::IncludeYBtnClick() {
   QListWidget* target = sender() == ui->IncWBtn ? ui->WeightList : sender() == ui->incDBtn ? ui->DenomList : ui->YList;
   const int i = GetFirstSelection(ui->VarList);
   if (i == -1) return;
-  QListWidgetItem* item = ui->VarList->takeItem(i);
-  item->setSelected(false);
-  target->addItem(item);
+  // The first selected entry only: the target takes one.
+  for (int k = 0; k < ui->VarList->count(); ++k) ui->VarList->item(k)->setSelected(k == i);
+  MoveSelected(ui->VarList, target);
   SetItem(ui->VarList, i);
 }
 
@@ -188,7 +145,6 @@ void TGamsDlg::ExcludeYBtnClick() {
   QListWidget* source = sender() == ui->ExcWBtn ? ui->WeightList : sender() == ui->ExcDBtn ? ui->DenomList : ui->YList;
   MoveSelected(source, ui->VarList);
   SetItem(source, 0);
-  if (source->count() > 0) source->item(0)->setSelected(true);
 }
 
 void TGamsDlg::XlistClick() {
@@ -208,7 +164,7 @@ void TGamsDlg::XlistClick() {
   else
     ui->PredictorBtn->setChecked(true);
   TypeChangeEnabled = true;
-  if (IsTextColumn(ItemColumn(ui->Xlist, focused))) {
+  if (IsTextColumn(ItemColumn(ui->Xlist->item(focused)))) {
     ui->PredictorBtn->setEnabled(false);
     ui->FactorBtn->setChecked(true);
     if (!IsCategorical[focused]) {
@@ -252,7 +208,7 @@ void TGamsDlg::PredictorBtnClick() {
   if (!TypeChangeEnabled || GetFirstSelection(ui->Xlist) < 0) return;
   for (int i = 0; i < ui->Xlist->count() && i < static_cast<int>(IsCategorical.size()); ++i) {
     if (!ui->Xlist->item(i)->isSelected()) continue;
-    if (!IsTextColumn(ItemColumn(ui->Xlist, i))) {
+    if (!IsTextColumn(ItemColumn(ui->Xlist->item(i)))) {
       IsCategorical[i] = false;
     } else {
       IsCategorical[i] = true;
@@ -290,20 +246,7 @@ void TGamsDlg::OverdispersionChkClick() {
   ui->DevBtn->setEnabled(on);
 }
 
-void TGamsDlg::SortListChkClick() {
-  QListWidget* list = ui->VarList;
-  list->setSortingEnabled(ui->SortListChk->isChecked());
-  if (ui->SortListChk->isChecked()) {
-    list->sortItems();
-    return;
-  }
-  std::vector<QListWidgetItem*> items;
-  while (list->count() > 0) items.push_back(list->takeItem(0));
-  std::stable_sort(items.begin(), items.end(), [](const QListWidgetItem* a, const QListWidgetItem* b) {
-    return a->data(Qt::UserRole).toInt() < b->data(Qt::UserRole).toInt();
-  });
-  for (QListWidgetItem* item : items) list->addItem(item);
-}
+void TGamsDlg::SortListChkClick() { SortList(ui->VarList, ui->SortListChk->isChecked()); }
 
 void TGamsDlg::StepwiseChkClick() {
   if (sender() == ui->AllSubsetsChk && ui->AllSubsetsChk->isChecked()) ui->BestSubSetsChk->setChecked(false);

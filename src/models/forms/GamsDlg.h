@@ -4,13 +4,14 @@
 // denominator, the family and link, the constant, the overdispersion
 // estimate and the subset search; and TGAMCriteria, the convergence
 // thresholds and iteration limits. Both are made once at start-up and keep
-// their contents between uses. List items are column names with their grid
-// column as item data; IsCategorical and PredictorDF run parallel to Xlist.
+// their contents between uses. Its lists are TVariableLists entries;
+// IsCategorical and PredictorDF run parallel to Xlist.
 #include <vector>
 
 #include "DataChanged.h"
 #include "DataSet.h"
 #include "QtModalUI.h"
+#include "VariableLists.h"
 
 class QListWidget;
 namespace Ui {
@@ -18,7 +19,7 @@ class TGamsDlg;
 class TGAMCriteria;
 }
 
-class TGamsDlg : public TDialogForm {
+class TGamsDlg : public TDialogForm, public TVariableLists {
   Q_OBJECT
 public:
   explicit TGamsDlg(QWidget* parent = nullptr);
@@ -35,10 +36,6 @@ public:
   int LocalScoringIterations = 30;
   int BackfittingIterations = 40;
 
-  static void AddItem(QListWidget* list, const std::string& name, int column);
-  static int ItemColumn(const QListWidget* list, int index);
-  // Index of the first selected item, -1 for none.
-  static int GetFirstSelection(const QListWidget* list);
   // True for a column that is neither numeric nor a date: a factor.
   bool IsTextColumn(int column) const;
 
@@ -66,10 +63,11 @@ public slots:
   void CancelBtnClick();
   void BitBtn1Click();
 
+  // The move buttons by their rules, then the subset size, the degrees of
+  // freedom and the predictor type, which follow the predictors.
+  void SetButtons() override;
+
 private:
-  void MoveSelected(QListWidget* box, QListWidget* target);
-  void SetItem(QListWidget* box, int index);
-  void SetButtons();
   void SetDFControls(bool enabled);
   Ui::TGamsDlg* ui;
 };
