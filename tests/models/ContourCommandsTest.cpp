@@ -15,6 +15,7 @@
 
 #include "CellPropGrid.h"
 #include "ContourPlotCommand.h"
+#include "CommandFixture.h"
 #include "CsvFixture.h"
 #include "Graph.h"
 #include "Loess.h"
@@ -32,13 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Select(QListWidget* list, const std::vector<std::string>& names) {
-  list->clearSelection();
-  for (int i = 0; i < list->count(); ++i)
-    for (const auto& n : names)
-      if (list->item(i)->text().toStdString() == n) list->item(i)->setSelected(true);
-}
 
 // y = 1 + 2 a + 3 b - c on three predictors.
 std::unique_ptr<TModel> RegressionModel() {
@@ -96,21 +90,13 @@ std::unique_ptr<TModel> GamModel() {
   return m;
 }
 
-class ContourCommands : public ::testing::Test {
+// The results with the program's default 2 decimals, as a user sees them.
+class ContourCommands : public TCommandTest {
 protected:
+  ContourCommands() : TCommandTest("models/loess/", 2) {}
   void SetUp() override {
-    ResetSharedSettings();
-    Folder = fs::temp_directory_path() / ("quill_contour_" + std::to_string(::getpid()));
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-    fs::copy_file(TestDataPath("models/loess/airquality.csv"), Folder / "airquality.csv");
-    CreateStartupForms(forms);
-    ui.AnswerOpen((Folder / "airquality.csv").string());
-    Main->OpenItem->trigger();
-  }
-  void TearDown() override {
-    forms.FreeAll();
-    fs::remove_all(Folder);
+    TCommandTest::SetUp();
+    OpenCopy("models/loess/airquality.csv");
   }
   void UseModel(std::unique_ptr<TModel> model) {
     Main->ModelList->Clear();
@@ -130,11 +116,6 @@ protected:
     const auto graphs = Main->ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
     return graphs.size() == 1 ? graphs[0]->Axes.get() : nullptr;
   }
-
-  TScopedMemorySettings settings;
-  TTestModalUI ui;
-  TApplicationForms forms;
-  fs::path Folder;
 };
 
 TEST(ModelAssignments, ChecksInOrder) {

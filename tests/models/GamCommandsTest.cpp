@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommandFixture.h"
 #include "CsvFixture.h"
 #include "GamCommand.h"
 #include "GamData.h"
@@ -37,7 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Select(QListWidget* list, const std::vector<std::string>& names) {
+// Selects the named entries and makes each the current one, as clicks would.
+void SelectCurrent(QListWidget* list, const std::vector<std::string>& names) {
   list->clearSelection();
   for (int i = 0; i < list->count(); ++i)
     for (const auto& n : names)
@@ -45,12 +47,6 @@ void Select(QListWidget* list, const std::vector<std::string>& names) {
         list->item(i)->setSelected(true);
         list->setCurrentRow(i, QItemSelectionModel::Select);
       }
-}
-
-std::vector<std::string> Texts(const QListWidget* list) {
-  std::vector<std::string> t;
-  for (int i = 0; i < list->count(); ++i) t.push_back(list->item(i)->text().toStdString());
-  return t;
 }
 
 std::vector<std::vector<std::string>> TableRows(const TResultLog& log) {
@@ -78,36 +74,29 @@ std::vector<std::vector<std::string>> TableRows(const TResultLog& log) {
   return rows;
 }
 
-class GamCommands : public ::testing::Test {
+// The results with the program's default 2 decimals, as a user sees them.
+class GamCommands : public TCommandTest {
 protected:
+  GamCommands() : TCommandTest("models/gam_command/", 2) {}
   void SetUp() override {
-    ResetSharedSettings();
-    Folder = fs::temp_directory_path() / ("quill_gam_" + std::to_string(::getpid()));
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-    fs::copy_file(TestDataPath("models/gam_command/oxygen.csv"), Folder / "oxygen.csv");
-    CreateStartupForms(forms);
-    Load("oxygen.csv");
-  }
-  void TearDown() override {
-    forms.FreeAll();
-    fs::remove_all(Folder);
+    TCommandTest::SetUp();
+    OpenCopy("models/gam_command/oxygen.csv");
   }
   void Load(const std::string& name) {
-    ui.AnswerOpen((Folder / name).string());
+    ui.AnswerOpen(WorkPath(name));
     Main->OpenItem->trigger();
   }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(Folder / name) << text; }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(WorkPath(name)) << text; }
   // Runs the command: DO on the predictors, the dialog set up by setup.
   void RunGam(const std::vector<std::string>& predictors, const std::function<void(Ui::TGamsDlg&)>& setup,
               const std::string& response = "DO") {
     ui.AnswerModal([=](TModalForm& form) {
       Ui::TGamsDlg& f = *static_cast<TGamsDlg&>(form).Form();
       form.BeforeShow();
-      Select(f.VarList, {response});
+      SelectCurrent(f.VarList, {response});
       f.IncludeYBtn->click();
       for (const std::string& p : predictors) {
-        Select(f.VarList, {p});
+        SelectCurrent(f.VarList, {p});
         f.IncludeXbtn->click();
       }
       setup(f);
@@ -128,11 +117,6 @@ protected:
     const auto g = Main->GAMSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
     return std::vector<TGraph*>(g.begin(), g.end());
   }
-
-  TScopedMemorySettings settings;
-  TTestModalUI ui;
-  TApplicationForms forms;
-  fs::path Folder;
 };
 
 TEST(GamSubsets, OrderBySizeThenPositions) {
@@ -229,6 +213,61 @@ TEST_F(GamCommands, SingleFitPassesEveryRowAndDrawsOnACommonScale) {
   }
   EXPECT_EQ(a.CurveX.Length(), 101);
   EXPECT_EQ(a.YErrors.Length(), a.XValues.Length());
+  // The whole report as a user reads it (2 decimals); its numbers are
+  // checked against R by the table and partial-effect tests.
+  ExpectLog("single_fit.log");
+}
+
+TEST_F(GamCommands, PartialEffectsAgainstR) {
+  // tests/reference/models/gam/partial_effects.R: the gam package's
+  // predict(type = "terms") with its standard errors, row by row.
+  RunGam({"Temp", "Flow", "Site"}, Tight);
+  const auto graphs = PartialGraphs();
+  ASSERT_EQ(graphs.size(), 2u);
+  const TCsvTable r = ReadCsvFixture("models/gam_command/partial_effects.csv");
+  ASSERT_EQ(r.Rows.size(), 120u);
+  // The smooths' spar comes from the program's own df search, which the
+  // reference reproduces to about 1e-3 in df (fits.R): the effects agree
+  // to a small part of their range.
+  constexpr double EffectTolerance = 2e-3;  // of the effect's range
+  constexpr double ErrorTolerance = 2e-2;   // relative, for the standard errors
+  for (int g = 0; g < 2; ++g) {
+    SCOPED_TRACE(g == 0 ? "Temp" : "Flow");
+    const TAxes& a = *graphs[g]->Axes;
+    // The graph's point at each row's x; b x + f(x) differs from R's
+    // centred term by a constant, so both are centred on the rows. The
+    // smoother takes values closer than a thousandth of the range as one,
+    // shown at one of them: the rows of the others are left out.
+    std::vector<double> ours, theirs, ourErrors, theirErrors;
+    for (const auto& row : r.Rows) {
+      const double x = row[3 * g];
+      int at = -1;
+      for (int i = 0; i < a.XValues.Length(); ++i)
+        if (a.XValues[i] == x) at = i;
+      if (at < 0) continue;
+      ours.push_back(a.YValues[at]);
+      ourErrors.push_back(a.YErrors[at]);
+      theirs.push_back(row[3 * g + 1]);
+      theirErrors.push_back(row[3 * g + 2]);
+    }
+    auto centre = [](std::vector<double>& v) {
+      double mean = 0;
+      for (double e : v) mean += e / v.size();
+      for (double& e : v) e -= mean;
+    };
+    EXPECT_GE(ours.size(), 90u);
+    centre(ours);
+    centre(theirs);
+    const auto [lo, hi] = std::minmax_element(theirs.begin(), theirs.end());
+    const double range = *hi - *lo;
+    double worst = 0, worstError = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      worst = std::max(worst, std::abs(ours[i] - theirs[i]) / range);
+      worstError = std::max(worstError, std::abs(ourErrors[i] - theirErrors[i]) / theirErrors[i]);
+    }
+    EXPECT_LT(worst, EffectTolerance);
+    EXPECT_LT(worstError, ErrorTolerance);
+  }
 }
 
 TEST_F(GamCommands, ResponseChecksPerFamily) {
@@ -288,13 +327,13 @@ TEST_F(GamCommands, DialogRules) {
     form.BeforeShow();
     // Two text columns at once: the lower moves as categorical, the other
     // is refused.
-    Select(f.VarList, {"Site", "Zone"});
+    SelectCurrent(f.VarList, {"Site", "Zone"});
     f.IncludeXbtn->click();
     EXPECT_EQ(Texts(f.Xlist), std::vector<std::string>{"Zone"});
     EXPECT_EQ(dlg.IsCategorical, std::vector<bool>{true});
     EXPECT_EQ(ui.MessageTexts().back(), "Only one categorical variable can be used");
     // A text column cannot be made numerical.
-    Select(f.Xlist, {"Zone"});
+    SelectCurrent(f.Xlist, {"Zone"});
     dlg.XlistClick();
     EXPECT_FALSE(f.PredictorBtn->isEnabled());
     EXPECT_TRUE(f.FactorBtn->isChecked());
@@ -316,7 +355,7 @@ TEST_F(GamCommands, DialogRules) {
     EXPECT_FALSE(f.OverdispersionChk->isEnabled());
     EXPECT_FALSE(f.incDBtn->isEnabled() && f.DenomList->isEnabled());
     // Subset boxes exclude each other; the maximum follows the predictors.
-    Select(f.VarList, {"Temp"});
+    SelectCurrent(f.VarList, {"Temp"});
     f.IncludeXbtn->click();
     f.AllSubsetsChk->click();
     f.BestSubSetsChk->click();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommandFixture.h"
 #include "CsvFixture.h"
 #include "Loess.h"
 #include "LoessDlg.h"
@@ -29,28 +30,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Select(QListWidget* list, const std::vector<std::string>& names) {
-  list->clearSelection();
-  for (int i = 0; i < list->count(); ++i)
-    for (const auto& n : names)
-      if (list->item(i)->text().toStdString() == n) list->item(i)->setSelected(true);
-}
-
-class LoessCommands : public ::testing::Test {
+// The results with the program's default 2 decimals, as a user sees them.
+class LoessCommands : public TCommandTest {
 protected:
+  LoessCommands() : TCommandTest("models/loess/", 2) {}
   void SetUp() override {
-    ResetSharedSettings();
-    Folder = fs::temp_directory_path() / ("quill_loess_" + std::to_string(::getpid()));
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-    fs::copy_file(TestDataPath("models/loess/airquality.csv"), Folder / "airquality.csv");
-    CreateStartupForms(forms);
-    ui.AnswerOpen((Folder / "airquality.csv").string());
-    Main->OpenItem->trigger();
-  }
-  void TearDown() override {
-    forms.FreeAll();
-    fs::remove_all(Folder);
+    TCommandTest::SetUp();
+    OpenCopy("models/loess/airquality.csv");
   }
   // Runs the command with Ozone on the given predictors and the dialog's
   // other choices as they stand.
@@ -65,12 +51,7 @@ protected:
     });
     Main->Loess1->trigger();
   }
-  std::string File(const std::string& name) const { return (Folder / name).string(); }
-
-  TScopedMemorySettings settings;
-  TTestModalUI ui;
-  TApplicationForms forms;
-  fs::path Folder;
+  std::string File(const std::string& name) { return WorkPath(name); }
 };
 
 }  // namespace

@@ -1,18 +1,22 @@
 #pragma once
 // A fixture for tests that run the main window's commands end to end: the
 // start-up forms made over in-memory settings with the scripted modal
-// interface, six decimals (so golden logs show enough digits to check),
-// fixture files opened from one folder of tests/data, and the result log
-// compared with golden files in that folder.
+// interface, six decimals (so golden logs show enough digits to check;
+// a test may ask for others), fixture files opened from one folder of
+// tests/data or, for commands that write beside their data, from a copy in
+// a folder of the test's own, and the result log compared with golden
+// files in that folder.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QList>
 #include <QListWidget>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "AllDefs.h"
@@ -25,18 +29,46 @@
 
 class TCommandTest : public ::testing::Test {
 protected:
-  // folder: the fixtures' folder under tests/data, ending with "/".
-  explicit TCommandTest(std::string folder) : Folder(std::move(folder)) {}
+  // folder: the fixtures' folder under tests/data, ending with "/";
+  // decimals: the decimal places of the results while the test runs.
+  explicit TCommandTest(std::string folder, int decimals = 6) : Folder(std::move(folder)), TestDecimals(decimals) {}
 
   void SetUp() override {
     ResetSharedSettings();
     CreateStartupForms(forms);
     SavedDecimals = Decimals;
-    Decimals = 6;
+    Decimals = TestDecimals;
   }
   void TearDown() override {
     forms.FreeAll();
     Decimals = SavedDecimals;
+    if (!WorkFolder.empty()) std::filesystem::remove_all(WorkFolder);
+  }
+
+  // Opens a copy of a fixture (a path under tests/data) in the test's own
+  // folder, which the test may also write to (WorkPath) and which is removed
+  // at its end. No message may be shown.
+  void OpenCopy(const std::string& fixture) {
+    const std::filesystem::path copy = WorkPath(std::filesystem::path(fixture).filename().string());
+    std::filesystem::copy_file(TestDataPath(fixture), copy, std::filesystem::copy_options::overwrite_existing);
+    OpenFile(copy.string());
+  }
+  // Opens a file through File > Open; no message may be shown.
+  void OpenFile(const std::string& path) {
+    ui.AnswerOpen(path);
+    Main->OpenItem->trigger();
+    ASSERT_TRUE(ui.Messages.empty()) << ui.Messages.front().Text;
+  }
+  // A path in the test's own folder (made at the first call).
+  std::string WorkPath(const std::string& name) {
+    if (WorkFolder.empty()) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      WorkFolder = std::filesystem::temp_directory_path() /
+                   ("quill_" + std::string(info->test_suite_name()) + "_" + std::to_string(::getpid()));
+      std::filesystem::remove_all(WorkFolder);
+      std::filesystem::create_directories(WorkFolder);
+    }
+    return (WorkFolder / name).string();
   }
 
   // Opens a fixture through File > Open; no message may be shown.
@@ -80,7 +112,7 @@ protected:
   }
 
   // Selects the entries of a list with these texts, and only them.
-  static void Select(QListWidget* list, std::initializer_list<std::string> texts) {
+  static void Select(QListWidget* list, const std::vector<std::string>& texts) {
     list->clearSelection();
     for (int i = 0; i < list->count(); ++i)
       for (const std::string& text : texts)
@@ -101,5 +133,7 @@ protected:
   TTestModalUI ui;
   TApplicationForms forms;
   std::string Folder;
+  int TestDecimals = 6;
   int SavedDecimals = 2;
+  std::filesystem::path WorkFolder;
 };
