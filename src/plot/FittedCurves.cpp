@@ -2,6 +2,8 @@
 // fitted-curve overlays drawn over X-Y and seasonal graphs.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <list>
 
 #include "Axes.h"
 #include "GamSmooth.h"
@@ -44,6 +46,56 @@ double LineWithStatistics(const TDynamicDoubleArray& x, const TDynamicDoubleArra
 }
 
 constexpr int GridPoints = 50;
+
+// The GAM overlays are fitted while a graph is drawn, and a long record
+// (50 years of daily values) takes longer to fit than a repaint may. The
+// successful fits are kept, keyed by the very values fitted and the df, so
+// a graph draws again without refitting until its data or options change.
+// A failed fit is tried again at the next drawing, as before.
+struct TKeptGamFit {
+  TDynamicDoubleArray X, Y;
+  int Df = 0;
+  bool Tests = false;
+  TDynamicDoubleArray Fitted, Predicted;
+  double LinearP = 1, NonlinearP = 1;
+};
+constexpr size_t KeptGamFitCount = 16;  // a page of tiled graphs, each with a curve or two
+
+bool SameValues(const TDynamicDoubleArray& a, const TDynamicDoubleArray& b) {
+  if (a.Length() != b.Length()) return false;
+  // Bit for bit, so that a NaN matches itself and -0 does not match 0.
+  return a.Length() == 0 || std::memcmp(&a[0], &b[0], sizeof(double) * a.Length()) == 0;
+}
+
+// GamSmooth (tests false) or GamSmoothWithTests at the prediction grid of
+// x, through the kept fits. False, outputs as they were, when the fit failed.
+bool KeptGamSmooth(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, int df, bool tests,
+                   TDynamicDoubleArray& fitted, TDynamicDoubleArray& predicted, double& linearP, double& nonlinearP) {
+  static std::list<TKeptGamFit> kept;  // the most recently used first
+  for (auto k = kept.begin(); k != kept.end(); ++k)
+    if (k->Df == df && k->Tests == tests && SameValues(k->X, x) && SameValues(k->Y, y)) {
+      kept.splice(kept.begin(), kept, k);
+      fitted = k->Fitted.Copy();
+      predicted = k->Predicted.Copy();
+      linearP = k->LinearP;
+      nonlinearP = k->NonlinearP;
+      return true;
+    }
+  TKeptGamFit fit{x.Copy(), y.Copy(), df, tests, {}, {}, 1, 1};
+  const TDynamicDoubleArray grid = TAxes::PredictionGrid(x);
+  const bool ok = tests ? GamSmoothWithTests(x, y, fit.Fitted, df, grid, fit.Predicted, fit.LinearP, fit.NonlinearP, true)
+                        : GamSmooth(x, y, fit.Fitted, df, grid, fit.Predicted, true);
+  if (tests) {
+    linearP = fit.LinearP;
+    nonlinearP = fit.NonlinearP;
+  }
+  if (!ok) return false;
+  fitted = fit.Fitted.Copy();
+  predicted = fit.Predicted.Copy();
+  kept.push_front(std::move(fit));
+  if (kept.size() > KeptGamFitCount) kept.pop_back();
+  return true;
+}
 
 // The engines show their own message boxes (a loess neighbourhood of zero
 // width, a GAM without degrees of freedom). A box inside a paint would
@@ -419,10 +471,12 @@ void TAxes::GamOverlay(TCanvas& canvas, bool zAxis) {
   for (int s = 0; s < series.Length(); ++s) {
     if (series[s].Length() < 2) continue;
     TDynamicDoubleArray fitted, predicted;
-    if (zAxis)
-      GamSmooth(XValues, series[s], fitted, GamDf, grid, predicted, true);
-    else
-      GamSmoothWithTests(XValues, series[s], fitted, GamDf, grid, predicted, GamLinearP, GamNonlinearP, true);
+    double linearP = GamLinearP, nonlinearP = GamNonlinearP;
+    KeptGamSmooth(XValues, series[s], GamDf, !zAxis, fitted, predicted, linearP, nonlinearP);
+    if (!zAxis) {
+      GamLinearP = linearP;
+      GamNonlinearP = nonlinearP;
+    }
     if (predicted.Length() < 2) continue;
     if (!zAxis && !NoFitReport) {
       const int n = std::min(series[s].Length(), fitted.Length());
@@ -439,7 +493,8 @@ void TAxes::DrawSeasonalGamOverlay(TCanvas& canvas) {
   if (YSeries.Empty()) return;
   const TDynamicDoubleArray grid = PredictionGrid(XValues);
   TDynamicDoubleArray fitted, predicted;
-  GamSmooth(XValues, YSeries[0], fitted, GamDf, grid, predicted, true);
+  double linearP = 1, nonlinearP = 1;
+  KeptGamSmooth(XValues, YSeries[0], GamDf, false, fitted, predicted, linearP, nonlinearP);
   if (predicted.Length() != GridPoints) return;
   canvas.Pen.Color = CurveColor(0);
   DrawCurve(canvas, grid, predicted, false);
@@ -460,7 +515,7 @@ void TAxes::DrawSeasonalGamOverlay(TCanvas& canvas) {
     canvas.Brush = brush;
   }
   TDynamicDoubleArray fitted1, predicted1;
-  GamSmooth(XValues, adjusted, fitted1, 7, grid, predicted1, true);
+  KeptGamSmooth(XValues, adjusted, 7, false, fitted1, predicted1, linearP, nonlinearP);
   if (predicted1.Length() < 2) return;
   canvas.Pen.Color = CurveColor(1);
   DrawCurve(canvas, grid, predicted1, false);

@@ -316,6 +316,39 @@ TEST_F(OverlayTest, SeasonalGamRewritesTheAdjustedSeries) {
   EXPECT_EQ(b.FitReport.Count(), 0);
 }
 
+// The GAM curves are kept between drawings; a kept fit must never outlive
+// a change of the values or of the df it was made from.
+TEST_F(OverlayTest, KeptGamCurvesFollowTheirData) {
+  TDynamicDoubleArray x(30), y(30);
+  for (int i = 0; i < 30; ++i) {
+    x[i] = i;
+    y[i] = 4 + 2 * std::cos(i * 0.4) + 0.05 * i;
+  }
+  auto curve = [&](const TDynamicDoubleArray& values, int df) {
+    TAxes a;
+    Fill(a, x, {values}, 0, 29, -2, 12);
+    a.ShowGam = true;
+    a.GamDf = df;
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    const auto calls = CallsIn(c, "Polyline", Colour0);
+    return std::make_pair(calls.empty() ? std::string() : calls[0], a.GamNonlinearP);
+  };
+  const auto first = curve(y, 3);
+  ASSERT_FALSE(first.first.empty());
+  // Drawn again from the kept fit: the same curve and the same test.
+  EXPECT_EQ(curve(y, 3), first);
+  // One value changed, in place of a copy, or another df: fitted afresh.
+  TDynamicDoubleArray changed = y.Copy();
+  changed[12] += 3;
+  EXPECT_NE(curve(changed, 3).first, first.first);
+  EXPECT_NE(curve(y, 5).first, first.first);
+  y[12] += 3;
+  EXPECT_EQ(curve(y, 3).first, curve(changed, 3).first);
+  y[12] -= 3;
+  EXPECT_EQ(curve(y, 3), first);
+}
+
 }  // namespace
 
 namespace {
