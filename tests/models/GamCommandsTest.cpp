@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "CommandFixture.h"
+#include "ContourPlotCommand.h"
 #include "CsvFixture.h"
 #include "GamCommand.h"
 #include "GamData.h"
@@ -268,6 +269,39 @@ TEST_F(GamCommands, PartialEffectsAgainstR) {
     EXPECT_LT(worst, EffectTolerance);
     EXPECT_LT(worstError, ErrorTolerance);
   }
+}
+
+TEST_F(GamCommands, ContourSurfaceAgainstR) {
+  // tests/reference/models/contour/gam_surface.R: the gam package's predict
+  // on the contour plot's grid of Temp against Flow, Site held at East.
+  RunGam({"Temp", "Flow", "Site"}, Tight);
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  TModel& m = *Main->ModelList->Items(0);
+  TAxes a;
+  a.XMin = 5, a.XMax = 20, a.YMin = 1, a.YMax = 6;
+  // Temp, Flow, then the indicators of East, South and West.
+  a.ModelInputs = TDynamicDoubleArray{0, 0, 1, 0, 0};
+  a.XVariable = 0;
+  a.YVariable = 1;
+  double zmin = 0, zmax = 0;
+  ComputeModelSurfaceOn(m, a, zmax, zmin);
+  const TCsvTable r = ReadCsvFixture("models/contour/gam_surface.csv");
+  ASSERT_EQ(r.Rows.size(), 121u);
+  // Between the fitted points the program follows each smooth by its
+  // three-point curve where R evaluates the spline itself; with the spar
+  // search's 1e-3 in df that leaves a small part of the surface's range
+  // (measured 1.1e-4).
+  constexpr double SurfaceTolerance = 1e-3;  // of the surface's range
+  double lo = 1e300, hi = -1e300;
+  for (const auto& row : r.Rows) lo = std::min(lo, row[2]), hi = std::max(hi, row[2]);
+  double worst = 0;
+  for (const auto& row : r.Rows) {
+    const int i = static_cast<int>(row[0]), j = static_cast<int>(row[1]);
+    ASSERT_NEAR(a.XValues[i], 5 + i * 0.15, 1e-12);
+    ASSERT_NEAR(a.YValues[j], 1 + j * 0.05, 1e-12);
+    worst = std::max(worst, std::abs(a.YSeries[i][j] - row[2]) / (hi - lo));
+  }
+  EXPECT_LT(worst, SurfaceTolerance);
 }
 
 TEST_F(GamCommands, ResponseChecksPerFamily) {
