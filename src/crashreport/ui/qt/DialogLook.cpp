@@ -1,0 +1,398 @@
+#include "ui/qt/DialogLook.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStringList>
+
+#include <cmath>
+
+#include "report/GeneralRoutines.h"
+#include "report/IniFile.h"
+#include "ui/RichTextPages.h"
+
+namespace crashreport {
+
+namespace {
+
+constexpr char IniName[] = "DeroroLog.ini";
+// Timer periods: the visibility check, auto-close seconds, keep-in-front.
+constexpr int VisibilityCheckMs = 1, AutoCloseTickMs = 1000, KeepInFrontMs = 10;
+
+}  // namespace
+
+QString DisplayFace(const char* face) {
+  const QString name = face;
+  if (name == "Lucida Console" || name == "Courier New") return "Liberation Mono";
+  return "Liberation Sans";
+}
+
+TDialogFonts CreateDialogFonts() {
+  const TDialogFaces faces = DialogFaces(DialogCharset);
+  TDialogFonts f;
+  // The message-box font of the desktop the dialogs were designed on.
+  f.MessageFont = QFont("Liberation Sans");
+  f.MessageFont.setPixelSize(12);
+  f.CaptionFont = QFont(DisplayFace(faces.CaptionFace));
+  f.CaptionFont.setPixelSize(11);
+  f.CaptionFont.setWeight(QFont::Bold);
+  f.LinkBoldFont = f.MessageFont;
+  f.LinkBoldFont.setUnderline(true);
+  f.LinkBoldFont.setWeight(QFont::Bold);
+  f.LinkFont = f.MessageFont;
+  f.LinkFont.setUnderline(true);
+  f.BoldFont = f.MessageFont;
+  f.BoldFont.setWeight(QFont::Bold);
+  f.FixedFont = QFont(DisplayFace(faces.FixedFace));
+  f.FixedFont.setPointSize(faces.BaseSize);
+  f.FixedFont.setFixedPitch(true);
+  f.FixedFont.setStyleHint(QFont::Monospace);
+  f.TableFont = QFont(DisplayFace(faces.TableFace));
+  f.TableFont.setPointSize(faces.BaseSize);
+  return f;
+}
+
+QPixmap DialogBitmap(const QString& name) {
+  const QString id = name.toUpper();
+  const int size = id == "DL_ERROR" || id == "DL_SEND" ? 32 : id == "DL_PLUS" || id == "DL_MINUS" ? 13 : 16;
+  const QColor key(255, 0, 255);  // the transparent colour, at the top left
+  QPixmap pixmap(size, size);
+  pixmap.fill(key);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (id == "DL_ERROR") {
+    p.setPen(QColor(128, 0, 0));
+    p.setBrush(QColor(220, 30, 30));
+    p.drawEllipse(1, 1, 29, 29);
+    p.setPen(QPen(Qt::white, 4));
+    p.drawLine(10, 10, 21, 21);
+    p.drawLine(21, 10, 10, 21);
+  } else if (id == "DL_SEND") {
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(QColor(250, 240, 200));
+    p.drawRect(2, 8, 27, 18);
+    p.drawLine(2, 8, 15, 18);
+    p.drawLine(29, 8, 16, 18);
+    p.setPen(QPen(QColor(0, 120, 0), 2));
+    p.drawLine(20, 4, 30, 4);
+    p.drawLine(26, 1, 30, 4);
+    p.drawLine(26, 7, 30, 4);
+  } else if (id == "DL_DLL" || id == "DL_PACKAGE" || id == "DL_PROGRAM" || id == "DL_SOURCE") {
+    p.setPen(QColor(64, 64, 64));
+    if (id == "DL_DLL") {
+      p.setBrush(QColor(200, 200, 230));
+      p.drawRect(2, 3, 11, 10);
+      p.drawLine(4, 6, 11, 6);
+      p.drawLine(4, 9, 11, 9);
+    } else if (id == "DL_PACKAGE") {
+      p.setBrush(QColor(210, 170, 100));
+      p.drawRect(2, 5, 11, 9);
+      p.drawLine(2, 5, 5, 2);
+      p.drawLine(13, 5, 10, 2);
+      p.drawLine(5, 2, 10, 2);
+    } else if (id == "DL_PROGRAM") {
+      p.setBrush(Qt::white);
+      p.drawRect(1, 2, 13, 11);
+      p.fillRect(2, 3, 12, 3, QColor(10, 36, 106));
+    } else {
+      p.setBrush(Qt::white);
+      p.drawRect(3, 1, 10, 13);
+      p.setPen(QColor(0, 0, 160));
+      for (int y = 4; y < 13; y += 2) p.drawLine(5, y, 11, y);
+    }
+  } else {
+    p.setPen(QColor(128, 128, 128));
+    p.setBrush(Qt::white);
+    p.drawRect(2, 2, 8, 8);
+    p.setPen(Qt::black);
+    p.drawLine(4, 6, 8, 6);
+    if (id == "DL_PLUS") p.drawLine(6, 4, 6, 8);
+  }
+  p.end();
+  const QColor topLeft = pixmap.toImage().pixelColor(0, 0);
+  pixmap.setMask(pixmap.createMaskFromColor(topLeft, Qt::MaskInColor));
+  return pixmap;
+}
+
+void PaintOwnCaption(QPainter& p, QSize size, const QString& title, bool active, int captionMetric, bool expanded,
+                     const QFont& captionFont) {
+  const int fx = FrameWidth - 1, fy = FrameHeight - 1;
+  const QRect window(0, 0, size.width(), size.height());
+  const QRect inner = window.adjusted(fx, fy, -fx, -fy);
+  QRect band(QPoint(fx + 1, fy + 1), QPoint(size.width() - fx - 1 - 1, fy + captionMetric - 1));
+  QRect outline = inner;
+  outline.setBottom(band.bottom() + 1);
+  QColor colour = active ? QColor(130, 155, 194) : QColor(151, 151, 151);
+  const QColor frame = active ? QColor(64, 64, 64) : QColor(48, 48, 48);
+  const QColor border = active ? QColor(128, 128, 128) : QColor(96, 96, 96);
+  p.fillRect(band, colour);
+  const int steps = (band.height() + 1) / 5;
+  QRect stepBand = band;
+  for (int i = 0; i < steps; ++i) {
+    colour = QColor(std::min(255, int(std::lround(colour.red() * 0.96))),
+                    std::min(255, int(std::lround(colour.green() * 0.96))),
+                    std::min(255, int(std::lround(colour.blue() * 0.96))));
+    p.fillRect(stepBand, colour);
+    stepBand.adjust(0, 2, 0, -2);
+    if (stepBand.height() <= 0) break;
+  }
+  p.setPen(frame);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(window.adjusted(0, 0, -1, -1));
+  if (expanded) {
+    p.drawRect(outline.adjusted(0, 0, -1, -1));
+    p.drawRect(inner.adjusted(0, 0, -1, -1));
+  } else {
+    p.drawRect(outline.adjusted(0, 0, -1, -2));
+  }
+  // The strips between the window's edge and the inner frame.
+  const QRect in1 = window.adjusted(1, 1, -1, -1);
+  p.fillRect(QRect(in1.left(), in1.top(), in1.width(), inner.top() - in1.top()), border);
+  p.fillRect(QRect(in1.left(), inner.bottom() + 1, in1.width(), in1.bottom() - inner.bottom()), border);
+  p.fillRect(QRect(in1.left(), inner.top(), inner.left() - in1.left(), inner.height()), border);
+  p.fillRect(QRect(inner.right() + 1, inner.top(), in1.right() - inner.right(), inner.height()), border);
+  p.setFont(captionFont);
+  QRect textBand = band.adjusted(0, -1, 0, 0);
+  if (active) {
+    p.setPen(QColor(34, 34, 34));
+    p.drawText(textBand.adjusted(5, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+    p.setPen(Qt::white);
+  } else {
+    p.setPen(QColor(224, 224, 224));
+  }
+  p.drawText(textBand.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+}
+
+int MeasureWrappedHeight(const QFont& font, const QString& text, int width) {
+  const QFontMetrics m(font);
+  const int lineHeight = m.height();
+  const int limit = std::max(1, width - 6);
+  static const QString delimiters = QStringLiteral(" !%()-?[]{}") + QChar(0xA7) + QChar(0xB0);
+  int total = 0;
+  QString normalised = text;
+  normalised.replace("\r\n", "\n");
+  for (const QString& line : normalised.split('\n')) {
+    if (line.isEmpty()) {
+      total += lineHeight;
+      continue;
+    }
+    int running = 0;
+    bool first = true;
+    int start = 0;
+    for (int i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && !delimiters.contains(line[i])) continue;
+      const int end = std::min<int>(i + 1, line.size());
+      if (end <= start) break;
+      const int w = m.horizontalAdvance(line.mid(start, end - start));
+      start = end;
+      if (first) {
+        total += lineHeight;
+        first = false;
+      }
+      running += w;
+      const int n = running / limit;
+      if (n >= 1) {
+        total += n * lineHeight;
+        running = w;
+      }
+    }
+  }
+  return total;
+}
+
+// ---- the frame ----
+
+TCrashDialogFrame::TCrashDialogFrame(TCrashDialogData& data, bool toolWindow, QWidget* parent)
+    : QDialog(parent), Data(data), Fonts(CreateDialogFonts()) {
+  // No owner window: the dialogs stand alone even when the program's
+  // windows are unusable.
+  ClientWidget = new QWidget(this);
+  ClientWidget->setObjectName("Client");
+  Metric = toolWindow || OwnLook() ? SmallCaptionHeight : CaptionHeight;
+  Qt::WindowFlags flags = Qt::Dialog;
+  if (OwnLook()) flags |= Qt::FramelessWindowHint;
+  else flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (Data.DialogFlags & 0x20) flags |= Qt::WindowStaysOnTopHint;
+  setWindowFlags(flags);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  if (OwnLook()) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(212, 208, 200));
+    setPalette(pal);
+    setAutoFillBackground(true);
+  }
+  setFont(Fonts.MessageFont);
+  VisibilityTimer = startTimer(VisibilityCheckMs);
+  if (OwnLook()) KeepInFrontTimer = 0;
+}
+
+TCrashDialogFrame::~TCrashDialogFrame() = default;
+
+QSize TCrashDialogFrame::WindowSizeFor(QSize client) const {
+  if (!OwnLook()) return client;
+  return {client.width() + 2 * FrameWidth, client.height() + 2 * FrameHeight + Metric};
+}
+
+QSize TCrashDialogFrame::ClientSizeOf(QSize window) const {
+  if (!OwnLook()) return window;
+  return {window.width() - 2 * FrameWidth, window.height() - 2 * FrameHeight - Metric};
+}
+
+void TCrashDialogFrame::SetClientSize(QSize client) { resize(WindowSizeFor(client)); }
+
+void TCrashDialogFrame::CentreIn(const QRect& area) {
+  const QSize s = frameGeometry().size().isValid() && isVisible() ? frameGeometry().size() : size();
+  move(area.left() + (area.width() - s.width()) / 2, area.top() + (area.height() - s.height()) / 2);
+}
+
+void TCrashDialogFrame::SetCaption(const QString& caption) {
+  setWindowTitle(caption);
+  update();
+}
+
+void TCrashDialogFrame::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (OwnLook()) ClientWidget->setGeometry(FrameWidth, FrameHeight + Metric, ClientSizeOf(size()).width(), ClientSizeOf(size()).height());
+  else ClientWidget->setGeometry(rect());
+}
+
+void TCrashDialogFrame::paintEvent(QPaintEvent* event) {
+  Data.DialogShown = true;
+  QDialog::paintEvent(event);
+  if (!OwnLook()) return;
+  QPainter p(this);
+  PaintOwnCaption(p, size(), windowTitle(), CaptionActive, Metric, Expanded, Fonts.CaptionFont);
+}
+
+void TCrashDialogFrame::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Data.DialogShown = true;
+}
+
+void TCrashDialogFrame::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow()) Data.DialogShown = true;
+    CaptionActive = isActiveWindow() || QGuiApplication::platformName() == "offscreen";
+    update();
+  }
+  QDialog::changeEvent(event);
+}
+
+void TCrashDialogFrame::StartAutoClose() {
+  if (Data.AutoCloseSeconds > 0) {
+    AutoCloseCount = 0;
+    AutoCloseTimer = startTimer(AutoCloseTickMs);
+  }
+}
+
+void TCrashDialogFrame::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == VisibilityTimer) {
+    killTimer(VisibilityTimer);
+    VisibilityTimer = 0;
+    if (!Data.DialogShown) NeverShown();
+  } else if (event->timerId() == AutoCloseTimer) {
+    if (++AutoCloseCount >= Data.AutoCloseSeconds) {
+      killTimer(AutoCloseTimer);
+      AutoCloseTimer = 0;
+      AutoClose();
+    }
+  } else if (event->timerId() == KeepInFrontTimer) {
+    // Raised again only over the crashed program's own windows.
+  }
+  QDialog::timerEvent(event);
+}
+
+void TCrashDialogFrame::WatchActivity(QWidget* widget) {
+  widget->installEventFilter(this);
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+bool TCrashDialogFrame::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      RestartAutoClose();
+      emit UserActivity();
+      break;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TCrashDialogFrame::mousePressEvent(QMouseEvent* event) {
+  RestartAutoClose();
+  if (OwnLook() && event->button() == Qt::LeftButton && event->position().y() < FrameHeight + Metric) {
+    Dragging = true;
+    DragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void TCrashDialogFrame::mouseMoveEvent(QMouseEvent* event) {
+  if (Dragging) move(event->globalPosition().toPoint() - DragOffset);
+  QDialog::mouseMoveEvent(event);
+}
+
+void TCrashDialogFrame::mouseReleaseEvent(QMouseEvent* event) {
+  Dragging = false;
+  QDialog::mouseReleaseEvent(event);
+}
+
+// ---- placement ----
+
+namespace {
+
+int IniInt(const char* key, int defaultValue) {
+  const std::string text = IniRead(IniName, "Coordinates", key, std::to_string(defaultValue));
+  try {
+    size_t used = 0;
+    const long value = std::stol(text, &used);
+    if (used != text.size() || value < -1000000 || value > 1000000) return defaultValue;
+    return static_cast<int>(value);
+  } catch (...) {
+    return defaultValue;
+  }
+}
+
+}  // namespace
+
+TPlacement LoadPlacement(const QRect& area, int lowerBand) {
+  TPlacement p;
+  p.Width = IniInt("Width", 745);
+  p.Height = IniInt("Height", 468);
+  const int centredLeft = area.left() + (area.width() - p.Width) / 2;
+  const int centredTop = area.top() + (area.height() - (p.Height + lowerBand)) / 2;
+  p.Left = IniInt("Left", centredLeft);
+  p.Top = IniInt("Top", centredTop);
+  p.ShowState = IniInt("WindowsState", 1);
+  const int right = p.Left + p.Width, bottom = p.Top + p.Height;
+  if (p.Top < area.top() || bottom > area.top() + area.height() || p.Left < area.left() ||
+      right > area.left() + area.width()) {
+    p.Left = centredLeft;
+    p.Top = centredTop;
+  }
+  return p;
+}
+
+void SavePlacement(const TPlacement& p) {
+  if (p.Width <= 0) return;
+  if (p.ShowState == 1) {
+    IniWrite(IniName, "Coordinates", "Width", std::to_string(p.Width));
+    IniWrite(IniName, "Coordinates", "Height", std::to_string(p.Height));
+    IniWrite(IniName, "Coordinates", "Left", std::to_string(p.Left));
+    IniWrite(IniName, "Coordinates", "Top", std::to_string(p.Top));
+  }
+  IniWrite(IniName, "Coordinates", "WindowsState", std::to_string(p.ShowState));
+}
+
+QRect ToQRect(const TDialogRect& r) { return QRect(QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())); }
+TDialogRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace crashreport

@@ -1,0 +1,108 @@
+#pragma once
+// What every crash dialog shares: the seven fonts, the own look (a
+// frameless window with a painted gradient caption, DialogFlags 0x40), the
+// dialogs' pictures, the one-shot visibility check, auto-close and
+// keep-in-front timers, user activity, text measuring and the saved
+// placement of the detailed dialog in "DeroroLog.ini".
+#include <QDialog>
+#include <QFont>
+#include <QPixmap>
+#include <QRect>
+
+#include "ui/CrashDialogData.h"
+
+class QPainter;
+
+namespace crashreport {
+
+// The faces the reporter names, as the fonts installed here stand for them.
+QString DisplayFace(const char* face);
+
+struct TDialogFonts {
+  QFont CaptionFont, MessageFont, LinkBoldFont, LinkFont, BoldFont, FixedFont, TableFont;
+};
+TDialogFonts CreateDialogFonts();
+
+// Pictures at their fixed sizes; the top-left colour is transparent.
+// "DL_ERROR", "DL_SEND" 32 x 32; "DL_DLL", "DL_PACKAGE", "DL_PROGRAM",
+// "DL_SOURCE" 16 x 16; "DL_PLUS", "DL_MINUS" 13 x 13.
+QPixmap DialogBitmap(const QString& name);
+
+// Frame and caption sizes of the dialogs' windows.
+constexpr int FrameWidth = 3, FrameHeight = 3;
+constexpr int SmallCaptionHeight = 16, CaptionHeight = 19;
+
+// Paints the own-look title bar and frame over a window of size `size`.
+void PaintOwnCaption(QPainter& painter, QSize size, const QString& title, bool active, int captionMetric,
+                     bool expanded, const QFont& captionFont);
+
+// Height of text wrapped to width - 6, the reporter's way (words split
+// after blanks and "!%()-?[]{}", a blank line counting one line).
+int MeasureWrappedHeight(const QFont& font, const QString& text, int width);
+
+// The base of every crash dialog. The controls live in Client(): with the
+// own look the window is frameless and Client() sits inside the painted
+// frame and caption; otherwise it fills the window.
+class TCrashDialogFrame : public QDialog {
+  Q_OBJECT
+public:
+  TCrashDialogFrame(TCrashDialogData& data, bool toolWindow, QWidget* parent = nullptr);
+  ~TCrashDialogFrame() override;
+  QWidget* Client() const { return ClientWidget; }
+  bool OwnLook() const { return Data.DialogFlags & 0x40; }
+  // Window size for a client size, and the other way.
+  QSize WindowSizeFor(QSize client) const;
+  QSize ClientSizeOf(QSize window) const;
+  void SetClientSize(QSize client);
+  void CentreIn(const QRect& area);
+  int CaptionMetric() const { return Metric; }
+  // Auto-close: counts seconds from the last user activity.
+  void StartAutoClose();
+  void RestartAutoClose() { AutoCloseCount = 0; }
+  int AutoCloseCount = 0;
+  // The caption text.
+  void SetCaption(const QString& caption);
+  bool Expanded = false;  // the detailed dialog draws both outlines then
+
+signals:
+  void UserActivity();
+
+protected:
+  TCrashDialogData& Data;
+  TDialogFonts Fonts;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // The visibility check fired and the dialog never showed: it ends.
+  virtual void NeverShown() { reject(); }
+  // Auto-close reached its count.
+  virtual void AutoClose() { close(); }
+  void WatchActivity(QWidget* widget);
+
+private:
+  QWidget* ClientWidget;
+  int Metric;
+  int VisibilityTimer = 0, AutoCloseTimer = 0, KeepInFrontTimer = 0;
+  QPoint DragOffset;
+  bool Dragging = false;
+  bool CaptionActive = true;
+};
+
+// The saved placement of the detailed dialog, section "Coordinates".
+struct TPlacement {
+  int Left = 0, Top = 0, Width = 745, Height = 468;
+  int ShowState = 1;  // 1 normal, 3 maximised, 6 minimised
+};
+TPlacement LoadPlacement(const QRect& workArea, int lowerBand);
+void SavePlacement(const TPlacement& placement);
+
+QRect ToQRect(const TDialogRect& r);
+TDialogRect FromQRect(const QRect& r);
+
+}  // namespace crashreport

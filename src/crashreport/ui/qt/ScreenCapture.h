@@ -1,0 +1,24 @@
+#pragma once
+// Takes the crash screenshot: the area around the crashed program's
+// visible windows, widened to whole monitors (or the whole desktop), with
+// the focused window framed twice in red and the pointer drawn in.
+// Platforms that give no screenshot (Wayland) give none: empty pixels.
+#include <QRect>
+
+#include "ui/ScreenshotPng.h"
+
+namespace crashreport {
+
+struct TScreenshotRequest {
+  QRect WindowsArea;  // the program's visible windows; empty: the desktop
+  QRect FocusRect;    // the window that had the focus, in screen pixels; empty: none
+  QPoint Cursor{-1, -1};
+  bool ForegroundOnly = false;  // SendFlags 0x20: WindowsArea is that window
+};
+
+// The monitors nearest to the area's corners span the result.
+QRect MonitorsBoundingRect(const QRect& area);
+// False when the platform gives no picture.
+bool CaptureScreenshot(const TScreenshotRequest& request, TCapturedPixels& pixels);
+
+}  // namespace crashreport

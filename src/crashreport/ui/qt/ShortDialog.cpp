@@ -1,0 +1,277 @@
+#include "ui/qt/ShortDialog.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+
+#include "report/GeneralRoutines.h"
+#include "report/IniFile.h"
+#include "ui_ShortDialog.h"
+
+namespace crashreport {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The window's width and the header band of the layout.
+constexpr int WindowWidth = 419, HeaderBand = 51, TextWidth = 397, HeaderWidth = 356;
+constexpr int BorderHeight = 1;  // the thin border of the edits
+
+bool ValidEmail(const std::string& address) {
+  return address.find('@') != std::string::npos && address.find('.') != std::string::npos;
+}
+
+}  // namespace
+
+TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customButton)
+    : TCrashDialogFrame(data, false), Ui(new Ui::TShortDialogForm), CustomButton(std::move(customButton)) {
+  Ui->setupUi(Client());
+  // The short dialog always has the normal caption.
+  setWindowFlags((windowFlags() & ~Qt::FramelessWindowHint) | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  Ui->Id102->setFont(Fonts.BoldFont);
+  Ui->Id105->setFont(Fonts.BoldFont);
+  for (QWidget* w : std::initializer_list<QWidget*>{Ui->Id103, Ui->Id104, Ui->Id106, Ui->Id107, Ui->Id108, Ui->Id110,
+                                                    Ui->Id111, Ui->Id1000, Ui->Id1001, Ui->Id1002})
+    w->setFont(Fonts.MessageFont);
+  Ui->Id109->setFont(Fonts.FixedFont);
+  Ui->Id109->setPlainText(Q(Data.StepsText));
+  Ui->Id111->setText(Q(IniRead("DeroroLog.ini", "User", "Email", "")));
+  setWindowTitle(Q(Data.Text(3)));
+  QPalette pal = Ui->Id103->palette();
+  pal.setColor(QPalette::Base, palette().color(QPalette::Window));
+  Ui->Id103->setPalette(pal);
+  connect(Ui->Id1000, &QPushButton::clicked, this, [this] { SendClicked(); });
+  connect(Ui->Id1001, &QPushButton::clicked, this, [this] { DontSendClicked(); });
+  connect(Ui->Id1002, &QPushButton::clicked, this, [this] { CustomClicked(); });
+  if (!SendShown(Data)) {
+    Ui->Id1000->hide();
+    Ui->Id1000->setEnabled(false);
+    Ui->Id1001->setDefault(true);
+    Ui->Id1001->setFocus();
+  }
+  Layout();
+  Client()->setMouseTracking(true);
+  setMouseTracking(true);
+  WatchActivity(Client());
+  StartAutoClose();
+}
+
+TShortDialog::~TShortDialog() { delete Ui; }
+
+void TShortDialog::Layout() {
+  const QFontMetrics message(Fonts.MessageFont), fixed(Fonts.FixedFont), link(Fonts.LinkFont);
+  auto place = [&](QWidget* w, int x, int y, int width, int height) {
+    w->setGeometry(x, y, width, height);
+    w->show();
+  };
+  // 1: the header, centred in the white band.
+  Ui->Id102->setText(Q(Data.Text(26)));
+  const int o = MeasureWrappedHeight(Fonts.BoldFont, Q(Data.Text(26)), HeaderWidth);
+  place(Ui->Id102, 8, (HeaderBand - o) / 2, HeaderWidth, o + 1);
+  int y = 59;
+  auto text = [&](QWidget* w, const QFont& font, const QString& t, int width) {
+    const int h = MeasureWrappedHeight(font, t, width);
+    place(w, 8, y, width, h + 1);
+    y += h;
+  };
+  Ui->Id103->setPlainText(Q(Data.ExceptionMessage));
+  text(Ui->Id103, Fonts.MessageFont, Q(Data.ExceptionMessage), TextWidth);
+  if (TerminateShown(Data)) {
+    y += 10;
+    const QString t = Q(Data.Text(Data.TerminateButtonAction == 1 ? 28 : 27));
+    Ui->Id104->setText(t);
+    text(Ui->Id104, Fonts.MessageFont, t, TextWidth);
+  } else {
+    Ui->Id104->hide();
+  }
+  if (SendShown(Data)) {
+    y += 10;
+    Ui->Id105->setText(Q(Data.Text(29)));
+    text(Ui->Id105, Fonts.BoldFont, Q(Data.Text(29)), TextWidth);
+    y += 2;
+    Ui->Id106->setText(Q(Data.Text(30)));
+    text(Ui->Id106, Fonts.MessageFont, Q(Data.Text(30)), TextWidth);
+  } else {
+    Ui->Id105->hide();
+    Ui->Id106->hide();
+  }
+  if (Data.DialogFlags & 0x08) {
+    y += 12;
+    const QString t = Q(TrimBlanks(Data.Text(31)) + " ");
+    const int w = message.horizontalAdvance(t);
+    Ui->Id107->setText(t);
+    const int top = y;
+    text(Ui->Id107, Fonts.MessageFont, t, w);
+    Link = QRect(w + 8, top, link.horizontalAdvance(Q(Data.Text(32))),
+                 MeasureWrappedHeight(Fonts.LinkFont, Q(Data.Text(32)), HeaderWidth));
+  } else {
+    Ui->Id107->hide();
+    Link = {};
+  }
+  int v = message.height();
+  if (Data.LogFlags & 0x02) {
+    y += 12;
+    Ui->Id108->setText(Q(Data.Text(33)));
+    text(Ui->Id108, Fonts.MessageFont, Q(Data.Text(33)), TextWidth);
+    y += 2;
+    v = fixed.lineSpacing();
+    const int h = 8 * BorderHeight + 4 * v;
+    place(Ui->Id109, 8, y, TextWidth, h);
+    y += h - 4;
+  } else {
+    Ui->Id108->hide();
+    Ui->Id109->hide();
+  }
+  if (SendShown(Data) && (Data.MailMode != 1 || Data.WebMode != 0)) {
+    y += 12;
+    const QString t = Q(Data.Text(34) + " ");
+    const int b = message.horizontalAdvance(t);
+    place(Ui->Id111, b + 8, y, TextWidth - b, v + 8 * BorderHeight);
+    y += 4 * BorderHeight;
+    Ui->Id110->setText(t);
+    text(Ui->Id110, Fonts.MessageFont, t, b);
+  } else {
+    Ui->Id110->hide();
+    Ui->Id111->hide();
+  }
+  y += 12;
+  const int a = 4 * BorderHeight + v + 6;
+  auto buttonWidth = [&](const std::string& t) {
+    return std::max(75, message.horizontalAdvance(Q(t).remove('&')) + 4 * BorderHeight + 16);
+  };
+  Ui->Id1002->setText(Q(Data.Text(21)));
+  if (Data.DialogFlags & 0x200) place(Ui->Id1002, 8, y, buttonWidth(Data.Text(21)), a);
+  else Ui->Id1002->hide();
+  const bool dontSend = Data.SendWanted && SendShown(Data);
+  const std::string otherText = dontSend ? Data.Text(36) : Data.Text(17);
+  const int d = buttonWidth(Data.Text(36));
+  Ui->Id1001->setText(Q(otherText));
+  Ui->Id1001->setGeometry(405 - d, y, d, a);
+  Ui->Id1000->setText(Q(Data.Text(35)));
+  const int sendWidth = buttonWidth(Data.Text(35));
+  Ui->Id1000->setGeometry(397 - d - sendWidth, y, sendWidth, a);
+  // The window: frame, buttons, caption, the rows above and a margin.
+  const int height = FrameHeight + a + y + 10;
+  SetClientSize(QSize(WindowWidth - 2 * FrameWidth, height));
+  Client()->resize(WindowWidth - 2 * FrameWidth, height);
+  CentreIn(ToQRect(Data.DialogWorkArea).isValid() ? ToQRect(Data.DialogWorkArea) : screen()->availableGeometry());
+}
+
+void TShortDialog::paintEvent(QPaintEvent* event) {
+  TCrashDialogFrame::paintEvent(event);
+  QPainter p(this);
+  const QPoint origin = Client()->geometry().topLeft();
+  p.translate(origin);
+  p.fillRect(QRect(0, 0, 413, HeaderBand), Qt::white);
+  p.setPen(Qt::black);
+  p.drawRect(QRect(0, 0, 413, HeaderBand).adjusted(0, 0, -1, -1));
+  p.drawPixmap(372, 9, DialogBitmap("DL_ERROR"));
+  if ((Data.DialogFlags & 0x08) && Link.isValid()) {
+    p.setFont(Fonts.LinkFont);
+    p.setPen(QColor(0, 0, 255));
+    p.drawText(Link, Qt::AlignLeft | Qt::AlignTop, Q(Data.Text(32)));
+  }
+}
+
+bool TShortDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Client()) {
+    if (event->type() == QEvent::MouseMove) {
+      const bool hovered = Link.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+      if (hovered != LinkHovered) {
+        LinkHovered = hovered;
+        Client()->setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease && LinkHovered &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      LinkClicked();
+      return true;
+    }
+  }
+  return TCrashDialogFrame::eventFilter(watched, event);
+}
+
+bool TShortDialog::Finish(bool checkEmail) {
+  const std::string email = TrimBlanks(Ui->Id111->text().toStdString());
+  if (ValidEmail(email)) {
+    Data.UserEmail = email;
+    IniWrite("DeroroLog.ini", "User", "Email", email);
+  } else if (!email.empty() && checkEmail) {
+    ModalUI().MessageBox(Data.Text(157), Data.Text(2), TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  Data.StepsText = TrimBlanks(Ui->Id109->toPlainText().toStdString());
+  Data.TerminateRequested = (Data.TerminateRequested || (Ui->Id104->isVisible() && Ui->Id104->isChecked())) &&
+                            !(Data.Cancelled && Data.PendingAction == 0);
+  Finished = true;
+  done(QDialog::Accepted);
+  return true;
+}
+
+void TShortDialog::SendClicked() {
+  Data.SendWanted = true;
+  Data.DialogKindInForce = 0;
+  Finish(true);
+}
+
+void TShortDialog::DontSendClicked() {
+  Data.SendWanted = Data.SendWanted && !SendShown(Data);
+  Data.DialogKindInForce = 0;
+  Finish(true);
+}
+
+void TShortDialog::CustomClicked() {
+  if (CustomButton && CustomButton()) {
+    Data.DialogKindInForce = 0;
+    Finish(true);
+  }
+}
+
+void TShortDialog::LinkClicked() {
+  Data.DialogKindInForce = 3;
+  Finish(true);
+}
+
+// Escape, the close box and auto-close end the dialog without the e-mail
+// check: an unattended dialog must not stay open over a bad address.
+void TShortDialog::Escape() {
+  Data.SendWanted = false;
+  Data.Cancelled = true;
+  Data.DialogKindInForce = 0;
+  Finish(false);
+}
+
+void TShortDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    Escape();
+    return;
+  }
+  TCrashDialogFrame::keyPressEvent(event);
+}
+
+void TShortDialog::closeEvent(QCloseEvent* event) {
+  if (!Finished) {
+    // The close box counts as Escape.
+    Data.SendWanted = false;
+    Data.Cancelled = true;
+    Data.DialogKindInForce = 0;
+    Finish(false);
+  }
+  event->accept();
+}
+
+void TShortDialog::AutoClose() {
+  Data.DialogKindInForce = 0;
+  Finish(false);
+}
+
+void TShortDialog::NeverShown() {
+  Data.DialogKindInForce = 0;
+  Finish(false);
+}
+
+}  // namespace crashreport

@@ -1,0 +1,55 @@
+#pragma once
+// The short crash dialog: a plain error report with the message, an
+// optional restart box, the send explanation, a "click here." link to the
+// detailed dialog, boxes for what the user was doing and an e-mail
+// address, and "Send Error Report" / "Don't Send". Its choices go into the
+// dialog data.
+#include <functional>
+
+#include "ModalUI.h"
+#include "ui/qt/DialogLook.h"
+
+namespace Ui {
+class TShortDialogForm;
+}
+
+namespace crashreport {
+
+class TShortDialog : public TCrashDialogFrame, public TModalForm {
+  Q_OBJECT
+public:
+  // customButton: runs the custom-button event; true closes the dialog.
+  TShortDialog(TCrashDialogData& data, std::function<bool()> customButton = {});
+  ~TShortDialog() override;
+  std::string FormName() const override { return "ShortDialog"; }
+  int ExecModal() override { return exec(); }
+  Ui::TShortDialogForm* Form() const { return Ui; }
+  QRect LinkRect() const { return Link; }
+  // Actions of the controls (the form's buttons call them).
+  void SendClicked();
+  void DontSendClicked();
+  void CustomClicked();
+  void LinkClicked();
+  void Escape();
+  // Ends the dialog: takes the e-mail address and the steps; false when the
+  // address is refused (the dialog stays open).
+  bool Finish(bool checkEmail);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void NeverShown() override;
+  void AutoClose() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void Layout();
+  Ui::TShortDialogForm* Ui;
+  std::function<bool()> CustomButton;
+  QRect Link;
+  bool LinkHovered = false;
+  bool Finished = false;
+};
+
+}  // namespace crashreport

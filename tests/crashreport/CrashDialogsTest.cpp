@@ -1,0 +1,558 @@
+// The crash dialogs offscreen: layouts, tabs, buttons, Escape, auto-close,
+// the saved placement and column widths, folding, the e-mail check, the
+// dialog loop with scripted answers, the helper's file and the PNG as
+// another decoder reads it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "TestModalUI.h"
+#include "report/IniFile.h"
+#include "ui/ModuleOptions.h"
+#include "ui/qt/DetailedDialog.h"
+#include "ui/qt/DialogHost.h"
+#include "ui/qt/ReproduceRequestDialog.h"
+#include "ui/qt/SendProgressDialog.h"
+#include "ui/qt/ShortDialog.h"
+#include "ui/qt/TreeListView.h"
+#include "ui/ScreenshotPng.h"
+#include "ui_DetailedDialog.h"
+#include "ui_ReproduceRequestDialog.h"
+#include "ui_ShortDialog.h"
+
+using namespace crashreport;
+
+namespace {
+
+class CrashDialogs : public testing::Test {
+protected:
+  void SetUp() override {
+    Folder = std::filesystem::path(testing::TempDir()) / ("crashdialogs" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder);
+    ::setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+    TDeroroModuleOptions options("");
+    FillDialogOptions(Data, options);
+    Data.ExceptionMessage = "Access violation at address 0000555555561234. Read of address 0000000000000000.";
+    Data.DialogKindInForce = 2;
+    Data.DialogWorkArea = {0, 0, 1280, 1000};
+    Data.GeneralText = "DeroroLog 6.1.04\r\n\r\nApplication:\r\n----\r\n  1.1 Start Date      : today\r\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+  std::filesystem::path Folder;
+  TCrashDialogData Data;
+};
+
+// Runs the event loop until done() or the time is up.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+}  // namespace
+
+TEST_F(CrashDialogs, ShortDialogLayoutFollowsTheOptions) {
+  struct TCase {
+    uint8_t MailMode, WebMode;
+    uint16_t DialogFlags;
+    bool SendButton, EmailBox;
+  };
+  const TCase cases[] = {
+      {0, 0, 0x80 | 0x08, false, false},  // no delivery: no send button, OK is the default
+      {1, 0, 0x80 | 0x08, true, false},   // the user's mail program sends: no e-mail box
+      {2, 0, 0x80 | 0x08, true, true},    // SMTP: the address is asked
+      {0, 1, 0x80, true, true},           // web delivery
+      {2, 0, 0x08, false, false},         // send not shown without DialogFlags 0x80
+  };
+  for (const TCase& c : cases) {
+    Data.MailMode = c.MailMode;
+    Data.WebMode = c.WebMode;
+    Data.DialogFlags = c.DialogFlags;
+    Data.SendWanted = true;
+    TShortDialog dialog(Data);
+    dialog.show();
+    SCOPED_TRACE(testing::Message() << int(c.MailMode) << "/" << int(c.WebMode) << "/" << c.DialogFlags);
+    EXPECT_EQ(dialog.Client()->width(), 413);
+    EXPECT_EQ(dialog.Form()->Id1000->isVisible(), c.SendButton);
+    EXPECT_EQ(dialog.Form()->Id111->isVisible(), c.EmailBox);
+    EXPECT_EQ(dialog.Form()->Id110->isVisible(), c.EmailBox);
+    EXPECT_EQ(dialog.Form()->Id1001->text().toStdString(), c.SendButton ? Data.Text(36) : Data.Text(17));
+    if (!c.SendButton) {
+      EXPECT_TRUE(dialog.Form()->Id1001->isDefault());
+    }
+    EXPECT_EQ(dialog.Form()->Id102->text().toStdString(), Data.Text(26));
+    // Rows follow each other downwards; the buttons are last.
+    EXPECT_GT(dialog.Form()->Id1001->y(), dialog.Form()->Id103->y());
+    EXPECT_LE(dialog.Form()->Id1001->geometry().bottom(), dialog.Client()->height());
+  }
+}
+
+TEST_F(CrashDialogs, InvalidEmailIsRefusedOnSendOnly) {
+  TTestModalUI ui;
+  ui.AnswerMessage(mrOk);
+  Data.MailMode = 2;
+  Data.DialogFlags = 0x80;
+  {
+    TShortDialog dialog(Data);
+    dialog.show();
+    dialog.Form()->Id111->setText("nobody");
+    dialog.SendClicked();
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, "Invalid email.");
+    EXPECT_TRUE(dialog.isVisible());
+    // Escape leaves without asking: an unattended dialog is not held open.
+    dialog.Escape();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ui.Messages.size(), 1u);
+    EXPECT_FALSE(Data.SendWanted);
+    EXPECT_TRUE(Data.Cancelled);
+    EXPECT_EQ(IniRead("DeroroLog.ini", "User", "Email", "none"), "none");
+  }
+  {
+    TShortDialog dialog(Data);
+    dialog.show();
+    dialog.Form()->Id111->setText(" user@example.org ");
+    dialog.Form()->Id109->setPlainText("  opened a file \n");
+    dialog.SendClicked();
+    EXPECT_TRUE(Data.SendWanted);
+    EXPECT_EQ(Data.UserEmail, "user@example.org");
+    EXPECT_EQ(Data.StepsText, "opened a file");
+    EXPECT_EQ(IniRead("DeroroLog.ini", "User", "Email", ""), "user@example.org");
+  }
+  // The saved address comes back in the next dialog.
+  TShortDialog next(Data);
+  EXPECT_EQ(next.Form()->Id111->text().toStdString(), "user@example.org");
+}
+
+TEST_F(CrashDialogs, CollapsedDetailedDialogWidthAndWrapping) {
+  Data.DialogKindInForce = 3;
+  Data.DialogFlags = 0x08 | 0x40;
+  Data.ExceptionMessage = "Short.";
+  Data.Texts[22] = Data.Texts[24] = "";  // the boxes' line adds no width
+  {
+    TDetailedDialog dialog(Data);
+    dialog.show();
+    EXPECT_FALSE(dialog.DetailsExpanded());
+    EXPECT_EQ(dialog.width(), 340);
+    EXPECT_FALSE(dialog.Form()->Id1000->isVisible());
+    EXPECT_EQ(dialog.Form()->Id101->text().toStdString(), "Short.");
+    EXPECT_TRUE(dialog.Form()->Id104->text().endsWith(" >>"));
+  }
+  Data.ExceptionMessage = std::string(400, 'W');
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  const int chrome = 2 * FrameWidth + 58;
+  EXPECT_EQ(dialog.width(), 640);
+  EXPECT_EQ(dialog.Form()->Id101->width(), 640 - chrome);
+  EXPECT_GT(dialog.Form()->Id101->height(), 3 * QFontMetrics(dialog.Form()->Id101->font()).height());
+}
+
+TEST_F(CrashDialogs, TabsByLogFlagsAndFirstPage) {
+  struct TCase {
+    uint8_t LogFlags, FirstPage;
+    std::vector<int> Tabs;
+    int Opened;
+  };
+  const TCase cases[] = {
+      {0x00, 0, {0, 1}, dpGeneral},
+      {0x30, 5, {0, 1, 2, 3, 4, 5}, dpCpu},
+      {0x20, 4, {0, 1, 4, 5}, dpAssembler},
+      {0x20, 3, {0, 1, 4, 5}, dpGeneral},  // the Processes tab is absent
+      {0x10, 1, {0, 1, 2, 3}, dpCallStack},
+  };
+  for (const TCase& c : cases) {
+    Data.LogFlags = c.LogFlags;
+    Data.FirstPage = c.FirstPage;
+    Data.DialogFlags = 0x10;  // expanded
+    Data.DialogKindInForce = 3;
+    EXPECT_EQ(VisiblePages(c.LogFlags), c.Tabs);
+    TDetailedDialog dialog(Data);
+    dialog.show();
+    EXPECT_EQ(dialog.Form()->Id1000->count(), int(c.Tabs.size()));
+    EXPECT_EQ(dialog.CurrentPage(), c.Opened) << int(c.LogFlags) << " " << int(c.FirstPage);
+  }
+  // With Assembler but no Modules, tab index 2 opens the Assembler page.
+  EXPECT_EQ(PageOfTab(2, 0x20), dpAssembler);
+  EXPECT_EQ(PageOfTab(2, 0x30), dpModules);
+  EXPECT_EQ(PageOfTab(-3, 0x00), dpProcesses);
+  Data.LogFlags = 0x20;
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  dialog.Form()->Id1000->setCurrentIndex(2);
+  EXPECT_EQ(dialog.CurrentPage(), dpAssembler);
+  ASSERT_NE(dialog.PageText(), nullptr);
+  dialog.Form()->Id1000->setCurrentIndex(0);
+  ASSERT_NE(dialog.PageText(), nullptr);
+  EXPECT_TRUE(dialog.PageText()->toPlainText().startsWith("DeroroLog 6.1.04"));
+}
+
+TEST_F(CrashDialogs, TerminateButtonAfterTheErrorLimit) {
+  struct TCase {
+    uint8_t Action;
+    int32_t Limit, Counter;
+    bool Shown;
+  };
+  for (const TCase& c : {TCase{0, 0, 5, false}, TCase{1, 2, 2, false}, TCase{1, 2, 3, true}, TCase{2, 0, 1, true}}) {
+    Data.TerminateButtonAction = c.Action;
+    Data.TerminateAfterErrors = c.Limit;
+    Data.ExceptionCounter = c.Counter;
+    Data.DialogKindInForce = 3;
+    TDetailedDialog dialog(Data);
+    dialog.show();
+    EXPECT_EQ(dialog.Form()->Id103->isVisible(), c.Shown);
+    if (c.Action) {
+      EXPECT_EQ(dialog.Form()->Id103->text().toStdString(), Data.Text(c.Action == 1 ? 18 : 19));
+    }
+    TShortDialog shortDialog(Data);
+    shortDialog.show();
+    EXPECT_EQ(shortDialog.Form()->Id104->isVisible(), c.Shown);
+  }
+  Data.TerminateButtonAction = 2;
+  Data.ExceptionCounter = 3;
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  dialog.TerminateClicked();
+  EXPECT_TRUE(Data.TerminateRequested);
+  EXPECT_EQ(Data.DialogKindInForce, 0);
+}
+
+TEST_F(CrashDialogs, EscapeLeavesSendAndCopyFalse) {
+  Data.MailMode = 2;
+  Data.DialogFlags = 0x80 | 0x04 | 0x01;
+  Data.DialogKindInForce = 3;
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  EXPECT_TRUE(dialog.Form()->Id3000->isChecked());
+  dialog.Form()->Id5000->setChecked(true);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&dialog, &escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(Data.SendWanted);
+  EXPECT_FALSE(Data.CopyWanted);
+  EXPECT_TRUE(Data.Cancelled);
+  EXPECT_EQ(Data.DialogKindInForce, 0);
+}
+
+TEST_F(CrashDialogs, OkKeepsTheBoxesChoices) {
+  Data.MailMode = 2;
+  Data.SendFlags = 0x10;
+  Data.DialogFlags = 0x80 | 0x100 | 0x04 | 0x01;
+  Data.DialogKindInForce = 3;
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  EXPECT_EQ(LowerBand(Data), 34);
+  dialog.Form()->Id4000->setChecked(true);
+  dialog.Form()->Id5000->setChecked(true);
+  dialog.Form()->Id3000->setChecked(false);
+  EXPECT_FALSE(dialog.Form()->Id4000->isEnabled());
+  dialog.OkClicked();
+  EXPECT_FALSE(Data.SendWanted);
+  EXPECT_TRUE(Data.ScreenshotWanted);
+  EXPECT_TRUE(Data.CopyWanted);
+  EXPECT_EQ(Data.DialogFlags & 0x03, 0x02);  // the next dialog starts with the user's last choice
+}
+
+TEST_F(CrashDialogs, AutoCloseAfterItsSecondsRestartedByAKey) {
+  Data.AutoCloseSeconds = 2;
+  {
+    TShortDialog dialog(Data);
+    dialog.show();
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }, 5000));
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_EQ(Data.DialogKindInForce, 0);
+    EXPECT_FALSE(Data.Cancelled);
+  }
+  TShortDialog dialog(Data);
+  dialog.show();
+  QElapsedTimer t;
+  t.start();
+  WaitFor([] { return false; }, 1500);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(dialog.Form()->Id109, &key);
+  ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }, 6000));
+  // The count restarts; the seconds still tick on the dialog's clock.
+  EXPECT_GE(t.elapsed(), 2900);
+}
+
+TEST_F(CrashDialogs, PlacementComesBackAndOffScreenIsRecentred) {
+  const QRect area(0, 0, 1280, 1000);
+  TPlacement defaults = LoadPlacement(area, 20);
+  EXPECT_EQ(defaults.Width, 745);
+  EXPECT_EQ(defaults.Height, 468);
+  EXPECT_EQ(defaults.Left, (1280 - 745) / 2);
+  EXPECT_EQ(defaults.Top, (1000 - 488) / 2);
+  SavePlacement({100, 50, 800, 500, 1});
+  TPlacement saved = LoadPlacement(area, 20);
+  EXPECT_EQ(saved.Left, 100);
+  EXPECT_EQ(saved.Width, 800);
+  // A monitor that is gone: the place is re-centred, the size kept.
+  SavePlacement({3000, 50, 800, 500, 1});
+  saved = LoadPlacement(area, 20);
+  EXPECT_EQ(saved.Left, (1280 - 800) / 2);
+  EXPECT_EQ(saved.Top, (1000 - 520) / 2);
+  // A maximised window keeps its normal size and place.
+  SavePlacement({1, 1, 10, 10, 3});
+  EXPECT_EQ(LoadPlacement(area, 20).ShowState, 3);
+  EXPECT_EQ(LoadPlacement(area, 20).Width, 800);
+  IniWrite("DeroroLog.ini", "Coordinates", "Width", "junk");
+  EXPECT_EQ(LoadPlacement(area, 20).Width, 745);
+}
+
+TEST_F(CrashDialogs, ModuleColumnWidthsComeBackWithTheCrossedKeys) {
+  Data.LogFlags = 0x10;
+  Data.FirstPage = dpModules;
+  Data.DialogFlags = 0x10;
+  Data.DialogKindInForce = 3;
+  Data.ModuleRows = {{{"0000555555554000", "quillorane", "Quillorane", "3.31.x", "24996 Kb", "2026-12-13 12:00:00", "/opt/quill/bin"}, "", false, 0, 2}};
+  {
+    TDetailedDialog dialog(Data);
+    dialog.show();
+    ASSERT_NE(dialog.PageList(), nullptr);
+    EXPECT_EQ(dialog.PageList()->columnWidth(6), 712);
+    dialog.PageList()->setColumnWidth(5, 111);  // "Modified"
+    dialog.PageList()->setColumnWidth(6, 222);  // "Path"
+    dialog.OkClicked();
+  }
+  EXPECT_EQ(IniRead("DeroroLog.ini", "Coordinates", "ColMod6", ""), "111");
+  EXPECT_EQ(IniRead("DeroroLog.ini", "Coordinates", "ColMod5", ""), "222");
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  EXPECT_EQ(dialog.PageList()->columnWidth(5), 111);
+  EXPECT_EQ(dialog.PageList()->columnWidth(6), 222);
+}
+
+TEST(CrashListRows, FoldingHidesUpToTheSeparator) {
+  TListViewItems items("   ");
+  items.AddItem({}, "Exception Thread", true, 3, -1);       // 0
+  items.AddItem({"a", "m"}, "", false, 0, 3);             // 1
+  items.AddItem({"b", "m"}, "", false, 0, 2);             // 2
+  items.AddItem({"", ""}, "", false, 0, -1);              // 3 separator
+  items.AddItem({}, "Calling Thread", true, 1, -1);       // 4
+  items.AddItem({"c", "m"}, "", false, 0, 3);             // 5
+  items.AddItem({}, "Creation of the thread", true, 0, -1);  // 6: a second header, rows indented
+  items.AddItem({"d", "m"}, "", false, 0, 3);             // 7
+  EXPECT_TRUE(items.Row(3).Separator);
+  EXPECT_EQ(items.Row(7).IndentSteps, 1);
+  EXPECT_EQ(items.Row(7).CellTexts[0], "   d");
+  EXPECT_EQ(items.Row(5).IndentSteps, 0);
+  EXPECT_EQ(items.Row(4).PreviousRow, -1);
+  EXPECT_EQ(items.Row(6).PreviousRow, 5);
+  // Away from the sign nothing happens; on it the group folds.
+  EXPECT_FALSE(items.ClickRow(0, 40, 5, true, 14));
+  EXPECT_FALSE(items.ClickRow(1, 5, 5, false, 14));  // no header
+  EXPECT_TRUE(items.ClickRow(0, 5, 5, true, 14));
+  EXPECT_EQ(items.ShownRows(), (std::vector<int>{0, 3, 4, 5, 6, 7}));
+  // A header after a row has its sign one indent further.
+  EXPECT_FALSE(items.ClickRow(6, 5, 5, true, 14));
+  EXPECT_TRUE(items.ClickRow(6, 5 + 14, 5, true, 14));
+  EXPECT_EQ(items.ShownRows(), (std::vector<int>{0, 3, 4, 5, 6}));
+  // Folding the outer group, then unfolding it, stops at the folded inner header.
+  EXPECT_TRUE(items.ClickRow(4, 5, 5, true, 14));
+  EXPECT_EQ(items.ShownRows(), (std::vector<int>{0, 3, 4}));
+  EXPECT_TRUE(items.ClickRow(4, 5, 5, true, 14));
+  EXPECT_EQ(items.ShownRows(), (std::vector<int>{0, 3, 4, 5, 6}));
+  EXPECT_TRUE(items.ClickRow(0, 0, 0, false, 14));
+  EXPECT_EQ(items.ShownRows(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(CrashDialogs, CallStackPageFoldsOnDoubleClick) {
+  Data.DialogFlags = 0x10;
+  Data.FirstPage = dpCallStack;
+  Data.DialogKindInForce = 3;
+  Data.CallStackRows = {{{}, "Exception Thread: ID=100; Priority=Normal", true, 3, -1},
+                        {{"0000555555561234", "quillorane", "Trend.cpp", "TMain", "Run", "120[3]"}, "", false, 0, 3},
+                        {{"", "", "", "", "", ""}, "", false, 0, -1},
+                        {{}, "Running Thread: ID=101; Priority=Low", true, 1, -1},
+                        {{"0000555555564000", "quillorane", "Worker.cpp", "TWorker", "Run", ""}, "", false, 0, 2}};
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  TTreeListView* list = dialog.PageList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->model()->rowCount(), 5);
+  EXPECT_EQ(list->header()->count(), 6);
+  EXPECT_TRUE(list->ToggleRow(0, {}, false));
+  EXPECT_EQ(list->model()->rowCount(), 4);
+  EXPECT_FALSE(list->ToggleRow(1, {}, false));  // the separator
+  const QImage picture = dialog.grab().toImage();
+  EXPECT_FALSE(picture.isNull());
+}
+
+TEST(CrashJumpToSource, RecordLayout) {
+  const std::string record = JumpToSourceRecord("Trend.cpp", "TMain", std::string(120, 'p'), "120[3]", 46000.5);
+  ASSERT_EQ(record.size(), 376u);
+  EXPECT_EQ(record.substr(0, 90), std::string(90, '\0'));
+  EXPECT_EQ(std::string(record.c_str() + 90), "Trend.cpp");
+  EXPECT_EQ(std::string(record.c_str() + 180), "TMain");
+  EXPECT_EQ(std::string(record.c_str() + 270), std::string(89, 'p'));
+  int32_t line, offset;
+  double date;
+  std::memcpy(&line, &record[360], 4);
+  std::memcpy(&offset, &record[364], 4);
+  std::memcpy(&date, &record[368], 8);
+  EXPECT_EQ(line, 120);
+  EXPECT_EQ(offset, 3);
+  EXPECT_EQ(date, 46000.5);
+  std::memcpy(&offset, &JumpToSourceRecord("", "", "", "77", 0)[364], 4);
+  EXPECT_EQ(offset, -1);
+  // Nobody listens here.
+  EXPECT_FALSE(SendJumpToSource(record, 0));
+}
+
+TEST_F(CrashDialogs, ClickHereLeadsToTheDetailedDialogOnce) {
+  TTestModalUI ui;
+  Data.DialogFlags = 0x08 | 0x80;
+  Data.MailMode = 2;
+  std::vector<std::string> shown;
+  ui.AnswerModal([&](TModalForm& form) {
+    shown.push_back(form.FormName());
+    dynamic_cast<QWidget&>(form).show();
+    dynamic_cast<TShortDialog&>(form).LinkClicked();
+    return int(mrOk);
+  });
+  ui.AnswerModal([&](TModalForm& form) {
+    shown.push_back(form.FormName());
+    auto& dialog = dynamic_cast<TDetailedDialog&>(form);
+    dialog.show();
+    EXPECT_TRUE(dialog.DetailsExpanded());
+    EXPECT_FALSE(dialog.Form()->Id104->isVisible());
+    dialog.OkClicked();
+    return int(mrOk);
+  });
+  RunDialogs(Data);
+  EXPECT_EQ(shown, (std::vector<std::string>{"ShortDialog", "DetailedDialog"}));
+  EXPECT_EQ(Data.DialogKindInForce, 0);
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_TRUE(ui.Unscripted.empty());
+}
+
+TEST_F(CrashDialogs, DialogNeverShownFallsBackToTheMessageBox) {
+  TTestModalUI ui;
+  ui.AnswerModal(int(mrOk));  // the dialog is never made visible
+  ui.AnswerMessage(mrOk);
+  RunDialogs(Data);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text, Data.ExceptionMessage);
+  EXPECT_TRUE(Data.DialogFailed);
+  EXPECT_EQ(Data.DialogKindInForce, 0);
+}
+
+TEST_F(CrashDialogs, TerminateHandlerThatCancelsShowsTheDialogAgain) {
+  TTestModalUI ui;
+  Data.TerminateButtonAction = 1;
+  Data.ExceptionCounter = 5;
+  Data.DialogKindInForce = 3;
+  int shows = 0;
+  auto answer = [&](TModalForm& form) {
+    ++shows;
+    auto& dialog = dynamic_cast<TDetailedDialog&>(form);
+    dialog.show();
+    if (shows == 1) dialog.TerminateClicked();
+    else dialog.OkClicked();
+    return int(mrOk);
+  };
+  ui.AnswerModal(answer);
+  ui.AnswerModal(answer);
+  Data.DialogKindInForce = 3;
+  TDialogCallbacks callbacks;
+  callbacks.Terminating = [](bool) { return false; };
+  // The handler clears Execute: the application keeps running.
+  ShowDialog(Data, true, callbacks);
+  EXPECT_FALSE(Data.TerminateRequested);
+}
+
+TEST_F(CrashDialogs, ReproduceRequestTakesTheSteps) {
+  TTestModalUI ui;
+  Data.LogFlags = 0x02;
+  Data.SendWanted = true;
+  Data.StepsText = "old";
+  ui.AnswerModal([&](TModalForm& form) {
+    auto& dialog = dynamic_cast<TReproduceRequestDialog&>(form);
+    EXPECT_EQ(dialog.Form()->Id101->toPlainText(), "old");
+    dialog.Form()->Id101->setPlainText("  1. open\n2. run  ");
+    dialog.Finish();
+    return int(mrOk);
+  });
+  ShowReproduceRequest(Data, true, false);
+  EXPECT_EQ(Data.StepsText, "1. open\n2. run");
+  Data.DialogFailed = true;
+  ShowReproduceRequest(Data, true, false);  // not asked again: nothing scripted
+  EXPECT_TRUE(ui.Unscripted.empty());
+}
+
+TEST_F(CrashDialogs, ProgressWindowSitsInTheCorner) {
+  Data.DialogWorkArea = {0, 0, 1000, 700};
+  TSendProgressDialog modeless(Data, false);
+  modeless.show();
+  EXPECT_EQ(modeless.frameGeometry().right(), 999);
+  EXPECT_EQ(modeless.frameGeometry().bottom(), 699);
+  modeless.SetText("Sending...");
+  modeless.SetPosition(150);
+  EXPECT_EQ(modeless.findChild<QProgressBar*>("Id101")->value(), 100);
+  EXPECT_TRUE(modeless.Ready());
+}
+
+TEST_F(CrashDialogs, HelperFileRoundTripAndDamage) {
+  Data.CallStackRows = {{{"a", "b"}, "h", true, 3, -1}};
+  Data.UserEmail = "x@y.z";
+  const std::string bytes = SerializeDialogData(Data);
+  TCrashDialogData back;
+  ASSERT_TRUE(DeserializeDialogData(bytes, back));
+  EXPECT_EQ(back, Data);
+  for (size_t cut : {size_t(0), size_t(3), size_t(8), bytes.size() / 2, bytes.size() - 1})
+    EXPECT_FALSE(DeserializeDialogData(bytes.substr(0, cut), back)) << cut;
+  std::string bad = bytes;
+  bad[4] = 9;  // another version
+  EXPECT_FALSE(DeserializeDialogData(bad, back));
+  bad = bytes;
+  bad[30] = '\xff';  // a huge length: the support page's
+  bad[31] = '\xff';
+  bad[32] = '\xff';
+  bad[33] = '\x7f';
+  EXPECT_FALSE(DeserializeDialogData(bad, back));
+  EXPECT_FALSE(DeserializeDialogData(bytes + "x", back));
+}
+
+// libpng, through QImage, reads back the pixels the octree chose.
+TEST(CrashScreenshotPng, AnotherDecoderReadsOurPixels) {
+  TCapturedPixels p = TCapturedPixels::Black(1023, 40);
+  std::mt19937 random(9);
+  const uint32_t colours[] = {0xD4D0C8, 0xFFFFFF, 0x000080, 0x829BC2, 0xFF0000};
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 1023; ++x) p.Rgb[size_t(y) * p.Stride + x] = colours[random() % 5];
+  const std::string png = WritePalettePng(ReduceTo256Colours(p));
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
+  EXPECT_EQ(image.width(), 1023);
+  EXPECT_EQ(image.height(), 40);
+  EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 1023; ++x)
+      ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, p.Rgb[size_t(y) * p.Stride + x]) << x << "," << y;
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
