@@ -7,8 +7,16 @@
 #include "QtPrinter.h"
 #include "QtSettingsStore.h"
 #include "StartUp.h"
+#include "ui/qt/HelperProcess.h"
 
 int main(int argc, char** argv) {
+  // The crash dialogs' helper is this program started with a private
+  // switch; it shows the dialogs and nothing else, and reports nothing: the
+  // reporter that started before the static initialisers stands down.
+  if (crashreport::IsDialogHelper(argc, argv)) {
+    crashreport::DeroroMainDone();
+    return crashreport::RunDialogHelper(argc, argv);
+  }
   // The crash reporter started before the static initialisers; start-up
   // ends here.
   crashreport::MarkMainStarted();

@@ -28,6 +28,7 @@
 #include "ui/ModuleOptions.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/DialogHost.h"
+#include "ui/qt/HelperProcess.h"
 #include "ui/qt/ReproduceRequestDialog.h"
 #include "ui/qt/SendProgressDialog.h"
 #include "ui/qt/ShortDialog.h"
@@ -555,4 +556,43 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+// The helper: the program itself with the private switch, answering from
+// a script; the choices come back to the caller.
+TEST_F(CrashDialogs, HelperProcessReturnsTheScriptedChoices) {
+  Data.MailMode = 2;
+  Data.DialogFlags = 0x80 | 0x08 | 0x200 | 0x01;  // the send box starts ticked
+  Data.LogFlags = 0x02;
+  ::setenv("DEROROLOG_DIALOG_SCRIPT", "email=user@example.org,steps=clicked Run,send", 1);
+  ASSERT_TRUE(RunDialogsInHelper(QUILL_PROGRAM, Data, {}));
+  EXPECT_TRUE(Data.SendWanted);
+  EXPECT_EQ(Data.UserEmail, "user@example.org");
+  EXPECT_EQ(Data.StepsText, "clicked Run");
+  EXPECT_EQ(Data.DialogKindInForce, 0);
+  EXPECT_TRUE(Data.DialogShown);
+
+  // "click here.", then the custom button whose handler (run here, in the
+  // calling process) closes the detailed dialog.
+  Data.DialogKindInForce = 2;
+  int customCalls = 0;
+  TDialogCallbacks callbacks;
+  callbacks.CustomButton = [&] { return ++customCalls > 0; };
+  ::setenv("DEROROLOG_DIALOG_SCRIPT", "link;custom", 1);
+  ASSERT_TRUE(RunDialogsInHelper(QUILL_PROGRAM, Data, callbacks, true));
+  EXPECT_EQ(customCalls, 1);
+  EXPECT_EQ(Data.DialogKindInForce, 0);
+  EXPECT_EQ(Data.StepsText, "clicked Run");  // no steps request after a short dialog
+  // A detailed dialog is followed by the steps request.
+  Data.DialogKindInForce = 3;
+  ::setenv("DEROROLOG_DIALOG_SCRIPT", "ok;steps=step one,ok", 1);
+  ASSERT_TRUE(RunDialogsInHelper(QUILL_PROGRAM, Data, callbacks, true));
+  EXPECT_EQ(Data.StepsText, "step one");
+  ::unsetenv("DEROROLOG_DIALOG_SCRIPT");
+
+  // A program that is no helper: the caller keeps its data and falls back.
+  Data.DialogKindInForce = 2;
+  EXPECT_FALSE(RunDialogsInHelper("/bin/true", Data, {}));
+  EXPECT_FALSE(RunDialogsInHelper("/nonexistent/program", Data, {}));
+  EXPECT_EQ(Data.DialogKindInForce, 2);
 }

@@ -268,9 +268,16 @@ void TCrashDialogFrame::paintEvent(QPaintEvent* event) {
   PaintOwnCaption(p, size(), windowTitle(), CaptionActive, Metric, Expanded, Fonts.CaptionFont);
 }
 
+namespace {
+void (*ShownNotice)() = nullptr;
+}
+
+void SetDialogShownNotice(void (*notice)()) { ShownNotice = notice; }
+
 void TCrashDialogFrame::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Data.DialogShown = true;
+  if (ShownNotice) ShownNotice();
 }
 
 void TCrashDialogFrame::changeEvent(QEvent* event) {

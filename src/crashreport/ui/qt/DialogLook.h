@@ -102,6 +102,9 @@ struct TPlacement {
 TPlacement LoadPlacement(const QRect& workArea, int lowerBand);
 void SavePlacement(const TPlacement& placement);
 
+// Called when a crash dialog becomes visible (the helper tells its parent).
+void SetDialogShownNotice(void (*notice)());
+
 QRect ToQRect(const TDialogRect& r);
 TDialogRect FromQRect(const QRect& r);
 

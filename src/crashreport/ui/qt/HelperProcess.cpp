@@ -1,0 +1,265 @@
+#include "ui/qt/HelperProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "ModalUI.h"
+#include "QtModalUI.h"
+#include "report/ReporterUtils.h"
+#include "ui/qt/DetailedDialog.h"
+#include "ui/qt/ReproduceRequestDialog.h"
+#include "ui/qt/ShortDialog.h"
+#include "ui_DetailedDialog.h"
+#include "ui_ShortDialog.h"
+
+extern char** environ;
+
+namespace crashreport {
+
+namespace {
+
+constexpr size_t MaxDataFile = 256u << 20;  // far beyond any report
+
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<size_t>(size) > MaxDataFile) return false;
+  in.seekg(0);
+  bytes.resize(static_cast<size_t>(size));
+  return static_cast<bool>(in.read(bytes.data(), size));
+}
+
+bool WriteWholeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+// A line from the helper; false at its end (or after a minute of silence
+// beyond the dialogs' own time: the helper is then taken as lost).
+bool ReadLine(int fd, std::string& pending, std::string& line) {
+  for (;;) {
+    const size_t end = pending.find('\n');
+    if (end != std::string::npos) {
+      line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      return true;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    pending.append(buffer, static_cast<size_t>(n));
+    if (pending.size() > 4096) return false;  // not a helper talking
+  }
+}
+
+// ---- helper side ----
+
+int EventsFd = -1, AnswersFd = -1;
+
+void Tell(const char* line) {
+  if (EventsFd < 0) return;
+  const std::string text = std::string(line) + "\n";
+  (void)!::write(EventsFd, text.data(), text.size());
+}
+
+bool Ask(const char* line) {
+  Tell(line);
+  if (AnswersFd < 0) return false;
+  char c = 0;
+  while (::read(AnswersFd, &c, 1) == 1)
+    if (c == '0' || c == '1') return c == '1';
+  return false;
+}
+
+// The scripted modal interface of the helper: shows each form, applies
+// its steps, and lets the form end itself.
+class TScriptedHelperUI : public TQtModalUI {
+public:
+  explicit TScriptedHelperUI(const std::string& script) {
+    std::stringstream s(script);
+    std::string dialog;
+    while (std::getline(s, dialog, ';')) Dialogs.push_back(dialog);
+  }
+  int MessageBox(const std::string&, const std::string&, TMsgDlgType, unsigned) override { return mrOk; }
+  int MessageDlg(const std::string&, TMsgDlgType, unsigned) override { return mrOk; }
+  int ShowModal(TModalForm& form) override {
+    auto* widget = dynamic_cast<QDialog*>(&form);
+    if (!widget) return mrCancel;
+    std::vector<std::string> steps;
+    if (!Dialogs.empty()) {
+      std::stringstream s(Dialogs.front());
+      Dialogs.pop_front();
+      std::string step;
+      while (std::getline(s, step, ',')) steps.push_back(step);
+    }
+    widget->show();
+    QApplication::processEvents();
+    for (const std::string& step : steps) Apply(*widget, step);
+    if (widget->isVisible()) widget->exec();
+    return mrOk;
+  }
+
+private:
+  static void Apply(QDialog& dialog, const std::string& step) {
+    const size_t equals = step.find('=');
+    const std::string name = step.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : step.substr(equals + 1);
+    QApplication::processEvents();
+    auto* shortDialog = dynamic_cast<TShortDialog*>(&dialog);
+    auto* detailed = dynamic_cast<TDetailedDialog*>(&dialog);
+    auto* request = dynamic_cast<TReproduceRequestDialog*>(&dialog);
+    if (name == "shot") {
+      dialog.grab().save(QString::fromStdString(value), "PNG");
+    } else if (shortDialog) {
+      if (name == "send") shortDialog->SendClicked();
+      else if (name == "dontsend" || name == "ok") shortDialog->DontSendClicked();
+      else if (name == "link") shortDialog->LinkClicked();
+      else if (name == "escape") shortDialog->Escape();
+      else if (name == "custom") shortDialog->CustomClicked();
+      else if (name == "email") shortDialog->Form()->Id111->setText(QString::fromStdString(value));
+      else if (name == "steps") shortDialog->Form()->Id109->setPlainText(QString::fromStdString(value));
+    } else if (detailed) {
+      if (name == "ok") detailed->OkClicked();
+      else if (name == "escape") detailed->Escape();
+      else if (name == "terminate") detailed->TerminateClicked();
+      else if (name == "custom") detailed->CustomClicked();
+      else if (name == "details") detailed->ToggleDetails();
+      else if (name == "page") detailed->Form()->Id1000->setCurrentIndex(std::atoi(value.c_str()));
+    } else if (request) {
+      if (name == "steps") request->findChild<QPlainTextEdit*>("Id101")->setPlainText(QString::fromStdString(value));
+      else if (name == "ok") request->Finish();
+    }
+    QApplication::processEvents();
+  }
+  std::deque<std::string> Dialogs;
+};
+
+}  // namespace
+
+bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, const TDialogCallbacks& callbacks,
+                        bool reproduceRequest, bool windowProgram, bool writeLogFile) {
+  std::string file = TemporaryFolder();
+  if (file.empty() || file.back() != '/') file += '/';
+  file += "DeroroDialogXXXXXX";
+  std::vector<char> name(file.begin(), file.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  file = name.data();
+  struct TRemove {
+    std::string Name;
+    ~TRemove() { ::unlink(Name.c_str()); }
+  } remove{file};
+  if (!WriteWholeFile(file, SerializeDialogData(data))) return false;
+
+  int events[2], answers[2];
+  if (::pipe2(events, O_CLOEXEC) != 0) return false;
+  if (::pipe2(answers, O_CLOEXEC) != 0) {
+    ::close(events[0]);
+    ::close(events[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The helper finds its pipes at 3 (events) and 4 (answers).
+  posix_spawn_file_actions_adddup2(&actions, events[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, answers[0], 4);
+  const std::string flags = std::string(reproduceRequest ? "R" : "-") + (windowProgram ? "W" : "-") + (writeLogFile ? "L" : "-");
+  std::vector<std::string> arguments{program, DialogHelperSwitch, file, flags};
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(events[1]);
+  ::close(answers[0]);
+  bool done = false;
+  if (spawned == 0) {
+    std::string pending, line;
+    while (ReadLine(events[0], pending, line)) {
+      if (line == "SHOWN") data.DialogShown = true;
+      else if (line == "CUSTOM" || line == "TERMINATE") {
+        const bool answer = line == "CUSTOM" ? (callbacks.CustomButton && callbacks.CustomButton())
+                                             : (!callbacks.Terminating || callbacks.Terminating(true));
+        (void)!::write(answers[1], answer ? "1" : "0", 1);
+      } else if (line == "DONE") {
+        done = true;
+        break;
+      }
+    }
+  }
+  ::close(events[0]);
+  ::close(answers[1]);
+  if (spawned == 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (!done) return false;
+  std::string bytes;
+  TCrashDialogData back;
+  if (!ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, back)) return false;
+  data = std::move(back);
+  return true;
+}
+
+bool IsDialogHelper(int argc, char** argv) { return argc >= 3 && std::strcmp(argv[1], DialogHelperSwitch) == 0; }
+
+int RunDialogHelper(int argc, char** argv) {
+  if (!IsDialogHelper(argc, argv)) return 2;
+  const std::string file = argv[2];
+  const std::string flags = argc >= 4 ? argv[3] : "---";
+  EventsFd = ::fcntl(3, F_GETFD) >= 0 ? 3 : -1;
+  AnswersFd = ::fcntl(4, F_GETFD) >= 0 ? 4 : -1;
+  std::string bytes;
+  TCrashDialogData data;
+  if (!ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;
+  // Without a display there is nothing to show: the parent falls back.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("QT_QPA_PLATFORM") == nullptr)
+    return 4;
+  QApplication app(argc, argv);
+  const char* script = std::getenv("DEROROLOG_DIALOG_SCRIPT");
+  TScriptedHelperUI scripted(script ? script : "");
+  TQtModalUI plain;
+  IModalUI* previous = SetModalUI(script ? static_cast<IModalUI*>(&scripted) : &plain);
+  TDialogCallbacks callbacks;
+  callbacks.CustomButton = [] { return Ask("CUSTOM"); };
+  callbacks.Terminating = [](bool) { return Ask("TERMINATE"); };
+  SetDialogShownNotice([] { Tell("SHOWN"); });
+  const bool detailed = data.DialogKindInForce == 3;
+  RunDialogs(data, callbacks);
+  if (flags.size() >= 3 && flags[0] == 'R' && detailed) ShowReproduceRequest(data, flags[1] == 'W', flags[2] == 'L');
+  SetModalUI(previous);
+  SetDialogShownNotice(nullptr);
+  if (!WriteWholeFile(file, SerializeDialogData(data))) return 5;
+  Tell("DONE");
+  return 0;
+}
+
+}  // namespace crashreport

@@ -1,0 +1,40 @@
+#pragma once
+// The dialogs run in a helper process: the program itself, started with a
+// private switch. The crashed thread may be the GUI thread, parked, or in a
+// signal handler, and the leak report runs after the program's application
+// object is gone, so the dialogs never share the crashed process's event
+// loop.
+//
+// The parent writes the dialog data to a temporary file (the versioned
+// format of CrashDialogData.h) and starts the helper with posix_spawn; the
+// helper reports on a pipe, one line each: "SHOWN" when a dialog became
+// visible, "CUSTOM" and "TERMINATE" when it needs the parent's event (the
+// parent runs it and answers "1" or "0" on a second pipe), and "DONE" once
+// the choices are written back into the file. A helper that cannot start,
+// dies, or shows nothing leaves the no-dialog path to the caller.
+//
+// Scripted answers: with DEROROLOG_DIALOG_SCRIPT set, the helper answers
+// each dialog from it instead of waiting for a person (tests): dialogs are
+// separated by ";", steps by ",": "send", "dontsend", "link", "ok",
+// "escape", "terminate", "custom", "details", "email=<text>",
+// "steps=<text>", "page=<n>", "shot=<png file>" (the window as shown).
+#include <string>
+
+#include "ui/qt/DialogHost.h"
+
+namespace crashreport {
+
+inline constexpr char DialogHelperSwitch[] = "--deroro-dialog-helper";
+
+// Parent side: runs the dialog loop (and the reproduce request when asked)
+// in a helper started from program. False when no helper ran to its end;
+// data then keeps what it had.
+bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, const TDialogCallbacks& callbacks,
+                        bool reproduceRequest = false, bool windowProgram = true, bool writeLogFile = false);
+
+// Helper side: true when argv asks for the helper; RunDialogHelper is then
+// the whole program (it makes its own application object).
+bool IsDialogHelper(int argc, char** argv);
+int RunDialogHelper(int argc, char** argv);
+
+}  // namespace crashreport
