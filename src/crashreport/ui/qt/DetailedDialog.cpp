@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -159,7 +160,11 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   setWindowTitle(Q(Data.Text(3)));
   Pages = VisiblePages(Data.LogFlags);
   const int titles[] = {5, 7, 9, 11, 13, 15};
-  for (int page : Pages) Ui->Id1000->addTab(new QWidget, Q(Data.Text(titles[page])));
+  for (int page : Pages) {
+    auto* holder = new QWidget;
+    holder->installEventFilter(this);  // the page follows its holder's size
+    Ui->Id1000->addTab(holder, Q(Data.Text(titles[page])));
+  }
   int first = Data.FirstPage;
   if (std::find(Pages.begin(), Pages.end(), first) == Pages.end()) first = 0;
   connect(Ui->Id102, &QPushButton::clicked, this, [this] { OkClicked(); });
@@ -230,6 +235,7 @@ void TDetailedDialog::ActivatePage(int n) {
     const TRtfHtml html = RtfToHtml(rtf, Fonts.FixedFont.family().toStdString());
     if (html.TabStopTwips > 0) edit->setTabStopDistance(html.TabStopTwips / 15.0);
     edit->setHtml(Q(html.Html));
+    edit->moveCursor(QTextCursor::Start);
     PageControlWidget = edit;
   } else {
     QStringList captions;
@@ -290,7 +296,10 @@ void TDetailedDialog::ApplyLayout() {
       }
     }
     const int windowWidth = std::max(CollapsedMinimumWidth, widest + chrome);
-    const int windowHeight = std::max(0, height - 39) + 2 * FrameHeight + CaptionMetric() + 86;
+    // The band of two rows of boxes adds its second row: without it the
+    // buttons would cover the message's second line.
+    const int windowHeight =
+        std::max(0, height - 39) + 2 * FrameHeight + CaptionMetric() + 86 + std::max(0, Band - 20);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(OwnLook() ? QSize(windowWidth, windowHeight)
@@ -386,6 +395,7 @@ void TDetailedDialog::paintEvent(QPaintEvent* event) {
 }
 
 bool TDetailedDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && PageWidget && watched == PageWidget->parent()) FitPage();
   if (watched == Client() && LinkRect.isValid()) {
     if (event->type() == QEvent::MouseMove) {
       const bool hovered = LinkRect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());

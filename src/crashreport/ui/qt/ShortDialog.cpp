@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -42,6 +43,10 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
   Ui->Id109->setPlainText(Q(Data.StepsText));
   Ui->Id111->setText(Q(IniRead("DeroroLog.ini", "User", "Email", "")));
   setWindowTitle(Q(Data.Text(3)));
+  // Static texts draw from their top-left corner, as the layout measures them.
+  for (QLabel* label : Client()->findChildren<QLabel*>()) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Ui->Id103->document()->setDocumentMargin(0);
+  Ui->Id103->setContentsMargins(0, 0, 0, 0);
   QPalette pal = Ui->Id103->palette();
   pal.setColor(QPalette::Base, palette().color(QPalette::Window));
   Ui->Id103->setPalette(pal);
