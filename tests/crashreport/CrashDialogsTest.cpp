@@ -596,3 +596,37 @@ TEST_F(CrashDialogs, HelperProcessReturnsTheScriptedChoices) {
   EXPECT_FALSE(RunDialogsInHelper("/nonexistent/program", Data, {}));
   EXPECT_EQ(Data.DialogKindInForce, 2);
 }
+
+TEST_F(CrashDialogs, SendProgressInTheHelper) {
+  Data.MailMode = 2;
+  Data.SendFlags = 0;
+  Data.DialogShown = false;
+  EXPECT_EQ(TSendProgressHelper::Start(QUILL_PROGRAM, Data, true, true), nullptr);
+  EXPECT_TRUE(Data.DialogShown);  // no window: delivery goes on at once
+  Data.SendFlags = 0x01;
+  auto progress = TSendProgressHelper::Start(QUILL_PROGRAM, Data, false, true);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->Ready());
+  progress->SetText("Sending (1/1): connecting");
+  progress->SetPosition(50);
+  progress->Close();
+  progress->SetText("after the end");  // harmless
+}
+
+// A window that never appears holds delivery up for the wait at most.
+TEST_F(CrashDialogs, SendProgressWaitEnds) {
+  Data.MailMode = 2;
+  Data.SendFlags = 0x01;
+  const std::string stuck = (Folder / "stuck.sh").string();
+  std::ofstream(stuck) << "#!/bin/sh\nexec sleep 30\n";
+  std::filesystem::permissions(stuck, std::filesystem::perms::owner_all);
+  QElapsedTimer t;
+  t.start();
+  auto progress = TSendProgressHelper::Start(stuck, Data, true, true, 300);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(progress->Ready());
+  EXPECT_GE(t.elapsed(), 290);
+  progress->SetPosition(10);
+  progress->Close();
+  EXPECT_LT(t.elapsed(), 5000);
+}

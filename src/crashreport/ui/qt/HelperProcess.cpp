@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -23,6 +27,7 @@
 #include "report/ReporterUtils.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/ReproduceRequestDialog.h"
+#include "ui/qt/SendProgressDialog.h"
 #include "ui/qt/ShortDialog.h"
 #include "ui_DetailedDialog.h"
 #include "ui_ShortDialog.h"
@@ -228,6 +233,157 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
   return true;
 }
 
+namespace {
+
+bool SpawnHelper(const std::string& program, const std::vector<std::string>& extra, int eventsFd, int commandsFd,
+                 pid_t& child) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, eventsFd, 3);
+  posix_spawn_file_actions_adddup2(&actions, commandsFd, 4);
+  std::vector<std::string> arguments{program, DialogHelperSwitch};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<TSendProgressHelper> TSendProgressHelper::Start(const std::string& program, TCrashDialogData& data,
+                                                                bool modal, bool windowProgram, int readyWaitMs) {
+  if (!(data.SendFlags & 0x01) || (data.MailMode == 0 && data.WebMode == 0) || !windowProgram || data.DialogFailed) {
+    data.DialogShown = true;
+    return nullptr;
+  }
+  std::string file = TemporaryFolder();
+  if (file.empty() || file.back() != '/') file += '/';
+  file += "DeroroSendXXXXXX";
+  std::vector<char> name(file.begin(), file.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return nullptr;
+  ::close(fd);
+  file = name.data();
+  if (!WriteWholeFile(file, SerializeDialogData(data))) {
+    ::unlink(file.c_str());
+    return nullptr;
+  }
+  int events[2], commands[2];
+  if (::pipe2(events, O_CLOEXEC) != 0) return nullptr;
+  // A socket for the commands: a write after the helper is gone fails
+  // quietly instead of raising SIGPIPE.
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commands) != 0) {
+    ::close(events[0]);
+    ::close(events[1]);
+    return nullptr;
+  }
+  std::unique_ptr<TSendProgressHelper> helper(new TSendProgressHelper);
+  const bool started = SpawnHelper(program, {file, modal ? "PM" : "P-"}, events[1], commands[1], helper->Child);
+  ::close(events[1]);
+  ::close(commands[1]);
+  helper->Events = events[0];
+  helper->Commands = commands[0];
+  if (!started) {
+    ::unlink(file.c_str());
+    return nullptr;
+  }
+  // The helper has read the file once it says it is ready (or gave up).
+  std::string pending, line;
+  pollfd p{helper->Events, POLLIN, 0};
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < readyWaitMs) {
+    const int ready = ::poll(&p, 1, static_cast<int>(readyWaitMs - clock.elapsed()));
+    if (ready <= 0) break;
+    char buffer[64];
+    const ssize_t n = ::read(helper->Events, buffer, sizeof buffer);
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<size_t>(n));
+    if (pending.find("READY\n") != std::string::npos) {
+      helper->ReadyFlag = true;
+      break;
+    }
+  }
+  ::unlink(file.c_str());
+  return helper;
+}
+
+TSendProgressHelper::~TSendProgressHelper() { Close(); }
+
+void TSendProgressHelper::Send(const std::string& line) {
+  if (Commands < 0) return;
+  std::string text = line;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  text += '\n';
+  (void)!::send(Commands, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void TSendProgressHelper::SetText(const std::string& text) { Send("T" + text); }
+void TSendProgressHelper::SetPosition(int percent) { Send("P" + std::to_string(percent)); }
+
+void TSendProgressHelper::Close() {
+  if (Commands < 0) return;
+  Send("C");
+  ::close(Commands);
+  Commands = -1;
+  ::close(Events);
+  Events = -1;
+  if (Child > 0) {
+    // The window closes at once; a helper that hangs is not waited for.
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      const pid_t done = ::waitpid(Child, &status, WNOHANG);
+      if (done == Child || done < 0) {
+        Child = -1;
+        return;
+      }
+      ::usleep(10000);
+    }
+    ::kill(Child, SIGKILL);
+    ::waitpid(Child, nullptr, 0);
+    Child = -1;
+  }
+}
+
+namespace {
+
+int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal) {
+  QApplication app(argc, argv);
+  TSendProgressDialog dialog(data, modal);
+  QSocketNotifier notifier(AnswersFd, QSocketNotifier::Read);
+  std::string pending;
+  QObject::connect(&notifier, &QSocketNotifier::activated, &dialog, [&] {
+    char buffer[1024];
+    const ssize_t n = ::read(AnswersFd, buffer, sizeof buffer);
+    if (n <= 0) {
+      dialog.done(0);
+      return;
+    }
+    pending.append(buffer, static_cast<size_t>(n));
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (line.empty()) continue;
+      if (line[0] == 'T') dialog.SetText(QString::fromStdString(line.substr(1)));
+      else if (line[0] == 'P') dialog.SetPosition(std::atoi(line.c_str() + 1));
+      else if (line[0] == 'C') dialog.done(0);
+    }
+    if (pending.size() > 65536) pending.clear();
+  });
+  SetDialogShownNotice([] { Tell("READY"); });
+  dialog.exec();
+  SetDialogShownNotice(nullptr);
+  return 0;
+}
+
+}  // namespace
+
 bool IsDialogHelper(int argc, char** argv) { return argc >= 3 && std::strcmp(argv[1], DialogHelperSwitch) == 0; }
 
 int RunDialogHelper(int argc, char** argv) {
@@ -243,6 +399,7 @@ int RunDialogHelper(int argc, char** argv) {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
       std::getenv("QT_QPA_PLATFORM") == nullptr)
     return 4;
+  if (flags.size() >= 2 && flags[0] == 'P') return RunProgressHelper(argc, argv, data, flags[1] == 'M');
   QApplication app(argc, argv);
   const char* script = std::getenv("DEROROLOG_DIALOG_SCRIPT");
   TScriptedHelperUI scripted(script ? script : "");

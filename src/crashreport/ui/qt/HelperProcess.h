@@ -18,6 +18,9 @@
 // separated by ";", steps by ",": "send", "dontsend", "link", "ok",
 // "escape", "terminate", "custom", "details", "email=<text>",
 // "steps=<text>", "page=<n>", "shot=<png file>" (the window as shown).
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 
 #include "ui/qt/DialogHost.h"
@@ -31,6 +34,30 @@ inline constexpr char DialogHelperSwitch[] = "--deroro-dialog-helper";
 // data then keeps what it had.
 bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, const TDialogCallbacks& callbacks,
                         bool reproduceRequest = false, bool windowProgram = true, bool writeLogFile = false);
+
+// The send-progress window in a helper. Start gives none (and raises
+// DialogShown) when the options want no window (SendFlags 0x01, some
+// delivery, a window program, no failed dialog); otherwise it starts the
+// helper and waits for the window to be ready, at most readyWaitMs: a
+// window that never appears no longer holds delivery up. The calls are
+// harmless after the helper is gone.
+class TSendProgressHelper {
+public:
+  static std::unique_ptr<TSendProgressHelper> Start(const std::string& program, TCrashDialogData& data, bool modal,
+                                                    bool windowProgram, int readyWaitMs = 5000);
+  ~TSendProgressHelper();
+  bool Ready() const { return ReadyFlag; }
+  void SetText(const std::string& text);
+  void SetPosition(int percent);
+  void Close();
+
+private:
+  TSendProgressHelper() = default;
+  void Send(const std::string& line);
+  int Commands = -1, Events = -1;
+  pid_t Child = -1;
+  bool ReadyFlag = false;
+};
 
 // Helper side: true when argv asks for the helper; RunDialogHelper is then
 // the whole program (it makes its own application object).
