@@ -41,6 +41,13 @@ void BM_DesktopScreenToPng(benchmark::State& state) {
 }
 BENCHMARK(BM_DesktopScreenToPng)->Unit(benchmark::kMillisecond);
 
+// The two halves of the desktop screen's figure.
+void BM_DesktopScreenReduce(benchmark::State& state) {
+  const TCapturedPixels screen = DesktopScreen();
+  for (auto _ : state) benchmark::DoNotOptimize(ReduceTo256Colours(screen));
+}
+BENCHMARK(BM_DesktopScreenReduce)->Unit(benchmark::kMillisecond);
+
 void BM_RandomScreenToPng(benchmark::State& state) {
   const TCapturedPixels screen = RandomScreen();
   for (auto _ : state) benchmark::DoNotOptimize(WritePalettePng(ReduceTo256Colours(screen)));

@@ -30,6 +30,7 @@
 #include "ui/qt/DialogHost.h"
 #include "ui/qt/HelperProcess.h"
 #include "ui/qt/ReproduceRequestDialog.h"
+#include "ui/qt/ScreenCapture.h"
 #include "ui/qt/SendProgressDialog.h"
 #include "ui/qt/ShortDialog.h"
 #include "ui/qt/TreeListView.h"
@@ -629,4 +630,23 @@ TEST_F(CrashDialogs, SendProgressWaitEnds) {
   progress->SetPosition(10);
   progress->Close();
   EXPECT_LT(t.elapsed(), 5000);
+}
+
+// The capture frames the focused window twice in red and pads rows to a
+// multiple of four; odd sizes keep their width.
+TEST(CrashScreenCapture, FocusFrameAndSize) {
+  TScreenshotRequest request;
+  request.WindowsArea = QRect(10, 10, 101, 50);
+  request.ForegroundOnly = true;
+  request.FocusRect = QRect(20, 20, 30, 20);
+  TCapturedPixels pixels;
+  ASSERT_TRUE(CaptureScreenshot(request, pixels));
+  EXPECT_EQ(pixels.Width, 101);
+  EXPECT_EQ(pixels.Height, 50);
+  EXPECT_EQ(pixels.Stride, 104);
+  auto at = [&](int x, int y) { return pixels.Rgb[size_t(y) * pixels.Stride + x]; };
+  EXPECT_EQ(at(10, 10), 0xFF0000u);  // outer frame, relative to the area
+  EXPECT_EQ(at(11, 11), 0xFF0000u);  // inner frame
+  EXPECT_EQ(at(39, 29), 0xFF0000u);
+  EXPECT_NE(at(12, 12), 0xFF0000u);
 }
