@@ -9,11 +9,13 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
 #include "ui/RichTextPages.h"
+#include "ui/qt/X11Windows.h"
 
 namespace crashreport {
 
@@ -227,10 +229,21 @@ TCrashDialogFrame::TCrashDialogFrame(TCrashDialogData& data, bool toolWindow, QW
   }
   setFont(Fonts.MessageFont);
   VisibilityTimer = startTimer(VisibilityCheckMs);
-  if (OwnLook()) KeepInFrontTimer = 0;
+  StartKeepInFront();
 }
 
-TCrashDialogFrame::~TCrashDialogFrame() = default;
+void TCrashDialogFrame::StartKeepInFront() {
+  if (Data.CrashedPid <= 0) return;
+  X11 = std::make_unique<TX11Windows>();
+  if (!X11->Connected()) {
+    X11.reset();
+    return;
+  }
+  ProcessWindows = X11->ProcessWindows(Data.CrashedPid, false);
+  KeepInFrontTimer = startTimer(KeepInFrontMs);
+}
+
+TCrashDialogFrame::~TCrashDialogFrame() = default;  // X11 is complete here
 
 QSize TCrashDialogFrame::WindowSizeFor(QSize client) const {
   if (!OwnLook()) return client;
@@ -307,8 +320,15 @@ void TCrashDialogFrame::timerEvent(QTimerEvent* event) {
       AutoCloseTimer = 0;
       AutoClose();
     }
-  } else if (event->timerId() == KeepInFrontTimer) {
-    // Raised again only over the crashed program's own windows.
+  } else if (event->timerId() == KeepInFrontTimer && X11 && !(Data.DialogFlags & 0x20)) {
+    // Raised again only over the crashed program's windows that were there
+    // when the dialog opened; windows it opened later stay in front.
+    const TXWindow active = X11->ActiveWindow();
+    if (active && active != static_cast<TXWindow>(winId()) &&
+        std::find(ProcessWindows.begin(), ProcessWindows.end(), active) != ProcessWindows.end()) {
+      raise();
+      activateWindow();
+    }
   }
   QDialog::timerEvent(event);
 }

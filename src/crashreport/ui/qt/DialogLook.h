@@ -12,6 +12,8 @@
 #include "ui/CrashDialogData.h"
 
 class QPainter;
+#include <memory>
+#include <vector>
 
 namespace crashreport {
 
@@ -86,6 +88,11 @@ protected:
   void WatchActivity(QWidget* widget);
 
 private:
+  // Keep-in-front: while one of the crashed program's windows that existed
+  // when the dialog opened becomes active, the dialog is raised again.
+  void StartKeepInFront();
+  std::unique_ptr<class TX11Windows> X11;
+  std::vector<uint32_t> ProcessWindows;
   QWidget* ClientWidget;
   int Metric;
   int VisibilityTimer = 0, AutoCloseTimer = 0, KeepInFrontTimer = 0;

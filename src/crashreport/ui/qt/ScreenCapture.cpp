@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
+#include <QCursor>
 #include <QScreen>
+
+#include "ui/qt/X11Windows.h"
 
 namespace crashreport {
 
@@ -28,6 +31,18 @@ QScreen* NearestScreen(QPoint point) {
 }
 
 }  // namespace
+
+TScreenshotRequest RequestForProcess(int pid, bool foregroundOnly) {
+  TScreenshotRequest request;
+  request.ForegroundOnly = foregroundOnly;
+  TX11Windows x;
+  if (x.Connected()) {
+    request.WindowsArea = foregroundOnly ? x.WindowRect(x.ActiveWindow()) : x.ProcessWindowsRect(pid);
+    request.FocusRect = x.WindowRect(x.FocusWindow());
+  }
+  request.Cursor = QCursor::pos();
+  return request;
+}
 
 QRect MonitorsBoundingRect(const QRect& area) {
   QScreen* first = NearestScreen(area.topLeft());

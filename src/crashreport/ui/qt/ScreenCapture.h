@@ -16,6 +16,11 @@ struct TScreenshotRequest {
   bool ForegroundOnly = false;  // SendFlags 0x20: WindowsArea is that window
 };
 
+// The request for a program's windows as the X server shows them now:
+// its visible windows (or, foregroundOnly, the active window), the focus
+// window and the pointer. Empty areas without an X display.
+TScreenshotRequest RequestForProcess(int pid, bool foregroundOnly);
+
 // The monitors nearest to the area's corners span the result.
 QRect MonitorsBoundingRect(const QRect& area);
 // False when the platform gives no picture.
