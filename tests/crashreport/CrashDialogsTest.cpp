@@ -650,3 +650,8 @@ TEST(CrashScreenCapture, FocusFrameAndSize) {
   EXPECT_EQ(at(39, 29), 0xFF0000u);
   EXPECT_NE(at(12, 12), 0xFF0000u);
 }
+
+TEST_F(CrashDialogs, HelperCopiesToTheClipboard) {
+  EXPECT_TRUE(CopyTextInHelper(QUILL_PROGRAM, "the report\r\nsecond line"));
+  EXPECT_FALSE(CopyTextInHelper("/nonexistent/program", "x"));
+}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -350,7 +351,52 @@ void TSendProgressHelper::Close() {
   }
 }
 
+bool CopyTextInHelper(const std::string& program, const std::string& text) {
+  std::string file = TemporaryFolder();
+  if (file.empty() || file.back() != '/') file += '/';
+  file += "DeroroCopyXXXXXX";
+  std::vector<char> name(file.begin(), file.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  file = name.data();
+  const bool written = WriteWholeFile(file, text);
+  int events[2];
+  if (!written || ::pipe2(events, O_CLOEXEC) != 0) {
+    ::unlink(file.c_str());
+    return false;
+  }
+  pid_t child = -1;
+  const bool started = SpawnHelper(program, {file, "X"}, events[1], events[1], child);
+  ::close(events[1]);
+  bool copied = false;
+  if (started) {
+    std::string pending, line;
+    while (ReadLine(events[0], pending, line))
+      if (line == "COPIED") copied = true;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(events[0]);
+  ::unlink(file.c_str());
+  return copied;
+}
+
 namespace {
+
+int RunCopyHelper(int argc, char** argv, const std::string& file) {
+  std::string text;
+  if (!ReadWholeFile(file, text)) return 3;
+  QApplication app(argc, argv);
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  Tell("COPIED");
+  // Leaving the event loop lets the platform hand the text to the
+  // clipboard manager when the application object goes.
+  QTimer::singleShot(100, &app, &QApplication::quit);
+  return app.exec();
+}
 
 int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal) {
   QApplication app(argc, argv);
@@ -392,6 +438,7 @@ int RunDialogHelper(int argc, char** argv) {
   const std::string flags = argc >= 4 ? argv[3] : "---";
   EventsFd = ::fcntl(3, F_GETFD) >= 0 ? 3 : -1;
   AnswersFd = ::fcntl(4, F_GETFD) >= 0 ? 4 : -1;
+  if (flags == "X") return RunCopyHelper(argc, argv, file);
   std::string bytes;
   TCrashDialogData data;
   if (!ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;

@@ -59,6 +59,11 @@ private:
   bool ReadyFlag = false;
 };
 
+// Puts text on the desktop's clipboard from a helper, which hands it to
+// the clipboard manager as it exits (an X selection dies with its owner,
+// and the crashed program may end at once). False when no helper ran.
+bool CopyTextInHelper(const std::string& program, const std::string& text);
+
 // Helper side: true when argv asks for the helper; RunDialogHelper is then
 // the whole program (it makes its own application object).
 bool IsDialogHelper(int argc, char** argv);
