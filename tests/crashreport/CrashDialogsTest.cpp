@@ -591,11 +591,15 @@ TEST_F(CrashDialogs, HelperProcessReturnsTheScriptedChoices) {
   EXPECT_EQ(Data.StepsText, "step one");
   ::unsetenv("DEROROLOG_DIALOG_SCRIPT");
 
-  // A program that is no helper: the caller keeps its data and falls back.
-  Data.DialogKindInForce = 2;
-  EXPECT_FALSE(RunDialogsInHelper("/bin/true", Data, {}));
-  EXPECT_FALSE(RunDialogsInHelper("/nonexistent/program", Data, {}));
-  EXPECT_EQ(Data.DialogKindInForce, 2);
+  // A program that is no helper: the no-dialog path, the choices kept.
+  for (const char* program : {"/bin/true", "/nonexistent/program"}) {
+    Data.DialogKindInForce = 2;
+    Data.DialogFailed = false;
+    EXPECT_FALSE(RunDialogsInHelper(program, Data, {}));
+    EXPECT_EQ(Data.DialogKindInForce, 0);
+    EXPECT_TRUE(Data.DialogFailed);
+    EXPECT_EQ(Data.StepsText, "step one");
+  }
 }
 
 TEST_F(CrashDialogs, SendProgressInTheHelper) {

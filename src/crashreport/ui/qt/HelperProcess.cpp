@@ -26,6 +26,7 @@
 #include "ModalUI.h"
 #include "QtModalUI.h"
 #include "report/ReporterUtils.h"
+#include "ui/InternalFailure.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/ReproduceRequestDialog.h"
 #include "ui/qt/SendProgressDialog.h"
@@ -226,10 +227,16 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (!done) return false;
   std::string bytes;
   TCrashDialogData back;
-  if (!ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, back)) return false;
+  if (!done || !ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, back)) {
+    // Nothing was shown: the no-dialog path, as for a dialog that never
+    // became visible.
+    ReportWarning(eeShowError, "Cannot show the DialogBox window.");
+    data.DialogKindInForce = 0;
+    data.DialogFailed = true;
+    return false;
+  }
   data = std::move(back);
   return true;
 }

@@ -30,8 +30,9 @@ namespace crashreport {
 inline constexpr char DialogHelperSwitch[] = "--deroro-dialog-helper";
 
 // Parent side: runs the dialog loop (and the reproduce request when asked)
-// in a helper started from program. False when no helper ran to its end;
-// data then keeps what it had.
+// in a helper started from program. False when no helper ran to its end
+// (no display, no program): the no-dialog path is taken then (the warning,
+// DialogKindInForce 0, DialogFailed), the choices keep what they had.
 bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, const TDialogCallbacks& callbacks,
                         bool reproduceRequest = false, bool windowProgram = true, bool writeLogFile = false);
 
