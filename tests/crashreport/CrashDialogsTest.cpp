@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -658,4 +659,28 @@ TEST(CrashScreenCapture, FocusFrameAndSize) {
 TEST_F(CrashDialogs, HelperCopiesToTheClipboard) {
   EXPECT_TRUE(CopyTextInHelper(QUILL_PROGRAM, "the report\r\nsecond line"));
   EXPECT_FALSE(CopyTextInHelper("/nonexistent/program", "x"));
+}
+
+// The own look's caption: frame colours, a gradient darkest at the centre
+// line, and no gradient steps for a band under 5 pixels.
+TEST(CrashOwnLook, CaptionPainting) {
+  const QFont font("Liberation Sans");
+  QImage image(200, 60, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    PaintOwnCaption(p, image.size(), "", true, 16, false, font);
+  }
+  EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(64, 64, 64));
+  EXPECT_EQ(QColor(image.pixel(1, 30)), QColor(128, 128, 128));  // border strip
+  const int top = QColor(image.pixel(100, 3)).blue(), centre = QColor(image.pixel(100, 9)).blue();
+  EXPECT_LT(centre, top);
+  EXPECT_LT(top, 194);  // every row had at least one step
+  QImage thin(200, 20, QImage::Format_RGB32);
+  thin.fill(Qt::white);
+  {
+    QPainter p(&thin);
+    PaintOwnCaption(p, thin.size(), "", false, 5, false, font);
+  }
+  EXPECT_EQ(QColor(thin.pixel(100, 3)), QColor(151, 151, 151));  // inactive start colour, unchanged
 }

@@ -272,3 +272,14 @@ TEST(Screenshot, PngcheckAcceptsTheFile) {
   EXPECT_NE(text.find("length 262143"), std::string::npos) << text;
   EXPECT_NE(text.find("No errors detected"), std::string::npos) << text;
 }
+
+TEST(DialogPages, FacesByCharacterSet) {
+  const TDialogFaces ansi = DialogFaces(0), other = DialogFaces(204);
+  EXPECT_STREQ(ansi.FixedFace, "Lucida Console");
+  EXPECT_STREQ(ansi.TableFace, "Tahoma");
+  EXPECT_STREQ(ansi.CaptionFace, "Verdana");
+  EXPECT_EQ(ansi.BaseSize, 8);
+  EXPECT_STREQ(other.FixedFace, "Courier New");
+  EXPECT_STREQ(other.TableFace, "Courier New");
+  EXPECT_EQ(other.BaseSize, 10);
+}

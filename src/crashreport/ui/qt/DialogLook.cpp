@@ -132,7 +132,7 @@ void PaintOwnCaption(QPainter& p, QSize size, const QString& title, bool active,
   const QColor frame = active ? QColor(64, 64, 64) : QColor(48, 48, 48);
   const QColor border = active ? QColor(128, 128, 128) : QColor(96, 96, 96);
   p.fillRect(band, colour);
-  const int steps = (band.height() + 1) / 5;
+  const int steps = band.height() / 5;
   QRect stepBand = band;
   for (int i = 0; i < steps; ++i) {
     colour = QColor(std::min(255, int(std::lround(colour.red() * 0.96))),
