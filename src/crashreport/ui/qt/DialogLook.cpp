@@ -309,17 +309,21 @@ void TCrashDialogFrame::StartAutoClose() {
   }
 }
 
+void TCrashDialogFrame::AutoCloseTick() {
+  if (++AutoCloseCount >= Data.AutoCloseSeconds && Data.AutoCloseSeconds > 0) {
+    if (AutoCloseTimer) killTimer(AutoCloseTimer);
+    AutoCloseTimer = 0;
+    AutoClose();
+  }
+}
+
 void TCrashDialogFrame::timerEvent(QTimerEvent* event) {
   if (event->timerId() == VisibilityTimer) {
     killTimer(VisibilityTimer);
     VisibilityTimer = 0;
     if (!Data.DialogShown) NeverShown();
   } else if (event->timerId() == AutoCloseTimer) {
-    if (++AutoCloseCount >= Data.AutoCloseSeconds) {
-      killTimer(AutoCloseTimer);
-      AutoCloseTimer = 0;
-      AutoClose();
-    }
+    AutoCloseTick();
   } else if (event->timerId() == KeepInFrontTimer && X11 && !(Data.DialogFlags & 0x20)) {
     // Raised again only over the crashed program's windows that were there
     // when the dialog opened; windows it opened later stay in front.

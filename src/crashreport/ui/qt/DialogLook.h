@@ -61,6 +61,9 @@ public:
   // Auto-close: counts seconds from the last user activity.
   void StartAutoClose();
   void RestartAutoClose() { AutoCloseCount = 0; }
+  // One second of auto-close (its timer calls it): closes at the count.
+  void AutoCloseTick();
+  bool AutoCloseRunning() const { return AutoCloseTimer != 0; }
   int AutoCloseCount = 0;
   // The caption text.
   void SetCaption(const QString& caption);
