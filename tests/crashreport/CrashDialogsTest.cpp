@@ -675,3 +675,16 @@ TEST(CrashOwnLook, CaptionPainting) {
   }
   EXPECT_EQ(QColor(thin.pixel(100, 3)), QColor(151, 151, 151));  // inactive start colour, unchanged
 }
+
+// The screenshot is taken by a helper and written as PNG; offscreen gives
+// a black screen of the platform's size.
+TEST_F(CrashDialogs, HelperTakesTheScreenshot) {
+  const std::string file = (Folder / "Screenshot.png").string();
+  ASSERT_TRUE(CaptureScreenshotInHelper(QUILL_PROGRAM, ::getpid(), false, file));
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(file), "PNG"));
+  EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+  EXPECT_GT(image.width(), 0);
+  EXPECT_FALSE(CaptureScreenshotInHelper("/nonexistent/program", ::getpid(), false, file));
+  EXPECT_FALSE(std::filesystem::exists(file));  // a failed capture leaves no file
+}

@@ -29,6 +29,7 @@
 #include "ui/InternalFailure.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/ReproduceRequestDialog.h"
+#include "ui/qt/ScreenCapture.h"
 #include "ui/qt/SendProgressDialog.h"
 #include "ui/qt/ShortDialog.h"
 #include "ui_DetailedDialog.h"
@@ -391,7 +392,39 @@ bool CopyTextInHelper(const std::string& program, const std::string& text) {
   return copied;
 }
 
+bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, const std::string& pngFile) {
+  if (pngFile.empty()) return false;
+  ::unlink(pngFile.c_str());
+  int events[2];
+  if (::pipe2(events, O_CLOEXEC) != 0) return false;
+  pid_t child = -1;
+  const bool started = SpawnHelper(program, {pngFile, foregroundOnly ? "S1" : "S0", std::to_string(pid)}, events[1],
+                                   events[1], child);
+  ::close(events[1]);
+  bool saved = false;
+  if (started) {
+    std::string pending, line;
+    while (ReadLine(events[0], pending, line))
+      if (line == "SAVED") saved = true;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(events[0]);
+  return saved;
+}
+
 namespace {
+
+int RunScreenshotHelper(int argc, char** argv, const std::string& file, bool foregroundOnly) {
+  const int pid = argc >= 5 ? std::atoi(argv[4]) : 0;
+  QApplication app(argc, argv);
+  TCapturedPixels pixels;
+  if (!CaptureScreenshot(RequestForProcess(pid, foregroundOnly), pixels)) return 6;
+  if (!SaveScreenshotFile(pixels, file)) return 7;
+  Tell("SAVED");
+  return 0;
+}
 
 int RunCopyHelper(int argc, char** argv, const std::string& file) {
   std::string text;
@@ -445,14 +478,15 @@ int RunDialogHelper(int argc, char** argv) {
   const std::string flags = argc >= 4 ? argv[3] : "---";
   EventsFd = ::fcntl(3, F_GETFD) >= 0 ? 3 : -1;
   AnswersFd = ::fcntl(4, F_GETFD) >= 0 ? 4 : -1;
+  // Without a display there is nothing to show: the parent falls back.
+  const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                       std::getenv("QT_QPA_PLATFORM") != nullptr;
+  if (!display) return 4;
   if (flags == "X") return RunCopyHelper(argc, argv, file);
+  if (flags.size() == 2 && flags[0] == 'S') return RunScreenshotHelper(argc, argv, file, flags[1] == '1');
   std::string bytes;
   TCrashDialogData data;
   if (!ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;
-  // Without a display there is nothing to show: the parent falls back.
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-      std::getenv("QT_QPA_PLATFORM") == nullptr)
-    return 4;
   if (flags.size() >= 2 && flags[0] == 'P') return RunProgressHelper(argc, argv, data, flags[1] == 'M');
   QApplication app(argc, argv);
   const char* script = std::getenv("DEROROLOG_DIALOG_SCRIPT");
