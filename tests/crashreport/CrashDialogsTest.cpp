@@ -26,6 +26,7 @@
 
 #include "TestModalUI.h"
 #include "report/IniFile.h"
+#include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/DialogHost.h"
@@ -687,4 +688,40 @@ TEST_F(CrashDialogs, HelperTakesTheScreenshot) {
   EXPECT_GT(image.width(), 0);
   EXPECT_FALSE(CaptureScreenshotInHelper("/nonexistent/program", ::getpid(), false, file));
   EXPECT_FALSE(std::filesystem::exists(file));  // a failed capture leaves no file
+}
+
+TEST(CrashDialogRows, ModulesProcessesAndTheEmailField) {
+  TDeroroModuleInfo program;
+  program.ModuleHandle = 0x555555554000;
+  program.FilePath = "/opt/quill/bin/quillorane";
+  program.FileDescription = "Quillorane";
+  program.FileVersion = "3.31.2.7";
+  program.FileSize = 1536;  // 1.5 Kb rounds to 2
+  program.ModuleKind = mkProgram;
+  program.LastModified = 25569.5;  // 1970-01-01 12:00
+  TDeroroModuleInfo library;
+  library.FilePath = "/usr/lib/libdemo.so.1";
+  library.ModuleKind = mkLibrary;
+  const auto rows = ModuleRows({&program, &library});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Cells, (std::vector<std::string>{"0000555555554000", "quillorane", "Quillorane", "3.31.x", "2 Kb",
+                                                     "1970-01-01 12:00:00", "/opt/quill/bin"}));
+  EXPECT_EQ(rows[0].Image, 2);
+  EXPECT_EQ(rows[1].Cells[4], "");  // no size
+  EXPECT_EQ(rows[1].Image, 0);
+  TDeroroProcessInfo process;
+  process.Pid = 4242;
+  process.ImagePath = "/opt/quill/bin/quillorane";
+  process.WorkingSet = 123456789;
+  process.PriorityClass = NormalPriority;
+  process.ThreadCount = 3;
+  const auto processRows = ProcessRows({&process});
+  EXPECT_EQ(processRows[0].Cells[0], "4242");
+  EXPECT_EQ(processRows[0].Cells[4], "120563 Kb");
+  EXPECT_EQ(processRows[0].Cells[5], "Normal");
+  EXPECT_EQ(processRows[0].Image, 2);
+  const std::string report = "User:\r\n-----\r\n  3.1 ID        : 7\r\n  3.3 Email     : \r\n  3.4 Company   : x\r\n";
+  EXPECT_EQ(WithUserEmail(report, "a@b.c"),
+            "User:\r\n-----\r\n  3.1 ID        : 7\r\n  3.3 Email     : a@b.c\r\n  3.4 Company   : x\r\n");
+  EXPECT_EQ(WithUserEmail("no field", "a@b.c"), "no field");
 }

@@ -1,6 +1,7 @@
 #include "ui/CrashDialogData.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
@@ -291,6 +292,68 @@ std::vector<TDialogRow> CallStackRows(const TDeroroStackList& stack, const std::
     previous = &e;
   }
   return rows;
+}
+
+namespace {
+
+std::string KbText(uint64_t bytes) {
+  if (bytes == 0) return {};
+  return std::to_string((bytes + 512) / 1024) + " Kb";
+}
+
+std::string DateText(double date) {
+  if (date <= 0) return {};
+  // Days since 1899-12-30, as the module records keep them.
+  const auto seconds = static_cast<long long>((date - 25569.0) * 86400.0 + 0.5);
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+}  // namespace
+
+std::vector<TDialogRow> ModuleRows(const std::vector<const TDeroroModuleInfo*>& modules) {
+  std::vector<TDialogRow> rows;
+  for (const TDeroroModuleInfo* m : modules) {
+    if (!m) continue;
+    const int8_t image = m->ModuleKind == mkProgram ? 2 : m->ModuleKind == mkPackage ? 1 : 0;
+    rows.push_back({{HexAddress(m->ModuleHandle), ExtractFileName(m->FilePath), m->FileDescription,
+                     VersionWithWildcard(m->FileVersion), KbText(m->FileSize), DateText(m->LastModified),
+                     ModuleFolder(m->FilePath)},
+                    "",
+                    false,
+                    0,
+                    image});
+  }
+  return rows;
+}
+
+std::vector<TDialogRow> ProcessRows(const std::vector<const TDeroroProcessInfo*>& processes) {
+  std::vector<TDialogRow> rows;
+  for (const TDeroroProcessInfo* p : processes) {
+    if (!p) continue;
+    rows.push_back({{std::to_string(p->Pid), ExtractFileName(p->ImagePath), p->FileDescription,
+                     VersionWithWildcard(p->FileVersion), KbText(p->WorkingSet), PriorityText(p->PriorityClass),
+                     ThreadCountText(p->ThreadCount), ModuleFolder(p->ImagePath)},
+                    "",
+                    false,
+                    0,
+                    2});
+  }
+  return rows;
+}
+
+std::string WithUserEmail(const std::string& report, const std::string& address) {
+  const size_t field = report.find("\r\n  3.3 ");
+  if (field == std::string::npos) return report;
+  const size_t colon = report.find(": ", field + 2);
+  const size_t lineEnd = report.find("\r\n", field + 2);
+  if (colon == std::string::npos || (lineEnd != std::string::npos && colon > lineEnd)) return report;
+  const size_t end = lineEnd == std::string::npos ? report.size() : lineEnd;
+  return report.substr(0, colon + 2) + address + report.substr(end);
 }
 
 }  // namespace crashreport

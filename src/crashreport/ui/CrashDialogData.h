@@ -17,6 +17,8 @@ namespace crashreport {
 class TDeroroModuleOptions;
 class TDeroroStackList;
 struct TThreadFacts;
+struct TDeroroModuleInfo;
+struct TDeroroProcessInfo;
 
 // One row of a list page as TListViewItems::AddItem takes it.
 struct TDialogRow {
@@ -96,5 +98,18 @@ bool DeserializeDialogData(const std::string& bytes, TCrashDialogData& data);
 // blank separator before parts of their own stacks but the first.
 std::vector<TDialogRow> CallStackRows(const TDeroroStackList& stack, const std::vector<TThreadFacts>& threads,
                                       pid_t exceptionThread, const TDeroroModuleOptions& options);
+
+// The Modules page's rows: handle, file name, description, version as
+// "1.2.x", size in Kb (rounded; empty for 0), last-modified date, folder,
+// and the bitmap of the kind (library 0, package 1, program 2).
+std::vector<TDialogRow> ModuleRows(const std::vector<const TDeroroModuleInfo*>& modules);
+// The Processes page's rows: id, file name, description, version, memory
+// in Kb, priority, threads, folder; bitmap 2.
+std::vector<TDialogRow> ProcessRows(const std::vector<const TDeroroProcessInfo*>& processes);
+
+// The user's address into field 3.3 of a report text: the value after the
+// first ": " following CR-LF "  3.3 ", up to the next CR-LF. Unchanged
+// when the field is missing.
+std::string WithUserEmail(const std::string& report, const std::string& address);
 
 }  // namespace crashreport
