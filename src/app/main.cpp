@@ -8,6 +8,7 @@
 #include "QtSettingsStore.h"
 #include "StartUp.h"
 #include "ui/qt/HelperProcess.h"
+#include "ui/qt/PipelineDialogHost.h"
 
 int main(int argc, char** argv) {
   // The crash dialogs' helper is this program started with a private
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   // The crash reporter started before the static initialisers; start-up
   // ends here.
   crashreport::MarkMainStarted();
+  // The crash dialogs and the screenshot run in a helper: this program,
+  // started again with the helper switch.
+  crashreport::TPipelineDialogHost dialogHost("/proc/self/exe");
+  crashreport::SetDialogHost(&dialogHost);
   // The help's start-up facts and its debug log come first, from the
   // command line as given.
   InitHelpFuncs(argc, argv);
@@ -44,5 +49,6 @@ int main(int argc, char** argv) {
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);
   DoneHelpFuncs();
+  crashreport::SetDialogHost(nullptr);
   return code;
 }

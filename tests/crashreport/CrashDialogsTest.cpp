@@ -31,6 +31,7 @@
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/DialogHost.h"
 #include "ui/qt/HelperProcess.h"
+#include "ui/qt/PipelineDialogHost.h"
 #include "ui/qt/ReproduceRequestDialog.h"
 #include "ui/qt/ScreenCapture.h"
 #include "ui/qt/SendProgressDialog.h"
@@ -724,4 +725,42 @@ TEST(CrashDialogRows, ModulesProcessesAndTheEmailField) {
   EXPECT_EQ(WithUserEmail(report, "a@b.c"),
             "User:\r\n-----\r\n  3.1 ID        : 7\r\n  3.3 Email     : a@b.c\r\n  3.4 Company   : x\r\n");
   EXPECT_EQ(WithUserEmail("no field", "a@b.c"), "no field");
+}
+
+// The host the pipeline calls: the dialog data from the handling, the
+// dialogs in the helper, the choices back in the handling.
+TEST_F(CrashDialogs, PipelineHostTakesTheChoicesBack) {
+  TDeroroModuleOptions options("");
+  options.SetMailMode(2);
+  options.SetDialogFlags(0x80 | 0x01 | 0x08);
+  TReportTexts texts;
+  texts.ReportHeaderText = "User:\r\n-----\r\n  3.3 Email     : \r\n";
+  texts.BugReportText = texts.ReportHeaderText + "rest";
+  TDialogState state;
+  state.DialogKindInForce = 2;
+  state.SendWanted = true;
+  TPipelineContext context;
+  context.Options = &options;
+  context.Texts = &texts;
+  context.Dialog = &state;
+  context.ExceptionMessage = "Division by zero.";
+  EXPECT_EQ(TPipelineDialogHost::DataOf(context).ExceptionMessage, "Division by zero.");
+  TPipelineDialogHost host(QUILL_PROGRAM);
+  ::setenv("DEROROLOG_DIALOG_SCRIPT", "email=user@example.org,steps=ran it,send", 1);
+  host.ShowDialog(context, true);
+  ::unsetenv("DEROROLOG_DIALOG_SCRIPT");
+  EXPECT_EQ(state.DialogKindInForce, 0);
+  EXPECT_TRUE(state.SendWanted);
+  EXPECT_TRUE(state.DialogShown);
+  EXPECT_EQ(options.MailFrom(), "user@example.org");
+  EXPECT_EQ(options.StepsText(), "ran it");
+  EXPECT_EQ(texts.BugReportText, "User:\r\n-----\r\n  3.3 Email     : user@example.org\r\nrest");
+
+  const std::string file = (Folder / "Screenshot.png").string();
+  host.TakeScreenshot(context);
+  host.SaveScreenshot(context, file);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  host.ReleaseScreenshot();
+  host.SaveScreenshot(context, (Folder / "after.png").string());  // released: nothing to save
+  EXPECT_FALSE(std::filesystem::exists(Folder / "after.png"));
 }

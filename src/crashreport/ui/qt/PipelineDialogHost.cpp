@@ -1,0 +1,120 @@
+#include "ui/qt/PipelineDialogHost.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "report/ReporterUtils.h"
+#include "snapshot/CallStack.h"
+#include "snapshot/Modules.h"
+#include "ui/ModuleOptions.h"
+#include "ui/qt/HelperProcess.h"
+
+namespace crashreport {
+
+TPipelineDialogHost::TPipelineDialogHost(std::string program) : Program(std::move(program)) {}
+
+TCrashDialogData TPipelineDialogHost::DataOf(const TPipelineContext& c) {
+  TCrashDialogData d;
+  if (c.Options) FillDialogOptions(d, *c.Options);
+  d.ExceptionMessage = c.CustomErrorMessage.empty() ? c.ExceptionMessage : c.CustomErrorMessage;
+  if (c.Texts) {
+    d.GeneralText = c.Texts->ReportHeaderText;
+    d.AssemblerText = c.Texts->AssemblerText;
+    d.CpuText = c.Texts->CPUText;
+  }
+  if (c.Record && c.Record->CallStack && c.Options)
+    d.CallStackRows = CallStackRows(*c.Record->CallStack, {}, c.Record->ThreadId, *c.Options);
+  if (c.Record && c.Record->Modules && (d.LogFlags & 0x10)) {
+    std::vector<const TDeroroModuleInfo*> modules;
+    for (TModuleHandle handle : c.Record->Modules->Handles())
+      if (const TDeroroModuleInfo* m = c.Record->Modules->FindModuleRecord(handle)) modules.push_back(m);
+    d.ModuleRows = ModuleRows(modules);
+    const std::vector<TDeroroProcessInfo> processes = BuildProcessesList();
+    std::vector<const TDeroroProcessInfo*> pointers;
+    for (const TDeroroProcessInfo& p : processes) pointers.push_back(&p);
+    d.ProcessRows = ProcessRows(pointers);
+  }
+  d.DuplicateFound = c.DuplicateFound;
+  d.CrashedPid = static_cast<int32_t>(::getpid());
+  if (c.Dialog) {
+    const TDialogState& s = *c.Dialog;
+    d.DialogKindInForce = s.DialogKindInForce;
+    d.DialogShownAgain = s.DialogShownAgain;
+    d.DialogShown = s.DialogShown;
+    d.DialogFailed = s.DialogFailed;
+    d.SendWanted = s.SendWanted;
+    d.ScreenshotWanted = s.ScreenshotWanted;
+    d.CopyWanted = s.CopyWanted;
+    d.Cancelled = s.Cancelled;
+    d.TerminateRequested = s.TerminateRequested;
+    d.DialogWorkArea = {s.DialogWorkArea.Left, s.DialogWorkArea.Top, s.DialogWorkArea.Right, s.DialogWorkArea.Bottom};
+  }
+  return d;
+}
+
+void TPipelineDialogHost::TakeBack(const TCrashDialogData& d, TPipelineContext& c) {
+  if (c.Dialog) {
+    TDialogState& s = *c.Dialog;
+    s.DialogKindInForce = d.DialogKindInForce;
+    s.DialogShown = d.DialogShown;
+    s.DialogFailed = d.DialogFailed;
+    s.SendWanted = d.SendWanted;
+    s.ScreenshotWanted = d.ScreenshotWanted;
+    s.CopyWanted = d.CopyWanted;
+    s.Cancelled = d.Cancelled;
+    s.TerminateRequested = d.TerminateRequested;
+  }
+  if (c.Options) {
+    c.Options->SetDialogFlags(d.DialogFlags);
+    c.Options->SetStepsText(d.StepsText);
+    if (!d.UserEmail.empty()) c.Options->SetMailFrom(d.UserEmail);
+  }
+  if (c.Texts && !d.UserEmail.empty()) {
+    c.Texts->ReportHeaderText = WithUserEmail(c.Texts->ReportHeaderText, d.UserEmail);
+    c.Texts->BugReportText = WithUserEmail(c.Texts->BugReportText, d.UserEmail);
+    c.Texts->BugReportTextCopy = WithUserEmail(c.Texts->BugReportTextCopy, d.UserEmail);
+  }
+}
+
+void TPipelineDialogHost::ShowDialog(TPipelineContext& c, bool firstCall) {
+  (void)firstCall;  // the helper runs the whole loop, the first call included
+  TCrashDialogData data = DataOf(c);
+  TDialogCallbacks callbacks;
+  if (c.Events) {
+    TPipelineEvents* events = c.Events;
+    callbacks.CustomButton = [events] { return events->CustomButtonClick ? events->CustomButtonClick() : false; };
+    callbacks.Terminating = [events](bool execute) {
+      return events->ActionNotify ? events->ActionNotify(atTerminatingApplication, execute) : execute;
+    };
+  }
+  const bool writeLog = c.Options && c.Options->WriteLogFile();
+  RunDialogsInHelper(Program, data, callbacks, true, !c.ConsoleProgram, writeLog);
+  TakeBack(data, c);
+}
+
+void TPipelineDialogHost::ShowReproduceRequest(TPipelineContext& context) { (void)context; }
+
+void TPipelineDialogHost::TakeScreenshot(TPipelineContext& c) {
+  ReleaseScreenshot();
+  std::string folder = TemporaryFolder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  ShotFile = folder + "DeroroShot" + std::to_string(::getpid()) + ".png";
+  const bool foregroundOnly = c.Options && (c.Options->SendFlags() & 0x20);
+  if (!CaptureScreenshotInHelper(Program, ::getpid(), foregroundOnly, ShotFile)) ShotFile.clear();
+}
+
+void TPipelineDialogHost::SaveScreenshot(TPipelineContext& c, const std::string& fileName) {
+  (void)c;
+  if (fileName.empty() || ShotFile.empty()) return;
+  std::error_code error;
+  std::filesystem::copy_file(ShotFile, fileName, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) std::filesystem::remove(fileName, error);  // a failing save leaves no file
+}
+
+void TPipelineDialogHost::ReleaseScreenshot() {
+  if (!ShotFile.empty()) ::unlink(ShotFile.c_str());
+  ShotFile.clear();
+}
+
+}  // namespace crashreport
