@@ -1,3 +1,4 @@
+#include "CrashWatch.h"
 #include "ExceptionLog.h"
 #include "HelpFuncs.h"
 #include "HelpWindow.h"
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
   SetPrinter(&printer);
   TQtHelpLibrary helpLibrary;
   help::SetHelpLibrary(&helpLibrary);
+  InstallFreezeHeartbeat();
   const int code = ProgramMain(app);
+  RemoveFreezeHeartbeat();
   help::SetHelpLibrary(nullptr);
   SetPrinter(nullptr);
   SetClipboard(nullptr);

@@ -170,6 +170,12 @@ std::unique_ptr<EExternal> ExceptionOfSignal(const TSignalCrash& crash) {
   const auto rip = uintptr_t(crash.Context.uc_mcontext.gregs[REG_RIP]);
   const auto rsp = uintptr_t(crash.Context.uc_mcontext.gregs[REG_RSP]);
   const std::string at = HexAddress(rip);
+  // A signal another process sent names no faulting access.
+  if (code == SI_USER || code == SI_QUEUE || code == SI_TKILL) {
+    const std::string text = "Signal " + std::to_string(crash.Signal) + " sent by process " + std::to_string(info.si_pid);
+    if (crash.Signal == SIGABRT) return std::make_unique<EAbnormalTermination>("Abnormal program termination", crash.Signal, code);
+    return std::make_unique<EExternalException>(text, crash.Signal, code);
+  }
   switch (crash.Signal) {
     case SIGSEGV:
     case SIGBUS: {
@@ -628,6 +634,9 @@ void RequestAction(TRun& run, uint8_t action) {
 }
 
 void RunExceptionPipeline(TRun& run) {
+  // A ready call stack belongs to the run from here on.
+  run.Stack.reset(run.Request.ReadyStack);
+  run.Request.ReadyStack = nullptr;
   const THandleRequest& r = run.Request;
   // Step 1.
   SetStep(1);
@@ -686,8 +695,16 @@ void RunExceptionPipeline(TRun& run) {
   // Step 4: call stacks and ID.
   SetStep(4);
   TReportSnapshot snapshot;
-  if (r.ReadyStack) {
-    run.Stack.reset(r.ReadyStack);
+  if (run.Stack) {
+    run.Threads.insert(run.Threads.begin(), FactsOf(run.RaisingThread, run.RaisingThread == MainThreadId()));
+    if (r.Context) {
+      const auto& context = *static_cast<const ucontext_t*>(r.Context);
+      snapshot.Registers = RegistersFromContext(context);
+      snapshot.StackPosition = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
+      snapshot.StackBytes.resize(128);
+      snapshot.StackBytes.resize(
+          SafeRead(reinterpret_cast<void*>(snapshot.StackPosition), snapshot.StackBytes.data(), 128));
+    }
   } else {
     run.Stack = std::make_unique<TDeroroStackList>();
     TraceRaisingThread(run, snapshot);
@@ -918,6 +935,8 @@ void PipelineProcedure(void* argument) {
 }  // namespace
 
 bool HandleRaisedException(const THandleRequest& request) {
+  // A ready stack is the pipeline's to free, also when nothing is handled.
+  std::unique_ptr<TDeroroStackList> ready(request.ReadyStack);
   if (!Started.load() || IsAbort(request)) return true;
   const bool mayPump = !IsOfClass(request.Object, request.Type, typeid(EStackOverflow), "EStackOverflow");
   std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
@@ -929,6 +948,7 @@ bool HandleRaisedException(const THandleRequest& request) {
     if (CurrentDeroroLogOptions().Enabled()) {
       auto run = std::make_unique<TRun>();
       run->Request = request;
+      run->Request.ReadyStack = ready.release();
       run->RaisingThread = request.ThreadId ? request.ThreadId : Tid();
       const bool leak = ObjectInheritsFromName(request.Object, "EMemoryLeak");
       run->Synchronous = leak || HandlerThreadId() == 0;

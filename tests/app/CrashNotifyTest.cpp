@@ -6,12 +6,16 @@
 
 #include <QEvent>
 #include <QObject>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "CrashWatch.h"
 #include "DeroroLog.h"
+#include "FreezeWatchdog.h"
 #include "ExceptionLog.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
@@ -82,6 +86,50 @@ TEST(CrashNotify, TheSilentAbortIsNeverReported) {
   QEvent event(QEvent::User);
   QCoreApplication::sendEvent(&target, &event);
   EXPECT_EQ(crashreport::ExceptionCounter(), before);
+}
+
+__attribute__((noinline)) void BlockGuiThread(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Lets the GUI thread answer heartbeats for a while.
+void ServeEvents(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST(CrashFreeze, AGuiThreadSilentForFreezeSecondsIsReportedWithTheBlockerOnItsStack) {
+  auto& options = crashreport::CurrentDeroroLogOptions();
+  options.SetFreezeSeconds(2);
+  options.SetFreezeDetection(true);
+  InstallFreezeHeartbeat();
+  ASSERT_TRUE(crashreport::FreezeWatchdogRunning());
+  ServeEvents(500);
+  const int reports = crashreport::FrozenReports();
+  // One second of silence is not a freeze.
+  BlockGuiThread(1000);
+  ServeEvents(500);
+  EXPECT_EQ(crashreport::FrozenReports(), reports);
+  // Three seconds are.
+  BlockGuiThread(3000);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (crashreport::LastReportText().find("frozen") == std::string::npos && std::chrono::steady_clock::now() < end)
+    ServeEvents(100);
+  RemoveFreezeHeartbeat();
+  EXPECT_FALSE(crashreport::FreezeWatchdogRunning());
+  EXPECT_EQ(crashreport::FrozenReports(), reports + 1);
+  const std::string report = crashreport::LastReportText();
+  EXPECT_NE(report.find("The application seems to be frozen."), std::string::npos);
+  const size_t thread = report.find("|*Exception Thread:");
+  ASSERT_NE(thread, std::string::npos);
+  EXPECT_NE(report.substr(thread, 200).find("[Main]"), std::string::npos);
+  const size_t blocker = report.find("BlockGuiThread", thread);
+  const size_t nextThread = report.find("Thread: ID=", thread + 20);
+  EXPECT_NE(blocker, std::string::npos);
+  EXPECT_LT(blocker, nextThread);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 //   quill_dldata FILE [--options TEXT] [--password PHRASE] [--debug]
 //                [--append] [--objcopy PATH]
 //
-// TEXT holds "Name=Value" lines (Enabled, FreezeDetection, LogCapacity,
-// TerminateButtonAction; "#" starts a comment).
+// TEXT holds "Name=Value" lines (Enabled, FreezeDetection, FreezeSeconds,
+// LogCapacity, TerminateButtonAction, MailMode, MailRecipients; "#" starts
+// a comment).
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
@@ -256,6 +257,9 @@ bool ApplyOptions(const std::string& fileName, TDeroroModuleOptions& options) {
     else if (name == "FreezeDetection") options.SetFreezeDetection(number != 0);
     else if (name == "LogCapacity") options.SetLogCapacity(number);
     else if (name == "TerminateButtonAction") options.SetTerminateButtonAction(uint8_t(number));
+    else if (name == "FreezeSeconds") options.SetFreezeSeconds(number);
+    else if (name == "MailMode") options.SetMailMode(uint8_t(number));
+    else if (name == "MailRecipients") options.SetMailRecipients(value);
     else return false;
   }
   return true;

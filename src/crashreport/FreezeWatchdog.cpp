@@ -1,0 +1,166 @@
+#include "FreezeWatchdog.h"
+
+#include <ucontext.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ExceptionLog.h"
+#include "ExternalExceptions.h"
+#include "capture/SafeMemory.h"
+#include "capture/ThreadContext.h"
+#include "snapshot/CallStack.h"
+#include "snapshot/Threads.h"
+#include "ui/MessageTexts.h"
+#include "ui/ModuleOptions.h"
+
+namespace crashreport {
+
+namespace {
+
+std::atomic<THeartbeatPoster> Poster{nullptr};
+std::atomic<uint64_t> Acknowledged{0};
+std::atomic<bool> Terminate{false};
+std::atomic<int> Reports{0};
+
+std::mutex& WatchdogLock() {
+  static auto* lock = new std::mutex();
+  return *lock;
+}
+std::unique_ptr<std::thread>& Watchdog() {
+  static auto* thread = new std::unique_ptr<std::thread>();
+  return *thread;
+}
+
+// Sleeps ms unless termination is asked first; false when it was.
+bool SleepUnlessTerminated(int ms) {
+  if (Terminate.load()) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return !Terminate.load();
+}
+
+int FreezeMilliseconds() {
+  try {
+    return CurrentDeroroLogOptions().FreezeSeconds() * 1000;
+  } catch (...) {
+    return 60 * 1000;
+  }
+}
+
+// Parks the main thread, traces its stack where it stands, and reports.
+void ReportFreeze() {
+  const pid_t main = MainThreadId();
+  ucontext_t context;
+  if (!SuspendThread(main, context, 1000)) return;
+  const auto rip = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
+  const auto rsp = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
+  std::unique_ptr<TDeroroStackList> stack;
+  try {
+    if (rip && rsp) {
+      TTraceParameters p;
+      p.FirstAddress = rip;
+      p.StackStart = rsp;
+      p.StackEnd = rsp + MaxTracedStack;
+      p.ThreadId = main;
+      stack = std::make_unique<TDeroroStackList>();
+      Trace(*stack, p);
+    }
+  } catch (...) {
+    stack.reset();
+  }
+  ResumeThread();
+  if (!stack) return;
+  std::string message;
+  try {
+    message = CurrentDeroroLogOptions().GetText(text::FreezeMessage);
+  } catch (...) {
+    message = DefaultTexts[text::FreezeMessage];
+  }
+  EFrozenApplication frozen(message);
+  THandleRequest request;
+  request.Object = &frozen;
+  request.Type = &typeid(EFrozenApplication);
+  request.Address = rip;
+  request.RaisePosition = rsp;
+  request.Context = &context;
+  request.OutputKind = 1;
+  request.ThreadId = main;
+  request.ReadyStack = stack.release();  // the pipeline takes it over
+  Reports.fetch_add(1);
+  HandleRaisedException(request);
+}
+
+void WatchLoop() {
+  ExcludeCurrentThread();
+  uint64_t sequence = Acknowledged.load();
+  while (!Terminate.load()) {
+    int unanswered = 0;
+    while (!Terminate.load() && unanswered < FreezeMilliseconds()) {
+      THeartbeatPoster poster = Poster.load();
+      if (!poster || !poster(++sequence)) {
+        if (!SleepUnlessTerminated(HeartbeatMs)) return;
+        continue;
+      }
+      bool answered = false;
+      for (int waited = 0; waited < HeartbeatMs && !answered; waited += 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered = Acknowledged.load() >= sequence;
+      }
+      if (!answered) {
+        unanswered += HeartbeatMs;
+        continue;
+      }
+      for (int i = 0; i < AnsweredSleeps; ++i)
+        if (!SleepUnlessTerminated(HeartbeatMs)) return;
+      unanswered = 0;
+    }
+    if (Terminate.load()) return;
+    ReportFreeze();
+  }
+}
+
+}  // namespace
+
+void SetHeartbeatPoster(THeartbeatPoster poster) { Poster.store(poster); }
+
+void AcknowledgeHeartbeat(uint64_t sequence) {
+  uint64_t seen = Acknowledged.load();
+  while (seen < sequence && !Acknowledged.compare_exchange_weak(seen, sequence)) {
+  }
+}
+
+void StartFreezeWatchdog() {
+  std::lock_guard<std::mutex> hold(WatchdogLock());
+  if (Watchdog() || !ReporterStarted()) return;
+  try {
+    const TDeroroModuleOptions& options = CurrentDeroroLogOptions();
+    if (!options.FreezeDetection() || !options.Enabled()) return;
+  } catch (...) {
+    return;
+  }
+  Terminate.store(false);
+  Watchdog() = std::make_unique<std::thread>(WatchLoop);
+}
+
+void StopFreezeWatchdog() {
+  std::unique_ptr<std::thread> thread;
+  {
+    std::lock_guard<std::mutex> hold(WatchdogLock());
+    thread = std::move(Watchdog());
+  }
+  if (!thread) return;
+  Terminate.store(true);
+  if (thread->joinable()) thread->join();
+}
+
+bool FreezeWatchdogRunning() {
+  std::lock_guard<std::mutex> hold(WatchdogLock());
+  return Watchdog() != nullptr;
+}
+
+int FrozenReports() { return Reports.load(); }
+
+}  // namespace crashreport

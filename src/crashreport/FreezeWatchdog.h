@@ -1,0 +1,38 @@
+#pragma once
+// The freeze watchdog: a thread of the reporter that keeps asking the GUI
+// thread for a heartbeat. The window side installs a poster that posts one
+// heartbeat event to the GUI thread; the event's handler acknowledges it.
+// When no heartbeat was acknowledged for FreezeSeconds (this module's own
+// options, read again at every check), the main thread is parked, its
+// registers and call stack read, and an EFrozenApplication ("The
+// application seems to be frozen.") is reported as if the main thread had
+// raised it where it stands. After a report the count starts again, so a
+// program that stays frozen is reported again after another full time-out.
+//
+// The watchdog thread is one of the reporter's own (never listed, never
+// reported).
+#include <cstdint>
+
+namespace crashreport {
+
+// Time between two heartbeats while one is unanswered, and the sleep after
+// an answered one (6 x 50 ms).
+constexpr int HeartbeatMs = 50;
+constexpr int AnsweredSleeps = 6;
+
+// Posts heartbeat number sequence to the GUI thread; false when there is no
+// window to post to yet (the watchdog then only waits).
+using THeartbeatPoster = bool (*)(uint64_t sequence);
+void SetHeartbeatPoster(THeartbeatPoster poster);
+// The GUI thread's answer to heartbeat number sequence.
+void AcknowledgeHeartbeat(uint64_t sequence);
+
+// Starts the watchdog when FreezeDetection and Enabled of this module's own
+// options are on and none runs; stops it (waiting for its thread).
+void StartFreezeWatchdog();
+void StopFreezeWatchdog();
+bool FreezeWatchdogRunning();
+// The number of freezes reported so far.
+int FrozenReports();
+
+}  // namespace crashreport
