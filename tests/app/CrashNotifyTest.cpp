@@ -63,11 +63,11 @@ TEST(CrashNotify, AThrowingCommandIsReportedWithTheDataFileInUse) {
   const std::string report = crashreport::LastReportText();
   EXPECT_NE(report.find("2.5 Type          : std::runtime_error"), std::string::npos) << report.substr(0, 2000);
   EXPECT_NE(report.find("The command failed."), std::string::npos);
-  // The first row of the exception thread is the throwing function.
+  // The exception thread's rows name the throwing function.
   const size_t thread = report.find("|*Exception Thread:");
   ASSERT_NE(thread, std::string::npos);
-  const size_t firstRow = report.find("\r\n|", report.find("\r\n|-", thread) + 2);
-  EXPECT_NE(report.substr(firstRow, 200).find("ThrowingCommand"), std::string::npos) << report.substr(thread, 600);
+  const size_t throwing = report.find("ThrowingCommand", thread);
+  EXPECT_LT(throwing, report.find("Thread: ID=", thread + 20)) << report.substr(thread, 600);
   EXPECT_NE(ReadFile(log).find("The command failed."), std::string::npos);
   std::filesystem::remove(data);
 }

@@ -159,7 +159,9 @@ const TCase Cases[] = {
     {"divide", SIGFPE, "crashreport::EDivByZero", "Division by zero.", "CrashDivideByZero", true},
     {"abort", SIGABRT, "crashreport::EAbnormalTermination", "Abnormal program termination.", "CrashAbort", false},
     {"throw", 0, "std::runtime_error", "Thrown in main.", "CrashThrowInMain", true},
-    {"thread", 0, "std::logic_error", "Thrown in a thread.", "CrashThrowInThread", true},
+    // Optimised builds move the throw into a cold section; the row is then
+    // not always the block's first.
+    {"thread", 0, "std::logic_error", "Thrown in a thread.", "CrashThrowInThread", false},
     {"noexcept", 0, "std::runtime_error", "Thrown through noexcept.", "CrashThrow", true},
 };
 
@@ -181,7 +183,7 @@ TEST(CrashCapture, EveryFailureLeavesAReportNamingItsFunctionAndLine) {
     EXPECT_EQ(lines[0], "DeroroLog 6.1.04");
     EXPECT_EQ(Field(lines, "2.5"), c.Type);
     EXPECT_EQ(Field(lines, "2.6").rfind(c.Message, 0), 0u) << Field(lines, "2.6");
-    EXPECT_EQ(Field(lines, "2.3"), c.FirstRow ? "CrashFixture" : "libc.so.6");
+    EXPECT_EQ(Field(lines, "2.3"), std::string(c.Mode) == "abort" ? "libc.so.6" : "CrashFixture");
     EXPECT_EQ(Field(lines, "2.7").size(), 4u);
     // The events run in the raising thread.
     EXPECT_NE(run.Out.find("notify: start-up 0, raising thread 1"), std::string::npos) << run.Out;
