@@ -156,6 +156,25 @@ TEST(CallStack, PostFilterHidesRepeatsAndStaleAddresses) {
   EXPECT_EQ((*list)[1].Address, call);
 }
 
+TEST(CallStack, TheExceptionEntryStaysWhenAStaleCopyOfItsAddressFollows) {
+  // Seen with a throw from a thread: the throw's return address lay again
+  // further up the stack, and the exception's own first row was hidden.
+  TDeroroStackList list;
+  for (const uintptr_t address : {uintptr_t(0x1010), uintptr_t(0x2020), uintptr_t(0x1010)}) {
+    auto entry = std::make_unique<TDeroroStackEntry>();
+    entry->Kind = ekLine;
+    entry->Address = address;
+    entry->ProcedureName = address == 0x1010 ? "Thrower" : "Other";
+    entry->LineOffset = 1;
+    entry->ExceptionAddress = list.Count() == 0;
+    list.Add(std::move(entry));
+  }
+  PostFilter(list, 0);
+  EXPECT_EQ(list[0].Kind, ekLine);
+  EXPECT_EQ(list[1].Kind, ekLine);
+  EXPECT_EQ(list[2].Kind, ekNone);
+}
+
 TEST(CallStack, StaleEntriesBetweenAProcedureStartAndItsCaller) {
   // A direct call adds the callee's start (offset 0) right before the call.
   // Nearer the stack top lies the line the callee was running; return

@@ -159,9 +159,7 @@ const TCase Cases[] = {
     {"divide", SIGFPE, "crashreport::EDivByZero", "Division by zero.", "CrashDivideByZero", true},
     {"abort", SIGABRT, "crashreport::EAbnormalTermination", "Abnormal program termination.", "CrashAbort", false},
     {"throw", 0, "std::runtime_error", "Thrown in main.", "CrashThrowInMain", true},
-    // Optimised builds move the throw into a cold section; the row is then
-    // not always the block's first.
-    {"thread", 0, "std::logic_error", "Thrown in a thread.", "CrashThrowInThread", false},
+    {"thread", 0, "std::logic_error", "Thrown in a thread.", "CrashThrowInThread", true},
     {"noexcept", 0, "std::runtime_error", "Thrown through noexcept.", "CrashThrow", true},
 };
 

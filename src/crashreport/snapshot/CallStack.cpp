@@ -122,8 +122,14 @@ void PostFilter(TDeroroStackList& list, int first) {
     const int next = nextLocated(i, list[i].Module);
     if (next < 0) continue;
     const int after = nextLocated(next, list[i].Module);
-    if (list[next].Address == list[i].Address || (after >= 0 && list[after].Address == list[i].Address))
-      list[i].Kind = ekNone;
+    const int repeat = list[next].Address == list[i].Address                       ? next
+                       : after >= 0 && list[after].Address == list[i].Address ? after
+                                                                               : -1;
+    if (repeat < 0) continue;
+    // The exception's own entry stays; a stale copy of its address found
+    // further up the stack goes instead.
+    if (list[i].ExceptionAddress) list[repeat].Kind = ekNone;
+    else list[i].Kind = ekNone;
   }
   // Stale return addresses between a procedure's start and the call inside
   // the same procedure that led there.
