@@ -95,13 +95,21 @@ void ReportFreeze() {
 
 void WatchLoop() {
   ExcludeCurrentThread();
+  using TClock = std::chrono::steady_clock;
+  auto silentFor = [](TClock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - since).count();
+  };
   uint64_t sequence = Acknowledged.load();
   while (!Terminate.load()) {
-    int unanswered = 0;
-    while (!Terminate.load() && unanswered < FreezeMilliseconds()) {
+    // The silence is measured on the clock, so a loaded machine that wakes
+    // this thread late does not stretch the time-out.
+    TClock::time_point silentSince = TClock::now();
+    while (!Terminate.load() && silentFor(silentSince) < FreezeMilliseconds()) {
       THeartbeatPoster poster = Poster.load();
       if (!poster || !poster(++sequence)) {
+        // No window yet: only wait.
         if (!SleepUnlessTerminated(HeartbeatMs)) return;
+        silentSince = TClock::now();
         continue;
       }
       bool answered = false;
@@ -109,13 +117,10 @@ void WatchLoop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         answered = Acknowledged.load() >= sequence;
       }
-      if (!answered) {
-        unanswered += HeartbeatMs;
-        continue;
-      }
+      if (!answered) continue;
       for (int i = 0; i < AnsweredSleeps; ++i)
         if (!SleepUnlessTerminated(HeartbeatMs)) return;
-      unanswered = 0;
+      silentSince = TClock::now();
     }
     if (Terminate.load()) return;
     ReportFreeze();
