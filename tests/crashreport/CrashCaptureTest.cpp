@@ -107,9 +107,12 @@ std::vector<TRow> ExceptionThreadRows(const std::vector<std::string>& lines) {
 
 // The handle (load base) the modules table gives a module.
 unsigned long ModuleHandle(const std::vector<std::string>& lines, const std::string& module) {
+  bool modules = false;
   for (const std::string& line : lines) {
+    if (line.rfind("Modules Information", 0) == 0) modules = true;
+    if (line.rfind("Processes Information", 0) == 0) break;
     const auto c = Cells(line);
-    if (c.size() >= 7 && c[1] == module) return std::stoul(c[0], nullptr, 16);
+    if (modules && c.size() == 7 && c[1] == module) return std::stoul(c[0], nullptr, 16);
   }
   return 0;
 }
