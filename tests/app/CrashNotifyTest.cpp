@@ -4,6 +4,8 @@
 // logged; the plain error box is not shown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QEvent>
 #include <QObject>
 #include <chrono>
@@ -23,7 +25,10 @@
 
 namespace {
 
-std::filesystem::path TempFile(const char* name) { return std::filesystem::path(::testing::TempDir()) / name; }
+// Named after this process: several test runs may share the folder.
+std::filesystem::path TempFile(const char* name) {
+  return std::filesystem::path(::testing::TempDir()) / (std::to_string(::getpid()) + name);
+}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,6 +75,7 @@ TEST(CrashNotify, AThrowingCommandIsReportedWithTheDataFileInUse) {
   EXPECT_LT(throwing, report.find("Thread: ID=", thread + 20)) << report.substr(thread, 600);
   EXPECT_NE(ReadFile(log).find("The command failed."), std::string::npos);
   std::filesystem::remove(data);
+  std::filesystem::remove(log);
 }
 
 TEST(CrashNotify, TheSilentAbortIsNeverReported) {

@@ -4,6 +4,7 @@
 // would have ended it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -137,14 +138,18 @@ struct TRun {
 TRun RunFixture(const std::string& mode, const std::string& name, const char* environment = "") {
   const std::string folder = ::testing::TempDir();
   TRun run;
-  const std::string log = folder + "CrashCapture-" + name + ".dlf";
+  // Named after this process: several test runs may share the folder.
+  const std::string stem = folder + "CrashCapture-" + name + "-" + std::to_string(::getpid());
+  const std::string log = stem + ".dlf";
   std::remove(log.c_str());
-  const std::string out = folder + "CrashCapture-" + name + ".out";
+  const std::string out = stem + ".out";
   const std::string command = std::string("exec env ") + environment + " '" + QUILL_CRASH_FIXTURE + "' " + mode + " '" + log + "' >'" +
                               out + "' 2>&1";
   run.Status = std::system(command.c_str());
   run.Log = ReadFile(log);
   run.Out = ReadFile(out);
+  std::remove(log.c_str());
+  std::remove(out.c_str());
   return run;
 }
 
