@@ -132,10 +132,12 @@ TEST(CrashFreeze, AGuiThreadSilentForFreezeSecondsIsReportedWithTheBlockerOnItsS
   const size_t thread = report.find("|*Exception Thread:");
   ASSERT_NE(thread, std::string::npos);
   EXPECT_NE(report.substr(thread, 200).find("[Main]"), std::string::npos);
-  const size_t blocker = report.find("BlockGuiThread", thread);
+  // The blocker is on the main thread's stack: the sleep it waits in, and
+  // this test's own code (an optimised build names the inlined sleep).
   const size_t nextThread = report.find("Thread: ID=", thread + 20);
-  EXPECT_NE(blocker, std::string::npos);
-  EXPECT_LT(blocker, nextThread);
+  const std::string mainRows = report.substr(thread, nextThread - thread);
+  EXPECT_NE(mainRows.find("nanosleep"), std::string::npos) << mainRows;
+  EXPECT_NE(mainRows.find("CrashNotifyTest.cpp"), std::string::npos) << mainRows;
 }
 
 }  // namespace
