@@ -4,6 +4,7 @@
 // them to the results, clearing a page, zoom mode, and the graphs' data as
 // text.
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "Clipboard.h"
+#include "ContourOptionsDlg.h"
 #include "ClipboardStream.h"
 #include "DataExport.h"
 #include "DrawMessages.h"
@@ -29,6 +31,7 @@
 #include "StringList.h"
 #include "Streams.h"
 #include "TempPictures.h"
+#include "ZoomGraph.h"
 
 namespace {
 // Printed graphs fill at most this share of the page, centred by the rest.
@@ -142,14 +145,17 @@ void TMain::GetGraphIndices(TDynamicIntegerArray& indices) {
 }
 
 void TMain::ExportGraphsAsMetafile(const std::string& fileName) {
-  const QList<TGraph*> graphs = PageGraphs(MainPage->currentWidget());
+  SaveGraphPicture(PageGraphs(MainPage->currentWidget()), fileName, "Quillorane graph");
+}
+
+void TMain::SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName, const std::string& description) {
   const TSize extent = GraphsExtent(graphs);
   TMetafile picture;
   picture.Width = extent.cx;
   picture.Height = extent.cy;
   {
     TQtFontMetrics metrics;
-    TMetafileCanvas canvas(picture, metrics, "", "Quillorane graph");
+    TMetafileCanvas canvas(picture, metrics, "", description);
     for (TGraph* g : graphs) DrawGraph(*g, canvas, g->x(), g->y(), g->width(), g->height());
     canvas.Close();
   }
@@ -184,17 +190,25 @@ void TMain::SaveGraphPage() {
 void TMain::PrintGraphPage() {
   QWidget* page = MainPage->currentWidget();
   if (page != ScatterSheet && page != GAMSheet) return;
+  // The page's graphs together fill 90 % of the page either way.
+  PrintGraphs(PageGraphs(page), MainPage->tabText(MainPage->indexOf(page)).toStdString(), this,
+              [](const TPageGeometry& g, TSize extent) {
+                return std::min(g.PageWidth * PrintedShare / extent.cx, g.PageHeight * PrintedShare / extent.cy);
+              });
+}
+
+bool TMain::PrintGraphs(const QList<TGraph*>& graphs, const std::string& title, QWidget* window,
+                        const std::function<double(const TPageGeometry&, TSize)>& scaleFor) {
   TWaitCursor wait;
   TPrinter& printer = Printer();
   // Without a printer the PDF file takes the print dialog's place.
-  const std::string title = MainPage->tabText(MainPage->indexOf(page)).toStdString();
-  if (printer.PrintsToFile() ? !ChoosePrintFile(title) : !ModalUI().PrintDialog(PrintDlg)) return;
+  if (printer.PrintsToFile() ? !ChoosePrintFile(title) : !ModalUI().PrintDialog(PrintDlg)) return false;
   const TPageGeometry g = printer.Geometry();
-  const QList<TGraph*> graphs = PageGraphs(page);
   const TSize extent = GraphsExtent(graphs);
-  const double scale = std::min(g.PageWidth * PrintedShare / extent.cx, g.PageHeight * PrintedShare / extent.cy);
+  if (extent.cx <= 0 || extent.cy <= 0) return true;
+  const double scale = scaleFor(g, extent);
   {
-    TDisabledWindow disabled(this);
+    TDisabledWindow disabled(window);
     printer.BeginDoc();
     try {
       for (TGraph* gr : graphs)
@@ -208,6 +222,7 @@ void TMain::PrintGraphPage() {
     }
   }
   ShowGraphMessages(graphs);
+  return true;
 }
 
 void TMain::ClearGraphPage(QWidget* page) {
@@ -274,7 +289,10 @@ void TMain::Copykernelcoordinates1Click() {
 
 void TMain::AxesBtnClick() {
   QWidget* page = MainPage->currentWidget();
-  // The contour page's options come with the contour options dialog.
+  if (page == ContourSheet) {
+    ContourPageOptions();
+    return;
+  }
   if (page != ScatterSheet && page != GAMSheet) return;
   const QList<TGraph*> graphs = PageGraphs(page);
   if (graphs.isEmpty() || !GamOptionsDlg) return;
@@ -331,4 +349,88 @@ void TMain::AxesBtnClick() {
     if (trend) WriteDeseasonalisedTrendReport(graph, *trend);
     else WriteSeasonallyAdjustedEquivalenceReport(graph);
   }
+}
+
+void TMain::ContourPageOptions() {
+  const QList<TGraph*> graphs = PageGraphs(ContourSheet);
+  if (graphs.isEmpty() || !ContourOptionsDlg) return;
+  TGraph& graph = *graphs[0];
+  TAxes& a = *graph.Axes;
+  TContourOptionsDlg& dlg = *ContourOptionsDlg;
+  dlg.LoadFromAxes(a);
+  TContourOptionsChange change;
+  if (ModalUI().ShowModal(dlg) == mrOk) change = dlg.ApplyToAxes(a);
+  // The page's graph is a contour graph, never a partial-effect one: a new
+  // range shows the same surface grid over it, with its levels rebuilt.
+  if (change.Range || change.Contours) TContourOptionsDlg::RebuildContours(a);
+  graph.Refresh();
+}
+
+// --- The zoom window ---------------------------------------------------------------
+
+namespace {
+class TMainZoomHost : public TZoomHost {
+public:
+  explicit TMainZoomHost(TMain& main) : Main(main) {}
+  QWidget* ActivePage() override { return Main.MainPage->currentWidget(); }
+  std::vector<int> GraphIndices() override {
+    TDynamicIntegerArray indices;
+    Main.GetGraphIndices(indices);
+    std::vector<int> result;
+    for (int i = 0; i < indices.Length(); ++i) result.push_back(indices[i]);
+    return result;
+  }
+  void SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName,
+                        const std::string& description) override {
+    Main.SaveGraphPicture(graphs, fileName, description);
+  }
+  bool AskSaveName(const std::string& filter, std::string& fileName) override {
+    // The folder is offered, not changed.
+    Main.SaveDialog.InitialDir = SavePath;
+    Main.SaveDialog.Filter = filter;
+    Main.SaveDialog.FilterIndex = 1;
+    if (!ModalUI().SaveDialog(Main.SaveDialog)) return false;
+    fileName = Main.SaveDialog.FileName;
+    return true;
+  }
+  bool PrintGraph(TGraph& graph, QWidget* window) override {
+    // The longer side spans 90 % of the page width.
+    return Main.PrintGraphs({&graph}, graph.Axes->Title, window, [&graph](const TPageGeometry& g, TSize) {
+      return PrintedShare * g.PageWidth / std::max(graph.height(), graph.width());
+    });
+  }
+  void CopyLines(const TStringList& lines) override { Main.CopyLinesToClipboard(lines); }
+  std::string TempPictureName() override { return MakeTempPictureName(); }
+  void AddPictureLine(const std::string& fileName) override {
+    Main.ResultLog->Add(PictureLine(fileName, " Quillorane graph"), rlPicture);
+  }
+
+private:
+  TMain& Main;
+};
+}  // namespace
+
+void TMain::OpenZoomWindow(TGraph& graph) {
+  // The copy in a zoom window opens no further window.
+  for (QWidget* w = &graph; w; w = w->parentWidget())
+    if (qobject_cast<TZoomGraph*>(w)) return;
+  QWidget* page = graph.parentWidget();
+  if (!page || !IsGraphPage(page) || page != MainPage->currentWidget()) return;
+  TMainZoomHost host(*this);
+  TZoomGraph* const previous = ZoomGraph;
+  TZoomGraph window(this, &host);
+  ZoomGraph = &window;
+  struct TRestore {
+    TZoomGraph* Previous;
+    ~TRestore() { ZoomGraph = Previous; }
+  } restore{previous};
+  // The window finds the graph by its place among the page's components.
+  window.SourceIndex = static_cast<int>(PageComponents(page).indexOf(&graph));
+  window.ShowGraph(window.SourceIndex);
+  ModalUI().ShowModal(window);
+}
+
+void TMain::mouseDoubleClickEvent(QMouseEvent* event) {
+  QMainWindow::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) FormDblClick();
 }

@@ -1,5 +1,7 @@
 #include "QuilloraneMain.h"
 
+#include "Graph.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -167,12 +169,15 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     MarkCommandBuilt(a);
   // Each commands file marks its own (the list in StartUp.cpp).
   MarkBuiltCommands(*this);
+  // Every page graph opens the zoom window on a double-click.
+  TGraph::DefaultOpenZoom = [this](TGraph& graph) { OpenZoomWindow(graph); };
   for (QAction* a : UnbuiltCommands) a->setEnabled(false);
 
   FormCreate();
 }
 
 TMain::~TMain() {
+  TGraph::DefaultOpenZoom = nullptr;
   if (!Closed) FormClose();
   GridCells.reset();
   if (Main == this) Main = nullptr;

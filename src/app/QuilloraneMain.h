@@ -6,6 +6,7 @@
 // The command handlers of the analysis and model subsystems are members of
 // this class, defined in the .cpp files of their own folders.
 #include <QMainWindow>
+#include <QList>
 #include <QSet>
 #include <QCursor>
 #include <functional>
@@ -44,6 +45,7 @@ class TReOpenMenu;
 struct TRegressionFit;
 class THtmlPane;
 class TGraph;
+struct TPageGeometry;
 
 class TMain : public QMainWindow, public Ui::TMain {
   Q_OBJECT
@@ -293,10 +295,32 @@ public slots:
   void AxesBtnClick();
   void FormDblClick() { AxesBtnClick(); }
 
+public:
+  // The zoom window of a graph of the active page (GraphPages.cpp): every
+  // page graph's double-click opens its own; the copy shown in a zoom
+  // window opens none.
+  void OpenZoomWindow(TGraph& graph);
+  // Graph options of the Contour plot page: the contour options dialog on
+  // the page's contour graph.
+  void ContourPageOptions();
+  // Draws graphs, at their places, into one enhanced metafile with the
+  // description, saved to fileName or, for an empty name, put on the
+  // clipboard with its HTML fragment (the page's and the zoom window's
+  // pictures).
+  void SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName, const std::string& description);
+  // Asks for the printer and prints the graphs on one page, scaled by
+  // scaleFor(page, extent of the graphs) from 5 % margins; false when the
+  // user cancelled.
+  bool PrintGraphs(const QList<TGraph*>& graphs, const std::string& title, QWidget* window,
+                   const std::function<double(const TPageGeometry&, TSize)>& scaleFor);
+
+public slots:
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool FormCloseQuery();
   void FormClose();
 

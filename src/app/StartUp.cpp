@@ -47,6 +47,7 @@
 #include "StatisticsDlg.h"
 #include "TrendCommands.h"
 #include "TrendDialogs.h"
+#include "ZoomGraph.h"
 
 namespace {
 struct TStartupForm {
@@ -69,6 +70,8 @@ std::function<QWidget*()> Make(TForm*& variable) {
 const std::vector<TStartupForm>& StartupForms() {
   static const std::vector<TStartupForm> forms = {
       {"Main", Make(Main)},
+      // Never shown: each double-click on a graph makes a window of its own.
+      {"ZoomGraph", Make(ZoomGraph)},
       {"GamsDlg", Make(GamsDlg)},
       {"SetDecimalPlaces", Make(SetDecimalPlaces)},
       {"ScatterplotDlg", Make(ScatterplotDlg)},

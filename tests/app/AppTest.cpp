@@ -153,7 +153,7 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(forms.Names(),
-            (std::vector<std::string>{"Main", "GamsDlg", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "GamOptionsDlg", "SelModelDialog", "RenameDlg", "SeasonTrendDlg", "DetectDlg", "ContourOptionsDlg",
+            (std::vector<std::string>{"Main", "ZoomGraph", "GamsDlg", "SetDecimalPlaces", "ScatterplotDlg", "LoessDlg", "FilterDlg", "GamOptionsDlg", "SelModelDialog", "RenameDlg", "SeasonTrendDlg", "DetectDlg", "ContourOptionsDlg",
                                       "ColorEditor", "SeasonallyAdjustedEquivalenceDlg", "BoxPlotDlg", "CuSumPlotDlg", "AboutBox", "GAMCriteria", "AttrbEditDlg", "EventDlg", "FDRDlg", "KendallDlg", "AutoCorrelationDlg", "MannKendallDlg",
                                       "PolyDlg", "PrnStatusForm", "GoPageForm", "FontTableDialog", "SeasonDlg", "SeasonPlotDlg", "KruskalDlg", "LADDlg",
                                       "LSQDlg", "PearsonDlg", "EquivalenceDlg", "StatisticsDlg"}));

@@ -1,6 +1,10 @@
 #include "GamOptionsDlg.h"
 
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
@@ -11,6 +15,7 @@
 #include "FormRegistry.h"
 #include "Graph.h"
 #include "Markers.h"
+#include "QtCanvas.h"
 #include "NumEdits.h"
 #include "TextUtils.h"
 
@@ -43,16 +48,28 @@ void SetChecked(QCheckBox* box, bool checked) {
   box->setChecked(checked);
 }
 
-constexpr int KeptRole = Qt::UserRole;  // a legend cell's colour or marker number
+// Legend grid columns.
+constexpr int LineColumn = 0, FillColumn = 1, SymbolLineColumn = 2, SymbolColumn = 3, TextColumn = 4;
+constexpr int LegendColumnWidths[] = {61, 60, 60, 90, 122};
 
-QTableWidgetItem* Cell(QTableWidget* grid, int row, int column) {
-  QTableWidgetItem* item = grid->item(row, column);
-  if (!item) {
-    item = new QTableWidgetItem();
-    grid->setItem(row, column, item);
+// The input box of the legend text: a caption, an empty prompt and the text.
+class TInputBoxForm : public TDialogForm {
+public:
+  TInputBoxForm(const QString& caption, const QString& value) {
+    setObjectName("InputBox");
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QString(), this));
+    Edit = new QLineEdit(value, this);
+    Edit->selectAll();
+    layout->addWidget(Edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TDialogForm::OkClick);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TDialogForm::CancelClick);
+    layout->addWidget(buttons);
   }
-  return item;
-}
+  QLineEdit* Edit;
+};
 }  // namespace
 
 TGamOptionsDlg::TGamOptionsDlg(QWidget* parent) : TDialogForm(parent) {
@@ -62,7 +79,43 @@ TGamOptionsDlg::TGamOptionsDlg(QWidget* parent) : TDialogForm(parent) {
   // The help file is not part of this program yet.
   HelpBtn->setEnabled(false);
   for (QDateEdit* d : {XMinDate, XMaxDate}) d->setDisplayFormat("d/MM/yyyy");
-  LegendGrid->verticalHeader()->hide();
+  SetupLegendGrid();
+}
+
+void TGamOptionsDlg::SetupLegendGrid() {
+  EditCellEditor1 = new TEditCellEditor(this);
+  EditCellEditor1->setObjectName("EditCellEditor1");
+  EditCellEditor1->hasElipsis = true;
+  EditCellEditor1->OnElipsisClick = [this]() { EditCellEditor1ElipsisClick(); };
+  EditCellEditor2 = new TEditCellEditor(this);
+  EditCellEditor2->setObjectName("EditCellEditor2");
+  EditCellEditor2->hasElipsis = true;
+  EditCellEditor2->OnElipsisClick = [this]() { EditCellEditor2ElipsisClick(); };
+  EditCellEditor3 = new TEditCellEditor(this);
+  EditCellEditor3->setObjectName("EditCellEditor3");
+  EditCellEditor3->hasElipsis = true;
+  EditCellEditor3->OnElipsisClick = [this]() { EditCellEditor3ElipsisClick(); };
+  ComboCellEditor1 = new TComboCellEditor(this);
+  ComboCellEditor1->setObjectName("ComboCellEditor1");
+  ComboCellEditor1->SetStyle(TComboStyle::csDropDownList);
+
+  TXStringGrid& grid = *LegendGrid;
+  grid.SetColCount(5);
+  grid.ImmediateEditMode = true;
+  grid.MultiLine = false;
+  grid.FixedLineColor = clBlack;
+  for (int c = 0; c < 5; ++c) grid.Column(c).SetWidth(LegendColumnWidths[c]);
+  grid.Column(LineColumn).SetEditor(EditCellEditor2);
+  grid.Column(FillColumn).SetEditor(EditCellEditor3);
+  grid.Column(SymbolLineColumn).SetEditor(EditCellEditor2);
+  grid.Column(SymbolColumn).SetEditor(ComboCellEditor1);
+  grid.Column(TextColumn).SetEditor(EditCellEditor1);
+  for (int c : {LineColumn, FillColumn, SymbolLineColumn, TextColumn}) grid.Column(c).EditorInheritsCellProps = true;
+  grid.Column(TextColumn).EditorInheritsCellProps = false;
+  grid.OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool) { LegendGridDrawCell(p, col, row, r); };
+  grid.OnDrawEditor = [this](TXStringGrid&, int col, int row, TCellEditor& editor) { LegendGridDrawEditor(col, row, editor); };
+  grid.OnSetEditText = [this](int col, int row, const QString& value) { LegendGridSetEditText(col, row, value); };
+  grid.OnClick = [this]() { LegendGridClick(); };
 }
 
 std::vector<TGraph*> TGamOptionsDlg::Graphs() const {
@@ -159,6 +212,11 @@ void TGamOptionsDlg::FormShow() {
     selectors[i]->clear();
     selectors[i]->setVisible(GraphCount > 1);
     labels[i]->setVisible(GraphCount > 1);
+  }
+  {
+    QStringList names;
+    for (const char* name : MarkerNames) names << name;
+    ComboCellEditor1->SetItems(names);
   }
   GraphSettings.clear();
   const int level = Read(LimitsEdit);
@@ -357,44 +415,127 @@ void TGamOptionsDlg::SelectLegendGraph(int index) {
   if (LegendGraphIndex >= 0) StoreLegend();
   if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
   LegendGraphIndex = index;
+  if (GSelectBox4->count() > index) GSelectBox4->setCurrentIndex(index);
   const TGraphSettings& s = GraphSettings[index];
   const int n = s.LegendNames.Length();
-  LegendGrid->setRowCount(n);
+  TXStringGrid& grid = *LegendGrid;
+  if (grid.ActiveEditor) grid.ActiveEditor->Clear();
+  grid.SetRowCount(n + 1);
   for (int j = 0; j < n; ++j) {
-    const TColor colours[] = {static_cast<TColor>(s.LegendLineColors[j]), static_cast<TColor>(s.LegendFillColors[j]),
-                              static_cast<TColor>(s.LegendSymbolColors[j])};
-    for (int c = 0; c < 3; ++c) {
-      QTableWidgetItem* item = Cell(LegendGrid, j, c);
-      item->setText("");
-      item->setData(KeptRole, static_cast<int>(colours[c]));
-      if (colours[c] != clNone) item->setBackground(QColor(GetRValue(colours[c]), GetGValue(colours[c]), GetBValue(colours[c])));
-      else item->setBackground(QBrush());
-      item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    }
+    const int row = j + 1;
+    grid.SetCells(TextColumn, row, QString::fromStdString(Trim(s.LegendNames[j])));
+    for (int c : {LineColumn, FillColumn, SymbolLineColumn}) grid.SetCells(c, row, "");
+    grid.SetObjects(LineColumn, row, static_cast<int>(s.LegendLineColors[j]));
+    grid.SetObjects(FillColumn, row, static_cast<int>(s.LegendFillColors[j]));
+    grid.SetObjects(SymbolLineColumn, row, static_cast<int>(s.LegendSymbolColors[j]));
     const int marker = s.LegendSymbols[j];
-    QTableWidgetItem* symbol = Cell(LegendGrid, j, 3);
-    symbol->setData(KeptRole, marker);
-    symbol->setText(marker < 0 ? "none" : MarkerNames[static_cast<size_t>(marker % 10)]);
-    Cell(LegendGrid, j, 4)->setText(QString::fromStdString(Trim(s.LegendNames[j])));
+    grid.SetObjects(SymbolColumn, row, marker);
+    grid.SetCells(SymbolColumn, row, marker < 0 ? "none" : MarkerNames[static_cast<size_t>(marker % 10)]);
   }
-  LegendGrid->setEnabled(n > 0);
+  grid.setEnabled(n > 0);
+  grid.viewport()->update();
 }
 
 void TGamOptionsDlg::StoreLegend() {
   TGraphSettings& s = GraphSettings[LegendGraphIndex];
-  const int n = std::min(s.LegendNames.Length(), LegendGrid->rowCount());
+  TXStringGrid& grid = *LegendGrid;
+  // An editor still open writes back first.
+  if (grid.ActiveEditor) grid.ActiveEditor->ExitEdit();
+  const int n = std::min(s.LegendNames.Length(), grid.RowCount() - 1);
   for (int j = 0; j < n; ++j) {
-    s.LegendLineColors[j] = Cell(LegendGrid, j, 0)->data(KeptRole).toInt();
-    s.LegendFillColors[j] = Cell(LegendGrid, j, 1)->data(KeptRole).toInt();
-    s.LegendSymbolColors[j] = Cell(LegendGrid, j, 2)->data(KeptRole).toInt();
+    const int row = j + 1;
+    s.LegendNames[j] = grid.Cells(TextColumn, row).toStdString();
+    s.LegendLineColors[j] = grid.Objects(LineColumn, row);
+    s.LegendFillColors[j] = grid.Objects(FillColumn, row);
+    s.LegendSymbolColors[j] = grid.Objects(SymbolLineColumn, row);
     // The kept number holds the tens of an unfilled marker; a name chosen
     // anew keeps them, so an unfilled marker stays unfilled.
-    const int kept = Cell(LegendGrid, j, 3)->data(KeptRole).toInt();
-    const int chosen = MarkerIndex(Cell(LegendGrid, j, 3)->text().toStdString().c_str());
+    const int kept = grid.Objects(SymbolColumn, row);
+    const int chosen = MarkerIndex(grid.Cells(SymbolColumn, row).toStdString().c_str());
     s.LegendSymbols[j] = chosen < 0 ? chosen : (kept >= 0 ? kept / 10 * 10 : 0) + chosen;
-    s.LegendNames[j] = Cell(LegendGrid, j, 4)->text().toStdString();
   }
 }
+
+void TGamOptionsDlg::LegendGridDrawCell(QPainter& painter, int col, int row, const QRect& rect) {
+  if (row < 1 || col > SymbolColumn) return;
+  painter.fillRect(rect, ToQColor(clWindow));
+  const TXStringGrid& grid = *LegendGrid;
+  const int object = grid.Objects(col, row);
+  if (col == LineColumn) {
+    QPen pen(ToQColor(static_cast<TColor>(object)));
+    pen.setWidth(3);
+    painter.setPen(pen);
+    const int y = rect.top() + rect.height() / 2;
+    painter.drawLine(rect.left() + 5, y, rect.right() - 5, y);
+  } else if (col == FillColumn || col == SymbolLineColumn) {
+    const bool colored = GraphSettings.empty() || GraphSettings[0].ShowColor;
+    const int size = GraphSettings.empty() ? 3 : GraphSettings[0].PointSize;
+    TQtCanvas canvas(painter);
+    const auto fill = static_cast<TColor>(grid.Objects(FillColumn, row));
+    const auto line = static_cast<TColor>(grid.Objects(SymbolLineColumn, row));
+    DrawMarker(canvas, rect.left() + rect.width() / 2, rect.top() + rect.height() / 2, 0, size, fill, line, 1, colored,
+               colored);
+  } else {
+    painter.setPen(Qt::black);
+    painter.setFont(LegendGrid->Column(col).Font);
+    painter.drawText(rect.left() + RoundHalfEven(0.2 * rect.width()), rect.top(), rect.width(), rect.height(),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, grid.Cells(col, row));
+  }
+}
+
+void TGamOptionsDlg::LegendGridDrawEditor(int col, int row, TCellEditor& editor) {
+  auto* meta = dynamic_cast<TMetaCellEditor*>(&editor);
+  if (!meta || !meta->GetControl() || !meta->GetControl()->isEnabled()) return;
+  TXStringGrid& grid = *LegendGrid;
+  grid.Column(col).PlaceEditor(row);
+  // A typed character has chosen already.
+  if (col == SymbolColumn && row >= 1)
+    if (auto* combo = ComboCellEditor1->Combo(); combo && combo->currentIndex() < 0)
+      combo->setCurrentIndex(combo->findText(grid.Cells(col, row), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TGamOptionsDlg::LegendGridSetEditText(int col, int row, const QString& value) {
+  if (col != SymbolColumn || row < 1) return;
+  const int old = LegendGrid->Objects(col, row);
+  const int chosen = MarkerIndex(value.toStdString().c_str());
+  // "none" is no marker whatever the tens were.
+  LegendGrid->SetObjects(col, row, chosen < 0 ? chosen : (old >= 0 ? old / 10 * 10 : 0) + chosen);
+}
+
+void TGamOptionsDlg::LegendGridClick() {
+  TXStringGrid& grid = *LegendGrid;
+  if (grid.Col() != TextColumn || grid.Row() < 1) return;
+  if (QWidget* control = EditCellEditor1->GetControl()) control->setEnabled(grid.Cells(TextColumn, grid.Row()) != "none");
+}
+
+void TGamOptionsDlg::EditCellEditor1ElipsisClick() {
+  TEditInplace* edit = EditCellEditor1->Edit();
+  if (!edit) return;
+  TInputBoxForm box("Legend text", edit->text());
+  if (ModalUI().ShowModal(box) == mrOk) edit->setText(box.Edit->text());
+}
+
+void TGamOptionsDlg::PickLegendColour(bool noFill) {
+  if (!ColorEditor) return;
+  TXStringGrid& grid = *LegendGrid;
+  const int col = grid.EditorCol >= 0 ? grid.EditorCol : grid.Col();
+  const int row = grid.EditorRow >= 1 ? grid.EditorRow : grid.Row();
+  if (row < 1 || col < 0) return;
+  // The palette opens beside the cell: left at the column's right edge,
+  // bottom at the row's bottom edge.
+  const QRect cell = grid.CellRect(col, row);
+  const QPoint corner = grid.viewport()->mapToGlobal(QPoint(cell.right() + 1, cell.bottom() + 1));
+  ColorEditor->move(corner.x(), corner.y() - ColorEditor->height());
+  ColorEditor->Color = static_cast<TColor>(grid.Objects(col, row));
+  ColorEditor->ShowNoFill = noFill;
+  if (ModalUI().ShowModal(*ColorEditor) == mrOk) {
+    grid.SetObjects(col, row, static_cast<int>(ColorEditor->Color));
+    grid.viewport()->update();
+  }
+}
+
+void TGamOptionsDlg::EditCellEditor2ElipsisClick() { PickLegendColour(false); }
+void TGamOptionsDlg::EditCellEditor3ElipsisClick() { PickLegendColour(true); }
 
 // --- Edits and switches ------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "GraphOptions.h"
 #include "QtModalUI.h"
+#include "XStringGrid.h"
 #include "ui_GamOptionsDlg.h"
 
 class TAxes;
@@ -61,6 +62,20 @@ public slots:
   void CancelBtnClick();
   void HelpBtnClick() {}
 
+public:
+  // The legend grid's editors and handlers.
+  TEditCellEditor* EditCellEditor1 = nullptr;  // legend text
+  TEditCellEditor* EditCellEditor2 = nullptr;  // line and symbol-line colours
+  TEditCellEditor* EditCellEditor3 = nullptr;  // fill colour ("No fill" offered)
+  TComboCellEditor* ComboCellEditor1 = nullptr;  // marker names
+  void LegendGridDrawCell(QPainter& painter, int col, int row, const QRect& rect);
+  void LegendGridDrawEditor(int col, int row, TCellEditor& editor);
+  void LegendGridSetEditText(int col, int row, const QString& value);
+  void LegendGridClick();
+  void EditCellEditor1ElipsisClick();
+  void EditCellEditor2ElipsisClick();
+  void EditCellEditor3ElipsisClick();
+
 private:
   // The Y ranges saved when "Equal Y scale ranges" was checked.
   std::vector<TGraphSettings> SavedY;
@@ -74,6 +89,8 @@ private:
   void StoreLegend();
   void LoadAxesRanges(const TGraphSettings& s);
   void ReadShared();
+  void SetupLegendGrid();
+  void PickLegendColour(bool noFill);
 };
 
 extern TGamOptionsDlg* GamOptionsDlg;

@@ -51,7 +51,10 @@ TGraph::TGraph(QWidget* parent) : QWidget(parent), Axes(std::make_unique<TAxes>(
   a.ContourLabelFontSize = DefaultLegendFontSize;
   a.AxesFontSize = DefaultAxesFontSize;
   a.OnInvalidate = [this] { update(); };
+  OnOpenZoom = DefaultOpenZoom;
 }
+
+std::function<void(TGraph&)> TGraph::DefaultOpenZoom;
 
 TGraph::~TGraph() { Axes->OnInvalidate = nullptr; }
 
@@ -169,5 +172,8 @@ bool TGraph::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TGraph::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && OnOpenZoom) OnOpenZoom(*this);
+  if (event->button() != Qt::LeftButton) return;
+  releaseMouse();
+  Dragging = false;
+  if (OnOpenZoom) OnOpenZoom(*this);
 }

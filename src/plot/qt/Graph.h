@@ -41,7 +41,9 @@ public:
   void SetAlignClient(bool align);
   bool AlignClient() const { return AlignedToClient; }
   // Called on a left-button double-click (the zoom window opens on it).
+  // A new graph takes DefaultOpenZoom, which the main window installs once.
   std::function<void(TGraph&)> OnOpenZoom;
+  static std::function<void(TGraph&)> DefaultOpenZoom;
 
   // Redraws the graph at once (not at the next paint), so that whatever the
   // drawing computes is current when this returns.
