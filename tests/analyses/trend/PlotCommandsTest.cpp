@@ -15,13 +15,17 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "DateTime.h"
 #include "CommandFixture.h"
+#include "GamOptionsDlg.h"
 #include "Graph.h"
+#include "TestCanvas.h"
+#include "TestModalUI.h"
 #include "GraphDump.h"
 #include "PlotCommands.h"
 #include "PlotDialogs.h"
@@ -347,6 +351,51 @@ TEST(PlotYearLabels, SeasonYearsOfTheDatesSpan) {
             (std::vector<std::string>{"1999/2000", "2000/2001", "2001/2002", "2002/2003"}));
   EXPECT_EQ(YearLabels(TDynamicIntegerArray{101}, dates).ToVector(),
             (std::vector<std::string>{"2000", "2001", "2002", "2003"}));
+}
+
+// Graph options on a scatter plot: the loess overlay draws its curve and
+// its fit line goes to the log; a group too small for the span says why
+// it has none.
+TEST_F(PlotCommands, LoessChosenInGraphOptionsDrawsItsCurve) {
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TScatterplotDlg&>(form);
+    Select(d.VarList, "Flow");
+    d.XbtnClick();
+    Select(d.VarList, "Value");
+    d.YBtnClick();
+    Select(d.VarList, "Site");
+    d.GrpBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Scatterplot1->trigger();
+  Main->ActivateSheet(Main->ScatterSheet);
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TGamOptionsDlg&>(form);
+    d.GSelectBox3->setCurrentIndex(d.GSelectBox3->count() - 1);  // "All"
+    d.GSelectBox3Change();
+    d.TwoDchk->setChecked(true);
+    return static_cast<int>(mrOk);
+  });
+  Main->AxesBtnClick();
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 4u);
+  TAxes& a = *graphs[0]->Axes;  // site A, 36 samples
+  for (TGraph* g : graphs) EXPECT_TRUE(g->Axes->ShowLoess);
+  int curves = 0;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i)
+    curves += (*Main->ResultLog)[i].rfind("Variation about mean explained by loess (2D) = ", 0) == 0;
+  EXPECT_EQ(curves, 1);
+  TTestCanvas canvas;
+  DrawGraph(*graphs[0], canvas, 0, 0, 600, 400);
+  char pen[16];
+  std::snprintf(pen, sizeof pen, "pen=%06X/", static_cast<unsigned>(a.SeriesLineColor(0)));
+  int drawn = 0;
+  for (const std::string& call : canvas.Calls) drawn += call.rfind("Polyline ", 0) == 0 && call.find(pen) != std::string::npos;
+  EXPECT_EQ(drawn, 1);
+  // Site B has 6 samples: 30 % of them is too small a neighbourhood.
+  bool told = false;
+  for (const std::string& text : ui.MessageTexts()) told = told || text.find("alpha too small") != std::string::npos;
+  EXPECT_TRUE(told);
 }
 
 int main(int argc, char** argv) {

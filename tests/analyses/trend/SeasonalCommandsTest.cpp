@@ -559,8 +559,8 @@ TEST_F(SeasonalCommands, GraphOptionsLegendMarkers) {
   a.LegendSymbols[1] = -2;
   ui.AnswerModal([](TModalForm& form) {
     auto& d = static_cast<TGamOptionsDlg&>(form);
-    EXPECT_EQ(d.LegendGrid->item(0, 3)->text().toStdString(), "plus");
-    EXPECT_EQ(d.LegendGrid->item(1, 3)->text().toStdString(), "none");
+    EXPECT_EQ(d.LegendGrid->Cells(3, 1).toStdString(), "plus");
+    EXPECT_EQ(d.LegendGrid->Cells(3, 2).toStdString(), "none");
     EXPECT_TRUE(d.YRangeChk->isVisibleTo(&d));
     d.YRangeChk->click();
     return static_cast<int>(mrOk);
@@ -571,8 +571,8 @@ TEST_F(SeasonalCommands, GraphOptionsLegendMarkers) {
   ui.AnswerModal([](TModalForm& form) {
     auto& d = static_cast<TGamOptionsDlg&>(form);
     EXPECT_FALSE(d.YRangeChk->isChecked());
-    d.LegendGrid->item(1, 3)->setText("star");
-    d.LegendGrid->item(0, 3)->setText("circle");
+    d.LegendGrid->SetCells(3, 2, "star");
+    d.LegendGrid->SetCells(3, 1, "circle");
     return static_cast<int>(mrOk);
   });
   Main->AxesBtnClick();
