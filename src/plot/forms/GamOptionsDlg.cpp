@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -105,6 +106,9 @@ void TGamOptionsDlg::SetupLegendGrid() {
   grid.MultiLine = false;
   grid.FixedLineColor = clBlack;
   for (int c = 0; c < 5; ++c) grid.Column(c).SetWidth(LegendColumnWidths[c]);
+  // Columns move on screen only: the cells keep their columns, so what a
+  // column holds never depends on where the user dragged it.
+  grid.horizontalHeader()->setSectionsMovable(true);
   grid.Column(LineColumn).SetEditor(EditCellEditor2);
   grid.Column(FillColumn).SetEditor(EditCellEditor3);
   grid.Column(SymbolLineColumn).SetEditor(EditCellEditor2);

@@ -611,6 +611,29 @@ void TXStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!ActiveEditor) ShowEditor();
 }
 
+void TXStringGrid::paintEvent(QPaintEvent* event) {
+  ApplyHeaders();
+  QTableWidget::paintEvent(event);
+}
+
+void TXStringGrid::ApplyHeaders() {
+  // The header row is the table's header: each column item's header
+  // colour, font and alignment go to its section.
+  for (int c = 0; c < ColCount(); ++c) {
+    QTableWidgetItem* h = horizontalHeaderItem(c);
+    if (!h) {
+      h = new QTableWidgetItem();
+      setHorizontalHeaderItem(c, h);
+    }
+    const TXStringColumnItem& item = Column(c);
+    const QColor colour = ToQColor(item.HeaderColor);
+    const int alignment = static_cast<int>(item.HeaderAlignment | Qt::AlignVCenter);
+    if (h->font() != item.HeaderFont) h->setFont(item.HeaderFont);
+    if (h->background().color() != colour) h->setBackground(colour);
+    if (h->textAlignment() != alignment) h->setTextAlignment(alignment);
+  }
+}
+
 void TXStringGrid::scrollContentsBy(int dx, int dy) {
   QTableWidget::scrollContentsBy(dx, dy);
   if (ActiveEditor) DrawEditor(EditorCol, EditorRow);

@@ -250,8 +250,10 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
+  void ApplyHeaders();
   friend class TXStringColumnItem;
   std::vector<std::unique_ptr<TXStringColumnItem>> Columns;
   bool Moving = false;
