@@ -627,10 +627,10 @@ void TXStringGrid::ApplyHeaders() {
     }
     const TXStringColumnItem& item = Column(c);
     const QColor colour = ToQColor(item.HeaderColor);
-    const int alignment = static_cast<int>(item.HeaderAlignment | Qt::AlignVCenter);
+    const Qt::Alignment alignment = item.HeaderAlignment | Qt::AlignVCenter;
     if (h->font() != item.HeaderFont) h->setFont(item.HeaderFont);
     if (h->background().color() != colour) h->setBackground(colour);
-    if (h->textAlignment() != alignment) h->setTextAlignment(alignment);
+    if (h->textAlignment() != static_cast<int>(alignment)) h->setTextAlignment(alignment);
   }
 }
 

@@ -184,10 +184,10 @@ bool TZoomGraph::StepForward(QObject* from) const { return from != LastBtn; }
 void TZoomGraph::NextBtnClick() {
   const auto at = std::find(GraphIndexes.begin(), GraphIndexes.end(), SourceIndex);
   if (at == GraphIndexes.end()) return;
-  const auto i = at - GraphIndexes.begin();
-  const auto next = StepForward(sender()) ? i + 1 : i - 1;
+  const long i = at - GraphIndexes.begin();
+  const long next = StepForward(sender()) ? i + 1 : i - 1;
   // A disabled button cannot be pressed; a call from elsewhere stays inside.
-  if (next < 0 || next >= static_cast<decltype(next)>(GraphIndexes.size())) return;
+  if (next < 0 || next >= static_cast<long>(GraphIndexes.size())) return;
   SourceIndex = GraphIndexes[static_cast<size_t>(next)];
   ShowGraph(SourceIndex);
   UpdateButtons();
