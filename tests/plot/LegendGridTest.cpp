@@ -318,6 +318,16 @@ TEST_F(LegendPage, TheTextEllipsisAsksForTheLegendText) {
   EXPECT_EQ(dlg.EditCellEditor1->Edit()->text(), "Cu");
   QTest::keyClick(dlg.EditCellEditor1->Edit(), Qt::Key_Return);
   EXPECT_EQ(g.Cells(4, 3), "Cu");
+
+  // A legend text "none" is not edited in place.
+  g.SetCells(4, 2, "none");
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(4, 2).center());
+  EXPECT_FALSE(dlg.EditCellEditor1->Edit()->isEnabled());
+  QTest::keyClick(&g, Qt::Key_F2);
+  EXPECT_EQ(g.ActiveEditor, nullptr);
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(4, 1).center());
+  QTest::keyClick(&g, Qt::Key_F2);
+  EXPECT_EQ(g.ActiveEditor, dlg.EditCellEditor1);
 }
 
 TEST_F(LegendPage, AGraphWithoutSeriesLeavesTheGridDisabled) {

@@ -570,6 +570,10 @@ bool TXStringGrid::ShowEditor() {
   EditorCol = col;
   EditorRow = row;
   DrawEditor(col, row);
+  // A form's editor placement may keep the control hidden (a disabled
+  // control): the grid then goes on without an editor.
+  if (auto* meta = dynamic_cast<TMetaCellEditor*>(editor); meta && ActiveEditor == editor)
+    if (QWidget* control = meta->GetControl(); control && !control->isVisibleTo(this)) ActiveEditor = nullptr;
   return ActiveEditor == editor;
 }
 
