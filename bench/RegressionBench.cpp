@@ -144,7 +144,7 @@ void BM_Quantile(benchmark::State& state) {
   }
   state.counters["maxrss_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_Quantile)->Args({25, 20000})->Args({50, 20000})->Args({50, 100000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Quantile)->Args({25, 20000})->Args({50, 20000})->Args({50, 100000})->Args({50, 1000000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Quantile_R_rq(benchmark::State& state) {
   RunPeer(state, state.range(0) == 25 ? "rq25" : "lad", Data(static_cast<int>(state.range(1)), 3));
@@ -154,5 +154,5 @@ BENCHMARK(BM_Quantile_R_rq)->Args({25, 20000})->Args({50, 20000})->Args({50, 100
 void BM_Quantile_R_rq_fn(benchmark::State& state) {
   RunPeer(state, "lad", Data(static_cast<int>(state.range(0)), 3), "fn");
 }
-BENCHMARK(BM_Quantile_R_rq_fn)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Quantile_R_rq_fn)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 }  // namespace

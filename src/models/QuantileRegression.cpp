@@ -16,6 +16,108 @@ constexpr double Big = 1e300;
 // Significant digits of the quantile in the heading.
 constexpr int QuantilePrecision = 8;
 const char* const StoppedMessage = "Unspecified value - analysis stopped";
+
+// The candidate rows of one ratio test, smallest ratio first. The simplex
+// takes the first row (lowest position in the list b[1..k], s[1..k]) of the
+// smallest ratio below Big, removes it by moving the last entry into its
+// place, and may take the next one at once when it passes through a
+// vertex. A scan of the list for each of those steps made a pass through
+// thousands of vertices quadratic in the observations; this heap gives the
+// same choices in the same order, ties included, in logarithmic time. Its
+// key is (ratio, position), and an entry moved into a freed place gets its
+// new, lower position.
+class TRatioQueue {
+public:
+  // Takes the ratios b[1..k]; entries that could never be chosen (not
+  // below Big, or NaN) keep their places in the list but never enter.
+  void Build(const TOneBasedArray<double>& b, int k) {
+    Ratio.resize(k + 1);
+    Position.resize(k + 1);
+    Entry.resize(k + 1);
+    Slot.assign(k + 1, -1);
+    Heap.clear();
+    for (int p = 1; p <= k; ++p) {
+      Ratio[p] = b[p];
+      Position[p] = p;
+      Entry[p] = p;
+      if (b[p] < Big) {
+        Slot[p] = static_cast<int>(Heap.size());
+        Heap.push_back(p);
+      }
+    }
+    for (int h = static_cast<int>(Heap.size()) / 2 - 1; h >= 0; --h) Down(h);
+    Count = k;
+  }
+  // The position of the first smallest ratio, 0 when no entry can be
+  // chosen; removes it from the list as the simplex does.
+  int Take() {
+    if (Heap.empty()) return 0;
+    const int taken = Heap[0];
+    const int at = Position[taken];
+    Remove(0);
+    const int last = Entry[Count];
+    if (last != taken) {
+      Entry[at] = last;
+      Position[last] = at;
+      if (Slot[last] >= 0) Up(Slot[last]);
+    }
+    --Count;
+    return at;
+  }
+
+private:
+  bool Less(int u, int v) const {
+    if (Ratio[u] < Ratio[v]) return true;
+    if (Ratio[v] < Ratio[u]) return false;
+    return Position[u] < Position[v];
+  }
+  void Place(int h, int e) {
+    Heap[h] = e;
+    Slot[e] = h;
+  }
+  void Up(int h) {
+    const int e = Heap[h];
+    while (h > 0) {
+      const int parent = (h - 1) / 2;
+      if (!Less(e, Heap[parent])) break;
+      Place(h, Heap[parent]);
+      h = parent;
+    }
+    Place(h, e);
+  }
+  void Down(int h) {
+    const int size = static_cast<int>(Heap.size());
+    const int e = Heap[h];
+    for (;;) {
+      int child = 2 * h + 1;
+      if (child >= size) break;
+      if (child + 1 < size && Less(Heap[child + 1], Heap[child])) ++child;
+      if (!Less(Heap[child], e)) break;
+      Place(h, Heap[child]);
+      h = child;
+    }
+    Place(h, e);
+  }
+  void Remove(int h) {
+    const int e = Heap[h];
+    Slot[e] = -1;
+    const int back = Heap.back();
+    Heap.pop_back();
+    if (back == e) return;
+    Place(h, back);
+    Down(h);
+    Up(Slot[back]);
+  }
+
+  // By entry (its position when the ratios were taken): its ratio, its
+  // current position in the list and its place in the heap (-1: none).
+  std::vector<double> Ratio;
+  std::vector<int> Position, Slot;
+  // By current position: the entry there.
+  std::vector<int> Entry;
+  std::vector<int> Heap;
+  int Count = 0;
+};
 }  // namespace
 
 void TL1Matrix::Resize(int rows, int columns) {
@@ -59,6 +161,7 @@ bool SolveL1(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBased
   };
   enum TStep { ChooseStageI, Ratios, PickRow, StageTest, ChooseStageII, Output, Results };
   bool stageOne = true;
+  TRatioQueue queue;
   int kount = 0, kr = 1, kl = 1, in = 0, out = 0, k = 0;
   TStep step = ChooseStageI;
   for (;;) {
@@ -91,6 +194,7 @@ bool SolveL1(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBased
           b[k] = a(i, n1) / d;
           s[k] = i;
         }
+        queue.Build(b, k);
         step = PickRow;
         break;
       case PickRow: {
@@ -107,18 +211,12 @@ bool SolveL1(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBased
           }
           break;
         }
-        double min = Big;
-        int chosen = 0;
-        for (int i = 1; i <= k; ++i)
-          if (b[i] < min) {
-            chosen = i;
-            min = b[i];
-            out = s[i];
-          }
+        const int chosen = queue.Take();
         if (chosen == 0) {
           MessageDlg(StoppedMessage, TMsgDlgType::mtError, mbOK);
           return false;
         }
+        out = s[chosen];
         b[chosen] = b[k];
         s[chosen] = s[k];
         --k;

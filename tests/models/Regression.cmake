@@ -4,6 +4,7 @@ quill_add_test(NAME RegressionTest ENGINE
           ${CMAKE_CURRENT_LIST_DIR}/regression/StepwiseTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/regression/QuantileRegressionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/regression/SingularCheckTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/regression/L1ScanOracle.cpp
   LIBS quill_regression quill_ui)
 target_include_directories(RegressionTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/regression)
 

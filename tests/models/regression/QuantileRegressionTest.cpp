@@ -2,10 +2,13 @@
 // rq(method = "br") (quantile.R), and the report of a fit.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 
+#include "L1ScanOracle.h"
 #include "QuantileRegression.h"
 #include "RegressionFixtures.h"
 #include "ScopedSwap.h"
@@ -155,4 +158,84 @@ TEST(QuantileRegression, ABrokenOffSimplexReportsNoSolution) {
   EXPECT_EQ(Lines(q.Report), (std::vector<std::string>{
                                   "0 Least absolute deviation regression|clBlack|clWhite|taLeftjustify|[fsBold]|0",
                                   "0 Analysis stopped - no solution"}));
+}
+
+TEST(QuantileRegression, HeapRatioTestGivesTheScanningSimplexsAnswersBitForBit) {
+  // Continuous data, heavy ties (integers on a few levels, so many ratios
+  // are equal and many optima are not unique), repeated rows, a column
+  // that depends on another, fewer rows than unknowns and a constant
+  // response, at several quantiles: the whole work space must come out the
+  // same as from the simplex that scanned for each ratio.
+  TTestModalUI ui;
+  struct TCase {
+    const char* Name;
+    int M, N;
+    int Levels;  // 0: continuous values
+    bool Repeated, Dependent, ConstantResponse;
+  };
+  const std::vector<TCase> cases = {
+      {"continuous", 400, 3, 0, false, false, false}, {"continuous large", 3000, 4, 0, false, false, false},
+      {"ties", 500, 3, 4, false, false, false},        {"heavy ties", 2000, 2, 2, false, false, false},
+      {"repeated rows", 300, 3, 5, true, false, false}, {"dependent column", 200, 4, 0, false, true, false},
+      {"few rows", 2, 4, 0, false, false, false},      {"constant response", 100, 3, 3, false, false, true},
+  };
+  auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (const TCase& c : cases)
+    for (double t : {-0.5, 0.1, 0.25, 0.5, 0.9}) {
+      SCOPED_TRACE(std::string(c.Name) + " t " + std::to_string(t));
+      std::vector<double> values(static_cast<size_t>(c.M) * (c.N + 1));
+      for (int i = 0; i < c.M; ++i) {
+        double* row = &values[static_cast<size_t>(i) * (c.N + 1)];
+        if (c.Repeated && i % 3) {
+          std::copy(row - (c.N + 1), row, row);
+          continue;
+        }
+        row[0] = 1;
+        double y = 0;
+        for (int j = 1; j < c.N; ++j) {
+          row[j] = c.Levels ? std::floor(next() * c.Levels) : next() * 10 - 5;
+          y += j * row[j];
+        }
+        if (c.Dependent) row[c.N - 1] = 2 * row[1];
+        const double noise = c.Levels ? std::floor(next() * c.Levels) : next() * 4 - 2;
+        row[c.N] = c.ConstantResponse ? 3 : y + noise;
+      }
+      struct TRun {
+        TOneBasedArray<int> S;
+        TOneBasedArray<double> E, X, B;
+        TL1Matrix A;
+        bool Solved = false;
+      };
+      auto setUp = [&](TRun& r) {
+        r.S.Resize(c.M);
+        r.E.Resize(c.M);
+        r.X.Resize(c.N);
+        r.B.Resize(c.M);
+        r.A.Resize(c.M + 2, c.N + 2);
+        for (int i = 1; i <= c.M; ++i) {
+          for (int j = 1; j <= c.N; ++j) r.A(i, j) = values[static_cast<size_t>(i - 1) * (c.N + 1) + j - 1];
+          r.B[i] = values[static_cast<size_t>(i - 1) * (c.N + 1) + c.N];
+        }
+      };
+      TRun fast, scan;
+      setUp(fast);
+      setUp(scan);
+      fast.Solved = SolveL1(c.M, c.N, t < 0, t, fast.S, fast.E, fast.X, TQuantileRegression::Toler, fast.B, fast.A);
+      scan.Solved =
+          SolveL1ByScan(c.M, c.N, t < 0, t, scan.S, scan.E, scan.X, TQuantileRegression::Toler, scan.B, scan.A);
+      ASSERT_EQ(fast.Solved, scan.Solved);
+      int differing = 0;
+      for (int i = 1; i <= c.M + 2; ++i)
+        for (int j = 1; j <= c.N + 2; ++j) differing += bits(fast.A(i, j)) != bits(scan.A(i, j));
+      for (int i = 1; i <= c.M; ++i)
+        differing += bits(fast.E[i]) != bits(scan.E[i]) || bits(fast.B[i]) != bits(scan.B[i]) || fast.S[i] != scan.S[i];
+      for (int j = 1; j <= c.N; ++j) differing += bits(fast.X[j]) != bits(scan.X[j]);
+      EXPECT_EQ(differing, 0);
+    }
+  EXPECT_TRUE(ui.Messages.empty());
 }
