@@ -31,10 +31,15 @@ public:
   // Takes the ratios b[1..k]; entries that could never be chosen (not
   // below Big, or NaN) keep their places in the list but never enter.
   void Build(const TOneBasedArray<double>& b, int k) {
-    Ratio.resize(k + 1);
-    Position.resize(k + 1);
-    Entry.resize(k + 1);
-    Slot.assign(k + 1, -1);
+    // Every entry 1..k is written below: the arrays only grow, never
+    // cleared, since the simplex builds a queue for every pivot.
+    if (Ratio.size() < static_cast<size_t>(k) + 1) {
+      Ratio.resize(k + 1);
+      Position.resize(k + 1);
+      Entry.resize(k + 1);
+      Slot.resize(k + 1);
+      Heap.reserve(k);
+    }
     Heap.clear();
     for (int p = 1; p <= k; ++p) {
       Ratio[p] = b[p];
@@ -43,6 +48,8 @@ public:
       if (b[p] < Big) {
         Slot[p] = static_cast<int>(Heap.size());
         Heap.push_back(p);
+      } else {
+        Slot[p] = -1;
       }
     }
     for (int h = static_cast<int>(Heap.size()) / 2 - 1; h >= 0; --h) Down(h);
