@@ -453,7 +453,7 @@ TEST(EmbeddedData, SectionAndAppendedBlockLoadIntoTheModuleRecord) {
   WriteFile(elf, MiniElf(".dldata", section));
   EXPECT_EQ(ReadEmbeddedDataVersion(elf), 6104);
   for (const auto& [phrase, readable] : {std::pair<std::string, bool>{"secret", true}, {"wrong", false}}) {
-    SetPasswordRequest([&phrase](const std::string&) { return phrase; });
+    SetPasswordRequest([answer = phrase](const std::string&) { return answer; });
     TDeroroModuleInfo record;
     record.FilePath = elf;
     record.ModuleOptions = std::make_unique<TDeroroModuleOptions>(elf);
