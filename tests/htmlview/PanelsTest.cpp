@@ -180,9 +180,10 @@ TEST(Panels, ObjectElementsGoToTheHost) {
   }
   for (bool want : {true, false}) {
     std::vector<Lines> attributes, params;
+    // Declared before the document, whose destruction still counts.
+    int destroyed = 0;
     TSectionList root;
     root.SetDefaults(TDocumentDefaults());
-    int destroyed = 0;
     root.PanelDestroy = [&destroyed](TPanelWindow&) { ++destroyed; };
     root.ObjectTag = [&](TPanelWindow& panel, const Lines& a, const Lines& p, bool& wantPanel) {
       attributes.push_back(a);
