@@ -8,6 +8,7 @@
 #include "QtPrinter.h"
 #include "QtSettingsStore.h"
 #include "StartUp.h"
+#include "UiFactsRecorder.h"
 #include "ui/qt/HelperProcess.h"
 #include "ui/qt/PipelineDialogHost.h"
 
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
   InitHelpFuncs(argc, argv);
   TQuilloraneApplication app(argc, argv);
   crashreport::SetWindowProgram(true);
+  // Keeps the screen, printer, language and active window where a crash
+  // report can read them without calling Qt.
+  crashreport::TUiFactsRecorder uiFacts;
   TQtModalUI ui;
   SetModalUI(&ui);
   TQtSettingsStore settings;

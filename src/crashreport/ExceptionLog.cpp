@@ -29,10 +29,12 @@
 #include "delivery/LogManager.h"
 #include "report/AddressLookup.h"
 #include "report/AddressWidths.h"
+#include "report/AssemblerSection.h"
 #include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
 #include "report/ReportText.h"
 #include "report/SystemInfo.h"
+#include "report/UiFacts.h"
 #include "snapshot/Modules.h"
 #include "snapshot/ObjectChecks.h"
 #include "snapshot/Threads.h"
@@ -547,6 +549,10 @@ void FillHeader(TRun& run, TReportSnapshot& s) {
   v[44] = network.Dns1;
   v[45] = network.Dns2;
   v[46] = network.Dhcp;
+  // Screen, DPI, printer, language and the active form and control, as the
+  // window side last published them; a console program publishes nothing.
+  TUiFacts facts;
+  if (ReadUiFacts(facts)) SetUiHeaderValues(facts, v);
 }
 
 void BuildReport(TRun& run, TReportSnapshot& snapshot) {
@@ -569,6 +575,15 @@ void BuildReport(TRun& run, TReportSnapshot& snapshot) {
   snapshot.ExceptionAddress = run.Address;
   snapshot.MemoryBytes.resize(256);
   snapshot.MemoryBytes.resize(SafeRead(reinterpret_cast<void*>(run.Address), snapshot.MemoryBytes.data(), 256));
+  // The report lists the code around the address only with its assembler
+  // and CPU switch (0x20 of the log flags) on.
+  if (run.Address && (run.Options->LogFlags() & 0x20)) {
+    const TAddressLocator locate = [](uintptr_t address, TDeroroStackEntry& entry) {
+      LocateAddressWithExternalRetry(address, entry);
+    };
+    snapshot.AssemblerLines =
+        BuildAssemblerSection(run.Address, run.Options->GetText(14), ReportDisassembler(locate), locate).Lines;
+  }
   SetStep(7025);
   run.Texts = BuildReportText(snapshot);
 }

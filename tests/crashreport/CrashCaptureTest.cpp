@@ -100,7 +100,9 @@ std::vector<TRow> ExceptionThreadRows(const std::vector<std::string>& lines) {
     row.Module = c[1];
     row.Unit = c[2];
     row.Procedure = c[4];
-    row.Line = unsigned(std::stoul(c[5]));
+    // A frame without line information (a library's, or a stale return
+    // address further up) has an empty line cell.
+    row.Line = unsigned(std::strtoul(c[5].c_str(), nullptr, 10));
     rows.push_back(row);
   }
   return rows;
