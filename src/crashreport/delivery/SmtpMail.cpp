@@ -1,0 +1,268 @@
+#include "delivery/SmtpMail.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "delivery/Base64.h"
+#include "delivery/SendProgress.h"
+#include "delivery/Sockets.h"
+#include "report/GeneralRoutines.h"
+#include "ui/InternalFailure.h"
+#include "ui/ProcessServices.h"
+
+namespace crashreport {
+
+namespace {
+
+constexpr size_t MaxHostName = 250;
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string LocalHostName() {
+  char name[MaxHostName + 1] = {};
+  if (::gethostname(name, MaxHostName) != 0) return "localhost";
+  name[MaxHostName] = 0;
+  return name[0] ? name : "localhost";
+}
+
+bool ReadWholeFile(const std::string& fileName, std::string& data) {
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) return false;
+  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A line of the data that begins with "." gets a second one, so the server
+// never takes a line of the text for the end of the mail (RFC 5321 4.5.2).
+std::string DotStuff(const std::string& data) {
+  std::string out;
+  out.reserve(data.size() + 16);
+  bool lineStart = true;
+  for (char c : data) {
+    if (lineStart && c == '.') out += '.';
+    out += c;
+    lineStart = c == '\n';
+  }
+  return out;
+}
+
+bool HasEightBit(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
+}
+
+}  // namespace
+
+std::string FoldControlCharacters(const std::string& text) {
+  std::string out;
+  bool inRun = false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32) {
+      if (!inRun) out += ' ';
+      inRun = true;
+    } else {
+      out += c;
+      inRun = false;
+    }
+  }
+  return out;
+}
+
+std::string RegisteredOwner() {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found) {
+    std::string gecos = found->pw_gecos ? found->pw_gecos : "";
+    gecos = Trim(gecos.substr(0, gecos.find(',')));
+    if (!gecos.empty()) return gecos;
+    if (found->pw_name && found->pw_name[0]) return found->pw_name;
+  }
+  const char* login = ::getenv("USER");
+  return login ? login : "";
+}
+
+std::string SenderText(const std::string& from, const std::string& owner) {
+  if (from.find('"') != std::string::npos || from.find('<') != std::string::npos) return FoldControlCharacters(from);
+  return "\"" + FoldControlCharacters(owner) + "\" <" + FoldControlCharacters(from) + ">";
+}
+
+std::string EnvelopeAddress(const std::string& sender) {
+  const size_t quoted = sender.find("\" <");
+  if (quoted != std::string::npos && sender.size() >= quoted + 4) return sender.substr(quoted + 3, sender.size() - quoted - 4);
+  // A sender written as Name <address> without quotes still gives the
+  // address alone, never the name inside the envelope.
+  const size_t open = sender.rfind('<');
+  if (open != std::string::npos) {
+    const size_t close = sender.find('>', open);
+    if (close != std::string::npos) return sender.substr(open + 1, close - open - 1);
+  }
+  return sender;
+}
+
+std::string Base64Lines(const std::string& data) {
+  const std::string encoded = Base64Encode(data);
+  std::string out;
+  out.reserve(encoded.size() + encoded.size() / AttachmentLineLength * 2 + 2);
+  for (size_t start = 0; start < encoded.size(); start += AttachmentLineLength) {
+    const size_t length = std::min(AttachmentLineLength, encoded.size() - start);
+    out.append(encoded, start, length);
+    if (length == AttachmentLineLength) out += "\r\n";
+  }
+  return out;
+}
+
+std::string ComposeMailMessage(const TMailMessage& message) {
+  const std::string boundary = MailBoundary;
+  std::string text;
+  text += "Date: " + message.Date + "\r\n";
+  text += "From: " + message.Sender + "\r\n";
+  text += "Subject: " + FoldControlCharacters(message.Subject) + "\r\n";
+  text += "To: <" + FoldControlCharacters(message.Recipient) + ">\r\n";
+  text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\";\r\n";
+  text += "MIME-Version: 1.0\r\n";
+  text += "Message-ID: <" + message.MessageId + "@" + MessageIdDomain + ">\r\n";
+  text += "\r\n";
+  text += "This is a multi-part message in MIME format\r\n\r\n";
+  text += "--" + boundary + "\r\n";
+  // A body with bytes above 127 (UTF-8 texts) is labelled as such, so mail
+  // programs neither mangle nor reject it.
+  if (HasEightBit(message.Body))
+    text += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n";
+  else
+    text += "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n";
+  text += "\r\n" + message.Body + "\r\n";
+  for (const auto& [path, name] : message.Files) {
+    if (Trim(path).empty()) continue;
+    std::string data;
+    if (!FileExists(path) || !ReadWholeFile(path, data)) continue;
+    const std::string type = UpperCase(ExtractFileExt(path)) == ".PNG" ? "image/png" : "application/octet-stream";
+    text += "\r\n--" + boundary + "\r\n";
+    text += "Content-Type: " + type + ";\r\n";
+    text += "        name=\"" + name + "\"\r\n";
+    text += "Content-Transfer-Encoding: base64\r\n";
+    text += "Content-Disposition: attachment;\r\n";
+    text += "        filename=\"" + name + "\"\r\n\r\n";
+    text += Base64Lines(data) + "\r\n";
+  }
+  text += "--" + boundary + "--\r\n";
+  return DotStuff(text) + ".";
+}
+
+std::vector<std::string> SplitRecipients(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text + ",") {
+    if (c == ',' || c == ';') {
+      piece = Trim(piece);
+      if (!piece.empty()) pieces.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  return pieces;
+}
+
+bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint16_t port, const std::string& user,
+                     const std::string& password, const std::string& recipient, TDeliveryProgress* progress) {
+  auto text = [&](int number) { return progress && progress->GetText ? progress->GetText(number) : std::string(); };
+  if (progress) progress->ProgressStepText(text(114));
+  TDeroroClientSMTP client(host, request.Timeout, true, port);
+  client.Open();
+  const std::string sender = SenderText(request.From, RegisteredOwner());
+  const std::string envelope = EnvelopeAddress(sender);
+  if (progress) progress->ProgressStepText(text(115));
+  bool ok;
+  if (user.empty() && password.empty()) {
+    ok = client.Command("HELO " + LocalHostName(), {250}) && client.Command("RSET", {250}) &&
+         client.Command("MAIL FROM:<" + FoldControlCharacters(envelope) + ">", {250});
+  } else {
+    ok = client.Command("EHLO " + LocalHostName(), {250}) && client.Command("RSET", {250}) &&
+         client.Command("AUTH LOGIN", {334, 500, 502});
+    // A server without authentication (500, 502) takes the mail anyway.
+    const bool loginOffered = ok && ReplyCode(client.LastReply) == 334;
+    if (ok && loginOffered) ok = client.Command(Base64Encode(user), {334, 500, 502});
+    if (ok && loginOffered && ReplyCode(client.LastReply) == 334)
+      ok = client.Command(Base64Encode(password), {235, 500, 502});
+    ok = ok && client.Command("MAIL FROM:<" + FoldControlCharacters(envelope) + ">", {250});
+  }
+  if (progress) progress->ProgressStepText(text(116));
+  TMailMessage message;
+  message.Date = MailDateText(std::time(nullptr));
+  message.Sender = sender;
+  message.Recipient = recipient;
+  message.Subject = request.Subject;
+  message.Body = request.Body;
+  message.MessageId = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+  auto add = [&](const std::string& path) {
+    message.Files.emplace_back(path, request.OutputName ? request.OutputName(path) : ExtractFileName(path));
+  };
+  for (const std::string& name : request.Attachments) add(name);
+  for (const std::string& name : request.FileNames) add(name);
+  const std::string data = ComposeMailMessage(message);
+  if (ok) {
+    // Control characters would let a recipient text end the command early
+    // and smuggle in commands of its own.
+    ok = client.Command("RCPT TO:<" + FoldControlCharacters(recipient) + ">", {250, 251}) &&
+         client.Command("DATA", {354});
+  }
+  if (progress && progress->Shown())
+    client.OnSent = [progress](size_t sent, size_t total) {
+      progress->ProgressPosition(static_cast<int>(total ? sent * 100 / total : 0));
+    };
+  if (ok) ok = client.Command(data, {250});
+  client.OnSent = nullptr;
+  return ok;
+}
+
+bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress) {
+  TSmtpRequest expanded = request;
+  expanded.Subject = ExpandVariables(request.Subject);
+  expanded.Body = ExpandVariables(request.Body);
+  const std::vector<std::string> recipients = SplitRecipients(request.Recipients);
+  bool result = false;
+  try {
+    for (size_t i = 0; i < recipients.size(); ++i) {
+      if (progress) progress->SetSteps(static_cast<int>(i + 1), static_cast<int>(recipients.size()));
+      std::string host = request.Server, user = request.User, password = request.Password;
+      uint16_t port = request.Port;
+      if (request.Direct) {
+        port = 25;
+        if (progress) progress->ProgressStepText(progress->GetText ? progress->GetText(112) : std::string());
+        host = ResolveMX(recipients[i], 30000);
+        user.clear();  // direct delivery never authenticates
+        password.clear();
+      }
+      try {
+        if (SendSmtpMessage(expanded, host, port, user, password, recipients[i], progress)) result = true;
+      } catch (const EDeroroSocketError& error) {
+        // One recipient's server failing does not stop the others.
+        ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
+      }
+    }
+  } catch (const std::exception& error) {
+    ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
+    result = false;
+  }
+  if (progress) progress->ProgressDone();
+  return result;
+}
+
+}  // namespace crashreport

@@ -1,0 +1,75 @@
+#pragma once
+// The report mail by SMTP: the MIME message (one text part, the files as
+// Base64 attachments) and the dialogue with a configured server or with
+// each recipient's mail exchanger.
+//
+// Runs in the delivering thread. Never throws: failures give false and are
+// recorded as delivery failures (eeEmailSMTPError, "SMTP").
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace crashreport {
+
+class TDeliveryProgress;
+
+// The boundary between the parts of a report mail.
+inline constexpr char MailBoundary[] = "=_aqepilnixrihlqlwaxshwvtxzy";
+// The domain of the Message-ID header.
+inline constexpr char MessageIdDomain[] = "crashreport.quillorane.invalid";
+// Base64 line length of attachments.
+constexpr size_t AttachmentLineLength = 80;
+
+// Every run of characters below 32 becomes one blank.
+std::string FoldControlCharacters(const std::string& text);
+// The GECOS name of the user, else the login name.
+std::string RegisteredOwner();
+// From as it stands when it holds a double quote or "<", else
+// "\"owner\" <from>" (control characters folded).
+std::string SenderText(const std::string& from, const std::string& owner);
+// The address inside the sender text's angle brackets, or the whole text.
+std::string EnvelopeAddress(const std::string& sender);
+// Base64 of data in lines of AttachmentLineLength, each full line with CR-LF.
+std::string Base64Lines(const std::string& data);
+
+struct TMailMessage {
+  std::string Date;       // RFC 822 date text
+  std::string Sender;     // as SenderText gives it
+  std::string Recipient;
+  std::string Subject;
+  std::string Body;
+  std::string MessageId;  // the part before "@"
+  // Files to attach: each path and the name shown for it. Missing or blank
+  // paths are passed over.
+  std::vector<std::pair<std::string, std::string>> Files;
+};
+// The DATA of one mail, dot-stuffed and ending with the line "." (without
+// its line end, which the command adds).
+std::string ComposeMailMessage(const TMailMessage& message);
+
+struct TSmtpRequest {
+  bool Direct = false;  // to each recipient's mail exchanger, port 25
+  std::string From, Server;
+  uint16_t Port = 25;
+  std::string User, Password;
+  std::string Recipients;  // separated by "," or ";"
+  std::string Subject, Body;
+  std::vector<std::string> FileNames;    // attached first
+  std::vector<std::string> Attachments;  // then these
+  // The name a file travels under (MakeOutputFileName); the file's own
+  // name when empty.
+  std::function<std::string(const std::string&)> OutputName;
+  int Timeout = 30000;  // per read, milliseconds
+};
+
+// "a, b;" -> {"a", "b"}.
+std::vector<std::string> SplitRecipients(const std::string& text);
+
+// One mail to recipient through host; raises on failure.
+bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint16_t port, const std::string& user,
+                     const std::string& password, const std::string& recipient, TDeliveryProgress* progress);
+// One mail per recipient; true when any went out.
+bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress);
+
+}  // namespace crashreport

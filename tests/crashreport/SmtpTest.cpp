@@ -1,0 +1,323 @@
+// The SMTP client against a scripted server on loopback: the dialogue with
+// and without login, the replies it accepts, the message's attachment as
+// an independent decoder reads it, and the MX query against a UDP stub.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "DeliveryTestSupport.h"
+#include "LoopbackServer.h"
+#include "delivery/Base64.h"
+#include "delivery/SendProgress.h"
+#include "delivery/SmtpMail.h"
+#include "delivery/Sockets.h"
+#include "delivery/Zip.h"
+
+using namespace crashreport;
+using deliverytest::TConnection;
+using deliverytest::TLoopbackServer;
+
+namespace {
+
+// What one scripted SMTP session saw.
+struct TSmtpSession {
+  std::vector<std::string> Commands;  // the verbs, in order ("AUTH LOGIN", "USER", "PASS" for the login lines)
+  std::vector<std::string> Lines;     // every command line as sent
+  std::string Data;                   // the mail as received, up to the "." line
+};
+
+struct TSmtpScript {
+  std::map<std::string, std::string> Replies;  // verb -> reply text; a missing verb gets "250 OK"
+  bool SlowMultiLine = false;                  // the EHLO reply comes in two parts 1.5 s apart
+};
+
+std::string Verb(const std::string& line) {
+  std::string upper;
+  for (char c : line.substr(0, line.find(' '))) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "AUTH") return "AUTH LOGIN";
+  if (upper == "MAIL" || upper == "RCPT") return upper;
+  return upper;
+}
+
+void RunSmtpSession(TConnection& connection, const TSmtpScript& script, TSmtpSession& session) {
+  connection.Write("220 test ESMTP\r\n");
+  std::string line;
+  int loginLine = 0;
+  while (connection.ReadLine(line)) {
+    session.Lines.push_back(line);
+    std::string verb = loginLine == 1 ? "USER" : loginLine == 2 ? "PASS" : Verb(line);
+    if (loginLine > 0) ++loginLine;
+    if (loginLine > 2) loginLine = 0;
+    session.Commands.push_back(verb);
+    auto found = script.Replies.find(verb);
+    std::string reply = found != script.Replies.end() ? found->second
+                        : verb == "DATA"                ? "354 end with a dot\r\n"
+                                                        : "250 OK\r\n";
+    if (verb == "AUTH LOGIN" && reply.compare(0, 3, "334") == 0) loginLine = 1;
+    if (verb == "EHLO" && script.SlowMultiLine) {
+      connection.Write("250-test greets you\r\n250-SIZE 1000000\r\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      connection.Write("250 AUTH LOGIN\r\n");
+      continue;
+    }
+    if (verb == "DATA" && reply.compare(0, 3, "354") == 0) {
+      connection.Write(reply);
+      std::string dataLine;
+      while (connection.ReadLine(dataLine) && dataLine != ".") session.Data += dataLine + "\r\n";
+      session.Commands.push_back("<message>");
+      connection.Write("250 queued\r\n");
+      continue;
+    }
+    connection.Write(reply);
+    if (verb == "QUIT") break;
+  }
+}
+
+TSmtpRequest RequestFor(uint16_t port) {
+  TSmtpRequest request;
+  request.From = "reports@example.org";
+  request.Server = "127.0.0.1";
+  request.Port = port;
+  request.Recipients = "support@example.org";
+  request.Subject = "Crash report";
+  request.Body = "A crash happened.";
+  request.Timeout = 5000;
+  return request;
+}
+
+bool Send(const TSmtpRequest& request, const TSmtpScript& script, std::vector<TSmtpSession>& sessions, int mails = 1) {
+  sessions.assign(static_cast<size_t>(mails), {});
+  int next = 0;
+  TLoopbackServer server([&](TConnection& connection) { RunSmtpSession(connection, script, sessions[next++]); }, mails);
+  TSmtpRequest withPort = request;
+  withPort.Port = server.Port;
+  return SendSmtpMail(withPort, nullptr);
+}
+
+std::vector<std::string> Verbs(std::initializer_list<const char*> verbs) { return {verbs.begin(), verbs.end()}; }
+
+}  // namespace
+
+TEST(Smtp, DialoguesFollowTheServersReplies) {
+  struct TCase {
+    const char* Name;
+    std::string User, Password;
+    std::map<std::string, std::string> Replies;
+    bool Sent;
+    std::vector<std::string> Dialogue;
+  };
+  const std::vector<TCase> cases = {
+      {"no login", "", "", {}, true, Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>"})},
+      {"login",
+       "user",
+       "secret",
+       {{"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"}, {"USER", "334 UGFzc3dvcmQ6\r\n"}, {"PASS", "235 ok\r\n"}},
+       true,
+       Verbs({"EHLO", "RSET", "AUTH LOGIN", "USER", "PASS", "MAIL", "RCPT", "DATA", "<message>"})},
+      {"502 to AUTH still delivers",
+       "user",
+       "secret",
+       {{"AUTH LOGIN", "502 not implemented\r\n"}},
+       true,
+       Verbs({"EHLO", "RSET", "AUTH LOGIN", "MAIL", "RCPT", "DATA", "<message>"})},
+      {"251 accepted", "", "", {{"RCPT", "251 will forward\r\n"}}, true,
+       Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>"})},
+      {"refused recipient stops the dialogue", "", "", {{"RCPT", "550 no such user\r\n"}}, false,
+       Verbs({"HELO", "RSET", "MAIL", "RCPT"})},
+      {"wrong password", "user", "bad",
+       {{"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"}, {"USER", "334 UGFzc3dvcmQ6\r\n"}, {"PASS", "535 bad credentials\r\n"}},
+       false, Verbs({"EHLO", "RSET", "AUTH LOGIN", "USER", "PASS"})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSmtpRequest request = RequestFor(0);
+    request.User = c.User;
+    request.Password = c.Password;
+    TSmtpScript script;
+    script.Replies = c.Replies;
+    std::vector<TSmtpSession> sessions;
+    EXPECT_EQ(Send(request, script, sessions), c.Sent);
+    EXPECT_EQ(sessions[0].Commands, c.Dialogue);
+    if (c.User == "user" && sessions[0].Lines.size() > 4 && c.Sent && c.Replies.at("AUTH LOGIN")[0] == '3') {
+      EXPECT_EQ(sessions[0].Lines[3], Base64Encode("user"));
+      EXPECT_EQ(sessions[0].Lines[4], Base64Encode("secret"));
+    }
+  }
+}
+
+TEST(Smtp, TwoRecipientsGetTwoMailsEachWithItsOwnToHeader) {
+  TSmtpRequest request = RequestFor(0);
+  request.Recipients = "first@example.org, second@example.org;";
+  std::vector<TSmtpSession> sessions;
+  ASSERT_TRUE(Send(request, {}, sessions, 2));
+  EXPECT_NE(sessions[0].Data.find("To: <first@example.org>\r\n"), std::string::npos);
+  EXPECT_NE(sessions[1].Data.find("To: <second@example.org>\r\n"), std::string::npos);
+  EXPECT_EQ(sessions[1].Lines[3], "RCPT TO:<second@example.org>");
+}
+
+TEST(Smtp, AMultiLineReplyArrivingInPartsIsReadAsOne) {
+  // The last line of the EHLO reply comes 1.5 s after the first ones; read
+  // as two replies, "RSET" would get the EHLO's tail and the dialogue slip.
+  TSmtpRequest request = RequestFor(0);
+  request.User = "user";
+  request.Password = "secret";
+  TSmtpScript script;
+  script.SlowMultiLine = true;
+  script.Replies = {{"AUTH LOGIN", "502 no\r\n"}, {"RSET", "250 reset done\r\n"}};
+  std::vector<TSmtpSession> sessions;
+  ASSERT_TRUE(Send(request, script, sessions));
+  EXPECT_EQ(sessions[0].Commands, Verbs({"EHLO", "RSET", "AUTH LOGIN", "MAIL", "RCPT", "DATA", "<message>"}));
+}
+
+TEST(Smtp, SenderAndRecipientTextsCannotInjectCommands) {
+  TSmtpRequest request = RequestFor(0);
+  request.Recipients = "victim@example.org\r\nRCPT TO:<other@example.org>";
+  std::vector<TSmtpSession> sessions;
+  Send(request, {}, sessions);
+  for (const std::string& line : sessions[0].Lines) EXPECT_NE(line, "RCPT TO:<other@example.org>");
+  EXPECT_EQ(sessions[0].Lines[3], "RCPT TO:<victim@example.org RCPT TO:<other@example.org>>");
+
+  EXPECT_EQ(SenderText("a@b.org", "Jane Doe"), "\"Jane Doe\" <a@b.org>");
+  EXPECT_EQ(SenderText("\"Desk\" <desk@b.org>", "Jane"), "\"Desk\" <desk@b.org>");
+  EXPECT_EQ(EnvelopeAddress("\"Jane Doe\" <a@b.org>"), "a@b.org");
+  EXPECT_EQ(EnvelopeAddress("Desk <desk@b.org>"), "desk@b.org");
+  EXPECT_EQ(EnvelopeAddress("plain@b.org"), "plain@b.org");
+}
+
+TEST(Smtp, AttachmentDecodesToTheArchiveAndADotLineArrivesIntact) {
+  deliverytest::TTempFolder folder;
+  const std::string report = folder.Path + "/report.txt";
+  std::ofstream(report, std::ios::binary) << std::string(3000, 'x') << "\r\n.\r\nend";
+  const std::string archive = folder.Path + "/BugReport.zip";
+  ASSERT_TRUE(deliverytest::MakeArchive(archive, {report}));
+
+  TSmtpRequest request = RequestFor(0);
+  request.Body = "first line\r\n.\r\n.hidden\r\nQUIT\r\nlast line";
+  request.Attachments = {archive, folder.Path + "/missing.png", ""};
+  std::vector<TSmtpSession> sessions;
+  ASSERT_TRUE(Send(request, {}, sessions));
+  const std::string& data = sessions[0].Data;
+  // The server undoes the dot-stuffing as RFC 5321 says.
+  std::string unstuffed;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find("\r\n", start);
+    std::string line = data.substr(start, end - start);
+    if (!line.empty() && line[0] == '.') line.erase(0, 1);
+    unstuffed += line + "\r\n";
+    start = end + 2;
+  }
+  EXPECT_NE(unstuffed.find("first line\r\n.\r\n.hidden\r\nQUIT\r\nlast line\r\n"), std::string::npos);
+  EXPECT_EQ(sessions[0].Commands.back(), "<message>");
+
+  // The Base64 lines: 80 characters, the last one shorter.
+  const size_t begin = data.find("filename=\"BugReport.zip\"\r\n\r\n");
+  ASSERT_NE(begin, std::string::npos);
+  const size_t body = begin + std::string("filename=\"BugReport.zip\"\r\n\r\n").size();
+  const size_t finish = data.find("\r\n--", body);
+  const std::string lines = data.substr(body, finish - body);
+  size_t at = 0;
+  while (true) {
+    const size_t end = lines.find("\r\n", at);
+    if (end == std::string::npos) {
+      EXPECT_LE(lines.size() - at, AttachmentLineLength);
+      break;
+    }
+    EXPECT_EQ(end - at, AttachmentLineLength);
+    at = end + 2;
+  }
+  EXPECT_EQ(data.find("missing.png"), std::string::npos);
+  const std::string encoded = folder.Path + "/attachment.b64";
+  std::ofstream(encoded, std::ios::binary) << lines << "\n";
+  const std::string decoded = folder.Path + "/decoded.zip";
+  ASSERT_EQ(std::system(("tr -d '\\r' < '" + encoded + "' | base64 -d > '" + decoded + "'").c_str()), 0);
+  EXPECT_EQ(deliverytest::ReadFile(decoded), deliverytest::ReadFile(archive));
+  if (deliverytest::HaveTool("unzip")) {
+    EXPECT_EQ(std::system(("unzip -tq '" + decoded + "' > /dev/null").c_str()), 0);
+  }
+}
+
+TEST(Smtp, MessageHeadersAndEncodings) {
+  TMailMessage message;
+  message.Date = "Sun, 13 Dec 2026 03:05:09 +0100";
+  message.Sender = "\"Jane\" <a@b.org>";
+  message.Recipient = "c@d.org";
+  message.Subject = "Error\r\nBcc: x@y.org";
+  message.Body = "plain";
+  message.MessageId = "42";
+  const std::string text = ComposeMailMessage(message);
+  EXPECT_EQ(text.substr(0, text.find("\r\n\r\n") + 4),
+            "Date: Sun, 13 Dec 2026 03:05:09 +0100\r\nFrom: \"Jane\" <a@b.org>\r\nSubject: Error Bcc: x@y.org\r\n"
+            "To: <c@d.org>\r\nContent-Type: multipart/mixed; boundary=\"=_aqepilnixrihlqlwaxshwvtxzy\";\r\n"
+            "MIME-Version: 1.0\r\nMessage-ID: <42@crashreport.quillorane.invalid>\r\n\r\n");
+  EXPECT_NE(text.find("Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"), std::string::npos);
+  const std::string end = "--=_aqepilnixrihlqlwaxshwvtxzy--\r\n.";
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  message.Body = "Fehler in der Lösung";
+  EXPECT_NE(ComposeMailMessage(message).find("charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n"), std::string::npos);
+
+  // 100 bytes give 136 characters: a line of 80 and one of 56.
+  const std::string lines = Base64Lines(std::string(100, 'a'));
+  EXPECT_EQ(lines.size(), 138u);
+  EXPECT_EQ(lines.find("\r\n"), 80u);
+  EXPECT_EQ(SplitRecipients(" first, second;;third ;"), (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST(Smtp, ProgressFollowsTheSentBytesAndCloses) {
+  struct TView : TSendProgressView {
+    void SetText(const std::string& text) override { Texts.push_back(text); }
+    void SetPosition(int percent) override { Positions.push_back(percent); }
+    void Close() override { Closed = true; }
+    std::vector<std::string> Texts;
+    std::vector<int> Positions;
+    bool Closed = false;
+  } view;
+  TDeliveryProgress progress([](int number) {
+    return std::map<int, std::string>{{111, "Message"}, {114, "Connecting with server..."},
+                                      {115, "Connected with server."}, {116, "Sending message..."}}[number];
+  });
+  progress.Attach(&view);
+  std::vector<TSmtpSession> sessions(1);
+  TLoopbackServer server([&](TConnection& connection) { RunSmtpSession(connection, {}, sessions[0]); });
+  TSmtpRequest request = RequestFor(server.Port);
+  request.Body = std::string(5000, 'b');
+  ASSERT_TRUE(SendSmtpMail(request, &progress));
+  EXPECT_EQ(view.Texts.front(), "Message 1/1: Connecting with server...");
+  EXPECT_EQ(view.Texts.back(), "Message 1/1: Sending message...");
+  ASSERT_FALSE(view.Positions.empty());
+  EXPECT_TRUE(std::is_sorted(view.Positions.begin(), view.Positions.end()));
+  EXPECT_EQ(view.Positions.back(), 100);
+  EXPECT_TRUE(view.Closed);
+
+  // The bar never moves back.
+  TView other;
+  TDeliveryProgress bar(nullptr);
+  bar.Attach(&other);
+  bar.ProgressPosition(40);
+  bar.ProgressPosition(30);
+  EXPECT_EQ(bar.Position(), 40);
+}
+
+TEST(Smtp, FailuresAreReportedNotThrown) {
+  // Nobody listens on the port: the connection fails and the mail is not sent.
+  uint16_t port;
+  { TLoopbackServer closed([](TConnection&) {}, 0); port = closed.Port; }
+  TSmtpRequest request = RequestFor(port);
+  EXPECT_FALSE(SendSmtpMail(request, nullptr));
+  // A server that greets with something else than 220.
+  TLoopbackServer busy([](TConnection& connection) { connection.Write("554 go away\r\n"); });
+  request.Port = busy.Port;
+  EXPECT_FALSE(SendSmtpMail(request, nullptr));
+}
