@@ -1,0 +1,126 @@
+#include "delivery/MailClient.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "delivery/SmtpMail.h"
+#include "report/GeneralRoutines.h"
+#include "ui/InternalFailure.h"
+
+extern char** environ;
+
+namespace crashreport {
+
+std::vector<std::string> SplitNameList(const std::string& text) { return SplitRecipients(text); }
+
+int RunAndWait(const std::vector<std::string>& arguments, std::string& errorText) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int started = ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (started != 0) {
+    errorText = std::strerror(started);
+    return -1;
+  }
+  int status = 0;
+  pid_t waited;
+  do waited = ::waitpid(child, &status, 0);
+  while (waited < 0 && errno == EINTR);
+  if (waited < 0) {
+    errorText = std::strerror(errno);
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  errorText = "ended by signal " + std::to_string(WTERMSIG(status));
+  return 128 + WTERMSIG(status);
+}
+
+bool SendMapiMail(const std::string& recipients, const std::string& subject, const std::string& body,
+                  const std::vector<std::string>& fileNames, const std::vector<std::string>& attachments) {
+  std::vector<std::string> arguments = {MailComposeProgram, "--subject",
+                                        FoldControlCharacters(ExpandVariables(subject)), "--body",
+                                        ExpandVariables(body)};
+  auto attach = [&](const std::string& name) {
+    if (!name.empty() && FileExists(name)) {
+      arguments.push_back("--attach");
+      arguments.push_back(name);
+    }
+  };
+  for (const std::string& name : fileNames) attach(name);
+  for (const std::string& name : attachments) attach(name);
+  for (const std::string& recipient : SplitNameList(recipients)) {
+    // A recipient is never read as an option of the compose program.
+    if (recipient[0] == '-') continue;
+    arguments.push_back(FoldControlCharacters(recipient));
+  }
+  std::string error;
+  const int code = RunAndWait(arguments, error);
+  if (code < 0) {
+    ReportWarning(eeEmailMAPIError, "Cannot open the MAPI dll. (" + std::string(MailComposeProgram) + ": " + error + ")");
+    return false;
+  }
+  if (code != 0) {
+    ReportWarning(eeEmailMAPIError, "Cannot send the MAPI message. (" + std::string(MailComposeProgram) +
+                                        " exit code " + std::to_string(code) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool SendMapiMailFiles(const std::string& recipients, const std::string& subject, const std::string& body,
+                       const std::string& fileNamesText) {
+  return SendMapiMail(recipients, subject, body, SplitNameList(fileNamesText), {});
+}
+
+std::string MailtoEncode(const std::string& text) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Bytes above 127 are encoded too (RFC 6068): raw, they make the link
+    // invalid and mail programs guess their meaning.
+    if (std::isalnum(byte) || c == '-') {
+      out += c;
+    } else {
+      out += '%';
+      out += Hex[byte >> 4];
+      out += Hex[byte & 15];
+    }
+  }
+  return out;
+}
+
+std::string MailtoLink(const std::string& recipients, const std::string& subject, const std::string& body,
+                       const std::string& reportText) {
+  const std::string head = "mailto:" + recipients + "?Subject=" + MailtoEncode(subject) + "&Body=";
+  std::string encoded = MailtoEncode(body + "\r\n\r\n\r\n" + reportText);
+  if (head.size() + encoded.size() > MaxMailtoLink) {
+    // Cut before an escape, never inside one.
+    size_t keep = MaxMailtoLink > head.size() ? MaxMailtoLink - head.size() : 0;
+    while (keep > 0 && keep < encoded.size() && (encoded[keep - 1] == '%' || (keep >= 2 && encoded[keep - 2] == '%')))
+      --keep;
+    encoded.resize(std::min(keep, encoded.size()));
+  }
+  return head + encoded;
+}
+
+bool SendMailto(const std::string& recipients, const std::string& subject, const std::string& body,
+                const std::string& reportText) {
+  const std::string link = MailtoLink(FoldControlCharacters(recipients), ExpandVariables(subject),
+                                      ExpandVariables(body), reportText);
+  std::string error;
+  const int code = RunAndWait({UrlOpenProgram, link}, error);
+  if (code != 0) {
+    ReportWarning(eeEmailShellError, code < 0 ? error : std::string(UrlOpenProgram) + " exit code " + std::to_string(code));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace crashreport
