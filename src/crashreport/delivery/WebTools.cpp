@@ -614,15 +614,15 @@ std::string FindElement(const std::string& html, const std::string& opening, con
       if (c == quote) quote = 0;
       continue;
     }
-    if (inTag && (c == '"' || c == '\'')) {
-      quote = c;
-      continue;
-    }
     for (const std::string& terminator : terminators) {
       if (FindNoCase(html.substr(i, terminator.size()), terminator, 0) == 0) {
         position = i + terminator.size();
         return DecodeEntities(RemoveBlanksAroundEquals(Trim(html.substr(from, i - from))));
       }
+    }
+    if (inTag && (c == '"' || c == '\'')) {
+      quote = c;
+      continue;
     }
     if (c == '>') inTag = false;
   }
@@ -786,7 +786,7 @@ std::string WithScheme(bool https, const std::string& host, uint16_t port) {
 int HttpUpload(const std::string& host, uint16_t port, const std::string& document, const std::string& user,
                const std::string& password, bool useHttps, const std::vector<std::string>& fields,
                const std::vector<std::string>& uploadNames, const std::vector<std::string>& files,
-               const TUploadProgress& progress, std::string& errorText) {
+               const TUploadCallback& progress, std::string& errorText) {
   errorText.clear();
   const std::string boundary = MakeBoundary();
   TTransfer transfer;
@@ -826,7 +826,7 @@ int HttpUpload(const std::string& host, uint16_t port, const std::string& docume
 
 int FtpUpload(const std::string& host, uint16_t port, const std::string& folder, const std::string& user,
               const std::string& password, const std::vector<std::string>& uploadNames,
-              const std::vector<std::string>& files, const TUploadProgress& progress, std::string& errorText) {
+              const std::vector<std::string>& files, const TUploadCallback& progress, std::string& errorText) {
   errorText.clear();
   if (files.empty()) return 0;
   int64_t total = 0;

@@ -98,7 +98,7 @@ bool HasSelect(const std::string& html, const std::string& selectName);
 std::string TextAfter(const std::string& html, const std::string& key, int count);
 
 // kind 0 before connecting, 1 connected, 2 after each written block.
-using TUploadProgress = std::function<void(int kind, int64_t total, int64_t done)>;
+using TUploadCallback = std::function<void(int kind, int64_t total, int64_t done)>;
 
 // Posts fields ("name=value") and the existing files (as
 // "dl_upload_file_<i>", named uploadNames[i]) as multipart form data.
@@ -107,11 +107,11 @@ using TUploadProgress = std::function<void(int kind, int64_t total, int64_t done
 int HttpUpload(const std::string& host, uint16_t port, const std::string& document, const std::string& user,
                const std::string& password, bool useHttps, const std::vector<std::string>& fields,
                const std::vector<std::string>& uploadNames, const std::vector<std::string>& files,
-               const TUploadProgress& progress, std::string& errorText);
+               const TUploadCallback& progress, std::string& errorText);
 // Stores the existing files into folder by passive binary FTP.
 int FtpUpload(const std::string& host, uint16_t port, const std::string& folder, const std::string& user,
               const std::string& password, const std::vector<std::string>& uploadNames,
-              const std::vector<std::string>& files, const TUploadProgress& progress, std::string& errorText);
+              const std::vector<std::string>& files, const TUploadCallback& progress, std::string& errorText);
 
 // The multipart boundary: 27 "-" and twelve upper-case hexadecimal digits.
 std::string MakeBoundary();

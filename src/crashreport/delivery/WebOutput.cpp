@@ -1,0 +1,200 @@
+#include "delivery/WebOutput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+
+#include "report/GeneralRoutines.h"
+#include "report/IniFile.h"
+#include "snapshot/ObjectChecks.h"
+#include "ui/InternalFailure.h"
+#include "ui/ModuleOptions.h"
+
+namespace crashreport {
+
+namespace {
+
+constexpr char HtmlTag[] = "<%HTML_TAG%>";
+
+std::atomic<bool> ConsoleProgram{true};
+std::mutex StateLock;
+std::vector<std::string> TestArguments;
+bool TestArgumentsSet = false;
+std::string LastIdComment;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::string> Arguments() {
+  {
+    std::lock_guard<std::mutex> guard(StateLock);
+    if (TestArgumentsSet) return TestArguments;
+  }
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\0', start);
+    arguments.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
+}
+
+// Writes all of data to fd; false on any failure.
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsConsole() { return ConsoleProgram; }
+void SetConsoleProgram(bool console) { ConsoleProgram = console; }
+
+void SetCommandLineForTesting(std::vector<std::string> arguments) {
+  std::lock_guard<std::mutex> guard(StateLock);
+  TestArguments = std::move(arguments);
+  TestArgumentsSet = !TestArguments.empty();
+}
+
+bool IsCgi() {
+  const char* method = std::getenv("REQUEST_METHOD");
+  return IsConsole() && method != nullptr;
+}
+
+std::string WinCgiOutputFile() {
+  if (IsConsole()) return {};
+  const std::vector<std::string> arguments = Arguments();
+  if (arguments.size() < 2) return {};
+  const std::string& parameters = arguments[1];
+  if (parameters.empty() || parameters.find_first_of("*?") != std::string::npos) return {};
+  struct stat facts {};
+  if (::stat(parameters.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size > MaxWinCgiParameterFile ||
+      !CanRead(parameters))
+    return {};
+  if (IniRead(parameters, "CGI", "Request Method", "").empty()) return {};
+  std::string output = arguments.size() > 3 ? arguments[3] : std::string();
+  if (output.empty()) output = IniRead(parameters, "System", "Output File", "");
+  return !output.empty() && FileExists(output) ? output : std::string();
+}
+
+bool IsWinCgi() { return !WinCgiOutputFile().empty(); }
+bool IsIsapi() { return false; }
+bool IsWebFramework() { return false; }
+bool IsWebProgram() { return IsCgi() || IsWinCgi() || IsIsapi() || IsWebFramework(); }
+bool IsWindowProgram() { return !IsWebProgram() && !IsConsole(); }
+
+std::string BuildErrorPage(const TDeroroModuleOptions& options, const std::string& body) {
+  // The expansion only tells whether the template says anything: expanded,
+  // "%HTML_TAG%" itself would be taken for a variable.
+  std::string page = options.WebPageTemplate();
+  if (Trim(ExpandVariables(page)).empty()) page = DefaultWebPageTemplate;
+  const size_t tag = Lower(page).find(Lower(HtmlTag));
+  if (tag != std::string::npos) page.replace(tag, std::string(HtmlTag).size(), HtmlTag);
+  const std::string lower = Lower(page);
+  const size_t open = lower.find("<title>");
+  const size_t close = lower.find("</title>");
+  if (open == std::string::npos || close == std::string::npos || close < open)
+    page = "<title>" + options.GetText(3) + "</title>" + page;
+  std::random_device device;
+  char id[16];
+  std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(device()));
+  const std::string comment = std::string("<!-- DeroroLog ID: ") + id + " -->";
+  {
+    std::lock_guard<std::mutex> guard(StateLock);
+    LastIdComment = comment;
+  }
+  std::string out;
+  size_t start = 0, at;
+  while ((at = page.find(HtmlTag, start)) != std::string::npos) {
+    out.append(page, start, at - start);
+    out += body;
+    start = at + std::string(HtmlTag).size();
+  }
+  out.append(page, start, std::string::npos);
+  return out + comment;
+}
+
+std::string LastPageIdComment() {
+  std::lock_guard<std::mutex> guard(StateLock);
+  return LastIdComment;
+}
+
+std::string GenerateHtml(const TDeroroModuleOptions& options, const std::string& text, bool withOkButton) {
+  std::string body = HtmlEscape(text);
+  if (withOkButton) body += OkButtonHtml;
+  return BuildErrorPage(options, body);
+}
+
+std::string WebPageHeader(const std::string& page, bool withStatus) {
+  std::string header = withStatus ? "Status: 200 Error\r\n" : "";
+  header += "Content-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) + "\r\nContent:\r\n\r\n";
+  return header;
+}
+
+bool WriteWebPage(const std::string& page) {
+  if (IsCgi()) {
+    if (!WriteAll(STDOUT_FILENO, WebPageHeader(page, true))) {
+      ReportWarning(eeShowError, "CGI: Cannot write in the ouput file.");
+      return false;
+    }
+    return WriteAll(STDOUT_FILENO, page);
+  }
+  const std::string output = WinCgiOutputFile();
+  if (!output.empty()) {
+    // Whatever the file held before would otherwise trail the page.
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool ok = fd >= 0 && WriteAll(fd, WebPageHeader(page, true)) && WriteAll(fd, page);
+    if (fd >= 0) ::close(fd);
+    if (!ok) ReportGeneralError(eeShowError, "WinCGI", TFailure{});
+    return ok;
+  }
+  return false;
+}
+
+bool WebOutput(const TDeroroModuleOptions& options, const std::string& prefix, const std::string& message,
+               std::string& lastPage) {
+  if (!IsWebProgram()) return false;
+  const std::string page = GenerateHtml(options, prefix + message, true);
+  lastPage = page;
+  if (Lower(page).find(Lower(OkButtonHtml)) == std::string::npos) lastPage += OkButtonHtml;
+  return WriteWebPage(page);
+}
+
+bool WriteTextFile(const std::string& text, const std::string& fileName) {
+  const std::string folder = ExtractFilePath(fileName);
+  if (!folder.empty() && !FolderExists(folder)) ::mkdir(WithoutTrailingBackslash(folder).c_str(), 0755);
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, text);
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace crashreport

@@ -1,0 +1,63 @@
+#pragma once
+// The error page of a program that runs behind a web server: the kind of
+// program (console, CGI, WinCGI), the HTML page built from the options'
+// template, and writing it to the client the way each kind needs.
+//
+// Server-extension libraries and web-application frameworks are Windows
+// web-server integrations; this platform has neither, so IsIsapi and
+// IsWebFramework are always false.
+//
+// Failures are reported as warnings (eeShowError) and give false; nothing
+// is thrown.
+#include <string>
+#include <vector>
+
+namespace crashreport {
+
+class TDeroroModuleOptions;
+
+// The largest WinCGI parameter file read.
+constexpr long MaxWinCgiParameterFile = 102400;
+inline constexpr char OkButtonHtml[] =
+    "<br><input type=button value=\"Ok\" OnClick=\"history.go(-1)\" "
+    "style=\"width:75;height:25;z-index:100;font-style:normal;font-size:10pt;text-decoration:none;\">";
+
+// Whether the program is a console program (no windows of its own); the
+// window side of the program clears it at start-up.
+bool IsConsole();
+void SetConsoleProgram(bool console);
+// Command-line arguments (argv) the WinCGI test reads; the process's own
+// when never set.
+void SetCommandLineForTesting(std::vector<std::string> arguments);
+
+bool IsCgi();
+bool IsWinCgi();
+bool IsIsapi();
+bool IsWebFramework();
+bool IsWebProgram();
+bool IsWindowProgram();
+// The output file of a WinCGI program (empty when it is none).
+std::string WinCgiOutputFile();
+
+// The page: the options' template (or the default one) with the body in
+// place of "<%HTML_TAG%>", a title when it has none, and the ID comment.
+std::string BuildErrorPage(const TDeroroModuleOptions& options, const std::string& body);
+// The ID comment of the last page built ("<!-- DeroroLog ID: 1A2B3C4D -->").
+std::string LastPageIdComment();
+// text escaped for HTML, with the OK button when asked, as a page.
+std::string GenerateHtml(const TDeroroModuleOptions& options, const std::string& text, bool withOkButton);
+// The header lines that go before the page ("Status: 200 Error" first for
+// CGI and WinCGI).
+std::string WebPageHeader(const std::string& page, bool withStatus);
+// Writes header and page to the client (standard output for CGI, the
+// output file for WinCGI).
+bool WriteWebPage(const std::string& page);
+// The pipeline's output for web programs; lastPage receives the page
+// written (with the OK button).
+bool WebOutput(const TDeroroModuleOptions& options, const std::string& prefix, const std::string& message,
+               std::string& lastPage);
+// Makes the file's folder (one level) and writes text; true when all of it
+// was written.
+bool WriteTextFile(const std::string& text, const std::string& fileName);
+
+}  // namespace crashreport
