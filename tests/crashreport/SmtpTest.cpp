@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -320,4 +322,150 @@ TEST(Smtp, FailuresAreReportedNotThrown) {
   TLoopbackServer busy([](TConnection& connection) { connection.Write("554 go away\r\n"); });
   request.Port = busy.Port;
   EXPECT_FALSE(SendSmtpMail(request, nullptr));
+}
+
+namespace {
+
+// A DNS server stub on UDP loopback: each query is answered by the script
+// with zero or more datagrams.
+class TDnsStub {
+public:
+  using TScript = std::function<std::vector<std::string>(const std::string& query)>;
+  explicit TDnsStub(TScript script) : Script(std::move(script)) {
+    Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length);
+    Port = ntohs(address.sin_port);
+    Thread = std::thread([this] {
+      char buffer[512];
+      for (;;) {
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        const ssize_t got = ::recvfrom(Socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (got <= 0 || Stopping) return;
+        ++Queries;
+        for (const std::string& reply : Script(std::string(buffer, static_cast<size_t>(got))))
+          ::sendto(Socket, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+      }
+    });
+    SetDnsServersForTesting({"127.0.0.1"}, Port);
+  }
+  ~TDnsStub() {
+    SetDnsServersForTesting({});
+    Stopping = true;
+    ::shutdown(Socket, SHUT_RDWR);
+    // A datagram to itself wakes the receiving thread.
+    const int waker = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(Port);
+    ::sendto(waker, "x", 1, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(waker);
+    Thread.join();
+    ::close(Socket);
+  }
+  uint16_t Port = 0;
+  std::atomic<int> Queries{0};
+
+private:
+  TScript Script;
+  int Socket = -1;
+  std::atomic<bool> Stopping{false};
+  std::thread Thread;
+};
+
+std::string Word16(unsigned value) { return {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)}; }
+
+// An answer record whose owner points at the question's name.
+std::string Record(unsigned type, const std::string& data) {
+  return std::string("\xC0\x0C", 2) + Word16(type) + Word16(1) + std::string("\0\0\x0E\x10", 4) + Word16(static_cast<unsigned>(data.size())) + data;
+}
+
+// A reply to query: its id (changed by idDelta), the flags, the question
+// and the records.
+std::string Reply(const std::string& query, const std::vector<std::string>& records, int idDelta = 0,
+                  unsigned flags = 0x8180) {
+  const unsigned id = ((static_cast<unsigned char>(query[0]) << 8 | static_cast<unsigned char>(query[1])) + idDelta) & 0xFFFF;
+  return Word16(id) + Word16(flags) + Word16(1) + Word16(static_cast<unsigned>(records.size())) + Word16(0) + Word16(0) +
+         query.substr(12) + [&] {
+           std::string all;
+           for (const std::string& r : records) all += r;
+           return all;
+         }();
+}
+
+// MX data: preference and the exchange "<label>." followed by a pointer
+// to the question's name.
+std::string MxData(unsigned preference, const std::string& label) {
+  return Word16(preference) + static_cast<char>(label.size()) + label + std::string("\xC0\x0C", 2);
+}
+
+}  // namespace
+
+TEST(Mx, RepliesAreMatchedAndReadWithCompression) {
+  struct TCase {
+    const char* Name;
+    std::function<std::vector<std::string>(const std::string&)> Script;
+    std::string Host;  // empty: the lookup fails
+  };
+  const std::vector<TCase> cases = {
+      {"compressed exchange", [](const std::string& q) { return std::vector<std::string>{Reply(q, {Record(15, MxData(10, "mail"))})}; },
+       "mail.example.org"},
+      {"a reply to another query is passed over",
+       [](const std::string& q) {
+         return std::vector<std::string>{Reply(q, {Record(15, MxData(10, "spoofed"))}, 1), Reply(q, {Record(15, MxData(10, "mx1"))})};
+       },
+       "mx1.example.org"},
+      {"non-MX answers are skipped, the lowest preference wins",
+       [](const std::string& q) {
+         return std::vector<std::string>{Reply(q, {Record(5, std::string("\x05other\xC0\x0C", 8)), Record(15, MxData(20, "backup")),
+                                                   Record(15, MxData(5, "primary"))})};
+       },
+       "primary.example.org"},
+      {"an error reply gives nothing",
+       [](const std::string& q) { return std::vector<std::string>{Reply(q, {Record(15, MxData(10, "mail"))}, 0, 0x8183)}; }, ""},
+      {"a query echoed back is no answer",
+       [](const std::string& q) { return std::vector<std::string>{q}; }, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDnsStub stub(c.Script);
+    if (c.Host.empty()) {
+      try {
+        ResolveMX("support@example.org", 300);
+        ADD_FAILURE() << "resolved";
+      } catch (const EDeroroSocketError& error) {
+        EXPECT_STREQ(error.what(), "Cannot resolve the \"example.org\" MX record.");
+      }
+      EXPECT_EQ(stub.Queries, 3);  // three tries of the one server
+    } else {
+      EXPECT_EQ(ResolveMX("support@example.org", 3000), c.Host);
+    }
+  }
+}
+
+TEST(Mx, QueryLayoutAndDamagedReplies) {
+  EXPECT_EQ(BuildMxQuery("example.org", 0x4142),
+            std::string("AB\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x07" "example\x03org\x00\x00\x0F\x00\x01", 29));
+  const std::string query = BuildMxQuery("example.org", 7);
+  const std::string good = Reply(query, {Record(15, MxData(1, "mx"))});
+  EXPECT_EQ(ParseMxReply(good, 7), "mx.example.org");
+  // Every cut of the reply and a pointer loop end without a name.
+  for (size_t size = 0; size < good.size(); ++size) EXPECT_EQ(ParseMxReply(good.substr(0, size), 7), "") << size;
+  std::string loop = Reply(query, {Record(15, Word16(1) + std::string("\xC0\x2F", 2))});
+  EXPECT_EQ(ParseMxReply(loop, 7), "");
+
+  const std::string servers = "/tmp/quill-resolv-test.conf";
+  deliverytest::WriteFile(servers, "# comment\nnameserver 10.0.0.1\nnameserver ::1\nnameserver 0.0.0.0\nsearch x\nnameserver 10.0.0.2\n");
+  std::vector<std::string> found = DnsServers(servers);
+  std::remove(servers.c_str());
+  ASSERT_GE(found.size(), 2u);
+  EXPECT_EQ(found[0], "10.0.0.1");
+  EXPECT_EQ(found[1], "10.0.0.2");
+  EXPECT_EQ(found.size(), FallbackDnsServer[0] ? 3u : 2u);
 }
