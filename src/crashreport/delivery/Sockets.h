@@ -45,6 +45,12 @@ public:
   // Resolves Host (IPv4) and connects; nothing when connected already.
   virtual void Open();
   virtual void Close();
+  // Takes over a socket connected elsewhere (a socket pair in tests).
+  void AttachConnected(int socket) {
+    Socket = socket;
+    Connected = true;
+    PeerClosed = false;
+  }
 
   // Writes text in chunks of at most 1024 bytes; the bytes written.
   size_t SendText(std::string_view text);
