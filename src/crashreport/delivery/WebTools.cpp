@@ -359,21 +359,18 @@ size_t FindNoCase(const std::string& html, const std::string& text, size_t posit
 }
 
 std::string RemoveBlanksAroundEquals(const std::string& text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n') {
-      size_t j = i;
-      while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
-      if (j < text.size() && text[j] == '=') {
-        i = j - 1;
-        continue;
-      }
-      if (!out.empty() && out.back() == '=') {
-        i = j - 1;
-        continue;
-      }
+  for (size_t i = 0; i < text.size();) {
+    if (!blank(text[i])) {
+      out += text[i++];
+      continue;
     }
-    out += text[i];
+    // A whole run of blanks at once: dropped next to "=", kept elsewhere.
+    size_t j = i;
+    while (j < text.size() && blank(text[j])) ++j;
+    if (!(j < text.size() && text[j] == '=') && !(!out.empty() && out.back() == '=')) out.append(text, i, j - i);
+    i = j;
   }
   return out;
 }
@@ -684,12 +681,18 @@ std::string SelectOptionValue(const std::string& html, const std::string& select
   std::string select;
   if (!FindSelect(html, selectName, select)) return {};
   for (const std::string& option : Options(select)) {
-    std::string text = ElementText(option);
-    // Entities left (such as "&nbsp" without its ";") are dropped with
-    // what follows them up to a blank.
-    for (size_t amp; (amp = text.find('&')) != std::string::npos;) {
-      const size_t blank = text.find(' ', amp);
-      text.erase(amp, blank == std::string::npos ? std::string::npos : blank - amp);
+    const std::string shown = ElementText(option);
+    // Entities left (such as "&raquo;") are dropped with what follows them
+    // up to a blank.
+    std::string text;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i] != '&') {
+        text += shown[i];
+        continue;
+      }
+      const size_t blank = shown.find(' ', i);
+      if (blank == std::string::npos) break;
+      i = blank - 1;
     }
     if (Trim(text) == optionText) return AttributeValue(option, "value");
   }
