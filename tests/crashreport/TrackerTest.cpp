@@ -178,7 +178,7 @@ bool Sent(const TRun& run, const std::string& document) {
 TEST(Trackers, NewBugsAreFiledWithTheArchive) {
   deliverytest::TTempFolder folder;
   const std::string archive = folder.Path + "/BugReport.zip";
-  deliverytest::WriteFile(archive, std::string("PK\x03\x04 archive bytes", 20));
+  deliverytest::WriteFile(archive, std::string("PK\x03\x04 archive bytes"));
   const std::string title = "[v1.0 - 1]: EAccessViolation (1A2B)";
   {
     TTrackerState state;
