@@ -1,0 +1,436 @@
+#include "delivery/ReportDelivery.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+
+#include "delivery/LogManager.h"
+#include "delivery/MailClient.h"
+#include "delivery/SmtpMail.h"
+#include "delivery/TrackerSenders.h"
+#include "delivery/WebOutput.h"
+#include "delivery/WebTools.h"
+#include "delivery/Zip.h"
+#include "report/GeneralRoutines.h"
+#include "report/ReporterUtils.h"
+#include "report/SystemInfo.h"
+#include "ui/InternalFailure.h"
+#include "ui/ModuleOptions.h"
+#include "ui/ProcessServices.h"
+
+namespace crashreport {
+
+namespace {
+
+std::atomic<TDeliveryDisplay*> Display{nullptr};
+
+constexpr uint16_t ShowProgressFlag = 0x0001;
+constexpr uint16_t ShowResultFlag = 0x0002;
+constexpr uint16_t WholeLogFlag = 0x0004;
+constexpr uint16_t OwnThreadFlag = 0x0080;
+constexpr uint16_t ClipboardOnFailure = 0x10;
+constexpr uint16_t KeepArchiveOnFailure = 0x20;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Deletes a file, clearing a read-only mode first.
+void DeleteFile(const std::string& name) {
+  if (name.empty()) return;
+  ::chmod(name.c_str(), 0600);
+  ::unlink(name.c_str());
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The reporter's own connection: its progress moves the send-progress
+// dialog with the texts and positions of the upload states.
+class TProgressConnection : public THTTPConnectionBase, private TProgressDisplay {
+public:
+  TProgressConnection(const std::string& address, const std::string& proxy, TDeliveryProgress* progress)
+      : THTTPConnectionBase(address, proxy), Target(progress), Upload(this, progress->GetText) {}
+  void Notify(int kind, int value) override { Upload.Notify(kind, value); }
+
+private:
+  void Show(const std::string& text, int position) override {
+    Target->ProgressText(text);
+    Target->ProgressPosition(position);
+  }
+  TDeliveryProgress* Target;
+  TUploadProgress Upload;
+};
+
+// Copies source to target, which must not exist yet.
+bool CopyNew(const std::string& source, const std::string& target) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return false;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  while (ok && in) {
+    in.read(buffer, sizeof buffer);
+    const auto got = static_cast<size_t>(in.gcount());
+    size_t done = 0;
+    while (ok && done < got) {
+      const ssize_t written = ::write(fd, buffer + done, got - done);
+      ok = written > 0;
+      if (ok) done += static_cast<size_t>(written);
+    }
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(target.c_str());
+  return ok;
+}
+
+}  // namespace
+
+TDeliveryDisplay* DeliveryDisplay() { return Display; }
+void SetDeliveryDisplay(TDeliveryDisplay* display) { Display = display; }
+
+TReportDelivery::TReportDelivery() : Progress(nullptr) {}
+
+void TReportDelivery::SendReport(TPipelineContext& context) {
+  // The pipeline already runs in a handler thread of its own while the
+  // raising thread waits, and the context lives only as long as this call;
+  // a sending thread (SendFlags 0x80) would outlive it, so delivery always
+  // runs here and the pipeline performs the after-steps.
+  Deliver(context);
+}
+
+std::string TReportDelivery::LogTextToSend(const TPipelineContext& context) const {
+  if (context.Options && (context.Options->SendFlags() & WholeLogFlag) && context.Log &&
+      !context.Log->SharedLogFileName.empty()) {
+    const std::string whole = ReadTextFile(context.Log->SharedLogFileName);
+    if (!whole.empty()) return whole;
+  }
+  return context.Record ? context.Record->ReportText : std::string();
+}
+
+void TReportDelivery::ShowProgress(const TDeroroModuleOptions& options) {
+  if (Progress.Shown() || !(options.SendFlags() & ShowProgressFlag)) return;
+  if (TDeliveryDisplay* display = DeliveryDisplay())
+    Progress.Attach(display->ShowProgress(!(options.SendFlags() & OwnThreadFlag)));
+}
+
+bool TReportDelivery::Deliver(TPipelineContext& context) {
+  TDeroroModuleOptions& options = *context.Options;
+  Progress.GetText = [&options](int number) { return options.GetText(number); };
+  DeliveryOk = true;
+  TrackerMessageShown = false;
+  AttachmentList.clear();
+  WebFieldList.clear();
+  ClearLastError();
+  TLogManager* log = context.Log;
+  const std::string reportText = LogTextToSend(context);
+  bool success = true;
+  try {
+    if (log) {
+      const std::string copy = log->LogCopyFileName();
+      if (!copy.empty()) {
+        std::string text = reportText;
+        if (!EndsWith(text, "\r\n\r\n\r\n")) text += "\r\n\r\n\r\n";
+        WriteTextFile(text, copy);  // a failure only leaves the copy out
+      }
+      log->SaveLastHTMLPage(LastHtmlPage);
+      try {
+        log->ExportLogAsXML();
+      } catch (const std::exception&) {
+      }
+    }
+    if (options.MailMode() != 0) {
+      PrepareAttachments(context, true);
+      success = MailDelivery(context);
+    }
+    if (options.WebMode() != 0) {
+      if (options.MailMode() == 0 || options.AppendReportToMessage()) PrepareAttachments(context, false);
+      success = WebDelivery(context) && success;
+    }
+    if (!success && (options.BehaviourFlags() & ClipboardOnFailure)) WindowServices().CopyTextToClipboard(reportText);
+    if ((options.SendFlags() & ShowResultFlag) && !TrackerMessageShown)
+      if (TDeliveryDisplay* display = DeliveryDisplay())
+        display->ShowMessage(options.GetText(0), options.GetText(success ? 144 : 145), !success);
+    if (!success && (options.BehaviourFlags() & KeepArchiveOnFailure) && log) {
+      const std::string folder = ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName()));
+      KeepArchive(log->ArchiveFileName(), folder, log->MakeOutputFileName(log->ArchiveFileName()));
+    }
+  } catch (...) {
+    if (log) {
+      DeleteFile(log->XMLFileName());
+      if (!IsCgi()) DeleteFile(log->LastHTMLPageFileName());
+      DeleteFile(log->LogCopyFileName());
+    }
+    Progress.ProgressDone();
+    throw;
+  }
+  if (log) {
+    DeleteFile(log->ArchiveFileName());
+    DeleteFile(log->XMLFileName());
+    if (!IsCgi()) DeleteFile(log->LastHTMLPageFileName());
+    DeleteFile(log->LogCopyFileName());
+  }
+  Progress.ProgressDone();
+  return success;
+}
+
+void TReportDelivery::PrepareAttachments(TPipelineContext& context, bool forMail) {
+  AttachmentList.clear();
+  if (!context.Log) return;
+  context.Log->BuildAttachmentList(AttachmentList, forMail);
+  // The owner's files (its OnAttachedFilesRequest answers, which the
+  // pipeline collected once the report was built).
+  for (const std::string& name : context.AttachedFiles) AttachmentList.push_back(name);
+  AttachmentList.erase(std::remove_if(AttachmentList.begin(), AttachmentList.end(),
+                                      [](const std::string& name) { return name.empty() || !FileExists(name); }),
+                       AttachmentList.end());
+  const std::string archive = context.Log->ArchiveFileName();
+  if (!AttachmentList.empty()) {
+    TZipWriter writer(archive, context.Options->ArchivePassword());
+    for (const std::string& name : AttachmentList) writer.AddFile(name, ExtractFileName(name));
+  }
+  AttachmentList = {archive};
+}
+
+bool TReportDelivery::MailDelivery(TPipelineContext& context) {
+  TDeroroModuleOptions& options = *context.Options;
+  TPipelineEvents* events = context.Events;
+  DeliveryOk = true;
+  if (events && events->ActionNotify) DeliveryOk = events->ActionNotify(atSendingEmail, DeliveryOk);
+  if (!DeliveryOk) return false;
+  do {
+    DeliveryOk = false;
+    std::string body = options.MailBody();
+    if (options.AppendReportToMessage()) body += "\r\n\r\n\r\n" + LogTextToSend(context);
+    if (options.MailMode() == 2 || options.MailMode() == 3) {
+      ShowProgress(options);
+      TSmtpRequest request;
+      request.Direct = options.MailMode() == 3;
+      request.From = options.MailFrom();
+      request.Server = options.MailServer();
+      request.Port = static_cast<uint16_t>(options.MailServerPort());
+      request.User = options.MailServerUser();
+      request.Password = options.MailServerPassword();
+      request.Recipients = options.MailRecipients();
+      request.Subject = options.MailSubject();
+      request.Body = body;
+      request.Attachments = AttachmentList;
+      TLogManager* log = context.Log;
+      request.OutputName = [log](const std::string& name) {
+        return log ? log->MakeOutputFileName(name) : ExtractFileName(name);
+      };
+      DeliveryOk = SendSmtpMail(request, &Progress);
+    } else {
+      DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, AttachmentList);
+      if (!DeliveryOk)
+        DeliveryOk = SendMailto(options.MailRecipients(), options.MailSubject(), options.MailBody(), LogTextToSend(context));
+    }
+    DeliveryRetry = false;
+    if (!DeliveryOk && events && events->ErrorNotify) DeliveryRetry = events->ErrorNotify(atSentEmail);
+  } while (DeliveryRetry);
+  if (events && events->ActionNotify) events->ActionNotify(atSentEmail, DeliveryOk);
+  return DeliveryOk;
+}
+
+bool TReportDelivery::WebDelivery(TPipelineContext& context) {
+  TDeroroModuleOptions& options = *context.Options;
+  TPipelineEvents* events = context.Events;
+  DeliveryOk = true;
+  if (events && events->ActionNotify) DeliveryOk = events->ActionNotify(atSendingWebMessage, DeliveryOk);
+  if (!DeliveryOk) return false;
+  bool result = true;
+  do {
+    DeliveryOk = false;
+    ShowProgress(options);
+    result = WebChannel(context);
+    DeliveryRetry = false;
+    if (!DeliveryOk && events && events->ErrorNotify) DeliveryRetry = events->ErrorNotify(atSentWebMessage);
+  } while (DeliveryRetry);
+  if (events && events->ActionNotify) events->ActionNotify(atSentWebMessage, DeliveryOk);
+  return result;
+}
+
+void TReportDelivery::UploadResult(const std::string& protocol, int errorCode, int result, const std::string& errorText) {
+  if (result == 0) {
+    DeliveryOk = true;
+    return;
+  }
+  std::string suffix;
+  if (result == -1) suffix = " - Cannot find the \"libcurl\" library.";
+  else if (!errorText.empty()) suffix = " (" + errorText + ")";
+  ReportWarning(static_cast<TDeroroLogErrorCode>(errorCode),
+                protocol + " error code: " + std::to_string(result) + suffix);
+}
+
+bool TReportDelivery::WebChannel(TPipelineContext& context) {
+  TDeroroModuleOptions& options = *context.Options;
+  const uint8_t mode = options.WebMode();
+  if (mode < 1 || mode > 6) {
+    DeliveryOk = true;
+    return true;
+  }
+  std::string scheme, user, document, host, password;
+  uint32_t port = 0;
+  SplitURL(options.UploadAddress(), scheme, user, port, document, host, password);
+  // The options' port and login; an address written with its own (the
+  // standard form) keeps them when the options leave them empty.
+  if (options.UploadPort() != 0) port = options.UploadPort();
+  if (!options.UploadUser().empty()) user = options.UploadUser();
+  if (!options.UploadPassword().empty()) password = options.UploadPassword();
+  if (mode >= 4) {
+    TrackerDelivery(context);
+    return DeliveryOk;
+  }
+  WebFieldList.clear();
+  if (context.Events && context.Events->CustomWebFieldsRequest) WebFieldList = context.Events->CustomWebFieldsRequest();
+  SetUploadProxy(options.ProxyAddress(), options.ProxyPortNumber());
+  SetUploadProxyLogin(options.ProxyUser(), options.ProxyPassword());
+  std::vector<std::string> names;
+  for (const std::string& name : AttachmentList)
+    names.push_back(context.Log ? context.Log->MakeOutputFileName(name) : ExtractFileName(name));
+  auto progress = [this](int kind, int64_t total, int64_t done) {
+    if (kind == 0) {
+      Progress.ProgressPosition(0);
+      Progress.ProgressText(Progress.GetText(114));
+    } else if (kind == 1) {
+      Progress.ProgressText(Progress.GetText(115));
+    } else {
+      Progress.ProgressText(Progress.GetText(116));
+      Progress.ProgressPosition(total > 0 ? static_cast<int>(std::lround(100.0 * static_cast<double>(done) / static_cast<double>(total))) : 100);
+    }
+  };
+  std::string errorText;
+  int result;
+  if (mode == 3) {
+    result = FtpUpload(host, static_cast<uint16_t>(port), document, user, password, names, AttachmentList, progress,
+                       errorText);
+    Progress.ProgressDone();
+    UploadResult("FTP", eeWebFTPError, result, errorText);
+  } else {
+    result = HttpUpload(host, static_cast<uint16_t>(port), document, user, password, mode == 2, WebFieldList, names,
+                        AttachmentList, progress, errorText);
+    Progress.ProgressDone();
+    UploadResult(mode == 2 ? "HTTPS" : "HTTP", mode == 2 ? eeWebHTTPSError : eeWebHTTPError, result, errorText);
+  }
+  return result == 0;
+}
+
+void TReportDelivery::TrackerDelivery(TPipelineContext& context) {
+  TDeroroModuleOptions& options = *context.Options;
+  WebFieldList.clear();
+  if (context.Events && context.Events->CustomWebFieldsRequest) WebFieldList = context.Events->CustomWebFieldsRequest();
+  TTrackerInputs inputs;
+  inputs.Version = Version;
+  inputs.ExceptionClass = ExceptionClassName.empty() ? "Unknown exception type" : ExceptionClassName;
+  inputs.ExceptionText = context.ExceptionMessage;
+  if (inputs.ExceptionText.empty() || inputs.ExceptionText.back() != '.') inputs.ExceptionText += '.';
+  inputs.BugId = context.ExceptionId;
+  inputs.BaseAddress = options.UploadAddress();
+  ComposeURL(inputs.BaseAddress, options.UploadUser(), options.UploadPassword(), options.UploadPort());
+  if (!options.ProxyAddress().empty()) {
+    inputs.ProxyAddress = options.ProxyAddress();
+    ComposeURL(inputs.ProxyAddress, options.ProxyUser(), options.ProxyPassword(), options.ProxyPortNumber());
+  }
+  inputs.User = options.TrackerUser();
+  inputs.Password = options.TrackerPassword();
+  inputs.Project = ExpandVariables(options.TrackerProjectName());
+  inputs.Category = ExpandVariables(options.TrackerCategoryName());
+  inputs.AssignTo = ExpandVariables(options.TrackerAssignee());
+  inputs.AttachedFile = AttachmentList.empty() ? std::string() : AttachmentList.front();
+  TSystemSources system;
+  inputs.CustomFields = WebFieldList;
+  inputs.CustomFields.push_back("FogBugzTrialID=" + options.TrackerTrialId());
+  inputs.CustomFields.push_back("DL_OSType=" + system.OperatingSystemType());
+  inputs.CustomFields.push_back("DL_OSBuild=" + system.OperatingSystemBuild());
+  inputs.CustomFields.push_back("DL_ReproduceText=" + options.StepsText());
+  TDeliveryProgress* progress = &Progress;
+  TConnectionFactory factory = [progress](const std::string& address, const std::string& proxy) {
+    return std::unique_ptr<THTTPConnectionBase>(new TProgressConnection(address, proxy, progress));
+  };
+  THTTPResponse response;
+  int code;
+  try {
+    code = SendWebTrackerReport(options.WebMode(), factory, inputs, response);
+  } catch (const std::exception& error) {
+    Progress.ProgressDone();
+    ReportWarning(eeWebTrakerError, error.what());
+    return;
+  }
+  Progress.ProgressDone();
+  if (code == trOk || code == trClosed) {
+    DeliveryOk = true;
+    if (code == trClosed && DeliveryDisplay()) {
+      DeliveryDisplay()->ShowMessage(options.GetText(0), options.GetText(146), false);
+      TrackerMessageShown = true;
+    }
+    return;
+  }
+  static const int Messages[] = {147, 147, 147, 148, 150, 149, 151, 152};
+  const int index = code & 0x7FFFFFFF;
+  const int message = index >= 2 && index <= 7 ? Messages[index] : 147;
+  ReportWarning(eeWebTrakerError, options.GetText(message) + "\r\n\r\nError Code: " +
+                                      std::to_string(response.ErrorCode ? response.ErrorCode : response.StatusCode) +
+                                      "\r\nError Message: \"" +
+                                      (response.ErrorText.empty() ? response.StatusText : response.ErrorText) + "\"");
+}
+
+void TReportDelivery::ApplyRepeatRule(TPipelineContext& context) {
+  if (context.Log) DeleteFile(context.Log->ScreenshotFileName());
+  if (InsideIde || !context.Options || !context.RepeatTimes) return;
+  const TDeroroModuleOptions& options = *context.Options;
+  if (options.RepeatAction() == 0) return;
+  if (!RepeatLimitReached(*context.RepeatTimes, options.RepeatCount(), options.RepeatMinutes())) return;
+  if (context.Events && context.Events->RequestAction) {
+    context.Events->RequestAction(options.RepeatAction());
+  } else if (context.Dialog) {
+    context.Dialog->TerminateRequested = true;
+    context.Dialog->RequestedAction = options.RepeatAction();
+  }
+}
+
+bool RepeatLimitReached(const std::vector<std::string>& times, uint32_t count, int32_t minutes) {
+  if (times.empty() || times.size() != count) return false;
+  try {
+    const double first = DotTextToFloat(times.front());
+    const double last = DotTextToFloat(times.back());
+    return last - first <= minutes / 1440.0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void KeepArchive(const std::string& archive, const std::string& folder, const std::string& name) {
+  if (archive.empty() || !FileExists(archive)) return;
+  const std::string target = WithTrailingBackslash(folder) + name;
+  // Never replace a kept archive of the same name: link fails when the
+  // target exists, and only then is the temporary one removed.
+  // The temporary folder may lie on another file system: then copy.
+  if (!FileExists(target) && (::link(archive.c_str(), target.c_str()) == 0 || CopyNew(archive, target)))
+    ::unlink(archive.c_str());
+  std::vector<std::string> kept;
+  if (DIR* dir = ::opendir(WithTrailingBackslash(folder).c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string file = entry->d_name;
+      const std::string lower = Lower(file);
+      // Only the reporter's own archives: the log folder may be the
+      // program's folder, holding the user's zip files.
+      if (lower.compare(0, std::string(KeptArchivePrefix).size(), Lower(KeptArchivePrefix)) == 0 &&
+          EndsWith(lower, ".zip"))
+        kept.push_back(file);
+    }
+    ::closedir(dir);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+  for (size_t i = 0; i + KeptArchiveCount < kept.size(); ++i) DeleteFile(WithTrailingBackslash(folder) + kept[i]);
+}
+
+}  // namespace crashreport

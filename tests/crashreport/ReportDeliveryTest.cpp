@@ -1,0 +1,303 @@
+// The delivery of a whole report: archive made once for mail and web or
+// rebuilt, the mail program's fallback, the events that cancel or repeat a
+// channel, the outcome message, the clipboard copy, the kept archives and
+// the repeat rule.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "DeliveryTestSupport.h"
+#include "HttpStub.h"
+#include "delivery/Base64.h"
+#include "delivery/LogManager.h"
+#include "delivery/ReportDelivery.h"
+#include "report/GeneralRoutines.h"
+#include "ui/InternalFailure.h"
+#include "ui/ModuleOptions.h"
+#include "ui/ProcessServices.h"
+
+using namespace crashreport;
+
+namespace {
+
+struct TDisplay : TDeliveryDisplay {
+  TSendProgressView* ShowProgress(bool) override { return nullptr; }
+  void ShowMessage(const std::string& caption, const std::string& text, bool error) override {
+    Messages.push_back(caption + "|" + text + (error ? "|error" : ""));
+  }
+  std::vector<std::string> Messages;
+};
+
+struct TClipboard : TWindowServices {
+  uintptr_t MainWindowOfProcess() override { return 0; }
+  TWindowRect ProcessWindowsRect() override { return {}; }
+  void SnapshotProcessWindows() override {}
+  bool IsNewWindow(uintptr_t) override { return false; }
+  void CopyTextToClipboard(const std::string& text) override { Copied = text; }
+  std::string Copied;
+};
+
+// One delivery's world: a temporary folder (also $TMPDIR), options, the log
+// manager, events and a display.
+struct TWorld {
+  TWorld() : Options("") {
+    HadTmp = std::getenv("TMPDIR") != nullptr;
+    OldTmp = HadTmp ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", Folder.Path.c_str(), 1);
+    std::filesystem::create_directories(Folder.Path + "/logs");
+    Options.SetLogPath(Folder.Path + "/logs");
+    Options.SetMailMode(0);
+    Options.SetWebMode(0);
+    Options.SetSendFlags(0);
+    Options.SetBehaviourFlags(0);
+    Options.SetAppendReportToMessage(false);
+    Options.SetMailRecipients("support@example.org");
+    Options.SetMailFrom("reports@example.org");
+    Options.SetMailServer("127.0.0.1");
+    TReportContext context;
+    context.ExceptionId = "1A2B";
+    context.TimeStamp = 1800000000;
+    context.ModuleFileName = Folder.Path + "/quillorane";
+    Log = std::make_unique<TLogManager>(Options, context);
+    Record.ReportText = "Exception: Access violation\r\nCall stack: ...";
+    Context.Record = &Record;
+    Context.Options = &Options;
+    Context.Log = Log.get();
+    Context.Events = &Events;
+    Context.Dialog = &Dialog;
+    Context.ExceptionId = "1A2B";
+    Context.ExceptionMessage = "Access violation";
+    Context.RepeatTimes = &Times;
+    SetDeliveryDisplay(&Display);
+    SetWindowServices(&Clipboard);
+  }
+  ~TWorld() {
+    SetDeliveryDisplay(nullptr);
+    SetWindowServices(nullptr);
+    if (HadTmp) ::setenv("TMPDIR", OldTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+  deliverytest::TTempFolder Folder;
+  std::string OldTmp;
+  bool HadTmp = false;
+  TDeroroModuleOptions Options;
+  std::unique_ptr<TLogManager> Log;
+  TDeroroExceptionRecord Record;
+  TPipelineEvents Events;
+  TDialogState Dialog;
+  std::vector<std::string> Times;
+  TPipelineContext Context;
+  TDisplay Display;
+  TClipboard Clipboard;
+};
+
+// Reads an SMTP session to its end and keeps the mail.
+void SmtpSession(TConnection& c, std::string& mail) {
+  c.Write("220 ok\r\n");
+  std::string line;
+  while (c.ReadLine(line)) {
+    if (line == "DATA") {
+      c.Write("354 go\r\n");
+      while (c.ReadLine(line) && line != ".") mail += line + "\r\n";
+      c.Write("250 queued\r\n");
+      return;
+    }
+    c.Write("250 OK\r\n");
+  }
+}
+
+// The Base64 attachment of a mail, decoded.
+std::string MailAttachment(const std::string& mail) {
+  const size_t start = mail.find("filename=\"BugReport.zip\"\r\n\r\n");
+  if (start == std::string::npos) return {};
+  const size_t body = start + 28;
+  std::string encoded;
+  for (size_t at = body; at < mail.size();) {
+    const size_t end = mail.find("\r\n", at);
+    const std::string line = mail.substr(at, end - at);
+    if (line.empty() || line[0] == '-') break;
+    encoded += line;
+    at = end + 2;
+  }
+  return Base64Decode(encoded);
+}
+
+std::vector<std::string> ZipNames(const std::string& zip) {
+  std::vector<std::string> names;
+  FILE* pipe = ::popen(("unzip -Z1 '" + zip + "' 2>/dev/null").c_str(), "r");
+  char buffer[512];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
+    std::string name = buffer;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    names.push_back(name);
+  }
+  if (pipe) ::pclose(pipe);
+  return names;
+}
+
+}  // namespace
+
+TEST(Delivery, WebUploadReusesTheMailArchiveUnlessTheReportGoesIntoTheMail) {
+  if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append);
+    TWorld world;
+    world.Options.SetMailMode(2);
+    world.Options.SetWebMode(1);
+    world.Options.SetAppendReportToMessage(append);
+    const std::string data = world.Folder.Path + "/samples.csv";
+    deliverytest::WriteFile(data, "site;value\r\n");
+    world.Context.AttachedFiles = {data, world.Folder.Path + "/missing.csv"};
+    world.Options.SetSendFlags(0x0002);
+    std::string mail;
+    TLoopbackServer smtp([&](TConnection& c) { SmtpSession(c, mail); });
+    world.Options.SetMailServerPort(static_cast<int16_t>(smtp.Port));
+    std::string uploaded;
+    THttpStub http([&](const THttpRequest& r) {
+      for (const auto& [name, part] : Parts(r))
+        if (name == "dl_upload_file_0") uploaded = part.second;
+      return Answer(200, "OK", "stored");
+    }, 1);
+    world.Options.SetUploadAddress("http://127.0.0.1/upload.php");
+    world.Options.SetUploadPort(http.Server.Port);
+    TReportDelivery delivery;
+    ASSERT_TRUE(delivery.Deliver(world.Context)) << LastError().Text;
+    const std::string attached = MailAttachment(mail);
+    ASSERT_FALSE(uploaded.empty());
+    const std::string mailZip = world.Folder.Path + "/mail.zip", webZip = world.Folder.Path + "/web.zip";
+    deliverytest::WriteFile(mailZip, attached);
+    deliverytest::WriteFile(webZip, uploaded);
+    const std::string logName = ExtractFileName(world.Log->LogCopyFileName());
+    if (append) {
+      // The report is in the mail's text; the web archive carries the log copy.
+      EXPECT_NE(mail.find("Exception: Access violation"), std::string::npos);
+      EXPECT_EQ(ZipNames(mailZip), std::vector<std::string>{"samples.csv"});
+      EXPECT_EQ(ZipNames(webZip), (std::vector<std::string>{logName, "samples.csv"}));
+    } else {
+      EXPECT_EQ(mail.find("Exception: Access violation"), std::string::npos);
+      EXPECT_EQ(attached, uploaded);
+      EXPECT_EQ(ZipNames(webZip), (std::vector<std::string>{logName, "samples.csv"}));
+    }
+    EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|The message was sent successfully."});
+    // Nothing is left in the temporary folder.
+    EXPECT_FALSE(FileExists(world.Log->ArchiveFileName()));
+    EXPECT_FALSE(FileExists(world.Log->LogCopyFileName()));
+  }
+}
+
+TEST(Delivery, FailuresCopyTheReportKeepTheArchiveAndTellTheUser) {
+  TWorld world;
+  world.Options.SetMailMode(2);
+  world.Options.SetSendFlags(0x0002 | 0x0100);
+  world.Options.SetBehaviourFlags(0x10 | 0x20);
+  uint16_t closedPort;
+  { TLoopbackServer closed([](TConnection&) {}, 0); closedPort = closed.Port; }
+  world.Options.SetMailServerPort(static_cast<int16_t>(closedPort));
+  deliverytest::WriteFile(world.Folder.Path + "/logs/holiday photos.zip", "user data");
+  deliverytest::WriteFile(world.Folder.Path + "/logs/Data.ZIP", "user data");
+  int errors = 0;
+  world.Events.ErrorNotify = [&](TDeroroActionType action) {
+    EXPECT_EQ(action, atSentEmail);
+    return ++errors < 2;  // one retry
+  };
+  TReportDelivery delivery;
+  EXPECT_FALSE(delivery.Deliver(world.Context));
+  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(LastError().Code, eeEmailSMTPError);
+  EXPECT_EQ(world.Clipboard.Copied, world.Record.ReportText);
+  EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|Sorry, sending the message didn't work.|error"});
+  const std::string kept = world.Folder.Path + "/logs/" + world.Log->MakeOutputFileName("BugReport.zip");
+  EXPECT_TRUE(FileExists(kept));
+  EXPECT_TRUE(FileExists(world.Folder.Path + "/logs/holiday photos.zip"));
+  EXPECT_TRUE(FileExists(world.Folder.Path + "/logs/Data.ZIP"));
+}
+
+TEST(Delivery, OnlyTheLastTenReportArchivesAreKept) {
+  deliverytest::TTempFolder folder;
+  deliverytest::WriteFile(folder.Path + "/Backup.zip", "mine");
+  deliverytest::WriteFile(folder.Path + "/aaa.zip", "mine");
+  for (int i = 10; i < 22; ++i) {
+    const std::string archive = folder.Path + "/BugReport.zip";
+    deliverytest::WriteFile(archive, "report " + std::to_string(i));
+    KeepArchive(archive, folder.Path, "BugReport__20261213" + std::to_string(i) + ".zip");
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(names[0], "Backup.zip");
+  EXPECT_EQ(names[1], "BugReport__2026121312.zip");
+  EXPECT_EQ(names[10], "BugReport__2026121321.zip");
+  EXPECT_EQ(names[11], "aaa.zip");
+  // One name for every failure: the first archive stays, later ones are not kept.
+  deliverytest::WriteFile(folder.Path + "/BugReport.zip", "newer");
+  KeepArchive(folder.Path + "/BugReport.zip", folder.Path, "BugReport__2026121321.zip");
+  EXPECT_EQ(deliverytest::ReadFile(folder.Path + "/BugReport__2026121321.zip"), "report 21");
+}
+
+TEST(Delivery, MailProgramFailureFallsBackToTheLinkAndEventsCanCancel) {
+  TWorld world;
+  const std::string tools = world.Folder.Path + "/bin";
+  std::filesystem::create_directories(tools);
+  deliverytest::WriteFile(tools + "/xdg-email", "#!/bin/sh\nexit 3\n");
+  deliverytest::WriteFile(tools + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + tools + "/link'\n");
+  std::system(("chmod +x '" + tools + "/xdg-email' '" + tools + "/xdg-open'").c_str());
+  const std::string oldPath = std::getenv("PATH");
+  ::setenv("PATH", (tools + ":" + oldPath).c_str(), 1);
+  world.Options.SetMailMode(1);
+  world.Options.SetMailSubject("Error");
+  TReportDelivery delivery;
+  EXPECT_TRUE(delivery.Deliver(world.Context));
+  EXPECT_EQ(deliverytest::ReadFile(tools + "/link").find("mailto:support@example.org?Subject=Error&Body="), 0u);
+
+  // An action handler that clears Execute cancels the channel: a failure.
+  std::remove((tools + "/link").c_str());
+  world.Events.ActionNotify = [](TDeroroActionType action, bool execute) { return action == atSendingEmail ? false : execute; };
+  EXPECT_FALSE(delivery.Deliver(world.Context));
+  EXPECT_FALSE(FileExists(tools + "/link"));
+  ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST(Delivery, TheRepeatRuleAsksToRestartWhenErrorsComeTooOften) {
+  auto times = [](double spanMinutes, int count) {
+    std::vector<std::string> list;
+    for (int i = 0; i < count; ++i) list.push_back(FloatToDotText(46000.5 + spanMinutes / 1440.0 * i / (count - 1)));
+    return list;
+  };
+  EXPECT_TRUE(RepeatLimitReached(times(0.9, 10), 10, 1));
+  EXPECT_FALSE(RepeatLimitReached(times(2, 10), 10, 1));
+  EXPECT_FALSE(RepeatLimitReached(times(0.5, 9), 10, 1));
+
+  TWorld world;
+  world.Options.SetRepeatAction(2);
+  world.Options.SetRepeatCount(10);
+  world.Options.SetRepeatMinutes(1);
+  world.Times = times(0.5, 10);
+  uint8_t requested = 0;
+  world.Events.RequestAction = [&](uint8_t action) { requested = action; };
+  TReportDelivery delivery;
+  delivery.ApplyRepeatRule(world.Context);
+  EXPECT_EQ(requested, 2);
+  requested = 0;
+  world.Times = times(2, 10);
+  delivery.ApplyRepeatRule(world.Context);
+  EXPECT_EQ(requested, 0);
+}
+
+TEST(Delivery, TrackerFailuresNameTheStepThatFailed) {
+  TWorld world;
+  world.Options.SetWebMode(6);
+  world.Options.SetSendFlags(0x0002);
+  THttpStub tracker([](const THttpRequest&) { return Answer(200, "OK", "<p>Login failed</p>"); }, 1);
+  world.Options.SetUploadAddress("http://127.0.0.1/tracker/");
+  world.Options.SetUploadPort(tracker.Server.Port);
+  TReportDelivery delivery;
+  EXPECT_FALSE(delivery.Deliver(world.Context));
+  EXPECT_EQ(LastError().Code, eeWebTrakerError);
+  EXPECT_EQ(LastError().Text, "Invalid login request.\r\n\r\nError Code: 200\r\nError Message: \"OK\"");
+  ASSERT_EQ(tracker.Requests.size(), 1u);
+  EXPECT_EQ(TargetDocument(tracker.Requests[0].Target), "login.php");
+  EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|Sorry, sending the message didn't work.|error"});
+}
