@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "DeliveryTestSupport.h"
+#include "ExceptionLog.h"
 #include "delivery/WebOutput.h"
 #include "ui/ModuleOptions.h"
 
@@ -58,10 +59,10 @@ TEST(WebOutput, WinCgiNeedsASmallParameterFileAndAnOutputFile) {
   const std::string output = folder.Path + "/answer.out";
   deliverytest::WriteFile(output, "");
   deliverytest::WriteFile(parameters, "[CGI]\r\nRequest Method=GET\r\n[System]\r\nOutput File=" + output + "\r\n");
-  SetConsoleProgram(false);
+  SetWindowProgram(true);
   SetCommandLineForTesting({"program", parameters});
   EXPECT_TRUE(IsWinCgi());
-  EXPECT_FALSE(IsWindowProgram());
+  EXPECT_TRUE(IsWebProgram());
   TDeroroModuleOptions options("");
   std::string page;
   ASSERT_TRUE(WebOutput(options, "", "Failure", page));
@@ -71,11 +72,11 @@ TEST(WebOutput, WinCgiNeedsASmallParameterFileAndAnOutputFile) {
   EXPECT_EQ(written.size() - body, std::stoul(written.substr(written.find("Length: ") + 8)));
   EXPECT_EQ(written.substr(body), page.substr(0, written.size() - body));
 
-  // A parameter file over 102,400 bytes: a window program.
+  // A parameter file over 102,400 bytes: a window program, not a web one.
   deliverytest::WriteFile(parameters, "[CGI]\r\nRequest Method=GET\r\n[System]\r\nOutput File=" + output + "\r\n" +
                                           std::string(MaxWinCgiParameterFile, ';') + "\r\n");
   EXPECT_FALSE(IsWinCgi());
-  EXPECT_TRUE(IsWindowProgram());
+  EXPECT_FALSE(IsWebProgram());
   SetCommandLineForTesting({});
-  SetConsoleProgram(true);
+  SetWindowProgram(false);
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 
+#include "ExceptionLog.h"
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
 #include "snapshot/ObjectChecks.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr char HtmlTag[] = "<%HTML_TAG%>";
 
-std::atomic<bool> ConsoleProgram{true};
 std::mutex StateLock;
 std::vector<std::string> TestArguments;
 bool TestArgumentsSet = false;
@@ -75,8 +75,7 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
-bool IsConsole() { return ConsoleProgram; }
-void SetConsoleProgram(bool console) { ConsoleProgram = console; }
+bool IsConsole() { return !IsWindowProgram(); }
 
 void SetCommandLineForTesting(std::vector<std::string> arguments) {
   std::lock_guard<std::mutex> guard(StateLock);
@@ -109,7 +108,6 @@ bool IsWinCgi() { return !WinCgiOutputFile().empty(); }
 bool IsIsapi() { return false; }
 bool IsWebFramework() { return false; }
 bool IsWebProgram() { return IsCgi() || IsWinCgi() || IsIsapi() || IsWebFramework(); }
-bool IsWindowProgram() { return !IsWebProgram() && !IsConsole(); }
 
 std::string BuildErrorPage(const TDeroroModuleOptions& options, const std::string& body) {
   // The expansion only tells whether the template says anything: expanded,

@@ -22,10 +22,9 @@ inline constexpr char OkButtonHtml[] =
     "<br><input type=button value=\"Ok\" OnClick=\"history.go(-1)\" "
     "style=\"width:75;height:25;z-index:100;font-style:normal;font-size:10pt;text-decoration:none;\">";
 
-// Whether the program is a console program (no windows of its own); the
-// window side of the program clears it at start-up.
+// A console program: one without windows of its own (the Qt backend marks
+// a window program with SetWindowProgram, ExceptionLog.h).
 bool IsConsole();
-void SetConsoleProgram(bool console);
 // Command-line arguments (argv) the WinCGI test reads; the process's own
 // when never set.
 void SetCommandLineForTesting(std::vector<std::string> arguments);
@@ -35,7 +34,6 @@ bool IsWinCgi();
 bool IsIsapi();
 bool IsWebFramework();
 bool IsWebProgram();
-bool IsWindowProgram();
 // The output file of a WinCGI program (empty when it is none).
 std::string WinCgiOutputFile();
 
