@@ -9,6 +9,7 @@
 #include "QtSettingsStore.h"
 #include "StartUp.h"
 #include "UiFactsRecorder.h"
+#include "delivery/ReportDelivery.h"
 #include "ui/qt/HelperProcess.h"
 #include "ui/qt/PipelineDialogHost.h"
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
   // started again with the helper switch.
   crashreport::TPipelineDialogHost dialogHost("/proc/self/exe");
   crashreport::SetDialogHost(&dialogHost);
+  // "Send Error Report" delivers through the channels the options name;
+  // the same service applies the rule for errors that come too often.
+  crashreport::TReportDelivery delivery;
+  crashreport::SetReportSender(&delivery);
   // The help's start-up facts and its debug log come first, from the
   // command line as given.
   InitHelpFuncs(argc, argv);
@@ -56,6 +61,7 @@ int main(int argc, char** argv) {
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);
   DoneHelpFuncs();
+  crashreport::SetReportSender(nullptr);
   crashreport::SetDialogHost(nullptr);
   return code;
 }
