@@ -11,6 +11,7 @@
 
 #include "delivery/Base64.h"
 #include "delivery/SendProgress.h"
+#include "report/ReporterUtils.h"
 #include "delivery/Sockets.h"
 #include "report/GeneralRoutines.h"
 #include "ui/InternalFailure.h"
@@ -67,20 +68,9 @@ bool HasEightBit(const std::string& text) {
 
 }  // namespace
 
-std::string FoldControlCharacters(const std::string& text) {
-  std::string out;
-  bool inRun = false;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 32) {
-      if (!inRun) out += ' ';
-      inRun = true;
-    } else {
-      out += c;
-      inRun = false;
-    }
-  }
-  return out;
-}
+// A header or command line never carries a line break: each run of
+// characters below 32 becomes one blank, the report's own rule.
+std::string FoldControlCharacters(const std::string& text) { return PrintableText(text); }
 
 std::string RegisteredOwner() {
   passwd entry{};
