@@ -1,6 +1,7 @@
 #include "report/OwnDebugData.h"
 
 #include <cstring>
+#include <limits>
 
 #include "delivery/Base64.h"
 #include "delivery/Encrypt.h"
@@ -280,7 +281,11 @@ bool LocateInDebugData(std::string_view data, uint16_t version, uintptr_t base, 
       }
     }
     if (!lines.Ok) break;
-    const int newLine = line + lineStep;
+    // Damaged data can step a line number past the range of int: the
+    // lines read so far stand, the rest is not trusted.
+    const int64_t stepped = int64_t(line) + lineStep;
+    if (stepped < std::numeric_limits<int>::min() || stepped > std::numeric_limits<int>::max()) break;
+    const int newLine = int(stepped);
     const uint32_t newOffset = offset + codeStep;
     if (starts) {
       std::string name = names.Read(lines);
