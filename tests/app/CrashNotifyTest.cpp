@@ -133,12 +133,14 @@ TEST(CrashFreeze, AGuiThreadSilentForFreezeSecondsIsReportedWithTheBlockerOnItsS
   ASSERT_NE(thread, std::string::npos);
   EXPECT_NE(report.substr(thread, 200).find("[Main]"), std::string::npos);
   // The blocker is on the main thread's stack: the sleep it waits in, and
-  // this test's own code (an optimised build names the inlined sleep), by
-  // its procedure, which a Release build without line data names too.
+  // this test's own code (an optimised build names the inlined sleep): by
+  // its unit where the build has line data, else by its procedure.
   const size_t nextThread = report.find("Thread: ID=", thread + 20);
   const std::string mainRows = report.substr(thread, nextThread - thread);
   EXPECT_NE(mainRows.find("nanosleep"), std::string::npos) << mainRows;
-  EXPECT_NE(mainRows.find("BlockGuiThread"), std::string::npos) << mainRows;
+  EXPECT_TRUE(mainRows.find("CrashNotifyTest.cpp") != std::string::npos ||
+              mainRows.find("BlockGuiThread") != std::string::npos)
+      << mainRows;
 }
 
 }  // namespace
