@@ -15,12 +15,9 @@
 
 int main(int argc, char** argv) {
   // The crash dialogs' helper is this program started with a private
-  // switch; it shows the dialogs and nothing else, and reports nothing: the
-  // reporter that started before the static initialisers stands down.
-  if (crashreport::IsDialogHelper(argc, argv)) {
-    crashreport::DeroroMainDone();
-    return crashreport::RunDialogHelper(argc, argv);
-  }
+  // switch; it shows the dialogs and nothing else, and reports nothing (the
+  // reporter's start-up, before the static initialisers, skipped it).
+  if (crashreport::IsDialogHelper(argc, argv)) return crashreport::RunDialogHelper(argc, argv);
   // The crash reporter started before the static initialisers; start-up
   // ends here.
   crashreport::MarkMainStarted();

@@ -1,11 +1,14 @@
 #include "ExceptionLog.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <atomic>
 #include <cstdio>
@@ -427,12 +430,16 @@ void TraceOtherThreads(TRun& run) {
     const auto rip = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
     const auto rsp = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
     if (rip && rsp) {
+      const int first = run.Stack->Count();
       try {
         TraceRange(*run.Stack, rip, rsp, StackTopOf(rsp), tid);
       } catch (...) {
         ResumeThread();
         throw;
       }
+      // The instruction a running thread stands at is located like an
+      // exception address, but only the raising thread has one.
+      for (int i = first; i < run.Stack->Count(); ++i) (*run.Stack)[i].ExceptionAddress = false;
     }
     ResumeThread();
     run.Threads.push_back(FactsOf(tid, tid == main));
@@ -763,6 +770,7 @@ void RunExceptionPipeline(TRun& run) {
   run.Context.Synchronous = run.Synchronous;
   run.Context.DuplicateFound = run.Log->DuplicateFound;
   run.Context.ConsoleProgram = !IsWindowProgram();
+  run.Context.Threads = run.Threads;
   run.Context.RepeatTimes = &Last().RepeatTimes;
   run.Events.ActionNotify = [&run](TDeroroActionType action, bool execute) { return FireAction(run, action, execute); };
   run.Events.ErrorNotify = [&run](TDeroroActionType action) { return FireError(run, action); };
@@ -802,7 +810,7 @@ void RunExceptionPipeline(TRun& run) {
   run.Context.AttachedFiles = run.Events.AttachedFilesRequest();
   // Steps 9 and 10.
   SetStep(9);
-  Counter.fetch_add(1);
+  run.Context.ExceptionCounter = Counter.fetch_add(1) + 1;
   SetStep(10);
   run.Context.ExceptionMessage = run.Message;
   run.Context.CustomErrorMessage = run.CustomMessage;
@@ -1082,8 +1090,33 @@ void DeroroMainDone() {
 
 namespace {
 
+// The switch that starts this program as the crash dialogs' helper
+// (ui/qt/HelperProcess.h); the helper reports nothing.
+constexpr char DialogHelperSwitch[] = "--deroro-dialog-helper";
+
+// Whether the first argument is the helper's switch. argv is not at hand
+// before main: the kernel's copy of the command line is read instead.
+bool StartedAsDialogHelper() {
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char line[PATH_MAX + sizeof DialogHelperSwitch + 2];
+  size_t length = 0;
+  while (length < sizeof line - 1) {
+    const ssize_t n = ::read(fd, line + length, sizeof line - 1 - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    length += size_t(n);
+  }
+  ::close(fd);
+  line[length] = 0;
+  const size_t program = ::strnlen(line, length);
+  return program + 1 < length && std::strcmp(line + program + 1, DialogHelperSwitch) == 0;
+}
+
 // Runs before the program's own static initialisers.
-__attribute__((constructor(101))) void StartCrashReporter() { crashreport::ExceptionLogInit(); }
+__attribute__((constructor(101))) void StartCrashReporter() {
+  if (!StartedAsDialogHelper()) crashreport::ExceptionLogInit();
+}
 
 }  // namespace
 

@@ -102,6 +102,12 @@ struct TPipelineContext {
   bool Synchronous = false;        // the pipeline runs in the raising thread
   bool DuplicateFound = false;
   bool ConsoleProgram = false;
+  // Exceptions of this process that reached the counting step, this one
+  // included (0 before the count: the notify and custom-data events).
+  int ExceptionCounter = 0;
+  // The threads of the report, the raising thread first, with the facts
+  // their call-stack headers show (ID, priority, name, class, main).
+  std::vector<TThreadFacts> Threads;
   // Times of the recent reports (date-time numbers as text, "." as the
   // decimal separator), oldest first, at most RepeatCount of them.
   std::vector<std::string>* RepeatTimes = nullptr;

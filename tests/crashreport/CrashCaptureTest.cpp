@@ -234,6 +234,13 @@ TEST(CrashCapture, CaughtExceptionsAndCleanRunsLeaveNoReport) {
   }
 }
 
+TEST(CrashCapture, TheReporterStaysInactiveInTheDialogHelper) {
+  for (const auto& [mode, started] : {std::pair{"--deroro-dialog-helper", 0}, std::pair{"--deroro-dialog-helperx", 1}}) {
+    const TRun run = RunFixture(mode, "helper");
+    EXPECT_NE(run.Out.find("reporter started " + std::to_string(started)), std::string::npos) << mode << run.Out;
+  }
+}
+
 TEST(CrashCapture, AThrowFromAStaticInitialiserIsReportedWhileStartUpIsInProgress) {
   const TRun run = RunFixture("none", "static", "CRASH_FIXTURE_STATIC=1");
   ASSERT_TRUE(WIFEXITED(run.Status));

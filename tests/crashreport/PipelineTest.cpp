@@ -1,0 +1,235 @@
+// The handling pipeline as the dialogs and the events see it: what the
+// dialog host is handed (the exception counter, the threads with their
+// facts, the dialog to show), the filters and their dialog map, the order
+// of the events, and a notify handler that stops the handling.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DeroroLog.h"
+#include "ExceptionLog.h"
+#include "PipelineServices.h"
+#include "snapshot/CallStack.h"
+#include "ui/CrashDialogData.h"
+#include "ui/ModuleOptions.h"
+
+namespace {
+
+using namespace crashreport;
+
+pid_t Tid() { return pid_t(syscall(SYS_gettid)); }
+
+// What happened during one handling, in order.
+std::vector<std::string> Events;
+pid_t MainTid = 0;
+
+class TRecordingHost : public TDialogHost {
+public:
+  int Shows = 0;
+  int Counter = -1;
+  std::vector<TThreadFacts> Threads;
+  std::vector<TDialogRow> Rows;
+  std::string Report;
+  pid_t RaisingThread = 0;
+
+  void ShowDialog(TPipelineContext& c, bool firstCall) override {
+    Events.push_back("dialog " + std::to_string(c.Dialog->DialogKindInForce) + (firstCall ? " first" : ""));
+    ++Shows;
+    Counter = c.ExceptionCounter;
+    Threads = c.Threads;
+    RaisingThread = c.Record->ThreadId;
+    Rows = CallStackRows(*c.Record->CallStack, c.Threads, c.Record->ThreadId, *c.Options);
+    Report = c.Texts->BugReportText;
+    c.Dialog->DialogKindInForce = dkNone;
+  }
+  void ShowReproduceRequest(TPipelineContext&) override {}
+  void TakeScreenshot(TPipelineContext&) override { Events.push_back("screenshot"); }
+  void SaveScreenshot(TPipelineContext&, const std::string&) override {}
+  void ReleaseScreenshot() override {}
+};
+
+__attribute__((noinline)) void ThrowFailure() { throw std::runtime_error("The pipeline's failure"); }
+
+// Reports a caught exception as a framework handler does; the result says
+// whether the standard handler should run too.
+bool ReportCaught() {
+  try {
+    ThrowFailure();
+  } catch (...) {
+    return DeroroLog_HandleCurrentException(1);
+  }
+  return false;
+}
+
+class Pipeline : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Log = std::filesystem::path(::testing::TempDir()) / ("CrashPipeline-" + std::to_string(::getpid()) + ".dlf");
+    std::filesystem::remove(Log);
+    TDeroroModuleOptions& o = CurrentDeroroLogOptions();
+    o.SetLogPath(Log.string());
+    o.SetWriteLogFile(true);
+    o.SetLogFlags(o.LogFlags() & ~uint8_t(0x01));  // every report is logged, duplicates too
+    o.SetDialogKind(dkShortDialog);
+    o.SetMailMode(0);
+    o.SetWebMode(0);
+    o.SetApplyFilters(false);
+    o.Filters().Clear();
+    Events.clear();
+    auto& handlers = DeroroLogGlobalHandlers();
+    handlers.ExceptionNotify = [](TObject*, const void*, bool&) {
+      Events.push_back(Tid() == MainTid ? "notify" : "notify in another thread");
+    };
+    handlers.ExceptionActionNotify = [](TObject*, const void*, int action, bool&) {
+      Events.push_back("action " + std::to_string(action));
+    };
+    SetDialogHost(&Host);
+  }
+  void TearDown() override {
+    SetDialogHost(nullptr);
+    DeroroLogGlobalHandlers() = {};
+    std::filesystem::remove(Log);
+  }
+
+  std::filesystem::path Log;
+  TRecordingHost Host;
+};
+
+TEST_F(Pipeline, TheDialogsGetTheExceptionCounterAndTheThreadsAsTheReportNamesThem) {
+  // A thread with a name of its own, waiting while the reports are made.
+  std::atomic<pid_t> workerTid{0};
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    pthread_setname_np(pthread_self(), "PipeWorker");
+    workerTid.store(Tid());
+    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  while (workerTid.load() == 0) std::this_thread::yield();
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int before = ExceptionCounter();
+    EXPECT_FALSE(ReportCaught());
+    ASSERT_EQ(Host.Shows, round + 1);
+    EXPECT_EQ(Host.Counter, before + 1);
+    EXPECT_EQ(ExceptionCounter(), before + 1);
+  }
+  stop.store(true);
+  worker.join();
+
+  // The raising thread first, then the others.
+  ASSERT_GE(Host.Threads.size(), 2u);
+  EXPECT_EQ(Host.Threads[0].ThreadId, Host.RaisingThread);
+  EXPECT_EQ(Host.Threads[0].ThreadId, Tid());
+  EXPECT_TRUE(Host.Threads[0].Main);
+  EXPECT_EQ(Host.Threads[0].PriorityText, "Normal");
+  const TThreadFacts* workerFacts = nullptr;
+  for (const TThreadFacts& t : Host.Threads)
+    if (t.ThreadId == workerTid.load()) workerFacts = &t;
+  ASSERT_NE(workerFacts, nullptr);
+  EXPECT_EQ(workerFacts->Name, "PipeWorker");
+  EXPECT_FALSE(workerFacts->Main);
+  EXPECT_EQ(workerFacts->PriorityText, "Normal");
+
+  // Every thread header of the Call Stack page is the report's own.
+  int headers = 0;
+  bool workerHeader = false;
+  for (const TDialogRow& row : Host.Rows) {
+    if (!row.GroupHeader) continue;
+    ++headers;
+    EXPECT_EQ(row.HeaderText.find("??"), std::string::npos) << row.HeaderText;
+    EXPECT_NE(Host.Report.find(row.HeaderText), std::string::npos) << row.HeaderText;
+    workerHeader |= row.HeaderText.find("=" + std::to_string(workerTid.load()) + ";") != std::string::npos &&
+                    row.HeaderText.find("(PipeWorker)") != std::string::npos;
+  }
+  EXPECT_GE(headers, 2);
+  EXPECT_TRUE(workerHeader);
+}
+
+TEST_F(Pipeline, TheEventsComeInTheirOrderInTheRaisingThread) {
+  EXPECT_FALSE(ReportCaught());
+  const std::vector<std::string> expected{"notify",   "screenshot", "action 0", "dialog 2 first",
+                                          "action 1", "action 2",   "action 3"};
+  EXPECT_EQ(Events, expected);
+}
+
+TEST_F(Pipeline, ANotifyHandlerThatClearsHandledStopsTheHandlingBeforeTheCount) {
+  DeroroLogGlobalHandlers().ExceptionNotify = [](TObject*, const void*, bool& handled) {
+    Events.push_back("notify");
+    handled = false;
+  };
+  const int before = ExceptionCounter();
+  EXPECT_TRUE(ReportCaught());  // the standard handler runs instead
+  EXPECT_EQ(Events, std::vector<std::string>{"notify"});
+  EXPECT_EQ(ExceptionCounter(), before);
+  EXPECT_FALSE(std::filesystem::exists(Log));
+}
+
+TEST_F(Pipeline, FiltersChooseTheHandlerAndTheDialog) {
+  struct TCase {
+    const char* ClassName;
+    uint8_t Kind, Handling, Dialog;
+    bool Result;
+    int Shows;
+    const char* Shown;  // the dialog handed to the host, or ""
+  };
+  const TCase cases[] = {
+      // The filter's dialog: none, the options' (2), message box, short, detailed.
+      {"std::runtime_error", 0, 2, 0, false, 0, ""},
+      {"std::runtime_error", 0, 2, 1, false, 1, "dialog 2 first"},
+      {"std::runtime_error", 0, 2, 2, false, 1, "dialog 1 first"},
+      {"std::runtime_error", 0, 2, 3, false, 1, "dialog 2 first"},
+      {"std::runtime_error", 0, 2, 4, false, 1, "dialog 3 first"},
+      // A base class matches; handling 1 leaves it to the standard handler,
+      // 0 to nobody.
+      {"std::exception", 0, 2, 4, false, 1, "dialog 3 first"},
+      {"std::exception", 0, 1, 4, true, 0, ""},
+      {"std::exception", 0, 0, 4, false, 0, ""},
+      // No match: another class, or a filter of handled exceptions only (a
+      // caught exception reported by a framework handler is unhandled here).
+      {"std::logic_error", 0, 0, 4, false, 1, "dialog 2 first"},
+      {"std::runtime_error", 1, 0, 4, false, 1, "dialog 2 first"},
+  };
+  TDeroroModuleOptions& o = CurrentDeroroLogOptions();
+  o.SetApplyFilters(true);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.ClassName) + " kind " + std::to_string(c.Kind) + " handling " +
+                 std::to_string(c.Handling) + " dialog " + std::to_string(c.Dialog));
+    o.Filters().Clear();
+    TDeroroExceptionFilter filter;
+    filter.FilterClassName = c.ClassName;
+    filter.FilterKind = c.Kind;
+    filter.FilterHandling = c.Handling;
+    filter.FilterDialog = c.Dialog;
+    o.Filters().Add(filter);
+    Events.clear();
+    Host.Shows = 0;
+    EXPECT_EQ(ReportCaught(), c.Result);
+    EXPECT_EQ(Host.Shows, c.Shows);
+    std::string shown;
+    for (const std::string& e : Events)
+      if (e.rfind("dialog", 0) == 0) shown = e;
+    EXPECT_EQ(shown, c.Shown);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  crashreport::MarkMainStarted();
+  // A window program: its output is the dialogs.
+  crashreport::SetWindowProgram(true);
+  // The test program carries no embedded data: the reporter is started by hand.
+  crashreport::ExceptionLogInit(true);
+  MainTid = Tid();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
