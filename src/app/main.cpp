@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
   help::SetHelpLibrary(&helpLibrary);
   InstallFreezeHeartbeat();
   const int code = ProgramMain(app);
+  // A report still being sent in a thread of its own is delivered before
+  // the program's services go.
+  delivery.WaitForSending();
   RemoveFreezeHeartbeat();
   help::SetHelpLibrary(nullptr);
   SetPrinter(nullptr);

@@ -1075,6 +1075,8 @@ void MarkMainStarted() {
   std::atexit(&MarkShutdown);
 }
 
+std::recursive_timed_mutex& ReportHandlingLock() { return HandlingLock(); }
+
 void DeroroMainDone() {
   if (!Started.load()) return;
   {

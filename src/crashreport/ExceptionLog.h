@@ -20,6 +20,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -44,6 +45,10 @@ void ExceptionLogInit(bool forceActive = false);
 void MarkMainStarted();
 // The shutdown body: waits for a handling in progress, then stops.
 void DeroroMainDone();
+// The lock that serialises all handling in the process (recursive). A
+// thread that delivers a report after its handling has ended holds it for
+// the whole delivery, so a later exception waits for it.
+std::recursive_timed_mutex& ReportHandlingLock();
 
 // This module's own options (those of the program file's record).
 TDeroroModuleOptions& CurrentDeroroLogOptions();

@@ -1,12 +1,25 @@
 #pragma once
 // Small helpers of the delivery tests: a temporary folder removed at the
-// end, whole-file reads and the report archive made from files.
+// end, whole-file reads, the report archive made from files, free ports
+// and the peer programs a test starts.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "delivery/Zip.h"
 #include "report/GeneralRoutines.h"
@@ -45,5 +58,59 @@ inline bool MakeArchive(const std::string& archive, std::initializer_list<std::s
 inline bool HaveTool(const std::string& name) {
   return std::system(("command -v '" + name + "' > /dev/null 2>&1").c_str()) == 0;
 }
+
+// A free TCP (or UDP) port on loopback, for tools that cannot take port 0.
+inline uint16_t FreePort(bool udp = false) {
+  const int s = ::socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+inline bool Accepting(uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(s);
+  return ok;
+}
+
+// A child process the test started; ended (by its own id) when the test ends.
+class TChild {
+public:
+  explicit TChild(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) Pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TChild() {
+    if (Pid <= 0) return;
+    ::kill(Pid, SIGTERM);
+    int status;
+    ::waitpid(Pid, &status, 0);
+  }
+  bool WaitForPort(uint16_t port) const {
+    for (int i = 0; i < 200 && Pid > 0; ++i) {
+      if (Accepting(port)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  pid_t Pid = -1;
+};
 
 }  // namespace deliverytest

@@ -1,6 +1,7 @@
 #pragma once
-// A TCP server on 127.0.0.1 (a free port) for delivery tests: each
-// accepted connection runs the test's handler in the server's thread.
+// A TCP server on 127.0.0.1 (a free port, or the one asked for) for
+// delivery tests: each accepted connection runs the test's handler in the
+// server's thread.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -64,12 +65,13 @@ public:
 class TLoopbackServer {
 public:
   using THandler = std::function<void(TConnection&)>;
-  explicit TLoopbackServer(THandler handler, int connections = 1) : Handler(std::move(handler)) {
+  explicit TLoopbackServer(THandler handler, int connections = 1, uint16_t port = 0) : Handler(std::move(handler)) {
     Listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    address.sin_port = htons(port);
+    Bound = ::bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     socklen_t length = sizeof address;
     ::getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length);
     Port = ntohs(address.sin_port);
@@ -94,6 +96,7 @@ public:
     ::close(Listener);
   }
   uint16_t Port = 0;
+  bool Bound = false;
   std::atomic<int> Served{0};
 
 private:

@@ -4,15 +4,26 @@
 // the repeat rule.
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <thread>
 
 #include "DeliveryTestSupport.h"
+#include "DeroroLog.h"
+#include "ExceptionLog.h"
 #include "HttpStub.h"
 #include "delivery/Base64.h"
 #include "delivery/LogManager.h"
 #include "delivery/ReportDelivery.h"
+#include "delivery/Sockets.h"
 #include "report/GeneralRoutines.h"
 #include "ui/InternalFailure.h"
 #include "ui/ModuleOptions.h"
@@ -135,6 +146,18 @@ std::vector<std::string> ZipNames(const std::string& zip) {
   }
   if (pipe) ::pclose(pipe);
   return names;
+}
+
+// Brings up the loopback interface of a fresh network namespace.
+bool LoopbackUp() {
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool ok = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  ok = ok && ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
+  if (s >= 0) ::close(s);
+  return ok;
 }
 
 }  // namespace
@@ -300,4 +323,225 @@ TEST(Delivery, TrackerFailuresNameTheStepThatFailed) {
   ASSERT_EQ(tracker.Requests.size(), 1u);
   EXPECT_EQ(TargetDocument(tracker.Requests[0].Target), "login.php");
   EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|Sorry, sending the message didn't work.|error"});
+}
+
+// What the pipeline owns during one handling and frees when it ends: a
+// sending thread must not read any of it.
+struct THandling {
+  explicit THandling(TWorld& world) : Options("") {
+    Options.Assign(&world.Options);
+    Log = std::make_unique<TLogManager>(*world.Log, Options);
+    Record = world.Record;
+    Record.Options = &Options;
+    Times = world.Times;
+    Context = world.Context;
+    Context.Record = &Record;
+    Context.Options = &Options;
+    Context.Log = Log.get();
+    Context.Events = &Events;
+    Context.Dialog = &Dialog;
+    Context.RepeatTimes = &Times;
+  }
+  TDeroroModuleOptions Options;
+  std::unique_ptr<TLogManager> Log;
+  TDeroroExceptionRecord Record;
+  TPipelineEvents Events;
+  TDialogState Dialog;
+  std::vector<std::string> Times;
+  TPipelineContext Context;
+};
+
+TEST(Delivery, ASendingThreadDeliversAfterTheHandlingWithItsOwnCopyOfTheReport) {
+  if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+  struct TCase {
+    bool Synchronous;
+    uint16_t Flags;
+    bool Threaded;
+  };
+  for (const TCase& c : {TCase{false, 0x0080, true}, TCase{true, 0x0080, false}, TCase{false, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << "synchronous " << c.Synchronous << ", flags " << c.Flags);
+    TWorld world;
+    world.Options.SetMailMode(2);
+    world.Options.SetSendFlags(static_cast<uint16_t>(0x0002 | c.Flags));
+    std::string mail;
+    TLoopbackServer smtp([&](TConnection& connection) { SmtpSession(connection, mail); });
+    world.Options.SetMailServerPort(static_cast<int16_t>(smtp.Port));
+    const std::string data = "site;date;nitrate\r\nA;2026-01-05;<0.05\r\n";
+    deliverytest::WriteFile(world.Folder.Path + "/samples.csv", data);
+    world.Context.AttachedFiles = {world.Folder.Path + "/samples.csv"};
+    // The events of the handling itself; a sending thread fires the
+    // components' events instead.
+    std::vector<int> pipelineActions;
+    std::vector<int> componentActions;
+    std::string seenReport;
+    TDeroroLog component;
+    component.OnExceptionActionNotify = [&](TObject*, const void* record, int action, bool&) {
+      componentActions.push_back(action);
+      seenReport = static_cast<const TDeroroExceptionRecord*>(record)->ReportText;
+    };
+    TReportDelivery delivery;
+    {
+      auto handling = std::make_unique<THandling>(world);
+      handling->Context.Synchronous = c.Synchronous;
+      handling->Events.ActionNotify = [&](TDeroroActionType action, bool execute) {
+        pipelineActions.push_back(action);
+        return execute;
+      };
+      // The handling holds the lock until it ends, and frees what it owns.
+      std::lock_guard<std::recursive_timed_mutex> hold(ReportHandlingLock());
+      delivery.SendReport(handling->Context);
+      EXPECT_EQ(smtp.Served.load(), c.Threaded ? 0 : 1);
+      if (c.Threaded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(smtp.Served.load(), 0) << "the sending thread did not wait for the handling lock";
+      }
+      handling.reset();
+    }
+    delivery.WaitForSending();
+    ASSERT_EQ(smtp.Served.load(), 1);
+    const std::string zip = world.Folder.Path + "/received.zip";
+    deliverytest::WriteFile(zip, MailAttachment(mail));
+    const std::string logCopy = ExtractFileName(world.Log->LogCopyFileName());
+    EXPECT_EQ(ZipNames(zip), (std::vector<std::string>{logCopy, "samples.csv"}));
+    EXPECT_EQ(std::system(("unzip -q '" + zip + "' -d '" + world.Folder.Path + "/out'").c_str()), 0);
+    EXPECT_EQ(deliverytest::ReadFile(world.Folder.Path + "/out/samples.csv"), data);
+    EXPECT_EQ(deliverytest::ReadFile(world.Folder.Path + "/out/" + logCopy), world.Record.ReportText + "\r\n\r\n\r\n");
+    EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|The message was sent successfully."});
+    EXPECT_FALSE(FileExists(world.Log->ArchiveFileName()));
+    const std::vector<int> sent{atSendingEmail, atSentEmail};
+    EXPECT_EQ(pipelineActions, c.Threaded ? std::vector<int>{} : sent);
+    EXPECT_EQ(componentActions, c.Threaded ? sent : std::vector<int>{});
+    EXPECT_EQ(seenReport, c.Threaded ? world.Record.ReportText : "");
+  }
+}
+
+// A sending thread ends the program when the repeat rule fires, or when
+// the user asked to terminate in the dialog, once its delivery is done.
+TEST(DeliveryDeathTest, ASendingThreadEndsTheProgramWhenThatWasRequested) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (bool byRepeatRule : {true, false}) {
+    SCOPED_TRACE(byRepeatRule);
+    TWorld world;
+    world.Options.SetSendFlags(0x0080);
+    auto handling = std::make_unique<THandling>(world);
+    if (byRepeatRule) {
+      handling->Options.SetRepeatAction(1);
+      handling->Options.SetRepeatCount(10);
+      handling->Options.SetRepeatMinutes(1);
+      for (int i = 0; i < 10; ++i) handling->Times.push_back(FloatToDotText(46000.5 + i / 86400.0));
+    } else {
+      handling->Dialog.TerminateRequested = true;
+      handling->Options.RequestAction(1);
+    }
+    EXPECT_EXIT(
+        {
+          TReportDelivery delivery;
+          delivery.SendReport(handling->Context);
+          handling.reset();
+          delivery.WaitForSending();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1), "");
+  }
+}
+
+// Direct delivery always talks to port 25 of each recipient's mail
+// exchanger. The test takes that port, and port 53 for the DNS server, in a
+// private network namespace: the test program runs this test again under
+// `unshare -rn`, where dnsmasq names the exchangers and the test's SMTP
+// server receives the mails.
+TEST(Delivery, DirectDeliveryReachesEachRecipientsMailExchanger) {
+  const std::string dnsmasq = std::filesystem::exists("/usr/sbin/dnsmasq") ? "/usr/sbin/dnsmasq" : "dnsmasq";
+  if (!std::getenv("QUILL_PRIVATE_NETWORK")) {
+    if (!std::filesystem::exists(dnsmasq) && !deliverytest::HaveTool("dnsmasq")) GTEST_SKIP() << "dnsmasq is not installed";
+    if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+    if (std::system("unshare -rn true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no private network namespace here";
+    deliverytest::TTempFolder folder;
+    const std::string output = folder.Path + "/inside.txt";
+    // unshare would read /proc/self/exe as itself: name the program.
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = "QUILL_PRIVATE_NETWORK=1 unshare -rn '" + program +
+                                "' --gtest_filter=Delivery.DirectDeliveryReachesEachRecipientsMailExchanger > '" +
+                                output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string inside = deliverytest::ReadFile(output);
+    EXPECT_EQ(status, 0) << inside;
+    EXPECT_NE(inside.find("[  PASSED  ] 1 test"), std::string::npos) << inside;
+    return;
+  }
+  ASSERT_TRUE(LoopbackUp());
+  deliverytest::TChild dns({dnsmasq, "--no-daemon", "--conf-file=/dev/null", "--port=53", "--listen-address=127.0.0.1",
+                            "--bind-interfaces", "--no-resolv", "--no-hosts", "--user=root",
+                            "--mx-host=example.org,localhost,10", "--mx-host=example.net,localhost,10"});
+  ASSERT_GT(dns.Pid, 0);
+  struct TSession {
+    std::vector<std::string> Commands;
+    std::string Mail;
+  };
+  std::vector<TSession> sessions(2);
+  std::atomic<size_t> served{0};
+  TLoopbackServer smtp(
+      [&](TConnection& c) {
+        TSession& session = sessions[served++ % 2];
+        c.Write("220 mx ready\r\n");
+        std::string line;
+        while (c.ReadLine(line)) {
+          session.Commands.push_back(line.substr(0, 4));
+          if (line == "DATA") {
+            c.Write("354 go\r\n");
+            while (c.ReadLine(line) && line != ".") session.Mail += line + "\r\n";
+            c.Write("250 queued\r\n");
+            return;
+          }
+          c.Write("250 OK\r\n");
+        }
+      },
+      2, 25);
+  ASSERT_TRUE(smtp.Bound);
+  SetDnsServersForTesting({"127.0.0.1"});
+  // dnsmasq needs a moment to listen.
+  std::string exchanger;
+  for (int i = 0; i < 50 && exchanger.empty(); ++i) {
+    try {
+      exchanger = ResolveMX("postmaster@example.org", 300);
+    } catch (const EDeroroSocketError&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_EQ(exchanger, "localhost");
+
+  TWorld world;
+  world.Options.SetMailMode(3);
+  world.Options.SetMailRecipients("support@example.org, qa@example.net;");
+  // Direct delivery never uses the configured server nor its login.
+  world.Options.SetMailServer("192.0.2.1");
+  world.Options.SetMailServerPort(2525);
+  world.Options.SetMailServerUser("jane");
+  world.Options.SetMailServerPassword("secret");
+  world.Options.SetSendFlags(0x0002);
+  std::string data(200000, '\0');
+  std::mt19937 random(7);
+  for (char& c : data) c = static_cast<char>(random());
+  const std::string file = world.Folder.Path + "/samples.bin";
+  deliverytest::WriteFile(file, data);
+  world.Context.AttachedFiles = {file};
+  TReportDelivery delivery;
+  const bool sent = delivery.Deliver(world.Context);
+  SetDnsServersForTesting({});
+  ASSERT_TRUE(sent) << LastError().Text;
+  ASSERT_EQ(served.load(), 2u);
+  const std::vector<std::string> dialogue{"HELO", "RSET", "MAIL", "RCPT", "DATA"};
+  const char* recipients[] = {"support@example.org", "qa@example.net"};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(recipients[i]);
+    EXPECT_EQ(sessions[i].Commands, dialogue);
+    EXPECT_NE(sessions[i].Mail.find("To: <" + std::string(recipients[i]) + ">\r\n"), std::string::npos);
+    const std::string zip = world.Folder.Path + "/received" + std::to_string(i) + ".zip";
+    deliverytest::WriteFile(zip, MailAttachment(sessions[i].Mail));
+    EXPECT_EQ(std::system(("unzip -tq '" + zip + "' > /dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("unzip -o -q '" + zip + "' samples.bin -d '" + world.Folder.Path + "/out" +
+                           std::to_string(i) + "'").c_str()), 0);
+    EXPECT_EQ(deliverytest::ReadFile(world.Folder.Path + "/out" + std::to_string(i) + "/samples.bin"), data);
+  }
+  EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|The message was sent successfully."});
 }

@@ -30,6 +30,11 @@ class TLogManager {
 public:
   TLogManager(const TDeroroModuleOptions& options, TReportContext context)
       : Options(options), Context(std::move(context)) {}
+  // The same report's names and facts under another options object (a
+  // sending thread's own copy); the shared log stays closed.
+  TLogManager(const TLogManager& source, const TDeroroModuleOptions& options)
+      : SharedLogFileName(source.SharedLogFileName), DuplicateFound(source.DuplicateFound), Options(options),
+        Context(source.Context) {}
 
   void OpenSharedLog();
   void CloseSharedLog() { SharedLogFile.reset(); }

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <fstream>
 
+#include "DeroroLog.h"
+#include "ExceptionLog.h"
+#include "StringList.h"
 #include "delivery/LogManager.h"
 #include "delivery/MailClient.h"
 #include "delivery/SmtpMail.h"
@@ -100,12 +103,156 @@ void SetDeliveryDisplay(TDeliveryDisplay* display) { Display = display; }
 
 TReportDelivery::TReportDelivery() : Progress(nullptr) {}
 
+TReportDelivery::~TReportDelivery() { WaitForSending(); }
+
+namespace {
+
+// What a sending thread reads, all of it its own: the pipeline's context
+// and everything it points to end with the handling, before the thread has
+// even taken the handling lock.
+struct TSendJob {
+  std::unique_ptr<TDeroroModuleOptions> Options;
+  std::unique_ptr<TLogManager> Log;
+  TDeroroExceptionRecord Record;  // the send record
+  TDialogState Dialog;
+  TPipelineEvents Events;
+  std::vector<std::string> RepeatTimes;
+  TPipelineContext Context;
+  TReportDelivery Delivery;
+};
+
+// The events of a sending thread. The raising thread has gone on by then,
+// so they run in the sending thread, each with the send record (a copy
+// for the action and error events); a handler's failure is passed over.
+void SetSendThreadEvents(TSendJob& job) {
+  job.Events.ActionNotify = [&job](TDeroroActionType action, bool execute) {
+    TDeroroExceptionRecord copy = job.Record;
+    try {
+      for (auto list = DeroroLogComponents(); !list.empty(); list.pop_back())
+        if (list.back()->OnExceptionActionNotify) list.back()->OnExceptionActionNotify(list.back(), &copy, int(action), execute);
+      if (auto& global = DeroroLogGlobalHandlers().ExceptionActionNotify) global(nullptr, &copy, int(action), execute);
+    } catch (...) {
+    }
+    return execute;
+  };
+  job.Events.ErrorNotify = [&job](TDeroroActionType action) {
+    TDeroroExceptionRecord copy = job.Record;
+    bool retry = false;
+    try {
+      for (auto list = DeroroLogComponents(); !list.empty(); list.pop_back())
+        if (list.back()->OnExceptionErrorNotify) list.back()->OnExceptionErrorNotify(list.back(), &copy, int(action), retry);
+      if (auto& global = DeroroLogGlobalHandlers().ExceptionErrorNotify) global(nullptr, &copy, int(action), retry);
+    } catch (...) {
+    }
+    return retry;
+  };
+  job.Events.CustomWebFieldsRequest = [&job] {
+    TStringList fields;
+    try {
+      for (auto list = DeroroLogComponents(); !list.empty(); list.pop_back())
+        if (list.back()->OnCustomWebFieldsRequest) list.back()->OnCustomWebFieldsRequest(list.back(), &job.Record, fields);
+      if (auto& global = DeroroLogGlobalHandlers().CustomWebFieldsRequest) global(nullptr, &job.Record, fields);
+    } catch (...) {
+    }
+    std::vector<std::string> result;
+    for (int i = 0; i < fields.Count(); ++i) result.push_back(fields[i]);
+    return result;
+  };
+  job.Events.RequestAction = [&job](uint8_t action) {
+    job.Dialog.TerminateRequested = true;
+    job.Dialog.RequestedAction = action;
+    job.Options->RequestAction(action);
+  };
+}
+
+std::unique_ptr<TSendJob> MakeSendJob(const TPipelineContext& context, const TReportDelivery& owner) {
+  auto job = std::make_unique<TSendJob>();
+  const TDeroroModuleOptions& options = *context.Options;
+  job->Options = std::make_unique<TDeroroModuleOptions>(options.OwnerModuleName());
+  job->Options->Assign(&options);
+  job->Options->SetOwnerModule(options.OwnerModule());
+  if (context.Log) job->Log = std::make_unique<TLogManager>(*context.Log, *job->Options);
+  if (context.Record) job->Record = *context.Record;
+  // Whatever points into the ended handling is left out: the exception
+  // object, the signal's facts and the call stack go with it.
+  job->Record.ExceptionObject = nullptr;
+  job->Record.OSExceptionRecord = nullptr;
+  job->Record.Context = nullptr;
+  job->Record.CallStack = nullptr;
+  job->Record.Options = job->Options.get();
+  if (context.Dialog) job->Dialog = *context.Dialog;
+  if (context.RepeatTimes) job->RepeatTimes = *context.RepeatTimes;
+  SetSendThreadEvents(*job);
+  TPipelineContext& copy = job->Context;
+  copy.Record = &job->Record;
+  copy.Options = job->Options.get();
+  copy.Dialog = &job->Dialog;
+  copy.Log = job->Log.get();
+  copy.Events = &job->Events;
+  copy.ExceptionMessage = context.ExceptionMessage;
+  copy.CustomErrorMessage = context.CustomErrorMessage;
+  copy.ExceptionId = context.ExceptionId;
+  copy.Synchronous = false;
+  copy.DuplicateFound = context.DuplicateFound;
+  copy.ConsoleProgram = context.ConsoleProgram;
+  copy.RepeatTimes = &job->RepeatTimes;
+  copy.AttachedFiles = context.AttachedFiles;
+  job->Delivery.LastHtmlPage = owner.LastHtmlPage;
+  job->Delivery.Version = owner.Version;
+  job->Delivery.ExceptionClassName = owner.ExceptionClassName;
+  return job;
+}
+
+}  // namespace
+
 void TReportDelivery::SendReport(TPipelineContext& context) {
-  // The pipeline already runs in a handler thread of its own while the
-  // raising thread waits, and the context lives only as long as this call;
-  // a sending thread (SendFlags 0x80) would outlive it, so delivery always
-  // runs here and the pipeline performs the after-steps.
-  Deliver(context);
+  if (context.Options && (context.Options->SendFlags() & OwnThreadFlag) && !context.Synchronous)
+    StartSendThread(context);
+  else
+    Deliver(context);
+}
+
+void TReportDelivery::StartSendThread(TPipelineContext& context) {
+  std::shared_ptr<TSendJob> job = MakeSendJob(context, *this);
+  std::lock_guard<std::mutex> hold(ThreadsLock);
+  for (auto it = Threads.begin(); it != Threads.end();) {
+    if (it->Ended.load()) {
+      it->Thread.join();
+      it = Threads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  TSendThread& entry = Threads.emplace_back();
+  std::atomic<bool>* ended = &entry.Ended;
+  entry.Thread = std::thread([job, ended] {
+    {
+      // Taken once the handling that started the thread has let it go; a
+      // later exception waits for this delivery.
+      std::lock_guard<std::recursive_timed_mutex> hold(ReportHandlingLock());
+      try {
+        job->Delivery.Deliver(job->Context);
+      } catch (...) {
+      }
+      try {
+        job->Delivery.ApplyRepeatRule(job->Context);
+      } catch (...) {
+      }
+      FinishRequestedAction(job->Context);
+    }
+    ended->store(true);
+  });
+}
+
+void TReportDelivery::WaitForSending() {
+  std::lock_guard<std::mutex> hold(ThreadsLock);
+  for (TSendThread& entry : Threads) entry.Thread.join();
+  Threads.clear();
+}
+
+void FinishRequestedAction(const TPipelineContext& context) {
+  if (context.Dialog && context.Dialog->TerminateRequested && context.Options && context.Options->PendingAction() != 0)
+    RestartOrTerminate(context.Options->PendingAction() == 2);
 }
 
 std::string TReportDelivery::LogTextToSend(const TPipelineContext& context) const {

@@ -6,11 +6,17 @@
 // asked; and the repeat rule that ends or restarts the program when errors
 // come too often.
 //
-// Runs in the pipeline's handling thread with the handling lock held.
-// Channel failures are recorded (the reporter's last error) and reported
-// by the error events; nothing but a failing event handler throws.
+// Runs in the pipeline's handling thread with the handling lock held or,
+// with SendFlags 0x80, in a sending thread of its own that takes the lock
+// once the handling has ended. Channel failures are recorded (the
+// reporter's last error) and reported by the error events; nothing but a
+// failing event handler throws.
+#include <atomic>
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PipelineServices.h"
@@ -41,8 +47,17 @@ inline constexpr char KeptArchivePrefix[] = "BugReport";
 class TReportDelivery : public TReportSender {
 public:
   TReportDelivery();
-  // Delivers at once (also with SendFlags 0x80: see the notes in the .cpp).
+  // Waits for the sending threads still running.
+  ~TReportDelivery() override;
+  TReportDelivery(const TReportDelivery&) = delete;
+  TReportDelivery& operator=(const TReportDelivery&) = delete;
+  // Delivers at once, or with SendFlags 0x80 (unless the handling runs in
+  // the raising thread) starts a sending thread that owns a copy of all it
+  // reads and then delivers, applies the repeat rule and ends or restarts
+  // the program when that was requested.
   void SendReport(TPipelineContext& context) override;
+  // Returns when every sending thread started so far has ended.
+  void WaitForSending();
   void ApplyRepeatRule(TPipelineContext& context) override;
   // The whole delivery; true when every channel in use succeeded.
   bool Deliver(TPipelineContext& context);
@@ -62,6 +77,14 @@ public:
   TDeliveryProgress Progress;
 
 private:
+  struct TSendThread {
+    std::thread Thread;
+    std::atomic<bool> Ended{false};
+  };
+  void StartSendThread(TPipelineContext& context);
+  std::mutex ThreadsLock;
+  std::list<TSendThread> Threads;
+
   void PrepareAttachments(TPipelineContext& context, bool forMail);
   bool MailDelivery(TPipelineContext& context);
   bool WebDelivery(TPipelineContext& context);
@@ -76,6 +99,10 @@ private:
 // then deletes all but the last KeptArchiveCount "BugReport*.zip" files of
 // the folder (names compared without letter case).
 void KeepArchive(const std::string& archive, const std::string& folder, const std::string& name);
+
+// Ends the process, restarting it first when asked, when a terminate or
+// restart was requested for the handled exception.
+void FinishRequestedAction(const TPipelineContext& context);
 
 // The repeat rule alone: times are date-time numbers (days) as text.
 bool RepeatLimitReached(const std::vector<std::string>& times, uint32_t count, int32_t minutes);
