@@ -8,8 +8,9 @@
 //                [--append] [--objcopy PATH]
 //
 // TEXT holds "Name=Value" lines (Enabled, FreezeDetection, FreezeSeconds,
-// LogCapacity, TerminateButtonAction, MailMode, MailRecipients; "#" starts
-// a comment).
+// LogCapacity, TerminateButtonAction, and how reports are sent: MailMode,
+// MailRecipients, MailFrom, MailSubject, MailServer, MailServerPort,
+// SendFlags, WebMode, UploadAddress, UploadPort; "#" starts a comment).
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -260,6 +262,14 @@ bool ApplyOptions(const std::string& fileName, TDeroroModuleOptions& options) {
     else if (name == "FreezeSeconds") options.SetFreezeSeconds(number);
     else if (name == "MailMode") options.SetMailMode(uint8_t(number));
     else if (name == "MailRecipients") options.SetMailRecipients(value);
+    else if (name == "MailFrom") options.SetMailFrom(value);
+    else if (name == "MailSubject") options.SetMailSubject(value);
+    else if (name == "MailServer") options.SetMailServer(value);
+    else if (name == "MailServerPort") options.SetMailServerPort(int16_t(number));
+    else if (name == "SendFlags") options.SetSendFlags(uint16_t(std::strtoul(value.c_str(), nullptr, 0)));
+    else if (name == "WebMode") options.SetWebMode(uint8_t(number));
+    else if (name == "UploadAddress") options.SetUploadAddress(value);
+    else if (name == "UploadPort") options.SetUploadPort(uint32_t(number));
     else return false;
   }
   return true;
