@@ -994,6 +994,19 @@ bool HandleRaisedException(const THandleRequest& request) {
 
 namespace {
 
+// Waits for the reports still being sent before the process ends; not
+// inside a handling: a sending thread waits for the lock held there.
+void WaitForReportSending() {
+  TReportSender* sender = ReportSender();
+  if (!sender || HandlingActive) return;
+  PauseStallGuard(true);
+  try {
+    sender->WaitForSending();
+  } catch (...) {
+  }
+  PauseStallGuard(false);
+}
+
 void ReportSignal(TSignalCrash& crash) {
   std::unique_ptr<EExternal> exception = ExceptionOfSignal(crash);
   THandleRequest request;
@@ -1020,6 +1033,15 @@ void ReportSignal(TSignalCrash& crash) {
   run->Request = request;
   run->RaisingThread = crash.ThreadId;
   PipelineProcedure(run.get());
+  run.reset();
+  // The process ends after this: a report being sent in a thread of its
+  // own (it takes the handling lock) goes out first.
+  // Without the lock (held by a handling that never ended, or by the
+  // sending thread that crashed) there is nobody to wait for.
+  if (!locked) return;
+  HandlingLock().unlock();
+  unlock.Locked = false;
+  WaitForReportSending();
 }
 
 void TerminateHandler() {
@@ -1038,6 +1060,7 @@ void TerminateHandler() {
       }
       request.Module = CurrentModule();
       result = HandleRaisedException(request);
+      WaitForReportSending();
       if (!result || IsAbort(request)) _exit(1);
     }
   }

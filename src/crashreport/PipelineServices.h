@@ -143,6 +143,10 @@ public:
   // then runs ApplyRepeatRule and FinishRequestedAction itself).
   virtual void SendReport(TPipelineContext& context) = 0;
   virtual void ApplyRepeatRule(TPipelineContext& context) = 0;
+  // Returns when every report sent in a thread of its own has gone out;
+  // called, without the handling lock, before the process ends after a
+  // handling (a fatal signal, std::terminate).
+  virtual void WaitForSending() {}
 };
 
 // The installed services; null until installed (null uninstalls).

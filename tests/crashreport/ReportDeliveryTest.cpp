@@ -104,14 +104,16 @@ struct TWorld {
   TClipboard Clipboard;
 };
 
-// Reads an SMTP session to its end and keeps the mail.
-void SmtpSession(TConnection& c, std::string& mail) {
+// Reads an SMTP session to its end and keeps the mail; counts it as
+// delivered before the sender hears so.
+void SmtpSession(TConnection& c, std::string& mail, std::atomic<int>* delivered = nullptr) {
   c.Write("220 ok\r\n");
   std::string line;
   while (c.ReadLine(line)) {
     if (line == "DATA") {
       c.Write("354 go\r\n");
       while (c.ReadLine(line) && line != ".") mail += line + "\r\n";
+      if (delivered) ++*delivered;
       c.Write("250 queued\r\n");
       return;
     }
@@ -364,7 +366,8 @@ TEST(Delivery, ASendingThreadDeliversAfterTheHandlingWithItsOwnCopyOfTheReport) 
     world.Options.SetMailMode(2);
     world.Options.SetSendFlags(static_cast<uint16_t>(0x0002 | c.Flags));
     std::string mail;
-    TLoopbackServer smtp([&](TConnection& connection) { SmtpSession(connection, mail); });
+    std::atomic<int> delivered{0};
+    TLoopbackServer smtp([&](TConnection& connection) { SmtpSession(connection, mail, &delivered); });
     world.Options.SetMailServerPort(static_cast<int16_t>(smtp.Port));
     const std::string data = "site;date;nitrate\r\nA;2026-01-05;<0.05\r\n";
     deliverytest::WriteFile(world.Folder.Path + "/samples.csv", data);
@@ -390,15 +393,15 @@ TEST(Delivery, ASendingThreadDeliversAfterTheHandlingWithItsOwnCopyOfTheReport) 
       // The handling holds the lock until it ends, and frees what it owns.
       std::lock_guard<std::recursive_timed_mutex> hold(ReportHandlingLock());
       delivery.SendReport(handling->Context);
-      EXPECT_EQ(smtp.Served.load(), c.Threaded ? 0 : 1);
+      EXPECT_EQ(delivered.load(), c.Threaded ? 0 : 1);
       if (c.Threaded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(smtp.Served.load(), 0) << "the sending thread did not wait for the handling lock";
+        EXPECT_EQ(delivered.load(), 0) << "the sending thread did not wait for the handling lock";
       }
       handling.reset();
     }
     delivery.WaitForSending();
-    ASSERT_EQ(smtp.Served.load(), 1);
+    ASSERT_EQ(delivered.load(), 1);
     const std::string zip = world.Folder.Path + "/received.zip";
     deliverytest::WriteFile(zip, MailAttachment(mail));
     const std::string logCopy = ExtractFileName(world.Log->LogCopyFileName());
@@ -412,6 +415,28 @@ TEST(Delivery, ASendingThreadDeliversAfterTheHandlingWithItsOwnCopyOfTheReport) 
     EXPECT_EQ(pipelineActions, c.Threaded ? std::vector<int>{} : sent);
     EXPECT_EQ(componentActions, c.Threaded ? sent : std::vector<int>{});
     EXPECT_EQ(seenReport, c.Threaded ? world.Record.ReportText : "");
+  }
+}
+
+// A program that ends after its failure (a fatal signal, std::terminate)
+// sends the report before it goes, also from a sending thread of its own.
+TEST(Delivery, AProgramThatEndsAfterItsFailureSendsTheReportFirst) {
+  struct TCase {
+    const char* Mode;
+    const char* Flags;
+  };
+  for (const TCase& c : {TCase{"signal", "0x80"}, TCase{"throw", "0x80"}, TCase{"signal", "0"}}) {
+    SCOPED_TRACE(std::string(c.Mode) + " " + c.Flags);
+    deliverytest::TTempFolder folder;
+    std::string mail;
+    std::atomic<int> delivered{0};
+    TLoopbackServer smtp([&](TConnection& connection) { SmtpSession(connection, mail, &delivered); });
+    const std::string command = "TMPDIR='" + folder.Path + "' '" QUILL_SEND_FIXTURE "' " + c.Mode + " " +
+                                std::to_string(smtp.Port) + " " + c.Flags + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the fixture did not fail";
+    EXPECT_EQ(delivered.load(), 1);
+    EXPECT_NE(mail.find("filename=\"BugReport.zip\""), std::string::npos);
   }
 }
 

@@ -32,6 +32,7 @@ namespace crashreport {
 namespace {
 
 std::atomic<TDeliveryDisplay*> Display{nullptr};
+thread_local bool InSendingThread = false;
 
 constexpr uint16_t ShowProgressFlag = 0x0001;
 constexpr uint16_t ShowResultFlag = 0x0002;
@@ -226,6 +227,7 @@ void TReportDelivery::StartSendThread(TPipelineContext& context) {
   TSendThread& entry = Threads.emplace_back();
   std::atomic<bool>* ended = &entry.Ended;
   entry.Thread = std::thread([job, ended] {
+    InSendingThread = true;
     {
       // Taken once the handling that started the thread has let it go; a
       // later exception waits for this delivery.
@@ -245,6 +247,8 @@ void TReportDelivery::StartSendThread(TPipelineContext& context) {
 }
 
 void TReportDelivery::WaitForSending() {
+  // A sending thread holds the handling lock the others wait for.
+  if (InSendingThread) return;
   std::lock_guard<std::mutex> hold(ThreadsLock);
   for (TSendThread& entry : Threads) entry.Thread.join();
   Threads.clear();

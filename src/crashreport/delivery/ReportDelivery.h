@@ -57,7 +57,7 @@ public:
   // the program when that was requested.
   void SendReport(TPipelineContext& context) override;
   // Returns when every sending thread started so far has ended.
-  void WaitForSending();
+  void WaitForSending() override;
   void ApplyRepeatRule(TPipelineContext& context) override;
   // The whole delivery; true when every channel in use succeeded.
   bool Deliver(TPipelineContext& context);
