@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   // the same service applies the rule for errors that come too often.
   crashreport::TReportDelivery delivery;
   crashreport::SetReportSender(&delivery);
+  // Its send window and result message come from the same helper.
+  crashreport::TPipelineDeliveryDisplay deliveryDisplay("/proc/self/exe");
+  crashreport::SetDeliveryDisplay(&deliveryDisplay);
   // The help's start-up facts and its debug log come first, from the
   // command line as given.
   InitHelpFuncs(argc, argv);
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);
   DoneHelpFuncs();
+  crashreport::SetDeliveryDisplay(nullptr);
   crashreport::SetReportSender(nullptr);
   crashreport::SetDialogHost(nullptr);
   return code;

@@ -24,7 +24,9 @@
 #include <fstream>
 #include <random>
 
+#include "LoopbackServer.h"
 #include "TestModalUI.h"
+#include "delivery/ReportDelivery.h"
 #include "report/IniFile.h"
 #include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
@@ -628,6 +630,105 @@ TEST_F(CrashDialogs, SendProgressWaitEnds) {
   progress->Close();
   // Far below the helper's 30 s: the caller went on without the window.
   EXPECT_LT(t.elapsed(), 20000);
+}
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A mail server that takes every mail.
+void AcceptMail(deliverytest::TConnection& connection) {
+  connection.Write("220 test ESMTP\r\n");
+  std::string line;
+  while (connection.ReadLine(line)) {
+    if (line == "DATA") {
+      connection.Write("354 go on\r\n");
+      while (connection.ReadLine(line) && line != ".") {
+      }
+      connection.Write("250 queued\r\n");
+    } else if (line == "QUIT") {
+      connection.Write("221 bye\r\n");
+      return;
+    } else {
+      connection.Write("250 OK\r\n");
+    }
+  }
+}
+
+}  // namespace
+
+// Delivery through the display the program installs: the send window and
+// the result message come from helpers, and the helpers' record shows what
+// a user saw, in order.
+TEST_F(CrashDialogs, DeliveryShowsProgressAndResultThroughTheHelper) {
+  const std::filesystem::path record = Folder / "record.txt";
+  ::setenv("DEROROLOG_DIALOG_RECORD", record.c_str(), 1);
+  ::setenv("DEROROLOG_DIALOG_SCRIPT", "", 1);  // nobody presses OK
+  TPipelineDeliveryDisplay display(QUILL_PROGRAM);
+  SetDeliveryDisplay(&display);
+  struct TCase {
+    bool ServerUp, DialogFailed, Sent, Window;
+  };
+  for (const TCase& c : {TCase{true, false, true, true}, TCase{false, false, false, true},
+                         TCase{true, true, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.ServerUp << c.DialogFailed);
+    std::filesystem::remove(record);
+    std::unique_ptr<deliverytest::TLoopbackServer> server;
+    uint16_t port;
+    if (c.ServerUp) {
+      server = std::make_unique<deliverytest::TLoopbackServer>(AcceptMail);
+      port = server->Port;
+    } else {
+      deliverytest::TLoopbackServer closed([](deliverytest::TConnection&) {}, 0);
+      port = closed.Port;
+    }
+    TDeroroModuleOptions options("");
+    options.SetMailMode(2);
+    options.SetMailServer("127.0.0.1");
+    options.SetMailServerPort(static_cast<int16_t>(port));
+    options.SetMailFrom("reports@example.org");
+    options.SetMailRecipients("support@example.org");
+    options.SetSendFlags(0x01 | 0x02);
+    TDialogState state;
+    state.DialogFailed = c.DialogFailed;
+    TPipelineContext context;
+    context.Options = &options;
+    context.Dialog = &state;
+    TReportDelivery delivery;
+    EXPECT_EQ(delivery.Deliver(context), c.Sent);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    const std::string message = std::string("MESSAGE ") + (c.Sent ? "information " : "error ") + options.GetText(0) +
+                                " | " + options.GetText(c.Sent ? 144 : 145);
+    EXPECT_EQ(lines.back(), message);
+    if (!c.Window) {
+      EXPECT_EQ(lines.size(), 1u);
+      EXPECT_TRUE(state.DialogShown);  // no window: the dialogs' fallback is not taken
+      continue;
+    }
+    EXPECT_EQ(lines.front(), "PROGRESS SHOWN modal");
+    EXPECT_EQ(lines[lines.size() - 2], "PROGRESS CLOSED");
+    int last = -1, texts = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("PROGRESS TEXT ", 0) == 0) ++texts;
+      if (line.rfind("PROGRESS POSITION ", 0) != 0) continue;
+      const int position = std::atoi(line.c_str() + 18);
+      EXPECT_GE(position, last);  // never backwards
+      last = position;
+    }
+    EXPECT_GT(texts, 0);
+    if (c.Sent) {
+      EXPECT_EQ(last, 100);
+    }
+  }
+  SetDeliveryDisplay(nullptr);
+  ::unsetenv("DEROROLOG_DIALOG_SCRIPT");
+  ::unsetenv("DEROROLOG_DIALOG_RECORD");
 }
 
 // The capture frames the focused window twice in red and pads rows to a

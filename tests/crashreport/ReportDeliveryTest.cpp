@@ -34,7 +34,7 @@ using namespace crashreport;
 namespace {
 
 struct TDisplay : TDeliveryDisplay {
-  TSendProgressView* ShowProgress(bool) override { return nullptr; }
+  TSendProgressView* ShowProgress(TPipelineContext&, bool) override { return nullptr; }
   void ShowMessage(const std::string& caption, const std::string& text, bool error) override {
     Messages.push_back(caption + "|" + text + (error ? "|error" : ""));
   }

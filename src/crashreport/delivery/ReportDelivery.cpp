@@ -268,10 +268,11 @@ std::string TReportDelivery::LogTextToSend(const TPipelineContext& context) cons
   return context.Record ? context.Record->ReportText : std::string();
 }
 
-void TReportDelivery::ShowProgress(const TDeroroModuleOptions& options) {
+void TReportDelivery::ShowProgress(TPipelineContext& context) {
+  const TDeroroModuleOptions& options = *context.Options;
   if (Progress.Shown() || !(options.SendFlags() & ShowProgressFlag)) return;
   if (TDeliveryDisplay* display = DeliveryDisplay())
-    Progress.Attach(display->ShowProgress(!(options.SendFlags() & OwnThreadFlag)));
+    Progress.Attach(display->ShowProgress(context, !(options.SendFlags() & OwnThreadFlag)));
 }
 
 bool TReportDelivery::Deliver(TPipelineContext& context) {
@@ -363,7 +364,7 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
     std::string body = options.MailBody();
     if (options.AppendReportToMessage()) body += "\r\n\r\n\r\n" + LogTextToSend(context);
     if (options.MailMode() == 2 || options.MailMode() == 3) {
-      ShowProgress(options);
+      ShowProgress(context);
       TSmtpRequest request;
       request.Direct = options.MailMode() == 3;
       request.From = options.MailFrom();
@@ -393,7 +394,6 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
 }
 
 bool TReportDelivery::WebDelivery(TPipelineContext& context) {
-  TDeroroModuleOptions& options = *context.Options;
   TPipelineEvents* events = context.Events;
   DeliveryOk = true;
   if (events && events->ActionNotify) DeliveryOk = events->ActionNotify(atSendingWebMessage, DeliveryOk);
@@ -401,7 +401,7 @@ bool TReportDelivery::WebDelivery(TPipelineContext& context) {
   bool result = true;
   do {
     DeliveryOk = false;
-    ShowProgress(options);
+    ShowProgress(context);
     result = WebChannel(context);
     DeliveryRetry = false;
     if (!DeliveryOk && events && events->ErrorNotify) DeliveryRetry = events->ErrorNotify(atSentWebMessage);

@@ -31,8 +31,10 @@ class TDeroroModuleOptions;
 class TDeliveryDisplay {
 public:
   virtual ~TDeliveryDisplay() = default;
-  // The send-progress dialog, shown; null when it cannot be shown.
-  virtual TSendProgressView* ShowProgress(bool modal) = 0;
+  // The send-progress dialog, shown; null when it cannot be shown (the
+  // handling's options and dialog state decide, as for the dialogs). The
+  // view stays the display's; it is not used after its Close.
+  virtual TSendProgressView* ShowProgress(TPipelineContext& context, bool modal) = 0;
   // A message box without owner; error selects the error icon.
   virtual void ShowMessage(const std::string& caption, const std::string& text, bool error) = 0;
 };
@@ -89,7 +91,7 @@ private:
   bool MailDelivery(TPipelineContext& context);
   bool WebDelivery(TPipelineContext& context);
   bool WebChannel(TPipelineContext& context);
-  void ShowProgress(const TDeroroModuleOptions& options);
+  void ShowProgress(TPipelineContext& context);
   void UploadResult(const std::string& protocol, int errorCode, int result, const std::string& errorText);
   void TrackerDelivery(TPipelineContext& context);
   std::string LogTextToSend(const TPipelineContext& context) const;

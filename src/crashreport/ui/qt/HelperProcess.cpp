@@ -11,10 +11,12 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
@@ -93,6 +95,37 @@ void Tell(const char* line) {
   (void)!::write(EventsFd, text.data(), text.size());
 }
 
+// One line into the record file a test named (see the header); nothing
+// without one.
+void Record(const std::string& line) {
+  const char* name = std::getenv("DEROROLOG_DIALOG_RECORD");
+  if (!name || !*name) return;
+  std::string text;
+  for (char c : line) {
+    if (c == '\r') continue;
+    if (c == '\n') text += "\\n";
+    else text += c;
+  }
+  text += '\n';
+  const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  (void)!::write(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+// Runs the events until the window system shows the window (a few seconds
+// at most: a slow X server under load must not fail a scripted run).
+bool WaitExposed(QWidget& widget) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 5000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (widget.windowHandle() && widget.windowHandle()->isExposed()) return true;
+    ::usleep(2000);
+  }
+  return false;
+}
+
 bool Ask(const char* line) {
   Tell(line);
   if (AnswersFd < 0) return false;
@@ -125,12 +158,25 @@ public:
     }
     widget->show();
     QApplication::processEvents();
+    RecordShown(*widget, form.FormName());
     for (const std::string& step : steps) Apply(*widget, step);
     if (widget->isVisible()) widget->exec();
     return mrOk;
   }
 
 private:
+  static void RecordShown(QDialog& dialog, const std::string& formName) {
+    const bool exposed = WaitExposed(dialog);
+    std::string line = "DIALOG " + formName + (exposed ? " exposed " : " hidden ") + dialog.windowTitle().toStdString();
+    if (auto* detailed = dynamic_cast<TDetailedDialog*>(&dialog)) {
+      QTabWidget* tabs = detailed->Form()->Id1000;
+      line += " |";
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i)) line += (line.back() == '|' ? " " : ", ") + tabs->tabText(i).toStdString();
+    }
+    Record(line);
+  }
+
   static void Apply(QDialog& dialog, const std::string& step) {
     const size_t equals = step.find('=');
     const std::string name = step.substr(0, equals);
@@ -343,8 +389,9 @@ void TSendProgressHelper::Close() {
   ::close(Events);
   Events = -1;
   if (Child > 0) {
-    // The window closes at once; a helper that hangs is not waited for.
-    for (int i = 0; i < 100; ++i) {
+    // The window closes at once; a helper that hangs is not waited for
+    // longer than a few seconds (a loaded machine is slow to end one).
+    for (int i = 0; i < 300; ++i) {
       int status = 0;
       const pid_t done = ::waitpid(Child, &status, WNOHANG);
       if (done == Child || done < 0) {
@@ -390,6 +437,41 @@ bool CopyTextInHelper(const std::string& program, const std::string& text) {
   ::close(events[0]);
   ::unlink(file.c_str());
   return copied;
+}
+
+bool ShowMessageInHelper(const std::string& program, const std::string& caption, const std::string& text,
+                         bool error) {
+  std::string file = TemporaryFolder();
+  if (file.empty() || file.back() != '/') file += '/';
+  file += "DeroroMessageXXXXXX";
+  std::vector<char> name(file.begin(), file.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  file = name.data();
+  const bool written = WriteWholeFile(file, caption + '\0' + text);
+  int events[2];
+  if (!written || ::pipe2(events, O_CLOEXEC) != 0) {
+    ::unlink(file.c_str());
+    return false;
+  }
+  pid_t child = -1;
+  const bool started = SpawnHelper(program, {file, error ? "M1" : "M0"}, events[1], events[1], child);
+  ::close(events[1]);
+  bool shown = false;
+  if (started) {
+    // The box is task-modal: delivery goes on once the user closed it.
+    std::string pending, line;
+    while (ReadLine(events[0], pending, line))
+      if (line == "SHOWN") shown = true;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(events[0]);
+  ::unlink(file.c_str());
+  return shown;
 }
 
 bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, const std::string& pngFile) {
@@ -438,6 +520,29 @@ int RunCopyHelper(int argc, char** argv, const std::string& file) {
   return app.exec();
 }
 
+int RunMessageHelper(int argc, char** argv, const std::string& file, bool error) {
+  std::string bytes;
+  if (!ReadWholeFile(file, bytes)) return 3;
+  const size_t split = bytes.find('\0');
+  const std::string caption = bytes.substr(0, split);
+  const std::string text = split == std::string::npos ? std::string() : bytes.substr(split + 1);
+  QApplication app(argc, argv);
+  QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, QString::fromStdString(caption),
+                  QString::fromStdString(text).replace("\r\n", "\n"), QMessageBox::Ok);
+  box.setObjectName("DeroroMessage");
+  // No owner, and in front of the other windows (the crashed program's
+  // included).
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.show();
+  const bool exposed = WaitExposed(box);
+  Record(std::string("MESSAGE ") + (error ? "error " : "information ") + caption + " | " + text);
+  Tell("SHOWN");
+  // Scripted runs have nobody to press OK.
+  if (std::getenv("DEROROLOG_DIALOG_SCRIPT")) return exposed ? 0 : 6;
+  box.exec();
+  return 0;
+}
+
 int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal) {
   QApplication app(argc, argv);
   TSendProgressDialog dialog(data, modal);
@@ -456,13 +561,25 @@ int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal)
       const std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
       if (line.empty()) continue;
-      if (line[0] == 'T') dialog.SetText(QString::fromStdString(line.substr(1)));
-      else if (line[0] == 'P') dialog.SetPosition(std::atoi(line.c_str() + 1));
-      else if (line[0] == 'C') dialog.done(0);
+      if (line[0] == 'T') {
+        dialog.SetText(QString::fromStdString(line.substr(1)));
+        Record("PROGRESS TEXT " + line.substr(1));
+      } else if (line[0] == 'P') {
+        dialog.SetPosition(std::atoi(line.c_str() + 1));
+        Record("PROGRESS POSITION " + std::to_string(std::atoi(line.c_str() + 1)));
+      } else if (line[0] == 'C') {
+        Record("PROGRESS CLOSED");
+        dialog.done(0);
+      }
     }
     if (pending.size() > 65536) pending.clear();
   });
-  SetDialogShownNotice([] { Tell("READY"); });
+  static bool ModalShown;
+  ModalShown = modal;
+  SetDialogShownNotice([] {
+    Record(std::string("PROGRESS SHOWN ") + (ModalShown ? "modal" : "modeless"));
+    Tell("READY");
+  });
   dialog.exec();
   SetDialogShownNotice(nullptr);
   return 0;
@@ -484,6 +601,7 @@ int RunDialogHelper(int argc, char** argv) {
   if (!display) return 4;
   if (flags == "X") return RunCopyHelper(argc, argv, file);
   if (flags.size() == 2 && flags[0] == 'S') return RunScreenshotHelper(argc, argv, file, flags[1] == '1');
+  if (flags.size() == 2 && flags[0] == 'M') return RunMessageHelper(argc, argv, file, flags[1] == '1');
   std::string bytes;
   TCrashDialogData data;
   if (!ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;

@@ -18,11 +18,20 @@
 // separated by ";", steps by ",": "send", "dontsend", "link", "ok",
 // "escape", "terminate", "custom", "details", "email=<text>",
 // "steps=<text>", "page=<n>", "shot=<png file>" (the window as shown).
+//
+// With DEROROLOG_DIALOG_RECORD naming a file, the helpers append one line
+// for each thing they showed, so a test can see what a user would have
+// seen: "DIALOG <form> exposed|hidden <caption>[ | <tab>, <tab>...]" for
+// each scripted dialog, "PROGRESS SHOWN modal|modeless", "PROGRESS TEXT
+// <text>", "PROGRESS POSITION <n>", "PROGRESS CLOSED" for the send window,
+// "MESSAGE information|error <caption> | <text>" for a message box (line
+// breaks written as "\n").
 #include <sys/types.h>
 
 #include <memory>
 #include <string>
 
+#include "delivery/SendProgress.h"
 #include "ui/qt/DialogHost.h"
 
 namespace crashreport {
@@ -42,15 +51,15 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
 // helper and waits for the window to be ready, at most readyWaitMs: a
 // window that never appears no longer holds delivery up. The calls are
 // harmless after the helper is gone.
-class TSendProgressHelper {
+class TSendProgressHelper : public TSendProgressView {
 public:
   static std::unique_ptr<TSendProgressHelper> Start(const std::string& program, TCrashDialogData& data, bool modal,
                                                     bool windowProgram, int readyWaitMs = 5000);
-  ~TSendProgressHelper();
+  ~TSendProgressHelper() override;
   bool Ready() const { return ReadyFlag; }
-  void SetText(const std::string& text);
-  void SetPosition(int percent);
-  void Close();
+  void SetText(const std::string& text) override;
+  void SetPosition(int percent) override;
+  void Close() override;
 
 private:
   TSendProgressHelper() = default;
@@ -59,6 +68,12 @@ private:
   pid_t Child = -1;
   bool ReadyFlag = false;
 };
+
+// A message box without owner, kept in front of the other windows, with
+// the error or the information icon and one OK button; returns once the
+// user closed it. False when no helper could show it (no display).
+bool ShowMessageInHelper(const std::string& program, const std::string& caption, const std::string& text,
+                         bool error);
 
 // Puts text on the desktop's clipboard from a helper, which hands it to
 // the clipboard manager as it exits (an X selection dies with its owner,

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "ExceptionLog.h"
 #include "report/ReporterUtils.h"
 #include "snapshot/CallStack.h"
 #include "snapshot/Modules.h"
@@ -14,9 +16,31 @@ namespace crashreport {
 
 TPipelineDialogHost::TPipelineDialogHost(std::string program) : Program(std::move(program)) {}
 
-TCrashDialogData TPipelineDialogHost::DataOf(const TPipelineContext& c) {
+TCrashDialogData TPipelineDialogHost::OptionsOf(const TPipelineContext& c) {
   TCrashDialogData d;
   if (c.Options) FillDialogOptions(d, *c.Options);
+  // The errors handled so far, this one included (button 103 and box 104
+  // come with TerminateAfterErrors).
+  d.ExceptionCounter = std::max(1, ExceptionCounter());
+  d.CrashedPid = static_cast<int32_t>(::getpid());
+  if (c.Dialog) {
+    const TDialogState& s = *c.Dialog;
+    d.DialogKindInForce = s.DialogKindInForce;
+    d.DialogShownAgain = s.DialogShownAgain;
+    d.DialogShown = s.DialogShown;
+    d.DialogFailed = s.DialogFailed;
+    d.SendWanted = s.SendWanted;
+    d.ScreenshotWanted = s.ScreenshotWanted;
+    d.CopyWanted = s.CopyWanted;
+    d.Cancelled = s.Cancelled;
+    d.TerminateRequested = s.TerminateRequested;
+    d.DialogWorkArea = {s.DialogWorkArea.Left, s.DialogWorkArea.Top, s.DialogWorkArea.Right, s.DialogWorkArea.Bottom};
+  }
+  return d;
+}
+
+TCrashDialogData TPipelineDialogHost::DataOf(const TPipelineContext& c) {
+  TCrashDialogData d = OptionsOf(c);
   d.ExceptionMessage = c.CustomErrorMessage.empty() ? c.ExceptionMessage : c.CustomErrorMessage;
   if (c.Texts) {
     d.GeneralText = c.Texts->ReportHeaderText;
@@ -36,20 +60,6 @@ TCrashDialogData TPipelineDialogHost::DataOf(const TPipelineContext& c) {
     d.ProcessRows = ProcessRows(pointers);
   }
   d.DuplicateFound = c.DuplicateFound;
-  d.CrashedPid = static_cast<int32_t>(::getpid());
-  if (c.Dialog) {
-    const TDialogState& s = *c.Dialog;
-    d.DialogKindInForce = s.DialogKindInForce;
-    d.DialogShownAgain = s.DialogShownAgain;
-    d.DialogShown = s.DialogShown;
-    d.DialogFailed = s.DialogFailed;
-    d.SendWanted = s.SendWanted;
-    d.ScreenshotWanted = s.ScreenshotWanted;
-    d.CopyWanted = s.CopyWanted;
-    d.Cancelled = s.Cancelled;
-    d.TerminateRequested = s.TerminateRequested;
-    d.DialogWorkArea = {s.DialogWorkArea.Left, s.DialogWorkArea.Top, s.DialogWorkArea.Right, s.DialogWorkArea.Bottom};
-  }
   return d;
 }
 
@@ -115,6 +125,23 @@ void TPipelineDialogHost::SaveScreenshot(TPipelineContext& c, const std::string&
 void TPipelineDialogHost::ReleaseScreenshot() {
   if (!ShotFile.empty()) ::unlink(ShotFile.c_str());
   ShotFile.clear();
+}
+
+TPipelineDeliveryDisplay::TPipelineDeliveryDisplay(std::string program) : Program(std::move(program)) {}
+TPipelineDeliveryDisplay::~TPipelineDeliveryDisplay() = default;
+
+TSendProgressView* TPipelineDeliveryDisplay::ShowProgress(TPipelineContext& c, bool modal) {
+  Progress.reset();  // a window of an earlier round is closed already
+  TCrashDialogData data = TPipelineDialogHost::OptionsOf(c);
+  Progress = TSendProgressHelper::Start(Program, data, modal, !c.ConsoleProgram);
+  // No window raises DialogShown; a window leaves it down, as a dialog
+  // that ended does.
+  if (c.Dialog) c.Dialog->DialogShown = Progress ? false : data.DialogShown;
+  return Progress.get();
+}
+
+void TPipelineDeliveryDisplay::ShowMessage(const std::string& caption, const std::string& text, bool error) {
+  ShowMessageInHelper(Program, caption, text, error);
 }
 
 }  // namespace crashreport

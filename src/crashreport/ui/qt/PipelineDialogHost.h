@@ -3,12 +3,16 @@
 // from one handling, runs the dialogs, the steps request and the
 // screenshot in helper processes, and brings the user's choices back into
 // the handling (dialog state, working options, the report's e-mail field).
+#include <memory>
 #include <string>
 
 #include "PipelineServices.h"
+#include "delivery/ReportDelivery.h"
 #include "ui/CrashDialogData.h"
 
 namespace crashreport {
+
+class TSendProgressHelper;
 
 class TPipelineDialogHost : public TDialogHost {
 public:
@@ -23,11 +27,27 @@ public:
   void ReleaseScreenshot() override;
 
   static TCrashDialogData DataOf(const TPipelineContext& context);
+  // The options and the dialog state alone (what the send window needs).
+  static TCrashDialogData OptionsOf(const TPipelineContext& context);
   static void TakeBack(const TCrashDialogData& data, TPipelineContext& context);
 
 private:
   std::string Program;
   std::string ShotFile;
+};
+
+// What delivery shows, from helper processes as the dialogs: the send
+// window, driven through the returned view, and the final message box.
+class TPipelineDeliveryDisplay : public TDeliveryDisplay {
+public:
+  explicit TPipelineDeliveryDisplay(std::string program);
+  ~TPipelineDeliveryDisplay() override;
+  TSendProgressView* ShowProgress(TPipelineContext& context, bool modal) override;
+  void ShowMessage(const std::string& caption, const std::string& text, bool error) override;
+
+private:
+  std::string Program;
+  std::unique_ptr<TSendProgressHelper> Progress;
 };
 
 }  // namespace crashreport
