@@ -24,7 +24,7 @@
 #include <fstream>
 #include <random>
 
-#include "LoopbackServer.h"
+#include "MailSink.h"
 #include "TestModalUI.h"
 #include "delivery/ReportDelivery.h"
 #include "report/IniFile.h"
@@ -328,6 +328,9 @@ TEST_F(CrashDialogs, ModuleColumnWidthsComeBackWithTheCrossedKeys) {
     dialog.show();
     ASSERT_NE(dialog.PageList(), nullptr);
     EXPECT_EQ(dialog.PageList()->columnWidth(6), 712);
+    // A whole 16-digit handle beside the picture.
+    EXPECT_GE(dialog.PageList()->columnWidth(0),
+              QFontMetrics(dialog.PageList()->font()).horizontalAdvance("0000555555554000") + 22);
     dialog.PageList()->setColumnWidth(5, 111);  // "Modified"
     dialog.PageList()->setColumnWidth(6, 222);  // "Path"
     dialog.OkClicked();
@@ -641,25 +644,6 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
   return lines;
 }
 
-// A mail server that takes every mail.
-void AcceptMail(deliverytest::TConnection& connection) {
-  connection.Write("220 test ESMTP\r\n");
-  std::string line;
-  while (connection.ReadLine(line)) {
-    if (line == "DATA") {
-      connection.Write("354 go on\r\n");
-      while (connection.ReadLine(line) && line != ".") {
-      }
-      connection.Write("250 queued\r\n");
-    } else if (line == "QUIT") {
-      connection.Write("221 bye\r\n");
-      return;
-    } else {
-      connection.Write("250 OK\r\n");
-    }
-  }
-}
-
 }  // namespace
 
 // Delivery through the display the program installs: the send window and
@@ -681,7 +665,7 @@ TEST_F(CrashDialogs, DeliveryShowsProgressAndResultThroughTheHelper) {
     std::unique_ptr<deliverytest::TLoopbackServer> server;
     uint16_t port;
     if (c.ServerUp) {
-      server = std::make_unique<deliverytest::TLoopbackServer>(AcceptMail);
+      server = std::make_unique<deliverytest::TLoopbackServer>([](deliverytest::TConnection& connection) { dialogstest::AcceptMail(connection); });
       port = server->Port;
     } else {
       deliverytest::TLoopbackServer closed([](deliverytest::TConnection&) {}, 0);

@@ -65,7 +65,9 @@ public:
 class TLoopbackServer {
 public:
   using THandler = std::function<void(TConnection&)>;
-  explicit TLoopbackServer(THandler handler, int connections = 1, uint16_t port = 0) : Handler(std::move(handler)) {
+  // acceptMs: how long the server waits for each connection.
+  explicit TLoopbackServer(THandler handler, int connections = 1, uint16_t port = 0, int acceptMs = 20000)
+      : Handler(std::move(handler)) {
     Listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -76,10 +78,10 @@ public:
     ::getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length);
     Port = ntohs(address.sin_port);
     ::listen(Listener, 8);
-    Thread = std::thread([this, connections] {
+    Thread = std::thread([this, connections, acceptMs] {
       for (int i = 0; i < connections && !Stopping; ++i) {
         pollfd entry{Listener, POLLIN, 0};
-        if (::poll(&entry, 1, 20000) <= 0) return;
+        if (::poll(&entry, 1, acceptMs) <= 0) return;
         const int socket = ::accept(Listener, nullptr, nullptr);
         if (socket < 0) return;
         TConnection connection(socket);

@@ -64,11 +64,20 @@ const std::vector<TColumn>& ColumnsOf(int page) {
   return page == dpCallStack ? CallStackColumns : page == dpModules ? ModuleColumns : ProcessColumns;
 }
 
-int ColumnWidth(const TColumn& c) {
-  const std::string text = IniRead("DeroroLog.ini", "Coordinates", c.Key, std::to_string(c.Width));
+// The widths were made for 8-digit addresses; ours have 16, so the address
+// columns start wide enough for one (the picture, an indent step and the
+// text). A width the user saved stays as it is.
+int DefaultWidth(const TColumn& c, const QFont& font) {
+  if (std::strcmp(c.Key, "Col0") != 0 && std::strcmp(c.Key, "ColMod0") != 0) return c.Width;
+  return std::max(c.Width, QFontMetrics(font).horizontalAdvance(QString(16, QLatin1Char('0'))) + 36);
+}
+
+int ColumnWidth(const TColumn& c, const QFont& font) {
+  const int fallback = DefaultWidth(c, font);
+  const std::string text = IniRead("DeroroLog.ini", "Coordinates", c.Key, std::to_string(fallback));
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < 0 || value > 10000) return c.Width;
+  if (text.empty() || *end != '\0' || value < 0 || value > 10000) return fallback;
   return static_cast<int>(value);
 }
 
@@ -243,7 +252,7 @@ void TDetailedDialog::ActivatePage(int n) {
     std::vector<bool> right;
     for (const TColumn& c : ColumnsOf(page)) {
       captions << Q(Data.Text(c.Caption));
-      widths.push_back(ColumnWidth(c));
+      widths.push_back(ColumnWidth(c, Fonts.TableFont));
       right.push_back(c.Right);
     }
     auto* list = new TTreeListView(captions, widths, right, Fonts.TableFont, PageWidget);

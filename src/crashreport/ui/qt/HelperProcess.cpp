@@ -85,6 +85,15 @@ bool ReadLine(int fd, std::string& pending, std::string& line) {
   }
 }
 
+// The helper's first argument: the program's own path, also when it is
+// started through /proc/self/exe, so its windows carry the program's name
+// (window class, application name) and not "exe".
+std::string ArgumentZero(const std::string& program) {
+  char path[4096];
+  const ssize_t n = ::readlink(program.c_str(), path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : program;
+}
+
 // ---- helper side ----
 
 int EventsFd = -1, AnswersFd = -1;
@@ -243,7 +252,7 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
   posix_spawn_file_actions_adddup2(&actions, events[1], 3);
   posix_spawn_file_actions_adddup2(&actions, answers[0], 4);
   const std::string flags = std::string(reproduceRequest ? "R" : "-") + (windowProgram ? "W" : "-") + (writeLogFile ? "L" : "-");
-  std::vector<std::string> arguments{program, DialogHelperSwitch, file, flags};
+  std::vector<std::string> arguments{ArgumentZero(program), DialogHelperSwitch, file, flags};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -296,7 +305,7 @@ bool SpawnHelper(const std::string& program, const std::vector<std::string>& ext
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, eventsFd, 3);
   posix_spawn_file_actions_adddup2(&actions, commandsFd, 4);
-  std::vector<std::string> arguments{program, DialogHelperSwitch};
+  std::vector<std::string> arguments{ArgumentZero(program), DialogHelperSwitch};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());

@@ -1,0 +1,200 @@
+// The crash dialogs on a real X server (an Xvfb started here): a window
+// program that fails on its GUI thread shows the short dialog, "click
+// here." opens the detailed one, and the scripted choices reach the log
+// file and the mail; the send window and the result message follow.
+// Skips when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MailSink.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Starts a process in a group of its own (so the helpers it starts end
+// with it); 0 when it cannot start.
+pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            int keepFd = -1) {
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& own : environment) replaced = replaced || own.rfind(name + "=", 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (keepFd < 0) posix_spawn_file_actions_adddup2(&actions, null, 1);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, args[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(null);
+  return pid;
+}
+
+// Waits for the process at most seconds; a process still running then is
+// ended with its group and false returned.
+bool WaitFor(pid_t pid, int seconds, int& status) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(-pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return false;
+}
+
+// An X server on a display number of its own choosing.
+class TXvfb {
+public:
+  TXvfb() {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return;
+    ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
+    Pid = Start({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                {}, pipe[1]);
+    ::close(pipe[1]);
+    std::string number;
+    pollfd p{pipe[0], POLLIN, 0};
+    char c;
+    while (Pid && ::poll(&p, 1, 20000) > 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipe[0]);
+    if (!number.empty()) Display = ":" + number;
+  }
+  ~TXvfb() {
+    if (!Pid) return;
+    ::kill(Pid, SIGTERM);
+    int status;
+    WaitFor(Pid, 10, status);
+  }
+  pid_t Pid = 0;
+  std::string Display;
+};
+
+bool XvfbInstalled() {
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/"})
+    if (::access((std::string(folder) + "Xvfb").c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+struct TCase {
+  const char* Name;
+  const char* Script;
+  std::vector<std::string> Dialogs;  // the forms shown, in order
+  bool Sent;
+  const char* Steps;
+  const char* Email;
+};
+
+}  // namespace
+
+TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  TXvfb server;
+  ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / ("crashgui" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const TCase cases[] = {
+      {"short", "email=tester@example.org,steps=opened the data grid,send", {"ShortDialog"}, true,
+       "opened the data grid", "tester@example.org"},
+      {"details", "steps=loaded a file,link;page=1,ok", {"ShortDialog", "DetailedDialog"}, true, "loaded a file", ""},
+      {"dontsend", "steps=pressed Run,dontsend", {"ShortDialog"}, false, "pressed Run", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path log = folder / (std::string(c.Name) + ".dlf");
+    const std::filesystem::path record = folder / (std::string(c.Name) + ".record");
+    std::string mail;
+    int status = 0;
+    {
+      // Waits as long as the crashed program may take to send.
+      deliverytest::TLoopbackServer smtp(
+          [&](deliverytest::TConnection& connection) { dialogstest::AcceptMail(connection, &mail); }, 1, 0, 120000);
+      const pid_t fixture =
+          Start({QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)},
+                {"DISPLAY=" + server.Display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + folder.string(),
+                 std::string("DEROROLOG_DIALOG_SCRIPT=") + c.Script, "DEROROLOG_DIALOG_RECORD=" + record.string()});
+      ASSERT_NE(fixture, 0);
+      ASSERT_TRUE(WaitFor(fixture, 120, status)) << "the crashed program did not end";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;  // the fault ends the program once reported
+
+    const std::vector<std::string> shown = Lines(ReadFile(record));
+    std::vector<std::string> dialogs;
+    for (const std::string& line : shown) {
+      if (line.rfind("DIALOG ", 0) != 0) continue;
+      std::stringstream words(line.substr(7));
+      std::string form, exposed;
+      words >> form >> exposed;
+      EXPECT_EQ(exposed, "exposed") << line;  // the X server mapped it
+      dialogs.push_back(form);
+      if (form == "DetailedDialog") {
+        EXPECT_NE(line.find("| General, Call Stack"), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(dialogs, c.Dialogs);
+
+    const std::string report = ReadFile(log);
+    EXPECT_NE(report.find(c.Steps), std::string::npos) << "the steps are not in the log";
+    if (*c.Email) EXPECT_NE(report.find(c.Email), std::string::npos) << "the e-mail is not in the log";
+
+    const bool progress = std::find(shown.begin(), shown.end(), "PROGRESS SHOWN modal") != shown.end();
+    EXPECT_EQ(progress, c.Sent);
+    EXPECT_EQ(!mail.empty(), c.Sent);
+    if (c.Sent) {
+      EXPECT_NE(mail.find("BugReport"), std::string::npos);  // the archive travels with it
+      EXPECT_EQ(shown.back().rfind("MESSAGE information ", 0), 0u) << shown.back();
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
