@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "MailSink.h"
+#include "delivery/Base64.h"
 
 extern char** environ;
 
@@ -125,6 +126,19 @@ bool XvfbInstalled() {
   return false;
 }
 
+// The attachment named name, decoded (empty when the mail has none).
+std::string Attachment(const std::string& mail, const std::string& name) {
+  const size_t header = mail.find("filename=\"" + name + "\"");
+  if (header == std::string::npos) return {};
+  const size_t from = mail.find("\r\n\r\n", header);
+  const size_t to = mail.find("\r\n--", from);
+  if (from == std::string::npos || to == std::string::npos) return {};
+  std::string base64;
+  for (char c : mail.substr(from, to - from))
+    if (c != '\r' && c != '\n') base64 += c;
+  return crashreport::Base64Decode(base64);
+}
+
 struct TCase {
   const char* Name;
   const char* Script;
@@ -186,13 +200,19 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
 
     const std::string report = ReadFile(log);
     EXPECT_NE(report.find(c.Steps), std::string::npos) << "the steps are not in the log";
-    if (*c.Email) EXPECT_NE(report.find(c.Email), std::string::npos) << "the e-mail is not in the log";
+    if (*c.Email) {
+      EXPECT_NE(report.find(c.Email), std::string::npos) << "the e-mail is not in the log";
+    }
 
     const bool progress = std::find(shown.begin(), shown.end(), "PROGRESS SHOWN modal") != shown.end();
     EXPECT_EQ(progress, c.Sent);
     EXPECT_EQ(!mail.empty(), c.Sent);
     if (c.Sent) {
-      EXPECT_NE(mail.find("BugReport"), std::string::npos);  // the archive travels with it
+      // The archive travels with it: the log and the screenshot the
+      // helper took of the crashed window.
+      const std::string archive = Attachment(mail, "BugReport.zip");
+      EXPECT_EQ(archive.rfind("PK\x03\x04", 0), 0u);
+      EXPECT_NE(archive.find("Screenshot.png"), std::string::npos);
       EXPECT_EQ(shown.back().rfind("MESSAGE information ", 0), 0u) << shown.back();
     }
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ExceptionLog.h"
 #include "report/ReporterUtils.h"
 #include "snapshot/CallStack.h"
 #include "snapshot/Modules.h"
@@ -21,7 +20,7 @@ TCrashDialogData TPipelineDialogHost::OptionsOf(const TPipelineContext& c) {
   if (c.Options) FillDialogOptions(d, *c.Options);
   // The errors handled so far, this one included (button 103 and box 104
   // come with TerminateAfterErrors).
-  d.ExceptionCounter = std::max(1, ExceptionCounter());
+  d.ExceptionCounter = std::max(1, c.ExceptionCounter);
   d.CrashedPid = static_cast<int32_t>(::getpid());
   if (c.Dialog) {
     const TDialogState& s = *c.Dialog;
@@ -48,7 +47,7 @@ TCrashDialogData TPipelineDialogHost::DataOf(const TPipelineContext& c) {
     d.CpuText = c.Texts->CPUText;
   }
   if (c.Record && c.Record->CallStack && c.Options)
-    d.CallStackRows = CallStackRows(*c.Record->CallStack, {}, c.Record->ThreadId, *c.Options);
+    d.CallStackRows = CallStackRows(*c.Record->CallStack, c.Threads, c.Record->ThreadId, *c.Options);
   if (c.Record && c.Record->Modules && (d.LogFlags & 0x10)) {
     std::vector<const TDeroroModuleInfo*> modules;
     for (TModuleHandle handle : c.Record->Modules->Handles())
