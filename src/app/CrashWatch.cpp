@@ -1,11 +1,15 @@
 #include "CrashWatch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <atomic>
 
+#include "ExceptionLog.h"
 #include "FreezeWatchdog.h"
 
 namespace {
@@ -40,7 +44,64 @@ bool PostHeartbeat(uint64_t sequence) {
   return true;
 }
 
+// Drops keyboard and mouse button input while the messages are pumped for
+// the reporter; a press beeps.
+class TInputDropper : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::KeyPress:
+        QApplication::beep();
+        return true;
+      case QEvent::MouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+void PumpMessages() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  TInputDropper dropper;
+  app->installEventFilter(&dropper);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  app->removeEventFilter(&dropper);
+}
+
+void RestoreMainWindow() {
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
+      window = w;
+      break;
+    }
+  if (!window || !window->isMinimized()) return;
+  window->showNormal();
+  window->raise();
+  window->activateWindow();
+}
+
 }  // namespace
+
+void InstallCrashWindowHooks() {
+  crashreport::SetMessagePump(&PumpMessages);
+  crashreport::SetMainWindowRestorer(&RestoreMainWindow);
+}
+
+void RemoveCrashWindowHooks() {
+  crashreport::SetMainWindowRestorer(nullptr);
+  crashreport::SetMessagePump(nullptr);
+}
 
 void InstallFreezeHeartbeat() {
   if (!Receiver.load()) Receiver.store(new THeartbeatReceiver());

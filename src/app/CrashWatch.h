@@ -7,3 +7,11 @@
 void InstallFreezeHeartbeat();
 // Stops the watchdog and removes the poster (before the application goes).
 void RemoveFreezeHeartbeat();
+
+// The GUI thread's part in a handling: while it waits for the reporter and
+// a dialog of the reporter is up, its windows keep painting and its timers
+// run, but keyboard and mouse input is dropped with a beep; before a dialog
+// comes up a minimised main window is restored. Install once the
+// application exists; remove before it goes.
+void InstallCrashWindowHooks();
+void RemoveCrashWindowHooks();

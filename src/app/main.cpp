@@ -53,10 +53,12 @@ int main(int argc, char** argv) {
   TQtHelpLibrary helpLibrary;
   help::SetHelpLibrary(&helpLibrary);
   InstallFreezeHeartbeat();
+  InstallCrashWindowHooks();
   const int code = ProgramMain(app);
   // A report still being sent in a thread of its own is delivered before
   // the program's services go.
   delivery.WaitForSending();
+  RemoveCrashWindowHooks();
   RemoveFreezeHeartbeat();
   help::SetHelpLibrary(nullptr);
   SetPrinter(nullptr);

@@ -57,6 +57,13 @@ std::atomic<bool> StartupFlag{false};
 std::atomic<bool> ShutdownFlag{false};
 std::atomic<bool> WindowProgram{false};
 std::atomic<TMessagePump> Pump{nullptr};
+std::atomic<TMainWindowRestorer> Restorer{nullptr};
+// Raised while a dialog of the reporter is up: the waiting GUI thread
+// pumps its messages meanwhile.
+std::atomic<bool> MessagePumping{false};
+// Set when this thread's handling refused a second exception (one raised
+// while its messages were pumped).
+thread_local bool ReentryRefused = false;
 std::atomic<int> Counter{0};
 std::atomic<int> StepCounter{0};
 std::time_t StartTime = 0;
@@ -220,6 +227,8 @@ bool ShutdownStarted() { return ShutdownFlag.load(); }
 void SetWindowProgram(bool window) { WindowProgram.store(window); }
 bool IsWindowProgram() { return WindowProgram.load(); }
 void SetMessagePump(TMessagePump pump) { Pump.store(pump); }
+void SetMainWindowRestorer(TMainWindowRestorer restorer) { Restorer.store(restorer); }
+bool MessagePumpingRaised() { return MessagePumping.load(); }
 int ExceptionCounter() { return Counter.load(); }
 
 std::string LastReportText() {
@@ -265,6 +274,12 @@ struct TRun {
   TReportTexts Texts;
   std::unique_ptr<TDeroroStackList> Stack;
   std::vector<TThreadFacts> Threads;
+  // The thread list as it stood at step 4 (read while threads are parked,
+  // so that no lock a parked thread may hold is ever needed).
+  std::unique_ptr<TDeroroThreadsList> ThreadSnapshot;
+  // Threads parked for the rest of the handling (step 5).
+  std::vector<pid_t> Paused;
+  bool MayPump = true;
   std::unique_ptr<TLogManager> Log;
   TPipelineEvents Events;
   TPipelineContext Context;
@@ -408,23 +423,73 @@ void TraceRange(TDeroroStackList& list, uintptr_t first, uintptr_t start, uintpt
   Trace(list, p);
 }
 
-TThreadFacts FactsOf(pid_t tid, bool main) {
+TDeroroThreadsList& ThreadSnapshotOf(TRun& run) {
+  if (!run.ThreadSnapshot) run.ThreadSnapshot = std::make_unique<TDeroroThreadsList>(ThreadsList());
+  return *run.ThreadSnapshot;
+}
+
+TThreadFacts FactsOf(TRun& run, pid_t tid) {
   TThreadFacts facts;
   facts.ThreadId = tid;
-  facts.Main = main;
+  facts.Main = tid == MainThreadId();
   facts.Name = ThreadName(tid);
   facts.PriorityText = PriorityTextOf(tid);
-  TDeroroThreadsList& threads = ThreadsList();
+  TDeroroThreadsList& threads = ThreadSnapshotOf(run);
   const int index = threads.FindByThreadId(tid);
   if (index >= 0) facts.ClassName = threads[index].ClassName;
   return facts;
 }
 
-// The other threads, each parked while its stack is read.
-void TraceOtherThreads(TRun& run) {
-  const pid_t main = MainThreadId();
-  for (pid_t tid : ProcessThreadIds()) {
-    if (tid == run.RaisingThread || tid == Tid() || tid == HandlerThreadId() || IsExcludedThread(tid)) continue;
+// Threads the handling needs running: the raising one, the one that waits
+// for the handler thread (and runs the hand-overs), the handler thread and
+// the reporter's own.
+bool NeededByTheHandling(const TRun& run, pid_t tid) {
+  return tid == run.RaisingThread || tid == Tid() || tid == HandlerThreadId() || tid == WaitingThreadId() ||
+         IsExcludedThread(tid);
+}
+
+// Whether the options pause a thread for the rest of the handling: other
+// threads with BehaviourFlags 0x04; the framework's (the main thread and
+// the QThreads) with 0x01, the main thread not when 0x02 spares it.
+bool PausedByOptions(TRun& run, pid_t tid) {
+  if (NeededByTheHandling(run, tid)) return false;
+  const uint16_t flags = run.Options->BehaviourFlags();
+  if (tid == MainThreadId()) return (flags & 0x01) && !(flags & 0x02);
+  TDeroroThreadsList& threads = ThreadSnapshotOf(run);
+  const int index = threads.FindByThreadId(tid);
+  const bool framework = index >= 0 && threads[index].Framework;
+  return (flags & (framework ? 0x01 : 0x04)) != 0;
+}
+
+void ResumePausedThreads(TRun& run) {
+  for (pid_t tid : run.Paused) ResumeThread(tid);
+  run.Paused.clear();
+}
+
+// Parks the threads the options pause (step 5) until ResumePausedThreads.
+// The thread list's lock is held while they are parked, so that none of
+// them holds it while the handling goes on.
+void PauseThreads(TRun& run) {
+  std::vector<pid_t> wanted;
+  for (pid_t tid : ProcessThreadIds())
+    if (std::find(run.Paused.begin(), run.Paused.end(), tid) == run.Paused.end() && PausedByOptions(run, tid))
+      wanted.push_back(tid);
+  if (wanted.empty()) return;
+  ThreadsList().BeginWrite();
+  for (pid_t tid : wanted) {
+    ucontext_t context;
+    if (SuspendThread(tid, context)) run.Paused.push_back(tid);
+  }
+  ThreadsList().EndWrite();
+}
+
+// The other threads, each parked while its stack is read; those the
+// options pause stay parked (step 5).
+void TraceOtherThreads(TRun& run, bool keepPaused) {
+  std::vector<std::pair<pid_t, bool>> threads;
+  for (pid_t tid : ProcessThreadIds())
+    if (!NeededByTheHandling(run, tid)) threads.emplace_back(tid, keepPaused && PausedByOptions(run, tid));
+  for (const auto& [tid, pause] : threads) {
     ucontext_t context;
     if (!SuspendThread(tid, context)) continue;
     const auto rip = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
@@ -434,15 +499,18 @@ void TraceOtherThreads(TRun& run) {
       try {
         TraceRange(*run.Stack, rip, rsp, StackTopOf(rsp), tid);
       } catch (...) {
-        ResumeThread();
+        ResumeThread(tid);
         throw;
       }
       // The instruction a running thread stands at is located like an
       // exception address, but only the raising thread has one.
       for (int i = first; i < run.Stack->Count(); ++i) (*run.Stack)[i].ExceptionAddress = false;
     }
-    ResumeThread();
-    run.Threads.push_back(FactsOf(tid, tid == main));
+    if (pause)
+      run.Paused.push_back(tid);
+    else
+      ResumeThread(tid);
+    run.Threads.push_back(FactsOf(run, tid));
   }
 }
 
@@ -476,7 +544,7 @@ void TraceRaisingThread(TRun& run, TReportSnapshot& snapshot) {
     snapshot.StackBytes.resize(128);
     snapshot.StackBytes.resize(SafeRead(reinterpret_cast<void*>(start), snapshot.StackBytes.data(), 128));
   }
-  run.Threads.insert(run.Threads.begin(), FactsOf(run.RaisingThread, run.RaisingThread == MainThreadId()));
+  run.Threads.insert(run.Threads.begin(), FactsOf(run, run.RaisingThread));
 }
 
 // The ID: the CRC-16 of the program, the exception's module, the class and
@@ -655,6 +723,27 @@ void RequestAction(TRun& run, uint8_t action) {
   run.Options->RequestAction(action);
 }
 
+// A window of the reporter will come up: a window program's output with a
+// dialog configured, or a report sent with a progress window or screenshot.
+bool WindowWillAppear(const TRun& run) {
+  const TDeroroModuleOptions& o = *run.Options;
+  const bool window = run.Request.OutputKind == 1 || (run.Request.OutputKind == 0 && IsWindowProgram());
+  return window && ((SendDecision(run) && (o.SendFlags() & 0x11)) || o.DialogKind() != 0);
+}
+
+// The main window is restored and brought forward by the GUI thread itself,
+// and only when that thread is healthy: it raised the exception by a throw
+// (it is not stuck in a fault), waits for this handling and runs its
+// hand-overs. A parked, frozen or crashed GUI thread is left alone: asking
+// it would wait for ever.
+void RestoreMainWindow(TRun& run) {
+  const TMainWindowRestorer restore = Restorer.load();
+  const pid_t main = MainThreadId();
+  if (!restore || run.RaisingThread != main || run.Request.Context || IsThreadParked(main)) return;
+  if (WaitingThreadId() != main && Tid() != main) return;
+  InRaisingThread(run, [restore] { restore(); });
+}
+
 void RunExceptionPipeline(TRun& run) {
   // A ready call stack belongs to the run from here on.
   run.Stack.reset(run.Request.ReadyStack);
@@ -718,7 +807,7 @@ void RunExceptionPipeline(TRun& run) {
   SetStep(4);
   TReportSnapshot snapshot;
   if (run.Stack) {
-    run.Threads.insert(run.Threads.begin(), FactsOf(run.RaisingThread, run.RaisingThread == MainThreadId()));
+    run.Threads.insert(run.Threads.begin(), FactsOf(run, run.RaisingThread));
     if (r.Context) {
       const auto& context = *static_cast<const ucontext_t*>(r.Context);
       snapshot.Registers = RegistersFromContext(context);
@@ -732,12 +821,18 @@ void RunExceptionPipeline(TRun& run) {
     TraceRaisingThread(run, snapshot);
   }
   run.Id = ComputeExceptionId(run);
-  if (r.ExceptionKind != 2 && !ObjectInheritsFromName(r.Object, "EMemoryLeak")) TraceOtherThreads(run);
+  ThreadSnapshotOf(run);
+  if (r.ExceptionKind != 2 && !ObjectInheritsFromName(r.Object, "EMemoryLeak")) TraceOtherThreads(run, true);
   run.Record.CallStack = run.Stack.get();
   if (r.ExceptionKind == 2) {
+    ResumePausedThreads(run);
     if (run.Options->BehaviourFlags() & 0x80) run.Result = true;
     return;
   }
+  // Step 5: the threads the options pause stay parked to the end of
+  // sending (those traced above are parked already).
+  SetStep(5);
+  PauseThreads(run);
   // Step 6.
   SetStep(6);
   run.ContinueHandling = true;
@@ -783,6 +878,7 @@ void RunExceptionPipeline(TRun& run) {
     return FireStrings(run, &TDeroroLog::OnCustomWebFieldsRequest, &TDeroroLogGlobalHandlers::CustomWebFieldsRequest);
   };
   run.Events.RequestAction = [&run](uint8_t action) { RequestAction(run, action); };
+  if (WindowWillAppear(run)) RestoreMainWindow(run);
   FireNotify(run, run.ContinueHandling);
   // Step 8.
   SetStep(8);
@@ -852,6 +948,7 @@ void RunExceptionPipeline(TRun& run) {
       } else if (host) {
         reproduce = run.Dialog.DialogKindInForce == dkDetailedDialog;
         PauseStallGuard(true);
+        MessagePumping.store(true);
         try {
           run.Dialog.DialogShownAgain = false;
           host->ShowDialog(run.Context, run.Dialog.DialogKindInForce != dkNone);
@@ -868,6 +965,7 @@ void RunExceptionPipeline(TRun& run) {
           failure.Message = e.what();
           ReportGeneralError(eeShowError, "GUI", failure);
         }
+        MessagePumping.store(false);
         PauseStallGuard(false);
       }
       // Without a dialog host the window program shows nothing here.
@@ -878,10 +976,12 @@ void RunExceptionPipeline(TRun& run) {
   }
   if (reproduce && host) {
     PauseStallGuard(true);
+    MessagePumping.store(true);
     try {
       host->ShowReproduceRequest(run.Context);
     } catch (...) {
     }
+    MessagePumping.store(false);
     PauseStallGuard(false);
   }
   if ((run.Options->LogFlags() & 0x02) && !run.Options->StepsText().empty()) {
@@ -914,6 +1014,7 @@ void RunExceptionPipeline(TRun& run) {
     }
     PauseStallGuard(false);
   }
+  ResumePausedThreads(run);
   // Step 17.
   SetStep(17);
   if (!run.Dialog.TerminateRequested && run.HandlerChoice == 2 && (run.FilterAction == 1 || run.FilterAction == 2))
@@ -952,7 +1053,34 @@ void PipelineProcedure(void* argument) {
     }
   };
   if (!RunGuarded(&TBody::Run, &run)) ReportInternalFailure(std::to_string(StepCounter.load()), TFailure{});
+  // However the pipeline ended, paused threads go on and no step is left
+  // holding the stall guard or the pumping flag.
+  ResumePausedThreads(run);
+  MessagePumping.store(false);
+  PauseStallGuard(false);
   SetStep(0);
+}
+
+// While the handler thread works, the GUI thread pumps its messages when a
+// dialog of the reporter is up (the pump drops keyboard and mouse input),
+// unless the exception forbids it. A second exception or a fault while
+// pumping ends the pumping for this handling.
+void PumpWhileWaiting(void* argument) {
+  TRun& run = *static_cast<TRun*>(argument);
+  if (!run.MayPump || !MessagePumping.load() || Tid() != MainThreadId()) return;
+  const TMessagePump pump = Pump.load();
+  if (!pump) return;
+  ReentryRefused = false;
+  struct TBody {
+    static void Run(void* p) {
+      try {
+        reinterpret_cast<TMessagePump>(p)();
+      } catch (...) {
+        ReentryRefused = true;
+      }
+    }
+  };
+  if (!RunGuarded(&TBody::Run, reinterpret_cast<void*>(pump)) || ReentryRefused) run.MayPump = false;
 }
 
 }  // namespace
@@ -964,7 +1092,10 @@ bool HandleRaisedException(const THandleRequest& request) {
   const bool mayPump = !IsOfClass(request.Object, request.Type, typeid(EStackOverflow), "EStackOverflow");
   std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
   ReleaseMemory();
-  if (HandlingActive) return false;
+  if (HandlingActive) {
+    ReentryRefused = true;
+    return false;
+  }
   HandlingActive = true;
   bool result = true;
   try {
@@ -975,8 +1106,11 @@ bool HandleRaisedException(const THandleRequest& request) {
       run->RaisingThread = request.ThreadId ? request.ThreadId : Tid();
       const bool leak = ObjectInheritsFromName(request.Object, "EMemoryLeak");
       run->Synchronous = leak || HandlerThreadId() == 0;
-      (void)mayPump;
-      if (run->Synchronous || !RunInHandlerThread(&PipelineProcedure, run.get())) {
+      // Pausing the framework's threads without sparing the main thread
+      // forbids pumping too.
+      const uint16_t behaviour = CurrentDeroroLogOptions().BehaviourFlags();
+      run->MayPump = mayPump && !((behaviour & 0x01) && !(behaviour & 0x02));
+      if (run->Synchronous || !RunInHandlerThread(&PipelineProcedure, run.get(), &PumpWhileWaiting, run.get())) {
         run->Synchronous = true;
         PipelineProcedure(run.get());
       }

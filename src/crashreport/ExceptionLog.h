@@ -86,16 +86,28 @@ int ExceptionCounter();
 void SetWindowProgram(bool window);
 bool IsWindowProgram();
 
-// Pumps the GUI thread's messages while it waits for the handler thread
-// (installed by the Qt backend; it is called only in the main thread).
+// Pumps the GUI thread's pending messages once, dropping keyboard and mouse
+// input (installed by the Qt backend). Called in the main thread every
+// 10 ms while it waits for the handler thread and a dialog of the reporter
+// is up; never for a stack overflow, nor when the options pause the main
+// thread.
 using TMessagePump = void (*)();
 void SetMessagePump(TMessagePump pump);
+// Whether a dialog of the reporter is up now.
+bool MessagePumpingRaised();
+// Restores the program's main window when it is minimised and brings it
+// forward (installed by the Qt backend). Called in the GUI thread before a
+// dialog of the reporter comes up, and only when that thread raised the
+// exception by a throw and waits for the handling.
+using TMainWindowRestorer = void (*)();
+void SetMainWindowRestorer(TMainWindowRestorer restorer);
 
 }  // namespace crashreport
 
 // The entry every framework handler calls: reports the exception object
 // (the thrown object, as a catch sees it) at address (0: the throw's own)
 // and returns whether the caller's standard handler should run too.
-extern "C" bool ExceptionManager(const void* object, uintptr_t address, uint8_t outputKind, uintptr_t module);
+extern "C" __attribute__((visibility("default"))) bool ExceptionManager(const void* object, uintptr_t address,
+                                                                  uint8_t outputKind, uintptr_t module);
 // The same for the exception being handled in the calling thread's catch.
-extern "C" bool DeroroLog_HandleCurrentException(uint8_t outputKind);
+extern "C" __attribute__((visibility("default"))) bool DeroroLog_HandleCurrentException(uint8_t outputKind);

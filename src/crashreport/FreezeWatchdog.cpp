@@ -71,7 +71,7 @@ void ReportFreeze() {
   } catch (...) {
     stack.reset();
   }
-  ResumeThread();
+  ResumeThread(main);
   if (!stack) return;
   std::string message;
   try {

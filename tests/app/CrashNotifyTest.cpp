@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QObject>
 #include <chrono>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "DeroroLog.h"
 #include "FreezeWatchdog.h"
 #include "ExceptionLog.h"
+#include "PipelineServices.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
 #include "ui/ModuleOptions.h"
@@ -92,6 +95,107 @@ TEST(CrashNotify, TheSilentAbortIsNeverReported) {
   QEvent event(QEvent::User);
   QCoreApplication::sendEvent(&target, &event);
   EXPECT_EQ(crashreport::ExceptionCounter(), before);
+}
+
+
+// A dialog that stays up a while; what the GUI thread did meanwhile.
+class TWaitingDialogHost : public crashreport::TDialogHost {
+public:
+  std::atomic<bool> Up{false};
+  void ShowDialog(crashreport::TPipelineContext& c, bool) override {
+    Up.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Up.store(false);
+    c.Dialog->DialogKindInForce = crashreport::dkNone;
+  }
+  void ShowReproduceRequest(crashreport::TPipelineContext&) override {}
+  void TakeScreenshot(crashreport::TPipelineContext&) override {}
+  void SaveScreenshot(crashreport::TPipelineContext&, const std::string&) override {}
+  void ReleaseScreenshot() override {}
+};
+
+// Records the events that reach it while the dialog is up, and after.
+class TEventWitness : public QObject {
+public:
+  explicit TEventWitness(const TWaitingDialogHost& host) : Host(host) {}
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User + 1) (Host.Up.load() ? TimerDuringDialog : TimerAfter) = true;
+    if (e->type() == QEvent::KeyPress) KeyPressed = true;
+    return QObject::event(e);
+  }
+  const TWaitingDialogHost& Host;
+  bool TimerDuringDialog = false, TimerAfter = false, KeyPressed = false;
+};
+
+TEST(CrashNotify, WhileTheDialogIsUpTheGuiThreadServesItsEventsButDropsInput) {
+  auto& options = crashreport::CurrentDeroroLogOptions();
+  const uint8_t dialogKind = options.DialogKind();
+  const uint16_t behaviour = options.BehaviourFlags();
+  options.SetDialogKind(crashreport::dkShortDialog);
+  InstallCrashWindowHooks();
+  TWaitingDialogHost host;
+  crashreport::SetDialogHost(&host);
+  TTestModalUI ui;
+  struct TCase {
+    const char* Name;
+    uint16_t Behaviour;  // 0x01 without 0x02 pauses the main thread: no pumping
+    bool Pumped;
+  };
+  for (const TCase& c : {TCase{"pumped", 0x00, true}, TCase{"main thread paused by the options", 0x01, false}}) {
+    SCOPED_TRACE(c.Name);
+    options.SetBehaviourFlags(uint16_t((behaviour & ~0x07) | c.Behaviour));
+    TEventWitness witness(host);
+    TCommandTarget target;
+    QCoreApplication::postEvent(&witness, new QEvent(QEvent::Type(QEvent::User + 1)));
+    QCoreApplication::postEvent(&witness, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&target, &event);
+    EXPECT_EQ(witness.TimerDuringDialog, c.Pumped);
+    EXPECT_EQ(witness.KeyPressed, false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(witness.TimerDuringDialog || witness.TimerAfter);
+    EXPECT_EQ(witness.KeyPressed, !c.Pumped);  // dropped, not kept for later
+  }
+  EXPECT_FALSE(crashreport::MessagePumpingRaised());
+  crashreport::SetDialogHost(nullptr);
+  RemoveCrashWindowHooks();
+  options.SetBehaviourFlags(behaviour);
+  options.SetDialogKind(dialogKind);
+}
+
+TEST(CrashNotify, AMinimisedMainWindowIsRestoredBeforeTheDialogOnlyByAHealthyGuiThread) {
+  auto& options = crashreport::CurrentDeroroLogOptions();
+  const uint8_t dialogKind = options.DialogKind();
+  options.SetDialogKind(crashreport::dkShortDialog);
+  InstallCrashWindowHooks();
+  TWaitingDialogHost host;
+  crashreport::SetDialogHost(&host);
+  TTestModalUI ui;
+  for (const bool inWorker : {false, true}) {
+    SCOPED_TRACE(inWorker ? "raised in a worker thread" : "raised in the GUI thread");
+    QMainWindow window;
+    window.show();
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.isMinimized());
+    auto report = [] {
+      try {
+        ThrowingCommand();
+      } catch (...) {
+        ::DeroroLog_HandleCurrentException(1);
+      }
+    };
+    if (inWorker) {
+      std::thread worker(report);
+      worker.join();
+    } else {
+      report();
+    }
+    EXPECT_EQ(window.isMinimized(), inWorker);
+  }
+  crashreport::SetDialogHost(nullptr);
+  RemoveCrashWindowHooks();
+  options.SetDialogKind(dialogKind);
 }
 
 __attribute__((noinline)) void BlockGuiThread(int milliseconds) {

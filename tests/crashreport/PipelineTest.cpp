@@ -1,13 +1,18 @@
 // The handling pipeline as the dialogs and the events see it: what the
 // dialog host is handed (the exception counter, the threads with their
 // facts, the dialog to show), the filters and their dialog map, the order
-// of the events, and a notify handler that stops the handling.
+// of the events, a notify handler that stops the handling, the threads the
+// options pause, and a library that reports through the program's exported
+// entries.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,6 +21,7 @@
 
 #include "DeroroLog.h"
 #include "ExceptionLog.h"
+#include "capture/ThreadContext.h"
 #include "PipelineServices.h"
 #include "snapshot/CallStack.h"
 #include "ui/CrashDialogData.h"
@@ -219,6 +225,119 @@ TEST_F(Pipeline, FiltersChooseTheHandlerAndTheDialog) {
       if (e.rfind("dialog", 0) == 0) shown = e;
     EXPECT_EQ(shown, c.Shown);
   }
+}
+
+
+// A thread that counts while it runs.
+class TCountingThread {
+public:
+  TCountingThread()
+      : Worker([this] {
+          Tid.store(::Tid());
+          while (!Stop.load()) Count.fetch_add(1);
+        }) {
+    while (Tid.load() == 0) std::this_thread::yield();
+  }
+  ~TCountingThread() {
+    Stop.store(true);
+    Worker.join();
+  }
+  // Whether the count moves within the time.
+  bool Moves(int milliseconds = 60) const {
+    const long before = Count.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return Count.load() != before;
+  }
+  std::atomic<pid_t> Tid{0};
+  std::atomic<long> Count{0};
+  std::atomic<bool> Stop{false};
+  std::thread Worker;
+};
+
+TEST_F(Pipeline, TheThreadsTheOptionsPauseStandStillToTheEndOfTheHandlingHoweverItEnds) {
+  struct TCase {
+    const char* Name;
+    uint16_t Behaviour;
+    bool Paused;   // the other thread stands still while the events run
+    int Ending;    // 0 to its end, 1 a notify handler clears Handled, 2 a fault in the dialog
+  };
+  const TCase cases[] = {
+      {"options pause nothing", 0x00, false, 0},
+      {"framework threads only", 0x01 | 0x02, false, 0},
+      {"other threads", 0x04, true, 0},
+      {"other threads, Handled cleared", 0x04, true, 1},
+      {"other threads, a fault in the dialog", 0x04, true, 2},
+  };
+  TCountingThread counting;
+  static TCountingThread* Counting = nullptr;
+  static std::atomic<int> MovedInNotify{-1}, MovedInDialog{-1};
+  static int Ending = 0;
+  Counting = &counting;
+  class TPausingHost : public TRecordingHost {
+  public:
+    void ShowDialog(TPipelineContext& c, bool firstCall) override {
+      MovedInDialog.store(Counting->Moves());
+      if (Ending == 2) std::raise(SIGSEGV);
+      TRecordingHost::ShowDialog(c, firstCall);
+    }
+  } host;
+  SetDialogHost(&host);
+  DeroroLogGlobalHandlers().ExceptionNotify = [](TObject*, const void*, bool& handled) {
+    MovedInNotify.store(Counting->Moves());
+    if (Ending == 1) handled = false;
+  };
+  TDeroroModuleOptions& o = CurrentDeroroLogOptions();
+  const uint16_t behaviour = o.BehaviourFlags();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    o.SetBehaviourFlags(uint16_t((behaviour & ~0x07) | c.Behaviour));
+    Ending = c.Ending;
+    MovedInNotify.store(-1);
+    MovedInDialog.store(-1);
+    ReportCaught();
+    EXPECT_EQ(MovedInNotify.load(), c.Paused ? 0 : 1);
+    if (c.Ending != 1) {
+      EXPECT_EQ(MovedInDialog.load(), c.Paused ? 0 : 1);
+    }
+    // Released when the handling is over, however it ended.
+    EXPECT_TRUE(counting.Moves(200));
+    EXPECT_FALSE(IsThreadParked(counting.Tid.load()));
+  }
+  o.SetBehaviourFlags(behaviour);
+}
+
+// "  2.5 Type          : value" of a report.
+std::string Field(const std::string& report, const std::string& number) {
+  const size_t at = report.find("\n  " + number + " ");
+  if (at == std::string::npos) return "<missing>";
+  const size_t colon = report.find(": ", at);
+  return report.substr(colon + 2, report.find_first_of("\r\n", colon) - colon - 2);
+}
+
+TEST_F(Pipeline, ALibraryReportsThroughTheProgramsExportedEntries) {
+  void* library = dlopen(QUILL_EXPORTS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const char* entry : {"LibraryReportThroughManager", "LibraryReportCurrent"}) {
+    SCOPED_TRACE(entry);
+    auto report = reinterpret_cast<int (*)()>(dlsym(library, entry));
+    ASSERT_NE(report, nullptr);
+    const int before = ExceptionCounter();
+    Events.clear();
+    EXPECT_EQ(report(), 0);  // handled here: the library's own handler stays out
+    EXPECT_EQ(ExceptionCounter(), before + 1);
+    EXPECT_EQ(Events.front(), "notify");  // the events run in the library's calling thread
+    const std::string text = LastReportText();
+    EXPECT_EQ(Field(text, "2.5"), "std::runtime_error");
+    EXPECT_EQ(Field(text, "2.6"), "Thrown in a library.");
+    EXPECT_EQ(Field(text, "2.3"), std::filesystem::path(QUILL_EXPORTS_LIBRARY).filename().string());
+    // The exception thread's first row is the library's throwing function.
+    const size_t thread = text.find("|*Exception Thread:");
+    ASSERT_NE(thread, std::string::npos);
+    const size_t row = text.find("\n|", text.find("\n|", thread) + 1);
+    EXPECT_NE(text.substr(row, text.find('\n', row + 1) - row).find("LibraryThrow"), std::string::npos)
+        << text.substr(thread, 800);
+  }
+  dlclose(library);
 }
 
 }  // namespace

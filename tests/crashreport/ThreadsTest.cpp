@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <thread>
+#include <vector>
 
 #include "capture/ThreadContext.h"
 #include "report/AddressLookup.h"
@@ -119,7 +121,7 @@ TEST(Threads, ParkedThreadShowsItsStackAndItsCreationStack) {
   own.StackEnd = record.StackTop - sizeof(void*);
   own.ThreadId = worker;
   const auto stack = BuildStack(own);
-  ResumeThread();
+  ResumeThread(worker);
   EXPECT_TRUE(Names(*stack, "WaitHere", worker, true) || Names(*stack, "WorkerBody", worker, true));
   EXPECT_TRUE(Names(*stack, "WorkerBody", worker, true));
 
@@ -193,4 +195,61 @@ TEST(Threads, SilentOrMissingThreadsAreGivenUp) {
   EXPECT_FALSE(SuspendThread(id, context, 100));
   stop = true;
   deaf.join();
+}
+
+// Parking several threads at once: each stands still until its own last
+// resume; a thread that cannot answer is given up and stays free.
+TEST(Threads, SeveralThreadsCanBeParkedAtOnceEachUntilItsLastResume) {
+  struct TCounter {
+    std::atomic<pid_t> Tid{0};
+    std::atomic<long> Count{0};
+  };
+  std::atomic<bool> stop{false};
+  TCounter counters[3];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.emplace_back([&stop, &counter = counters[i], deaf = i == 2] {
+      if (deaf) {  // blocks the parking signal: it never answers
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SuspendSignal());
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+      }
+      counter.Tid = CurrentThreadId();
+      while (!stop) counter.Count.fetch_add(1);
+    });
+  for (TCounter& c : counters)
+    while (c.Tid == 0) ::usleep(1000);
+  auto moves = [](const TCounter& c) {
+    const long before = c.Count;
+    ::usleep(50 * 1000);
+    return c.Count != before;
+  };
+  ucontext_t context;
+  ASSERT_TRUE(SuspendThread(counters[0].Tid, context));
+  ASSERT_TRUE(SuspendThread(counters[1].Tid, context));
+  ASSERT_TRUE(SuspendThread(counters[1].Tid, context));  // a second hold on a parked thread
+  EXPECT_FALSE(SuspendThread(counters[2].Tid, context, 50));
+  EXPECT_FALSE(SuspendThread(CurrentThreadId(), context));
+  EXPECT_FALSE(moves(counters[0]));
+  EXPECT_FALSE(moves(counters[1]));
+  EXPECT_TRUE(moves(counters[2]));
+  EXPECT_TRUE(IsThreadParked(counters[0].Tid) && IsThreadParked(counters[1].Tid));
+  EXPECT_FALSE(IsThreadParked(counters[2].Tid));
+
+  ResumeThread(counters[0].Tid);
+  ResumeThread(counters[1].Tid);
+  EXPECT_TRUE(moves(counters[0]));
+  EXPECT_FALSE(moves(counters[1]));  // still held once
+  ResumeThread(counters[1].Tid);
+  EXPECT_TRUE(moves(counters[1]));
+  // The deaf thread was given up: nothing holds it.
+  EXPECT_FALSE(IsThreadParked(counters[2].Tid));
+  // A resumed thread can be parked again at once.
+  ASSERT_TRUE(SuspendThread(counters[0].Tid, context));
+  EXPECT_FALSE(moves(counters[0]));
+  ResumeThread(counters[0].Tid);
+  EXPECT_TRUE(moves(counters[0]));
+  stop = true;
+  for (std::thread& t : threads) t.join();
 }

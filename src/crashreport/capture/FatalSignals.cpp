@@ -244,7 +244,7 @@ void RemoveFatalSignalHandlers() {
 
 bool FatalSignalHandlersInstalled() { return Installed.load(); }
 
-bool RunInHandlerThread(TProcedure procedure, void* argument) {
+bool RunInHandlerThread(TProcedure procedure, void* argument, TProcedure idle, void* idleArgument) {
   const pid_t self = Tid();
   if (HandlerTid.load() == 0 || self == HandlerTid.load()) return false;
   for (;;) {
@@ -270,6 +270,7 @@ bool RunInHandlerThread(TProcedure procedure, void* argument) {
       continue;
     }
     if (clock.Stalled()) StallExit();
+    if (idle) idle(idleArgument);
     WaitForChange(seen, PollMs);
   }
   Waiting.store(0);

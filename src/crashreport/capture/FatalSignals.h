@@ -55,9 +55,11 @@ void EnsureAlternateStack(size_t size = HandlerAltStackSize);
 
 // Runs procedure(argument) in the handler thread while the calling thread
 // waits and serves the hand-overs; one run at a time (later callers wait).
-// Returns false, running nothing, when there is no handler thread or the
-// caller is the handler thread itself. Safe in a signal handler.
-bool RunInHandlerThread(TProcedure procedure, void* argument);
+// Meanwhile the waiting thread calls idle(idleArgument), when given, every
+// 10 ms or so. Returns false, running nothing, when there is no handler
+// thread or the caller is the handler thread itself. Safe in a signal
+// handler when idle is.
+bool RunInHandlerThread(TProcedure procedure, void* argument, TProcedure idle = nullptr, void* idleArgument = nullptr);
 
 // From the handler thread: runs procedure(argument) in the waiting thread
 // and returns when it is done. Anywhere else it runs at once. A fault (or

@@ -8,33 +8,87 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
 namespace crashreport {
 namespace {
 
-std::mutex HolderLock;  // one suspension at a time
-std::atomic<pid_t> Target{0};
-std::atomic<int> Saved{0}, Released{1};
-ucontext_t SavedContext;
+// A slot's state and its thread share one word, so that a late answer can
+// never take a slot that was given up and armed again for another thread.
+enum : uint32_t { Free = 0, Preparing, Armed, Claimed, Parked, Leaving };
+
+constexpr uint64_t Pack(pid_t tid, uint32_t state) { return uint64_t(uint32_t(tid)) << 32 | state; }
+
+struct TSlot {
+  std::atomic<uint64_t> Word{Pack(0, Free)};
+  std::atomic<int> Released{1};  // the parked thread waits on it
+  int Depth = 0;                 // suspensions not yet resumed (under Lock)
+  ucontext_t Context;
+};
+
+TSlot Slots[MaxParkedThreads];
+std::atomic<int> Answers{0};  // bumped and woken by every change a suspender waits for
+std::mutex Lock;              // one suspender or resumer at a time
 std::once_flag Installed;
 
 long Futex(std::atomic<int>* word, int operation, int value, const timespec* timeout) {
   return ::syscall(SYS_futex, reinterpret_cast<int*>(word), operation, value, timeout, nullptr, 0);
 }
 
+void Bump() {
+  Answers.fetch_add(1);
+  Futex(&Answers, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+}
+
 void OnSuspend(int, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   const pid_t self = pid_t(::syscall(SYS_gettid));
-  // Only the targeted thread answers, and only a request of this process.
-  if (info->si_code == SI_TKILL && info->si_pid == ::getpid() && Target.load() == self && Released.load() == 0) {
-    std::memcpy(&SavedContext, context, sizeof SavedContext);
-    Saved.store(1);
-    Futex(&Saved, FUTEX_WAKE_PRIVATE, 1, nullptr);
-    while (Released.load() == 0) Futex(&Released, FUTEX_WAIT_PRIVATE, 0, nullptr);
+  // Only a request of this process, and only a slot armed for this thread.
+  if (info->si_code == SI_TKILL && info->si_pid == ::getpid()) {
+    for (TSlot& slot : Slots) {
+      uint64_t expected = Pack(self, Armed);
+      if (!slot.Word.compare_exchange_strong(expected, Pack(self, Claimed))) continue;
+      std::memcpy(&slot.Context, context, sizeof slot.Context);
+      slot.Word.store(Pack(self, Parked));
+      Bump();
+      while (slot.Released.load() == 0) Futex(&slot.Released, FUTEX_WAIT_PRIVATE, 0, nullptr);
+      slot.Word.store(Pack(0, Free));
+      Bump();
+      break;
+    }
   }
   errno = savedErrno;
+}
+
+TSlot* ParkedSlot(pid_t tid) {
+  for (TSlot& slot : Slots)
+    if (slot.Word.load() == Pack(tid, Parked)) return &slot;
+  return nullptr;
+}
+
+long NowNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return long(now.tv_sec) * 1000000000L + now.tv_nsec;
+}
+
+// Waits until the slot's word is no longer `from`, at most until deadline
+// (in NowNs time; 0 for no limit).
+void WaitWhile(TSlot& slot, uint64_t from, long deadline) {
+  for (;;) {
+    const int seen = Answers.load();
+    if (slot.Word.load() != from) return;
+    timespec wait{0, 10 * 1000000L};
+    if (deadline) {
+      const long left = deadline - NowNs();
+      if (left <= 0) return;
+      if (left < wait.tv_nsec) wait.tv_nsec = left;
+    }
+    Futex(&Answers, FUTEX_WAIT_PRIVATE, seen, &wait);
+  }
 }
 
 }  // namespace
@@ -54,52 +108,54 @@ void InstallSuspendHandler() {
 
 bool SuspendThread(pid_t tid, ucontext_t& context, int timeoutMs) {
   InstallSuspendHandler();
-  if (tid == pid_t(::syscall(SYS_gettid))) return false;
-  HolderLock.lock();
-  Saved.store(0);
-  Released.store(0);
-  Target.store(tid);
-  if (::syscall(SYS_tgkill, ::getpid(), tid, SuspendSignal()) != 0) {
-    Released.store(1);
-    Target.store(0);
-    HolderLock.unlock();
-    return false;
+  if (tid <= 0 || tid == pid_t(::syscall(SYS_gettid))) return false;
+  std::lock_guard<std::mutex> hold(Lock);
+  if (TSlot* parked = ParkedSlot(tid)) {
+    ++parked->Depth;
+    std::memcpy(&context, &parked->Context, sizeof context);
+    return true;
   }
-  timespec deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_nsec += long(timeoutMs) * 1000000L;
-  deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-  deadline.tv_nsec %= 1000000000L;
-  while (Saved.load() == 0) {
-    timespec now, left;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    left.tv_sec = deadline.tv_sec - now.tv_sec;
-    left.tv_nsec = deadline.tv_nsec - now.tv_nsec;
-    if (left.tv_nsec < 0) {
-      left.tv_nsec += 1000000000L;
-      --left.tv_sec;
+  TSlot* slot = nullptr;
+  for (TSlot& s : Slots) {
+    uint64_t expected = Pack(0, Free);
+    if (s.Word.compare_exchange_strong(expected, Pack(tid, Preparing))) {
+      slot = &s;
+      break;
     }
-    if (left.tv_sec < 0) break;
-    Futex(&Saved, FUTEX_WAIT_PRIVATE, 0, &left);
   }
-  if (Saved.load() == 0) {
-    // Silent: a late answer must not park the thread for good.
-    Released.store(1);
-    Futex(&Released, FUTEX_WAKE_PRIVATE, 1, nullptr);
-    Target.store(0);
-    HolderLock.unlock();
+  if (!slot) return false;
+  slot->Released.store(0);
+  slot->Depth = 1;
+  slot->Word.store(Pack(tid, Armed));
+  if (::syscall(SYS_tgkill, ::getpid(), tid, SuspendSignal()) != 0) {
+    slot->Released.store(1);
+    slot->Word.store(Pack(0, Free));
     return false;
   }
-  std::memcpy(&context, &SavedContext, sizeof context);
+  WaitWhile(*slot, Pack(tid, Armed), NowNs() + long(timeoutMs) * 1000000L);
+  uint64_t expected = Pack(tid, Armed);
+  if (slot->Word.compare_exchange_strong(expected, Pack(0, Free))) {
+    // Silent: a late answer finds no slot armed for it and goes on.
+    slot->Released.store(1);
+    return false;
+  }
+  // Answered: the context is being copied, or is there.
+  WaitWhile(*slot, Pack(tid, Claimed), 0);
+  std::memcpy(&context, &slot->Context, sizeof context);
   return true;
 }
 
-void ResumeThread() {
-  if (Released.load() != 0) return;
-  Target.store(0);
-  Released.store(1);
-  Futex(&Released, FUTEX_WAKE_PRIVATE, 1, nullptr);
-  HolderLock.unlock();
+void ResumeThread(pid_t tid) {
+  std::lock_guard<std::mutex> hold(Lock);
+  TSlot* slot = ParkedSlot(tid);
+  if (!slot || --slot->Depth > 0) return;
+  // Leaving: a new suspension arms a slot of its own, answered once the
+  // thread has left this one.
+  slot->Word.store(Pack(tid, Leaving));
+  slot->Released.store(1);
+  Futex(&slot->Released, FUTEX_WAKE_PRIVATE, 1, nullptr);
 }
+
+bool IsThreadParked(pid_t tid) { return ParkedSlot(tid) != nullptr; }
 
 }  // namespace crashreport

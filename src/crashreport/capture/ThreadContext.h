@@ -4,8 +4,10 @@
 // has one) saves its ucontext and parks on a futex until released. While
 // parked, the thread's stack holds still and can be read.
 //
-// One thread is held at a time: SuspendThread waits for the holder to be
-// released first. The handler is async-signal-safe (memcpy, futex, gettid).
+// Several threads may be parked at once (a handling can pause threads for
+// its whole length), each in a slot of its own. Suspending a parked thread
+// again only counts: it goes on when every suspension is resumed. The
+// handler is async-signal-safe (memcpy, futex, gettid, atomics).
 #include <sys/types.h>
 #include <ucontext.h>
 
@@ -13,15 +15,19 @@ namespace crashreport {
 
 // How long a thread may stay silent before it is given up.
 constexpr int SuspendTimeoutMs = 100;
+// Threads that can be parked at the same time.
+constexpr int MaxParkedThreads = 256;
 
 // Installs the handler (done by the first SuspendThread too).
 void InstallSuspendHandler();
 // True with the thread's registers in context once it is parked; false
-// (nothing to release) when it did not answer in time or is no thread of
-// this process. The caller must be another thread than tid.
+// (nothing to resume) when it did not answer in time, is no thread of this
+// process, is the caller, or every slot is taken.
 bool SuspendThread(pid_t tid, ucontext_t& context, int timeoutMs = SuspendTimeoutMs);
-// Releases the parked thread.
-void ResumeThread();
+// Undoes one suspension of the thread; the last lets it go on.
+void ResumeThread(pid_t tid);
+// Whether the thread is parked now.
+bool IsThreadParked(pid_t tid);
 
 // The signal used (a real-time one the program leaves alone).
 int SuspendSignal();
