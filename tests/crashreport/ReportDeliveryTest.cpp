@@ -20,6 +20,7 @@
 #include "DeroroLog.h"
 #include "ExceptionLog.h"
 #include "HttpStub.h"
+#include "TrackerSites.h"
 #include "delivery/Base64.h"
 #include "delivery/LogManager.h"
 #include "delivery/ReportDelivery.h"
@@ -33,8 +34,17 @@ using namespace crashreport;
 
 namespace {
 
+struct TView : TSendProgressView {
+  void SetText(const std::string&) override {}
+  void SetPosition(int) override {}
+  void Close() override { ++Closed; }
+  int Closed = 0;
+};
+
 struct TDisplay : TDeliveryDisplay {
-  TSendProgressView* ShowProgress(TPipelineContext&, bool) override { return nullptr; }
+  // The send window, when the test gives one.
+  TSendProgressView* ShowProgress(TPipelineContext&, bool) override { return View; }
+  TSendProgressView* View = nullptr;
   void ShowMessage(const std::string& caption, const std::string& text, bool error) override {
     Messages.push_back(caption + "|" + text + (error ? "|error" : ""));
   }
@@ -325,6 +335,35 @@ TEST(Delivery, TrackerFailuresNameTheStepThatFailed) {
   ASSERT_EQ(tracker.Requests.size(), 1u);
   EXPECT_EQ(TargetDocument(tracker.Requests[0].Target), "login.php");
   EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|Sorry, sending the message didn't work.|error"});
+}
+
+// A bug the tracker knows as closed is a success; the user is told so once,
+// instead of the final message, while the send window is shown.
+TEST(Delivery, AClosedBugIsToldOnceWhileTheSendWindowIsShown) {
+  for (bool window : {true, false}) {
+    SCOPED_TRACE(window);
+    TWorld world;
+    world.Options.SetWebMode(5);
+    world.Options.SetSendFlags(window ? 0x0003 : 0x0002);
+    world.Options.SetTrackerUser("jane");
+    world.Options.SetTrackerPassword(Password);
+    TTrackerState state;
+    state.Title = "[v1.0 - 3]: EAccessViolation (1A2B)";
+    state.Closed = true;
+    THttpStub tracker([&](const THttpRequest& r) { return AspSite(r, state); }, 16);
+    world.Options.SetUploadAddress("http://127.0.0.1/tracker/");
+    world.Options.SetUploadPort(tracker.Server.Port);
+    TView view;
+    world.Display.View = &view;
+    TReportDelivery delivery;
+    EXPECT_TRUE(delivery.Deliver(world.Context));
+    EXPECT_TRUE(state.Updated.empty());
+    EXPECT_EQ(world.Display.Messages,
+              std::vector<std::string>{window ? "Information.|These BUG is just closed.\r\nContact the program support "
+                                                "to obtain an update."
+                                              : "Information.|The message was sent successfully."});
+    EXPECT_EQ(view.Closed, window ? 1 : 0);
+  }
 }
 
 // What the pipeline owns during one handling and frees when it ends: a

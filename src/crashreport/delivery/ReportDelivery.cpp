@@ -516,10 +516,13 @@ void TReportDelivery::TrackerDelivery(TPipelineContext& context) {
     ReportWarning(eeWebTrakerError, error.what());
     return;
   }
+  // A closed bug is told while the send window is up (or else by the
+  // final message).
+  const bool windowShown = Progress.Shown();
   Progress.ProgressDone();
   if (code == trOk || code == trClosed) {
     DeliveryOk = true;
-    if (code == trClosed && DeliveryDisplay()) {
+    if (code == trClosed && windowShown && DeliveryDisplay()) {
       DeliveryDisplay()->ShowMessage(options.GetText(0), options.GetText(146), false);
       TrackerMessageShown = true;
     }
