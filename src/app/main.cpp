@@ -12,6 +12,7 @@
 #include "delivery/ReportDelivery.h"
 #include "ui/qt/HelperProcess.h"
 #include "ui/qt/PipelineDialogHost.h"
+#include "ui/qt/PipelineWindowServices.h"
 
 int main(int argc, char** argv) {
   // The crash dialogs' helper is this program started with a private
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   // Its send window and result message come from the same helper.
   crashreport::TPipelineDeliveryDisplay deliveryDisplay("/proc/self/exe");
   crashreport::SetDeliveryDisplay(&deliveryDisplay);
+  // The crashed program's windows and the clipboard copies of a report.
+  crashreport::TPipelineWindowServices windowServices("/proc/self/exe");
+  crashreport::SetWindowServices(&windowServices);
   // The help's start-up facts and its debug log come first, from the
   // command line as given.
   InitHelpFuncs(argc, argv);
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
   SetSettingsStore(nullptr);
   SetModalUI(nullptr);
   DoneHelpFuncs();
+  crashreport::SetWindowServices(nullptr);
   crashreport::SetDeliveryDisplay(nullptr);
   crashreport::SetReportSender(nullptr);
   crashreport::SetDialogHost(nullptr);

@@ -801,11 +801,18 @@ TEST(CrashDialogRows, ModulesProcessesAndTheEmailField) {
   process.WorkingSet = 123456789;
   process.PriorityClass = NormalPriority;
   process.ThreadCount = 3;
-  const auto processRows = ProcessRows({&process});
+  TDeroroProcessInfo kernelThread;
+  kernelThread.Pid = 12;
+  kernelThread.ImagePath = "kworker/0:1H-events_highpri";  // no program: the command name
+  const auto processRows = ProcessRows({&process, &kernelThread});
   EXPECT_EQ(processRows[0].Cells[0], "4242");
+  EXPECT_EQ(processRows[0].Cells[1], "quillorane");
   EXPECT_EQ(processRows[0].Cells[4], "120563 Kb");
   EXPECT_EQ(processRows[0].Cells[5], "Normal");
+  EXPECT_EQ(processRows[0].Cells[7], "/opt/quill/bin");
   EXPECT_EQ(processRows[0].Image, 2);
+  EXPECT_EQ(processRows[1].Cells[1], "kworker/0:1H-events_highpri");
+  EXPECT_EQ(processRows[1].Cells[7], "");
   const std::string report = "User:\r\n-----\r\n  3.1 ID        : 7\r\n  3.3 Email     : \r\n  3.4 Company   : x\r\n";
   EXPECT_EQ(WithUserEmail(report, "a@b.c"),
             "User:\r\n-----\r\n  3.1 ID        : 7\r\n  3.3 Email     : a@b.c\r\n  3.4 Company   : x\r\n");

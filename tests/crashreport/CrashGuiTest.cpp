@@ -146,6 +146,7 @@ struct TCase {
   bool Sent;
   const char* Steps;
   const char* Email;
+  bool Copied;  // the report went to the clipboard
 };
 
 }  // namespace
@@ -160,9 +161,10 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
   std::filesystem::create_directories(folder);
   const TCase cases[] = {
       {"short", "email=tester@example.org,steps=opened the data grid,send", {"ShortDialog"}, true,
-       "opened the data grid", "tester@example.org"},
-      {"details", "steps=loaded a file,link;page=1,ok", {"ShortDialog", "DetailedDialog"}, true, "loaded a file", ""},
-      {"dontsend", "steps=pressed Run,dontsend", {"ShortDialog"}, false, "pressed Run", ""},
+       "opened the data grid", "tester@example.org", false},
+      {"details", "steps=loaded a file,link;page=1,copy,ok", {"ShortDialog", "DetailedDialog"}, true, "loaded a file",
+       "", true},
+      {"dontsend", "steps=pressed Run,dontsend", {"ShortDialog"}, false, "pressed Run", "", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -204,6 +206,9 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
       EXPECT_NE(report.find(c.Email), std::string::npos) << "the e-mail is not in the log";
     }
 
+    const bool copied = std::any_of(shown.begin(), shown.end(),
+                                    [](const std::string& line) { return line.rfind("CLIPBOARD ", 0) == 0; });
+    EXPECT_EQ(copied, c.Copied);
     const bool progress = std::find(shown.begin(), shown.end(), "PROGRESS SHOWN modal") != shown.end();
     EXPECT_EQ(progress, c.Sent);
     EXPECT_EQ(!mail.empty(), c.Sent);

@@ -335,9 +335,13 @@ std::vector<TDialogRow> ProcessRows(const std::vector<const TDeroroProcessInfo*>
   std::vector<TDialogRow> rows;
   for (const TDeroroProcessInfo* p : processes) {
     if (!p) continue;
-    rows.push_back({{std::to_string(p->Pid), ExtractFileName(p->ImagePath), p->FileDescription,
+    // A process whose program cannot be read (a kernel thread, another
+    // user's) carries its command name, which may hold a "/"
+    // ("kworker/0:1"): all of it is the name, and there is no folder.
+    const bool path = !p->ImagePath.empty() && p->ImagePath[0] == '/';
+    rows.push_back({{std::to_string(p->Pid), path ? ExtractFileName(p->ImagePath) : p->ImagePath, p->FileDescription,
                      VersionWithWildcard(p->FileVersion), KbText(p->WorkingSet), PriorityText(p->PriorityClass),
-                     ThreadCountText(p->ThreadCount), ModuleFolder(p->ImagePath)},
+                     ThreadCountText(p->ThreadCount), path ? ModuleFolder(p->ImagePath) : std::string()},
                     "",
                     false,
                     0,

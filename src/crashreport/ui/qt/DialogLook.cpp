@@ -217,7 +217,9 @@ TCrashDialogFrame::TCrashDialogFrame(TCrashDialogData& data, bool toolWindow, QW
   Metric = toolWindow || OwnLook() ? SmallCaptionHeight : CaptionHeight;
   Qt::WindowFlags flags = Qt::Dialog;
   if (OwnLook()) flags |= Qt::FramelessWindowHint;
-  else flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  // A caption with the close box alone: window managers add minimise and
+  // maximise boxes unless told which ones the window has.
+  else flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (Data.DialogFlags & 0x20) flags |= Qt::WindowStaysOnTopHint;
   setWindowFlags(flags);
   setAttribute(Qt::WA_DeleteOnClose, false);

@@ -210,6 +210,7 @@ private:
       else if (name == "terminate") detailed->TerminateClicked();
       else if (name == "custom") detailed->CustomClicked();
       else if (name == "details") detailed->ToggleDetails();
+      else if (name == "copy") detailed->Form()->Id5000->setChecked(true);
       else if (name == "page") detailed->Form()->Id1000->setCurrentIndex(std::atoi(value.c_str()));
     } else if (request) {
       if (name == "steps") request->findChild<QPlainTextEdit*>("Id101")->setPlainText(QString::fromStdString(value));
@@ -522,6 +523,7 @@ int RunCopyHelper(int argc, char** argv, const std::string& file) {
   if (!ReadWholeFile(file, text)) return 3;
   QApplication app(argc, argv);
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  Record("CLIPBOARD " + std::to_string(text.size()) + " bytes");
   Tell("COPIED");
   // Leaving the event loop lets the platform hand the text to the
   // clipboard manager when the application object goes.

@@ -16,7 +16,7 @@
 // Scripted answers: with DEROROLOG_DIALOG_SCRIPT set, the helper answers
 // each dialog from it instead of waiting for a person (tests): dialogs are
 // separated by ";", steps by ",": "send", "dontsend", "link", "ok",
-// "escape", "terminate", "custom", "details", "email=<text>",
+// "escape", "terminate", "custom", "details", "copy", "email=<text>",
 // "steps=<text>", "page=<n>", "shot=<png file>" (the window as shown).
 //
 // With DEROROLOG_DIALOG_RECORD naming a file, the helpers append one line
@@ -25,7 +25,7 @@
 // each scripted dialog, "PROGRESS SHOWN modal|modeless", "PROGRESS TEXT
 // <text>", "PROGRESS POSITION <n>", "PROGRESS CLOSED" for the send window,
 // "MESSAGE information|error <caption> | <text>" for a message box (line
-// breaks written as "\n").
+// breaks written as "\n"), "CLIPBOARD <n> bytes" for a clipboard copy.
 #include <sys/types.h>
 
 #include <memory>

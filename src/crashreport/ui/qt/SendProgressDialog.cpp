@@ -12,7 +12,7 @@ TSendProgressDialog::TSendProgressDialog(TCrashDialogData& data, bool modal)
   Ui->setupUi(Client());
   // The template, 174 x 34 dialog units: a line of text and the bar beside
   // the picture.
-  SetClientSize(QSize(261, 55));
+  setFixedSize(WindowSizeFor(QSize(261, 55)));
   Ui->Id100->setGeometry(46, 10, 204, 16);
   Ui->Id101->setGeometry(46, 26, 204, 16);
   Ui->Id100->setFont(Fonts.MessageFont);

@@ -33,7 +33,8 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
     : TCrashDialogFrame(data, false), Ui(new Ui::TShortDialogForm), CustomButton(std::move(customButton)) {
   Ui->setupUi(Client());
   // The short dialog always has the normal caption.
-  setWindowFlags((windowFlags() & ~Qt::FramelessWindowHint) | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags((windowFlags() & ~Qt::FramelessWindowHint) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   Ui->Id102->setFont(Fonts.BoldFont);
   Ui->Id105->setFont(Fonts.BoldFont);
   for (QWidget* w : std::initializer_list<QWidget*>{Ui->Id103, Ui->Id104, Ui->Id106, Ui->Id107, Ui->Id108, Ui->Id110,
@@ -162,7 +163,8 @@ void TShortDialog::Layout() {
   Ui->Id1000->setGeometry(397 - d - sendWidth, y, sendWidth, a);
   // The window: frame, buttons, caption, the rows above and a margin.
   const int height = FrameHeight + a + y + 10;
-  SetClientSize(QSize(WindowWidth - 2 * FrameWidth, height));
+  // Not resizable: its layout is fixed.
+  setFixedSize(WindowSizeFor(QSize(WindowWidth - 2 * FrameWidth, height)));
   Client()->resize(WindowWidth - 2 * FrameWidth, height);
   CentreIn(ToQRect(Data.DialogWorkArea).isValid() ? ToQRect(Data.DialogWorkArea) : screen()->availableGeometry());
 }
