@@ -17,6 +17,13 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
+#define QUILL_CRASH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_CRASH_SANITIZED 1
+#endif
+#endif
+#ifdef QUILL_CRASH_SANITIZED
 constexpr bool Sanitized = true;  // the sanitizer's own handler ends a fault its way
 #else
 constexpr bool Sanitized = false;
