@@ -734,6 +734,30 @@ TEST(CrashScreenCapture, FocusFrameAndSize) {
   EXPECT_NE(at(12, 12), 0xFF0000u);
 }
 
+// The pointer's own picture goes in with its hot spot on the position and
+// its transparent pixels leave the screen as it was; without one, a plain
+// arrow.
+TEST(CrashScreenCapture, PointerPicture) {
+  TScreenshotRequest request;
+  request.WindowsArea = QRect(10, 10, 101, 50);
+  request.ForegroundOnly = true;
+  TCapturedPixels screen, picture, arrow;
+  ASSERT_TRUE(CaptureScreenshot(request, screen));  // no pointer
+  request.Cursor = QPoint(50, 30);
+  request.CursorImage = QImage(3, 3, QImage::Format_ARGB32_Premultiplied);
+  request.CursorImage.fill(Qt::transparent);
+  request.CursorImage.setPixel(1, 1, qRgb(0, 255, 0));
+  request.CursorHotSpot = QPoint(1, 1);
+  ASSERT_TRUE(CaptureScreenshot(request, picture));
+  request.CursorImage = QImage();
+  ASSERT_TRUE(CaptureScreenshot(request, arrow));
+  auto at = [](const TCapturedPixels& p, int x, int y) { return p.Rgb[size_t(y) * p.Stride + x]; };
+  EXPECT_EQ(at(picture, 40, 20), 0x00FF00u);          // the hot spot, relative to the area
+  EXPECT_EQ(at(picture, 39, 19), at(screen, 39, 19));  // transparent: the screen
+  EXPECT_EQ(at(arrow, 42, 28), 0xFFFFFFu);            // inside the arrow
+  EXPECT_EQ(at(picture, 42, 28), at(screen, 42, 28));
+}
+
 TEST_F(CrashDialogs, HelperCopiesToTheClipboard) {
   EXPECT_TRUE(CopyTextInHelper(QUILL_PROGRAM, "the report\r\nsecond line"));
   EXPECT_FALSE(CopyTextInHelper("/nonexistent/program", "x"));

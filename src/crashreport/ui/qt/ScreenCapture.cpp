@@ -39,6 +39,7 @@ TScreenshotRequest RequestForProcess(int pid, bool foregroundOnly) {
   if (x.Connected()) {
     request.WindowsArea = foregroundOnly ? x.WindowRect(x.ActiveWindow()) : x.ProcessWindowsRect(pid);
     request.FocusRect = x.WindowRect(x.FocusWindow());
+    request.CursorImage = x.CursorImage(request.CursorHotSpot);
   }
   request.Cursor = QCursor::pos();
   return request;
@@ -75,7 +76,10 @@ bool CaptureScreenshot(const TScreenshotRequest& request, TCapturedPixels& pixel
       p.drawRect(r.adjusted(0, 0, -1, -1));
       p.drawRect(r.adjusted(1, 1, -2, -2));
     }
-    if (request.Cursor.x() >= 0) {
+    if (request.Cursor.x() >= 0 && !request.CursorImage.isNull()) {
+      // The pointer as the screen shows it, its hot spot on the position.
+      p.drawImage(request.Cursor - area.topLeft() - request.CursorHotSpot, request.CursorImage);
+    } else if (request.Cursor.x() >= 0) {
       // A plain arrow, 32 x 32 cell, hot spot at its tip.
       const QPoint at = request.Cursor - area.topLeft();
       QPolygon arrow;

@@ -3,6 +3,7 @@
 // visible windows, widened to whole monitors (or the whole desktop), with
 // the focused window framed twice in red and the pointer drawn in.
 // Platforms that give no screenshot (Wayland) give none: empty pixels.
+#include <QImage>
 #include <QRect>
 
 #include "ui/ScreenshotPng.h"
@@ -13,6 +14,9 @@ struct TScreenshotRequest {
   QRect WindowsArea;  // the program's visible windows; empty: the desktop
   QRect FocusRect;    // the window that had the focus, in screen pixels; empty: none
   QPoint Cursor{-1, -1};
+  // The pointer's picture and its hot spot; a plain arrow when null.
+  QImage CursorImage;
+  QPoint CursorHotSpot;
   bool ForegroundOnly = false;  // SendFlags 0x20: WindowsArea is that window
 };
 

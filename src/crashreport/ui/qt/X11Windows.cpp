@@ -1,6 +1,7 @@
 #include "ui/qt/X11Windows.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,35 @@ QRect TX11Windows::ProcessWindowsRect(int pid) {
   QRect all;
   for (TXWindow w : ProcessWindows(pid)) all = all.united(WindowRect(w));
   return all;
+}
+
+QImage TX11Windows::CursorImage(QPoint& hotSpot) {
+  if (!Connection) return {};
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(Connection, &xcb_xfixes_id);
+  if (!extension || !extension->present) return {};
+  // The extension answers nothing before its version was asked.
+  if (xcb_xfixes_query_version_reply_t* version =
+          xcb_xfixes_query_version_reply(Connection, xcb_xfixes_query_version(Connection, 4, 0), nullptr))
+    std::free(version);
+  else
+    return {};
+  xcb_xfixes_get_cursor_image_reply_t* reply =
+      xcb_xfixes_get_cursor_image_reply(Connection, xcb_xfixes_get_cursor_image(Connection), nullptr);
+  if (!reply) return {};
+  QImage image;
+  const int width = reply->width, height = reply->height;
+  constexpr int MaxCursorSide = 512;  // far beyond any pointer; guards a server's nonsense
+  if (width > 0 && height > 0 && width <= MaxCursorSide && height <= MaxCursorSide &&
+      xcb_xfixes_get_cursor_image_cursor_image_length(reply) >= width * height) {
+    // Premultiplied ARGB, one 32-bit word a pixel, row after row.
+    const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply);
+    image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(image.scanLine(y), pixels + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+    hotSpot = QPoint(reply->xhot, reply->yhot);
+  }
+  std::free(reply);
+  return image;
 }
 
 }  // namespace crashreport

@@ -3,6 +3,7 @@
 // another process, so it finds them by their _NET_WM_PID. Used by the
 // keep-in-front timer and the screenshot. Every function answers "none"
 // when there is no X display (Wayland, offscreen, a console).
+#include <QImage>
 #include <QRect>
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
   QRect WindowRect(TXWindow window);  // in root coordinates; empty when gone
   // The smallest rectangle around the process's visible windows.
   QRect ProcessWindowsRect(int pid);
+  // The pointer's picture as the X server shows it (XFixes), with its hot
+  // spot; a null image without the extension or for an absurd size.
+  QImage CursorImage(QPoint& hotSpot);
 
 private:
   ::xcb_connection_t* Connection = nullptr;
