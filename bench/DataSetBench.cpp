@@ -1,6 +1,5 @@
-// Opening a data set of 1,000,000 rows by 10 columns (~70 MB, written once
-// to the temporary folder; a few cells read "NA" or carry blanks, as real
-// files do):
+// Opening a data set of 1,000,000 rows by 10 columns (~80 MB, written once
+// to the temporary folder; MonitoringFile.h):
 //   BM_GridImport  the data grid's import of the file alone, the yardstick;
 //   BM_Open1Click  File > Open with the scripted modal interface: import,
 //                  normalisation and column review (target: within 2x the
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "CellPropGrid.h"
+#include "MonitoringFile.h"
 #include "QuilloraneMain.h"
 #include "Streams.h"
 #include "TestModalUI.h"
@@ -30,32 +30,7 @@ namespace {
 constexpr int BenchRows = 1000000;
 
 const std::string& BenchFile() {
-  static const std::string name = [] {
-    const std::string path = (std::filesystem::temp_directory_path() / "quill_dataset_bench_1e6x10.csv").string();
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > 50'000'000 && !ec) return path;
-    std::string text = "Site,Date,Flow(m3),Temp,pH,DO,TN,TP,Turb,Cond\n";
-    text.reserve(75'000'000);
-    char line[160];
-    for (int r = 1; r <= BenchRows; ++r) {
-      const unsigned v = static_cast<unsigned>(r) * 2654435761u;
-      int n = std::snprintf(line, sizeof line, "Site %03d,%d/%02d/%04d", r % 300, 1 + r % 28, 1 + r % 12,
-                            1990 + r % 30);
-      for (int c = 0; c < 8; ++c) {
-        const unsigned x = (v >> (c * 3)) % 100000;
-        if (x % 997 == 0)
-          n += std::snprintf(line + n, sizeof line - n, ",NA");
-        else if (x % 991 == 0)
-          n += std::snprintf(line + n, sizeof line - n, ",<%u.%02u", x % 10, x % 100);
-        else
-          n += std::snprintf(line + n, sizeof line - n, ", %u.%03u", x / 1000, x % 1000);
-      }
-      line[n++] = '\n';
-      text.append(line, static_cast<size_t>(n));
-    }
-    WriteFileBytes(path, text);
-    return path;
-  }();
+  static const std::string name = MonitoringFile("quill_dataset_bench_1e6x10.csv", BenchRows);
   return name;
 }
 

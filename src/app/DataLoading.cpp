@@ -123,7 +123,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
     const std::string cannot = "Cannot read data file " + fileName + "\r";
     try {
       TProgressJob job("Reading data file " + fileName);
-      text = TTextLines::FromFileBytes(ReadFileBytes(fileName));
+      text = TTextLines::FromFile(fileName);
     } catch (const std::exception& e) {
       MessageDlg(cannot + e.what(), TMsgDlgType::mtError, mbOK);
       return;

@@ -1,9 +1,16 @@
 // Delimited text import and export of the grid.
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <mutex>
 
 #include "CellGridModel.h"
 #include "DelimitedText.h"
+#include "Exceptions.h"
+#include "ParallelWork.h"
 #include "ProgressHook.h"
 #include "Streams.h"
 
@@ -102,24 +109,36 @@ static void ImportLine(std::string_view line, char delimiter, const TGridRect& r
   ++row;
 }
 
+// Calls record(k, text) for each record that starts in lines first ..
+// last - 1, in order, k being its first line, until record returns false.
+// A record is a line; a comma-separated one whose quoted field holds line
+// ends takes in the lines up to the one that closes the quote (lines after
+// last too). first must start a record.
+template <class Lines, class OnRecord>
+static void ForEachRecord(const Lines& lines, int first, int last, char delimiter, OnRecord&& record) {
+  std::string joined;
+  for (int k = first; k < last; ++k) {
+    const int start = k;
+    std::string_view line = lines.Line(k);
+    if (delimiter == ',' && EndsInsideQuotes(line)) {
+      bool inside = true;
+      while (inside && k + 1 < lines.Count()) inside = EndsInsideQuotes(lines.Line(++k), true);
+      line = lines.Join(start, k, joined);
+    }
+    if (!record(start, line)) return;
+  }
+}
+
 template <class Lines, class Store>
 void TCellGridModel::ImportLinesT(Lines& lines, char delimiter, bool collapse, TGridRect rect,
                                   Store&& store) {
   TImportProgress progress(lines.Count());
   int row = rect.Top;
   std::string collapsed;
-  for (int k = 0; k < lines.Count() && row <= rect.Bottom; ++k) {
+  ForEachRecord(lines, 0, lines.Count(), delimiter, [&](int k, std::string_view line) {
+    if (row > rect.Bottom) return false;
     progress.Step(k);
-    std::string_view line = lines.Line(k);
-    // A quoted comma-separated field may hold line ends: the record then
-    // takes in the lines up to the one that closes the quote.
-    if (delimiter == ',' && EndsInsideQuotes(line)) {
-      const int first = k;
-      bool inside = true;
-      while (inside && k + 1 < lines.Count()) inside = EndsInsideQuotes(lines.Line(++k), true);
-      line = lines.Join(first, k, collapsed);
-    }
-    if (!HasPrintable(line)) continue;
+    if (!HasPrintable(line)) return true;
     if (collapse) {
       collapsed = CollapseBlanks(line);
       line = collapsed;
@@ -130,7 +149,236 @@ void TCellGridModel::ImportLinesT(Lines& lines, char delimiter, bool collapse, T
       if (FRespectEditable && !CellEditable(col, row)) return;
       store(col, row, quoted ? field : TrimText(field), quoted);
     });
+    return true;
+  });
+}
+
+namespace {
+using TCellRef = TGridText::TCellRef;
+
+// The quote state (inside a quoted field or not) after lines first ..
+// last - 1 of a comma-separated text, from the state inside.
+bool QuoteStateAfter(const TTextLines& lines, int first, int last, bool inside) {
+  for (int k = first; k < last; ++k) inside = EndsInsideQuotes(lines.Line(k), inside);
+  return inside;
+}
+
+// The bytes of lines first .. last - 1 (with the line ends between them).
+std::string_view LinesText(const TTextLines& lines, int first, int last) {
+  const std::string_view a = lines.Line(first), b = lines.Line(last - 1);
+  return std::string_view(a.data(), static_cast<size_t>(b.data() + b.size() - a.data()));
+}
+
+// One part of a text: its lines, the quote state it starts in, and what its
+// records gave.
+struct TImportPart {
+  int First = 0, Last = 0;
+  bool StartsInside = false;
+  int Start = 0;  // its first record's line
+  int Rows = 0;   // its records with a printable character
+  int FirstRow = 0;
+  // The columns' cells it writes, and the last row it wrote in each.
+  std::vector<TCellRef*> Cells;
+  std::vector<int> LastRow;
+  // Quoted fields' texts, made apart from the buffer, and their cells.
+  std::string Extra;
+  struct TQuoted {
+    int Col, Row;
+    uint32_t Offset, Length;
+  };
+  std::vector<TQuoted> Quoted;
+};
+
+// The columns of a load on several threads: each made once, by whichever
+// part needs it first, with an empty cell for every row of the text.
+class TBulkColumns {
+public:
+  TBulkColumns(TGridText& text, int rows, int parts) : Text(text), Rows(rows), Parts(parts) {}
+  TCellRef* Column(int col) {
+    std::lock_guard lock(Mutex);
+    if (col >= static_cast<int>(Made.size())) {
+      Made.resize(static_cast<size_t>(col) + 1);
+      Before.resize(static_cast<size_t>(col) + 1);
+    }
+    std::vector<TCellRef>& cells = Text.BulkCells(col);
+    if (!Made[col]) {
+      Made[col] = true;
+      Before[col] = cells.size();
+      // Room for every row, so no thread ever moves a column; the cells
+      // already there are empty (the store held no text).
+      GrowLarge(cells, static_cast<size_t>(Rows), Parts);
+    }
+    return cells.data();
   }
+  int Count() const { return static_cast<int>(Made.size()); }
+  bool IsMade(int col) const { return Made[col]; }
+  size_t SizeBefore(int col) const { return Before[col]; }
+
+private:
+  TGridText& Text;
+  int Rows, Parts;
+  std::mutex Mutex;
+  std::vector<bool> Made;
+  std::vector<size_t> Before;
+};
+}  // namespace
+
+bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter, TGridRect rect, uint64_t base) {
+  if (lines.Count() == 0 || FRespectEditable || rect.Bottom != INT_MAX || rect.Right != INT_MAX ||
+      rect.Top > FRowCount || rect.Left < 0)
+    return false;
+  const std::string_view all = LinesText(lines, 0, lines.Count());
+  const int parts = LoadParts(all.size());
+  if (parts <= 1) return false;
+  // Parts of nearly equal bytes, each starting at a line.
+  std::vector<TImportPart> part(static_cast<size_t>(parts));
+  for (int i = 0, k = 0; i < parts; ++i) {
+    part[i].First = k;
+    if (i + 1 == parts) {
+      k = lines.Count();
+    } else {
+      const size_t end = all.size() / parts * (i + 1);
+      int hi = lines.Count();
+      while (k < hi) {  // the first line that starts at or after end
+        const int mid = k + (hi - k) / 2;
+        if (static_cast<size_t>(lines.Line(mid).data() - all.data()) < end)
+          k = mid + 1;
+        else
+          hi = mid;
+      }
+    }
+    part[i].Last = k;
+  }
+  // A part may start inside a quoted field that an earlier one opened. The
+  // state after each part is found from both starting states at once, then
+  // chained from the first part.
+  if (delimiter == ',') {
+    std::vector<std::array<bool, 2>> after(static_cast<size_t>(parts));
+    RunParallel(parts, [&](int i) {
+      const TImportPart& p = part[static_cast<size_t>(i)];
+      if (p.First == p.Last || LinesText(lines, p.First, p.Last).find('"') == std::string_view::npos) {
+        after[i] = {false, true};
+        return;
+      }
+      after[i] = {QuoteStateAfter(lines, p.First, p.Last, false), QuoteStateAfter(lines, p.First, p.Last, true)};
+    });
+    bool inside = false;
+    for (int i = 0; i < parts; ++i) {
+      part[i].StartsInside = inside;
+      inside = after[i][inside ? 1 : 0];
+    }
+  }
+  // The rows of each part's records, so that every part writes its own
+  // rows of the columns at once.
+  RunParallel(parts, [&](int i) {
+    TImportPart& p = part[static_cast<size_t>(i)];
+    // Lines that go on with the record of an earlier part are its.
+    p.Start = p.First;
+    for (bool inside = p.StartsInside; inside && p.Start < p.Last;)
+      inside = EndsInsideQuotes(lines.Line(p.Start++), true);
+    ForEachRecord(lines, p.Start, p.Last, delimiter, [&](int, std::string_view line) {
+      p.Rows += HasPrintable(line);
+      return true;
+    });
+  });
+  int rows = 0;
+  for (TImportPart& p : part) {
+    p.FirstRow = rect.Top + rows;
+    rows += p.Rows;
+  }
+  if (rows == 0) return true;
+  TBulkColumns columns(Text, rect.Top + rows, parts);
+  // The columns of the first record (the headers) are made before the
+  // parts start, the others when a part first needs them.
+  {
+    int fields = 0, none = 0;
+    ForEachRecord(lines, 0, lines.Count(), delimiter, [&](int, std::string_view line) {
+      if (!HasPrintable(line)) return true;
+      ImportLine(line, delimiter, rect, none, [&](int col, std::string_view, bool) { fields = col + 1; });
+      return false;
+    });
+    for (int col = rect.Left; col < fields; ++col) columns.Column(col);
+  }
+  const char* const data = Text.DataAt(base);
+  std::atomic<int> linesDone = 0;
+  TImportProgress progress(lines.Count());
+  std::atomic<uint64_t> live = 0;
+  RunParallel(
+      parts,
+      [&](int i) {
+        TImportPart& p = part[static_cast<size_t>(i)];
+        uint64_t bytes = 0;
+        auto cellAt = [&](int col, int row) -> TCellRef& {
+          if (col >= static_cast<int>(p.Cells.size())) {
+            p.Cells.resize(static_cast<size_t>(col) + 1, nullptr);
+            p.LastRow.resize(static_cast<size_t>(col) + 1, -1);
+          }
+          if (!p.Cells[col]) p.Cells[col] = columns.Column(col);
+          p.LastRow[col] = row;
+          return p.Cells[col][row];
+        };
+        int row = p.FirstRow, counted = p.Start;
+        ForEachRecord(lines, p.Start, p.Last, delimiter, [&](int k, std::string_view line) {
+          if (k - counted >= 4096) {
+            linesDone += k - counted;
+            counted = k;
+          }
+          if (!HasPrintable(line)) return true;
+          ImportLine(line, delimiter, rect, row, [&](int col, std::string_view field, bool quoted) {
+            if (!quoted) {
+              field = TrimText(field);
+              TCellRef& cell = cellAt(col, row);
+              cell.Offset = field.empty() ? 0 : static_cast<uint32_t>(base + (field.data() - data));
+              cell.Length = static_cast<uint32_t>(field.size());
+              bytes += field.size();
+              return;
+            }
+            // As the store does it: an empty text makes no cell.
+            if (field.empty()) {
+              if (col >= static_cast<int>(p.Cells.size())) {
+                p.Cells.resize(static_cast<size_t>(col) + 1, nullptr);
+                p.LastRow.resize(static_cast<size_t>(col) + 1, -1);
+              }
+              return;
+            }
+            if (field.size() > std::numeric_limits<uint32_t>::max() - p.Extra.size())
+              throw EQuillError("The data are too large for the grid");
+            cellAt(col, row);
+            p.Quoted.push_back({col, row, static_cast<uint32_t>(p.Extra.size()), static_cast<uint32_t>(field.size())});
+            p.Extra.append(field);
+            bytes += field.size();
+          });
+          return true;
+        });
+        live += bytes;
+      },
+      [&] { progress.Step(linesDone); });
+  progress.Step(lines.Count());
+
+  // The grid grows as the records one by one would have grown it; each
+  // column ends at the last row a field was written in.
+  int maxCol = -1;
+  for (const TImportPart& p : part) maxCol = std::max(maxCol, static_cast<int>(p.Cells.size()) - 1);
+  if (maxCol >= FColCount) SetColCount(maxCol + 1);
+  if (rect.Top + rows > FRowCount) SetRowCount(rect.Top + rows);
+  for (int col = 0; col < columns.Count(); ++col) {
+    if (!columns.IsMade(col)) continue;
+    int last = -1;
+    for (const TImportPart& p : part)
+      if (col < static_cast<int>(p.LastRow.size())) last = std::max(last, p.LastRow[col]);
+    Text.BulkCells(col).resize(std::max(columns.SizeBefore(col), static_cast<size_t>(last + 1)));
+  }
+  for (const TImportPart& p : part) {
+    if (p.Quoted.empty()) continue;
+    const uint64_t extra = Text.AppendBytes(p.Extra);
+    for (const TImportPart::TQuoted& q : p.Quoted) {
+      TCellRef& cell = Text.BulkCells(q.Col)[static_cast<size_t>(q.Row)];
+      cell.Offset = static_cast<uint32_t>(extra + q.Offset);
+      cell.Length = q.Length;
+    }
+  }
+  Text.AddLive(live);
+  return true;
 }
 
 void TCellGridModel::ImportStrings(TStringList& lines, char delimiter, TGridRect rect) {
@@ -162,6 +410,14 @@ char TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
       const uint64_t base = Text.Adopt(lines.TakeBuffer());
       const char* const data = Text.DataAt(base);
       lines.Rebase(data);
+      // A large text into a store without text (base 0) is parsed on
+      // several threads.
+      if (base == 0 && ImportLinesParallel(lines, choice.Delimiter, rect, base)) {
+        Text.EndBulk();
+        Text.ShrinkToFit();
+        EndUpdate();
+        return choice.Delimiter;
+      }
       // Each column gets room for every line once, instead of regrowing.
       std::vector<bool> reserved;
       const int rowsAtMost = rect.Top + lines.Count();
@@ -194,7 +450,7 @@ char TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
 
 void TCellGridModel::LoadFromFile(const std::string& fileName) {
   TProgressJob job("Reading data file " + fileName);
-  TTextLines lines = TTextLines::FromFileBytes(ReadFileBytes(fileName));
+  TTextLines lines = TTextLines::FromFile(fileName);
   LoadLines(lines);
 }
 

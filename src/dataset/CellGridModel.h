@@ -695,6 +695,9 @@ private:
   bool SelectedCell(int col, int row) const;
   template <class Lines, class Store>
   void ImportLinesT(Lines& lines, char delimiter, bool collapse, TGridRect rect, Store&& store);
+  // The import of a large text's records on several threads, with the
+  // cells of ImportLinesT; false (nothing done) when the text is too small.
+  bool ImportLinesParallel(const TTextLines& lines, char delimiter, TGridRect rect, uint64_t base);
   friend class TCellPropGridTestAccess;
 };
 

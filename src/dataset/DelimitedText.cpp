@@ -1,10 +1,17 @@
 #include "DelimitedText.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "Exceptions.h"
+#include "ParallelWork.h"
+#include "Streams.h"
 #include "TextEncoding.h"
 
 namespace {
@@ -17,30 +24,74 @@ std::string WithoutFieldBreaks(std::string text) {
   return text;
 }
 
+namespace {
+// The lines of text[from, to) as spans from base (to is the end of the text
+// or just after a line end). memchr finds the next CR and LF once per
+// occurrence, so the split runs at memory speed whatever the line ends.
+template <class Span>
+void SplitLines(const char* base, const char* from, const char* to, std::vector<Span>& spans) {
+  auto find = [to](const char* at, char c) {
+    const void* p = at < to ? std::memchr(at, c, to - at) : nullptr;
+    return p ? static_cast<const char*>(p) : to;
+  };
+  const char* nextCR = find(from, '\r');
+  const char* nextLF = find(from, '\n');
+  const char* start = from;
+  while (start < to) {
+    if (nextCR < start) nextCR = find(start, '\r');
+    if (nextLF < start) nextLF = find(start, '\n');
+    const char* stop = std::min(nextCR, nextLF);
+    spans.push_back(Span{static_cast<uint32_t>(start - base), static_cast<uint32_t>(stop - start)});
+    if (stop == to) break;
+    start = stop + ((*stop == '\r' && stop + 1 < to && stop[1] == '\n') ? 2 : 1);
+  }
+}
+
+// Where a part of a text that should start near `at` starts: just after the
+// next LF, or, in a text without LF from there on, just after the next CR;
+// the end of the text when there is neither. No line end is cut: a CR LF
+// is split after its LF, and a CR is split after only when no LF follows.
+size_t LineStartFrom(std::string_view text, size_t at) {
+  size_t p = text.find('\n', at);
+  if (p == std::string_view::npos) p = text.find('\r', at);
+  return p == std::string_view::npos ? text.size() : p + 1;
+}
+}  // namespace
+
 TTextLines::TTextLines(std::string text) : Owned(std::move(text)) {
-  if (const void* nul = std::memchr(Owned.data(), '\0', Owned.size()))
-    Owned.resize(static_cast<const char*>(nul) - Owned.data());
+  const int parts = LoadParts(Owned.size());
+  const size_t nul = FindByteParallel(Owned, '\0', parts);
+  if (nul != std::string_view::npos) Owned.resize(nul);
   if (Owned.size() > std::numeric_limits<uint32_t>::max())
     throw EQuillError("The data are too large for the grid");
   Data = Owned.data();
   const char* const begin = Owned.data();
-  const char* const end = begin + Owned.size();
-  // The next CR and LF are each found with memchr once per occurrence, so
-  // the split runs at memory speed whatever the line ends.
-  auto find = [end](const char* from, char c) {
-    const void* p = from < end ? std::memchr(from, c, end - from) : nullptr;
-    return p ? static_cast<const char*>(p) : end;
-  };
-  const char* nextCR = find(begin, '\r');
-  const char* nextLF = find(begin, '\n');
-  const char* start = begin;
-  while (start < end) {
-    if (nextCR < start) nextCR = find(start, '\r');
-    if (nextLF < start) nextLF = find(start, '\n');
-    const char* stop = std::min(nextCR, nextLF);
-    Spans.push_back(TSpan{static_cast<uint32_t>(start - begin), static_cast<uint32_t>(stop - start)});
-    if (stop == end) break;
-    start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
+  if (parts <= 1) {
+    SplitLines(begin, begin, begin + Owned.size(), Spans);
+    return;
+  }
+  // In parts on several threads, each cut just after a line end, then
+  // joined in order.
+  std::vector<size_t> starts{0};
+  for (int i = 1; i < parts; ++i) {
+    const size_t at = LineStartFrom(Owned, std::max(starts.back(), Owned.size() / parts * i));
+    if (at >= Owned.size()) break;
+    starts.push_back(at);
+  }
+  starts.push_back(Owned.size());
+  const int n = static_cast<int>(starts.size()) - 1;
+  std::vector<std::vector<TSpan>> pieces(static_cast<size_t>(n));
+  RunParallel(n, [&](int i) {
+    const auto k = static_cast<size_t>(i);
+    pieces[k].reserve((starts[k + 1] - starts[k]) / 32);
+    SplitLines(begin, begin + starts[k], begin + starts[k + 1], pieces[k]);
+  });
+  size_t total = 0;
+  for (const auto& piece : pieces) total += piece.size();
+  ReserveLarge(Spans, total);
+  for (auto& piece : pieces) {
+    Spans.insert(Spans.end(), piece.begin(), piece.end());
+    std::vector<TSpan>().swap(piece);
   }
 }
 
@@ -91,6 +142,38 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
 }
 }  // namespace
 
+TTextLines TTextLines::FromFile(const std::string& fileName) {
+  TFileStream stream(fileName, TFileStream::fmOpenRead);
+  const int64_t size = stream.Size();
+  if (size <= 0) return FromFileBytes(std::string());
+  const int parts = LoadParts(static_cast<size_t>(size));
+  std::string bytes;
+  GrowLarge(bytes, static_cast<size_t>(size), parts);
+  int fd = parts > 1 ? ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    stream.ReadBuffer(bytes.data(), size);
+  } else {
+    // The pieces are read at once, each into its place.
+    struct TClose {
+      int Fd;
+      ~TClose() { ::close(Fd); }
+    } closing{fd};
+    std::atomic<bool> failed = false;
+    RunParallel(parts, [&](int i) {
+      size_t at = bytes.size() / parts * i;
+      const size_t end = i + 1 == parts ? bytes.size() : bytes.size() / parts * (i + 1);
+      while (at < end && !failed) {
+        const ssize_t n = ::pread(fd, bytes.data() + at, end - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failed = true;
+        else at += static_cast<size_t>(n);
+      }
+    });
+    if (failed) throw EStreamError("Stream read error");
+  }
+  return FromFileBytes(std::move(bytes));
+}
+
 TTextLines TTextLines::FromFileBytes(std::string bytes) {
   // UTF-16 is full of NUL bytes, which would otherwise end the text at its
   // first character.
@@ -101,9 +184,9 @@ TTextLines TTextLines::FromFileBytes(std::string bytes) {
     return lines;
   }
   int64_t nulAt = -1;
-  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
-    nulAt = static_cast<const char*>(nul) - bytes.data();
-    bytes.resize(static_cast<size_t>(nulAt));
+  if (const size_t nul = FindByteParallel(bytes, '\0', LoadParts(bytes.size())); nul != std::string_view::npos) {
+    nulAt = static_cast<int64_t>(nul);
+    bytes.resize(nul);
   }
   TTextLines lines = FromTextBytes(std::move(bytes));
   lines.NulAt = nulAt;
@@ -111,7 +194,7 @@ TTextLines TTextLines::FromFileBytes(std::string bytes) {
 }
 
 TTextLines TTextLines::FromTextBytes(std::string bytes) {
-  if (IsValidUtf8(bytes)) {
+  if (IsValidUtf8Parallel(bytes, LoadParts(bytes.size()))) {
     const bool mark = bytes.size() >= 3 && std::memcmp(bytes.data(), ByteOrderMark, 3) == 0;
     if (mark) bytes.erase(0, 3);
     TTextLines lines(std::move(bytes));

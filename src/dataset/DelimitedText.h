@@ -51,6 +51,9 @@ public:
   // UTF-8 when they are valid UTF-8 (a leading byte-order mark dropped),
   // otherwise Windows-1252; converted to UTF-8.
   static TTextLines FromFileBytes(std::string bytes);
+  // FromFileBytes of a file's bytes; a large file is read on several
+  // threads. Throws EStreamError as ReadFileBytes does.
+  static TTextLines FromFile(const std::string& fileName);
   // The same for bytes without a NUL and without a UTF-16 mark.
   static TTextLines FromTextBytes(std::string bytes);
   // What FromFileBytes found the bytes to be.

@@ -191,6 +191,18 @@ uint64_t TGridText::Adopt(std::string&& bytes) {
   return base;
 }
 
+std::vector<TGridText::TCellRef>& TGridText::BulkCells(int col) {
+  if (col >= static_cast<int>(Columns.size())) Columns.resize(col + 1);
+  return Columns[col].Cells;
+}
+
+uint64_t TGridText::AppendBytes(std::string_view bytes) {
+  EnsureRoom(bytes.size());
+  const uint64_t offset = TotalBytes();
+  Tail.append(bytes);
+  return offset;
+}
+
 void TGridText::SetSpan(int col, int row, uint64_t offset, uint32_t length) {
   TCellRef& cell = Slot(col, row);
   Live -= cell.Length;

@@ -65,11 +65,22 @@ public:
   // Bytes held: the buffer and the cell and object vectors.
   size_t MemoryBytes() const;
 
-private:
+  // A cell: length bytes at offset.
   struct TCellRef {
     uint32_t Offset = 0;
     uint32_t Length = 0;
   };
+  // A bulk load whose cells were found apart (on several threads) fills
+  // whole columns: BulkCells is column col's vector of cells, which the
+  // load may grow and write (offsets into adopted or appended bytes), and
+  // AddLive then counts the bytes the new cells refer to. AppendBytes adds
+  // bytes (texts made apart from the buffer) and returns the offset of the
+  // first; it throws EQuillError beyond the buffer's limit.
+  std::vector<TCellRef>& BulkCells(int col);
+  uint64_t AppendBytes(std::string_view bytes);
+  void AddLive(uint64_t bytes) { Live += bytes; }
+
+private:
   struct TColumn {
     std::vector<TCellRef> Cells;
     std::vector<TObject*> Objects;
