@@ -2,7 +2,9 @@
 // bytes as a data file loaded into a grid, every cell normalised as the
 // data set does, the headers numbered, and each cell read as a number, a
 // value below or above a detection limit and a date (day first, then
-// month first, as the first byte says).
+// month first, as the first byte says). The file is also loaded split into
+// 2 to 5 parts of a few bytes (as a large file is, on several threads),
+// which must give the very same grid.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include "CellGridModel.h"
 #include "CellValues.h"
 #include "DataSet.h"
+#include "ParallelWork.h"
 
 namespace {
 const std::string& TempName() {
@@ -33,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     grid.LoadFromFile(TempName());
   } catch (const std::exception&) {
     return 0;  // a file that cannot be read is refused with its message
+  }
+  {
+    const TParallelLoad old = SetParallelLoad(TParallelLoad{2 + (data[0] >> 1) % 4, 0, 1});
+    TCellGridModel split;
+    split.LoadFromFile(TempName());
+    SetParallelLoad(old);
+    if (split.RowCount() != grid.RowCount() || split.ColCount() != grid.ColCount()) __builtin_trap();
+    for (int r = 0; r < grid.RowCount(); ++r)
+      for (int c = 0; c < grid.ColCount(); ++c)
+        if (split.CellView(c, r) != grid.CellView(c, r)) __builtin_trap();
   }
   std::vector<std::string> headers(static_cast<size_t>(grid.ColCount()));
   for (int c = 0; c < grid.ColCount(); ++c) headers[static_cast<size_t>(c)] = StripHeaderSuffix(grid.Cells(c, 0));
