@@ -1004,7 +1004,12 @@ void RunExceptionPipeline(TRun& run) {
   // Step 16: sending.
   SetStep(16);
   TReportSender* sender = ReportSender();
-  const bool threadedSend = run.SendDecided && (run.Options->SendFlags() & 0x80) && !run.Synchronous;
+  const bool threadedSend = sender && run.SendDecided && (run.Options->SendFlags() & 0x80) && !run.Synchronous;
+  // A sending thread ends the program itself once it has delivered: a
+  // filter's terminate or restart (step 17) must be in the copy it takes.
+  if (threadedSend && !run.Dialog.TerminateRequested && run.HandlerChoice == 2 &&
+      (run.FilterAction == 1 || run.FilterAction == 2))
+    RequestAction(run, run.FilterAction);
   if (sender) {
     PauseStallGuard(true);
     try {

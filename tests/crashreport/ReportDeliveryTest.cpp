@@ -457,14 +457,16 @@ TEST(Delivery, ASendingThreadDeliversAfterTheHandlingWithItsOwnCopyOfTheReport) 
   }
 }
 
-// A program that ends after its failure (a fatal signal, std::terminate)
-// sends the report before it goes, also from a sending thread of its own.
+// A program that ends after its failure (a fatal signal, std::terminate,
+// a filter that asks to terminate) sends the report before it goes, also
+// from a sending thread of its own.
 TEST(Delivery, AProgramThatEndsAfterItsFailureSendsTheReportFirst) {
   struct TCase {
     const char* Mode;
     const char* Flags;
   };
-  for (const TCase& c : {TCase{"signal", "0x80"}, TCase{"throw", "0x80"}, TCase{"signal", "0"}}) {
+  for (const TCase& c : {TCase{"signal", "0x80"}, TCase{"throw", "0x80"}, TCase{"signal", "0"},
+                         TCase{"filter", "0x80"}, TCase{"filter", "0"}}) {
     SCOPED_TRACE(std::string(c.Mode) + " " + c.Flags);
     deliverytest::TTempFolder folder;
     std::string mail;

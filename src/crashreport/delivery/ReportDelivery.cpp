@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <system_error>
 
 #include "DeroroLog.h"
 #include "ExceptionLog.h"
@@ -224,26 +225,36 @@ void TReportDelivery::StartSendThread(TPipelineContext& context) {
       ++it;
     }
   }
+  // Delivers, applies the repeat rule and ends the program when asked.
+  auto run = [job] {
+    try {
+      job->Delivery.Deliver(job->Context);
+    } catch (...) {
+    }
+    try {
+      job->Delivery.ApplyRepeatRule(job->Context);
+    } catch (...) {
+    }
+    FinishRequestedAction(job->Context);
+  };
   TSendThread& entry = Threads.emplace_back();
   std::atomic<bool>* ended = &entry.Ended;
-  entry.Thread = std::thread([job, ended] {
-    InSendingThread = true;
-    {
-      // Taken once the handling that started the thread has let it go; a
-      // later exception waits for this delivery.
-      std::lock_guard<std::recursive_timed_mutex> hold(ReportHandlingLock());
-      try {
-        job->Delivery.Deliver(job->Context);
-      } catch (...) {
+  try {
+    entry.Thread = std::thread([run, ended] {
+      InSendingThread = true;
+      {
+        // Taken once the handling that started the thread has let it go;
+        // a later exception waits for this delivery.
+        std::lock_guard<std::recursive_timed_mutex> hold(ReportHandlingLock());
+        run();
       }
-      try {
-        job->Delivery.ApplyRepeatRule(job->Context);
-      } catch (...) {
-      }
-      FinishRequestedAction(job->Context);
-    }
-    ended->store(true);
-  });
+      ended->store(true);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the report goes out here and now.
+    Threads.pop_back();
+    run();
+  }
 }
 
 void TReportDelivery::WaitForSending() {
