@@ -23,145 +23,227 @@ namespace {
 // Results with ties depend on where it puts equal keys, but run literally
 // it is quadratic on some inputs (n a power of two, or two levels
 // alternating), so it is computed here in ways that give the very same
-// permutation:
+// permutation in O(n log n):
 // - With no two keys equal, every sort gives the one ascending order.
 // - Otherwise each pass is an insertion sort of every chain of positions
-//   i, i + gap, i + 2 gap, ..., and insertion with a strict comparison is
-//   stable: a pass is a stable sort of each chain. A pass runs literally
-//   while its exchanges stay within a budget; beyond it the chains are
-//   sorted stably instead. (Its first exchanges only sorted prefixes of the
-//   chains stably, which a stable sort of each chain does not undo.)
-// - When the previous gap was twice this one, each chain is two sorted
-//   chains of the previous pass interleaved, so it is merged in one sweep.
+//   c, c + gap, c + 2 gap, ..., and insertion with a strict comparison is
+//   stable: a pass is a stable sort of each chain.
+// - When the previous gap was twice this one, chain c is chains c and
+//   c + gap of the previous pass interleaved (its even and its odd places),
+//   each sorted already, so the pass is a merge of the two, equal keys
+//   taken in place order.
+// - Any other pass sorts each chain by counting, visiting the keys in place
+//   order.
+// The working array holds the chains of the current gap one after another
+// (chain-major), so a merge reads and writes whole runs.
 // Keys with NaN have no order the stable sorts could follow and are sorted
 // literally.
 
 // Passes of the procedure for n keys: 1.442695022 rather than the exact
 // 1/ln 2; the small term keeps exact powers of two from losing their last
-// pass.
+// pass. Just below a power of two (2^18 - 1, ...) it gives one pass more
+// than there are gaps; that pass has gap 0 and compares nothing.
 int ShellPasses(int n) { return static_cast<int>(std::log(static_cast<double>(n)) * 1.442695022 + 0.00001); }
 
-// A key as its rank among the distinct keys, with its position in the input.
-struct TRanked {
-  uint32_t Rank;
-  int32_t Position;
+// A key in the working array: its rank among the distinct keys in the high
+// half, its input position in the low half.
+uint64_t RankOf(uint64_t key) { return key >> 32; }
+int32_t PositionOf(uint64_t key) { return static_cast<int32_t>(key & 0xffffffffu); }
+
+// The chains of one gap laid out one after another: chain c holds Short or
+// Short + 1 keys (the first Long chains one more).
+struct TChainLayout {
+  int64_t Gap, Short, Long;
+  TChainLayout(int64_t n, int64_t gap) : Gap(gap), Short(n / gap), Long(n % gap) {}
+  int64_t Offset(int64_t c) const { return c * Short + std::min(c, Long); }
+  int64_t Length(int64_t c) const { return Short + (c < Long ? 1 : 0); }
 };
 
-// Chains this short are cheaper to insert literally whatever their order.
-constexpr int kShortChain = 8;
-// Exchanges a pass may make, per key and per halving of its chain length,
-// before the chains are sorted stably instead.
-constexpr int64_t kExchangesPerLevel = 3;
+// Chain a (the even places of the new chain) and chain b (its odd places),
+// each sorted, merge into one chain: equal keys go in place order, a's i-th
+// (place 2i) before b's j-th (place 2j + 1) exactly when i <= j.
+//
+// Key by key, from both ends at once (two independent chains of
+// comparisons): the front takes the first half, the back the rest.
+void MergeKeys(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
+  const int64_t total = na + nb, half = total / 2;
+  int64_t i = 0, j = 0, k = 0;
+  int64_t ib = na - 1, jb = nb - 1, kb = total - 1;
+  // a[i] goes before b[j] / a[ib] goes after b[jb].
+  const auto front = [&] { return (RankOf(a[i]) << 1) + (i > j ? 1 : 0) <= (RankOf(b[j]) << 1); };
+  const auto back = [&] { return (RankOf(a[ib]) << 1) + (ib > jb ? 1 : 0) > (RankOf(b[jb]) << 1); };
+  while (k < half && i < na && j < nb && ib >= 0 && jb >= 0) {
+    const bool first = front();
+    out[k++] = first ? a[i] : b[j];
+    i += first;
+    j += !first;
+    const bool last = back();
+    out[kb--] = last ? a[ib] : b[jb];
+    ib -= last;
+    jb -= !last;
+  }
+  while (k < half) {
+    const bool first = j >= nb || (i < na && front());
+    out[k++] = first ? a[i++] : b[j++];
+  }
+  while (kb >= half) {
+    const bool last = jb < 0 || (ib >= 0 && back());
+    out[kb--] = last ? a[ib--] : b[jb--];
+  }
+}
 
-// Stable sort of each chain of `gap`: gathered, sorted, scattered back.
-// When the previous gap was 2 gap, the two halves of a chain (its even and
-// its odd places) are each sorted already and are merged.
-void SortChains(TRanked* a, int n, int gap, bool halves, std::vector<TRanked>& chain,
-                std::vector<TRanked>& merged) {
-  for (int r = 0; r < gap; ++r) {
-    chain.clear();
-    for (int p = r; p < n; p += gap) chain.push_back(a[p]);
-    const auto byRank = [](const TRanked& x, const TRanked& y) { return x.Rank < y.Rank; };
-    if (halves) {
-      // Even places first, then odd places, each in place order.
-      merged.clear();
-      for (size_t k = 0; k < chain.size(); k += 2) merged.push_back(chain[k]);
-      const size_t evens = merged.size();
-      for (size_t k = 1; k < chain.size(); k += 2) merged.push_back(chain[k]);
-      // Equal keys go in place order: even place 2i before odd place
-      // 2j + 1 exactly when i <= j.
-      const size_t odds = merged.size() - evens;
-      size_t i = 0, j = 0, k = 0;
-      while (i < evens && j < odds) {
-        const TRanked& e = merged[i];
-        const TRanked& o = merged[evens + j];
-        if (o.Rank < e.Rank || (o.Rank == e.Rank && j < i)) {
-          chain[k++] = o;
-          ++j;
-        } else {
-          chain[k++] = e;
-          ++i;
-        }
+// The end of the run of keys of rank r that starts at a[i], by galloping.
+int64_t RunEnd(const uint64_t* a, int64_t i, int64_t n, uint64_t r) {
+  int64_t low = i, step = 1;
+  while (low + step < n && RankOf(a[low + step]) == r) {
+    low += step;
+    step *= 2;
+  }
+  int64_t high = std::min(low + step, n);
+  while (high - low > 1) {
+    const int64_t middle = low + (high - low) / 2;
+    (RankOf(a[middle]) == r ? low : high) = middle;
+  }
+  return high;
+}
+
+// The same merge run by run, for chains of few distinct keys: a run of
+// equal keys found in one chain only is copied whole, and equal keys in
+// both alternate from where their places meet.
+void MergeRuns(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
+  int64_t i = 0, j = 0;
+  while (i < na && j < nb) {
+    const uint64_t ra = RankOf(a[i]), rb = RankOf(b[j]);
+    if (ra < rb) {
+      const int64_t end = RunEnd(a, i, na, ra);
+      out = std::copy(a + i, a + end, out);
+      i = end;
+      continue;
+    }
+    if (rb < ra) {
+      const int64_t end = RunEnd(b, j, nb, rb);
+      out = std::copy(b + j, b + end, out);
+      j = end;
+      continue;
+    }
+    const int64_t endA = RunEnd(a, i, na, ra), endB = RunEnd(b, j, nb, rb);
+    if (i <= j) {
+      // a up to place 2j, then b[j], a[j + 1], b[j + 1], ...
+      const int64_t end = std::min(j + 1, endA);
+      out = std::copy(a + i, a + end, out);
+      i = end;
+      if (i == endA) continue;
+      const int64_t pairs = std::min(endB - j, endA - i);
+      for (int64_t t = 0; t < pairs; ++t) {
+        out[2 * t] = b[j + t];
+        out[2 * t + 1] = a[i + t];
       }
-      while (i < evens) chain[k++] = merged[i++];
-      while (j < odds) chain[k++] = merged[evens + j++];
+      out += 2 * pairs;
+      i += pairs;
+      j += pairs;
     } else {
-      std::stable_sort(chain.begin(), chain.end(), byRank);
+      // b up to place 2i - 1, then a[i], b[i], a[i + 1], ...
+      const int64_t end = std::min(i, endB);
+      out = std::copy(b + j, b + end, out);
+      j = end;
+      if (j == endB) continue;
+      const int64_t pairs = std::min(endA - i, endB - j);
+      for (int64_t t = 0; t < pairs; ++t) {
+        out[2 * t] = a[i + t];
+        out[2 * t + 1] = b[j + t];
+      }
+      out += 2 * pairs;
+      i += pairs;
+      j += pairs;
     }
-    size_t k = 0;
-    for (int p = r; p < n; p += gap) a[p] = chain[k++];
+    // What is left of either run is copied by the next round.
+  }
+  out = std::copy(a + i, a + na, out);
+  std::copy(b + j, b + nb, out);
+}
+
+void MergeChains(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
+  if (na == 0 || nb == 0) {
+    std::copy(b, b + nb, std::copy(a, a + na, out));
+    return;
+  }
+  // Distinct ranks in the two chains, at most.
+  const uint64_t span = RankOf(a[na - 1]) - RankOf(a[0]) + RankOf(b[nb - 1]) - RankOf(b[0]) + 2;
+  if (span == 2 || span * 16 <= static_cast<uint64_t>(na + nb))
+    MergeRuns(a, na, b, nb, out);
+  else
+    MergeKeys(a, na, b, nb, out);
+}
+
+// A pass whose gap is not half the previous one: every chain gathered in
+// place order from the layout `from`, then sorted stably into the layout
+// `to`: short chains by insertion, chains of few distinct ranks by
+// counting, others by a stable merge sort. Walking the chains in order reads
+// the previous chains along diagonals (gap 2g + 1 to g), which stay in the
+// cache from one chain to the next.
+void StablePass(const uint64_t* keys, const TChainLayout& from, uint64_t* out, const TChainLayout& to) {
+  TScratch<int64_t> offsets(static_cast<size_t>(from.Gap));
+  for (int64_t c = 0; c < from.Gap; ++c) offsets[c] = from.Offset(c);
+  TScratch<uint64_t> chain(static_cast<size_t>(to.Length(0)));
+  TScratch<uint32_t> next;
+  const auto byRank = [](uint64_t x, uint64_t y) { return RankOf(x) < RankOf(y); };
+  for (int64_t c = 0; c < to.Gap; ++c) {
+    const int64_t length = to.Length(c);
+    uint64_t lowest = UINT64_MAX, highest = 0;
+    for (int64_t k = 0, column = c, row = 0; k < length; ++k) {
+      const uint64_t key = keys[offsets[column] + row];
+      chain[k] = key;
+      lowest = std::min(lowest, RankOf(key));
+      highest = std::max(highest, RankOf(key));
+      column += to.Gap;
+      if (column >= from.Gap) {
+        column -= from.Gap;
+        ++row;
+      }
+    }
+    uint64_t* const sorted = out + to.Offset(c);
+    const uint64_t span = highest - lowest + 1;
+    if (length <= 16) {
+      for (int64_t k = 1; k < length; ++k) {
+        const uint64_t key = chain[k];
+        int64_t m = k;
+        for (; m > 0 && RankOf(key) < RankOf(chain[m - 1]); --m) chain[m] = chain[m - 1];
+        chain[m] = key;
+      }
+      std::copy(chain.begin(), chain.begin() + length, sorted);
+    } else if (span <= static_cast<uint64_t>(2 * length)) {
+      next.Resize(static_cast<size_t>(span));
+      std::fill(next.begin(), next.end(), 0u);
+      for (int64_t k = 0; k < length; ++k) ++next[RankOf(chain[k]) - lowest];
+      uint32_t start = 0;
+      for (uint32_t& slot : next) start += std::exchange(slot, start);
+      for (int64_t k = 0; k < length; ++k) sorted[next[RankOf(chain[k]) - lowest]++] = chain[k];
+    } else {
+      std::stable_sort(chain.begin(), chain.begin() + length, byRank);
+      std::copy(chain.begin(), chain.begin() + length, sorted);
+    }
   }
 }
 
-// Counters a counting pass may use (one per chain and rank), so that they
-// stay in the cache: keys of few distinct values (two sites, tenths) sort
-// every long chain by counting, in two sweeps in place order.
-constexpr int64_t kCountingCells = int64_t(1) << 18;
-
-// Stable sort of each chain of `gap` by counting its ranks: the first sweep
-// counts each chain's keys of each rank, the second puts every key at the
-// next free place of its rank in its chain. Both walk the array in place
-// order, so every chain is visited in its own order (stable). The result
-// goes to `out`, which is then swapped with the array's storage.
-void CountChains(std::vector<TRanked>& a, int gap, uint32_t ranks, std::vector<uint32_t>& next,
-                 std::vector<TRanked>& out) {
-  const int n = static_cast<int>(a.size());
-  next.assign(static_cast<size_t>(gap) * ranks, 0);
-  for (int p = 0, c = 0; p < n; ++p) {
-    ++next[static_cast<size_t>(c) * ranks + a[p].Rank];
-    if (++c == gap) c = 0;
-  }
-  // Each chain's counts become the row where each of its ranks starts.
-  for (size_t c = 0; c < static_cast<size_t>(gap); ++c) {
-    uint32_t start = 0;
-    for (uint32_t* slot = &next[c * ranks]; slot != &next[c * ranks] + ranks; ++slot)
-      start += std::exchange(*slot, start);
-  }
-  out.resize(a.size());
-  for (int p = 0, c = 0; p < n; ++p) {
-    uint32_t& row = next[static_cast<size_t>(c) * ranks + a[p].Rank];
-    out[static_cast<size_t>(row++) * gap + c] = a[p];
-    if (++c == gap) c = 0;
-  }
-  a.swap(out);
-}
-
-// The procedure on ranks (all comparable) below `ranks`.
-void ShellSortRanks(std::vector<TRanked>& keys, uint32_t ranks) {
-  const int n = static_cast<int>(keys.size());
-  const int passes = ShellPasses(n);
-  std::vector<TRanked> chain, merged;
-  std::vector<uint32_t> next;
-  int gap = n;
-  for (int pass = 0; pass < passes; ++pass) {
-    const int previous = gap;
+// The procedure on ranked keys given in place order; they end in the
+// procedure's order (the last gap is 1 for every n, so the last layout is
+// the place order).
+void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n) {
+  TScratch<uint64_t> other(static_cast<size_t>(n));
+  int64_t gap = n;
+  for (int pass = 0, passes = ShellPasses(static_cast<int>(n)); pass < passes; ++pass) {
+    const int64_t previous = gap;
     gap /= 2;
-    const int64_t chainLength = n / gap;
-    if (chainLength > kShortChain && static_cast<int64_t>(gap) * ranks <= kCountingCells) {
-      CountChains(keys, gap, ranks, next, chain);
-      continue;
+    if (gap == 0) break;
+    const TChainLayout from(n, previous), to(n, gap);
+    if (previous == 2 * gap) {
+      for (int64_t c = 0; c < gap; ++c)
+        MergeChains(keys.data() + from.Offset(c), from.Length(c), keys.data() + from.Offset(c + gap),
+                    from.Length(c + gap), other.data() + to.Offset(c));
+    } else {
+      StablePass(keys.data(), from, other.data(), to);
     }
-    TRanked* const a = keys.data();
-    if (chainLength > kShortChain && previous == 2 * gap && pass > 0) {
-      SortChains(a, n, gap, true, chain, merged);
-      continue;
-    }
-    const int64_t budget = kExchangesPerLevel * n * (std::bit_width(static_cast<uint64_t>(chainLength)) + 1);
-    int64_t exchanges = 0;
-    bool finished = true;
-    for (int i = 0; i <= n - gap - 1; ++i) {
-      int j = i;
-      while (j >= 0 && a[j + gap].Rank < a[j].Rank) {
-        std::swap(a[j], a[j + gap]);
-        j -= gap;
-        ++exchanges;
-      }
-      if (exchanges > budget && chainLength > kShortChain) {
-        finished = false;
-        break;
-      }
-    }
-    if (!finished) SortChains(a, n, gap, false, chain, merged);
+    keys.Swap(other);
   }
 }
 
@@ -234,14 +316,14 @@ void ShellOrder(const double* key, int n, int32_t* index) {
     for (int i = 0; i < n; ++i) index[i] = sorted[i].Position;
     return;
   }
-  std::vector<TRanked> ranked(n);
-  uint32_t rank = 0;
+  TScratch<uint64_t> ranked(static_cast<size_t>(n));
+  uint64_t rank = 0;
   for (int i = 0; i < n; ++i) {
     if (i > 0 && sorted[i].Key != sorted[i - 1].Key) ++rank;
-    ranked[sorted[i].Position] = {rank, sorted[i].Position};
+    ranked[sorted[i].Position] = rank << 32 | static_cast<uint32_t>(sorted[i].Position);
   }
-  ShellSortRanks(ranked, rank + 1);
-  for (int i = 0; i < n; ++i) index[i] = ranked[i].Position;
+  ShellSortRanks(ranked, n);
+  for (int i = 0; i < n; ++i) index[i] = PositionOf(ranked[i]);
 }
 
 // Values alone: equal values cannot be told apart, so any sort gives the

@@ -271,3 +271,71 @@ TEST(Sorting, SignedZerosAndNaNFollowTheProcedure) {
     }
   }
 }
+
+// Every key sequence of a few keys over a small alphabet: the tie order of
+// every pass (merges of interleaved chains, chains of uneven lengths, gaps
+// that are not halves) against the literal procedure.
+TEST(Sorting, OrderIsTheLiteralProceduresOnEverySmallInput) {
+  for (const auto& [alphabet, longest] : {std::pair{2, 12}, std::pair{3, 8}, std::pair{5, 6}}) {
+    for (int n = 0; n <= longest; ++n) {
+      std::vector<double> key(n, 0.0);
+      int combinations = 1;
+      for (int i = 0; i < n; ++i) combinations *= alphabet;
+      for (int code = 0; code < combinations; ++code) {
+        for (int i = 0, rest = code; i < n; ++i, rest /= alphabet) key[i] = rest % alphabet;
+        const std::vector<int32_t> expected = LiteralShellOrder(key);
+        const std::vector<int32_t> actual = IndexOrder(key);
+        if (actual != expected) {
+          ADD_FAILURE() << "alphabet " << alphabet << ", n " << n << ", code " << code;
+          return;
+        }
+      }
+    }
+  }
+}
+
+// Every size up to 700, and sizes around powers of two and not, on the
+// shapes monitoring data has: two sites, tenths of a unit, censored values
+// at one limit, sorted and reversed runs, one value throughout.
+TEST(Sorting, OrderIsTheLiteralProceduresAtEverySize) {
+  std::mt19937 gen(11);
+  std::vector<int> sizes;
+  for (int n = 2; n <= 700; ++n) sizes.push_back(n);
+  for (int n : {1000, 1023, 1024, 1025, 3000, 4095, 4096, 4097, 10000, 16383, 16384, 16385}) sizes.push_back(n);
+  for (int n : sizes) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<std::vector<double>> shapes(8, std::vector<double>(n));
+    for (int i = 0; i < n; ++i) {
+      shapes[0][i] = i % 2;                                       // two sites alternating
+      shapes[1][i] = u(gen) < 0.5;                                // two levels at random
+      shapes[2][i] = std::floor(u(gen) * 1000 + 0.5) / 10;        // tenths of 0..100
+      shapes[3][i] = u(gen);                                      // distinct
+      shapes[4][i] = u(gen) < 0.7 ? 0.5 : u(gen);                 // most at a detection limit
+      shapes[5][i] = i / 4;                                       // sorted with ties
+      shapes[6][i] = (n - i) / 3;                                 // reversed with ties
+      shapes[7][i] = 7;                                           // all equal
+    }
+    for (size_t s = 0; s < shapes.size(); ++s) {
+      if (IndexOrder(shapes[s]) != LiteralShellOrder(shapes[s])) {
+        ADD_FAILURE() << "n " << n << ", shape " << s;
+        return;
+      }
+    }
+  }
+}
+
+// Just below a power of two the procedure makes one pass more than it has
+// gaps (its pass count is rounded up there); that pass has gap 0 and must
+// change nothing.
+TEST(Sorting, SizesJustBelowAPowerOfTwoKeepTheirOrder) {
+  for (int n : {(1 << 18) - 1, (1 << 19) - 3}) {
+    std::vector<double> ascending(n), descending(n);
+    for (int i = 0; i < n; ++i) {
+      ascending[i] = i / 5;
+      descending[i] = (n - i) / 3;
+    }
+    SCOPED_TRACE("n " + std::to_string(n));
+    EXPECT_EQ(IndexOrder(ascending), LiteralShellOrder(ascending));
+    EXPECT_EQ(IndexOrder(descending), LiteralShellOrder(descending));
+  }
+}
