@@ -163,8 +163,16 @@ void MergeRuns(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uin
 }
 
 void MergeChains(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
-  if (na == 0 || nb == 0) {
-    std::copy(b, b + nb, std::copy(a, a + na, out));
+  if (na + nb <= 32) {
+    int64_t i = 0, j = 0;
+    while (i < na && j < nb) {
+      const bool first = (RankOf(a[i]) << 1) + (i > j ? 1 : 0) <= (RankOf(b[j]) << 1);
+      *out++ = first ? a[i] : b[j];
+      i += first;
+      j += !first;
+    }
+    while (i < na) *out++ = a[i++];
+    while (j < nb) *out++ = b[j++];
     return;
   }
   // Distinct ranks in the two chains, at most.
@@ -175,60 +183,123 @@ void MergeChains(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, u
     MergeKeys(a, na, b, nb, out);
 }
 
-// A pass whose gap is not half the previous one: every chain gathered in
-// place order from the layout `from`, then sorted stably into the layout
-// `to`: short chains by insertion, chains of few distinct ranks by
-// counting, others by a stable merge sort. Walking the chains in order reads
-// the previous chains along diagonals (gap 2g + 1 to g), which stay in the
-// cache from one chain to the next.
-void StablePass(const uint64_t* keys, const TChainLayout& from, uint64_t* out, const TChainLayout& to) {
+// Keys from[0..length) into `into` by one digit of their rank above
+// `lowest`, stably.
+void CountDigit(const uint64_t* from, int64_t length, uint64_t* into, uint64_t lowest, int shift, int digitBits,
+                TScratch<uint32_t>& next) {
+  const uint64_t mask = (uint64_t(1) << digitBits) - 1;
+  next.Resize(size_t(1) << digitBits);
+  std::fill(next.begin(), next.end(), 0u);
+  for (int64_t k = 0; k < length; ++k) ++next[((RankOf(from[k]) - lowest) >> shift) & mask];
+  uint32_t start = 0;
+  for (uint32_t& slot : next) start += std::exchange(slot, start);
+  for (int64_t k = 0; k < length; ++k) into[next[((RankOf(from[k]) - lowest) >> shift) & mask]++] = from[k];
+}
+
+// chain[0..length), of ranks lowest..highest, sorted stably into `into`:
+// short chains by insertion, others by counting on one or two digits of the
+// rank (least significant first) while a digit needs no more counters than
+// about twice the keys, else by a merge sort. `spare` holds length keys.
+void SortChain(uint64_t* chain, int64_t length, uint64_t lowest, uint64_t highest, uint64_t* into, uint64_t* spare,
+               TScratch<uint32_t>& next) {
+  const int bits = std::bit_width(highest - lowest);
+  const int lengthBits = std::bit_width(static_cast<uint64_t>(length)) + 1;
+  if (bits > 0 && length <= 16) {
+    for (int64_t k = 1; k < length; ++k) {
+      const uint64_t key = chain[k];
+      int64_t m = k;
+      for (; m > 0 && RankOf(key) < RankOf(chain[m - 1]); --m) chain[m] = chain[m - 1];
+      chain[m] = key;
+    }
+  } else if (bits > 0 && bits <= lengthBits) {
+    CountDigit(chain, length, into, lowest, 0, bits, next);
+    return;
+  } else if (bits > 0 && (bits + 1) / 2 <= lengthBits) {
+    CountDigit(chain, length, spare, lowest, 0, (bits + 1) / 2, next);
+    CountDigit(spare, length, into, lowest, (bits + 1) / 2, bits - (bits + 1) / 2, next);
+    return;
+  } else if (bits > 0) {
+    std::stable_sort(chain, chain + length, [](uint64_t x, uint64_t y) { return RankOf(x) < RankOf(y); });
+  }
+  std::copy(chain, chain + length, into);
+}
+
+// Chains at most this long are sorted one by one in a buffer that stays in
+// the cache; longer ones (few chains, so few previous chains to read from)
+// by counting over the whole array in place order.
+constexpr int64_t kBufferedChain = 4096;
+
+// A pass whose gap is not half the previous one: every chain sorted stably,
+// read in place order from the layout `from` into the layout `to`. `ranks`
+// bounds the ranks.
+void StablePass(const uint64_t* keys, const TChainLayout& from, uint64_t* out, const TChainLayout& to, int64_t n,
+                uint64_t ranks) {
   TScratch<int64_t> offsets(static_cast<size_t>(from.Gap));
   for (int64_t c = 0; c < from.Gap; ++c) offsets[c] = from.Offset(c);
-  TScratch<uint64_t> chain(static_cast<size_t>(to.Length(0)));
   TScratch<uint32_t> next;
   const auto byRank = [](uint64_t x, uint64_t y) { return RankOf(x) < RankOf(y); };
+  if (to.Short < kBufferedChain) {
+    // Chain by chain. Walking the chains in order reads the previous chains
+    // along diagonals (gap 2g + 1 to g), which stay in the cache from one
+    // chain to the next.
+    TScratch<uint64_t> chain(static_cast<size_t>(to.Length(0))), spare(static_cast<size_t>(to.Length(0)));
+    for (int64_t c = 0; c < to.Gap; ++c) {
+      const int64_t length = to.Length(c);
+      uint64_t lowest = UINT64_MAX, highest = 0;
+      for (int64_t k = 0, column = c, row = 0; k < length; ++k) {
+        const uint64_t key = keys[offsets[column] + row];
+        chain[k] = key;
+        lowest = std::min(lowest, RankOf(key));
+        highest = std::max(highest, RankOf(key));
+        column += to.Gap;
+        if (column >= from.Gap) {
+          column -= from.Gap;
+          ++row;
+        }
+      }
+      SortChain(chain.data(), length, lowest, highest, out + to.Offset(c), spare.data(), next);
+    }
+    return;
+  }
+  // Few long chains: every key in place order, which reads each previous
+  // chain front to back, placed by its chain and rank.
+  const auto inPlaceOrder = [&](auto f) {
+    int64_t chain = 0;
+    for (int64_t row = 0, p = 0; p < n; ++row)
+      for (int64_t c = 0; c < from.Gap && p < n; ++c, ++p) {
+        f(keys[offsets[c] + row], chain);
+        if (++chain == to.Gap) chain = 0;
+      }
+  };
+  if (to.Gap * ranks <= static_cast<uint64_t>(n)) {
+    next.Resize(static_cast<size_t>(to.Gap * ranks));
+    std::fill(next.begin(), next.end(), 0u);
+    inPlaceOrder([&](uint64_t key, int64_t c) { ++next[c * ranks + RankOf(key)]; });
+    uint32_t start = 0;
+    for (uint32_t& slot : next) start += std::exchange(slot, start);
+    inPlaceOrder([&](uint64_t key, int64_t c) { out[next[c * ranks + RankOf(key)]++] = key; });
+    return;
+  }
+  // Many ranks: each chain gathered, then merge sorted.
   for (int64_t c = 0; c < to.Gap; ++c) {
+    uint64_t* const sorted = out + to.Offset(c);
     const int64_t length = to.Length(c);
-    uint64_t lowest = UINT64_MAX, highest = 0;
     for (int64_t k = 0, column = c, row = 0; k < length; ++k) {
-      const uint64_t key = keys[offsets[column] + row];
-      chain[k] = key;
-      lowest = std::min(lowest, RankOf(key));
-      highest = std::max(highest, RankOf(key));
+      sorted[k] = keys[offsets[column] + row];
       column += to.Gap;
       if (column >= from.Gap) {
         column -= from.Gap;
         ++row;
       }
     }
-    uint64_t* const sorted = out + to.Offset(c);
-    const uint64_t span = highest - lowest + 1;
-    if (length <= 16) {
-      for (int64_t k = 1; k < length; ++k) {
-        const uint64_t key = chain[k];
-        int64_t m = k;
-        for (; m > 0 && RankOf(key) < RankOf(chain[m - 1]); --m) chain[m] = chain[m - 1];
-        chain[m] = key;
-      }
-      std::copy(chain.begin(), chain.begin() + length, sorted);
-    } else if (span <= static_cast<uint64_t>(2 * length)) {
-      next.Resize(static_cast<size_t>(span));
-      std::fill(next.begin(), next.end(), 0u);
-      for (int64_t k = 0; k < length; ++k) ++next[RankOf(chain[k]) - lowest];
-      uint32_t start = 0;
-      for (uint32_t& slot : next) start += std::exchange(slot, start);
-      for (int64_t k = 0; k < length; ++k) sorted[next[RankOf(chain[k]) - lowest]++] = chain[k];
-    } else {
-      std::stable_sort(chain.begin(), chain.begin() + length, byRank);
-      std::copy(chain.begin(), chain.begin() + length, sorted);
-    }
+    std::stable_sort(sorted, sorted + length, byRank);
   }
 }
 
-// The procedure on ranked keys given in place order; they end in the
+// The procedure on keys of ranks below `ranks` given in place order; they end in the
 // procedure's order (the last gap is 1 for every n, so the last layout is
 // the place order).
-void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n) {
+void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
   TScratch<uint64_t> other(static_cast<size_t>(n));
   int64_t gap = n;
   for (int pass = 0, passes = ShellPasses(static_cast<int>(n)); pass < passes; ++pass) {
@@ -241,7 +312,7 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n) {
         MergeChains(keys.data() + from.Offset(c), from.Length(c), keys.data() + from.Offset(c + gap),
                     from.Length(c + gap), other.data() + to.Offset(c));
     } else {
-      StablePass(keys.data(), from, other.data(), to);
+      StablePass(keys.data(), from, other.data(), to, n, ranks);
     }
     keys.Swap(other);
   }
@@ -296,33 +367,79 @@ void SortKeyed(TScratch<TKeyed>& a, TScratch<TKeyed>& other, size_t n) {
   }
 }
 
+// Ranks (high half) and positions (low half) of keys that take at most
+// kFewValues distinct values and repeat at least one, found with a small
+// hash table in two sweeps; False, with nothing to use, otherwise.
+constexpr int kFewValues = 4096;
+
+bool RankFewValues(const double* key, int n, uint64_t* ranked, uint64_t& ranks) {
+  constexpr int kSlotBits = 13;
+  constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint64_t> values(size_t(1) << kSlotBits);
+  std::vector<uint32_t> rankOf(size_t(1) << kSlotBits, kEmpty);
+  int found = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t bits = OrderedBits(key[i]);
+    uint32_t slot = static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    while (rankOf[slot] != kEmpty && values[slot] != bits) slot = (slot + 1) & ((1u << kSlotBits) - 1);
+    if (rankOf[slot] == kEmpty) {
+      if (++found > kFewValues) return false;
+      values[slot] = bits;
+      rankOf[slot] = 0;
+    }
+    ranked[i] = slot;
+  }
+  if (found == n) return false;
+  std::vector<std::pair<uint64_t, uint32_t>> distinct;
+  for (uint32_t slot = 0; slot < rankOf.size(); ++slot)
+    if (rankOf[slot] != kEmpty) distinct.push_back({values[slot], slot});
+  std::sort(distinct.begin(), distinct.end());
+  for (size_t r = 0; r < distinct.size(); ++r) rankOf[distinct[r].second] = static_cast<uint32_t>(r);
+  for (int i = 0; i < n; ++i) ranked[i] = uint64_t(rankOf[ranked[i]]) << 32 | static_cast<uint32_t>(i);
+  ranks = distinct.size();
+  return true;
+}
+
 // index[i] := the position of the i-th key in the procedure's order.
 void ShellOrder(const double* key, int n, int32_t* index) {
-  for (int i = 0; i < n; ++i) index[i] = i;
-  if (n <= 1) return;
+  if (n <= 1) {
+    if (n == 1) index[0] = 0;
+    return;
+  }
   if (std::any_of(key, key + n, [](double v) { return std::isnan(v); })) {
+    for (int i = 0; i < n; ++i) index[i] = i;
     LiteralShellSort(key, n, index);
     return;
   }
   // Working arrays come from the scratch pool, uninitialised: every entry
-  // is written before it is read.
-  TScratch<TKeyed> sorted(n), other;
-  for (int i = 0; i < n; ++i) sorted[i] = {OrderedBits(key[i]), i};
-  SortKeyed(sorted, other, n);
-  bool ties = false;
-  for (int i = 1; i < n && !ties; ++i) ties = sorted[i].Key == sorted[i - 1].Key;
-  if (!ties) {
-    // The only ascending order.
-    for (int i = 0; i < n; ++i) index[i] = sorted[i].Position;
-    return;
-  }
+  // is written before it is read. Each is given back as soon as it is done
+  // with, so that the next one reuses its pages (fresh pages can cost more
+  // than the sorting). Keys of few values are ranked by hashing, others by
+  // a radix sort.
   TScratch<uint64_t> ranked(static_cast<size_t>(n));
-  uint64_t rank = 0;
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && sorted[i].Key != sorted[i - 1].Key) ++rank;
-    ranked[sorted[i].Position] = rank << 32 | static_cast<uint32_t>(sorted[i].Position);
+  uint64_t ranks = 0;
+  if (!RankFewValues(key, n, ranked.data(), ranks)) {
+    TScratch<uint64_t>().Swap(ranked);
+    TScratch<TKeyed> sorted(n), other;
+    for (int i = 0; i < n; ++i) sorted[i] = {OrderedBits(key[i]), i};
+    SortKeyed(sorted, other, n);
+    bool ties = false;
+    for (int i = 1; i < n && !ties; ++i) ties = sorted[i].Key == sorted[i - 1].Key;
+    if (!ties) {
+      // The only ascending order.
+      for (int i = 0; i < n; ++i) index[i] = sorted[i].Position;
+      return;
+    }
+    TScratch<TKeyed>().Swap(other);
+    ranked.Resize(static_cast<size_t>(n));
+    uint64_t rank = 0;
+    for (int i = 0; i < n; ++i) {
+      if (i > 0 && sorted[i].Key != sorted[i - 1].Key) ++rank;
+      ranked[sorted[i].Position] = rank << 32 | static_cast<uint32_t>(sorted[i].Position);
+    }
+    ranks = rank + 1;
   }
-  ShellSortRanks(ranked, n);
+  ShellSortRanks(ranked, n, ranks);
   for (int i = 0; i < n; ++i) index[i] = PositionOf(ranked[i]);
 }
 

@@ -296,15 +296,16 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnEverySmallInput) {
 
 // Every size up to 700, and sizes around powers of two and not, on the
 // shapes monitoring data has: two sites, tenths of a unit, censored values
-// at one limit, sorted and reversed runs, one value throughout.
+// at one limit, sorted and reversed runs, one value throughout, and values
+// with ties too many to count one by one.
 TEST(Sorting, OrderIsTheLiteralProceduresAtEverySize) {
   std::mt19937 gen(11);
   std::vector<int> sizes;
   for (int n = 2; n <= 700; ++n) sizes.push_back(n);
-  for (int n : {1000, 1023, 1024, 1025, 3000, 4095, 4096, 4097, 10000, 16383, 16384, 16385}) sizes.push_back(n);
+  for (int n : {1000, 1023, 1024, 1025, 3000, 4095, 4096, 4097, 10000, 16383, 16384, 16385, 30001}) sizes.push_back(n);
   for (int n : sizes) {
     std::uniform_real_distribution<double> u(0, 1);
-    std::vector<std::vector<double>> shapes(8, std::vector<double>(n));
+    std::vector<std::vector<double>> shapes(9, std::vector<double>(n));
     for (int i = 0; i < n; ++i) {
       shapes[0][i] = i % 2;                                       // two sites alternating
       shapes[1][i] = u(gen) < 0.5;                                // two levels at random
@@ -314,6 +315,7 @@ TEST(Sorting, OrderIsTheLiteralProceduresAtEverySize) {
       shapes[5][i] = i / 4;                                       // sorted with ties
       shapes[6][i] = (n - i) / 3;                                 // reversed with ties
       shapes[7][i] = 7;                                           // all equal
+      shapes[8][i] = std::floor(u(gen) * n / 2);                  // many values, many ties
     }
     for (size_t s = 0; s < shapes.size(); ++s) {
       if (IndexOrder(shapes[s]) != LiteralShellOrder(shapes[s])) {
