@@ -38,6 +38,14 @@ void BM_SortDoublesWithDoubles(benchmark::State& state) {
   TDynamicDoubleArray companion(n);
   for (int i = 0; i < n; ++i) companion[i] = i;
   const TPeakMemory memory;
+  {
+    // One sort before the clock: the scratch pool keeps the working arrays
+    // from one call to the next, as it does in the program, so the clock
+    // sees the sort and not the first touch of fresh pages (which on a
+    // virtual machine can take several times the sort itself).
+    TDynamicDoubleArray k = key.Copy(), c = companion.Copy();
+    SortDoublesWithDoubles(k, c);
+  }
   for (auto _ : state) {
     state.PauseTiming();
     TDynamicDoubleArray k = key.Copy(), c = companion.Copy();
