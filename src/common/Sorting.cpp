@@ -369,10 +369,12 @@ void SortKeyed(TScratch<TKeyed>& a, TScratch<TKeyed>& other, size_t n) {
 
 // Ranks (high half) and positions (low half) of keys that take at most
 // kFewValues distinct values and repeat at least one, found with a small
-// hash table in two sweeps; False, with nothing to use, otherwise.
+// hash table in two sweeps; False, with nothing to use, otherwise. Only
+// for many keys: the table costs more than a radix sort of a few thousand.
 constexpr int kFewValues = 4096;
 
 bool RankFewValues(const double* key, int n, uint64_t* ranked, uint64_t& ranks) {
+  if (n < 4 * kFewValues) return false;
   constexpr int kSlotBits = 13;
   constexpr uint32_t kEmpty = UINT32_MAX;
   std::vector<uint64_t> values(size_t(1) << kSlotBits);
