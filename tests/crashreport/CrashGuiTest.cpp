@@ -170,6 +170,10 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
     SCOPED_TRACE(c.Name);
     const std::filesystem::path log = folder / (std::string(c.Name) + ".dlf");
     const std::filesystem::path record = folder / (std::string(c.Name) + ".record");
+    // The report's temporary files have fixed names (BugReport.zip,
+    // Screenshot.png): a folder of its own keeps parallel runs apart.
+    const std::filesystem::path temporary = folder / (std::string(c.Name) + ".tmp");
+    std::filesystem::create_directories(temporary);
     std::string mail;
     int status = 0;
     {
@@ -179,6 +183,7 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
       const pid_t fixture =
           Start({QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)},
                 {"DISPLAY=" + server.Display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + folder.string(),
+                 "TMPDIR=" + temporary.string(),
                  std::string("DEROROLOG_DIALOG_SCRIPT=") + c.Script, "DEROROLOG_DIALOG_RECORD=" + record.string()});
       ASSERT_NE(fixture, 0);
       ASSERT_TRUE(WaitFor(fixture, 120, status)) << "the crashed program did not end";

@@ -122,12 +122,12 @@ void Record(const std::string& line) {
   ::close(fd);
 }
 
-// Runs the events until the window system shows the window (a few seconds
-// at most: a slow X server under load must not fail a scripted run).
+// Runs the events until the window system shows the window (20 s at most:
+// a slow X server under load must not fail a scripted run).
 bool WaitExposed(QWidget& widget) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 5000) {
+  while (clock.elapsed() < 20000) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     if (widget.windowHandle() && widget.windowHandle()->isExposed()) return true;
     ::usleep(2000);
@@ -438,8 +438,13 @@ bool CopyTextInHelper(const std::string& program, const std::string& text) {
   bool copied = false;
   if (started) {
     std::string pending, line;
+    // The helper goes on in the background until the clipboard manager
+    // has the text; the text is offered once it says so.
     while (ReadLine(events[0], pending, line))
-      if (line == "COPIED") copied = true;
+      if (line == "COPIED") {
+        copied = true;
+        break;
+      }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -521,6 +526,13 @@ int RunScreenshotHelper(int argc, char** argv, const std::string& file, bool for
 int RunCopyHelper(int argc, char** argv, const std::string& file) {
   std::string text;
   if (!ReadWholeFile(file, text)) return 3;
+  // The selection lives as long as this process, and handing it over may
+  // take the platform's whole wait for a clipboard manager that never
+  // answers (5 s): the copy goes on in a detached child, so the caller
+  // (a crashed program) waits only until the text is offered. Without a
+  // child this process does it all.
+  const pid_t child = ::fork();
+  if (child > 0) _exit(0);
   QApplication app(argc, argv);
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   Record("CLIPBOARD " + std::to_string(text.size()) + " bytes");

@@ -77,7 +77,9 @@ bool ShowMessageInHelper(const std::string& program, const std::string& caption,
 
 // Puts text on the desktop's clipboard from a helper, which hands it to
 // the clipboard manager as it exits (an X selection dies with its owner,
-// and the crashed program may end at once). False when no helper ran.
+// and the crashed program may end at once). Returns once the text is
+// offered; the helper finishes the hand-over on its own. False when no
+// helper ran.
 bool CopyTextInHelper(const std::string& program, const std::string& text);
 
 // The crash screenshot, taken by a helper (the crashed process runs no Qt
