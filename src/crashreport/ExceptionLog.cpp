@@ -30,6 +30,7 @@
 #include "capture/ThreadContext.h"
 #include "delivery/Hash.h"
 #include "delivery/LogManager.h"
+#include "leaks/LeakReport.h"
 #include "report/AddressLookup.h"
 #include "report/AddressWidths.h"
 #include "report/AssemblerSection.h"
@@ -44,6 +45,9 @@
 #include "ui/InternalFailure.h"
 #include "ui/ModuleOptions.h"
 #include "ui/ProcessServices.h"
+
+// The leak checker of debug builds (leaks/LeakChecker.cpp), when linked.
+extern "C" void QuillLeakCheckerStart(uint8_t options) __attribute__((weak));
 
 namespace crashreport {
 
@@ -300,7 +304,7 @@ void InRaisingThread(TRun& run, TProcedureBody body) {
       }
     }
   } call{&body};
-  (void)run;
+  if (run.Request.NoHandOver) return;
   HandOver(&TCall::Run, &call);
 }
 
@@ -1228,6 +1232,9 @@ void ExceptionLogInit(bool forceActive) {
   EnableThrowRecording(true);
   PreviousTerminate = std::set_terminate(&TerminateHandler);
   ReserveMemory();
+  // Debug builds link the leak checker; it starts when the embedded leak
+  // options say so.
+  if (&QuillLeakCheckerStart) QuillLeakCheckerStart(ReadLeakOptions("/proc/self/exe"));
 }
 
 void MarkMainStarted() {

@@ -70,6 +70,7 @@ struct THandleRequest {
   TDeroroStackList* ReadyStack = nullptr; // a call stack already built (taken over)
   pid_t ThreadId = 0;                     // the raising thread (0: the caller)
   const TThrowRecord* Throw = nullptr;    // the throw-time record of the object
+  bool NoHandOver = false;                // no events (the leak report at exit)
 };
 
 // True: let the standard handler run as well.

@@ -50,14 +50,15 @@ bool SplitUnitName(const std::string& text, TDeroroStackEntry& entry) {
 }  // namespace
 
 const std::vector<std::string>& HiddenUnits() {
-  static const std::vector<std::string> units = [] {
+  // Never destroyed: the leak report at exit still reads it.
+  static const std::vector<std::string>& units = *new std::vector<std::string>([] {
     std::vector<std::string> names;
     SplitText(QUILL_CRASH_UNITS, names, ";", false, false);
     std::erase(names, std::string());
     for (std::string& name : names) name = ExtractFileName(name);
     std::sort(names.begin(), names.end());
     return names;
-  }();
+  }());
   return units;
 }
 

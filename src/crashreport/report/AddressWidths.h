@@ -40,7 +40,10 @@ constexpr size_t FirstStackLine = 10;
 inline constexpr const char* RegisterPairs[RegisterLineCount][2] = {
     {"RAX", "RDI"}, {"RBX", "RSI"}, {"RCX", "RSP"}, {"RDX", "RIP"}};
 // A register the report could not read is written as this text.
-inline const std::string UnknownRegister = std::string(AddressDigits / 2, '?') + std::string(AddressDigits / 2, ' ');
+// A plain array: a report made while the program's statics are being
+// destroyed (the leak report at exit) may still read it.
+inline constexpr char UnknownRegister[] = "????????        ";
+static_assert(sizeof UnknownRegister == AddressDigits + 1);
 }  // namespace cpu
 
 // The assembler block: an address, two blanks, the instruction, and a

@@ -589,7 +589,7 @@ void TTables::BuildThreeByte() {
 }
 
 const TTables& Tables() {
-  static const TTables tables;
+  static const TTables& tables = *new TTables;  // kept for the leak report at exit
   return tables;
 }
 

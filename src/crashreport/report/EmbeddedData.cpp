@@ -108,7 +108,7 @@ bool ReadAppendedTail(const std::string& fileName, std::string& tail) {
 
 std::mutex PasswordLock;
 TPasswordRequest& PasswordRequest() {
-  static TPasswordRequest request;
+  static TPasswordRequest& request = *new TPasswordRequest;  // kept for the leak report at exit
   return request;
 }
 

@@ -78,7 +78,7 @@ struct TTable {
 };
 
 const TThreadFacts& FactsOf(const TReportSnapshot& s, pid_t id) {
-  static const TThreadFacts none;
+  static const TThreadFacts& none = *new TThreadFacts;  // kept for the leak report at exit
   for (const TThreadFacts& t : s.Threads)
     if (t.ThreadId == id) return t;
   return none;
@@ -129,7 +129,7 @@ std::string CallStackSection(const TReportSnapshot& s) {
       if (!first) line(std::string(total - 2, '-'));
       if (!first && e->OwnStack) line("");
       const bool exceptionThread = e->ThreadId == s.ExceptionThreadId && e->OwnStack;
-      line(ThreadHeaderText(o, FactsOf(s, e->ThreadId), exceptionThread, e->OwnStack));
+      line(e->Leak ? LeakHeaderText(o, *e) : ThreadHeaderText(o, FactsOf(s, e->ThreadId), exceptionThread, e->OwnStack));
       line(std::string(total - 2, '-'));
     }
     ensure();
@@ -197,6 +197,12 @@ std::string ThreadHeaderText(const TDeroroModuleOptions& o, const TThreadFacts& 
   return text;
 }
 
+std::string LeakHeaderText(const TDeroroModuleOptions& o, const TDeroroStackEntry& leak) {
+  const std::string type = leak.LeakText == "Data" ? o.GetText(106) : leak.LeakText;
+  return "+" + o.GetText(105) + ": " + o.GetText(107) + "=" + type + "; " + o.GetText(108) + "=" +
+         std::to_string(leak.LeakSize) + "; " + o.GetText(109) + "=" + std::to_string(leak.LeakCount);
+}
+
 std::string FormatMemoryDump(uintptr_t stackPosition, const std::string& stackBytes, uintptr_t address,
                              const std::string& memoryBytes) {
   if (stackBytes.size() < StackDumpBytes || memoryBytes.size() < MemoryDumpBytes) return {};
@@ -229,7 +235,8 @@ std::string BuildReportHeader(const TReportSnapshot& s) {
     int Text;
     std::vector<TField> Fields;
   };
-  static const std::vector<TSection> Sections = {
+  // Never destroyed: the leak report at exit still reads it.
+  static const std::vector<TSection>& Sections = *new std::vector<TSection>{
       {37, {{38, 0}, {39, 1}, {40, 2}, {41, 3}, {42, 4}, {43, 5}}},
       {44, {{45, 6}, {46, 7}, {47, 8}, {48, 9}, {49, 10}, {50, 11}, {51, 12}, {52, 13}, {53, 14}, {54, 15}}},
       {55, {{56, 16}, {57, 17}, {58, 18}, {59, 20}, {60, 19}}},

@@ -74,6 +74,8 @@ void WriteTableRow(std::string& buffer, size_t& position, const std::vector<std:
 // "*Exception Thread: ID=12; Priority=Normal; Class=TWorker; [Main] (name)"
 std::string ThreadHeaderText(const TDeroroModuleOptions& options, const TThreadFacts& thread, bool exceptionThread,
                              bool ownStack);
+// "+Memory Leak: Type=Data; Total size=1600; Count=100" above a leak's stack.
+std::string LeakHeaderText(const TDeroroModuleOptions& options, const TDeroroStackEntry& leak);
 // The sixteen stack and memory lines of the CPU section; empty without
 // 128 bytes of stack and 256 bytes of memory.
 std::string FormatMemoryDump(uintptr_t stackPosition, const std::string& stackBytes, uintptr_t address,

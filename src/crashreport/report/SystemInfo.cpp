@@ -290,7 +290,8 @@ std::vector<TAdapterFacts> TSystemSources::Adapters() const {
 }
 
 std::string LanguageName(const std::string& locale) {
-  static const std::map<std::string, std::string> Names = {
+  // Never destroyed: the leak report at exit still reads it.
+  static const std::map<std::string, std::string>& Names = *new std::map<std::string, std::string>{
       {"ar", "Arabic"}, {"cs", "Czech"}, {"da", "Danish"}, {"de", "German"}, {"el", "Greek"}, {"en", "English"},
       {"es", "Spanish"}, {"fi", "Finnish"}, {"fr", "French"}, {"he", "Hebrew"}, {"hu", "Hungarian"}, {"it", "Italian"},
       {"ja", "Japanese"}, {"ko", "Korean"}, {"nb", "Norwegian"}, {"nl", "Dutch"}, {"pl", "Polish"}, {"pt", "Portuguese"},

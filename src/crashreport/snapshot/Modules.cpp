@@ -250,7 +250,8 @@ void TDeroroModulesList::LoadExternalDebugInfo(TDeroroModuleInfo& record) {
 }
 
 TDeroroModulesList& ModulesList() {
-  static TDeroroModulesList list;
+  // Never destroyed: the leak report at exit still reads it.
+  static TDeroroModulesList& list = *new TDeroroModulesList;
   return list;
 }
 
