@@ -133,7 +133,16 @@ public:
 
 private:
   size_t Capacity() const { return FSlots ? FMask + 1 : 0; }
-  size_t Home(uintptr_t key) const { return size_t((key >> 4) * 0x9E3779B97F4A7C15ull >> 20) & FMask; }
+  // Block addresses are regularly spaced: mixed well, or they cluster.
+  size_t Home(uintptr_t key) const {
+    uint64_t x = key;
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return size_t(x) & FMask;
+  }
 
   bool Grow() {
     const size_t capacity = FSlots ? Capacity() * 2 : 4096;
