@@ -115,6 +115,9 @@ TEST(Leaks, TheLeaksAtExitAreMergedAndCutAsTheReportShowsThem) {
       // One place, one size: one leak with its count and total size.
       {"identical", "Memory Leak: Total size=3200 - Count=100.",
        {"|+Memory Leak: Type=TLeakedObject; Total size=3200; Count=100"}, 1, 0},
+      // An object and what its constructor allocated: one leak.
+      {"owner", "Memory Leak: Total size=164 - Count=1.", {"|+Memory Leak: Type=TLeakedOwner; Total size=164; Count=1"}, 1,
+       0},
       // 2,000 sizes: the first 1025 are reported (16 + 17 + ... + 1040
       // bytes); their stacks fill the table's 1025 rows.
       {"distinct", "Memory Leak: Total size=541200 - Count=1025.",
@@ -141,7 +144,9 @@ TEST(Leaks, TheLeaksAtExitAreMergedAndCutAsTheReportShowsThem) {
       EXPECT_EQ(StackRows(lines), c.Rows);
     }
     // Each leak names the place that allocated it.
-    EXPECT_EQ(FirstProcedure(lines, "|+Memory Leak: "), std::string(c.Mode) == "identical" ? "LeakIdentical" : "LeakDistinct");
+    const std::string mode = c.Mode;
+    EXPECT_EQ(FirstProcedure(lines, "|+Memory Leak: "),
+              mode == "identical" ? "LeakIdentical" : mode == "owner" ? "LeakOwner" : "LeakDistinct");
     // No events, and no other report.
     EXPECT_EQ(Matching(lines, "Exception:").size(), 1u);
   }

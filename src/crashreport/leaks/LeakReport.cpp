@@ -1,15 +1,19 @@
 #include "leaks/LeakReport.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "ExceptionLog.h"
+#include "capture/FatalSignals.h"
 #include "report/AddressLookup.h"
 #include "report/ElfSections.h"
 #include "report/ReporterUtils.h"
@@ -111,6 +115,48 @@ std::string LeakClassName(const TLeakBlock& block) {
   return name.empty() ? "Data" : name.substr(0, MaxLeakText);
 }
 
+// The blocks an object's constructor allocated (and theirs, in turn) go
+// into the object's leak: a later leak whose stack passes, at position 1
+// to 33, through the call of the object's constructor in the function
+// that allocated the object, followed by that function's caller.
+bool IsSonOf(const TLeakGroup& object, const TLeakGroup& leak, TLocations& where) {
+  if (object.Stack.size() < 2) return false;
+  const TDeroroStackEntry& place = where.At(object.Stack[0]);
+  std::string constructor = object.ClassName.substr(0, object.ClassName.find('<'));
+  constructor = constructor.substr(constructor.rfind("::") == std::string::npos ? 0 : constructor.rfind("::") + 2);
+  const size_t last = std::min<size_t>(leak.Stack.size() - 1, LeakStackDepth - 2);
+  for (size_t k = 1; k <= last; ++k) {
+    if (k + 1 >= leak.Stack.size() || leak.Stack[k + 1] != object.Stack[1] || leak.Stack[k] == object.Stack[0]) continue;
+    const TDeroroStackEntry& call = where.At(leak.Stack[k]);
+    if (call.Module != place.Module || call.ProcedureName != place.ProcedureName) continue;
+    uintptr_t target = 0;
+    if (!CallStart(leak.Stack[k] + 5, &target) || !target) continue;  // a direct call is 5 bytes long
+    const TDeroroStackEntry& called = where.At(target);
+    if (called.ProcedureName == constructor) return true;
+  }
+  return false;
+}
+
+void MergeSons(std::vector<TLeakGroup>& groups, TLocations& where) {
+  std::vector<bool> merged(groups.size(), false);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (merged[i] || groups[i].ClassName == "Data") continue;
+    for (size_t j = i + 1; j < groups.size(); ++j)
+      if (!merged[j] && IsSonOf(groups[i], groups[j], where)) {
+        merged[j] = true;
+        groups[i].Size += groups[j].Size;
+        groups[i].Blocks.insert(groups[i].Blocks.end(), groups[j].Blocks.begin(), groups[j].Blocks.end());
+      }
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (!merged[i]) {
+      if (kept != i) groups[kept] = std::move(groups[i]);
+      ++kept;
+    }
+  groups.resize(kept);
+}
+
 }  // namespace
 
 uint8_t ReadLeakOptions(const std::string& fileName) {
@@ -170,6 +216,7 @@ std::vector<TLeakGroup> GroupLeaks(const std::vector<TLeakBlock>& blocks, uint8_
       group.Blocks.push_back(block.Address);
     }
   }
+  if (options & LeakMergeSons) MergeSons(groups, where);
   return groups;
 }
 
@@ -234,7 +281,9 @@ std::vector<const void*> ReportLeaks(const std::vector<TLeakBlock>& blocks, uint
 void ReportMemoryError(TMemoryError error, const void* block, uintptr_t returnAddress, uintptr_t stackPosition) noexcept {
   const bool overrun = error == TMemoryError::Overrun;
   try {
-    if (ReporterStarted()) {
+    // Not from the handler thread: the thread it works for holds the
+    // handling lock and waits for it.
+    if (ReporterStarted() && HandlerThreadId() != pid_t(::syscall(SYS_gettid))) {
       const std::string text = CurrentDeroroLogOptions().GetText(overrun ? 155 : 154);
       THandleRequest request;
       request.Address = returnAddress;
