@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -338,6 +339,63 @@ TEST_F(Pipeline, ALibraryReportsThroughTheProgramsExportedEntries) {
         << text.substr(thread, 800);
   }
   dlclose(library);
+}
+
+
+// Runs procedure in a thread whose stack is new, zeroed memory.
+void RunOnFreshStack(int (*procedure)()) {
+  constexpr size_t Size = 1 << 20;
+  void* stack = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(stack, MAP_FAILED);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, stack, Size);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* p) -> void* {
+                  reinterpret_cast<int (*)()>(p)();
+                  return nullptr;
+                },
+                reinterpret_cast<void*>(procedure)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  munmap(stack, Size);
+}
+
+// The ID: the same failure in the same procedure keeps its ID when lines
+// above the procedure move (a copy of the library with lines added above),
+// and gets another when the failing line moves within its procedure.
+TEST_F(Pipeline, TheIdKeepsWhenLinesAboveTheProcedureMoveAndChangesWhenTheFailingLineMoves) {
+  struct TCase {
+    const char* Library;
+    bool SameId;
+  };
+  const TCase cases[] = {{QUILL_EXPORTS_LIBRARY, true}, {QUILL_EXPORTS_LIBRARY_SHIFTED, true},
+                         {QUILL_EXPORTS_LIBRARY_MOVED_LINE, false}};
+  std::string first;
+  // All stay loaded to the end, each at an address of its own.
+  std::vector<void*> libraries;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Library);
+    void* library = dlopen(c.Library, RTLD_NOW | RTLD_LOCAL);
+    libraries.push_back(library);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto report = reinterpret_cast<int (*)()>(dlsym(library, "LibraryReportCurrent"));
+    ASSERT_NE(report, nullptr);
+    // On a stack of its own: the scan for return addresses finds no words
+    // left over from earlier calls.
+    RunOnFreshStack(report);
+    const std::string id = LastExceptionId();
+    if (LastReportText().find("|ExportsLibrary.cpp") == std::string::npos)
+      GTEST_SKIP() << "no line data for the library in this build";
+    EXPECT_EQ(id.size(), 4u);
+    if (first.empty()) first = id;
+    EXPECT_EQ(id == first, c.SameId) << id << " " << first;
+  }
+  for (void* library : libraries)
+    if (library) dlclose(library);
 }
 
 }  // namespace
