@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Blocks.h"
 #include "FontRuns.h"
 #include "FormControls.h"
 #include "GifImage.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int CaretPastEnd = 15;  // pixels right of the last character for the index after it
 constexpr int NoIndex = 99999999;
 constexpr size_t MaxPreFontName = 32;
+constexpr size_t MaxSharedBoxProps = 64;
 }  // namespace
 
 TCell::TCell(TSectionList* document) : TCellBasic(document) { Indents = &OwnIndents; }
@@ -39,6 +41,9 @@ int TCell::LayoutContent(TCanvas& canvas, int y, int width, int availHeight, int
   OwnIndents.PopLeft(l);
   OwnIndents.PopRight(r);
   int b = OwnIndents.FloatBottom();
+  // Painting needs only the edges: a cell without floats gives its lists
+  // back (a long report holds many cells).
+  OwnIndents.ReleaseEmptyLists();
   if (Document) Document->CurrentBody = previous;
   return std::max(h, b - StartY);
 }
@@ -274,7 +279,22 @@ void TSectionList::Clear() {
   Forms.clear();
   FormControls.clear();
   LinkFocus.clear();
+  SharedBoxProps.clear();
+  NextSharedBoxProps = 0;
   if (OnClear) OnClear(*this);
+}
+
+TSharedBoxProps TSectionList::ShareBoxProps(const TBoxProps& raw) {
+  for (const auto& props : SharedBoxProps)
+    if (std::equal(props->begin(), props->end(), raw.begin(), raw.end(), SamePropValue)) return TSharedBoxProps(props);
+  auto props = std::make_shared<TBoxProps>(raw);
+  if (SharedBoxProps.size() < MaxSharedBoxProps) {
+    SharedBoxProps.push_back(props);
+  } else {
+    SharedBoxProps[NextSharedBoxProps] = props;
+    NextSharedBoxProps = (NextSharedBoxProps + 1) % MaxSharedBoxProps;
+  }
+  return TSharedBoxProps(std::move(props));
 }
 
 void TSectionList::SetDefaults(const TDocumentDefaults& defaults) {

@@ -16,6 +16,7 @@
 #include "StyleProperties.h"
 
 class TStyleList;
+class TSharedBoxProps;
 
 // A section list with its own float and indent manager: the root, a table
 // cell, an absolutely positioned block.
@@ -202,6 +203,9 @@ public:
   int* FirstBaselineRequest = nullptr;
   double ImageScaleX = 1.0, ImageScaleY = 1.0;
   bool SkipNextBlock = false;
+  // The box properties of a new block, shared with the earlier blocks that
+  // have the same ones.
+  TSharedBoxProps ShareBoxProps(const TBoxProps& raw);
 
   // Pictures: the viewer's cache (shared with print copies) and the host's
   // picture events. GetBitmap answers a bitmap and, when not -1, its
@@ -326,6 +330,10 @@ public:
   bool CaretPoint(TCanvas* canvas, int cursor, int& x, int& y);
 
 private:
+  // The latest distinct box properties of blocks (a bounded set, so that a
+  // document with many different ones costs no more than a search of it).
+  std::vector<std::shared_ptr<TBoxProps>> SharedBoxProps;
+  size_t NextSharedBoxProps = 0;
   void DropBackground();
   struct TCopyTag {};
   TSectionList(TCopyTag, const TSectionList& source);

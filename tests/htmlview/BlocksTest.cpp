@@ -3,6 +3,8 @@
 // fixed-metrics test canvas.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "BlocksSupport.h"
 #include "ImageObj.h"
 #include "Pictures.h"
@@ -420,6 +422,44 @@ TEST(BlockCopy, PrintCopyKeepsTheBoxAndDropsTheBackgroundPicture) {
   d.Doc.PrintTableBackgrounds = true;
   copy = TSectionList::CreateCopy(d.Doc);
   EXPECT_EQ(static_cast<TBlock&>(*copy->Sections[0]).BackgroundSource, "tile.png");
+}
+
+TEST(BlockBoxProps, BlocksWithTheSameStyleShareOneSetAndChangesStayTheirOwn) {
+  TBlockDoc d;
+  TBlock& a = d.Block("p");
+  TBlock& b = d.Block("p");
+  TBlock& c = d.Block("p", "margin-left:3px");
+  auto set = [](const TBlock& block) { return &static_cast<const TBoxProps&>(block.BoxProps); };
+  EXPECT_EQ(set(a), set(b));
+  EXPECT_NE(set(a), set(c));
+  // Setting a value a block already has copies nothing; a new value goes
+  // into the block's own copy.
+  b.BoxProps.Set(piMarginLeft, a.BoxProps[piMarginLeft]);
+  EXPECT_EQ(set(a), set(b));
+  b.BoxProps.Set(piMarginLeft, int32_t{7});
+  EXPECT_NE(set(a), set(b));
+  EXPECT_EQ(b.BoxProps[piMarginLeft], TPropValue(int32_t{7}));
+  EXPECT_NE(a.BoxProps[piMarginLeft], TPropValue(int32_t{7}));
+  // A print copy shares its source's set until it changes one.
+  auto copy = TSectionList::CreateCopy(d.Doc);
+  auto& copied = static_cast<TBlock&>(*copy->Sections[0]);
+  EXPECT_EQ(set(copied), set(a));
+  copied.BoxProps.Set(piPaddingTop, int32_t{9});
+  EXPECT_NE(a.BoxProps[piPaddingTop], TPropValue(int32_t{9}));
+}
+
+TEST(BlockBoxProps, SameValuesAreOfOneKindAndNumbersBitForBit) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    TPropValue a, b;
+    bool same;
+  } cases[] = {
+      {std::monostate{}, std::monostate{}, true},  {int32_t{1}, int32_t{1}, true},
+      {int32_t{1}, 1.0, false},                    {0.0, -0.0, false},
+      {nan, nan, true},                            {std::string("1em"), std::string("1em"), true},
+      {std::string("1em"), std::string("1ex"), false}, {std::monostate{}, int32_t{0}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SamePropValue(c.a, c.b), c.same) << c.a.index() << " " << c.b.index();
 }
 
 TEST(BlockBackground, TileOrigins) {

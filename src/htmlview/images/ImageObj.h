@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CompactVector.h"
 #include "FloatingObj.h"
 #include "ImageLoading.h"
 
@@ -73,7 +74,7 @@ class TImageObjList {
 public:
   TImageObjList() = default;
   TImageObjList(TSectionList* document, const TImageObjList& source);
-  std::vector<std::unique_ptr<TFloatingObj>> Items;
+  TCompactVector<std::unique_ptr<TFloatingObj>> Items;
 
   int Count() const { return static_cast<int>(Items.size()); }
   void Add(std::unique_ptr<TFloatingObj> obj) { Items.push_back(std::move(obj)); }

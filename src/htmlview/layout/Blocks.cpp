@@ -87,13 +87,30 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* o
   Construct(attributes, ownerCell, props);
 }
 
+TSharedBoxProps::TSharedBoxProps() {
+  static const auto none = std::make_shared<TBoxProps>();
+  Props = none;
+}
+
+void TSharedBoxProps::Set(size_t index, TPropValue value) {
+  if (SamePropValue((*Props)[index], value)) return;
+  // Others (the document's table, blocks with the same values, a print
+  // copy) may hold these values: change a copy.
+  if (Props.use_count() > 1) Props = std::make_shared<TBoxProps>(*Props);
+  (*Props)[index] = std::move(value);
+}
+
 void TBlock::Construct(TAttributeList* attributes, TCellBasic* ownerCell, TProperties& props) {
   AnchorTop = NotLaidOut;
   ContentCell = std::make_unique<TBlockCell>(Document, this);
   ContentCell->HostTag = props.PropTag;
   ParentCell = ownerCell;
 
-  props.GetBoxProps(BoxProps);
+  {
+    TBoxProps raw;
+    props.GetBoxProps(raw);
+    BoxProps = Document ? Document->ShareBoxProps(raw) : TSharedBoxProps(std::make_shared<TBoxProps>(raw));
+  }
   int clear = 0;
   if (props.GetClear(clear)) ClearSide = static_cast<uint8_t>(clear);
   TAlignValue side = aNone;

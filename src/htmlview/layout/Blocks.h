@@ -40,6 +40,22 @@ public:
                     int& cursor) override;
 };
 
+// The raw box properties of a block (the style's values before they are
+// resolved against a width). Blocks with the same ones share one copy, for
+// a long report has thousands of paragraphs and tables with a few dozen
+// different sets; a block that changes a value first gets a copy of its own.
+class TSharedBoxProps {
+public:
+  TSharedBoxProps();
+  explicit TSharedBoxProps(std::shared_ptr<TBoxProps> props) : Props(std::move(props)) {}
+  const TPropValue& operator[](size_t index) const { return (*Props)[index]; }
+  operator const TBoxProps&() const { return *Props; }
+  void Set(size_t index, TPropValue value);
+
+private:
+  std::shared_ptr<TBoxProps> Props;
+};
+
 // Position kinds, float sides, clear sides and visibility of a block.
 enum TPositionKind : uint8_t { posStatic = 0, posAbsolute = 1, posRelative = 2 };
 enum TFloatSide : uint8_t { floatNone = 0, floatLeft = 5, floatRight = 6 };
@@ -71,7 +87,7 @@ public:
   bool NotDisplayed = false;
   bool ClipOverflow = false;
   uint8_t Alignment = 1;  // 1 left, 2 center, 3 right
-  TBoxProps BoxProps{};
+  TSharedBoxProps BoxProps;
   TCellBasic* ParentCell = nullptr;
   std::string TagAndClass;  // "p." for a paragraph without class
   int ContentWidth = 0;

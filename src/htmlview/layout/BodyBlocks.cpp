@@ -160,11 +160,11 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, int level
     default: {
       ListKind = lkOutside;
       LabelStyle = lsDisc;
-      TPropValue& left = BoxProps[piMarginLeft];
+      const TPropValue& left = BoxProps[piMarginLeft];
       const auto* n = std::get_if<int32_t>(&left);
       const auto* t = std::get_if<std::string>(&left);
       if (std::holds_alternative<std::monostate>(left) || (n && (*n == IntNull || *n == 0)) || (t && *t == "0"))
-        left = int32_t{OutsideItemIndent};
+        BoxProps.Set(piMarginLeft, int32_t{OutsideItemIndent});
       break;
     }
   }

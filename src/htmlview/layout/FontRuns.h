@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Attributes.h"
+#include "CompactVector.h"
 #include "StyleFonts.h"
 
 class TFontObj {
@@ -62,7 +63,7 @@ private:
 
 class TFontList {
 public:
-  std::vector<std::unique_ptr<TFontObj>> Runs;  // ascending StartAt, the first at 0
+  TCompactVector<std::unique_ptr<TFontObj>> Runs;  // ascending StartAt, the first at 0
 
   void Add(std::unique_ptr<TFontObj> run) { Runs.push_back(std::move(run)); }
   // The font of the last run starting at or before index (with the italic

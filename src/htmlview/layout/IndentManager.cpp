@@ -13,6 +13,11 @@ void IndentManager::ClearAll() {
   CurrentOwner = nullptr;
 }
 
+void IndentManager::ReleaseEmptyLists() {
+  if (LeftList.empty()) LeftList.shrink_to_fit();
+  if (RightList.empty()) RightList.shrink_to_fit();
+}
+
 void IndentManager::SetEdges(int leftEdge, int rightEdge) {
   LeftEdge = leftEdge;
   RightEdge = rightEdge;
@@ -50,7 +55,7 @@ int IndentManager::FloatBottom() const {
 }
 
 void IndentManager::ClearLevels(int& left, int& right) const {
-  auto level = [](const std::vector<IndentRec>& list) {
+  auto level = [](const TCompactVector<IndentRec>& list) {
     int b = -1;
     for (const IndentRec& r : list)
       if (!r.Owner) b = std::max(b, r.BottomY);
@@ -61,7 +66,7 @@ void IndentManager::ClearLevels(int& left, int& right) const {
 }
 
 int IndentManager::NextFloatEndY(int y) const {
-  auto next = [y](const std::vector<IndentRec>& list, int& found) {
+  auto next = [y](const TCompactVector<IndentRec>& list, int& found) {
     bool any = false;
     for (const IndentRec& r : list)
       if (!r.Owner && r.BottomY > y && (!any || r.BottomY < found)) {

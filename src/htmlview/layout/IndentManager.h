@@ -7,6 +7,8 @@
 // may start and end at a document Y and where the next float ends.
 #include <vector>
 
+#include "CompactVector.h"
+
 class TFloatingImage;
 
 struct IndentRec {
@@ -31,12 +33,14 @@ class IndentManager {
 public:
   int AreaWidth = 0;
   int PaintWidth = 0;
-  std::vector<IndentRec> LeftList, RightList;
+  TCompactVector<IndentRec> LeftList, RightList;
   const void* CurrentOwner = nullptr;
   int LeftEdge = 0;
   int RightEdge = 0;
 
   void ClearAll();
+  // Frees the storage of a list that holds nothing.
+  void ReleaseEmptyLists();
   void SetEdges(int leftEdge, int rightEdge);
   int LeftLimit(int y) const;
   int RightLimit(int y) const;

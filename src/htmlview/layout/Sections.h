@@ -16,6 +16,7 @@
 
 #include "Canvas.h"
 #include "CodePages.h"
+#include "CompactVector.h"
 #include "IndentManager.h"
 #include "NameList.h"
 
@@ -107,7 +108,7 @@ public:
   TCellBasic(const TCellBasic&) = delete;
   TCellBasic& operator=(const TCellBasic&) = delete;
 
-  std::vector<std::unique_ptr<TSectionBase>> Sections;
+  TCompactVector<std::unique_ptr<TSectionBase>> Sections;
   TSectionList* Document;
   int StartY = 0;
   IndentManager* Indents = nullptr;

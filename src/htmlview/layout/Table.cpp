@@ -60,7 +60,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   const TAttribute* target = Attr(attributes, sym::Target);
   Content->SetLink(std::move(title), href ? href->Value : std::string(), target ? target->Value : std::string());
   if (ReadColor(Attr(attributes, sym::BgColor), BackgroundColor)) HasBackground = true;
-  if (const TAttribute* a = Attr(attributes, sym::Background)) BackgroundSource = a->Value;
+  if (const TAttribute* a = Attr(attributes, sym::Background)) SetBackgroundPicture(a->Value, {});
   if (const TAttribute* a = Attr(attributes, sym::ColSpan); a && a->Number > 1) ColumnSpan = a->Number;
   if (const TAttribute* a = Attr(attributes, sym::RowSpan); a && a->Number > 1) RowSpanCount = a->Number;
   if (const TAttribute* a = Attr(attributes, sym::Width)) {
@@ -119,8 +119,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   }
   std::string image;
   if (p.GetBackgroundImage(image) && !image.empty()) {
-    BackgroundSource = image;
-    BackgroundPosition = p.GetBackgroundPos(EmHeight, ExHeight);
+    SetBackgroundPicture(image, p.GetBackgroundPos(EmHeight, ExHeight));
   }
   BorderKind = p.GetBorderStyle();
   for (int side = 0; side < 4; ++side) {
@@ -138,12 +137,22 @@ TCellObj::TCellObj(TSectionList* document, const TCellObj& s)
       ContentHeight(s.ContentHeight), WantedHeight(s.WantedHeight), WantedHeightPercent(s.WantedHeightPercent),
       ContentShift(s.ContentShift), VertAlign(s.VertAlign), WantedWidth(s.WantedWidth),
       WidthIsPercent(s.WidthIsPercent), EmHeight(s.EmHeight), ExHeight(s.ExHeight),
-      BackgroundPosition(s.BackgroundPosition), Padding(s.Padding), BorderWidths(s.BorderWidths),
+      Padding(s.Padding), BorderWidths(s.BorderWidths),
       HorzExtra(s.HorzExtra), VertExtra(s.VertExtra), BorderKind(s.BorderKind), HasBackground(s.HasBackground),
       BackgroundColor(s.BackgroundColor), BorderColors(s.BorderColors), BorderStyles(s.BorderStyles),
       PageBreakBefore(s.PageBreakBefore), PageBreakAfter(s.PageBreakAfter), PageKeepTogether(s.PageKeepTogether) {
   if (s.Content) Content = std::make_unique<TCellObjCell>(document, *s.Content);
-  if (document && document->PrintTableBackgrounds) BackgroundSource = s.BackgroundSource;
+  if (document && document->PrintTableBackgrounds && s.BackgroundPicture)
+    BackgroundPicture = std::make_unique<TBackgroundPicture>(*s.BackgroundPicture);
+}
+
+const std::string& TCellObj::BackgroundSource() const {
+  static const std::string none;
+  return BackgroundPicture ? BackgroundPicture->Source : none;
+}
+
+void TCellObj::SetBackgroundPicture(const std::string& source, const TBackgroundPosition& position) {
+  BackgroundPicture = std::make_unique<TBackgroundPicture>(TBackgroundPicture{source, position});
 }
 
 void TCellObj::MinMaxWidths(TCanvas& canvas, int cellSpacing, int& minWidth, int& maxWidth) {
@@ -270,10 +279,8 @@ void ThtmlTable::Initialize() {
       }
       cell->HorzExtra = cell->Padding[1] + cell->Padding[3] + cell->BorderWidths[1] + cell->BorderWidths[3];
       cell->VertExtra = cell->Padding[0] + cell->Padding[2] + cell->BorderWidths[0] + cell->BorderWidths[2];
-      if (cell->BackgroundSource.empty() && !row.ImageSource.empty()) {
-        cell->BackgroundSource = row.ImageSource;
-        cell->BackgroundPosition = row.BackgroundPosition;
-      }
+      if (cell->BackgroundSource().empty() && !row.ImageSource.empty())
+        cell->SetBackgroundPicture(row.ImageSource, row.BackgroundPosition);
       if (!cell->HasBackground && HasFill) {
         cell->HasBackground = true;
         cell->BackgroundColor = FillColor;

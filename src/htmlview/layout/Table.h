@@ -85,7 +85,6 @@ public:
   int WantedWidth = 0;  // pixels, or tenths of a percent when WidthIsPercent; 0 none
   bool WidthIsPercent = false;
   int EmHeight = 12, ExHeight = 6;
-  TBackgroundPosition BackgroundPosition;
   // Top, right, bottom, left. Padding holds IntNull where nothing gave one
   // (the table's CELLPADDING fills it in at initialisation).
   std::array<int, 4> Padding{IntNull, IntNull, IntNull, IntNull};
@@ -97,7 +96,15 @@ public:
   std::unique_ptr<TCellObjCell> Content;
   bool HasBackground = false;
   TColor BackgroundColor = clNone;
-  std::string BackgroundSource;  // background picture source, empty for none
+  // The background picture and where it goes; few cells have one.
+  struct TBackgroundPicture {
+    std::string Source;
+    TBackgroundPosition Position;
+  };
+  std::unique_ptr<TBackgroundPicture> BackgroundPicture;
+  // The picture's source, empty for none.
+  const std::string& BackgroundSource() const;
+  void SetBackgroundPicture(const std::string& source, const TBackgroundPosition& position);
   // The border's colours and styles of the sides (top, right, bottom,
   // left), resolved when the cell was made: a cell keeps no more of its box
   // values, for a long report holds many cells.

@@ -60,9 +60,9 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, std
     }
     if (const TAttribute* a = attributes->Find(sym::Height); a && !HasValue(BoxProps[piHeight])) {
       if (a->Value.find('%') != std::string::npos)
-        BoxProps[piHeight] = std::to_string(a->Number) + "%";
+        BoxProps.Set(piHeight, std::to_string(a->Number) + "%");
       else
-        BoxProps[piHeight] = int32_t{a->Number};
+        BoxProps.Set(piHeight, int32_t{a->Number});
     }
     if (const TAttribute* a = attributes->Find(sym::HSpace)) HSpace = std::min(std::abs(a->Number), MaxHSpace);
     if (const TAttribute* a = attributes->Find(sym::VSpace)) VSpace = std::min(std::abs(a->Number), MaxVSpace);
@@ -75,8 +75,8 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, std
       styled = true;
   if (Table->Border > 0 && !styled) {
     for (int side = 0; side < 4; ++side) {
-      BoxProps[piBorderTopWidth + side] = int32_t{Table->Border};
-      BoxProps[piBorderTopStyle + side] = int32_t{bssOutset};
+      BoxProps.Set(piBorderTopWidth + side, int32_t{Table->Border});
+      BoxProps.Set(piBorderTopStyle + side, int32_t{bssOutset});
     }
     TableFrame = true;
   }
@@ -94,7 +94,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, std
       TableWidthIsPercent = false;
       const int extras = BoxValues[piPaddingLeft] + BoxValues[piPaddingRight] + BoxValues[piBorderLeftWidth] +
                          BoxValues[piBorderRightWidth];
-      BoxProps[piWidth] = int32_t{std::max(0, TableWidthAttr - extras)};
+      BoxProps.Set(piWidth, int32_t{std::max(0, TableWidthAttr - extras)});
     }
   }
   if (FloatSide != floatNone) {
@@ -307,9 +307,9 @@ int TTableAndCaptionBlock::ResolveWidth(TCanvas& canvas, int availWidth, int, in
   int captionMin = 0;
   if (CaptionBlock) {
     // The caption's block is only a container: no border, padding or fill.
-    for (int i = piPaddingTop; i <= piBorderLeftWidth; ++i) CaptionBlock->BoxProps[i] = int32_t{0};
-    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i) CaptionBlock->BoxProps[i] = int32_t{bssNone};
-    CaptionBlock->BoxProps[piBackgroundColor] = std::monostate{};
+    for (int i = piPaddingTop; i <= piBorderLeftWidth; ++i) CaptionBlock->BoxProps.Set(i, int32_t{0});
+    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i) CaptionBlock->BoxProps.Set(i, int32_t{bssNone});
+    CaptionBlock->BoxProps.Set(piBackgroundColor, std::monostate{});
     CaptionBlock->BorderKind = 0;
     int captionMax = 0;
     CaptionBlock->MeasureWidths(canvas, captionMin, captionMax);

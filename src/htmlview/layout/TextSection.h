@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CompactVector.h"
 #include "FontRuns.h"
 #include "ImageObj.h"
 #include "Sections.h"
@@ -77,14 +78,14 @@ public:
   int LastProgressPass = 0;  // the layout pass that last reported progress
   WideString Text;
   std::string BreakTable;
-  std::vector<int> SourcePositions;  // per character while filling; empty once finished
+  TCompactVector<int> SourcePositions;  // per character while filling; empty once finished
   TFontList FontRuns;
   TImageObjList Pictures;  // inline and floating images, by character index
   // The form controls, by character index (owned by their forms; a print
   // copy shares them).
-  std::vector<TFormControlObj*> Controls;
+  TCompactVector<TFormControlObj*> Controls;
   TFormControlObj* ControlAt(int index) const;
-  std::vector<IndexObj> SourceMap;
+  TCompactVector<IndexObj> SourceMap;
   std::vector<LineRec> LineList;
   uint8_t TextAlign = 1;   // 1 left, 2 center, 3 right, 4 justify
   uint8_t ClearBreak = 0;  // 0 none, 1 left, 2 right, 3 both
@@ -208,7 +209,7 @@ private:
     TFloatingObj* Obj;
     int Indent, Y;
   };
-  std::vector<TFloatSpot> FloatSpots;
+  TCompactVector<TFloatSpot> FloatSpots;
   int FitPictureHeight = 0;  // floating images placed at the start of the line being fitted
   bool Placed(const TFloatingObj* obj) const;
   void PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents);

@@ -11,6 +11,7 @@
 // enumerations and pixel lengths through CssValues.h. Nothing here throws
 // on malformed text. User-interface thread only.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,15 @@ using TBoxValues = std::array<int32_t, piLeft + 1>;
 // The raw values 9 to 36 as an element's properties hold them, with the
 // border styles 27 to 30 turned into style numbers (GetBoxProps).
 using TBoxProps = std::array<TPropValue, piLeft + 1>;
+
+// The same value of the same kind; numbers bit for bit, so that 0 and -0
+// differ and a NaN is the same as itself.
+inline bool SamePropValue(const TPropValue& a, const TPropValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const double* x = std::get_if<double>(&a))
+    return std::bit_cast<uint64_t>(*x) == std::bit_cast<uint64_t>(std::get<double>(b));
+  return a == b;
+}
 
 // Background position, per axis: kind 0 top, 1 center, 2 bottom, 3 left,
 // 4 right, 5 percent, 6 pixels.
