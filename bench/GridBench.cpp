@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "CellGridModel.h"
+#include "MonitoringFile.h"
 #include "Streams.h"
 
 namespace {
@@ -24,25 +25,7 @@ constexpr int BenchCols = 10;
 
 // Site, date and eight values with three decimals: about 80 bytes a line.
 const std::string& BenchFile() {
-  static const std::string name = [] {
-    const std::string path = (std::filesystem::temp_directory_path() / "quill_grid_bench_1e6x10.csv").string();
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > 70'000'000 && !ec) return path;
-    std::string text = "Site,Date,Flow,Temp,pH,DO,TN,TP,Turb,Cond\n";
-    text.reserve(85'000'000);
-    char line[160];
-    unsigned seed = 12345;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    for (int r = 1; r < BenchRows; ++r) {
-      int n = std::snprintf(line, sizeof line, "S%04d,%02d/%02d/%04d", r % 500, 1 + r % 28, 1 + r % 12,
-                            1980 + r % 40);
-      for (int c = 0; c < 8; ++c) n += std::snprintf(line + n, sizeof line - n, ",%d.%03d", next() % 1000, next() % 1000);
-      line[n++] = '\n';
-      text.append(line, n);
-    }
-    WriteFileBytes(path, text);
-    return path;
-  }();
+  static const std::string name = NumericFile("quill_grid_bench_1e6x10.csv", BenchRows);
   return name;
 }
 

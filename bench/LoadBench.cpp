@@ -1,6 +1,7 @@
 // Loading a delimited file of 1,000,000 rows by 10 columns (~80 MB,
-// MonitoringFile.h) into the data grid, as File > Open reads it, beside R
-// data.table's fread of the same file:
+// MonitoringFile.h; file 0: monitoring data with "NA" and "<x" cells,
+// file 1: plain numbers, fread's best case) into the data grid, as
+// File > Open reads it, beside R data.table's fread of the same file:
 //   BM_ReadFile           reading the file's bytes alone, the yardstick;
 //   BM_LoadFile/threads   reading, decoding and splitting into the grid's
 //                         cells on 1, 4 and up to 8 threads, with the
@@ -34,9 +35,11 @@
 namespace {
 constexpr int BenchRows = 1000000;
 
-const std::string& BenchFile() {
-  static const std::string name = MonitoringFile("quill_dataset_bench_1e6x10.csv", BenchRows);
-  return name;
+const std::string& BenchFile(int64_t kind = 0) {
+  static const std::string monitoring = MonitoringFile("quill_dataset_bench_1e6x10.csv", BenchRows);
+  // The file of GridBench: a header and 999,999 lines.
+  static const std::string numeric = NumericFile("quill_grid_bench_1e6x10.csv", BenchRows);
+  return kind == 0 ? monitoring : numeric;
 }
 
 void BM_ReadFile(benchmark::State& state) {
@@ -47,15 +50,15 @@ void BM_ReadFile(benchmark::State& state) {
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadFile(benchmark::State& state) {
-  const std::string& file = BenchFile();
+  const std::string& file = BenchFile(state.range(0));
   TParallelLoad load = ParallelLoad();
-  load.Threads = static_cast<int>(state.range(0));
+  load.Threads = static_cast<int>(state.range(1));
   const TParallelLoad old = SetParallelLoad(load);
   TPeakMemory peak;
   for (auto _ : state) {
     auto grid = std::make_unique<TCellGridModel>();
     grid->LoadFromFile(file);
-    if (grid->RowCount() != BenchRows + 1) state.SkipWithError("the file did not load");
+    if (grid->RowCount() != BenchRows + (state.range(0) == 0)) state.SkipWithError("the file did not load");
     state.PauseTiming();
     grid.reset();
     state.ResumeTiming();
@@ -64,7 +67,11 @@ void BM_LoadFile(benchmark::State& state) {
   SetParallelLoad(old);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file)));
 }
-BENCHMARK(BM_LoadFile)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFile)
+    ->ArgNames({"file", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The seconds a command took, as a whole process.
 double RunSeconds(const std::string& command) {
@@ -87,7 +94,7 @@ void BM_Fread(benchmark::State& state) {
   }
   const std::string out = (std::filesystem::temp_directory_path() / "quill_fread_bench.txt").string();
   const std::string command = "/usr/bin/Rscript -e 'suppressMessages(library(data.table)); t <- system.time(d <- "
-                              "fread(\"" + BenchFile() + "\", nThread = " + std::to_string(state.range(0)) +
+                              "fread(\"" + BenchFile(state.range(0)) + "\", nThread = " + std::to_string(state.range(1)) +
                               "))[[\"elapsed\"]]; cat(t, nrow(d), \"\\n\")' > " + out;
   for (auto _ : state) {
     if (RunSeconds(command) < 0) {
@@ -100,14 +107,19 @@ void BM_Fread(benchmark::State& state) {
       if (std::fscanf(f, "%lf %ld", &seconds, &rows) != 2) rows = 0;
       std::fclose(f);
     }
-    if (rows != BenchRows) state.SkipWithError("fread read another table");
+    if (rows != BenchRows - (state.range(0) != 0)) state.SkipWithError("fread read another table");
     state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_Fread)->ArgName("threads")->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Fread)
+    ->ArgNames({"file", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 4}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LoadProcess(benchmark::State& state) {
-  const std::string command = std::string(QUILL_LOADFILE_PROGRAM) + " " + BenchFile() + " 4 >/dev/null";
+  const std::string command = std::string(QUILL_LOADFILE_PROGRAM) + " " + BenchFile(state.range(0)) + " 4 >/dev/null";
   for (auto _ : state) {
     const double seconds = RunSeconds(command);
     if (seconds < 0) {
@@ -117,7 +129,7 @@ void BM_LoadProcess(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_LoadProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadProcess)->ArgName("file")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FreadProcess(benchmark::State& state) {
   if (!HaveFread()) {
@@ -125,7 +137,7 @@ void BM_FreadProcess(benchmark::State& state) {
     return;
   }
   const std::string command = "/usr/bin/Rscript -e 'suppressMessages(library(data.table)); d <- fread(\"" +
-                              BenchFile() + "\", nThread = 4)' >/dev/null";
+                              BenchFile(state.range(0)) + "\", nThread = 4)' >/dev/null";
   for (auto _ : state) {
     const double seconds = RunSeconds(command);
     if (seconds < 0) {
@@ -135,7 +147,7 @@ void BM_FreadProcess(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_FreadProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FreadProcess)->ArgName("file")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 BENCHMARK_MAIN();
