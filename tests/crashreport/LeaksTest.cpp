@@ -157,8 +157,13 @@ TEST(Leaks, AnOverrunAndASecondReleaseAreReportedAtOnceAndTheProgramGoesOn) {
   ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
   EXPECT_EQ(WEXITSTATUS(run.Status), 0);
   const auto lines = Lines(run.Log);
-  EXPECT_EQ(Field(lines, "2.5"), (std::vector<std::string>{"crashreport::EMemoryOverrun", "crashreport::EMultiFree"}));
-  EXPECT_EQ(Field(lines, "2.6"), (std::vector<std::string>{"Memory Overrun leak.", "Multi Free memory leak."}));
+  // The third: a second release after a new block was made; the new block
+  // is intact and its own release is no error.
+  EXPECT_EQ(Field(lines, "2.5"), (std::vector<std::string>{"crashreport::EMemoryOverrun", "crashreport::EMultiFree",
+                                                           "crashreport::EMultiFree"}));
+  EXPECT_EQ(Field(lines, "2.6"),
+            (std::vector<std::string>{"Memory Overrun leak.", "Multi Free memory leak.", "Multi Free memory leak."}));
+  EXPECT_NE(run.Out.find("second block 7\n"), std::string::npos);
   // At once: each report is printed before the program goes on.
   const size_t overrun = run.Out.find("Memory Overrun leak."), after = run.Out.find("after overrun"),
                twice = run.Out.find("Multi Free memory leak."), afterTwice = run.Out.find("after double delete");
@@ -175,7 +180,7 @@ TEST(Leaks, AnOverrunAndASecondReleaseAreReportedAtOnceAndTheProgramGoesOn) {
       std::vector<std::string> tail(lines.begin() + std::ptrdiff_t(i), lines.end());
       first.push_back(FirstProcedure(tail, "|*Exception Thread:"));
     }
-  EXPECT_EQ(first, (std::vector<std::string>{"Overrun", "DeleteTwice"}));
+  EXPECT_EQ(first, (std::vector<std::string>{"Overrun", "DeleteTwice", "DeleteTwiceAfterReuse"}));
 }
 
 }  // namespace
