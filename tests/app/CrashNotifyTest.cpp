@@ -25,19 +25,13 @@
 #include "StartUp.h"
 #include "TestModalUI.h"
 #include "ui/ModuleOptions.h"
+#include "TextFiles.h"
 
 namespace {
 
 // Named after this process: several test runs may share the folder.
 std::filesystem::path TempFile(const char* name) {
   return std::filesystem::path(::testing::TempDir()) / (std::to_string(::getpid()) + name);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 __attribute__((noinline)) void ThrowingCommand() { throw std::runtime_error("The command failed"); }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "TextFiles.h"
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -37,23 +39,6 @@ std::string Output(const std::string& command) {
     ::pclose(pipe);
   }
   return text;
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 std::string Trim(const std::string& text) {

@@ -24,27 +24,11 @@
 
 #include "MailSink.h"
 #include "delivery/Base64.h"
+#include "TextFiles.h"
 
 extern char** environ;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // Starts a process in a group of its own (so the helpers it starts end
 // with it); 0 when it cannot start.

@@ -11,19 +11,13 @@
 
 #include "ui/RichTextPages.h"
 #include "ui/ScreenshotPng.h"
+#include "TextFiles.h"
 
 using namespace crashreport;
 
 namespace {
 
 const std::string Data = QUILL_CRASH_DATA_DIR;
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Compares with a stored golden; a missing golden is written beside the
 // test's temporary folder so it can be reviewed and copied in.

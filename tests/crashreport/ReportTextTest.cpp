@@ -10,17 +10,13 @@
 #include "report/ReportText.h"
 #include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
+#include "TextFiles.h"
 
 using namespace crashreport;
 
 namespace {
 
 const std::string Data = QUILL_CRASH_DATA_DIR;
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct TFake {
   TDeroroModuleOptions Options{""};
