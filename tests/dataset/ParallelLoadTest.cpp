@@ -94,7 +94,11 @@ std::string MonitoringRows(int rows, const char* eol) {
   return out;
 }
 
-std::string Bytes(const char* s, size_t n) { return std::string(s, n); }
+// A literal's bytes, embedded NULs included, without its terminating NUL.
+template <size_t N>
+std::string Bytes(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
 }  // namespace
 
 TEST(ParallelLoad, EveryFileGivesWhatOneThreadGives) {
@@ -125,8 +129,8 @@ TEST(ParallelLoad, EveryFileGivesWhatOneThreadGives) {
       {"one byte that is not UTF-8", "Site,Name\n" + Repeat("1,M\xC3\xBCnster\n", 60) + "2,M\xFCnster\n" +
                                          Repeat("3,S\xC3\xA3o\n", 60)},
       {"code page 1252", Repeat("Site,Temp\nM\xFCnster,4\xB0\n", 60)},
-      {"UTF-16", Bytes("\xFF\xFE" "A\0,\0B\0\n\0" "1\0,\0" "2\0\n\0" "3\0,\0" "4\0\n\0", 26)},
-      {"a NUL byte ends the text", Bytes("A,B\n1,2\n3,\0" "4\n5,6\n", 20)},
+      {"UTF-16", Bytes("\xFF\xFE" "A\0,\0B\0\n\0" "1\0,\0" "2\0\n\0" "3\0,\0" "4\0\n\0")},
+      {"a NUL byte ends the text", Bytes("A,B\n1,2\n3,\0" "4\n5,6\n")},
       {"a long header line", longHeader + "\n" + Repeat("1,2,3\n", 30)},
       {"no data", "\n \n\t\n"},
   };
