@@ -42,11 +42,6 @@ constexpr uint16_t OwnThreadFlag = 0x0080;
 constexpr uint16_t ClipboardOnFailure = 0x10;
 constexpr uint16_t KeepArchiveOnFailure = 0x20;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Deletes a file, clearing a read-only mode first.
 void DeleteFile(const std::string& name) {
   if (name.empty()) return;
@@ -585,16 +580,16 @@ void KeepArchive(const std::string& archive, const std::string& folder, const st
   if (DIR* dir = ::opendir(WithTrailingBackslash(folder).c_str())) {
     while (dirent* entry = ::readdir(dir)) {
       const std::string file = entry->d_name;
-      const std::string lower = Lower(file);
+      const std::string lower = LowerCase(file);
       // Only the reporter's own archives: the log folder may be the
       // program's folder, holding the user's zip files.
-      if (lower.compare(0, std::string(KeptArchivePrefix).size(), Lower(KeptArchivePrefix)) == 0 &&
+      if (lower.compare(0, std::string(KeptArchivePrefix).size(), LowerCase(KeptArchivePrefix)) == 0 &&
           EndsWith(lower, ".zip"))
         kept.push_back(file);
     }
     ::closedir(dir);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+  std::stable_sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
   for (size_t i = 0; i + KeptArchiveCount < kept.size(); ++i) DeleteFile(WithTrailingBackslash(folder) + kept[i]);
 }
 

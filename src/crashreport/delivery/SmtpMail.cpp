@@ -23,12 +23,6 @@ namespace {
 
 constexpr size_t MaxHostName = 250;
 
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::string LocalHostName() {
   char name[MaxHostName + 1] = {};
   if (::gethostname(name, MaxHostName) != 0) return "localhost";
@@ -78,7 +72,7 @@ std::string RegisteredOwner() {
   char buffer[4096];
   if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found) {
     std::string gecos = found->pw_gecos ? found->pw_gecos : "";
-    gecos = Trim(gecos.substr(0, gecos.find(',')));
+    gecos = TrimSpaces(gecos.substr(0, gecos.find(',')));
     if (!gecos.empty()) return gecos;
     if (found->pw_name && found->pw_name[0]) return found->pw_name;
   }
@@ -137,7 +131,7 @@ std::string ComposeMailMessage(const TMailMessage& message) {
     text += "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n";
   text += "\r\n" + message.Body + "\r\n";
   for (const auto& [path, name] : message.Files) {
-    if (Trim(path).empty()) continue;
+    if (TrimSpaces(path).empty()) continue;
     std::string data;
     if (!FileExists(path) || !ReadWholeFile(path, data)) continue;
     const std::string type = UpperCase(ExtractFileExt(path)) == ".PNG" ? "image/png" : "application/octet-stream";
@@ -158,7 +152,7 @@ std::vector<std::string> SplitRecipients(const std::string& text) {
   std::string piece;
   for (char c : text + ",") {
     if (c == ',' || c == ';') {
-      piece = Trim(piece);
+      piece = TrimSpaces(piece);
       if (!piece.empty()) pieces.push_back(piece);
       piece.clear();
     } else {

@@ -30,17 +30,6 @@ std::vector<std::string> TestArguments;
 bool TestArgumentsSet = false;
 std::string LastIdComment;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::vector<std::string> Arguments() {
   {
     std::lock_guard<std::mutex> guard(StateLock);
@@ -113,10 +102,10 @@ std::string BuildErrorPage(const TDeroroModuleOptions& options, const std::strin
   // The expansion only tells whether the template says anything: expanded,
   // "%HTML_TAG%" itself would be taken for a variable.
   std::string page = options.WebPageTemplate();
-  if (Trim(ExpandVariables(page)).empty()) page = DefaultWebPageTemplate;
-  const size_t tag = Lower(page).find(Lower(HtmlTag));
+  if (TrimSpaces(ExpandVariables(page)).empty()) page = DefaultWebPageTemplate;
+  const size_t tag = LowerCase(page).find(LowerCase(HtmlTag));
   if (tag != std::string::npos) page.replace(tag, std::string(HtmlTag).size(), HtmlTag);
-  const std::string lower = Lower(page);
+  const std::string lower = LowerCase(page);
   const size_t open = lower.find("<title>");
   const size_t close = lower.find("</title>");
   if (open == std::string::npos || close == std::string::npos || close < open)
@@ -182,7 +171,7 @@ bool WebOutput(const TDeroroModuleOptions& options, const std::string& prefix, c
   if (!IsWebProgram()) return false;
   const std::string page = GenerateHtml(options, prefix + message, true);
   lastPage = page;
-  if (Lower(page).find(Lower(OkButtonHtml)) == std::string::npos) lastPage += OkButtonHtml;
+  if (LowerCase(page).find(LowerCase(OkButtonHtml)) == std::string::npos) lastPage += OkButtonHtml;
   return WriteWebPage(page);
 }
 

@@ -103,17 +103,6 @@ const TErrorRow ErrorTable[] = {
     {12171, "The function failed due to a security check."},
 };
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 bool HostCharacters(const std::string& text) {
@@ -152,7 +141,7 @@ int MapCurlError(CURLcode code, const std::string& detail) {
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY: return 12152;
     case CURLE_PEER_FAILED_VERIFICATION: {
-      const std::string lower = Lower(detail);
+      const std::string lower = LowerCase(detail);
       if (lower.find("expired") != std::string::npos) return 12037;
       if (lower.find("name") != std::string::npos && lower.find("match") != std::string::npos) return 12038;
       return 12045;
@@ -233,9 +222,9 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     transfer->RawHeaders.clear();
     const size_t code = line.find(' ');
     const size_t text = code == std::string::npos ? code : line.find(' ', code + 1);
-    transfer->StatusText = text == std::string::npos ? std::string() : Trim(line.substr(text + 1));
+    transfer->StatusText = text == std::string::npos ? std::string() : TrimSpaces(line.substr(text + 1));
   } else if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0]))) {
-    transfer->ServerText = Trim(line);  // an FTP server's reply
+    transfer->ServerText = TrimSpaces(line);  // an FTP server's reply
   }
   if (transfer->RawHeaders.size() < MaxResponseBytes) transfer->RawHeaders += line;
   return size * count;
@@ -330,13 +319,13 @@ bool Perform(TTransfer& transfer) {
 }
 
 std::string HeaderValue(const std::string& headers, const std::string& name) {
-  const std::string lower = Lower(headers);
-  const std::string key = "\n" + Lower(name) + ":";
+  const std::string lower = LowerCase(headers);
+  const std::string key = "\n" + LowerCase(name) + ":";
   size_t at = ("\n" + lower).find(key);
   if (at == std::string::npos) return {};
   at += key.size() - 1;
   const size_t end = headers.find_first_of("\r\n", at);
-  return Trim(headers.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  return TrimSpaces(headers.substr(at, end == std::string::npos ? std::string::npos : end - at));
 }
 
 std::string BasicAuthorization(const std::string& user, const std::string& password) {
@@ -460,7 +449,7 @@ bool SplitURL(const std::string& url, std::string& scheme, std::string& user, ui
   host.clear();
   password.clear();
   port = 0;
-  std::string text = Trim(url);
+  std::string text = TrimSpaces(url);
   if (text.empty() || text.back() != '/') text += '/';
   // The port ComposeURL writes at the very end.
   {
@@ -614,7 +603,7 @@ std::string FindElement(const std::string& html, const std::string& opening, con
     for (const std::string& terminator : terminators) {
       if (FindNoCase(html.substr(i, terminator.size()), terminator, 0) == 0) {
         position = i + terminator.size();
-        return DecodeEntities(RemoveBlanksAroundEquals(Trim(html.substr(from, i - from))));
+        return DecodeEntities(RemoveBlanksAroundEquals(TrimSpaces(html.substr(from, i - from))));
       }
     }
     if (inTag && (c == '"' || c == '\'')) {
@@ -673,7 +662,7 @@ std::string InputValue(const std::string& html, const std::string& name) {
 
 std::string TextAreaValue(const std::string& html, const std::string& name) {
   for (const std::string& element : Elements(html, "<textarea ", {"</textarea>", "/>"}))
-    if (AttributeValue(element, "name") == name) return Trim(ElementText(element));
+    if (AttributeValue(element, "name") == name) return TrimSpaces(ElementText(element));
   return {};
 }
 
@@ -694,7 +683,7 @@ std::string SelectOptionValue(const std::string& html, const std::string& select
       if (blank == std::string::npos) break;
       i = blank - 1;
     }
-    if (Trim(text) == optionText) return AttributeValue(option, "value");
+    if (TrimSpaces(text) == optionText) return AttributeValue(option, "value");
   }
   return {};
 }
@@ -874,7 +863,7 @@ THTTPConnectionBase::THTTPConnectionBase(const std::string& address, const std::
   SplitURL(address, scheme, UserName, port, document, Host, Password);
   BasePath = "/" + document.substr(0, document.find('?'));
   if (BasePath.back() != '/') BasePath += '/';
-  UseHTTPS = Lower(scheme) == "https";
+  UseHTTPS = LowerCase(scheme) == "https";
   Port = static_cast<uint16_t>(port ? port : (UseHTTPS ? 443 : 80));
   if (!proxyAddress.empty() && proxyAddress[0] != ':') {
     std::string proxyScheme, proxyDocument;
@@ -997,10 +986,10 @@ bool THTTPConnectionBase::IncrementTitleField(const std::string& name) {
 
 bool THTTPConnectionBase::ResponseMatches(const std::string& documentName, const std::string& mustContain,
                                           const std::string& mustNotContain) const {
-  const std::string content = Lower(Response->Content);
-  if (!documentName.empty() && Lower(documentName) != Lower(Response->Document)) return false;
-  if (!mustContain.empty() && content.find(Lower(mustContain)) == std::string::npos) return false;
-  if (!mustNotContain.empty()) return content.find(Lower(mustNotContain)) == std::string::npos;
+  const std::string content = LowerCase(Response->Content);
+  if (!documentName.empty() && LowerCase(documentName) != LowerCase(Response->Document)) return false;
+  if (!mustContain.empty() && content.find(LowerCase(mustContain)) == std::string::npos) return false;
+  if (!mustNotContain.empty()) return content.find(LowerCase(mustNotContain)) == std::string::npos;
   return true;
 }
 
@@ -1070,9 +1059,9 @@ bool THTTPConnectionBase::Send(THTTPResponse& response, bool showProgress) {
     std::string location;
     if (status == 200) {
       const std::string refresh = HeaderValue(response.Headers, "Refresh");
-      const size_t url = Lower(refresh).find("url=");
+      const size_t url = LowerCase(refresh).find("url=");
       if (url != std::string::npos) {
-        location = Trim(refresh.substr(url + 4));
+        location = TrimSpaces(refresh.substr(url + 4));
         status = 302;
       }
     } else if (status >= 301 && status <= 303) {

@@ -113,6 +113,12 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text);
 }
 
+std::string TrimSpaces(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 void SplitText(const std::string& text, std::vector<std::string>& list, std::string_view delimiters,
                bool keepDelimiters, bool keepEmpty) {
   const std::string source = keepDelimiters ? text : TrimBlanks(text);

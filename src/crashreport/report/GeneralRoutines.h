@@ -35,6 +35,9 @@ void SplitTrimmed(std::string_view delimiters, const std::string& text, std::vec
 size_t FindFrom(std::string_view pattern, std::string_view text, size_t start);
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement);
 std::string TrimBlanks(std::string_view text);
+// Without leading and trailing blanks, tabs, CRs and LFs (other control
+// characters stay).
+std::string TrimSpaces(std::string_view text);
 // ASCII letters in lower case.
 std::string LowerCase(std::string_view text);
 

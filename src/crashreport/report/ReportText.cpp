@@ -140,18 +140,6 @@ std::string CallStackSection(const TReportSnapshot& s) {
   return body + rows + dashes + CrLf + CrLf;
 }
 
-std::string ModuleDate(double date) {
-  if (date <= 0) return {};
-  // Days since 1899-12-30.
-  const auto seconds = static_cast<long long>((date - 25569.0) * 86400.0 + 0.5);
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
-}
-
 std::string RegisterText(const std::optional<TRegisterValues>& r, uint64_t TRegisterValues::*field) {
   return r ? HexAddress((*r).*field) : cpu::UnknownRegister;
 }
@@ -176,6 +164,18 @@ std::string CpuSection(const TReportSnapshot& s) {
 }
 
 }  // namespace
+
+std::string ModuleDate(double date) {
+  if (date <= 0) return {};
+  // Days since 1899-12-30.
+  const auto seconds = static_cast<long long>((date - 25569.0) * 86400.0 + 0.5);
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
 
 void WriteTableRow(std::string& buffer, size_t& position, const std::vector<std::string>& cells,
                    const std::vector<size_t>& widths) {

@@ -64,6 +64,10 @@ struct TReportTexts {
 
 TReportTexts BuildReportText(const TReportSnapshot& snapshot);
 std::string BuildReportHeader(const TReportSnapshot& snapshot);
+
+// A module's date (days since 1899-12-30) as "YYYY-MM-DD hh:mm:ss" in UTC;
+// empty for none.
+std::string ModuleDate(double date);
 // The header plus the custom section ("name=value" lines), inserted after
 // the header (and the line break after it).
 void AddReportListSection(TReportTexts& texts, const TDeroroModuleOptions& options, const std::vector<std::string>& nameValues);

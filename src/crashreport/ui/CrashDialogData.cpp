@@ -1,7 +1,6 @@
 #include "ui/CrashDialogData.h"
 
 #include <cstring>
-#include <ctime>
 
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
@@ -301,18 +300,6 @@ std::string KbText(uint64_t bytes) {
   return std::to_string((bytes + 512) / 1024) + " Kb";
 }
 
-std::string DateText(double date) {
-  if (date <= 0) return {};
-  // Days since 1899-12-30, as the module records keep them.
-  const auto seconds = static_cast<long long>((date - 25569.0) * 86400.0 + 0.5);
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
-}
-
 }  // namespace
 
 std::vector<TDialogRow> ModuleRows(const std::vector<const TDeroroModuleInfo*>& modules) {
@@ -321,7 +308,7 @@ std::vector<TDialogRow> ModuleRows(const std::vector<const TDeroroModuleInfo*>& 
     if (!m) continue;
     const int8_t image = m->ModuleKind == mkProgram ? 2 : m->ModuleKind == mkPackage ? 1 : 0;
     rows.push_back({{HexAddress(m->ModuleHandle), ExtractFileName(m->FilePath), m->FileDescription,
-                     VersionWithWildcard(m->FileVersion), KbText(m->FileSize), DateText(m->LastModified),
+                     VersionWithWildcard(m->FileVersion), KbText(m->FileSize), ModuleDate(m->LastModified),
                      ModuleFolder(m->FilePath)},
                     "",
                     false,
