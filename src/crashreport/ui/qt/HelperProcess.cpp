@@ -221,24 +221,36 @@ private:
   std::deque<std::string> Dialogs;
 };
 
+// A new file in the temporary folder, named from prefix, holding data: its
+// name, or "" when it could not be made or written (then nothing is left).
+std::string WriteHelperFile(const char* prefix, const std::string& data) {
+  std::string file = TemporaryFolder();
+  if (file.empty() || file.back() != '/') file += '/';
+  file += prefix;
+  file += "XXXXXX";
+  std::vector<char> name(file.begin(), file.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  file = name.data();
+  if (!WriteWholeFile(file, data)) {
+    ::unlink(file.c_str());
+    return {};
+  }
+  return file;
+}
+
 }  // namespace
 
 bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, const TDialogCallbacks& callbacks,
                         bool reproduceRequest, bool windowProgram, bool writeLogFile) {
-  std::string file = TemporaryFolder();
-  if (file.empty() || file.back() != '/') file += '/';
-  file += "DeroroDialogXXXXXX";
-  std::vector<char> name(file.begin(), file.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  file = name.data();
+  const std::string file = WriteHelperFile("DeroroDialog", SerializeDialogData(data));
+  if (file.empty()) return false;
   struct TRemove {
     std::string Name;
     ~TRemove() { ::unlink(Name.c_str()); }
   } remove{file};
-  if (!WriteWholeFile(file, SerializeDialogData(data))) return false;
 
   int events[2], answers[2];
   if (::pipe2(events, O_CLOEXEC) != 0) return false;
@@ -316,6 +328,33 @@ bool SpawnHelper(const std::string& program, const std::vector<std::string>& ext
   return spawned == 0;
 }
 
+// Starts the helper with these arguments, its events and commands on one
+// pipe, and reads its event lines until it closes them (or, with
+// stopAtAnswer, until the answer); then waits for it to end. True when the
+// answer came.
+bool AwaitHelperAnswer(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& answer, bool stopAtAnswer) {
+  int events[2];
+  if (::pipe2(events, O_CLOEXEC) != 0) return false;
+  pid_t child = -1;
+  const bool started = SpawnHelper(program, arguments, events[1], events[1], child);
+  ::close(events[1]);
+  bool answered = false;
+  if (started) {
+    std::string pending, line;
+    while (ReadLine(events[0], pending, line))
+      if (line == answer) {
+        answered = true;
+        if (stopAtAnswer) break;
+      }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(events[0]);
+  return answered;
+}
+
 }  // namespace
 
 std::unique_ptr<TSendProgressHelper> TSendProgressHelper::Start(const std::string& program, TCrashDialogData& data,
@@ -324,19 +363,8 @@ std::unique_ptr<TSendProgressHelper> TSendProgressHelper::Start(const std::strin
     data.DialogShown = true;
     return nullptr;
   }
-  std::string file = TemporaryFolder();
-  if (file.empty() || file.back() != '/') file += '/';
-  file += "DeroroSendXXXXXX";
-  std::vector<char> name(file.begin(), file.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return nullptr;
-  ::close(fd);
-  file = name.data();
-  if (!WriteWholeFile(file, SerializeDialogData(data))) {
-    ::unlink(file.c_str());
-    return nullptr;
-  }
+  const std::string file = WriteHelperFile("DeroroSend", SerializeDialogData(data));
+  if (file.empty()) return nullptr;
   int events[2], commands[2];
   if (::pipe2(events, O_CLOEXEC) != 0) return nullptr;
   // A socket for the commands: a write after the helper is gone fails
@@ -417,74 +445,21 @@ void TSendProgressHelper::Close() {
 }
 
 bool CopyTextInHelper(const std::string& program, const std::string& text) {
-  std::string file = TemporaryFolder();
-  if (file.empty() || file.back() != '/') file += '/';
-  file += "DeroroCopyXXXXXX";
-  std::vector<char> name(file.begin(), file.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  file = name.data();
-  const bool written = WriteWholeFile(file, text);
-  int events[2];
-  if (!written || ::pipe2(events, O_CLOEXEC) != 0) {
-    ::unlink(file.c_str());
-    return false;
-  }
-  pid_t child = -1;
-  const bool started = SpawnHelper(program, {file, "X"}, events[1], events[1], child);
-  ::close(events[1]);
-  bool copied = false;
-  if (started) {
-    std::string pending, line;
-    // The helper goes on in the background until the clipboard manager
-    // has the text; the text is offered once it says so.
-    while (ReadLine(events[0], pending, line))
-      if (line == "COPIED") {
-        copied = true;
-        break;
-      }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(events[0]);
+  const std::string file = WriteHelperFile("DeroroCopy", text);
+  if (file.empty()) return false;
+  // The helper goes on in the background until the clipboard manager has
+  // the text; the text is offered once it says so.
+  const bool copied = AwaitHelperAnswer(program, {file, "X"}, "COPIED", true);
   ::unlink(file.c_str());
   return copied;
 }
 
 bool ShowMessageInHelper(const std::string& program, const std::string& caption, const std::string& text,
                          bool error) {
-  std::string file = TemporaryFolder();
-  if (file.empty() || file.back() != '/') file += '/';
-  file += "DeroroMessageXXXXXX";
-  std::vector<char> name(file.begin(), file.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  file = name.data();
-  const bool written = WriteWholeFile(file, caption + '\0' + text);
-  int events[2];
-  if (!written || ::pipe2(events, O_CLOEXEC) != 0) {
-    ::unlink(file.c_str());
-    return false;
-  }
-  pid_t child = -1;
-  const bool started = SpawnHelper(program, {file, error ? "M1" : "M0"}, events[1], events[1], child);
-  ::close(events[1]);
-  bool shown = false;
-  if (started) {
-    // The box is task-modal: delivery goes on once the user closed it.
-    std::string pending, line;
-    while (ReadLine(events[0], pending, line))
-      if (line == "SHOWN") shown = true;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(events[0]);
+  const std::string file = WriteHelperFile("DeroroMessage", caption + '\0' + text);
+  if (file.empty()) return false;
+  // The box is task-modal: delivery goes on once the user closed it.
+  const bool shown = AwaitHelperAnswer(program, {file, error ? "M1" : "M0"}, "SHOWN", false);
   ::unlink(file.c_str());
   return shown;
 }
@@ -492,23 +467,7 @@ bool ShowMessageInHelper(const std::string& program, const std::string& caption,
 bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, const std::string& pngFile) {
   if (pngFile.empty()) return false;
   ::unlink(pngFile.c_str());
-  int events[2];
-  if (::pipe2(events, O_CLOEXEC) != 0) return false;
-  pid_t child = -1;
-  const bool started = SpawnHelper(program, {pngFile, foregroundOnly ? "S1" : "S0", std::to_string(pid)}, events[1],
-                                   events[1], child);
-  ::close(events[1]);
-  bool saved = false;
-  if (started) {
-    std::string pending, line;
-    while (ReadLine(events[0], pending, line))
-      if (line == "SAVED") saved = true;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(events[0]);
-  return saved;
+  return AwaitHelperAnswer(program, {pngFile, foregroundOnly ? "S1" : "S0", std::to_string(pid)}, "SAVED", false);
 }
 
 namespace {
