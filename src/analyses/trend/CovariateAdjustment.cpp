@@ -1,5 +1,6 @@
 #include "CovariateAdjustment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -126,6 +127,11 @@ bool AdjustForCovariate(const TDynamicDoubleArray& values, TDynamicDoubleArray& 
     default:
       return false;
   }
+  // Values that are all the same are their own fit. The fitted values of a
+  // smoother carry rounding, and residuals differing in their last bits
+  // would pass for a trend in the tests that rank them.
+  if (n > 0 && std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; }))
+    for (double& r : result) r = 0;
   residuals = result;
   varianceExplained = explained;
   return true;

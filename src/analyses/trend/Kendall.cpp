@@ -132,6 +132,14 @@ int TKendall::Compute() {
     AdjVariance = AdjS = 0;
     AdjTies = 0;
     AdjSenSlope = AdjLowerLimit = AdjUpperLimit = 0;
+    if (Adjust) {
+      // Too few slopes to adjust this group: its adjusted row describes the
+      // series as it stands, not the previous group's residuals.
+      AdjMedian = Median;
+      AdjZ = ContinuityCorrectedZ(AdjS, AdjVariance);
+      AdjP = AdjCorrectedP = static_cast<double>(NormalTwoTailProbability(AdjZ));
+      VarianceExplained = 0;
+    }
   }
   Slopes.Clear();
   return 1;

@@ -163,6 +163,14 @@ int TMannKendall::Compute() {
     AdjS = AdjVariance = 0;
     AdjTies = 0;
     AdjSenSlope = AdjLowerLimit = AdjUpperLimit = 0;
+    if (Adjust) {
+      // Too few slopes to adjust this group: its adjusted row describes the
+      // series as it stands, not the previous group's residuals.
+      AdjMedian = Median;
+      AdjZ = ContinuityCorrectedZ(AdjS, AdjVariance);
+      AdjP = n <= 10 ? ExactP(n, AdjS) : static_cast<double>(NormalTwoTailProbability(AdjZ));
+      VarianceExplained = 0;
+    }
   }
   Slopes.Clear();
   return 1;

@@ -214,6 +214,28 @@ TEST(CovariateAdjustment, ValuesWithoutSpread) {
   }
 }
 
+TEST(CovariateAdjustment, ValuesWithoutSpreadLeaveNoRoundingInTheResiduals) {
+  // Ten times 0.1, whose mean is not 0.1 in doubles, and a smoother whose
+  // fit is off in the last bits: residuals of rounding size ranked as a
+  // trend in the adjusted test (S = 5 for five equal values).
+  TScopedSwap<TGamSmoothWithTests> noisy(
+      SetGamSmoothService, [](const TDynamicDoubleArray&, const TDynamicDoubleArray& y, TDynamicDoubleArray& fitted, int,
+                              const TDynamicDoubleArray& newX, TDynamicDoubleArray& predicted, double&, double&, bool) {
+        fitted = y;
+        predicted = TDynamicDoubleArray(newX.Length());
+        for (int i = 0; i < newX.Length(); ++i) predicted[i] = y[i] * (1 + (i % 3 - 1) * 1e-16);
+        return true;
+      });
+  const TDynamicDoubleArray y = TDynamicDoubleArray::FromVector(std::vector<double>(10, 0.1));
+  for (int method : {cmLinear, cmLogLog, cmLowess, cmGam}) {
+    TDynamicDoubleArray c = {3, 1, 4, 1.5, 5, 9, 2, 6, 5.5, 3.5}, residuals;
+    double explained = -1;
+    ASSERT_TRUE(AdjustForCovariate(y, c, method, 0.5, 1, 3, residuals, explained)) << method;
+    ASSERT_EQ(residuals.Length(), 10);
+    for (double r : residuals) EXPECT_EQ(r, 0) << method;
+  }
+}
+
 TEST(CovariateAdjustment, GamThroughItsService) {
   // A stand-in service fitting y = 2x exactly lets the residuals be traced
   // back to their pairs; ties in the covariate included.

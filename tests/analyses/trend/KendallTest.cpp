@@ -140,6 +140,18 @@ TEST(SeasonalKendall, AdjustmentAndAnotherGroup) {
   EXPECT_EQ(k.AdjVariance, fresh.AdjVariance);
   EXPECT_EQ(k.AdjTies, fresh.AdjTies);
   EXPECT_EQ(k.AdjCorrectedP, fresh.AdjCorrectedP);
+
+  // A group too short to adjust (one value a season): its adjusted row
+  // showed the previous group's median, probabilities and explained share.
+  fill(k, 4);
+  k.Compute();
+  EXPECT_TRUE(k.Adjust);
+  EXPECT_EQ(k.AdjS, 0);
+  EXPECT_EQ(k.AdjMedian, k.Median);
+  EXPECT_EQ(k.AdjZ, 0);
+  EXPECT_EQ(k.AdjP, 1);
+  EXPECT_EQ(k.AdjCorrectedP, 1);
+  EXPECT_EQ(k.VarianceExplained, 0);
 }
 
 std::vector<double> Column(const TCsvTable& table, int column) {

@@ -263,6 +263,30 @@ TEST(MannKendall, AdjustmentFailureAndSkips) {
   two.Compute();
   EXPECT_TRUE(two.Adjust);
   EXPECT_EQ(two.AdjS, 0);
+
+  // The same engine after an adjusted group, as a command run uses it: the
+  // short group's adjusted row showed the earlier group's median, Z, P and
+  // explained share.
+  TMannKendall run;
+  run.Values = {5, 3, 6, 8, 7, 9};
+  run.Dates = {1, 2, 3, 4, 5, 6};
+  run.Covariate = {2, 1, 4, 3, 6, 5};
+  run.Adjust = true;
+  run.Method = cmLinear;
+  run.Compute();
+  ASSERT_TRUE(run.Adjust);
+  ASSERT_NE(run.AdjP, 1);
+  for (const std::vector<double>& values : {std::vector<double>{4}, std::vector<double>{4, 7}}) {
+    run.Values = TDynamicDoubleArray::FromVector(values);
+    run.Dates = TDynamicDateArray::FromVector(Days(static_cast<int>(values.size())));
+    run.Covariate = TDynamicDoubleArray::FromVector(values);
+    run.Compute();
+    EXPECT_TRUE(run.Adjust);
+    EXPECT_EQ(run.AdjMedian, run.Median);
+    EXPECT_EQ(run.AdjZ, 0);
+    EXPECT_EQ(run.AdjP, 1);
+    EXPECT_EQ(run.VarianceExplained, 0);
+  }
 }
 
 }  // namespace
