@@ -132,3 +132,22 @@ int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, 
   ReportSingularTerms(dropped, names);
   return dropped;
 }
+
+int DropDependentsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
+                                const TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents) {
+  const int predictors = orders.Length();
+  int dropped = 0;
+  for (int e = dependents.Length() - 1; e >= 0; --e) {
+    const int column = predictors + e;
+    bool spread = false;
+    for (int i = 1; i < data.NObs && !spread; ++i) spread = data.Data[i][column] != data.Data[0][column];
+    if (spread || data.NObs == 0) continue;
+    ++dropped;
+    MessageDlg("No variability in dependent variable " + ColumnName(columnNames, dependents[e]),
+               TMsgDlgType::mtError, mbOK);
+    DeleteEntry(dependents, e);
+    DeleteEntry(columns, column);
+    DeleteColumn(data, column);
+  }
+  return dropped;
+}

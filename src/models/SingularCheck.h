@@ -33,3 +33,12 @@ bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynam
 // from columns, orders and the matrix. Returns the number removed.
 int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
                                 TDynamicIntegerArray& orders);
+
+// With a constant in the model, a dependent variable whose values are all
+// equal leaves nothing to explain (its total sum of squares is zero, or
+// only rounding): each such dependent shows the error "No variability in
+// dependent variable <name>" and is removed from dependents, columns and
+// the matrix, whose first orders.Length() columns are the predictors.
+// Returns the number removed.
+int DropDependentsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
+                                const TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents);

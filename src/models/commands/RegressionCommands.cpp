@@ -115,6 +115,8 @@ void TMain::Multipleregression1Click() {
     // only; stepwise selection would otherwise take it for a term.
     if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders);
     if (lsq.PolynomialOrders.Length() == 0) continue;
+    if (constant) DropDependentsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, groupDependents);
+    if (groupDependents.Length() == 0) continue;
     if (!CheckSingularPredictors(*data, columns, lsq.PolynomialOrders, groupDependents)) continue;
     const int nPred = lsq.PolynomialOrders.Length();
     lsq.ColumnNames = ColumnNames(*this, columns);

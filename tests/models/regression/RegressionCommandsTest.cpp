@@ -110,6 +110,32 @@ TEST_F(TRegressionProgram, LaterGroupsKeepTheirListsAfterADependentIsDropped) {
   EXPECT_EQ(Main->ModelList->Count(), 3);
 }
 
+TEST_F(TRegressionProgram, ADependentWithoutSpreadInAGroupIsNotFittedThere) {
+  // y is 0.1 throughout group A: its fit reported R square and t values made
+  // of rounding (a t value of 1e16), with and without stepwise selection.
+  for (const bool stepwise : {false, true}) {
+    SCOPED_TRACE(stepwise ? "stepwise" : "all terms");
+    Main->ResultLog->Clear();
+    ui.Messages.clear();
+    Open("constant.csv");
+    ui.AnswerModal([stepwise](TModalForm& form) {
+      auto& d = static_cast<TLSQDlg&>(form);
+      Select(d.VarList, {"y"});
+      d.IncludeYBtnClick();
+      Select(d.VarList, {"x"});
+      d.IncludeXBtnClick();
+      Select(d.VarList, {"Site"});
+      d.IncGrpBtnClick();
+      d.StepwiseChk->setChecked(stepwise);
+      return static_cast<int>(mrOk);
+    });
+    Main->Linearregression1->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No variability in dependent variable y"});
+    EXPECT_EQ(Log(), Golden("command_constant.log"));
+    EXPECT_EQ(Main->ModelList->Count(), 1);
+  }
+}
+
 TEST_F(TRegressionProgram, APredictorWithoutSpreadInAGroupIsLeftOutOfThatGroupsFit) {
   // Month is constant within each group of the month's name. It used to enter the
   // stepwise fits and spoil R square, the standard errors and the tests of

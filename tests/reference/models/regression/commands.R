@@ -149,3 +149,15 @@ for (g in split(aqc, aqc$Month)) {
     block(lm(as.formula(paste("Ozone ~", paste(cur, collapse = "+"))), data = g), c("Constant", cur), "Ozone")
 }
 write_log("command_airquality_stepwise.log")
+
+# A dependent whose values are all equal in one group: with a constant in
+# the model nothing is left to explain there (R gives NaN for R square, and
+# rounding noise for everything else), so that group reports nothing and
+# the other group is fitted as usual.
+s3 <- data.frame(Site = rep(c("A", "B"), each = 6), x = c(1:6, 2, 3, 5, 6, 8, 9),
+                 y = c(rep(0.1, 6), 1.2, 1.9, 3.1, 3.8, 5.2, 5.4))
+write.csv(s3, file.path(out, "constant.csv"), row.names = FALSE, quote = FALSE)
+sB <- s3[s3$Site == "B", ]
+add(0, ""); add(0, paste0("Group: B", heading))
+block(lm(y ~ x, data = sB), c("Constant", "x"), "y")
+write_log("command_constant.log")
