@@ -89,14 +89,20 @@ int TEquivalence::Compute() {
     m = Counts[0] + 1;
   } else {
     m = 0;
-    double inverseCounts = 0, weightedVariance = 0;
+    double inverseCounts = 0, weightedVariance = 0, squares = 0;
     for (int c = 0; c < k; ++c) {
       m += Counts[c];
       if (Counts[c] > 0) inverseCounts += 1.0 / Counts[c];
       weightedVariance += Counts[c] * SDs[c] * SDs[c];
+      if (Counts[c] >= 2) squares += (Counts[c] - 1) * SDs[c] * SDs[c];
     }
     if (m <= 0) return 2;
-    SE = std::sqrt(inverseCounts) * std::sqrt(weightedVariance / m);
+    // The pooled variance of the t test: each set's squares about its own
+    // mean over the m - 2 degrees of freedom. Weighing SD squared by the
+    // count over m instead agrees with it only for sets of equal size, and
+    // brought in a lone value's stand-in SD (its mean). Two values in all
+    // leave no degree of freedom; the t probability then decides nothing.
+    SE = std::sqrt(inverseCounts) * std::sqrt(m > 2 ? squares / (m - 2) : weightedVariance / m);
     Diff = Means[other] - Means[reference];
   }
 

@@ -202,6 +202,31 @@ TEST(Equivalence, AgreesWithTTestAndTost) {
   }
 }
 
+// Sets of unequal size (tests/reference/trend/equivalence_unequal.R): the
+// June and July ozone values, and one May value against July. Weighing
+// each SD squared by its count over N agreed with the pooled t test only
+// for sets of equal size, and took in a lone value's SD, its mean.
+TEST(Equivalence, UnequalSetsAgreeWithThePooledTTest) {
+  const TCsvTable data = ReadCsvFixture("trend/eq_unequal.csv");
+  const TCsvTable r = ReadCsvFixture("trend/eq_unequal_r.csv");
+  ASSERT_EQ(r.Rows.size(), 2u);
+  for (const auto& e : r.Rows) {
+    const double id = e[r.Column("case")];
+    SCOPED_TRACE(id);
+    std::vector<double> a, b;
+    for (const auto& row : data.Rows)
+      if (row[0] == id) (row[1] == 0 ? a : b).push_back(row[2]);
+    const TEquivalence eq = Equivalence(a, b, false, -15, 20);
+    EXPECT_NEAR_REL(eq.SE, e[r.Column("se")], 1e-12);
+    EXPECT_NEAR_REL(eq.T, e[r.Column("t")], 1e-12);
+    EXPECT_EQ(eq.DF, e[r.Column("df")]);
+    EXPECT_NEAR_REL(eq.P0, e[r.Column("p")], kProbabilityTolerance);
+    EXPECT_NEAR_REL(eq.PHi, e[r.Column("p_tost")], kProbabilityTolerance);
+    EXPECT_TRUE(NearRel(100 - eq.ConfidenceLower, 100 * e[r.Column("p_lower")], kProbabilityTolerance, kTailFloor));
+    EXPECT_TRUE(NearRel(eq.ConfidenceUpper, 100 * e[r.Column("p_upper")], kProbabilityTolerance, kTailFloor));
+  }
+}
+
 TEST(Equivalence, EdgeCases) {
   // A lone value's SD is taken as its mean.
   const TEquivalence single = Equivalence({2}, {5}, false, 0, 0);

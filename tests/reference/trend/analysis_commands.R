@@ -126,8 +126,8 @@ kw_check("kw_two.log", list(kruskal.test(list(x, y))))
 
 # --- Equivalence ------------------------------------------------------------------------
 # One comparison from the Student t distribution: independent samples with
-# the program's standard error (for equal counts the pooled one of
-# t.test(var.equal = TRUE)), paired samples through t.test(paired = TRUE);
+# the pooled standard error of t.test(var.equal = TRUE), paired samples
+# through t.test(paired = TRUE);
 # the two one-sided tests against the limits as in statsmodels' ttost.
 eq_expected <- function(a, b, lower, upper, paired = FALSE, percent = FALSE, reference = 1) {
   if (paired) {
@@ -136,8 +136,8 @@ eq_expected <- function(a, b, lower, upper, paired = FALSE, percent = FALSE, ref
     stopifnot(abs(abs(tt$statistic) - abs(diff) / se) < 1e-9)
   } else {
     sets <- list(a, b); ref <- sets[[reference]]; other <- sets[[3 - reference]]
-    n <- sapply(sets, length); s <- sapply(sets, sd); N <- sum(n)
-    se <- sqrt(sum(1 / n)) * sqrt(sum(n * s^2) / N); df <- N - 2
+    tt <- t.test(other, ref, var.equal = TRUE)
+    se <- tt$stderr; df <- unname(tt$parameter)
     diff <- mean(other) - mean(ref)
   }
   refmean <- mean(if (reference == 1) a else b)
