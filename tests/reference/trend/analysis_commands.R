@@ -31,7 +31,8 @@ fdr_case <- function(name, p, labels, r = NULL, n = NULL) {
   check(name, bh(p)[i], as.numeric(sapply(rows, function(x) x[k])))
   cat(name, "ok\n")
 }
-keep <- !is.na(fdr$P) & fdr$P < 1
+# A p-value of 1 counts as a test; values above 1 are no p-values.
+keep <- !is.na(fdr$P) & fdr$P >= 0 & fdr$P <= 1
 fdr_case("fdr_p.log", fdr$P[keep], as.character(which(keep)))
 # Variable sample sizes: a blank size takes the row above's; |r| >= 1 and
 # n <= 1 are left out.
@@ -40,7 +41,7 @@ keep <- abs(fdr$R) < 1 & n > 1
 fdr_case("fdr_r.log", mapply(rp, fdr$R[keep], n[keep]), as.character(which(keep)))
 keep <- abs(fdr$R) < 1
 fdr_case("fdr_r12.log", sapply(fdr$R[keep], rp, n = 12), paste0(which(keep), "/R"))
-k1 <- !is.na(fdr$P) & fdr$P < 1; k2 <- !is.na(fdr$P2) & fdr$P2 < 1
+k1 <- !is.na(fdr$P) & fdr$P <= 1; k2 <- !is.na(fdr$P2) & fdr$P2 <= 1
 fdr_case("fdr_matrix.log", c(fdr$P[k1], fdr$P2[k2]), c(paste0(fdr$Site[k1], "/P"), paste0(fdr$Site[k2], "/P2")))
 
 # --- Descriptive statistics ---------------------------------------------------------

@@ -52,7 +52,9 @@ std::vector<TFdrItem> GatherFdrItems(const TDataCells& cells, const TFdrOptions&
         TryStrToNumber(CellText(cells, o.SampleSizeColumns[k], row), size, noSize);
         if (!noSize) n = static_cast<int>(std::lround(size));
       }
-      if (v >= 1 || (o.HoldsR() && n <= 1)) continue;
+      // A p-value of 1 is one more test and counts in the step-up rule;
+      // only values outside 0..1 are no p-values. An r of 1 has no t value.
+      if (o.HoldsR() ? v >= 1 || n <= 1 : v < 0 || v > 1) continue;
       TFdrItem item{v, n, row, column, v};
       if (o.HoldsR() && !CorrelationPValue(v, n, item.P)) continue;
       items.push_back(item);
