@@ -8,6 +8,9 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "NumberFormat.h"
 #include "Exceptions.h"
@@ -107,6 +110,52 @@ int64_t RunEnd(const uint64_t* a, int64_t i, int64_t n, uint64_t r) {
   return high;
 }
 
+// out[2t] = first[t], out[2t + 1] = second[t] for t < pairs; returns the
+// end of what was written.
+uint64_t* Interleave(const uint64_t* first, const uint64_t* second, int64_t pairs, uint64_t* out) {
+  int64_t t = 0;
+#if defined(__SSE2__)
+  for (; t + 2 <= pairs; t += 2) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + t));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + t));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * t), _mm_unpacklo_epi64(x, y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * t + 2), _mm_unpackhi_epi64(x, y));
+  }
+#endif
+  for (; t < pairs; ++t) {
+    out[2 * t] = first[t];
+    out[2 * t + 1] = second[t];
+  }
+  return out + 2 * pairs;
+}
+
+// The equal keys a[i..endA) and b[j..endB) merged: a's i-th goes before
+// b's j-th exactly when i <= j.
+uint64_t* MergeEqualRuns(const uint64_t* a, int64_t i, int64_t endA, const uint64_t* b, int64_t j, int64_t endB,
+                         uint64_t* out) {
+  if (i <= j) {
+    // a up to place 2j, then b[j], a[j + 1], b[j + 1], ...
+    const int64_t end = std::min(j + 1, endA);
+    out = std::copy(a + i, a + end, out);
+    i = end;
+    const int64_t pairs = std::min(endB - j, endA - i);
+    out = Interleave(b + j, a + i, pairs, out);
+    i += pairs;
+    j += pairs;
+  } else {
+    // b up to place 2i - 1, then a[i], b[i], a[i + 1], ...
+    const int64_t end = std::min(i, endB);
+    out = std::copy(b + j, b + end, out);
+    j = end;
+    const int64_t pairs = std::min(endA - i, endB - j);
+    out = Interleave(a + i, b + j, pairs, out);
+    i += pairs;
+    j += pairs;
+  }
+  out = std::copy(a + i, a + endA, out);
+  return std::copy(b + j, b + endB, out);
+}
+
 // The same merge run by run, for chains of few distinct keys: a run of
 // equal keys found in one chain only is copied whole, and equal keys in
 // both alternate from where their places meet.
@@ -118,51 +167,52 @@ void MergeRuns(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uin
       const int64_t end = RunEnd(a, i, na, ra);
       out = std::copy(a + i, a + end, out);
       i = end;
-      continue;
-    }
-    if (rb < ra) {
+    } else if (rb < ra) {
       const int64_t end = RunEnd(b, j, nb, rb);
       out = std::copy(b + j, b + end, out);
       j = end;
-      continue;
-    }
-    const int64_t endA = RunEnd(a, i, na, ra), endB = RunEnd(b, j, nb, rb);
-    if (i <= j) {
-      // a up to place 2j, then b[j], a[j + 1], b[j + 1], ...
-      const int64_t end = std::min(j + 1, endA);
-      out = std::copy(a + i, a + end, out);
-      i = end;
-      if (i == endA) continue;
-      const int64_t pairs = std::min(endB - j, endA - i);
-      for (int64_t t = 0; t < pairs; ++t) {
-        out[2 * t] = b[j + t];
-        out[2 * t + 1] = a[i + t];
-      }
-      out += 2 * pairs;
-      i += pairs;
-      j += pairs;
     } else {
-      // b up to place 2i - 1, then a[i], b[i], a[i + 1], ...
-      const int64_t end = std::min(i, endB);
-      out = std::copy(b + j, b + end, out);
-      j = end;
-      if (j == endB) continue;
-      const int64_t pairs = std::min(endA - i, endB - j);
-      for (int64_t t = 0; t < pairs; ++t) {
-        out[2 * t] = a[i + t];
-        out[2 * t + 1] = b[j + t];
-      }
-      out += 2 * pairs;
-      i += pairs;
-      j += pairs;
+      const int64_t endA = RunEnd(a, i, na, ra), endB = RunEnd(b, j, nb, rb);
+      out = MergeEqualRuns(a, i, endA, b, j, endB, out);
+      i = endA;
+      j = endB;
     }
-    // What is left of either run is copied by the next round.
   }
   out = std::copy(a + i, a + na, out);
   std::copy(b + j, b + nb, out);
 }
 
-void MergeChains(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
+// The merge when every key has one of two ranks: the lower keys of both
+// chains from their first places, then the higher ones.
+void MergeTwoRanks(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
+  const uint64_t low = std::min(RankOf(a[0]), RankOf(b[0]));
+  const auto isLow = [low](uint64_t key) { return RankOf(key) == low; };
+  const int64_t lowA = std::partition_point(a, a + na, isLow) - a, lowB = std::partition_point(b, b + nb, isLow) - b;
+  out = MergeEqualRuns(a, 0, lowA, b, 0, lowB, out);
+  MergeEqualRuns(a, lowA, na, b, lowB, nb, out);
+}
+
+// `twoRanks`: every key has one of two ranks.
+void MergeChains(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out, bool twoRanks) {
+  const uint64_t firstA = RankOf(a[0]), lastA = RankOf(a[na - 1]), firstB = RankOf(b[0]), lastB = RankOf(b[nb - 1]);
+  if (lastA < firstB || lastB < firstA) {
+    // One chain wholly below the other.
+    if (lastB < firstA) {
+      std::swap(a, b);
+      std::swap(na, nb);
+    }
+    std::copy(b, b + nb, std::copy(a, a + na, out));
+    return;
+  }
+  if (firstA == lastA && firstB == lastB) {
+    // All keys equal: the places interleave as they were.
+    MergeEqualRuns(a, 0, na, b, 0, nb, out);
+    return;
+  }
+  if (twoRanks) {
+    MergeTwoRanks(a, na, b, nb, out);
+    return;
+  }
   if (na + nb <= 32) {
     int64_t i = 0, j = 0;
     while (i < na && j < nb) {
@@ -176,8 +226,8 @@ void MergeChains(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, u
     return;
   }
   // Distinct ranks in the two chains, at most.
-  const uint64_t span = RankOf(a[na - 1]) - RankOf(a[0]) + RankOf(b[nb - 1]) - RankOf(b[0]) + 2;
-  if (span == 2 || span * 16 <= static_cast<uint64_t>(na + nb))
+  const uint64_t span = lastA - firstA + lastB - firstB + 2;
+  if (span * 16 <= static_cast<uint64_t>(na + nb))
     MergeRuns(a, na, b, nb, out);
   else
     MergeKeys(a, na, b, nb, out);
@@ -196,125 +246,254 @@ void CountDigit(const uint64_t* from, int64_t length, uint64_t* into, uint64_t l
   for (int64_t k = 0; k < length; ++k) into[next[((RankOf(from[k]) - lowest) >> shift) & mask]++] = from[k];
 }
 
-// chain[0..length), of ranks lowest..highest, sorted stably into `into`:
-// short chains by insertion, others by counting on one or two digits of the
-// rank (least significant first) while a digit needs no more counters than
-// about twice the keys, else by a merge sort. `spare` holds length keys.
-void SortChain(uint64_t* chain, int64_t length, uint64_t lowest, uint64_t highest, uint64_t* into, uint64_t* spare,
-               TScratch<uint32_t>& next) {
+// chain[0..length), in place order, sorted stably into `into`: a chain
+// already in order is copied, short chains are sorted by insertion, others
+// by counting on one or two digits of the rank above the chain's lowest
+// (least significant first) while a digit needs no more counters than about
+// twice the keys, else by a merge sort. The chain's own storage is used as
+// working space.
+void SortChain(uint64_t* chain, int64_t length, uint64_t* into, TScratch<uint32_t>& next) {
+  uint64_t lowest = UINT64_MAX, highest = 0, previous = 0;
+  bool ordered = true;
+  for (int64_t k = 0; k < length; ++k) {
+    const uint64_t rank = RankOf(chain[k]);
+    lowest = std::min(lowest, rank);
+    highest = std::max(highest, rank);
+    ordered = ordered && rank >= previous;
+    previous = rank;
+  }
   const int bits = std::bit_width(highest - lowest);
   const int lengthBits = std::bit_width(static_cast<uint64_t>(length)) + 1;
-  if (bits > 0 && length <= 16) {
+  if (ordered) {
+  } else if (length <= 16) {
     for (int64_t k = 1; k < length; ++k) {
       const uint64_t key = chain[k];
       int64_t m = k;
       for (; m > 0 && RankOf(key) < RankOf(chain[m - 1]); --m) chain[m] = chain[m - 1];
       chain[m] = key;
     }
-  } else if (bits > 0 && bits <= lengthBits) {
+  } else if (bits <= lengthBits) {
     CountDigit(chain, length, into, lowest, 0, bits, next);
     return;
-  } else if (bits > 0 && (bits + 1) / 2 <= lengthBits) {
-    CountDigit(chain, length, spare, lowest, 0, (bits + 1) / 2, next);
-    CountDigit(spare, length, into, lowest, (bits + 1) / 2, bits - (bits + 1) / 2, next);
-    return;
-  } else if (bits > 0) {
+  } else if ((bits + 1) / 2 <= lengthBits) {
+    CountDigit(chain, length, into, lowest, 0, (bits + 1) / 2, next);
+    CountDigit(into, length, chain, lowest, (bits + 1) / 2, bits - (bits + 1) / 2, next);
+  } else {
     std::stable_sort(chain, chain + length, [](uint64_t x, uint64_t y) { return RankOf(x) < RankOf(y); });
   }
   std::copy(chain, chain + length, into);
 }
 
-// Chains at most this long are sorted one by one in a buffer that stays in
-// the cache; longer ones (few chains, so few previous chains to read from)
-// by counting over the whole array in place order.
-constexpr int64_t kBufferedChain = 4096;
-
-// A pass whose gap is not half the previous one: every chain sorted stably,
-// read in place order from the layout `from` into the layout `to`. `ranks`
-// bounds the ranks.
-void StablePass(const uint64_t* keys, const TChainLayout& from, uint64_t* out, const TChainLayout& to, int64_t n,
-                uint64_t ranks) {
-  TScratch<int64_t> offsets(static_cast<size_t>(from.Gap));
-  for (int64_t c = 0; c < from.Gap; ++c) offsets[c] = from.Offset(c);
-  TScratch<uint32_t> next;
-  const auto byRank = [](uint64_t x, uint64_t y) { return RankOf(x) < RankOf(y); };
-  if (to.Short < kBufferedChain) {
-    // Chain by chain. Walking the chains in order reads the previous chains
-    // along diagonals (gap 2g + 1 to g), which stay in the cache from one
-    // chain to the next.
-    TScratch<uint64_t> chain(static_cast<size_t>(to.Length(0))), spare(static_cast<size_t>(to.Length(0)));
-    for (int64_t c = 0; c < to.Gap; ++c) {
-      const int64_t length = to.Length(c);
-      uint64_t lowest = UINT64_MAX, highest = 0;
-      for (int64_t k = 0, column = c, row = 0; k < length; ++k) {
-        const uint64_t key = keys[offsets[column] + row];
-        chain[k] = key;
-        lowest = std::min(lowest, RankOf(key));
-        highest = std::max(highest, RankOf(key));
-        column += to.Gap;
-        if (column >= from.Gap) {
-          column -= from.Gap;
-          ++row;
-        }
-      }
-      SortChain(chain.data(), length, lowest, highest, out + to.Offset(c), spare.data(), next);
-    }
-    return;
-  }
-  // Few long chains: every key in place order, which reads each previous
-  // chain front to back, placed by its chain and rank.
-  const auto inPlaceOrder = [&](auto f) {
-    int64_t chain = 0;
-    for (int64_t row = 0, p = 0; p < n; ++row)
-      for (int64_t c = 0; c < from.Gap && p < n; ++c, ++p) {
-        f(keys[offsets[c] + row], chain);
-        if (++chain == to.Gap) chain = 0;
-      }
-  };
-  if (to.Gap * ranks <= static_cast<uint64_t>(n)) {
-    next.Resize(static_cast<size_t>(to.Gap * ranks));
-    std::fill(next.begin(), next.end(), 0u);
-    inPlaceOrder([&](uint64_t key, int64_t c) { ++next[c * ranks + RankOf(key)]; });
-    uint32_t start = 0;
-    for (uint32_t& slot : next) start += std::exchange(slot, start);
-    inPlaceOrder([&](uint64_t key, int64_t c) { out[next[c * ranks + RankOf(key)]++] = key; });
-    return;
-  }
-  // Many ranks: each chain gathered, then merge sorted.
-  for (int64_t c = 0; c < to.Gap; ++c) {
-    uint64_t* const sorted = out + to.Offset(c);
-    const int64_t length = to.Length(c);
-    for (int64_t k = 0, column = c, row = 0; k < length; ++k) {
-      sorted[k] = keys[offsets[column] + row];
-      column += to.Gap;
-      if (column >= from.Gap) {
-        column -= from.Gap;
-        ++row;
+// Between a layout and place order: the layout is a matrix of Gap columns
+// (the chains) whose rows, read one after another, are the place order, so
+// this is a transposition, done in tiles that stay in the cache.
+void Transpose(uint64_t* chains, uint64_t* places, const TChainLayout& layout, bool toPlaces) {
+  constexpr int64_t kTile = 32;
+  const int64_t width = layout.Gap, rows = layout.Short;
+  for (int64_t r0 = 0; r0 < rows; r0 += kTile) {
+    const int64_t rEnd = std::min(r0 + kTile, rows);
+    for (int64_t c0 = 0; c0 < width; c0 += kTile) {
+      const int64_t cEnd = std::min(c0 + kTile, width);
+      for (int64_t c = c0; c < cEnd; ++c) {
+        uint64_t* const chain = chains + layout.Offset(c);
+        if (toPlaces)
+          for (int64_t r = r0; r < rEnd; ++r) places[r * width + c] = chain[r];
+        else
+          for (int64_t r = r0; r < rEnd; ++r) chain[r] = places[r * width + c];
       }
     }
-    std::stable_sort(sorted, sorted + length, byRank);
+  }
+  // The last row, of the first Long chains.
+  for (int64_t c = 0; c < layout.Long; ++c) {
+    uint64_t& key = chains[layout.Offset(c) + rows];
+    if (toPlaces)
+      places[rows * width + c] = key;
+    else
+      key = places[rows * width + c];
   }
 }
 
-// The procedure on keys of ranks below `ranks` given in place order; they end in the
-// procedure's order (the last gap is 1 for every n, so the last layout is
-// the place order).
+// `keys`, in the layout `from`, rearranged into the layout `to` (chains
+// unsorted); `other` is working space. Gap n and gap 1 are the place order.
+void Relayout(TScratch<uint64_t>& keys, TScratch<uint64_t>& other, const TChainLayout& from,
+              const TChainLayout& to, int64_t n) {
+  if (from.Gap != n && from.Gap != 1) {
+    Transpose(keys.data(), other.data(), from, true);
+    keys.Swap(other);
+  }
+  if (to.Gap != n && to.Gap != 1) {
+    Transpose(other.data(), keys.data(), to, false);
+    keys.Swap(other);
+  }
+}
+
+// The passes of gaps 2^(levels - 1), ..., 2, 1 of the procedure on the m
+// keys from[0], from[stride], ..., from[(m - 1) stride], into into[0..m).
+void InsertionPasses(const uint64_t* from, int64_t stride, int64_t m, int levels, uint64_t* into) {
+  for (int64_t k = 0; k < m; ++k) into[k] = from[k * stride];
+  for (int level = levels - 1; level >= 0; --level) {
+    const int64_t gap = int64_t(1) << level;
+    for (int64_t k = gap; k < m; ++k) {
+      const uint64_t key = into[k];
+      int64_t place = k;
+      for (; place >= gap && RankOf(key) < RankOf(into[place - gap]); place -= gap) into[place] = into[place - gap];
+      into[place] = key;
+    }
+  }
+}
+
+// The same for 8 keys of ranks 0 and 1 and three passes (gaps 4, 2, 1):
+// the order depends only on which keys are 1, so it is looked up.
+constexpr int kTableLevels = 3;
+
+void TwoRankPasses(const uint64_t* from, int64_t stride, uint64_t* into) {
+  struct TOrders {
+    uint8_t Of[256][8];
+    TOrders() {
+      for (int pattern = 0; pattern < 256; ++pattern) {
+        uint64_t keys[8], sorted[8];
+        for (int k = 0; k < 8; ++k) keys[k] = uint64_t((pattern >> k) & 1) << 32 | static_cast<uint32_t>(k);
+        InsertionPasses(keys, 1, 8, kTableLevels, sorted);
+        for (int k = 0; k < 8; ++k) Of[pattern][k] = static_cast<uint8_t>(PositionOf(sorted[k]));
+      }
+    }
+  };
+  static const TOrders orders;
+  uint64_t keys[8];
+  unsigned pattern = 0;
+  for (int k = 0; k < 8; ++k) {
+    keys[k] = from[k * stride];
+    pattern |= static_cast<unsigned>(RankOf(keys[k])) << k;
+  }
+  const uint8_t* const order = orders.Of[pattern];
+  for (int k = 0; k < 8; ++k) into[k] = keys[order[k]];
+}
+
+// The halving passes of one chain of `length` keys, held at `buffer` in the
+// layout of gap 2^levels of its own places, down to gap 1; the sorted chain
+// goes to `into`. `spare` holds length keys.
+void MergeDown(uint64_t* buffer, uint64_t* spare, int64_t length, int levels, uint64_t* into, bool twoRanks) {
+  if (levels == 0) {
+    std::copy(buffer, buffer + length, into);
+    return;
+  }
+  uint64_t *from = buffer, *to = spare;
+  for (int level = levels; level >= 1; --level) {
+    const TChainLayout before(length, int64_t(1) << level), after(length, int64_t(1) << (level - 1));
+    uint64_t* const out = level == 1 ? into : to;
+    for (int64_t c = 0; c < after.Gap; ++c)
+      MergeChains(from + before.Offset(c), before.Length(c), from + before.Offset(c + after.Gap),
+                  before.Length(c + after.Gap), out + after.Offset(c), twoRanks);
+    std::swap(from, to);
+  }
+}
+
+// Chains at most this long are taken through a run of passes one at a time,
+// in buffers that stay in the cache, instead of one pass over the whole
+// array per gap.
+constexpr int64_t kCachedChain = int64_t(1) << 15;
+// With few ranks, the first passes of the first run go by insertion on
+// chains of 2^kInsertionLevels keys (merging chains of one or two keys costs
+// more than moving them).
+constexpr int kInsertionLevels = 4;
+constexpr uint64_t kInsertionRanks = 16;
+
+// The procedure on keys of ranks below `ranks` given in place order; they
+// end in the procedure's order. The gaps halve down to 1 (the last layout is
+// the place order); a gap-0 pass, which the pass count gives just below some
+// powers of two, compares nothing.
+//
+// A pass is a stable sort of each chain of its gap, read in place order.
+// When the gap halves, chain c is the previous chains c and c + gap
+// interleaved, so the pass merges them; otherwise the keys are rearranged
+// into the new chains and each is sorted. After a run of halving passes from
+// gap 2^s g, chain c of gap g is the merge tree of the chains c, c + g, ...,
+// c + (2^s - 1) g of that gap, which taken one after another are the layout
+// of gap 2^s of the chain's own places. So while chains fit in the cache,
+// each chain at the end of such a run is built alone from its first chains
+// and merged down in the cache; longer chains take one pass over the whole
+// array per gap.
 void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
-  TScratch<uint64_t> other(static_cast<size_t>(n));
+  TScratch<uint64_t> other(static_cast<size_t>(n)), buffer, spare;
+  TScratch<uint32_t> next;
+  const bool twoRanks = ranks <= 2;
   int64_t gap = n;
-  for (int pass = 0, passes = ShellPasses(static_cast<int>(n)); pass < passes; ++pass) {
-    const int64_t previous = gap;
-    gap /= 2;
-    if (gap == 0) break;
-    const TChainLayout from(n, previous), to(n, gap);
-    if (previous == 2 * gap) {
-      for (int64_t c = 0; c < gap; ++c)
-        MergeChains(keys.data() + from.Offset(c), from.Length(c), keys.data() + from.Offset(c + gap),
-                    from.Length(c + gap), other.data() + to.Offset(c));
+  while (gap > 1) {
+    const TChainLayout from(n, gap), head(n, gap / 2);
+    const bool halving = gap % 2 == 0;
+    if (halving && head.Length(0) > kCachedChain) {
+      for (int64_t c = 0; c < head.Gap; ++c)
+        MergeChains(keys.data() + from.Offset(c), from.Length(c), keys.data() + from.Offset(c + head.Gap),
+                    from.Length(c + head.Gap), other.data() + head.Offset(c), twoRanks);
+      keys.Swap(other);
+      gap = head.Gap;
+      continue;
+    }
+    if (!halving && gap != n) {
+      Relayout(keys, other, from, head, n);
+      if (head.Length(0) > kCachedChain) {
+        for (int64_t c = 0; c < head.Gap; ++c)
+          SortChain(keys.data() + head.Offset(c), head.Length(c), other.data() + head.Offset(c), next);
+        keys.Swap(other);
+        gap = head.Gap;
+        continue;
+      }
+    }
+    // The run: the head pass and the halving passes after it while chains
+    // fit. Its first chains: those of `from` when the head pass halves (it
+    // is the first merge), else the head pass's own, sorted as they are
+    // taken.
+    int64_t last = head.Gap;
+    while (last % 2 == 0 && TChainLayout(n, last / 2).Length(0) <= kCachedChain) last /= 2;
+    const TChainLayout to(n, last), leaves(n, halving ? gap : head.Gap);
+    const int levels = std::countr_zero(static_cast<uint64_t>(leaves.Gap / last));
+    buffer.Resize(static_cast<size_t>(to.Length(0)));
+    spare.Resize(static_cast<size_t>(to.Length(0)));
+    if (gap == n) {
+      // Single keys: each chain of the run is taken in its own place order,
+      // and its first passes (the head pass too when it does not halve)
+      // are done by insertion on its chains of gap 2^(levels - bottom).
+      Relayout(keys, other, from, to, n);
+      const int bottom = twoRanks && halving && levels >= kTableLevels ? kTableLevels
+                         : ranks <= kInsertionRanks              ? std::min(levels, kInsertionLevels)
+                                                                 : 0;
+      const int inserted = bottom + (halving ? 0 : 1);
+      for (int64_t c = 0; c < last; ++c) {
+        const int64_t length = to.Length(c);
+        const uint64_t* const chain = keys.data() + to.Offset(c);
+        uint64_t* const into = other.data() + to.Offset(c);
+        bool ordered = true;
+        for (int64_t k = 1; k < length && ordered; ++k) ordered = RankOf(chain[k]) >= RankOf(chain[k - 1]);
+        if (ordered) {
+          std::copy(chain, chain + length, into);
+          continue;
+        }
+        const TChainLayout small(length, int64_t(1) << (levels - bottom));
+        if (twoRanks && inserted == kTableLevels && small.Short == 8 && small.Long == 0) {
+          for (int64_t j = 0; j < small.Gap; ++j) TwoRankPasses(chain + j, small.Gap, buffer.data() + 8 * j);
+        } else {
+          for (int64_t j = 0; j < small.Gap; ++j)
+            InsertionPasses(chain + j, small.Gap, small.Length(j), inserted, buffer.data() + small.Offset(j));
+        }
+        MergeDown(buffer.data(), spare.data(), length, levels - bottom, into, twoRanks);
+      }
     } else {
-      StablePass(keys.data(), from, other.data(), to, n, ranks);
+      for (int64_t c = 0; c < last; ++c) {
+        const int64_t length = to.Length(c);
+        const TChainLayout own(length, int64_t(1) << levels);
+        for (int64_t j = 0; j < own.Gap; ++j) {
+          const int64_t leaf = c + j * last;
+          uint64_t* const chain = keys.data() + leaves.Offset(leaf);
+          if (halving)
+            std::copy(chain, chain + leaves.Length(leaf), buffer.data() + own.Offset(j));
+          else
+            SortChain(chain, leaves.Length(leaf), buffer.data() + own.Offset(j), next);
+        }
+        MergeDown(buffer.data(), spare.data(), length, levels, other.data() + to.Offset(c), twoRanks);
+      }
     }
     keys.Swap(other);
+    gap = last;
   }
 }
 
