@@ -17,17 +17,19 @@
 
 namespace {
 // Keys of the sort cases: distinct values, values with ties (a tenth of a
-// unit on 0..100), and two levels alternating row by row (two sites
+// unit on 0..100), two levels alternating row by row (two sites
 // interleaved), which the halving gaps of the sort procedure find hardest
-// at powers of two.
-enum TSortPattern { kDistinct, kTies, kTwoLevels };
+// at powers of two, and two levels at random (a value above or below a
+// detection limit).
+enum TSortPattern { kDistinct, kTies, kTwoLevels, kTwoLevelsAtRandom };
 
 TDynamicDoubleArray SortKeys(int pattern, int n) {
   TDynamicDoubleArray a(n);
   for (int i = 0; i < n; ++i) {
     if (pattern == kDistinct) a[i] = 100 * Uniform(1, i);
     else if (pattern == kTies) a[i] = RoundTo(100 * Uniform(1, i), 10);
-    else a[i] = i % 2;
+    else if (pattern == kTwoLevels) a[i] = i % 2;
+    else a[i] = Uniform(1, i) < 0.5 ? 0 : 1;
   }
   return a;
 }
@@ -58,7 +60,7 @@ void BM_SortDoublesWithDoubles(benchmark::State& state) {
 }
 BENCHMARK(BM_SortDoublesWithDoubles)
     ->ArgNames({"pattern", "n"})
-    ->ArgsProduct({{kDistinct, kTies, kTwoLevels}, {65535, 65536, 1000000, 1 << 20}})
+    ->ArgsProduct({{kDistinct, kTies, kTwoLevels, kTwoLevelsAtRandom}, {65535, 65536, 1000000, 1 << 20}})
     ->Unit(benchmark::kMillisecond);
 
 // y = sin(x / 10) + x / 50 plus noise, x uniform on 0..100.

@@ -313,20 +313,6 @@ void Transpose(uint64_t* chains, uint64_t* places, const TChainLayout& layout, b
   }
 }
 
-// `keys`, in the layout `from`, rearranged into the layout `to` (chains
-// unsorted); `other` is working space. Gap n and gap 1 are the place order.
-void Relayout(TScratch<uint64_t>& keys, TScratch<uint64_t>& other, const TChainLayout& from,
-              const TChainLayout& to, int64_t n) {
-  if (from.Gap != n && from.Gap != 1) {
-    Transpose(keys.data(), other.data(), from, true);
-    keys.Swap(other);
-  }
-  if (to.Gap != n && to.Gap != 1) {
-    Transpose(other.data(), keys.data(), to, false);
-    keys.Swap(other);
-  }
-}
-
 // The passes of gaps 2^(levels - 1), ..., 2, 1 of the procedure on the m
 // keys from[0], from[stride], ..., from[(m - 1) stride], into into[0..m).
 void InsertionPasses(const uint64_t* from, int64_t stride, int64_t m, int levels, uint64_t* into) {
@@ -417,83 +403,108 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
   TScratch<uint64_t> other(static_cast<size_t>(n)), buffer, spare;
   TScratch<uint32_t> next;
   const bool twoRanks = ranks <= 2;
+  // `keys` hold the layout of `gap`, or the place order when `places` (the
+  // layouts of gaps n and 1 are the place order).
+  bool places = true;
+  const auto toPlaces = [&](const TChainLayout& layout) {
+    if (places) return;
+    Transpose(keys.data(), other.data(), layout, true);
+    keys.Swap(other);
+    places = true;
+  };
+  const auto toLayout = [&](const TChainLayout& layout) {
+    if (layout.Gap == 1) return;
+    Transpose(other.data(), keys.data(), layout, false);
+    keys.Swap(other);
+    places = false;
+  };
   int64_t gap = n;
   while (gap > 1) {
     const TChainLayout from(n, gap), head(n, gap / 2);
     const bool halving = gap % 2 == 0;
-    if (halving && head.Length(0) > kCachedChain) {
-      for (int64_t c = 0; c < head.Gap; ++c)
-        MergeChains(keys.data() + from.Offset(c), from.Length(c), keys.data() + from.Offset(c + head.Gap),
-                    from.Length(c + head.Gap), other.data() + head.Offset(c), twoRanks);
-      keys.Swap(other);
-      gap = head.Gap;
-      continue;
-    }
-    if (!halving && gap != n) {
-      Relayout(keys, other, from, head, n);
-      if (head.Length(0) > kCachedChain) {
+    if (head.Length(0) > kCachedChain) {
+      // One pass over the whole array.
+      if (halving) {
+        for (int64_t c = 0; c < head.Gap; ++c)
+          MergeChains(keys.data() + from.Offset(c), from.Length(c), keys.data() + from.Offset(c + head.Gap),
+                      from.Length(c + head.Gap), other.data() + head.Offset(c), twoRanks);
+      } else {
+        toPlaces(from);
+        toLayout(head);
         for (int64_t c = 0; c < head.Gap; ++c)
           SortChain(keys.data() + head.Offset(c), head.Length(c), other.data() + head.Offset(c), next);
-        keys.Swap(other);
-        gap = head.Gap;
-        continue;
       }
+      keys.Swap(other);
+      gap = head.Gap;
+      places = gap == 1;
+      continue;
     }
     // The run: the head pass and the halving passes after it while chains
-    // fit. Its first chains: those of `from` when the head pass halves (it
-    // is the first merge), else the head pass's own, sorted as they are
-    // taken.
+    // fit. Its first chains are those of `from` when the head pass halves
+    // (it is the first merge), else the head pass's own.
     int64_t last = head.Gap;
     while (last % 2 == 0 && TChainLayout(n, last / 2).Length(0) <= kCachedChain) last /= 2;
     const TChainLayout to(n, last), leaves(n, halving ? gap : head.Gap);
     const int levels = std::countr_zero(static_cast<uint64_t>(leaves.Gap / last));
     buffer.Resize(static_cast<size_t>(to.Length(0)));
     spare.Resize(static_cast<size_t>(to.Length(0)));
-    if (gap == n) {
-      // Single keys: each chain of the run is taken in its own place order,
-      // and its first passes (the head pass too when it does not halve)
-      // are done by insertion on its chains of gap 2^(levels - bottom).
-      Relayout(keys, other, from, to, n);
-      const int bottom = twoRanks && halving && levels >= kTableLevels ? kTableLevels
-                         : ranks <= kInsertionRanks              ? std::min(levels, kInsertionLevels)
-                                                                 : 0;
-      const int inserted = bottom + (halving ? 0 : 1);
-      for (int64_t c = 0; c < last; ++c) {
-        const int64_t length = to.Length(c);
-        const uint64_t* const chain = keys.data() + to.Offset(c);
-        uint64_t* const into = other.data() + to.Offset(c);
+    // After a pass that does not halve, and from the single keys at the
+    // start, each chain of the run is taken in its own place order, which
+    // the layout of its gap holds.
+    const bool ownPlaces = !halving || gap == n;
+    if (ownPlaces) {
+      toPlaces(from);
+      toLayout(to);
+    }
+    const int bottom = gap != n                                           ? 0
+                       : twoRanks && halving && levels >= kTableLevels ? kTableLevels
+                       : ranks <= kInsertionRanks                       ? std::min(levels, kInsertionLevels)
+                                                                        : 0;
+    for (int64_t c = 0; c < last; ++c) {
+      const int64_t length = to.Length(c);
+      uint64_t* const into = other.data() + to.Offset(c);
+      if (ownPlaces) {
+        const uint64_t* const own = keys.data() + to.Offset(c);
         bool ordered = true;
-        for (int64_t k = 1; k < length && ordered; ++k) ordered = RankOf(chain[k]) >= RankOf(chain[k - 1]);
+        for (int64_t k = 1; k < length && ordered; ++k) ordered = RankOf(own[k]) >= RankOf(own[k - 1]);
         if (ordered) {
-          std::copy(chain, chain + length, into);
-          continue;
-        }
-        const TChainLayout small(length, int64_t(1) << (levels - bottom));
-        if (twoRanks && inserted == kTableLevels && small.Short == 8 && small.Long == 0) {
-          for (int64_t j = 0; j < small.Gap; ++j) TwoRankPasses(chain + j, small.Gap, buffer.data() + 8 * j);
+          std::copy(own, own + length, into);
+        } else if (gap == n) {
+          // Single keys: the first passes (the head pass too when it does
+          // not halve) by insertion on the chains of gap 2^(levels - bottom)
+          // of the chain's own places.
+          const int inserted = bottom + (halving ? 0 : 1);
+          const TChainLayout small(length, int64_t(1) << (levels - bottom));
+          if (twoRanks && inserted == kTableLevels && small.Short == 8 && small.Long == 0) {
+            for (int64_t j = 0; j < small.Gap; ++j) TwoRankPasses(own + j, small.Gap, buffer.data() + 8 * j);
+          } else {
+            for (int64_t j = 0; j < small.Gap; ++j)
+              InsertionPasses(own + j, small.Gap, small.Length(j), inserted, buffer.data() + small.Offset(j));
+          }
+          MergeDown(buffer.data(), spare.data(), length, levels - bottom, into, twoRanks);
         } else {
-          for (int64_t j = 0; j < small.Gap; ++j)
-            InsertionPasses(chain + j, small.Gap, small.Length(j), inserted, buffer.data() + small.Offset(j));
+          // The head pass sorts the chains of gap 2^levels of its places.
+          const TChainLayout small(length, int64_t(1) << levels);
+          for (int64_t j = 0; j < small.Gap; ++j) {
+            const int64_t m = small.Length(j);
+            for (int64_t k = 0; k < m; ++k) spare[k] = own[j + k * small.Gap];
+            SortChain(spare.data(), m, buffer.data() + small.Offset(j), next);
+          }
+          MergeDown(buffer.data(), spare.data(), length, levels, into, twoRanks);
         }
-        MergeDown(buffer.data(), spare.data(), length, levels - bottom, into, twoRanks);
-      }
-    } else {
-      for (int64_t c = 0; c < last; ++c) {
-        const int64_t length = to.Length(c);
+      } else {
         const TChainLayout own(length, int64_t(1) << levels);
         for (int64_t j = 0; j < own.Gap; ++j) {
           const int64_t leaf = c + j * last;
-          uint64_t* const chain = keys.data() + leaves.Offset(leaf);
-          if (halving)
-            std::copy(chain, chain + leaves.Length(leaf), buffer.data() + own.Offset(j));
-          else
-            SortChain(chain, leaves.Length(leaf), buffer.data() + own.Offset(j), next);
+          const uint64_t* const first = keys.data() + leaves.Offset(leaf);
+          std::copy(first, first + leaves.Length(leaf), buffer.data() + own.Offset(j));
         }
-        MergeDown(buffer.data(), spare.data(), length, levels, other.data() + to.Offset(c), twoRanks);
+        MergeDown(buffer.data(), spare.data(), length, levels, into, twoRanks);
       }
     }
     keys.Swap(other);
     gap = last;
+    places = gap == 1;
   }
 }
 

@@ -339,3 +339,37 @@ TEST(Sorting, SizesJustBelowAPowerOfTwoKeepTheirOrder) {
   EXPECT_EQ(IndexOrder(ascending), LiteralShellOrder(ascending));
   EXPECT_EQ(IndexOrder(descending), LiteralShellOrder(descending));
 }
+
+// Sorts large enough that chains outgrow the cache and are taken a pass at
+// a time, at a power of two less and plus one, at a million, and at sizes
+// whose gaps stop halving early (odd sizes, 10^6 = 2^6 * 15625).
+// Alternating sites at 2^k + 1 are left out: the literal procedure is
+// quadratic there.
+TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<double> u(0, 1);
+  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kAllEqual, kManyTies };
+  const std::vector<std::pair<int, std::vector<int>>> cases = {
+      {100003, {kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies}},
+      {(1 << 17) + 1, {kTwoAtRandom, kTenths, kManyTies}},
+      {1000000, {kAlternating, kTwoAtRandom, kSevenValues, kAllEqual}},
+      {(1 << 20) - 1, {kAlternating, kTwoAtRandom}},
+      {(1 << 20) + 1, {kTwoAtRandom}},
+  };
+  for (const auto& [n, shapes] : cases) {
+    for (int shape : shapes) {
+      std::vector<double> key(n);
+      for (int i = 0; i < n; ++i) {
+        switch (shape) {
+          case kAlternating: key[i] = i % 2; break;
+          case kTwoAtRandom: key[i] = u(gen) < 0.5; break;
+          case kSevenValues: key[i] = std::floor(u(gen) * 7); break;
+          case kTenths: key[i] = std::floor(u(gen) * 1000 + 0.5) / 10; break;
+          case kAllEqual: key[i] = 0.25; break;
+          default: key[i] = std::floor(u(gen) * n / 2); break;
+        }
+      }
+      EXPECT_TRUE(IndexOrder(key) == LiteralShellOrder(key)) << "n " << n << ", shape " << shape;
+    }
+  }
+}
