@@ -60,7 +60,7 @@ void BM_SortDoublesWithDoubles(benchmark::State& state) {
 }
 BENCHMARK(BM_SortDoublesWithDoubles)
     ->ArgNames({"pattern", "n"})
-    ->ArgsProduct({{kDistinct, kTies, kTwoLevels, kTwoLevelsAtRandom}, {65535, 65536, 1000000, 1 << 20}})
+    ->ArgsProduct({{kDistinct, kTies, kTwoLevels, kTwoLevelsAtRandom}, {65535, 65536, 1 << 18, 1000000, 1 << 20}})
     ->Unit(benchmark::kMillisecond);
 
 // y = sin(x / 10) + x / 50 plus noise, x uniform on 0..100.

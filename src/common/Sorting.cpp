@@ -253,7 +253,7 @@ void CountDigit(const uint64_t* from, int64_t length, uint64_t* into, uint64_t l
 // twice the keys, else by a merge sort. The chain's own storage is used as
 // working space.
 void SortChain(uint64_t* chain, int64_t length, uint64_t* into, TScratch<uint32_t>& next) {
-  uint64_t lowest = UINT64_MAX, highest = 0, previous = 0;
+  uint64_t lowest = UINT64_MAX, highest = 0, previous = 0, sum = 0;
   bool ordered = true;
   for (int64_t k = 0; k < length; ++k) {
     const uint64_t rank = RankOf(chain[k]);
@@ -261,6 +261,18 @@ void SortChain(uint64_t* chain, int64_t length, uint64_t* into, TScratch<uint32_
     highest = std::max(highest, rank);
     ordered = ordered && rank >= previous;
     previous = rank;
+    sum += rank;
+  }
+  if (!ordered && highest == lowest + 1) {
+    // Two ranks: the lower keys to the front, the higher after them.
+    uint64_t *low = into, *high = into + length - (sum - lowest * static_cast<uint64_t>(length));
+    for (int64_t k = 0; k < length; ++k) {
+      const bool isHigh = RankOf(chain[k]) != lowest;
+      *(isHigh ? high : low) = chain[k];
+      high += isHigh;
+      low += !isHigh;
+    }
+    return;
   }
   const int bits = std::bit_width(highest - lowest);
   const int lengthBits = std::bit_width(static_cast<uint64_t>(length)) + 1;
@@ -378,6 +390,12 @@ void MergeDown(uint64_t* buffer, uint64_t* spare, int64_t length, int levels, ui
 // in buffers that stay in the cache, instead of one pass over the whole
 // array per gap.
 constexpr int64_t kCachedChain = int64_t(1) << 15;
+// Runs of chains at most this long read their chains straight from the
+// place order, and write them straight to it when the next pass needs it,
+// eight neighbouring chains at a time (their keys share cache lines),
+// instead of transposing the whole array.
+constexpr int64_t kGroupedChain = 4096;
+constexpr int64_t kGroup = 8;
 // With few ranks, the first passes of the first run go by insertion on
 // chains of 2^kInsertionLevels keys (merging chains of one or two keys costs
 // more than moving them).
@@ -400,7 +418,7 @@ constexpr uint64_t kInsertionRanks = 16;
 // and merged down in the cache; longer chains take one pass over the whole
 // array per gap.
 void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
-  TScratch<uint64_t> other(static_cast<size_t>(n)), buffer, spare;
+  TScratch<uint64_t> other(static_cast<size_t>(n)), buffer, spare, chains, results;
   TScratch<uint32_t> next;
   const bool twoRanks = ranks <= 2;
   // `keys` hold the layout of `gap`, or the place order when `places` (the
@@ -446,25 +464,35 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
     while (last % 2 == 0 && TChainLayout(n, last / 2).Length(0) <= kCachedChain) last /= 2;
     const TChainLayout to(n, last), leaves(n, halving ? gap : head.Gap);
     const int levels = std::countr_zero(static_cast<uint64_t>(leaves.Gap / last));
-    buffer.Resize(static_cast<size_t>(to.Length(0)));
-    spare.Resize(static_cast<size_t>(to.Length(0)));
+    const int64_t longest = to.Length(0);
+    buffer.Resize(static_cast<size_t>(longest));
+    spare.Resize(static_cast<size_t>(longest));
     // After a pass that does not halve, and from the single keys at the
-    // start, each chain of the run is taken in its own place order, which
-    // the layout of its gap holds.
+    // start, each chain of the run is taken in its own place order: read
+    // from the place order when short, else from the layout of its gap.
     const bool ownPlaces = !halving || gap == n;
+    const bool grouped = longest <= kGroupedChain;
+    const bool fromPlaces = ownPlaces && grouped;
+    // The next pass does not halve: it starts from the place order.
+    const bool intoPlaces = grouped && last % 2 == 1 && last > 1;
     if (ownPlaces) {
       toPlaces(from);
-      toLayout(to);
+      if (!fromPlaces) toLayout(to);
     }
+    if (fromPlaces) chains.Resize(static_cast<size_t>(kGroup * longest));
+    if (intoPlaces) results.Resize(static_cast<size_t>(kGroup * longest));
     const int bottom = gap != n                                           ? 0
                        : twoRanks && halving && levels >= kTableLevels ? kTableLevels
                        : ranks <= kInsertionRanks                       ? std::min(levels, kInsertionLevels)
                                                                         : 0;
     for (int64_t c = 0; c < last; ++c) {
-      const int64_t length = to.Length(c);
-      uint64_t* const into = other.data() + to.Offset(c);
+      const int64_t length = to.Length(c), member = c % kGroup, group = std::min(kGroup, last - (c - member));
+      if (fromPlaces && member == 0)
+        for (int64_t k = 0; k < longest; ++k)
+          for (int64_t j = 0; j < group && c + j + k * last < n; ++j) chains[j * longest + k] = keys[c + j + k * last];
+      uint64_t* const into = intoPlaces ? results.data() + member * longest : other.data() + to.Offset(c);
       if (ownPlaces) {
-        const uint64_t* const own = keys.data() + to.Offset(c);
+        const uint64_t* const own = fromPlaces ? chains.data() + member * longest : keys.data() + to.Offset(c);
         bool ordered = true;
         for (int64_t k = 1; k < length && ordered; ++k) ordered = RankOf(own[k]) >= RankOf(own[k - 1]);
         if (ordered) {
@@ -501,10 +529,16 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
         }
         MergeDown(buffer.data(), spare.data(), length, levels, into, twoRanks);
       }
+      if (intoPlaces && member == group - 1) {
+        const int64_t first = c - member;
+        for (int64_t k = 0; k < longest; ++k)
+          for (int64_t j = 0; j < group && first + j + k * last < n; ++j)
+            other[first + j + k * last] = results[j * longest + k];
+      }
     }
     keys.Swap(other);
     gap = last;
-    places = gap == 1;
+    places = intoPlaces || gap == 1;
   }
 }
 
