@@ -351,10 +351,10 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
   enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kAllEqual, kManyTies };
   const std::vector<std::pair<int, std::vector<int>>> cases = {
       {100003, {kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies}},
+      {(1 << 17) - 1, {kAlternating, kTwoAtRandom, kTenths}},
       {(1 << 17) + 1, {kTwoAtRandom, kTenths, kManyTies}},
       {1000000, {kAlternating, kTwoAtRandom, kSevenValues, kAllEqual}},
-      {(1 << 20) - 1, {kAlternating, kTwoAtRandom}},
-      {(1 << 20) + 1, {kTwoAtRandom}},
+      {(1 << 20) - 1, {kTwoAtRandom}},
   };
   for (const auto& [n, shapes] : cases) {
     for (int shape : shapes) {
