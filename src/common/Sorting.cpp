@@ -183,13 +183,54 @@ void MergeRuns(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uin
 }
 
 // The merge when every key has one of two ranks: the lower keys of both
-// chains from their first places, then the higher ones.
-void MergeTwoRanks(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
-  const uint64_t low = std::min(RankOf(a[0]), RankOf(b[0]));
-  const auto isLow = [low](uint64_t key) { return RankOf(key) == low; };
-  const int64_t lowA = std::partition_point(a, a + na, isLow) - a, lowB = std::partition_point(b, b + nb, isLow) - b;
+// chains (lowA and lowB of them) from their first places, then the higher
+// ones.
+void MergeTwoRuns(const uint64_t* a, int64_t na, int64_t lowA, const uint64_t* b, int64_t nb, int64_t lowB,
+                  uint64_t* out) {
   out = MergeEqualRuns(a, 0, lowA, b, 0, lowB, out);
   MergeEqualRuns(a, lowA, na, b, lowB, nb, out);
+}
+
+// Two chains of m keys each: the merged order depends only on how many low
+// keys each has, so it is looked up (the merges of short chains are most of
+// the calls).
+template <int m>
+void MergeTwoRanksOfLength(const uint64_t* a, const uint64_t* b, uint64_t low, uint64_t* out) {
+  struct TOrders {
+    uint8_t Of[(m + 1) * (m + 1)][2 * m];
+    TOrders() {
+      uint64_t first[m], second[m], merged[2 * m];
+      for (int lowA = 0; lowA <= m; ++lowA)
+        for (int lowB = 0; lowB <= m; ++lowB) {
+          for (int k = 0; k < m; ++k) {
+            first[k] = uint64_t(k >= lowA) << 32 | static_cast<uint32_t>(k);
+            second[k] = uint64_t(k >= lowB) << 32 | static_cast<uint32_t>(m + k);
+          }
+          MergeTwoRuns(first, m, lowA, second, m, lowB, merged);
+          for (int k = 0; k < 2 * m; ++k) Of[lowA * (m + 1) + lowB][k] = static_cast<uint8_t>(PositionOf(merged[k]));
+        }
+    }
+  };
+  static const TOrders orders;
+  uint64_t keys[2 * m];
+  int lowA = m, lowB = m;
+  for (int k = 0; k < m; ++k) {
+    keys[k] = a[k];
+    keys[m + k] = b[k];
+    lowA -= RankOf(a[k]) != low;
+    lowB -= RankOf(b[k]) != low;
+  }
+  const uint8_t* const order = orders.Of[lowA * (m + 1) + lowB];
+  for (int k = 0; k < 2 * m; ++k) out[k] = keys[order[k]];
+}
+
+void MergeTwoRanks(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
+  const uint64_t low = std::min(RankOf(a[0]), RankOf(b[0]));
+  if (na == 8 && nb == 8) return MergeTwoRanksOfLength<8>(a, b, low, out);
+  if (na == 16 && nb == 16) return MergeTwoRanksOfLength<16>(a, b, low, out);
+  const auto isLow = [low](uint64_t key) { return RankOf(key) == low; };
+  const int64_t lowA = std::partition_point(a, a + na, isLow) - a, lowB = std::partition_point(b, b + nb, isLow) - b;
+  MergeTwoRuns(a, na, lowA, b, nb, lowB, out);
 }
 
 // `twoRanks`: every key has one of two ranks.
