@@ -23,6 +23,7 @@
 
 #include "DeroroLog.h"
 #include "ExternalExceptions.h"
+#include "ModuleExports.h"
 #include "PipelineServices.h"
 #include "RaiseHooks.h"
 #include "capture/FatalSignals.h"
@@ -178,6 +179,8 @@ std::string PriorityTextOf(pid_t tid) {
   return PriorityText(PriorityClassOf(errno ? 0 : nice, false));
 }
 
+}  // namespace
+
 // ---- the exception a signal stands for ----------------------------------
 
 std::unique_ptr<EExternal> ExceptionOfSignal(const TSignalCrash& crash) {
@@ -220,8 +223,6 @@ std::unique_ptr<EExternal> ExceptionOfSignal(const TSignalCrash& crash) {
       return std::make_unique<EExternalException>("External exception " + std::to_string(crash.Signal), crash.Signal, code);
   }
 }
-
-}  // namespace
 
 // ---- state queries -------------------------------------------------------
 
@@ -311,53 +312,27 @@ void InRaisingThread(TRun& run, TProcedureBody body) {
 // ---- events --------------------------------------------------------------
 
 void FireNotify(TRun& run, bool& handled) {
-  InRaisingThread(run, [&] {
-    const bool isHandled = run.Request.Handled;
-    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
-      TDeroroLog* c = it.back();
-      auto& event = isHandled ? c->OnHandledExceptionNotify : c->OnExceptionNotify;
-      if (event) event(c, &run.Record, handled);
-    }
-    auto& global = isHandled ? DeroroLogGlobalHandlers().HandledExceptionNotify : DeroroLogGlobalHandlers().ExceptionNotify;
-    if (global) global(nullptr, &run.Record, handled);
-  });
+  InRaisingThread(run, [&] { FireNotifyEvent(run.Record, run.Request.Handled, handled); });
 }
 
 bool FireAction(TRun& run, TDeroroActionType action, bool execute) {
-  TDeroroExceptionRecord copy = run.Record;
-  InRaisingThread(run, [&] {
-    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
-      TDeroroLog* c = it.back();
-      if (c->OnExceptionActionNotify) c->OnExceptionActionNotify(c, &copy, int(action), execute);
-    }
-    if (auto& global = DeroroLogGlobalHandlers().ExceptionActionNotify) global(nullptr, &copy, int(action), execute);
-  });
+  const TDeroroExceptionRecord copy = run.Record;
+  InRaisingThread(run, [&] { FireActionEvent(copy, action, execute); });
   return execute;
 }
 
 bool FireError(TRun& run, TDeroroActionType action) {
-  TDeroroExceptionRecord copy = run.Record;
+  const TDeroroExceptionRecord copy = run.Record;
   bool retry = false;
-  InRaisingThread(run, [&] {
-    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
-      TDeroroLog* c = it.back();
-      if (c->OnExceptionErrorNotify) c->OnExceptionErrorNotify(c, &copy, int(action), retry);
-    }
-    if (auto& global = DeroroLogGlobalHandlers().ExceptionErrorNotify) global(nullptr, &copy, int(action), retry);
-  });
+  InRaisingThread(run, [&] { FireErrorEvent(copy, action, retry); });
   return retry;
 }
 
-std::vector<std::string> FireStrings(TRun& run, TDeroroLog::TStringsRequestNotify TDeroroLog::*event,
-                                     TDeroroLog::TStringsRequestNotify TDeroroLogGlobalHandlers::*globalEvent) {
+std::vector<std::string> FireStrings(TRun& run, TStringsEvent event) {
   std::vector<std::string> result;
   InRaisingThread(run, [&] {
     TStringList list;
-    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
-      TDeroroLog* c = it.back();
-      if (c->*event) (c->*event)(c, &run.Record, list);
-    }
-    if (auto& global = DeroroLogGlobalHandlers().*globalEvent) global(nullptr, &run.Record, list);
+    FireStringsEvent(event, run.Record, list);
     for (int i = 0; i < list.Count(); ++i) result.push_back(list[i]);
   });
   return result;
@@ -365,25 +340,13 @@ std::vector<std::string> FireStrings(TRun& run, TDeroroLog::TStringsRequestNotif
 
 bool FireCustomButton(TRun& run) {
   bool close = true;
-  InRaisingThread(run, [&] {
-    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
-      TDeroroLog* c = it.back();
-      if (c->OnCustomButtonClickNotify) c->OnCustomButtonClickNotify(c, &run.Record, close);
-    }
-    if (auto& global = DeroroLogGlobalHandlers().CustomButtonClickNotify) global(nullptr, &run.Record, close);
-  });
+  InRaisingThread(run, [&] { FireCustomButtonEvent(run.Record, close); });
   return close;
 }
 
 std::string FirePassword(TRun& run) {
   std::string password;
-  InRaisingThread(run, [&] {
-    for (auto it = DeroroLogComponents(); !it.empty(); it.pop_back()) {
-      TDeroroLog* c = it.back();
-      if (c->OnPasswordRequest) c->OnPasswordRequest(c, &run.Record, password);
-    }
-    if (auto& global = DeroroLogGlobalHandlers().PasswordRequest) global(nullptr, &run.Record, password);
-  });
+  InRaisingThread(run, [&] { FirePasswordEvent(run.Record, password); });
   return password;
 }
 
@@ -693,10 +656,11 @@ void SaveReportToLogStep(TRun& run) {
       ReportInternalFailure("Log", failure);
       execute = false;
     }
-    run.Log->CloseSharedLog();
     retry = o.WriteLogFile() && !execute && FireError(run, atSavedBugReport);
     if (retry) execute = true;
   } while (retry);
+  // Open until the last try: a retry writes the log that holds the report.
+  run.Log->CloseSharedLog();
   if (o.WriteLogFile()) FireAction(run, atSavedBugReport, execute);
 }
 
@@ -876,10 +840,10 @@ void RunExceptionPipeline(TRun& run) {
   run.Events.CustomButtonClick = [&run] { return FireCustomButton(run); };
   run.Events.PasswordRequest = [&run] { return FirePassword(run); };
   run.Events.AttachedFilesRequest = [&run] {
-    return FireStrings(run, &TDeroroLog::OnAttachedFilesRequest, &TDeroroLogGlobalHandlers::AttachedFilesRequest);
+    return FireStrings(run, seAttachedFiles);
   };
   run.Events.CustomWebFieldsRequest = [&run] {
-    return FireStrings(run, &TDeroroLog::OnCustomWebFieldsRequest, &TDeroroLogGlobalHandlers::CustomWebFieldsRequest);
+    return FireStrings(run, seCustomWebFields);
   };
   run.Events.RequestAction = [&run](uint8_t action) { RequestAction(run, action); };
   if (WindowWillAppear(run)) RestoreMainWindow(run);
@@ -905,7 +869,7 @@ void RunExceptionPipeline(TRun& run) {
     while (times.size() > run.Options->RepeatCount()) times.erase(times.begin());
   }
   const std::vector<std::string> custom =
-      FireStrings(run, &TDeroroLog::OnCustomDataRequest, &TDeroroLogGlobalHandlers::CustomDataRequest);
+      FireStrings(run, seCustomData);
   if (!custom.empty() && (run.Options->ReportFields() >> 47 & 1)) AddReportListSection(run.Texts, *run.Options, custom);
   run.Context.AttachedFiles = run.Events.AttachedFilesRequest();
   // Steps 9 and 10.
@@ -1202,7 +1166,9 @@ void TerminateHandler() {
         request.AddressIsReturnAddress = true;
       }
       request.Module = CurrentModule();
-      result = HandleRaisedException(request);
+      // A module with a run-time of its own hands the object to the program.
+      result = ForwardsToMainModule() ? ExceptionManager(object, 0, 0, request.Module)
+                                      : HandleRaisedException(request);
       WaitForReportSending();
       if (!result || IsAbort(request)) _exit(1);
     }
@@ -1217,6 +1183,7 @@ void MarkShutdown() { ShutdownFlag.store(true); }
 
 void ExceptionLogInit(bool forceActive) {
   if (Started.load()) return;
+  const bool library = CurrentModule() != MainModuleHandle();
   if (!Initialised.exchange(true)) {
     StartTime = std::time(nullptr);
     StartupFlag.store(true);
@@ -1224,14 +1191,36 @@ void ExceptionLogInit(bool forceActive) {
     RecordStartUp();
   }
   // Without embedded data the reporter stays inactive.
-  if (!forceActive && ReadEmbeddedDataVersion("/proc/self/exe") == 0) return;
+  if (!forceActive && ReadEmbeddedDataVersion(CurrentModuleFileName()) == 0) return;
+  ComputeForwarding();
   InstallAddressLookup();
   Started.store(true);
-  StartHandlerThread();
-  InstallFatalSignalHandlers(&ReportSignal);
+  if (ForwardsToMainModule()) {
+    // This module's throws and threads go to the program's lists as well.
+    SetThrowForwarder(&ForwardThrow);
+    TThreadForwarding threads;
+    threads.Created = &ForwardCreateThread;
+    threads.Started = &ForwardResumeThread;
+    threads.Ended = &ForwardExitThread;
+    SetThreadForwarding(threads);
+    StartThreadTracking();
+  }
+  // Signals are the process's: the program that handles everything takes
+  // them. A C++ run-time of this module's own needs its terminate handler.
+  if (!ForwardsToMainModule()) {
+    StartHandlerThread();
+    InstallFatalSignalHandlers(&ReportSignal);
+    ReserveMemory();
+  }
+  if (InstallsHandlers()) PreviousTerminate = std::set_terminate(&TerminateHandler);
   EnableThrowRecording(true);
-  PreviousTerminate = std::set_terminate(&TerminateHandler);
-  ReserveMemory();
+  if (library) {
+    // A library is loaded into a running program: its start-up ends with
+    // its own initialisers, its shutdown begins when it is unloaded.
+    StartupFlag.store(false);
+    std::atexit(&MarkShutdown);
+    return;
+  }
   // Debug builds link the leak checker; it starts when the embedded leak
   // options say so.
   if (&QuillLeakCheckerStart) QuillLeakCheckerStart(ReadLeakOptions("/proc/self/exe"));
@@ -1252,8 +1241,9 @@ void DeroroMainDone() {
     std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());  // waits for a handling in progress
   }
   EnableThrowRecording(false);
-  RemoveFatalSignalHandlers();
-  if (PreviousTerminate) std::set_terminate(PreviousTerminate);
+  SetThrowForwarder(nullptr);
+  if (!ForwardsToMainModule()) RemoveFatalSignalHandlers();
+  if (InstallsHandlers() && PreviousTerminate) std::set_terminate(PreviousTerminate);
   Started.store(false);
 }
 
@@ -1291,19 +1281,46 @@ __attribute__((constructor(101))) void StartCrashReporter() {
 
 }  // namespace
 
-extern "C" bool ExceptionManager(const void* object, uintptr_t address, uint8_t outputKind, uintptr_t module) {
+namespace {
+
+// The request for an object that a catch of this module hands over: the
+// throw's record, or the signal it was made for.
+crashreport::THandleRequest RequestOf(const void* object, const std::type_info* type, uintptr_t address) {
   using namespace crashreport;
-  std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
-  if (!ReporterStarted() || !object) return true;
   THandleRequest request;
   request.Object = object;
-  request.Throw = ThrowRecordOf(object);
-  if (request.Throw) request.Type = request.Throw->Type;
+  request.Type = type;
   request.Address = address;
-  if (!address && request.Throw) {
+  if (const TSavedSignal* signal = SavedSignalOf(object)) {
+    request.Context = SavedSignalContext(*signal);
+    request.OSRecord = SavedSignalInfo(*signal);
+    if (!request.Address)
+      request.Address = uintptr_t(static_cast<const ucontext_t*>(request.Context)->uc_mcontext.gregs[REG_RIP]);
+    if (!request.Type) request.Type = &typeid(*static_cast<const std::exception*>(object));
+    return request;
+  }
+  request.Throw = ThrowRecordOf(object);
+  if (request.Throw && !request.Type) request.Type = request.Throw->Type;
+  if (!request.Address && request.Throw) {
     request.Address = request.Throw->ReturnAddress;
     request.AddressIsReturnAddress = true;
   }
+  return request;
+}
+
+}  // namespace
+
+extern "C" bool ExceptionManager(const void* object, uintptr_t address, uint8_t outputKind, uintptr_t module) {
+  using namespace crashreport;
+  // The program handles what a library that forwards to it hands over.
+  if (ReporterStarted() && ForwardsToMainModule()) {
+    using TManager = bool (*)(const void*, uintptr_t, uint8_t, uintptr_t);
+    if (const auto main = reinterpret_cast<TManager>(MainModuleExport("ExceptionManager")))
+      return main(object, address, outputKind, module ? module : CurrentModule());
+  }
+  std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
+  if (!ReporterStarted() || !object) return true;
+  THandleRequest request = RequestOf(object, nullptr, address);
   request.OutputKind = outputKind;
   request.Module = module ? module : CurrentModule();
   return HandleRaisedException(request);
@@ -1313,16 +1330,14 @@ extern "C" bool DeroroLog_HandleCurrentException(uint8_t outputKind) {
   using namespace crashreport;
   void* object = CurrentExceptionObject();
   if (!object) return true;
+  if (ReporterStarted() && ForwardsToMainModule()) {
+    using THandleCurrent = bool (*)(uint8_t);
+    if (const auto main = reinterpret_cast<THandleCurrent>(MainModuleExport("DeroroLog_HandleCurrentException")))
+      return main(outputKind);
+  }
   std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
   if (!ReporterStarted()) return true;
-  THandleRequest request;
-  request.Object = object;
-  request.Type = CurrentExceptionType();
-  request.Throw = ThrowRecordOf(object);
-  if (request.Throw) {
-    request.Address = request.Throw->ReturnAddress;
-    request.AddressIsReturnAddress = true;
-  }
+  THandleRequest request = RequestOf(object, CurrentExceptionType(), 0);
   request.OutputKind = outputKind;
   request.Module = CurrentModule();
   return HandleRaisedException(request);

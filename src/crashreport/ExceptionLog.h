@@ -20,6 +20,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <typeinfo>
@@ -29,8 +30,10 @@
 
 namespace crashreport {
 
+class EExternal;
 class TDeroroModuleOptions;
 class TDeroroStackList;
+struct TSignalCrash;
 struct TThrowRecord;
 
 bool ReporterStarted();
@@ -75,6 +78,10 @@ struct THandleRequest {
 
 // True: let the standard handler run as well.
 bool HandleRaisedException(const THandleRequest& request);
+
+// The exception a fatal signal stands for (access violation, division by
+// zero, ...), its message naming the faulting address.
+std::unique_ptr<EExternal> ExceptionOfSignal(const TSignalCrash& crash);
 
 // The report text and ID of the last handling (empty before one).
 std::string LastReportText();

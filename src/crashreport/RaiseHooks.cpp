@@ -49,6 +49,7 @@ using TEndCatch = void (*)();
 
 std::atomic<bool> Recording{false};
 std::atomic<TEndCatchHook> EndCatchHook{nullptr};
+std::atomic<TThrowForwarder> Forwarder{nullptr};
 
 TThrow RealThrow() {
   static const TThrow real = reinterpret_cast<TThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
@@ -86,7 +87,7 @@ uintptr_t ThreadStackTop() {
   return Throws.StackTop;
 }
 
-void Record(void* object, std::type_info* type, const TThrowRegisters& registers) {
+void Record(void* object, const std::type_info* type, const TThrowRegisters& registers) {
   TThreadThrows& t = Throws;
   TThrowRecord& r = t.Record;
   r.Object = object;
@@ -111,6 +112,12 @@ void Record(void* object, std::type_info* type, const TThrowRegisters& registers
 }
 
 }  // namespace
+
+void RecordThrow(void* object, const std::type_info* type, const TThrowRegisters& registers) {
+  if (Recording.load(std::memory_order_relaxed)) Record(object, type, registers);
+}
+
+void SetThrowForwarder(TThrowForwarder forwarder) { Forwarder.store(forwarder); }
 
 void EnableThrowRecording(bool on) { Recording.store(on, std::memory_order_relaxed); }
 bool ThrowRecordingEnabled() { return Recording.load(std::memory_order_relaxed); }
@@ -139,7 +146,11 @@ const std::type_info* CurrentExceptionType() { return abi::__cxa_current_excepti
 
 extern "C" [[noreturn]] __attribute__((used, visibility("default"))) void QuillRecordedThrow(
     void* object, std::type_info* type, void (*destructor)(void*), const crashreport::TThrowRegisters* registers) {
-  if (crashreport::Recording.load(std::memory_order_relaxed)) crashreport::Record(object, type, *registers);
+  if (crashreport::Recording.load(std::memory_order_relaxed)) {
+    crashreport::Record(object, type, *registers);
+    if (crashreport::TThrowForwarder forward = crashreport::Forwarder.load(std::memory_order_relaxed))
+      forward(object, type, *registers);
+  }
   crashreport::RealThrow()(object, type, destructor);
   std::abort();  // the run-time library's throw does not return
 }

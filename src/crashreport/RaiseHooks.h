@@ -40,6 +40,14 @@ struct TThrowRecord {
 void EnableThrowRecording(bool on);
 bool ThrowRecordingEnabled();
 
+// Records a throw that another module's entry saw as this thread's last
+// throw (when recording is on); the stack is copied from registers.Rsp up.
+void RecordThrow(void* object, const std::type_info* type, const TThrowRegisters& registers);
+// Called after each recorded throw of this module (a library that passes
+// its throws to the program); null removes it. Must not throw.
+using TThrowForwarder = void (*)(void* object, const std::type_info* type, const TThrowRegisters& registers);
+void SetThrowForwarder(TThrowForwarder forwarder);
+
 // The calling thread's record of its last throw; null before its first.
 const TThrowRecord* CurrentThrowRecord();
 // The same, only when it is of this object.

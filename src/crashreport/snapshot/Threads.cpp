@@ -24,6 +24,7 @@ namespace {
 using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 std::atomic<bool> Tracking{false};
+TThreadForwarding Forwarding;  // set at start-up, before any thread is made
 std::mutex ExcludedLock;
 std::vector<pid_t>& Excluded() {
   static std::vector<pid_t> ids;
@@ -70,6 +71,7 @@ struct TThreadEnd {
   void* AltStack = nullptr;
   ~TThreadEnd() {
     ThreadsList().RemoveCurrentThread();
+    if (Forwarding.Ended) Forwarding.Ended();
     if (AltStack) {
       stack_t off{};
       off.ss_flags = SS_DISABLE;
@@ -95,7 +97,13 @@ void* StartWrapper(void* data) {
   list.BeginWrite();
   block.Record->ThreadId = CurrentThreadId();
   StackBounds(pthread_self(), block.Record->StackBottom, block.Record->StackTop);
-  list.EndWrite();
+  if (Forwarding.Started) {
+    const TDeroroThreadInfo started = *block.Record;
+    list.EndWrite();
+    Forwarding.Started(started);
+  } else {
+    list.EndWrite();
+  }
   return block.Routine(block.Parameter);
 }
 
@@ -214,6 +222,21 @@ int TDeroroThreadsList::FindByThreadId(pid_t id) {
   return FindLast([id](const TDeroroThreadInfo& t) { return t.ThreadId == id; });
 }
 
+bool TDeroroThreadsList::ReplaceByHandle(pthread_t handle, std::unique_ptr<TDeroroThreadInfo> record) {
+  std::unique_ptr<TDeroroThreadInfo> gone;  // freed outside the lock
+  BeginWrite();
+  bool found = false;
+  for (size_t i = Items.size(); i-- > 0;)
+    if (pthread_equal(Items[i]->Handle, handle)) {
+      gone = std::move(Items[i]);
+      Items[i] = std::move(record);
+      found = true;
+      break;
+    }
+  EndWrite();
+  return found;
+}
+
 void TDeroroThreadsList::Purge() {
   const std::vector<pid_t> running = ProcessThreadIds();
   std::vector<std::unique_ptr<TDeroroThreadInfo>> gone;
@@ -242,6 +265,8 @@ TDeroroThreadsList& ThreadsList() {
   }();
   return *list;
 }
+
+void SetThreadForwarding(const TThreadForwarding& forwarding) { Forwarding = forwarding; }
 
 void StartThreadTracking() {
   ThreadsList();
@@ -317,6 +342,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   list.BeginWrite();
   const int result = real(thread, attributes, StartWrapper, block);
   if (result == 0) raw->Handle = *thread;
+  // Under the lock, so the program learns of the thread before its start
+  // (which waits for the lock) updates the record there.
+  if (result == 0 && Forwarding.Created) Forwarding.Created(*raw);
   list.EndWrite();
   if (result != 0) {
     delete block;

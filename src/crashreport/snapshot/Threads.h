@@ -56,6 +56,9 @@ public:
   int FindByHandle(pthread_t handle);
   int FindByThreadObject(const void* object);
   int FindByThreadId(pid_t id);
+  // Puts record in place of the record of the thread with that handle;
+  // false (record dropped) when there is none.
+  bool ReplaceByHandle(pthread_t handle, std::unique_ptr<TDeroroThreadInfo> record);
   // Drops the records of threads no longer in /proc/self/task.
   void Purge();
 
@@ -79,6 +82,16 @@ TDeroroThreadsList& ThreadsList();
 void StartThreadTracking();
 void StopThreadTracking();
 bool ThreadTrackingStarted();
+
+// Called in this module's thread wrapper when the program's list must learn
+// of its threads (a library that forwards to the program): after a thread
+// was made, once it runs (its id and stack known), when it ends.
+struct TThreadForwarding {
+  void (*Created)(const TDeroroThreadInfo& record) = nullptr;
+  void (*Started)(const TDeroroThreadInfo& record) = nullptr;
+  void (*Ended)() = nullptr;
+};
+void SetThreadForwarding(const TThreadForwarding& forwarding);
 
 // The reporter's own threads: never listed nor reported.
 void ExcludeCurrentThread();

@@ -5,7 +5,7 @@
 // appended to the file.
 //
 //   quill_dldata FILE [--options TEXT] [--password PHRASE] [--debug]
-//                [--append] [--objcopy PATH]
+//                [--append] [--objcopy PATH] [--data-version N]
 //
 // TEXT holds "Name=Value" lines (Enabled, FreezeDetection, FreezeSeconds,
 // LogCapacity, TerminateButtonAction, and how reports are sent: MailMode,
@@ -297,6 +297,7 @@ int main(int argc, char** argv) {
   using namespace crashreport;
   std::string file, optionsFile, passPhrase, objcopy = "objcopy";
   bool debug = false, append = false;
+  long dataVersion = ReporterDataVersion;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -305,6 +306,13 @@ int main(int argc, char** argv) {
     else if (a == "--objcopy") objcopy = value();
     else if (a == "--debug") debug = true;
     else if (a == "--append") append = true;
+    else if (a == "--data-version") {
+      dataVersion = std::strtol(value().c_str(), nullptr, 10);
+      if (dataVersion <= 0 || dataVersion > 0xFFFF) {
+        std::cerr << "quill_dldata: --data-version needs a number from 1 to 65535\n";
+        return 2;
+      }
+    }
     else if (file.empty()) file = a;
     else {
       std::cerr << "quill_dldata: unexpected argument " << a << "\n";
@@ -312,7 +320,7 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) {
-    std::cerr << "usage: quill_dldata FILE [--options TEXT] [--password PHRASE] [--debug] [--append] [--objcopy PATH]\n";
+    std::cerr << "usage: quill_dldata FILE [--options TEXT] [--password PHRASE] [--debug] [--append] [--objcopy PATH] [--data-version N]\n";
     return 2;
   }
   TDeroroModuleOptions options(file);
@@ -331,7 +339,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TEmbeddedData data;
-  data.Version = ReporterDataVersion;
+  data.Version = uint16_t(dataVersion);
   data.BuildDate = DaysSince1899(std::chrono::system_clock::now());
   data.LeakOptions = debug ? DebugLeakOptions : 0;
   data.Options = stream.DataString();

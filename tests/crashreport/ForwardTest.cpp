@@ -1,0 +1,156 @@
+// A program and a library that both carry the reporter, in child
+// processes: the library forwards its throws, faults and threads to the
+// program, which reports them with the library's own stack, and the
+// program fires the library's event handlers when the exception lies in
+// the library, unless the library's reporter data is of another version.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TextFiles.h"
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Log, Out;
+  bool Says(const std::string& line) const { return ("\n" + Out).find("\n" + line + "\n") != std::string::npos; }
+};
+
+TRun RunFixture(const char* library, const std::string& mode) {
+  // Named after this process: several test runs may share the folder.
+  const std::string stem = ::testing::TempDir() + "CrashForward-" + mode + "-" + std::to_string(::getpid());
+  const std::string log = stem + ".dlf", out = stem + ".out";
+  std::remove(log.c_str());
+  const std::string command = std::string("exec '") + QUILL_FORWARD_FIXTURE + "' '" + library + "' " + mode + " '" + log +
+                              "' >'" + out + "' 2>&1";
+  TRun run;
+  run.Status = std::system(command.c_str());
+  run.Log = ReadFile(log);
+  run.Out = ReadFile(out);
+  std::remove(log.c_str());
+  std::remove(out.c_str());
+  return run;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The cells of the first row of the exception thread's call stack.
+std::vector<std::string> FirstExceptionRow(const std::string& log) {
+  bool inside = false;
+  for (const std::string& line : Lines(log)) {
+    if (line.rfind("|*Exception Thread:", 0) == 0) {
+      inside = true;
+      continue;
+    }
+    if (!inside || line.rfind("|-", 0) == 0) continue;
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    std::getline(in, cell, '|');
+    while (std::getline(in, cell, '|')) cells.push_back(Trim(cell));
+    return cells;
+  }
+  return {};
+}
+
+// "  2.5 Type          : value" of the report.
+std::string Field(const std::string& log, const std::string& number) {
+  for (const std::string& line : Lines(log))
+    if (line.rfind("  " + number + " ", 0) == 0) return line.substr(line.find(": ") + 2);
+  return "<missing>";
+}
+
+TEST(CrashForward, ALibrarysThrowsAndFaultsAreReportedByTheProgramWithTheLibrarysStack) {
+  struct TCase {
+    const char* Mode;
+    int ExitCode;
+    const char* Type;
+    const char* Procedure;  // the first row of the exception thread
+  };
+  const TCase cases[] = {
+      // Caught in the program after unwinding: only the throw's forwarded
+      // record still knows the library's frame.
+      {"caught", 0, "std::runtime_error", "LibraryThrow"},
+      {"uncaught", 1, "std::runtime_error", "LibraryThrow"},
+      // A fault the library turned into an object through the program.
+      {"fault", 0, "crashreport::EDivByZero", "LibraryDivide"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    const TRun run = RunFixture(QUILL_FORWARDING_LIBRARY, c.Mode);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
+    EXPECT_EQ(WEXITSTATUS(run.Status), c.ExitCode) << run.Out;
+    EXPECT_TRUE(run.Says("forwards 1")) << run.Out;
+    ASSERT_FALSE(run.Log.empty()) << run.Out;
+    EXPECT_EQ(Field(run.Log, "2.5"), c.Type);
+    EXPECT_EQ(Field(run.Log, "2.3"), "libCrashForwardingLibrary.so");
+    const auto row = FirstExceptionRow(run.Log);
+    ASSERT_GE(row.size(), 6u) << run.Log;
+    EXPECT_EQ(row[1], "libCrashForwardingLibrary.so");
+    EXPECT_EQ(row[4], c.Procedure);
+    EXPECT_NE(row[5], "") << "no line for the library's frame";
+  }
+  // The guarded division went on after the fault.
+  EXPECT_TRUE(RunFixture(QUILL_FORWARDING_LIBRARY, "fault").Says("result -1"));
+}
+
+TEST(CrashForward, TheProgramKeepsARecordOfALibrarysThreadWhileItRuns) {
+  const TRun run = RunFixture(QUILL_FORWARDING_LIBRARY, "thread");
+  ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
+  // Made in the library, started (its id and stack known), ended.
+  EXPECT_TRUE(run.Says("running: record copy 1 creator-main 1 stack 1")) << run.Out;
+  EXPECT_TRUE(run.Says("ended: no record")) << run.Out;
+}
+
+TEST(CrashForward, EveryEventOfALibraryWithACompatibleReporterRunsThereFirstAndItsAnswerComesBack) {
+  struct TEvent {
+    const char* Library;      // the library's handler said it ran
+    const char* Answered;     // the program saw the library's answer
+    const char* Unanswered;   // what the program sees without the library
+  };
+  const TEvent events[] = {
+      {"library notify", "program handled 1", "program handled 1"},
+      {"library custom data", "program custom data Library=forwarding", nullptr},
+      {"library attached files", "program attached /tmp/library-data.csv", nullptr},
+      {"library action saving", "program saving execute 0", "program saving execute 1"},
+      {"library error", "program retry 1", nullptr},
+      {"library button", "program close dialog 0", "program close dialog 1"},
+      {"library password", "program password \"library secret\"", "program password \"\""},
+      {"library web fields", "program web field library=1", nullptr},
+      {"library handled notify", "program handled-notify handled 0", "program handled-notify handled 1"},
+  };
+  const TRun current = RunFixture(QUILL_FORWARDING_LIBRARY, "events");
+  const TRun old = RunFixture(QUILL_OLD_FORWARDING_LIBRARY, "events");
+  for (const TRun* run : {&current, &old}) {
+    ASSERT_TRUE(WIFEXITED(run->Status)) << run->Out;
+    EXPECT_EQ(WEXITSTATUS(run->Status), 0) << run->Out;
+    // The log is written: after one refusal the library asked for a retry.
+    EXPECT_FALSE(run->Log.empty()) << run->Out;
+  }
+  for (const TEvent& e : events) {
+    SCOPED_TRACE(e.Library);
+    EXPECT_TRUE(current.Says(e.Library)) << current.Out;
+    EXPECT_TRUE(current.Says(e.Answered)) << current.Out;
+    EXPECT_FALSE(old.Says(e.Library)) << old.Out;
+    if (e.Unanswered) {
+      EXPECT_TRUE(old.Says(e.Unanswered)) << old.Out;
+    } else {
+      EXPECT_FALSE(old.Says(e.Answered)) << old.Out;
+    }
+  }
+  // The library's handler stopped the second report; the program's own
+  // handler still ran after it.
+  EXPECT_TRUE(current.Says("second report 1")) << current.Out;
+}
+
+}  // namespace
