@@ -322,8 +322,15 @@ void THtmlPane::LoadFromMemoryStream(TMemoryStream& stream, const std::string& r
   if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
 }
 
-void THtmlPane::LoadDocumentText(const std::string& source, const std::string& reference, bool asPlainText) {
-  if (DeferWhilePrinting([=, this] { LoadDocumentText(source, reference, asPlainText); })) return;
+void THtmlPane::LoadDocumentText(std::string source, const std::string& reference, bool asPlainText) {
+  // Only a load that waits for a print run keeps the source (a report may
+  // be megabytes): it moves into the deferred call, never copied.
+  if (PrintRunning()) {
+    DeferWhilePrinting([this, source = std::move(source), reference, asPlainText]() mutable {
+      LoadDocumentText(std::move(source), reference, asPlainText);
+    });
+    return;
+  }
   if (Processing) return;
   SetProcessing(true);
   MetaRefreshDelay = 0;
@@ -344,7 +351,7 @@ void THtmlPane::LoadDocumentText(const std::string& source, const std::string& r
   SelectionAnchor = 0;
   PressIndex = -1;
   if (OnSoundRequest) OnSoundRequest(*this, "", 0, true);
-  DocumentSource = source;
+  DocumentSource = std::move(source);
   if (OnParseBegin) OnParseBegin(*this, DocumentSource);
   TParseResult parse;
   ParseInto(DocumentSource, asPlainText, parse);

@@ -300,7 +300,8 @@ public:
   // The main window's entry: the stream's bytes as the document; reference
   // is a file name, optionally with "#" and an anchor.
   void LoadFromMemoryStream(TMemoryStream& stream, const std::string& reference);
-  void LoadDocumentText(const std::string& source, const std::string& reference, bool asPlainText);
+  // The source is taken by value: pass a temporary or std::move to spare a copy.
+  void LoadDocumentText(std::string source, const std::string& reference, bool asPlainText);
   // Loads a file (kind 0 HTML, 1 plain text, 2 picture); a missing file
   // throws EStreamError "Can't locate file: <name>" and keeps the document.
   virtual void LoadFileAs(const std::string& name, int kind);
