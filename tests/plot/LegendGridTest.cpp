@@ -138,6 +138,62 @@ TEST_F(XGrid, ADropDownListOpenedOnAnUnknownTextShowsItsDefault) {
   EXPECT_EQ(grid->Cells(2, 1), "plus");
 }
 
+// Tab leaves either control only when the grid tabs between cells; the
+// editor's end-edit event may keep a key in the control or end editing on
+// another key (and change the key the grid then gets).
+TEST_F(XGrid, TabAndTheEndEditEventDecideWhetherAKeyLeavesTheEditor) {
+  grid->SetColCount(4);  // a cell right of each editor's column
+  auto* combo = new TComboCellEditor(&window);
+  combo->setObjectName("ComboCellEditor1");
+  combo->SetStyle(TComboStyle::csDropDown);
+  combo->SetItems({"circle", "plus"});
+  grid->Column(2).SetEditor(combo);
+  auto open = [&](int col) {
+    grid->SetCurrent(col, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    return col == 1 ? static_cast<QWidget*>(edit->Edit()) : static_cast<QWidget*>(combo->Combo());
+  };
+  for (int col : {1, 2}) {
+    SCOPED_TRACE(col);
+    TCellEditor* editor = col == 1 ? static_cast<TCellEditor*>(edit) : combo;
+    grid->Tabbing = false;
+    QWidget* control = open(col);
+    ASSERT_EQ(grid->ActiveEditor, editor);
+    QTest::keyClick(control, Qt::Key_Tab);
+    EXPECT_EQ(grid->ActiveEditor, editor);
+    EXPECT_EQ(grid->Col(), col);
+    editor->ExitEdit();
+
+    grid->Tabbing = true;
+    control = open(col);
+    QTest::keyClick(control, Qt::Key_Tab);
+    EXPECT_EQ(grid->ActiveEditor, nullptr);
+    EXPECT_EQ(grid->Col(), col + 1);
+    EXPECT_EQ(grid->Row(), 1);
+  }
+
+  // The event keeps Tab in the edit, and turns Escape into a step down.
+  grid->Tabbing = true;
+  std::vector<int> asked;
+  edit->AllowEndEditEvent = [&](TCellEditor&, int& key, Qt::KeyboardModifiers, bool& endEdit) {
+    asked.push_back(key);
+    if (key == Qt::Key_Tab) endEdit = false;
+    if (key == Qt::Key_Escape) {
+      endEdit = true;
+      key = Qt::Key_Down;
+    }
+  };
+  QWidget* control = open(1);
+  QTest::keyClick(control, Qt::Key_Tab);
+  EXPECT_EQ(grid->ActiveEditor, edit);
+  QTest::keyClick(control, Qt::Key_Escape);
+  EXPECT_EQ(grid->ActiveEditor, nullptr);
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(asked, (std::vector<int>{Qt::Key_Tab, Qt::Key_Escape}));
+}
+
 TEST_F(XGrid, ColumnItemsFollowTheColumnsAndAnEditorServesOneGrid) {
   grid->Column(0).SetCaption("A");
   grid->Column(0).Color = clAqua;

@@ -144,19 +144,54 @@ void TMetaCellEditor::Clear() {
 
 // The in-place controls: the keys that end editing, and focus.
 namespace {
-// Ends editing on the key when the rules (and the editor's event) say so.
-bool EndEditByKey(TCellEditor& editor, QWidget& control, QKeyEvent* event, bool endEdit) {
-  int key = event->key();
-  if (editor.AllowEndEditEvent) editor.AllowEndEditEvent(editor, key, event->modifiers(), endEdit);
-  if (!endEdit) return false;
+// A Tab key press, which the controls take to their key handler rather than
+// let it move the focus; null for any other event.
+QKeyEvent* TabKeyPress(QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return nullptr;
+  auto* key = static_cast<QKeyEvent*>(event);
+  return IsEndKey(key->key()) ? key : nullptr;
+}
+
+// Whether Left or Right leaves a line edit: only with nothing selected and
+// the caret at that end of the text.
+bool CaretAtEnd(const QLineEdit& line, int key) {
+  if (line.hasSelectedText()) return false;
+  return key == Qt::Key_Left ? line.cursorPosition() == 0 : line.cursorPosition() == line.text().length();
+}
+
+// The key-down rules both in-place controls share. arrowEnds says whether
+// the control lets this arrow key end editing. Returns true when the key was
+// consumed; otherwise the control's own handling runs.
+bool InplaceKeyDown(TCellEditor& editor, QKeyEvent* event, bool arrowEnds) {
   TXStringGrid* grid = editor.Grid;
+  int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    editor.ExitEdit();
+    if (grid) grid->setFocus();
+    event->accept();
+    return true;
+  }
+  if (IsEndKey(key) && !(grid && grid->Tabbing)) {
+    event->accept();  // a Tab character is never typed into the cell
+    return true;
+  }
+  const bool tab = IsEndKey(key);
+  bool endEdit = tab || arrowEnds;
+  if (!endEdit && !editor.AllowEndEditEvent) return false;
+  if (editor.AllowEndEditEvent) editor.AllowEndEditEvent(editor, key, event->modifiers(), endEdit);
+  if (!endEdit) {
+    // A Tab kept in the control is still never typed, nor passed on to
+    // move the focus away (which would end editing after all).
+    if (tab) event->accept();
+    return tab;
+  }
   editor.ExitEdit();
   if (grid) {
+    // The grid moves its current cell by the key, as if it had it first.
     QKeyEvent forwarded(QEvent::KeyPress, key, event->modifiers());
     QApplication::sendEvent(grid, &forwarded);
     grid->setFocus();
   }
-  (void)control;
   event->accept();
   return true;
 }
@@ -175,35 +210,19 @@ TEditInplace::TEditInplace(TEditCellEditor* editor, QWidget* parent) : QLineEdit
 }
 
 bool TEditInplace::event(QEvent* event) {
-  // Tab reaches the key handler rather than moving the focus.
-  if (event->type() == QEvent::KeyPress && IsEndKey(static_cast<QKeyEvent*>(event)->key())) {
-    keyPressEvent(static_cast<QKeyEvent*>(event));
+  if (QKeyEvent* tab = TabKeyPress(event)) {
+    keyPressEvent(tab);
     return true;
   }
   return QLineEdit::event(event);
 }
 
 void TEditInplace::keyPressEvent(QKeyEvent* event) {
-  TXStringGrid* grid = Editor->Grid;
   const int key = event->key();
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    Editor->ExitEdit();
-    if (grid) grid->setFocus();
-    event->accept();
-    return;
-  }
-  const bool tabbing = grid && grid->Tabbing;
-  if (IsEndKey(key) && !tabbing) {
-    event->accept();  // a Tab character is never typed into the cell
-    return;
-  }
-  bool end = false;
-  if (IsEndKey(key)) end = true;
-  else if (key == Qt::Key_Up || key == Qt::Key_Down) end = true;
-  else if (key == Qt::Key_Left) end = !hasSelectedText() && cursorPosition() == 0;
-  else if (key == Qt::Key_Right) end = !hasSelectedText() && cursorPosition() == text().length();
-  if ((end || Editor->AllowEndEditEvent) && EndEditByKey(*Editor, *this, event, end)) return;
-  QLineEdit::keyPressEvent(event);
+  bool arrowEnds = false;
+  if (key == Qt::Key_Up || key == Qt::Key_Down) arrowEnds = true;
+  else if (key == Qt::Key_Left || key == Qt::Key_Right) arrowEnds = CaretAtEnd(*this, key);
+  if (!InplaceKeyDown(*Editor, event, arrowEnds)) QLineEdit::keyPressEvent(event);
 }
 
 void TEditInplace::focusOutEvent(QFocusEvent* event) {
@@ -218,36 +237,23 @@ TComboInplace::TComboInplace(TComboCellEditor* editor, QWidget* parent) : QCombo
 }
 
 bool TComboInplace::event(QEvent* event) {
-  if (event->type() == QEvent::KeyPress && IsEndKey(static_cast<QKeyEvent*>(event)->key())) {
-    keyPressEvent(static_cast<QKeyEvent*>(event));
+  if (QKeyEvent* tab = TabKeyPress(event)) {
+    keyPressEvent(tab);
     return true;
   }
   return QComboBox::event(event);
 }
 
 void TComboInplace::keyPressEvent(QKeyEvent* event) {
-  TXStringGrid* grid = Editor->Grid;
+  // Up and Down choose in the list; Left and Right leave a list that takes
+  // no typing, and a typed text at its ends.
   const int key = event->key();
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    Editor->ExitEdit();
-    if (grid) grid->setFocus();
-    event->accept();
-    return;
-  }
-  const bool tabbing = grid && grid->Tabbing;
-  if (IsEndKey(key) && !tabbing) {
-    event->accept();
-    return;
-  }
-  bool end = IsEndKey(key);
+  bool arrowEnds = false;
   if (key == Qt::Key_Left || key == Qt::Key_Right) {
-    if (Editor->GetStyle() != TComboStyle::csDropDown) end = true;
-    else if (QLineEdit* line = lineEdit())
-      end = !line->hasSelectedText() &&
-            (key == Qt::Key_Left ? line->cursorPosition() == 0 : line->cursorPosition() == line->text().length());
+    if (Editor->GetStyle() != TComboStyle::csDropDown) arrowEnds = true;
+    else if (const QLineEdit* line = lineEdit()) arrowEnds = CaretAtEnd(*line, key);
   }
-  if ((end || Editor->AllowEndEditEvent) && EndEditByKey(*Editor, *this, event, end)) return;
-  QComboBox::keyPressEvent(event);
+  if (!InplaceKeyDown(*Editor, event, arrowEnds)) QComboBox::keyPressEvent(event);
 }
 
 void TComboInplace::focusOutEvent(QFocusEvent* event) {
@@ -597,6 +603,13 @@ void TXStringGrid::keyPressEvent(QKeyEvent* event) {
     }
   }
   QTableWidget::keyPressEvent(event);
+}
+
+bool TXStringGrid::focusNextPrevChild(bool next) {
+  // With tabbing, Tab and Shift+Tab move the current cell rather than the
+  // focus (Tabbing is a plain switch, read at each key).
+  setTabKeyNavigation(Tabbing);
+  return QTableWidget::focusNextPrevChild(next);
 }
 
 void TXStringGrid::mousePressEvent(QMouseEvent* event) {
