@@ -33,6 +33,28 @@ std::string ReadAll(const fs::path& path) {
 
 void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// A fresh folder as $TMPDIR while it lives; the old value comes back after.
+class TTemporaryFolder {
+public:
+  explicit TTemporaryFolder(const std::string& name) : Path(TempTestPath(name)) {
+    fs::create_directories(Path);
+    const char* old = std::getenv("TMPDIR");
+    HadOld = old != nullptr;
+    if (old) Old = old;
+    ::setenv("TMPDIR", Path.c_str(), 1);
+  }
+  ~TTemporaryFolder() {
+    if (HadOld) ::setenv("TMPDIR", Old.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(Path);
+  }
+  const fs::path Path;
+
+private:
+  bool HadOld = false;
+  std::string Old;
+};
+
 // A report as the report writer lays it out: header sections, the call
 // stack, modules and processes tables, the assembler and the CPU block.
 std::string MakeReport(const std::string& id, const std::string& version = "6.1.04", bool countVisible = true,
@@ -259,11 +281,13 @@ TEST(LogManager, FileNamesAndAttachments) {
   context.TimeStamp = 1767323045;
   context.ModuleBase = 0x5555AAAA0000;
   TLogManager manager(options, context);
-  const std::string tmp = TemporaryFolder();
+  // The report's files lie in a folder of its own in the temporary folder.
+  const std::string tmp = ExtractFilePath(manager.ArchiveFileName());
+  ASSERT_EQ(tmp.substr(0, TemporaryFolder().size()), TemporaryFolder());
   EXPECT_EQ(manager.ArchiveFileName(), tmp + "BugReport.zip");
   EXPECT_EQ(manager.XMLFileName(), tmp + "Quill.xml");
   EXPECT_EQ(manager.LastHTMLPageFileName(), "");  // no page captured
-  EXPECT_EQ(manager.ProcessTempFileName().substr(tmp.size() + 8), "00005555AAAA0000.bin");
+  EXPECT_EQ(manager.ProcessTempFileName().substr(TemporaryFolder().size() + 8), "00005555AAAA0000.bin");
   std::tm local{};
   localtime_r(&context.TimeStamp, &local);
   char stamp[32];
@@ -276,6 +300,50 @@ TEST(LogManager, FileNamesAndAttachments) {
   options.SetAppendReportToMessage(true);
   manager.BuildAttachmentList(list, true);
   EXPECT_EQ(list.size(), 4u);  // the report travels in the mail body
+}
+
+// Two reports at once (two programs, or a second one while the first is
+// sent) wrote over each other's archive, screenshot and log copy when all
+// lay in the temporary folder under fixed names.
+TEST(LogManager, EachReportKeepsItsFilesInAFolderOfItsOwn) {
+  const TTemporaryFolder temporary("reportfolders");
+  const fs::path& tmp = temporary.Path;
+  TDeroroModuleOptions options("");
+  options.SetLogPath((tmp / "Quill.dlf").string());
+  options.SetSendFlags(sendflag::Screenshot);
+  auto first = std::make_unique<TLogManager>(options, TReportContext{});
+  TLogManager second(options, TReportContext{});
+  const std::string folder = ExtractFilePath(first->ArchiveFileName());
+  EXPECT_NE(folder, ExtractFilePath(second.ArchiveFileName()));
+  EXPECT_EQ(fs::path(folder).parent_path().parent_path(), tmp);
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  // The names the recipient sees stay as they were.
+  for (const std::string& name : {first->ArchiveFileName(), first->ScreenshotFileName(), first->LogCopyFileName()})
+    EXPECT_EQ(ExtractFilePath(name), folder);
+  EXPECT_EQ(ExtractFileName(first->ScreenshotFileName()), "Screenshot.png");
+  EXPECT_EQ(ExtractFileName(first->LogCopyFileName()), "Quill.dlf");
+
+  WriteAll(first->ArchiveFileName(), "first");
+  WriteAll(second.ArchiveFileName(), "second");
+  EXPECT_EQ(ReadAll(first->ArchiveFileName()), "first");
+  // A sending thread's copy shares the folder; the folder goes with the
+  // last holder, and what the clean-up left goes with it.
+  {
+    TLogManager sending(*first, options);
+    EXPECT_EQ(sending.ArchiveFileName(), first->ArchiveFileName());
+    first.reset();
+    sending.ReleaseReportFolder();  // not empty: it stays
+    EXPECT_EQ(ReadAll(sending.ArchiveFileName()), "first");
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(ReadAll(second.ArchiveFileName()), "second");
+  // Emptied by the delivery's clean-up, the folder goes at once; a later
+  // name makes a new one.
+  const std::string emptied = ExtractFilePath(second.ArchiveFileName());
+  fs::remove(second.ArchiveFileName());
+  second.ReleaseReportFolder();
+  EXPECT_FALSE(fs::exists(emptied));
+  EXPECT_TRUE(fs::is_directory(ExtractFilePath(second.ArchiveFileName())));
 }
 
 TEST(LogItem, SectionsAlignAndDropEmptyOnes) {
@@ -443,29 +511,22 @@ TEST(LogFile, ASecondProcessWaitsForTheLock) {
 }
 
 TEST(LogManager, ExportsTheLogCopyAsXml) {
-  const fs::path tmp = TempTestPath("tmpdir");
-  fs::create_directories(tmp);
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string savedTmp = oldTmp ? oldTmp : "";
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const TTemporaryFolder temporary("tmpdir");
+  const fs::path& tmp = temporary.Path;
   TDeroroModuleOptions options("");
   options.SetLogPath((tmp / "Quill.dlf").string());
   options.SetSendFlags(sendflag::XmlCopy | sendflag::LastHtmlPage);
   TReportContext context;
   context.HtmlPageCaptured = true;
   TLogManager manager(options, context);
-  // The delivery copies the log into the temporary folder; here it is there already.
-  WriteAll(tmp / "Quill.dlf", MakeReport("0001") + "\r\n\r\n\r\n\r\n");
+  // The delivery copies the log beside the report's other files.
+  WriteAll(manager.LogCopyFileName(), MakeReport("0001") + "\r\n\r\n\r\n\r\n");
   manager.ExportLogAsXML();
-  const std::string xml = ReadAll(tmp / "Quill.xml");
+  EXPECT_EQ(ExtractFileName(manager.XMLFileName()), "Quill.xml");
+  const std::string xml = ReadAll(manager.XMLFileName());
   EXPECT_TRUE(xml.starts_with("<Doc>\r\n  <Log Version=\"6.1.04\">")) << xml.substr(0, 40);
   manager.SaveLastHTMLPage("<html></html>");
-  EXPECT_EQ(ReadTextFile((tmp / "LastHTMLPage.html").string()), "<html></html>");
+  EXPECT_EQ(ReadTextFile(manager.LastHTMLPageFileName()), "<html></html>");
   EXPECT_EQ(ReadTextFile((tmp / "missing").string()), "");
   EXPECT_EQ(ReadTextFile(""), "");
-  if (oldTmp)
-    ::setenv("TMPDIR", savedTmp.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
-  fs::remove_all(tmp);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <random>
 #include <thread>
@@ -364,6 +365,82 @@ TEST(Delivery, AClosedBugIsToldOnceWhileTheSendWindowIsShown) {
                                               : "Information.|The message was sent successfully."});
     EXPECT_EQ(view.Closed, window ? 1 : 0);
   }
+}
+
+// Two reports sent at the same time, the second one delivered and cleaned
+// up while the first waits for its mail server: each mail carries its own
+// report and screenshot (with one archive name in the temporary folder the
+// first mail lost its attachment).
+TEST(Delivery, TwoReportsSentAtOnceEachCarryTheirOwnFiles) {
+  if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+  TWorld world;
+  world.Options.SetMailMode(2);
+  world.Options.SetSendFlags(0x0010);
+  TDeroroModuleOptions otherOptions("");
+  otherOptions.Assign(&world.Options);
+  TReportContext otherContext;
+  otherContext.ExceptionId = "3C4D";
+  otherContext.ModuleFileName = world.Folder.Path + "/quillorane";
+  TLogManager otherLog(otherOptions, otherContext);
+  TDeroroExceptionRecord otherRecord;
+  otherRecord.ReportText = "Exception: Division by zero\r\nCall stack: ...";
+  TPipelineContext other = world.Context;
+  other.Record = &otherRecord;
+  other.Options = &otherOptions;
+  other.Log = &otherLog;
+  other.ExceptionId = "3C4D";
+
+  std::promise<void> otherSent;
+  std::shared_future<void> released = otherSent.get_future().share();
+  std::atomic<bool> firstConnected{false};
+  std::string firstMail, otherMail;
+  TLoopbackServer firstServer([&](TConnection& c) {
+    firstConnected = true;
+    released.wait();
+    SmtpSession(c, firstMail);
+  });
+  TLoopbackServer otherServer([&](TConnection& c) { SmtpSession(c, otherMail); });
+  world.Options.SetMailServerPort(static_cast<int16_t>(firstServer.Port));
+  otherOptions.SetMailServerPort(static_cast<int16_t>(otherServer.Port));
+  // The pictures as the handlings saved them.
+  deliverytest::WriteFile(world.Log->ScreenshotFileName(), "first picture");
+  deliverytest::WriteFile(otherLog.ScreenshotFileName(), "second picture");
+
+  bool firstSent = false;
+  std::thread first([&] {
+    TReportDelivery delivery;
+    firstSent = delivery.Deliver(world.Context);
+  });
+  // The first report's archive is made by the time it talks to its server.
+  for (int i = 0; i < 500 && !firstConnected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(firstConnected);
+  TReportDelivery delivery;
+  EXPECT_TRUE(delivery.Deliver(other));
+  otherSent.set_value();
+  first.join();
+  EXPECT_TRUE(firstSent);
+
+  const std::string logCopy = ExtractFileName(world.Log->LogCopyFileName());
+  struct TSent {
+    const std::string& Mail;
+    std::string Name, Report, Picture;
+  };
+  for (const TSent& sent : {TSent{firstMail, "first", world.Record.ReportText, "first picture"},
+                            TSent{otherMail, "other", otherRecord.ReportText, "second picture"}}) {
+    SCOPED_TRACE(sent.Name);
+    const std::string zip = world.Folder.Path + "/" + sent.Name + ".zip";
+    deliverytest::WriteFile(zip, MailAttachment(sent.Mail));
+    EXPECT_EQ(ZipNames(zip), (std::vector<std::string>{logCopy, "Screenshot.png"}));
+    const std::string out = world.Folder.Path + "/" + sent.Name;
+    EXPECT_EQ(std::system(("unzip -q '" + zip + "' -d '" + out + "'").c_str()), 0);
+    EXPECT_EQ(deliverytest::ReadFile(out + "/" + logCopy), sent.Report + "\r\n\r\n\r\n");
+    EXPECT_EQ(deliverytest::ReadFile(out + "/Screenshot.png"), sent.Picture);
+  }
+  // Each report's files and folder are gone once its screenshot is.
+  const std::string firstFolder = ExtractFilePath(world.Log->ArchiveFileName());
+  TReportDelivery().ApplyRepeatRule(world.Context);
+  EXPECT_FALSE(FileExists(firstFolder + "Screenshot.png"));
+  EXPECT_FALSE(std::filesystem::exists(firstFolder));
 }
 
 // What the pipeline owns during one handling and frees when it ends: a

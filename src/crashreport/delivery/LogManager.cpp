@@ -1,8 +1,11 @@
 #include "delivery/LogManager.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
+#include "delivery/WebOutput.h"
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
 #include "ui/ModuleOptions.h"
@@ -30,7 +33,31 @@ std::string BeforeExtension(const std::string& fileName, const std::string& inse
   return fileName.substr(0, fileName.size() - ext.size()) + insert + ext;
 }
 
+constexpr char LastPageName[] = "LastHTMLPage.html";
+
 }  // namespace
+
+TReportFolder::~TReportFolder() {
+  if (Private) RemovePrivateFolder(Made, IsCgi() ? std::vector<std::string>{LastPageName} : std::vector<std::string>{});
+}
+
+std::string TReportFolder::Path() {
+  const std::lock_guard<std::mutex> hold(Lock);
+  if (Made.empty()) {
+    Made = MakePrivateFolder("DeroroReport");
+    Private = !Made.empty();
+    if (!Private) Made = TemporaryFolder();
+  }
+  return Made;
+}
+
+void TReportFolder::RemoveIfEmpty() {
+  const std::lock_guard<std::mutex> hold(Lock);
+  if (Private && ::rmdir(Made.c_str()) == 0) {
+    Made.clear();
+    Private = false;
+  }
+}
 
 std::string TLogManager::LogFileName() const { return ExpandVariables(Options.LogFileName(Context.ModuleFileName)); }
 
@@ -83,12 +110,12 @@ std::string TLogManager::MakeOutputFileName(const std::string& fileName) const {
 }
 
 std::string TLogManager::ScreenshotFileName() const {
-  return Options.SendFlags() & sendflag::Screenshot ? TemporaryFolder() + "Screenshot.png" : std::string();
+  return Options.SendFlags() & sendflag::Screenshot ? ReportFolder() + "Screenshot.png" : std::string();
 }
 
-std::string TLogManager::LogCopyFileName() const { return TemporaryFolder() + ExtractFileName(LogFileName()); }
+std::string TLogManager::LogCopyFileName() const { return ReportFolder() + ExtractFileName(LogFileName()); }
 
-std::string TLogManager::ArchiveFileName() const { return TemporaryFolder() + "BugReport.zip"; }
+std::string TLogManager::ArchiveFileName() const { return ReportFolder() + "BugReport.zip"; }
 
 std::string TLogManager::ProcessTempFileName() const {
   char pid[16];
@@ -98,12 +125,12 @@ std::string TLogManager::ProcessTempFileName() const {
 
 std::string TLogManager::LastHTMLPageFileName() const {
   return (Options.SendFlags() & sendflag::LastHtmlPage) && Context.HtmlPageCaptured
-             ? TemporaryFolder() + "LastHTMLPage.html"
+             ? ReportFolder() + LastPageName
              : std::string();
 }
 
 std::string TLogManager::XMLFileName() const {
-  return Options.SendFlags() & sendflag::XmlCopy ? TemporaryFolder() + ChangeFileExt(ExtractFileName(LogFileName()), ".xml")
+  return Options.SendFlags() & sendflag::XmlCopy ? ReportFolder() + ChangeFileExt(ExtractFileName(LogFileName()), ".xml")
                                                  : std::string();
 }
 

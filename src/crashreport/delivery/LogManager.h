@@ -6,6 +6,7 @@
 // One manager per process; the pipeline uses it under its handling lock.
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,41 @@ struct TReportContext {
   std::string ModuleFileName;     // the module the options belong to
 };
 
+// The folder of one report's files: a private folder of its own in the
+// temporary folder, so that two reports (of two programs, or a second one
+// while the first is still sent) never write over each other's files.
+// Made at first use; when it goes (with the last manager that shares it)
+// it takes with it what the delivery's clean-up left, except a web
+// program's last page, which the delivery keeps. Falls back to the
+// temporary folder itself when no folder can be made.
+class TReportFolder {
+public:
+  TReportFolder() = default;
+  ~TReportFolder();
+  TReportFolder(const TReportFolder&) = delete;
+  TReportFolder& operator=(const TReportFolder&) = delete;
+  // With a final "/". Any thread.
+  std::string Path();
+  // Removes the folder when nothing is left in it (the end of a delivery,
+  // which a program that terminates then may not outlive); a later Path()
+  // makes a new one.
+  void RemoveIfEmpty();
+
+private:
+  std::mutex Lock;
+  std::string Made;      // "" until made
+  bool Private = false;  // Made is a folder of our own, not the temporary folder
+};
+
 class TLogManager {
 public:
   TLogManager(const TDeroroModuleOptions& options, TReportContext context)
-      : Options(options), Context(std::move(context)) {}
-  // The same report's names and facts under another options object (a
-  // sending thread's own copy); the shared log stays closed.
+      : Folder(std::make_shared<TReportFolder>()), Options(options), Context(std::move(context)) {}
+  // The same report's names, files and facts under another options object
+  // (a sending thread's own copy); the shared log stays closed.
   TLogManager(const TLogManager& source, const TDeroroModuleOptions& options)
-      : SharedLogFileName(source.SharedLogFileName), DuplicateFound(source.DuplicateFound), Options(options),
-        Context(source.Context) {}
+      : SharedLogFileName(source.SharedLogFileName), DuplicateFound(source.DuplicateFound), Folder(source.Folder),
+        Options(options), Context(source.Context) {}
 
   void OpenSharedLog();
   void CloseSharedLog() { SharedLogFile.reset(); }
@@ -47,6 +74,9 @@ public:
   void LogReport(const std::string& reportText);
 
   std::string MakeOutputFileName(const std::string& fileName) const;
+  // The files that travel with the report, in the report's own folder under
+  // the names the recipient sees (ProcessTempFileName, one a process, in
+  // the temporary folder).
   std::string ScreenshotFileName() const;
   std::string LogCopyFileName() const;
   std::string ArchiveFileName() const;
@@ -58,6 +88,8 @@ public:
   // Writes the XML copy of the log copy in the temporary folder.
   void ExportLogAsXML() const;
   void BuildAttachmentList(std::vector<std::string>& list, bool forMail) const;
+  // After the delivery's clean-up: the report's folder goes when empty.
+  void ReleaseReportFolder() { Folder->RemoveIfEmpty(); }
 
   std::unique_ptr<TLogFile> SharedLogFile;
   std::string SharedLogFileName;
@@ -65,7 +97,9 @@ public:
 
 private:
   std::string LogFileName() const;
+  std::string ReportFolder() const { return Folder->Path(); }
 
+  std::shared_ptr<TReportFolder> Folder;
   const TDeroroModuleOptions& Options;
   TReportContext Context;
 };

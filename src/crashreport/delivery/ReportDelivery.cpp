@@ -544,7 +544,10 @@ void TReportDelivery::TrackerDelivery(TPipelineContext& context) {
 }
 
 void TReportDelivery::ApplyRepeatRule(TPipelineContext& context) {
-  if (context.Log) DeleteFile(context.Log->ScreenshotFileName());
+  if (context.Log) {
+    DeleteFile(context.Log->ScreenshotFileName());
+    context.Log->ReleaseReportFolder();
+  }
   if (InsideIde || !context.Options || !context.RepeatTimes) return;
   const TDeroroModuleOptions& options = *context.Options;
   if (options.RepeatAction() == 0) return;

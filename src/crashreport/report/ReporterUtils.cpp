@@ -1,5 +1,6 @@
 #include "report/ReporterUtils.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -123,6 +124,26 @@ pid_t CurrentProcessId() { return ::getpid(); }
 std::string TemporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
   return WithTrailingBackslash(tmp && *tmp ? tmp : "/tmp");
+}
+
+std::string MakePrivateFolder(const std::string& prefix) {
+  std::string pattern = TemporaryFolder() + prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};  // mode 0700
+  return pattern + "/";
+}
+
+void RemovePrivateFolder(const std::string& folder, const std::vector<std::string>& keep) {
+  if (folder.empty()) return;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) ::unlink((folder + name).c_str());  // a sub-folder stays, and so does its parent
+  }
+  ::rmdir(folder.c_str());
 }
 
 std::string PrintableText(const std::string& text) {

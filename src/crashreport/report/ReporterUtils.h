@@ -55,6 +55,14 @@ std::string CommandLine();
 pid_t CurrentProcessId();
 // $TMPDIR, else /tmp, with a final "/".
 std::string TemporaryFolder();
+// A new folder in the temporary folder that only this user may enter, named
+// prefix and six random characters, with a final "/"; "" when it cannot be
+// made. Files in it keep fixed names without meeting those of another
+// process or report.
+std::string MakePrivateFolder(const std::string& prefix);
+// Deletes the files directly in folder, except those named in keep, then
+// the folder itself when that left it empty.
+void RemovePrivateFolder(const std::string& folder, const std::vector<std::string>& keep = {});
 
 inline std::string ChooseText(bool condition, const std::string& text, const std::string& other = {}) {
   return condition ? text : other;

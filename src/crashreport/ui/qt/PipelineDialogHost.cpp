@@ -83,6 +83,9 @@ void TPipelineDialogHost::TakeBack(const TCrashDialogData& d, TPipelineContext& 
     c.Texts->ReportHeaderText = WithUserEmail(c.Texts->ReportHeaderText, d.UserEmail);
     c.Texts->BugReportText = WithUserEmail(c.Texts->BugReportText, d.UserEmail);
     c.Texts->BugReportTextCopy = WithUserEmail(c.Texts->BugReportTextCopy, d.UserEmail);
+    // The last-report text becomes the full report, address included: the
+    // events and the senders that follow read the report from the record.
+    if (c.Record) c.Record->ReportText = c.Texts->BugReportText;
   }
 }
 
@@ -106,11 +109,13 @@ void TPipelineDialogHost::ShowReproduceRequest(TPipelineContext& context) { (voi
 
 void TPipelineDialogHost::TakeScreenshot(TPipelineContext& c) {
   ReleaseScreenshot();
-  std::string folder = TemporaryFolder();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  ShotFile = folder + "DeroroShot" + std::to_string(::getpid()) + ".png";
+  // The helper writes the picture by name: in a folder of our own no other
+  // program can put anything in its place.
+  ShotFolder = MakePrivateFolder("DeroroShot");
+  if (ShotFolder.empty()) return;
+  ShotFile = ShotFolder + "Screenshot.png";
   const bool foregroundOnly = c.Options && (c.Options->SendFlags() & 0x20);
-  if (!CaptureScreenshotInHelper(Program, ::getpid(), foregroundOnly, ShotFile)) ShotFile.clear();
+  if (!CaptureScreenshotInHelper(Program, ::getpid(), foregroundOnly, ShotFile)) ReleaseScreenshot();
 }
 
 void TPipelineDialogHost::SaveScreenshot(TPipelineContext& c, const std::string& fileName) {
@@ -122,7 +127,8 @@ void TPipelineDialogHost::SaveScreenshot(TPipelineContext& c, const std::string&
 }
 
 void TPipelineDialogHost::ReleaseScreenshot() {
-  if (!ShotFile.empty()) ::unlink(ShotFile.c_str());
+  RemovePrivateFolder(ShotFolder);
+  ShotFolder.clear();
   ShotFile.clear();
 }
 

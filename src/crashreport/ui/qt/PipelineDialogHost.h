@@ -33,6 +33,7 @@ public:
 
 private:
   std::string Program;
+  std::string ShotFolder;  // a private folder of this handling's picture
   std::string ShotFile;
 };
 
