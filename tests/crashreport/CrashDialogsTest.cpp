@@ -511,6 +511,19 @@ TEST_F(CrashDialogs, ProgressWindowSitsInTheCorner) {
   modeless.SetPosition(150);
   EXPECT_EQ(modeless.findChild<QProgressBar*>("Id101")->value(), 100);
   EXPECT_TRUE(modeless.Ready());
+  // Every text shows whole: the step texts from the start ("server.." lost
+  // its last dot), a longer one by growing the window, which keeps its corner.
+  auto* line = modeless.findChild<QLabel*>("Id100");
+  const int width = modeless.width();
+  modeless.SetText("Message 1/1: Connecting with server...");
+  EXPECT_LE(line->sizeHint().width(), line->width());
+  EXPECT_EQ(modeless.width(), width);
+  modeless.SetText("Message 12/12: Connecting with server... and a good deal more text than that");
+  EXPECT_LE(line->sizeHint().width(), line->width());
+  EXPECT_GT(modeless.width(), width);
+  EXPECT_EQ(modeless.findChild<QProgressBar*>("Id101")->geometry().right(), line->geometry().right());
+  EXPECT_EQ(modeless.frameGeometry().right(), 999);
+  EXPECT_EQ(modeless.frameGeometry().bottom(), 699);
 }
 
 TEST_F(CrashDialogs, HelperFileRoundTripAndDamage) {
@@ -855,10 +868,13 @@ TEST_F(CrashDialogs, PipelineHostTakesTheChoicesBack) {
   TDialogState state;
   state.DialogKindInForce = 2;
   state.SendWanted = true;
+  TDeroroExceptionRecord record;
+  record.ReportText = texts.BugReportText;
   TPipelineContext context;
   context.Options = &options;
   context.Texts = &texts;
   context.Dialog = &state;
+  context.Record = &record;
   context.ExceptionMessage = "Division by zero.";
   EXPECT_EQ(TPipelineDialogHost::DataOf(context).ExceptionMessage, "Division by zero.");
   TPipelineDialogHost host(QUILL_PROGRAM);
@@ -871,6 +887,8 @@ TEST_F(CrashDialogs, PipelineHostTakesTheChoicesBack) {
   EXPECT_EQ(options.MailFrom(), "user@example.org");
   EXPECT_EQ(options.StepsText(), "ran it");
   EXPECT_EQ(texts.BugReportText, "User:\r\n-----\r\n  3.3 Email     : user@example.org\r\nrest");
+  // The last report (what later events and the senders read) has it too.
+  EXPECT_EQ(record.ReportText, texts.BugReportText);
 
   const std::string file = (Folder / "Screenshot.png").string();
   host.TakeScreenshot(context);

@@ -1,5 +1,6 @@
 #include "ui/qt/SendProgressDialog.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 
@@ -12,13 +13,17 @@ TSendProgressDialog::TSendProgressDialog(TCrashDialogData& data, bool modal)
   Ui->setupUi(Client());
   // The template, 174 x 34 dialog units: a line of text and the bar beside
   // the picture.
-  setFixedSize(WindowSizeFor(QSize(261, 55)));
+  setFixedSize(WindowSizeFor(QSize(ClientWidth, 55)));
   Ui->Id100->setGeometry(46, 10, 204, 16);
   Ui->Id101->setGeometry(46, 26, 204, 16);
   Ui->Id100->setFont(Fonts.MessageFont);
   Ui->Id101->setRange(0, 100);
   setWindowTitle(QString::fromStdString(Data.Text(110)));
   Modal = modal;
+  // The widest line the sender shows ("Message 9/9: " and a step's text)
+  // sets the width from the start, so the window rarely grows while shown.
+  const QString prefix = QString::fromStdString(Data.Text(111)) + " 9/9: ";
+  for (int step : {112, 114, 115, 116}) WidenFor(prefix + QString::fromStdString(Data.Text(step)));
   Place();
   setFocusPolicy(Qt::StrongFocus);
 }
@@ -31,7 +36,27 @@ void TSendProgressDialog::Place() {
   else move(area.right() + 1 - frameGeometry().width(), area.bottom() + 1 - frameGeometry().height());
 }
 
-void TSendProgressDialog::SetText(const QString& text) { Ui->Id100->setText(text); }
+void TSendProgressDialog::SetText(const QString& text) {
+  Ui->Id100->setText(text);
+  if (WidenFor(text)) Place();
+}
+
+bool TSendProgressDialog::WidenFor(const QString& text) {
+  // The template's line fits its texts in the dialog font it was drawn for;
+  // a wider font here would cut their ends off ("server.." for
+  // "server..."). The line, the bar under it and the window grow instead,
+  // and never shrink back.
+  QLabel probe;
+  probe.setFont(Ui->Id100->font());
+  probe.setText(text);
+  const int extra = probe.sizeHint().width() - Ui->Id100->width();
+  if (extra <= 0) return false;
+  Ui->Id100->resize(Ui->Id100->width() + extra, Ui->Id100->height());
+  Ui->Id101->resize(Ui->Id101->width() + extra, Ui->Id101->height());
+  ClientWidth += extra;
+  setFixedSize(WindowSizeFor(QSize(ClientWidth, 55)));
+  return true;
+}
 void TSendProgressDialog::SetPosition(int percent) { Ui->Id101->setValue(std::clamp(percent, 0, 100)); }
 
 void TSendProgressDialog::paintEvent(QPaintEvent* event) {

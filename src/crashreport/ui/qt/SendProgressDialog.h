@@ -29,7 +29,10 @@ protected:
 
 private:
   void Place();
+  // Widens the text line to hold text whole; true when it grew.
+  bool WidenFor(const QString& text);
   Ui::TSendProgressForm* Ui;
+  int ClientWidth = 261;  // the template's 174 dialog units, more for wider texts
   bool ReadyFlag = false;
   bool Modal = true;
 };
