@@ -2,7 +2,7 @@
 // widgets, layout), a layout alone, one paint of the view, scrolling a page
 // (which repaints and places the controls in view), and the memory a load
 // holds.
-#include <QApplication>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,7 +10,6 @@
 #include "BenchSupport.h"
 #include "HtmlPane.h"
 #include "Streams.h"
-#include "ViewerParser.h"
 
 namespace {
 constexpr int Controls = 2000;
@@ -99,14 +98,3 @@ void BM_FormsHeld(benchmark::State& state) {
 }
 BENCHMARK(BM_FormsHeld)->Iterations(1);
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallDocumentParser();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -11,7 +11,6 @@
 // documents.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPixmap>
 #include <cstdlib>
 
@@ -29,7 +28,6 @@
 #include "HtmlViewReport.h"
 #include "Streams.h"
 #include "TextTable.h"
-#include "ViewerParser.h"
 
 namespace {
 
@@ -187,15 +185,3 @@ BENCHMARK(BM_ViewerRepaintAfterScroll)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The viewer needs a GUI application; no screen is needed.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallDocumentParser();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -23,7 +22,6 @@
 #include "HtmlViewReport.h"
 #include "PngPicture.h"
 #include "Streams.h"
-#include "ViewerParser.h"
 
 namespace {
 constexpr int Side = 2000;
@@ -239,14 +237,3 @@ void BM_PointerMoveLongReport(benchmark::State& state) {
 }
 BENCHMARK(BM_PointerMoveLongReport)->Unit(benchmark::kMicrosecond);
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallDocumentParser();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

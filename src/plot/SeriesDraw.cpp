@@ -32,6 +32,17 @@ private:
   TBrush Brush;
 };
 
+// The pen and brush of box and event plots: boxes filled with the point
+// fill colour (white without colours, clear without a fill colour) and
+// outlined with a thin plain line.
+void SetBoxTools(TCanvas& canvas, TColor fill, bool showColor, TColor line) {
+  canvas.Brush.Color = fill == clNone || !showColor ? clWhite : fill;
+  canvas.Brush.Style = fill == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
+  canvas.Pen.Color = line;
+  canvas.Pen.Width = 1;
+  canvas.Pen.Style = TPenStyle::psSolid;
+}
+
 bool InFrame(const TRect& r, int x, int y) {
   return x >= r.Left - 1 && x <= r.Right + 1 && y >= r.Top - 1 && y <= r.Bottom;
 }
@@ -122,12 +133,7 @@ void TAxes::DrawRubberBand(TCanvas& canvas, int mode, const TPairValues& p1, con
 void TAxes::DrawBoxPlot(TCanvas& canvas) {
   if (Categories.Empty() || YValues.Empty()) return;
   TSavedTools saved(canvas);
-  const bool unfilled = PointFillColor == clNone || !ShowColor;
-  canvas.Brush.Color = unfilled ? clWhite : PointFillColor;
-  canvas.Brush.Style = PointFillColor == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
-  canvas.Pen.Color = PlainLineColor();
-  canvas.Pen.Width = 1;
-  canvas.Pen.Style = TPenStyle::psSolid;
+  SetBoxTools(canvas, PointFillColor, ShowColor, PlainLineColor());
   const int n = std::min({Categories.Length(), YValues.Length(), BoxUpperQuartile.Length(),
                           BoxLowerQuartile.Length(), BoxMin.Length(), BoxMax.Length()});
   for (int i = 0; i < n; ++i) {
@@ -149,12 +155,7 @@ void TAxes::DrawBoxPlot(TCanvas& canvas) {
 void TAxes::DrawEventPlot(TCanvas& canvas) {
   if (Categories.Empty() || YValues.Empty()) return;
   TSavedTools saved(canvas);
-  const bool unfilled = PointFillColor == clNone || !ShowColor;
-  canvas.Brush.Color = unfilled ? clWhite : PointFillColor;
-  canvas.Brush.Style = PointFillColor == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
-  canvas.Pen.Color = PlainLineColor();
-  canvas.Pen.Width = 1;
-  canvas.Pen.Style = TPenStyle::psSolid;
+  SetBoxTools(canvas, PointFillColor, ShowColor, PlainLineColor());
   const int n = std::min({Categories.Length(), YValues.Length(), BoxMin.Length(), BoxMax.Length()});
   for (int i = 0; i < n; ++i) {
     if (YValues[i] == MissingValue) continue;

@@ -61,4 +61,10 @@ protected:
   // The top of the box by its alignment, for a line of top y1 and
   // baseline y2 whose text has the font.
   int AlignedTop(int y1, int y2, const TFontObj* font) const;
+  // The ALT attribute (bytes in codePage): its text without the line breaks
+  // that end it, in both forms.
+  void ReadAltText(const std::string& value, int codePage);
+  // The ALIGN attribute: TOP, MIDDLE (or ABSMIDDLE), LEFT, RIGHT, in any
+  // case; any other value keeps the alignment.
+  void ReadAlign(const std::string& value);
 };

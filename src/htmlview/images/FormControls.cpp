@@ -13,6 +13,7 @@
 #include "SectionList.h"
 #include "StyleFonts.h"
 #include "StyleProperties.h"
+#include "TextUtils.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -30,11 +31,7 @@ constexpr size_t SavedSelectionCount = 51;
 constexpr int StyleBase = 100;       // percentages of a control's style are of this
 constexpr int PrintTextInset = 4, PrintPlainInset = 2;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-bool SameText(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SameText(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
 
 const TAttribute* Attr(const TAttributeList& a, THtmlSymbol s) { return a.Find(s); }
 
@@ -116,7 +113,7 @@ TFormControlObj::TFormControlObj(TSectionList* document, ThtmlForm*& currentForm
     }
     if (a.CodePage != 0) CodePage = a.CodePage;
   }
-  if (!ID.empty() && document && document->NameTable) document->NameTable->AddObject(Upper(ID), this);
+  if (!ID.empty() && document && document->NameTable) document->NameTable->AddObject(UpperCase(ID), this);
   AttributeLines = attributes.AsNameValueList();
   if (!currentForm && document) currentForm = new ThtmlForm(document, nullptr);
   FormOfControl = currentForm;
@@ -743,7 +740,7 @@ TTextAreaFormControlObj::TTextAreaFormControlObj(TSectionList* document, ThtmlFo
   if (const TAttribute* rows = Attr(attributes, sym::Rows)) Rows = std::clamp(rows->Number, 1, MaxControlSide);
   if (const TAttribute* cols = Attr(attributes, sym::Cols)) Cols = std::clamp(cols->Number, 1, MaxControlSide);
   if (const TAttribute* wrap = Attr(attributes, sym::Wrap)) {
-    const std::string w = Upper(wrap->Value);
+    const std::string w = UpperCase(wrap->Value);
     WrapKind = w == "OFF" ? TWrapKind::Off : w == "HARD" ? TWrapKind::Hard : TWrapKind::Soft;
   }
   TControlParams params;
@@ -978,7 +975,7 @@ TNewControls MakeFormControls(TSectionList* document, ThtmlForm*& currentForm, u
       made.First = add(std::make_unique<TComboFormControlObj>(document, currentForm, attributes, position));
   } else if (symbol == sym::Input) {
     const TAttribute* type = attributes.Find(sym::Type);
-    const std::string t = type ? Upper(type->Value) : std::string();
+    const std::string t = type ? UpperCase(type->Value) : std::string();
     if (t == "SUBMIT" || t == "RESET" || t == "BUTTON") {
       made.First = add(std::make_unique<TButtonFormControlObj>(document, currentForm, attributes, position,
                                                                t == "SUBMIT" ? 0 : t == "RESET" ? 1 : 2));

@@ -14,6 +14,7 @@
 #include "PictureDrawing.h"
 #include "SectionList.h"
 #include "StyleProperties.h"
+#include "TextUtils.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -31,11 +32,6 @@ std::string Trimmed(const std::string& s) {
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // A WIDTH or HEIGHT value: pixels, or percent when it has "%" and lies in
@@ -107,6 +103,21 @@ int TFloatingObj::AlignedTop(int y1, int y2, const TFontObj* font) const {
   }
 }
 
+void TFloatingObj::ReadAltText(const std::string& value, int codePage) {
+  std::string alt = value;
+  while (!alt.empty() && (alt.back() == '\r' || alt.back() == '\n')) alt.pop_back();
+  AltText = alt;
+  AltTextW = MultiToWide(codePage, alt);
+}
+
+void TFloatingObj::ReadAlign(const std::string& value) {
+  const std::string v = UpperCase(value);
+  if (v == "TOP") FloatAlign = oaTop;
+  else if (v == "MIDDLE" || v == "ABSMIDDLE") FloatAlign = oaMiddle;
+  else if (v == "LEFT") FloatAlign = oaLeft;
+  else if (v == "RIGHT") FloatAlign = oaRight;
+}
+
 // --- Construction ---------------------------------------------------------------------------
 
 TImageObj::TImageObj(TSectionList* document, TAttributeList& attributes, int position) : Document(document) {
@@ -116,24 +127,11 @@ TImageObj::TImageObj(TSectionList* document, TAttributeList& attributes, int pos
     const TAttribute& a = attributes[i];
     switch (a.Symbol) {
       case sym::Name:
-        if (document && document->NameTable) document->NameTable->AddObject(Upper(Trimmed(a.Value)), this);
+        if (document && document->NameTable) document->NameTable->AddObject(UpperCase(Trimmed(a.Value)), this);
         break;
       case sym::Src: Source = Trimmed(a.Value); break;
-      case sym::Alt: {
-        std::string alt = a.Value;
-        while (!alt.empty() && (alt.back() == '\r' || alt.back() == '\n')) alt.pop_back();
-        AltText = alt;
-        AltTextW = MultiToWide(a.CodePage, alt);
-        break;
-      }
-      case sym::Align: {
-        const std::string v = Upper(a.Value);
-        if (v == "TOP") FloatAlign = oaTop;
-        else if (v == "MIDDLE" || v == "ABSMIDDLE") FloatAlign = oaMiddle;
-        else if (v == "LEFT") FloatAlign = oaLeft;
-        else if (v == "RIGHT") FloatAlign = oaRight;
-        break;
-      }
+      case sym::Alt: ReadAltText(a.Value, a.CodePage); break;
+      case sym::Align: ReadAlign(a.Value); break;
       case sym::Border:
         Borderless = a.Number == 0;
         BorderWidth = std::clamp(a.Number, 0, MaxBorder);
@@ -144,7 +142,7 @@ TImageObj::TImageObj(TSectionList* document, TAttributeList& attributes, int pos
       case sym::IsMap: IsMap = true; break;
       case sym::UseMap: {
         UseMap = true;
-        std::string m = Upper(Trimmed(a.Value));
+        std::string m = UpperCase(Trimmed(a.Value));
         if (m.size() > 1 && m[0] == '#') m.erase(0, 1);
         MapName = m;
         break;
@@ -605,7 +603,7 @@ bool TImageObjList::PointInImage(int x, int y, int& imageX, int& imageY, int& po
     position = img->TextPos;
     if (img->UseMap && img->Document)
       for (const auto& m : img->Document->ImageMaps)
-        if (Upper(m->MapName) == img->MapName) {
+        if (UpperCase(m->MapName) == img->MapName) {
           map = m.get();
           mapFound = true;
           break;

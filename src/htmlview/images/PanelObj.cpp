@@ -9,6 +9,7 @@
 #include "PictureDrawing.h"
 #include "Pictures.h"
 #include "SectionList.h"
+#include "TextUtils.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -24,11 +25,6 @@ int Side(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, MaxC
 // a panel its host made 0 wide or high is 0 rather than -1.
 int Proportional(int value, int numerator, int denominator) {
   return denominator == 0 ? 0 : Side(MulDiv(value, numerator, denominator));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 TFont PrintFont() {
@@ -72,21 +68,11 @@ TPanelObj::TPanelObj(TSectionList* document, int textPos, const TAttributeList& 
         break;
       case sym::Src: PanelSource = a.Value; break;
       case sym::Type: PanelType = a.Value; break;
-      case sym::Alt: {
-        std::string alt = a.Value;
-        while (!alt.empty() && (alt.back() == '\r' || alt.back() == '\n')) alt.pop_back();
-        AltText = Title = alt;
-        AltTextW = MultiToWide(a.CodePage, alt);
+      case sym::Alt:
+        ReadAltText(a.Value, a.CodePage);
+        Title = AltText;
         break;
-      }
-      case sym::Align: {
-        const std::string v = Upper(a.Value);
-        if (v == "TOP") FloatAlign = oaTop;
-        else if (v == "MIDDLE" || v == "ABSMIDDLE") FloatAlign = oaMiddle;
-        else if (v == "LEFT") FloatAlign = oaLeft;
-        else if (v == "RIGHT") FloatAlign = oaRight;
-        break;
-      }
+      case sym::Align: ReadAlign(a.Value); break;
       case sym::Width:
         if (a.Value.find('%') != std::string::npos) {
           WantedWidth = std::clamp(a.Number, 1, 100);

@@ -15,6 +15,7 @@
 #include "HtmlPane.h"
 #include "Sections.h"
 #include "StyleList.h"
+#include "TextUtils.h"
 
 namespace {
 // Cursor numbers: the arrow over pictures and outside text, the viewer's
@@ -67,12 +68,7 @@ bool IsWordChar(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 192;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SameNoCase(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
 }  // namespace
 
 void THtmlPane::InitInteraction() {
@@ -518,7 +514,7 @@ void THtmlPane::LinkClick() {
   const size_t dot = file.find_last_of('.');
   const size_t slash = file.find_last_of("/\\");
   std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : file.substr(dot);
-  ext = Upper(ext.substr(0, 5));
+  ext = UpperCase(ext.substr(0, 5));
   if (ext == ".HTM" || ext == ".HTML") {
     if (file != LoadedFile) {
       const std::string oldFile = LoadedFile, oldTitle = DocumentTitle;
