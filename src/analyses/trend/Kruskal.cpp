@@ -73,6 +73,11 @@ int TKruskal::Compute() {
   });
   for (int c = 0; c < k; ++c) RankSDs[c] = Counts[c] >= 2 ? std::sqrt(squares[c] / (Counts[c] - 1)) : MeanRanks[c];
 
+  // A category without values adds nothing to H, so it adds no degree of
+  // freedom either: counting it made P too large (12 month names for data
+  // of five months gave 11 df where the statistic has 4).
+  DF = -1;
+  for (int c = 0; c < k; ++c) DF += Counts[c] > 0;
   if (n == 1) {
     // One value: nothing to compare, and the tie correction would be 0/0.
     H = 0;
@@ -86,7 +91,6 @@ int TKruskal::Compute() {
   H = 12 / (dn * (dn + 1)) * sum - 3 * (dn + 1);
   const double correction = 1 - tieSum / (dn * dn * dn - dn);
   if (correction > 0) H /= correction;
-  // Empty categories still count as degrees of freedom.
-  P = PValue(1, H, k - 1, 0);
+  P = DF > 0 ? PValue(1, H, DF, 0) : 1;
   return 1;
 }

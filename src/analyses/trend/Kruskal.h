@@ -20,7 +20,8 @@ public:
   std::string CategoryName;
   TDynamicDoubleArray Values;  // in: the values compared
   double H = 0;                // out: the statistic, corrected for ties
-  double P = 0;                // out: upper chi-square tail with k - 1 degrees of freedom
+  double P = 0;                // out: upper chi-square tail with DF degrees of freedom
+  int DF = 0;                  // out: the categories holding values, less one
   TDynamicDoubleArray RankSums;
   TDynamicDoubleArray MeanRanks;  // 0 for a category without values
   TDynamicDoubleArray Medians;    // 0 for a category without values

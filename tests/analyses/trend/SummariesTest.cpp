@@ -52,6 +52,12 @@ TEST(Kruskal, AgreesWithKruskalTest) {
   const TKruskal a = Kruskal(Column(ozone, 0), months, 5);
   EXPECT_NEAR_REL(a.H, r.Rows[0][1], 1e-12);
   EXPECT_NEAR_REL(a.P, r.Rows[0][3], kProbabilityTolerance);
+  // The same five months among twelve month names, as a seasonal box plot
+  // of May to September asks: R's four degrees of freedom, not eleven.
+  const TKruskal year = Kruskal(Column(ozone, 0), months, 12);
+  EXPECT_EQ(year.DF, 4);
+  EXPECT_NEAR_REL(year.H, r.Rows[0][1], 1e-12);
+  EXPECT_NEAR_REL(year.P, r.Rows[0][3], kProbabilityTolerance);
   // Ties across the groups, interleaved.
   const TKruskal b = Kruskal({2, 3, 3, 3, 5, 5, 1, 7, 7, 3}, {0, 0, 0, 1, 1, 1, 1, 2, 2, 2}, 3);
   EXPECT_NEAR_REL(b.H, r.Rows[1][1], 1e-12);
@@ -69,14 +75,19 @@ TEST(Kruskal, EdgeCases) {
   // All values equal: no correction, H 0 up to rounding.
   const TKruskal equal = Kruskal({2, 2, 2, 2}, {0, 1, 0, 1}, 2);
   EXPECT_NEAR(equal.H, 0, 1e-12);
-  // An empty category: zero results but one more degree of freedom.
+  // An empty category: zero results, and no degree of freedom of its own.
   const TKruskal withEmpty = Kruskal({1, 2, 3, 4, 5, 6}, {0, 0, 0, 2, 2, 2}, 3);
   const TKruskal without = Kruskal({1, 2, 3, 4, 5, 6}, {0, 0, 0, 1, 1, 1}, 2);
   EXPECT_EQ(withEmpty.H, without.H);
   EXPECT_EQ(withEmpty.Counts[1], 0);
   EXPECT_EQ(withEmpty.MeanRanks[1], 0);
   EXPECT_EQ(withEmpty.RankSDs[1], 0);
-  EXPECT_GT(withEmpty.P, without.P);
+  EXPECT_EQ(withEmpty.DF, 1);
+  EXPECT_EQ(withEmpty.P, without.P);
+  // Values in one category only: nothing to compare.
+  const TKruskal single = Kruskal({1, 2, 3}, {1, 1, 1}, 3);
+  EXPECT_EQ(single.DF, 0);
+  EXPECT_EQ(single.P, 1);
   // No values: 2, results untouched.
   TKruskal none;
   none.CategoryNames = {"a"};

@@ -18,10 +18,10 @@ print(rbind(N = tapply(v$Value, season, length), Mean = tapply(v$Value, season, 
 print(kruskal.test(v$Value, season))
 cat("mean ranks\n"); print(tapply(rank(v$Value), season, mean))
 
-cat("\nThe same with the second season left out: the test on the other three, P on 3 df\n")
+cat("\nThe same with the second season left out: the test on the other three (2 df)\n")
 keep <- season != 2
 k <- kruskal.test(v$Value[keep], droplevels(season[keep]))
-print(k); cat("P on 3 df:", pchisq(k$statistic, 3, lower.tail = FALSE), "\n")
+print(k)
 print(tapply(rank(v$Value[keep]), droplevels(season[keep]), mean))
 
 cat("\nAnnual from July by site: season years\n")

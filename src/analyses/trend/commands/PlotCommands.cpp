@@ -358,7 +358,7 @@ void WriteSeasonTest(TResultLog& log, const TKruskal& test, const std::string& g
   log.Add(TReportLine(""), rlText);
   log.Add("BeginTable|1", rlTableStart);
   log.Add("Statistic~df~P (Chi2)", rlTableRow);
-  log.Add(TReportLine("") << ReportNumber(test.H) << "~" << (k - 1) << "~" << ReportNumber(test.P), rlTableRow);
+  log.Add(TReportLine("") << ReportNumber(test.H) << "~" << test.DF << "~" << ReportNumber(test.P), rlTableRow);
   log.Add("Endtable", rlTableEnd);
 }
 }  // namespace

@@ -62,7 +62,7 @@ void WriteSeasonComparison(const TKruskal& t, bool computed, const TEventReportI
   log.Add("", rlText);
   log.Add("BeginTable|1", rlTableStart);
   log.Add("Statistic~df~P (Chi2)", rlTableRow);
-  log.Add(TReportLine::Markup(ReportNumber(t.H)) << "~" << (seasons - 1) << "~" << ReportNumber(t.P), rlTableRow);
+  log.Add(TReportLine::Markup(ReportNumber(t.H)) << "~" << t.DF << "~" << ReportNumber(t.P), rlTableRow);
   log.Add("Endtable", rlTableEnd);
 }
 

@@ -31,7 +31,7 @@ void TKruskalGroupTables::Add(const TKruskal& t, const std::string& variableName
     CategoryRows.push_back(row);
   }
   TReportLine row = TReportLine(TDataText(variableName))
-                    << "~" << ReportNumber(t.H) << "~" << (t.CategoryNames.Length() - 1) << "~" << ReportNumber(t.P);
+                    << "~" << ReportNumber(t.H) << "~" << t.DF << "~" << ReportNumber(t.P);
   if (Adjusted) row << "~" << ReportNumber(adjustedP);
   StatisticRows.push_back(row);
 }
