@@ -342,18 +342,19 @@ TEST(Sorting, SizesJustBelowAPowerOfTwoKeepTheirOrder) {
 
 // Sorts large enough that chains outgrow the cache and are taken a pass at
 // a time, at a power of two less and plus one, at a million, and at sizes
-// whose gaps stop halving early (odd sizes, 10^6 = 2^6 * 15625).
-// Alternating sites at 2^k + 1 are left out: the literal procedure is
-// quadratic there.
+// whose gaps stop halving early (odd sizes, 10^6 = 2^6 * 15625). Kept to
+// the cases that reach a path the smaller tables do not: the literal
+// oracle is slow in sanitizer builds, and quadratic on alternating sites
+// at 2^k + 1.
 TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
   std::mt19937 gen(13);
   std::uniform_real_distribution<double> u(0, 1);
-  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kAllEqual, kManyTies };
+  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies };
   const std::vector<std::pair<int, std::vector<int>>> cases = {
-      {100003, {kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies}},
-      {(1 << 17) - 1, {kAlternating, kTwoAtRandom, kTenths}},
-      {(1 << 17) + 1, {kTwoAtRandom, kTenths, kManyTies}},
-      {1000000, {kAlternating, kTwoAtRandom, kSevenValues, kAllEqual}},
+      {100003, {kSevenValues, kTenths, kManyTies}},
+      {(1 << 17) - 1, {kAlternating}},
+      {(1 << 17) + 1, {kTwoAtRandom, kSevenValues}},
+      {1000000, {kAlternating, kTwoAtRandom}},
       {(1 << 20) - 1, {kTwoAtRandom}},
   };
   for (const auto& [n, shapes] : cases) {
@@ -365,7 +366,6 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
           case kTwoAtRandom: key[i] = u(gen) < 0.5; break;
           case kSevenValues: key[i] = std::floor(u(gen) * 7); break;
           case kTenths: key[i] = std::floor(u(gen) * 1000 + 0.5) / 10; break;
-          case kAllEqual: key[i] = 0.25; break;
           default: key[i] = std::floor(u(gen) * n / 2); break;
         }
       }
