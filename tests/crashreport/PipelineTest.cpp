@@ -24,6 +24,7 @@
 #include "ExceptionLog.h"
 #include "capture/ThreadContext.h"
 #include "PipelineServices.h"
+#include "report/AddressLookup.h"
 #include "snapshot/CallStack.h"
 #include "ui/CrashDialogData.h"
 #include "ui/ModuleOptions.h"
@@ -396,6 +397,31 @@ TEST_F(Pipeline, TheIdKeepsWhenLinesAboveTheProcedureMoveAndChangesWhenTheFailin
   }
   for (void* library : libraries)
     if (library) dlclose(library);
+}
+
+// Regression: a library loaded where an unloaded one had been was located
+// by the first one's lines (the module records were found by address only).
+TEST_F(Pipeline, ALibraryLoadedWhereAnUnloadedOneWasShowsItsOwnLines) {
+  const char* files[] = {QUILL_EXPORTS_LIBRARY, QUILL_EXPORTS_LIBRARY_SHIFTED};
+  uintptr_t bases[2] = {};
+  unsigned lines[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    void* library = dlopen(files[i], RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    void* procedure = dlsym(library, "_Z12LibraryThrowv");
+    ASSERT_NE(procedure, nullptr);
+    Dl_info info{};
+    ASSERT_NE(dladdr(procedure, &info), 0);
+    bases[i] = reinterpret_cast<uintptr_t>(info.dli_fbase);
+    TDeroroStackEntry entry;
+    LocateAddressWithExternalRetry(reinterpret_cast<uintptr_t>(procedure) + 4, entry);
+    lines[i] = entry.Kind == ekLine ? entry.LineNumber : 0;
+    dlclose(library);
+  }
+  if (lines[0] == 0) GTEST_SKIP() << "no line data for the library in this build";
+  if (bases[0] != bases[1]) GTEST_SKIP() << "the second library was loaded at another address";
+  // The copy has three lines more above the procedure.
+  EXPECT_EQ(lines[1], lines[0] + 3);
 }
 
 }  // namespace

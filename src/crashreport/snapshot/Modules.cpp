@@ -8,10 +8,13 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -47,6 +50,44 @@ std::vector<TLoadedModule> LoadedModules() {
   modules.erase(std::remove_if(modules.begin(), modules.end(), [](const TLoadedModule& m) { return m.Path.empty(); }),
                 modules.end());
   return modules;
+}
+
+// How many modules the loader has unloaded so far.
+unsigned long long LoaderUnloads() {
+  unsigned long long unloads = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t size, void* data) {
+        if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
+          *static_cast<unsigned long long*>(data) = info->dlpi_subs;
+        return 1;
+      },
+      &unloads);
+  return unloads;
+}
+
+// The device and inode of the file mapped at handle (the module's first
+// mapping starts there), else those of the file at path.
+void FileIdentity(TModuleHandle handle, const std::string& path, uint64_t& device, uint64_t& inode) {
+  device = inode = 0;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long low = 0, high = 0, offset = 0, node = 0;
+    unsigned major = 0, minor = 0;
+    char permissions[8] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s %lx %x:%x %lu", &low, &high, permissions, &offset, &major, &minor, &node) != 7)
+      continue;
+    if (low == handle) {
+      device = makedev(major, minor);
+      inode = node;
+      return;
+    }
+  }
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    device = info.st_dev;
+    inode = info.st_ino;
+  }
 }
 
 std::string ReadFileText(const std::string& name) {
@@ -176,6 +217,7 @@ TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, 
   record->FileVersion = VersionFromSoName(path);
   struct stat info;
   record->FileSize = ::stat(path.c_str(), &info) == 0 ? static_cast<uint32_t>(info.st_size) : 0;
+  FileIdentity(handle, path, record->FileDevice, record->FileInode);
   const bool program = path == ProgramFileName();
   if (full && !Refreshing) {
     if (!program) record->ExportedFunctions = ReadExports(path, handle);
@@ -195,8 +237,26 @@ TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, 
   return Records.back().get();
 }
 
+void TDeroroModulesList::DropReplacedModules() {
+  const unsigned long long unloads = LoaderUnloads();
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  if (unloads == CheckedUnloads) return;
+  CheckedUnloads = unloads;
+  for (size_t i = Records.size(); i-- > 0;) {
+    const TDeroroModuleInfo& record = *Records[i];
+    const std::string path = ModuleFileName(record.ModuleHandle);
+    if (path.empty()) continue;  // unloaded, not replaced: a refresh drops it
+    uint64_t device = 0, inode = 0;
+    FileIdentity(record.ModuleHandle, path, device, inode);
+    if (path == record.FilePath && device == record.FileDevice && inode == record.FileInode) continue;
+    Replaced.push_back(std::move(Records[i]));
+    Records.erase(Records.begin() + long(i));
+  }
+}
+
 TDeroroModuleInfo* TDeroroModulesList::FindModuleRecord(TModuleHandle handle) {
   if (!handle) return nullptr;
+  DropReplacedModules();
   std::lock_guard<std::recursive_mutex> guard(Lock);
   for (size_t i = 0; i < Records.size(); ++i) {
     if (Records[i]->ModuleHandle != handle) continue;
@@ -215,6 +275,7 @@ TDeroroModuleInfo* TDeroroModulesList::FindModuleRecordByAddress(const void* add
 }
 
 void TDeroroModulesList::RefreshModulesList() {
+  DropReplacedModules();
   const std::vector<TLoadedModule> loaded = LoadedModules();
   std::lock_guard<std::recursive_mutex> guard(Lock);
   std::erase_if(Records, [&loaded](const std::unique_ptr<TDeroroModuleInfo>& record) {

@@ -55,6 +55,9 @@ struct TDeroroModuleInfo {
   double LastModified = 0;
   std::string DataPassword;
   bool DataReadable = true;
+  // The file mapped at the handle when the record was made (device and
+  // inode): another module loaded later at the same address differs.
+  uint64_t FileDevice = 0, FileInode = 0;
 };
 
 class TDeroroModulesList {
@@ -75,8 +78,14 @@ public:
 
 private:
   TDeroroModuleInfo* CreateModuleRecord(TModuleHandle handle, const std::string& path, bool full);
+  // After the loader unloaded a module: drops the records of modules that
+  // another one has replaced at the same handle (they are kept aside, so a
+  // pointer taken earlier stays valid).
+  void DropReplacedModules();
   std::recursive_mutex Lock;
   std::vector<std::unique_ptr<TDeroroModuleInfo>> Records;
+  std::vector<std::unique_ptr<TDeroroModuleInfo>> Replaced;
+  unsigned long long CheckedUnloads = 0;
   bool Refreshing = false;
 };
 
