@@ -14,22 +14,29 @@
 # precompiled header made with other flags; -Winvalid-pch, which CMake adds,
 # makes that a warning, an error with QUILL_WERROR.
 # Where they are shared by default (QUILL_PCH=AUTO):
-# - not with GCC before 13 in optimised builds: it drops the "#pragma GCC
-#   diagnostic" of the headers it precompiles, among them libstdc++'s own
-#   that silence GCC 12's false out-of-bounds reports on inlined
-#   std::string code, so our files would get those reports (and fail with
-#   -Werror);
+# - the Qt header not with GCC before 13 in optimised builds: it drops the
+#   "#pragma GCC diagnostic" of the headers it precompiles, among them
+#   libstdc++'s own that silence GCC 12's false out-of-bounds reports on
+#   inlined std::string code, so our files would get those reports (and
+#   fail with -Werror). The test headers are shared there too: tests are
+#   compiled without optimisation (tests/CMakeLists.txt), where those
+#   reports are never made;
 # - not in the ODR check's build (link-time optimisation): there every
 #   object carries what it uses of the header, and the compiles took
 #   longer with it than without.
-# Only clang builds (the sanitizer and fuzz build) and GCC 13 or later
-# share them; QUILL_PCH=ON or OFF overrides that choice.
+# QUILL_PCH=ON or OFF overrides that choice for all three.
 set(QUILL_PCH AUTO CACHE STRING "Share precompiled system headers among the targets: AUTO, ON or OFF")
 set(_quill_pch ${QUILL_PCH})
+set(_quill_pch_tests ${QUILL_PCH})
 if(QUILL_PCH STREQUAL "AUTO")
   set(_quill_pch ON)
-  if(QUILL_ODR_CHECK OR (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13))
+  set(_quill_pch_tests ON)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     set(_quill_pch OFF)
+  endif()
+  if(QUILL_ODR_CHECK)
+    set(_quill_pch OFF)
+    set(_quill_pch_tests OFF)
   endif()
 endif()
 
@@ -91,13 +98,14 @@ function(_quill_qt_level target out)
 endfunction()
 
 function(_quill_pch_holder name)
-  cmake_parse_arguments(H "" "" "HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
   set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
   if(NOT EXISTS ${source})
     file(WRITE ${source} "// Makes the shared precompiled header; nothing else.\n")
   endif()
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
   target_link_libraries(${name} PRIVATE ${H_LIBS})
+  target_compile_options(${name} PRIVATE ${H_OPTIONS})
   target_precompile_headers(${name} PRIVATE ${H_HEADERS})
 endfunction()
 
@@ -117,12 +125,15 @@ endfunction()
 # with compile options of their own (fuzz targets, fixtures) and those that
 # link Qt without its widgets keep parsing.
 function(quill_share_precompiled_headers)
-  if(NOT _quill_pch)
+  if(NOT _quill_pch AND NOT _quill_pch_tests)
     return()
   endif()
   get_property(tests GLOBAL PROPERTY QUILL_TEST_TARGETS)
   _quill_all_targets(${CMAKE_SOURCE_DIR} targets)
   get_property(common_options DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  # What quill_add_test adds to every test.
+  get_property(test_options GLOBAL PROPERTY QUILL_TEST_COMPILE_OPTIONS)
+  set(common_test_options ${common_options} ${test_options})
   set(qt_users)
   set(test_users)
   set(qt_test_users)
@@ -134,7 +145,11 @@ function(quill_share_precompiled_headers)
     # The holders' compile options are this folder's; a target that adds
     # its own keeps its own parsing.
     get_target_property(options ${target} COMPILE_OPTIONS)
-    if(NOT "${options}" STREQUAL "${common_options}")
+    if(target IN_LIST tests)
+      if(NOT _quill_pch_tests OR NOT "${options}" STREQUAL "${common_test_options}")
+        continue()
+      endif()
+    elseif(NOT _quill_pch OR NOT "${options}" STREQUAL "${common_options}")
       continue()
     endif()
     _quill_qt_level(${target} qt)
@@ -153,12 +168,13 @@ function(quill_share_precompiled_headers)
     set_target_properties(${qt_users} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM quill_pch_qt)
   endif()
   if(test_users)
-    _quill_pch_holder(quill_pch_test HEADERS ${QUILL_PCH_STD} ${QUILL_PCH_GTEST} LIBS quill_testsupport)
+    _quill_pch_holder(quill_pch_test HEADERS ${QUILL_PCH_STD} ${QUILL_PCH_GTEST} LIBS quill_testsupport
+      OPTIONS ${test_options})
     set_target_properties(${test_users} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM quill_pch_test)
   endif()
   if(qt_test_users)
     _quill_pch_holder(quill_pch_qt_test HEADERS ${QUILL_PCH_STD} ${QUILL_PCH_GTEST} ${QUILL_PCH_QT}
-      LIBS quill_testsupport Qt6::Widgets)
+      LIBS quill_testsupport Qt6::Widgets OPTIONS ${test_options})
     set_target_properties(${qt_test_users} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM quill_pch_qt_test)
   endif()
 endfunction()
