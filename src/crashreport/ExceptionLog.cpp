@@ -1211,6 +1211,10 @@ void ExceptionLogInit(bool forceActive) {
     StartHandlerThread();
     InstallFatalSignalHandlers(&ReportSignal);
     ReserveMemory();
+    // Every thread made from now on is recorded for the reports' thread
+    // sections and gets an alternate signal stack of its own, so that a
+    // stack overflow in a worker is reported too.
+    StartThreadTracking();
   }
   if (InstallsHandlers()) PreviousTerminate = std::set_terminate(&TerminateHandler);
   EnableThrowRecording(true);

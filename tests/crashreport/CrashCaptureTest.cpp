@@ -163,11 +163,14 @@ const TCase Cases[] = {
     {"throw", 0, "std::runtime_error", "Thrown in main.", "CrashThrowInMain", true},
     {"thread", 0, "std::logic_error", "Thrown in a thread.", "CrashThrowInThread", true},
     {"noexcept", 0, "std::runtime_error", "Thrown through noexcept.", "CrashThrow", true},
+    {"overflow", SIGSEGV, "crashreport::EStackOverflow", "Stack overflow", "CrashRecurse", true},
 };
 
 TEST(CrashCapture, EveryFailureLeavesAReportNamingItsFunctionAndLine) {
   for (const TCase& c : Cases) {
     SCOPED_TRACE(c.Mode);
+    // The sanitizer's own stack-overflow handling comes first there.
+    if (Sanitized && std::string(c.Mode) == "overflow") continue;
     const TRun run = RunFixture(c.Mode, c.Mode);
     if (c.Signal) {
       if (!Sanitized || c.Signal == SIGABRT) {
@@ -210,7 +213,7 @@ TEST(CrashCapture, EveryFailureLeavesAReportNamingItsFunctionAndLine) {
     // The caller is on the stack below.
     bool mainFound = false;
     for (const TRow& r : rows) mainFound |= r.Procedure == "main";
-    if (std::string(c.Mode) != "thread") {
+    if (std::string(c.Mode) != "thread" && std::string(c.Mode) != "overflow") {
       EXPECT_TRUE(mainFound);
     }
   }
