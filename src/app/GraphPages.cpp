@@ -17,6 +17,7 @@
 #include "ClipboardStream.h"
 #include "DataExport.h"
 #include "DrawMessages.h"
+#include "Exceptions.h"
 #include "GamOptionsDlg.h"
 #include "Graph.h"
 #include "GraphPages.h"
@@ -161,7 +162,13 @@ void TMain::SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fi
   }
   ShowGraphMessages(graphs);
   if (!fileName.empty()) {
-    picture.SaveToFile(fileName);
+    // A full disk or a folder the user may not write in is told, not
+    // reported as a program failure; the file that was there stays.
+    try {
+      picture.SaveToFile(fileName);
+    } catch (const EStreamError& e) {
+      MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
     return;
   }
   // The fragment names a file, so the picture goes to a temporary one too.
@@ -275,8 +282,13 @@ void TMain::Savekernelcoordinates1Click() {
   SaveDialog.FilterIndex = 1;
   if (!ModalUI().SaveDialog(SaveDialog)) return;
   const char separator = SameText(std::filesystem::path(SaveDialog.FileName).extension().string(), ".txt") ? '\t' : ',';
-  TFileStream file(SaveDialog.FileName, TFileStream::fmCreate);
-  for (TGraph* g : PageGraphs(MainPage->currentWidget())) WriteSmoothedCurve(*g->Axes, file, separator);
+  TMemoryStream curves;
+  for (TGraph* g : PageGraphs(MainPage->currentWidget())) WriteSmoothedCurve(*g->Axes, curves, separator);
+  try {
+    WriteFileBytes(SaveDialog.FileName, curves.DataString());
+  } catch (const EStreamError& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+  }
 }
 
 void TMain::Copykernelcoordinates1Click() {

@@ -164,8 +164,8 @@ void TMain::SaveModifiedData() {
     // a .csv comma-separated unless it was read TAB-separated, other text
     // files TAB-separated.
     const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
-    ReplaceFileContent(fileName, EncodeTextFile(DataGrid->ExportToStream(delimiter, data)->DataString(),
-                                                DataGrid->FileEncoding()));
+    WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportToStream(delimiter, data)->DataString(),
+                                            DataGrid->FileEncoding()));
   } catch (const std::exception& e) {
     MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);
     return;

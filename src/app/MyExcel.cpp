@@ -13,6 +13,7 @@
 #include "DateTime.h"
 #include "FormRegistry.h"
 #include "ProgressHook.h"
+#include "Streams.h"
 #include "TextEncoding.h"
 #include "Workbook.h"
 
@@ -278,7 +279,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   std::string package;
   if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, &old), package)) return notSaved(book.Error);
   try {
-    ReplaceFileContent(fileName, package);
+    WriteFileBytes(fileName, package);
   } catch (const std::exception& e) {
     return notSaved(e.what());
   }
@@ -308,7 +309,7 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
   }
   try {
-    ReplaceFileContent(fileName, content);
+    WriteFileBytes(fileName, content);
   } catch (const std::exception& e) {
     MessageDlg("Cannot write " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     return false;

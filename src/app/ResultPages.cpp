@@ -9,6 +9,7 @@
 
 #include "Clipboard.h"
 #include "DataSet.h"
+#include "Exceptions.h"
 #include "FileNames.h"
 #include "FontTableDialog.h"
 #include "Graph.h"
@@ -149,7 +150,12 @@ void TMain::SaveBtnClick() {
   if (page == ResultSheet) {
     SaveDialog.Filter = ResultFilter;
     SaveDialog.FilterIndex = 1;
-    if (ModalUI().SaveDialog(SaveDialog)) BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));
+    // A failed save is told; the file that was there stays as it was.
+    try {
+      if (ModalUI().SaveDialog(SaveDialog)) BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));
+    } catch (const EStreamError& e) {
+      MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
   } else {
     SaveGraphPage();
   }

@@ -507,6 +507,5 @@ std::unique_ptr<TStringList> TCellGridModel::RowsToStrings(TGridRect rect) const
 }
 
 void TCellGridModel::SaveToFile(const std::string& fileName) const {
-  TFileStream file(fileName, TFileStream::fmCreate);
-  ExportToStream(file, '\t', TGridRect{-1, -1, -1, -1});
+  WriteFileBytes(fileName, ExportToStream('\t', TGridRect{-1, -1, -1, -1})->DataString());
 }

@@ -83,9 +83,3 @@ int FindNonNumericRow(const TDataCells& cells, int col, int start, bool forward)
 // data file's type when it is read or written (".csv", ".xlsx").
 std::string LowerExtension(const std::string& fileName);
 
-// --- Writing modified data --------------------------------------------------------
-// Replaces fileName by content only once content is completely written: the
-// bytes go to a new file beside it, which is then renamed over it. Throws
-// EStreamError (the original file untouched, the temporary file removed)
-// when any step fails.
-void ReplaceFileContent(const std::string& fileName, const std::string& content);

@@ -146,6 +146,9 @@ TTextLines TTextLines::FromFile(const std::string& fileName) {
   TFileStream stream(fileName, TFileStream::fmOpenRead);
   const int64_t size = stream.Size();
   if (size <= 0) return FromFileBytes(std::string());
+  // The grid holds at most 4 GB of text: a larger file (a sparse one takes
+  // no room on disk) is refused before it is read into memory.
+  if (static_cast<uint64_t>(size) > kMaxDataFileBytes) throw EStreamError("The data are too large for the grid");
   const int parts = LoadParts(static_cast<size_t>(size));
   std::string bytes;
   GrowLarge(bytes, static_cast<size_t>(size), parts);

@@ -52,8 +52,10 @@ public:
   // otherwise Windows-1252; converted to UTF-8.
   static TTextLines FromFileBytes(std::string bytes);
   // FromFileBytes of a file's bytes; a large file is read on several
-  // threads. Throws EStreamError as ReadFileBytes does.
+  // threads. Throws EStreamError as ReadFileBytes does, and for a file
+  // larger than kMaxDataFileBytes (the most text the grid holds).
   static TTextLines FromFile(const std::string& fileName);
+  static constexpr uint64_t kMaxDataFileBytes = 0xFFFFFFFFu;
   // The same for bytes without a NUL and without a UTF-16 mark.
   static TTextLines FromTextBytes(std::string bytes);
   // What FromFileBytes found the bytes to be.

@@ -3,6 +3,7 @@
 // observation matrices, editing, searching, renaming, the preferences and
 // the save prompt, all answered through the scripted modal interface.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTest>
 
@@ -672,17 +673,27 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
 
 // An empty file, one of blanks only and a binary file (its text ended at
 // its first NUL byte) loaded without a word as an empty or garbled data
-// set. Each is refused with its reason, and the data set stays.
+// set; a pipe froze the window for good, a folder asked for 2^63 bytes and
+// a sparse 5 GB file was read whole before the grid refused it. Each is
+// refused with its reason, and the data set stays.
 TEST_F(DataSetCommands, FilesWithoutTextDataAreRefusedAndTheDataSetStays) {
   WriteFileBytes(File("empty.csv"), "");
   WriteFileBytes(File("blank.txt"), " \t\r\n\r\n");
   fs::copy_file(TestDataPath("dataset/nul.csv"), File("nul.csv"));
+  fs::create_directories(File("folder.csv"));
+  ASSERT_EQ(::mkfifo(File("pipe.txt").c_str(), 0600), 0);
+  { std::ofstream(File("huge.dat"), std::ios::binary) << "Value\n1\n"; }
+  fs::resize_file(File("huge.dat"), uintmax_t(5) << 30);
+  const std::string notAFile = "\". It is not a file";
   const struct {
     const char* Name;
-    const char* Reason;
+    std::string Reason;
   } cases[] = {{"empty.csv", "It holds no data"},
                {"blank.txt", "It holds no data"},
-               {"nul.csv", "It is not a text file: byte 43 is a NUL byte"}};
+               {"nul.csv", "It is not a text file: byte 43 is a NUL byte"},
+               {"folder.csv", "Cannot open file \"" + File("folder.csv") + notAFile},
+               {"pipe.txt", "Cannot open file \"" + File("pipe.txt") + notAFile},
+               {"huge.dat", "The data are too large for the grid"}};
   for (const auto& c : cases) {
     Open("river.csv");
     Main->DataGrid->FocusCell(4, 2);

@@ -4,6 +4,7 @@
 // results, zoom and the graphs' data, with the scripted modal interface,
 // the test clipboard and the recording printer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +280,39 @@ TEST_F(ResultPages, SaveAsWritesTheKindTheExtensionNames) {
     EXPECT_EQ(saved.substr(0, std::string(c.Starts).size()), c.Starts);
     fs::remove(File(c.Name));
   }
+}
+
+// A report or picture that could not be written (here at a file size
+// limit, as on a full disk) truncated the user's file in place, reported
+// nothing, and let the failure out as a program fault. The message names
+// the file and the cause, and the file that was there stays whole.
+TEST_F(ResultPages, AFailedSaveIsToldAndLeavesTheFileThatWasThere) {
+  AddResults(100);
+  AddGraph(Main->ScatterSheet);
+  const std::string before = "the user's own report";
+  WriteFileBytes(File("report.htm"), before);
+  WriteFileBytes(File("graph.wmf"), before);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1024;  // below any report or picture
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (const auto& [page, name] : {std::pair{Main->ResultSheet, "report.htm"}, {Main->ScatterSheet, "graph.wmf"}}) {
+    Main->ActivateSheet(page);
+    ui.Messages.clear();
+    ui.AnswerSave(File(name), 1);
+    Main->saveBtn->trigger();
+    ASSERT_EQ(ui.Messages.size(), 1u) << name;
+    EXPECT_EQ(ui.Messages[0].Text, "Cannot write file \"" + File(name) + "\". File too large") << name;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(ReadFileBytes(File("report.htm")), before);
+  EXPECT_EQ(ReadFileBytes(File("graph.wmf")), before);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(Folder)) ++files;
+  EXPECT_EQ(files, 2);
 }
 
 TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {

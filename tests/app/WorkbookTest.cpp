@@ -396,7 +396,7 @@ void WriteValues(const std::string& file, const std::vector<TSheetRow>& rows) {
   std::string package;
   ASSERT_TRUE(book.Open(file)) << book.Error;
   ASSERT_TRUE(book.WriteSheet(0, rows, package)) << book.Error;
-  ReplaceFileContent(file, package);
+  WriteFileBytes(file, package);
 }
 
 TSheetValue Typed(TSheetValue::TKind kind, double number, const std::string& text = "") {

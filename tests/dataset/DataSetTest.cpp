@@ -1,15 +1,7 @@
 // The data set engine without a window: normalisation rules, column review,
 // the filter, row selection, distinct values, observation matrices with
-// their transforms, the non-numeric search and the safe file replacement.
+// their transforms and the non-numeric search.
 #include <gtest/gtest.h>
-
-#include <csignal>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "CsvFixture.h"
 #include "DataSet.h"
@@ -472,64 +464,3 @@ TEST(Search, FindsCellsThatAreNotNumbersButNeverBlanksOrTheHeader) {
   for (const auto& c : cases) EXPECT_EQ(FindNonNumericRow(cells, 1, c.Start, c.Forward), c.Found) << c.Start;
 }
 
-// --- Safe replacement of a data file ---------------------------------------------------------
-
-TEST(ReplaceFileContent, WritesWholeContentAndKeepsTheOriginalOnFailure) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("quill_replace_test_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string file = (dir / "data.csv").string();
-  std::ofstream(file) << "old";
-  ReplaceFileContent(file, "Record\tA\r\n1\t2\r\n");
-  std::stringstream read;
-  read << std::ifstream(file).rdbuf();
-  EXPECT_EQ(read.str(), "Record\tA\r\n1\t2\r\n");
-
-  EXPECT_THROW(ReplaceFileContent((dir / "missing" / "x.txt").string(), "x"), EStreamError);
-  if (geteuid() != 0) {  // root writes anywhere: the permission case needs a user
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(ReplaceFileContent(file, "new"), EStreamError);
-    fs::permissions(dir, fs::perms::owner_all);
-  }
-  // A write that fails midway (here at a file size limit, which binds root
-  // too) leaves the original's bytes as they were: the new content goes to
-  // a temporary file that is renamed into place only when complete.
-  {
-    const std::string before = "Site\tValue\r\nWaipa\t3\r\n";
-    std::ofstream(file, std::ios::binary) << before;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(ReplaceFileContent(file, std::string(100000, 'x')), EStreamError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    std::stringstream after;
-    after << std::ifstream(file, std::ios::binary).rdbuf();
-    EXPECT_EQ(after.str(), before);
-  }
-  // A target that is a folder cannot be replaced: the original stays and no
-  // temporary file is left behind.
-  fs::create_directories(dir / "folder.txt" / "inside");
-  EXPECT_THROW(ReplaceFileContent((dir / "folder.txt").string(), "x"), EStreamError);
-  int files = 0;
-  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
-  EXPECT_EQ(files, 1);
-
-  // A data file reached through a symbolic link: the file it points to gets
-  // the content and the link stays (the rename used to put a plain file in
-  // the link's place and leave the data file as it was).
-  fs::create_directories(dir / "store");
-  const fs::path real = dir / "store" / "real.txt";
-  std::ofstream(real) << "old";
-  fs::create_symlink(fs::path("store") / "real.txt", dir / "link.txt");
-  ReplaceFileContent((dir / "link.txt").string(), "new");
-  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
-  std::stringstream linked;
-  linked << std::ifstream(real, std::ios::binary).rdbuf();
-  EXPECT_EQ(linked.str(), "new");
-  fs::remove_all(dir);
-}

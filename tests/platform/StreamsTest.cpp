@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "Exceptions.h"
 #include "StringList.h"
@@ -33,4 +40,117 @@ TEST(Streams, FileRoundTripAndMissingFile) {
   EXPECT_EQ(back.Count(), 2);
   std::filesystem::remove(path);
   EXPECT_THROW(ReadFileBytes(path.string()), EStreamError);
+}
+
+TEST(Streams, WriteFileBytesWritesWholeContentAndKeepsTheOriginalOnFailure) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quill_write_file_test_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "data.csv").string();
+  std::ofstream(file) << "old";
+  WriteFileBytes(file, "Record\tA\r\n1\t2\r\n");
+  std::stringstream read;
+  read << std::ifstream(file).rdbuf();
+  EXPECT_EQ(read.str(), "Record\tA\r\n1\t2\r\n");
+
+  EXPECT_THROW(WriteFileBytes((dir / "missing" / "x.txt").string(), "x"), EStreamError);
+  if (geteuid() != 0) {  // root writes anywhere: the permission case needs a user
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(WriteFileBytes(file, "new"), EStreamError);
+    fs::permissions(dir, fs::perms::owner_all);
+  }
+  // A write that fails midway (here at a file size limit, which binds root
+  // too) leaves the original's bytes as they were: the new content goes to
+  // a temporary file that is renamed into place only when complete.
+  {
+    const std::string before = "Site\tValue\r\nWaipa\t3\r\n";
+    std::ofstream(file, std::ios::binary) << before;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(WriteFileBytes(file, std::string(100000, 'x')), EStreamError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    std::stringstream after;
+    after << std::ifstream(file, std::ios::binary).rdbuf();
+    EXPECT_EQ(after.str(), before);
+  }
+  // A target that is a folder cannot be replaced: the original stays and no
+  // temporary file is left behind.
+  fs::create_directories(dir / "folder.txt" / "inside");
+  EXPECT_THROW(WriteFileBytes((dir / "folder.txt").string(), "x"), EStreamError);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+
+  // A data file reached through a symbolic link: the file it points to gets
+  // the content and the link stays (the rename used to put a plain file in
+  // the link's place and leave the data file as it was).
+  fs::create_directories(dir / "store");
+  const fs::path real = dir / "store" / "real.txt";
+  std::ofstream(real) << "old";
+  fs::create_symlink(fs::path("store") / "real.txt", dir / "link.txt");
+  WriteFileBytes((dir / "link.txt").string(), "new");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  std::stringstream linked;
+  linked << std::ifstream(real, std::ios::binary).rdbuf();
+  EXPECT_EQ(linked.str(), "new");
+  fs::remove_all(dir);
+}
+
+// What the program is given to read may be anything: only a regular file is
+// opened (a pipe used to block the window for good while opening, a folder
+// read as a size of 2^63 bytes), and a file too large to hold in memory is
+// refused before anything is allocated.
+TEST(Streams, OnlyRegularFilesOfSaneSizeAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quill_read_kinds_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.csv");
+  ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+  for (const fs::path& p : {dir / "folder.csv", dir / "pipe.csv", fs::path("/dev/zero")}) {
+    try {
+      ReadFileBytes(p.string());
+      ADD_FAILURE() << p << " was read";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + p.string() + "\". It is not a file");
+    }
+  }
+  // Sparse: 3 GB long, no room on disk.
+  const fs::path huge = dir / "huge.mod";
+  { std::ofstream(huge, std::ios::binary) << 'x'; }
+  fs::resize_file(huge, uintmax_t(3) << 30);
+  EXPECT_THROW(ReadFileBytes(huge.string()), EStreamError);
+  fs::remove_all(dir);
+}
+
+// Every whole-file writer goes through WriteFileBytes, so what it refuses is
+// refused for the report, the model library and the pictures alike.
+TEST(Streams, WriteFileBytesLeavesPipesAndDevicesAloneAndTakesLongNames) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quill_write_kinds_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "pipe.htm").c_str(), 0600), 0);
+  EXPECT_THROW(WriteFileBytes((dir / "pipe.htm").string(), "x"), EStreamError);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.htm"));
+  // A name of the longest length a folder takes still has room for its
+  // temporary file beside it.
+  const fs::path longName = dir / (std::string(251, 'n') + ".rtf");
+  WriteFileBytes(longName.string(), "{\\rtf1}");
+  EXPECT_EQ(ReadFileBytes(longName.string()), "{\\rtf1}");
+  // A new file gets the permissions any new file of the user gets.
+  const mode_t previous = ::umask(027);
+  WriteFileBytes((dir / "new.txt").string(), "x");
+  ::umask(previous);
+  EXPECT_EQ(fs::status(dir / "new.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 3);
+  fs::remove_all(dir);
 }

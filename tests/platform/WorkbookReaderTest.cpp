@@ -4,6 +4,7 @@
 // is read past its end (this program runs under AddressSanitizer too).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -92,12 +93,42 @@ TEST(WorkbookReader, HostileFilesAreRefusedWithTheirReason) {
       {"xlsx_hugecol.xlsx", "Cell ZZZZZZ2 is beyond the worksheet limit of 16,384 columns (XFD)"},
       {"xlsx_refoverflow.xlsx", "Cell B99999999999 is beyond the worksheet limit of 1,048,576 rows"},
       {"xlsx_negrow.xlsx", "The worksheet is damaged: a row is numbered \"-3\""},
+      // Allocation tables that name one sector again and again, with a
+      // directory chain that loops: 12 and 16 KB that once claimed 450 MB
+      // and tens of GB.
+      {"xls_chainloop.xls", "The file is damaged"},
+      {"xls_fatrepeat.xls", "The file is damaged"},
   };
   for (const auto& c : cases) {
     const std::string error = Refusal(TestDataPath(std::string("hostile/") + c.File));
     EXPECT_NE(error.find(c.Message), std::string::npos) << c.File << ": " << error;
   }
   EXPECT_LT(PeakResidentMB(), 300);
+}
+
+// A date cell (t="d") whose text names no real day was rolled over into
+// one: "2020-13-45T99:99:99" read as 18 February 2021, 04:40:39. Such a
+// cell is an error cell, as a number that is no number is.
+TEST(WorkbookReader, IsoDateCellsOfDaysThatDoNotExistAreErrors) {
+  const struct {
+    const char* Text;
+    bool Date;
+  } cases[] = {{"2020-02-29T12:00:00", true}, {"2021-12-31", true},        {"2020-13-45T99:99:99", false},
+               {"2021-02-29", false},         {"2020-04-31", false},       {"2020-00-10", false},
+               {"2020-01-01T24:00:00", false}, {"2020-01-01T23:60:00", false}, {"2020-01-01T23:59:59.5", true}};
+  for (const auto& c : cases) {
+    TXlsxParts parts;
+    parts.Sheet = WorksheetXml(std::string("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>") + c.Text + "</v></c></row>");
+    const std::string path = Temp("isodate.xlsx");
+    fs::remove(path);
+    ASSERT_TRUE(WriteXlsx(path, parts));
+    TSheetValues values;
+    std::string error;
+    ASSERT_TRUE(ReadFirstSheet(path, values, error)) << error;
+    ASSERT_EQ(values.Cells.size(), 1u) << c.Text;
+    EXPECT_EQ(values.Cells[0].Kind, c.Date ? TSheetValue::TKind::Date : TSheetValue::TKind::Error) << c.Text;
+    fs::remove(path);
+  }
 }
 
 TEST(WorkbookReader, CellsAtTheLimitsAreReadAndBeyondThemRefused) {
@@ -189,6 +220,14 @@ TEST(WorkbookReader, FilesThatAreNoWorkbookSayWhatTheyAre) {
     EXPECT_NE(error.find(c.Message), std::string::npos) << error;
     fs::remove(path);
   }
+  // A folder or a pipe with a workbook's name: opening the pipe used to
+  // wait for a writer for good.
+  const std::string folder = Temp("folder.xlsx"), pipe = Temp("pipe.xls");
+  fs::create_directories(folder);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {folder, pipe}) EXPECT_EQ(Refusal(path), "It is not a file") << path;
+  fs::remove(folder);
+  fs::remove(pipe);
 }
 
 // The .xls and .xlsx copies that LibreOffice saved of one workbook read

@@ -1,6 +1,13 @@
 #include "Streams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -89,9 +96,25 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode) : Name(fileNam
     case fmOpenReadWrite: how = "r+b"; break;
     case fmCreate: how = "w+b"; break;
   }
-  File = std::fopen(fileName.c_str(), how);
+  if (mode == fmCreate) {
+    File = std::fopen(fileName.c_str(), how);
+    if (!File) throw EStreamError("Cannot create file \"" + fileName + "\"");
+    return;
+  }
+  // Only a file is read: a folder would read as a huge size, and opening a
+  // pipe waits for a writer that may never come (without O_NONBLOCK the
+  // open itself would wait).
+  const int fd = ::open(fileName.c_str(), (mode == fmOpenRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw EStreamError("Cannot open file \"" + fileName + "\"");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw EStreamError("Cannot open file \"" + fileName + "\". It is not a file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  File = ::fdopen(fd, how);
   if (!File) {
-    if (mode == fmCreate) throw EStreamError("Cannot create file \"" + fileName + "\"");
+    ::close(fd);
     throw EStreamError("Cannot open file \"" + fileName + "\"");
   }
 }
@@ -133,10 +156,66 @@ void TFileStream::SetSize(int64_t size) {
 
 std::string ReadFileBytes(const std::string& fileName) {
   TFileStream stream(fileName, TFileStream::fmOpenRead);
+  // The whole file is held in memory: a file of absurd size (a sparse one
+  // takes no room on disk) is refused before any of it is read.
+  if (stream.Size() > kMaxWholeFileBytes)
+    throw EStreamError("Cannot read file \"" + fileName + "\". It is larger than 2 GB");
   return stream.ReadRest();
 }
 
-void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
-  TFileStream stream(fileName, TFileStream::fmCreate);
-  stream.WriteString(bytes);
+void WriteFileBytes(const std::string& fileName, const std::string& content) {
+  namespace fs = std::filesystem;
+  // Through a symbolic link the file it points to is replaced (the rename
+  // would otherwise put a plain file in the link's place).
+  std::error_code linkError;
+  fs::path target(fileName);
+  if (fs::is_symlink(target, linkError)) {
+    const fs::path linked = fs::weakly_canonical(target, linkError);
+    if (!linkError) target = linked;
+  }
+  // A folder, a device or a pipe in the file's place is left alone.
+  std::error_code kindError;
+  const fs::file_status status = fs::status(target, kindError);
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    throw EStreamError("Cannot replace file \"" + fileName + "\". It is not a file");
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // A unique name beside the target, so the rename stays on one file system.
+  // Created as any new file is (0666 less the user's umask); a replaced
+  // file's own permissions are put back below. The target's name is cut so
+  // that the temporary name stays within the longest name a folder allows.
+  std::string base = target.filename().string().substr(0, 200);
+  std::string temp;
+  int fd = -1;
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = (folder / ("." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp")).string();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw EStreamError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+  // Each failure removes the temporary file and names the step that failed.
+  auto discard = [&](const char* what, int error) {
+    ::unlink(temp.c_str());
+    throw EStreamError(std::string(what) + " \"" + fileName + "\". " + std::strerror(error));
+  };
+  auto fail = [&](const char* what) {
+    const int error = errno;
+    ::close(fd);
+    discard(what, error);
+  };
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("Cannot write file");
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("Cannot write file");
+  // The new file keeps the permissions of the one it replaces.
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+  if (::close(fd) != 0) discard("Cannot write file", errno);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) discard("Cannot replace file", errno);
 }

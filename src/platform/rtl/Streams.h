@@ -51,7 +51,8 @@ private:
 class TFileStream : public TStream {
 public:
   enum TMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
-  // Throws EStreamError naming the file when it cannot be opened.
+  // Throws EStreamError naming the file when it cannot be opened; a file to
+  // be read must be a regular file (not a folder, pipe or device).
   TFileStream(const std::string& fileName, TMode mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
@@ -69,5 +70,13 @@ private:
 };
 
 // Whole-file helpers; both throw EStreamError on failure.
+// ReadFileBytes refuses a file larger than kMaxWholeFileBytes.
+constexpr int64_t kMaxWholeFileBytes = int64_t(2) << 30;
 std::string ReadFileBytes(const std::string& fileName);
+// Replaces fileName by bytes only once bytes are completely written: they go
+// to a new file beside it, which is then renamed over it (through a
+// symbolic link, over the file it points to; the permissions of the file
+// replaced are kept). On any failure (a full disk, a folder in the file's
+// place, no right to write) it throws EStreamError naming the step, the
+// original file untouched and the temporary file removed.
 void WriteFileBytes(const std::string& fileName, const std::string& bytes);

@@ -264,7 +264,4 @@ void TStringList::LoadFromFile(const std::string& fileName) {
   LoadFromStream(stream);
 }
 
-void TStringList::SaveToFile(const std::string& fileName) const {
-  TFileStream stream(fileName, TFileStream::fmCreate);
-  SaveToStream(stream);
-}
+void TStringList::SaveToFile(const std::string& fileName) const { WriteFileBytes(fileName, Text()); }

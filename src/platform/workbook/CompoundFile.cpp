@@ -1,5 +1,6 @@
 #include "CompoundFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -55,6 +56,10 @@ TCompoundFile::TResult TCompoundFile::ReadFat() {
     if (fatSectors[i] == kFreeSector) continue;
     const unsigned char* s = Sector(fatSectors[i]);
     if (!s) return Missing(fatSectors[i]);
+    // Each FAT sector is a sector of its own: more of them than the file
+    // has sectors means some are listed again and again, which would let
+    // a few kilobytes claim a table of gigabytes.
+    if (Fat.size() / perSector >= fileSectors) return TResult::Damaged;
     for (size_t k = 0; k < perSector; ++k) Fat.push_back(U32(s + 4 * k));
   }
   return Fat.empty() ? TResult::Damaged : TResult::Ok;
@@ -65,8 +70,11 @@ TCompoundFile::TResult TCompoundFile::ReadFat() {
 TCompoundFile::TResult TCompoundFile::Chain(uint32_t start, const std::vector<uint32_t>& fat, TBytes& out,
                                             uint64_t size, size_t unit, const TBytes* mini) const {
   out.clear();
-  // A chain visits each sector at most once.
-  size_t left = fat.size() + 1;
+  // A chain visits each sector at most once, so it has no more links than
+  // there are sectors to visit (in the file, or in the mini stream); a loop
+  // in the table ends there instead of copying sectors until memory ends.
+  const size_t sectors = mini ? mini->size() / unit : Data.size() / SectorSize;
+  size_t left = std::min(fat.size(), sectors) + 1;
   for (uint32_t n = start; n != kEndOfChain && out.size() < size; n = fat[n]) {
     if (n >= fat.size() || --left == 0) return TResult::Damaged;
     const unsigned char* s = nullptr;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -47,6 +48,11 @@ bool ParseIsoDateTime(const std::string& s, double& value) {
   size_t timeAt = std::string::npos;
   if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
     if (std::sscanf(s.c_str(), "%4d-%2d-%2d", &y, &mo, &d) != 3) return false;
+    // A day that does not exist (month 13, 30 February) is no date: it
+    // must not roll over into a real one.
+    static const int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > kMonthDays[mo - 1] || (mo == 2 && d == 29 && !leap)) return false;
     value = DaysFromCivil(y, mo, d);
     if (s.size() > 11) timeAt = 11;
   } else {
@@ -55,6 +61,7 @@ bool ParseIsoDateTime(const std::string& s, double& value) {
   }
   if (timeAt != std::string::npos) {
     if (std::sscanf(s.c_str() + timeAt, "%2d:%2d:%lf", &h, &mi, &sec) < 2) return timeAt == 11;
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || !(sec >= 0 && sec < 61)) return false;
     value += (h * 3600 + mi * 60 + sec) / 86400.0;
   }
   return std::isfinite(value);
@@ -451,6 +458,14 @@ bool TWorkbook::Open(const std::string& fileName) {
   Impl = std::make_unique<TImpl>();
   Impl->FileName = fileName;
   Error.clear();
+  // Only a file is opened: opening a pipe would wait for a writer for good,
+  // and a folder has no bytes to tell its kind.
+  std::error_code kindError;
+  const std::filesystem::file_status status = std::filesystem::status(fileName, kindError);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    Error = "It is not a file";
+    return false;
+  }
   std::ifstream file(fileName, std::ios::binary | std::ios::ate);
   if (!file) {
     Error = "The file cannot be opened";
