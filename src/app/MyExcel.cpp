@@ -296,6 +296,16 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
   } else {
+    // Rows and columns are numbered in 16 bits: row 65,537 would be
+    // written over row 1. Spreadsheets read 256 columns of such a file.
+    const int rows = grid.RowCount() - firstRow, cols = grid.ColCount() - firstCol;
+    if (rows > kMaxBiffRows || cols > kMaxBiffCols) {
+      MessageDlg("Cannot write " + fileName + "\rAn .xls worksheet file holds at most 65,536 rows and 256 columns; " +
+                     "the data have " + std::to_string(rows) + " rows and " + std::to_string(cols) +
+                     " columns. An .xlsx or text file keeps them all.",
+                 TMsgDlgType::mtError, mbOK);
+      return false;
+    }
     int changed = 0;
     content = BiffWorksheet(grid, firstRow, firstCol, &changed);
     // Written without a word, such cells used to come back with "?" in

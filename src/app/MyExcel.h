@@ -56,13 +56,18 @@ public:
   // the minimal BIFF worksheet under an .xls name, a minimal .xlsx
   // workbook under an .xlsx name. False, with a message, when it cannot,
   // and when the user, told that cells would lose characters a BIFF
-  // worksheet cannot hold, chose not to write it.
+  // worksheet cannot hold, chose not to write it; refused, with a message,
+  // beyond kMaxBiffRows rows or kMaxBiffCols columns.
   bool WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName);
 
 public slots:
   void ListBox1DblClick();
 };
 
+// The most rows and columns a BIFF worksheet file holds: its records number
+// rows in 16 bits, and spreadsheets read 256 columns of it.
+constexpr int kMaxBiffRows = 65536;
+constexpr int kMaxBiffCols = 256;
 // The BIFF worksheet records of the grid's cells from (firstCol, firstRow):
 // BOF, a LABEL record per cell column by column, EOF. Texts are in code
 // page 1252; changedCells (when given) counts the cells whose text is not

@@ -368,6 +368,46 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
   EXPECT_EQ(ReadFileBytes(File("one.xls")), ReadFileBytes(TestDataPath("workbook/one.xls")));
 }
 
+// The worksheet file numbers rows in 16 bits: the 65,537th row was written
+// as row 1, over the headings, and read back so by every program. A grid
+// beyond an .xls worksheet's rows or columns is refused with its reason,
+// and an .xlsx name takes it whole.
+TEST_F(Workbooks, AnXlsFileRefusesMoreRowsOrColumnsThanItHolds) {
+  TMyExcel chooser;
+  TCellGridModel& grid = *Main->DataGrid;
+  const struct {
+    int Rows, Cols;
+    bool Written;
+  } cases[] = {{65536, 2, true}, {65537, 2, false}, {2, 257, true}, {2, 258, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols));
+    grid.ClearCells();
+    grid.SetColCount(c.Cols);
+    grid.SetRowCount(c.Rows);
+    grid.SetCells(1, 0, "Zn");
+    grid.SetCells(c.Cols - 1, c.Rows - 1, "last");
+    ui.Messages.clear();
+    WriteFileBytes(File("limits.xls"), "kept");
+    EXPECT_EQ(chooser.WriteBiffFile(grid, 0, 1, File("limits.xls")), c.Written);
+    if (c.Written) {
+      TSheetValues values;
+      TWorkbook book;
+      ASSERT_TRUE(book.Open(File("limits.xls")) && book.ReadSheet(0, values)) << book.Error;
+      EXPECT_EQ(values.LastRow, c.Rows);
+      EXPECT_EQ(values.LastCol, c.Cols - 1);
+      EXPECT_EQ(values.Cells.front().Text, "Zn");
+    } else {
+      ASSERT_EQ(ui.Messages.size(), 1u);
+      EXPECT_EQ(ui.Messages[0].Text, "Cannot write " + File("limits.xls") +
+                                         "\rAn .xls worksheet file holds at most 65,536 rows and 256 columns; the data "
+                                         "have " + std::to_string(c.Rows) + " rows and " + std::to_string(c.Cols - 1) +
+                                         " columns. An .xlsx or text file keeps them all.");
+      EXPECT_EQ(ReadFileBytes(File("limits.xls")), "kept");
+      EXPECT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("limits.xlsx")));
+    }
+  }
+}
+
 // Without a workbook to write into, an .xlsx name gets a minimal .xlsx
 // workbook, numbers as numbers and texts as texts.
 TEST_F(Workbooks, ANewXlsxNameGetsAnXlsxWorkbook) {
