@@ -197,8 +197,12 @@ private:
 // false (after a warning) when a Poisson mean is not above 0.
 bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
                       const TVec1<double>& mu, int n, double dispersion, double& logLik);
-// Sum of (y - mu)^2 / V(mu) for the binomial and Poisson families, 0 for others.
-double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n);
+// Sum of (y - mu)^2 / V(mu): unweighted for the binomial and Poisson
+// families; the normal (V = 1) and gamma (V = mu^2) families weigh each term
+// by its prior weight when weights are given, so that rows without a
+// response (weight 0) take no part.
+double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n,
+                        const TVec1<double>* weights = nullptr);
 // Singleton's quicksort of values[lower..upper] with the same exchanges
 // applied to index; equal values keep no particular order.
 void SortWithIndex(double* values, int* index, int lower, int upper);

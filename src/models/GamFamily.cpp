@@ -245,12 +245,21 @@ bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, c
   return true;
 }
 
-double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n) {
+double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n,
+                        const TVec1<double>* weights) {
   double x2 = 0;
   if (family == "binom") {
     for (int i = 1; i <= n; ++i) x2 += (y[i] - mu[i]) * (y[i] - mu[i]) / (mu[i] * (1 - mu[i]));
   } else if (family == "poiss") {
     for (int i = 1; i <= n; ++i) x2 += (y[i] - mu[i]) * (y[i] - mu[i]) / mu[i];
+  } else if (family == "gauss" || family == "gamma") {
+    const bool gamma = family == "gamma";
+    for (int i = 1; i <= n; ++i) {
+      const double w = weights ? (*weights)[i] : 1.0;
+      if (w <= 0) continue;
+      const double r = gamma ? (y[i] - mu[i]) / mu[i] : y[i] - mu[i];
+      x2 += w * r * r;
+    }
   }
   return x2;
 }

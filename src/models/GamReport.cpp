@@ -174,7 +174,7 @@ void TGam::WriteReport() {
   if (rdfRounded > 0 && m > 0) {
     AddReportLine(fRow << (dev != 0 ? Fixed(PValue(4, f, m, rdfRounded), 6, d) : std::string("*")), rlTableRow);
     AddReportLine(TReportLine("Dispersion estimate(Chi2/res. df)~")
-                      << Fixed(PearsonChiSquare(Family, Response, Mu, n) / rdf, 10, d) << "~~",
+                      << Fixed(PearsonChiSquare(Family, Response, Mu, n, &PriorWeights) / rdf, 10, d) << "~~",
                   rlTableRow);
     AddReportLine(TReportLine("Dispersion estimate (Res. Dev./res. df)~") << Fixed(dev / rdf, 10, d) << "~~",
                   rlTableRow);
@@ -186,8 +186,20 @@ void TGam::WriteReport() {
   if (GamLogLikelihood(Family, PriorWeights, Response, Mu, n, Dispersion, logLik)) {
     AddReportLine(TReportLine("-2*Log-likelihood (G)~") << Fixed(-2 * logLik, 10, d) << "~~", rlTableRow);
     if (Family == "binom") {
+      // The likelihood ratio against the model without the terms: the
+      // constant alone (every mean the observed share) when the model has
+      // one, a mean of 0.5 for every observation when it has none.
+      double share = 0.5;
+      if (Intercept && n > 0) {
+        share = 0;
+        for (int i = 1; i <= n; ++i) share += Response[i];
+        share /= n;
+      }
       double l0 = 0;
-      for (int i = 1; i <= n; ++i) l0 += std::log(0.5) * Response[i] + std::log(0.5) * (1 - Response[i]);
+      for (int i = 1; i <= n; ++i) {
+        if (Response[i] > 0) l0 += Response[i] * std::log(share);
+        if (Response[i] < 1) l0 += (1 - Response[i]) * std::log(1 - share);
+      }
       l0 /= Dispersion;
       const double g2 = 2 * std::fabs(l0 - logLik);
       AddReportLine(TReportLine("Chi2~") << Fixed(g2, 10, d) << "~" << Fixed(m, 8, 2) << "~"

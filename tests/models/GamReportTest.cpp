@@ -76,4 +76,60 @@ TEST(GamReport, BinomialModelWithClassificationTables) {
   ExpectGolden("report_binom.txt", ReportText(gam));
 }
 
+// The value cells of the first report row starting with the label.
+std::vector<double> RowValues(const TGam& gam, const std::string& label) {
+  for (int i = 0; i < gam.Report.Count(); ++i) {
+    const std::string& line = gam.Report[i];
+    if (line.rfind(label, 0) != 0) continue;
+    std::vector<double> values;
+    std::stringstream cells(line.substr(label.size()));
+    for (std::string cell; std::getline(cells, cell, '~');)
+      if (!cell.empty()) values.push_back(std::stod(cell.substr(0, cell.find(','))));
+    return values;
+  }
+  ADD_FAILURE() << "no row " << label;
+  return {};
+}
+
+// Gamma: the Pearson dispersion row is the Pearson chi-square over the
+// residual df (not 0); binomial: the chi-square compares the model with
+// the constant alone, as R's null minus residual deviance.
+TEST(GamReport, PearsonDispersionAndLikelihoodRatioAgainstR) {
+  TDecimals decimals(12);
+  const TCsvTable r = ReadCsvFixture("models/gam/report_statistics.csv");
+  const auto& x = r.Rows[0];
+
+  auto gammaData = Load("models/gam/fit_gamma_data.csv");
+  TGam gamma;
+  gamma.Family = "gamma";
+  gamma.Link = "inver";
+  gamma.Names = {"", "mpg", "hp", "wt"};
+  gamma.Types = {"", "response ", "predictor ", "predictor "};
+  gamma.DF = {0, 0, 1, 1};
+  gamma.LocalScoringThreshold = 1e-12;
+  gamma.LocalScoringMaxIter = 100;
+  gamma.Data = gammaData.get();
+  ASSERT_TRUE(gamma.Fit(true));
+  const auto pearson = RowValues(gamma, "Dispersion estimate(Chi2/res. df)~");
+  ASSERT_EQ(pearson.size(), 1u);
+  EXPECT_NEAR(pearson[0], x[r.Column("gamma_pearson")], 1e-9 * x[r.Column("gamma_pearson")]);
+
+  auto binomData = Load("models/gam/fit_glm_binom_data.csv");
+  TGam binom;
+  binom.Family = "binom";
+  binom.Link = "logit";
+  binom.Names = {"", "case", "age", "parity"};
+  binom.Types = {"", "response ", "predictor ", "predictor "};
+  binom.DF = {0, 0, 1, 1};
+  binom.LocalScoringThreshold = 1e-12;
+  binom.LocalScoringMaxIter = 100;
+  binom.Data = binomData.get();
+  ASSERT_TRUE(binom.Fit(true));
+  const auto chi2 = RowValues(binom, "Chi2~");
+  ASSERT_EQ(chi2.size(), 3u);
+  EXPECT_NEAR(chi2[0], x[r.Column("binom_chi2")], 1e-8);
+  EXPECT_EQ(chi2[1], 2.0);
+  EXPECT_NEAR(chi2[2], x[r.Column("binom_p")], 1e-6);  // printed to 6 places
+}
+
 }  // namespace
