@@ -35,10 +35,12 @@ namespace {
 //   c + gap of the previous pass interleaved (its even and its odd places),
 //   each sorted already, so the pass is a merge of the two, equal keys
 //   taken in place order.
-// - Any other pass sorts each chain by counting, visiting the keys in place
-//   order.
+// - Any other pass rearranges the keys into its chains (a transposition
+//   through the place order) and sorts each chain, by counting where it
+//   can.
 // The working array holds the chains of the current gap one after another
-// (chain-major), so a merge reads and writes whole runs.
+// (chain-major), so a merge reads and writes whole runs; runs of passes on
+// chains that fit in the cache are done chain by chain (ShellSortRanks).
 // Keys with NaN have no order the stable sorts could follow and are sorted
 // literally.
 
