@@ -119,6 +119,25 @@ TEST(ModuleOptions, CurrentLayoutRoundTrips) {
   EXPECT_EQ(options.Filters().Get(0), (TDeroroExceptionFilter{true, "EAccessViolation", "Memory fault", 2, 4, 2, 1}));
 }
 
+TEST(ModuleOptions, AFileSaveReplacesTheOldFileWholeOrNotAtAll) {
+  TDeroroModuleOptions options("");
+  TMemoryStream stream(Fixture("options_changed.bin"));
+  options.LoadFromStream(stream, OptionsLibraryVersion);
+  const auto folder = TempTestPath("optionsfile");
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "options.bin").string();
+  // A longer old file: nothing of it may remain after the new one.
+  std::ofstream(file, std::ios::binary) << std::string(100000, 'x');
+  options.SaveToFile(file);
+  TDeroroModuleOptions loaded("");
+  loaded.LoadFromFile(file);
+  EXPECT_EQ(Saved(loaded), Fixture("options_changed.bin"));
+  // A folder in the file's place is refused and left as it is.
+  EXPECT_THROW(options.SaveToFile(folder.string()), EStreamError);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::remove_all(folder);
+}
+
 TEST(ModuleOptions, OlderLayoutsLoadWithTheirRules) {
   const auto widened = WidenedFields();
   struct TCase {

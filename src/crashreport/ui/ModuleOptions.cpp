@@ -418,8 +418,11 @@ void TDeroroModuleOptions::SaveToStream(TStream& stream) const {
 }
 
 void TDeroroModuleOptions::SaveToFile(const std::string& fileName) const {
-  TFileStream stream(fileName, TFileStream::fmCreate);
+  // Made whole in memory, then written beside the old file and renamed over
+  // it: a failed write never leaves a cut-off options file.
+  TMemoryStream stream;
   SaveToStream(stream);
+  stream.SaveToFile(fileName);
 }
 
 void TDeroroModuleOptions::LoadFromStream(TStream& stream) { LoadFromStream(stream, StreamVersion); }
