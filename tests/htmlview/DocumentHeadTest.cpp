@@ -142,10 +142,10 @@ TEST(DocumentHead, LinkedStyleSheets) {
   TParseEvents events;
   events.OnLink = [&](const std::string&, const std::string&, const std::string& href) { links.push_back(href); };
   TParsedDocument doc("<link rel=StyleSheet href=\"" + sheet + "\"><p>x", false, events);
-  EXPECT_EQ(FirstText(doc.Root).FontRuns.Runs[0]->RunFont.Color & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(FirstText(doc.Root).FontRuns.Runs[0]->RunFont().Color & 0xFFFFFF, 0x0000FFu);
   // A missing sheet changes nothing and still fires the event.
   TParsedDocument missing("<link rel=stylesheet href=\"/nonexistent/none.css\"><p>x", false, events);
-  EXPECT_EQ(ColorToRGB(FirstText(missing.Root).FontRuns.Runs[0]->RunFont.Color) & 0xFFFFFF, 0u);
+  EXPECT_EQ(ColorToRGB(FirstText(missing.Root).FontRuns.Runs[0]->RunFont().Color) & 0xFFFFFF, 0u);
   EXPECT_EQ(links, (std::vector<std::string>{sheet, "/nonexistent/none.css"}));
   // A stream request supplies the sheet when the viewer has one.
   events.OnStreamRequest = [](const std::string& src, std::string& data) {
@@ -154,13 +154,13 @@ TEST(DocumentHead, LinkedStyleSheets) {
     return true;
   };
   TParsedDocument streamed("<link rel=stylesheet href=mem.css><p>x", false, events);
-  EXPECT_EQ(FirstText(streamed.Root).FontRuns.Runs[0]->RunFont.Color & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(FirstText(streamed.Root).FontRuns.Runs[0]->RunFont().Color & 0xFFFFFF, 0xFF0000u);
   std::remove(sheet.c_str());
 }
 
 TEST(DocumentHead, StyleElementReadsUpToItsEndTag) {
   TParsedDocument doc("<style><!-- h1 { color: #0000ff } --></style><h1>x</h1>");
-  EXPECT_EQ(FirstText(doc.Root).FontRuns.Runs[0]->RunFont.Color & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(FirstText(doc.Root).FontRuns.Runs[0]->RunFont().Color & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(Outline(doc.Root), "body\n  h1\n    \"x \"\n");
 }
 

@@ -154,8 +154,8 @@ std::string RunStyles(const TSection& s) {
   std::string out;
   for (const auto& run : s.FontRuns.Runs) {
     out += std::to_string(run->StartAt) + ":";
-    out += run->RunFont.Style & fsBold ? "B" : "";
-    out += run->RunFont.Style & fsItalic ? "I" : "";
+    out += run->RunFont().Style & fsBold ? "B" : "";
+    out += run->RunFont().Style & fsItalic ? "I" : "";
     out += " ";
   }
   return out;
@@ -193,13 +193,13 @@ TEST(ElementParser, FontSizesFollowTheBaseSize) {
     TParsedDocument doc(c.Html);
     const TSection& s = FirstText(doc.Root);
     ASSERT_FALSE(s.FontRuns.Runs.empty()) << c.Html;
-    EXPECT_EQ(s.FontRuns.Runs.front()->RunFont.Height, -((c.Points * ScreenPixelsPerInch() + 36) / 72)) << c.Html;
+    EXPECT_EQ(s.FontRuns.Runs.front()->RunFont().Height, -((c.Points * ScreenPixelsPerInch() + 36) / 72)) << c.Html;
   }
 }
 
 TEST(ElementParser, FontColourAndFaceAreAttributeValues) {
   TParsedDocument doc("<font color=red face=\"Nowhere, Arial\">x</font>");
-  const htmlview::TMyFont& f = FirstText(doc.Root).FontRuns.Runs.front()->RunFont;
+  const htmlview::TMyFont& f = FirstText(doc.Root).FontRuns.Runs.front()->RunFont();
   EXPECT_EQ(ColorToRGB(f.Color) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(f.Name, "Arial");
 }
@@ -259,10 +259,10 @@ TEST(ElementParser, StyleSheetAndStyleAttributesReachTheText) {
       "<p class=big>a<span style=\"color: #0000ff\">b</span>c");
   const TSection& s = FirstText(doc.Root);
   ASSERT_EQ(s.FontRuns.Runs.size(), 3u);
-  EXPECT_EQ(s.FontRuns.Runs[0]->RunFont.Color & 0xFFFFFF, 0x00FF00u);
-  EXPECT_EQ(s.FontRuns.Runs[1]->RunFont.Color & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(s.FontRuns.Runs[2]->RunFont.Color & 0xFFFFFF, 0x00FF00u);
-  EXPECT_EQ(s.FontRuns.Runs[0]->RunFont.Height, -((20 * ScreenPixelsPerInch() + 36) / 72));
+  EXPECT_EQ(s.FontRuns.Runs[0]->RunFont().Color & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(s.FontRuns.Runs[1]->RunFont().Color & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(s.FontRuns.Runs[2]->RunFont().Color & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(s.FontRuns.Runs[0]->RunFont().Height, -((20 * ScreenPixelsPerInch() + 36) / 72));
 }
 
 TEST(ElementParser, NoBreakMarksTheBreakTable) {

@@ -52,7 +52,7 @@ void CollectViewer(const TCellBasic& cell, std::vector<TCharStyle>& out) {
       if (!Shown(t->Text[i])) continue;
       int overhang = 0;
       const TFontObj* run = t->FontRuns.FontAt(static_cast<int>(i), overhang);
-      const htmlview::TMyFont& f = run->RunFont;
+      const htmlview::TMyFont& f = run->RunFont();
       out.push_back({t->Text[i], Rgb(f.Color), -f.Height, (f.Style & fsBold) != 0, (f.Style & fsItalic) != 0, ""});
     }
   }

@@ -17,15 +17,15 @@ htmlview::TMyFont Font(int height, unsigned style = 0) {
 TEST(FontRuns, MetricsAndStyles) {
   TFontObj run(0, Font(16, fsItalic));
   // The fixed measurer: the cell height is the character height.
-  EXPECT_EQ(run.CharHeight, 16);
-  EXPECT_EQ(run.LineFontHeight, 16);
-  EXPECT_EQ(run.SlantExtra, 1);
+  EXPECT_EQ(run.CharHeight(), 16);
+  EXPECT_EQ(run.LineFontHeight(), 16);
+  EXPECT_EQ(run.SlantExtra(), 1);
   ThtFontInfo info;
   info.iName = "Times New Roman";
   info.iSize = 12;
   run.ApplyStyle(info);
-  EXPECT_EQ(run.RunFont.Height, -16);  // 12 points at 96 pixels per inch
-  EXPECT_EQ(run.SlantExtra, 0);
+  EXPECT_EQ(run.RunFont().Height, -16);  // 12 points at 96 pixels per inch
+  EXPECT_EQ(run.SlantExtra(), 0);
 
   // Link styles: visited x 1 + hover x 2.
   run.EnsureLinkFonts();
@@ -33,12 +33,62 @@ TEST(FontRuns, MetricsAndStyles) {
   run.LinkFonts->Ar[3].iColor = clRed;
   run.LinkFonts->Ar[1].iColor = clPurple;
   run.ShowVisitedStyle(true);
-  EXPECT_EQ(run.RunFont.Color, clPurple);
+  EXPECT_EQ(run.RunFont().Color, clPurple);
   run.ShowHoverStyle(true);
-  EXPECT_EQ(run.RunFont.Color, clRed);
-  run.RunFont.Color = clBlack;
+  EXPECT_EQ(run.RunFont().Color, clRed);
+  htmlview::TMyFont black = run.RunFont();
+  black.Color = clBlack;
+  run.SwapFont(black);
   run.ShowHoverStyle(true);  // unchanged: no style applied again
-  EXPECT_EQ(run.RunFont.Color, clBlack);
+  EXPECT_EQ(run.RunFont().Color, clBlack);
+}
+
+// A measurer whose fonts measure one pixel taller than the fixed one's.
+struct TTallerMeasurer : TFixedFontMeasurer {
+  TFontMeasure Measure(const std::string& face, int charHeight, unsigned style, uint8_t charset) override {
+    TFontMeasure m = TFixedFontMeasurer::Measure(face, charHeight, style, charset);
+    ++m.Height;
+    return m;
+  }
+};
+
+TEST(FontRuns, RunsOfOneFontShareItsFace) {
+  const size_t before = TRunFaceRef::FaceCount();
+  {
+    TFontObj a(0, Font(16)), b(4, Font(16)), bold(8, Font(16, fsBold));
+    EXPECT_TRUE(a.SharedFace().SameAs(b.SharedFace()));
+    EXPECT_FALSE(a.SharedFace().SameAs(bold.SharedFace()));
+    EXPECT_EQ(TRunFaceRef::FaceCount(), before + 2);
+
+    // A run that changes its font leaves the others' as they were.
+    ThtFontInfo info;
+    info.iName = "Arial";
+    info.iSize = 24;
+    info.iColor = clRed;
+    b.ApplyStyle(info);
+    EXPECT_EQ(b.RunFont().Color, clRed);
+    EXPECT_EQ(b.CharHeight(), 32);
+    EXPECT_EQ(a.RunFont().Color, clBlack);
+    EXPECT_EQ(a.CharHeight(), 16);
+    b.SwapFont(a.RunFont());
+    EXPECT_TRUE(a.SharedFace().SameAs(b.SharedFace()));
+    EXPECT_EQ(TRunFaceRef::FaceCount(), before + 2);  // the red face went with its last run
+
+    // Another measurer: a new run of the same font takes the new metrics,
+    // runs made before keep theirs until they measure again.
+    TTallerMeasurer taller;
+    SetScreenFontMeasurer(&taller);
+    TFontObj c(0, Font(16));
+    EXPECT_EQ(c.CharHeight(), 17);
+    EXPECT_EQ(a.CharHeight(), 16);
+    a.UpdateMetrics();
+    EXPECT_EQ(a.CharHeight(), 17);
+    EXPECT_TRUE(a.SharedFace().SameAs(c.SharedFace()));
+    SetScreenFontMeasurer(nullptr);
+    auto copy = c.CreateCopy();
+    EXPECT_EQ(copy->CharHeight(), 16);
+  }
+  EXPECT_EQ(TRunFaceRef::FaceCount(), before);
 }
 
 TEST(FontRuns, HoverSpreadsOverOneLinkOnly) {

@@ -112,7 +112,7 @@ TEST(TextSection, FontRunsAndLinks) {
   // The run after the link holds the closing space.
   ASSERT_EQ(t.FontRuns.Runs.size(), 4u);
   EXPECT_EQ(t.FontRuns.Runs[1]->StartAt, 6);
-  EXPECT_TRUE(t.FontRuns.Runs[1]->RunFont.Style & fsBold);
+  EXPECT_TRUE(t.FontRuns.Runs[1]->RunFont().Style & fsBold);
   EXPECT_EQ(t.FontRuns.Runs[2]->Target().Url, "next.htm");
   EXPECT_EQ(t.FontRuns.Runs[3]->StartAt, 15);
   EXPECT_TRUE(t.FontRuns.Runs[3]->Target().Url.empty());
@@ -135,9 +135,9 @@ TEST(TextSection, TextTransformAndSmallCaps) {
   // Normal "A", smaller "B 1C", normal again after the token.
   ASSERT_EQ(s->FontRuns.Runs.size(), 3u);
   EXPECT_EQ(s->FontRuns.Runs[1]->StartAt, 1);
-  EXPECT_EQ(s->FontRuns.Runs[1]->RunFont.Height, -12);  // 9 points
+  EXPECT_EQ(s->FontRuns.Runs[1]->RunFont().Height, -12);  // 9 points
   EXPECT_EQ(s->FontRuns.Runs[2]->StartAt, 5);
-  EXPECT_EQ(s->FontRuns.Runs[2]->RunFont.Height, -16);
+  EXPECT_EQ(s->FontRuns.Runs[2]->RunFont().Height, -16);
 }
 
 }  // namespace

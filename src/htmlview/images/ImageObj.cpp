@@ -98,7 +98,7 @@ int TFloatingObj::AlignedTop(int y1, int y2, const TFontObj* font) const {
     case oaBaseline:
     case oaBottom: return y2 - BoxHeight - SpaceBottom;
     case oaMiddle:
-      return y2 + (font ? font->FontDescent - font->CharHeight / 2 : 0) - (BoxHeight + SpaceBottom - SpaceTop) / 2;
+      return y2 + (font ? font->FontDescent() - font->CharHeight() / 2 : 0) - (BoxHeight + SpaceBottom - SpaceTop) / 2;
     default: return PlacedTop;
   }
 }
@@ -411,7 +411,7 @@ void TImageObj::Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) {
       const int inset = notShown ? IconInset : 0;
       DrawPicture(canvas, left + inset, top + inset, picture, Document && Document->PicturesOn ? Mask : nullptr);
     }
-    const TColor textColor = font ? font->RunFont.Color : clBlack;
+    const TColor textColor = font ? font->RunFont().Color : clBlack;
     if (notShown) {
       canvas.Font.Color = textColor;
       if (!AltTextW.empty() || !AltText.empty()) {
@@ -422,7 +422,7 @@ void TImageObj::Draw(TCanvas& canvas, int x, int y1, int y2, TFontObj* font) {
         DrawBevel(*Document, canvas, left, top, left + AltBoxWidth, top + AltBoxHeight, false, 1);
     }
     if (BorderWidth > 0) {
-      canvas.Pen.Color = font ? font->RunFont.Color : clBlack;
+      canvas.Pen.Color = font ? font->RunFont().Color : clBlack;
       canvas.Pen.Width = BorderWidth;
       canvas.Brush.Style = TBrushStyle::bsClear;
       // An inside frame: the pen's middle runs half a pen inside the box.

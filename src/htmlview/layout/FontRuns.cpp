@@ -2,15 +2,92 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_set>
 
 #include "ScreenInfo.h"
 
 namespace {
 constexpr int PointsPerInch = 72;
 constexpr int SlantDivisor = 10;  // italic overhang: a tenth of the height
+
+// The font with the metrics the screen's measurer gives it now.
+TRunFace Measured(const htmlview::TMyFont& font) {
+  TRunFace face;
+  face.Font = font;
+  const TFontMeasure m = ScreenFontMeasurer().Measure(font.Name, -font.Height, font.Style, font.Charset);
+  face.CharHeight = m.Height;
+  face.MaxCharWidth = m.MaxCharWidth;
+  face.LineFontHeight = m.Height + m.ExternalLeading;
+  face.FontDescent = m.Descent;
+  face.SlantExtra = (font.Style & fsItalic) ? face.CharHeight / SlantDivisor : 0;
+  face.Font.Charset = m.Charset;
+  return face;
+}
+
+size_t HashOf(const TRunFace& face) {
+  const htmlview::TMyFont& f = face.Font;
+  size_t h = std::hash<std::string>()(f.Name);
+  const auto mix = [&h](long long v) { h = (h ^ std::hash<long long>()(v)) * 1099511628211ull; };
+  for (long long v : {static_cast<long long>(f.Height), static_cast<long long>(f.Style),
+                      static_cast<long long>(f.Color), static_cast<long long>(f.Charset),
+                      static_cast<long long>(f.BGColor), static_cast<long long>(f.tmHeight),
+                      static_cast<long long>(f.tmDescent), static_cast<long long>(f.tmExternalLeading),
+                      static_cast<long long>(f.tmAveCharWidth), static_cast<long long>(f.tmMaxCharWidth),
+                      static_cast<long long>(f.tmCharset), static_cast<long long>(f.CharExtra),
+                      static_cast<long long>(face.LineFontHeight), static_cast<long long>(face.CharHeight),
+                      static_cast<long long>(face.MaxCharWidth), static_cast<long long>(face.SlantExtra),
+                      static_cast<long long>(face.FontDescent)})
+    mix(v);
+  return h;
+}
+
+using TRecord = TRunFaceRef::TRecord;
+struct TRecordHash {
+  size_t operator()(const TRecord* r) const { return r->Hash; }
+};
+struct TRecordEqual {
+  bool operator()(const TRecord* a, const TRecord* b) const { return a->Hash == b->Hash && a->Face == b->Face; }
+};
+using TFaceTable = std::unordered_set<TRecord*, TRecordHash, TRecordEqual>;
+
+// Never destroyed: runs in static objects may let go of their faces late.
+TFaceTable& Faces() {
+  static TFaceTable* table = new TFaceTable;
+  return *table;
+}
 }  // namespace
 
-TFontObj::TFontObj(int startAt, const htmlview::TMyFont& font) : StartAt(startAt), RunFont(font) { UpdateMetrics(); }
+TRunFaceRef::TRunFaceRef(const TRunFace& face) {
+  TRecord probe{face, HashOf(face), 0};
+  TFaceTable& table = Faces();
+  auto it = table.find(&probe);
+  if (it == table.end()) it = table.insert(new TRecord(std::move(probe))).first;
+  Record = *it;
+  ++Record->Uses;
+}
+
+TRunFaceRef& TRunFaceRef::operator=(const TRunFaceRef& other) noexcept {
+  TRecord* old = Record;
+  Record = other.Record;
+  ++Record->Uses;
+  if (--old->Uses == 0) {
+    Faces().erase(old);
+    delete old;
+  }
+  return *this;
+}
+
+TRunFaceRef::~TRunFaceRef() {
+  if (--Record->Uses == 0) {
+    Faces().erase(Record);
+    delete Record;
+  }
+}
+
+size_t TRunFaceRef::FaceCount() { return Faces().size(); }
+
+TFontObj::TFontObj(int startAt, const htmlview::TMyFont& font) : StartAt(startAt), Face(Measured(font)) {}
 
 const TUrlTarget& TFontObj::EmptyTarget() {
   static const TUrlTarget empty;
@@ -44,7 +121,7 @@ void TFontObj::SetTarget(const TUrlTarget& target) {
 }
 
 std::unique_ptr<TFontObj> TFontObj::CreateCopy() const {
-  auto copy = std::make_unique<TFontObj>(StartAt, RunFont);
+  auto copy = std::make_unique<TFontObj>(StartAt, RunFont());
   copy->ScriptKind = ScriptKind;
   copy->SetTarget(Target());
   if (LinkFonts) {
@@ -54,23 +131,21 @@ std::unique_ptr<TFontObj> TFontObj::CreateCopy() const {
   return copy;
 }
 
-void TFontObj::SwapFont(const htmlview::TMyFont& font) {
-  RunFont = font;
-  UpdateMetrics();
-}
+void TFontObj::SwapFont(const htmlview::TMyFont& font) { Face = TRunFaceRef(Measured(font)); }
 
 void TFontObj::EnsureLinkFonts() {
   if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
 }
 
 void TFontObj::ApplyStyle(const ThtFontInfo& info) {
-  RunFont.Name = info.iName;
-  RunFont.Height = -static_cast<int>(std::lround(ScreenPixelsPerInch() * info.iSize / PointsPerInch));
-  RunFont.Style = info.iStyle;
-  RunFont.BGColor = info.ibgColor;
-  RunFont.Color = info.iColor;
-  RunFont.Charset = info.iCharset;
-  UpdateMetrics();
+  htmlview::TMyFont font = RunFont();
+  font.Name = info.iName;
+  font.Height = -static_cast<int>(std::lround(ScreenPixelsPerInch() * info.iSize / PointsPerInch));
+  font.Style = info.iStyle;
+  font.BGColor = info.ibgColor;
+  font.Color = info.iColor;
+  font.Charset = info.iCharset;
+  SwapFont(font);
 }
 
 void TFontObj::ApplyLinkStyle() {
@@ -97,16 +172,6 @@ void TFontObj::SetLinkHover(const std::vector<TFontObj*>& runs, bool value) {
   for (auto it = at; it != runs.begin() && (*(it - 1))->Target().ID == Target().ID; --it) (*(it - 1))->ShowHoverStyle(value);
 }
 
-void TFontObj::UpdateMetrics() {
-  TFontMeasure m = ScreenFontMeasurer().Measure(RunFont.Name, -RunFont.Height, RunFont.Style, RunFont.Charset);
-  CharHeight = m.Height;
-  MaxCharWidth = m.MaxCharWidth;
-  LineFontHeight = m.Height + m.ExternalLeading;
-  FontDescent = m.Descent;
-  SlantExtra = (RunFont.Style & fsItalic) ? CharHeight / SlantDivisor : 0;
-  RunFont.Charset = m.Charset;
-}
-
 TFontObj* TFontList::RunAt(int index, int& runIndex) const {
   runIndex = -1;
   for (int i = static_cast<int>(Runs.size()) - 1; i >= 0; --i)
@@ -120,7 +185,7 @@ TFontObj* TFontList::RunAt(int index, int& runIndex) const {
 TFontObj* TFontList::FontAt(int index, int& overhang) const {
   int i;
   TFontObj* f = RunAt(index, i);
-  overhang = f ? f->SlantExtra : 0;
+  overhang = f ? f->SlantExtra() : 0;
   return f;
 }
 

@@ -3,6 +3,11 @@
 // the characters from its StartAt to the next run's start, with the metrics
 // line layout needs, its sub- or superscript kind and, inside a link, the
 // link's target and its four link styles.
+//
+// A run's font and metrics live in a TRunFace that every run with the same
+// measured font shares: a long report holds a hundred thousand runs and a
+// few dozen fonts. Faces are made and shared on the user-interface thread
+// only, like the measurer that measures them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +15,39 @@
 #include "Attributes.h"
 #include "CompactVector.h"
 #include "StyleFonts.h"
+
+// A font as measured: what a run draws with and the metrics its lines take.
+// A face never changes once made; a run that changes its font takes
+// another face.
+struct TRunFace {
+  htmlview::TMyFont Font;  // with the character set the measurer gave
+  int LineFontHeight = 0, CharHeight = 0, MaxCharWidth = 0, SlantExtra = 0, FontDescent = 0;
+  bool operator==(const TRunFace&) const = default;
+};
+
+// A counted reference to a shared face; faces nobody refers to are freed.
+class TRunFaceRef {
+public:
+  // The shared face equal to face, made when there is none yet.
+  explicit TRunFaceRef(const TRunFace& face);
+  TRunFaceRef(const TRunFaceRef& other) noexcept : Record(other.Record) { ++Record->Uses; }
+  TRunFaceRef& operator=(const TRunFaceRef& other) noexcept;
+  ~TRunFaceRef();
+  const TRunFace& operator*() const { return Record->Face; }
+  const TRunFace* operator->() const { return &Record->Face; }
+  bool SameAs(const TRunFaceRef& other) const { return Record == other.Record; }
+  // The number of distinct faces alive (for tests).
+  static size_t FaceCount();
+
+  struct TRecord {
+    TRunFace Face;
+    size_t Hash = 0;
+    unsigned Uses = 0;
+  };
+
+private:
+  TRecord* Record;
+};
 
 class TFontObj {
 public:
@@ -22,11 +60,18 @@ public:
   bool ShowVisited = false, ShowHover = false;
   int LinkY = 0;
   bool Focused = false;
-  int StartAt = 0;
-  htmlview::TMyFont RunFont;
-  std::unique_ptr<TFontInfoArray> LinkFonts;  // normal, visited, hover, visited and hover
-  int LineFontHeight = 0, CharHeight = 0, MaxCharWidth = 0, SlantExtra = 0, FontDescent = 0;
   uint8_t ScriptKind = 0;  // 0 normal, 8 subscript, 9 superscript
+  int StartAt = 0;
+  std::unique_ptr<TFontInfoArray> LinkFonts;  // normal, visited, hover, visited and hover
+
+  // The font and its metrics.
+  const htmlview::TMyFont& RunFont() const { return Face->Font; }
+  int LineFontHeight() const { return Face->LineFontHeight; }
+  int CharHeight() const { return Face->CharHeight; }
+  int MaxCharWidth() const { return Face->MaxCharWidth; }
+  int SlantExtra() const { return Face->SlantExtra; }
+  int FontDescent() const { return Face->FontDescent; }
+  const TRunFaceRef& SharedFace() const { return Face; }
 
   // The link the run belongs to: an empty target outside links. Runs
   // outside links hold no target of their own (most runs of a long report).
@@ -39,6 +84,7 @@ public:
   TUrlTarget& OwnTarget();
   void SetTarget(const TUrlTarget& target);
 
+  // The run takes font, measured now.
   void SwapFont(const htmlview::TMyFont& font);
   void EnsureLinkFonts();
   // The font of a style description: height -round(ppi * points / 72).
@@ -47,13 +93,15 @@ public:
   void ShowHoverStyle(bool value);
   // Hover style on this run and on its neighbours in runs of the same link.
   void SetLinkHover(const std::vector<TFontObj*>& runs, bool value);
-  void UpdateMetrics();
+  // Measures the run's font again.
+  void UpdateMetrics() { SwapFont(RunFont()); }
   int HeightAndDescent(int& descent) const {
-    descent = FontDescent;
-    return LineFontHeight;
+    descent = Face->FontDescent;
+    return Face->LineFontHeight;
   }
 
 private:
+  TRunFaceRef Face;
   std::unique_ptr<TUrlTarget> LinkTarget;
   std::unique_ptr<std::string> Hint;
   static const TUrlTarget& EmptyTarget();

@@ -158,7 +158,7 @@ int TPreFormated::Layout(TCanvas& canvas, int x, int y, int originX, int originY
     cursor += Length;
     LayoutTop = AnchorTop = FlowTop = y;
     LineList.clear();
-    FlowHeight = PaintHeight = FontRuns.Runs.empty() ? 0 : FontRuns.Runs.front()->LineFontHeight;
+    FlowHeight = PaintHeight = FontRuns.Runs.empty() ? 0 : FontRuns.Runs.front()->LineFontHeight();
     neededWidth = 0;
     FlowBottom = PaintBottom = y + FlowHeight;
     return FlowHeight;

@@ -187,7 +187,7 @@ void TSection::AppendToken(const TokenObj& token, bool noBreak) {
   // Lower-case stretches become capitals in the smaller font; capitals that
   // were capitals already keep the normal font. Characters without case
   // neither start nor end a stretch.
-  const std::unique_ptr<TFontObj> normal = CloneRun(*FontRuns.Runs.back(), 0, FontRuns.Runs.back()->RunFont);
+  const std::unique_ptr<TFontObj> normal = CloneRun(*FontRuns.Runs.back(), 0, FontRuns.Runs.back()->RunFont());
   bool inSmall = false;
   for (int i = start; i < start + n; ++i) {
     const char16_t ch = Text[i];
@@ -197,11 +197,11 @@ void TSection::AppendToken(const TokenObj& token, bool noBreak) {
       if (!inSmall) AddRun(CloneRun(*normal, i, *SmallCapsFont));
       inSmall = true;
     } else if (LowerChar(ch) != ch && inSmall) {
-      AddRun(CloneRun(*normal, i, normal->RunFont));
+      AddRun(CloneRun(*normal, i, normal->RunFont()));
       inSmall = false;
     }
   }
-  if (inSmall) AddRun(CloneRun(*normal, start + n, normal->RunFont));
+  if (inSmall) AddRun(CloneRun(*normal, start + n, normal->RunFont()));
 }
 
 TImageObj* TSection::InsertImage(TAttributeList& attributes, TCellBasic*, int sourcePos) {

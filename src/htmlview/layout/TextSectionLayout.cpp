@@ -60,9 +60,9 @@ int TSection::TextWidth(TCanvas& canvas, int start, int count) const {
       }
     }
     if (!piece.empty() && run) {
-      AssignToCanvas(run->RunFont, canvas);
+      AssignToCanvas(run->RunFont(), canvas);
       const int n = static_cast<int>(piece.size());
-      width += TextWidthW(canvas, piece, n) + run->RunFont.CharExtra * n;
+      width += TextWidthW(canvas, piece, n) + run->RunFont().CharExtra * n;
     }
     i = std::max(runEnd, i + 1);
   }
@@ -74,8 +74,8 @@ int HyphenWidth(TCanvas& canvas, const TFontList& runs, int index) {
   int overhang = 0;
   const TFontObj* run = runs.FontAt(index, overhang);
   if (!run) return 0;
-  AssignToCanvas(run->RunFont, canvas);
-  return canvas.TextWidth("-") + run->RunFont.CharExtra;
+  AssignToCanvas(run->RunFont(), canvas);
+  return canvas.TextWidth("-") + run->RunFont().CharExtra;
 }
 }  // namespace
 
@@ -118,7 +118,7 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
   }
   const int room = right - left;
   int fit = 0;
-  if (firstLine && !hasObjects && room >= n * FontRuns.Runs.front()->MaxCharWidth) {
+  if (firstLine && !hasObjects && room >= n * FontRuns.Runs.front()->MaxCharWidth()) {
     fit = n;
   } else {
     int used = 0;
@@ -161,7 +161,7 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
       // so that long runs cost no more than the lines they fill.
       const int runEnd = std::min(start + n, RunEndAt(i));
       const TFontObj& run = *FontRuns.Runs[std::max(RunIndexAt(i), 0)];
-      const int piece = std::max(0, room - used) / std::max(1, run.CharHeight / NarrowCharDivisor) + MinPiece;
+      const int piece = std::max(0, room - used) / std::max(1, run.CharHeight() / NarrowCharDivisor) + MinPiece;
       int end = std::min(runEnd, i + piece);
       for (int j = i; j < end; ++j)
         if (Text[j] == ImageChar || Text[j] == ControlChar) {
@@ -218,8 +218,8 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
     for (int r = std::max(runIndex, 0); r < static_cast<int>(FontRuns.Runs.size()); ++r) {
       const TFontObj& run = *FontRuns.Runs[r];
       if (run.StartAt >= end && r != runIndex) break;
-      line.TextHeight = std::max(line.TextHeight, run.LineFontHeight);
-      line.LineDescent = std::max(line.LineDescent, run.FontDescent);
+      line.TextHeight = std::max(line.TextHeight, run.LineFontHeight());
+      line.LineDescent = std::max(line.LineDescent, run.FontDescent());
     }
   }
   if (LeadingHeight != -1) {
@@ -239,8 +239,8 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
       if (!hasText) {
         int overhang = 0;
         if (const TFontObj* run = FontRuns.FontAt(start, overhang)) {
-          line.TextHeight = run->LineFontHeight;
-          line.LineDescent = run->FontDescent;
+          line.TextHeight = run->LineFontHeight();
+          line.LineDescent = run->FontDescent();
         }
       }
       const int h = g - line.TextHeight;
@@ -693,7 +693,7 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
         break;
       }
     const bool selected = i >= selFirst && i < selEnd;
-    const htmlview::TMyFont& font = run->RunFont;
+    const htmlview::TMyFont& font = run->RunFont();
     AssignToCanvas(font, canvas);
     // System colours resolve first: the complement and the paper test work on RGB.
     TColor color = font.Color == clNone ? clBlack : ColorToRGB(font.Color);
@@ -714,8 +714,8 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
       canvas.Font.Color = color;
     }
     int by = baseline;
-    if (run->ScriptKind == aSuper) by -= run->CharHeight / 3;
-    else if (run->ScriptKind == aSub) by += run->FontDescent / 2 + 1;
+    if (run->ScriptKind == aSuper) by -= run->CharHeight() / 3;
+    else if (run->ScriptKind == aSub) by += run->FontDescent() / 2 + 1;
     const int startX = cx;
     // Pieces end after each gap of a justified line, which then takes its share.
     for (int p = i; p < runEnd;) {
@@ -734,7 +734,7 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
     if (run->Focused) {
       canvas.Pen = TPen{clBlack, 1, TPenStyle::psDot};
       canvas.Brush.Style = TBrushStyle::bsClear;
-      const int top = by - run->CharHeight - yoff, bottom = by + run->FontDescent - yoff;
+      const int top = by - run->CharHeight() - yoff, bottom = by + run->FontDescent() - yoff;
       canvas.Polyline({{startX, top}, {cx + 1, top}, {cx + 1, bottom}, {startX, bottom}, {startX, top}});
     }
     i = runEnd;
@@ -766,7 +766,7 @@ void TSection::PaintInlineBorders(TCanvas& canvas, const LineRec& line) {
                              inner.Bottom + v[6]);
     int overhang = 0;
     const TFontObj* run = FontRuns.FontAt(a - StartIndex, overhang);
-    const TColor text = run ? run->RunFont.Color : clBlack;
+    const TColor text = run ? run->RunFont().Color : clBlack;
     const auto colour = [&](int side) {
       const TColor c = box.BorderColors[side];
       return c == clNone || c == IntNull ? text : c;
