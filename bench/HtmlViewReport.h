@@ -76,11 +76,12 @@ inline std::unique_ptr<THtmlPane> MakeReportViewer() {
   return pane;
 }
 
-// The viewer's document height after loading html as the Results page does.
+// The viewer's document height after loading html as the Results page does
+// (which hands the viewer the stream it made).
 inline int ViewerReportHeight(const std::string& html) {
   auto pane = MakeReportViewer();
   TMemoryStream stream(html);
-  pane->LoadFromMemoryStream(stream, "");
+  pane->LoadFromMemoryStream(std::move(stream), "");
   return pane->DocumentHeight;
 }
 

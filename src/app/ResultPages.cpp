@@ -81,7 +81,7 @@ void TMain::MainPageChange() {
     BigText->Clear();
     ReplayResultLog(*BigText, *ResultLog);
     std::unique_ptr<TMemoryStream> html = BigText->HTMLStream();
-    HtmlPane1->LoadFromMemoryStream(*html, "");
+    HtmlPane1->LoadFromMemoryStream(std::move(*html), "");
     HtmlPane1->setFocus();
     HtmlPane1->SetVerticalPosition(ResultScrollPos);
   } else if (IsGraphPage(page)) {

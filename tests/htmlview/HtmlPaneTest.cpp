@@ -69,6 +69,17 @@ TEST(HtmlPane, ShortDocumentHasNoBarsAndStaysAtTheTop) {
   }
 }
 
+TEST(HtmlPane, AStreamGivenUpBecomesTheSourceWithoutACopy) {
+  TPane t;
+  TMemoryStream kept("100,50"), given("100,20");
+  t.Pane.LoadFromMemoryStream(kept, "");
+  EXPECT_EQ(kept.DataString(), "100,50");
+  t.Pane.LoadFromMemoryStream(std::move(given), "");
+  EXPECT_EQ(t.Pane.DocumentSource, "100,20");
+  EXPECT_EQ(t.Pane.DocumentHeight, 120);
+  EXPECT_EQ(given.Size(), 0);
+}
+
 TEST(HtmlPane, TallDocumentScrollsWithinItsRange) {
   TPane t;
   t.Load(Repeat("100", 20));

@@ -322,6 +322,11 @@ void THtmlPane::LoadFromMemoryStream(TMemoryStream& stream, const std::string& r
   if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
 }
 
+void THtmlPane::LoadFromMemoryStream(TMemoryStream&& stream, const std::string& reference) {
+  LoadDocumentText(stream.TakeDataString(), reference, false);
+  if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
+}
+
 void THtmlPane::LoadDocumentText(std::string source, const std::string& reference, bool asPlainText) {
   // Only a load that waits for a print run keeps the source (a report may
   // be megabytes): it moves into the deferred call, never copied.

@@ -300,6 +300,9 @@ public:
   // The main window's entry: the stream's bytes as the document; reference
   // is a file name, optionally with "#" and an anchor.
   void LoadFromMemoryStream(TMemoryStream& stream, const std::string& reference);
+  // The same for a stream the caller gives up: its bytes become the
+  // document's source without a copy (a long report is megabytes).
+  void LoadFromMemoryStream(TMemoryStream&& stream, const std::string& reference);
   // The source is taken by value: pass a temporary or std::move to spare a copy.
   void LoadDocumentText(std::string source, const std::string& reference, bool asPlainText);
   // Loads a file (kind 0 HTML, 1 plain text, 2 picture); a missing file

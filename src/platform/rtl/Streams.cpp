@@ -76,6 +76,12 @@ void TMemoryStream::SetSize(int64_t size) {
   Pos = std::min(Pos, Size());
 }
 
+std::string TMemoryStream::TakeDataString() {
+  std::string bytes = std::move(Bytes);
+  Clear();
+  return bytes;
+}
+
 void TMemoryStream::Clear() {
   Bytes.clear();
   Pos = 0;

@@ -40,6 +40,8 @@ public:
   void Clear();
   const char* Memory() const { return Bytes.data(); }
   const std::string& DataString() const { return Bytes; }
+  // Hands the bytes over, leaving the stream empty.
+  std::string TakeDataString();
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 
