@@ -138,7 +138,7 @@ void TSection::AddRun(std::unique_ptr<TFontObj> run) {
 }
 
 void TSection::ReadRunProperties(TProperties& properties) {
-  CurrentTransform = properties.GetTextTransform();
+  CurrentTransform = static_cast<uint8_t>(properties.GetTextTransform());
   SmallCaps = properties.GetFontVariant() == "small-caps";
   SmallCapsFont.reset();
   if (SmallCaps) {

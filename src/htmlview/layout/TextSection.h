@@ -74,6 +74,8 @@ public:
   TSection(TSectionList* document, const TSection& source);
   ~TSection() override;
 
+  // (The fields are ordered so that the small ones share words: a long
+  // report holds a hundred thousand sections.)
   int OrdinalNumber = 0;     // among the document's non-empty sections
   int LastProgressPass = 0;  // the layout pass that last reported progress
   WideString Text;
@@ -87,15 +89,22 @@ public:
   TFormControlObj* ControlAt(int index) const;
   TCompactVector<IndexObj> SourceMap;
   std::vector<LineRec> LineList;
-  uint8_t TextAlign = 1;   // 1 left, 2 center, 3 right, 4 justify
-  uint8_t ClearBreak = 0;  // 0 none, 1 left, 2 right, 3 both
   int LeadingHeight = -1;  // line-height in pixels, -1 when normal
-  bool HoldsAnchor = false;
   int MinWidthCache = 0, MaxWidthCache = 0;
   int TextIndent = 0;         // first line only
   int TextIndentPercent = 0;  // a percentage text-indent (at most 90), else 0
+  uint8_t TextAlign = 1;   // 1 left, 2 center, 3 right, 4 justify
+  uint8_t ClearBreak = 0;  // 0 none, 1 left, 2 right, 3 both
+  bool HoldsAnchor = false;
   bool WrapAnywhere = false;  // word-wrap: break-word
   bool Finished = false;      // FinishText has run
+
+private:
+  // Text-transform and small-caps of the text being added.
+  uint8_t CurrentTransform = 0;
+  bool SmallCaps = false;
+
+public:
 
   virtual bool Preformatted() const { return false; }
 
@@ -169,11 +178,19 @@ protected:
   int TextWidth(TCanvas& canvas, int start, int count) const;
   // The widest and the narrowest widths of the text alone.
   void TextWidths(TCanvas& canvas, int& minWidth, int& maxWidth);
+  // What fitting lines finds out during one layout: the floating images
+  // placed at the start of the line being fitted, the last answer (text
+  // alone may reuse it) and the next forced break.
+  struct TLineFit {
+    int PictureHeight = 0;
+    int Start = -1, Y = 0, Count = 0, Result = 0, Left = 0, Right = 0;
+    int BreakScan = -1;  // at or after the last line start
+  };
   // Characters from start that fit at document Y (the line-fitting step).
-  int FitChars(TCanvas& canvas, int start, int y, int count, bool firstLine, IndentManager& indents);
+  int FitChars(TCanvas& canvas, TLineFit& state, int start, int y, int count, bool firstLine, IndentManager& indents);
   // Adds a line of count characters from start at y; returns its height.
-  int FinishLine(TCanvas& canvas, int start, int count, int x, int y, bool firstLine, bool lastLine,
-                 IndentManager& indents);
+  int FinishLine(TCanvas& canvas, const TLineFit& state, int start, int count, int x, int y, bool firstLine,
+                 bool lastLine, IndentManager& indents);
   int ClearOffset(const IndentManager& indents, int y) const;
   // Number of characters of the line that fit in width pixels from its
   // start, with the line's justification.
@@ -201,8 +218,8 @@ private:
   // Takes a link run out of the document's LinkRuns.
   void Delist(TFontObj& run);
   void MakeLinkRun(TFontObj& run, TProperties& properties);
-  void ReadRunProperties(TProperties& properties);
   // Text-transform and small-caps of the properties in force.
+  void ReadRunProperties(TProperties& properties);
   // Floating images placed by the last layout, at their X inside the
   // cell's line area and their document Y.
   struct TFloatSpot {
@@ -210,13 +227,7 @@ private:
     int Indent, Y;
   };
   TCompactVector<TFloatSpot> FloatSpots;
-  int FitPictureHeight = 0;  // floating images placed at the start of the line being fitted
   bool Placed(const TFloatingObj* obj) const;
   void PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents);
-  int CurrentTransform = 0;
-  bool SmallCaps = false;
   std::unique_ptr<htmlview::TMyFont> SmallCapsFont;
-  // Fitting keeps its last answer.
-  int FitStart = -1, FitY = 0, FitCount = 0, FitResult = 0, FitLeft = 0, FitRight = 0;
-  int BreakScan = -1;  // the next forced break at or after the last line start
 };

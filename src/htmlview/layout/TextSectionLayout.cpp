@@ -90,30 +90,30 @@ int TSection::ClearOffset(const IndentManager& indents, int y) const {
   }
 }
 
-int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstLine, IndentManager& indents) {
+int TSection::FitChars(TCanvas& canvas, TLineFit& state, int start, int y, int count, bool firstLine, IndentManager& indents) {
   const int left = indents.LeftLimit(y) + (firstLine ? TextIndent : 0);
   const int right = indents.RightLimit(y);
-  FitPictureHeight = 0;
+  state.PictureHeight = 0;
   // Fitting places floating images, so only text alone may reuse an answer.
   const bool hasObjects = Pictures.Count() > 0 || !Controls.empty();
-  if (!hasObjects && start == FitStart && y == FitY && count == FitCount && left == FitLeft && right == FitRight)
-    return FitResult;
-  FitStart = start;
-  FitY = y;
-  FitCount = count;
-  FitLeft = left;
-  FitRight = right;
+  if (!hasObjects && start == state.Start && y == state.Y && count == state.Count && left == state.Left && right == state.Right)
+    return state.Result;
+  state.Start = start;
+  state.Y = y;
+  state.Count = count;
+  state.Left = left;
+  state.Right = right;
 
   // The next forced break: found once per pass, as lines start in order.
-  if (BreakScan < start) {
-    BreakScan = start;
-    while (BreakScan < Length && Text[BreakScan] != BreakChar) ++BreakScan;
+  if (state.BreakScan < start) {
+    state.BreakScan = start;
+    while (state.BreakScan < Length && Text[state.BreakScan] != BreakChar) ++state.BreakScan;
   }
-  if (BreakScan == start) return FitResult = 1;  // the break alone
+  if (state.BreakScan == start) return state.Result = 1;  // the break alone
   int n = count;
   bool atBreak = false;
-  if (BreakScan < start + n) {
-    n = BreakScan - start;
+  if (state.BreakScan < start + n) {
+    n = state.BreakScan - start;
     atBreak = true;
   }
   const int room = right - left;
@@ -142,7 +142,7 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
           if (!content && !Placed(obj)) {
             PlaceFloat(*obj, y, indents);
             used += obj->BoxWidth + obj->SpaceLeft + obj->SpaceRight;
-            FitPictureHeight = std::max(FitPictureHeight, obj->BoxHeight + obj->SpaceTop + obj->SpaceBottom);
+            state.PictureHeight = std::max(state.PictureHeight, obj->BoxHeight + obj->SpaceTop + obj->SpaceBottom);
           }
           ++fit;
           ++i;
@@ -196,11 +196,11 @@ int TSection::FitChars(TCanvas& canvas, int start, int y, int count, bool firstL
       break;
     }
   }
-  return FitResult = fit + (atBreak && fit == n ? 1 : 0);
+  return state.Result = fit + (atBreak && fit == n ? 1 : 0);
 }
 
-int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bool firstLine, bool lastLine,
-                         IndentManager& indents) {
+int TSection::FinishLine(TCanvas& canvas, const TLineFit& state, int start, int count, int x, int y, bool firstLine,
+                         bool lastLine, IndentManager& indents) {
   LineRec line;
   line.FirstChar = start;
   line.Count = count;
@@ -302,7 +302,7 @@ int TSection::FinishLine(TCanvas& canvas, int start, int count, int x, int y, bo
     }
   }
   line.UsableWidth = right - left;
-  line.PaintHeight = std::max(line.Height(), FitPictureHeight);
+  line.PaintHeight = std::max(line.Height(), state.PictureHeight);
   // Floating images met after other content go below the line.
   for (int j = start; j < end; ++j) {
     if (Text[j] != ImageChar) continue;
@@ -338,8 +338,7 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
   StartIndex = cursor;
   LineList.clear();
   FlowHeight = 0;
-  FitStart = -1;
-  BreakScan = -1;
+  TLineFit fitState;
   if (Length == 0) {
     FlowHeight = PaintHeight = ClearOffset(indents, y);
     FlowBottom = PaintBottom = y + FlowHeight;
@@ -396,13 +395,13 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
   int start = 0;
   while (start < Length) {
     const bool first = start == 0;
-    FitPictureHeight = 0;
+    fitState.PictureHeight = 0;
     const int remaining = Length - start;
     int count = 0;
     if (Preformatted() && !WrapAnywhere) {
       count = remaining;
     } else {
-      int fit = FitChars(canvas, start, yy, remaining, first, indents);
+      int fit = FitChars(canvas, fitState, start, yy, remaining, first, indents);
       if (fit == 0) {
         const int next = indents.NextFloatEndY(yy);
         if (next > yy) {
@@ -458,7 +457,7 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
         }
       }
     }
-    const int height = FinishLine(canvas, start, count, x, yy, first, start + count >= Length, indents);
+    const int height = FinishLine(canvas, fitState, start, count, x, yy, first, start + count >= Length, indents);
     yy += height;
     FlowHeight += height;
     start += count;
