@@ -110,13 +110,13 @@ public:
 
   TCompactVector<std::unique_ptr<TSectionBase>> Sections;
   TSectionList* Document;
-  int StartY = 0;
   IndentManager* Indents = nullptr;
+  TTagName HostTag;
+  TBlock* HostBlock = nullptr;
+  int StartY = 0;
   int StartIndex = 0;
   int Length = 0;
   int ContentBottom = 0, ContentTop = 0, DrawBottom = 0;
-  TTagName HostTag;
-  TBlock* HostBlock = nullptr;
 
   int Count() const { return static_cast<int>(Sections.size()); }
   // Takes section (ignores null); a section that FinishForList drops is

@@ -52,7 +52,7 @@ TCellObj::TCellObj(TSectionList*, int rowSpanCount) : ColumnSpan(0), RowSpanCoun
 
 TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const TAttributeList* attributes,
                    uint8_t defaultVAlign)
-    : VertAlign(defaultVAlign), Content(std::make_unique<TCellObjCell>(document)) {
+    : Content(std::in_place, document), VertAlign(defaultVAlign) {
   Content->HostTag = "td";
   std::string title = attributes ? attributes->GetTitle() : std::string();
   if (title.empty() && properties) title = properties->PropTitle;
@@ -135,13 +135,13 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
 TCellObj::TCellObj(TSectionList* document, const TCellObj& s)
     : ColumnSpan(s.ColumnSpan), RowSpanCount(s.RowSpanCount), SpanWidth(s.SpanWidth), SpanHeight(s.SpanHeight),
       ContentHeight(s.ContentHeight), WantedHeight(s.WantedHeight), WantedHeightPercent(s.WantedHeightPercent),
-      ContentShift(s.ContentShift), VertAlign(s.VertAlign), WantedWidth(s.WantedWidth),
-      WidthIsPercent(s.WidthIsPercent), EmHeight(s.EmHeight), ExHeight(s.ExHeight),
-      Padding(s.Padding), BorderWidths(s.BorderWidths),
-      HorzExtra(s.HorzExtra), VertExtra(s.VertExtra), BorderKind(s.BorderKind), HasBackground(s.HasBackground),
+      ContentShift(s.ContentShift), WantedWidth(s.WantedWidth), EmHeight(s.EmHeight), ExHeight(s.ExHeight),
+      Padding(s.Padding), BorderWidths(s.BorderWidths), HorzExtra(s.HorzExtra), VertExtra(s.VertExtra),
       BackgroundColor(s.BackgroundColor), BorderColors(s.BorderColors), BorderStyles(s.BorderStyles),
-      PageBreakBefore(s.PageBreakBefore), PageBreakAfter(s.PageBreakAfter), PageKeepTogether(s.PageKeepTogether) {
-  if (s.Content) Content = std::make_unique<TCellObjCell>(document, *s.Content);
+      VertAlign(s.VertAlign), WidthIsPercent(s.WidthIsPercent), BorderKind(s.BorderKind),
+      HasBackground(s.HasBackground), PageBreakBefore(s.PageBreakBefore), PageBreakAfter(s.PageBreakAfter),
+      PageKeepTogether(s.PageKeepTogether) {
+  if (s.Content) Content.emplace(document, *s.Content);
   if (document && document->PrintTableBackgrounds && s.BackgroundPicture)
     BackgroundPicture = std::make_unique<TBackgroundPicture>(*s.BackgroundPicture);
 }

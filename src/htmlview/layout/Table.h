@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,7 @@ public:
   int WantedHeight = 0;
   int WantedHeightPercent = 0;  // 0..100
   int ContentShift = 0;
-  uint8_t VertAlign = cvaMiddle;
   int WantedWidth = 0;  // pixels, or tenths of a percent when WidthIsPercent; 0 none
-  bool WidthIsPercent = false;
   int EmHeight = 12, ExHeight = 6;
   // Top, right, bottom, left. Padding holds IntNull where nothing gave one
   // (the table's CELLPADDING fills it in at initialisation).
@@ -91,11 +90,10 @@ public:
   std::array<int, 4> BorderWidths{};
   int HorzExtra = 0;  // left and right padding and border
   int VertExtra = 0;  // top and bottom padding and border
-  uint8_t BorderKind = 0;  // border-style number, 0 none
-  // The content; null for a filler.
-  std::unique_ptr<TCellObjCell> Content;
-  bool HasBackground = false;
   TColor BackgroundColor = clNone;
+  // The content, kept inside the cell (a long report holds many cells);
+  // none for a filler.
+  std::optional<TCellObjCell> Content;
   // The background picture and where it goes; few cells have one.
   struct TBackgroundPicture {
     std::string Source;
@@ -110,6 +108,11 @@ public:
   // values, for a long report holds many cells.
   std::array<TColor, 4> BorderColors{};
   std::array<uint8_t, 4> BorderStyles{};
+  // (The small fields come last, where they share words.)
+  uint8_t VertAlign = cvaMiddle;
+  bool WidthIsPercent = false;
+  uint8_t BorderKind = 0;  // border-style number, 0 none
+  bool HasBackground = false;
   bool PageBreakBefore = false, PageBreakAfter = false, PageKeepTogether = false;
 
   // Content widths plus HorzExtra and the table's cell spacing.

@@ -229,7 +229,7 @@ void TTableReader::StartCell() {
   if (align.empty() || align == "none") props.SetAttribute(piTextAlign, std::string(heading ? "center" : "left"));
   Cell = std::make_unique<TCellObj>(P.Root, &props, &attributes, static_cast<uint8_t>(vAlign));
   Cell->Content->HostTag = heading ? "th" : "td";
-  P.CurrentCell = Cell->Content.get();
+  P.CurrentCell = &*Cell->Content;
   // NOWRAP yields to a pixel width, which the text must fit.
   P.NoBreak = attributes.Find(sym::NoWrap) && !(Cell->WantedWidth > 0 && !Cell->WidthIsPercent);
   P.Reader.SkipBlanks();
@@ -314,7 +314,7 @@ void TTableReader::OutsideContent() {
 
 void TTableReader::FinishCell() {
   P.FinishSection();
-  if (Cell && Row && P.CurrentCell == Cell->Content.get()) {
+  if (Cell && Row && P.CurrentCell == &*Cell->Content) {
     Cell->Content->DropLastBottomMargin();
     if (Manager) Manager->AddCell(RowsFinished, *Cell);
     Row->Add(std::move(Cell));
