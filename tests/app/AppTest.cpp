@@ -320,6 +320,25 @@ TEST(QtMessageBoxes, AQuestionWithoutCancelIsAnsweredOnlyByItsButtons) {
   }
 }
 
+TEST(QtMessageBoxes, AShortTextLeavesRoomForTheWholeCaption) {
+  // "2 missing values" made a box so narrow that its title bar showed
+  // "Infor...tion".
+  TQtModalUI ui;
+  int boxWidth = 0, captionWidth = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    captionWidth = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle());
+    boxWidth = box->width();
+    box->button(QMessageBox::Ok)->click();
+  });
+  ui.MessageDlg("2 missing values", TMsgDlgType::mtInformation, mbOK);
+  EXPECT_GT(captionWidth, 0);
+  EXPECT_GE(boxWidth, captionWidth + 100);
+}
+
 TEST(NumberSeparators, NumbersReadAndWriteWithAPointUnderACommaLocale) {
   // Numeric edits showed "0,05" and then refused their own text under a
   // locale with a decimal comma. scripts/setup makes de_DE.UTF-8 for this.

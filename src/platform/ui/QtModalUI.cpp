@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -9,7 +11,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpacerItem>
 #include <QStringList>
+#include <QStyle>
 
 #include "QtCanvas.h"
 #include "QtPrinter.h"
@@ -33,6 +37,22 @@ protected:
     return QObject::eventFilter(watched, event);
   }
 };
+
+// A message box sizes itself to its text alone, so a short text such as
+// "2 missing values" left the window manager too narrow a title bar and the
+// caption showed as "Infor...tion". A spacer across the box's grid keeps it
+// wide enough for the caption in a bold title font and the title bar's
+// buttons.
+void WidenForCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  const int titleBarButtons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarButtonSize);
+  const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + titleBarButtons + 48;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
 
 QString Lines(const std::string& text) {
   QString s = QString::fromStdString(text);
@@ -99,6 +119,7 @@ int TQtModalUI::MessageBox(const std::string& text, const std::string& caption, 
     box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     box.installEventFilter(&answerOnlyByButtons);
   }
+  WidenForCaption(box);
   const int pressed = box.exec();
   for (const auto& m : kMap)
     if (pressed == m.Qt) return m.Result;
