@@ -7,5 +7,7 @@ QUILL_REGISTER_FORM(TSelectColDlg, new TSelectColDlg());
 TSelectColDlg::TSelectColDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   setObjectName("SelectColDlg");
-  setWindowFlags(windowFlags() & ~Qt::WindowSystemMenuHint & ~Qt::WindowCloseButtonHint);
+  // A title bar without buttons: the window manager draws its own set unless
+  // the hints are customized, and they left too little room for the caption.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }

@@ -875,6 +875,18 @@ TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
   EXPECT_EQ((*Main->ColumnList)[site], "NO3 N  (mg/L)");
 }
 
+TEST(SelectColumnDialog, TitleBarHasNoButtons) {
+  // Without customized hints the window manager added minimize, maximize and
+  // close, and the caption showed as "Select Column... d starting row".
+  TSelectColDlg chooser;
+  const Qt::WindowFlags flags = chooser.windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                Qt::WindowMaximizeButtonHint})
+    EXPECT_FALSE(flags.testFlag(button)) << button;
+}
+
 TEST_F(DataSetCommands, SearchFindsNonNumericCells) {
   Open("search.txt");
   const int nitrate = Column("Nitrate");
