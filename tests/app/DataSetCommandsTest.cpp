@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QFontMetrics>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -21,6 +23,7 @@
 #include "CellPropGrid.h"
 #include "CharWidthMetrics.h"
 #include "QtCanvas.h"
+#include "QtModalUI.h"
 #include "DataChanged.h"
 #include "DetectDlg.h"
 #include "FilterDlg.h"
@@ -885,6 +888,17 @@ TEST(SelectColumnDialog, TitleBarHasNoButtons) {
   for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
                                 Qt::WindowMaximizeButtonHint})
     EXPECT_FALSE(flags.testFlag(button)) << button;
+
+  // Shown, the dialog is wide enough for its caption in a bold title font.
+  int shownWidth = 0;
+  QTimer::singleShot(0, [&] {
+    shownWidth = chooser.width();
+    chooser.CancelBtn->click();
+  });
+  TQtModalUI().ShowModal(chooser);
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  EXPECT_GE(shownWidth, QFontMetrics(titleFont).horizontalAdvance(chooser.windowTitle()) + 100);
 }
 
 TEST_F(DataSetCommands, SearchFindsNonNumericCells) {

@@ -38,20 +38,23 @@ protected:
   }
 };
 
-// A message box sizes itself to its text alone, so a short text such as
-// "2 missing values" left the window manager too narrow a title bar and the
-// caption showed as "Infor...tion". A spacer across the box's grid keeps it
-// wide enough for the caption in a bold title font and the title bar's
-// buttons.
+// The width a window needs for its whole caption in a bold title font beside
+// the title bar's buttons. Dialogs size themselves to their contents alone,
+// and a short text left the window manager too narrow a title bar: the
+// caption of "2 missing values" showed as "Infor...tion".
+int CaptionRoom(const QWidget& window) {
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  const int titleBarButtons = 4 * window.style()->pixelMetric(QStyle::PM_TitleBarButtonSize);
+  return QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + titleBarButtons + 48;
+}
+
+// A message box fixes its own size, so a spacer across its grid keeps it wide.
 void WidenForCaption(QMessageBox& box) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (!grid) return;
-  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
-  titleFont.setBold(true);
-  const int titleBarButtons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarButtonSize);
-  const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + titleBarButtons + 48;
-  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                grid->columnCount());
+  grid->addItem(new QSpacerItem(CaptionRoom(box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                0, 1, grid->columnCount());
 }
 
 QString Lines(const std::string& text) {
@@ -224,6 +227,7 @@ std::string TDialogForm::FormName() const { return objectName().toStdString(); }
 
 int TDialogForm::ExecModal() {
   Cancelled = false;
+  if (minimumWidth() < CaptionRoom(*this)) setMinimumWidth(CaptionRoom(*this));
   return exec();
 }
 
