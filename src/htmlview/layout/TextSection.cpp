@@ -78,10 +78,9 @@ TSection::TSection(TSectionList* document, bool firstInBlock, TCellBasic*, const
 TSection::TSection(TSectionList* document, const TSection& source)
     : TSectionBase(document, source), OrdinalNumber(source.OrdinalNumber), Text(source.Text),
       BreakTable(source.BreakTable), Pictures(document, source.Pictures), Controls(source.Controls),
-      SourceMap(source.SourceMap),
-      TextAlign(source.TextAlign), ClearBreak(source.ClearBreak), LeadingHeight(source.LeadingHeight),
-      HoldsAnchor(source.HoldsAnchor), TextIndent(source.TextIndent), TextIndentPercent(source.TextIndentPercent),
-      WrapAnywhere(source.WrapAnywhere), Finished(source.Finished) {
+      SourceMap(source.SourceMap), LeadingHeight(source.LeadingHeight), TextIndent(source.TextIndent),
+      TextIndentPercent(source.TextIndentPercent), TextAlign(source.TextAlign), ClearBreak(source.ClearBreak),
+      HoldsAnchor(source.HoldsAnchor), WrapAnywhere(source.WrapAnywhere), Finished(source.Finished) {
   Length = source.Length;
   for (const auto& r : source.FontRuns.Runs) FontRuns.Add(r->CreateCopy());
 }
