@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "TextFiles.h"
 
 namespace {
@@ -124,27 +125,10 @@ void Addr2Line(unsigned long offset, std::string& function, unsigned& line) {
   line = colon == std::string::npos ? 0 : unsigned(std::strtoul(where.c_str() + colon + 1, nullptr, 10));
 }
 
-struct TRun {
-  int Status = 0;
-  std::string Log, Out;
-};
+using TRun = TChildRun;
 
 TRun RunFixture(const std::string& mode, const std::string& name, const char* environment = "") {
-  const std::string folder = ::testing::TempDir();
-  TRun run;
-  // Named after this process: several test runs may share the folder.
-  const std::string stem = folder + "CrashCapture-" + name + "-" + std::to_string(::getpid());
-  const std::string log = stem + ".dlf";
-  std::remove(log.c_str());
-  const std::string out = stem + ".out";
-  const std::string command = std::string("exec env ") + environment + " '" + QUILL_CRASH_FIXTURE + "' " + mode + " '" + log + "' >'" +
-                              out + "' 2>&1";
-  run.Status = std::system(command.c_str());
-  run.Log = ReadFile(log);
-  run.Out = ReadFile(out);
-  std::remove(log.c_str());
-  std::remove(out.c_str());
-  return run;
+  return RunReportingChild(std::string("env ") + environment + " '" + QUILL_CRASH_FIXTURE + "' " + mode, "CrashCapture-" + name);
 }
 
 struct TCase {

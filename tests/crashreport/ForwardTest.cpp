@@ -13,30 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "TextFiles.h"
 
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Log, Out;
-  bool Says(const std::string& line) const { return ("\n" + Out).find("\n" + line + "\n") != std::string::npos; }
-};
+using TRun = TChildRun;
 
 TRun RunFixture(const char* library, const std::string& mode) {
-  // Named after this process: several test runs may share the folder.
-  const std::string stem = ::testing::TempDir() + "CrashForward-" + mode + "-" + std::to_string(::getpid());
-  const std::string log = stem + ".dlf", out = stem + ".out";
-  std::remove(log.c_str());
-  const std::string command = std::string("exec '") + QUILL_FORWARD_FIXTURE + "' '" + library + "' " + mode + " '" + log +
-                              "' >'" + out + "' 2>&1";
-  TRun run;
-  run.Status = std::system(command.c_str());
-  run.Log = ReadFile(log);
-  run.Out = ReadFile(out);
-  std::remove(log.c_str());
-  std::remove(out.c_str());
-  return run;
+  return RunReportingChild(std::string("'") + QUILL_FORWARD_FIXTURE + "' '" + library + "' " + mode, "CrashForward-" + mode);
 }
 
 std::string Trim(const std::string& text) {

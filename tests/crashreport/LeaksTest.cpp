@@ -11,28 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "TextFiles.h"
 
 namespace {
 
-struct TRun {
-  int Status = 0;
-  std::string Log, Out;
-};
+using TRun = TChildRun;
 
 TRun RunFixture(const std::string& mode) {
-  // Named after this process: several test runs may share the folder.
-  const std::string stem = ::testing::TempDir() + "Leaks-" + mode + "-" + std::to_string(::getpid());
-  const std::string log = stem + ".dlf", out = stem + ".out";
-  std::remove(log.c_str());
-  const std::string command = std::string("exec '") + QUILL_LEAK_FIXTURE + "' " + mode + " '" + log + "' >'" + out + "' 2>&1";
-  TRun run;
-  run.Status = std::system(command.c_str());
-  run.Log = ReadFile(log);
-  run.Out = ReadFile(out);
-  std::remove(log.c_str());
-  std::remove(out.c_str());
-  return run;
+  return RunReportingChild(std::string("'") + QUILL_LEAK_FIXTURE + "' " + mode, "Leaks-" + mode);
 }
 
 // The values after "2.5 Type" and "2.6 Message" of every report, in order.
