@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "CommandFixture.h"
 #include "ContourPlotCommand.h"
@@ -350,6 +351,47 @@ TEST_F(GamCommands, ResponseChecksPerFamily) {
   ui.AnswerMessage(mrOk);
   EXPECT_FALSE(Main->PrepareGamData("binom", labels, TDynamicIntegerArray{1, 2}, data, Main->FilteredRows));
   EXPECT_EQ(ui.MessageTexts().back(), "Binomial data > 1 would create more than 10000000 observations");
+}
+
+// "Pearson Chi2" and "Deviance" sit on the dialog itself beside the boxes
+// of family, link and predictor type, yet take turns like any pair of
+// choices; the scale and the standard errors follow the one chosen
+// (tests/reference/models/gam/overdispersion.R, glm's Poisson fit).
+TEST_F(GamCommands, OverdispersionScaleFollowsTheChosenEstimate) {
+  OpenCopy("models/gam_command/quakes60.csv");
+  const TCsvTable r = ReadCsvFixture("models/gam_command/overdispersion_r.csv");
+  Decimals = 12;
+  auto field = [](const std::string& prefix, int index) {
+    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+      std::string line = (*Main->ResultLog)[i];
+      if (line.rfind(prefix, 0) != 0) continue;
+      std::istringstream cells(line.substr(prefix.size()));
+      std::string cell;
+      for (int k = 0; k <= index; ++k) std::getline(cells, cell, '~');
+      return std::stod(cell);
+    }
+    ADD_FAILURE() << "no line " << prefix;
+    return 0.0;
+  };
+  for (const bool pearson : {false, true}) {
+    Main->ResultLog->Clear();
+    RunGam({"mag"}, [&](Ui::TGamsDlg& f) {
+      Tight(f);
+      f.PoissonBtn->click();
+      f.DFEdit->setValue(1);
+      if (!f.OverdispersionChk->isChecked()) f.OverdispersionChk->click();
+      (pearson ? f.PearsonBtn : f.DevBtn)->click();
+      EXPECT_EQ(f.PearsonBtn->isChecked(), pearson);
+      EXPECT_EQ(f.DevBtn->isChecked(), !pearson);
+      // A second click leaves the choice as it is.
+      (pearson ? f.PearsonBtn : f.DevBtn)->click();
+      EXPECT_EQ(f.PearsonBtn->isChecked(), pearson);
+    }, "stations");
+    const double scale = r.Rows[0][r.Column(pearson ? "scale_pearson" : "scale_deviance")];
+    EXPECT_NEAR_REL(field("Scale parameter~", 0), scale, 1e-9) << pearson;
+    // The standard error comes from the weights of the last scoring step.
+    EXPECT_NEAR_REL(field("mag~", 1), r.Rows[0][r.Column("se_mag")] * scale, 1e-6) << pearson;
+  }
 }
 
 TEST_F(GamCommands, DialogRules) {

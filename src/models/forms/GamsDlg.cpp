@@ -1,5 +1,7 @@
 #include "GamsDlg.h"
 
+#include <QButtonGroup>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -44,6 +46,13 @@ TGamsDlg::TGamsDlg(QWidget* parent) : TDialogForm(parent), ui(new Ui::TGamsDlg) 
   AddButton(ui->ExcludeYbtn, ui->YList, ui->VarList, R::Move);
   AddButton(ui->ExcWBtn, ui->WeightList, ui->VarList, R::Move);
   AddButton(ui->ExcDBtn, ui->DenomList, ui->VarList, R::Move);
+  // The two dispersion estimates lie on the dialog itself, which also holds
+  // the groups of family, link and predictor type: without a group of their
+  // own they would not take turns, and "Deviance" could be checked beside
+  // "Pearson Chi2" (which the command reads) without effect.
+  auto* dispersion = new QButtonGroup(this);
+  dispersion->addButton(ui->PearsonBtn);
+  dispersion->addButton(ui->DevBtn);
 }
 
 TGamsDlg::~TGamsDlg() { delete ui; }
