@@ -394,6 +394,43 @@ TEST_F(GamCommands, OverdispersionScaleFollowsTheChosenEstimate) {
   }
 }
 
+// A binomial response of counts with a denominator column: the counts are
+// divided by it, not turned into rows of 1 (tests/reference/models/gam/
+// denominator.R, glm with the counts as successes and failures).
+TEST_F(GamCommands, BinomialCountsOutOfADenominator) {
+  OpenCopy("models/gam_command/esoph_counts.csv");
+  const TCsvTable r = ReadCsvFixture("models/gam_command/denominator_r.csv");
+  Decimals = 12;
+  RunGam({"age", "alc"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    f.BinomialBtn->click();
+    SelectCurrent(f.VarList, {"total"});
+    f.incDBtn->click();
+    for (int i = 0; i < f.Xlist->count(); ++i) {
+      f.Xlist->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+      f.DFEdit->setValue(1);
+    }
+  }, "cases");
+  EXPECT_TRUE(ui.MessageTexts().empty());
+  auto field = [](const std::string& prefix, int index) {
+    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+      std::string line = (*Main->ResultLog)[i];
+      if (line.rfind(prefix, 0) != 0) continue;
+      std::istringstream cells(line.substr(prefix.size()));
+      std::string cell;
+      for (int k = 0; k <= index; ++k) std::getline(cells, cell, '~');
+      return std::stod(cell);
+    }
+    ADD_FAILURE() << "no line " << prefix;
+    return 0.0;
+  };
+  const auto& x = r.Rows[0];
+  EXPECT_NEAR_REL(field("Residual~", 0), x[r.Column("deviance")], 1e-9);
+  EXPECT_NEAR_REL(field("age~", 0), x[r.Column("age")], 1e-8);
+  EXPECT_NEAR_REL(field("alc~", 0), x[r.Column("alc")], 1e-8);
+  EXPECT_NEAR_REL(field("Constant~", 0), x[r.Column("constant")], 1e-8);
+}
+
 TEST_F(GamCommands, DialogRules) {
   Write("text.csv", "DO,Temp,Site,Zone\n1,2,a,x\n2,3,b,y\n3,4,a,x\n");
   Load("text.csv");

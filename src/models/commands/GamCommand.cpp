@@ -137,6 +137,11 @@ bool TMain::PrepareGamData(const std::string& family, std::vector<std::string>& 
   for (int i = 0; i < source.Rows.Length(); ++i) matrixRow[source.Rows[i]] = i;
   std::vector<std::vector<double>> out;
   const bool numericResponse = !isText(columns[0]);
+  // With a denominator the binomial response is a count out of it: the
+  // engine divides the two and checks the share, so a count above 1 is no
+  // cue to make rows of 1 (those would each be divided by the denominator).
+  const bool countsOutOfDenominator =
+      family == "binom" && GamsDlg && GamsDlg->Form()->DenomList->count() > 0;
   long long total = 0;
   for (int r : rows) {
     std::vector<double> values(nvar);
@@ -151,7 +156,7 @@ bool TMain::PrepareGamData(const std::string& family, std::vector<std::string>& 
     }
     int copies = 1;
     double& y = values[0];
-    if (numericResponse && family == "binom" && y != 0 && y != 1) {
+    if (numericResponse && family == "binom" && y != 0 && y != 1 && !(countsOutOfDenominator && y > 0)) {
       const bool above = y > 1;
       if (!GamDataMessageShown) {
         GamDataMessageShown = true;
