@@ -41,6 +41,9 @@ namespace {
 // The working array holds the chains of the current gap one after another
 // (chain-major), so a merge reads and writes whole runs; runs of passes on
 // chains that fit in the cache are done chain by chain (ShellSortRanks).
+// While the keys are in place order instead, a pass that moves few keys
+// sorts only the windows of its chains that are out of order (PlacePass):
+// late passes, and all passes on keys already nearly in order.
 // Keys with NaN have no order the stable sorts could follow and are sorted
 // literally.
 
@@ -429,6 +432,196 @@ void MergeDown(uint64_t* buffer, uint64_t* spare, int64_t length, int levels, ui
   }
 }
 
+// Passes on the place order that move only what moves. A chain's stable
+// sort leaves alone its sorted prefix of keys no greater than any key after
+// them, and its sorted suffix of keys no smaller than any before them; only
+// the window between is sorted. Late passes, and the passes on chains of
+// one value each, move few keys or none, so while the keys are in place
+// order a pass first finds the chains out of order (a descent, the next
+// key of the chain smaller), by a scan of a compact copy of the ranks held
+// in place order beside the keys, and sorts their windows only; when the
+// windows would hold too many keys, nothing is changed and the pass is left
+// to the layouts.
+constexpr int64_t kRankChunk = 16384;
+constexpr int64_t kDense = 16, kDenseFrom = 256;
+
+// Whether next[i] < at[i] for some i < m.
+template <class R>
+bool HasDescent(const R* at, const R* next, int64_t m) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (sizeof(R) <= 2) {
+    // Unsigned: at - next saturates to 0 exactly where next >= at.
+    __m128i any = _mm_setzero_si128();
+    constexpr int64_t kLanes = 16 / sizeof(R);
+    for (; i + kLanes <= m; i += kLanes) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + i));
+      any = _mm_or_si128(any, sizeof(R) == 1 ? _mm_subs_epu8(a, b) : _mm_subs_epu16(a, b));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff) return true;
+  } else {
+    // Ranks stay below 2^31, so a signed comparison holds.
+    __m128i any = _mm_setzero_si128();
+    for (; i + 4 <= m; i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + i));
+      any = _mm_or_si128(any, _mm_cmpgt_epi32(a, b));
+    }
+    if (_mm_movemask_epi8(any) != 0) return true;
+  }
+#endif
+  bool any = false;
+  for (; i < m; ++i) any |= next[i] < at[i];
+  return any;
+}
+
+// Whether the pass of gap h finds descents dense in the first places, for
+// keys in `layout`.
+bool DenseAhead(const uint64_t* keys, const TChainLayout& layout, int64_t h) {
+  const int64_t n = layout.Gap * layout.Short + layout.Long, look = std::min(n - h, kRankChunk);
+  int64_t descents = 0;
+  if (layout.Gap == 1) {
+    for (int64_t p = 0; p < look; ++p) descents += RankOf(keys[p + h]) < RankOf(keys[p]);
+  } else {
+    // Places p and p + h walked by chain and index.
+    const int64_t g = layout.Gap;
+    int64_t c = 0, k = 0, c2 = h % g, k2 = h / g;
+    for (int64_t p = 0; p < look; ++p) {
+      descents += RankOf(keys[layout.Offset(c2) + k2]) < RankOf(keys[layout.Offset(c) + k]);
+      if (++c == g) c = 0, ++k;
+      if (++c2 == g) c2 = 0, ++k2;
+    }
+  }
+  return descents > kDenseFrom && descents * kDense > look;
+}
+
+struct TPlaceWork {
+  TScratch<int64_t> Places, Chains, First, Last;
+  TScratch<uint64_t> Window, Sorted;
+  TScratch<uint32_t> Next;
+};
+
+// The pass of gap h on keys in place order, beside their ranks in
+// `rankStore`, of which the first `built` are copied already; False, with
+// no key moved, when it finds more than `limit` descents or windows.
+template <class R>
+bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64_t h, int64_t limit,
+               TPlaceWork& work) {
+  R* const rank = static_cast<R*>(rankStore);
+  // The descents, by place, then the chains that hold them, each with its
+  // first and last descent (a small hash table: a pass on long chains has
+  // few, one on short chains many chains).
+  work.Places.Resize(static_cast<size_t>(limit));
+  // Before copying ranks a gap ahead: a look at the first places.
+  if (built < n && DenseAhead(keys, TChainLayout(n, 1), h)) return false;
+  int64_t descents = 0;
+  constexpr int64_t kBlock = 64;
+  for (int64_t start = 0, end = n - h; start < end; start += kBlock) {
+    const int64_t stop = std::min(start + kBlock, end);
+    if (built < stop + h) {
+      // The ranks are copied as the scan reaches them: a pass given up
+      // early has not paid for the rest.
+      const int64_t upTo = std::min(n, std::max(stop + h, built + kRankChunk));
+      for (int64_t p = built; p < upTo; ++p) rank[p] = static_cast<R>(RankOf(keys[p]));
+      built = upTo;
+    }
+    if (!HasDescent(rank + start, rank + start + h, stop - start)) continue;
+    for (int64_t p = start; p < stop; ++p) {
+      if (!(rank[p + h] < rank[p])) continue;
+      if (descents == limit) return false;
+      work.Places[descents++] = p;
+    }
+    // Descents this dense from the start: the windows will not be few.
+    if (descents > kDenseFrom && descents * kDense > stop) return false;
+  }
+  if (descents == 0) return true;
+  const int64_t slots = int64_t(2) << std::bit_width(static_cast<uint64_t>(descents));
+  work.Chains.Resize(static_cast<size_t>(slots));
+  work.First.Resize(static_cast<size_t>(slots));
+  work.Last.Resize(static_cast<size_t>(slots));
+  std::fill(work.Chains.begin(), work.Chains.end(), int64_t(-1));
+  for (int64_t i = 0; i < descents; ++i) {
+    const int64_t c = work.Places[i] % h, k = work.Places[i] / h;
+    auto slot = static_cast<int64_t>((static_cast<uint64_t>(c) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+    while (work.Chains[slot] >= 0 && work.Chains[slot] != c) slot = (slot + 1) & (slots - 1);
+    if (work.Chains[slot] < 0) {
+      work.Chains[slot] = c;
+      work.First[slot] = k;
+    }
+    work.Last[slot] = k;
+  }
+  int64_t chains = 0;
+  for (int64_t slot = 0; slot < slots; ++slot)
+    if (work.Chains[slot] >= 0) {
+      work.Chains[chains] = work.Chains[slot];
+      work.First[chains] = work.First[slot];
+      work.Last[chains++] = work.Last[slot];
+    }
+  // The windows: keys up to the first descent that are no greater than
+  // the smallest key after it stay, and so do keys past the last descent
+  // that are no smaller than the largest before it (the chain is sorted up
+  // to its first descent and after its last).
+  int64_t total = 0, widest = 0;
+  for (int64_t i = 0; i < chains; ++i) {
+    const int64_t c = work.Chains[i], k1 = work.First[i], k2 = work.Last[i];
+    const int64_t length = (n - c + h - 1) / h;
+    const R* const chain = rank + c;
+    R smallest = chain[(k1 + 1) * h], largest = chain[k1 * h];
+    for (int64_t k = k1 + 1; k <= k2; ++k) {
+      smallest = std::min(smallest, chain[(k + 1) * h]);
+      largest = std::max(largest, chain[k * h]);
+    }
+    // First of 0..k1 above `smallest`; last of k2 + 1..length - 1 below
+    // `largest`.
+    int64_t low = 0, high = k1;
+    while (low < high) {
+      const int64_t middle = low + (high - low) / 2;
+      if (chain[middle * h] > smallest)
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    const int64_t lo = low;
+    low = k2 + 1;
+    high = length;
+    while (low < high) {
+      const int64_t middle = low + (high - low) / 2;
+      if (chain[middle * h] < largest)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    const int64_t hi = low - 1;
+    work.First[i] = lo;
+    work.Last[i] = hi;
+    total += hi - lo + 1;
+    widest = std::max(widest, hi - lo + 1);
+    if (total > limit) return false;
+  }
+  work.Window.Resize(static_cast<size_t>(widest));
+  work.Sorted.Resize(static_cast<size_t>(widest));
+  for (int64_t i = 0; i < chains; ++i) {
+    const int64_t c = work.Chains[i], lo = work.First[i], m = work.Last[i] - lo + 1;
+    uint64_t* const first = keys + c + lo * h;
+    for (int64_t k = 0; k < m; ++k) work.Window[k] = first[k * h];
+    SortChain(work.Window.data(), m, work.Sorted.data(), work.Next);
+    R* const r = rank + c + lo * h;
+    for (int64_t k = 0; k < m; ++k) {
+      first[k * h] = work.Sorted[k];
+      r[k * h] = static_cast<R>(RankOf(work.Sorted[k]));
+    }
+  }
+  return true;
+}
+
+// Passes on the place order are tried on sorts of at least kPlaceFrom keys
+// and taken while their windows hold at most n / kPlaceShare keys (a window
+// is read along its chain, a cache line per key, so it must be much smaller
+// than the array to beat a pass over the whole array).
+constexpr int64_t kPlaceFrom = 4096;
+constexpr int64_t kPlaceShare = 32;
+
 // Chains at most this long are taken through a run of passes one at a time,
 // in buffers that stay in the cache, instead of one pass over the whole
 // array per gap.
@@ -480,7 +673,39 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
     places = false;
   };
   int64_t gap = n;
+  // The compact ranks of the place order: bytes while ranks fit, else
+  // wider; the first `built` match the keys.
+  const int rankBytes = ranks <= 256 ? 1 : ranks <= 65536 ? 2 : 4;
+  TScratch<uint32_t> rankStore;
+  int64_t built = 0;
+  TPlaceWork work;
+  const auto placePass = [&](int64_t h) {
+    rankStore.Resize(static_cast<size_t>((n * rankBytes + 3) / 4));
+    const int64_t limit = n / kPlaceShare;
+    uint64_t* const k = keys.data();
+    if (rankBytes == 1) return PlacePass<uint8_t>(k, rankStore.data(), built, n, h, limit, work);
+    if (rankBytes == 2) return PlacePass<uint16_t>(k, rankStore.data(), built, n, h, limit, work);
+    return PlacePass<uint32_t>(k, rankStore.data(), built, n, h, limit, work);
+  };
+  bool triedLayout = false;
   while (gap > 1) {
+    if (!places && n >= kPlaceFrom && TChainLayout(n, gap / 2).Length(0) > kCachedChain &&
+        (gap % 2 == 1 || !triedLayout)) {
+      // A pass over the whole array ahead: from the place order it may
+      // move little. Tried once from a halving layout, whose way back costs
+      // a transposition more.
+      triedLayout = triedLayout || gap % 2 == 0;
+      if (!DenseAhead(keys.data(), TChainLayout(n, gap), gap / 2)) toPlaces(TChainLayout(n, gap));
+    }
+    if (places && n >= kPlaceFrom) {
+      if (placePass(gap / 2)) {
+        gap /= 2;
+        continue;
+      }
+      // The runs below read the chains of a halving pass from its layout.
+      if (gap % 2 == 0 && gap != n) toLayout(TChainLayout(n, gap));
+    }
+    built = 0;
     const TChainLayout from(n, gap), head(n, gap / 2);
     const bool halving = gap % 2 == 0;
     if (head.Length(0) > kCachedChain) {

@@ -345,15 +345,17 @@ TEST(Sorting, SizesJustBelowAPowerOfTwoKeepTheirOrder) {
 // whose gaps stop halving early (odd sizes, 10^6 = 2^6 * 15625). Kept to
 // the cases that reach a path the smaller tables do not: the literal
 // oracle is slow in sanitizer builds, and quadratic on alternating sites
-// at 2^k + 1.
+// at 2^k + 1. Nearly sorted keys (pairs of equal keys, one in a hundred
+// moved a little) are sorted by passes that move only a few windows of a
+// chain, with ranks held in two bytes (50,001 values) and in four (65,537).
 TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
   std::mt19937 gen(13);
   std::uniform_real_distribution<double> u(0, 1);
-  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies };
+  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies, kNearlySorted };
   const std::vector<std::pair<int, std::vector<int>>> cases = {
-      {100003, {kSevenValues, kTenths, kManyTies}},
+      {100003, {kSevenValues, kTenths, kManyTies, kNearlySorted}},
       {(1 << 17) - 1, {kAlternating}},
-      {(1 << 17) + 1, {kTwoAtRandom, kSevenValues}},
+      {(1 << 17) + 1, {kTwoAtRandom, kSevenValues, kNearlySorted}},
       {1000000, {kAlternating, kTwoAtRandom}},
       {(1 << 20) - 1, {kTwoAtRandom}},
   };
@@ -366,9 +368,13 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
           case kTwoAtRandom: key[i] = u(gen) < 0.5; break;
           case kSevenValues: key[i] = std::floor(u(gen) * 7); break;
           case kTenths: key[i] = std::floor(u(gen) * 1000 + 0.5) / 10; break;
+          case kNearlySorted: key[i] = i / 2; break;
           default: key[i] = std::floor(u(gen) * n / 2); break;
         }
       }
+      if (shape == kNearlySorted)
+        for (int i = 0; i + 64 < n; ++i)
+          if (u(gen) < 0.01) std::swap(key[i], key[i + 1 + static_cast<int>(u(gen) * 63)]);
       EXPECT_TRUE(IndexOrder(key) == LiteralShellOrder(key)) << "n " << n << ", shape " << shape;
     }
   }
