@@ -144,7 +144,7 @@ void BM_MannKendallSteepTenths(benchmark::State& state) {
   }
   memory.Report(state);
 }
-BENCHMARK(BM_MannKendallSteepTenths)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MannKendallSteepTenths)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Descriptive statistics of one variable of 1,000,000 rows (undated): mean,
 // median, SD, lag-1 correlation, extremes and quartiles.
