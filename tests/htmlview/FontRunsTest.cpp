@@ -53,12 +53,12 @@ struct TTallerMeasurer : TFixedFontMeasurer {
 };
 
 TEST(FontRuns, RunsOfOneFontShareItsFace) {
-  const size_t before = TRunFaceRef::FaceCount();
+  const size_t before = TRunFaceRef::Count();
   {
     TFontObj a(0, Font(16)), b(4, Font(16)), bold(8, Font(16, fsBold));
     EXPECT_TRUE(a.SharedFace().SameAs(b.SharedFace()));
     EXPECT_FALSE(a.SharedFace().SameAs(bold.SharedFace()));
-    EXPECT_EQ(TRunFaceRef::FaceCount(), before + 2);
+    EXPECT_EQ(TRunFaceRef::Count(), before + 2);
 
     // A run that changes its font leaves the others' as they were.
     ThtFontInfo info;
@@ -72,7 +72,7 @@ TEST(FontRuns, RunsOfOneFontShareItsFace) {
     EXPECT_EQ(a.CharHeight(), 16);
     b.SwapFont(a.RunFont());
     EXPECT_TRUE(a.SharedFace().SameAs(b.SharedFace()));
-    EXPECT_EQ(TRunFaceRef::FaceCount(), before + 2);  // the red face went with its last run
+    EXPECT_EQ(TRunFaceRef::Count(), before + 2);  // the red face went with its last run
 
     // Another measurer: a new run of the same font takes the new metrics,
     // runs made before keep theirs until they measure again.
@@ -88,7 +88,7 @@ TEST(FontRuns, RunsOfOneFontShareItsFace) {
     auto copy = c.CreateCopy();
     EXPECT_EQ(copy->CharHeight(), 16);
   }
-  EXPECT_EQ(TRunFaceRef::FaceCount(), before);
+  EXPECT_EQ(TRunFaceRef::Count(), before);
 }
 
 TEST(FontRuns, HoverSpreadsOverOneLinkOnly) {

@@ -3,6 +3,7 @@
 // of the laid-out grid.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "StyleProperties.h"
@@ -192,6 +193,38 @@ TEST(TableGrid, ColElementsGiveCellsTheirWidths) {
   EXPECT_EQ(f.Table->Rows[0]->Cells[0]->WantedWidth, 60);
   EXPECT_TRUE(f.Table->Rows[0]->Cells[1]->WidthIsPercent);
   EXPECT_TRUE(f.Table->ColumnSpecs.empty());
+}
+
+// Cells share their box (padding, borders, background) with the cells that
+// have the same one; a cell whose box the table completes or whose row fills
+// it takes another, and a box goes with its last cell.
+TEST(TableGrid, CellsWithTheSameBoxShareIt) {
+  const size_t before = TInterned<TCellBox>::Count();
+  {
+    TTableFixture f("BORDER=1 CELLPADDING=3");
+    f.Row();
+    TCellObj& a = f.Cell(10, 10);
+    TCellObj& b = f.Cell(10, 10);
+    f.Row("BGCOLOR=#ff0000");
+    TCellObj& c = f.Cell(10, 10);
+    TCellObj& d = f.Cell(10, 10, 10, "BGCOLOR=#00ff00");
+    EXPECT_EQ(&a.Box(), &c.Box());  // nothing told them apart yet
+    f.Table->Initialize();
+    EXPECT_EQ(&a.Box(), &b.Box());
+    EXPECT_NE(&a.Box(), &c.Box());
+    EXPECT_NE(&c.Box(), &d.Box());
+    for (const TCellObj* cell : {&a, &c, &d}) {
+      EXPECT_EQ(cell->Box().Padding, (std::array<int, 4>{3, 3, 3, 3}));
+      EXPECT_EQ(cell->Box().BorderWidths, (std::array<int, 4>{1, 1, 1, 1}));
+      EXPECT_EQ(cell->Box().HorzExtra, 8);
+      EXPECT_EQ(cell->Box().VertExtra, 8);
+    }
+    EXPECT_FALSE(a.Box().HasBackground);
+    EXPECT_EQ(c.Box().BackgroundColor, RGBColor(0xff, 0, 0));
+    EXPECT_EQ(d.Box().BackgroundColor, RGBColor(0, 0xff, 0));
+    EXPECT_EQ(TInterned<TCellBox>::Count(), before + 3);
+  }
+  EXPECT_EQ(TInterned<TCellBox>::Count(), before);
 }
 
 TEST(TableHeights, RowsTakeTheirTallestCellAndSpansSpreadTheRest) {
@@ -409,7 +442,8 @@ TEST(TableCopy, ThePrintCopyKeepsTheGridAndDropsBackgrounds) {
   auto& t = static_cast<ThtmlTable&>(*copy);
   ASSERT_EQ(t.Rows.size(), 1u);
   EXPECT_EQ(t.Rows[0]->Count(), 1);  // the filler column was dropped at initialisation
-  EXPECT_FALSE(t.Rows[0]->Cells[0]->HasBackground);
+  EXPECT_FALSE(t.Rows[0]->Cells[0]->Box().HasBackground);
+  EXPECT_TRUE(f.Table->Rows[0]->Cells[0]->Box().HasBackground);  // the copy's box is its own
   EXPECT_EQ(t.Rows[0]->Cells[0]->Content->Count(), 1);
   int needed = 0, cursor = 0;
   IndentManager indents;
@@ -431,7 +465,7 @@ TEST(TableCopy, APrintCopyOfTheDocumentKeepsBackgroundsWhenAsked) {
     f.Table->Initialize();
     auto copy = TSectionList::CreateCopy(f.Doc);
     auto& t = static_cast<ThtmlTable&>(*copy->Sections[0]);
-    EXPECT_EQ(t.Rows[0]->Cells[0]->HasBackground, keep);
+    EXPECT_EQ(t.Rows[0]->Cells[0]->Box().HasBackground, keep);
     EXPECT_EQ(t.Document, copy.get());
   }
 }

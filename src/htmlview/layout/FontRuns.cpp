@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <unordered_set>
 
 #include "ScreenInfo.h"
 
@@ -24,68 +23,23 @@ TRunFace Measured(const htmlview::TMyFont& font) {
   face.Font.Charset = m.Charset;
   return face;
 }
+}  // namespace
 
-size_t HashOf(const TRunFace& face) {
-  const htmlview::TMyFont& f = face.Font;
+size_t TRunFace::Hash() const {
+  const htmlview::TMyFont& f = Font;
   size_t h = std::hash<std::string>()(f.Name);
-  const auto mix = [&h](long long v) { h = (h ^ std::hash<long long>()(v)) * 1099511628211ull; };
   for (long long v : {static_cast<long long>(f.Height), static_cast<long long>(f.Style),
                       static_cast<long long>(f.Color), static_cast<long long>(f.Charset),
                       static_cast<long long>(f.BGColor), static_cast<long long>(f.tmHeight),
                       static_cast<long long>(f.tmDescent), static_cast<long long>(f.tmExternalLeading),
                       static_cast<long long>(f.tmAveCharWidth), static_cast<long long>(f.tmMaxCharWidth),
                       static_cast<long long>(f.tmCharset), static_cast<long long>(f.CharExtra),
-                      static_cast<long long>(face.LineFontHeight), static_cast<long long>(face.CharHeight),
-                      static_cast<long long>(face.MaxCharWidth), static_cast<long long>(face.SlantExtra),
-                      static_cast<long long>(face.FontDescent)})
-    mix(v);
+                      static_cast<long long>(LineFontHeight), static_cast<long long>(CharHeight),
+                      static_cast<long long>(MaxCharWidth), static_cast<long long>(SlantExtra),
+                      static_cast<long long>(FontDescent)})
+    h = HashMix(h, v);
   return h;
 }
-
-using TRecord = TRunFaceRef::TRecord;
-struct TRecordHash {
-  size_t operator()(const TRecord* r) const { return r->Hash; }
-};
-struct TRecordEqual {
-  bool operator()(const TRecord* a, const TRecord* b) const { return a->Hash == b->Hash && a->Face == b->Face; }
-};
-using TFaceTable = std::unordered_set<TRecord*, TRecordHash, TRecordEqual>;
-
-// Never destroyed: runs in static objects may let go of their faces late.
-TFaceTable& Faces() {
-  static TFaceTable* table = new TFaceTable;
-  return *table;
-}
-}  // namespace
-
-TRunFaceRef::TRunFaceRef(const TRunFace& face) {
-  TRecord probe{face, HashOf(face), 0};
-  TFaceTable& table = Faces();
-  auto it = table.find(&probe);
-  if (it == table.end()) it = table.insert(new TRecord(std::move(probe))).first;
-  Record = *it;
-  ++Record->Uses;
-}
-
-TRunFaceRef& TRunFaceRef::operator=(const TRunFaceRef& other) noexcept {
-  TRecord* old = Record;
-  Record = other.Record;
-  ++Record->Uses;
-  if (--old->Uses == 0) {
-    Faces().erase(old);
-    delete old;
-  }
-  return *this;
-}
-
-TRunFaceRef::~TRunFaceRef() {
-  if (--Record->Uses == 0) {
-    Faces().erase(Record);
-    delete Record;
-  }
-}
-
-size_t TRunFaceRef::FaceCount() { return Faces().size(); }
 
 TFontObj::TFontObj(int startAt, const htmlview::TMyFont& font) : StartAt(startAt), Face(Measured(font)) {}
 

@@ -14,6 +14,7 @@
 
 #include "Attributes.h"
 #include "CompactVector.h"
+#include "Interned.h"
 #include "StyleFonts.h"
 
 // A font as measured: what a run draws with and the metrics its lines take.
@@ -23,31 +24,11 @@ struct TRunFace {
   htmlview::TMyFont Font;  // with the character set the measurer gave
   int LineFontHeight = 0, CharHeight = 0, MaxCharWidth = 0, SlantExtra = 0, FontDescent = 0;
   bool operator==(const TRunFace&) const = default;
+  size_t Hash() const;
 };
 
 // A counted reference to a shared face; faces nobody refers to are freed.
-class TRunFaceRef {
-public:
-  // The shared face equal to face, made when there is none yet.
-  explicit TRunFaceRef(const TRunFace& face);
-  TRunFaceRef(const TRunFaceRef& other) noexcept : Record(other.Record) { ++Record->Uses; }
-  TRunFaceRef& operator=(const TRunFaceRef& other) noexcept;
-  ~TRunFaceRef();
-  const TRunFace& operator*() const { return Record->Face; }
-  const TRunFace* operator->() const { return &Record->Face; }
-  bool SameAs(const TRunFaceRef& other) const { return Record == other.Record; }
-  // The number of distinct faces alive (for tests).
-  static size_t FaceCount();
-
-  struct TRecord {
-    TRunFace Face;
-    size_t Hash = 0;
-    unsigned Uses = 0;
-  };
-
-private:
-  TRecord* Record;
-};
+using TRunFaceRef = TInterned<TRunFace>;
 
 class TFontObj {
 public:

@@ -48,6 +48,18 @@ std::string PropText(const TProperties& p, int index) {
 
 // --- Cells ---------------------------------------------------------------------------
 
+size_t TCellBox::Hash() const {
+  size_t h = 0;
+  for (const auto* side : {&Padding, &BorderWidths, &BorderColors})
+    for (int v : *side) h = HashMix(h, v);
+  for (uint8_t v : BorderStyles) h = HashMix(h, v);
+  for (long long v : {static_cast<long long>(HorzExtra), static_cast<long long>(VertExtra),
+                      static_cast<long long>(BackgroundColor), static_cast<long long>(BorderKind),
+                      static_cast<long long>(HasBackground)})
+    h = HashMix(h, v);
+  return h;
+}
+
 TCellObj::TCellObj(TSectionList*, int rowSpanCount) : ColumnSpan(0), RowSpanCount(rowSpanCount) {}
 
 TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const TAttributeList* attributes,
@@ -59,7 +71,8 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   const TAttribute* href = Attr(attributes, sym::Href);
   const TAttribute* target = Attr(attributes, sym::Target);
   Content->SetLink(std::move(title), href ? href->Value : std::string(), target ? target->Value : std::string());
-  if (ReadColor(Attr(attributes, sym::BgColor), BackgroundColor)) HasBackground = true;
+  TCellBox cellBox;
+  if (ReadColor(Attr(attributes, sym::BgColor), cellBox.BackgroundColor)) cellBox.HasBackground = true;
   if (const TAttribute* a = Attr(attributes, sym::Background)) SetBackgroundPicture(a->Value, {});
   if (const TAttribute* a = Attr(attributes, sym::ColSpan); a && a->Number > 1) ColumnSpan = a->Number;
   if (const TAttribute* a = Attr(attributes, sym::RowSpan); a && a->Number > 1) RowSpanCount = a->Number;
@@ -79,22 +92,27 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
     else
       WantedHeight = a->Number;
   }
-  if (!properties) return;
+  if (!properties) {
+    SetBox(cellBox);
+    return;
+  }
   const TProperties& p = *properties;
-  EmHeight = p.EmSize;
-  ExHeight = p.ExSize;
+  const int emHeight = p.EmSize, exHeight = p.ExSize;
   TAlignValue va;
   if (p.GetVertAlign(va) && (va == aTop || va == aMiddle || va == aBottom)) VertAlign = static_cast<uint8_t>(va);
   TBoxProps boxProps;
   p.GetBoxProps(boxProps);
   int autoCount = 0;
   TBoxValues box{};
-  GetBoxValues(boxProps, 100, 100, EmHeight, ExHeight, box, autoCount);
+  GetBoxValues(boxProps, 100, 100, emHeight, exHeight, box, autoCount);
   for (int side = 0; side < 4; ++side) {
     const int c = box[piBorderTopColor + side], all = box[piBorderColor];
-    if (c != IntNull && static_cast<TColor>(c) != clNone) BorderColors[side] = static_cast<TColor>(c);
-    else BorderColors[side] = all != IntNull && static_cast<TColor>(all) != clNone ? static_cast<TColor>(all) : clBlack;
-    BorderStyles[side] = static_cast<uint8_t>(box[piBorderTopStyle + side]);
+    if (c != IntNull && static_cast<TColor>(c) != clNone)
+      cellBox.BorderColors[side] = static_cast<TColor>(c);
+    else
+      cellBox.BorderColors[side] =
+          all != IntNull && static_cast<TColor>(all) != clNone ? static_cast<TColor>(all) : clBlack;
+    cellBox.BorderStyles[side] = static_cast<uint8_t>(box[piBorderTopStyle + side]);
   }
   // A width in the style replaces the attribute; 100% or more says nothing
   // a cell can use.
@@ -114,32 +132,30 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   }
   if (box[piHeight] > 0) WantedHeight = box[piHeight];
   if (TColor c = p.GetBackgroundColor(); c != clNone) {
-    HasBackground = true;
-    BackgroundColor = c;
+    cellBox.HasBackground = true;
+    cellBox.BackgroundColor = c;
   }
   std::string image;
   if (p.GetBackgroundImage(image) && !image.empty()) {
-    SetBackgroundPicture(image, p.GetBackgroundPos(EmHeight, ExHeight));
+    SetBackgroundPicture(image, p.GetBackgroundPos(emHeight, exHeight));
   }
-  BorderKind = p.GetBorderStyle();
+  cellBox.BorderKind = p.GetBorderStyle();
   for (int side = 0; side < 4; ++side) {
     const TPropValue& v = boxProps[piPaddingTop + side];
     const int32_t* n = std::get_if<int32_t>(&v);
     const bool given = std::holds_alternative<std::string>(v) || (n && *n != IntNull);
-    if (given) Padding[side] = box[piPaddingTop + side];
-    if (BorderKind != 0) BorderWidths[side] = box[piBorderTopWidth + side];
+    if (given) cellBox.Padding[side] = box[piPaddingTop + side];
+    if (cellBox.BorderKind != 0) cellBox.BorderWidths[side] = box[piBorderTopWidth + side];
   }
+  SetBox(cellBox);
   p.GetPageBreaks(PageBreakBefore, PageBreakAfter, PageKeepTogether);
 }
 
 TCellObj::TCellObj(TSectionList* document, const TCellObj& s)
     : ColumnSpan(s.ColumnSpan), RowSpanCount(s.RowSpanCount), SpanWidth(s.SpanWidth), SpanHeight(s.SpanHeight),
       ContentHeight(s.ContentHeight), WantedHeight(s.WantedHeight), WantedHeightPercent(s.WantedHeightPercent),
-      ContentShift(s.ContentShift), WantedWidth(s.WantedWidth), EmHeight(s.EmHeight), ExHeight(s.ExHeight),
-      Padding(s.Padding), BorderWidths(s.BorderWidths), HorzExtra(s.HorzExtra), VertExtra(s.VertExtra),
-      BackgroundColor(s.BackgroundColor), BorderColors(s.BorderColors), BorderStyles(s.BorderStyles),
-      VertAlign(s.VertAlign), WidthIsPercent(s.WidthIsPercent), BorderKind(s.BorderKind),
-      HasBackground(s.HasBackground), PageBreakBefore(s.PageBreakBefore), PageBreakAfter(s.PageBreakAfter),
+      ContentShift(s.ContentShift), WantedWidth(s.WantedWidth), SharedBox(s.SharedBox), VertAlign(s.VertAlign),
+      WidthIsPercent(s.WidthIsPercent), PageBreakBefore(s.PageBreakBefore), PageBreakAfter(s.PageBreakAfter),
       PageKeepTogether(s.PageKeepTogether) {
   if (s.Content) Content.emplace(document, *s.Content);
   if (document && document->PrintTableBackgrounds && s.BackgroundPicture)
@@ -158,8 +174,8 @@ void TCellObj::SetBackgroundPicture(const std::string& source, const TBackground
 void TCellObj::MinMaxWidths(TCanvas& canvas, int cellSpacing, int& minWidth, int& maxWidth) {
   minWidth = maxWidth = 0;
   if (Content) Content->MeasureWidths(canvas, minWidth, maxWidth);
-  minWidth += HorzExtra + cellSpacing;
-  maxWidth += HorzExtra + cellSpacing;
+  minWidth += Box().HorzExtra + cellSpacing;
+  maxWidth += Box().HorzExtra + cellSpacing;
 }
 
 // --- Rows -----------------------------------------------------------------------------
@@ -242,7 +258,11 @@ ThtmlTable::ThtmlTable(TSectionList* document, const ThtmlTable& s)
       r->HasFill = false;
       r->ImageSource.clear();
       for (auto& cell : r->Cells)
-        if (cell) cell->HasBackground = false;
+        if (cell && cell->Box().HasBackground) {
+          TCellBox box = cell->Box();
+          box.HasBackground = false;
+          cell->SetBox(box);
+        }
     }
   }
   const size_t n = s.ColumnWidths.size();
@@ -265,26 +285,27 @@ void ThtmlTable::Initialize() {
   // Paddings, borders, backgrounds and column-span fillers.
   for (int r = 0; r < rowCount; ++r) {
     TCellList& row = *Rows[r];
-    for (auto& c : row.Cells)
-      if (c && !c->IsFiller() && !c->HasBackground && row.HasFill) {
-        c->HasBackground = true;
-        c->BackgroundColor = row.FillColor;
-      }
     for (int i = row.Count() - 1; i >= 0; --i) {
       TCellObj* cell = Real(row.Cells[i]);
       if (!cell) continue;
-      for (int side = 0; side < 4; ++side) {
-        if (cell->Padding[side] == IntNull) cell->Padding[side] = CellPadding;
-        if (Border > 0 && cell->BorderKind == 0) cell->BorderWidths[side] = std::max(cell->BorderWidths[side], 1);
+      TCellBox box = cell->Box();
+      if (!box.HasBackground && row.HasFill) {
+        box.HasBackground = true;
+        box.BackgroundColor = row.FillColor;
       }
-      cell->HorzExtra = cell->Padding[1] + cell->Padding[3] + cell->BorderWidths[1] + cell->BorderWidths[3];
-      cell->VertExtra = cell->Padding[0] + cell->Padding[2] + cell->BorderWidths[0] + cell->BorderWidths[2];
+      for (int side = 0; side < 4; ++side) {
+        if (box.Padding[side] == IntNull) box.Padding[side] = CellPadding;
+        if (Border > 0 && box.BorderKind == 0) box.BorderWidths[side] = std::max(box.BorderWidths[side], 1);
+      }
+      box.HorzExtra = box.Padding[1] + box.Padding[3] + box.BorderWidths[1] + box.BorderWidths[3];
+      box.VertExtra = box.Padding[0] + box.Padding[2] + box.BorderWidths[0] + box.BorderWidths[2];
       if (cell->BackgroundSource().empty() && !row.ImageSource.empty())
         cell->SetBackgroundPicture(row.ImageSource, row.BackgroundPosition);
-      if (!cell->HasBackground && HasFill) {
-        cell->HasBackground = true;
-        cell->BackgroundColor = FillColor;
+      if (!box.HasBackground && HasFill) {
+        box.HasBackground = true;
+        box.BackgroundColor = FillColor;
       }
+      cell->SetBox(box);
       cell->RowSpanCount = std::min(cell->RowSpanCount, rowCount - r);
       if (cell->ColumnSpan > 1) {
         const int fillerRows = cell->RowSpanCount >= 2 ? cell->RowSpanCount : 1;
@@ -393,7 +414,7 @@ void ThtmlTable::AbsoluteMinMax(TCanvas& canvas, int& totalMin, int& totalMax) {
         cell->MinMaxWidths(canvas, CellSpacing, mn, mx);
         const bool pixels = cell->WantedWidth > 0 && !cell->WidthIsPercent;
         if (span == 1) {
-          if (pixels) mn = mx = std::max(mn, cell->WantedWidth + cell->HorzExtra + CellSpacing);
+          if (pixels) mn = mx = std::max(mn, cell->WantedWidth + cell->Box().HorzExtra + CellSpacing);
           ColumnMins[col] = std::max(ColumnMins[col], mn);
           ColumnMaxes[col] = std::max(ColumnMaxes[col], mx);
           continue;
@@ -721,10 +742,10 @@ void ThtmlTable::FindRowHeights(TCanvas& canvas, int availHeight) {
         if (g <= 0 && cell->WantedHeightPercent > 0) g = MulDivOr0(percentBase, cell->WantedHeightPercent, 100);
         if (g <= 0 && rowCount == 1) g = percentBase;
         int scratch = 0, contentMax = 0;
-        cell->ContentHeight = cell->Content->LayoutContent(canvas, 0, cell->SpanWidth - cell->HorzExtra - CellSpacing,
-                                                           g - cell->VertExtra, g - cell->VertExtra, contentMax,
-                                                           scratch);
-        const int need = std::max(cell->ContentHeight + cell->VertExtra, cell->WantedHeight) + CellSpacing;
+        const TCellBox& box = cell->Box();
+        cell->ContentHeight = cell->Content->LayoutContent(canvas, 0, cell->SpanWidth - box.HorzExtra - CellSpacing,
+                                                           g - box.VertExtra, g - box.VertExtra, contentMax, scratch);
+        const int need = std::max(cell->ContentHeight + box.VertExtra, cell->WantedHeight) + CellSpacing;
         int want = need;
         if (cell->WantedHeightPercent > 0)
           want = std::max(want, MulDivOr0(percentBase, cell->WantedHeightPercent, 100) + CellSpacing);
@@ -853,7 +874,8 @@ int ThtmlTable::Layout(TCanvas& canvas, int, int y, int, int, int, int availHeig
       for (auto& c : row.Cells) {
         TCellObj* cell = Real(c);
         if (!cell) continue;
-        const int room = cell->SpanHeight - cell->ContentHeight - CellSpacing - cell->VertExtra;
+        const TCellBox& box = cell->Box();
+        const int room = cell->SpanHeight - cell->ContentHeight - CellSpacing - box.VertExtra;
         switch (cell->VertAlign) {
           case cvaTop: cell->ContentShift = 0; break;
           case cvaMiddle: cell->ContentShift = room / 2; break;
@@ -861,9 +883,9 @@ int ThtmlTable::Layout(TCanvas& canvas, int, int y, int, int, int, int availHeig
         }
         int contentMax = 0;
         cell->Content->LayoutContent(
-            canvas, rowY + CellSpacing + cell->Padding[0] + cell->BorderWidths[0] + cell->ContentShift,
-            cell->SpanWidth - CellSpacing - cell->HorzExtra, cell->SpanHeight - cell->VertExtra - CellSpacing,
-            cell->SpanHeight - cell->VertExtra - CellSpacing, contentMax, cursor);
+            canvas, rowY + CellSpacing + box.Padding[0] + box.BorderWidths[0] + cell->ContentShift,
+            cell->SpanWidth - CellSpacing - box.HorzExtra, cell->SpanHeight - box.VertExtra - CellSpacing,
+            cell->SpanHeight - box.VertExtra - CellSpacing, contentMax, cursor);
       }
       if (outermost) doc->TableSecondPass = false;
       rowY += row.LaidHeight;
@@ -891,25 +913,26 @@ void TCellObj::Paint(TCanvas& canvas, const TRect& clip, int x, int y, const Tht
   TSectionList* doc = Content->Document;
   const int cs = table.CellSpacing;
   const int top = y - doc->YOff;
+  const TCellBox& b = Box();
   const TRect box{x + cs, top + cs, x + SpanWidth, top + SpanHeight + (cs < 0 ? cs : 0)};
   Content->CellRect = box;
   if (box.Top >= clip.Bottom) return;
-  const TRect padding{box.Left + BorderWidths[3], box.Top + BorderWidths[0], box.Right - BorderWidths[1],
-                      box.Bottom - BorderWidths[2]};
+  const TRect padding{box.Left + b.BorderWidths[3], box.Top + b.BorderWidths[0], box.Right - b.BorderWidths[1],
+                      box.Bottom - b.BorderWidths[2]};
   try {
-    if (HasBackground && BackgroundColor != clNone && (!doc->Printing || doc->PrintTableBackgrounds)) {
+    if (b.HasBackground && b.BackgroundColor != clNone && (!doc->Printing || doc->PrintTableBackgrounds)) {
       TRect fill = padding;
-      if (BorderKind != 0) {
+      if (b.BorderKind != 0) {
         // Up to the drawn borders, which start on the padding box's edge.
-        if (BorderWidths[1] > 0) ++fill.Right;
-        if (BorderWidths[2] > 0) ++fill.Bottom;
+        if (b.BorderWidths[1] > 0) ++fill.Right;
+        if (b.BorderWidths[2] > 0) ++fill.Bottom;
       } else if (table.Border > 0) {
         --fill.Left;
         --fill.Top;
       }
       fill.Top = std::max(fill.Top, clip.Top - 2);
       fill.Bottom = std::min(fill.Bottom, clip.Bottom);
-      if (!fill.IsEmpty()) FillRectColor(canvas, fill.Left, fill.Top, fill.Right, fill.Bottom, BackgroundColor);
+      if (!fill.IsEmpty()) FillRectColor(canvas, fill.Left, fill.Top, fill.Right, fill.Bottom, b.BackgroundColor);
     }
   } catch (...) {
     // A background that fails to paint leaves the rest of the table painting.
@@ -921,18 +944,18 @@ void TCellObj::Paint(TCanvas& canvas, const TRect& clip, int x, int y, const Tht
     const TPoint br = canvas.LogicalToDevice({box.Right, box.Bottom});
     ClipToRect(canvas, TRect{tl.X, tl.Y, br.X, br.Y}, old);
     try {
-      Content->PaintContent(canvas, clip, SpanWidth - cs - HorzExtra, padding.Left + Padding[3], top, 0, 0);
+      Content->PaintContent(canvas, clip, SpanWidth - cs - b.HorzExtra, padding.Left + b.Padding[3], top, 0, 0);
     } catch (...) {
       // As above: one cell that fails does not stop the table.
     }
     RestoreClip(canvas, old);
   }
-  if (BorderKind != 0) {
-    const auto color = [this](int side) { return BorderColors[side]; };
-    const auto style = [this](int side) { return BorderStyles[side]; };
+  if (b.BorderKind != 0) {
+    const auto color = [&b](int side) { return b.BorderColors[side]; };
+    const auto style = [&b](int side) { return b.BorderStyles[side]; };
     bool plain = true;
     for (int side = 0; side < 4; ++side)
-      plain = plain && BorderWidths[side] == 1 && style(side) == bssSolid && color(side) == color(0);
+      plain = plain && b.BorderWidths[side] == 1 && style(side) == bssSolid && color(side) == color(0);
     if (plain) {
       TBrush old = canvas.Brush;
       canvas.Brush = TBrush{color(0), TBrushStyle::bsSolid};
@@ -941,7 +964,7 @@ void TCellObj::Paint(TCanvas& canvas, const TRect& clip, int x, int y, const Tht
     } else {
       DrawCssBorder(canvas, box, padding, MakeSideColors(color(3), color(0), color(1), color(2)),
                     PackBorderStyles(style(3), style(0), style(1), style(2)),
-                    HasBackground ? BackgroundColor : clNone, doc->Printing);
+                    b.HasBackground ? b.BackgroundColor : clNone, doc->Printing);
     }
   } else if (table.Border > 0 && Content->Count() > 0) {
     if (table.BorderColorLight == clBtnHighlight && table.BorderColorDark == clBtnShadow)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Colors.h"
+#include "Interned.h"
 #include "SectionList.h"
 #include "StyleProperties.h"
 
@@ -55,6 +56,27 @@ struct TTablePartRec {
   int FooterHeight = 0; // room kept for footer rows below the body
 };
 
+// A cell's padding, borders and background colour. A table's cells mostly
+// have the same, so cells share one (TInterned): a cell that changes its box
+// takes another.
+struct TCellBox {
+  // Top, right, bottom, left. Padding holds IntNull where nothing gave one
+  // (the table's CELLPADDING fills it in at initialisation).
+  std::array<int, 4> Padding{IntNull, IntNull, IntNull, IntNull};
+  std::array<int, 4> BorderWidths{};
+  int HorzExtra = 0;  // left and right padding and border
+  int VertExtra = 0;  // top and bottom padding and border
+  TColor BackgroundColor = clNone;
+  // The border's colours and styles of the sides (top, right, bottom,
+  // left), resolved when the cell was made.
+  std::array<TColor, 4> BorderColors{};
+  std::array<uint8_t, 4> BorderStyles{};
+  uint8_t BorderKind = 0;  // border-style number, 0 none
+  bool HasBackground = false;
+  bool operator==(const TCellBox&) const = default;
+  size_t Hash() const;
+};
+
 class TCellObj {
 public:
   // A filler entry: the place of a column or row that another cell spans
@@ -83,14 +105,6 @@ public:
   int WantedHeightPercent = 0;  // 0..100
   int ContentShift = 0;
   int WantedWidth = 0;  // pixels, or tenths of a percent when WidthIsPercent; 0 none
-  int EmHeight = 12, ExHeight = 6;
-  // Top, right, bottom, left. Padding holds IntNull where nothing gave one
-  // (the table's CELLPADDING fills it in at initialisation).
-  std::array<int, 4> Padding{IntNull, IntNull, IntNull, IntNull};
-  std::array<int, 4> BorderWidths{};
-  int HorzExtra = 0;  // left and right padding and border
-  int VertExtra = 0;  // top and bottom padding and border
-  TColor BackgroundColor = clNone;
   // The content, kept inside the cell (a long report holds many cells);
   // none for a filler.
   std::optional<TCellObjCell> Content;
@@ -103,19 +117,21 @@ public:
   // The picture's source, empty for none.
   const std::string& BackgroundSource() const;
   void SetBackgroundPicture(const std::string& source, const TBackgroundPosition& position);
-  // The border's colours and styles of the sides (top, right, bottom,
-  // left), resolved when the cell was made: a cell keeps no more of its box
-  // values, for a long report holds many cells.
-  std::array<TColor, 4> BorderColors{};
-  std::array<uint8_t, 4> BorderStyles{};
+  // The cell's padding, borders and background colour, shared with every
+  // cell that has the same.
+  const TCellBox& Box() const { return *SharedBox; }
+  void SetBox(const TCellBox& box) { SharedBox = TInterned<TCellBox>(box); }
+
+private:
+  TInterned<TCellBox> SharedBox;
+
+public:
   // (The small fields come last, where they share words.)
   uint8_t VertAlign = cvaMiddle;
   bool WidthIsPercent = false;
-  uint8_t BorderKind = 0;  // border-style number, 0 none
-  bool HasBackground = false;
   bool PageBreakBefore = false, PageBreakAfter = false, PageKeepTogether = false;
 
-  // Content widths plus HorzExtra and the table's cell spacing.
+  // Content widths plus the box's HorzExtra and the table's cell spacing.
   void MinMaxWidths(TCanvas& canvas, int cellSpacing, int& minWidth, int& maxWidth);
   // Paints the cell with its top-left spacing corner at (x, y) (document
   // Y); see ThtmlTable for the rules.
