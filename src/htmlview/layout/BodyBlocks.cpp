@@ -7,6 +7,7 @@
 #include "Pictures.h"
 #include "PreSections.h"
 #include "ScreenInfo.h"
+#include "TextUtils.h"
 
 // ---------------------------------------------------------------------------
 // The body
@@ -102,11 +103,6 @@ constexpr int LabelGap = 10;        // between a text label's right end and the 
 constexpr int LabelNear = 50;       // a label is drawn when its baseline is this near the clip
 constexpr int OutsideItemIndent = 16;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return s;
-}
-
 }  // namespace
 
 std::string ListLabelText(int style, int number) {
@@ -122,7 +118,7 @@ std::string ListLabelText(int style, int number) {
   } else {
     text = std::to_string(number);
   }
-  if (style == lsUpperAlpha || style == lsUpperRoman) text = Upper(text);
+  if (style == lsUpperAlpha || style == lsUpperRoman) text = UpperCase(text);
   text += ".";
   if (static_cast<int>(text.size()) > MaxLabelLength) text.resize(MaxLabelLength);
   return text;

@@ -6,6 +6,7 @@
 #include "Attributes.h"
 #include "CssValues.h"
 #include "PictureDrawing.h"
+#include "TextUtils.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -21,11 +22,6 @@ bool HasValue(const TPropValue& v) {
   const int32_t* n = std::get_if<int32_t>(&v);
   return !n || *n != IntNull;
 }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 }  // namespace
 
 // --- The table block -------------------------------------------------------------------------
@@ -36,7 +32,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, std
   ContentCell->Add(std::move(table), 0);
   if (attributes) {
     if (const TAttribute* a = attributes->Find(sym::Align)) {
-      const std::string v = Upper(a->Value);
+      const std::string v = UpperCase(a->Value);
       if (v == "CENTER")
         TableAlign = 2;
       else if (FloatSide == floatNone && v == "LEFT")
@@ -252,7 +248,7 @@ TTableAndCaptionBlock::TTableAndCaptionBlock(TSectionList* document, TTableBlock
       TableAlign(tableBlock->TableAlign) {
   if (attributes) {
     if (const TAttribute* a = attributes->Find(sym::Align)) {
-      const std::string v = Upper(a->Value);
+      const std::string v = UpperCase(a->Value);
       if (v == "CENTER")
         TableAlign = 2;
       else if (v == "LEFT")
