@@ -219,8 +219,8 @@ TEST(ElementParser, LinksAndAnchors) {
   for (const auto& run : s.FontRuns.Runs)
     if (run->Target().Url == "x.htm") linkRun = run.get();
   ASSERT_NE(linkRun, nullptr);
-  ASSERT_NE(linkRun->LinkFonts, nullptr);
-  EXPECT_EQ(ColorToRGB(linkRun->LinkFonts->Ar[0].iColor) & 0xFFFFFF, 0xFF0000u);
+  ASSERT_NE(linkRun->LinkFonts(), nullptr);
+  EXPECT_EQ(ColorToRGB(linkRun->LinkFonts()->Ar[0].iColor) & 0xFFFFFF, 0xFF0000u);
   EXPECT_TRUE(s.HoldsAnchor);
   EXPECT_NE(doc.Root.NameTable->Find("HERE"), nullptr);
   // A second A with HREF ends the first.
@@ -234,8 +234,8 @@ TEST(ElementParser, ImagesTakeTheirPlaceAndStyle) {
   TParsedDocument doc("<p>a<img src=\"missing.png\" alt=\"graph\" style=\"width: 40px\">b");
   const TSection& s = FirstText(doc.Root);
   EXPECT_EQ(SectionText(s), "a#b ");
-  ASSERT_EQ(s.Pictures.Count(), 1);
-  const TFloatingObj& image = *s.Pictures.Items[0];
+  ASSERT_EQ(s.Pictures().Count(), 1);
+  const TFloatingObj& image = *s.Pictures().Items[0];
   EXPECT_EQ(image.AltText, "graph");
   EXPECT_EQ(image.WantedWidth, 40);  // from the STYLE attribute
 }

@@ -29,9 +29,9 @@ TEST(FontRuns, MetricsAndStyles) {
 
   // Link styles: visited x 1 + hover x 2.
   run.EnsureLinkFonts();
-  for (int i = 0; i < 4; ++i) run.LinkFonts->Ar[i] = info;
-  run.LinkFonts->Ar[3].iColor = clRed;
-  run.LinkFonts->Ar[1].iColor = clPurple;
+  for (int i = 0; i < 4; ++i) run.LinkFonts()->Ar[i] = info;
+  run.LinkFonts()->Ar[3].iColor = clRed;
+  run.LinkFonts()->Ar[1].iColor = clPurple;
   run.ShowVisitedStyle(true);
   EXPECT_EQ(run.RunFont().Color, clPurple);
   run.ShowHoverStyle(true);

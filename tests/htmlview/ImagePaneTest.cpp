@@ -96,7 +96,7 @@ namespace {
 void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) {
   for (const auto& s : cell.Sections) {
     if (auto* text = dynamic_cast<TSection*>(s.get()))
-      for (const auto& p : text->Pictures.Items)
+      for (const auto& p : text->Pictures().Items)
         if (auto* image = dynamic_cast<TImageObj*>(p.get())) out.push_back(image);
     if (auto* block = dynamic_cast<TBlock*>(s.get()); block && block->ContentCell)
       CollectImages(*block->ContentCell, out);

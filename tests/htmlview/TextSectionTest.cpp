@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 
 #include "TextSectionSupport.h"
 
@@ -50,6 +51,36 @@ TEST(TextSection, CollapsedSpacesKeepTheBreakableOne) {
     EXPECT_EQ(Visible(*s), "a b ");
     EXPECT_EQ(s->BreakTable[1], 'y') << noBreakFirst;
   }
+}
+
+// The map keeps a single entry in itself and moves it into its list when a
+// second comes: the first entry must survive the move, and a cleared map
+// starts over.
+TEST(TextSection, SourceMapKeepsItsEntriesAcrossTheMoveToItsList) {
+  const auto entries = [](const TSourceMap& map) {
+    std::string out;
+    for (const IndexObj& e : map) out += std::to_string(e.Index) + ":" + std::to_string(e.Pos) + " ";
+    return out;
+  };
+  TSourceMap map;
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(entries(map), "");
+  map.push_back({0, 7});
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(entries(map), "0:7 ");
+  map.push_back({3, 20});
+  map.push_back({5, 40});
+  EXPECT_EQ(map.size(), 3u);
+  EXPECT_EQ(entries(map), "0:7 3:20 5:40 ");
+  EXPECT_EQ(map[1].Pos, 20);
+  const TSourceMap copy = map;
+  EXPECT_EQ(entries(copy), "0:7 3:20 5:40 ");
+  map.clear();
+  EXPECT_TRUE(map.empty());
+  map.push_back({0, 9});
+  EXPECT_EQ(entries(map), "0:9 ");
+  map.push_back({1, 30});
+  EXPECT_EQ(entries(map), "0:9 1:30 ");
 }
 
 TEST(TextSection, SourceMapFollowsRemovedCharacters) {

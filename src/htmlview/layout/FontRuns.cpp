@@ -53,34 +53,41 @@ const std::string& TFontObj::NoText() {
   return none;
 }
 
+TFontObj::TExtras& TFontObj::OwnExtras() {
+  if (!Extras) Extras = std::make_unique<TExtras>();
+  return *Extras;
+}
+
 TUrlTarget& TFontObj::OwnTarget() {
-  if (!LinkTarget) LinkTarget = std::make_unique<TUrlTarget>();
-  return *LinkTarget;
+  TExtras& extras = OwnExtras();
+  if (!extras.Target) extras.Target.emplace();
+  return *extras.Target;
 }
 
 void TFontObj::SetHintText(const std::string& text) {
-  if (Hint)
-    *Hint = text;
+  if (Extras)
+    Extras->Hint = text;
   else if (!text.empty())
-    Hint = std::make_unique<std::string>(text);
+    OwnExtras().Hint = text;
 }
 
 void TFontObj::SetTarget(const TUrlTarget& target) {
   const bool empty = target.Url.empty() && target.Target.empty() && target.ID == 0 && target.Attributes.empty() &&
                      target.Start == -1 && target.Last == -1 && target.TabIndex == 0;
-  if (LinkTarget)
-    *LinkTarget = target;
+  if (Extras && Extras->Target)
+    *Extras->Target = target;
   else if (!empty)
-    LinkTarget = std::make_unique<TUrlTarget>(target);
+    OwnTarget() = target;
 }
 
 std::unique_ptr<TFontObj> TFontObj::CreateCopy() const {
   auto copy = std::make_unique<TFontObj>(StartAt, RunFont());
   copy->ScriptKind = ScriptKind;
   copy->SetTarget(Target());
-  if (LinkFonts) {
-    copy->LinkFonts = std::make_unique<TFontInfoArray>(*LinkFonts);
-    copy->ApplyStyle(LinkFonts->Ar[0]);
+  if (const TFontInfoArray* fonts = LinkFonts()) {
+    copy->EnsureLinkFonts();
+    *copy->LinkFonts() = *fonts;
+    copy->ApplyStyle(fonts->Ar[0]);
   }
   return copy;
 }
@@ -88,7 +95,8 @@ std::unique_ptr<TFontObj> TFontObj::CreateCopy() const {
 void TFontObj::SwapFont(const htmlview::TMyFont& font) { Face = TRunFaceRef(Measured(font)); }
 
 void TFontObj::EnsureLinkFonts() {
-  if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
+  TExtras& extras = OwnExtras();
+  if (!extras.LinkFonts) extras.LinkFonts = std::make_unique<TFontInfoArray>();
 }
 
 void TFontObj::ApplyStyle(const ThtFontInfo& info) {
@@ -103,7 +111,7 @@ void TFontObj::ApplyStyle(const ThtFontInfo& info) {
 }
 
 void TFontObj::ApplyLinkStyle() {
-  if (LinkFonts) ApplyStyle(LinkFonts->Ar[(ShowVisited ? 1 : 0) + (ShowHover ? 2 : 0)]);
+  if (const TFontInfoArray* fonts = LinkFonts()) ApplyStyle(fonts->Ar[(ShowVisited ? 1 : 0) + (ShowHover ? 2 : 0)]);
 }
 
 void TFontObj::ShowVisitedStyle(bool value) {

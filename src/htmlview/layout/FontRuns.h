@@ -9,6 +9,7 @@
 // few dozen fonts. Faces are made and shared on the user-interface thread
 // only, like the measurer that measures them.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,20 @@ public:
   // link's normal style when it is a link.
   std::unique_ptr<TFontObj> CreateCopy() const;
 
+  // (A long report holds a hundred thousand runs: a run is its start, four
+  // small fields and two pointers; what only links and titled elements
+  // have lies apart.)
   bool ShowVisited = false, ShowHover = false;
-  int LinkY = 0;
   bool Focused = false;
   uint8_t ScriptKind = 0;  // 0 normal, 8 subscript, 9 superscript
   int StartAt = 0;
-  std::unique_ptr<TFontInfoArray> LinkFonts;  // normal, visited, hover, visited and hover
+  // A link's fonts: normal, visited, hover, visited and hover; null for a
+  // run without them (EnsureLinkFonts makes them).
+  TFontInfoArray* LinkFonts() const { return Extras ? Extras->LinkFonts.get() : nullptr; }
+  // The document Y of a link run's line at the last layout, where the
+  // viewer scrolls to show the link.
+  int LinkY() const { return Extras ? Extras->LinkY : 0; }
+  void SetLinkY(int y) { OwnExtras().LinkY = y; }
 
   // The font and its metrics.
   const htmlview::TMyFont& RunFont() const { return Face->Font; }
@@ -56,9 +65,9 @@ public:
 
   // The link the run belongs to: an empty target outside links. Runs
   // outside links hold no target of their own (most runs of a long report).
-  const TUrlTarget& Target() const { return LinkTarget ? *LinkTarget : EmptyTarget(); }
+  const TUrlTarget& Target() const { return Extras && Extras->Target ? *Extras->Target : EmptyTarget(); }
   // The element's title, shown over the run; few runs have one.
-  const std::string& HintText() const { return Hint ? *Hint : NoText(); }
+  const std::string& HintText() const { return Extras ? Extras->Hint : NoText(); }
   void SetHintText(const std::string& text);
   // The run's own target, made when missing; it stays at its address while
   // the run lives (the document's LinkRuns point at it).
@@ -83,8 +92,14 @@ public:
 
 private:
   TRunFaceRef Face;
-  std::unique_ptr<TUrlTarget> LinkTarget;
-  std::unique_ptr<std::string> Hint;
+  struct TExtras {
+    std::optional<TUrlTarget> Target;
+    std::unique_ptr<TFontInfoArray> LinkFonts;
+    std::string Hint;
+    int LinkY = 0;
+  };
+  std::unique_ptr<TExtras> Extras;  // null for a plain run
+  TExtras& OwnExtras();
   static const TUrlTarget& EmptyTarget();
   static const std::string& NoText();
   void ApplyLinkStyle();

@@ -77,12 +77,31 @@ TSection::TSection(TSectionList* document, bool firstInBlock, TCellBasic*, const
 
 TSection::TSection(TSectionList* document, const TSection& source)
     : TSectionBase(document, source), OrdinalNumber(source.OrdinalNumber), Text(source.Text),
-      BreakTable(source.BreakTable), Pictures(document, source.Pictures), Controls(source.Controls),
-      SourceMap(source.SourceMap), LeadingHeight(source.LeadingHeight), TextIndent(source.TextIndent),
-      TextIndentPercent(source.TextIndentPercent), TextAlign(source.TextAlign), ClearBreak(source.ClearBreak),
-      HoldsAnchor(source.HoldsAnchor), WrapAnywhere(source.WrapAnywhere), Finished(source.Finished) {
+      BreakTable(source.BreakTable), SourceMap(source.SourceMap), LeadingHeight(source.LeadingHeight),
+      TextIndent(source.TextIndent), TextIndentPercent(source.TextIndentPercent), TextAlign(source.TextAlign),
+      ClearBreak(source.ClearBreak), HoldsAnchor(source.HoldsAnchor), WrapAnywhere(source.WrapAnywhere),
+      Finished(source.Finished) {
   Length = source.Length;
   for (const auto& r : source.FontRuns.Runs) FontRuns.Add(r->CreateCopy());
+  if (source.Extras) Extras = std::make_unique<TExtras>(document, *source.Extras);
+}
+
+TSection::TExtras::TExtras(TSectionList* document, const TExtras& source)
+    : Pictures(document, source.Pictures), Controls(source.Controls) {}
+
+TSection::TExtras& TSection::OwnExtras() {
+  if (!Extras) Extras = std::make_unique<TExtras>();
+  return *Extras;
+}
+
+const TImageObjList& TSection::NoPictures() {
+  static const TImageObjList none;
+  return none;
+}
+
+const TCompactVector<TFormControlObj*>& TSection::NoControls() {
+  static const TCompactVector<TFormControlObj*> none;
+  return none;
 }
 
 TSection::~TSection() = default;
@@ -103,8 +122,8 @@ std::unique_ptr<TFontObj> TSection::MakeRun(TProperties& properties, int startAt
 void TSection::MakeLinkRun(TFontObj& run, TProperties& properties) {
   if (!properties.LinkFonts) return;
   run.EnsureLinkFonts();
-  *run.LinkFonts = *properties.LinkFonts;
-  run.ApplyStyle(run.LinkFonts->Ar[0]);
+  *run.LinkFonts() = *properties.LinkFonts;
+  run.ApplyStyle(run.LinkFonts()->Ar[0]);
 }
 
 void TSection::Delist(TFontObj& run) {
@@ -139,13 +158,13 @@ void TSection::AddRun(std::unique_ptr<TFontObj> run) {
 void TSection::ReadRunProperties(TProperties& properties) {
   CurrentTransform = static_cast<uint8_t>(properties.GetTextTransform());
   SmallCaps = properties.GetFontVariant() == "small-caps";
-  SmallCapsFont.reset();
+  if (Extras) Extras->SmallCapsFont.reset();
   if (SmallCaps) {
     // One "small" step below the element's own size.
     TProperties small;
     small.Inherit("small", properties);
     small.Props[piFontSize] = FontSizeConv("smaller", properties.GetFontInfo().iSize);
-    SmallCapsFont = small.GetFont();
+    OwnExtras().SmallCapsFont = small.GetFont();
   }
 }
 
@@ -182,7 +201,7 @@ void TSection::AppendToken(const TokenObj& token, bool noBreak) {
     else if (CurrentTransform == 2) ch = LowerChar(ch);
     AppendChar(ch, token.PositionAt(i), noBreak);
   }
-  if (!SmallCaps || !SmallCapsFont || FontRuns.Runs.empty()) return;
+  if (!SmallCaps || !Extras || !Extras->SmallCapsFont || FontRuns.Runs.empty()) return;
   // Lower-case stretches become capitals in the smaller font; capitals that
   // were capitals already keep the normal font. Characters without case
   // neither start nor end a stretch.
@@ -193,7 +212,7 @@ void TSection::AppendToken(const TokenObj& token, bool noBreak) {
     const char16_t upper = UpperChar(ch);
     if (upper != ch) {
       Text[i] = upper;
-      if (!inSmall) AddRun(CloneRun(*normal, i, *SmallCapsFont));
+      if (!inSmall) AddRun(CloneRun(*normal, i, *Extras->SmallCapsFont));
       inSmall = true;
     } else if (LowerChar(ch) != ch && inSmall) {
       AddRun(CloneRun(*normal, i, normal->RunFont()));
@@ -206,7 +225,7 @@ void TSection::AppendToken(const TokenObj& token, bool noBreak) {
 TImageObj* TSection::InsertImage(TAttributeList& attributes, TCellBasic*, int sourcePos) {
   auto image = std::make_unique<TImageObj>(Document, attributes, static_cast<int>(Text.size()));
   TImageObj* raw = image.get();
-  Pictures.Add(std::move(image));
+  OwnExtras().Pictures.Add(std::move(image));
   AppendChar(ImageChar, sourcePos);
   MaxWidthCache = 0;
   return raw;
@@ -219,14 +238,14 @@ TPanelObj* TSection::InsertPanel(const TAttributeList& attributes, int sourcePos
 TPanelObj* TSection::AddPanel(std::unique_ptr<TPanelObj> panel, int sourcePos) {
   TPanelObj* raw = panel.get();
   raw->TextPos = static_cast<int>(Text.size());
-  Pictures.Add(std::move(panel));
+  OwnExtras().Pictures.Add(std::move(panel));
   AppendChar(ImageChar, sourcePos);
   MaxWidthCache = 0;
   return raw;
 }
 
 TFormControlObj* TSection::ControlAt(int index) const {
-  for (TFormControlObj* c : Controls)
+  for (TFormControlObj* c : Controls())
     if (c->Position == index) return c;
   return nullptr;
 }
@@ -248,7 +267,7 @@ TFormControlObj* TSection::InsertControl(uint8_t symbol, TProperties& properties
   for (TFormControlObj* c : {made.First, made.Second}) {
     if (!c || dynamic_cast<THiddenFormControlObj*>(c)) continue;
     c->Position = static_cast<int>(Text.size());
-    Controls.push_back(c);
+    OwnExtras().Controls.push_back(c);
     AppendChar(ControlChar, sourcePos);
   }
   return made.First;
@@ -276,8 +295,8 @@ void TSection::RemoveChars(const std::vector<bool>& drop) {
   Text.resize(k);
   BreakTable.resize(k);
   SourcePositions.resize(std::min<size_t>(SourcePositions.size(), k));
-  for (auto& p : Pictures.Items) p->TextPos = keptBefore[std::clamp(p->TextPos, 0, n)];
-  for (TFormControlObj* c : Controls) c->Position = keptBefore[std::clamp(c->Position, 0, n)];
+  for (auto& p : Pictures().Items) p->TextPos = keptBefore[std::clamp(p->TextPos, 0, n)];
+  for (TFormControlObj* c : Controls()) c->Position = keptBefore[std::clamp(c->Position, 0, n)];
   auto& runs = FontRuns.Runs;
   for (auto& r : runs) r->StartAt = keptBefore[std::clamp(r->StartAt, 0, n)];
   // Of two runs that now start together, the later one stays.
@@ -336,7 +355,7 @@ void TSection::FinishText(int endPos) {
   mark();
   for (int i = 1; i < size(); ++i)
     if (Text[i] == u' ' && Text[i - 1] == ImageChar) {
-      const TFloatingObj* obj = Pictures.FindAt(i - 1);
+      const TFloatingObj* obj = Pictures().FindAt(i - 1);
       if (obj && obj->Floats()) drop[i] = true;
     }
   RemoveChars(drop);

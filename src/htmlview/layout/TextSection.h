@@ -42,6 +42,38 @@ struct IndexObj {
   int Pos = 0;
 };
 
+// The places where the source positions of a finished section stop
+// running consecutively, in character order. Most sections have one, which
+// the map keeps in itself; from two on they lie in a list.
+class TSourceMap {
+public:
+  bool empty() const { return More.empty() && Single.Index < 0; }
+  size_t size() const { return More.empty() ? (Single.Index < 0 ? 0 : 1) : More.size(); }
+  const IndexObj* begin() const { return More.empty() ? &Single : More.begin(); }
+  const IndexObj* end() const { return begin() + size(); }
+  const IndexObj& operator[](size_t i) const { return begin()[i]; }
+  void clear() {
+    Single = {-1, 0};
+    More.clear();
+  }
+  // index >= 0, after the last entry's.
+  void push_back(const IndexObj& entry) {
+    if (!More.empty()) {
+      More.push_back(entry);
+    } else if (Single.Index < 0) {
+      Single = entry;
+    } else {
+      More.push_back(Single);
+      More.push_back(entry);
+      Single = {-1, 0};
+    }
+  }
+
+private:
+  IndexObj Single{-1, 0};  // Index -1: none, or the entries are in More
+  TCompactVector<IndexObj> More;
+};
+
 // One laid-out line.
 struct LineRec {
   int FirstChar = 0;     // index into Text of the line's first character
@@ -75,20 +107,23 @@ public:
   ~TSection() override;
 
   // (The fields are ordered so that the small ones share words: a long
-  // report holds a hundred thousand sections.)
+  // report holds a hundred thousand sections. What few sections have,
+  // pictures and controls, lies apart.)
   int OrdinalNumber = 0;     // among the document's non-empty sections
-  int LastProgressPass = 0;  // the layout pass that last reported progress
   WideString Text;
   std::string BreakTable;
   TCompactVector<int> SourcePositions;  // per character while filling; empty once finished
   TFontList FontRuns;
-  TImageObjList Pictures;  // inline and floating images, by character index
+  TSourceMap SourceMap;
+  std::vector<LineRec> LineList;
+  // The inline and floating images, by character index; an empty list
+  // when there are none.
+  const TImageObjList& Pictures() const { return Extras ? Extras->Pictures : NoPictures(); }
   // The form controls, by character index (owned by their forms; a print
   // copy shares them).
-  TCompactVector<TFormControlObj*> Controls;
+  const TCompactVector<TFormControlObj*>& Controls() const { return Extras ? Extras->Controls : NoControls(); }
   TFormControlObj* ControlAt(int index) const;
-  TCompactVector<IndexObj> SourceMap;
-  std::vector<LineRec> LineList;
+  int LastProgressPass = 0;  // the layout pass that last reported progress
   int LeadingHeight = -1;  // line-height in pixels, -1 when normal
   int MinWidthCache = 0, MaxWidthCache = 0;
   int TextIndent = 0;         // first line only
@@ -226,8 +261,20 @@ private:
     TFloatingObj* Obj;
     int Indent, Y;
   };
-  TCompactVector<TFloatSpot> FloatSpots;
   bool Placed(const TFloatingObj* obj) const;
   void PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents);
-  std::unique_ptr<htmlview::TMyFont> SmallCapsFont;
+
+  // What few sections have: pictures, controls, the small-caps font.
+  struct TExtras {
+    TExtras() = default;
+    TExtras(TSectionList* document, const TExtras& source);  // the print copy's
+    TImageObjList Pictures;
+    TCompactVector<TFormControlObj*> Controls;
+    TCompactVector<TFloatSpot> FloatSpots;
+    std::unique_ptr<htmlview::TMyFont> SmallCapsFont;
+  };
+  std::unique_ptr<TExtras> Extras;  // null while the section has none of it
+  TExtras& OwnExtras();
+  static const TImageObjList& NoPictures();
+  static const TCompactVector<TFormControlObj*>& NoControls();
 };

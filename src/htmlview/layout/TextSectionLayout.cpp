@@ -51,7 +51,7 @@ int TSection::TextWidth(TCanvas& canvas, int start, int count) const {
     piece.clear();
     for (int j = i; j < runEnd; ++j) {
       if (Text[j] == ImageChar) {
-        const TFloatingObj* obj = Pictures.FindAt(j);
+        const TFloatingObj* obj = Pictures().FindAt(j);
         if (obj && !obj->Floats()) width += obj->BoxWidth + obj->SpaceLeft + obj->SpaceRight;
       } else if (Text[j] == ControlChar) {
         if (const TFormControlObj* c = ControlAt(j)) width += c->Width() + c->SpaceLeft + c->SpaceRight;
@@ -95,7 +95,7 @@ int TSection::FitChars(TCanvas& canvas, TLineFit& state, int start, int y, int c
   const int right = indents.RightLimit(y);
   state.PictureHeight = 0;
   // Fitting places floating images, so only text alone may reuse an answer.
-  const bool hasObjects = Pictures.Count() > 0 || !Controls.empty();
+  const bool hasObjects = Pictures().Count() > 0 || !Controls().empty();
   if (!hasObjects && start == state.Start && y == state.Y && count == state.Count && left == state.Left && right == state.Right)
     return state.Result;
   state.Start = start;
@@ -135,7 +135,7 @@ int TSection::FitChars(TCanvas& canvas, TLineFit& state, int start, int y, int c
         continue;
       }
       if (Text[i] == ImageChar) {
-        TFloatingObj* obj = Pictures.FindAt(i);
+        TFloatingObj* obj = Pictures().FindAt(i);
         if (obj && obj->Floats()) {
           // At the line's start it is placed at once beside the line; later
           // on the line it waits for the line's end.
@@ -230,7 +230,7 @@ int TSection::FinishLine(TCanvas& canvas, const TLineFit& state, int start, int 
   // Inline images make room above or below the text by their alignment.
   for (int j = start; j < end; ++j) {
     if (Text[j] != ImageChar) continue;
-    const TFloatingObj* obj = Pictures.FindAt(j);
+    const TFloatingObj* obj = Pictures().FindAt(j);
     if (!obj || obj->Floats()) continue;
     const int g = obj->BoxHeight + obj->SpaceTop + obj->SpaceBottom;
     if (obj->FloatAlign == oaTop) {
@@ -276,7 +276,7 @@ int TSection::FinishLine(TCanvas& canvas, const TLineFit& state, int start, int 
     for (int r = std::max(runIndex, 0); r < static_cast<int>(FontRuns.Runs.size()); ++r) {
       TFontObj& run = *FontRuns.Runs[r];
       if (run.StartAt >= end && r != runIndex) break;
-      if (IsLinkRun(run)) run.LinkY = y;
+      if (IsLinkRun(run)) run.SetLinkY(y);
     }
   }
 
@@ -306,7 +306,7 @@ int TSection::FinishLine(TCanvas& canvas, const TLineFit& state, int start, int 
   // Floating images met after other content go below the line.
   for (int j = start; j < end; ++j) {
     if (Text[j] != ImageChar) continue;
-    TFloatingObj* obj = Pictures.FindAt(j);
+    TFloatingObj* obj = Pictures().FindAt(j);
     if (!obj || !obj->Floats() || Placed(obj)) continue;
     PlaceFloat(*obj, y + line.Height(), indents);
     line.PaintHeight = std::max(line.PaintHeight, line.Height() + obj->BoxHeight + obj->SpaceTop + obj->SpaceBottom);
@@ -316,7 +316,9 @@ int TSection::FinishLine(TCanvas& canvas, const TLineFit& state, int start, int 
 }
 
 bool TSection::Placed(const TFloatingObj* obj) const {
-  return std::any_of(FloatSpots.begin(), FloatSpots.end(), [obj](const TFloatSpot& s) { return s.Obj == obj; });
+  if (!Extras) return false;
+  const auto& spots = Extras->FloatSpots;
+  return std::any_of(spots.begin(), spots.end(), [obj](const TFloatSpot& s) { return s.Obj == obj; });
 }
 
 void TSection::PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents) {
@@ -329,7 +331,7 @@ void TSection::PlaceFloat(TFloatingObj& obj, int y, IndentManager& indents) {
   p.VSpaceTop = obj.SpaceTop;
   p.VSpaceBottom = obj.SpaceBottom;
   indents.PlaceFloatingImage(y, &p);
-  FloatSpots.push_back({&obj, p.Indent, y});
+  OwnExtras().FloatSpots.push_back({&obj, p.Indent, y});
 }
 
 int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, int availHeight, int blockHeight,
@@ -347,14 +349,14 @@ int TSection::Layout(TCanvas& canvas, int x, int y, int, int, int availWidth, in
   }
   if (TextIndentPercent != 0) TextIndent = ClampCssPixels(static_cast<double>(availWidth) * TextIndentPercent / 100);
   neededWidth = std::min(indents.RightLimit(y) - indents.LeftLimit(y), availWidth);
-  FloatSpots.clear();
-  for (auto& p : Pictures.Items) {
+  if (Extras) Extras->FloatSpots.clear();
+  for (auto& p : Pictures().Items) {
     int overhang = 0;
     p->CalcSize(Document, canvas, FontRuns.FontAt(p->TextPos, overhang), neededWidth,
                 availHeight > 0 ? availHeight : blockHeight);
     neededWidth = std::max(neededWidth, p->BoxWidth + p->SpaceLeft + p->SpaceRight);
   }
-  for (TFormControlObj* c : Controls) {
+  for (TFormControlObj* c : Controls()) {
     if (!c->WidthInPercent || !c->WinControl) continue;
     const int spaces = c->SpaceLeft + c->SpaceRight;
     const int w = std::max(10, std::min(MulDiv(c->RequestedWidth, availWidth, 100), availWidth - spaces));
@@ -550,7 +552,7 @@ void TSection::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
     minWidth = maxWidth = 0;
     return;
   }
-  if (MaxWidthCache >= 1 && Pictures.Count() == 0) {
+  if (MaxWidthCache >= 1 && Pictures().Count() == 0) {
     minWidth = MinWidthCache;
     maxWidth = MaxWidthCache;
     return;
@@ -558,7 +560,7 @@ void TSection::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
   // Images whose size does not depend on the layout: inline ones are as
   // wide as the narrowest line, floating ones all stand beside the text.
   int floats = 0, widestImage = 0;
-  for (auto& p : Pictures.Items) {
+  for (auto& p : Pictures().Items) {
     if (p->WidthInPercent || p->HeightInPercent) continue;
     int overhang = 0;
     p->CalcSize(Document, canvas, FontRuns.FontAt(p->TextPos, overhang), 0, 0);
@@ -566,7 +568,7 @@ void TSection::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
     if (p->Floats()) floats += w;
     else widestImage = std::max(widestImage, w);
   }
-  for (const TFormControlObj* c : Controls)
+  for (const TFormControlObj* c : Controls())
     if (!c->WidthInPercent) widestImage = std::max(widestImage, c->Width() + c->SpaceLeft + c->SpaceRight);
   TextWidths(canvas, minWidth, maxWidth);
   minWidth = std::max({minWidth, widestImage, floats});
@@ -659,7 +661,7 @@ void TSection::PaintLine(TCanvas& canvas, LineRec& line, int x, int baseline, In
   const int lineTop = baseline + line.LineDescent - line.TextHeight - line.AboveSpace;
   for (int i = line.FirstChar; i < drawEnd;) {
     if (Text[i] == ImageChar) {
-      TFloatingObj* obj = Pictures.FindAt(i);
+      TFloatingObj* obj = Pictures().FindAt(i);
       if (obj && !obj->Floats()) {
         int overhang = 0;
         // A panel's window is placed even while pages are only counted.
@@ -813,17 +815,20 @@ int TSection::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, 
   canvas.TextAlign = savedAlign;
   canvas.BkMode = savedMode;
   // Floating images beside the lines.
-  for (const TFloatSpot& spot : FloatSpots) {
-    if (Document->MeasureOnly && dynamic_cast<TImageObj*>(spot.Obj)) continue;
-    int overhang = 0;
-    spot.Obj->Draw(canvas, indents.LeftEdge + spot.Indent, spot.Y, spot.Y, FontRuns.FontAt(spot.Obj->TextPos, overhang));
+  if (Extras) {
+    for (const TFloatSpot& spot : Extras->FloatSpots) {
+      if (Document->MeasureOnly && dynamic_cast<TImageObj*>(spot.Obj)) continue;
+      int overhang = 0;
+      spot.Obj->Draw(canvas, indents.LeftEdge + spot.Indent, spot.Y, spot.Y,
+                     FontRuns.FontAt(spot.Obj->TextPos, overhang));
+    }
   }
   return result;
 }
 
 bool TSection::HitImage(int x, int y, TImageObj*& image, int& imageX, int& imageY) {
   TFloatingObj* obj = nullptr;
-  if (!Pictures.PointInObject(x, y, obj, imageX, imageY)) return false;
+  if (!Pictures().PointInObject(x, y, obj, imageX, imageY)) return false;
   image = dynamic_cast<TImageObj*>(obj);
   return image != nullptr;
 }
@@ -834,7 +839,7 @@ unsigned TSection::HitLink(TCanvas& canvas, int x, int y, std::unique_ptr<TUrlTa
   bool isMap = false, mapFound = false;
   TMapItem* map = nullptr;
   TImageObj* image = nullptr;
-  if (Pictures.PointInImage(x, y, imageX, imageY, position, isMap, map, mapFound, image)) {
+  if (Pictures().PointInImage(x, y, imageX, imageY, position, isMap, map, mapFound, image)) {
     unsigned result = 0;
     if (!image->AltText.empty()) {
       title = image->AltText;

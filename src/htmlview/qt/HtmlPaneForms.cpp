@@ -80,7 +80,7 @@ void THtmlPane::ControlEnter(TFormControlObj* control, TFontObj* link) {
     SetVerticalPosition(y - height / 2);
     PaintPanel->update();
   } else if (link && !FocusingLink) {
-    const int y = link->LinkY;
+    const int y = link->LinkY();
     if (y < pos)
       SetVerticalPosition(y);
     else if (y > pos + height - LinkBottomMargin)
