@@ -16,6 +16,7 @@ constexpr double Big = 1e300;
 // Significant digits of the quantile in the heading.
 constexpr int QuantilePrecision = 8;
 const char* const StoppedMessage = "Unspecified value - analysis stopped";
+const char* const NoResponseMessage = "No variables selected for regression analysis";
 
 // The candidate rows of one ratio test, smallest ratio first. The simplex
 // takes the first row (lowest position in the list b[1..k], s[1..k]) of the
@@ -358,6 +359,15 @@ void TQuantileRegression::Fit(const TSomData& data, const std::vector<std::strin
                               double constant) {
   const int n = data.NVar;
   const int m = data.NObs;
+  if (n < 1) {
+    // Without a response column there is nothing to fit (the dialog asks
+    // for one; a caller that gives none is told so, not answered).
+    Solved = false;
+    Coefficients.SetLength(0);
+    Residuals.SetLength(0);
+    MessageDlg(NoResponseMessage, TMsgDlgType::mtError, mbOK);
+    return;
+  }
   auto add = [this](const TReportLine& line, TResultLineKind kind) { Report.Add(line, kind); };
   if (quantile < 0)
     add(TReportLine("Least absolute deviation regression") << HeadingSuffix, rlText);

@@ -9,8 +9,9 @@
 // absolute deviations.
 //
 // The arrays of the simplex are indexed from 1 (element 0 carries nothing).
-// The only message shown is the error "Unspecified value - analysis
-// stopped" when the simplex finds no column or row to pivot on.
+// The messages shown are the errors "Unspecified value - analysis stopped"
+// when the simplex finds no column or row to pivot on, and "No variables
+// selected for regression analysis" for a matrix without a response.
 #include <string>
 #include <vector>
 
@@ -66,7 +67,9 @@ public:
   // (1.0 with a constant, 0.0 without) and the other columns, and appends
   // the report: heading, coefficient table, status and sum of absolute
   // residuals. names are the matrix columns' names (not escaped). A
-  // negative quantile asks for least absolute deviations.
+  // negative quantile asks for least absolute deviations. A matrix without
+  // columns has no response: the error box, no report, Solved false. With
+  // the response alone the constant is the sample quantile.
   void Fit(const TSomData& data, const std::vector<std::string>& names, double quantile, double constant);
   // The line y = intercept + slope x over the shorter of the two arrays; a
   // negative quantile asks for least absolute deviations. Writes no report.

@@ -47,6 +47,12 @@ TEST(QuantileRegression, EqualsQuantreg) {
       ASSERT_TRUE(q.FitLine(TDynamicDoubleArray::FromVector(x), TDynamicDoubleArray::FromVector(y), key.Tau, slope,
                             intercept, false));
       coefficients = {intercept, slope};
+    } else if (key.Case == 5) {
+      // No predictor: the constant alone.
+      auto data = FixtureMatrix("stackloss.csv", {"stack.loss"});
+      q.Fit(*data, {"stack.loss"}, key.Tau, 1.0);
+      ASSERT_TRUE(q.Solved);
+      coefficients = q.Coefficients;
     } else {
       const auto& names = key.Case == 2 ? cars : stack;
       auto data = FixtureMatrix(key.Case == 2 ? "mtcars.csv" : "stackloss.csv", names);
@@ -136,6 +142,22 @@ TEST(QuantileRegression, EdgeCases) {
   EXPECT_NEAR(slope, 2, 1e-12);
   EXPECT_NEAR(intercept, 1, 1e-12);
   EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST(QuantileRegression, AMatrixWithoutAResponseIsRefused) {
+  // A matrix of no columns tripped an index assertion (the response was
+  // read from column -1).
+  TTestModalUI ui;
+  TSomData data;
+  data.NObs = 3;
+  data.NVar = 0;
+  data.SetVarCount(1);
+  TQuantileRegression q;
+  q.Fit(data, {}, -0.5, 1.0);
+  EXPECT_FALSE(q.Solved);
+  EXPECT_EQ(q.Report.Count(), 0);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No variables selected for regression analysis"});
+  EXPECT_EQ(ui.Messages[0].Kind, TMsgDlgType::mtError);
 }
 
 TEST(QuantileRegression, ABrokenOffSimplexReportsNoSolution) {

@@ -20,4 +20,6 @@ for (tau in c(0.5, 0.3)) add(3, rq(stack.loss ~ 0 + Air.Flow + Water.Temp + Acid
                                    tau = tau, method = "br"), tau)
 # Case 4: a straight line of mtcars mpg on wt (the graph overlays' fit).
 for (tau in c(0.5, 0.1, 0.8)) add(4, rq(mpg ~ wt, data = mtcars, tau = tau, method = "br"), tau)
+# Case 5: stackloss with no predictor, the constant alone (a sample quantile).
+for (tau in c(0.5, 0.25, 0.9)) add(5, rq(stack.loss ~ 1, data = stackloss, tau = tau, method = "br"), tau)
 write.csv(rows, file.path(out, "quantile.csv"), row.names = FALSE, quote = FALSE)
