@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -337,6 +339,37 @@ TEST(QtMessageBoxes, AShortTextLeavesRoomForTheWholeCaption) {
   ui.MessageDlg("2 missing values", TMsgDlgType::mtInformation, mbOK);
   EXPECT_GT(captionWidth, 0);
   EXPECT_GE(boxWidth, captionWidth + 100);
+}
+
+TEST(QtFileDialogs, FilterNamesShowAsTheProgramWritesThem) {
+  // "Files of type" showed "Delimited text file (*.csv, *.txt, *.dat)
+  // (*.csv *.txt *.dat)": the patterns a second time after a name that
+  // already lists them.
+  TQtModalUI ui;
+  for (const bool save : {false, true}) {
+    QStringList shown;
+    int current = -1;
+    QStringList patterns;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+      current = types->currentIndex();
+      patterns = dialog->nameFilters();
+      dialog->reject();
+    });
+    TFileDialogRequest request;
+    request.Filter = "Delimited text file (*.csv, *.txt, *.dat)|*.csv;*.txt;*.dat|Rich text file(*.rtf)|*.RTF|"
+                     "All files|*.*|";
+    request.FilterIndex = 2;
+    EXPECT_FALSE(save ? ui.SaveDialog(request) : ui.OpenDialog(request));
+    EXPECT_EQ(shown.join(" | ").toStdString(), "Delimited text file (*.csv, *.txt, *.dat) | Rich text file(*.rtf) | All files");
+    EXPECT_EQ(current, 1);
+    // The patterns still choose the files listed.
+    EXPECT_EQ(patterns.value(0).toStdString(), "Delimited text file (*.csv, *.txt, *.dat) (*.csv *.txt *.dat)");
+  }
 }
 
 TEST(NumberSeparators, NumbersReadAndWriteWithAPointUnderACommaLocale) {

@@ -141,6 +141,10 @@ namespace {
 bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
                      QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
+  // The program's filter names already list their patterns ("Delimited
+  // text file (*.csv, *.txt, *.dat)"): the dialog shows each name as it
+  // stands, not followed by the patterns a second time.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(mode);
   if (mode == QFileDialog::AcceptOpen) {
     dialog.setFileMode(QFileDialog::ExistingFile);
