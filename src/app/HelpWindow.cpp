@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "Exceptions.h"
@@ -176,10 +178,40 @@ bool THelpWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void THelpWindow::PlaceOnScreen() {
+  QWidget* const program = QApplication::activeWindow();
+  QScreen* const screen = program ? program->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The window manager's frame is known only once a window is shown: take
+  // that of the program's window, else a title bar and a thin border.
+  QMargins frame(4, 30, 4, 4);
+  if (program && program->isVisible()) {
+    const QRect outer = program->frameGeometry(), inner = program->geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  PlaceIn(area, frame);
+}
+
+void THelpWindow::PlaceIn(const QRect& area, const QMargins& frame) {
+  const QRect room = area.marginsRemoved(frame);
+  const QSize wanted = size().boundedTo(room.size()).expandedTo(minimumSize());
+  QRect place(QPoint(), wanted);
+  place.moveCenter(room.center());
+  // A screen too small for the minimum size keeps the title bar reachable.
+  place.moveTop(std::max(place.top(), room.top()));
+  place.moveLeft(std::max(place.left(), room.left()));
+  setGeometry(place);
+}
+
 TQtHelpLibrary::~TQtHelpLibrary() { CloseAll(); }
 
 help::THelpWindow TQtHelpLibrary::ShowContext(const std::string& helpFile, int context) {
-  if (!HelpWindow) HelpWindow = new THelpWindow();
+  if (!HelpWindow) {
+    HelpWindow = new THelpWindow();
+    HelpWindow->PlaceOnScreen();
+  }
   HelpWindow->FollowModalDialog();
   if (!HelpWindow->ShowContext(helpFile, context)) return 0;
   HelpWindow->show();

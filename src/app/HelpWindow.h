@@ -34,6 +34,13 @@ public:
   void GoForward();
   // Keeps the window usable beside the modal dialog in force, if any.
   void FollowModalDialog();
+  // Puts the window, frame included, inside the work area of the screen
+  // the program is on (the desktop's panels left free), centred there and
+  // made smaller when the screen cannot hold its default size.
+  void PlaceOnScreen();
+  // The same inside area, a window manager's frame of the given margins
+  // around the window.
+  void PlaceIn(const QRect& area, const QMargins& frame);
 
   THtmlPane* Pane = nullptr;
   QListWidget* TopicList = nullptr;

@@ -3,6 +3,8 @@
 // and the pages and map the build puts beside the program.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -421,6 +424,36 @@ TEST(HelpWindow, ShowsTheContextPageAndComesToTheFront) {
   EXPECT_TRUE(ui.Messages.empty());
   library.CloseAll();
   EXPECT_EQ(library.Window(), nullptr);
+}
+
+TEST(HelpWindow, OpensInsideTheScreensWorkArea) {
+  // On a 1400 x 900 screen the window opened with its bottom edge, status
+  // line and all, below the screen.
+  TTestModalUI ui;
+  TQtHelpLibrary library;
+  library.ShowContext(BuiltHelp, 0);
+  THelpWindow* window = library.Window();
+  ASSERT_NE(window, nullptr);
+  const QRect screen = window->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window->geometry().adjusted(-4, -30, 4, 4)));
+  struct TCase {
+    QRect Area;  // the screen less the desktop's panels
+    QRect Expected;
+  };
+  const QMargins frame(1, 22, 1, 4);
+  const QSize standard(860, 640);  // the window's own size
+  for (const TCase& c : {
+           TCase{QRect(0, 0, 1400, 900), QRect(270, 139, 860, 640)},
+           TCase{QRect(0, 24, 1400, 876), QRect(270, 151, 860, 640)},  // a panel along the top
+           TCase{QRect(0, 0, 1024, 600), QRect(82, 22, 860, 574)},     // too low: made lower
+           TCase{QRect(1920, 0, 1280, 1024), QRect(2130, 201, 860, 640)},  // the second screen
+       }) {
+    window->resize(standard);
+    window->PlaceIn(c.Area, frame);
+    EXPECT_EQ(window->geometry(), c.Expected) << c.Area.width() << "x" << c.Area.height();
+    EXPECT_TRUE(c.Area.contains(window->geometry().marginsAdded(frame)));
+  }
+  library.CloseAll();
 }
 
 TEST(HelpWindow, StaysUsableBesideTheModalDialogThatAskedForIt) {
