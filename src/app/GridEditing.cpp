@@ -63,6 +63,13 @@ void TMain::DataGridSetEditText(TObject*, int col, int row, const std::string&) 
 
 void TMain::DataGridExit(TObject*) {}
 
+void TMain::GridEditEnded(TObject*, int col, int row) {
+  // An edit ended by moving to another cell has already switched editing
+  // off for that cell; one ended where the user stays did not, and the
+  // always-shown editor kept its caret in the cell.
+  if (col == DataGrid->Col() && row == DataGrid->Row()) SetEditing(false);
+}
+
 void TMain::CutBtnClick() {
   if (MainPage->currentWidget() != DataSheet) return;
   DataGrid->ClipboardCut();

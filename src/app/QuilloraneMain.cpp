@@ -139,6 +139,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     DataGridSetEditText(s, col, row, v);
   };
   DataGrid->OnExit = [this](TObject* s) { DataGridExit(s); };
+  DataGrid->OnAfterEdit = [this](TObject* s, int col, int row) { GridEditEnded(s, col, row); };
+  DataGrid->OnCancelEdit = [this](TObject* s, int col, int row) { GridEditEnded(s, col, row); };
   DataGrid->OnFixedColClick = [this](TObject* s, int col, int row) { GridFixedColClick(s, col, row); };
 
   // The recently used files: ten, kept under their own key.

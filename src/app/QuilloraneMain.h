@@ -220,6 +220,9 @@ public:
   void GridKeyUp(TObject* sender, int& key, unsigned shift);
   void DataGridSetEditText(TObject* sender, int col, int row, const std::string& value);
   void DataGridExit(TObject* sender);
+  // An edit ended in the cell that stays current (Enter, Escape): the cell
+  // goes back to being selected, so the editor and its caret leave it.
+  void GridEditEnded(TObject* sender, int col, int row);
   void GridFixedColClick(TObject* sender, int col, int row);
 
   // The Results page's viewer (src/htmlview/ResultViewerCommands.cpp):

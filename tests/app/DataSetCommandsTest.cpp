@@ -1099,3 +1099,50 @@ TEST_F(DataSetCommands, TheGridCopiesThroughTheClipboardLayer) {
   EXPECT_TRUE(Main->Copy1->isEnabled());
   EXPECT_TRUE(Main->Paste1->isEnabled());
 }
+
+TEST_F(DataSetCommands, EnterOrEscapeEndsAnEditAndLeavesTheCellSelected) {
+  // A cell edited and ended with Enter kept its editor, and the text
+  // cursor in it, until another cell was clicked.
+  Open("river.csv");
+  Main->show();
+  Main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+  TCellPropGrid& grid = *Main->DataGrid;
+  const int col = Column("Site");
+  const std::string before = grid.Cells(col, 1);
+  const TRect cell = grid.CellRect(col, 1);
+  const QPoint centre((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  const auto click = [&] {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // two clicks, not a double click
+  };
+  struct TCase {
+    Qt::Key Ending;
+    std::string Kept;
+  };
+  for (const TCase& c : {TCase{Qt::Key_Return, "x9"}, TCase{Qt::Key_Escape, "x9"}}) {
+    SCOPED_TRACE(c.Ending);
+    click();  // selects the cell
+    click();  // edits it
+    ASSERT_NE(grid.InplaceEdit(), nullptr);
+    ASSERT_TRUE(grid.InplaceEdit()->isVisible());
+    QTest::keyClick(grid.InplaceEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(grid.InplaceEdit(), c.Ending == Qt::Key_Return ? "x9" : "dropped");
+    QTest::keyClick(grid.InplaceEdit(), c.Ending);
+    QApplication::processEvents();
+    EXPECT_FALSE(grid.InplaceEdit()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+    EXPECT_EQ(grid.Cells(col, 1), c.Kept);
+    EXPECT_EQ(grid.Col(), col);
+    EXPECT_EQ(grid.Row(), 1);
+    // Typing on the selected cell edits it again.
+    QTest::keyClick(&grid, Qt::Key_7);
+    EXPECT_TRUE(grid.InplaceEdit()->isVisible());
+    EXPECT_EQ(grid.InplaceEdit()->text(), "7");
+    QTest::keyClick(grid.InplaceEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(grid.InplaceEdit()->isVisible());
+    EXPECT_EQ(grid.Cells(col, 1), c.Kept);
+  }
+  EXPECT_NE(before, "x9");
+}
