@@ -101,11 +101,16 @@ TEST(PaneKeys, ScrollKeysAndTheirModifiers) {
       {Qt::Key_Down, {}, bar.LargeChange() + bar.SmallChange()},
       {Qt::Key_Up, {}, bar.LargeChange()},
       {Qt::Key_PageDown, Qt::ShiftModifier, bar.LargeChange()},  // a held modifier: nothing more
-      {Qt::Key_End, Qt::ControlModifier, bar.LargeChange()},
+      {Qt::Key_End, Qt::ShiftModifier, bar.LargeChange()},
+      {Qt::Key_End, Qt::ControlModifier | Qt::AltModifier, bar.LargeChange()},
+      {Qt::Key_Down, Qt::ControlModifier, bar.LargeChange()},
       {Qt::Key_End, {}, max},
       {Qt::Key_PageDown, {}, max},
       {Qt::Key_Home, {}, 0},
       {Qt::Key_PageUp, {}, 0},
+      // Ctrl+End and Ctrl+Home reach the end and the top as in any reader.
+      {Qt::Key_End, Qt::ControlModifier, max},
+      {Qt::Key_Home, Qt::ControlModifier, 0},
   };
   for (const Case& c : cases) {
     QTest::keyClick(&t.Pane, Qt::Key(c.Key), c.Mods);

@@ -2,6 +2,8 @@
 // window remembers from it.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "AllDefs.h"
@@ -48,14 +50,49 @@ TEST(ResultViewer, PointerAndKeysRememberWhereNewResultsShow) {
   QCoreApplication::sendEvent(&pane, &pageDownUp);
   EXPECT_EQ(pane.GetVerticalPosition(), pane.VScrollBar->LargeChange());
   EXPECT_EQ(main.ResultScrollPos, expected);
-  // Ctrl+End stays inert.
-  QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-  QCoreApplication::sendEvent(&pane, &ctrlEnd);
-  EXPECT_EQ(pane.GetVerticalPosition(), pane.VScrollBar->LargeChange());
+  // Ctrl+Home goes back to the top.
+  QKeyEvent ctrlHome(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+  QCoreApplication::sendEvent(&pane, &ctrlHome);
+  EXPECT_EQ(pane.GetVerticalPosition(), 0);
   // The main window's rebuild: load, then the remembered place, clamped.
   pane.LoadFromMemoryStream(html, "");
   pane.SetVerticalPosition(main.ResultScrollPos);
   EXPECT_EQ(pane.GetVerticalPosition(), pane.GetVerticalMaximum());
+}
+
+TEST(ResultViewer, AClickIntoTheReportGivesItTheScrollKeys) {
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  ResetSharedSettings();
+  TMain main;
+  THtmlPane& pane = *main.HtmlPane1;
+  pane.Parser = [](THtmlPane&, TSectionList& root, const std::string&, bool) {
+    for (int i = 0; i < 60; ++i) root.Add(std::make_unique<TFixedSection>(&root, 100, u"line", i), 0);
+    return TParseResult{};
+  };
+  main.show();
+  main.MainPage->setCurrentWidget(main.ResultSheet);
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TMemoryStream html(std::string("<p>"));
+  pane.LoadFromMemoryStream(html, "");
+  pane.SetVerticalPosition(0);
+  QTest::mouseClick(pane.PaintPanel, Qt::LeftButton, {}, QPoint(40, 40));
+  ASSERT_EQ(QApplication::focusWidget(), &pane);
+  const int max = pane.GetVerticalMaximum();
+  ASSERT_GT(max, 2 * pane.VScrollBar->LargeChange());
+  struct TCase {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    int Expected;
+  };
+  for (const TCase& c : {TCase{Qt::Key_PageDown, {}, pane.VScrollBar->LargeChange()},
+                         TCase{Qt::Key_Down, {}, pane.VScrollBar->LargeChange() + pane.VScrollBar->SmallChange()},
+                         TCase{Qt::Key_End, Qt::ControlModifier, max}, TCase{Qt::Key_PageUp, {}, max - pane.VScrollBar->LargeChange()},
+                         TCase{Qt::Key_Home, Qt::ControlModifier, 0}}) {
+    QTest::keyClick(QApplication::focusWidget(), c.Key, c.Mods);
+    EXPECT_EQ(pane.GetVerticalPosition(), c.Expected) << c.Key;
+  }
 }
 
 }  // namespace
