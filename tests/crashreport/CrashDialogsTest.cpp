@@ -648,6 +648,48 @@ TEST_F(CrashDialogs, SendProgressWaitEnds) {
   EXPECT_LT(t.elapsed(), 20000);
 }
 
+// The helpers' data files were named in the temporary folder and removed
+// only when the call returned: a program ended during its crash dialogs
+// left "DeroroDialogXXXXXX" files behind. A stand-in helper lists the
+// temporary folder while it runs and reads the data through the name it
+// was given.
+TEST_F(CrashDialogs, HelperDataFilesLeaveNothingInTheTemporaryFolder) {
+  const std::filesystem::path temporary = Folder / "tmp", listing = Folder / "listing.txt", seen = Folder / "seen.txt";
+  std::filesystem::create_directories(temporary);
+  struct TRestore {
+    const char* Old = std::getenv("TMPDIR");
+    std::string Value = Old ? Old : "";
+    ~TRestore() { Old ? ::setenv("TMPDIR", Value.c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restore;
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  const std::string peek = (Folder / "peek.sh").string();
+  std::ofstream(peek) << "#!/bin/sh\nls -A \"$TMPDIR\" >> '" << listing.string() << "'\ncat \"$2\" >> '"
+                      << seen.string() << "'\n";
+  std::filesystem::permissions(peek, std::filesystem::perms::owner_all);
+
+  Data.MailMode = 2;
+  Data.SendFlags = 0x01;
+  Data.UserEmail = "reader@example.org";
+  EXPECT_FALSE(RunDialogsInHelper(peek, Data, {}));  // the stand-in never says DONE
+  TCrashDialogData sendData = Data;
+  sendData.DialogFailed = false;
+  auto progress = TSendProgressHelper::Start(peek, sendData, false, true, 300);
+  ASSERT_NE(progress, nullptr);
+  progress->Close();
+  EXPECT_FALSE(CopyTextInHelper(peek, "the copied report"));
+  EXPECT_FALSE(ShowMessageInHelper(peek, "Caption", "the message text", true));
+
+  std::ifstream in(seen, std::ios::binary);
+  const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t first = read.find("reader@example.org");  // the dialog data, twice
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(read.find("reader@example.org", first + 1), std::string::npos);
+  EXPECT_NE(read.find("the copied report"), std::string::npos);
+  EXPECT_NE(read.find("the message text"), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(listing), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
 namespace {
 
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {

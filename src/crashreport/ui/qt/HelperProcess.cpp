@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,36 +222,73 @@ private:
   std::deque<std::string> Dialogs;
 };
 
-// A new file in the temporary folder, named from prefix, holding data: its
-// name, or "" when it could not be made or written (then nothing is left).
-std::string WriteHelperFile(const char* prefix, const std::string& data) {
-  std::string file = TemporaryFolder();
-  if (file.empty() || file.back() != '/') file += '/';
-  file += prefix;
-  file += "XXXXXX";
-  std::vector<char> name(file.begin(), file.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return {};
-  ::close(fd);
-  file = name.data();
-  if (!WriteWholeFile(file, data)) {
-    ::unlink(file.c_str());
-    return {};
+// The helper finds the data file of its request at this descriptor.
+constexpr int HelperFileFd = 5;
+
+// The data file handed to a helper: a file without a name (a memory file,
+// or one unlinked as soon as it was made), given to the helper as
+// descriptor HelperFileFd and named to it by its /proc path. Nothing is
+// left in the temporary folder however either process ends.
+class THelperFile {
+public:
+  THelperFile(const char* name, const std::string& data) {
+    int fd = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) {
+      // No memory files: an ordinary one, unlinked at once.
+      std::string pattern = TemporaryFolder();
+      if (pattern.empty() || pattern.back() != '/') pattern += '/';
+      pattern += name;
+      pattern += "XXXXXX";
+      fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd < 0) return;
+      ::unlink(pattern.c_str());
+    }
+    // Far from the helper's fixed descriptors, so that placing them in
+    // the helper cannot overwrite this one first.
+    Fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    if (Fd >= 0 && !WriteAll(data)) {
+      ::close(Fd);
+      Fd = -1;
+    }
   }
-  return file;
-}
+  ~THelperFile() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  THelperFile(const THelperFile&) = delete;
+  THelperFile& operator=(const THelperFile&) = delete;
+
+  bool Made() const { return Fd >= 0; }
+  // What the helper reads: its own descriptor's path.
+  static std::string HelperName() { return "/proc/self/fd/" + std::to_string(HelperFileFd); }
+  void PassTo(posix_spawn_file_actions_t& actions) const {
+    if (Fd >= 0) posix_spawn_file_actions_adddup2(&actions, Fd, HelperFileFd);
+  }
+  // The contents as the helper left them.
+  bool ReadBack(std::string& bytes) const {
+    return Fd >= 0 && ReadWholeFile("/proc/self/fd/" + std::to_string(Fd), bytes);
+  }
+
+private:
+  bool WriteAll(const std::string& data) const {
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::write(Fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  int Fd = -1;
+};
 
 }  // namespace
 
 bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, const TDialogCallbacks& callbacks,
                         bool reproduceRequest, bool windowProgram, bool writeLogFile) {
-  const std::string file = WriteHelperFile("DeroroDialog", SerializeDialogData(data));
-  if (file.empty()) return false;
-  struct TRemove {
-    std::string Name;
-    ~TRemove() { ::unlink(Name.c_str()); }
-  } remove{file};
+  const THelperFile file("DeroroDialog", SerializeDialogData(data));
+  if (!file.Made()) return false;
 
   int events[2], answers[2];
   if (::pipe2(events, O_CLOEXEC) != 0) return false;
@@ -264,8 +302,9 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
   // The helper finds its pipes at 3 (events) and 4 (answers).
   posix_spawn_file_actions_adddup2(&actions, events[1], 3);
   posix_spawn_file_actions_adddup2(&actions, answers[0], 4);
+  file.PassTo(actions);
   const std::string flags = std::string(reproduceRequest ? "R" : "-") + (windowProgram ? "W" : "-") + (writeLogFile ? "L" : "-");
-  std::vector<std::string> arguments{ArgumentZero(program), DialogHelperSwitch, file, flags};
+  std::vector<std::string> arguments{ArgumentZero(program), DialogHelperSwitch, THelperFile::HelperName(), flags};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -298,7 +337,7 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
   }
   std::string bytes;
   TCrashDialogData back;
-  if (!done || !ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, back)) {
+  if (!done || !file.ReadBack(bytes) || !DeserializeDialogData(bytes, back)) {
     // Nothing was shown: the no-dialog path, as for a dialog that never
     // became visible.
     ReportWarning(eeShowError, "Cannot show the DialogBox window.");
@@ -313,11 +352,12 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
 namespace {
 
 bool SpawnHelper(const std::string& program, const std::vector<std::string>& extra, int eventsFd, int commandsFd,
-                 pid_t& child) {
+                 const THelperFile* file, pid_t& child) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, eventsFd, 3);
   posix_spawn_file_actions_adddup2(&actions, commandsFd, 4);
+  if (file) file->PassTo(actions);
   std::vector<std::string> arguments{ArgumentZero(program), DialogHelperSwitch};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
@@ -333,11 +373,11 @@ bool SpawnHelper(const std::string& program, const std::vector<std::string>& ext
 // stopAtAnswer, until the answer); then waits for it to end. True when the
 // answer came.
 bool AwaitHelperAnswer(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& answer, bool stopAtAnswer) {
+                       const THelperFile* file, const std::string& answer, bool stopAtAnswer) {
   int events[2];
   if (::pipe2(events, O_CLOEXEC) != 0) return false;
   pid_t child = -1;
-  const bool started = SpawnHelper(program, arguments, events[1], events[1], child);
+  const bool started = SpawnHelper(program, arguments, events[1], events[1], file, child);
   ::close(events[1]);
   bool answered = false;
   if (started) {
@@ -363,8 +403,8 @@ std::unique_ptr<TSendProgressHelper> TSendProgressHelper::Start(const std::strin
     data.DialogShown = true;
     return nullptr;
   }
-  const std::string file = WriteHelperFile("DeroroSend", SerializeDialogData(data));
-  if (file.empty()) return nullptr;
+  const THelperFile file("DeroroSend", SerializeDialogData(data));
+  if (!file.Made()) return nullptr;
   int events[2], commands[2];
   if (::pipe2(events, O_CLOEXEC) != 0) return nullptr;
   // A socket for the commands: a write after the helper is gone fails
@@ -375,15 +415,13 @@ std::unique_ptr<TSendProgressHelper> TSendProgressHelper::Start(const std::strin
     return nullptr;
   }
   std::unique_ptr<TSendProgressHelper> helper(new TSendProgressHelper);
-  const bool started = SpawnHelper(program, {file, modal ? "PM" : "P-"}, events[1], commands[1], helper->Child);
+  const bool started =
+      SpawnHelper(program, {THelperFile::HelperName(), modal ? "PM" : "P-"}, events[1], commands[1], &file, helper->Child);
   ::close(events[1]);
   ::close(commands[1]);
   helper->Events = events[0];
   helper->Commands = commands[0];
-  if (!started) {
-    ::unlink(file.c_str());
-    return nullptr;
-  }
+  if (!started) return nullptr;
   // The helper has read the file once it says it is ready (or gave up).
   std::string pending, line;
   pollfd p{helper->Events, POLLIN, 0};
@@ -401,7 +439,6 @@ std::unique_ptr<TSendProgressHelper> TSendProgressHelper::Start(const std::strin
       break;
     }
   }
-  ::unlink(file.c_str());
   return helper;
 }
 
@@ -445,29 +482,26 @@ void TSendProgressHelper::Close() {
 }
 
 bool CopyTextInHelper(const std::string& program, const std::string& text) {
-  const std::string file = WriteHelperFile("DeroroCopy", text);
-  if (file.empty()) return false;
+  const THelperFile file("DeroroCopy", text);
+  if (!file.Made()) return false;
   // The helper goes on in the background until the clipboard manager has
   // the text; the text is offered once it says so.
-  const bool copied = AwaitHelperAnswer(program, {file, "X"}, "COPIED", true);
-  ::unlink(file.c_str());
-  return copied;
+  return AwaitHelperAnswer(program, {THelperFile::HelperName(), "X"}, &file, "COPIED", true);
 }
 
 bool ShowMessageInHelper(const std::string& program, const std::string& caption, const std::string& text,
                          bool error) {
-  const std::string file = WriteHelperFile("DeroroMessage", caption + '\0' + text);
-  if (file.empty()) return false;
+  const THelperFile file("DeroroMessage", caption + '\0' + text);
+  if (!file.Made()) return false;
   // The box is task-modal: delivery goes on once the user closed it.
-  const bool shown = AwaitHelperAnswer(program, {file, error ? "M1" : "M0"}, "SHOWN", false);
-  ::unlink(file.c_str());
-  return shown;
+  return AwaitHelperAnswer(program, {THelperFile::HelperName(), error ? "M1" : "M0"}, &file, "SHOWN", false);
 }
 
 bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, const std::string& pngFile) {
   if (pngFile.empty()) return false;
   ::unlink(pngFile.c_str());
-  return AwaitHelperAnswer(program, {pngFile, foregroundOnly ? "S1" : "S0", std::to_string(pid)}, "SAVED", false);
+  return AwaitHelperAnswer(program, {pngFile, foregroundOnly ? "S1" : "S0", std::to_string(pid)}, nullptr, "SAVED",
+                           false);
 }
 
 namespace {

@@ -5,8 +5,10 @@
 // object is gone, so the dialogs never share the crashed process's event
 // loop.
 //
-// The parent writes the dialog data to a temporary file (the versioned
-// format of CrashDialogData.h) and starts the helper with posix_spawn; the
+// The parent writes the dialog data to a file without a name (the
+// versioned format of CrashDialogData.h; nothing is left in the temporary
+// folder if either process ends abruptly), hands it to the helper as an
+// open descriptor and starts the helper with posix_spawn; the
 // helper reports on a pipe, one line each: "SHOWN" when a dialog became
 // visible, "CUSTOM" and "TERMINATE" when it needs the parent's event (the
 // parent runs it and answers "1" or "0" on a second pipe), and "DONE" once
