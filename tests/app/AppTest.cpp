@@ -372,6 +372,46 @@ TEST(QtFileDialogs, FilterNamesShowAsTheProgramWritesThem) {
   }
 }
 
+TEST(QtFileDialogs, TheChosenFileTypeComesBackWithItsExtension) {
+  // With the names shown without their patterns, the chosen type was no
+  // longer found among the dialog's filters: a results file typed as "rep1"
+  // under "HTML (*.htm)" was written as text to "rep1.txt".
+  TQtModalUI ui;
+  const std::string folder = TempTestPath("quill_savedialog").string();
+  std::filesystem::create_directories(folder);
+  struct TCase {
+    int Offered;  // the filter the program proposes
+    int Picked;   // the one the user picks, 0 for none
+    const char* Name;
+    int Index;
+    const char* File;
+  };
+  for (const TCase& c : {TCase{1, 0, "rep1", 1, "rep1.htm"}, TCase{1, 2, "rep2", 2, "rep2.RTF"},
+                         TCase{2, 3, "rep3", 3, "rep3.txt"}}) {
+    SCOPED_TRACE(c.Name);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (c.Picked > 0) {
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        for (int i = c.Offered; i < c.Picked; ++i) QTest::keyClick(types, Qt::Key_Down);
+        ASSERT_EQ(types->currentIndex(), c.Picked - 1);
+      }
+      dialog->selectFile(c.Name);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    TFileDialogRequest request;
+    request.Filter = "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|";
+    request.FilterIndex = c.Offered;
+    request.InitialDir = folder;
+    ASSERT_TRUE(ui.SaveDialog(request));
+    EXPECT_EQ(request.FilterIndex, c.Index);
+    EXPECT_EQ(std::filesystem::path(request.FileName).filename().string(), c.File);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(NumberSeparators, NumbersReadAndWriteWithAPointUnderACommaLocale) {
   // Numeric edits showed "0,05" and then refused their own text under a
   // locale with a decimal comma. scripts/setup makes de_DE.UTF-8 for this.

@@ -76,6 +76,13 @@ QString QtFileFilter(const std::string& filter) {
   return out.join(";;");
 }
 
+QStringList QtFileFilterNames(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList names;
+  for (int i = 0; i + 1 < parts.size(); i += 2) names << parts[i].trimmed();
+  return names;
+}
+
 int TQtModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) {
   const char* caption = nullptr;
   switch (kind) {
@@ -152,6 +159,13 @@ bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
     if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   }
   const QStringList filters = dialog.nameFilters();
+  // The dialog names a filter as it shows it, without its patterns: its
+  // place, from 1, is found by either form (0 for none).
+  const QStringList shown = QtFileFilterNames(request.Filter);
+  const auto placeOf = [filters, shown](const QString& name) {
+    const qsizetype full = filters.indexOf(name);
+    return static_cast<int>(full >= 0 ? full : shown.indexOf(name.trimmed())) + 1;
+  };
   if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.FilterIndex - 1]);
   if (mode == QFileDialog::AcceptSave) {
@@ -160,15 +174,15 @@ bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
     const auto suffixFor = [&request](int index) {
       return QString::fromStdString(DefaultExtensionFor(request.Filter, index, request.DefaultExt));
     };
-    dialog.setDefaultSuffix(suffixFor(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, suffixFor](const QString& f) {
-      dialog.setDefaultSuffix(suffixFor(static_cast<int>(filters.indexOf(f)) + 1));
+    dialog.setDefaultSuffix(suffixFor(placeOf(dialog.selectedNameFilter())));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, placeOf, suffixFor](const QString& f) {
+      dialog.setDefaultSuffix(suffixFor(placeOf(f)));
     });
   }
   if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   request.FileName = dialog.selectedFiles().first().toStdString();
-  request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  request.FilterIndex = placeOf(dialog.selectedNameFilter());
   return true;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // base class of every dialog form.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include "ModalUI.h"
 
@@ -25,6 +26,9 @@ public:
 
 // "desc|*.a;*.b|desc2|*.c|" -> "desc (*.a *.b);;desc2 (*.c)".
 QString QtFileFilter(const std::string& filter);
+// "desc|*.a;*.b|desc2|*.c|" -> {"desc", "desc2"}: the names as the file
+// dialogs show them.
+QStringList QtFileFilterNames(const std::string& filter);
 
 // A modal dialog form. A button's result goes through done(), which asks
 // CloseQuery first, so validation keeps the form open as the program's
