@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
@@ -421,6 +422,49 @@ TEST_F(SeasonalCommands, DialogBoundChecks) {
   ui.Messages.clear();
   EXPECT_FALSE(eq.CloseQuery(mrOk));
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No variables selected for analysis"});
+}
+
+// The move buttons as a user meets them: on show each reads ">" and can be
+// pressed while columns are offered; a pressed one moves the selected column
+// and then reads "<".
+TEST_F(SeasonalCommands, MoveButtonsFollowTheirLists) {
+  Open("trend/seasonal/nottem_sites.csv");
+  auto expectOpen = [](const QPushButton* b) {
+    EXPECT_EQ(b->text().toStdString(), ">") << b->objectName().toStdString();
+    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+  };
+  ui.AnswerModal([&](TModalForm& form) {
+    auto& d = static_cast<TSeasonTrendDlg&>(form);
+    expectOpen(d.Ybtn);
+    expectOpen(d.GrpBtn);
+    Select(d.VarList, "Temp");
+    d.Ybtn->click();
+    Select(d.VarList, "Site");
+    d.GrpBtn->click();
+    EXPECT_EQ(Texts(d.Ylist), std::vector<std::string>{"Temp"});
+    EXPECT_EQ(Texts(d.GrpList), std::vector<std::string>{"Site"});
+    EXPECT_EQ(d.Ybtn->text().toStdString(), "<");
+    EXPECT_EQ(d.GrpBtn->text().toStdString(), "<");
+    return static_cast<int>(mrCancel);
+  });
+  Main->Seasonalitytest1->trigger();
+  ui.AnswerModal([&](TModalForm& form) {
+    auto& d = static_cast<TSeasonallyAdjustedEquivalenceDlg&>(form);
+    expectOpen(d.IncludeXBtn);
+    expectOpen(d.Ybtn);
+    Select(d.VarList, "Temp");
+    d.IncludeXBtn->click();
+    Select(d.VarList, "Site");
+    d.Ybtn->click();
+    EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Temp"});
+    EXPECT_EQ(Texts(d.Ylist), std::vector<std::string>{"Site"});
+    EXPECT_EQ(d.IncludeXBtn->text().toStdString(), "<");
+    EXPECT_EQ(d.Ybtn->text().toStdString(), "<");
+    EXPECT_FALSE(d.GrpBtn->isEnabled());  // nothing left to offer
+    return static_cast<int>(mrCancel);
+  });
+  Main->Seasonallyadjustedindependent1->trigger();
+  EXPECT_TRUE(ui.MessageTexts().empty());
 }
 
 // The variable lists: one date column is chosen at once and its list hidden;

@@ -48,6 +48,7 @@ TSeasonTrendDlg::TSeasonTrendDlg(QWidget* parent) : TSeasonalOptionsDlg(parent) 
   DateChoice = true;
   YToggle = true;
   IncompleteMessage = "No variables selected for analysis";
+  BindButtons();
   setFixedSize(sizeHint());
 }
 
@@ -88,6 +89,7 @@ TSeasonallyAdjustedEquivalenceDlg::TSeasonallyAdjustedEquivalenceDlg(QWidget* pa
   XCheck = ckDate;
   DateChoice = true;
   YToggle = true;
+  BindButtons();
   setFixedSize(sizeHint());
 }
 
