@@ -322,6 +322,36 @@ TEST(QtMessageBoxes, AQuestionWithoutCancelIsAnsweredOnlyByItsButtons) {
   }
 }
 
+TEST(QtDialogForms, EscapePressesTheCancelButton) {
+  // Escape only rejected the form, whose close query then checked the
+  // choices as for a close by the frame: an option dialog left incomplete
+  // answered Escape with "No variables selected for analysis".
+  struct TForm : TDialogForm {
+    TForm() {
+      auto* cancel = new QPushButton("Cancel", this);
+      cancel->setObjectName("CancelBtn");
+      QObject::connect(cancel, &QPushButton::clicked, this, &TDialogForm::CancelClick);
+    }
+    bool CloseQuery(int) override { return Cancelled; }  // incomplete unless cancelled
+  } form;
+  TQtModalUI ui;
+  bool stayedAfterEscape = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    ASSERT_EQ(shown, &form);
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QTimer::singleShot(20, [&] {
+      if (form.isVisible()) {
+        stayedAfterEscape = true;
+        form.findChild<QPushButton*>("CancelBtn")->click();
+      }
+    });
+  });
+  EXPECT_EQ(ui.ShowModal(form), mrCancel);
+  EXPECT_FALSE(stayedAfterEscape);
+  EXPECT_TRUE(form.Cancelled);
+}
+
 TEST(QtMessageBoxes, AShortTextLeavesRoomForTheWholeCaption) {
   // "2 missing values" made a box so narrow that its title bar showed
   // "Infor...tion".

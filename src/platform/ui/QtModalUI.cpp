@@ -11,6 +11,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStringList>
 #include <QStyle>
@@ -257,6 +258,21 @@ void TDialogForm::done(int result) {
 }
 
 void TDialogForm::OkClick() { done(mrOk); }
+
+void TDialogForm::keyPressEvent(QKeyEvent* event) {
+  // Without this Escape only rejected the form: the close query then took it
+  // for a close without Cancel and checked the choices, so an incomplete
+  // dialog answered Escape with "No variables selected for analysis".
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    auto* cancel = findChild<QPushButton*>("CancelBtn");
+    if (cancel && cancel->isVisible() && cancel->isEnabled()) {
+      cancel->click();
+      event->accept();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void TDialogForm::CancelClick() {
   Cancelled = true;

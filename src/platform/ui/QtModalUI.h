@@ -7,6 +7,7 @@
 
 #include "ModalUI.h"
 
+class QKeyEvent;
 class QWidget;
 
 class TQtModalUI : public IModalUI {
@@ -47,4 +48,8 @@ public:
 public slots:
   void OkClick();
   void CancelClick();
+
+protected:
+  // Escape presses the form's Cancel button, as a click on it would.
+  void keyPressEvent(QKeyEvent* event) override;
 };
