@@ -117,9 +117,20 @@ void TAxes::AutoScale() {
     hi = std::max(hi, v);
   };
   double xmin = XMin, xmax = XMax, ymin = YMin, ymax = YMax;
+  // Data of one value make an empty range, which the scale turns into 0..1:
+  // a group whose values were all 2 was drawn on 0..1 with every point off
+  // the plot. Such a range is opened around its value instead, unless the
+  // value already lies on 0..1.
+  auto openSingleValue = [](double& lo, double& hi) {
+    if (lo != hi || (lo >= 0 && lo <= 1)) return;
+    const double half = std::fabs(lo) / 2;
+    lo -= half;
+    hi += half;
+  };
   auto applyY = [&] {
     double upper = 0, lower = 0;
     int ticks = 0;
+    openSingleValue(ymin, ymax);
     ChooseAxisScale(upper, lower, ticks, ymax, ymin);
     SetYMax(upper);
     SetYMin(lower);
@@ -128,6 +139,7 @@ void TAxes::AutoScale() {
   auto applyX = [&] {
     double upper = 0, lower = 0;
     int ticks = 0;
+    openSingleValue(xmin, xmax);
     ChooseAxisScale(upper, lower, ticks, xmax, xmin);
     SetXMax(upper);
     SetXMin(lower);
@@ -161,6 +173,7 @@ void TAxes::AutoScale() {
       if (zmin != RangeStart) {
         double upper = 0, lower = 0;
         int ticks = 0;
+        openSingleValue(zmin, zmax);
         ChooseAxisScale(upper, lower, ticks, zmax, zmin);
         SetZMax(upper);
         SetZMin(lower);

@@ -391,6 +391,43 @@ TEST(AxesScale, AutoScaleByKind) {
   EXPECT_LT(event.YMax, 70);
 }
 
+// A group whose values are all one number: the range is opened around it so
+// its points lie inside the plot (they were drawn off a 0..1 axis); a value
+// on 0..1 keeps that axis.
+TEST(AxesScale, OneValueStaysOnTheAxis) {
+  struct Case {
+    double value;
+    bool keepsUnitRange;
+  };
+  for (const Case& c : {Case{2, false}, Case{7, false}, Case{-3.5, false}, Case{1500, false}, Case{0, true},
+                        Case{0.45, true}, Case{1, true}}) {
+    SCOPED_TRACE(c.value);
+    TAxes xy;  // constant X against constant Y, and a right-hand series of it too
+    xy.XValues = {c.value, c.value};
+    xy.YSeries.SetLength(1);
+    xy.YSeries[0] = {c.value, c.value};
+    xy.ZSeries.SetLength(1);
+    xy.ZSeries[0] = {c.value, c.value};
+    xy.AutoScale();
+    TAxes box;
+    box.GraphKind = gkBoxPlot;
+    box.YValues = {c.value};
+    box.BoxMin = {c.value};
+    box.BoxMax = {c.value};
+    box.AutoScale();
+    for (auto [lo, hi] : {std::pair{xy.XMin, xy.XMax}, std::pair{xy.YMin, xy.YMax}, std::pair{xy.ZMin, xy.ZMax},
+                          std::pair{box.YMin, box.YMax}}) {
+      if (c.keepsUnitRange) {
+        EXPECT_EQ(lo, 0);
+        EXPECT_EQ(hi, 1);
+      } else {
+        EXPECT_LT(lo, c.value);
+        EXPECT_GT(hi, c.value);
+      }
+    }
+  }
+}
+
 TEST(AxesScale, DateRangesAndSteps) {
   struct Case {
     TDateTime min, max;
