@@ -340,7 +340,8 @@ TEST(QtDialogForms, EscapePressesTheCancelButton) {
     QWidget* shown = QApplication::activeModalWidget();
     ASSERT_EQ(shown, &form);
     QTest::keyClick(shown, Qt::Key_Escape);
-    QTimer::singleShot(20, [&] {
+    // Tied to the form, so it cannot outlive the test when Escape closed it.
+    QTimer::singleShot(20, &form, [&] {
       if (form.isVisible()) {
         stayedAfterEscape = true;
         form.findChild<QPushButton*>("CancelBtn")->click();
