@@ -89,6 +89,15 @@ std::string LoadError(const std::string& bytes) {
 }
 }  // namespace
 
+// A page may name a folder or a missing file as its picture.
+TEST(Gif, AFileThatCannotBeReadGivesNoPicture) {
+  for (const std::string& name : {std::string("/tmp"), TestDataPath("htmlview/gif/missing.gif")}) {
+    bool single = false;
+    EXPECT_EQ(ReadGifFile(name, single), nullptr) << name;
+    EXPECT_TRUE(single);
+  }
+}
+
 class GifFrames : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GifFrames, AsComposedFromImageMagick) {

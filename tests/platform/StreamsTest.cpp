@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -125,6 +126,43 @@ TEST(Streams, OnlyRegularFilesOfSaneSizeAreRead) {
   { std::ofstream(huge, std::ios::binary) << 'x'; }
   fs::resize_file(huge, uintmax_t(3) << 30);
   EXPECT_THROW(ReadFileBytes(huge.string()), EStreamError);
+  fs::remove_all(dir);
+}
+
+// The reader that never throws: the crash reporter reads the /proc files
+// of processes that may end while it reads them, and the viewer reads
+// whatever a page names. Read errors used to escape as exceptions from the
+// standard streams (a folder, a process gone), ending the report.
+TEST(Streams, ReadWholeFileSaysFalseInsteadOfThrowing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quill_read_whole_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.png");
+  ASSERT_EQ(::mkfifo((dir / "pipe.css").c_str(), 0600), 0);
+  { std::ofstream(dir / "ten.txt", std::ios::binary) << "0123456789"; }
+  std::string bytes = "old";
+  for (const fs::path& p : {dir / "folder.png", dir / "pipe.css", dir / "missing", fs::path("/dev/zero")}) {
+    EXPECT_FALSE(ReadWholeFile(p.string(), bytes)) << p;
+    EXPECT_EQ(bytes, "") << p;
+  }
+  EXPECT_TRUE(ReadWholeFile((dir / "ten.txt").string(), bytes));
+  EXPECT_EQ(bytes, "0123456789");
+  EXPECT_FALSE(ReadWholeFile((dir / "ten.txt").string(), bytes, 9));
+  // The kernel's files report no size but have text.
+  ASSERT_TRUE(ReadWholeFile("/proc/self/stat", bytes));
+  EXPECT_EQ(bytes.substr(0, bytes.find(' ')), std::to_string(::getpid()));
+
+  // The stat file of a process that has ended.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string stat = "/proc/" + std::to_string(child) + "/stat";
+  EXPECT_TRUE(ReadWholeFile(stat, bytes));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(ReadWholeFile(stat, bytes));
   fs::remove_all(dir);
 }
 

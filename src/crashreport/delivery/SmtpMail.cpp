@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "delivery/Base64.h"
@@ -16,6 +14,7 @@
 #include "report/GeneralRoutines.h"
 #include "ui/InternalFailure.h"
 #include "ui/ProcessServices.h"
+#include "Streams.h"
 
 namespace crashreport {
 
@@ -28,13 +27,6 @@ std::string LocalHostName() {
   if (::gethostname(name, MaxHostName) != 0) return "localhost";
   name[MaxHostName] = 0;
   return name[0] ? name : "localhost";
-}
-
-bool ReadWholeFile(const std::string& fileName, std::string& data) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) return false;
-  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
 }
 
 std::string UpperCase(std::string text) {

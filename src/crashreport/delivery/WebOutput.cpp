@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <random>
 
@@ -18,6 +16,7 @@
 #include "snapshot/ObjectChecks.h"
 #include "ui/InternalFailure.h"
 #include "ui/ModuleOptions.h"
+#include "Streams.h"
 
 namespace crashreport {
 
@@ -35,8 +34,8 @@ std::vector<std::string> Arguments() {
     std::lock_guard<std::mutex> guard(StateLock);
     if (TestArgumentsSet) return TestArguments;
   }
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string text;
+  ReadWholeFile("/proc/self/cmdline", text);
   std::vector<std::string> arguments;
   size_t start = 0;
   while (start < text.size()) {

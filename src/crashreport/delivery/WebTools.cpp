@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
 
 #include "delivery/Base64.h"
 #include "report/GeneralRoutines.h"
+#include "Streams.h"
 
 namespace crashreport {
 
@@ -161,13 +160,6 @@ void StartCurl() {
 std::mutex UploadProxyLock;
 std::string UploadProxyHost, UploadProxyUser, UploadProxyPassword;
 uint16_t UploadProxyPort = 0;
-
-bool ReadWholeFile(const std::string& fileName, std::string& data) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) return false;
-  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
-}
 
 int64_t FileSize(const std::string& fileName) {
   struct stat facts {};

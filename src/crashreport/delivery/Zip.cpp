@@ -7,9 +7,9 @@
 #include <zlib.h>
 
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "Streams.h"
 
 namespace crashreport {
 namespace {
@@ -96,9 +96,8 @@ TZipWriter::~TZipWriter() {
 bool TZipWriter::AddFile(const std::string& fileName, const std::string& nameInZip) {
   struct stat info;
   if (::stat(fileName.c_str(), &info) != 0) return false;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content;
+  if (!ReadWholeFile(fileName, content)) return false;
   if (content.size() < static_cast<size_t>(info.st_size)) return false;
   zip_fileinfo entry{};
   entry.dosDate = DosDateTime(info.st_mtime);

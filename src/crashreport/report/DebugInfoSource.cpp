@@ -1,8 +1,6 @@
 #include "report/DebugInfoSource.h"
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "report/CompactDebugInfo.h"
 #include "report/DwarfDebugInfo.h"
@@ -10,13 +8,6 @@
 #include "report/TD32DebugInfo.h"
 
 namespace crashreport {
-
-bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 bool CreateDebugInfoSource(TModuleHandle module, const std::string& filePath, std::unique_ptr<TDLDebugInfoSource>& source) {
   if (source) return source->IsAvailable();

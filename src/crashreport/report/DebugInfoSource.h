@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Streams.h"
 #include "report/ReporterUtils.h"
 
 namespace crashreport {
@@ -72,8 +73,5 @@ bool LookupInScanner(const TDLDebugInfoSource& source, const TScanner& scanner, 
   info.LocLineOffset = info.LocLine - scanner.LineNumberOf(offset - inProcedure, lineOffset);
   return true;
 }
-
-// Whole file as bytes; false when it cannot be read.
-bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 
 }  // namespace crashreport

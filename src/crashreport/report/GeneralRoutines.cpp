@@ -9,11 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "Exceptions.h"
+#include "Streams.h"
 
 namespace crashreport {
 namespace {
@@ -271,9 +270,8 @@ std::string AppDataFolder() {
 std::string PrivateFolder() { return WithTrailingBackslash(AppDataFolder()) + "DeroroLog"; }
 
 void LoadTextFile(std::vector<std::string>& lines, const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EStreamError("Cannot open file \"" + fileName + "\"");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) throw EStreamError("Cannot open file \"" + fileName + "\"");
   auto startsWith = [&bytes](std::string_view mark) { return bytes.size() > mark.size() && bytes.starts_with(mark); };
   std::string text;
   if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {

@@ -9,10 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "report/GeneralRoutines.h"
+#include "Streams.h"
 
 namespace crashreport {
 namespace {
@@ -112,8 +111,8 @@ TModuleHandle ModuleByFileName(const std::string& fileName) {
 }
 
 std::string CommandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  ReadWholeFile("/proc/self/cmdline", bytes);
   while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
   std::replace(bytes.begin(), bytes.end(), '\0', ' ');
   return bytes;

@@ -12,12 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "report/GeneralRoutines.h"
+#include "Streams.h"
 
 namespace crashreport {
 namespace {
@@ -138,8 +137,9 @@ TNetworkTexts NetworkTexts(const std::vector<TAdapterFacts>& adapters) {
 }
 
 std::string TSystemSources::Read(const std::string& path) const {
-  std::ifstream in(Root + path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  ReadWholeFile(Root + path, text);
+  return text;
 }
 
 std::string TSystemSources::UserId(unsigned uid) const {

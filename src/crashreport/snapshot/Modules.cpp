@@ -25,6 +25,7 @@
 #include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
 #include "ui/ModuleOptions.h"
+#include "Streams.h"
 
 namespace crashreport {
 namespace {
@@ -90,9 +91,12 @@ void FileIdentity(TModuleHandle handle, const std::string& path, uint64_t& devic
   }
 }
 
+// Empty when the file cannot be read: a process listed a moment ago may
+// have ended before its files are read.
 std::string ReadFileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  ReadWholeFile(name, text);
+  return text;
 }
 
 }  // namespace

@@ -10,11 +10,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "report/GeneralRoutines.h"
+#include "Streams.h"
 
 extern char** environ;
 
@@ -84,8 +83,8 @@ void RecordStartUp() {
   char path[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
   command.Program = n > 0 ? std::string(path, size_t(n)) : std::string();
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  ReadWholeFile("/proc/self/cmdline", bytes);
   for (size_t start = 0; start < bytes.size();) {
     const size_t end = bytes.find('\0', start);
     command.Arguments.push_back(bytes.substr(start, end - start));

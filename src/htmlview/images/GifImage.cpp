@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "PictureDrawing.h"
 #include "Streams.h"
@@ -490,8 +488,7 @@ std::shared_ptr<TGIFImage> ReadGifStream(TStream& stream, bool& fewerThanTwoFram
 
 std::shared_ptr<TGIFImage> ReadGifFile(const std::string& fileName, bool& fewerThanTwoFrames) {
   fewerThanTwoFrames = true;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) return nullptr;
   return ReadGifData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), fewerThanTwoFrames);
 }

@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Dithering.h"
 #include "GpImaging.h"
@@ -16,13 +14,6 @@ namespace {
 // Shorter data cannot be a picture of any kind the loaders know.
 constexpr int64_t MinPictureBytes = 20;
 constexpr int64_t MinSniffFileBytes = 10;
-
-bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 const uint8_t* BytesOf(const TMemoryStream& stream) { return reinterpret_cast<const uint8_t*>(stream.Memory()); }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <sstream>
 
 #include "Blocks.h"
@@ -19,6 +18,7 @@
 #include "TextSection.h"
 #include "TextUtils.h"
 #include "UrlHelpers.h"
+#include "Streams.h"
 
 namespace {
 
@@ -53,15 +53,6 @@ std::string NormaliseLineBreaks(const std::string& text) {
 std::string FolderOf(const std::string& file) {
   const size_t slash = file.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
-
-bool ReadWholeFile(const std::string& name, std::string& data) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  data = text.str();
-  return true;
 }
 
 // The style-sheet parser reads STYLE attributes.

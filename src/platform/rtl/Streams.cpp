@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "Exceptions.h"
 
@@ -167,6 +168,39 @@ std::string ReadFileBytes(const std::string& fileName) {
   if (stream.Size() > kMaxWholeFileBytes)
     throw EStreamError("Cannot read file \"" + fileName + "\". It is larger than 2 GB");
   return stream.ReadRest();
+}
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes, int64_t maxBytes) {
+  bytes.clear();
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes;
+  if (ok) {
+    try {
+      bytes.reserve(static_cast<size_t>(info.st_size));
+      char buffer[1 << 16];
+      for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          ok = false;
+          break;
+        }
+        if (int64_t(bytes.size()) + n > maxBytes) {
+          ok = false;
+          break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+      }
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  ::close(fd);
+  if (!ok) std::string().swap(bytes);
+  return ok;
 }
 
 void WriteFileBytes(const std::string& fileName, const std::string& content) {

@@ -75,6 +75,12 @@ private:
 // ReadFileBytes refuses a file larger than kMaxWholeFileBytes.
 constexpr int64_t kMaxWholeFileBytes = int64_t(2) << 30;
 std::string ReadFileBytes(const std::string& fileName);
+// Reads a whole file into bytes and never throws: false when it cannot be
+// opened, is not a regular file (a folder, a pipe), is larger than maxBytes,
+// or a read fails (a /proc file of a process that has just ended). The
+// kernel's /proc files give their size as 0, so it reads to the end of the
+// data rather than to the size the file reports.
+bool ReadWholeFile(const std::string& fileName, std::string& bytes, int64_t maxBytes = kMaxWholeFileBytes);
 // Replaces fileName by bytes only once bytes are completely written: they go
 // to a new file beside it, which is then renamed over it (through a
 // symbolic link, over the file it points to; the permissions of the file

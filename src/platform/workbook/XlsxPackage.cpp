@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "Streams.h"
 
 #include <pugixml.hpp>
 
@@ -170,12 +170,7 @@ TTempFile::~TTempFile() {
   if (!Path.empty()) ::unlink(Path.c_str());
 }
 
-bool TTempFile::ReadAll(std::string& content) const {
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+bool TTempFile::ReadAll(std::string& content) const { return ReadWholeFile(Path, content); }
 
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std::string>& replaced,
                     std::string& package, std::string& error) {

@@ -37,6 +37,7 @@
 #include "ui/qt/ShortDialog.h"
 #include "ui_DetailedDialog.h"
 #include "ui_ShortDialog.h"
+#include "Streams.h"
 
 extern char** environ;
 
@@ -44,18 +45,9 @@ namespace crashreport {
 
 namespace {
 
-constexpr size_t MaxDataFile = 256u << 20;  // far beyond any report
+constexpr int64_t MaxDataFile = int64_t(256) << 20;  // far beyond any report
 
-bool ReadWholeFile(const std::string& name, std::string& bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<size_t>(size) > MaxDataFile) return false;
-  in.seekg(0);
-  bytes.resize(static_cast<size_t>(size));
-  return static_cast<bool>(in.read(bytes.data(), size));
-}
+bool ReadDataFile(const std::string& name, std::string& bytes) { return ReadWholeFile(name, bytes, MaxDataFile); }
 
 bool WriteWholeFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -266,7 +258,7 @@ public:
   }
   // The contents as the helper left them.
   bool ReadBack(std::string& bytes) const {
-    return Fd >= 0 && ReadWholeFile("/proc/self/fd/" + std::to_string(Fd), bytes);
+    return Fd >= 0 && ReadDataFile("/proc/self/fd/" + std::to_string(Fd), bytes);
   }
 
 private:
@@ -518,7 +510,7 @@ int RunScreenshotHelper(int argc, char** argv, const std::string& file, bool for
 
 int RunCopyHelper(int argc, char** argv, const std::string& file) {
   std::string text;
-  if (!ReadWholeFile(file, text)) return 3;
+  if (!ReadDataFile(file, text)) return 3;
   // The selection lives as long as this process, and handing it over may
   // take the platform's whole wait for a clipboard manager that never
   // answers (5 s): the copy goes on in a detached child, so the caller
@@ -538,7 +530,7 @@ int RunCopyHelper(int argc, char** argv, const std::string& file) {
 
 int RunMessageHelper(int argc, char** argv, const std::string& file, bool error) {
   std::string bytes;
-  if (!ReadWholeFile(file, bytes)) return 3;
+  if (!ReadDataFile(file, bytes)) return 3;
   const size_t split = bytes.find('\0');
   const std::string caption = bytes.substr(0, split);
   const std::string text = split == std::string::npos ? std::string() : bytes.substr(split + 1);
@@ -620,7 +612,7 @@ int RunDialogHelper(int argc, char** argv) {
   if (flags.size() == 2 && flags[0] == 'M') return RunMessageHelper(argc, argv, file, flags[1] == '1');
   std::string bytes;
   TCrashDialogData data;
-  if (!ReadWholeFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;
+  if (!ReadDataFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;
   if (flags.size() >= 2 && flags[0] == 'P') return RunProgressHelper(argc, argv, data, flags[1] == 'M');
   QApplication app(argc, argv);
   const char* script = std::getenv("DEROROLOG_DIALOG_SCRIPT");
