@@ -117,7 +117,7 @@ TNewInplaceEdit::TNewInplaceEdit(TCellPropGrid& grid) : QLineEdit(grid.viewport(
 void TNewInplaceEdit::Paste() {
   bool done = false;
   Grid.Guarded("paste", [&] { done = Grid.EditorPaste(); });
-  if (!done) Grid.EditorClipboard(TCellGridModel::TEditorAction::Paste);
+  if (!done) Grid.EditorClipboard(TCellPropGrid::TEditorAction::Paste);
 }
 
 void TNewInplaceEdit::contextMenuEvent(QContextMenuEvent* event) {
