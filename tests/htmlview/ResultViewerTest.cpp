@@ -50,10 +50,10 @@ TEST(ResultViewer, PointerAndKeysRememberWhereNewResultsShow) {
   QCoreApplication::sendEvent(&pane, &pageDownUp);
   EXPECT_EQ(pane.GetVerticalPosition(), pane.VScrollBar->LargeChange());
   EXPECT_EQ(main.ResultScrollPos, expected);
-  // Ctrl+Home goes back to the top.
-  QKeyEvent ctrlHome(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
-  QCoreApplication::sendEvent(&pane, &ctrlHome);
-  EXPECT_EQ(pane.GetVerticalPosition(), 0);
+  // Ctrl+End stays inert.
+  QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QCoreApplication::sendEvent(&pane, &ctrlEnd);
+  EXPECT_EQ(pane.GetVerticalPosition(), pane.VScrollBar->LargeChange());
   // The main window's rebuild: load, then the remembered place, clamped.
   pane.LoadFromMemoryStream(html, "");
   pane.SetVerticalPosition(main.ResultScrollPos);
@@ -88,8 +88,8 @@ TEST(ResultViewer, AClickIntoTheReportGivesItTheScrollKeys) {
   };
   for (const TCase& c : {TCase{Qt::Key_PageDown, {}, pane.VScrollBar->LargeChange()},
                          TCase{Qt::Key_Down, {}, pane.VScrollBar->LargeChange() + pane.VScrollBar->SmallChange()},
-                         TCase{Qt::Key_End, Qt::ControlModifier, max}, TCase{Qt::Key_PageUp, {}, max - pane.VScrollBar->LargeChange()},
-                         TCase{Qt::Key_Home, Qt::ControlModifier, 0}}) {
+                         TCase{Qt::Key_End, {}, max}, TCase{Qt::Key_PageUp, {}, max - pane.VScrollBar->LargeChange()},
+                         TCase{Qt::Key_Home, {}, 0}}) {
     QTest::keyClick(QApplication::focusWidget(), c.Key, c.Mods);
     EXPECT_EQ(pane.GetVerticalPosition(), c.Expected) << c.Key;
   }

@@ -210,8 +210,8 @@ public:
   void PanelMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
   void PanelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void DoubleClick(Qt::KeyboardModifiers shift, int x, int y);
-  // Scroll keys (Page Up and Down, Home and End, the arrows; Ctrl+Home and
-  // Ctrl+End as Home and End); true when the key scrolled or was taken.
+  // Scroll keys (Page Up and Down, Home and End, the arrows; none with
+  // Shift, Ctrl or Alt held); true when the key scrolled or was taken.
   bool KeyDown(int key, Qt::KeyboardModifiers shift);
   // delta in wheel units (120 a notch); true when handled.
   bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta);

@@ -432,11 +432,8 @@ void THtmlPane::AutoScrollStep() {
 
 bool THtmlPane::KeyDown(int key, Qt::KeyboardModifiers shift) {
   if (OnKeyDown) OnKeyDown(*this, key, shift);
-  // Ctrl+Home and Ctrl+End go to the top and the end, as in every reader;
-  // any other key held with Shift, Ctrl or Alt is left to the host.
-  const bool toEnds = (key == Qt::Key_Home || key == Qt::Key_End) &&
-                      (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
-  if (!toEnds && (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) return false;
+  // A key held with Shift, Ctrl or Alt is left to the host.
+  if (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
   if (WheelModeOn) {
     WheelModeOn = false;
     AutoScrolling = false;
