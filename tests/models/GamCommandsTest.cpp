@@ -76,6 +76,21 @@ std::vector<std::vector<std::string>> TableRows(const TResultLog& log) {
   return rows;
 }
 
+// The number in the given cell after the prefix of the first log line
+// that starts with it.
+double LogField(const TResultLog& log, const std::string& prefix, int index) {
+  for (int i = 0; i < log.Count(); ++i) {
+    const std::string line = log[i];
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::istringstream cells(line.substr(prefix.size()));
+    std::string cell;
+    for (int k = 0; k <= index; ++k) std::getline(cells, cell, '~');
+    return std::stod(cell);
+  }
+  ADD_FAILURE() << "no line " << prefix;
+  return 0.0;
+}
+
 // The results with the program's default 2 decimals, as a user sees them.
 class GamCommands : public TCommandTest {
 protected:
@@ -361,18 +376,6 @@ TEST_F(GamCommands, OverdispersionScaleFollowsTheChosenEstimate) {
   OpenCopy("models/gam_command/quakes60.csv");
   const TCsvTable r = ReadCsvFixture("models/gam_command/overdispersion_r.csv");
   Decimals = 12;
-  auto field = [](const std::string& prefix, int index) {
-    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
-      std::string line = (*Main->ResultLog)[i];
-      if (line.rfind(prefix, 0) != 0) continue;
-      std::istringstream cells(line.substr(prefix.size()));
-      std::string cell;
-      for (int k = 0; k <= index; ++k) std::getline(cells, cell, '~');
-      return std::stod(cell);
-    }
-    ADD_FAILURE() << "no line " << prefix;
-    return 0.0;
-  };
   for (const bool pearson : {false, true}) {
     Main->ResultLog->Clear();
     RunGam({"mag"}, [&](Ui::TGamsDlg& f) {
@@ -388,9 +391,9 @@ TEST_F(GamCommands, OverdispersionScaleFollowsTheChosenEstimate) {
       EXPECT_EQ(f.PearsonBtn->isChecked(), pearson);
     }, "stations");
     const double scale = r.Rows[0][r.Column(pearson ? "scale_pearson" : "scale_deviance")];
-    EXPECT_NEAR_REL(field("Scale parameter~", 0), scale, 1e-9) << pearson;
+    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Scale parameter~", 0), scale, 1e-9) << pearson;
     // The standard error comes from the weights of the last scoring step.
-    EXPECT_NEAR_REL(field("mag~", 1), r.Rows[0][r.Column("se_mag")] * scale, 1e-6) << pearson;
+    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "mag~", 1), r.Rows[0][r.Column("se_mag")] * scale, 1e-6) << pearson;
   }
 }
 
@@ -412,23 +415,11 @@ TEST_F(GamCommands, BinomialCountsOutOfADenominator) {
     }
   }, "cases");
   EXPECT_TRUE(ui.MessageTexts().empty());
-  auto field = [](const std::string& prefix, int index) {
-    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
-      std::string line = (*Main->ResultLog)[i];
-      if (line.rfind(prefix, 0) != 0) continue;
-      std::istringstream cells(line.substr(prefix.size()));
-      std::string cell;
-      for (int k = 0; k <= index; ++k) std::getline(cells, cell, '~');
-      return std::stod(cell);
-    }
-    ADD_FAILURE() << "no line " << prefix;
-    return 0.0;
-  };
   const auto& x = r.Rows[0];
-  EXPECT_NEAR_REL(field("Residual~", 0), x[r.Column("deviance")], 1e-9);
-  EXPECT_NEAR_REL(field("age~", 0), x[r.Column("age")], 1e-8);
-  EXPECT_NEAR_REL(field("alc~", 0), x[r.Column("alc")], 1e-8);
-  EXPECT_NEAR_REL(field("Constant~", 0), x[r.Column("constant")], 1e-8);
+  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Residual~", 0), x[r.Column("deviance")], 1e-9);
+  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "age~", 0), x[r.Column("age")], 1e-8);
+  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "alc~", 0), x[r.Column("alc")], 1e-8);
+  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Constant~", 0), x[r.Column("constant")], 1e-8);
 }
 
 TEST_F(GamCommands, DialogRules) {
