@@ -91,6 +91,20 @@ std::vector<double> RowValues(const TGam& gam, const std::string& label) {
   return {};
 }
 
+// A response and two linear predictors (df 1), fitted to convergence as
+// tightly as R's glm is.
+void SetTwoLinearPredictors(TGam& gam, const std::string& family, const std::string& link,
+                            const std::vector<std::string>& names, TGamData& data) {
+  gam.Family = family;
+  gam.Link = link;
+  gam.Names = names;
+  gam.Types = {"", "response ", "predictor ", "predictor "};
+  gam.DF = {0, 0, 1, 1};
+  gam.LocalScoringThreshold = 1e-12;
+  gam.LocalScoringMaxIter = 100;
+  gam.Data = &data;
+}
+
 // Gamma: the Pearson dispersion row is the Pearson chi-square over the
 // residual df (not 0); binomial: the chi-square compares the model with
 // the constant alone, as R's null minus residual deviance.
@@ -101,14 +115,7 @@ TEST(GamReport, PearsonDispersionAndLikelihoodRatioAgainstR) {
 
   auto gammaData = Load("models/gam/fit_gamma_data.csv");
   TGam gamma;
-  gamma.Family = "gamma";
-  gamma.Link = "inver";
-  gamma.Names = {"", "mpg", "hp", "wt"};
-  gamma.Types = {"", "response ", "predictor ", "predictor "};
-  gamma.DF = {0, 0, 1, 1};
-  gamma.LocalScoringThreshold = 1e-12;
-  gamma.LocalScoringMaxIter = 100;
-  gamma.Data = gammaData.get();
+  SetTwoLinearPredictors(gamma, "gamma", "inver", {"", "mpg", "hp", "wt"}, *gammaData);
   ASSERT_TRUE(gamma.Fit(true));
   const auto pearson = RowValues(gamma, "Dispersion estimate(Chi2/res. df)~");
   ASSERT_EQ(pearson.size(), 1u);
@@ -116,14 +123,7 @@ TEST(GamReport, PearsonDispersionAndLikelihoodRatioAgainstR) {
 
   auto binomData = Load("models/gam/fit_glm_binom_data.csv");
   TGam binom;
-  binom.Family = "binom";
-  binom.Link = "logit";
-  binom.Names = {"", "case", "age", "parity"};
-  binom.Types = {"", "response ", "predictor ", "predictor "};
-  binom.DF = {0, 0, 1, 1};
-  binom.LocalScoringThreshold = 1e-12;
-  binom.LocalScoringMaxIter = 100;
-  binom.Data = binomData.get();
+  SetTwoLinearPredictors(binom, "binom", "logit", {"", "case", "age", "parity"}, *binomData);
   ASSERT_TRUE(binom.Fit(true));
   const auto chi2 = RowValues(binom, "Chi2~");
   ASSERT_EQ(chi2.size(), 3u);
