@@ -90,6 +90,10 @@ TEST(Leaks, TheLeaksAtExitAreMergedAndCutAsTheReportShowsThem) {
       // An object and what its constructor allocated: one leak.
       {"owner", "Memory Leak: Total size=164 - Count=1.", {"|+Memory Leak: Type=TLeakedOwner; Total size=164; Count=1"}, 1,
        0},
+      // Stale words beside the call chain that point into the program's
+      // data are no calls of the reporter's code.
+      {"stale", "Memory Leak: Total size=32 - Count=1.", {"|+Memory Leak: Type=TLeakedObject; Total size=32; Count=1"}, 1,
+       0},
       // 2,000 sizes: the first 1025 are reported (16 + 17 + ... + 1040
       // bytes); their stacks fill the table's 1025 rows.
       {"distinct", "Memory Leak: Total size=541200 - Count=1025.",
@@ -118,7 +122,10 @@ TEST(Leaks, TheLeaksAtExitAreMergedAndCutAsTheReportShowsThem) {
     // Each leak names the place that allocated it.
     const std::string mode = c.Mode;
     EXPECT_EQ(FirstProcedure(lines, "|+Memory Leak: "),
-              mode == "identical" ? "LeakIdentical" : mode == "owner" ? "LeakOwner" : "LeakDistinct");
+              mode == "identical" ? "LeakIdentical"
+              : mode == "owner"   ? "LeakOwner"
+              : mode == "stale"   ? "LeakBesideStaleWords"
+                                  : "LeakDistinct");
     // No events, and no other report.
     EXPECT_EQ(Matching(lines, "Exception:").size(), 1u);
   }

@@ -90,7 +90,9 @@ public:
   uintptr_t CallOf(uintptr_t word) {
     auto found = FCalls.find(word);
     if (found != FCalls.end()) return found->second;
-    const uintptr_t start = word ? CallStart(word) : 0;
+    // A stack also holds stale pointers to data; the bytes in front of one
+    // can read as a call.
+    const uintptr_t start = word && FCode.Holds(word - 1) ? CallStart(word) : 0;
     FCalls.emplace(word, start);
     return start;
   }
@@ -98,6 +100,7 @@ public:
 private:
   std::unordered_map<uintptr_t, std::unique_ptr<TDeroroStackEntry>> FCache;
   std::unordered_map<uintptr_t, uintptr_t> FCalls;
+  const TCodeRanges FCode = CodeRanges();
 };
 
 // The calls among a stack's words (each return address becomes its call

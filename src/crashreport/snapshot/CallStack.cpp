@@ -46,16 +46,6 @@ size_t IndirectCallLength(const uint8_t* c) {
   return 0;
 }
 
-// Executable segments of the loaded modules, to skip words that cannot be
-// return addresses without reading memory.
-struct TCodeRanges {
-  std::vector<std::pair<uintptr_t, uintptr_t>> Ranges;
-  bool Holds(uintptr_t address) const {
-    auto it = std::upper_bound(Ranges.begin(), Ranges.end(), std::make_pair(address, UINTPTR_MAX));
-    return it != Ranges.begin() && address < std::prev(it)->second;
-  }
-};
-
 int CollectCode(dl_phdr_info* info, size_t, void* data) {
   auto* ranges = static_cast<TCodeRanges*>(data);
   for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -66,12 +56,21 @@ int CollectCode(dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+}  // namespace
+
+bool TCodeRanges::Holds(uintptr_t address) const {
+  auto it = std::upper_bound(Ranges.begin(), Ranges.end(), std::make_pair(address, UINTPTR_MAX));
+  return it != Ranges.begin() && address < std::prev(it)->second;
+}
+
 TCodeRanges CodeRanges() {
   TCodeRanges ranges;
   dl_iterate_phdr(CollectCode, &ranges);
   std::sort(ranges.Ranges.begin(), ranges.Ranges.end());
   return ranges;
 }
+
+namespace {
 
 struct TTraceState {
   TDeroroStackList& List;

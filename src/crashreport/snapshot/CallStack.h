@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace crashreport {
@@ -68,6 +69,14 @@ void LocateByExports(TDeroroStackEntry& entry);
 // the bytes before it hold none. For a direct call, target receives the
 // called address (else 0).
 uintptr_t CallStart(uintptr_t returnAddress, uintptr_t* target = nullptr);
+
+// The executable segments of the loaded modules: a word of a stack that
+// points anywhere else is no return address, whatever the bytes before it.
+struct TCodeRanges {
+  std::vector<std::pair<uintptr_t, uintptr_t>> Ranges;  // sorted
+  bool Holds(uintptr_t address) const;
+};
+TCodeRanges CodeRanges();
 
 struct TTraceParameters {
   uintptr_t FirstAddress = 0;  // the exception address, 0 for none
