@@ -19,6 +19,10 @@ using namespace crashreport;
 
 namespace {
 
+// How long a test waits for a thread that must answer the parking signal:
+// on a loaded machine it may not run for a while.
+constexpr int Patient = 10000;
+
 std::atomic<int> Parked{0};
 std::atomic<bool> Leave{false};
 std::atomic<pid_t> WorkerId{0};
@@ -114,7 +118,7 @@ TEST(Threads, ParkedThreadShowsItsStackAndItsCreationStack) {
   const TDeroroThreadInfo& record = snapshot[index];
 
   ucontext_t context;
-  ASSERT_TRUE(SuspendThread(worker, context));
+  ASSERT_TRUE(SuspendThread(worker, context, Patient));
   TTraceParameters own;
   own.FirstAddress = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
   own.StackStart = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
@@ -220,19 +224,26 @@ TEST(Threads, SeveralThreadsCanBeParkedAtOnceEachUntilItsLastResume) {
     });
   for (TCounter& c : counters)
     while (c.Tid == 0) ::usleep(1000);
-  auto moves = [](const TCounter& c) {
+  // A parked thread takes no step in 50 ms; a free one takes one sooner
+  // or later, however loaded the machine (up to 10 s).
+  auto standsStill = [](const TCounter& c) {
     const long before = c.Count;
     ::usleep(50 * 1000);
+    return c.Count == before;
+  };
+  auto moves = [](const TCounter& c) {
+    const long before = c.Count;
+    for (int waited = 0; waited < 10000 && c.Count == before; ++waited) ::usleep(1000);
     return c.Count != before;
   };
   ucontext_t context;
-  ASSERT_TRUE(SuspendThread(counters[0].Tid, context));
-  ASSERT_TRUE(SuspendThread(counters[1].Tid, context));
-  ASSERT_TRUE(SuspendThread(counters[1].Tid, context));  // a second hold on a parked thread
+  ASSERT_TRUE(SuspendThread(counters[0].Tid, context, Patient));
+  ASSERT_TRUE(SuspendThread(counters[1].Tid, context, Patient));
+  ASSERT_TRUE(SuspendThread(counters[1].Tid, context, Patient));  // a second hold on a parked thread
   EXPECT_FALSE(SuspendThread(counters[2].Tid, context, 50));
   EXPECT_FALSE(SuspendThread(CurrentThreadId(), context));
-  EXPECT_FALSE(moves(counters[0]));
-  EXPECT_FALSE(moves(counters[1]));
+  EXPECT_TRUE(standsStill(counters[0]));
+  EXPECT_TRUE(standsStill(counters[1]));
   EXPECT_TRUE(moves(counters[2]));
   EXPECT_TRUE(IsThreadParked(counters[0].Tid) && IsThreadParked(counters[1].Tid));
   EXPECT_FALSE(IsThreadParked(counters[2].Tid));
@@ -240,14 +251,14 @@ TEST(Threads, SeveralThreadsCanBeParkedAtOnceEachUntilItsLastResume) {
   ResumeThread(counters[0].Tid);
   ResumeThread(counters[1].Tid);
   EXPECT_TRUE(moves(counters[0]));
-  EXPECT_FALSE(moves(counters[1]));  // still held once
+  EXPECT_TRUE(standsStill(counters[1]));  // still held once
   ResumeThread(counters[1].Tid);
   EXPECT_TRUE(moves(counters[1]));
   // The deaf thread was given up: nothing holds it.
   EXPECT_FALSE(IsThreadParked(counters[2].Tid));
   // A resumed thread can be parked again at once.
-  ASSERT_TRUE(SuspendThread(counters[0].Tid, context));
-  EXPECT_FALSE(moves(counters[0]));
+  ASSERT_TRUE(SuspendThread(counters[0].Tid, context, Patient));
+  EXPECT_TRUE(standsStill(counters[0]));
   ResumeThread(counters[0].Tid);
   EXPECT_TRUE(moves(counters[0]));
   stop = true;
