@@ -199,7 +199,14 @@ TEST(TableGrid, ColElementsGiveCellsTheirWidths) {
 // have the same one; a cell whose box the table completes or whose row fills
 // it takes another, and a box goes with its last cell.
 TEST(TableGrid, CellsWithTheSameBoxShareIt) {
+  // The default box is made once and kept while nothing holds it: each new
+  // cell starts with it and neither makes nor frees a box for that.
+  { const TInterned<TCellBox> first; }
   const size_t before = TInterned<TCellBox>::Count();
+  {
+    const TInterned<TCellBox> again;
+    EXPECT_EQ(TInterned<TCellBox>::Count(), before);
+  }
   {
     TTableFixture f("BORDER=1 CELLPADDING=3");
     f.Row();

@@ -9,7 +9,7 @@
 // to any more is freed with its last reference, so nothing can go stale.
 //
 // T needs operator== and a member `size_t Hash() const` that equal values
-// answer alike. The table of values is per T and is used by the
+// answer alike. The default value's record is never freed. The table of values is per T and is used by the
 // user-interface thread only, like the documents that hold the references.
 #include <cstddef>
 #include <functional>
@@ -24,8 +24,10 @@ inline size_t HashMix(size_t h, long long v) {
 template <class T>
 class TInterned {
 public:
-  // The shared default value.
-  TInterned() : TInterned(T{}) {}
+  // The shared default value. Its record lives as long as the program, so
+  // that a new holder, which mostly takes another value at once, neither
+  // looks it up nor makes it and frees it again.
+  TInterned() : Record(DefaultRecord()) { ++Record->Uses; }
   // The shared value equal to value, made when there is none yet.
   explicit TInterned(const T& value) {
     TRecord probe{value, value.Hash(), 0};
@@ -70,6 +72,14 @@ private:
   static TTable& Table() {
     static TTable* table = new TTable;
     return *table;
+  }
+  static TRecord* DefaultRecord() {
+    static TRecord* const record = [] {
+      TInterned value{T{}};
+      ++value.Record->Uses;  // the program's own use, never given back
+      return value.Record;
+    }();
+    return record;
   }
   static void Release(TRecord* record) noexcept {
     if (--record->Uses == 0) {
