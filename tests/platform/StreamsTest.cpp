@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Exceptions.h"
 #include "StringList.h"
@@ -191,4 +194,47 @@ TEST(Streams, WriteFileBytesLeavesPipesAndDevicesAloneAndTakesLongNames) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 3);
   fs::remove_all(dir);
+}
+
+namespace {
+void Interrupted(int) {}
+}  // namespace
+
+// Every byte arrives although signals keep interrupting the writer, which
+// waits on a full pipe; a failed write says false with the reason.
+TEST(Streams, WriteAllWritesOnAfterSignalsAndSaysWhyItFailed) {
+  struct sigaction action {}, previous{};
+  action.sa_handler = Interrupted;  // no SA_RESTART: a blocked write returns EINTR
+  ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+  itimerval every{{0, 500}, {0, 500}}, off{};
+  ASSERT_EQ(::setitimer(ITIMER_REAL, &every, nullptr), 0);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string data(size_t(4) << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 4093);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[1000];  // slower than the writer: the pipe stays full
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) != 0;)
+      if (n > 0) received.append(buffer, size_t(n));
+  });
+  const bool written = WriteAll(ends[1], data);
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(received == data) << received.size() << " of " << data.size() << " bytes";
+
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full >= 0) {
+    errno = 0;
+    EXPECT_FALSE(WriteAll(full, "a line"));
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(full);
+  }
+  EXPECT_FALSE(WriteAll(-1, "a line"));
+  EXPECT_TRUE(WriteAll(-1, ""));  // nothing to write is no failure
 }

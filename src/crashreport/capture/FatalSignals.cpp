@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstring>
 
+#include "Streams.h"
+
 namespace crashreport {
 
 namespace {
@@ -86,18 +88,7 @@ struct TStallClock {
   _exit(1);
 }
 
-void Write(const char* text) {
-  size_t length = std::strlen(text);
-  while (length > 0) {
-    const ssize_t n = write(STDERR_FILENO, text, length);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;
-    }
-    text += n;
-    length -= size_t(n);
-  }
-}
+void Write(const char* text) { WriteAll(STDERR_FILENO, text, std::strlen(text)); }
 
 void AppendNumber(char* buffer, size_t size, unsigned long value, unsigned base) {
   char digits[24];

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "Streams.h"
 #include "report/GeneralRoutines.h"
 
 namespace crashreport {
@@ -211,13 +212,7 @@ void TLogFile::Save() {
   if (text.size() >= SeparatorLength + 2 && text.compare(text.size() - SeparatorLength - 2, 2, CrLf) == 0)
     text.resize(text.size() - 2);
   if (::lseek(Handle, 0, SEEK_SET) < 0) throw EStreamError("Cannot write file \"" + FileName + "\"");
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(Handle, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EStreamError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
-    written += size_t(n);
-  }
+  if (!WriteAll(Handle, text)) throw EStreamError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
   if (::ftruncate(Handle, static_cast<off_t>(text.size())) != 0)
     throw EStreamError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
   Created = false;

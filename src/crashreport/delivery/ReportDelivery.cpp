@@ -14,6 +14,7 @@
 #include "DeroroLog.h"
 #include "ExceptionLog.h"
 #include "StringList.h"
+#include "Streams.h"
 #include "delivery/LogManager.h"
 #include "delivery/MailClient.h"
 #include "delivery/SmtpMail.h"
@@ -80,13 +81,7 @@ bool CopyNew(const std::string& source, const std::string& target) {
   bool ok = true;
   while (ok && in) {
     in.read(buffer, sizeof buffer);
-    const auto got = static_cast<size_t>(in.gcount());
-    size_t done = 0;
-    while (ok && done < got) {
-      const ssize_t written = ::write(fd, buffer + done, got - done);
-      ok = written > 0;
-      if (ok) done += static_cast<size_t>(written);
-    }
+    ok = WriteAll(fd, buffer, static_cast<size_t>(in.gcount()));
   }
   ok = ::close(fd) == 0 && ok;
   if (!ok) ::unlink(target.c_str());

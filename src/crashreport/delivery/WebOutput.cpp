@@ -47,20 +47,6 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
-// Writes all of data to fd; false on any failure.
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsConsole() { return !IsWindowProgram(); }

@@ -203,6 +203,21 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, int64_t maxB
   return ok;
 }
 
+bool WriteAll(int fd, const void* data, size_t size) noexcept {
+  const auto* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 void WriteFileBytes(const std::string& fileName, const std::string& content) {
   namespace fs = std::filesystem;
   // Through a symbolic link the file it points to is replaced (the rename
@@ -243,16 +258,7 @@ void WriteFileBytes(const std::string& fileName, const std::string& content) {
     ::close(fd);
     discard(what, error);
   };
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("Cannot write file");
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("Cannot write file");
+  if (!WriteAll(fd, content) || ::fsync(fd) != 0) fail("Cannot write file");
   // The new file keeps the permissions of the one it replaces.
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TStream {
@@ -81,6 +82,11 @@ std::string ReadFileBytes(const std::string& fileName);
 // kernel's /proc files give their size as 0, so it reads to the end of the
 // data rather than to the size the file reports.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes, int64_t maxBytes = kMaxWholeFileBytes);
+// Writes all size bytes to fd, writing on after an interruption by a
+// signal; false when a write fails (errno tells why) or writes nothing.
+// It calls nothing but write(2), so a signal handler may use it.
+bool WriteAll(int fd, const void* data, size_t size) noexcept;
+inline bool WriteAll(int fd, std::string_view data) noexcept { return WriteAll(fd, data.data(), data.size()); }
 // Replaces fileName by bytes only once bytes are completely written: they go
 // to a new file beside it, which is then renamed over it (through a
 // symbolic link, over the file it points to; the permissions of the file

@@ -94,7 +94,7 @@ int EventsFd = -1, AnswersFd = -1;
 void Tell(const char* line) {
   if (EventsFd < 0) return;
   const std::string text = std::string(line) + "\n";
-  (void)!::write(EventsFd, text.data(), text.size());
+  WriteAll(EventsFd, text);
 }
 
 // One line into the record file a test named (see the header); nothing
@@ -111,7 +111,7 @@ void Record(const std::string& line) {
   text += '\n';
   const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  (void)!::write(fd, text.data(), text.size());
+  WriteAll(fd, text);
   ::close(fd);
 }
 
@@ -239,7 +239,7 @@ public:
     // the helper cannot overwrite this one first.
     Fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
     ::close(fd);
-    if (Fd >= 0 && !WriteAll(data)) {
+    if (Fd >= 0 && !WriteAll(Fd, data)) {
       ::close(Fd);
       Fd = -1;
     }
@@ -262,16 +262,6 @@ public:
   }
 
 private:
-  bool WriteAll(const std::string& data) const {
-    size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t n = ::write(Fd, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
   int Fd = -1;
 };
 
