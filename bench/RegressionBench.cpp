@@ -3,8 +3,12 @@
 // constant on 1,000,000 observations (R's lm), Efroymson's stepwise
 // selection over 20 candidates on 100,000 (an add1/drop1 loop in R), and
 // quantile (t = 0.25) and LAD regression with 3 predictors on 20,000, and
-// LAD on 100,000 (quantreg's rq, method "br", and for LAD also "fn", the
-// interior-point method). The counter maxrss_MB is the process's peak
+// LAD on 100,000 and 1,000,000 (quantreg's rq, method "br", and for LAD
+// also "fn", the interior-point method). The quantile fits run on two kinds
+// of data: the golden-ratio sequences below, where a third of the rows lie
+// on one hyperplane of the predictors (so the optimum's vertex is nearly
+// singular and the full simplex must run), and pseudo-random data with a
+// skewed error, where the reduced problem finds and proves the optimum. The counter maxrss_MB is the process's peak
 // resident size after the runs; the R runs report R's own peak (gc "max
 // used") as peak_MB and time only the fit, not loading quantreg nor the
 // reading.
@@ -12,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +49,31 @@ TSomData Data(int n, int p) {
       if (j < p / 2) y += (j + 1) * 0.1 * x;
     }
     d.Data[i][p] = y + std::fmod((i + 1) * 0.7548776662466927, 1.0) * 5;
+  }
+  return d;
+}
+
+// n observations of p predictors uniform on [0, 10) from a linear
+// congruential generator, and a response linear in them plus an
+// exponential-of-uniform (skewed) error.
+TSomData RandomData(int n, int p) {
+  TSomData d;
+  d.NObs = n;
+  d.NVar = p + 1;
+  d.SetVarCount(p + 1);
+  std::uint64_t state = 20261213;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < n; ++i) {
+    double y = 0;
+    for (int j = 0; j < p; ++j) {
+      const double x = next() * 10;
+      d.Data[i][j] = x;
+      y += (j + 1) * 0.1 * x;
+    }
+    d.Data[i][p] = y + std::exp(2 * next());
   }
   return d;
 }
@@ -155,4 +185,25 @@ void BM_Quantile_R_rq_fn(benchmark::State& state) {
   RunPeer(state, "lad", Data(static_cast<int>(state.range(0)), 3), "fn");
 }
 BENCHMARK(BM_Quantile_R_rq_fn)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+// Args: the quantile in percent (50: LAD), the observations.
+void BM_QuantileRandom(benchmark::State& state) {
+  const TSomData d = RandomData(static_cast<int>(state.range(1)), 3);
+  const std::vector<std::string> names = {"x1", "x2", "x3", "y"};
+  const double t = state.range(0) == 25 ? 0.25 : -0.5;
+  bool reduced = false;
+  for (auto _ : state) {
+    TQuantileRegression q;
+    q.Fit(d, names, t, 1.0);
+    reduced = q.ReducedFit;
+    benchmark::DoNotOptimize(q.SumAbsResiduals);
+  }
+  state.counters["reduced"] = reduced;
+  state.counters["maxrss_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_QuantileRandom)->Args({25, 1000000})->Args({50, 20000})->Args({50, 100000})->Args({50, 1000000})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_QuantileRandom_R_rq_fn(benchmark::State& state) {
+  RunPeer(state, state.range(0) == 25 ? "rq25" : "lad", RandomData(static_cast<int>(state.range(1)), 3), "fn");
+}
+BENCHMARK(BM_QuantileRandom_R_rq_fn)->Args({25, 1000000})->Args({50, 20000})->Args({50, 100000})->Args({50, 1000000})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 }  // namespace

@@ -62,6 +62,14 @@ public:
   int Status = l1NonUnique;
   double SumAbsResiduals = 0;
   bool Solved = false;
+  // True when the last fit came from a reduced problem: a large one whose
+  // optimum was proved unique and non-degenerate on all the observations,
+  // which is the vertex the full simplex ends on. Otherwise the full
+  // simplex ran.
+  bool ReducedFit = false;
+  // Observations from which a reduced problem is tried first (below it the
+  // full simplex is always faster).
+  int ReducedFitFrom = 20000;
 
   // Fits the last matrix column on a constant column of value constant
   // (1.0 with a constant, 0.0 without) and the other columns, and appends
@@ -79,6 +87,11 @@ public:
 private:
   // Keeps the solution in the fields above; returns solved.
   bool Keep(bool solved, const TL1Problem& problem);
+  // From ReducedFitFrom observations: the fit of a reduced problem when it
+  // is proved to be the full simplex's, kept in the fields above; false
+  // when the full simplex must run.
+  template <class TRows>
+  bool SolveReduced(int m, int n, double quantile, double constant, const TRows& rows);
 
 public:
   // The machine epsilon of doubles to the power 2/3: the pivot tolerance.

@@ -261,3 +261,115 @@ TEST(QuantileRegression, HeapRatioTestGivesTheScanningSimplexsAnswersBitForBit) 
     }
   EXPECT_TRUE(ui.Messages.empty());
 }
+
+TEST(QuantileRegression, ReducedProblemsGiveTheFullSimplexsSolution) {
+  // Large fits try a reduced problem first and keep its optimum only when
+  // it is proved unique on all the observations; the full simplex's answer
+  // must come out to the digits of the report and to 1e-9 relative, with
+  // the same status. Where the optimum is not unique, or the vertex is
+  // degenerate in a doubtful way, the full simplex runs and the results
+  // are its own, bit for bit.
+  TTestModalUI ui;
+  enum TKind { Continuous, Ties, Repeated, ConstantOnly, Lattice };
+  struct TCase {
+    const char* Name;
+    TKind Kind;
+    int M, N;       // observations, unknowns (the constant included)
+    int From;       // where the reduced problem is tried (lowered to keep the test quick)
+    int Reduced;    // fits expected to take the reduced problem: -1 any number
+  };
+  const std::vector<double> quantiles = {-0.5, 0.1, 0.25, 0.9};
+  const int all = static_cast<int>(quantiles.size());
+  const std::vector<TCase> cases = {
+      {"continuous, at the default size", Continuous, 30000, 4, 20000, all},
+      {"continuous, more unknowns", Continuous, 8000, 7, 1000, all},
+      {"a line", Continuous, 5000, 2, 1000, all},
+      // Each optimal basis observation has twins on the fit.
+      {"repeated rows", Repeated, 6000, 3, 1000, -1},
+      // Integers on three levels: degenerate and non-unique optima.
+      {"heavy ties", Ties, 6000, 3, 1000, -1},
+      // t m is a whole number: the quantile of the response alone is any
+      // value between two order statistics.
+      {"non-unique", ConstantOnly, 4000, 1, 1000, 0},
+      // A third of these rows lie on one hyperplane of the predictors (up
+      // to rounding): the bases of the optimum are nearly singular.
+      {"lattice", Lattice, 6000, 4, 1000, -1},
+  };
+  std::uint64_t state = 2718281828;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (const TCase& c : cases) {
+    TSomData data;
+    data.NObs = c.M;
+    data.NVar = c.N;
+    data.SetVarCount(c.N);
+    for (int i = 0; i < c.M; ++i) {
+      if (c.Kind == Repeated && i % 3) {
+        for (int j = 0; j < c.N; ++j) data.Data[i][j] = data.Data[i - 1][j];
+        continue;
+      }
+      double y = 0;
+      for (int j = 0; j + 1 < c.N; ++j) {
+        double x = 0;
+        switch (c.Kind) {
+          case Ties: x = std::floor(next() * 3); break;
+          case Lattice: x = std::fmod((i + 1) * (0.6180339887498949 + 0.0137 * j) + 0.31 * j, 1.0) * 10; break;
+          default: x = next() * 10 - 5;
+        }
+        data.Data[i][j] = x;
+        y += (j + 1) * 0.5 * x;
+      }
+      const double noise = c.Kind == Ties      ? std::floor(next() * 3)
+                           : c.Kind == Lattice ? std::fmod((i + 1) * 0.7548776662466927, 1.0) * 5
+                                               : std::exp(2 * next()) - 3;  // skewed
+      data.Data[i][c.N - 1] = y + noise;
+    }
+    std::vector<std::string> names;
+    for (int j = 1; j < c.N; ++j) names.push_back("x" + std::to_string(j));
+    names.push_back("y");
+    int reduced = 0;
+    for (double t : quantiles) {
+      SCOPED_TRACE(std::string(c.Name) + " t " + std::to_string(t));
+      TQuantileRegression fast, full;
+      fast.ReducedFitFrom = c.From;
+      full.ReducedFitFrom = std::numeric_limits<int>::max();
+      if (c.N == 2) {
+        TDynamicDoubleArray x(c.M), y(c.M);
+        for (int i = 0; i < c.M; ++i) {
+          x[i] = data.Data[i][0];
+          y[i] = data.Data[i][1];
+        }
+        double slope[2], intercept[2];
+        fast.FitLine(x, y, t, slope[0], intercept[0], false);
+        full.FitLine(x, y, t, slope[1], intercept[1], false);
+        EXPECT_NEAR_REL(slope[0], slope[1], 1e-9);
+        EXPECT_NEAR_REL(intercept[0], intercept[1], 1e-9);
+      } else {
+        fast.Fit(data, names, t, 1.0);
+        full.Fit(data, names, t, 1.0);
+        EXPECT_EQ(Lines(fast.Report), Lines(full.Report));
+      }
+      ASSERT_FALSE(full.ReducedFit);
+      reduced += fast.ReducedFit;
+      ASSERT_TRUE(fast.Solved && full.Solved);
+      EXPECT_EQ(fast.Status, full.Status);
+      EXPECT_NEAR_REL(fast.SumAbsResiduals, full.SumAbsResiduals, 1e-9);
+      ASSERT_EQ(fast.Coefficients.Length(), c.N);
+      ASSERT_EQ(fast.Residuals.Length(), c.M);
+      const double exact = fast.ReducedFit ? 0 : 1;  // the same path: the same bits
+      for (int j = 0; j < c.N; ++j)
+        EXPECT_NEAR_REL(fast.Coefficients[j], full.Coefficients[j], 1e-9 * (1 - exact));
+      int differing = 0;
+      for (int i = 0; i < c.M; ++i)
+        differing += !NearRel(fast.Residuals[i], full.Residuals[i], 1e-9 * (1 - exact), 1.0);
+      EXPECT_EQ(differing, 0);
+    }
+    if (c.Reduced >= 0) {
+      EXPECT_EQ(reduced, c.Reduced) << c.Name;
+    }
+    std::printf("%s: %d of %d fits from a reduced problem\n", c.Name, reduced, all);
+  }
+  EXPECT_TRUE(ui.Messages.empty());
+}
