@@ -369,7 +369,6 @@ TEST(QuantileRegression, ReducedProblemsGiveTheFullSimplexsSolution) {
     if (c.Reduced >= 0) {
       EXPECT_EQ(reduced, c.Reduced) << c.Name;
     }
-    std::printf("%s: %d of %d fits from a reduced problem\n", c.Name, reduced, all);
   }
   EXPECT_TRUE(ui.Messages.empty());
 }
