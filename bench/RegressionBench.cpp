@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "LeastSquares.h"
@@ -185,7 +186,8 @@ void BM_Quantile_R_rq_fn(benchmark::State& state) {
   RunPeer(state, "lad", Data(static_cast<int>(state.range(0)), 3), "fn");
 }
 BENCHMARK(BM_Quantile_R_rq_fn)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-// Args: the quantile in percent (50: LAD), the observations.
+// Args: the quantile in percent (50: LAD), the observations, and 0 to
+// make the full simplex run (for comparison).
 void BM_QuantileRandom(benchmark::State& state) {
   const TSomData d = RandomData(static_cast<int>(state.range(1)), 3);
   const std::vector<std::string> names = {"x1", "x2", "x3", "y"};
@@ -193,6 +195,7 @@ void BM_QuantileRandom(benchmark::State& state) {
   bool reduced = false;
   for (auto _ : state) {
     TQuantileRegression q;
+    if (state.range(2) == 0) q.ReducedFitFrom = std::numeric_limits<int>::max();
     q.Fit(d, names, t, 1.0);
     reduced = q.ReducedFit;
     benchmark::DoNotOptimize(q.SumAbsResiduals);
@@ -200,7 +203,15 @@ void BM_QuantileRandom(benchmark::State& state) {
   state.counters["reduced"] = reduced;
   state.counters["maxrss_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_QuantileRandom)->Args({25, 1000000})->Args({50, 20000})->Args({50, 100000})->Args({50, 1000000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuantileRandom)
+    ->Args({25, 1000000, 1})
+    ->Args({50, 20000, 1})
+    ->Args({50, 100000, 1})
+    ->Args({50, 1000000, 1})
+    ->Args({50, 20000, 0})
+    ->Args({50, 100000, 0})
+    ->Args({50, 1000000, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QuantileRandom_R_rq_fn(benchmark::State& state) {
   RunPeer(state, state.range(0) == 25 ? "rq25" : "lad", RandomData(static_cast<int>(state.range(1)), 3), "fn");
