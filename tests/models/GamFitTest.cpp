@@ -1,12 +1,14 @@
-// Whole additive-model fits against R (tests/reference/models/gam/fits.R):
-// the gam package for smooth models, glm for linear-only models and
-// survival's coxph for the Cox family, all at tight thresholds on both
-// sides.
+// Whole additive-model fits against R (tests/reference/models/gam/fits.R
+// and cox_smooth.R): the gam package for smooth models, glm for linear-only
+// models and survival's coxph for the Cox family, all at tight thresholds
+// on both sides.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "AllDefs.h"
 #include "CsvFixture.h"
 #include "Gam.h"
 #include "GamData.h"
@@ -60,6 +62,9 @@ TEST(GamFit, MatchesRFits) {
             // The Cox working weights are the diagonal of the information only, so
       // the coefficients converge more slowly than the deviance.
       {"cox", "cox ", "cox ", {{"response ", 0}, {"censoring ", 0}, {"predictor ", 1}, {"predictor ", 1}}, 1e-5},
+      // A smooth term in a Cox model: cox_smooth.R runs the same local scoring
+      // around gam's backfitting.
+      {"cox_smooth", "cox ", "cox ", {{"response ", 0}, {"censoring ", 0}, {"predictor ", 4}, {"predictor ", 1}}, 1e-6},
       // Predictors above the missing-value code 9999: dates as day numbers
       // (1871-1970), a predictor reaching 25,000, and one above 1,000,000.
       {"dates", "gauss", "ident", {{"response ", 0}, {"predictor ", 4}}, 1e-6},
@@ -89,6 +94,45 @@ TEST(GamFit, MatchesRFits) {
       for (int i = 1; i <= gam.NObs; ++i) EXPECT_NEAR_REL(gam.Mu[i], fitted.Rows[i - 1][0], c.Tolerance) << i;
     }
   }
+}
+
+// The Cox report: no link row and no constant row; the standard errors are
+// those of the last weighted fit with the diagonal working weights, the
+// dispersion 1 (cox_smooth.R).
+TEST(GamFit, CoxReportWithASmoothTerm) {
+  const TFitCase c{"cox_smooth", "cox ", "cox ",
+                   {{"response ", 0}, {"censoring ", 0}, {"predictor ", 4}, {"predictor ", 1}}, 1e-5};
+  const TCsvTable table = ReadCsvFixture("models/gam/fit_cox_smooth_data.csv");
+  const TCsvTable se = ReadCsvFixture("models/gam/fit_cox_smooth_se.csv");
+  // The report's numbers to 12 decimals, the preference restored after.
+  struct TDecimals {
+    int Saved = Decimals;
+    TDecimals() { Decimals = 12; }
+    ~TDecimals() { Decimals = Saved; }
+  } decimals;
+  auto data = LoadData(table);
+  TGam gam;
+  Specify(gam, c, table);
+  gam.Data = data.get();
+  ASSERT_TRUE(gam.Fit(true));
+  std::vector<std::string> lines;
+  for (int i = 0; i < gam.Report.Count(); ++i) lines.push_back(gam.Report[i]);
+  const auto row = [&](const std::string& prefix) {
+    for (const std::string& line : lines)
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return std::string("(none)");
+  };
+  EXPECT_EQ(row("Distribution~"), "Proportional hazards (Cox)");
+  EXPECT_EQ(row("Link function~"), "(none)");
+  EXPECT_EQ(row("Constant~"), "(none)");
+  // Standard errors of age's linear part and of sex: the second cell.
+  const auto second = [](const std::string& cells) {
+    const size_t at = cells.find('~');
+    return std::stod(cells.substr(at + 1));
+  };
+  EXPECT_NEAR_REL(second(row("age~")), se.Rows[0][0], 1e-6);
+  EXPECT_NEAR_REL(second(row("sex~")), se.Rows[1][0], 1e-6);
+  EXPECT_DOUBLE_EQ(gam.Dispersion, 1.0);
 }
 
 }  // namespace
