@@ -79,6 +79,63 @@ TEST_F(LoessCommands, SummaryAgainstRAndTheStoredModel) {
   EXPECT_TRUE(Main->Savemodel1->isEnabled());
 }
 
+// A link other than identity: no summary box, and the stored surface is
+// the loess fit of the transformed response, its predictions turned back by
+// the inverse link, as R's loess on the transformed values
+// (tests/reference/models/loess/loess_links.R).
+TEST_F(LoessCommands, LinkFunctionsFitTheTransformedResponse) {
+  struct TCase {
+    const char* Name;
+    const char* File;
+    std::string Response;
+    std::vector<std::string> Predictors;
+    int Span;
+    QRadioButton* Ui::TLoessDlg::*Link;
+  };
+  const TCase cases[] = {
+      {"logarithmic", "models/loess/airquality.csv", "Ozone", {"Temp", "Wind"}, 30, &Ui::TLoessDlg::LogarithmicBtn},
+      {"inverse", "models/loess/airquality.csv", "Ozone", {"Temp", "Wind"}, 30, &Ui::TLoessDlg::InverseBtn},
+      // Many shares are 0 or 1, so the clamps of the logistic transform act.
+      {"logistic", "models/loess/esoph_shares.csv", "share", {"age", "alc"}, 75, &Ui::TLoessDlg::LogisticBtn},
+  };
+  const TCsvTable fitted = ReadCsvFixture("models/loess/links_fitted.csv");
+  const TCsvTable predicted = ReadCsvFixture("models/loess/links_predicted.csv");
+  for (int c = 0; c < 3; ++c) {
+    const TCase& k = cases[c];
+    SCOPED_TRACE(k.Name);
+    OpenCopy(k.File);
+    ui.Messages.clear();
+    ui.AnswerModal([&k](TModalForm& form) {
+      Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+      Select(f.VarList, {k.Response});
+      f.IncludeYBtn->click();
+      Select(f.VarList, k.Predictors);
+      f.IncludeXbtn->click();
+      f.AlphaEdit->setValue(k.Span);
+      (f.*k.Link)->click();
+      return int(mrOk);
+    });
+    Main->Loess1->trigger();
+    EXPECT_TRUE(ui.MessageTexts().empty());
+    ASSERT_EQ(Main->ModelList->Count(), 1);
+    TModel& m = *Main->ModelList->Items(0);
+    std::vector<double> expected;
+    for (const auto& row : fitted.Rows)
+      if (row[0] == c + 1) expected.push_back(row[1]);
+    ASSERT_EQ(m.Loess->Fitted.Length(), static_cast<int>(expected.size()));
+    for (int i = 0; i < m.Loess->Fitted.Length(); ++i)
+      EXPECT_NEAR_REL(m.Loess->Fitted[i], expected[static_cast<size_t>(i)], 1e-9) << i;
+    for (const auto& row : predicted.Rows) {
+      if (row[0] != c + 1) continue;
+      // The model takes its inputs in the independent list's order.
+      TDynamicDoubleArray in(2), out{0};
+      for (int j = 0; j < 2; ++j) in[j] = m.PredictorNames[static_cast<size_t>(j)] == k.Predictors[0] ? row[1] : row[2];
+      m.Predict(in, out);
+      EXPECT_NEAR_REL(out[0], row[3], 1e-9) << row[1] << " " << row[2];
+    }
+  }
+}
+
 TEST_F(LoessCommands, RefusalsLeaveTheModelList) {
   // No independent variable: the dialog stays open with its error.
   ui.AnswerModal([](TModalForm& form) {
