@@ -237,6 +237,71 @@ TEST_F(SeasonalCommands, TrendTestAgainstR) {
   ExpectGolden(Log(), "trend_linear.log");
 }
 
+// The seasonal curve switched to lowess (40 %, two robustness iterations),
+// loess (40 %) or a log-log line: both reports remove that curve and agree
+// with R's lowess, loess and lm (tests/reference/trend/seasonal_curves.R).
+TEST_F(SeasonalCommands, OtherSeasonalCurvesAgainstR) {
+  const TCsvTable r = ReadCsvFixture("trend/seasonal/curves_r.csv");
+  const char* curves[] = {"lowess", "loess", "loglog"};
+  const auto setCurve = [](TAxes& a, int curve) {
+    a.ShowGam = false;
+    a.Span = 0.4;
+    a.LowessIterations = 2;
+    a.ShowLowess = curve == 0;
+    a.ShowLoess = curve == 1;
+    a.ShowLogLog = curve == 2;
+  };
+  const auto number = [](const std::string& cells, int index) {
+    std::istringstream s(cells);
+    std::string cell;
+    for (int k = 0; k <= index; ++k) std::getline(s, cell, '~');
+    return std::stod(cell);
+  };
+  Open("trend/seasonal/nottem_sites.csv");
+  Decimals = 12;  // ten significant digits in the report's numbers
+  AnswerTrend(false, 6, "0.1%", "-0.1%");
+  Main->Seasonalitytest1->trigger();
+  ASSERT_EQ(Graphs().size(), 2u);
+  TGraph& s = *Graphs()[0];
+  TGraph& t = *Graphs()[1];
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(curves[c]);
+    const auto& x = r.Rows[static_cast<size_t>(c)];
+    setCurve(*s.Axes, c);
+    Main->ResultLog->Clear();
+    Main->WriteDeseasonalisedTrendReport(s, t);
+    EXPECT_NE(Log().find(c == 2 ? "log-log linear regression" : c == 1 ? "2D loess smoother (40 % of points)"
+                                                                       : "lowess smoother (40 % of points)"),
+              std::string::npos);
+    const std::string row = LineAfter("Temp~");
+    EXPECT_NEAR_REL(number(row, 1), x[r.Column("slope")] * 365.25, Printed);
+    EXPECT_NEAR_REL(number(row, 2), x[r.Column("se")] * 365.25, Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[r.Column("p")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[r.Column("phi")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sube}"), x[r.Column("phe")], Printed);
+  }
+
+  Main->ResultLog->Clear();
+  AnswerEquivalence(false, "1", "-1");
+  Main->Seasonallyadjustedindependent1->trigger();
+  ASSERT_EQ(Graphs().size(), 1u);
+  TGraph& g = *Graphs()[0];
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(curves[c]);
+    const auto& x = r.Rows[static_cast<size_t>(c)];
+    setCurve(*g.Axes, c);
+    Main->ResultLog->Clear();
+    ASSERT_TRUE(Main->WriteSeasonallyAdjustedEquivalenceReport(g));
+    EXPECT_NEAR_REL(number(LineAfter("t,df~"), 0), x[r.Column("t")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[r.Column("tp")], Printed);
+    EXPECT_NEAR_REL(number(LineAfter("Means~"), 0), x[r.Column("mean_a")], Printed);
+    EXPECT_NEAR_REL(number(LineAfter("Means~"), 1), x[r.Column("mean_b")], Printed);
+    EXPECT_NEAR_REL(number(LineAfter("SD~"), 0), x[r.Column("sd_a")], Printed);
+    EXPECT_NEAR_REL(number(LineAfter("SD~"), 1), x[r.Column("sd_b")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[r.Column("tost")], Printed);
+  }
+}
+
 // Three sites and a fourth name ("a") that differs from "A" only by case:
 // "a" gets no rows, so it is reported and the later site is still drawn;
 // the row without a value is counted. Six graphs, one report per site.
