@@ -402,24 +402,39 @@ TEST_F(GamCommands, OverdispersionScaleFollowsTheChosenEstimate) {
 // denominator.R, glm with the counts as successes and failures).
 TEST_F(GamCommands, BinomialCountsOutOfADenominator) {
   OpenCopy("models/gam_command/esoph_counts.csv");
-  const TCsvTable r = ReadCsvFixture("models/gam_command/denominator_r.csv");
   Decimals = 12;
-  RunGam({"age", "alc"}, [](Ui::TGamsDlg& f) {
-    Tight(f);
-    f.BinomialBtn->click();
-    SelectCurrent(f.VarList, {"total"});
-    f.incDBtn->click();
-    for (int i = 0; i < f.Xlist->count(); ++i) {
-      f.Xlist->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
-      f.DFEdit->setValue(1);
+  // Age linear (glm's fit), then age as a smooth term of 3 df, against R's
+  // gam run the way the program fits (start values, spar searched at the
+  // first weights, clamped binomial; denominator.R).
+  for (const int ageDf : {1, 3}) {
+    SCOPED_TRACE(ageDf);
+    const TCsvTable r =
+        ReadCsvFixture(ageDf == 1 ? "models/gam_command/denominator_r.csv" : "models/gam_command/denominator_smooth_r.csv");
+    Main->ResultLog->Clear();
+    RunGam({"age", "alc"}, [ageDf](Ui::TGamsDlg& f) {
+      Tight(f);
+      f.BinomialBtn->click();
+      SelectCurrent(f.VarList, {"total"});
+      f.incDBtn->click();
+      for (int i = 0; i < f.Xlist->count(); ++i) {
+        f.Xlist->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+        f.DFEdit->setValue(i == 0 ? ageDf : 1);
+      }
+    }, "cases");
+    EXPECT_TRUE(ui.MessageTexts().empty());
+    const auto& x = r.Rows[0];
+    // The smooth's backfitting stops at its threshold, a little short of R's.
+    const double coefficients = ageDf == 1 ? 1e-8 : 1e-7;
+    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Residual~", 0), x[r.Column("deviance")], 1e-9);
+    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "age~", 0), x[r.Column("age")], coefficients);
+    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "alc~", 0), x[r.Column("alc")], coefficients);
+    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Constant~", 0), x[r.Column("constant")], coefficients);
+    if (ageDf == 3) {
+      EXPECT_NEAR_REL(LogField(*Main->ResultLog, "age~", 1), x[r.Column("se_age")], 1e-6);
+      EXPECT_NEAR_REL(LogField(*Main->ResultLog, "alc~", 1), x[r.Column("se_alc")], 1e-6);
+      EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Constant~", 1), x[r.Column("se_constant")], 1e-6);
     }
-  }, "cases");
-  EXPECT_TRUE(ui.MessageTexts().empty());
-  const auto& x = r.Rows[0];
-  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Residual~", 0), x[r.Column("deviance")], 1e-9);
-  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "age~", 0), x[r.Column("age")], 1e-8);
-  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "alc~", 0), x[r.Column("alc")], 1e-8);
-  EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Constant~", 0), x[r.Column("constant")], 1e-8);
+  }
 }
 
 TEST_F(GamCommands, DialogRules) {
