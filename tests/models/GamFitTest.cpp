@@ -98,7 +98,7 @@ TEST(GamFit, MatchesRFits) {
 
 // The Cox report: no link row and no constant row; the standard errors are
 // those of the last weighted fit with the diagonal working weights, the
-// dispersion 1 (cox_smooth.R).
+// dispersion 1 (cox_smooth.R); the non-linearity test refits age linear.
 TEST(GamFit, CoxReportWithASmoothTerm) {
   const TFitCase c{"cox_smooth", "cox ", "cox ",
                    {{"response ", 0}, {"censoring ", 0}, {"predictor ", 4}, {"predictor ", 1}}, 1e-5};
@@ -133,6 +133,19 @@ TEST(GamFit, CoxReportWithASmoothTerm) {
   EXPECT_NEAR_REL(second(row("age~")), se.Rows[0][0], 1e-6);
   EXPECT_NEAR_REL(second(row("sex~")), se.Rows[1][0], 1e-6);
   EXPECT_DOUBLE_EQ(gam.Dispersion, 1.0);
+  // The smoothed-model row: the gain over age taken linear is coxph's
+  // deviance of age + sex less this fit's, on the smooth's df less 1.
+  const TCsvTable linear = ReadCsvFixture("models/gam/fit_cox_summary.csv");
+  const TCsvTable smooth = ReadCsvFixture("models/gam/fit_cox_smooth_summary.csv");
+  std::string gainRow;
+  bool smoothed = false;
+  for (const std::string& line : lines) {
+    if (line.rfind("Smoothed Model Analysis", 0) == 0) smoothed = true;
+    if (smoothed && line.rfind("age~", 0) == 0) gainRow = line.substr(4);
+  }
+  ASSERT_FALSE(gainRow.empty());
+  EXPECT_NEAR_REL(std::stod(gainRow), linear.Rows[0][0] - smooth.Rows[0][0], 1e-6);
+  EXPECT_NEAR(second(gainRow), smooth.Rows[2][0] - 1, 0.005);  // printed with 2 decimals
 }
 
 }  // namespace
