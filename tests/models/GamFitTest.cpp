@@ -65,6 +65,8 @@ TEST(GamFit, MatchesRFits) {
       // A smooth term in a Cox model: cox_smooth.R runs the same local scoring
       // around gam's backfitting.
       {"cox_smooth", "cox ", "cox ", {{"response ", 0}, {"censoring ", 0}, {"predictor ", 4}, {"predictor ", 1}}, 1e-6},
+      // Censored times before the first event: working weight 0 there.
+      {"cox_early", "cox ", "cox ", {{"response ", 0}, {"censoring ", 0}, {"predictor ", 1}, {"predictor ", 1}}, 1e-5},
       // Predictors above the missing-value code 9999: dates as day numbers
       // (1871-1970), a predictor reaching 25,000, and one above 1,000,000.
       {"dates", "gauss", "ident", {{"response ", 0}, {"predictor ", 4}}, 1e-6},

@@ -77,3 +77,16 @@ write.csv(data.frame(se = g(c(se[["s(age, spar = sp)"]], se[["sex"]]))), file.pa
 c1 <- coxph(Surv(time, status) ~ age + sex, data = ln, ties = "breslow")
 cat("linear Cox deviance", -2 * c1$loglik[2], "null", -2 * c1$loglik[1], "ours null", null, "\n")
 cat("smooth:", d, (f$nl.df + 1) * 1.25 - 0.5, cf, "\n")
+
+# Rats tumour times on treatment and sex (Breslow ties): the two earliest
+# times are censored, so the first observations lie before every event and
+# carry a working weight of 0. Linear terms: the fit is coxph's. Written as
+# fit_cox_early_*.csv in fits.R's format.
+rt <- data.frame(time = rats$time, status = rats$status, rx = rats$rx, male = as.integer(rats$sex == "m"))
+c2 <- coxph(Surv(time, status) ~ rx + male, data = rt, ties = "breslow",
+            control = coxph.control(eps = 1e-12, toler.chol = 1e-13, iter.max = 100))
+write.csv(rt, file.path(out, "fit_cox_early_data.csv"), row.names = FALSE, quote = FALSE)
+write.csv(data.frame(fitted = g(rep(0, nrow(rt)))), file.path(out, "fit_cox_early_fitted.csv"),
+          row.names = FALSE, quote = FALSE)
+write.csv(data.frame(value = g(c(-2 * c2$loglik[2], -2 * c2$loglik[1], 1, coef(c2)))),
+          file.path(out, "fit_cox_early_summary.csv"), row.names = FALSE, quote = FALSE)
