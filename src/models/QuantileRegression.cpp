@@ -360,6 +360,8 @@ constexpr double DualMargin = 1e-6;
 // basis, either side for each other one), each of which is checked.
 constexpr int MaxDegenerate = 12;
 constexpr double MaxEndings = 1 << 16;
+// Their work (an n x n factorisation each) stays within about 0.1 s.
+constexpr double MaxEndingWork = 1e8;
 
 // A small dense system (row-major, n x n) factored with partial pivoting.
 class TSmallLU {
@@ -609,7 +611,7 @@ bool TReducedFit<TRows>::Certify(const std::vector<int>& basis, std::vector<sign
   const int degenerate = static_cast<int>(zero.size()) - N;
   double endings = std::ldexp(1.0, degenerate);
   for (int k = 1; k <= degenerate; ++k) endings *= static_cast<double>(N + k) / k;  // C(n + d, d) 2^d
-  if (endings > MaxEndings) return false;
+  if (endings > MaxEndings || endings * N * N * N > MaxEndingWork) return false;
   std::vector<int> chosen(N);
   for (int k = 0; k < N; ++k) chosen[k] = k;
   bool feasible = false;
