@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QPushButton>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
@@ -351,6 +353,43 @@ TEST(QtDialogForms, EscapePressesTheCancelButton) {
   EXPECT_EQ(ui.ShowModal(form), mrCancel);
   EXPECT_FALSE(stayedAfterEscape);
   EXPECT_TRUE(form.Cancelled);
+}
+
+TEST(QtDialogForms, AFormWiderThanTwoThirdsOfTheScreenShowsItsLabelsWhole) {
+  // A new window is made no wider than two thirds of the screen; the
+  // caption's room, set as the form's minimum width, had replaced the
+  // minimum of its layout, so the GAM dialog's label beside "Convergence"
+  // was cut to "Convergence threshold and max. numb".
+  struct TForm : TDialogForm {
+    QLabel* Label;
+    explicit TForm(int wanted) {
+      setWindowTitle("GAM model");
+      auto* grid = new QGridLayout(this);
+      auto* button = new QPushButton("Convergence", this);
+      grid->addWidget(button, 0, 0);
+      QString text = "Convergence threshold and max. number of iterations";
+      while (fontMetrics().horizontalAdvance(text) < wanted) text += " and more";
+      Label = new QLabel(text, this);
+      grid->addWidget(Label, 0, 1);
+    }
+  };
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  for (const int wanted : {screen.width() / 4, screen.width() * 3 / 4}) {
+    SCOPED_TRACE(wanted);
+    TForm form(wanted);
+    TQtModalUI ui;
+    int shown = 0, needed = 0, formWidth = 0;
+    QTimer::singleShot(0, &form, [&] {
+      shown = form.Label->width();
+      needed = form.Label->minimumSizeHint().width();
+      formWidth = form.width();
+      form.CancelClick();
+    });
+    ui.ShowModal(form);
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(shown, needed);
+    EXPECT_LE(formWidth, screen.width());
+  }
 }
 
 TEST(QtMessageBoxes, AShortTextLeavesRoomForTheWholeCaption) {

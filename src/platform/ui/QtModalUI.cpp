@@ -15,6 +15,7 @@
 #include <QSpacerItem>
 #include <QStringList>
 #include <QStyle>
+#include <algorithm>
 
 #include "QtCanvas.h"
 #include "QtPrinter.h"
@@ -246,7 +247,11 @@ std::string TDialogForm::FormName() const { return objectName().toStdString(); }
 
 int TDialogForm::ExecModal() {
   Cancelled = false;
-  if (minimumWidth() < CaptionRoom(*this)) setMinimumWidth(CaptionRoom(*this));
+  // A minimum width set here replaces the one the layout would give, and a
+  // new window is made no wider than two thirds of the screen: without the
+  // layout's own minimum a wide form cut its labels short.
+  const int room = std::max(CaptionRoom(*this), minimumSizeHint().width());
+  if (minimumWidth() < room) setMinimumWidth(room);
   return exec();
 }
 
