@@ -395,6 +395,9 @@ private:
   void DrawDateAxis(TCanvas& canvas);
   void DrawYAxis(TCanvas& canvas);
   void DrawZAxis(TCanvas& canvas);
+  // The legend entries drawn: all but the user function's while it cannot
+  // be read (it draws no curve then).
+  int LegendCount();
   void MeasureLegend();
   void DrawLegend(TCanvas& canvas);
   void DrawLegendFrame(TCanvas& canvas, int count);

@@ -102,9 +102,19 @@ int TAxes::FontHeightPixels(TCanvas& canvas) const {
   return std::abs(Round(canvas.Font.Size * canvas.PixelsPerInch() / 72.0));
 }
 
+int TAxes::LegendCount() {
+  const int n = LegendNames.Length();
+  if (n == 0 || FunctionText.find_first_not_of(' ') == std::string::npos) return n;
+  // The user function's entry, the last one, names a curve only when the
+  // function can be read.
+  CompileFunction();
+  return Function ? n : n - 1;
+}
+
 void TAxes::MeasureLegend() {
   int size = Utf8Length(LegendTitle);
-  for (const auto& name : LegendNames) size = std::max(size, Utf8Length(name));
+  const int count = LegendCount();
+  for (int i = 0; i < count; ++i) size = std::max(size, Utf8Length(LegendNames[i]));
   LegendSize = size;
 }
 
@@ -524,7 +534,7 @@ void TAxes::DrawLegendEntry(TCanvas& canvas, const std::string& name, TColor lin
 }
 
 void TAxes::DrawLegend(TCanvas& canvas) {
-  const int count = LegendNames.Length();
+  const int count = LegendCount();
   if (count == 0 || !Legend || PlotRight - PlotLeft < SmallestPlotWidth || PlotBottom - PlotTop < SmallestPlotHeight)
     return;
   DrawLegendFrame(canvas, count);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "AxisScale.h"
 #include "DateTime.h"
@@ -242,6 +243,47 @@ TEST(AxesLegend, EntriesAndFrame) {
   EXPECT_TRUE(HasText(c, "Text " + std::to_string(a.LegendX) + "," + std::to_string(top - 16) + " \"Legend\""));
   // The second entry has no marker: a line sample in its colour.
   EXPECT_EQ(CountPrefix(c, "Line " + std::to_string(a.LegendX + 15) + "," + std::to_string(top + 10 + 5 + d)), 1);
+}
+
+// The options add the user function as the last legend entry. While the
+// function cannot be read no curve is drawn, so the legend neither lists it
+// nor makes room for its name.
+TEST(AxesLegend, AnUnreadableFunctionHasNoEntry) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.AddSeries("Nitrate", clRed, clYellow, 0);
+  a.AddSeries("Function", clBlue, clBlue, -2);
+  const auto names = [](const TTestCanvas& c) {
+    std::vector<std::string> found;
+    for (const char* name : {"\"Nitrate\"", "\"Function\""})
+      if (std::any_of(c.Calls.begin(), c.Calls.end(), [&](const std::string& s) {
+            return s.rfind("Text", 0) == 0 && s.find(name) != std::string::npos;
+          }))
+        found.push_back(name);
+    return found;
+  };
+  for (const char* text : {"2*X^", "   "}) {
+    SCOPED_TRACE(text);
+    a.SetFunctionText(text);
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    EXPECT_EQ(CountPrefix(c, "Polyline"), 0);
+    const bool blank = std::string(text).find_first_not_of(' ') == std::string::npos;
+    // A blank text is no function: its entry is an ordinary series.
+    const std::vector<std::string> expected =
+        blank ? std::vector<std::string>{"\"Nitrate\"", "\"Function\""} : std::vector<std::string>{"\"Nitrate\""};
+    EXPECT_EQ(names(c), expected);
+    EXPECT_EQ(a.LegendSize, blank ? 8 : 7);
+  }
+  EXPECT_EQ(a.TakePendingMessages().size(), 1u);  // the parse error, once
+
+  a.SetFunctionText("2*X");
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  EXPECT_EQ(CountPrefix(c, "Polyline"), 1);
+  EXPECT_EQ(names(c), (std::vector<std::string>{"\"Nitrate\"", "\"Function\""}));
+  EXPECT_EQ(a.LegendSize, 8);
+  EXPECT_TRUE(a.PendingMessages.empty());
 }
 
 TEST(AxesData, SeriesColoursAndRegistry) {
