@@ -49,6 +49,30 @@ int ResultFileKind(const TFileDialogRequest& request) {
   if (ext == ".txt") return rfText;
   return request.FilterIndex == 1 ? rfHtml : request.FilterIndex == 2 ? rfRtf : rfText;
 }
+
+// The PDF file that printing without a printer writes. Printing asks
+// before it replaces a file that exists; the printer set-up writes nothing
+// and so does not.
+bool AskPrintFile(TPrinter& printer, const std::string& title, bool confirmReplace) {
+  if (!printer.PrintsToFile()) return true;
+  if (!title.empty()) printer.Title = title;
+  TFileDialogRequest request;
+  request.Title = "Print to PDF file";
+  request.Filter = "PDF file (*.pdf)|*.pdf|";
+  request.DefaultExt = "pdf";
+  request.FileName = printer.OutputFile();
+  request.InitialDir = FolderPart(request.FileName, true);
+  for (;;) {
+    if (!ModalUI().SaveDialog(request)) return false;
+    std::error_code ec;
+    if (!confirmReplace || !std::filesystem::exists(request.FileName, ec)) break;
+    if (MessageDlg(FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?",
+                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+      break;
+  }
+  printer.SetOutputFile(request.FileName);
+  return true;
+}
 }  // namespace
 
 void MarkPageCommandsBuilt(TMain& main) {
@@ -190,27 +214,7 @@ void TMain::ScaleResultsToPaper() {
   ResultPageCount = pages;
 }
 
-bool TMain::ChoosePrintFile(const std::string& title) {
-  TPrinter& printer = Printer();
-  if (!printer.PrintsToFile()) return true;
-  if (!title.empty()) printer.Title = title;
-  TFileDialogRequest request;
-  request.Title = "Print to PDF file";
-  request.Filter = "PDF file (*.pdf)|*.pdf|";
-  request.DefaultExt = "pdf";
-  request.FileName = printer.OutputFile();
-  request.InitialDir = FolderPart(request.FileName, true);
-  for (;;) {
-    if (!ModalUI().SaveDialog(request)) return false;
-    std::error_code ec;
-    if (!std::filesystem::exists(request.FileName, ec)) break;
-    if (MessageDlg(FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?",
-                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
-      break;
-  }
-  printer.SetOutputFile(request.FileName);
-  return true;
-}
+bool TMain::ChoosePrintFile(const std::string& title) { return AskPrintFile(Printer(), title, true); }
 
 void TMain::Print1Click() {
   QWidget* const page = MainPage->currentWidget();
@@ -235,7 +239,7 @@ void TMain::Printpreview1Click() {
 
 void TMain::Printersetup1Click() {
   // Without a printer the set-up offers the PDF file, then the paper.
-  if (!ChoosePrintFile("")) return;
+  if (!AskPrintFile(Printer(), "", false)) return;
   ModalUI().PrinterSetupDialog();
 }
 

@@ -771,6 +771,27 @@ TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
   Main->Printersetup1->trigger();
   EXPECT_EQ(ui.Log, (std::vector<std::string>{"Save Print to PDF file", "PrinterSetup"}));
   EXPECT_EQ(qtPrinter.OutputFile(), File("setup.pdf"));
+
+  // The set-up writes nothing, so choosing a file that exists asks nothing
+  // and leaves it alone; the print that follows asks before replacing it.
+  const auto graphsSize = fs::file_size(graphs);
+  ui.Messages.clear();
+  ui.Log.clear();
+  ui.AnswerSave(graphs);
+  ui.AnswerPrinterSetup(true);
+  Main->Printersetup1->trigger();
+  EXPECT_EQ(ui.Log, (std::vector<std::string>{"Save Print to PDF file", "PrinterSetup"}));
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(qtPrinter.OutputFile(), graphs);
+  EXPECT_EQ(fs::file_size(graphs), graphsSize);
+  ui.AnswerSave(graphs);
+  ui.AnswerMessage(mrNo);
+  ui.AnswerSave("");
+  Main->Print1->trigger();
+  EXPECT_EQ(ui.FileRequests.back().FileName, graphs);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"graphs.pdf already exists.\rDo you want to replace it?"});
+  EXPECT_EQ(fs::file_size(graphs), graphsSize);
+  EXPECT_TRUE(ui.Unscripted.empty());
   SetPrinter(&printer);
 }
 
