@@ -8,6 +8,13 @@
 // the method minimises the quantile criterion; t = 0.5 is plain least
 // absolute deviations.
 //
+// Fits of many observations first solve a reduced problem (a sample, then
+// the observations near its fit with those far below and far above taken
+// as two groups) and keep its optimum only when a check on every
+// observation proves it unique and the vertex the simplex itself would end
+// on, with status "unique"; otherwise the simplex runs on the whole
+// problem, so which of several optima is reported never changes.
+//
 // The arrays of the simplex are indexed from 1 (element 0 carries nothing).
 // The messages shown are the errors "Unspecified value - analysis stopped"
 // when the simplex finds no column or row to pivot on, and "No variables
