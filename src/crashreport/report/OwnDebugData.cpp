@@ -1,5 +1,7 @@
 #include "report/OwnDebugData.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -336,10 +338,11 @@ bool LocateInDebugData(std::string_view data, uint16_t version, uintptr_t base, 
   location.Line = foundLine;
   location.ProcedureStart = procedureStart;
   if (procedureStart) {
-    int first = procedureLine;
+    // Damaged data can put the lines anywhere in the range of int.
+    int64_t first = procedureLine;
     const bool framed = isFramed && isFramed(procedureStart);
     if (location.Procedure == "Finalization" || (location.Procedure != "Initialization" && !framed)) --first;
-    location.LineOffset = std::max(0, foundLine - first);
+    location.LineOffset = int(std::clamp<int64_t>(int64_t(foundLine) - first, 0, std::numeric_limits<int>::max()));
   }
   return true;
 }
