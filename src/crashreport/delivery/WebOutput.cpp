@@ -13,6 +13,7 @@
 #include "ExceptionLog.h"
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
+#include "report/ReporterUtils.h"
 #include "snapshot/ObjectChecks.h"
 #include "ui/InternalFailure.h"
 #include "ui/ModuleOptions.h"
@@ -34,17 +35,7 @@ std::vector<std::string> Arguments() {
     std::lock_guard<std::mutex> guard(StateLock);
     if (TestArgumentsSet) return TestArguments;
   }
-  std::string text;
-  ReadWholeFile("/proc/self/cmdline", text);
-  std::vector<std::string> arguments;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\0', start);
-    arguments.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return arguments;
+  return CommandLineArguments();
 }
 
 }  // namespace

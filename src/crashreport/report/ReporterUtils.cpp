@@ -118,6 +118,19 @@ std::string CommandLine() {
   return bytes;
 }
 
+std::vector<std::string> CommandLineArguments() {
+  std::string bytes;
+  ReadWholeFile("/proc/self/cmdline", bytes);
+  std::vector<std::string> arguments;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find('\0', start);
+    arguments.push_back(bytes.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
+}
+
 pid_t CurrentProcessId() { return ::getpid(); }
 
 std::string TemporaryFolder() {

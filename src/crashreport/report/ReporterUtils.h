@@ -52,6 +52,8 @@ TModuleHandle ModuleByFileName(const std::string& fileName);
 
 // The command line from /proc/self/cmdline, arguments joined by blanks.
 std::string CommandLine();
+// The same arguments one by one, the program's own name first.
+std::vector<std::string> CommandLineArguments();
 pid_t CurrentProcessId();
 // $TMPDIR, else /tmp, with a final "/".
 std::string TemporaryFolder();

@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "report/GeneralRoutines.h"
-#include "Streams.h"
+#include "report/ReporterUtils.h"
 
 extern char** environ;
 
@@ -83,14 +83,7 @@ void RecordStartUp() {
   char path[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
   command.Program = n > 0 ? std::string(path, size_t(n)) : std::string();
-  std::string bytes;
-  ReadWholeFile("/proc/self/cmdline", bytes);
-  for (size_t start = 0; start < bytes.size();) {
-    const size_t end = bytes.find('\0', start);
-    command.Arguments.push_back(bytes.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  command.Arguments = CommandLineArguments();
   if (char* folder = ::getcwd(nullptr, 0)) {
     command.Folder = folder;
     std::free(folder);
