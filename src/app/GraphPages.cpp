@@ -145,11 +145,11 @@ void TMain::GetGraphIndices(TDynamicIntegerArray& indices) {
   for (size_t i = 0; i < found.size(); ++i) indices[static_cast<int>(i)] = found[i];
 }
 
-void TMain::ExportGraphsAsMetafile(const std::string& fileName) {
-  SaveGraphPicture(PageGraphs(MainPage->currentWidget()), fileName, "Quillorane graph");
+bool TMain::ExportGraphsAsMetafile(const std::string& fileName) {
+  return SaveGraphPicture(PageGraphs(MainPage->currentWidget()), fileName, "Quillorane graph");
 }
 
-void TMain::SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName, const std::string& description) {
+bool TMain::SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName, const std::string& description) {
   const TSize extent = GraphsExtent(graphs);
   TMetafile picture;
   picture.Width = extent.cx;
@@ -168,15 +168,24 @@ void TMain::SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fi
       picture.SaveToFile(fileName);
     } catch (const EStreamError& e) {
       MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+      return false;
     }
-    return;
+    return true;
   }
-  // The fragment names a file, so the picture goes to a temporary one too.
-  const std::string temp = MakeTempPictureName();
-  picture.SaveToFile(temp);
   Clipboard().SetContent({{TClipboardFormat::EnhMetaFile,
                            std::string(picture.Bytes().begin(), picture.Bytes().end())}});
-  SetHtmlClipboard(GraphPictureFragment(temp, picture.Width, picture.Height));
+  // The fragment names a file, so the picture goes to a temporary one too.
+  // Without room for it (a full temporary folder) the metafile alone is on
+  // the clipboard, and the user is told why.
+  try {
+    const std::string temp = MakeTempPictureName();
+    picture.SaveToFile(temp);
+    SetHtmlClipboard(GraphPictureFragment(temp, picture.Width, picture.Height));
+  } catch (const EStreamError& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  return true;
 }
 
 void TMain::CopyLinesToClipboard(const TStringList& lines) {
@@ -244,9 +253,15 @@ void TMain::ClearGraphPage(QWidget* page) {
 
 void TMain::AddgraphtoResultspage1Click() {
   if (!IsGraphPage(MainPage->currentWidget())) return;
-  const std::string name = MakeTempPictureName();
-  ExportGraphsAsMetafile(name);
-  ResultLog->Add(PictureLine(name, " Quillorane graph"), rlPicture);
+  // No picture line for a picture that could not be written.
+  std::string name;
+  try {
+    name = MakeTempPictureName();
+  } catch (const EStreamError& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  if (ExportGraphsAsMetafile(name)) ResultLog->Add(PictureLine(name, " Quillorane graph"), rlPicture);
 }
 
 void TMain::Zoom1Click() {
@@ -392,9 +407,9 @@ public:
     for (int i = 0; i < indices.Length(); ++i) result.push_back(indices[i]);
     return result;
   }
-  void SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName,
+  bool SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName,
                         const std::string& description) override {
-    Main.SaveGraphPicture(graphs, fileName, description);
+    return Main.SaveGraphPicture(graphs, fileName, description);
   }
   bool AskSaveName(const std::string& filter, std::string& fileName) override {
     // The folder is offered, not changed.
@@ -412,7 +427,14 @@ public:
     });
   }
   void CopyLines(const TStringList& lines) override { Main.CopyLinesToClipboard(lines); }
-  std::string TempPictureName() override { return MakeTempPictureName(); }
+  std::string TempPictureName() override {
+    try {
+      return MakeTempPictureName();
+    } catch (const EStreamError& e) {
+      MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+      return {};
+    }
+  }
   void AddPictureLine(const std::string& fileName) override {
     Main.ResultLog->Add(PictureLine(fileName, " Quillorane graph"), rlPicture);
   }

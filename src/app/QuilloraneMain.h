@@ -255,7 +255,7 @@ public:
   // One enhanced metafile of every graph of the active page, saved under
   // fileName or, with an empty name, put on the clipboard with an HTML
   // fragment that names a temporary copy.
-  void ExportGraphsAsMetafile(const std::string& fileName);
+  bool ExportGraphsAsMetafile(const std::string& fileName);
   // The lines as clipboard text, each followed by a line feed.
   void CopyLinesToClipboard(const TStringList& lines);
   // The smoothed curves of the active page's graphs to a file or the clipboard.
@@ -309,8 +309,8 @@ public:
   // Draws graphs, at their places, into one enhanced metafile with the
   // description, saved to fileName or, for an empty name, put on the
   // clipboard with its HTML fragment (the page's and the zoom window's
-  // pictures).
-  void SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName, const std::string& description);
+  // pictures). A file that cannot be written is told; false then.
+  bool SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName, const std::string& description);
   // Asks for the printer and prints the graphs on one page, scaled by
   // scaleFor(page, extent of the graphs) from 5 % margins; false when the
   // user cancelled.

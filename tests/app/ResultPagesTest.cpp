@@ -315,6 +315,45 @@ TEST_F(ResultPages, AFailedSaveIsToldAndLeavesTheFileThatWasThere) {
   EXPECT_EQ(files, 2);
 }
 
+// Copying a graph and adding it to the results write a temporary picture.
+// When the temporary folder could not take it (full), the failure left the
+// command as a program fault for the crash reporter, and Add had put a
+// picture line for a file that was never written. Now the cause is told;
+// the copy still puts the metafile on the clipboard (without the HTML
+// fragment, which would name the missing file) and Add adds nothing.
+TEST_F(ResultPages, ATemporaryPictureThatCannotBeWrittenIsToldAndNotUsed) {
+  AddGraph(Main->ScatterSheet);
+  Main->ActivateSheet(Main->ScatterSheet);
+  const int lines = Main->ResultLog->Count();
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1024;  // below any picture
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  clipboard.Log.clear();
+  ui.Messages.clear();
+  bool escaped = false;
+  try {
+    Main->CopyButton->trigger();
+    Main->AddgraphtoResultspage1->trigger();
+  } catch (const std::exception&) {
+    escaped = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(escaped);
+  ASSERT_FALSE(clipboard.Log.empty());
+  EXPECT_EQ(clipboard.Log.front(), "Set Enhanced Metafile");
+  EXPECT_EQ(std::count(clipboard.Log.begin(), clipboard.Log.end(), "Add HTML Format"), 0);
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  for (const auto& m : ui.Messages) {
+    EXPECT_EQ(m.Text.rfind("Cannot write file \"", 0), 0u) << m.Text;
+    EXPECT_NE(m.Text.find("File too large"), std::string::npos) << m.Text;
+  }
+  EXPECT_EQ(Main->ResultLog->Count(), lines);
+}
+
 TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {
   AddResults(2);
   Main->ActivateSheet(Main->ResultSheet);

@@ -3,11 +3,13 @@
 // graph, and the contour page's options; with the scripted modal
 // interface, the test clipboard and the recording printer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +169,36 @@ TEST_F(ZoomWindow, ADoubleClickOpensACopyThatStepsThroughThePage) {
     EXPECT_FALSE(z.LastBtn->isEnabled());
     EXPECT_FALSE(z.NextBtn->isEnabled());
   });
+}
+
+// Add graph to Results page of the zoom window put a picture line in the
+// results for a picture the temporary folder could not take (full; here a
+// file size limit), and the failure left the command as a program fault.
+TEST_F(ZoomWindow, APictureThatCannotBeWrittenIsNotAddedToTheResults) {
+  TGraph* graph = AddGraph(Main->ScatterSheet, gkXY, "Zinc", 0);
+  Main->ActivateSheet(Main->ScatterSheet);
+  const int lines = Main->ResultLog->Count();
+  bool escaped = false;
+  DoubleClick(graph, [&](TZoomGraph& z) {
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;  // below any picture
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ui.Messages.clear();
+    try {
+      z.AddgraphtoResultspage1->trigger();
+    } catch (const std::exception&) {
+      escaped = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+  });
+  EXPECT_FALSE(escaped);
+  EXPECT_EQ(Main->ResultLog->Count(), lines);
+  ASSERT_EQ(ui.MessageTexts().size(), 1u);
+  EXPECT_NE(ui.MessageTexts()[0].find("File too large"), std::string::npos) << ui.MessageTexts()[0];
 }
 
 TEST_F(ZoomWindow, CopyAddAndPrintShareThePagesPictureRoutines) {

@@ -195,9 +195,9 @@ void TZoomGraph::NextBtnClick() {
 
 void TZoomGraph::CloseBtnClick() { done(mrCancel); }
 
-void TZoomGraph::SaveMetafile(const std::string& fileName) {
-  if (!Graph || !Host) return;
-  Host->SaveGraphPicture({Graph}, fileName, "GAM curves");
+bool TZoomGraph::SaveMetafile(const std::string& fileName) {
+  if (!Graph || !Host) return false;
+  return Host->SaveGraphPicture({Graph}, fileName, "GAM curves");
 }
 
 void TZoomGraph::SaveClick() {
@@ -221,9 +221,9 @@ void TZoomGraph::Copycurvecordinates1Click() {
 
 void TZoomGraph::AddgraphtoResultspage1Click() {
   if (!Graph || !Host) return;
+  // An empty name is the clipboard's: without a temporary file, nothing.
   const std::string name = Host->TempPictureName();
-  SaveMetafile(name);
-  Host->AddPictureLine(name);
+  if (!name.empty() && SaveMetafile(name)) Host->AddPictureLine(name);
 }
 
 void TZoomGraph::SetOptions() {

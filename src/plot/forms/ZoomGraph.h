@@ -32,8 +32,9 @@ public:
   virtual std::vector<int> GraphIndices() = 0;
   // Draws the graphs into one enhanced metafile with the description and
   // saves it to fileName; an empty name puts it on the clipboard with its
-  // HTML fragment (the picture then goes to a temporary file too).
-  virtual void SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName,
+  // HTML fragment (the picture then goes to a temporary file too). False
+  // when the picture could not be written (the cause is told).
+  virtual bool SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fileName,
                                 const std::string& description) = 0;
   // The main window's save dialog with its folder.
   virtual bool AskSaveName(const std::string& filter, std::string& fileName) = 0;
@@ -41,7 +42,8 @@ public:
   // 90 % of the page width; false when the user cancelled.
   virtual bool PrintGraph(TGraph& graph, QWidget* window) = 0;
   virtual void CopyLines(const TStringList& lines) = 0;
-  // A new temporary picture name.
+  // A new temporary picture name; empty, the cause told, when the
+  // temporary folder takes no file.
   virtual std::string TempPictureName() = 0;
   // Appends a picture line to the result log.
   virtual void AddPictureLine(const std::string& fileName) = 0;
@@ -77,7 +79,7 @@ public:
   // Makes Graph a copy of component index of the active page (a TGraph).
   void ShowGraph(int index);
   void UpdateButtons();
-  void SaveMetafile(const std::string& fileName);
+  bool SaveMetafile(const std::string& fileName);
   // The page graph the copy was made from; null when it is gone.
   TGraph* SourceGraph() const;
 
