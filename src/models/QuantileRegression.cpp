@@ -24,124 +24,146 @@ const char* const NoResponseMessage = "No variables selected for regression anal
 // takes the first row (lowest position in the list b[1..k], s[1..k]) of the
 // smallest ratio below Big, removes it by moving the last entry into its
 // place, and may take the next one at once when it passes through a
-// vertex. A scan of the list for each of those steps made a pass through
-// thousands of vertices quadratic in the observations; this heap gives the
-// same choices in the same order, ties included, in logarithmic time. Its
-// key is (ratio, position), and an entry moved into a freed place gets its
-// new, lower position.
+// vertex, thousands of times in one step on a large problem. The first
+// choice is found by the pass that computes the ratios. Further ones come
+// from a heap of the entries up to a threshold (about twice as many as the
+// last step took, read from a sample of the ratios), refilled with a
+// higher threshold when they are used up; all entries beyond it have
+// larger ratios, so the heap's first is the list's. Its key is (ratio,
+// position): an entry moved into a freed place is pushed again with its
+// new, lower position, and the copy left behind lies beyond the end of the
+// list from then on, which is how it is known and dropped. The same
+// choices as a scan of the list for each step, ties included.
 class TRatioQueue {
 public:
-  // Takes the ratios b[1..k]; entries that could never be chosen (not
-  // below Big, or NaN) keep their places in the list but never enter.
-  void Build(const TOneBasedArray<double>& b, int k) {
-    // Every entry 1..k is written below: the arrays only grow, never
-    // cleared, since the simplex builds a queue for every pivot.
-    if (Ratio.size() < static_cast<size_t>(k) + 1) {
-      Ratio.resize(k + 1);
-      Position.resize(k + 1);
-      Entry.resize(k + 1);
-      Slot.resize(k + 1);
-      Heap.reserve(k);
-    }
-    Heap.clear();
-    for (int p = 1; p <= k; ++p) {
-      Ratio[p] = b[p];
-      Position[p] = p;
-      Entry[p] = p;
-      if (b[p] < Big) {
-        Slot[p] = static_cast<int>(Heap.size());
-        Heap.push_back(p);
-      } else {
-        Slot[p] = -1;
-      }
-    }
-    for (int h = static_cast<int>(Heap.size()) / 2 - 1; h >= 0; --h) Down(h);
+  // A new list b[1..k] of the ratios of rows s[1..k] of the work matrix
+  // (the simplex's own arrays, which it keeps current as it removes
+  // entries), whose first choice is at position first, 0 when no entry can
+  // be chosen.
+  void Start(const TOneBasedArray<double>& b, const TOneBasedArray<int>& s, const TL1Matrix& a, int k, int first) {
+    List = &b;
+    Rows = &s;
+    Matrix = &a;
     Count = k;
+    First = first;
+    Heap.clear();
+    Filled = first == 0;
+    Threshold = Big;
+    Budget = std::max(MinBudget, 2 * Taken);
+    Taken = 0;
   }
   // The position of the first smallest ratio, 0 when no entry can be
-  // chosen; removes it from the list as the simplex does.
+  // chosen; the simplex then moves the last entry into it.
   int Take() {
-    if (Heap.empty()) return 0;
-    const int taken = Heap[0];
-    const int at = Position[taken];
-    Remove(0);
-    const int last = Entry[Count];
-    if (last != taken) {
-      Entry[at] = last;
-      Position[last] = at;
-      if (Slot[last] >= 0) Up(Slot[last]);
+    int at = First;
+    First = 0;
+    while (at == 0) {
+      if (Heap.empty() && !Fill()) return 0;
+      std::pop_heap(Heap.begin(), Heap.end(), After);
+      const TNode node = Heap.back();
+      Heap.pop_back();
+      if (node.Position <= Count) at = node.Position;
+    }
+    if (at != Count && Filled) {
+      const double moved = (*List)[Count];
+      if (Holds(moved)) {
+        Heap.push_back({moved, at, (*Rows)[Count]});
+        std::push_heap(Heap.begin(), Heap.end(), After);
+      }
     }
     --Count;
+    ++Taken;
+    // The next choices are among the first nodes of the heap: their rows
+    // and their places in the list are fetched while this one is worked.
+    for (size_t h = 0; h < std::min<size_t>(Heap.size(), 3); ++h) {
+      const double* row = Matrix->Row(Heap[h].Row);
+      __builtin_prefetch(row);
+      __builtin_prefetch(row + Matrix->ColumnCount() - 1);
+      __builtin_prefetch(&(*Rows)[Heap[h].Position], 1);
+    }
     return at;
   }
 
 private:
-  bool Less(int u, int v) const {
-    if (Ratio[u] < Ratio[v]) return true;
-    if (Ratio[v] < Ratio[u]) return false;
-    return Position[u] < Position[v];
-  }
-  void Place(int h, int e) {
-    Heap[h] = e;
-    Slot[e] = h;
-  }
-  void Up(int h) {
-    const int e = Heap[h];
-    while (h > 0) {
-      const int parent = (h - 1) / 2;
-      if (!Less(e, Heap[parent])) break;
-      Place(h, Heap[parent]);
-      h = parent;
+  struct TNode {
+    double Ratio;
+    int Position;
+    int Row;  // the row of the work matrix, s[Position]
+  };
+  // Heap order: the node that comes later.
+  struct TAfter {
+    bool operator()(const TNode& u, const TNode& v) const {
+      return u.Ratio > v.Ratio || (u.Ratio == v.Ratio && u.Position > v.Position);
     }
-    Place(h, e);
-  }
-  void Down(int h) {
-    const int size = static_cast<int>(Heap.size());
-    const int e = Heap[h];
-    for (;;) {
-      int child = 2 * h + 1;
-      if (child >= size) break;
-      if (child + 1 < size && Less(Heap[child + 1], Heap[child])) ++child;
-      if (!Less(Heap[child], e)) break;
-      Place(h, Heap[child]);
-      h = child;
+  };
+  static constexpr TAfter After{};
+  bool Holds(double ratio) const { return ratio < Big && ratio <= Threshold; }
+  // Puts the entries up to a new threshold into the heap; false when none
+  // is left that could be chosen. Every entry up to the old threshold has
+  // been taken, so the new one is higher.
+  bool Fill() {
+    if (Filled && !(Threshold < Big)) return false;
+    if (Filled) Budget *= 4;
+    Filled = true;
+    const TOneBasedArray<double>& b = *List;
+    Threshold = Big;
+    if (Count > 2 * Budget) {
+      Sample.clear();
+      const int size = std::min(Count, SampleSize);
+      for (int q = 0; q < size; ++q) {
+        const double ratio = b[1 + static_cast<int>(static_cast<long long>(q) * Count / size)];
+        if (ratio < Big) Sample.push_back(ratio);
+      }
+      if (!Sample.empty()) {
+        const size_t rank = std::min(Sample.size() - 1, static_cast<size_t>(static_cast<double>(Budget) / Count *
+                                                                              static_cast<double>(Sample.size())));
+        std::nth_element(Sample.begin(), Sample.begin() + static_cast<std::ptrdiff_t>(rank), Sample.end());
+        Threshold = Sample[rank];
+      }
     }
-    Place(h, e);
-  }
-  void Remove(int h) {
-    const int e = Heap[h];
-    Slot[e] = -1;
-    const int back = Heap.back();
-    Heap.pop_back();
-    if (back == e) return;
-    Place(h, back);
-    Down(h);
-    Up(Slot[back]);
+    Heap.clear();
+    Heap.reserve(static_cast<size_t>(std::min(Count, 3 * Budget)));
+    for (int p = 1; p <= Count; ++p)
+      if (Holds(b[p])) Heap.push_back({b[p], p, (*Rows)[p]});
+    std::make_heap(Heap.begin(), Heap.end(), After);
+    return !Heap.empty();
   }
 
-  // By entry (its position when the ratios were taken): its ratio, its
-  // current position in the list and its place in the heap (-1: none).
-  std::vector<double> Ratio;
-  std::vector<int> Position, Slot;
-  // By current position: the entry there.
-  std::vector<int> Entry;
-  std::vector<int> Heap;
-  int Count = 0;
+  static constexpr int MinBudget = 64, SampleSize = 256;
+  const TOneBasedArray<double>* List = nullptr;
+  const TOneBasedArray<int>* Rows = nullptr;
+  const TL1Matrix* Matrix = nullptr;
+  int Count = 0, First = 0, Taken = 0, Budget = MinBudget;
+  // Whether the heap has been filled for this list, and up to which ratio.
+  bool Filled = true;
+  double Threshold = Big;
+  std::vector<TNode> Heap;
+  std::vector<double> Sample;
 };
 }  // namespace
 
 void TL1Matrix::Resize(int rows, int columns) {
   Rows = rows;
   Columns = columns;
-  Cells.assign(static_cast<size_t>(rows + 1) * (columns + 1), 0.0);
+  Cells.assign(static_cast<size_t>(rows) * columns, 0.0);
 }
 
 size_t TL1Matrix::Index(int i, int j) const {
   assert(i >= 1 && i <= Rows && j >= 1 && j <= Columns);
-  return static_cast<size_t>(i) * (Columns + 1) + j;
+  return static_cast<size_t>(i - 1) * Columns + (j - 1);
 }
 
 namespace {
+// Row operation of a pivot on column in, whose row (divided by the pivot)
+// is pivotRow: every other column loses d times the pivot row's entry, and
+// column in becomes -d / pivot, with d the row's entry in column in.
+inline void Eliminate(double* row, const double* pivotRow, int in, double pivot, int kr, int n1) {
+  const double d = row[in - 1];
+  for (int j = kr - 1; j < in - 1; ++j) row[j] -= d * pivotRow[j];
+  for (int j = in; j < n1; ++j) row[j] -= d * pivotRow[j];
+  row[in - 1] = -d / pivot;
+}
+
 // The simplex itself; quiet leaves out the error box (a reduced problem
 // that breaks off only sends the fit back to the full one).
 bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBasedArray<double>& e,
@@ -159,23 +181,62 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
     e[i] = 0;
   }
   // Marginal costs: each basic residual costs 2t above the fit and 2(1 - t)
-  // below it, so switching sides always costs 2, as in the L1 case.
-  for (int j = 1; j <= n1; ++j) {
-    double sum = 0;
+  // below it, so switching sides always costs 2, as in the L1 case. Each
+  // column's sum runs down the rows in order, all columns in one pass.
+  {
+    std::vector<double> sum(n1, 0.0);
     for (int i = 1; i <= m; ++i) {
-      const double w = lad ? 1.0 : (a(i, n2) > 0 ? 2 * t : 2 * (1 - t));
-      sum += w * a(i, j);
+      const double* row = a.Row(i);
+      const double w = lad ? 1.0 : (row[n2 - 1] > 0 ? 2 * t : 2 * (1 - t));
+      for (int j = 0; j < n1; ++j) sum[j] += w * row[j];
     }
-    a(m1, j) = sum;
+    for (int j = 1; j <= n1; ++j) a(m1, j) = sum[j - 1];
   }
 
-  auto negateColumn = [&](int j) {
-    for (int i = 1; i <= m2; ++i) a(i, j) = -a(i, j);
-  };
   enum TStep { ChooseStageI, Ratios, PickRow, StageTest, ChooseStageII, Output, Results };
   bool stageOne = true;
   TRatioQueue queue;
   int kount = 0, kr = 1, kl = 1, in = 0, out = 0, k = 0;
+  auto negateColumn = [&](int j) {
+    for (int i = 1; i <= m2; ++i) a(i, j) = -a(i, j);
+  };
+  // Stage II's entering column, from the marginal costs: 0 at the optimum.
+  // flip: its column must first change sign (and its cost by 2).
+  auto chooseStageII = [&](bool& flip) {
+    double max = -Big;
+    int chosen = 0;
+    for (int j = kr; j <= n; ++j) {
+      double d = a(m1, j);
+      if (d < 0) {
+        if (d > -2) continue;
+        d = -d - 2;
+      }
+      if (d > max) {
+        max = d;
+        chosen = j;
+      }
+    }
+    if (max <= toler) return 0;
+    flip = a(m1, chosen) <= 0;
+    return chosen;
+  };
+  // The ratio test of row i for the entering column: a candidate when its
+  // entry there is above the tolerance (or NaN); the first smallest ratio
+  // so far is remembered.
+  double least = Big;
+  int first = 0;
+  auto addRatio = [&](int i, const double* row) {
+    const double d = row[in - 1];
+    if (d <= toler) return;
+    ++k;
+    b[k] = row[n1 - 1] / d;
+    s[k] = i;
+    if (b[k] < least) {
+      least = b[k];
+      first = k;
+    }
+  };
+  std::vector<double> pivotRow(n1);
   TStep step = ChooseStageI;
   for (;;) {
     switch (step) {
@@ -200,14 +261,10 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
       }
       case Ratios:
         k = 0;
-        for (int i = kl; i <= m; ++i) {
-          const double d = a(i, in);
-          if (d <= toler) continue;
-          ++k;
-          b[k] = a(i, n1) / d;
-          s[k] = i;
-        }
-        queue.Build(b, k);
+        least = Big;
+        first = 0;
+        for (int i = kl; i <= m; ++i) addRatio(i, a.Row(i));
+        queue.Start(b, s, a, k, first);
         step = PickRow;
         break;
       case PickRow: {
@@ -233,37 +290,68 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
         b[chosen] = b[k];
         s[chosen] = s[k];
         --k;
-        const double pivot = a(out, in);
+        double* rowOut = a.Row(out);
+        const double pivot = rowOut[in - 1];
         if (a(m1, in) - pivot - pivot > toler) {
           // Pass through this vertex: the residual changes sides.
-          for (int j = kr; j <= n1; ++j) {
-            const double d = a(out, j);
-            a(m1, j) -= d + d;
-            a(out, j) = -d;
+          double* costs = a.Row(m1);
+          for (int j = kr - 1; j < n1; ++j) {
+            const double d = rowOut[j];
+            costs[j] -= d + d;
+            rowOut[j] = -d;
           }
-          a(out, n2) = -a(out, n2);
+          rowOut[n2 - 1] = -rowOut[n2 - 1];
           break;  // the next smallest ratio
         }
-        for (int j = kr; j <= n1; ++j)
-          if (j != in) a(out, j) /= pivot;
-        for (int i = 1; i <= m1; ++i) {
-          if (i == out) continue;
-          const double d = a(i, in);
-          for (int j = kr; j <= n1; ++j)
-            if (j != in) a(i, j) -= d * a(out, j);
-        }
-        for (int i = 1; i <= m1; ++i)
-          if (i != out) a(i, in) = -a(i, in) / pivot;
-        a(out, in) = 1.0 / pivot;
-        std::swap(a(out, n2), a(m2, in));
+        // The pivot: every cell is computed exactly as by the textbook
+        // order of the loops (pivot row, then the others column by column),
+        // one row at a time.
+        for (int j = kr - 1; j < n1; ++j)
+          if (j != in - 1) rowOut[j] /= pivot;
+        std::copy(rowOut, rowOut + n1, pivotRow.begin());
+        Eliminate(a.Row(m1), pivotRow.data(), in, pivot, kr, n1);
+        rowOut[in - 1] = 1.0 / pivot;
+        std::swap(rowOut[n2 - 1], a(m2, in));
         ++kount;
-        if (!stageOne) {
-          step = ChooseStageII;
+        if (stageOne) {
+          for (int i = 1; i <= m; ++i)
+            if (i != out) Eliminate(a.Row(i), pivotRow.data(), in, pivot, kr, n1);
+          ++kl;
+          for (int j = kr; j <= n2; ++j) std::swap(a(out, j), a(kount, j));
+          step = StageTest;
           break;
         }
-        ++kl;
-        for (int j = kr; j <= n2; ++j) std::swap(a(out, j), a(kount, j));
-        step = StageTest;
+        // Stage II goes on with the next entering column, chosen from the
+        // updated costs; the same pass over the rows finishes the pivot,
+        // changes the sign of that column where needed and takes its
+        // ratios, in the order of the rows.
+        bool flip = false;
+        const int next = chooseStageII(flip);
+        const int previous = in;
+        if (next != 0 && flip) {
+          rowOut[next - 1] = -rowOut[next - 1];
+          a(m2, next) = -a(m2, next);
+          a(m1, next) = -a(m1, next);
+          a(m1, next) -= 2;
+        }
+        in = next;
+        k = 0;
+        least = Big;
+        first = 0;
+        for (int i = 1; i <= m; ++i) {
+          double* row = a.Row(i);
+          if (i != out) {
+            Eliminate(row, pivotRow.data(), previous, pivot, kr, n1);
+            if (flip) row[next - 1] = -row[next - 1];
+          }
+          if (next != 0 && i >= kl) addRatio(i, row);
+        }
+        if (next == 0) {
+          step = Output;
+          break;
+        }
+        queue.Start(b, s, a, k, first);
+        step = PickRow;
         break;
       }
       case StageTest:
@@ -275,23 +363,13 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
         }
         break;
       case ChooseStageII: {
-        double max = -Big;
-        for (int j = kr; j <= n; ++j) {
-          double d = a(m1, j);
-          if (d < 0) {
-            if (d > -2) continue;
-            d = -d - 2;
-          }
-          if (d > max) {
-            max = d;
-            in = j;
-          }
-        }
-        if (max <= toler) {
+        bool flip = false;
+        in = chooseStageII(flip);
+        if (in == 0) {
           step = Output;
           break;
         }
-        if (a(m1, in) <= 0) {
+        if (flip) {
           negateColumn(in);
           a(m1, in) -= 2;
         }

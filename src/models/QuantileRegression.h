@@ -33,12 +33,17 @@ struct TL1Problem;
 enum TL1Status { l1NonUnique = 0, l1Unique = 1, l1RoundingErrors = 2 };
 
 // The work matrix of the simplex: (m + 2) rows by (n + 2) columns, both
-// from 1.
+// from 1, stored row by row without gaps (a pivot that passes through a
+// vertex touches one row, and a whole pivot is one pass down the rows).
 class TL1Matrix {
 public:
   void Resize(int rows, int columns);
   double& operator()(int i, int j) { return Cells[Index(i, j)]; }
   double operator()(int i, int j) const { return Cells[Index(i, j)]; }
+  // Row i from its column 1: Row(i)[j - 1] is (i, j).
+  double* Row(int i) { return &Cells[Index(i, 1)]; }
+  const double* Row(int i) const { return &Cells[Index(i, 1)]; }
+  int ColumnCount() const { return Columns; }
 
 private:
   size_t Index(int i, int j) const;
