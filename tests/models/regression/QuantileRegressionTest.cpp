@@ -185,21 +185,27 @@ TEST(QuantileRegression, ABrokenOffSimplexReportsNoSolution) {
 TEST(QuantileRegression, HeapRatioTestGivesTheScanningSimplexsAnswersBitForBit) {
   // Continuous data, heavy ties (integers on a few levels, so many ratios
   // are equal and many optima are not unique), repeated rows, a column
-  // that depends on another, fewer rows than unknowns and a constant
-  // response, at several quantiles: the whole work space must come out the
-  // same as from the simplex that scanned for each ratio.
+  // that depends on another, fewer rows than unknowns, a constant
+  // response, golden-ratio sequences (a third of the rows on one
+  // hyperplane, and steps through thousands of vertices) and a missing
+  // value, at several quantiles: the whole work space must come out the
+  // same as from the simplex that scanned for each ratio, and so must a
+  // broken-off run's message.
   TTestModalUI ui;
   struct TCase {
     const char* Name;
     int M, N;
     int Levels;  // 0: continuous values
     bool Repeated, Dependent, ConstantResponse;
+    bool Lattice = false, Missing = false;
   };
   const std::vector<TCase> cases = {
       {"continuous", 400, 3, 0, false, false, false}, {"continuous large", 3000, 4, 0, false, false, false},
       {"ties", 500, 3, 4, false, false, false},        {"heavy ties", 2000, 2, 2, false, false, false},
       {"repeated rows", 300, 3, 5, true, false, false}, {"dependent column", 200, 4, 0, false, true, false},
       {"few rows", 2, 4, 0, false, false, false},      {"constant response", 100, 3, 3, false, false, true},
+      {"lattice", 6000, 4, 0, false, false, false, true},
+      {"missing value", 300, 3, 0, false, false, false, false, true},
   };
   auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
   std::uint64_t state = 12345;
@@ -220,12 +226,17 @@ TEST(QuantileRegression, HeapRatioTestGivesTheScanningSimplexsAnswersBitForBit) 
         row[0] = 1;
         double y = 0;
         for (int j = 1; j < c.N; ++j) {
-          row[j] = c.Levels ? std::floor(next() * c.Levels) : next() * 10 - 5;
+          row[j] = c.Levels    ? std::floor(next() * c.Levels)
+                   : c.Lattice ? std::fmod((i + 1) * (0.6180339887498949 + 0.0137 * j) + 0.31 * j, 1.0) * 10
+                               : next() * 10 - 5;
           y += j * row[j];
         }
         if (c.Dependent) row[c.N - 1] = 2 * row[1];
-        const double noise = c.Levels ? std::floor(next() * c.Levels) : next() * 4 - 2;
+        const double noise = c.Levels    ? std::floor(next() * c.Levels)
+                             : c.Lattice ? std::fmod((i + 1) * 0.7548776662466927, 1.0) * 5
+                                         : next() * 4 - 2;
         row[c.N] = c.ConstantResponse ? 3 : y + noise;
+        if (c.Missing && i == c.M / 2) row[1] = std::numeric_limits<double>::quiet_NaN();
       }
       struct TRun {
         TOneBasedArray<int> S;
@@ -247,10 +258,14 @@ TEST(QuantileRegression, HeapRatioTestGivesTheScanningSimplexsAnswersBitForBit) 
       TRun fast, scan;
       setUp(fast);
       setUp(scan);
+      const size_t boxes = ui.Messages.size();
       fast.Solved = SolveL1(c.M, c.N, t < 0, t, fast.S, fast.E, fast.X, TQuantileRegression::Toler, fast.B, fast.A);
+      const size_t fastBoxes = ui.Messages.size() - boxes;
       scan.Solved =
           SolveL1ByScan(c.M, c.N, t < 0, t, scan.S, scan.E, scan.X, TQuantileRegression::Toler, scan.B, scan.A);
       ASSERT_EQ(fast.Solved, scan.Solved);
+      EXPECT_EQ(fastBoxes, ui.Messages.size() - boxes - fastBoxes);
+      if (!c.Missing) EXPECT_EQ(fastBoxes, 0u);
       int differing = 0;
       for (int i = 1; i <= c.M + 2; ++i)
         for (int j = 1; j <= c.N + 2; ++j) differing += bits(fast.A(i, j)) != bits(scan.A(i, j));
@@ -259,7 +274,6 @@ TEST(QuantileRegression, HeapRatioTestGivesTheScanningSimplexsAnswersBitForBit) 
       for (int j = 1; j <= c.N; ++j) differing += bits(fast.X[j]) != bits(scan.X[j]);
       EXPECT_EQ(differing, 0);
     }
-  EXPECT_TRUE(ui.Messages.empty());
 }
 
 TEST(QuantileRegression, ReducedProblemsGiveTheFullSimplexsSolution) {
