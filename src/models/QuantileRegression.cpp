@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "ModalUI.h"
 #include "NumberFormat.h"
@@ -80,6 +83,7 @@ public:
       __builtin_prefetch(row);
       __builtin_prefetch(row + Matrix->ColumnCount() - 1);
       __builtin_prefetch(&(*Rows)[Heap[h].Position], 1);
+      __builtin_prefetch(&(*List)[Heap[h].Position], 1);
     }
     return at;
   }
@@ -142,10 +146,32 @@ private:
 };
 }  // namespace
 
+void TL1Matrix::TFree::operator()(double* cells) const { std::free(cells); }
+
 void TL1Matrix::Resize(int rows, int columns) {
+  // From this size on the cells lie on whole huge pages (2 MB), which the
+  // kernel is asked to use: far fewer page faults when they are first
+  // written and far fewer misses of the address cache afterwards.
+  constexpr size_t HugePage = size_t{2} << 20;
+  Cells.reset();
   Rows = rows;
   Columns = columns;
-  Cells.assign(static_cast<size_t>(rows) * columns, 0.0);
+  const size_t count = static_cast<size_t>(std::max(rows, 0)) * static_cast<size_t>(std::max(columns, 0));
+  if (count == 0) return;
+  size_t bytes = count * sizeof(double);
+  void* cells = nullptr;
+  if (bytes >= 2 * HugePage) {
+    bytes = (bytes + HugePage - 1) / HugePage * HugePage;
+    cells = std::aligned_alloc(HugePage, bytes);
+#ifdef MADV_HUGEPAGE
+    if (cells) madvise(cells, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    cells = std::malloc(bytes);
+  }
+  if (!cells) throw std::bad_alloc();
+  Cells.reset(static_cast<double*>(cells));
+  std::fill_n(Cells.get(), count, 0.0);
 }
 
 size_t TL1Matrix::Index(int i, int j) const {

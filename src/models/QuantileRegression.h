@@ -19,6 +19,7 @@
 // The messages shown are the errors "Unspecified value - analysis stopped"
 // when the simplex finds no column or row to pivot on, and "No variables
 // selected for regression analysis" for a matrix without a response.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,11 @@ enum TL1Status { l1NonUnique = 0, l1Unique = 1, l1RoundingErrors = 2 };
 // The work matrix of the simplex: (m + 2) rows by (n + 2) columns, both
 // from 1, stored row by row without gaps (a pivot that passes through a
 // vertex touches one row, and a whole pivot is one pass down the rows).
+// A large one asks for huge pages: the steps through vertices reach rows
+// all over it.
 class TL1Matrix {
 public:
+  // Every cell 0.
   void Resize(int rows, int columns);
   double& operator()(int i, int j) { return Cells[Index(i, j)]; }
   double operator()(int i, int j) const { return Cells[Index(i, j)]; }
@@ -47,8 +51,11 @@ public:
 
 private:
   size_t Index(int i, int j) const;
+  struct TFree {
+    void operator()(double* cells) const;
+  };
   int Rows = 0, Columns = 0;
-  std::vector<double> Cells;
+  std::unique_ptr<double[], TFree> Cells;
 };
 
 // Solves min sum w_i |e_i| for the m equations in rows 1..m, columns 1..n
