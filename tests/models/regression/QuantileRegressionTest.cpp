@@ -265,7 +265,9 @@ TEST(QuantileRegression, HeapRatioTestGivesTheScanningSimplexsAnswersBitForBit) 
           SolveL1ByScan(c.M, c.N, t < 0, t, scan.S, scan.E, scan.X, TQuantileRegression::Toler, scan.B, scan.A);
       ASSERT_EQ(fast.Solved, scan.Solved);
       EXPECT_EQ(fastBoxes, ui.Messages.size() - boxes - fastBoxes);
-      if (!c.Missing) EXPECT_EQ(fastBoxes, 0u);
+      if (!c.Missing) {
+        EXPECT_EQ(fastBoxes, 0u);
+      }
       int differing = 0;
       for (int i = 1; i <= c.M + 2; ++i)
         for (int j = 1; j <= c.N + 2; ++j) differing += bits(fast.A(i, j)) != bits(scan.A(i, j));
