@@ -50,9 +50,9 @@ void TModelList::SaveToFile(const std::string& fileName) {
   WriteFileBytes(fileName, stream.DataString());
 }
 
-void TModelList::LoadFromFile(const std::string& fileName) {
+bool TModelList::LoadFromFile(const std::string& fileName) {
   TMemoryStream stream(ReadFileBytes(fileName));
-  ReadFromStream(stream);
+  return ReadFromStream(stream);
 }
 
 void TModelList::WriteToStream(TStream& stream) {
@@ -66,14 +66,14 @@ void TModelList::WriteToStream(TStream& stream) {
   writer.WriteListEnd();
 }
 
-void TModelList::ReadFromStream(TStream& stream) {
+bool TModelList::ReadFromStream(TStream& stream) {
   (void)Registered;
   TReader reader(stream);
   try {
     reader.ReadSignature();
   } catch (const EReadError&) {
     MessageDlg("File corrupted - recreate model", TMsgDlgType::mtError, mbOK);
-    return;
+    return false;
   }
   try {
     reader.ReadListBegin();
@@ -88,5 +88,7 @@ void TModelList::ReadFromStream(TStream& stream) {
     reader.ReadListEnd();
   } catch (const EReadError&) {
     MessageDlg("Model created by old program version\rPlease rebuild model", TMsgDlgType::mtError, mbOK);
+    return false;
   }
+  return true;
 }

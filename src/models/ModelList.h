@@ -32,14 +32,15 @@ public:
   // SaveToFile replaces the file (EStreamError when it cannot be written).
   void SaveToFile(const std::string& fileName);
   // Appends the models read; the list is not emptied first. A file that
-  // cannot be opened throws EStreamError and adds nothing.
-  void LoadFromFile(const std::string& fileName);
+  // cannot be opened throws EStreamError and adds nothing. False when the
+  // file was not read to its end (see ReadFromStream).
+  bool LoadFromFile(const std::string& fileName);
   void WriteToStream(TStream& stream);
   // Shows the format's error boxes: "File corrupted - recreate model" for a
   // stream without the signature (nothing added), and "Model created by old
   // program version\rPlease rebuild model" for any error inside the list
-  // (the complete models read before it stay).
-  void ReadFromStream(TStream& stream);
+  // (the complete models read before it stay); false after either.
+  bool ReadFromStream(TStream& stream);
 
 private:
   std::vector<std::unique_ptr<TModel>> Models;

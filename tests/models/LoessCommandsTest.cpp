@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "NumberFormat.h"
 #include "QuilloraneMain.h"
 #include "StartUp.h"
+#include "Streams.h"
 #include "TestModalUI.h"
 #include "ui_LoessDlg.h"
 
@@ -201,6 +203,47 @@ TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
   TModelList overwritten;
   overwritten.LoadFromFile(library);
   EXPECT_EQ(overwritten.Count(), 1);
+}
+
+// An existing library was replaced without a word in two ways: a name typed
+// without ".mod" was checked for existence as typed while ".mod" was then
+// added and that file written; and "Yes" (add to the library) on a file that
+// could not be read showed its error and then wrote the current models over
+// it. The prompt now asks about the file written, and a library that cannot
+// be read is left as it is.
+TEST_F(LoessCommands, AnExistingLibraryIsNotReplacedUnasked) {
+  RunLoess({"Temp", "Wind"});
+  const std::string library = File("lib.mod");
+  ui.AnswerSave(library);
+  Main->Savemodel1->trigger();
+  ASSERT_TRUE(fs::exists(library));
+
+  ui.Log.clear();
+  ui.AnswerSave(File("lib"));
+  ui.AnswerModal(int(mrYes));
+  Main->Savemodel1->trigger();
+  EXPECT_EQ(std::count_if(ui.Log.begin(), ui.Log.end(), [](const std::string& l) { return l.rfind("ShowModal", 0) == 0; }), 1);
+  TModelList added;
+  added.LoadFromFile(library);
+  EXPECT_EQ(added.Count(), 2);
+  EXPECT_FALSE(fs::exists(File("lib")));
+
+  const std::vector<std::pair<std::string, std::string>> unreadable = {
+      {"File corrupted - recreate model", "my notes on the Waipa models\n"},
+      {"Model created by old program version\rPlease rebuild model", ReadFileBytes(library).substr(0, 200)},
+  };
+  for (const auto& [message, bytes] : unreadable) {
+    SCOPED_TRACE(message);
+    WriteFileBytes(File("other.mod"), bytes);
+    const int models = Main->ModelList->Count();
+    ui.Messages.clear();
+    ui.AnswerSave(File("other.mod"));
+    ui.AnswerModal(int(mrYes));
+    Main->Savemodel1->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{message});
+    EXPECT_TRUE(ReadFileBytes(File("other.mod")) == bytes) << "the file was replaced";
+    EXPECT_EQ(Main->ModelList->Count(), models);
+  }
 }
 
 TEST_F(LoessCommands, MoreThanEightPredictorsAreRefused) {

@@ -149,16 +149,21 @@ void TMain::Savemodel1Click() {
   // "File not found"); the library prompt below asks about an existing one.
   request.OverwritePrompt = false;
   if (!ModalUI().SaveDialog(request)) return;
-  const std::string chosen = request.FileName;
-  if (std::filesystem::exists(chosen)) {
+  // The name written is the one asked about: "lib" typed for an existing
+  // "lib.mod" must not replace that library unasked.
+  std::string target = request.FileName;
+  if (std::filesystem::path(target).extension().empty()) target += ".mod";
+  if (std::filesystem::exists(target)) {
     static TPOverwriteDialog* prompt = nullptr;
     if (!prompt) prompt = new TPOverwriteDialog(this);
     const int answer = ModalUI().ShowModal(*prompt);
     if (answer == mrCancel) return;
     if (answer == mrYes) {
+      // A library that cannot be read whole is not replaced by an "add to"
+      // (its message has been shown): Overwrite does that when meant.
       TModelList library;
       try {
-        library.LoadFromFile(chosen);
+        if (!library.LoadFromFile(target)) return;
       } catch (const EStreamError& e) {
         MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
         return;
@@ -168,8 +173,6 @@ void TMain::Savemodel1Click() {
       while (library.Count() > 0) ModelList->Insert(0, library.Extract(0));
     }
   }
-  std::string target = chosen;
-  if (std::filesystem::path(target).extension().empty()) target += ".mod";
   try {
     ModelList->SaveToFile(target);
   } catch (const EStreamError& e) {
