@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -154,7 +155,9 @@ void TMain::Savemodel1Click() {
   std::string target = request.FileName;
   if (std::filesystem::path(target).extension().empty()) target += ".mod";
   if (std::filesystem::exists(target)) {
-    static TPOverwriteDialog* prompt = nullptr;
+    // Made once, as a child of the main window: the guard forgets it when a
+    // main window (and with it the prompt) has gone.
+    static QPointer<TPOverwriteDialog> prompt;
     if (!prompt) prompt = new TPOverwriteDialog(this);
     const int answer = ModalUI().ShowModal(*prompt);
     if (answer == mrCancel) return;
