@@ -1,4 +1,4 @@
-# One name per type: a program that links every static library whole, with
+# One name per type: a relocatable link of every static library whole, with
 # link-time optimisation, so that GCC compares the definitions of every
 # class the libraries share a name for. Two different classes of one name
 # (which let the linker take one's inline members for the other's) fail the
@@ -23,16 +23,24 @@ function(quill_static_libraries dir out)
 endfunction()
 
 quill_static_libraries(${CMAKE_SOURCE_DIR} QUILL_ODR_LIBRARIES)
+# A relocatable link (-r): the link-time step reads every object's types,
+# which is where the definitions are compared, and writes intermediate code
+# again instead of machine code, so no program is made; the code generation
+# of a whole-program link took longer than the rest of the check. Nothing
+# outside the archives is linked, and what they leave undefined stays so.
 add_executable(quill_odr_check ${CMAKE_SOURCE_DIR}/cmake/OdrCheckMain.cpp)
 set(archives)
 foreach(lib IN LISTS QUILL_ODR_LIBRARIES)
   list(APPEND archives $<TARGET_FILE:${lib}>)
 endforeach()
-# Every member of every archive, then the libraries again as targets for
-# what they link in turn (Qt, zlib, ...).
-target_link_libraries(quill_odr_check PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
-  ${QUILL_ODR_LIBRARIES})
-# Whole archives bring in code that only the program's own entry point or a
-# test would call; what nothing defines is no concern of this check.
-target_link_options(quill_odr_check PRIVATE -Werror=odr -Werror=lto-type-mismatch
-  -Wl,--unresolved-symbols=ignore-all)
+add_dependencies(quill_odr_check ${QUILL_ODR_LIBRARIES})
+target_link_libraries(quill_odr_check PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive)
+target_link_options(quill_odr_check PRIVATE -r -nostdlib -Werror=odr -Werror=lto-type-mismatch)
+
+# The same link of two files that define different classes of one name:
+# scripts/test builds it and expects it to fail, so a change of flags that
+# quietly turned the check off would be seen.
+add_executable(quill_odr_probe EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/odr-probe/First.cpp
+  ${CMAKE_SOURCE_DIR}/cmake/odr-probe/Second.cpp)
+set_target_properties(quill_odr_probe PROPERTIES UNITY_BUILD OFF)
+target_link_options(quill_odr_probe PRIVATE -r -nostdlib -Werror=odr -Werror=lto-type-mismatch)
