@@ -192,7 +192,7 @@ TEST(PairwiseSlopes, SeveralSeriesFormNoPairsAcrossEachOther) {
       const auto part = PairwiseSortedSlopes(c.X, c.T);
       all.insert(all.end(), part.begin(), part.end());
     }
-    std::sort(all.begin(), all.end());
+    SortSlopes(all);
     ASSERT_EQ(slopes.Count(), static_cast<int64_t>(all.size()));
     for (int64_t k = 0; k < slopes.Count(); k += 331) ASSERT_EQ(slopes.OrderStatistic(k), all[k]) << "rank " << k;
   }
@@ -258,7 +258,7 @@ TPairwiseSlopes SlopesOf(const TSeriesCase& c, int64_t pileCap, std::vector<doub
       sorted.insert(sorted.end(), part.begin(), part.end());
     }
   }
-  std::sort(sorted.begin(), sorted.end());
+  SortSlopes(sorted);
   return slopes;
 }
 }  // namespace
