@@ -17,6 +17,7 @@
 #include "ClipboardStream.h"
 #include "DataExport.h"
 #include "DrawMessages.h"
+#include "DataSet.h"
 #include "Exceptions.h"
 #include "GamOptionsDlg.h"
 #include "Graph.h"
@@ -195,11 +196,21 @@ void TMain::CopyLinesToClipboard(const TStringList& lines) {
   Clipboard().SetContent({{TClipboardFormat::Text, text}});
 }
 
+std::string ProposedOutputName(const std::string& last, const std::string& dataFile,
+                               const std::vector<std::string>& extensions) {
+  if (last.empty() || extensions.empty()) return last;
+  const std::string ext = LowerExtension(last);
+  const bool ofTheKind = std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+  if (ofTheKind && last != dataFile) return last;
+  return std::filesystem::path(last).replace_extension(extensions.front()).string();
+}
+
 void TMain::SaveGraphPage() {
   QWidget* page = MainPage->currentWidget();
   if (page != ScatterSheet && page != GAMSheet) return;
   SaveDialog.Filter = "Windows metafile (*.wmf)|*.WMF|";
   SaveDialog.FilterIndex = 1;
+  SaveDialog.FileName = ProposedOutputName(SaveDialog.FileName, DataFileName, {".wmf", ".emf"});
   if (ModalUI().SaveDialog(SaveDialog)) ExportGraphsAsMetafile(SaveDialog.FileName);
 }
 
@@ -416,6 +427,7 @@ public:
     Main.SaveDialog.InitialDir = SavePath;
     Main.SaveDialog.Filter = filter;
     Main.SaveDialog.FilterIndex = 1;
+    Main.SaveDialog.FileName = ProposedOutputName(Main.SaveDialog.FileName, Main.DataFileName, {".wmf", ".emf"});
     if (!ModalUI().SaveDialog(Main.SaveDialog)) return false;
     fileName = Main.SaveDialog.FileName;
     return true;

@@ -174,6 +174,7 @@ void TMain::SaveBtnClick() {
   if (page == ResultSheet) {
     SaveDialog.Filter = ResultFilter;
     SaveDialog.FilterIndex = 1;
+    SaveDialog.FileName = ProposedOutputName(SaveDialog.FileName, DataFileName, {".htm", ".html", ".rtf", ".txt"});
     // A failed save is told; the file that was there stays as it was.
     try {
       if (ModalUI().SaveDialog(SaveDialog)) BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));

@@ -354,6 +354,48 @@ TEST_F(ResultPages, ATemporaryPictureThatCannotBeWrittenIsToldAndNotUsed) {
   EXPECT_EQ(Main->ResultLog->Count(), lines);
 }
 
+// The data save and the results and picture saves share one dialog, which
+// kept the last name: after the data were saved, saving the results or the
+// graphs proposed the data file itself, and a "Yes" to "... already exists.
+// Do you want to replace it?" wrote a report or a metafile over the user's
+// data. Such a name is now proposed with the output's own extension; a name
+// of the output's kind is kept.
+TEST_F(ResultPages, TheResultsAndGraphSavesDoNotProposeTheDataFile) {
+  AddResults(1);
+  AddGraph(Main->ScatterSheet);
+  const struct {
+    std::string Last;
+    QWidget* Page;
+    std::string Proposed;
+  } cases[] = {
+      {File("river.csv"), Main->ResultSheet, File("river.htm")},
+      {File("river.xlsx"), Main->ResultSheet, File("river.htm")},
+      {File("river.csv"), Main->ScatterSheet, File("river.wmf")},
+      {File("report.rtf"), Main->ResultSheet, File("report.rtf")},
+      {File("graphs.wmf"), Main->ScatterSheet, File("graphs.wmf")},
+      {File("graphs.wmf"), Main->ResultSheet, File("graphs.htm")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Last);
+    Main->DataFileName = c.Last == File("river.xlsx") ? c.Last : File("river.csv");
+    Main->SaveDialog.FileName = c.Last;
+    Main->ActivateSheet(c.Page);
+    ui.FileRequests.clear();
+    ui.AnswerSave("");
+    Main->saveBtn->trigger();
+    ASSERT_EQ(ui.FileRequests.size(), 1u);
+    EXPECT_EQ(ui.FileRequests[0].FileName, c.Proposed);
+  }
+  // A text data file is not proposed for a text report either.
+  Main->DataFileName = Main->SaveDialog.FileName = File("river.txt");
+  Main->ActivateSheet(Main->ResultSheet);
+  ui.FileRequests.clear();
+  ui.AnswerSave("");
+  Main->saveBtn->trigger();
+  ASSERT_EQ(ui.FileRequests.size(), 1u);
+  EXPECT_EQ(ui.FileRequests[0].FileName, File("river.htm"));
+}
+
 TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {
   AddResults(2);
   Main->ActivateSheet(Main->ResultSheet);
