@@ -683,21 +683,30 @@ void TTextTable::WriteDocument(const std::string& fileName, int mode) {
 void TTextTable::WriteHtmlFile(const std::string& fileName) const {
   // The saved page refers to copies of the pictures in "<name>_files",
   // numbered by their order; the document itself keeps the originals.
+  // A picture that cannot be copied fails the save (EStreamError) before the
+  // page is written: the page would refer to a copy that is not there.
   std::vector<std::string> body = HtmlLinesV;
   if (!PictureFilesV.empty()) {
     std::error_code error;
     const fs::path target = fs::absolute(fs::path(fileName), error);
     const fs::path folder = target.parent_path() / (target.stem().string() + "_files");
     fs::create_directory(folder, error);
-    const bool ready = fs::is_directory(folder, error);
+    std::error_code kind;
+    if (!fs::is_directory(folder, kind))
+      throw EStreamError("Cannot create folder \"" + folder.string() + "\". " +
+                         (error ? error.message() : std::string("A file of that name is in the way")));
     for (std::size_t i = 0; i < PictureFilesV.size(); ++i) {
       const fs::path picture(PictureFilesV[i]);
       const std::string name = picture.stem().string() + std::to_string(i);
       const fs::path copy = folder / (name + picture.extension().string());
       fs::path shown = copy;
-      if (ready && fs::is_regular_file(picture, error)) {
+      if (fs::is_regular_file(picture, error)) {
         fs::remove(copy, error);
-        fs::copy_file(picture, copy, error);
+        if (!fs::copy_file(picture, copy, error) || error) {
+          const std::string cause = error.message();
+          fs::remove(copy, error);
+          throw EStreamError("Cannot write file \"" + copy.string() + "\". " + cause);
+        }
         // Browsers do not read metafiles: the page shows a PNG of the
         // picture, and the metafile stays beside it for word processors.
         const fs::path png = folder / (name + ".png");

@@ -146,6 +146,26 @@ TEST_F(OutputTest, HtmlSaveCopiesPicturesBesideTheFile) {
   EXPECT_EQ(Doc.HtmlLines(), after);
 }
 
+// When the pictures could not be copied (the "_files" folder could not be
+// made, a full disk), the page was written anyway, referring to copies that
+// were not there, and the save was reported as done. It is refused now with
+// the cause, and the page that was there stays.
+TEST_F(OutputTest, AnHtmlSaveWhosePicturesCannotBeCopiedIsRefused) {
+  WriteFileBytes(Path("~a1.emf"), "picture");
+  WriteFileBytes(Path("res_files"), "a file where the folder goes");
+  WriteFileBytes(Path("res.htm"), "the report saved before");
+  Doc.AddLine("graphs");
+  Doc.AddPicture(Path("~a1.emf"));
+  try {
+    Doc.SaveToFile(Path("res.htm"), rfHtml);
+    ADD_FAILURE() << "saved without its pictures";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot create folder \"" + Path("res_files") + "\"", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(ReadFileBytes(Path("res.htm")), "the report saved before");
+  EXPECT_EQ(ReadFileBytes(Path("res_files")), "a file where the folder goes");
+}
+
 // Browsers do not read metafiles, so a saved page showed its graphs as
 // broken pictures. Each picture the writer can draw gets a PNG beside its
 // copy, and the page shows that; the metafile copy stays.
