@@ -62,23 +62,24 @@ public:
     First = 0;
     while (at == 0) {
       if (Heap.empty() && !Fill()) return 0;
-      std::pop_heap(Heap.begin(), Heap.end(), After);
-      const TNode node = Heap.back();
+      const TNode node = Heap.front();
+      Heap.front() = Heap.back();
       Heap.pop_back();
+      if (!Heap.empty()) Down(0);
       if (node.Position <= Count) at = node.Position;
     }
     if (at != Count && Filled) {
       const double moved = (*List)[Count];
       if (Holds(moved)) {
         Heap.push_back({moved, at, (*Rows)[Count]});
-        std::push_heap(Heap.begin(), Heap.end(), After);
+        Up(Heap.size() - 1);
       }
     }
     --Count;
     ++Taken;
     // The next choices are among the first nodes of the heap: their rows
     // and their places in the list are fetched while this one is worked.
-    for (size_t h = 0; h < std::min<size_t>(Heap.size(), 3); ++h) {
+    for (size_t h = 0; h < std::min<size_t>(Heap.size(), 5); ++h) {
       const double* row = Matrix->Row(Heap[h].Row);
       __builtin_prefetch(row);
       __builtin_prefetch(row + Matrix->ColumnCount() - 1);
@@ -94,13 +95,37 @@ private:
     int Position;
     int Row;  // the row of the work matrix, s[Position]
   };
-  // Heap order: the node that comes later.
-  struct TAfter {
-    bool operator()(const TNode& u, const TNode& v) const {
-      return u.Ratio > v.Ratio || (u.Ratio == v.Ratio && u.Position > v.Position);
+  // The heap has four children to a node (Heap[4h + 1..4h + 4]): half as
+  // many levels as a binary one, its children side by side in memory.
+  static bool Before(const TNode& u, const TNode& v) {
+    return u.Ratio < v.Ratio || (u.Ratio == v.Ratio && u.Position < v.Position);
+  }
+  void Down(size_t h) {
+    const size_t size = Heap.size();
+    const TNode node = Heap[h];
+    for (;;) {
+      const size_t child = 4 * h + 1;
+      if (child >= size) break;
+      size_t least = child;
+      const size_t end = std::min(child + 4, size);
+      for (size_t c = child + 1; c < end; ++c)
+        if (Before(Heap[c], Heap[least])) least = c;
+      if (!Before(Heap[least], node)) break;
+      Heap[h] = Heap[least];
+      h = least;
     }
-  };
-  static constexpr TAfter After{};
+    Heap[h] = node;
+  }
+  void Up(size_t h) {
+    const TNode node = Heap[h];
+    while (h > 0) {
+      const size_t parent = (h - 1) / 4;
+      if (!Before(node, Heap[parent])) break;
+      Heap[h] = Heap[parent];
+      h = parent;
+    }
+    Heap[h] = node;
+  }
   bool Holds(double ratio) const { return ratio < Big && ratio <= Threshold; }
   // Puts the entries up to a new threshold into the heap; false when none
   // is left that could be chosen. Every entry up to the old threshold has
@@ -127,9 +152,12 @@ private:
     }
     Heap.clear();
     Heap.reserve(static_cast<size_t>(std::min(Count, 3 * Budget)));
-    for (int p = 1; p <= Count; ++p)
-      if (Holds(b[p])) Heap.push_back({b[p], p, (*Rows)[p]});
-    std::make_heap(Heap.begin(), Heap.end(), After);
+    const double* ratios = &b[1];
+    const int* rows = &(*Rows)[1];
+    for (int p = 0; p < Count; ++p)
+      if (Holds(ratios[p])) Heap.push_back({ratios[p], p + 1, rows[p]});
+    for (size_t h = Heap.size() / 4 + 1; h-- > 0;)
+      if (h < Heap.size()) Down(h);
     return !Heap.empty();
   }
 
@@ -251,17 +279,23 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
   // so far is remembered.
   double least = Big;
   int first = 0;
+  double* const ratios = m > 0 ? &b[1] : nullptr;  // ratios[k - 1] is b[k]
+  int* const rows = m > 0 ? &s[1] : nullptr;
   auto addRatio = [&](int i, const double* row) {
     const double d = row[in - 1];
     if (d <= toler) return;
+    const double ratio = row[n1 - 1] / d;
+    ratios[k] = ratio;
+    rows[k] = i;
     ++k;
-    b[k] = row[n1 - 1] / d;
-    s[k] = i;
-    if (b[k] < least) {
-      least = b[k];
+    if (ratio < least) {
+      least = ratio;
       first = k;
     }
   };
+  // Rows 1..m + 2 lie one after the other, n + 2 cells each.
+  double* const cells = a.Row(1);
+  auto rowAt = [cells, n2](int i) { return cells + static_cast<size_t>(i - 1) * n2; };
   std::vector<double> pivotRow(n1);
   TStep step = ChooseStageI;
   for (;;) {
@@ -289,7 +323,7 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
         k = 0;
         least = Big;
         first = 0;
-        for (int i = kl; i <= m; ++i) addRatio(i, a.Row(i));
+        for (int i = kl; i <= m; ++i) addRatio(i, rowAt(i));
         queue.Start(b, s, a, k, first);
         step = PickRow;
         break;
@@ -341,7 +375,7 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
         ++kount;
         if (stageOne) {
           for (int i = 1; i <= m; ++i)
-            if (i != out) Eliminate(a.Row(i), pivotRow.data(), in, pivot, kr, n1);
+            if (i != out) Eliminate(rowAt(i), pivotRow.data(), in, pivot, kr, n1);
           ++kl;
           for (int j = kr; j <= n2; ++j) std::swap(a(out, j), a(kount, j));
           step = StageTest;
@@ -365,7 +399,7 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
         least = Big;
         first = 0;
         for (int i = 1; i <= m; ++i) {
-          double* row = a.Row(i);
+          double* row = rowAt(i);
           if (i != out) {
             Eliminate(row, pivotRow.data(), previous, pivot, kr, n1);
             if (flip) row[next - 1] = -row[next - 1];
