@@ -236,7 +236,12 @@ bool TMain::PrintGraphs(const QList<TGraph*>& graphs, const std::string& title, 
   const double scale = scaleFor(g, extent);
   {
     TDisabledWindow disabled(window);
-    printer.BeginDoc();
+    try {
+      printer.BeginDoc();
+    } catch (const EPrinterError& e) {
+      MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+      return false;
+    }
     try {
       for (TGraph* gr : graphs)
         DrawGraph(*gr, printer.Canvas(), RoundHalfEven(g.PageWidth * PrintMargin) + RoundHalfEven(scale * gr->x()),

@@ -223,7 +223,13 @@ void TMain::Print1Click() {
     if (!ChoosePrintFile(HtmlPane1->DocumentTitle)) return;
     TWaitCursor wait;
     ScaleResultsToPaper();
-    HtmlPane1->PrintPages(1, ResultPageCount);
+    // A printer or PDF file that cannot be used is told, not left to the
+    // crash reporter.
+    try {
+      HtmlPane1->PrintPages(1, ResultPageCount);
+    } catch (const EPrinterError& e) {
+      MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
   } else if (page == ScatterSheet || page == GAMSheet) {
     PrintGraphPage();
   }

@@ -799,6 +799,36 @@ TEST_F(ResultPages, PrintGivesTheCountedPagesAndThePreviewShowsThemToo) {
 // PDF name held the date's "/") and Printer setup offered neither printer
 // nor file. Both offer a PDF file now, and an existing one is replaced only
 // after asking.
+// Printing to a PDF file that cannot be created (its folder gone, no
+// permission) let "Printer not available" out of the command as a program
+// fault for the crash reporter. The user is told which file could not be
+// written, for the results and for a graph page alike.
+TEST_F(ResultPages, APdfFileThatCannotBeWrittenIsTold) {
+  QPrinter device(QPrinter::HighResolution);
+  device.setOutputFormat(QPrinter::PdfFormat);
+  TQtPrinter qtPrinter(device);
+  qtPrinter.PrinterInstalled = false;
+  SetPrinter(&qtPrinter);
+  AddResults(3);
+  AddGraph(Main->ScatterSheet);
+  const std::string pdf = File("gone/report.pdf");
+  for (QWidget* page : {Main->ResultSheet, Main->ScatterSheet}) {
+    Main->ActivateSheet(page);
+    ui.Messages.clear();
+    ui.AnswerSave(pdf);
+    bool escaped = false;
+    try {
+      Main->Print1->trigger();
+    } catch (const std::exception&) {
+      escaped = true;
+    }
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot write file \"" + pdf + "\""});
+    EXPECT_FALSE(qtPrinter.Printing());
+  }
+  EXPECT_FALSE(fs::exists(Folder / "gone"));
+}
+
 TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
   QPrinter device(QPrinter::HighResolution);
   device.setOutputFormat(QPrinter::PdfFormat);

@@ -70,7 +70,12 @@ void TQtPrinter::BeginDoc() {
   if (Device.outputFormat() == QPrinter::PdfFormat && Device.outputFileName().isEmpty())
     Device.setOutputFileName(QString::fromStdString(OutputFile()));
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(&Device)) throw EPrinterError("Printer not available");
+  if (!painter->begin(&Device)) {
+    // Printing to a PDF file: the file is what could not be written.
+    if (Device.outputFormat() == QPrinter::PdfFormat && !Device.outputFileName().isEmpty())
+      throw EPrinterError("Cannot write file \"" + Device.outputFileName().toStdString() + "\"");
+    throw EPrinterError("Printer not available");
+  }
   Painter = std::move(painter);
   PageCanvas = std::make_unique<TQtCanvas>(*Painter);
   Page = 1;
