@@ -68,6 +68,7 @@ set(QUILL_UNITY_ALONE
     src/crashreport/report/DisAsm.cpp
     src/crashreport/report/EmbeddedData.cpp
     src/crashreport/report/OwnDebugData.cpp
+    src/crashreport/ui/RichTextPages.cpp
     src/crashreport/report/TD32DebugInfo.cpp
     src/crashreport/ui/ModuleOptions.cpp
   quill_crashreport_dialogs
@@ -95,6 +96,7 @@ set(QUILL_UNITY_ALONE
   quill_htmlview_qt
     src/htmlview/images/QtPictureServices.cpp
   quill_plot
+    src/plot/AxesDraw.cpp
     src/plot/Contours.cpp
   quill_plot_forms
     src/plot/forms/ColorGrid.cpp
