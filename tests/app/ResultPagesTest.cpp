@@ -4,7 +4,6 @@
 // results, zoom and the graphs' data, with the scripted modal interface,
 // the test clipboard and the recording printer.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +12,6 @@
 #include <QMenu>
 #include <QPrinter>
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "ColorPickers.h"
 #include "CommandOutput.h"
 #include "DateTime.h"
+#include "FileSizeLimit.h"
 #include "FontCombo.h"
 #include "FontTableDialog.h"
 #include "Graph.h"
@@ -292,22 +291,18 @@ TEST_F(ResultPages, AFailedSaveIsToldAndLeavesTheFileThatWasThere) {
   const std::string before = "the user's own report";
   WriteFileBytes(File("report.htm"), before);
   WriteFileBytes(File("graph.wmf"), before);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 1024;  // below any report or picture
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  for (const auto& [page, name] : {std::pair{Main->ResultSheet, "report.htm"}, {Main->ScatterSheet, "graph.wmf"}}) {
-    Main->ActivateSheet(page);
-    ui.Messages.clear();
-    ui.AnswerSave(File(name), 1);
-    Main->saveBtn->trigger();
-    ASSERT_EQ(ui.Messages.size(), 1u) << name;
-    EXPECT_EQ(ui.Messages[0].Text, "Cannot write file \"" + File(name) + "\". File too large") << name;
+  {
+    const TFileSizeLimit limit(1024);  // below any report or picture
+    ASSERT_TRUE(limit.IsActive());
+    for (const auto& [page, name] : {std::pair{Main->ResultSheet, "report.htm"}, {Main->ScatterSheet, "graph.wmf"}}) {
+      Main->ActivateSheet(page);
+      ui.Messages.clear();
+      ui.AnswerSave(File(name), 1);
+      Main->saveBtn->trigger();
+      ASSERT_EQ(ui.Messages.size(), 1u) << name;
+      EXPECT_EQ(ui.Messages[0].Text, "Cannot write file \"" + File(name) + "\". File too large") << name;
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(ReadFileBytes(File("report.htm")), before);
   EXPECT_EQ(ReadFileBytes(File("graph.wmf")), before);
   int files = 0;
@@ -325,23 +320,19 @@ TEST_F(ResultPages, ATemporaryPictureThatCannotBeWrittenIsToldAndNotUsed) {
   AddGraph(Main->ScatterSheet);
   Main->ActivateSheet(Main->ScatterSheet);
   const int lines = Main->ResultLog->Count();
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 1024;  // below any picture
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   clipboard.Log.clear();
   ui.Messages.clear();
   bool escaped = false;
-  try {
-    Main->CopyButton->trigger();
-    Main->AddgraphtoResultspage1->trigger();
-  } catch (const std::exception&) {
-    escaped = true;
+  {
+    const TFileSizeLimit limit(1024);  // below any picture
+    ASSERT_TRUE(limit.IsActive());
+    try {
+      Main->CopyButton->trigger();
+      Main->AddgraphtoResultspage1->trigger();
+    } catch (const std::exception&) {
+      escaped = true;
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
   EXPECT_FALSE(escaped);
   ASSERT_FALSE(clipboard.Log.empty());
   EXPECT_EQ(clipboard.Log.front(), "Set Enhanced Metafile");

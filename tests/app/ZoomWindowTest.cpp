@@ -3,13 +3,11 @@
 // graph, and the contour page's options; with the scripted modal
 // interface, the test clipboard and the recording printer.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "Axes.h"
 #include "ColorPickers.h"
 #include "ContourOptionsDlg.h"
+#include "FileSizeLimit.h"
 #include "GamOptionsDlg.h"
 #include "Graph.h"
 #include "GraphPages.h"
@@ -180,20 +179,14 @@ TEST_F(ZoomWindow, APictureThatCannotBeWrittenIsNotAddedToTheResults) {
   const int lines = Main->ResultLog->Count();
   bool escaped = false;
   DoubleClick(graph, [&](TZoomGraph& z) {
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;  // below any picture
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TFileSizeLimit limit(1024);  // below any picture
+    ASSERT_TRUE(limit.IsActive());
     ui.Messages.clear();
     try {
       z.AddgraphtoResultspage1->trigger();
     } catch (const std::exception&) {
       escaped = true;
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
   });
   EXPECT_FALSE(escaped);
   EXPECT_EQ(Main->ResultLog->Count(), lines);

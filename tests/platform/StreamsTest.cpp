@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "Exceptions.h"
+#include "FileSizeLimit.h"
 #include "StringList.h"
 #include "TempPath.h"
 
@@ -70,15 +70,11 @@ TEST(Streams, WriteFileBytesWritesWholeContentAndKeepsTheOriginalOnFailure) {
   {
     const std::string before = "Site\tValue\r\nWaipa\t3\r\n";
     std::ofstream(file, std::ios::binary) << before;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(WriteFileBytes(file, std::string(100000, 'x')), EStreamError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+      const TFileSizeLimit limit(4096);
+      ASSERT_TRUE(limit.IsActive());
+      EXPECT_THROW(WriteFileBytes(file, std::string(100000, 'x')), EStreamError);
+    }
     std::stringstream after;
     after << std::ifstream(file, std::ios::binary).rdbuf();
     EXPECT_EQ(after.str(), before);
