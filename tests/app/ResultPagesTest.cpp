@@ -786,10 +786,6 @@ TEST_F(ResultPages, PrintGivesTheCountedPagesAndThePreviewShowsThemToo) {
   SetPrinter(&printer);
 }
 
-// Without a printer File > Print said "Printer not available" (the default
-// PDF name held the date's "/") and Printer setup offered neither printer
-// nor file. Both offer a PDF file now, and an existing one is replaced only
-// after asking.
 // Printing to a PDF file that cannot be created (its folder gone, no
 // permission) let "Printer not available" out of the command as a program
 // fault for the crash reporter. The user is told which file could not be
@@ -820,6 +816,10 @@ TEST_F(ResultPages, APdfFileThatCannotBeWrittenIsTold) {
   EXPECT_FALSE(fs::exists(Folder / "gone"));
 }
 
+// Without a printer File > Print said "Printer not available" (the default
+// PDF name held the date's "/") and Printer setup offered neither printer
+// nor file. Both offer a PDF file now, and an existing one is replaced only
+// after asking.
 TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
   QPrinter device(QPrinter::HighResolution);
   device.setOutputFormat(QPrinter::PdfFormat);
