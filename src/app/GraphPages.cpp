@@ -69,6 +69,17 @@ public:
 private:
   QPointer<QWidget> Window;
 };
+
+// A name for a temporary picture of "Add graph to Results page"; "" after
+// telling why there is none (a temporary folder that cannot take it).
+std::string TempPictureNameOrTell() {
+  try {
+    return MakeTempPictureName();
+  } catch (const EStreamError& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    return {};
+  }
+}
 }  // namespace
 
 QList<QWidget*> PageComponents(const QWidget* page) {
@@ -270,14 +281,8 @@ void TMain::ClearGraphPage(QWidget* page) {
 void TMain::AddgraphtoResultspage1Click() {
   if (!IsGraphPage(MainPage->currentWidget())) return;
   // No picture line for a picture that could not be written.
-  std::string name;
-  try {
-    name = MakeTempPictureName();
-  } catch (const EStreamError& e) {
-    MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
-    return;
-  }
-  if (ExportGraphsAsMetafile(name)) ResultLog->Add(PictureLine(name, " Quillorane graph"), rlPicture);
+  const std::string name = TempPictureNameOrTell();
+  if (!name.empty() && ExportGraphsAsMetafile(name)) ResultLog->Add(PictureLine(name, " Quillorane graph"), rlPicture);
 }
 
 void TMain::Zoom1Click() {
@@ -444,14 +449,7 @@ public:
     });
   }
   void CopyLines(const TStringList& lines) override { Main.CopyLinesToClipboard(lines); }
-  std::string TempPictureName() override {
-    try {
-      return MakeTempPictureName();
-    } catch (const EStreamError& e) {
-      MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
-      return {};
-    }
-  }
+  std::string TempPictureName() override { return TempPictureNameOrTell(); }
   void AddPictureLine(const std::string& fileName) override {
     Main.ResultLog->Add(PictureLine(fileName, " Quillorane graph"), rlPicture);
   }
