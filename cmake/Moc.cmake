@@ -30,9 +30,11 @@ function(quill_filter_moc_includes)
   endif()
   set(QUILL_MOC_REAL "${real}")
   set(QUILL_MOC_SKIPPED_PATTERNS "${patterns}")
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/moc-filter.in ${CMAKE_BINARY_DIR}/moc-filter @ONLY
+  # Found beside this file and written in this project's build folder: the
+  # project may be a folder of a larger CMake project.
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/moc-filter.in ${PROJECT_BINARY_DIR}/moc-filter @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  _quill_all_targets(${CMAKE_SOURCE_DIR} targets)
+  _quill_all_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
@@ -40,7 +42,7 @@ function(quill_filter_moc_includes)
     endif()
     get_target_property(automoc ${target} AUTOMOC)
     if(automoc)
-      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc-filter)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-filter)
     endif()
   endforeach()
 endfunction()

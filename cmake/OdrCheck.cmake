@@ -22,13 +22,13 @@ function(quill_static_libraries dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-quill_static_libraries(${CMAKE_SOURCE_DIR} QUILL_ODR_LIBRARIES)
+quill_static_libraries(${PROJECT_SOURCE_DIR} QUILL_ODR_LIBRARIES)
 # A relocatable link (-r): the link-time step reads every object's types,
 # which is where the definitions are compared, and writes intermediate code
 # again instead of machine code, so no program is made; the code generation
 # of a whole-program link took longer than the rest of the check. Nothing
 # outside the archives is linked, and what they leave undefined stays so.
-add_executable(quill_odr_check ${CMAKE_SOURCE_DIR}/cmake/OdrCheckMain.cpp)
+add_executable(quill_odr_check ${PROJECT_SOURCE_DIR}/cmake/OdrCheckMain.cpp)
 set(archives)
 foreach(lib IN LISTS QUILL_ODR_LIBRARIES)
   list(APPEND archives $<TARGET_FILE:${lib}>)
@@ -40,7 +40,7 @@ target_link_options(quill_odr_check PRIVATE -r -nostdlib -Werror=odr -Werror=lto
 # The same link of two files that define different classes of one name:
 # scripts/test builds it and expects it to fail, so a change of flags that
 # quietly turned the check off would be seen.
-add_executable(quill_odr_probe EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/odr-probe/First.cpp
-  ${CMAKE_SOURCE_DIR}/cmake/odr-probe/Second.cpp)
+add_executable(quill_odr_probe EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/odr-probe/First.cpp
+  ${PROJECT_SOURCE_DIR}/cmake/odr-probe/Second.cpp)
 set_target_properties(quill_odr_probe PROPERTIES UNITY_BUILD OFF)
 target_link_options(quill_odr_probe PRIVATE -r -nostdlib -Werror=odr -Werror=lto-type-mismatch)
