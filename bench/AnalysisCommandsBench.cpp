@@ -82,10 +82,7 @@ struct TLoaded {
   }
 };
 
-TLoaded& Loaded() {
-  static TLoaded loaded;
-  return loaded;
-}
+TLoaded& Loaded() { return BenchFixture<TLoaded>(); }
 
 // Chooses the ten variables, "Site" as grouping and "Plant" as by-group.
 void Choose(TKruskalDlg& d) {
@@ -204,6 +201,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  DropBenchFixtures();
   benchmark::Shutdown();
   return 0;
 }

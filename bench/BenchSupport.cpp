@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "Scratch.h"
 
@@ -48,4 +49,22 @@ void TPeakMemory::Report(benchmark::State& state) const {
 
 void TPeakMemory::ReportHeld(benchmark::State& state, const char* name) const {
   state.counters[name] = static_cast<double>(Live.load() - Baseline) / (1024.0 * 1024.0);
+}
+
+namespace {
+std::vector<std::function<void()>>& FixtureDrops() {
+  static std::vector<std::function<void()>> drops;
+  return drops;
+}
+}  // namespace
+
+void AtDropBenchFixtures(std::function<void()> drop) { FixtureDrops().push_back(std::move(drop)); }
+
+void DropBenchFixtures() {
+  auto& drops = FixtureDrops();
+  while (!drops.empty()) {
+    const std::function<void()> drop = std::move(drops.back());
+    drops.pop_back();
+    drop();
+  }
 }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 // Every allocation of the program is counted (operator new is replaced in
 // BenchSupport.cpp). TPeakMemory starts a case's count from what is live
@@ -43,3 +45,21 @@ inline double Normal(uint64_t seed, uint64_t i) {
 
 // Rounds half up the same way in every language (floor(v + 0.5)).
 inline double RoundTo(double v, double unitsPerOne) { return std::floor(v * unitsPerOne + 0.5) / unitsPerOne; }
+
+// Fixtures that hold the program's forms, windows or printer must end
+// while the application object stands: a function-local static would end
+// after main has returned and the application is gone, and crash the
+// program at exit. BenchFixture<T>() makes its T on first use; main calls
+// DropBenchFixtures() before its application object ends, which ends the
+// fixtures in the reverse order of their making.
+void AtDropBenchFixtures(std::function<void()> drop);
+void DropBenchFixtures();
+template <class T>
+T& BenchFixture() {
+  static std::unique_ptr<T> fixture;
+  if (!fixture) {
+    fixture = std::make_unique<T>();
+    AtDropBenchFixtures([] { fixture.reset(); });
+  }
+  return *fixture;
+}

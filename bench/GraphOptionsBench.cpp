@@ -50,10 +50,7 @@ struct TApp {
   }
 };
 
-TApp& App() {
-  static TApp app;
-  return app;
-}
+TApp& App() { return BenchFixture<TApp>(); }
 
 // A page of count graphs of n points each: a seasonal signal with noise.
 void FillPage(int count, int n, bool dated) {
@@ -136,6 +133,7 @@ int main(int argc, char** argv) {
       ->Iterations(3);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  DropBenchFixtures();
   benchmark::Shutdown();
   return 0;
 }

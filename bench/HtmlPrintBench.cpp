@@ -54,10 +54,7 @@ struct TReport {
   }
 };
 
-TReport& Report() {
-  static TReport report;
-  return report;
-}
+TReport& Report() { return BenchFixture<TReport>(); }
 
 void BM_LoadReportOnScreen(benchmark::State& state) {
   TReport& r = Report();
@@ -99,7 +96,8 @@ int main(int argc, char** argv) {
   InstallDocumentParser();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   SetPrinter(nullptr);
+  DropBenchFixtures();
+  benchmark::Shutdown();
   return 0;
 }

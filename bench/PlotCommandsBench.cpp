@@ -96,10 +96,7 @@ struct TApp {
   }
 };
 
-TApp& App() {
-  static TApp app;
-  return app;
-}
+TApp& App() { return BenchFixture<TApp>(); }
 
 void Pick(QListWidget* list, const char* name) {
   list->clearSelection();
@@ -223,6 +220,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  DropBenchFixtures();
   benchmark::Shutdown();
   return 0;
 }

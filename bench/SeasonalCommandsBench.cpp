@@ -83,10 +83,7 @@ struct TLoaded {
   }
 };
 
-TLoaded& Loaded() {
-  static TLoaded loaded;
-  return loaded;
-}
+TLoaded& Loaded() { return BenchFixture<TLoaded>(); }
 
 void Select(QListWidget* list, const char* text) {
   list->clearSelection();
@@ -171,5 +168,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  DropBenchFixtures();
   return 0;
 }

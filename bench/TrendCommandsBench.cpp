@@ -75,10 +75,7 @@ struct TLoaded {
   }
 };
 
-TLoaded& Loaded() {
-  static TLoaded loaded;
-  return loaded;
-}
+TLoaded& Loaded() { return BenchFixture<TLoaded>(); }
 
 void BM_MannKendallCommand(benchmark::State& state) {
   TLoaded& l = Loaded();
@@ -149,6 +146,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  DropBenchFixtures();
   benchmark::Shutdown();
   return 0;
 }

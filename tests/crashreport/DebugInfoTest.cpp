@@ -4,11 +4,13 @@
 // and the lookup that turns their answers into stack entries.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
 
 #include "delivery/Encrypt.h"
+#include "delivery/Zip.h"
 #include "report/AddressLookup.h"
 #include "report/CompactDebugInfo.h"
 #include "report/DebugInfoSource.h"
@@ -480,4 +482,66 @@ TEST(EmbeddedData, SectionAndAppendedBlockLoadIntoTheModuleRecord) {
   EXPECT_EQ(record.BuildDate, 46000.5);
   std::remove(elf.c_str());
   std::remove(appended.c_str());
+}
+
+namespace {
+
+std::string Packed(const std::string& bytes) {
+  uLongf size = compressBound(uLong(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), uLong(bytes.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+std::string LengthAndBytes(uint32_t length, const std::string& bytes) {
+  return std::string(reinterpret_cast<const char*>(&length), 4) + bytes;
+}
+
+}  // namespace
+
+// The debug data inflate into a buffer of their own length; every stream
+// reads as inflating it whole and then taking the length and the bytes did.
+TEST(EmbeddedData, DebugDataReadAsTheWholeInflatedStreamGives) {
+  TEmbeddedData data;
+  data.Version = ReporterDataVersion;
+  data.Options = OptionStream(17);
+  const std::string section = BuildEmbeddedSection(data, "");
+  const std::string head = section.substr(0, section.size() - Packed(LengthAndBytes(0, "")).size());
+  std::string big;
+  for (int i = 0; big.size() < 300000; ++i) big += "unit" + std::to_string(i % 977) + ";";
+  const std::string bigPacked = Packed(LengthAndBytes(uint32_t(big.size()), big));
+  std::string damaged = bigPacked;
+  damaged[damaged.size() / 2] ^= 0x55;
+  const std::vector<std::pair<const char*, std::string>> rests = {
+      {"none", Packed(LengthAndBytes(0, ""))},
+      {"one byte", Packed(LengthAndBytes(1, "x"))},
+      {"large", bigPacked},
+      {"bytes after the data", Packed(LengthAndBytes(3, "abcdef"))},
+      {"fewer bytes than the length", Packed(LengthAndBytes(7, "abc"))},
+      {"a length no stream of this size holds", Packed(LengthAndBytes(0xFFFFFFF0u, "abc"))},
+      {"no checksum at the end", bigPacked.substr(0, bigPacked.size() - 4)},
+      {"cut in the middle", bigPacked.substr(0, bigPacked.size() / 2)},
+      {"cut inside the length", Packed(LengthAndBytes(5, "12345")).substr(0, 3)},
+      {"damaged in the middle", damaged},
+      {"no zlib data", "not zlib"},
+      {"nothing", ""},
+  };
+  for (const auto& [name, rest] : rests) {
+    SCOPED_TRACE(name);
+    std::string inflated;
+    try {
+      inflated = crashreport::InflateBuffer(rest.data(), rest.size());
+    } catch (const std::exception&) {
+    }
+    uint32_t length = 0;
+    const bool whole = inflated.size() >= 4 && (std::memcpy(&length, inflated.data(), 4), inflated.size() - 4 >= length);
+    TEmbeddedData read;
+    EXPECT_EQ(ParseEmbeddedSection(head + rest, false, read), whole);
+    if (whole) {
+      EXPECT_EQ(read.DebugData, inflated.substr(4, length));
+      EXPECT_EQ(read.HasDebugData, length > 0);
+      EXPECT_EQ(read.Options, data.Options);
+    }
+  }
 }

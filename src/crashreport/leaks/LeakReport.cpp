@@ -164,7 +164,8 @@ void MergeSons(std::vector<TLeakGroup>& groups, TLocations& where) {
 
 uint8_t ReadLeakOptions(const std::string& fileName) {
   std::string section;
-  if (!ReadElfSection(fileName, ".dldata", section) || section.size() < 16) return 0;
+  // Only the head: the options stand before the data.
+  if (!ReadElfSection(fileName, ".dldata", section, 16) || section.size() < 16) return 0;
   uint32_t signature;
   uint16_t version;
   std::memcpy(&signature, section.data(), 4);

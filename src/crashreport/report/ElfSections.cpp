@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace crashreport {
@@ -39,9 +41,10 @@ bool FindElfSection(std::string_view file, std::string_view name, std::string_vi
   return false;
 }
 
-bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents) {
-  // Mapped, not read: libraries are large and only their headers and one
-  // section are wanted.
+bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents, size_t maxBytes) {
+  // The headers are mapped (libraries are large and only their headers are
+  // wanted); the section itself is read, not copied from the mapping, which
+  // would fault in its pages one by one.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
@@ -51,12 +54,26 @@ bool ReadElfSection(const std::string& fileName, std::string_view name, std::str
   }
   const size_t size = size_t(info.st_size);
   void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapped == MAP_FAILED) return false;
+  if (mapped == MAP_FAILED) {
+    ::close(fd);
+    return false;
+  }
   std::string_view found;
-  const bool ok = FindElfSection(std::string_view(static_cast<const char*>(mapped), size), name, found);
-  if (ok) contents.assign(found);
+  bool ok = FindElfSection(std::string_view(static_cast<const char*>(mapped), size), name, found);
+  if (ok) {
+    const off_t offset = off_t(found.data() - static_cast<const char*>(mapped));
+    contents.resize(std::min(found.size(), maxBytes));
+    size_t done = 0;
+    while (ok && done < contents.size()) {
+      const ssize_t n = ::pread(fd, contents.data() + done, contents.size() - done, offset + off_t(done));
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += size_t(n);
+    }
+    if (!ok) contents.clear();
+  }
   ::munmap(mapped, size);
+  ::close(fd);
   return ok;
 }
 

@@ -2,6 +2,7 @@
 // Named sections of an ELF64 file, read from the file (sections that are
 // not loaded, such as the reporter's embedded data, exist only there).
 // Every header and offset is checked against the file's size.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace crashreport {
 // when file is no ELF64 image, has no such section, or the section lies
 // outside it. A section without contents in the file (SHT_NOBITS) is absent.
 bool FindElfSection(std::string_view file, std::string_view name, std::string_view& contents);
-bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents);
+// At most maxBytes of it are read: the head of a large section tells its
+// kind and version without reading the rest.
+bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents,
+                    size_t maxBytes = std::string::npos);
 
 }  // namespace crashreport

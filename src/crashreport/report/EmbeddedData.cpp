@@ -72,6 +72,39 @@ bool ReadDebugData(TReader& r, TEmbeddedData& out) {
   return true;
 }
 
+// The debug data of the section form: zlib data that hold their length,
+// then their bytes. The length comes first, so the bytes inflate straight
+// into a buffer of their size (one that grew as the stream inflated was
+// copied again and again, which took most of the start-up). As with the
+// other streams, what inflated before damage counts; false when that
+// does not hold the whole length and data.
+bool InflateDebugData(std::string_view packed, TEmbeddedData& out) {
+  z_stream z{};
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = uInt(packed.size());
+  if (inflateInit(&z) != Z_OK) return false;
+  uint32_t length = 0;
+  z.next_out = reinterpret_cast<Bytef*>(&length);
+  z.avail_out = sizeof length;
+  int result = Z_OK;
+  while (result == Z_OK && z.avail_out > 0) result = inflate(&z, Z_NO_FLUSH);
+  bool ok = z.avail_out == 0;
+  // Deflate packs at most 1032 bytes into one: a longer length is damage,
+  // and is not allocated.
+  if (ok && uint64_t(length) > uint64_t(packed.size()) * 1032) ok = false;
+  if (ok) {
+    out.DebugData.resize(length);
+    z.next_out = reinterpret_cast<Bytef*>(out.DebugData.data());
+    z.avail_out = length;
+    while (result == Z_OK && z.avail_out > 0) result = inflate(&z, Z_NO_FLUSH);
+    ok = z.avail_out == 0;
+  }
+  inflateEnd(&z);
+  if (!ok) out.DebugData.clear();
+  out.HasDebugData = ok && length > 0;
+  return ok;
+}
+
 // The bytes an option stream of version takes at the start of bytes; 0
 // when it does not read.
 size_t OptionStreamLength(std::string_view bytes, uint16_t version) {
@@ -138,6 +171,7 @@ bool ParseEmbeddedSection(std::string_view data, bool refreshing, TEmbeddedData&
     out.EncipheredSignature.assign(r.Bytes(4));
     if (!r.Ok) return false;
     if (refreshing) return true;
+    return InflateDebugData(data.substr(r.Pos), out);
   }
   std::string rest(data.substr(r.Pos));
   if (out.Version >= 450) {
@@ -213,7 +247,7 @@ std::string BuildAppendedBlock(const TEmbeddedData& data) {
 
 uint16_t ReadEmbeddedDataVersion(const std::string& fileName) {
   std::string section;
-  if (ReadElfSection(fileName, SectionName, section) && section.size() >= 6) {
+  if (ReadElfSection(fileName, SectionName, section, 6) && section.size() >= 6) {
     uint32_t signature;
     uint16_t version;
     std::memcpy(&signature, section.data(), 4);
