@@ -217,6 +217,9 @@ public:
   std::function<void(const std::string& name, TMemoryStream*& stream)> GetImage;
   std::function<std::string(const std::string& name)> NameExpander;
   std::function<std::string(const std::string& name)> ExpandImageSource;
+  // A SCRIPT element's NAME, LANGUAGE and text, for the host (nothing runs
+  // it); without it the parser skips script text unread.
+  std::function<void(const std::string& name, const std::string& language, const std::string& script)> ScriptEvent;
   // Upper-cased sources the host delivers later, with the object waiting.
   std::vector<std::pair<std::string, TIDObject*>> PendingSources;
   // The cell whose content is being laid out (floats belong to it).

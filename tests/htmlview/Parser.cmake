@@ -10,6 +10,16 @@ quill_add_test(NAME ViewerParserTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ViewerParserTest.cpp
   LIBS quill_htmlview_qt quill_ui)
 
+# The viewer's host events, with the parser installed.
+quill_add_test(NAME HostEventsTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HostEventsTest.cpp
+  LIBS quill_htmlview_qt quill_ui)
+
+# A small host that prints the viewer's link and drag events, for trying
+# them under Xvfb (not a test): HostEventsShot [seconds].
+add_executable(HostEventsShot ${CMAKE_CURRENT_LIST_DIR}/HostEventsShot.cpp)
+target_link_libraries(HostEventsShot PRIVATE quill_htmlview_qt quill_ui)
+
 # Shows a replayed result log in the viewer for a screenshot (not a test):
 # ResultViewerShot <page.htm> [seconds] [scroll-y].
 add_executable(ResultViewerShot ${CMAKE_CURRENT_LIST_DIR}/ResultViewerShot.cpp)

@@ -104,18 +104,21 @@ std::unique_ptr<TBitmap> MakeTileBitmap(const TPicture& picture, int wantedWidth
 // --- Fetching ------------------------------------------------------------------------------
 
 namespace {
+std::shared_ptr<TPicture> PictureFromFile(const std::string& name, TImageTransparency& transparent,
+                                          std::shared_ptr<TBitmap>& mask) {
+  // GIF files are the GIF reader's.
+  const TImageKind kind = SniffImageFileKind(name);
+  if (kind == ikGif87 || kind == ikGif89) {
+    bool single = true;
+    return ReadGifFile(name, single);
+  }
+  return ReadImageFile(name, transparent, mask);
+}
+
 std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::string& name,
                                           TImageTransparency& transparent, bool& pending,
                                           std::shared_ptr<TBitmap>& mask) {
-  if (!document.GetBitmap && !document.GetImage) {
-    // GIF files are the GIF reader's.
-    const TImageKind kind = SniffImageFileKind(name);
-    if (kind == ikGif87 || kind == ikGif89) {
-      bool single = true;
-      return ReadGifFile(name, single);
-    }
-    return ReadImageFile(name, transparent, mask);
-  }
+  if (!document.GetBitmap && !document.GetImage) return PictureFromFile(name, transparent, mask);
   std::shared_ptr<TPicture> result;
   if (document.GetBitmap) {
     std::shared_ptr<TBitmap> bitmap;
@@ -136,14 +139,28 @@ std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::str
     document.GetImage(name, stream);
     if (stream == PendingImageStream()) {
       pending = true;
-    } else if (stream && stream->Size() > 0) {
+    } else if (!stream) {
+      // The host leaves this one to the file of that name.
+      const std::string file = document.ExpandImageSource ? document.ExpandImageSource(name) : name;
+      std::shared_ptr<TBitmap> fileMask;
+      if (auto picture = PictureFromFile(file, transparent, fileMask)) {
+        result = picture;
+        mask = fileMask;
+      }
+    } else if (stream->Size() > 0) {
       const auto* data = reinterpret_cast<const uint8_t*>(stream->Memory());
       const TImageKind kind = SniffImageKind(data, static_cast<size_t>(stream->Size()));
       bool single = true;
+      std::shared_ptr<TPicture> picture;
+      std::shared_ptr<TBitmap> streamMask;
       if (kind == ikGif87 || kind == ikGif89)
-        result = ReadGifStream(*stream, single);
+        picture = ReadGifStream(*stream, single);
       else
-        result = ReadImageStream(stream, transparent, mask);
+        picture = ReadImageStream(stream, transparent, streamMask);
+      if (picture) {
+        result = picture;
+        mask = streamMask;
+      }
     }
   }
   return result;

@@ -140,7 +140,6 @@ void THtmlParser::TearDown() {
 
 void THtmlParser::ParseHTML(std::string source, const TParseEvents& events) {
   Events = TParseEvents();
-  Events.OnInclude = events.OnInclude;
   Events.FromViewer = events.FromViewer;
   Events.OnStreamRequest = events.OnStreamRequest;
   Events.ExpandSourceName = events.ExpandSourceName;
@@ -150,10 +149,17 @@ void THtmlParser::ParseHTML(std::string source, const TParseEvents& events) {
     Reader.NoComments = false;
     BeginDocument(std::move(source));
     Prescan();
-    // The sound, META and LINK events wait until the prescan is over.
+    // The sound, META, LINK and include events wait until the prescan is
+    // over: the host hears of each element once. (The prescan skips
+    // include directives as comments.)
     Events.OnSoundRequest = events.OnSoundRequest;
     Events.OnMeta = events.OnMeta;
     Events.OnLink = events.OnLink;
+    Events.OnInclude = events.OnInclude;
+    Reader.OnInclude = Events.OnInclude;
+    // From the first character again, so a directive that opens the
+    // document is read as one.
+    Reader.Rewind();
     NextSymbol();
     ParseBody(TSymbolSet());
   } catch (const std::exception&) {
@@ -164,7 +170,6 @@ void THtmlParser::ParseHTML(std::string source, const TParseEvents& events) {
 }
 
 void THtmlParser::Prescan() {
-  const THtmlReader::TPosition start = Reader.SavePosition();
   Reader.Prescan = true;
   try {
     Reader.NextSymbol();
@@ -177,8 +182,7 @@ void THtmlParser::Prescan() {
   }
   Root->ManyLinks = LinkCount > MaxFocusLinks;
   Reader.Prescan = false;
-  Reader.RestorePosition(start);
-  Reader.InComment = false;
+  // The caller reads the text again from its start.
 }
 
 void THtmlParser::ParsePlainText(std::string source) {

@@ -454,7 +454,7 @@ void THtmlParser::ParseCommonSymbol() {
       if (Extensions().ParseScript)
         Extensions().ParseScript(*this);
       else
-        SkipScript();
+        ParseScript();
       return;
     case sym::Object: {
       THtmlReader::TPosition saved{};
@@ -597,10 +597,29 @@ void THtmlParser::ParseTextArea(TTextAreaFormControlObj* control) {
   }
 }
 
-void THtmlParser::SkipScript() {
+void THtmlParser::ParseScript() {
   Reader.NoComments = true;
-  do Reader.ReadScriptToken();
-  while (Reader.Sym != sym::Eof && Reader.Sym != sym::ScriptEnd);
+  if (!Root->ScriptEvent) {
+    do Reader.ReadScriptToken();
+    while (Reader.Sym != sym::Eof && Reader.Sym != sym::ScriptEnd);
+  } else {
+    const TAttribute* languageAttr = Attributes().Find(sym::Language);
+    const TAttribute* nameAttr = Attributes().Find(sym::Name);
+    const std::string language = languageAttr ? languageAttr->Value : std::string();
+    const std::string name = nameAttr ? nameAttr->Value : std::string();
+    // The tag reader stopped at the tag's ">".
+    if (Reader.Ch == '>') Reader.ReadChar();
+    std::string script;
+    for (;;) {
+      Reader.ReadScriptToken();
+      if (Reader.Sym == sym::Eof || Reader.Sym == sym::ScriptEnd) break;
+      if (Reader.Sym == sym::LineEnd)
+        script += "\r\n";
+      else
+        script += Reader.RawText;
+    }
+    Root->ScriptEvent(name, language, script);
+  }
   Reader.NoComments = false;
   NextSymbol();
 }
@@ -1070,7 +1089,7 @@ void THtmlParser::ParsePre() {
             if (Extensions().ParseScript)
               Extensions().ParseScript(*this);
             else
-              SkipScript();
+              ParseScript();
             break;
           case sym::Map:
             if (Extensions().ParseMap) Extensions().ParseMap(*this);

@@ -200,8 +200,9 @@ private:
   void ParseLink();
   void ParseStyle();
   void ParseSound();
-  // Reads a SCRIPT element's content past its end tag (scripts do not run).
-  void SkipScript();
+  // Reads a SCRIPT element's content past its end tag and hands its text
+  // to the root's ScriptEvent when the host has one (scripts never run).
+  void ParseScript();
   void InlineStart(const std::string& tag, const std::string& pseudo = {});
   // The inline elements and objects of both normal and preformatted text;
   // false when the symbol is none of them. Does not read on.

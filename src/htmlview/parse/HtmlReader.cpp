@@ -94,11 +94,19 @@ int AttributeNumber(const std::string& text) {
 
 void THtmlReader::Begin(std::string text, int charPos) {
   DocText = std::move(text);
+  StartCharPos = charPos;
+  Rewind();
+}
+
+void THtmlReader::Rewind() {
+  const int charPos = StartCharPos;
   DocPos = 0;
   CharPos = charPos;
   IncludeText.clear();
   IncludePos = 0;
   Source = SavedSource = 1;
+  IncludeTails.clear();
+  IncludedBytes = 0;
   LastBreak = 0;
   InComment = false;
   Pending.ClearBytes();
@@ -166,7 +174,7 @@ void THtmlReader::ReadCharNoComment() {
       if (Ch == '-' && PeekChar() == '-') {
         ReadChar();
         ReadChar();
-        if (OnInclude && Ch == '#')
+        if (OnInclude && Ch == '#' && OpenIncludes() < MaxIncludeDepth && IncludedBytes < MaxIncludedBytes)
           ExpandInclude();
         else
           SkipDashComment();
@@ -257,12 +265,21 @@ void THtmlReader::ExpandInclude() {
   std::string text;
   OnInclude(command, params, text);
   if (!text.empty()) {
+    OpenIncludes();
     if (Source != 2) SavedSource = Source;
     Source = 2;
+    IncludedBytes += text.size();
+    IncludeTails.push_back(rest.size());
     IncludeText = text + rest;
     IncludePos = 0;
   }
   TextToken = std::move(kept);
+}
+
+size_t THtmlReader::OpenIncludes() {
+  const size_t unread = Source == 2 ? IncludeText.size() - IncludePos : 0;
+  while (!IncludeTails.empty() && unread <= IncludeTails.back()) IncludeTails.pop_back();
+  return IncludeTails.size();
 }
 
 void THtmlReader::NextSymbol() {

@@ -36,6 +36,8 @@ public:
   // byte (-1; 2 when a three-byte signature was cut off). Reads the first
   // character, so this may throw EParseError too.
   void Begin(std::string text, int charPos = -1);
+  // Reads the same text again from its start (the first character too).
+  void Rewind();
 
   // --- Settings of the element parser ---------------------------------------
   int CodePage = SystemCodePage;   // the code page of the open element's properties
@@ -43,6 +45,11 @@ public:
   bool Prescan = false;            // counting pass: no text, ids or progress
   TIDNameList* NameTable = nullptr;  // registers ID values, when set
   TIncludeHandler OnInclude;
+  // Included text may hold directives itself (a page that includes itself,
+  // say): a directive nested deeper than MaxIncludeDepth, or met once a
+  // parse has spliced MaxIncludedBytes, is skipped as a comment.
+  static constexpr int MaxIncludeDepth = 16;
+  static constexpr size_t MaxIncludedBytes = size_t(64) << 20;
   // Called about every 4 KiB with the percentage of the text read so far,
   // scaled to ProgressBase.
   std::function<void(int percent)> OnProgress;
@@ -97,8 +104,15 @@ private:
   size_t DocPos = 0;
   std::string IncludeText;
   size_t IncludePos = 0;
+  int StartCharPos = -1;
   int Source = 1;       // 1 the document, 2 included text
   int SavedSource = 1;
+  // For each open included text (outermost first): how many unread bytes
+  // of IncludeText follow it, so its end is where fewer remain.
+  std::vector<size_t> IncludeTails;
+  size_t IncludedBytes = 0;
+  // Drops the included texts read to their end; answers how many are open.
+  size_t OpenIncludes();
   int LastBreak = 0;    // 1 the previous raw character was CR, 2 LF
   TCharCollection Pending;  // text bytes not yet converted
 

@@ -4,6 +4,7 @@
 #include "ElementParser.h"
 #include "FormWidgets.h"
 #include "HtmlPane.h"
+#include "Streams.h"
 
 void InstallDocumentParser() {
   THtmlPane::SetDocumentParser([](THtmlPane& viewer, TSectionList& root, const std::string& source,
@@ -22,13 +23,18 @@ void InstallDocumentParser() {
       parser.Reader.OnProgress = [&viewer](int percent) { viewer.OnProgress(viewer, 1, percent); };
     if (plainText) {
       parser.ParsePlainText(source);
+    } else if (viewer.ParseWithoutEvents) {
+      parser.ParseHTML(source, TParseEvents());
     } else {
       TParseEvents events;
       if (viewer.OnSoundRequest)
         events.OnSoundRequest = [&viewer](const std::string& src, int loop, bool terminate) {
           viewer.OnSoundRequest(viewer, src, loop, terminate);
         };
-      events.OnMeta = [&viewer](const std::string& httpEquiv, const std::string&, const std::string& content) {
+      // The viewer's META handler: the host's event, then a refresh the
+      // viewer announces after the load.
+      events.OnMeta = [&viewer](const std::string& httpEquiv, const std::string& name, const std::string& content) {
+        if (viewer.OnMeta) viewer.OnMeta(viewer, httpEquiv, name, content);
         const std::string kind = css::LowerCase(httpEquiv);
         int delay = 0;
         std::string url;
@@ -37,6 +43,22 @@ void InstallDocumentParser() {
           viewer.MetaRefreshURL = url;
         }
       };
+      if (viewer.OnLink)
+        events.OnLink = [&viewer](const std::string& rel, const std::string& rev, const std::string& href) {
+          viewer.OnLink(viewer, rel, rev, href);
+        };
+      if (viewer.OnInclude)
+        events.OnInclude = [&viewer](const std::string& command, const std::vector<std::string>& params,
+                                     std::string& text) { viewer.OnInclude(viewer, command, params, text); };
+      if (viewer.OnhtStreamRequest)
+        events.OnStreamRequest = [&viewer](const std::string& src, std::string& data) {
+          TMemoryStream* stream = nullptr;
+          viewer.OnhtStreamRequest(viewer, src, stream);
+          if (!stream) return false;
+          // The host's bytes are held to the bound of a file's.
+          if (stream->Size() <= kMaxWholeFileBytes) data = stream->DataString();
+          return true;
+        };
       events.ExpandSourceName = [&viewer](const std::string& name) { return viewer.ExpandSourceName(name); };
       parser.ParseHTML(source, events);
     }

@@ -86,6 +86,8 @@ TPaintPanel::TPaintPanel(THtmlPane* viewer, QWidget* parent) : QWidget(parent), 
   // Every pixel is painted from the off-screen image: no erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  // Drags reach the viewer's host; without its OnDragOver none is taken.
+  setAcceptDrops(true);
 }
 
 void TPaintPanel::paintEvent(QPaintEvent* event) {
@@ -126,6 +128,22 @@ void TPaintPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (event->button() == Qt::LeftButton)
     Viewer->Guarded([&] { Viewer->DoubleClick(event->modifiers(), p.x(), p.y()); });
+}
+
+void TPaintPanel::dragEnterEvent(QDragEnterEvent* event) {
+  Viewer->Guarded([&] { Viewer->PanelDragEnter(*event); });
+}
+
+void TPaintPanel::dragMoveEvent(QDragMoveEvent* event) {
+  Viewer->Guarded([&] { Viewer->PanelDragMove(*event); });
+}
+
+void TPaintPanel::dragLeaveEvent(QDragLeaveEvent*) {
+  Viewer->Guarded([&] { Viewer->PanelDragLeave(); });
+}
+
+void TPaintPanel::dropEvent(QDropEvent* event) {
+  Viewer->Guarded([&] { Viewer->PanelDrop(*event); });
 }
 
 void WithScreenCanvas(const std::function<void(TCanvas&)>& work) {
@@ -270,6 +288,25 @@ void THtmlPane::CopyOptionsToRoot() {
   SectionList->DummyCaretOn = options & htShowDummyCaret;
 }
 
+void THtmlPane::RouteHostEvents() {
+  TSectionList& root = *SectionList;
+  root.GetBitmap = nullptr;
+  if (OnBitmapRequest)
+    root.GetBitmap = [this](const std::string& name, std::shared_ptr<TBitmap>& bitmap, TColor& color) {
+      if (OnBitmapRequest) OnBitmapRequest(*this, name, bitmap, color);
+    };
+  root.GetImage = nullptr;
+  if (OnImageRequest)
+    root.GetImage = [this](const std::string& name, TMemoryStream*& stream) {
+      if (OnImageRequest) OnImageRequest(*this, name, stream);
+    };
+  root.ScriptEvent = nullptr;
+  if (OnScript)
+    root.ScriptEvent = [this](const std::string& name, const std::string& language, const std::string& script) {
+      if (OnScript) OnScript(*this, name, language, script);
+    };
+}
+
 void THtmlPane::SetViewImages(bool value) {
   if (value == SectionList->PicturesOn || Processing) return;
   SetProcessing(true);
@@ -310,6 +347,7 @@ void THtmlPane::ResetDocument() {
   d.FontColor = DefFontColor;
   d.FontSize = DefFontSize;
   SectionList->SetDefaults(d);
+  RouteHostEvents();
 }
 
 void THtmlPane::ParseInto(const std::string& source, bool plainText, TParseResult& result) {
@@ -429,9 +467,11 @@ void THtmlPane::LoadFileAs(const std::string& name, int kind) {
     }
     if (OnParseBegin) OnParseBegin(*this, DocumentSource);
     if (kind == 0 && OnSoundRequest) OnSoundRequest(*this, "", 0, true);
-    if (kind == 2)
+    if (kind == 2) {
+      ParseWithoutEvents = true;
+      TFinally eventsBack([this] { ParseWithoutEvents = false; });
       ParseInto("<img src=\"" + file + "\">", false, parse);
-    else
+    } else
       ParseInto(DocumentSource, kind == 1, parse);
   } catch (...) {
     finish();
@@ -487,6 +527,8 @@ static TViewGeometry Geometry(const THtmlPane& pane) {
 void THtmlPane::LayoutDocument() {
   Building = true;
   TFinally done([this] { Building = false; });
+  // Pictures are fetched while laying out: from the host when it asks.
+  RouteHostEvents();
   const TViewGeometry view = Geometry(*this);
   const int border = view.BorderNone ? 0 : 2;
   QImage image = ScreenImage(1, 1);

@@ -9,6 +9,8 @@
 // resizing or scrolling is shown in a message box after the event.
 #include <QEvent>
 #include <QFrame>
+#include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +33,11 @@ class ThvPanel;
 class TFormControlObj;
 class TIDObject;
 class TFontObj;
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QDragLeaveEvent;
 
 // A scroll bar that keeps its own 32-bit position, range and page, as the
 // window system's scroll-info calls do, so tall documents scroll to the end.
@@ -68,6 +75,10 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 };
 
 enum class THTMLBorderStyle { htFocused, htNone, htSingle };
@@ -297,6 +308,59 @@ public:
   std::function<void(THtmlPane&, Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
   std::function<void(THtmlPane&, int& key, Qt::KeyboardModifiers)> OnKeyUp;
 
+  // --- Host events of the document ----------------------------------------------------
+  // Each fires from the parse or the layout of a document; a host that sets
+  // none gets the document as the viewer reads it alone.
+  // An include directive "<!--#command name=value ...-->" (params: one
+  // "NAME=value" line each); text the handler sets is read in its place,
+  // and may hold directives itself.
+  std::function<void(THtmlPane&, const std::string& command, const std::vector<std::string>& params,
+                     std::string& text)>
+      OnInclude;
+  // Every LINK element; href is the expanded name of a style sheet that was
+  // looked for as a file.
+  std::function<void(THtmlPane&, const std::string& rel, const std::string& rev, const std::string& href)> OnLink;
+  // Every META element.
+  std::function<void(THtmlPane&, const std::string& httpEquiv, const std::string& name,
+                     const std::string& content)>
+      OnMeta;
+  // A linked style sheet (LINK REL=stylesheet): set stream to the sheet's
+  // bytes (the host keeps the stream; it is copied, up to the size a file
+  // may have); left null, the sheet is read from its file.
+  std::function<void(THtmlPane&, const std::string& src, TMemoryStream*& stream)> OnhtStreamRequest;
+  // Pictures (IMG sources and the background) from the host instead of
+  // files. A bitmap set here is the picture; a colour other than -1 is its
+  // transparent colour. A stream set by OnImageRequest (kept by the host)
+  // is read as a picture file would be; PendingImageStream() says the
+  // picture comes later; left null, the picture is read from its file.
+  // When both are set and both deliver, the stream's picture is taken.
+  std::function<void(THtmlPane&, const std::string& src, std::shared_ptr<TBitmap>& bitmap, TColor& color)>
+      OnBitmapRequest;
+  std::function<void(THtmlPane&, const std::string& src, TMemoryStream*& stream)> OnImageRequest;
+  // A SCRIPT element's NAME, LANGUAGE and text (lines end in CR LF). The
+  // viewer runs no script: the text only reaches the host.
+  std::function<void(THtmlPane&, const std::string& name, const std::string& language, const std::string& script)>
+      OnScript;
+  // Drag and drop onto the document, in panel coordinates. A drag over the
+  // panel asks OnDragOver at its entry, at every move and when it leaves;
+  // accept starts true and the handler may refuse. At a drop the drag
+  // leaves first (OnDragOver with dsDragLeave), and OnDragDrop fires when
+  // that answer accepts. Without OnDragOver nothing is accepted. source is the dragging widget
+  // of this program (null for a drag from elsewhere).
+  enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+  std::function<void(THtmlPane&, QObject* source, const QMimeData* data, int x, int y, TDragState state,
+                     bool& accept)>
+      OnDragOver;
+  std::function<void(THtmlPane&, QObject* source, const QMimeData* data, int x, int y)> OnDragDrop;
+  // The drag events of the paint panel (Qt's), in the order above.
+  void PanelDragEnter(QDragEnterEvent& event);
+  void PanelDragMove(QDragMoveEvent& event);
+  void PanelDragLeave();
+  void PanelDrop(QDropEvent& event);
+  // Set while a lone picture's document (LoadFileAs kind 2) is parsed: that
+  // parse fires no host event.
+  bool ParseWithoutEvents = false;
+
   // --- Loading --------------------------------------------------------------------------
   // The main window's entry: the stream's bytes as the document; reference
   // is a file name, optionally with "#" and an anchor.
@@ -386,6 +450,14 @@ private:
   static TDocumentParser& DefaultParser();
   void ResetDocument();
   void CopyOptionsToRoot();
+  // Hands the root the host's picture and script events that are set (an
+  // unset one stays unset there: the root then reads files).
+  void RouteHostEvents();
+  // OnDragOver's answer for a drag at (x, y); false without a handler.
+  bool AskDragOver(const QDropEvent& event, TDragState state, int x, int y);
+  QPoint LastDragPoint;  // where the drag was last seen, for its leave
+  QPointer<QObject> DragSource;  // the drag's source and data, for its leave
+  QPointer<QMimeData> DragData;
   void FinishLoad(const TParseResult& parse);
   void ParseInto(const std::string& source, bool plainText, TParseResult& result);
   void VerticalAction(int action);

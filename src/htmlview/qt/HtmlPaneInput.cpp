@@ -3,6 +3,7 @@
 // visited links and the history of loaded files.
 #include <QApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
@@ -627,4 +628,62 @@ void THtmlPane::SetVisitedMaxCount(int count) {
   VisitedLinks.clear();
   for (TFontObj* font : SectionList->LinkFonts) font->ShowVisitedStyle(false);
   PaintPanel->update();
+}
+
+// --- Drag and drop -----------------------------------------------------------------------------
+
+bool THtmlPane::AskDragOver(const QDropEvent& event, TDragState state, int x, int y) {
+  if (!OnDragOver) return false;
+  bool accept = true;
+  OnDragOver(*this, event.source(), event.mimeData(), x, y, state, accept);
+  return accept;
+}
+
+void THtmlPane::PanelDragEnter(QDragEnterEvent& event) {
+  if (!OnDragOver) {
+    event.ignore();
+    return;
+  }
+  const QPoint p = event.position().toPoint();
+  LastDragPoint = p;
+  DragSource = event.source();
+  DragData = const_cast<QMimeData*>(event.mimeData());
+  // Taken whatever the host answers, so the moves that follow reach it
+  // (Qt sends one at once); each move's answer decides where a drop may fall.
+  AskDragOver(event, TDragState::dsDragEnter, p.x(), p.y());
+  event.acceptProposedAction();
+}
+
+void THtmlPane::PanelDragMove(QDragMoveEvent& event) {
+  const QPoint p = event.position().toPoint();
+  LastDragPoint = p;
+  if (AskDragOver(event, TDragState::dsDragMove, p.x(), p.y()))
+    event.acceptProposedAction();
+  else
+    event.ignore();
+}
+
+void THtmlPane::PanelDragLeave() {
+  if (!OnDragOver) return;
+  // Qt's leave carries no drag: the host gets the last point and data.
+  bool accept = true;
+  OnDragOver(*this, DragSource.data(), DragData.data(), LastDragPoint.x(), LastDragPoint.y(),
+             TDragState::dsDragLeave, accept);
+  DragSource.clear();
+  DragData.clear();
+}
+
+void THtmlPane::PanelDrop(QDropEvent& event) {
+  // The drag leaves the host's view first, as at any other end of a drag;
+  // that answer decides whether the drop is taken.
+  const QPoint p = event.position().toPoint();
+  const bool accepted = AskDragOver(event, TDragState::dsDragLeave, p.x(), p.y());
+  DragSource.clear();
+  DragData.clear();
+  if (!accepted) {
+    event.ignore();
+    return;
+  }
+  if (OnDragDrop) OnDragDrop(*this, event.source(), event.mimeData(), p.x(), p.y());
+  event.acceptProposedAction();
 }

@@ -1,0 +1,318 @@
+// The viewer's host events: a host that logs and answers each one sees it
+// fire once, where the document has it, with its arguments, and what it
+// answers (included text, a style sheet, pictures) takes effect; a host
+// that sets none sees the document as before. Drags reach the host in the
+// order enter, moves, leave, then the drop.
+#include <QApplication>
+#include <QBuffer>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <zlib.h>
+
+#include "Colors.h"
+#include "HtmlPane.h"
+#include "ImageObj.h"
+#include "ParserSupport.h"
+#include "Pictures.h"
+#include "Streams.h"
+#include "TempPath.h"
+#include "TestModalUI.h"
+#include "ViewerParser.h"
+
+namespace {
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "" : ",") + s;
+  return out;
+}
+
+// A host that writes every event it gets into Log and answers: "greet"
+// directives with a bold greeting, "mem.css" with a sheet that colours P
+// blue, and nothing else.
+struct TLoggingHost {
+  std::vector<std::string> Log;
+  TMemoryStream Sheet{std::string("p { color: #0000ff }")};
+
+  void Attach(THtmlPane& pane) {
+    pane.OnLink = [this](THtmlPane&, const std::string& rel, const std::string& rev, const std::string& href) {
+      Log.push_back("link " + rel + "|" + rev + "|" + href);
+    };
+    pane.OnMeta = [this](THtmlPane&, const std::string& httpEquiv, const std::string& name,
+                         const std::string& content) { Log.push_back("meta " + httpEquiv + "|" + name + "|" + content); };
+    pane.OnMetaRefresh = [this](THtmlPane&, int delay, const std::string& url) {
+      Log.push_back("refresh " + std::to_string(delay) + " " + url);
+    };
+    pane.OnScript = [this](THtmlPane&, const std::string& name, const std::string& language,
+                           const std::string& script) { Log.push_back("script " + name + "|" + language + "|" + script); };
+    pane.OnInclude = [this](THtmlPane&, const std::string& command, const std::vector<std::string>& params,
+                            std::string& text) {
+      Log.push_back("include " + command + "|" + Join(params));
+      if (command == "greet") text = "<b>Hello</b> ";
+    };
+    pane.OnhtStreamRequest = [this](THtmlPane&, const std::string& src, TMemoryStream*& stream) {
+      Log.push_back("stream " + src);
+      if (src == "mem.css") stream = &Sheet;
+    };
+  }
+};
+
+void Load(THtmlPane& pane, const std::string& html) {
+  TMemoryStream stream(html);
+  pane.LoadFromMemoryStream(stream, "");
+}
+
+const TSection* FirstText(const TCellBasic& cell) {
+  for (const auto& s : cell.Sections) {
+    if (auto* t = dynamic_cast<const TSection*>(s.get())) return t;
+    if (auto* b = dynamic_cast<const TBlock*>(s.get()))
+      if (const TSection* t = FirstText(*b->ContentCell)) return t;
+  }
+  return nullptr;
+}
+
+TColor FirstTextColor(THtmlPane& pane) {
+  const TSection* text = FirstText(*pane.SectionList);
+  return text ? ColorToRGB(text->FontRuns.Runs[0]->RunFont().Color) & 0xFFFFFF : -1;
+}
+
+TEST(HostEvents, EachEventFiresOnceWithItsArgumentsAndItsAnswerCounts) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  struct TCase {
+    std::string Html;
+    std::vector<std::string> Log;
+    std::string Outline;
+  };
+  const TCase cases[] = {
+      {"<link rel=next rev=prev href=two.htm><p>x", {"link next|prev|two.htm"}, "body\n  p\n    \"x \"\n"},
+      {"<meta name=author content=Q><meta http-equiv=Refresh content=\"0; url=a.htm\"><p>x",
+       {"meta |author|Q", "meta Refresh||0; url=a.htm", "refresh 1 a.htm"},
+       "body\n  p\n    \"x \"\n"},
+      // The text reaches the host with its lines in CR LF; nothing of it shows.
+      {"<p>a<script language=JavaScript name=s1>if (a < b)\n  go(\"</p>\");</script>b",
+       {"script s1|JavaScript|if (a < b)\r\n  go(\"</p>\");"},
+       "body\n  p\n    \"ab \"\n"},
+      // A directive that opens the document is read as one; its text shows
+      // in its place.
+      {"<!--#greet who=\"World\" n=2-->there", {"include greet|WHO=World,N=2"}, "body\n  \"Hello there \"\n"},
+      {"<p>a<!--#unknown-->b", {"include unknown|"}, "body\n  p\n    \"ab \"\n"},
+      // The host's sheet is read; the event gets the name as written.
+      {"<link rel=stylesheet href=mem.css><p>x", {"stream mem.css", "link stylesheet||mem.css"},
+       "body\n  p\n    \"x \"\n"},
+  };
+  for (const TCase& c : cases) {
+    THtmlPane pane;
+    pane.resize(400, 300);
+    TLoggingHost host;
+    host.Attach(pane);
+    Load(pane, c.Html);
+    EXPECT_EQ(host.Log, c.Log) << c.Html;
+    EXPECT_EQ(Outline(*pane.SectionList), c.Outline) << c.Html;
+  }
+  THtmlPane pane;
+  TLoggingHost host;
+  host.Attach(pane);
+  Load(pane, "<link rel=stylesheet href=mem.css><p>x");
+  EXPECT_EQ(FirstTextColor(pane), 0xFF0000);  // blue, as the canvas stores it
+}
+
+TEST(HostEvents, AHostWithoutHandlersSeesTheDocumentAsBefore) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  THtmlPane pane;
+  pane.resize(400, 300);
+  Load(pane,
+       "<!--#greet--><link rel=stylesheet href=/nonexistent/none.css><meta name=a content=b>"
+       "<p>a<script>hidden</script>b");
+  EXPECT_EQ(Outline(*pane.SectionList), "body\n  p\n    \"ab \"\n");
+  EXPECT_EQ(FirstTextColor(pane), 0);
+}
+
+TEST(HostEvents, IncludedTextNestsNoDeeperThanTheLimit) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  THtmlPane pane;
+  int asked = 0;
+  // A page that includes itself: every answer holds the directive again.
+  pane.OnInclude = [&](THtmlPane&, const std::string&, const std::vector<std::string>&, std::string& text) {
+    if (++asked < 1000) text = "<!--#self-->x";
+  };
+  Load(pane, "<p>a<!--#self-->b");
+  EXPECT_EQ(asked, THtmlReader::MaxIncludeDepth);
+  EXPECT_EQ(Outline(*pane.SectionList),
+            "body\n  p\n    \"a" + std::string(THtmlReader::MaxIncludeDepth, 'x') + "b \"\n");
+}
+
+// --- Pictures --------------------------------------------------------------------------------
+
+std::string PngBytes(int w, int h, QColor colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) {
+  for (const auto& s : cell.Sections) {
+    if (auto* text = dynamic_cast<TSection*>(s.get()))
+      for (const auto& p : text->Pictures().Items)
+        if (auto* image = dynamic_cast<TImageObj*>(p.get())) out.push_back(image);
+    if (auto* block = dynamic_cast<TBlock*>(s.get()); block && block->ContentCell)
+      CollectImages(*block->ContentCell, out);
+  }
+}
+
+TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  const std::string file = TempTestPath("host_events_file.png").string();
+  WriteFileBytes(file, PngBytes(7, 5, Qt::red));
+  TMemoryStream png(PngBytes(9, 4, Qt::blue));
+  // Claims 30000 x 30000 pixels (its header's check sum made right): the
+  // stream's reader refuses it as a file's would.
+  std::string huge = PngBytes(1, 1, Qt::black);
+  huge.replace(16, 8, std::string("\x00\x00\x75\x30\x00\x00\x75\x30", 8));
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);  // "IHDR" and its data
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+  TMemoryStream bomb(huge);
+  std::vector<std::string> asked;
+
+  THtmlPane pane;
+  pane.resize(500, 400);
+  pane.OnBitmapRequest = [&](THtmlPane&, const std::string& src, std::shared_ptr<TBitmap>& bitmap, TColor&) {
+    asked.push_back("bitmap " + src);
+    if (src == "mem.bmp") {
+      bitmap = std::make_shared<TBitmap>();
+      bitmap->SetSize(3, 2);
+    }
+  };
+  pane.OnImageRequest = [&](THtmlPane&, const std::string& src, TMemoryStream*& stream) {
+    asked.push_back("image " + src);
+    if (src == "mem.png") stream = &png;
+    if (src == "later.png") stream = PendingImageStream();
+    if (src == "bomb.png") stream = &bomb;
+  };
+  Load(pane, "<body background=mem.png><img src=mem.bmp><img src=mem.png><img src=later.png><img src=\"" + file +
+                 "\"><img src=bomb.png>");
+  std::vector<TImageObj*> images;
+  CollectImages(*pane.SectionList, images);
+  ASSERT_EQ(images.size(), 5u);
+  struct TExpect {
+    int W, H;
+    bool Pending, Missing;
+  };
+  const TExpect expect[] = {
+      {3, 2, false, false},   // the host's bitmap
+      {9, 4, false, false},   // the host's stream
+      {24, 24, true, true},   // comes later: the placeholder's box
+      {7, 5, false, false},   // the host left it to its file
+      {24, 24, false, true},  // the error picture's box
+  };
+  for (size_t i = 0; i < images.size(); ++i) {
+    EXPECT_EQ(images[i]->BoxWidth, expect[i].W) << i;
+    EXPECT_EQ(images[i]->BoxHeight, expect[i].H) << i;
+    EXPECT_EQ(images[i]->Pending, expect[i].Pending) << i;
+    EXPECT_EQ(images[i]->Missing(), expect[i].Missing) << i;
+  }
+  ASSERT_NE(pane.SectionList->BackgroundPicture, nullptr);
+  EXPECT_EQ(pane.SectionList->BackgroundPicture->Width(), 9);
+  // Each source is asked for once (the background and the second IMG
+  // share the cache), by both events, with its name as written.
+  const std::vector<std::string> sources = {"mem.bmp", "mem.png", "later.png", file, "bomb.png"};
+  for (const std::string& src : sources) {
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "bitmap " + src), 1) << src;
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "image " + src), 1) << src;
+  }
+  // A host that sets neither event: the sources are files again.
+  THtmlPane alone;
+  alone.resize(500, 400);
+  Load(alone, "<img src=mem.png><img src=\"" + file + "\">");
+  images.clear();
+  CollectImages(*alone.SectionList, images);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_TRUE(images[0]->Missing());
+  EXPECT_EQ(images[1]->BoxWidth, 7);
+  std::filesystem::remove(file);
+}
+
+// --- Drag and drop ----------------------------------------------------------------------------
+
+TEST(HostEvents, DragsReachTheHostEnterMovesLeaveThenDrop) {
+  TTestModalUI ui;
+  THtmlPane pane;
+  pane.resize(300, 200);
+  QMimeData data;
+  data.setText("dragged");
+  std::vector<std::string> log;
+  bool refuseAt50 = false;
+  const char* states[] = {"enter", "leave", "move"};
+  pane.OnDragOver = [&](THtmlPane& sender, QObject*, const QMimeData* d, int x, int y,
+                        THtmlPane::TDragState state, bool& accept) {
+    EXPECT_EQ(&sender, &pane);
+    log.push_back(std::string(states[static_cast<int>(state)]) + " " + std::to_string(x) + "," + std::to_string(y) +
+                  " " + (d ? d->text().toStdString() : "-"));
+    if (refuseAt50 && x == 50) accept = false;
+  };
+  pane.OnDragDrop = [&](THtmlPane& sender, QObject*, const QMimeData* d, int x, int y) {
+    EXPECT_EQ(&sender, &pane);
+    log.push_back("drop " + std::to_string(x) + "," + std::to_string(y) + " " + d->text().toStdString());
+  };
+  QWidget* panel = pane.PaintPanel;
+  auto drag = [&](QPoint p, QEvent::Type type) {
+    if (type == QEvent::DragEnter) {
+      QDragEnterEvent e(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(panel, &e);
+      return e.isAccepted();
+    }
+    QDragMoveEvent e(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &e);
+    return e.isAccepted();
+  };
+  auto drop = [&](QPoint p) {
+    QDropEvent e(QPointF(p), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &e);
+    return e.isAccepted();
+  };
+  // Enter, a move, the drop: the drag leaves before it drops.
+  EXPECT_TRUE(drag({10, 12}, QEvent::DragEnter));
+  EXPECT_TRUE(drag({20, 22}, QEvent::DragMove));
+  EXPECT_TRUE(drop({20, 22}));
+  EXPECT_EQ(log, (std::vector<std::string>{"enter 10,12 dragged", "move 20,22 dragged", "leave 20,22 dragged",
+                                           "drop 20,22 dragged"}));
+  // A place the host refuses at the drop takes no drop.
+  log.clear();
+  refuseAt50 = true;
+  EXPECT_TRUE(drag({50, 5}, QEvent::DragEnter));  // taken, so the moves come
+  EXPECT_FALSE(drag({50, 6}, QEvent::DragMove));
+  EXPECT_FALSE(drop({50, 7}));
+  EXPECT_EQ(log, (std::vector<std::string>{"enter 50,5 dragged", "move 50,6 dragged", "leave 50,7 dragged"}));
+  // A drag that goes away leaves where it was last seen.
+  log.clear();
+  EXPECT_TRUE(drag({30, 5}, QEvent::DragEnter));
+  EXPECT_TRUE(drag({30, 6}, QEvent::DragMove));
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(panel, &leave);
+  EXPECT_EQ(log, (std::vector<std::string>{"enter 30,5 dragged", "move 30,6 dragged", "leave 30,6 dragged"}));
+  // Without OnDragOver nothing is taken and OnDragDrop never fires.
+  log.clear();
+  pane.OnDragOver = nullptr;
+  EXPECT_FALSE(drag({10, 10}, QEvent::DragEnter));
+  EXPECT_FALSE(drop({10, 10}));
+  EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
