@@ -7,6 +7,7 @@
 
 #include "delivery/LogFile.h"
 #include "report/AddressWidths.h"
+#include "report/GeneralRoutines.h"
 #include "report/ReportText.h"
 #include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
@@ -192,4 +193,26 @@ TEST(ReportText, SignalContextGivesRegistersAndTheAccessViolation) {
   context.uc_mcontext.gregs[REG_ERR] = 6;  // a user-mode write
   info.si_addr = reinterpret_cast<void*>(0x10);
   EXPECT_NE(AccessViolationFromSignal(info, context).find("Write of address 0000000000000010"), std::string::npos);
+}
+
+// Non-ASCII names (a folder "Messdaten/Größen", a procedure "Prüfe") must
+// not shift the columns: every line of a table is as wide, in code points,
+// as its dash lines.
+TEST(ReportText, TablesCountCodePointsNotBytes) {
+  TFake fake;
+  fake.Options.SetLogFlags(0x10);
+  fake.Program.FilePath = "/home/jürgen/Messdaten/Größen/Quillorane";
+  fake.Process.ImagePath = fake.Program.FilePath;
+  fake.Options.SetText(96, "Prozedur/Methode ÄÖÜ");
+  fake.Entry(ekLine, 100, true, false, 0x555555565000, &fake.Program, "Prüfung.cpp", "TÜber", "Prüfe", 3, 1);
+  const std::string report = BuildReportText(fake.Snapshot).BugReportText;
+  for (const char* title : {"Call Stack Information:", "Modules Information:", "Processes Information:"}) {
+    SCOPED_TRACE(title);
+    const std::vector<std::string> lines = SplitCrLf(report.substr(report.find(title)));
+    const size_t width = CodePointCount(lines[1]);
+    size_t rows = 0;
+    for (size_t i = 2; i < lines.size() && !lines[i].empty(); ++i, ++rows) EXPECT_EQ(CodePointCount(lines[i]), width) << lines[i];
+    EXPECT_GE(rows, 3u);
+  }
+  EXPECT_NE(report.find("|Prüfe"), std::string::npos);
 }

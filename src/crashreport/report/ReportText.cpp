@@ -20,7 +20,9 @@ constexpr uint8_t ModulesAndProcessesSwitch = 0x10, AssemblerAndCpuSwitch = 0x20
 constexpr uint8_t ProcedureEntries = 0x01, UnitEntries = 0x02;
 constexpr size_t StackDumpBytes = 16 * sizeof(uint64_t), MemoryDumpBytes = 256;
 
-std::string EmptySection(const std::string& title) { return title + ":" + CrLf + std::string(title.size() + 1, '-') + CrLf + CrLf; }
+std::string EmptySection(const std::string& title) {
+  return title + ":" + CrLf + std::string(CodePointCount(title) + 1, '-') + CrLf + CrLf;
+}
 
 // CR, LF and "|" would break a table row.
 std::string TableCell(std::string text) {
@@ -29,8 +31,16 @@ std::string TableCell(std::string text) {
   return text;
 }
 
+// Widths count code points; a text that is too wide is cut between whole
+// code points.
 std::string FitCell(const std::string& text, size_t width) {
-  return text.size() >= width ? text.substr(0, width) : text + std::string(width - text.size(), ' ');
+  size_t at = 0, points = 0;
+  while (at < text.size() && points < width) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    ++points;
+  }
+  return at < text.size() ? text.substr(0, at) : text + std::string(width - points, ' ');
 }
 
 bool Admitted(const TDeroroStackEntry& e, uint8_t flags) {
@@ -54,9 +64,9 @@ struct TTable {
   std::string Text(const std::string& title) const {
     std::vector<size_t> widths;
     for (size_t c = 0; c < Titles.size(); ++c) {
-      size_t w = Titles[c].size();
+      size_t w = CodePointCount(Titles[c]);
       if (c == 0) w = std::max(w, MinimumFirst);
-      for (const auto& row : Rows) w = std::max(w, row[c].size());
+      for (const auto& row : Rows) w = std::max(w, CodePointCount(row[c]));
       widths.push_back(w);
     }
     size_t total = Extra;
@@ -88,7 +98,7 @@ std::string CallStackSection(const TReportSnapshot& s) {
   const TDeroroModuleOptions& o = *s.Options;
   const uint8_t flags = o.CallStackFlags();
   std::vector<size_t> widths;
-  for (int t = 92; t <= 97; ++t) widths.push_back(o.GetText(t).size());
+  for (int t = 92; t <= 97; ++t) widths.push_back(CodePointCount(o.GetText(t)));
   widths[0] = std::max<size_t>(widths[0], AddressDigits);
   std::vector<const TDeroroStackEntry*> entries;
   if (s.CallStack)
@@ -97,7 +107,7 @@ std::string CallStackSection(const TReportSnapshot& s) {
       if (e.Kind > 7 || !Admitted(e, flags)) continue;
       entries.push_back(&e);
       const auto cells = EntryCells(e);
-      for (size_t c = 0; c < 6; ++c) widths[c] = std::max(widths[c], cells[c].size());
+      for (size_t c = 0; c < 6; ++c) widths[c] = std::max(widths[c], CodePointCount(cells[c]));
     }
   size_t total = 7;
   for (size_t w : widths) total += w;
@@ -264,20 +274,20 @@ TReportTexts BuildReportText(const TReportSnapshot& s) {
   if (o.LogFlags() & AssemblerAndCpuSwitch) {
     t.AssemblerText = s.AssemblerLines;
     if (!s.AssemblerLines.empty()) {
-      size_t longest = o.GetText(14).size() + 1;
-      for (const std::string& line : SplitCrLf(s.AssemblerLines)) longest = std::max(longest, line.size());
+      size_t longest = CodePointCount(o.GetText(14)) + 1;
+      for (const std::string& line : SplitCrLf(s.AssemblerLines)) longest = std::max(longest, CodePointCount(line));
       t.AssemblerTitleText = o.GetText(14) + ":" + CrLf + std::string(longest, '-');
     }
     t.CPUText = CpuSection(s);
   } else {
-    t.AssemblerTitleText = o.GetText(14) + ":" + CrLf + std::string(o.GetText(14).size() + 1, '-');
+    t.AssemblerTitleText = o.GetText(14) + ":" + CrLf + std::string(CodePointCount(o.GetText(14)) + 1, '-');
     t.CPUText = EmptySection(o.GetText(141));
   }
   std::string body = CallStackSection(s);
   if (o.LogFlags() & ModulesAndProcessesSwitch) {
     TTable modules{{}, {}, 8, AddressDigits};
     for (int i = 126; i <= 132; ++i) modules.Titles.push_back(o.GetText(i));
-    const size_t handleWidth = std::max(modules.Titles[0].size(), AddressDigits);
+    const size_t handleWidth = std::max(CodePointCount(modules.Titles[0]), AddressDigits);
     for (const TDeroroModuleInfo* m : s.Modules) {
       char handle[40];
       std::snprintf(handle, sizeof handle, "%0*lX", int(handleWidth), static_cast<unsigned long>(m->ModuleHandle));
