@@ -27,6 +27,7 @@
 #include "MailSink.h"
 #include "TestModalUI.h"
 #include "delivery/ReportDelivery.h"
+#include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
 #include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
@@ -315,6 +316,43 @@ TEST_F(CrashDialogs, PlacementComesBackAndOffScreenIsRecentred) {
   EXPECT_EQ(LoadPlacement(area, 20).Width, 800);
   IniWrite("DeroroLog.ini", "Coordinates", "Width", "junk");
   EXPECT_EQ(LoadPlacement(area, 20).Width, 745);
+}
+
+// Saved sizes from another screen or a damaged file: the expanded dialog
+// stays inside the available area with its OK button on screen, and sizes
+// that cannot be a window give the default one.
+TEST_F(CrashDialogs, SavedPlacementIsKeptOnTheScreen) {
+  const QRect area(0, 0, 1280, 1024);
+  Data.DialogWorkArea = {0, 0, 1280, 1024};
+  Data.DialogKindInForce = 3;
+  Data.DialogFlags = 0x10;  // opens expanded, at the saved placement
+  const std::string ini = PrivateFolder() + "/DeroroLog.ini";
+  for (const char* name : {"DeroroLog_tall.ini", "DeroroLog_absurd.ini"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::create_directories(PrivateFolder());
+    std::filesystem::copy_file(std::string(QUILL_CRASH_DATA_DIR) + "/dialogs/" + name, ini,
+                               std::filesystem::copy_options::overwrite_existing);
+    TDetailedDialog dialog(Data);
+    dialog.show();
+    ASSERT_TRUE(dialog.DetailsExpanded());
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << dialog.frameGeometry().height();
+    const QRect ok(dialog.Form()->Id102->mapToGlobal(QPoint(0, 0)), dialog.Form()->Id102->size());
+    EXPECT_TRUE(area.contains(ok));
+    EXPECT_TRUE(dialog.Form()->Id102->isVisible());
+  }
+  // The damaged file's values one by one.
+  const TPlacement placement = LoadPlacement(area, 20);
+  EXPECT_EQ(placement.Width, TPlacement{}.Width);
+  EXPECT_EQ(placement.Height, TPlacement{}.Height);
+  EXPECT_EQ(placement.Left, (1280 - placement.Width) / 2);
+  EXPECT_EQ(placement.ShowState, 1);
+  // 1500 high on a 1024-pixel area: as high as fits, the band included.
+  IniWrite("DeroroLog.ini", "Coordinates", "Height", "1500");
+  IniWrite("DeroroLog.ini", "Coordinates", "Width", "1200");
+  const TPlacement tall = LoadPlacement(area, 20);
+  EXPECT_EQ(tall.Height, 1024 - 20);
+  EXPECT_EQ(tall.Top, 0);
+  EXPECT_EQ(tall.Width, 1200);
 }
 
 TEST_F(CrashDialogs, ModuleColumnWidthsComeBackWithTheCrossedKeys) {

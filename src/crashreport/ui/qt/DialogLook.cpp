@@ -398,14 +398,26 @@ int IniInt(const char* key, int defaultValue) {
 
 TPlacement LoadPlacement(const QRect& area, int lowerBand) {
   TPlacement p;
-  p.Width = IniInt("Width", 745);
-  p.Height = IniInt("Height", 468);
+  const TPlacement defaults;
+  p.Width = IniInt("Width", defaults.Width);
+  p.Height = IniInt("Height", defaults.Height);
+  // A size no window can have (none, negative, or beyond any screen) is a
+  // broken file: the defaults stand.
+  if (p.Width <= 0 || p.Height <= 0 || p.Width > MaxPlacementSize || p.Height > MaxPlacementSize) {
+    p.Width = defaults.Width;
+    p.Height = defaults.Height;
+  }
+  // The window, its lower band included, fits the available area, so its
+  // buttons stay on screen.
+  if (area.width() > 0) p.Width = std::max(1, std::min(p.Width, area.width()));
+  if (area.height() > lowerBand) p.Height = std::max(1, std::min(p.Height, area.height() - lowerBand));
   const int centredLeft = area.left() + (area.width() - p.Width) / 2;
   const int centredTop = area.top() + (area.height() - (p.Height + lowerBand)) / 2;
   p.Left = IniInt("Left", centredLeft);
   p.Top = IniInt("Top", centredTop);
   p.ShowState = IniInt("WindowsState", 1);
-  const int right = p.Left + p.Width, bottom = p.Top + p.Height;
+  if (p.ShowState != 1 && p.ShowState != 3 && p.ShowState != 6) p.ShowState = 1;
+  const int right = p.Left + p.Width, bottom = p.Top + p.Height + lowerBand;
   if (p.Top < area.top() || bottom > area.top() + area.height() || p.Left < area.left() ||
       right > area.left() + area.width()) {
     p.Left = centredLeft;

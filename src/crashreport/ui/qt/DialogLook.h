@@ -109,6 +109,10 @@ struct TPlacement {
   int Left = 0, Top = 0, Width = 745, Height = 468;
   int ShowState = 1;  // 1 normal, 3 maximised, 6 minimised
 };
+// The largest width or height read back; beyond it the file is broken.
+constexpr int MaxPlacementSize = 32767;
+// The saved placement, kept inside workArea with the lower band below it;
+// sizes that cannot be a window fall back to the defaults.
 TPlacement LoadPlacement(const QRect& workArea, int lowerBand);
 void SavePlacement(const TPlacement& placement);
 
