@@ -169,16 +169,30 @@ TEST(GeneralRoutines, FoldersAndFiles) {
   fs::remove_all(folder);
 }
 
-TEST(GeneralRoutines, WritableLocationMovesIntoThePrivateFolder) {
+// A log that cannot be written beside the program (an installed one) goes
+// to the user's state folder; other files to the private folder.
+TEST(GeneralRoutines, WritableLocationMovesIntoThePrivateOrTheStateFolder) {
   TScopedConfigHome home("config_wl");
-  const std::string program = ChangeFileExt(ExtractFileName(ProgramFileName()), "");
-  for (bool useProgramFolder : {false, true}) {
-    std::string name = "/nonexistent-folder/log.dlf";
-    EXPECT_TRUE(WritableLocation(name, useProgramFolder, false));
-    const fs::path expected = useProgramFolder ? home.Folder / "DeroroLog" / program / "log.dlf"
-                                               : home.Folder / "DeroroLog" / "log.dlf";
-    EXPECT_EQ(name, expected.string());
+  const std::string oldState = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", (home.Folder / "home").c_str(), 1);
+  for (const char* state : {"state", ""}) {
+    ::setenv("XDG_STATE_HOME", state[0] ? (home.Folder / state).c_str() : "", 1);
+    const fs::path stateFolder = state[0] ? home.Folder / state / "Quillorane" : home.Folder / "home/.local/state/Quillorane";
+    EXPECT_EQ(StateFolder(), stateFolder.string());
+    for (bool useProgramFolder : {false, true}) {
+      std::string name = "/nonexistent-folder/log.dlf";
+      EXPECT_TRUE(WritableLocation(name, useProgramFolder, false));
+      EXPECT_EQ(name, (useProgramFolder ? stateFolder / "log.dlf" : home.Folder / "DeroroLog" / "log.dlf").string());
+    }
+    // A writable place is kept.
+    std::string beside = (home.Folder / "beside.dlf").string();
+    EXPECT_TRUE(WritableLocation(beside, true, false));
+    EXPECT_EQ(beside, (home.Folder / "beside.dlf").string());
   }
+  ::setenv("HOME", oldHome.c_str(), 1);
+  if (oldState.empty()) ::unsetenv("XDG_STATE_HOME");
+  else ::setenv("XDG_STATE_HOME", oldState.c_str(), 1);
   // Reading asks for an existing file.
   std::string missing = "/nonexistent-folder/missing.dlf";
   EXPECT_FALSE(WritableLocation(missing, false, true));

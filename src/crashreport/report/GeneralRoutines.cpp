@@ -15,6 +15,11 @@
 #include "Streams.h"
 
 namespace crashreport {
+
+namespace {
+// The program's state folder name.
+constexpr char StateFolderName[] = "Quillorane";
+}  // namespace
 namespace {
 
 constexpr size_t VersionPartWidth = 5;
@@ -269,6 +274,14 @@ std::string AppDataFolder() {
 
 std::string PrivateFolder() { return WithTrailingBackslash(AppDataFolder()) + "DeroroLog"; }
 
+std::string StateFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+    return WithTrailingBackslash(state) + StateFolderName;
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return WithTrailingBackslash(home) + ".local/state/" + StateFolderName;
+  return std::string("/tmp/") + StateFolderName;
+}
+
 void LoadTextFile(std::vector<std::string>& lines, const std::string& fileName) {
   std::string bytes;
   if (!ReadWholeFile(fileName, bytes)) throw EStreamError("Cannot open file \"" + fileName + "\"");
@@ -377,12 +390,8 @@ bool WritableLocation(std::string& fileName, bool useProgramFolder, bool readOnl
   fileName = ExpandVariables(fileName);
   auto accessible = [readOnly](const std::string& name) { return readOnly ? CanRead(name) : CanWrite(name); };
   if (accessible(fileName)) return true;
-  std::string folder = PrivateFolder();
+  const std::string folder = useProgramFolder ? StateFolder() : PrivateFolder();
   if (!MakeFolders(folder)) return false;
-  if (useProgramFolder) {
-    folder += "/" + ChangeFileExt(ExtractFileName(ProgramFileName()), "");
-    if (!MakeFolders(folder)) return false;
-  }
   const std::string moved = WithTrailingBackslash(folder) + ExtractFileName(fileName);
   if (!accessible(moved)) return false;
   fileName = moved;

@@ -99,10 +99,14 @@ bool MakeFolders(const std::string& path);
 // file made by the test is deleted again.
 bool CanWrite(const std::string& fileName);
 bool CanRead(const std::string& fileName);
+// The folder of the program's own state (the log, when the program's own
+// folder is not writable, as for an installed program):
+// $XDG_STATE_HOME/Quillorane, else ~/.local/state/Quillorane.
+std::string StateFolder();
 // Expands %NAME%; keeps the name when the file is accessible there;
-// otherwise moves it into PrivateFolder() (and a sub-folder named after the
-// program with useProgramFolder), creating the folders, and answers whether
-// the file is accessible there.
+// otherwise moves it into PrivateFolder() (StateFolder() with
+// useProgramFolder: a file of the program's, such as its log), creating
+// the folders, and answers whether the file is accessible there.
 bool WritableLocation(std::string& fileName, bool useProgramFolder, bool readOnly);
 
 // (local time - UTC) in whole hours, rounded.
