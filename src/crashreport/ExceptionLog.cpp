@@ -31,6 +31,7 @@
 #include "capture/ThreadContext.h"
 #include "delivery/Hash.h"
 #include "delivery/LogManager.h"
+#include "delivery/WebOutput.h"
 #include "leaks/LeakReport.h"
 #include "report/AddressLookup.h"
 #include "report/AddressWidths.h"
@@ -712,6 +713,21 @@ void RestoreMainWindow(TRun& run) {
   InRaisingThread(run, [restore] { restore(); });
 }
 
+// The error page of a web program: the introduction and the message (the
+// filter's own when it set one), never the report, which holds the user's,
+// the computer's and the process's private facts. The report keeps the
+// page the program wrote last; only when it wrote none, this one.
+bool ShowWebPage(TRun& run) {
+  const std::string& message = run.CustomMessage.empty() ? run.Message : run.CustomMessage;
+  std::string page;
+  const bool written = WebOutput(*run.Options, run.Texts.IntroductionText, message, page);
+  if (run.Context.LastHtmlPage.empty() && !page.empty()) {
+    run.Context.LastHtmlPage = page;
+    run.Log->SetHtmlPageCaptured(true);
+  }
+  return written;
+}
+
 void RunExceptionPipeline(TRun& run) {
   // A ready call stack belongs to the run from here on.
   run.Stack.reset(run.Request.ReadyStack);
@@ -818,6 +834,9 @@ void RunExceptionPipeline(TRun& run) {
   run.Record.Modules = &ModulesList();
   SetStep(705);
   logContext.ExceptionId = run.Id;
+  // A CGI program's last page goes with the report.
+  if (IsCgi()) run.Context.LastHtmlPage = CapturedHtmlPage();
+  logContext.HtmlPageCaptured = !run.Context.LastHtmlPage.empty();
   run.Log = std::make_unique<TLogManager>(*run.Options, logContext);
   run.Log->CheckDuplicateReport(true);
   ClearLastError();
@@ -885,6 +904,7 @@ void RunExceptionPipeline(TRun& run) {
   if (run.Dialog.DialogKindInForce == dkNone) {
     run.Dialog.SendWanted = run.Options->MailMode() != 0 || run.Options->WebMode() != 0;
     run.Dialog.ScreenshotWanted = run.Options->SendFlags() & 0x10;
+    if (IsWebProgram()) ShowWebPage(run);
   } else {
     // Step 12.
     SetStep(12);
@@ -897,10 +917,15 @@ void RunExceptionPipeline(TRun& run) {
     if (run.OutputAllowed) {
       // Step 13: the output.
       SetStep(13);
+      // A CGI program's standard output is the web client's answer: what
+      // goes there is the error page, whatever the output kind.
+      const bool web = r.OutputKind == 2 || (r.OutputKind == 0 && IsWebProgram()) || (r.OutputKind == 1 && IsCgi());
       // Until the dialogs are installed a window program writes its report
       // to standard output as well.
-      const bool console = !IsWindowProgram() || !host;
-      if (console || r.OutputKind == 2) {
+      const bool console = !web && (!IsWindowProgram() || !host);
+      if (web) {
+        run.OutputAllowed = ShowWebPage(run);
+      } else if (console) {
         try {
           const std::string text = run.Texts.BugReportText + "\r\n";
           std::fwrite(text.data(), 1, text.size(), stdout);
@@ -1211,6 +1236,8 @@ void ExceptionLogInit(bool forceActive) {
     StartHandlerThread();
     InstallFatalSignalHandlers(&ReportSignal);
     ReserveMemory();
+    // A CGI program: the page it writes last goes with its reports.
+    if (std::getenv("REQUEST_METHOD")) InstallCgiOutputCapture();
     // Every thread made from now on is recorded for the reports' thread
     // sections and gets an alternate signal stack of its own, so that a
     // stack overflow in a worker is reported too.

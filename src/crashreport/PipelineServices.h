@@ -114,6 +114,9 @@ struct TPipelineContext {
   // The files that travel with the report (the OnAttachedFilesRequest
   // handlers' answers, collected once the report is built).
   std::vector<std::string> AttachedFiles;
+  // A web program's last page: the error page the reporter wrote, else
+  // the page a CGI program wrote last (empty: none).
+  std::string LastHtmlPage;
 };
 
 // The crash dialogs (shown by a helper process).

@@ -113,4 +113,38 @@ public:
   pid_t Pid = -1;
 };
 
+// Puts programs named xdg-email and xdg-open into a folder first on PATH;
+// each writes its arguments, one a line (NUL-free), to <name>.args and
+// exits with the code in <name>.code (0 when missing).
+class TFakeTools {
+public:
+  TFakeTools() : OldPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    for (const char* name : {"xdg-email", "xdg-open"}) {
+      const std::string script = Folder.Path + "/" + name;
+      deliverytest::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '" +
+                                          Folder.Path + "/" + name + ".args'\ncode=0\n[ -f '" + Folder.Path + "/" +
+                                          name + ".code' ] && code=$(cat '" + Folder.Path + "/" + name +
+                                          ".code')\nexit $code\n");
+      std::system(("chmod +x '" + script + "'").c_str());
+    }
+    ::setenv("PATH", (Folder.Path + ":" + OldPath).c_str(), 1);
+  }
+  ~TFakeTools() { ::setenv("PATH", OldPath.c_str(), 1); }
+  std::vector<std::string> Arguments(const std::string& tool) const {
+    std::vector<std::string> result;
+    std::string text = deliverytest::ReadFile(Folder.Path + "/" + tool + ".args");
+    size_t start = 0, end;
+    while ((end = text.find("\n--\n", start)) != std::string::npos) {
+      result.push_back(text.substr(start, end - start));
+      start = end + 4;
+    }
+    return result;
+  }
+  void ExitCode(const std::string& tool, int code) const {
+    deliverytest::WriteFile(Folder.Path + "/" + tool + ".code", std::to_string(code));
+  }
+  deliverytest::TTempFolder Folder;
+  std::string OldPath;
+};
+
 }  // namespace deliverytest

@@ -226,7 +226,7 @@ TEST(Delivery, WebUploadReusesTheMailArchiveUnlessTheReportGoesIntoTheMail) {
 TEST(Delivery, FailuresCopyTheReportKeepTheArchiveAndTellTheUser) {
   TWorld world;
   world.Options.SetMailMode(2);
-  world.Options.SetSendFlags(0x0002 | 0x0100);
+  world.Options.SetSendFlags(0x0100);  // no result box asked for
   world.Options.SetBehaviourFlags(0x10 | 0x20);
   uint16_t closedPort;
   { TLoopbackServer closed([](TConnection&) {}, 0); closedPort = closed.Port; }
@@ -243,8 +243,12 @@ TEST(Delivery, FailuresCopyTheReportKeepTheArchiveAndTellTheUser) {
   EXPECT_EQ(errors, 2);
   EXPECT_EQ(LastError().Code, eeEmailSMTPError);
   EXPECT_EQ(world.Clipboard.Copied, world.Record.ReportText);
-  EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|Sorry, sending the message didn't work.|error"});
   const std::string kept = world.Folder.Path + "/logs/" + world.Log->MakeOutputFileName("BugReport.zip");
+  // A failure is told, with where the report is, though SendFlags ask for no
+  // result box.
+  EXPECT_EQ(world.Display.Messages,
+            std::vector<std::string>{"Information.|Sorry, sending the message didn't work.\r\n\r\nThe report is kept in:\r\n" +
+                                     kept + "|error"});
   EXPECT_TRUE(FileExists(kept));
   EXPECT_TRUE(FileExists(world.Folder.Path + "/logs/holiday photos.zip"));
   EXPECT_TRUE(FileExists(world.Folder.Path + "/logs/Data.ZIP"));
@@ -555,6 +559,112 @@ TEST(Delivery, AProgramThatEndsAfterItsFailureSendsTheReportFirst) {
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the fixture did not fail";
     EXPECT_EQ(delivered.load(), 1);
     EXPECT_NE(mail.find("filename=\"BugReport.zip\""), std::string::npos);
+  }
+}
+
+// The user's mail program: the compose program gets the subject and no
+// empty value, and an archive that is still there once the delivery has
+// cleaned up. When it cannot take the archive, the archive goes to the
+// documents folder, the mailto link opens and the user is told where the
+// archive is; when nothing works the user is told so whatever SendFlags.
+TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
+  if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+  deliverytest::TFakeTools tools;
+  struct TCase {
+    int ComposeCode, OpenCode;
+    bool Sent;
+  };
+  for (const TCase& c : {TCase{0, 0, true}, TCase{3, 0, true}, TCase{3, 4, false}}) {
+    SCOPED_TRACE(testing::Message() << c.ComposeCode << "/" << c.OpenCode);
+    TWorld world;
+    const std::string home = world.Folder.Path + "/home";
+    std::filesystem::create_directories(home + "/Documents");
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    deliverytest::WriteFile(home + "/Documents/BugReport.zip", "the user's own file");
+    world.Options.SetMailMode(1);
+    world.Options.SetMailSubject("Quillorane error report");
+    world.Options.SetMailBody("");
+    deliverytest::WriteFile(world.Folder.Path + "/samples.csv", "a;b\r\n");
+    world.Context.AttachedFiles = {world.Folder.Path + "/samples.csv"};
+    tools.ExitCode("xdg-email", c.ComposeCode);
+    tools.ExitCode("xdg-open", c.OpenCode);
+    TReportDelivery delivery;
+    EXPECT_EQ(delivery.Deliver(world.Context), c.Sent);
+    ::setenv("HOME", oldHome.c_str(), 1);
+
+    const std::vector<std::string> arguments = tools.Arguments("xdg-email");
+    ASSERT_GE(arguments.size(), 4u);
+    EXPECT_EQ(arguments[0], "--subject");
+    EXPECT_EQ(arguments[1], "Quillorane error report");
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+      if (arguments[i].rfind("--", 0) == 0) {
+        EXPECT_FALSE(arguments[i + 1].empty()) << arguments[i];
+      }
+    const auto attach = std::find(arguments.begin(), arguments.end(), "--attach");
+    ASSERT_NE(attach, arguments.end());
+    EXPECT_EQ(ZipNames(*(attach + 1)), (std::vector<std::string>{"quillorane.dlf", "samples.csv"})) << *(attach + 1);
+    const std::string saved = home + "/Documents/BugReport (2).zip";
+    if (c.ComposeCode == 0) {
+      EXPECT_TRUE(world.Display.Messages.empty());
+      EXPECT_FALSE(FileExists(saved));
+      continue;
+    }
+    // The user's own file of that name stays as it was.
+    EXPECT_EQ(deliverytest::ReadFile(home + "/Documents/BugReport.zip"), "the user's own file");
+    EXPECT_EQ(ZipNames(saved), (std::vector<std::string>{"quillorane.dlf", "samples.csv"}));
+    EXPECT_EQ(delivery.SavedArchive, saved);
+    ASSERT_FALSE(world.Display.Messages.empty());
+    EXPECT_NE(world.Display.Messages.front().find(saved), std::string::npos) << world.Display.Messages.front();
+    if (!c.Sent) {
+      EXPECT_NE(world.Display.Messages.back().find("Sorry, sending the message didn't work."), std::string::npos);
+      EXPECT_NE(world.Display.Messages.back().find("\r\n" + saved), std::string::npos) << world.Display.Messages.back();
+      EXPECT_EQ(world.Display.Messages.back().substr(world.Display.Messages.back().size() - 6), "|error");
+    }
+  }
+}
+
+// A CGI program that crashes answers the web server with the error page:
+// a CGI header whose length is the page's, and none of the report's private
+// facts. A program that wrote its own page sends that page with the report
+// (SendFlags 0x40).
+TEST(Delivery, ACrashingCgiProgramAnswersWithTheErrorPage) {
+  if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+  for (const std::string mode : {"signal", "page"}) {
+    SCOPED_TRACE(mode);
+    deliverytest::TTempFolder folder;
+    std::string mail;
+    std::atomic<int> delivered{0};
+    TLoopbackServer smtp([&](TConnection& connection) { SmtpSession(connection, mail, &delivered); });
+    const std::string out = folder.Path + "/answer";
+    const std::string command = "REQUEST_METHOD=GET TMPDIR='" + folder.Path + "' '" QUILL_SEND_FIXTURE "' " + mode +
+                                " " + std::to_string(smtp.Port) + " 0x40 > '" + out + "' 2>/dev/null";
+    std::system(command.c_str());
+    std::string answer = deliverytest::ReadFile(out);
+    const std::string ownPage = "Content-Type: text/html\r\n\r\n<html><body>Nitrate at well 7</body></html>";
+    if (mode == "page") {
+      ASSERT_EQ(answer.rfind(ownPage, 0), 0u);
+      answer.erase(0, ownPage.size());
+    }
+    const size_t end = answer.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << answer.substr(0, 300);
+    const std::string header = answer.substr(0, end + 2), page = answer.substr(end + 4);
+    EXPECT_EQ(header.rfind("Status: 200 Error\r\nContent-Type: text/html\r\n", 0), 0u) << header;
+    EXPECT_NE(header.find("\r\nContent-Length: " + std::to_string(page.size()) + "\r\n"), std::string::npos) << header;
+    EXPECT_NE(page.find("<!-- DeroroLog ID: "), std::string::npos);
+    EXPECT_NE(page.find("history.go(-1)"), std::string::npos);
+    std::vector<std::string> secrets{"Call Stack Information", "Registers", "Computer Name"};
+    if (ComputerName().size() > 4) secrets.push_back(ComputerName());
+    for (const std::string& secret : secrets) EXPECT_EQ(page.find(secret), std::string::npos) << secret;
+    ASSERT_EQ(delivered.load(), 1);
+    const std::string zip = folder.Path + "/received.zip";
+    deliverytest::WriteFile(zip, MailAttachment(mail));
+    const std::vector<std::string> names = ZipNames(zip);
+    ASSERT_NE(std::find(names.begin(), names.end(), "LastHTMLPage.html"), names.end());
+    EXPECT_EQ(std::system(("unzip -q '" + zip + "' LastHTMLPage.html -d '" + folder.Path + "/out'").c_str()), 0);
+    const std::string kept = deliverytest::ReadFile(folder.Path + "/out/LastHTMLPage.html");
+    // The program's own page when it wrote one, else the error page.
+    EXPECT_EQ(kept.rfind(mode == "page" ? ownPage : page.substr(0, 40), 0), 0u) << kept.substr(0, 200);
   }
 }
 

@@ -85,6 +85,8 @@ public:
   std::string XMLFileName() const;
 
   void SaveLastHTMLPage(const std::string& html) const;
+  // A last page became known after the manager was made.
+  void SetHtmlPageCaptured(bool captured) { Context.HtmlPageCaptured = captured; }
   // Writes the XML copy of the log copy in the temporary folder.
   void ExportLogAsXML() const;
   void BuildAttachmentList(std::vector<std::string>& list, bool forMail) const;

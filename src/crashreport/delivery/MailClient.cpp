@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "delivery/SmtpMail.h"
 #include "report/GeneralRoutines.h"
@@ -42,9 +43,13 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string& errorText
 
 bool SendMapiMail(const std::string& recipients, const std::string& subject, const std::string& body,
                   const std::vector<std::string>& fileNames, const std::vector<std::string>& attachments) {
-  std::vector<std::string> arguments = {MailComposeProgram, "--subject",
-                                        FoldControlCharacters(ExpandVariables(subject)), "--body",
-                                        ExpandVariables(body)};
+  // The compose program refuses an option with an empty value: an empty
+  // subject or body is left out.
+  std::vector<std::string> arguments = {MailComposeProgram};
+  const std::string subjectText = FoldControlCharacters(ExpandVariables(subject));
+  const std::string bodyText = ExpandVariables(body);
+  if (!subjectText.empty()) arguments.insert(arguments.end(), {"--subject", subjectText});
+  if (!bodyText.empty()) arguments.insert(arguments.end(), {"--body", bodyText});
   auto attach = [&](const std::string& name) {
     if (!name.empty() && FileExists(name)) {
       arguments.push_back("--attach");
@@ -70,6 +75,27 @@ bool SendMapiMail(const std::string& recipients, const std::string& subject, con
     return false;
   }
   return true;
+}
+
+std::string UserDocumentsFolder() {
+  const char* home = std::getenv("HOME");
+  const std::string homeFolder = home && *home ? home : "";
+  // user-dirs.dirs holds lines like XDG_DOCUMENTS_DIR="$HOME/Documents".
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string dirs =
+      (config && *config ? std::string(config) : homeFolder + "/.config") + "/user-dirs.dirs";
+  std::ifstream in(dirs);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
+    if (!value.empty() && value[0] == '/' && FolderExists(value)) return value;
+  }
+  if (!homeFolder.empty() && FolderExists(homeFolder + "/Documents")) return homeFolder + "/Documents";
+  return homeFolder;
 }
 
 bool SendMapiMailFiles(const std::string& recipients, const std::string& subject, const std::string& body,

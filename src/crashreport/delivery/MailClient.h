@@ -24,12 +24,16 @@ constexpr size_t MaxMailtoLink = 120000;
 // Splits at "," and ";", pieces trimmed, empty ones dropped.
 std::vector<std::string> SplitNameList(const std::string& text);
 
-// Opens the compose window of the mail program with subject, body, the
+// Opens the compose window of the mail program with subject, body (each
+// only when not empty), the
 // recipients and every usable file (FileNames, then Attachments; empty
 // names and missing files are passed over). A started mail program counts
 // as sent, as a cancelled compose does.
 bool SendMapiMail(const std::string& recipients, const std::string& subject, const std::string& body,
                   const std::vector<std::string>& fileNames, const std::vector<std::string>& attachments);
+// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs when
+// it exists, else ~/Documents when it exists, else the home folder.
+std::string UserDocumentsFolder();
 // fileNamesText: names separated by "," or ";".
 bool SendMapiMailFiles(const std::string& recipients, const std::string& subject, const std::string& body,
                        const std::string& fileNamesText);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -86,6 +87,29 @@ bool CopyNew(const std::string& source, const std::string& target) {
   ok = ::close(fd) == 0 && ok;
   if (!ok) ::unlink(target.c_str());
   return ok;
+}
+
+// Copies source into folder as name, or as "name (2)", "name (3)", ...
+// when that is taken: the folder is the user's. The copy's path, or empty.
+std::string CopyToFreeName(const std::string& source, const std::string& folder, const std::string& name) {
+  const std::string ext = ExtractFileExt(name), stem = name.substr(0, name.size() - ext.size());
+  for (int n = 1; n < 1000; ++n) {
+    const std::string target =
+        WithTrailingBackslash(folder) + (n == 1 ? name : stem + " (" + std::to_string(n) + ")" + ext);
+    if (FileExists(target)) continue;
+    if (CopyNew(source, target)) return target;
+    if (!FileExists(target)) return {};  // the folder takes no file
+  }
+  return {};
+}
+
+// Tells the user, in a message box or, in a program without windows, on
+// standard error.
+void TellUser(const std::string& caption, const std::string& text, bool error) {
+  if (TDeliveryDisplay* display = DeliveryDisplay())
+    display->ShowMessage(caption, text, error);
+  else
+    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
 }
 
 }  // namespace
@@ -189,6 +213,7 @@ std::unique_ptr<TSendJob> MakeSendJob(const TPipelineContext& context, const TRe
   copy.ConsoleProgram = context.ConsoleProgram;
   copy.RepeatTimes = &job->RepeatTimes;
   copy.AttachedFiles = context.AttachedFiles;
+  copy.LastHtmlPage = context.LastHtmlPage;
   job->Delivery.LastHtmlPage = owner.LastHtmlPage;
   job->Delivery.Version = owner.Version;
   job->Delivery.ExceptionClassName = owner.ExceptionClassName;
@@ -281,6 +306,7 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
   Progress.GetText = [&options](int number) { return options.GetText(number); };
   DeliveryOk = true;
   TrackerMessageShown = false;
+  SavedArchive.clear();
   AttachmentList.clear();
   WebFieldList.clear();
   ClearLastError();
@@ -295,7 +321,7 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
         if (!EndsWith(text, "\r\n\r\n\r\n")) text += "\r\n\r\n\r\n";
         WriteTextFile(text, copy);  // a failure only leaves the copy out
       }
-      log->SaveLastHTMLPage(LastHtmlPage);
+      log->SaveLastHTMLPage(LastHtmlPage.empty() ? context.LastHtmlPage : LastHtmlPage);
       try {
         log->ExportLogAsXML();
       } catch (const std::exception&) {
@@ -310,12 +336,26 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
       success = WebDelivery(context) && success;
     }
     if (!success && (options.BehaviourFlags() & ClipboardOnFailure)) WindowServices().CopyTextToClipboard(reportText);
-    if ((options.SendFlags() & ShowResultFlag) && !TrackerMessageShown)
-      if (TDeliveryDisplay* display = DeliveryDisplay())
-        display->ShowMessage(options.GetText(0), options.GetText(success ? 144 : 145), !success);
+    std::string kept;
     if (!success && (options.BehaviourFlags() & KeepArchiveOnFailure) && log) {
       const std::string folder = ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName()));
-      KeepArchive(log->ArchiveFileName(), folder, log->MakeOutputFileName(log->ArchiveFileName()));
+      const std::string name = log->MakeOutputFileName(log->ArchiveFileName());
+      KeepArchive(log->ArchiveFileName(), folder, name);
+      if (FileExists(WithTrailingBackslash(folder) + name)) kept = WithTrailingBackslash(folder) + name;
+    }
+    // A failed send is always told, with where the report can be found.
+    if (!success && !TrackerMessageShown) {
+      std::string text = options.GetText(145);
+      std::vector<std::string> places;
+      if (log && !log->SharedLogFileName.empty() && FileExists(log->SharedLogFileName))
+        places.push_back(log->SharedLogFileName);
+      for (const std::string& place : {kept, SavedArchive})
+        if (!place.empty()) places.push_back(place);
+      if (!places.empty()) text += "\r\n\r\nThe report is kept in:";
+      for (const std::string& place : places) text += "\r\n" + place;
+      TellUser(options.GetText(0), text, true);
+    } else if ((options.SendFlags() & ShowResultFlag) && !TrackerMessageShown) {
+      if (TDeliveryDisplay* display = DeliveryDisplay()) display->ShowMessage(options.GetText(0), options.GetText(144), false);
     }
   } catch (...) {
     if (log) {
@@ -383,9 +423,31 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
       };
       DeliveryOk = SendSmtpMail(request, &Progress);
     } else {
-      DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, AttachmentList);
-      if (!DeliveryOk)
+      // The mail program reads the archive once the compose program has
+      // returned, after this delivery has removed its own files: it gets
+      // a copy in the log's folder.
+      std::vector<std::string> attachments;
+      const std::string archive = AttachmentList.empty() ? std::string() : AttachmentList.front();
+      if (!archive.empty() && FileExists(archive) && context.Log) {
+        const std::string target = WithTrailingBackslash(ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName()))) +
+                                   context.Log->MakeOutputFileName(archive);
+        ::unlink(target.c_str());
+        attachments.push_back(CopyNew(archive, target) ? target : archive);
+      }
+      DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, attachments);
+      if (!DeliveryOk) {
+        // A mailto link carries no file: the archive goes to the user's
+        // documents, and the user is told to attach it.
+        if (SavedArchive.empty() && !archive.empty() && FileExists(archive))
+          SavedArchive = CopyToFreeName(archive, UserDocumentsFolder(),
+                                        context.Log ? context.Log->MakeOutputFileName(archive) : ExtractFileName(archive));
         DeliveryOk = SendMailto(options.MailRecipients(), options.MailSubject(), options.MailBody(), LogTextToSend(context));
+        if (DeliveryOk && !SavedArchive.empty())
+          TellUser(options.GetText(0),
+                   "Your mail program cannot take the report archive as an attachment. It was saved as:\r\n" +
+                       SavedArchive + "\r\nPlease attach it to the message.",
+                   false);
+      }
     }
     DeliveryRetry = false;
     if (!DeliveryOk && events && events->ErrorNotify) DeliveryRetry = events->ErrorNotify(atSentEmail);

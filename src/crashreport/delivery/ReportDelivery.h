@@ -76,6 +76,9 @@ public:
   bool TrackerMessageShown = false;
   std::vector<std::string> AttachmentList;
   std::vector<std::string> WebFieldList;
+  // Where the archive was saved for the user when no mail program could
+  // attach it (empty: not saved).
+  std::string SavedArchive;
   TDeliveryProgress Progress;
 
 private:

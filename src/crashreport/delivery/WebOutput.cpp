@@ -1,5 +1,6 @@
 #include "delivery/WebOutput.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <random>
 
+#include "CodeHooks.h"
 #include "ExceptionLog.h"
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
@@ -38,7 +41,56 @@ std::vector<std::string> Arguments() {
   return CommandLineArguments();
 }
 
+// The output capture. The hook may run in any thread and in signal
+// handlers: it copies into a fixed buffer and never waits; a write that
+// meets another one copying is not captured.
+using TWriteFunction = ssize_t (*)(int, const void*, size_t);
+std::atomic<TWriteFunction> RealWrite{nullptr};
+char CapturedBytes[CapturedPageLimit];
+std::atomic<size_t> CapturedCount{0};
+std::atomic<bool> CaptureBusy{false};
+std::atomic<bool> WritingOwnPage{false};
+
+ssize_t CapturingWrite(int fd, const void* data, size_t count) {
+  const ssize_t written = RealWrite.load()(fd, data, count);
+  // Only what the kernel took is copied: those bytes were readable.
+  if (fd == STDOUT_FILENO && written > 0 && !WritingOwnPage.load() && !IsWindowProgram() &&
+      !CaptureBusy.exchange(true)) {
+    const size_t n = std::min(static_cast<size_t>(written), CapturedPageLimit);
+    std::memcpy(CapturedBytes, data, n);
+    CapturedCount.store(n);
+    CaptureBusy.store(false);
+  }
+  return written;
+}
+
 }  // namespace
+
+bool InstallCgiOutputCapture() {
+  if (RealWrite.load()) return true;
+  // The C library's own function: its stdio flushes call it directly, so
+  // a program's printf and its write both pass the hook.
+  void* library = ::dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  void* write = library ? ::dlsym(library, "write") : nullptr;
+  if (library) ::dlclose(library);
+  if (!write) return false;
+  try {
+    RealWrite.store(reinterpret_cast<TWriteFunction>(
+        HookProcedure(write, reinterpret_cast<void*>(&CapturingWrite), "write")));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+std::string CapturedHtmlPage() {
+  // A write copying right now finishes within a few microseconds.
+  for (int tries = 0; CaptureBusy.exchange(true); ++tries)
+    if (tries > 1000) return {};
+  std::string page(CapturedBytes, CapturedCount.load());
+  CaptureBusy.store(false);
+  return page;
+}
 
 bool IsConsole() { return !IsWindowProgram(); }
 
@@ -123,6 +175,11 @@ std::string WebPageHeader(const std::string& page, bool withStatus) {
 }
 
 bool WriteWebPage(const std::string& page) {
+  // The error page is the reporter's: the captured page stays the program's.
+  struct TOwnPage {
+    TOwnPage() { WritingOwnPage.store(true); }
+    ~TOwnPage() { WritingOwnPage.store(false); }
+  } ownPage;
   if (IsCgi()) {
     if (!WriteAll(STDOUT_FILENO, WebPageHeader(page, true))) {
       ReportWarning(eeShowError, "CGI: Cannot write in the ouput file.");

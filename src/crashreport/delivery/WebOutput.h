@@ -54,6 +54,16 @@ bool WriteWebPage(const std::string& page);
 // written (with the OK button).
 bool WebOutput(const TDeroroModuleOptions& options, const std::string& prefix, const std::string& message,
                std::string& lastPage);
+// The last page a CGI program wrote: once installed (at start-up, when
+// REQUEST_METHOD is set), every write to standard output replaces the
+// captured text with exactly the bytes written, up to CapturedPageLimit.
+// The reporter's own error page is not captured. False when the write
+// function could not be hooked.
+constexpr size_t CapturedPageLimit = 1 << 20;
+bool InstallCgiOutputCapture();
+// The captured page; empty when nothing was written.
+std::string CapturedHtmlPage();
+
 // Makes the file's folder (one level) and writes text; true when all of it
 // was written.
 bool WriteTextFile(const std::string& text, const std::string& fileName);
