@@ -56,7 +56,7 @@ void SizeColumnsToText(TCellGridModel& grid, TCharWidthMetrics& metrics) {
     if (fixedRows < grid.RowCount()) {
       const TFont font = grid.CellFont(c, fixedRows).ToFont();
       for (int r = fixedRows; r < grid.RowCount(); ++r) {
-        const std::string_view text = grid.CellView(c, r);
+        const std::string_view text = ShownCellText(grid.CellView(c, r));
         if (text.empty()) continue;
         const int cx = metrics.TextExtent(font, text).cx + 4;  // the grid's margin
         if (cx > 4) widest = std::max(widest, cx);
@@ -95,7 +95,13 @@ void TMain::Open1Click() {
 
 void TMain::ReOpenMenu1Click(QObject*, const std::string& fileName) {
   std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return;
+  if (!std::filesystem::exists(fileName, ec)) {
+    // An entry that leads nowhere goes; the others stay as they were.
+    ReOpenMenu1->Remove(fileName);
+    MessageDlg("Cannot find file " + fileName + "\rIt is removed from the recently used files.",
+               TMsgDlgType::mtError, mbOK);
+    return;
+  }
   OpenFileDialog.FileName = fileName;
   LoadDataFile(fileName);
 }

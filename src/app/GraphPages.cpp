@@ -184,8 +184,11 @@ bool TMain::SaveGraphPicture(const QList<TGraph*>& graphs, const std::string& fi
     }
     return true;
   }
-  Clipboard().SetContent({{TClipboardFormat::EnhMetaFile,
-                           std::string(picture.Bytes().begin(), picture.Bytes().end())}});
+  // Beside the metafile a PNG, the picture format other programs on Linux
+  // paste.
+  TClipboardContent content{{TClipboardFormat::EnhMetaFile, std::string(picture.Bytes().begin(), picture.Bytes().end())}};
+  if (std::string png; MetafilePngBytes(picture, png)) content.push_back({TClipboardFormat::Png, std::move(png)});
+  Clipboard().SetContent(content);
   // The fragment names a file, so the picture goes to a temporary one too.
   // Without room for it (a full temporary folder) the metafile alone is on
   // the clipboard, and the user is told why.
@@ -216,13 +219,28 @@ std::string ProposedOutputName(const std::string& last, const std::string& dataF
   return std::filesystem::path(last).replace_extension(extensions.front()).string();
 }
 
+bool GraphPictureFileName(std::string& fileName) {
+  const std::string ext = LowerExtension(fileName);
+  if (ext == ".wmf" || ext == ".emf") return true;
+  if (ext.empty()) {
+    fileName += ".wmf";
+    return true;
+  }
+  MessageDlg("Cannot save the graphs as " + fileName +
+                 "\rA graph is saved as a Windows metafile: give the file the extension .wmf or .emf.",
+             TMsgDlgType::mtError, mbOK);
+  return false;
+}
+
 void TMain::SaveGraphPage() {
   QWidget* page = MainPage->currentWidget();
   if (page != ScatterSheet && page != GAMSheet) return;
   SaveDialog.Filter = "Windows metafile (*.wmf)|*.WMF|";
   SaveDialog.FilterIndex = 1;
   SaveDialog.FileName = ProposedOutputName(SaveDialog.FileName, DataFileName, {".wmf", ".emf"});
-  if (ModalUI().SaveDialog(SaveDialog)) ExportGraphsAsMetafile(SaveDialog.FileName);
+  if (!ModalUI().SaveDialog(SaveDialog)) return;
+  std::string fileName = SaveDialog.FileName;
+  if (GraphPictureFileName(fileName)) ExportGraphsAsMetafile(fileName);
 }
 
 void TMain::PrintGraphPage() {
@@ -440,7 +458,7 @@ public:
     Main.SaveDialog.FileName = ProposedOutputName(Main.SaveDialog.FileName, Main.DataFileName, {".wmf", ".emf"});
     if (!ModalUI().SaveDialog(Main.SaveDialog)) return false;
     fileName = Main.SaveDialog.FileName;
-    return true;
+    return GraphPictureFileName(fileName);
   }
   bool PrintGraph(TGraph& graph, QWidget* window) override {
     // The longer side spans 90 % of the page width.

@@ -26,3 +26,9 @@ std::string GraphPictureFragment(const std::string& fileName, int width, int hei
 // first of the output's extensions (given in lower case).
 std::string ProposedOutputName(const std::string& last, const std::string& dataFile,
                                const std::vector<std::string>& extensions);
+
+// The name a graph picture is saved under, decided by its extension: a
+// metafile's (".wmf", ".emf") is kept, a name without one gets ".wmf", and
+// any other is refused with a message (false): a picture saved under
+// "r2.htm" would be a metafile that no program opens as a page.
+bool GraphPictureFileName(std::string& fileName);

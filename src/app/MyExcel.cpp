@@ -281,7 +281,9 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   try {
     WriteFileBytes(fileName, package);
   } catch (const std::exception& e) {
-    return notSaved(e.what());
+    // Which file, and why (a read-only file, a full disk).
+    MessageDlg(std::string("Excel sheet not saved\r") + e.what(), TMsgDlgType::mtError, mbOK);
+    return false;
   }
   return true;
 }

@@ -27,6 +27,7 @@
 #include "HelpFuncs.h"
 #include "QuantileRegression.h"
 #include "ReOpenMenu.h"
+#include "Streams.h"
 #include "StartUp.h"
 #include "Markup.h"
 #include "ModelList.h"
@@ -150,6 +151,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   ReOpenMenu1->SetRegistryPath("\\Software\\Quillorane\\Files");
   ReOpenMenu1->SetParentMenuItem(RecentlyUsed);
   ReOpenMenu1->OnClick = [this](QObject* sender, const std::string& name) { ReOpenMenu1Click(sender, name); };
+  // Saves killed midway (a crash, a power cut) leave their temporary files
+  // beside the files last used; they go now.
+  for (const std::string& name : ReOpenMenu1->Items()) RemoveLeftoverTempFiles(name);
 
   // Closing with edited cells offers to save them first.
   SaveModifiedDataPrompt = [this] { return SaveModifiedDataBeforeLeaving(); };
@@ -161,7 +165,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
   // Commands stay disabled until their handlers exist.
   for (QAction* a : findChildren<QAction*>()) {
-    if (a->isSeparator() || a->menu()) continue;
+    // The recently used files' entries work from the start.
+    if (a->isSeparator() || a->menu() || qobject_cast<TMRUMenuItem*>(a)) continue;
     UnbuiltCommands.insert(a);
   }
   for (QMenu* m : {Statistics1, EquivalenceTest1, RecentlyUsed}) UnbuiltCommands.insert(m->menuAction());

@@ -74,6 +74,13 @@ std::string WithEllipsis(TCanvas& canvas, const std::string& line, int width) {
 }
 }  // namespace
 
+std::string_view ShownCellText(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 bool TCellGridModel::SelectedCell(int col, int row) const {
   if (IsFixed(col, row)) return false;
   const TGridRect s = Selection();
@@ -183,7 +190,7 @@ void TCellGridModel::DrawCellText(int col, int row, unsigned state, const TRect&
   TMyAlign align = CellAlignment(col, row);
   T_Wordwrap wrap = CellWordwrap(col, row);
   if (CellFormatHook) CellFormatHook(this, col, row, align, wrap);
-  const std::string_view text = CellView(col, row);
+  const std::string_view text = ShownCellText(CellView(col, row));
   if (text.empty()) return;
   const TRect box{rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
   if (box.IsEmpty()) return;

@@ -895,7 +895,7 @@ void TCellGridModel::ClearCells() {
 }
 
 TSize TCellGridModel::CellTextExtent(int col, int row) const {
-  const std::string_view text = Text.Get(col, row);
+  const std::string_view text = ShownCellText(Text.Get(col, row));
   TSize e = GetMetrics().TextExtent(CellFont(col, row).ToFont(), std::string(text));
   e.cx += 4;
   e.cy += 4;

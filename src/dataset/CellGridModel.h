@@ -173,6 +173,13 @@ struct TInplaceEditor {
   std::string StartText;   // the cell text when the edit began; Escape restores it
 };
 
+// No cell is wide or high enough to show more of its text than its first
+// kShownCellBytes bytes: a field of many megabytes is measured and drawn
+// only so far (measured whole, it took minutes at every repaint). The cell
+// keeps its whole text. Cut at a character boundary.
+constexpr size_t kShownCellBytes = 8192;
+std::string_view ShownCellText(std::string_view text, size_t maxBytes = kShownCellBytes);
+
 class TCellGridModel : public TObject {
 public:
   TCellGridModel();

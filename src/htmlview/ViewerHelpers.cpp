@@ -163,8 +163,10 @@ void RestoreClip(TCanvas& canvas, const std::optional<TRect>& old) {
 
 std::string SourceToFileName(const std::string& name) {
   std::string s = name;
-  // Percent escapes, until the first "%" that does not begin one.
-  for (size_t p = s.find('%'); p != std::string::npos; p = s.find('%')) {
+  // Percent escapes, until the first "%" that does not begin one. The
+  // search goes on after each decoded character: a "%" decoded from "%25"
+  // is part of the name, not the start of another escape.
+  for (size_t p = s.find('%'); p != std::string::npos; p = s.find('%', p + 1)) {
     if (p == 0 || p + 2 >= s.size()) break;
     int hi = HexValue(s[p + 1]), lo = HexValue(s[p + 2]);
     if (hi < 0 || lo < 0) break;

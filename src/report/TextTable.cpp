@@ -1,6 +1,7 @@
 #include "TextTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -196,6 +197,26 @@ constexpr int kBulletIndent = 200;     // twips from the margin to the bullet te
 constexpr int kUnmeasuredCharWidth = 16;  // pixels, when the font cannot be measured
 const char* const kMeasureText = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 }  // namespace
+
+// A file or folder name as one segment of a link: every byte but letters,
+// digits and "-._~" percent-encoded, so "#", "%", "?" and blanks in a name
+// stay part of it in a browser.
+std::string LinkSegmentOf(const std::string& name) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : name) {
+    if (std::isalnum(c) && c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
 
 void SetPngPictureWriter(TPngPictureWriter writer) { PngPictureWriter() = std::move(writer); }
 
@@ -682,7 +703,9 @@ void TTextTable::WriteDocument(const std::string& fileName, int mode) {
 
 void TTextTable::WriteHtmlFile(const std::string& fileName) const {
   // The saved page refers to copies of the pictures in "<name>_files",
-  // numbered by their order; the document itself keeps the originals.
+  // numbered by their order; the document itself keeps the originals. The
+  // links are relative to the page ("./<name>_files/..."), so the page
+  // moved or mailed with its folder still shows them.
   // A picture that cannot be copied fails the save (EStreamError) before the
   // page is written: the page would refer to a copy that is not there.
   std::vector<std::string> body = HtmlLinesV;
@@ -713,8 +736,8 @@ void TTextTable::WriteHtmlFile(const std::string& fileName) const {
         if (PngPictureWriter() && copy.extension() != ".png" && PngPictureWriter()(copy.string(), png.string()))
           shown = png;
       }
-      for (auto& line : body)
-        ReplaceFirstNoCase(line, EscapeReportText(PictureFilesV[i]), EscapeReportText(shown.string()));
+      const std::string link = "./" + LinkSegmentOf(folder.filename().string()) + "/" + LinkSegmentOf(shown.filename().string());
+      for (auto& line : body) ReplaceFirstNoCase(line, EscapeReportText(PictureFilesV[i]), link);
     }
   }
   std::string bytes;

@@ -4,6 +4,8 @@
 // the save prompt, all answered through the scripted modal interface.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTest>
 
@@ -221,9 +223,82 @@ TEST_F(DataSetCommands, RecentlyUsedFilesFollowLoadsAndReopen) {
   Main->ReOpenMenu1Click(nullptr, File("river.csv"));
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
   EXPECT_EQ(Main->ReOpenMenu1->Items().front(), File("river.csv"));
-  Main->ReOpenMenu1Click(nullptr, File("gone.csv"));  // a file that no longer exists: nothing
-  EXPECT_EQ(Main->DataFileName, File("river.csv"));
-  EXPECT_TRUE(ui.Messages.empty());
+}
+
+// The stored list as the menu shows it from the start: each entry works at
+// once (they used to stay greyed until a file was opened through File >
+// Open). A click opens the file and moves it to the top; the click used to
+// hand the load a reference into the list that the load then edited, so
+// the wrong name moved and garbage was stored. An entry whose file is gone
+// says so and leaves the list.
+TEST_F(DataSetCommands, RecentlyUsedEntriesOpenTheirFilesFromTheMenu) {
+  const std::string key = "\\Software\\Quillorane\\Files";
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) fs::copy_file(Folder / "river.csv", Folder / name);
+  forms.FreeAll();
+  int position = 0;
+  for (const char* name : {"a.csv", "gone.csv", "b.csv", "search.txt", "c.csv"})
+    settings.Store.WriteString(key, "MRU" + std::to_string(++position), File(name));
+  // A save killed midway left its temporary file beside a listed file: the
+  // start removes it, and nothing else.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string leftOver = ".b.csv." + std::to_string(ended) + "-3.tmp";
+  const std::string notListed = ".river.csv." + std::to_string(ended) + "-3.tmp";
+  for (const std::string& name : {leftOver, notListed}) std::ofstream(Folder / name) << "partial";
+  CreateStartupForms(forms);
+  EXPECT_FALSE(fs::exists(Folder / leftOver));
+  EXPECT_TRUE(fs::exists(Folder / notListed));
+  auto entries = [] {
+    std::vector<QAction*> found;
+    for (QAction* a : Main->RecentlyUsed->actions())
+      if (qobject_cast<TMRUMenuItem*>(a)) found.push_back(a);
+    return found;
+  };
+  ASSERT_EQ(entries().size(), 5u);
+  for (QAction* a : entries()) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_TRUE(Main->RecentlyUsed->menuAction()->isEnabled());
+
+  auto names = [&](std::initializer_list<const char*> list) {
+    std::vector<std::string> full;
+    for (const char* name : list) full.push_back(File(name));
+    return full;
+  };
+  const struct {
+    const char* Where;
+    size_t Index;
+    const char* Opened;  // nullptr: the file is gone
+    std::vector<std::string> After;
+  } clicks[] = {
+      {"bottom", 4, "c.csv", names({"c.csv", "a.csv", "gone.csv", "b.csv", "search.txt"})},
+      {"middle", 3, "b.csv", names({"b.csv", "c.csv", "a.csv", "gone.csv", "search.txt"})},
+      {"top", 0, "b.csv", names({"b.csv", "c.csv", "a.csv", "gone.csv", "search.txt"})},
+      {"gone", 3, nullptr, names({"b.csv", "c.csv", "a.csv", "search.txt"})},
+      {"bottom again", 3, "search.txt", names({"search.txt", "b.csv", "c.csv", "a.csv"})},
+  };
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.Where);
+    ui.Messages.clear();
+    if (!click.Opened) ui.AnswerMessage(mrOk);
+    ASSERT_LT(click.Index, entries().size());
+    entries()[click.Index]->trigger();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (click.Opened) {
+      EXPECT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
+      EXPECT_EQ(Main->DataFileName, File(click.Opened));
+    } else {
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot find file " + File("gone.csv") +
+                                                             "\rIt is removed from the recently used files."});
+    }
+    EXPECT_EQ(Main->ReOpenMenu1->Items(), click.After);
+    EXPECT_EQ(entries().size(), click.After.size());
+  }
+  // The settings read back after closing hold the list as shown.
+  forms.FreeAll();
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(settings.Store.ReadString(key, "MRU" + std::to_string(i + 1)), clicks[4].After[i]) << i;
+  EXPECT_FALSE(settings.Store.ValueExists(key, "MRU5"));
 }
 
 TEST_F(DataSetCommands, FilterSelectsRowsAndReportsTheCount) {
@@ -522,6 +597,26 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   ui.AnswerMessage(mrNo);
   Main->close();
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+}
+
+// Saving over a file without write permission in the user's own folder
+// used to rename the new file over it after the usual "replace?". It is
+// refused with the file's name, and the edits stay unsaved.
+TEST_F(DataSetCommands, SavingOverAReadOnlyFileIsRefused) {
+  Open("river.csv");
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(File("river.csv"), readOnly);
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "changed");
+  ui.AnswerSave(File("river.csv"));
+  ui.AnswerMessage(mrOk);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot save the data\rCannot replace file \"" +
+                                                         File("river.csv") + "\". It is read-only"});
+  EXPECT_EQ(ReadFileBytes(File("river.csv")), ReadFileBytes(TestDataPath("dataset/river.csv")));
+  EXPECT_EQ(fs::status(File("river.csv")).permissions() & fs::perms::all, readOnly);
+  EXPECT_TRUE(Main->DataModified);
+  EXPECT_EQ(Main->DataGrid->Cells(1, 1), "changed");
 }
 
 TEST_F(DataSetCommands, OpeningFromTheToolbarAsksToSaveEdits) {

@@ -335,7 +335,7 @@ TEST_F(ResultPages, ATemporaryPictureThatCannotBeWrittenIsToldAndNotUsed) {
   }
   EXPECT_FALSE(escaped);
   ASSERT_FALSE(clipboard.Log.empty());
-  EXPECT_EQ(clipboard.Log.front(), "Set Enhanced Metafile");
+  EXPECT_EQ(clipboard.Log.front(), "Set Enhanced Metafile,PNG");
   EXPECT_EQ(std::count(clipboard.Log.begin(), clipboard.Log.end(), "Add HTML Format"), 0);
   ASSERT_EQ(ui.Messages.size(), 2u);
   for (const auto& m : ui.Messages) {
@@ -448,13 +448,43 @@ TEST_F(ResultPages, GraphPagesTileSaveCopyPrintAndGoIntoTheResults) {
   EXPECT_TRUE(PlayMetafile(played, saved, Rect(0, 0, saved.Width, saved.Height)));
   EXPECT_GT(played.Calls.size(), 20u);
   EXPECT_EQ(SavePath, Folder.string() + "/");
+  // The extension decides the kind: a metafile's is saved, a bare name
+  // becomes one, any other is refused ("r2.htm" used to be a metafile).
+  const struct {
+    const char* Typed;
+    const char* Written;  // nullptr: refused
+  } names[] = {{"r2.EMF", "r2.EMF"}, {"r3", "r3.wmf"}, {"r2.htm", nullptr}, {"r2.png", nullptr}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.Typed);
+    ui.Messages.clear();
+    if (!n.Written) ui.AnswerMessage(mrOk);
+    ui.AnswerSave(File(n.Typed));
+    Main->saveBtn->trigger();
+    if (n.Written) {
+      EXPECT_TRUE(ui.Messages.empty());
+      EXPECT_EQ(ReadFileBytes(File(n.Written)), ReadFileBytes(File("graphs.wmf")));
+    } else {
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot save the graphs as " + File(n.Typed) +
+                                                             "\rA graph is saved as a Windows metafile: give "
+                                                             "the file the extension .wmf or .emf."});
+      EXPECT_FALSE(fs::exists(File(n.Typed)));
+    }
+  }
 
   // Copy: the picture, then the fragment that names its temporary copy.
   clipboard.Log.clear();
   Main->CopyButton->trigger();
   ASSERT_GE(clipboard.Log.size(), 2u);
-  EXPECT_EQ(clipboard.Log[0], "Set Enhanced Metafile");
+  // The metafile and, for other programs on Linux, the same picture as a PNG.
+  EXPECT_EQ(clipboard.Log[0], "Set Enhanced Metafile,PNG");
   EXPECT_EQ(clipboard.Log[1], "Add HTML Format");
+  const std::string pngBytes = clipboard.GetFormat(TClipboardFormat::Png);
+  const QImage png = QImage::fromData(reinterpret_cast<const uchar*>(pngBytes.data()), int(pngBytes.size()), "PNG");
+  EXPECT_EQ(png.size(), QSize(right, bottom));
+  bool drawn = false;  // the graphs, not a blank picture
+  for (int y = 0; y < png.height() && !drawn; ++y)
+    for (int x = 0; x < png.width() && !drawn; ++x) drawn = png.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_TRUE(drawn);
   const std::string temp = TempPictureFiles().back();
   EXPECT_EQ(fs::path(temp).extension(), ".wmf");
   EXPECT_EQ(ReadFileBytes(temp), std::string(saved.Bytes().begin(), saved.Bytes().end()));
@@ -719,8 +749,17 @@ TEST_F(ResultPages, SavedReportsCarryTheirGraphs) {
   for (int y = 0; y < png.height(); ++y)
     for (int x = 0; x < png.width(); ++x) drawn += png.pixel(x, y) != qRgb(255, 255, 255);
   EXPECT_GT(drawn, 500);
-  EXPECT_NE(ReadFileBytes(File("report.htm")).find("<img src=\"" + (copies / (stem + ".png")).string() + "\""),
-            std::string::npos);
+  const std::string link = "./report_files/" + stem + ".png";
+  EXPECT_NE(ReadFileBytes(File("report.htm")).find("<img src=\"" + link + "\""), std::string::npos);
+  // Moved with its folder, the page still finds its pictures, in the
+  // program's own viewer too.
+  const fs::path moved = Folder / "mailed 50%";
+  fs::create_directories(moved);
+  fs::rename(File("report.htm"), moved / "report.htm");
+  fs::rename(copies, moved / "report_files");
+  Main->HtmlPane1->LoadFileAs((moved / "report.htm").string(), 0);
+  EXPECT_EQ(Main->HtmlPane1->ExpandSourceName(link), (moved / "report_files" / (stem + ".png")).string());
+  EXPECT_TRUE(fs::exists(Main->HtmlPane1->ExpandSourceName(link)));
   EXPECT_NE(ReadFileBytes(File("report.rtf")).find("{\\pict\\emfblip"), std::string::npos);
 }
 

@@ -338,7 +338,12 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
       {"three.xlsx", "Renamed", false, "Worksheet not found"},
       {"one.xlsx", "Renamed", true, ""},  // its only worksheet, whatever its name
       {"one.xls", "Data", false, "Excel sheet not saved"},
+      // A workbook without write permission is not renamed over.
+      {"locked.xlsx", "Data", false,
+       "Excel sheet not saved\rCannot replace file \"" + File("locked.xlsx") + "\". It is read-only"},
   };
+  fs::copy_file(Folder / "one.xlsx", Folder / "locked.xlsx");
+  fs::permissions(Folder / "locked.xlsx", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
     ui.Messages.clear();

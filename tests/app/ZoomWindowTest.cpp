@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <cmath>
@@ -202,7 +203,10 @@ TEST_F(ZoomWindow, CopyAddAndPrintShareThePagesPictureRoutines) {
     clipboard.Log.clear();
     z.Copy1->trigger();
     ASSERT_GE(clipboard.Log.size(), 2u);
-    EXPECT_EQ(clipboard.Log[0], "Set Enhanced Metafile");
+    EXPECT_EQ(clipboard.Log[0], "Set Enhanced Metafile,PNG");
+    const std::string pngBytes = clipboard.GetFormat(TClipboardFormat::Png);
+    EXPECT_EQ(QImage::fromData(reinterpret_cast<const uchar*>(pngBytes.data()), int(pngBytes.size()), "PNG").size(),
+              QSize(400, 200));
     EXPECT_EQ(clipboard.Log[1], "Add HTML Format");
     const std::string temp = TempPictureFiles().back();
     const std::string fragment = GraphPictureFragment(temp, 400, 200);

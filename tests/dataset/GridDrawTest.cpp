@@ -129,6 +129,69 @@ TEST(GridDraw, OneScreenCostsTheSameWhateverTheRowCount) {
   EXPECT_LT(small.second, 60);
 }
 
+// A field of megabytes is measured and drawn only as far as a cell can show
+// it (every repaint used to measure and draw the whole text: minutes for a
+// 100 MB field); the cell keeps its whole text.
+TEST(GridDraw, AHugeCellIsMeasuredAndDrawnOnlyAsFarAsItShows) {
+  struct TCountingCanvas : TTestCanvas {
+    size_t Measured = 0;
+    TSize TextExtent(const std::string& text) override {
+      Measured += text.size();
+      return TTestCanvas::TextExtent(text);
+    }
+  };
+  const size_t huge = size_t(10) << 20;
+  std::string words;
+  while (words.size() < huge) words += "ab ";
+  std::string lines;
+  while (lines.size() < huge) lines += "v\r\n";
+  const struct {
+    const char* Name;
+    std::string Text;
+    TMyAlign Align;
+    T_Wordwrap Wrap;
+  } cases[] = {
+      {"one line", std::string(huge, 'x'), alLeft, ww_none},
+      {"right-aligned", std::string(huge, 'x'), alRight, ww_none},
+      {"ellipsis", std::string(huge, 'x'), alLeft, ww_ellipsis},
+      {"word wrap", words, alLeft, ww_wordwrap},
+      {"line breaks", lines, alLeft, ww_none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestGrid g;
+    Layout(g);
+    g.SetCells(1, 1, c.Text);
+    g.AlignCell(1, 1, c.Align);
+    g.CellRecordSlot(1, 1).Wordwrap = c.Wrap;
+    TCountingCanvas canvas;
+    g.Paint(canvas, TRect{0, 0, g.ClientWidth(), g.ClientHeight()});
+    EXPECT_LT(canvas.Measured, size_t(1) << 20);
+    size_t drawn = 0;
+    for (const std::string& call : canvas.Calls)
+      if (call.rfind("Text ", 0) == 0) drawn += call.size();
+    EXPECT_LT(drawn, size_t(1) << 20);
+    EXPECT_EQ(g.Cells(1, 1).size(), c.Text.size());
+  }
+  // The start that shows is drawn as before.
+  TTestGrid g;
+  Layout(g);
+  g.SetCells(1, 1, "abcdefghij" + std::string(huge, 'x'));
+  g.CellRecordSlot(1, 1).Wordwrap = ww_ellipsis;
+  EXPECT_TRUE(Has(Painted(g), "Text 33,23 \"a...\""));
+  // Column auto-size measures as far as a cell shows too.
+  g.AutoSizeCol(1);
+  EXPECT_EQ(g.ColWidths(1), int(kShownCellBytes) * 6 + 4);
+}
+
+TEST(GridDraw, TheShownStartOfACellTextEndsAtACharacter) {
+  EXPECT_EQ(ShownCellText("abc", 3), "abc");
+  EXPECT_EQ(ShownCellText("abcd", 3), "abc");
+  EXPECT_EQ(ShownCellText("a\xC3\xA9" "b", 2), "a");  // not half of "é"
+  EXPECT_EQ(ShownCellText("a\xE2\x82\xAC", 3), "a");
+  EXPECT_EQ(ShownCellText("a\xE2\x82\xAC", 4), "a\xE2\x82\xAC");
+}
+
 TEST(GridDraw, GeometryAndScrolling) {
   TTestGrid g;
   Layout(g);

@@ -61,6 +61,7 @@ TEST(ViewerHelpers, SourceToFileName) {
       {"%41bc%20d", "%41bc%20d"},    // a leading % stops all decoding
       {"a%2x%20b", "a%2x%20b"},      // as does one that is no escape
       {"a%2", "a%2"},
+      {"./50%2541%20%23.png", "./50%41 #.png"},  // a decoded "%" is not decoded again
       {"plain.png", "plain.png"},
   };
   for (const TCase& c : cases) EXPECT_EQ(SourceToFileName(c.Source), c.File) << c.Source;
@@ -216,5 +217,8 @@ TEST(ViewerHelpers, ExpandSourceName) {
   EXPECT_EQ(ExpandSourceName("/abs/g.emf", "", "", "/doc/r.htm"), "/abs/g.emf");
   EXPECT_EQ(ExpandSourceName("/abs/g.emf", "/srv", "", ""), "/srv/abs/g.emf");
   EXPECT_EQ(ExpandSourceName("g.emf", "", "DOSPATH", "/doc/r.htm"), "g.emf");
+  // A saved report's link: relative to the page, percent-encoded.
+  EXPECT_EQ(ExpandSourceName("./%25r%232_files/g%261%20%C3%A90.png", "", "", "/doc/50% #1/%r#2.htm"),
+            "/doc/50% #1/%r#2_files/g&1 \xC3\xA9" "0.png");
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -99,6 +101,98 @@ TEST(Streams, WriteFileBytesWritesWholeContentAndKeepsTheOriginalOnFailure) {
   std::stringstream linked;
   linked << std::ifstream(real, std::ios::binary).rdbuf();
   EXPECT_EQ(linked.str(), "new");
+  fs::remove_all(dir);
+}
+
+namespace {
+std::set<std::string> FileNames(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+}  // namespace
+
+// A file without write permission is refused, not renamed over: the mode
+// bits decide, so the refusal holds for root too (whom the system lets write).
+TEST(Streams, WriteFileBytesRefusesAReadOnlyFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = TempTestPath("read_only");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "river.csv";
+  std::ofstream(file) << "old";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    WriteFileBytes(file.string(), "new");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const EStreamError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + file.string() + "\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadFileBytes(file.string()), "old");
+  EXPECT_EQ(FileNames(dir), std::set<std::string>{"river.csv"});
+  // Write permission for anyone (here the group) is not read-only.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_write | fs::perms::group_read);
+  WriteFileBytes(file.string(), "new");
+  EXPECT_EQ(ReadFileBytes(file.string()), "new");
+  fs::remove_all(dir);
+}
+
+// A save killed midway leaves its temporary file; the next save of the same
+// file removes it, and only it: another file's, a running process's and
+// names that merely look alike stay.
+TEST(Streams, TheNextSaveRemovesTheTemporaryFileOfAKilledSave) {
+  namespace fs = std::filesystem;
+  const fs::path dir = TempTestPath("left_over");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "river.csv";
+  std::ofstream(file) << "old";
+  // The child dies by a signal inside the write, as under kill -9: a file
+  // size limit raises SIGXFSZ at the first byte beyond it.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0}, small{4096, 4096};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    try {
+      WriteFileBytes(file.string(), std::string(100000, 'x'));
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  const std::string deadPid = std::to_string(child);
+  std::set<std::string> found = FileNames(dir);
+  ASSERT_EQ(found.size(), 2u);
+  ASSERT_EQ(found.erase("river.csv"), 1u);
+  const std::string leftOver = *found.begin();
+  EXPECT_EQ(leftOver.rfind(".river.csv." + deadPid + "-", 0), 0u) << leftOver;
+  EXPECT_EQ(ReadFileBytes(file.string()), "old");
+
+  const std::set<std::string> others = {
+      ".lake.csv." + deadPid + "-0.tmp",                         // another file's
+      ".river.csv." + std::to_string(::getpid()) + "-99.tmp",   // a save running now
+      ".river.csv." + deadPid + "-0.tmp.bak",                    // not the pattern
+      ".river.csv." + deadPid + ".tmp",
+      ".river.csv.x" + deadPid + "-0.tmp",
+      "river.csv." + deadPid + "-0.tmp",
+  };
+  for (const std::string& name : others) std::ofstream(dir / name) << "keep";
+  std::ofstream(dir / (".river.csv." + deadPid + "-7.tmp")) << "left over too";
+  WriteFileBytes(file.string(), "new");
+  std::set<std::string> expected = others;
+  expected.insert("river.csv");
+  EXPECT_EQ(FileNames(dir), expected);
+  EXPECT_EQ(ReadFileBytes(file.string()), "new");
+  // The removal alone, as at start-up for the files last used.
+  std::ofstream(dir / leftOver) << "x";
+  EXPECT_EQ(RemoveLeftoverTempFiles(file.string()), 1);
+  EXPECT_EQ(FileNames(dir), expected);
   fs::remove_all(dir);
 }
 

@@ -168,6 +168,21 @@ TEST(WorkbookReader, CellsAtTheLimitsAreReadAndBeyondThemRefused) {
 
 // Each part of a package inflating to about 1,000 times its size: refused once it
 // passes 100 times, long before it is whole.
+// Millions of one-character shared texts took 1.1 GB and more than a
+// minute before their characters alone reached the limit: each text's slot
+// counts too, so a budget fills with empty texts as well as with long ones.
+TEST(WorkbookReader, SharedTextsCountWhatHoldingThemCosts) {
+  const size_t limit = 64 << 10;
+  TSharedTextBudget empties(limit);
+  size_t accepted = 0;
+  while (empties.AddText() && accepted < limit) ++accepted;
+  EXPECT_EQ(accepted, limit / sizeof(std::string));
+  TSharedTextBudget one(limit);
+  EXPECT_TRUE(one.AddText());
+  EXPECT_TRUE(one.AddChars(limit - sizeof(std::string)));
+  EXPECT_FALSE(one.AddChars(1));
+}
+
 TEST(WorkbookReader, ZipBombsAreStoppedInEveryPart) {
   const std::string filler(size_t(16) << 20, ' ');
   const std::string text(size_t(16) << 20, 'a');

@@ -134,16 +134,30 @@ TEST_F(OutputTest, HtmlSaveCopiesPicturesBesideTheFile) {
   EXPECT_EQ(ReadFileBytes((copies / "~B21.EMF").string()), "second");
   EXPECT_FALSE(fs::exists(copies / "gone2.emf"));
   std::vector<std::string> html = DefaultHead();
-  html.insert(html.end(), {"<p>graphs</p>",
-                           "<img src=\"" + (copies / "~a10.emf").string() + "\" alt=\" Quillorane graph\" >",
-                           "<img src=\"" + (copies / "~B21.EMF").string() + "\" alt=\"Missing picture\" >",
-                           "<img src=\"" + (copies / "gone2.emf").string() + "\" alt=\"Missing picture\" >",
+  // Linked relative to the page, so it can move with its folder.
+  html.insert(html.end(), {"<p>graphs</p>", "<img src=\"./res_files/~a10.emf\" alt=\" Quillorane graph\" >",
+                           "<img src=\"./res_files/~B21.EMF\" alt=\"Missing picture\" >",
+                           "<img src=\"./res_files/gone2.emf\" alt=\"Missing picture\" >",
                            "<p></p>", "</p>", "</body>", "</html>"});
   EXPECT_EQ(ReadFileBytes(Path("out/res.htm")), Joined(html, "\r\n"));
   // The document shown keeps referring to the pictures' own files.
   std::vector<std::string> after = before;
   after.push_back("<p></p>");
   EXPECT_EQ(Doc.HtmlLines(), after);
+}
+
+// The links name the pictures relative to the page, percent-encoded: a
+// page moved with its folder keeps its pictures, and "#", "%" or a blank in
+// a name (which cut absolute links short in a browser) stay in it.
+TEST_F(OutputTest, HtmlSaveLinksPicturesRelativeAndEncoded) {
+  fs::create_directories(Folder / "50% #1");
+  WriteFileBytes(Path("50% #1/g&1 é.emf"), "picture");
+  Doc.AddPicture(Path("50% #1/g&1 é.emf"));
+  Doc.SaveToFile(Path("50% #1/%r#2.htm"), rfHtml);
+  const std::string html = ReadFileBytes(Path("50% #1/%r#2.htm"));
+  const std::string link = "./%25r%232_files/g%261%20%C3%A90.emf";
+  EXPECT_NE(html.find("<img src=\"" + link + "\""), std::string::npos) << html;
+  EXPECT_EQ(ReadFileBytes(Path("50% #1/%r#2_files/g&1 é0.emf")), "picture");
 }
 
 // When the pictures could not be copied (the "_files" folder could not be
@@ -188,8 +202,8 @@ TEST_F(OutputTest, HtmlSaveShowsPicturesThroughPngCopies) {
   EXPECT_EQ(ReadFileBytes((copies / "~a10.png").string()), "png");
   EXPECT_EQ(ReadFileBytes((copies / "~a10.emf").string()), "drawable");
   const std::string html = ReadFileBytes(Path("res.htm"));
-  EXPECT_NE(html.find("<img src=\"" + (copies / "~a10.png").string() + "\""), std::string::npos);
-  EXPECT_NE(html.find("<img src=\"" + (copies / "~b21.emf").string() + "\""), std::string::npos);
+  EXPECT_NE(html.find("<img src=\"./res_files/~a10.png\""), std::string::npos);
+  EXPECT_NE(html.find("<img src=\"./res_files/~b21.emf\""), std::string::npos);
   // The document shown keeps the metafiles.
   EXPECT_EQ(Doc.HtmlLines()[0].find("res_files"), std::string::npos);
 }

@@ -351,7 +351,9 @@ bool TCellPropGrid::viewportEvent(QEvent* event) {
     Guarded("hint", [&] { show = CellHintAt(help->pos().x(), help->pos().y(), text, info); });
     if (show) {
       const QRect cell(info.CursorRect.Left, info.CursorRect.Top, info.CursorRect.Width(), info.CursorRect.Height());
-      QToolTip::showText(viewport()->mapToGlobal(QPoint(info.HintPos.X, info.HintPos.Y)), ToQ(text), viewport(),
+      // A hint as long as a huge field would take the tooltip as long to lay out.
+      QToolTip::showText(viewport()->mapToGlobal(QPoint(info.HintPos.X, info.HintPos.Y)),
+                         ToQ(std::string(ShownCellText(text))), viewport(),
                          cell);
     } else {
       QToolTip::hideText();

@@ -34,7 +34,9 @@ void TReOpenMenu::RemoveItems(QMenu* menu) {
   for (auto it = actions.rbegin(); it != actions.rend(); ++it)
     if (auto* item = qobject_cast<TMRUMenuItem*>(*it)) {
       menu->removeAction(item);
-      delete item;
+      // The clicked item may be the one whose signal is running now: a
+      // load rebuilds the list from inside its click.
+      item->deleteLater();
     }
 }
 
@@ -53,5 +55,9 @@ void TReOpenMenu::Rebuild() {
 void TReOpenMenu::ItemClicked(QAction* item) {
   if (!OnClick || !qobject_cast<TMRUMenuItem*>(item)) return;
   const int index = item->data().toInt();
-  if (index >= 0 && index < static_cast<int>(Files.Items().size())) OnClick(this, Files.Items()[index]);
+  if (index < 0 || index >= static_cast<int>(Files.Items().size())) return;
+  // A copy: the handler edits the list (a load moves the name to the top),
+  // which would leave a reference into it dangling.
+  const std::string fileName = Files.Items()[index];
+  OnClick(this, fileName);
 }

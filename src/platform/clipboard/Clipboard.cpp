@@ -19,6 +19,7 @@ const char* ClipboardFormatName(TClipboardFormat format) {
     case TClipboardFormat::Html: return "HTML Format";
     case TClipboardFormat::Rtf: return "Rich Text Format";
     case TClipboardFormat::EnhMetaFile: return "Enhanced Metafile";
+    case TClipboardFormat::Png: return "PNG";
   }
   return "";
 }

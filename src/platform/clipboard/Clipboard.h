@@ -16,10 +16,10 @@
 
 #include "Exceptions.h"
 
-enum class TClipboardFormat { Text, Html, Rtf, EnhMetaFile };
+enum class TClipboardFormat { Text, Html, Rtf, EnhMetaFile, Png };
 
 // The format's name as the program's clipboard knows it: "Text",
-// "HTML Format", "Rich Text Format", "Enhanced Metafile".
+// "HTML Format", "Rich Text Format", "Enhanced Metafile", "PNG".
 const char* ClipboardFormatName(TClipboardFormat format);
 
 class EClipboardError : public EQuillError {

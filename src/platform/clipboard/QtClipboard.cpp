@@ -12,6 +12,7 @@ const QString kTextMime = QStringLiteral("text/plain");
 const QString kHtmlMime = QStringLiteral("text/html");
 const QString kRtfMime = QStringLiteral("text/rtf");
 const QString kEmfMime = QStringLiteral("image/x-emf");
+const QString kPngMime = QStringLiteral("image/png");
 
 // Errors carry the code 1: there is no application, hence no clipboard.
 constexpr int kNoClipboard = 1;
@@ -42,6 +43,9 @@ void Put(QMimeData& data, TClipboardFormat format, const std::string& bytes) {
     case TClipboardFormat::EnhMetaFile:
       data.setData(kEmfMime, Bytes(bytes));
       break;
+    case TClipboardFormat::Png:
+      data.setData(kPngMime, Bytes(bytes));
+      break;
   }
 }
 
@@ -51,6 +55,7 @@ QStringList MimeTypes(TClipboardFormat format) {
     case TClipboardFormat::Html: return {kHtmlFormatMime, kHtmlMime};
     case TClipboardFormat::Rtf: return {kRtfFormatMime, kRtfMime};
     case TClipboardFormat::EnhMetaFile: return {kEmfMime};
+    case TClipboardFormat::Png: return {kPngMime};
   }
   return {};
 }

@@ -6,6 +6,7 @@
 //   Rich Text Format application/x-qt-windows-mime;value="Rich Text Format"
 //                    and text/rtf
 //   Enhanced Metafile image/x-emf
+//   PNG              image/png (what other programs on Linux paste)
 // The windows-mime names are Qt's names for registered formats, so on a
 // platform that has them the same bytes reach other programs unchanged.
 // Reading prefers the registered-format MIME type and falls back to the

@@ -5,6 +5,8 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -276,13 +278,27 @@ bool SaveMetafileAsPng(const std::string& metafileName, const std::string& pngNa
   } catch (const std::exception&) {
     return false;
   }
+  std::string png;
+  if (!MetafilePngBytes(picture, png)) return false;
+  QFile file(QString::fromStdString(pngName));
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         file.write(png.data(), static_cast<qint64>(png.size())) == static_cast<qint64>(png.size()) &&
+         file.flush();
+}
+
+bool MetafilePngBytes(const TMetafile& picture, std::string& png) {
   if (picture.Width <= 0 || picture.Height <= 0) return false;
   QImage image(picture.Width, picture.Height, QImage::Format_RGB32);
+  if (image.isNull()) return false;  // too large to hold
   image.fill(Qt::white);
   {
     QPainter painter(&image);
     TQtCanvas canvas(painter);
     if (!PlayMetafile(canvas, picture, TRect{0, 0, picture.Width, picture.Height})) return false;
   }
-  return image.save(QString::fromStdString(pngName), "PNG");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+  png.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return true;
 }

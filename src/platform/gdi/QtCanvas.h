@@ -23,6 +23,10 @@ QFont ToQFont(const TFont& font, int pixelsPerInch);
 // into the PNG file pngName. False when the metafile cannot be read or the
 // PNG cannot be written.
 bool SaveMetafileAsPng(const std::string& metafileName, const std::string& pngName);
+class TMetafile;
+// The same picture as the bytes of a PNG file; false when it cannot be
+// drawn (no size, damaged records).
+bool MetafilePngBytes(const TMetafile& picture, std::string& png);
 
 class TQtCanvas : public TCanvas {
 public:

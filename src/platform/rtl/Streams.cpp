@@ -1,6 +1,7 @@
 #include "Streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,74 @@ bool WriteAll(int fd, const void* data, size_t size) noexcept {
   return true;
 }
 
+namespace {
+// The name of a temporary file that WriteFileBytes writes before renaming
+// it over target: "." + name (cut to 200 bytes) + "." + pid + "-" + serial
+// + ".tmp". The cut keeps it within the longest name a folder allows.
+std::string TempFilePrefix(const std::filesystem::path& target) {
+  return "." + target.filename().string().substr(0, 200) + ".";
+}
+
+// The process id of a temporary file of ours for the file whose prefix is
+// given, or 0 when name is not one.
+pid_t TempFileOwner(const std::string& name, const std::string& prefix) {
+  constexpr std::string_view suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const size_t dash = middle.find('-');
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dash == std::string::npos || !digits(std::string_view(middle).substr(0, dash)) ||
+      !digits(std::string_view(middle).substr(dash + 1)))
+    return 0;
+  const long long pid = std::stoll(middle.substr(0, dash));
+  return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+// True while a process of that id runs (one of another user included).
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// A file that exists may be replaced only when the user may write it: one
+// without any write permission is read-only by intent, and the permission
+// bits decide even for a user (root) whom the system lets write anyway.
+bool MayReplace(const std::filesystem::path& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) return true;  // a new file
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+}  // namespace
+
+int RemoveLeftoverTempFiles(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(fileName);
+  if (fs::is_symlink(target, ec)) {
+    const fs::path linked = fs::weakly_canonical(target, ec);
+    if (ec) return 0;
+    target = linked;
+  }
+  if (!target.has_filename()) return 0;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string prefix = TempFilePrefix(target);
+  int removed = 0;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t owner = TempFileOwner(name, prefix);
+    // Only a plain file of ours whose writer has ended: a save still
+    // running, in this process or another, keeps its file.
+    if (owner == 0 || owner == ::getpid() || ProcessRuns(owner)) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 void WriteFileBytes(const std::string& fileName, const std::string& content) {
   namespace fs = std::filesystem;
   // Through a symbolic link the file it points to is replaced (the rename
@@ -233,17 +302,20 @@ void WriteFileBytes(const std::string& fileName, const std::string& content) {
   const fs::file_status status = fs::status(target, kindError);
   if (fs::exists(status) && !fs::is_regular_file(status))
     throw EStreamError("Cannot replace file \"" + fileName + "\". It is not a file");
+  if (fs::exists(status) && !MayReplace(target))
+    throw EStreamError("Cannot replace file \"" + fileName + "\". It is read-only");
+  // What an earlier save that was killed midway left beside the file.
+  RemoveLeftoverTempFiles(target.string());
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // A unique name beside the target, so the rename stays on one file system.
   // Created as any new file is (0666 less the user's umask); a replaced
-  // file's own permissions are put back below. The target's name is cut so
-  // that the temporary name stays within the longest name a folder allows.
-  std::string base = target.filename().string().substr(0, 200);
+  // file's own permissions are put back below.
+  const std::string prefix = TempFilePrefix(target);
   std::string temp;
   int fd = -1;
   static std::atomic<unsigned> serial{0};
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = (folder / ("." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp")).string();
+    temp = (folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp")).string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

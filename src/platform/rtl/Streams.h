@@ -93,4 +93,11 @@ inline bool WriteAll(int fd, std::string_view data) noexcept { return WriteAll(f
 // replaced are kept). On any failure (a full disk, a folder in the file's
 // place, no right to write) it throws EStreamError naming the step, the
 // original file untouched and the temporary file removed.
+// A file that exists without any write permission (or that the user may
+// not write) is read-only: it is refused, whoever runs the program.
 void WriteFileBytes(const std::string& fileName, const std::string& bytes);
+// Removes the temporary files that WriteFileBytes left beside fileName when
+// its process was killed during a save (recognised by their name, which
+// holds the ended process's id); the files of a save still running, and
+// every other file, stay. Returns how many it removed.
+int RemoveLeftoverTempFiles(const std::string& fileName);

@@ -44,6 +44,27 @@ private:
   int64_t Count = 0;
 };
 
+// What a workbook's shared texts cost in memory, counted as they are read:
+// each text's characters and the slot that holds it, which is most of the
+// cost of a short text (a package of millions of one-character texts took
+// 1.1 GB before the characters alone reached the limit).
+class TSharedTextBudget {
+public:
+  static constexpr size_t kTextSlotBytes = sizeof(std::string);
+  explicit TSharedTextBudget(size_t limit = kMaxSheetTextBytes) : Limit(limit) {}
+  // False once the texts so far pass the limit.
+  bool AddText() { return Add(kTextSlotBytes); }
+  bool AddChars(size_t count) { return Add(count); }
+
+private:
+  bool Add(size_t bytes) {
+    Used += bytes;
+    return Used <= Limit;
+  }
+  size_t Limit;
+  size_t Used = 0;
+};
+
 // Whether a number format (its id, and its code for a custom one) shows a
 // date or a time.
 bool IsDateFormat(int id, std::string_view code);

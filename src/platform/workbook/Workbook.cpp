@@ -159,11 +159,12 @@ struct TWorkbookPartReader : TXmlHandler {
 // phonetic guides (<rPh>) are not part of the text.
 struct TSharedStringsReader : TXmlHandler {
   std::vector<std::string> Texts;
-  size_t Bytes = 0;
+  TSharedTextBudget Budget;
   int Phonetic = 0;
   bool InItem = false, InText = false;
   void OnStart(const char* name, const char**) override {
     if (!std::strcmp(name, "si")) {
+      if (!Budget.AddText()) return Fail(TooLarge);
       InItem = true;
       Texts.emplace_back();
     } else if (!std::strcmp(name, "rPh")) {
@@ -179,10 +180,10 @@ struct TSharedStringsReader : TXmlHandler {
   }
   void OnChars(const char* s, int n) override {
     if (!InText) return;
-    Bytes += static_cast<size_t>(n);
-    if (Bytes > kMaxSheetTextBytes) return Fail("The workbook is too large: its shared texts pass 512 MB");
+    if (!Budget.AddChars(static_cast<size_t>(n))) return Fail(TooLarge);
     Texts.back().append(s, static_cast<size_t>(n));
   }
+  static constexpr const char* TooLarge = "The workbook is too large: its shared texts pass 512 MB";
 };
 
 // Which cell formats (cellXfs, by index) of the style sheet show dates.
