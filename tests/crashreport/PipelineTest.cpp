@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "PipelineServices.h"
 #include "report/AddressLookup.h"
 #include "snapshot/CallStack.h"
+#include "snapshot/Modules.h"
 #include "ui/CrashDialogData.h"
 #include "ui/ModuleOptions.h"
 
@@ -138,14 +140,17 @@ TEST_F(Pipeline, TheDialogsGetTheExceptionCounterAndTheThreadsAsTheReportNamesTh
   EXPECT_EQ(Host.Threads[0].ThreadId, Host.RaisingThread);
   EXPECT_EQ(Host.Threads[0].ThreadId, Tid());
   EXPECT_TRUE(Host.Threads[0].Main);
-  EXPECT_EQ(Host.Threads[0].PriorityText, "Normal");
+  // The threads run at the test's own priority: "Normal", unless the test
+  // itself was started with nice.
+  const std::string ownPriority = PriorityText(PriorityClassOf(getpriority(PRIO_PROCESS, 0), false));
+  EXPECT_EQ(Host.Threads[0].PriorityText, ownPriority);
   const TThreadFacts* workerFacts = nullptr;
   for (const TThreadFacts& t : Host.Threads)
     if (t.ThreadId == workerTid.load()) workerFacts = &t;
   ASSERT_NE(workerFacts, nullptr);
   EXPECT_EQ(workerFacts->Name, "PipeWorker");
   EXPECT_FALSE(workerFacts->Main);
-  EXPECT_EQ(workerFacts->PriorityText, "Normal");
+  EXPECT_EQ(workerFacts->PriorityText, ownPriority);
 
   // Every thread header of the Call Stack page is the report's own.
   int headers = 0;
