@@ -64,6 +64,19 @@ void RunParallel(int parts, const std::function<void(int part)>& work, const std
     return;
   }
   std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
+  if (Setting().InTurn) {
+    for (int part = 0; part < parts; ++part) {
+      try {
+        work(part);
+      } catch (...) {
+        errors[static_cast<size_t>(part)] = std::current_exception();
+      }
+    }
+    if (tick) tick();
+    for (const std::exception_ptr& e : errors)
+      if (e) std::rethrow_exception(e);
+    return;
+  }
   std::mutex mutex;
   std::condition_variable done;
   int running = parts;

@@ -13,6 +13,10 @@ struct TParallelLoad {
   int Threads = 1;
   size_t MinBytes = 1 << 20;
   size_t PartBytes = 256 << 10;
+  // The parts run one after another on the calling thread: the split and
+  // its joining are checked without the cost of starting threads (under
+  // the sanitizers, most of the time of a small load).
+  bool InTurn = false;
 };
 
 // The current setting: by default every processor, at most 8.
@@ -28,7 +32,7 @@ int LoadParts(size_t bytes);
 // set, is called on the calling thread every few milliseconds until all are
 // done (the progress bar is moved from there). Returns when every part has
 // ended; the exception of the first part that threw (by part number) is
-// then thrown again.
+// then thrown again. With ParallelLoad().InTurn the parts run in turn here.
 void RunParallel(int parts, const std::function<void(int part)>& work, const std::function<void()>& tick = {});
 
 // The first byte c in text, or npos: searched in parts on several threads.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "CellGridModel.h"
 #include "AllDefs.h"
@@ -190,23 +192,33 @@ TEST(ParallelLoad, ProgressRisesToTheEnd) {
   std::filesystem::remove(file);
 }
 
+// Also with the parts in turn on the calling thread, as the fuzz target
+// runs them.
 TEST(ParallelLoad, WorkRunsEveryPartAndPassesOnTheFirstFailure) {
-  for (const bool ticking : {false, true}) {
-    std::vector<std::atomic<int>> ran(6);
-    try {
-      RunParallel(
-          6,
-          [&](int part) {
-            ++ran[part];
-            if (part == 2 || part == 4) throw std::runtime_error("part " + std::to_string(part));
-          },
-          ticking ? std::function<void()>([] {}) : std::function<void()>());
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "part 2");
+  for (const bool inTurn : {false, true})
+    for (const bool ticking : {false, true}) {
+      SCOPED_TRACE(std::string(inTurn ? "in turn" : "on threads") + (ticking ? ", ticking" : ""));
+      const TParallelLoad old = SetParallelLoad(TParallelLoad{4, 0, 1, inTurn});
+      std::vector<std::atomic<int>> ran(6);
+      std::atomic<int> elsewhere{0};
+      const std::thread::id caller = std::this_thread::get_id();
+      try {
+        RunParallel(
+            6,
+            [&](int part) {
+              ++ran[part];
+              if (std::this_thread::get_id() != caller) ++elsewhere;
+              if (part == 2 || part == 4) throw std::runtime_error("part " + std::to_string(part));
+            },
+            ticking ? std::function<void()>([] {}) : std::function<void()>());
+        ADD_FAILURE() << "no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "part 2");
+      }
+      SetParallelLoad(old);
+      for (const auto& n : ran) EXPECT_EQ(n, 1);
+      EXPECT_EQ(elsewhere == 0, inTurn);
     }
-    for (const auto& n : ran) EXPECT_EQ(n, 1);
-  }
 }
 
 TEST(ParallelLoad, SearchesInPartsFindWhatOnePassFinds) {

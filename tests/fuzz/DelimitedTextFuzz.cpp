@@ -1,15 +1,13 @@
 // libFuzzer target for the CSV/TXT loader as File > Open uses it: the
-// bytes as a data file loaded into a grid, every cell normalised as the
+// bytes of a data file loaded into a grid, every cell normalised as the
 // data set does, the headers numbered, and each cell read as a number, a
 // value below or above a detection limit and a date (day first, then
 // month first, as the first byte says). The file is also loaded split into
-// 2 to 5 parts of a few bytes (as a large file is, on several threads),
-// which must give the very same grid.
-#include <unistd.h>
-
+// 2 to 5 parts of a few bytes (as a large file is on several threads; here
+// the parts run in turn, which checks the split and its joining without
+// starting threads), which must give the very same grid.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,30 +15,40 @@
 #include "CellGridModel.h"
 #include "CellValues.h"
 #include "DataSet.h"
+#include "DelimitedText.h"
 #include "ParallelWork.h"
 
 namespace {
-const std::string& TempName() {
-  static const std::string name = "/tmp/quill_delimited_fuzz_" + std::to_string(::getpid()) + ".csv";
-  return name;
+// Longer inputs find nothing shorter ones do not, and each costs more.
+constexpr size_t kMaxInput = 32 << 10;
+
+// The grids live across inputs, as the program's own grid does across
+// loads, and are emptied the same way before each.
+void Empty(TCellGridModel& grid) {
+  grid.ClearCells();
+  grid.SetColCount(5);
+  grid.SetRowCount(5);
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 1 || size > kMaxInput) return 0;
   ShortDateFormat = data[0] & 1 ? "mm/d/yy" : "d/mm/yy";
-  std::ofstream(TempName(), std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  TCellGridModel grid;
+  // The file's bytes as File > Open reads them, without a file.
+  const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  static TCellGridModel grid, split;
+  Empty(grid);
   try {
-    grid.LoadFromFile(TempName());
+    TTextLines lines = TTextLines::FromFileBytes(bytes);
+    grid.LoadLines(lines);
   } catch (const std::exception&) {
     return 0;  // a file that cannot be read is refused with its message
   }
   {
-    const TParallelLoad old = SetParallelLoad(TParallelLoad{2 + (data[0] >> 1) % 4, 0, 1});
-    TCellGridModel split;
-    split.LoadFromFile(TempName());
+    const TParallelLoad old = SetParallelLoad(TParallelLoad{2 + (data[0] >> 1) % 4, 0, 1, true});
+    Empty(split);
+    TTextLines lines = TTextLines::FromFileBytes(bytes);
+    split.LoadLines(lines);
     SetParallelLoad(old);
     if (split.RowCount() != grid.RowCount() || split.ColCount() != grid.ColCount()) __builtin_trap();
     for (int r = 0; r < grid.RowCount(); ++r)
