@@ -45,7 +45,7 @@ void BM_MannKendall(benchmark::State& state) {
   }
   memory.Report(state);
 }
-BENCHMARK(BM_MannKendall)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MannKendall)->Arg(5000)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_SeasonalKendall(benchmark::State& state) {
   // Fifty years of daily values from 1950.

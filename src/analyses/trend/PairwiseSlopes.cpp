@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Exceptions.h"
+#include "Scratch.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ constexpr int kMaxNarrowing = 80;
 // the band is narrowed further before its slopes are formed and sorted.
 constexpr int64_t kExactBandCap = int64_t(1) << 16;
 
-// Pairs i < j of v (in the order given) with less(v[j], v[i]); sorts v.
-// Each time an element overtakes the rest of its left half, onOvertake gets
-// it and the overtaken elements (the pairs themselves).
+// Pairs i < j of v[0..n) (in the order given) with less(v[j], v[i]), by a
+// merge sort between v and tmp (n entries each); v is left pointing at the
+// sorted entries. Each time an element overtakes the rest of its left half,
+// onOvertake gets it and the overtaken elements (the pairs themselves), in
+// an order that callers rely on (the slopes sampled from a band).
 template <class T, class LessFn, class OvertakeFn>
-int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, OvertakeFn onOvertake) {
-  const int n = static_cast<int>(v.size());
-  tmp.resize(v.size());
+int64_t CountInversions(T*& v, T*& tmp, int n, LessFn less, OvertakeFn onOvertake) {
   int64_t inversions = 0;
   for (int width = 1; width < n; width *= 2) {
     for (int lo = 0; lo < n; lo += 2 * width) {
@@ -40,7 +41,7 @@ int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, Ove
       while (i < mid && j < hi) {
         if (less(v[j], v[i])) {
           inversions += mid - i;
-          onOvertake(v[j], v.data() + i, v.data() + mid);
+          onOvertake(v[j], v + i, v + mid);
           tmp[k++] = v[j++];
         } else {
           tmp[k++] = v[i++];
@@ -49,8 +50,17 @@ int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, Ove
       while (i < mid) tmp[k++] = v[i++];
       while (j < hi) tmp[k++] = v[j++];
     }
-    v.swap(tmp);
+    std::swap(v, tmp);
   }
+  return inversions;
+}
+
+template <class T, class LessFn, class OvertakeFn>
+int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, OvertakeFn onOvertake) {
+  tmp.resize(v.size());
+  T *a = v.data(), *b = tmp.data();
+  const int64_t inversions = CountInversions(a, b, static_cast<int>(v.size()), less, onOvertake);
+  if (a != v.data()) v.swap(tmp);
   return inversions;
 }
 
@@ -59,7 +69,70 @@ int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
   return CountInversions(v, tmp, less, [](const T&, const T*, const T*) {});
 }
 
+// Pairs i < j of v[0..n) with less(v[j], v[i]), by a stable sort between v
+// and tmp: short runs by insertion, then branch-free merges. v is left pointing at
+// the sorted keys. Only the count and the order are kept, so the pairs may
+// be met in any order.
+template <class Item, class LessFn>
+int64_t SortCountingInversions(Item*& v, Item*& tmp, int n, LessFn less) {
+  constexpr int kRun = 16;
+  int64_t inversions = 0;
+  for (int lo = 0; lo < n; lo += kRun) {
+    const int hi = std::min(lo + kRun, n);
+    for (int k = lo + 1; k < hi; ++k) {
+      const Item key = v[k];
+      int m = k;
+      for (; m > lo && less(key, v[m - 1]); --m) v[m] = v[m - 1];
+      v[m] = key;
+      inversions += k - m;
+    }
+  }
+  for (int width = kRun; width < n; width *= 2) {
+    for (int lo = 0; lo < n; lo += 2 * width) {
+      const int mid = std::min(lo + width, n);
+      const int hi = std::min(lo + 2 * width, n);
+      int i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        const Item a = v[i], b = v[j];
+        const bool right = less(b, a);
+        tmp[k++] = right ? b : a;
+        inversions += right ? mid - i : 0;
+        j += right;
+        i += !right;
+      }
+      while (i < mid) tmp[k++] = v[i++];
+      while (j < hi) tmp[k++] = v[j++];
+    }
+    std::swap(v, tmp);
+  }
+  return inversions;
+}
+
 int64_t PairCount(int64_t n) { return n * (n - 1) / 2; }
+
+// Pairs i < j of v[0..n) with v[j] < v[i], sorting v by insertion: time
+// n plus the count, for keys nearly in order.
+int64_t InsertionCountingInversions(uint64_t* v, int n) {
+  int64_t inversions = 0;
+  for (int k = 1; k < n; ++k) {
+    const uint64_t key = v[k];
+    if (!(key < v[k - 1])) continue;
+    int m = k;
+    for (; m > 0 && key < v[m - 1]; --m) v[m] = v[m - 1];
+    v[m] = key;
+    inversions += k - m;
+  }
+  return inversions;
+}
+// Bands of at most this many pairs per point are counted from an end's
+// order by insertion (InsertionCountingInversions).
+constexpr int64_t kInsertionBand = 16;
+
+// A point's first key under an exact threshold, when it fits 64 bits.
+struct TKeyPoint {
+  int64_t K;
+  int32_t Point;
+};
 
 // Pairs of equal entries of a sorted range.
 template <class It, class Eq>
@@ -132,6 +205,7 @@ struct TSeries {
   // in the common unit of all series from the series' smallest value and
   // date (each below 2^53).
   std::vector<int64_t> XI, TI;
+  int64_t MaxXI = 0, MaxTI = 0;  // (both are counted from 0)
   int64_t Pairs = 0;  // pairs of different dates
   int N() const { return static_cast<int>(X.size()); }
 };
@@ -173,7 +247,9 @@ struct TExactThreshold {
   int64_t Count = 0;
   std::vector<int64_t> SeriesCounts;
   // Per series, its points in the order of their keys (ties by position).
-  std::vector<std::vector<int>> Orders;
+  // Scratch storage: thresholds come and go during a selection, and fresh
+  // pages for each would cost more than the counting.
+  std::vector<TScratch<int32_t>> Orders;
 };
 
 // An exact key with its point, whose position breaks ties.
@@ -425,8 +501,10 @@ struct TPairwiseSlopes::TImpl {
   // Every difference of values and of dates is exact (see ToUnits).
   bool Exact = false;
   std::vector<TWideKey> WideKeys, WideKeyTmp;
-  std::vector<TItem> Items, ItemTmp;
-  std::vector<int> RankHigh;
+  TScratch<uint64_t> NarrowKeys, NarrowTmp;
+  TScratch<TKeyPoint> KeyPoints, KeyPointTmp;
+  TScratch<TItem> Items, ItemTmp;
+  TScratch<int32_t> RankHigh;
 
   // The last band formed: its ends (as thresholds, or as ranks when exact)
   // and its slopes.
@@ -440,6 +518,11 @@ struct TPairwiseSlopes::TImpl {
   int64_t PileFrom = 0, PileTo = 0;
   double PileValue = 0;
   TExactThreshold PileBelow, PileAtMost;
+  // The first ends of selections below 0 and at or above it.
+  struct TBracket {
+    bool Counted = false;
+    TExactThreshold Low, High;
+  } Brackets[2];
 
   // Decimal values (ToDecimalUnits) with dates of exact differences: the
   // exact slopes are counted in units of the last decimal, and only the
@@ -455,10 +538,12 @@ struct TPairwiseSlopes::TImpl {
   void Prepare();
   TKey KeyOf(const TSeries& s, int p, const TThreshold& th) const;
   void Evaluate(TThreshold& th);
+  void KeyCounts(const TSeries& s, TThreshold& th);
+  void CountSigns(const TSeries& s);
   double Margin(const TThreshold& th) const;
   double Value(const TThreshold& th) const;
   template <class Visit>
-  int64_t VisitSwapped(const std::vector<int>& byLow, const std::vector<int>& byHigh, Visit visit);
+  int64_t VisitSwapped(const int32_t* byLow, const int32_t* byHigh, size_t n, Visit visit);
   void AddSlopes(const TSeries& s, int q, const TItem* first, const TItem* last);
   bool FormBand(const TThreshold& low, const TThreshold& high);
   bool AboveLow(double v, const TThreshold& low) const;
@@ -469,7 +554,11 @@ struct TPairwiseSlopes::TImpl {
   double Select(int64_t k);
 
   TWideKey KeyOf(const TSeries& s, int p, const TExactThreshold& th) const;
-  void Evaluate(TExactThreshold& th);
+  bool EvaluateNarrow(const TSeries& s, size_t b, const TExactThreshold& th, const TExactThreshold* low,
+                      const TExactThreshold* high, int32_t* order, int64_t& count);
+  // low and high, when given, are counted thresholds with th between them
+  // (low's pairs among th's, th's among high's).
+  void Evaluate(TExactThreshold& th, const TExactThreshold* low = nullptr, const TExactThreshold* high = nullptr);
   // The thresholds that bracket rank k before any narrowing: the negative
   // slopes, or the rest, each end evaluated.
   void StartBracket(int64_t k, TExactThreshold& low, TExactThreshold& high);
@@ -482,6 +571,7 @@ struct TPairwiseSlopes::TImpl {
   double SelectExact(int64_t k);
 
   TPairRef KthExactPair(int64_t k);
+  bool IsolatedBetween(const TRatio& low, const TRatio& r, const TRatio& high) const;
   bool SelectDecimal(int64_t k, double& answer);
   double DecimalPileSlope(int64_t k);
 };
@@ -567,17 +657,60 @@ void TPairwiseSlopes::TImpl::Prepare() {
   Exact = ToUnits(Series, &TSeries::X, &TSeries::XI) && ToUnits(Series, &TSeries::T, &TSeries::TI);
   Decimal = !Exact && ToUnits(Series, &TSeries::T, &TSeries::TI, &DateExponent) &&
             ToDecimalUnits(Series, Decimals);
+  if (Exact || Decimal)
+    for (auto& s : Series) {
+      s.MaxXI = *std::max_element(s.XI.begin(), s.XI.end());
+      s.MaxTI = *std::max_element(s.TI.begin(), s.TI.end());
+    }
   HaveDecimalPile = false;
-  TThreshold th;
-  th.Kind = TKind::PlusInf;
-  Evaluate(th);
-  Total = th.Count;
-  th.Kind = TKind::ZeroMinus;
-  Evaluate(th);
-  Negative = th.Count;
-  th.Kind = TKind::ZeroPlus;
-  Evaluate(th);
-  NonPositive = th.Count;
+  Total = Negative = NonPositive = 0;
+  for (const auto& s : Series) {
+    Total += s.Pairs;
+    CountSigns(s);
+  }
+}
+
+// The negative and the non-positive slopes of one series, added to
+// Negative and NonPositive: the pairs whose later value is smaller, by
+// one sort of the values, and those with equal values on different dates.
+void TPairwiseSlopes::TImpl::CountSigns(const TSeries& s) {
+  const int n = s.N();
+  if (std::any_of(s.X.begin(), s.X.end(), [](double v) { return std::isnan(v); })) {
+    // No order to sort by: the thresholds' own comparisons.
+    TThreshold th;
+    th.Kind = TKind::ZeroMinus;
+    KeyCounts(s, th);
+    Negative += th.Count;
+    th.Kind = TKind::ZeroPlus;
+    KeyCounts(s, th);
+    NonPositive += th.Count;
+    return;
+  }
+  KeyPoints.Resize(static_cast<size_t>(n));
+  KeyPointTmp.Resize(static_cast<size_t>(n));
+  TKeyPoint* items = KeyPoints.data();
+  TKeyPoint* tmp = KeyPointTmp.data();
+  for (int p = 0; p < n; ++p) items[p] = {static_cast<int64_t>(OrderedBits(s.X[p] + 0.0)), p};
+  const int64_t falling =
+      SortCountingInversions(items, tmp, n, [](const TKeyPoint& a, const TKeyPoint& b) { return a.K < b.K; });
+  int64_t equal = 0;
+  for (int run = 0; run < n;) {
+    int next = run + 1;
+    while (next < n && items[next].K == items[run].K) ++next;
+    equal += PairCount(next - run);
+    run = next;
+  }
+  // Points are ordered by date and value, so equal values of one date lie
+  // together.
+  int64_t sameDate = 0;
+  for (int run = 0; run < n;) {
+    int next = run + 1;
+    while (next < n && s.T[next] == s.T[run] && s.X[next] == s.X[run]) ++next;
+    sameDate += PairCount(next - run);
+    run = next;
+  }
+  Negative += falling;
+  NonPositive += falling + equal - sameDate;
 }
 
 TKey TPairwiseSlopes::TImpl::KeyOf(const TSeries& s, int p, const TThreshold& th) const {
@@ -589,6 +722,13 @@ TKey TPairwiseSlopes::TImpl::KeyOf(const TSeries& s, int p, const TThreshold& th
     case TKind::PlusInf: return {0, -s.DateRank[p]};
   }
   return {0, 0};
+}
+
+// The count of one series under a threshold of the signs.
+void TPairwiseSlopes::TImpl::KeyCounts(const TSeries& s, TThreshold& th) {
+  Keys.resize(s.N());
+  for (int p = 0; p < s.N(); ++p) Keys[p] = KeyOf(s, p, th);
+  th.Count = CountInversions(Keys, KeyTmp, KeyLess);
 }
 
 void TPairwiseSlopes::TImpl::Evaluate(TThreshold& th) {
@@ -650,15 +790,15 @@ bool TPairwiseSlopes::TImpl::BelowHigh(double v, const TThreshold& high) const {
 // high. visit(q, first, last) gets a point q and the points [first, last)
 // it trades places with. Returns the number of pairs visited.
 template <class Visit>
-int64_t TPairwiseSlopes::TImpl::VisitSwapped(const std::vector<int>& byLow, const std::vector<int>& byHigh,
-                                             Visit visit) {
-  const size_t n = byLow.size();
-  RankHigh.resize(n);
+int64_t TPairwiseSlopes::TImpl::VisitSwapped(const int32_t* byLow, const int32_t* byHigh, size_t n, Visit visit) {
+  RankHigh.Resize(n);
   for (size_t r = 0; r < n; ++r) RankHigh[byHigh[r]] = static_cast<int>(r);
-  Items.resize(n);
+  Items.Resize(n);
+  ItemTmp.Resize(n);
   for (size_t r = 0; r < n; ++r) Items[r] = {RankHigh[byLow[r]], byLow[r]};
+  TItem *items = Items.data(), *tmp = ItemTmp.data();
   return CountInversions(
-      Items, ItemTmp, [](const TItem& a, const TItem& c) { return a.Rank < c.Rank; },
+      items, tmp, static_cast<int>(n), [](const TItem& a, const TItem& c) { return a.Rank < c.Rank; },
       [&](const TItem& right, const TItem* first, const TItem* last) { visit(right.Point, first, last); });
 }
 
@@ -710,8 +850,9 @@ bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& h
     std::sort(byHigh.begin(), byHigh.end(), order(keysHigh));
     // The pairs placed differently lie between the thresholds; their count
     // tells whether all of them lie the right way.
-    const int64_t visited = VisitSwapped(
-        byLow, byHigh, [&](int q, const TItem* first, const TItem* last) { AddSlopes(s, q, first, last); });
+    const int64_t visited =
+        VisitSwapped(byLow.data(), byHigh.data(), byLow.size(),
+                     [&](int q, const TItem* first, const TItem* last) { AddSlopes(s, q, first, last); });
     if (visited != expected) return false;
   }
   HaveBand = true;
@@ -888,20 +1029,115 @@ TWideKey TPairwiseSlopes::TImpl::KeyOf(const TSeries& s, int p, const TExactThre
   return {0, 0, p};
 }
 
-// Counts, and keeps the order of the keys for VisitBand. The merge sort is
+// The points of one series sorted by their first key under th (keyAt(r),
+// pointAt(r) of the r-th, in point order among equal keys), with the count
+// of inversions of the first keys, into the threshold's order and count.
+// AtMost and PlusInf, whose second key ranks later dates first, also count
+// the pairs of equal first keys and different dates, and turn each run of
+// equal first keys over by date (the run is in point order, so its points
+// of one date lie together).
+template <class KeyAt, class PointAt>
+void FinishOrder(const TSeries& s, TExactKind kind, KeyAt keyAt, PointAt pointAt, int32_t* order, int64_t& count) {
+  const int n = s.N();
+  if (kind != TExactKind::AtMost && kind != TExactKind::PlusInf) {
+    for (int r = 0; r < n; ++r) order[r] = pointAt(r);
+    return;
+  }
+  const int* const rank = s.DateRank.data();
+  for (int run = 0; run < n;) {
+    const auto first = keyAt(run);
+    int next = run + 1;
+    while (next < n && keyAt(next) == first) ++next;
+    count += PairCount(next - run);
+    int to = run;
+    for (int end = next; end > run;) {
+      int start = end - 1;
+      const int date = rank[pointAt(start)];
+      while (start > run && rank[pointAt(start - 1)] == date) --start;
+      count -= PairCount(end - start);
+      for (int k = start; k < end; ++k) order[to++] = pointAt(k);
+      end = start;
+    }
+    run = next;
+  }
+}
+
+// Evaluate for one series when the first keys of KeyOf fit 64 bits (data
+// in units counted from 0: dates of a few centuries and values of a few
+// digits, with the slope of two such differences, fit easily); false
+// otherwise. Keys that fit beside the point's number are packed with it
+// into one word, whose order is that of the key and then the point.
+bool TPairwiseSlopes::TImpl::EvaluateNarrow(const TSeries& s, size_t b, const TExactThreshold& th,
+                                            const TExactThreshold* low, const TExactThreshold* high, int32_t* order,
+                                            int64_t& count) {
+  const int n = s.N();
+  const TWide bound = TWide(s.MaxXI) * th.R.Den + TWide(th.R.Num < 0 ? -th.R.Num : th.R.Num) * s.MaxTI;
+  if (bound >= (TWide(1) << 62)) return false;
+  const bool firstKey = th.Kind == TExactKind::Below || th.Kind == TExactKind::AtMost;
+  const int64_t num = firstKey ? th.R.Num : 0, den = firstKey ? th.R.Den : 0;
+  const int64_t* const xi = s.XI.data();
+  const int64_t* const ti = s.TI.data();
+  const int pointBits = std::bit_width(static_cast<uint32_t>(n));
+  if (bound < (TWide(1) << (62 - pointBits))) {
+    NarrowKeys.Resize(static_cast<size_t>(n));
+    NarrowTmp.Resize(static_cast<size_t>(n));
+    uint64_t* keys = NarrowKeys.data();
+    uint64_t* tmp = NarrowTmp.data();
+    // |key| <= bound, so key + bound lies below 2^(63 - pointBits).
+    const auto offset = static_cast<int64_t>(bound);
+    const auto packed = [&](int p) {
+      return static_cast<uint64_t>(xi[p] * den - num * ti[p] + offset) << pointBits | static_cast<uint32_t>(p);
+    };
+    const int64_t band = low && high ? high->SeriesCounts[b] - low->SeriesCounts[b] : -1;
+    if (band >= 0 && band <= kInsertionBand * static_cast<int64_t>(n) && low->Kind != TExactKind::MinusInf) {
+      // Listed in low's order the keys are out of order only at the pairs
+      // counted below th and not below low, at most the band's: an
+      // insertion sort moves each key past those alone. (Both orders
+      // place every pair as its count says, and low's pairs are among
+      // th's, so the counts add.)
+      const int32_t* const from = low->Orders[b].data();
+      for (int r = 0; r < n; ++r) keys[r] = packed(from[r]);
+      count = low->SeriesCounts[b] + InsertionCountingInversions(keys, n);
+    } else {
+      for (int p = 0; p < n; ++p) keys[p] = packed(p);
+      count = SortCountingInversions(keys, tmp, n, [](uint64_t a, uint64_t b) { return a < b; });
+    }
+    const uint64_t pointMask = (uint64_t(1) << pointBits) - 1;
+    FinishOrder(
+        s, th.Kind, [keys, pointBits](int r) { return keys[r] >> pointBits; },
+        [keys, pointMask](int r) { return static_cast<int32_t>(keys[r] & pointMask); }, order, count);
+    return true;
+  }
+  KeyPoints.Resize(static_cast<size_t>(n));
+  KeyPointTmp.Resize(static_cast<size_t>(n));
+  TKeyPoint* items = KeyPoints.data();
+  TKeyPoint* tmp = KeyPointTmp.data();
+  for (int p = 0; p < n; ++p) items[p] = {xi[p] * den - num * ti[p], p};
+  count = SortCountingInversions(items, tmp, n, [](const TKeyPoint& a, const TKeyPoint& b) { return a.K < b.K; });
+  FinishOrder(
+      s, th.Kind, [items](int r) { return items[r].K; }, [items](int r) { return items[r].Point; }, order, count);
+  return true;
+}
+
+// Counts, and keeps the order of the keys for VisitBand. The sorts are
 // stable, so equal keys stay in position order.
-void TPairwiseSlopes::TImpl::Evaluate(TExactThreshold& th) {
+void TPairwiseSlopes::TImpl::Evaluate(TExactThreshold& th, const TExactThreshold* low,
+                                     const TExactThreshold* high) {
   th.SeriesCounts.assign(Series.size(), 0);
   th.Orders.resize(Series.size());
   th.Count = 0;
   for (size_t b = 0; b < Series.size(); ++b) {
     const TSeries& s = Series[b];
-    WideKeys.resize(s.N());
-    for (int p = 0; p < s.N(); ++p) WideKeys[p] = KeyOf(s, p, th);
-    const int64_t count = CountInversions(WideKeys, WideKeyTmp, WideKeyLess);
+    const int n = s.N();
     auto& order = th.Orders[b];
-    order.resize(s.N());
-    for (int r = 0; r < s.N(); ++r) order[r] = WideKeys[r].Point;
+    order.Resize(static_cast<size_t>(n));
+    int64_t count = 0;
+    if (!EvaluateNarrow(s, b, th, low, high, order.data(), count)) {
+      WideKeys.resize(n);
+      for (int p = 0; p < n; ++p) WideKeys[p] = KeyOf(s, p, th);
+      count = CountInversions(WideKeys, WideKeyTmp, WideKeyLess);
+      for (int r = 0; r < n; ++r) order[r] = WideKeys[r].Point;
+    }
     th.SeriesCounts[b] = count;
     th.Count += count;
   }
@@ -916,7 +1152,8 @@ void TPairwiseSlopes::TImpl::VisitBand(const TExactThreshold& low, const TExactT
     const int64_t expected = high.SeriesCounts[b] - low.SeriesCounts[b];
     if (expected == 0) continue;
     const auto visitSeries = [&](int q, const TItem* first, const TItem* last) { visit(b, q, first, last); };
-    const int64_t visited = VisitSwapped(low.Orders[b], high.Orders[b], visitSeries);
+    const int64_t visited =
+        VisitSwapped(low.Orders[b].data(), high.Orders[b].data(), low.Orders[b].size(), visitSeries);
     if (visited != expected) throw EQuillError("Slope selection found no consistent band");
   }
 }
@@ -966,20 +1203,20 @@ bool TPairwiseSlopes::TImpl::TryCandidate(int64_t k, const TPairRef& pair, bool 
   below.R = atMost.R = pair.Slope;
   bool belowDone = false;
   if (!expectLow) {
-    Evaluate(below);
+    Evaluate(below, &low, &high);
     belowDone = true;
     if (below.Count > k) {
       high = std::move(below);
       return false;
     }
   }
-  Evaluate(atMost);
+  Evaluate(atMost, &low, &high);
   if (atMost.Count <= k) {
     low = std::move(atMost);
     return false;
   }
   if (!belowDone) {
-    Evaluate(below);
+    Evaluate(below, &low, &high);
     if (below.Count > k) {
       high = std::move(below);
       return false;
@@ -999,15 +1236,37 @@ bool TPairwiseSlopes::TImpl::TryCandidate(int64_t k, const TPairRef& pair, bool 
   return true;
 }
 
-void TPairwiseSlopes::TImpl::StartBracket(int64_t k, TExactThreshold& low, TExactThreshold& high) {
-  if (k < Negative) {
-    high.Kind = TExactKind::Below;  // below 0 / 1
-  } else {
-    low.Kind = TExactKind::AtMost;
-    high.Kind = TExactKind::PlusInf;
+namespace {
+void CopyThreshold(const TExactThreshold& from, TExactThreshold& to) {
+  to.Kind = from.Kind;
+  to.R = from.R;
+  to.Count = from.Count;
+  to.SeriesCounts = from.SeriesCounts;
+  to.Orders.resize(from.Orders.size());
+  for (size_t b = 0; b < from.Orders.size(); ++b) {
+    to.Orders[b].Resize(from.Orders[b].size());
+    std::copy(from.Orders[b].begin(), from.Orders[b].end(), to.Orders[b].begin());
   }
-  Evaluate(low);
-  Evaluate(high);
+}
+}  // namespace
+
+void TPairwiseSlopes::TImpl::StartBracket(int64_t k, TExactThreshold& low, TExactThreshold& high) {
+  // The same two ends start every selection on one side of 0 (the median
+  // and both limits mostly): kept once counted.
+  TBracket& kept = Brackets[k < Negative ? 0 : 1];
+  if (!kept.Counted) {
+    if (k < Negative) {
+      kept.High.Kind = TExactKind::Below;  // below 0 / 1
+    } else {
+      kept.Low.Kind = TExactKind::AtMost;
+      kept.High.Kind = TExactKind::PlusInf;
+    }
+    Evaluate(kept.Low);
+    Evaluate(kept.High);
+    kept.Counted = true;
+  }
+  CopyThreshold(kept.Low, low);
+  CopyThreshold(kept.High, high);
 }
 
 double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
@@ -1129,6 +1388,22 @@ double TPairwiseSlopes::TImpl::DecimalPileSlope(int64_t k) {
   return DecimalSample[static_cast<size_t>(std::clamp(std::floor(share * m), 0.0, m - 1))];
 }
 
+// Whether r is the only exact slope from low to high, both ends excluded,
+// proven without counting: low < r < high, and the span is narrower than
+// 1 / (r.Den q) for every date difference q, by which any other ratio p / q
+// of the data lies off r. The edges' counts are then the pile's ends.
+bool TPairwiseSlopes::TImpl::IsolatedBetween(const TRatio& low, const TRatio& r, const TRatio& high) const {
+  if (!RatioLess(low, r) || !RatioLess(r, high)) return false;
+  int64_t maxDate = 0;
+  for (const auto& s : Series) maxDate = std::max(maxDate, s.MaxTI);
+  // (high - low) r.Den maxDate < 1, with the span's numerator exact and a
+  // margin far above the rounding of the long doubles.
+  const TWide span = TWide(high.Num) * low.Den - TWide(low.Num) * high.Den;
+  const long double lhs = static_cast<long double>(span) * r.Den * maxDate;
+  const long double rhs = static_cast<long double>(low.Den) * high.Den;
+  return lhs * (1 + 1e-12L) < rhs;
+}
+
 // False when another exact slope lies too close to rank k's for the
 // roundings to be ruled out; the blurred counts then decide.
 bool TPairwiseSlopes::TImpl::SelectDecimal(int64_t k, double& answer) {
@@ -1155,9 +1430,11 @@ bool TPairwiseSlopes::TImpl::SelectDecimal(int64_t k, double& answer) {
   if (!RatioNear(ratio - 5 * reach, false, lowEdge.R) || !RatioNear(ratio + 5 * reach, true, highEdge.R)) return false;
   const int64_t from = PileBelow.Count, to = PileAtMost.Count;
   TExactThreshold below = std::move(PileBelow), atMost = std::move(PileAtMost);
-  Evaluate(lowEdge);
-  Evaluate(highEdge);
-  if (lowEdge.Count != from || highEdge.Count != to) return false;
+  if (!IsolatedBetween(lowEdge.R, pair.Slope, highEdge.R)) {
+    Evaluate(lowEdge);
+    Evaluate(highEdge);
+    if (lowEdge.Count != from || highEdge.Count != to) return false;
+  }
 
   HaveBand = false;
   HavePile = false;

@@ -175,6 +175,29 @@ TEST(PairwiseSlopes, OrderStatisticsAtTheEndsOfExactDifferences) {
   }
 }
 
+// Counts under exact thresholds take one of three key widths, by the span
+// of the values and dates in units: packed with the point's number into a
+// word, an int64 beside it, or 128 bits. Tied integer values of growing
+// span on tied dates reach each width (the edge sizes too: sorts run in
+// blocks of sixteen and merge by powers of two), and a small band counts
+// later thresholds from an end's order.
+TEST(PairwiseSlopes, OrderStatisticsAtEveryKeyWidth) {
+  for (const double span : {1e3, 1e12, 1e15}) {
+    for (const int n : {0, 1, 2, 15, 16, 17, 255, 256, 257}) {
+      std::mt19937_64 rng(static_cast<unsigned>(n + span));
+      std::uniform_int_distribution<int> level(0, 9);
+      TSeriesCase c;
+      c.Name = "integers spanning " + std::to_string(span);
+      for (int i = 0; i < n; ++i) {
+        c.T.push_back(std::floor(i * 0.6) * (span > 1e13 ? 1000 : 1));
+        c.X.push_back(std::round(level(rng) * span / 9));
+      }
+      ExpectOrderStatistics(c, 16);
+      ExpectOrderStatistics(c, 1 << 21);
+    }
+  }
+}
+
 // All the kinds together, and the integer-valued ones alone (whose slopes
 // are then counted exactly).
 TEST(PairwiseSlopes, SeveralSeriesFormNoPairsAcrossEachOther) {
