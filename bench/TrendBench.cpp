@@ -47,6 +47,24 @@ void BM_MannKendall(benchmark::State& state) {
 }
 BENCHMARK(BM_MannKendall)->Arg(5000)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Kendall's S and its tie-corrected variance alone on the same record (the
+// peers: scipy's kendalltau, and numpy's unique for the tie counts).
+void BM_KendallSAndVariance(benchmark::State& state) {
+  TDynamicDoubleArray x;
+  TDynamicDateArray t;
+  const int n = static_cast<int>(state.range(0));
+  Record(n, x, t);
+  const TPeakMemory memory;
+  std::vector<double> sorted;
+  for (auto _ : state) {
+    const int64_t s = KendallSBySorting(x.data(), t.data(), n, sorted);
+    int ties = 0;
+    benchmark::DoNotOptimize(TMannKendall::VarianceOfSorted(sorted.data(), n, ties) + static_cast<double>(s));
+  }
+  memory.Report(state);
+}
+BENCHMARK(BM_KendallSAndVariance)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 void BM_SeasonalKendall(benchmark::State& state) {
   // Fifty years of daily values from 1950.
   const int n = 18262;

@@ -101,26 +101,53 @@ double TMannKendall::KendallS(const TDynamicDoubleArray& x, const TDynamicDateAr
   return static_cast<double>(KendallSBySorting(x.data(), t.data(), n));
 }
 
+// KendallS, and every value of x in ascending order into sorted: the sort
+// of S serves the count of ties.
+double TMannKendall::KendallSAndSorted(const TDynamicDoubleArray& x, const TDynamicDateArray& t,
+                                       TPairwiseSlopes& slopes, std::vector<double>& sorted) {
+  const int n = std::min(x.Length(), t.Length());
+  if (n < 3 || n != x.Length()) {
+    sorted = x.ToVector();
+    std::sort(sorted.begin(), sorted.end());
+    return KendallS(x, t, slopes);
+  }
+  slopes.AddSeries(x.data(), t.data(), n);
+  return static_cast<double>(KendallSBySorting(x.data(), t.data(), n, sorted));
+}
+
 double TMannKendall::ComputeVariance(const TDynamicDoubleArray& x, int& ties) {
   // Sorting a copy: only values are compared, so how equal keys are ordered
   // cannot change the result.
   std::vector<double> sorted = x.ToVector();
   std::sort(sorted.begin(), sorted.end());
-  const double n = static_cast<double>(sorted.size());
-  std::vector<double> tied;
-  for (size_t p = 1; p < sorted.size(); ++p)
-    if (std::fabs(sorted[p - 1] - sorted[p]) < kTieTolerance) tied.push_back(sorted[p]);
-  ties = static_cast<int>(tied.size());
-  // Consecutive equal entries of the tied list form one group; k entries
-  // stand for k + 1 equal values.
+  return VarianceOfSorted(sorted.data(), static_cast<int>(sorted.size()), ties);
+}
+
+double TMannKendall::VarianceOfSorted(const double* sorted, int count, int& ties) {
+  const double n = static_cast<double>(count);
+  // The values within the tolerance of their predecessor form a list of
+  // tied values; consecutive equal entries of that list form one group, and
+  // k entries stand for k + 1 equal values. The list is walked as it forms.
+  ties = 0;
   double correction = 0;
-  for (size_t run = 0; run < tied.size();) {
-    size_t next = run + 1;
-    while (next < tied.size() && tied[next] == tied[run]) ++next;
-    const double size = static_cast<double>(next - run) + 1;
-    correction += size * (size - 1) * (2 * size + 5);
-    run = next;
+  int64_t entries = 0;  // of the group being formed
+  double value = 0;     // its entries' value
+  const auto close = [&] {
+    const double size = static_cast<double>(entries) + 1;
+    if (entries > 0) correction += size * (size - 1) * (2 * size + 5);
+  };
+  for (int p = 1; p < count; ++p) {
+    if (!(std::fabs(sorted[p - 1] - sorted[p]) < kTieTolerance)) continue;
+    ++ties;
+    if (entries > 0 && sorted[p] == value) {
+      ++entries;
+    } else {
+      close();
+      entries = 1;
+      value = sorted[p];
+    }
   }
+  close();
   return (n * (n - 1) * (2 * n + 5) - correction) / 18;
 }
 
@@ -136,8 +163,8 @@ int TMannKendall::Compute() {
   const int n = Values.Length();
   Slopes.Clear();
   TDynamicDateArray dates = Dates.Copy(0, n);
-  S = KendallS(Values, dates, Slopes);
-  Variance = ComputeVariance(Values, Ties);
+  S = KendallSAndSorted(Values, dates, Slopes, Sorted);
+  Variance = VarianceOfSorted(Sorted.data(), static_cast<int>(Sorted.size()), Ties);
   Median = ::Median(Values);
   Z = ContinuityCorrectedZ(S, Variance);
   P = n <= 10 ? ExactP(n, S) : static_cast<double>(NormalTwoTailProbability(Z));
@@ -152,8 +179,8 @@ int TMannKendall::Compute() {
       Values = residuals;
       AdjMedian = ::Median(residuals) + Median;
       Slopes.Clear();
-      AdjS = KendallS(residuals, dates, Slopes);
-      AdjVariance = ComputeVariance(residuals, AdjTies);
+      AdjS = KendallSAndSorted(residuals, dates, Slopes, Sorted);
+      AdjVariance = VarianceOfSorted(Sorted.data(), static_cast<int>(Sorted.size()), AdjTies);
       AdjZ = ContinuityCorrectedZ(AdjS, AdjVariance);
       AdjP = n <= 10 ? ExactP(n, AdjS) : static_cast<double>(NormalTwoTailProbability(AdjZ));
       // The interval's width comes from the unadjusted variance.
@@ -173,5 +200,6 @@ int TMannKendall::Compute() {
     }
   }
   Slopes.Clear();
+  Sorted = {};
   return 1;
 }

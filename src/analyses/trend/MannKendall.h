@@ -9,6 +9,7 @@
 // replaces Values by the residuals when an adjustment succeeds.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "AllDefs.h"
 #include "PairwiseSlopes.h"
@@ -52,12 +53,17 @@ public:
   // (n(n-1)(2n+5) - sum over tie groups t(t-1)(2t+5)) / 18; ties receives
   // the number of values within 1e-14 of their predecessor in sorted order.
   static double ComputeVariance(const TDynamicDoubleArray& x, int& ties);
+  // The same from the n values in ascending order.
+  static double VarianceOfSorted(const double* sorted, int n, int& ties);
   // One-sided exact probability P(S >= |s|) without trend for 4 <= n <= 10
   // from the tables of the exact distribution; 1 for other n.
   static double ExactP(int n, double s);
 
 private:
+  static double KendallSAndSorted(const TDynamicDoubleArray& x, const TDynamicDateArray& t, TPairwiseSlopes& slopes,
+                                  std::vector<double>& sorted);
   TPairwiseSlopes Slopes;  // the pairwise slopes, never formed all at once
+  std::vector<double> Sorted;  // the values in ascending order while computing
 };
 
 // Sen slope per year (median slope x 365.25) and its limits from the

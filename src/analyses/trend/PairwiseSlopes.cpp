@@ -166,10 +166,78 @@ inline bool KeyLess(const TKey& a, const TKey& b) { return a.K1 < b.K1 || (a.K1 
 
 }  // namespace
 
+namespace {
+// Sum over pairs i < j of sign(x[j] - x[i]) from the values in ascending
+// order: the pairs of falling values counted on the ranks of the values
+// (a tree of counts per rank, which stays in the cache), or by the merge
+// sort of SignSum when the distinct values are many. False, with nothing
+// counted, for values with NaN (they have no order to rank by).
+constexpr size_t kMostRanksCounted = size_t(1) << 16;
+
+bool SignSumOfSorted(const double* x, int n, const std::vector<double>& sorted, int64_t& sum) {
+  if (std::any_of(sorted.begin(), sorted.end(), [](double v) { return std::isnan(v); })) return false;
+  std::vector<double> distinct;
+  int64_t equal = 0;
+  for (int run = 0; run < n;) {
+    int next = run + 1;
+    while (next < n && sorted[next] == sorted[run]) ++next;
+    equal += PairCount(next - run);
+    distinct.push_back(sorted[run]);
+    run = next;
+  }
+  int64_t falling = 0;
+  if (distinct.size() <= kMostRanksCounted) {
+    // tree[r] counts the values met so far of ranks (r & (r - 1)) .. r - 1.
+    std::vector<int32_t> tree(distinct.size() + 1, 0);
+    for (int i = 0; i < n; ++i) {
+      const size_t rank = std::lower_bound(distinct.begin(), distinct.end(), x[i]) - distinct.begin() + 1;
+      int64_t atMost = 0;
+      for (size_t r = rank; r > 0; r &= r - 1) atMost += tree[r];
+      falling += i - atMost;
+      for (size_t r = rank; r < tree.size(); r += r & (~r + 1)) ++tree[r];
+    }
+  } else {
+    std::vector<double> copy(x, x + n), tmp;
+    falling = CountInversions(copy, tmp, [](double a, double b) { return a < b; });
+  }
+  sum = (PairCount(n) - equal - falling) - falling;
+  return true;
+}
+
+// Sum over pairs i < j of v[0..m) of sign(v[j] - v[i]), pair by pair.
+int64_t SignSumOfFew(const double* v, int m) {
+  int64_t sum = 0;
+  for (int i = 0; i < m; ++i)
+    for (int j = i + 1; j < m; ++j) sum += (v[j] > v[i]) - (v[j] < v[i]);
+  return sum;
+}
+}  // namespace
+
 int64_t KendallSBySorting(const double* x, const double* t, int n) {
+  std::vector<double> sorted;
+  return KendallSBySorting(x, t, n, sorted);
+}
+
+int64_t KendallSBySorting(const double* x, const double* t, int n, std::vector<double>& sorted) {
+  sorted.assign(x, x + std::max(n, 0));
+  std::sort(sorted.begin(), sorted.end());
   if (n < 2) return 0;
   std::vector<double> tmp;
-  int64_t s = SignSum(std::vector<double>(x, x + n), tmp);
+  int64_t s = 0;
+  if (!SignSumOfSorted(x, n, sorted, s)) s = SignSum(std::vector<double>(x, x + n), tmp);
+  if (std::is_sorted(t, t + n)) {
+    // Dates in order: each date's values lie together, in input order.
+    for (int run = 0; run < n;) {
+      int next = run + 1;
+      while (next < n && t[next] == t[run]) ++next;
+      if (next - run <= 64)
+        s -= SignSumOfFew(x + run, next - run);
+      else
+        s -= SignSum(std::vector<double>(x + run, x + next), tmp);
+      run = next;
+    }
+    return s;
+  }
   // Pairs of equal dates do not count: take out their share, each group of
   // equal dates with its values in input order.
   std::vector<int> byDate(n);

@@ -14,6 +14,9 @@
 // Sum over the pairs i < j (input order) whose dates differ of
 // sign(x[j] - x[i]). Any date order is allowed. O(n log n).
 int64_t KendallSBySorting(const double* x, const double* t, int n);
+// The same, and the n values in ascending order into `sorted` (also for
+// n < 2), for the count of ties that follows S.
+int64_t KendallSBySorting(const double* x, const double* t, int n, std::vector<double>& sorted);
 
 // The multiset of slopes (x[j] - x[i]) / (t[j] - t[i]) over the pairs of
 // dates that differ within each added series (pairs never span two series;

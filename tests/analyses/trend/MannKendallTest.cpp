@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -227,6 +228,68 @@ TEST(MannKendall, SenSlopeEqualsThePairwiseDefinition) {
   const size_t i = static_cast<size_t>(r), j = static_cast<size_t>(u);
   EXPECT_EQ(mk.LowerLimit, ((r - i) * slopes[i + 1] + (1 - (r - i)) * slopes[i]) * 365.25);
   EXPECT_EQ(mk.UpperLimit, ((u - j) * slopes[j + 1] + (1 - (u - j)) * slopes[j]) * 365.25);
+}
+
+// The tie-corrected variance as first defined: sort, list the values
+// within 1e-14 of their predecessor, group equal neighbours of the list.
+double PlainVariance(std::vector<double> x, int& ties) {
+  std::sort(x.begin(), x.end());
+  std::vector<double> tied;
+  for (size_t p = 1; p < x.size(); ++p)
+    if (std::fabs(x[p - 1] - x[p]) < 1e-14) tied.push_back(x[p]);
+  ties = static_cast<int>(tied.size());
+  double correction = 0;
+  for (size_t run = 0; run < tied.size();) {
+    size_t next = run + 1;
+    while (next < tied.size() && tied[next] == tied[run]) ++next;
+    const double t = static_cast<double>(next - run) + 1;
+    correction += t * (t - 1) * (2 * t + 5);
+    run = next;
+  }
+  const double n = static_cast<double>(x.size());
+  return (n * (n - 1) * (2 * n + 5) - correction) / 18;
+}
+
+// S and its variance share one sort of the values and count S on their
+// ranks; both against the plain definitions, with ties in values and
+// dates, near ties, zeros of both signs, a date of many values, dates out
+// of order, and the edge sizes.
+TEST(MannKendall, SAndVarianceEqualThePlainDefinitions) {
+  struct TKind {
+    const char* Name;
+    double (*Value)(int);
+    double (*Date)(int);
+  };
+  const TKind kinds[] = {
+      {"tenths on tied dates", [](int i) { return std::round(10 * std::fmod(i * 0.618034, 3.0)) / 10; },
+       [](int i) { return 25000 + std::floor(i * 0.37); }},
+      {"near ties", [](int i) { return 1 + (i % 4) * 1e-15 + (i % 7 == 0 ? 0.5 : 0); },
+       [](int i) { return 30000.0 + i; }},
+      {"signed zeros", [](int i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : (i % 5) - 2.0; },
+       [](int i) { return 30000.0 + i / 2; }},
+      {"one date of many values", [](int i) { return std::fmod(i * 7.0, 11.0); },
+       [](int i) { return i < 100 ? 40000.0 : 40000.0 + i; }},
+      {"dates out of order", [](int i) { return std::fmod(i * 0.3, 2.0); },
+       [](int i) { return std::fmod(i * 37.0, 101.0); }},
+  };
+  for (const TKind& kind : kinds) {
+    for (const int n : {0, 1, 2, 3, 15, 16, 17, 255, 256, 257}) {
+      SCOPED_TRACE(std::string(kind.Name) + " n=" + std::to_string(n));
+      std::vector<double> x, t;
+      for (int i = 0; i < n; ++i) x.push_back(kind.Value(i)), t.push_back(kind.Date(i));
+      std::vector<double> sorted;
+      EXPECT_EQ(KendallSBySorting(x.data(), t.data(), n, sorted), PairwiseKendallS(x, t));
+      ASSERT_EQ(sorted.size(), x.size());
+      EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+      int ties = -1, plainTies = -2;
+      EXPECT_EQ(TMannKendall::VarianceOfSorted(sorted.data(), n, ties), PlainVariance(x, plainTies));
+      EXPECT_EQ(ties, plainTies);
+      const TMannKendall mk = RunEngine(x, t);
+      EXPECT_EQ(mk.Variance, PlainVariance(x, plainTies));
+      EXPECT_EQ(mk.Ties, plainTies);
+      EXPECT_EQ(mk.S, n < 3 ? 0 : static_cast<double>(PairwiseKendallS(x, t)));
+    }
+  }
 }
 
 TEST(MannKendall, AdjustmentFailureAndSkips) {
