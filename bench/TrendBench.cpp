@@ -165,12 +165,14 @@ void BM_MannKendallSteepTenths(benchmark::State& state) {
 BENCHMARK(BM_MannKendallSteepTenths)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Descriptive statistics of one variable of 1,000,000 rows (undated): mean,
-// median, SD, lag-1 correlation, extremes and quartiles.
+// median, SD, lag-1 correlation, extremes and quartiles, from the column
+// the command gives the engine.
 void BM_DescriptiveStatistics(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TStatistics stats;
-  stats.Data = TDynamicDoubleDoublearray(n);
-  for (int i = 0; i < n; ++i) stats.Data[i] = TDynamicDoubleArray{10 + 3 * Normal(11, i)};
+  stats.Columns = TDynamicDoubleDoublearray(1);
+  stats.Columns[0] = TDynamicDoubleArray(n);
+  for (int i = 0; i < n; ++i) stats.Columns[0][i] = 10 + 3 * Normal(11, i);
   const TPeakMemory memory;
   for (auto _ : state) {
     stats.Compute(0);

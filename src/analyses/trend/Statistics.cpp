@@ -20,19 +20,29 @@ struct TCellStatistics {
 // The statistics of x (in row order), which is reordered.
 TCellStatistics CellStatistics(std::vector<double>& x) {
   const int n = static_cast<int>(x.size());
+  const double* const v = x.data();
   TCellStatistics c{};
-  double sum = 0;
-  for (double v : x) sum += v;
+  // Each sum in row order, as written out one by one; the extremes in the
+  // same pass as the sum, the squares beside the lagged products.
+  double sum = 0, lowest = v[0], highest = v[0];
+  for (int i = 0; i < n; ++i) {
+    sum += v[i];
+    lowest = v[i] < lowest ? v[i] : lowest;
+    highest = highest < v[i] ? v[i] : highest;
+  }
   c.Mean = sum / n;
-  double squares = 0;
-  for (double v : x) squares += (v - c.Mean) * (v - c.Mean);
+  double squares = 0, lagged = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    const double d = v[i] - c.Mean;
+    squares += d * d;
+    lagged += d * (v[i + 1] - c.Mean);
+  }
+  squares += (v[n - 1] - c.Mean) * (v[n - 1] - c.Mean);
   if (std::fabs(squares) < kNoSpread) squares = 0;
   c.SD = n > 1 ? std::sqrt(squares / (n - 1)) : 0;
-  double lagged = 0;
-  for (int i = 0; i + 1 < n; ++i) lagged += (x[i] - c.Mean) * (x[i + 1] - c.Mean);
   c.Lag1 = squares > 0 ? lagged / squares : 0;
-  c.Minimum = *std::min_element(x.begin(), x.end());
-  c.Maximum = *std::max_element(x.begin(), x.end());
+  c.Minimum = lowest;
+  c.Maximum = highest;
   // Selection, not a full sort: the values only move from here on.
   MedianAndQuartiles(x.data(), n, c.Median, c.P25, c.P75);
   return c;
@@ -52,7 +62,10 @@ TDynArray<Row> Table(int rows, int columns, typename std::remove_reference_t<dec
 }  // namespace
 
 int TStatistics::Compute(int varIndex) {
-  const int rows = Data.Length();
+  const bool byColumn = !Columns.Empty();
+  const int rows = byColumn ? Columns[varIndex].Length() : Data.Length();
+  const double* const column = byColumn ? Columns[varIndex].data() : nullptr;
+  const auto value = [&](int r) { return byColumn ? column[r] : Data[r][varIndex]; };
   TDynamicDoubleDoublearray* tables[] = {&Mean, &Median, &SD, &Lag1, &Maximum, &Minimum, &P25, &P75};
   const auto store = [&](int y, int s, std::vector<double>& x) {
     const TCellStatistics c = CellStatistics(x);
@@ -64,8 +77,13 @@ int TStatistics::Compute(int varIndex) {
   if (Dates.Empty()) {
     std::vector<double> x;
     x.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-      if (Data[r][varIndex] != MissingValue) x.push_back(Data[r][varIndex]);
+    if (byColumn) {
+      for (int r = 0; r < rows; ++r)
+        if (column[r] != MissingValue) x.push_back(column[r]);
+    } else {
+      for (int r = 0; r < rows; ++r)
+        if (Data[r][varIndex] != MissingValue) x.push_back(Data[r][varIndex]);
+    }
     if (x.empty()) return 2;
     for (auto* table : tables) *table = Table<TDynamicDoubleArray>(1, 1, 0);
     N = Table<TDynamicIntegerArray>(1, 1, 0);
@@ -75,7 +93,7 @@ int TStatistics::Compute(int varIndex) {
 
   std::vector<int> recorded, seasonYear;
   for (int r = 0; r < rows; ++r) {
-    if (Data[r][varIndex] == MissingValue) continue;
+    if (value(r) == MissingValue) continue;
     recorded.push_back(r);
     seasonYear.push_back(Overall ? 0 : SeasonYear(Seasons, Dates[r]));
   }
@@ -100,7 +118,7 @@ int TStatistics::Compute(int varIndex) {
       if (!InSeason(Seasons, s, Dates[r])) continue;
       YearTable[y][s] = 0;
       ++Counts[y][s];
-      cells[y][s - 1].push_back(Data[r][varIndex]);
+      cells[y][s - 1].push_back(value(r));
       FirstDates[y][s - 1] = std::min(FirstDates[y][s - 1], Dates[r]);
       LastDates[y][s - 1] = std::max(LastDates[y][s - 1], Dates[r]);
     }

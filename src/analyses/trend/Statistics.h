@@ -11,6 +11,9 @@ class TStatistics : public TObject {
 public:
   TDynamicStringArray VariableNames;  // in: one name per column of Data
   TDynamicDoubleDoublearray Data;     // in: [row][variable]
+  // In, in place of Data when not empty: the same values by variable,
+  // [variable][row], so that a variable's values lie together.
+  TDynamicDoubleDoublearray Columns;
   TDynamicDateArray Dates;            // in: date of each row, ascending; empty for the undated layout
   TDynamicDoubleDateArray FirstDates;  // out: [season year][season] earliest date of the cell
   TDynamicDoubleDateArray LastDates;   // out: latest date of the cell

@@ -3,7 +3,10 @@
 // statsmodels (equivalence.py), with the edge cases of their engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -401,6 +404,70 @@ TEST(Statistics, DatedLayout) {
   EXPECT_EQ(st.NYears, 1);
   EXPECT_EQ(st.FirstYear, 0);
   EXPECT_EQ(st.N[0][0], 3);
+}
+
+// The engine read by column (as the commands give it) and by row, and each
+// statistic against its plain definition (one loop per sum in row order,
+// the extremes and quartiles from a full sort): ties, missing values,
+// signed zeros and the edge sizes, undated and dated.
+TEST(Statistics, ColumnsEqualRowsAndThePlainDefinitions) {
+  for (const int n : {1, 2, 3, 15, 16, 17, 255, 256, 257}) {
+    SCOPED_TRACE("n=" + std::to_string(n));
+    std::vector<double> x;
+    TStatistics byRow, byColumn;
+    byRow.Data = TDynamicDoubleDoublearray(n);
+    byColumn.Columns = {TDynamicDoubleArray(n), TDynamicDoubleArray(n)};
+    TDynamicDateArray dates(n);
+    for (int i = 0; i < n; ++i) {
+      const double v = i % 11 == 5 ? MissingValue : i % 7 == 3 ? -0.0 : std::round(10 * std::sin(i * 1.3)) / 4;
+      byRow.Data[i] = {1.5 * i, v};
+      byColumn.Columns[0][i] = 1.5 * i;
+      byColumn.Columns[1][i] = v;
+      dates[i] = EncodeDate(2000, 1, 1) + 9 * i;
+      if (v != MissingValue) x.push_back(v);
+    }
+    ASSERT_EQ(byRow.Compute(1), 1);
+    ASSERT_EQ(byColumn.Compute(1), 1);
+    const auto same = [](const TDynamicDoubleDoublearray& a, const TDynamicDoubleDoublearray& b) {
+      ASSERT_EQ(a.Length(), b.Length());
+      for (int y = 0; y < a.Length(); ++y)
+        for (int s = 0; s < a[y].Length(); ++s) EXPECT_EQ(std::bit_cast<uint64_t>(a[y][s]), std::bit_cast<uint64_t>(b[y][s]));
+    };
+    for (auto table : {&TStatistics::Mean, &TStatistics::Median, &TStatistics::SD, &TStatistics::Lag1,
+                       &TStatistics::Maximum, &TStatistics::Minimum, &TStatistics::P25, &TStatistics::P75})
+      same(byRow.*table, byColumn.*table);
+
+    const int m = static_cast<int>(x.size());
+    double sum = 0;
+    for (double v : x) sum += v;
+    const double mean = sum / m;
+    double squares = 0, lagged = 0;
+    for (double v : x) squares += (v - mean) * (v - mean);
+    for (int i = 0; i + 1 < m; ++i) lagged += (x[i] - mean) * (x[i + 1] - mean);
+    if (std::fabs(squares) < 1e-16) squares = 0;
+    std::vector<double> sorted = x;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(byColumn.Mean[0][0], mean);
+    EXPECT_EQ(byColumn.SD[0][0], m > 1 ? std::sqrt(squares / (m - 1)) : 0);
+    EXPECT_EQ(byColumn.Lag1[0][0], squares > 0 ? lagged / squares : 0);
+    EXPECT_EQ(byColumn.Minimum[0][0], sorted.front());
+    EXPECT_EQ(byColumn.Maximum[0][0], sorted.back());
+    EXPECT_EQ(byColumn.Median[0][0], m % 2 ? sorted[m / 2] : (sorted[m / 2 - 1] + sorted[m / 2]) / 2);
+
+    // Dated: the same cells from either layout.
+    for (TStatistics* st : {&byRow, &byColumn}) {
+      st->Dates = dates;
+      st->Seasons = {101, 401, 701, 1001};
+      ASSERT_EQ(st->Compute(1), 1);
+    }
+    for (auto table : {&TStatistics::Mean, &TStatistics::Median, &TStatistics::SD, &TStatistics::Lag1,
+                       &TStatistics::Maximum, &TStatistics::Minimum, &TStatistics::P25, &TStatistics::P75})
+      same(byRow.*table, byColumn.*table);
+    EXPECT_EQ(byRow.NYears, byColumn.NYears);
+  }
+  TStatistics none;
+  none.Columns = {TDynamicDoubleArray{MissingValue, MissingValue}};
+  EXPECT_EQ(none.Compute(0), 2);
 }
 
 // --- Autocorrelation ----------------------------------------------------------

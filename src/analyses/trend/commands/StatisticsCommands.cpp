@@ -58,17 +58,19 @@ bool RunStatistics(TMain& main, TStatisticsDlg& dlg) {
   TProgressJob progress("Descriptive statistics");
   if (Progress) Progress->SetRange(0, groups.Count());
   for (int g = 0; g < groups.Count(); ++g) {
-    std::vector<double> dates;
-    std::vector<std::vector<double>> data;
-    for (int i : groupRows[g]) {
-      const TDynamicDoubleArray& row = matrix->Data[i];
-      if (dated) dates.push_back(row[0]);
-      data.emplace_back(row.begin() + first, row.end());
+    // The engine reads each variable as one column.
+    const int count = static_cast<int>(groupRows[g].size());
+    const int width = static_cast<int>(names.size());
+    s.Dates = TDynamicDateArray(dated ? count : 0);
+    s.Columns = TDynamicDoubleDoublearray(width);
+    for (int v = 0; v < width; ++v) s.Columns[v] = TDynamicDoubleArray(count);
+    for (int k = 0; k < count; ++k) {
+      const TDynamicDoubleArray& row = matrix->Data[groupRows[g][k]];
+      if (dated) s.Dates[k] = row[0];
+      for (int v = 0; v < width; ++v) s.Columns[v][k] = row[first + v];
     }
-    s.Data = TDynamicDoubleDoublearray(static_cast<int>(data.size()));
-    for (size_t i = 0; i < data.size(); ++i) s.Data[static_cast<int>(i)] = TDynamicDoubleArray::FromVector(data[i]);
-    s.Dates = TDynamicDateArray::FromVector(dates);
-    if (dated) SortDatesWithSeries(s.Dates, s.Data);
+    TDynamicDoubleDoublearray none;
+    if (dated) SortDoublesWithSeries(s.Dates, s.Columns, none);
     in.GroupName = groups[g];
     for (size_t v = 0; v < names.size(); ++v) {
       in.VariableName = names[v];
