@@ -894,8 +894,40 @@ bool RankFewValues(const double* key, int n, uint64_t* ranked, uint64_t& ranks) 
   return true;
 }
 
-// index[i] := the position of the i-th key in the procedure's order.
-void ShellOrder(const double* key, int n, int32_t* index) {
+// Keys of at most two bit patterns (two levels, a flag, one value
+// throughout): Patterns 1 or 2, and for two, the smaller and the larger
+// value and how many keys hold the smaller. Patterns 0 for other keys.
+struct TTwoValues {
+  int Patterns = 0;
+  double Low = 0, High = 0;
+  int64_t LowCount = 0;
+};
+
+// Finds whether key holds at most two bit patterns (any key of others ends
+// the scan), and for two unequal values ranks them into ranked, the
+// smaller 0, in one pass.
+TTwoValues FindTwoValues(const double* key, int n) {
+  TTwoValues two;
+  const auto bits = [key](int i) { return std::bit_cast<uint64_t>(key[i]); };
+  const uint64_t a = bits(0);
+  int i = 1;
+  while (i < n && bits(i) == a) ++i;
+  if (i == n) {
+    two.Patterns = 1;
+    return two;
+  }
+  const uint64_t b = bits(i);
+  for (; i < n; ++i)
+    if (bits(i) != a && bits(i) != b) return two;
+  two.Patterns = 2;
+  two.Low = std::min(std::bit_cast<double>(a), std::bit_cast<double>(b));
+  two.High = std::max(std::bit_cast<double>(a), std::bit_cast<double>(b));
+  return two;
+}
+
+// index[i] := the position of the i-th key in the procedure's order; two,
+// when given, learns whether the keys held at most two bit patterns.
+void ShellOrder(const double* key, int n, int32_t* index, TTwoValues* two = nullptr) {
   if (n <= 1) {
     if (n == 1) index[0] = 0;
     return;
@@ -903,6 +935,30 @@ void ShellOrder(const double* key, int n, int32_t* index) {
   if (std::any_of(key, key + n, [](double v) { return std::isnan(v); })) {
     for (int i = 0; i < n; ++i) index[i] = i;
     LiteralShellSort(key, n, index);
+    return;
+  }
+  // Equal keys are never exchanged: one value throughout (-0 beside +0
+  // too) keeps the order. Two values are ranked in one pass.
+  const TTwoValues found = FindTwoValues(key, n);
+  if (found.Patterns == 1 || (found.Patterns == 2 && found.Low == found.High)) {
+    for (int i = 0; i < n; ++i) index[i] = i;
+    if (two) two->Patterns = 1;
+    return;
+  }
+  if (found.Patterns == 2) {
+    TScratch<uint64_t> ranked(static_cast<size_t>(n));
+    int64_t highs = 0;
+    for (int i = 0; i < n; ++i) {
+      const uint64_t high = key[i] == found.High;
+      highs += static_cast<int64_t>(high);
+      ranked[i] = high << 32 | static_cast<uint32_t>(i);
+    }
+    ShellSortRanks(ranked, n, 2);
+    for (int i = 0; i < n; ++i) index[i] = PositionOf(ranked[i]);
+    if (two) {
+      *two = found;
+      two->LowCount = n - highs;
+    }
     return;
   }
   // Working arrays come from the scratch pool, uninitialised: every entry
@@ -982,9 +1038,17 @@ template <class... Companions>
 void SortWithCompanions(TScratch<int32_t>& index, TDynamicDoubleArray& key, Companions&... companions) {
   const int n = key.Length();
   index.Resize(static_cast<size_t>(n));
-  if (n > 0) ShellOrder(key.data(), n, index.data());
+  TTwoValues two;
+  if (n > 0) ShellOrder(key.data(), n, index.data(), &two);
   (Permute(companions, index.data(), n), ...);
-  Permute(key, index.data(), n);
+  if (two.Patterns == 2) {
+    // Two levels of one bit pattern each: the sorted key is the one run of
+    // each, written out rather than gathered.
+    std::fill(key.begin(), key.begin() + two.LowCount, two.Low);
+    std::fill(key.begin() + two.LowCount, key.end(), two.High);
+  } else if (two.Patterns != 1) {
+    Permute(key, index.data(), n);
+  }
 }
 
 template <class... Companions>

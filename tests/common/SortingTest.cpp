@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -267,6 +269,31 @@ TEST(Sorting, SignedZerosAndNaNFollowTheProcedure) {
       EXPECT_EQ(std::isnan(values[static_cast<int>(i)]), std::isnan(expected));
       if (!std::isnan(expected)) {
         EXPECT_EQ(values[static_cast<int>(i)], expected);
+      }
+    }
+  }
+}
+
+// Keys of one or two bit patterns are ranked in one pass and the sorted key
+// written out as two runs; its bits and the companion follow the literal
+// order, at the edge sizes and with zeros of both signs (equal, so one
+// value; beside a third pattern, the general way).
+TEST(Sorting, TwoLevelKeysCarryTheirBitsAndCompanions) {
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int> pick(0, 2);
+  const std::vector<std::vector<double>> alphabets = {{0, 1}, {-0.0, 0.0}, {-0.0, 1}, {2.5, -7}, {3}, {-0.0, 0.0, 1}};
+  for (const auto& alphabet : alphabets) {
+    for (int n : {0, 1, 2, 15, 16, 17, 255, 256, 257, 4097}) {
+      std::vector<double> key(n);
+      for (auto& v : key) v = alphabet[pick(gen) % alphabet.size()];
+      const std::vector<int32_t> order = LiteralShellOrder(key);
+      TDynamicDoubleArray sorted = TDynamicDoubleArray::FromVector(key), companion(n);
+      for (int i = 0; i < n; ++i) companion[i] = i;
+      SortDoublesWithDoubles(sorted, companion);
+      SCOPED_TRACE("n " + std::to_string(n) + ", first key " + std::to_string(alphabet[0]));
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(companion[i], order[i]) << "place " << i;
+        ASSERT_EQ(std::bit_cast<uint64_t>(sorted[i]), std::bit_cast<uint64_t>(key[order[i]])) << "place " << i;
       }
     }
   }
