@@ -29,6 +29,7 @@ inline std::vector<double> PairwiseSlopeList(const std::vector<double>& x, const
 // million slopes most of a test's time (several times that under the
 // sanitizers).
 inline void SortSlopes(std::vector<double>& slopes) {
+  if (slopes.empty()) return;  // qsort may not be given the null data of an empty vector
   std::qsort(slopes.data(), slopes.size(), sizeof(double), [](const void* a, const void* b) {
     const double u = *static_cast<const double*>(a), v = *static_cast<const double*>(b);
     return (u > v) - (u < v);
