@@ -95,6 +95,31 @@ bool SelectionGivesSortedValues(const double* v, int n) {
   return !(negativeZero && positiveZero);
 }
 
+// The positions [first, last) (ascending, inside [lo, hi)) of v[lo..hi)
+// given the values a full sort of that range puts there, each with no
+// greater value before it and no smaller after it. The middle one first,
+// then each side within its own part; a position at either end of its part
+// only needs the part's smallest or largest value.
+void PlaceWithin(double* v, int lo, int hi, const int* first, const int* last) {
+  while (first != last) {
+    if (*first == lo) {
+      std::iter_swap(v + lo, std::min_element(v + lo, v + hi));
+      ++lo;
+      ++first;
+    } else if (last[-1] == hi - 1) {
+      std::iter_swap(v + hi - 1, std::max_element(v + lo, v + hi));
+      --hi;
+      --last;
+    } else {
+      const int* const middle = first + (last - first) / 2;
+      std::nth_element(v + lo, v + *middle, v + hi);
+      PlaceWithin(v, lo, *middle, first, middle);
+      lo = *middle + 1;
+      first = middle + 1;
+    }
+  }
+}
+
 // Puts at each of the positions the value a full sort would put there.
 void PlaceSorted(double* v, int n, std::initializer_list<int> wanted) {
   if (!SelectionGivesSortedValues(v, n)) {
@@ -104,15 +129,12 @@ void PlaceSorted(double* v, int n, std::initializer_list<int> wanted) {
     std::copy(sorted.begin(), sorted.end(), v);
     return;
   }
-  // In ascending order, each selection only searches above the last one.
-  std::vector<int> positions(wanted);
+  std::vector<int> positions;
+  for (int p : wanted)
+    if (p >= 0 && p < n) positions.push_back(p);
   std::sort(positions.begin(), positions.end());
-  int from = 0;
-  for (int p : positions) {
-    if (p < from || p >= n) continue;
-    std::nth_element(v + from, v + p, v + n);
-    from = p + 1;
-  }
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  PlaceWithin(v, 0, n, positions.data(), positions.data() + positions.size());
 }
 
 double MedianOfPlaced(const double* s, int n) { return n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2; }

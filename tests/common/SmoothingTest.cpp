@@ -390,10 +390,14 @@ TEST(Lowess, BatchedFitsGiveThePlainLoopsValues) {
 }
 
 // Selection gives what the full sort gives, also for -0 against +0 (which
-// then falls back to the sort) and for a single value.
+// then falls back to the sort) and for a single value; sizes around powers
+// of two place quartiles next to the median's pair and at a part's ends.
 TEST(Summaries, SelectedMedianAndQuartilesEqualTheSortedOnes) {
   std::mt19937 gen(9);
-  for (int n = 1; n <= 40; ++n) {
+  std::vector<int> sizes;
+  for (int n = 1; n <= 40; ++n) sizes.push_back(n);
+  for (int n : {255, 256, 257, 1023, 1024, 1025}) sizes.push_back(n);
+  for (int n : sizes) {
     for (int levels : {3, 1000}) {
       std::vector<double> v(n);
       std::uniform_int_distribution<int> level(-levels / 2, levels / 2);
