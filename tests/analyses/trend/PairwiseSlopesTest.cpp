@@ -184,7 +184,7 @@ TEST(PairwiseSlopes, OrderStatisticsAtTheEndsOfExactDifferences) {
 TEST(PairwiseSlopes, OrderStatisticsAtEveryKeyWidth) {
   for (const double span : {1e3, 1e12, 1e15}) {
     for (const int n : {0, 1, 2, 15, 16, 17, 255, 256, 257}) {
-      std::mt19937_64 rng(static_cast<unsigned>(n + span));
+      std::mt19937_64 rng(static_cast<unsigned>(n) * 31 + static_cast<unsigned>(std::log10(span)));
       std::uniform_int_distribution<int> level(0, 9);
       TSeriesCase c;
       c.Name = "integers spanning " + std::to_string(span);
