@@ -13,7 +13,8 @@ quill_add_test(NAME HtmlImagePaneTest
 
 # The PNG codec and the compression streams; Qt's reader checks the encoder.
 quill_add_test(NAME HtmlPngTest ENGINE
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PngTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DitheringTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PngTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PngReference.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DitheringTest.cpp
   LIBS quill_htmlview Qt6::Gui)
 
 # GIF pictures and their animation (in the viewer too).

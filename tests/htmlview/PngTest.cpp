@@ -10,6 +10,7 @@
 
 #include "ImageLoading.h"
 #include "PngPicture.h"
+#include "PngReference.h"
 #include "Streams.h"
 #include "Tolerance.h"
 #include "ZStreams.h"
@@ -182,6 +183,68 @@ TEST(PngDecoding, ShortImageDataReadAsZerosAndIndexesPastThePaletteBlack) {
   Load(png, Signature + Ihdr(2, 1, 8, 3) + Chunk("PLTE", std::string("\xff\0\0", 3)) + Chunk("IDAT", Deflate({0, 0, 9})));
   EXPECT_EQ(png.Pixel(0, 0), 0xFFFF0000u);
   EXPECT_EQ(png.Pixel(1, 0), 0xFF000000u);
+}
+
+// Every colour type and depth, interlaced or not, at the sizes where rows
+// end inside a byte and passes are empty, with every filter, transparency
+// and gamma: the codec's row routines give the plain decoder's pixels.
+TEST(PngDecoding, RowRoutinesGiveThePlainDecodersPixels) {
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed]() {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return uint32_t(seed >> 11);
+  };
+  const std::pair<int, int> kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                                       {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+  const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 3}, {7, 9}, {8, 8}, {9, 7}, {15, 2}, {16, 17}, {33, 5}};
+  int checked = 0;
+  for (const auto& [type, depth] : kinds)
+    for (const auto& [w, h] : sizes)
+      for (int interlace : {0, 1})
+        for (bool keepAlpha : {false, true}) {
+          SCOPED_TRACE("type " + std::to_string(type) + " depth " + std::to_string(depth) + " " + std::to_string(w) +
+                       "x" + std::to_string(h) + " interlace " + std::to_string(interlace) + " alpha " +
+                       std::to_string(keepAlpha));
+          const int channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+          std::string inflated;
+          for (int p = 0; p < (interlace ? 7 : 1); ++p) {
+            static constexpr uint32_t adam7[7][4] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                                                     {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+            const uint32_t* pass = interlace ? adam7[p] : nullptr;
+            if (pass && (w <= pass[1] || h <= pass[0])) continue;
+            const size_t pw = pass ? (w - pass[1] + pass[3] - 1) / pass[3] : w;
+            const size_t ph = pass ? (h - pass[0] + pass[2] - 1) / pass[2] : h;
+            for (size_t r = 0; r < ph; ++r) {
+              inflated.push_back(char(next() % 5));  // the filter: the rows' bytes are random either way
+              for (size_t i = 0; i < (pw * channels * depth + 7) / 8; ++i) inflated.push_back(char(next()));
+            }
+          }
+          // Some pictures' data end early; the rest read as zeros.
+          if (next() % 6 == 0) inflated.resize(inflated.size() / 2);
+          std::string palette, transparency, gamma;
+          if (type == 3)
+            for (uint32_t i = 0, n = 1 + next() % 256; i < 3 * n; ++i) palette.push_back(char(next()));
+          if (next() % 2) {
+            if (type == 3)
+              for (uint32_t i = 0, n = next() % 257; i < n; ++i) transparency.push_back(char(next()));
+            // Key colours: one taken from the data (so that some pixels match) or random.
+            const size_t keyBytes = type == 0 ? 2 : type == 2 ? 6 : 0;
+            for (size_t i = 0; i < keyBytes; ++i)
+              transparency.push_back(depth == 16 && inflated.size() > 8 ? inflated[1 + i] : char(next() % 4));
+            if (depth < 16 && keyBytes)
+              for (size_t i = 0; i < keyBytes; i += 2) transparency[i] = 0;
+          }
+          if (next() % 3 == 0) gamma = std::string{0, 0, char(0x80 + next() % 64), char(next())};
+          TPngHeader header;
+          header.Width = w, header.Height = h, header.BitDepth = uint8_t(depth), header.ColorType = uint8_t(type);
+          header.Interlace = uint8_t(interlace);
+          TPngPicture png;
+          png.KeepAlpha = keepAlpha;
+          Load(png, PngFileOf(header, inflated, palette, transparency, gamma));
+          ASSERT_EQ(png.Pixels, PlainPngPixels(png));
+          ++checked;
+        }
+  EXPECT_EQ(checked, 15 * 8 * 2 * 2);
 }
 
 TEST(PngDecoding, GammaZeroIsIgnored) {

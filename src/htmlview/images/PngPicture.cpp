@@ -7,6 +7,8 @@
 
 #include "ZStreams.h"
 
+#include <zlib.h>
+
 namespace {
 constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
 // The largest chunk the format allows.
@@ -47,19 +49,125 @@ uint8_t Paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
-void Unfilter(int type, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
+// The same choice without branches (|p - a| is |b - c|, and so on), which
+// the compiler turns into conditional moves.
+inline uint8_t PaethFast(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  const int bc = pb <= pc ? b : c;
+  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : bc);
+}
+
+// Bpp is the bytes per pixel as a constant, so that each byte's
+// dependency on the one a pixel before is a fixed distance.
+template <size_t Bpp>
+void UnfilterRow(int type, uint8_t* cur, const uint8_t* prev, size_t n) {
+  const size_t head = std::min(n, Bpp);
   switch (type) {
     case 0: break;
-    case 1: for (size_t i = bpp; i < n; ++i) cur[i] += cur[i - bpp]; break;
-    case 2: for (size_t i = 0; i < n; ++i) cur[i] += prev[i]; break;
+    case 1:
+      for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + cur[i - Bpp]);
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
+      break;
     case 3:
-      for (size_t i = 0; i < n; ++i) cur[i] += static_cast<uint8_t>(((i >= bpp ? cur[i - bpp] : 0) + prev[i]) >> 1);
+      for (size_t i = 0; i < head; ++i) cur[i] = static_cast<uint8_t>(cur[i] + (prev[i] >> 1));
+      for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - Bpp] + prev[i]) >> 1));
       break;
     case 4:
-      for (size_t i = 0; i < n; ++i)
-        cur[i] += i >= bpp ? Paeth(cur[i - bpp], prev[i], prev[i - bpp]) : Paeth(0, prev[i], 0);
+      for (size_t i = 0; i < head; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);  // Paeth(0, b, 0) is b
+      for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + PaethFast(cur[i - Bpp], prev[i], prev[i - Bpp]));
       break;
     default: RaisePngError(peUnknownFilter);
+  }
+}
+
+void Unfilter(int type, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
+  switch (bpp) {
+    case 1: UnfilterRow<1>(type, cur, prev, n); break;
+    case 2: UnfilterRow<2>(type, cur, prev, n); break;
+    case 3: UnfilterRow<3>(type, cur, prev, n); break;
+    case 4: UnfilterRow<4>(type, cur, prev, n); break;
+    case 6: UnfilterRow<6>(type, cur, prev, n); break;
+    default: UnfilterRow<8>(type, cur, prev, n); break;  // 16-bit RGBA; no other size exists
+  }
+}
+
+// What turns an unfiltered row into pixels: the colour of every index
+// (palette and greyscale), gamma, and the transparency settings.
+struct TRowColours {
+  const uint32_t* Lut;
+  const uint8_t* Gamma;
+  bool KeepAlpha, GreyKey, RgbKey;
+  uint32_t KeyGrey;
+  uint32_t KeyRgb[3];
+};
+
+// Rows of 1, 2 and 4 bits: palette or grey indexes, high bits first.
+template <int Depth>
+void PackedRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
+  constexpr uint32_t mask = (1u << Depth) - 1;
+  constexpr int perByte = 8 / Depth;
+  for (size_t x = 0; x < n; ++x) {
+    const uint32_t s = (row[x / perByte] >> (8 - Depth - Depth * int(x % perByte))) & mask;
+    uint32_t argb = c.Lut[s];
+    if (c.GreyKey && s == c.KeyGrey) argb &= 0xFFFFFFu;
+    out[x * step] = argb;
+  }
+}
+
+// Greyscale of 8 or 16 bits, with alpha (type 4) or without (type 0).
+template <bool Deep, bool Alpha>
+void GreyRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
+  constexpr size_t sampleBytes = Deep ? 2 : 1, pixelBytes = sampleBytes * (Alpha ? 2 : 1);
+  for (size_t x = 0; x < n; ++x) {
+    const uint8_t* p = row + x * pixelBytes;
+    uint32_t argb = c.Lut[p[0]];
+    if constexpr (Alpha) {
+      if (c.KeepAlpha) argb = (argb & 0xFFFFFFu) | (uint32_t(p[sampleBytes]) << 24);
+    } else {
+      const uint32_t s = Deep ? (uint32_t(p[0]) << 8 | p[1]) : p[0];
+      if (c.GreyKey && s == c.KeyGrey) argb &= 0xFFFFFFu;
+    }
+    out[x * step] = argb;
+  }
+}
+
+// RGB of 8 or 16 bits, with alpha (type 6) or without (type 2).
+template <bool Deep, bool Alpha>
+void RgbRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
+  constexpr size_t sampleBytes = Deep ? 2 : 1, pixelBytes = sampleBytes * (Alpha ? 4 : 3);
+  const uint8_t* gamma = c.Gamma;
+  for (size_t x = 0; x < n; ++x) {
+    const uint8_t* p = row + x * pixelBytes;
+    uint32_t argb = 0xFF000000u | (uint32_t(gamma[p[0]]) << 16) | (uint32_t(gamma[p[sampleBytes]]) << 8) |
+                    gamma[p[2 * sampleBytes]];
+    if constexpr (Alpha) {
+      if (c.KeepAlpha) argb = (argb & 0xFFFFFFu) | (uint32_t(p[3 * sampleBytes]) << 24);
+    }
+    if (c.RgbKey) {
+      auto sample = [p](size_t i) { return Deep ? (uint32_t(p[2 * i]) << 8 | p[2 * i + 1]) : uint32_t(p[i]); };
+      if (sample(0) == c.KeyRgb[0] && sample(1) == c.KeyRgb[1] && sample(2) == c.KeyRgb[2]) argb &= 0xFFFFFFu;
+    }
+    out[x * step] = argb;
+  }
+}
+
+using TRowConverter = void (*)(const uint8_t*, size_t, uint32_t*, size_t, const TRowColours&);
+
+// The converter of a legal colour type and depth.
+TRowConverter RowConverter(int type, int depth) {
+  const bool deep = depth == 16;
+  switch (type) {
+    case 0:
+    case 3:
+      if (depth == 1) return PackedRow<1>;
+      if (depth == 2) return PackedRow<2>;
+      if (depth == 4) return PackedRow<4>;
+      return deep ? GreyRow<true, false> : GreyRow<false, false>;  // an 8-bit index is a grey level's
+    case 4: return deep ? GreyRow<true, true> : GreyRow<false, true>;
+    case 2: return deep ? RgbRow<true, false> : RgbRow<false, false>;
+    default: return deep ? RgbRow<true, true> : RgbRow<false, true>;
   }
 }
 
@@ -95,6 +203,30 @@ struct TPass {
 constexpr TPass Adam7[7] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
                             {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
 constexpr TPass Whole = {0, 0, 1, 1};
+
+// The image data, read in place (a memory stream would copy them).
+class TPngImageDataSource : public TStream {
+public:
+  explicit TPngImageDataSource(const std::string& bytes) : Bytes(bytes) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::clamp<int64_t>(Size() - Pos, 0, std::max<int64_t>(count, 0));
+    if (n > 0) std::memcpy(buffer, Bytes.data() + Pos, size_t(n));
+    Pos += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { throw EStreamError("The image data are read only"); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? Pos : Size();
+    Pos = std::clamp<int64_t>(base + offset, 0, Size());
+    return Pos;
+  }
+  int64_t Size() override { return static_cast<int64_t>(Bytes.size()); }
+  void SetSize(int64_t) override { throw EStreamError("The image data are read only"); }
+
+private:
+  const std::string& Bytes;
+  int64_t Pos = 0;
+};
 
 uint32_t ArgbOfEntry(const TPaletteEntry& e) {
   return 0xFF000000u | (uint32_t(e.Red) << 16) | (uint32_t(e.Green) << 8) | e.Blue;
@@ -132,18 +264,15 @@ std::string PngErrorMessage(TPngError error) {
 void RaisePngError(TPngError error) { throw EPngPictureError(PngErrorMessage(error)); }
 
 uint32_t PngCrc(const uint8_t* data, size_t size, uint32_t crc) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  // zlib's CRC-32 is this one (same polynomial, same pre- and post-
+  // inversion), several times faster than a byte-wise table.
+  while (size > 0) {
+    const uInt piece = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+    crc = static_cast<uint32_t>(crc32(crc, data, piece));
+    data += piece;
+    size -= piece;
+  }
+  return crc;
 }
 
 // --- Chunk classes --------------------------------------------------------------------------
@@ -399,17 +528,26 @@ void TPngPicture::ReadNextChunk(TStream& stream, bool& sawEnd) {
   const std::string type(reinterpret_cast<char*>(head + 4), 4);
   const TChunkClass* cls = FindChunkClass(type);
   if (!cls && (head[4] & 0x20) == 0) RaisePngError(peUnknownCritical);
-  std::string data(length, '\0');
-  stream.ReadBuffer(data.data(), length);
+  // Image data go straight to the end of the first image-data chunk, where
+  // all of them end up: read once, into a buffer that grows once, to the
+  // most the rest of the stream can hold.
+  const bool imageData = type == "IDAT";
+  TChunk* first = imageData ? ChunkList.Find<TChunkIDAT>() : nullptr;
+  std::string fresh;
+  std::string& data = first ? first->ChunkData : fresh;
+  const size_t at = data.size();
+  if (imageData && data.capacity() < at + length) data.reserve(at + size_t(left));
+  data.resize(at + length);
   uint8_t crcBytes[4];
-  stream.ReadBuffer(crcBytes, 4);
-  const uint32_t crc = PngCrc(U8(data), length, PngCrc(head + 4, 4));
-  if (crc != Be32(crcBytes)) RaisePngError(peCorrupted);
-  if (type == "IDAT")
-    if (auto* first = ChunkList.Find<TChunkIDAT>()) {
-      first->ChunkData += data;  // all image data end up in one chunk
-      return;
-    }
+  try {
+    stream.ReadBuffer(data.data() + at, length);
+    stream.ReadBuffer(crcBytes, 4);
+    if (PngCrc(U8(data) + at, length, PngCrc(head + 4, 4)) != Be32(crcBytes)) RaisePngError(peCorrupted);
+  } catch (...) {
+    data.resize(at);
+    throw;
+  }
+  if (first) return;
   std::unique_ptr<TChunk> chunk = cls ? cls->Make(ChunkList) : std::make_unique<TChunk>(ChunkList);
   std::memcpy(chunk->ChunkType.data(), type.data(), 4);
   chunk->ChunkData = std::move(data);
@@ -491,12 +629,12 @@ void TPngPicture::DecodeImage(const std::string& data) {
   }
   SetSize(static_cast<int>(h.Width), static_cast<int>(h.Height), 0xFF000000u);
 
-  TMemoryStream source(data);
+  TPngImageDataSource source(data);
   TZDecompressionStream z(source);
   const size_t bitsPerPixel = size_t(channels) * depth;
   const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
-  const bool deep = depth == 16;
-  const uint32_t sampleMask = (1u << std::min(depth, 8)) - 1;
+  const TRowConverter convert = RowConverter(type, depth);
+  TRowColours colours{lut.data(), gamma.data(), KeepAlpha, greyKey, rgbKey, keyGrey, {keyRgb[0], keyRgb[1], keyRgb[2]}};
   std::vector<uint8_t> rows[2];
   for (int passIndex = 0; passIndex < (h.Interlace ? 7 : 1); ++passIndex) {
     const TPass pass = h.Interlace ? Adam7[passIndex] : Whole;
@@ -517,41 +655,8 @@ void TPngPicture::DecodeImage(const std::string& data) {
       std::fill(cur.begin() + std::max<int64_t>(got, 0), cur.end(), 0);
       // The row before a pass's first is zeros (both buffers start so).
       Unfilter(cur[0], cur.data() + 1, prev.data() + 1, rowBytes, bpp);
-      const uint8_t* row = cur.data() + 1;
-      uint32_t* out = Pixels.data() + (pass.Row + r * pass.RowStep) * size_t(h.Width);
-      auto sample = [&](size_t x, int c) -> uint32_t {  // full-depth sample
-        if (depth < 8) {
-          const size_t bit = x * depth;
-          return (row[bit >> 3] >> (8 - depth - (bit & 7))) & sampleMask;
-        }
-        const size_t i = x * channels + c;
-        return deep ? (uint32_t(row[2 * i]) << 8 | row[2 * i + 1]) : row[i];
-      };
-      auto top = [&](uint32_t s) { return deep ? s >> 8 : s; };
-      for (size_t x = 0; x < pw; ++x) {
-        uint32_t argb;
-        switch (type) {
-          case 0: {
-            const uint32_t s = sample(x, 0);
-            argb = lut[top(s)];
-            if (greyKey && s == keyGrey) argb &= 0xFFFFFFu;
-            break;
-          }
-          case 3: argb = lut[sample(x, 0)]; break;
-          case 4:
-            argb = lut[top(sample(x, 0))];
-            if (KeepAlpha) argb = (argb & 0xFFFFFFu) | (top(sample(x, 1)) << 24);
-            break;
-          default: {
-            const uint32_t r = sample(x, 0), g = sample(x, 1), b = sample(x, 2);
-            argb = 0xFF000000u | (uint32_t(gamma[top(r)]) << 16) | (uint32_t(gamma[top(g)]) << 8) | gamma[top(b)];
-            if (type == 6 && KeepAlpha) argb = (argb & 0xFFFFFFu) | (top(sample(x, 3)) << 24);
-            if (rgbKey && r == keyRgb[0] && g == keyRgb[1] && b == keyRgb[2]) argb &= 0xFFFFFFu;
-            break;
-          }
-        }
-        out[pass.Col + x * pass.ColStep] = argb;
-      }
+      uint32_t* out = Pixels.data() + (pass.Row + r * pass.RowStep) * size_t(h.Width) + pass.Col;
+      convert(cur.data() + 1, pw, out, pass.ColStep, colours);
       if (OnProgress && !h.Interlace)
         OnProgress(*this, "Drawing...", int(r * 100 / h.Height), TRect{0, int(r), int(h.Width), int(r) + 1});
     }
