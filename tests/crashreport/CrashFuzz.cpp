@@ -70,13 +70,6 @@ namespace {
   if (Base64Decode(Base64Encode(text)) != text) __builtin_trap();
 }
 
-[[maybe_unused]] void FuzzInflate(const uint8_t* data, size_t size) {
-  try {
-    InflateBuffer(data, size);
-  } catch (const EZLibError&) {
-  }
-}
-
 std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
 
 [[maybe_unused]] void FuzzMap(const uint8_t* data, size_t size) {

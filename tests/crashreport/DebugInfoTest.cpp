@@ -463,7 +463,22 @@ TEST(EmbeddedData, SectionAndAppendedBlockLoadIntoTheModuleRecord) {
     EXPECT_EQ(record.DataReadable, readable);
     EXPECT_EQ(record.DataPassword, phrase);
     EXPECT_EQ(record.ModuleOptions->LogCapacity(), 17);  // options load either way
-    ASSERT_TRUE(record.OwnDebugData);
+    // The debug data stay packed until a report asks for them.
+    EXPECT_FALSE(record.OwnDebugData);
+    ASSERT_TRUE(record.OwnDebugDataBytes());
+    EXPECT_EQ(*record.OwnDebugDataBytes(), data.DebugData);
+  }
+  {
+    // Packed data that turn out damaged give none, and a second ask none again.
+    std::string damaged = section;
+    damaged.resize(damaged.size() - 40);
+    WriteFile(elf, MiniElf(".dldata", damaged));
+    TDeroroModuleInfo record;
+    record.FilePath = elf;
+    record.ModuleOptions = std::make_unique<TDeroroModuleOptions>(elf);
+    ASSERT_TRUE(LoadEmbeddedData(record, false));
+    EXPECT_EQ(record.OwnDebugDataBytes(), nullptr);
+    EXPECT_EQ(record.OwnDebugDataBytes(), nullptr);
   }
   SetPasswordRequest(nullptr);
 
@@ -477,8 +492,8 @@ TEST(EmbeddedData, SectionAndAppendedBlockLoadIntoTheModuleRecord) {
   record.ModuleOptions = std::make_unique<TDeroroModuleOptions>(appended);
   ASSERT_TRUE(LoadEmbeddedData(record, false));
   EXPECT_EQ(record.ModuleOptions->LogCapacity(), 23);
-  ASSERT_TRUE(record.OwnDebugData);
-  EXPECT_EQ(*record.OwnDebugData, data.DebugData);
+  ASSERT_TRUE(record.OwnDebugDataBytes());
+  EXPECT_EQ(*record.OwnDebugDataBytes(), data.DebugData);
   EXPECT_EQ(record.BuildDate, 46000.5);
   std::remove(elf.c_str());
   std::remove(appended.c_str());

@@ -28,4 +28,8 @@ quill_add_test(NAME HtmlGifTest ENGINE
 # installs them, so BMP data reach the decoder.
 quill_add_fuzz_target(NAME ImageFuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageFuzz.cpp LIBS quill_htmlview_qt)
 quill_add_fuzz_target(NAME PngFuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/PngFuzz.cpp LIBS quill_htmlview)
+# The inflated rows themselves, past the checksums and zlib that PngFuzz's
+# inputs rarely get through, against the plain decoder.
+quill_add_fuzz_target(NAME PngScanlineFuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/PngScanlineFuzz.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngReference.cpp LIBS quill_htmlview)
 quill_add_fuzz_target(NAME GifFuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/GifFuzz.cpp LIBS quill_htmlview)

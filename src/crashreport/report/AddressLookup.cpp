@@ -69,9 +69,10 @@ bool IsHiddenUnit(const std::string& unit) {
 
 bool LocateInOwnDebugData(uintptr_t address, TDeroroStackEntry& entry) {
   TDeroroModuleInfo* module = entry.Module;
-  if (!module || !module->OwnDebugData) return false;
+  const std::string* data = module ? module->OwnDebugDataBytes() : nullptr;
+  if (!data) return false;
   TOwnLocation location;
-  if (!LocateInDebugData(*module->OwnDebugData, module->DataVersion, module->ModuleHandle, module->DataReadable,
+  if (!LocateInDebugData(*data, module->DataVersion, module->ModuleHandle, module->DataReadable,
                          module->DataPassword, address, location, IsFramedStart))
     return false;
   entry.Address = address;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -147,7 +148,11 @@ TPasswordRequest& PasswordRequest() {
 
 }  // namespace
 
-bool ParseEmbeddedSection(std::string_view data, bool refreshing, TEmbeddedData& out) {
+namespace {
+
+// The section form; with packedDebugData given, the debug data of the
+// current versions are left packed there instead of being inflated.
+bool ParseSection(std::string_view data, bool refreshing, TEmbeddedData& out, std::string_view* packedDebugData) {
   out = {};
   TReader r{data};
   if (!IsEmbeddedSignature(r.Get<uint32_t>())) return false;
@@ -171,6 +176,10 @@ bool ParseEmbeddedSection(std::string_view data, bool refreshing, TEmbeddedData&
     out.EncipheredSignature.assign(r.Bytes(4));
     if (!r.Ok) return false;
     if (refreshing) return true;
+    if (packedDebugData) {
+      *packedDebugData = data.substr(r.Pos);
+      return true;
+    }
     return InflateDebugData(data.substr(r.Pos), out);
   }
   std::string rest(data.substr(r.Pos));
@@ -191,6 +200,12 @@ bool ParseEmbeddedSection(std::string_view data, bool refreshing, TEmbeddedData&
     tail.Pos = length;
   }
   return ReadDebugData(tail, out);
+}
+
+}  // namespace
+
+bool ParseEmbeddedSection(std::string_view data, bool refreshing, TEmbeddedData& out) {
+  return ParseSection(data, refreshing, out, nullptr);
 }
 
 bool ParseAppendedBlock(std::string_view file, TEmbeddedData& out) {
@@ -270,8 +285,9 @@ bool LoadEmbeddedData(TDeroroModuleInfo& record, bool refreshing) {
   TEmbeddedData data;
   std::string section, file;
   bool appended = false;
+  std::string_view packed;
   if (ReadElfSection(record.FilePath, SectionName, section)) {
-    if (!ParseEmbeddedSection(section, refreshing, data)) return false;
+    if (!ParseSection(section, refreshing, data, &packed)) return false;
   } else if (ReadAppendedTail(record.FilePath, file) && ParseAppendedBlock(file, data)) {
     appended = true;
   } else {
@@ -297,8 +313,28 @@ bool LoadEmbeddedData(TDeroroModuleInfo& record, bool refreshing) {
     DecryptBuffer(data.EncipheredSignature.data(), &signature, 4);
     record.DataReadable = IsEmbeddedSignature(signature);
   }
-  if (data.HasDebugData && !refreshing) record.OwnDebugData = std::make_unique<std::string>(std::move(data.DebugData));
+  if (!refreshing && !packed.empty()) {
+    section.erase(0, size_t(packed.data() - section.data()));
+    record.PackedOwnDebugData = std::move(section);
+  } else if (data.HasDebugData && !refreshing) {
+    record.OwnDebugData = std::make_unique<std::string>(std::move(data.DebugData));
+  }
   return true;
+}
+
+const std::string* TDeroroModuleInfo::OwnDebugDataBytes() {
+  // A report that waits here for another thread's inflation does so for a
+  // while only; it then goes without this module's own data.
+  std::unique_lock<std::timed_mutex> guard(OwnDebugDataLock, std::chrono::seconds(10));
+  if (!guard.owns_lock()) return nullptr;
+  if (!PackedOwnDebugData.empty()) {
+    TEmbeddedData data;
+    const bool ok = InflateDebugData(PackedOwnDebugData, data);
+    std::string().swap(PackedOwnDebugData);
+    if (data.HasDebugData) OwnDebugData = std::make_unique<std::string>(std::move(data.DebugData));
+    if (!ok && !ExternalDebugInfo) CreateDebugInfoSource(ModuleHandle, FilePath, ExternalDebugInfo);
+  }
+  return OwnDebugData.get();
 }
 
 }  // namespace crashreport

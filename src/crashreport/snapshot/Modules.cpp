@@ -234,6 +234,7 @@ TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, 
     record->DataVersion = ReporterDataVersion;
     record->BuildDate = 0;
     record->OwnDebugData.reset();
+    record->PackedOwnDebugData.clear();
     if (full && !Refreshing) CreateDebugInfoSource(handle, path, record->ExternalDebugInfo);
   }
   std::lock_guard<std::recursive_mutex> guard(Lock);

@@ -51,6 +51,15 @@ struct TDeroroModuleInfo {
   double BuildDate = 0;
   std::unique_ptr<TDeroroModuleOptions> ModuleOptions;
   std::unique_ptr<std::string> OwnDebugData;  // from the embedded data, or null
+  // The embedded debug data as stored (zlib data holding their length and
+  // bytes) until OwnDebugDataBytes first inflates them into OwnDebugData:
+  // start-up wants only the options, and inflating the debug data took
+  // most of the time before the first window.
+  std::string PackedOwnDebugData;
+  // OwnDebugData, inflated from PackedOwnDebugData on first use; null
+  // without own debug data. Damaged packed data leave none, and the
+  // module's debug information is then read from beside or inside its file.
+  const std::string* OwnDebugDataBytes();
   std::unique_ptr<TDLDebugInfoSource> ExternalDebugInfo;
   double LastModified = 0;
   std::string DataPassword;
@@ -58,6 +67,9 @@ struct TDeroroModuleInfo {
   // The file mapped at the handle when the record was made (device and
   // inode): another module loaded later at the same address differs.
   uint64_t FileDevice = 0, FileInode = 0;
+
+private:
+  std::timed_mutex OwnDebugDataLock;
 };
 
 class TDeroroModulesList {
