@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include <sys/mman.h>
+
 #include "ImageLoading.h"
 #include "MetafilePlayer.h"
 #include "ScreenInfo.h"
@@ -12,7 +14,21 @@ TBitmap::TBitmap(int width, int height, uint32_t fill) { SetSize(width, height, 
 void TBitmap::SetSize(int width, int height, uint32_t fill) {
   W = width > 0 ? width : 0;
   H = height > 0 ? height : 0;
-  Pixels.assign(static_cast<size_t>(W) * H, fill);
+  const size_t count = static_cast<size_t>(W) * H;
+  if (count > Pixels.capacity()) {
+    std::vector<uint32_t>().swap(Pixels);
+    Pixels.reserve(count);
+    AdviseLargeBuffer(Pixels.data(), count * sizeof(uint32_t));
+  }
+  Pixels.assign(count, fill);
+}
+
+void AdviseLargeBuffer(void* data, size_t bytes) {
+  constexpr uintptr_t huge = uintptr_t{2} << 20;
+  if (bytes < 4 * huge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void TBitmap::Fill(uint32_t argb) { std::fill(Pixels.begin(), Pixels.end(), argb); }

@@ -80,6 +80,12 @@ private:
   int W = 0, H = 0;
 };
 
+// Asks the system to back a large buffer that is about to be written with
+// huge pages: a picture of tens of megabytes otherwise takes one page
+// fault per 4 KB on first write, which cost more than decoding it. Only a
+// hint; nothing changes where the system has no such pages.
+void AdviseLargeBuffer(void* data, size_t bytes);
+
 // The largest picture the decoders make (64 mega-pixels, 256 MB of
 // pixels): bigger ones fail to load, so a small damaged file that claims a
 // huge size cannot exhaust memory.

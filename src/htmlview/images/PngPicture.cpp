@@ -65,7 +65,21 @@ void UnfilterRow(int type, uint8_t* cur, const uint8_t* prev, size_t n) {
   switch (type) {
     case 0: break;
     case 1:
-      for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + cur[i - Bpp]);
+      if constexpr (Bpp == 4) {
+        // A pixel at a time: its bytes added to the pixel before's in one
+        // 32-bit word, without carries between the bytes.
+        constexpr uint32_t low = 0x7F7F7F7Fu, high = 0x80808080u;
+        uint32_t before = 0;
+        std::memcpy(&before, cur, Bpp);
+        for (size_t i = Bpp; i + Bpp <= n; i += Bpp) {
+          uint32_t x = 0;
+          std::memcpy(&x, cur + i, Bpp);
+          before = ((x & low) + (before & low)) ^ ((x ^ before) & high);
+          std::memcpy(cur + i, &before, Bpp);
+        }
+      } else {
+        for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + cur[i - Bpp]);
+      }
       break;
     case 2:
       for (size_t i = 0; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
@@ -98,7 +112,7 @@ void Unfilter(int type, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp)
 struct TRowColours {
   const uint32_t* Lut;
   const uint8_t* Gamma;
-  bool KeepAlpha, GreyKey, RgbKey;
+  bool KeepAlpha, GreyKey, RgbKey, IdentityGamma;
   uint32_t KeyGrey;
   uint32_t KeyRgb[3];
 };
@@ -134,14 +148,14 @@ void GreyRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRo
 }
 
 // RGB of 8 or 16 bits, with alpha (type 6) or without (type 2).
-template <bool Deep, bool Alpha>
-void RgbRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
+template <bool Deep, bool Alpha, bool Gamma>
+void RgbRowOf(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
   constexpr size_t sampleBytes = Deep ? 2 : 1, pixelBytes = sampleBytes * (Alpha ? 4 : 3);
   const uint8_t* gamma = c.Gamma;
+  auto level = [gamma](uint8_t v) { return Gamma ? uint32_t(gamma[v]) : uint32_t(v); };
   for (size_t x = 0; x < n; ++x) {
     const uint8_t* p = row + x * pixelBytes;
-    uint32_t argb = 0xFF000000u | (uint32_t(gamma[p[0]]) << 16) | (uint32_t(gamma[p[sampleBytes]]) << 8) |
-                    gamma[p[2 * sampleBytes]];
+    uint32_t argb = 0xFF000000u | (level(p[0]) << 16) | (level(p[sampleBytes]) << 8) | level(p[2 * sampleBytes]);
     if constexpr (Alpha) {
       if (c.KeepAlpha) argb = (argb & 0xFFFFFFu) | (uint32_t(p[3 * sampleBytes]) << 24);
     }
@@ -151,6 +165,15 @@ void RgbRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRow
     }
     out[x * step] = argb;
   }
+}
+
+// Without a gamma table (the identity) the plain loop vectorises.
+template <bool Deep, bool Alpha>
+void RgbRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
+  if (c.IdentityGamma)
+    RgbRowOf<Deep, Alpha, false>(row, n, out, step, c);
+  else
+    RgbRowOf<Deep, Alpha, true>(row, n, out, step, c);
 }
 
 using TRowConverter = void (*)(const uint8_t*, size_t, uint32_t*, size_t, const TRowColours&);
@@ -536,7 +559,10 @@ void TPngPicture::ReadNextChunk(TStream& stream, bool& sawEnd) {
   std::string fresh;
   std::string& data = first ? first->ChunkData : fresh;
   const size_t at = data.size();
-  if (imageData && data.capacity() < at + length) data.reserve(at + size_t(left));
+  if (imageData && data.capacity() < at + length) {
+    data.reserve(at + size_t(left));
+    AdviseLargeBuffer(data.data() + at, data.capacity() - at);
+  }
   data.resize(at + length);
   uint8_t crcBytes[4];
   try {
@@ -634,7 +660,9 @@ void TPngPicture::DecodeImage(const std::string& data) {
   const size_t bitsPerPixel = size_t(channels) * depth;
   const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
   const TRowConverter convert = RowConverter(type, depth);
-  TRowColours colours{lut.data(), gamma.data(), KeepAlpha, greyKey, rgbKey, keyGrey, {keyRgb[0], keyRgb[1], keyRgb[2]}};
+  const bool identity = gamma == Identity();
+  TRowColours colours{lut.data(), gamma.data(), KeepAlpha, greyKey, rgbKey, identity, keyGrey,
+                      {keyRgb[0], keyRgb[1], keyRgb[2]}};
   std::vector<uint8_t> rows[2];
   for (int passIndex = 0; passIndex < (h.Interlace ? 7 : 1); ++passIndex) {
     const TPass pass = h.Interlace ? Adam7[passIndex] : Whole;
