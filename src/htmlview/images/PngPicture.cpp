@@ -57,40 +57,43 @@ inline uint8_t PaethFast(int a, int b, int c) {
   return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : bc);
 }
 
-// Bpp is the bytes per pixel as a constant, so that each byte's
-// dependency on the one a pixel before is a fixed distance.
+// Bpp is the bytes per pixel as a constant. The bytes of the pixel before
+// are carried in registers: read back from the row just written, each
+// byte would wait for the store a pixel before it.
 template <size_t Bpp>
 void UnfilterRow(int type, uint8_t* cur, const uint8_t* prev, size_t n) {
   const size_t head = std::min(n, Bpp);
+  uint8_t a[Bpp] = {}, c[Bpp] = {};
   switch (type) {
     case 0: break;
     case 1:
-      if constexpr (Bpp == 4) {
-        // A pixel at a time: its bytes added to the pixel before's in one
-        // 32-bit word, without carries between the bytes.
-        constexpr uint32_t low = 0x7F7F7F7Fu, high = 0x80808080u;
-        uint32_t before = 0;
-        std::memcpy(&before, cur, Bpp);
-        for (size_t i = Bpp; i + Bpp <= n; i += Bpp) {
-          uint32_t x = 0;
-          std::memcpy(&x, cur + i, Bpp);
-          before = ((x & low) + (before & low)) ^ ((x ^ before) & high);
-          std::memcpy(cur + i, &before, Bpp);
-        }
-      } else {
-        for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + cur[i - Bpp]);
-      }
+      for (size_t k = 0; k < head; ++k) a[k] = cur[k];
+      for (size_t i = Bpp; i + Bpp <= n; i += Bpp)
+#pragma GCC unroll 8
+        for (size_t k = 0; k < Bpp; ++k) cur[i + k] = a[k] = static_cast<uint8_t>(cur[i + k] + a[k]);
       break;
     case 2:
       for (size_t i = 0; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
       break;
     case 3:
-      for (size_t i = 0; i < head; ++i) cur[i] = static_cast<uint8_t>(cur[i] + (prev[i] >> 1));
-      for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - Bpp] + prev[i]) >> 1));
+      for (size_t k = 0; k < head; ++k) a[k] = cur[k] = static_cast<uint8_t>(cur[k] + (prev[k] >> 1));
+      for (size_t i = Bpp; i + Bpp <= n; i += Bpp)
+#pragma GCC unroll 8
+        for (size_t k = 0; k < Bpp; ++k)
+          cur[i + k] = a[k] = static_cast<uint8_t>(cur[i + k] + ((a[k] + prev[i + k]) >> 1));
       break;
     case 4:
-      for (size_t i = 0; i < head; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);  // Paeth(0, b, 0) is b
-      for (size_t i = Bpp; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + PaethFast(cur[i - Bpp], prev[i], prev[i - Bpp]));
+      for (size_t k = 0; k < head; ++k) {
+        a[k] = cur[k] = static_cast<uint8_t>(cur[k] + prev[k]);  // Paeth(0, b, 0) is b
+        c[k] = prev[k];
+      }
+      for (size_t i = Bpp; i + Bpp <= n; i += Bpp)
+#pragma GCC unroll 8
+        for (size_t k = 0; k < Bpp; ++k) {
+          const uint8_t b = prev[i + k];
+          cur[i + k] = a[k] = static_cast<uint8_t>(cur[i + k] + PaethFast(a[k], b, c[k]));
+          c[k] = b;
+        }
       break;
     default: RaisePngError(peUnknownFilter);
   }
@@ -148,8 +151,9 @@ void GreyRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRo
 }
 
 // RGB of 8 or 16 bits, with alpha (type 6) or without (type 2).
-template <bool Deep, bool Alpha, bool Gamma>
-void RgbRowOf(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
+template <bool Deep, bool Alpha, bool Gamma, bool Unit>
+void RgbRowOf(const uint8_t* row, size_t n, uint32_t* out, size_t anyStep, const TRowColours& c) {
+  const size_t step = Unit ? 1 : anyStep;
   constexpr size_t sampleBytes = Deep ? 2 : 1, pixelBytes = sampleBytes * (Alpha ? 4 : 3);
   const uint8_t* gamma = c.Gamma;
   auto level = [gamma](uint8_t v) { return Gamma ? uint32_t(gamma[v]) : uint32_t(v); };
@@ -167,13 +171,16 @@ void RgbRowOf(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TR
   }
 }
 
-// Without a gamma table (the identity) the plain loop vectorises.
+// Without a gamma table (the identity), in the rows of a picture that is
+// not interlaced, the plain loop vectorises.
 template <bool Deep, bool Alpha>
 void RgbRow(const uint8_t* row, size_t n, uint32_t* out, size_t step, const TRowColours& c) {
-  if (c.IdentityGamma)
-    RgbRowOf<Deep, Alpha, false>(row, n, out, step, c);
+  if (c.IdentityGamma && step == 1)
+    RgbRowOf<Deep, Alpha, false, true>(row, n, out, step, c);
+  else if (c.IdentityGamma)
+    RgbRowOf<Deep, Alpha, false, false>(row, n, out, step, c);
   else
-    RgbRowOf<Deep, Alpha, true>(row, n, out, step, c);
+    RgbRowOf<Deep, Alpha, true, false>(row, n, out, step, c);
 }
 
 using TRowConverter = void (*)(const uint8_t*, size_t, uint32_t*, size_t, const TRowColours&);
