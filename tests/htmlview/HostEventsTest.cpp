@@ -119,6 +119,14 @@ TEST(HostEvents, EachEventFiresOnceWithItsArgumentsAndItsAnswerCounts) {
   host.Attach(pane);
   Load(pane, "<link rel=stylesheet href=mem.css><p>x");
   EXPECT_EQ(FirstTextColor(pane), 0xFF0000);  // blue, as the canvas stores it
+  // A sheet the host does not serve is read from its file.
+  const std::string file = TempTestPath("host_events_sheet.css").string();
+  WriteFileBytes(file, "p { color: #00ff00 }");
+  host.Log.clear();
+  Load(pane, "<link rel=stylesheet href=\"" + file + "\"><p>x");
+  EXPECT_EQ(host.Log, (std::vector<std::string>{"stream " + file, "link stylesheet||" + file}));
+  EXPECT_EQ(FirstTextColor(pane), 0x00FF00);
+  std::filesystem::remove(file);
 }
 
 TEST(HostEvents, AHostWithoutHandlersSeesTheDocumentAsBefore) {
@@ -146,6 +154,20 @@ TEST(HostEvents, IncludedTextNestsNoDeeperThanTheLimit) {
   EXPECT_EQ(asked, THtmlReader::MaxIncludeDepth);
   EXPECT_EQ(Outline(*pane.SectionList),
             "body\n  p\n    \"a" + std::string(THtmlReader::MaxIncludeDepth, 'x') + "b \"\n");
+}
+
+TEST(HostEvents, APictureShownAloneFiresNoEventWhateverItsName) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  // A file name may hold markup; the picture's page is made from it.
+  const std::string file = TempTestPath("x\"><link rel=a href=b><meta name=n content=c>.png").string();
+  WriteFileBytes(file, "not a picture");
+  THtmlPane pane;
+  TLoggingHost host;
+  host.Attach(pane);
+  pane.LoadFileAs(file, 2);
+  EXPECT_TRUE(host.Log.empty()) << Join(host.Log);
+  std::filesystem::remove(file);
 }
 
 // --- Pictures --------------------------------------------------------------------------------
