@@ -64,14 +64,17 @@ void TModel::Predict(const TDynamicDoubleArray& values, TDynamicDoubleArray& out
   if (output.Empty()) output.SetLength(1);
   switch (Kind) {
     case RegressionKind: {
-      double v = Coefficients.Length() > 0 && Coefficients[0].Length() > 1 ? Coefficients[0][1] : 0.0;
+      // A model without a coefficient row (only a damaged file gives one)
+      // has nothing to add to the constant 0.
+      const TDynamicDoubleArray coefficients = Coefficients.Length() > 0 ? Coefficients[0] : TDynamicDoubleArray();
+      double v = coefficients.Length() > 1 ? coefficients[1] : 0.0;
       int slot = 2;
       for (size_t p = 0; p < TermPowers.size(); ++p) {
         const TIntegerList* powers = TermPowers[p].get();
         const int count = powers ? powers->Count() : 0;
         for (int t = 0; t < count; ++t, ++slot) {
-          if (slot >= Coefficients[0].Length() || static_cast<int>(p) >= values.Length()) continue;
-          v += Coefficients[0][slot] * std::pow(values[static_cast<int>(p)], powers->GetValue(t));
+          if (slot >= coefficients.Length() || static_cast<int>(p) >= values.Length()) continue;
+          v += coefficients[slot] * std::pow(values[static_cast<int>(p)], powers->GetValue(t));
         }
       }
       output[0] = v;

@@ -365,6 +365,13 @@ void TModel::ReadFromReader(TReader& r) {
     ConstantTermMatrix = ReadMatrix(r, NConstants, NTerms);
     TermPowers.clear();
     for (int t = 0; t < NTerms; ++t) TermPowers.push_back(ReadIntegers(r));
+    // A regression is evaluated from its first coefficient row: the
+    // constant, then one coefficient for each power of each predictor.
+    if (Kind == RegressionKind) {
+      int64_t terms = 0;
+      for (const auto& powers : TermPowers) terms += powers->Count();
+      if (NResponses < 1 || (terms > 0 && NCoefficients < terms + 2)) Malformed("regression without its coefficients");
+    }
     if (LinkCode != 0) {
       const int h = r.ReadInteger();
       CheckRoom(r, 4 * (static_cast<int64_t>(h) + 1), RealBytes);

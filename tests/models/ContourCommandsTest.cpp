@@ -26,6 +26,7 @@
 #include "QuilloraneMain.h"
 #include "SelModelDialog.h"
 #include "StartUp.h"
+#include "Streams.h"
 #include "TestModalUI.h"
 #include "ui_LoessDlg.h"
 #include "ui_SelModelDialog.h"
@@ -207,6 +208,40 @@ TEST_F(ContourCommands, LoessSurfaceAgainstR) {
     EXPECT_NEAR(a->YValues[j], row[3], 1e-12);
     EXPECT_NEAR(a->YSeries[i][j], row[4], 1e-8 * std::max(1.0, std::fabs(row[4]))) << i << "," << j;
   }
+}
+
+// An interpolating LOESS surface read from a model library keeps no
+// observations: the command read them from empty arrays.
+TEST_F(ContourCommands, LoessSurfaceFromALibraryDrawsOverItsBox) {
+  ui.AnswerModal([](TModalForm& form) {
+    Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+    Select(f.VarList, {"Ozone"});
+    f.IncludeYBtn->click();
+    Select(f.VarList, {"Temp", "Wind"});
+    f.IncludeXbtn->click();
+    return int(mrOk);
+  });
+  Main->Loess1->trigger();
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  TMemoryStream library;
+  Main->ModelList->WriteToStream(library);
+  library.SetPosition(0);
+  TModelList read;
+  ASSERT_TRUE(read.ReadFromStream(library));
+  ASSERT_EQ(read.Count(), 1);
+  UseModel(read.Extract(0));
+  RunContour({"X", "Y"});
+  TAxes* a = ContourAxes();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->PointValues.Length(), 0);
+  // Temp runs from 57 to 97 and Wind from 2.3 to 20.7 in the data.
+  EXPECT_LE(a->XMin, 57);
+  EXPECT_GE(a->XMax, 97);
+  EXPECT_LE(a->YMin, 2.3);
+  EXPECT_GE(a->YMax, 20.7);
+  EXPECT_LT(a->XMax - a->XMin, 80);
+  for (int i : {0, 50, 100})
+    for (int j : {0, 50, 100}) EXPECT_TRUE(std::isfinite(a->YSeries[i][j])) << i << "," << j;
 }
 
 TEST_F(ContourCommands, RegressionSurfaceFollowsItsAssignments) {

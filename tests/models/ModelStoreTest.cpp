@@ -242,6 +242,41 @@ TEST(ModelEvaluation, RegressionByTermPowers) {
   EXPECT_DOUBLE_EQ(out[0], 7.5);
 }
 
+// A crafted library with power terms and no coefficient row crashed the
+// contour plot: evaluation read the row that does not exist.
+TEST(ModelEvaluation, ARegressionWithoutItsCoefficientsAddsNothingForThem) {
+  auto m = RegressionModel();
+  TDynamicDoubleArray out{0};
+  m->Coefficients = TDynamicDoubleDoublearray();
+  m->Predict(TDynamicDoubleArray{2, 1}, out);
+  EXPECT_EQ(out[0], 0);
+  m->Coefficients = TDynamicDoubleDoublearray(1);
+  m->Coefficients[0] = TDynamicDoubleArray{0, 1.5, 2};  // the constant and x only
+  m->Predict(TDynamicDoubleArray{2, 1}, out);
+  EXPECT_DOUBLE_EQ(out[0], 5.5);
+}
+
+TEST(ModelFile, ARegressionWithoutItsCoefficientsIsRefused) {
+  TTestModalUI ui;
+  const std::pair<const char*, void (*)(TModel&)> damages[] = {
+      {"no response row", [](TModel& m) { m.NResponses = 0; }},
+      {"fewer coefficients than terms", [](TModel& m) { m.NCoefficients = 4; }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    TModelList list;
+    list.Add(RegressionModel());
+    list.Add(RegressionModel());
+    damage(*list.Items(1));
+    const std::string b = Bytes(list);
+    TMemoryStream in(b);
+    TModelList loaded;
+    EXPECT_FALSE(loaded.ReadFromStream(in));
+    EXPECT_EQ(loaded.Count(), 1);  // the sound model before it stays
+    EXPECT_EQ(ui.MessageTexts().back(), OldVersion);
+  }
+}
+
 TEST(ModelEvaluation, GamTermsLinksAndExtrapolation) {
   auto m = GamModel();
   TDynamicDoubleArray out{0};

@@ -187,11 +187,26 @@ void TMain::N2Dplot1Click() {
   TDynamicDoubleDoublearray data;
   TDynamicDoubleArray observed;
   if (loess) {
-    // The predictors in the units of the data, d rows of n values.
-    data = TDynamicDoubleDoublearray(model->Loess->NVars);
-    for (auto& row : data) row = TDynamicDoubleArray(model->Loess->NObs);
-    model->Loess->UnscaleX(data);
-    model->Loess->InverseLink(model->Loess->Y, observed);
+    TLoess& lo = *model->Loess;
+    bool stored = lo.X.Length() == lo.NVars && lo.Y.Length() == lo.NObs;
+    for (int j = 0; stored && j < lo.NVars; ++j) stored = lo.X[j].Length() == lo.NObs;
+    data = TDynamicDoubleDoublearray(lo.NVars);
+    if (stored) {
+      // The predictors in the units of the data, d rows of n values.
+      for (auto& row : data) row = TDynamicDoubleArray(lo.NObs);
+      lo.UnscaleX(data);
+      lo.InverseLink(lo.Y, observed);
+    } else {
+      // An interpolating surface read from a model library keeps no
+      // observations: its axes span the box of its k-d tree, without points.
+      const int last = lo.CellVertexCount;
+      for (int j = 0; j < lo.NVars; ++j) {
+        const bool box = last >= 1 && last < static_cast<int>(lo.Vertices.size()) && j < lo.Scales.Length() &&
+                         j < static_cast<int>(lo.Vertices[last].size());
+        data[j] = box ? TDynamicDoubleArray{lo.Scales[j] * lo.Vertices[1][j], lo.Scales[j] * lo.Vertices[last][j]}
+                      : TDynamicDoubleArray();
+      }
+    }
   } else {
     data = model->XData;
     observed = model->YData;
