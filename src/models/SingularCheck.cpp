@@ -5,6 +5,7 @@
 
 #include "ModalUI.h"
 #include "SomData.h"
+#include "TextUtils.h"
 
 namespace {
 // A weight or value below this counts as zero.
@@ -29,18 +30,31 @@ void DeleteColumn(TSomData& data, int column) {
   data.NVar = width - 1;
 }
 
-// One information box naming every excluded term.
-void ReportSingularTerms(int count, const std::string& names) {
-  if (count == 1)
+// One information box naming every excluded term; the same notice on one
+// line for the caller's report.
+void ReportSingularTerms(int count, const std::string& names, std::vector<std::string>* notices) {
+  if (count == 0) return;
+  const std::string listed = Trim(names);
+  if (count == 1) {
     MessageDlg("The variable \r" + names + "\r is singular and has been excluded", TMsgDlgType::mtInformation, mbOK);
-  else if (count > 1)
+    if (notices) notices->push_back("The variable " + listed + " is singular and has been excluded");
+  } else {
     MessageDlg("The variables \r" + names + "\r are singular and have been excluded", TMsgDlgType::mtInformation,
                mbOK);
+    if (notices) notices->push_back("The variables " + listed + " are singular and have been excluded");
+  }
+}
+
+void ReportConstantDependent(const std::string& name, std::vector<std::string>* notices) {
+  const std::string text = "No variability in dependent variable " + name;
+  MessageDlg(text, TMsgDlgType::mtError, mbOK);
+  if (notices) notices->push_back(text);
 }
 }  // namespace
 
 bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
-                          TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents) {
+                          TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents,
+                          std::vector<std::string>* notices) {
   const int predictors = orders.Length();
   const int nDependents = dependents.Length();
   int k = nDependents;
@@ -87,8 +101,7 @@ bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynam
   int j = k - 1;
   for (int e = nDependents - 1; e >= 0; --e, --j) {
     if (d[j] > SingularPivot) continue;
-    MessageDlg("No variability in dependent variable " + ColumnName(columnNames, dependents[e]),
-               TMsgDlgType::mtError, mbOK);
+    ReportConstantDependent(ColumnName(columnNames, dependents[e]), notices);
     DeleteEntry(dependents, e);
     DeleteEntry(columns, predictors + e);
     DeleteColumn(data, predictors + e);
@@ -111,12 +124,12 @@ bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynam
       }
     }
   }
-  ReportSingularTerms(singular, names);
+  ReportSingularTerms(singular, names, notices);
   return singular == 0;
 }
 
 int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
-                                TDynamicIntegerArray& orders) {
+                                TDynamicIntegerArray& orders, std::vector<std::string>* notices) {
   int dropped = 0;
   std::string names;
   for (int t = orders.Length() - 1; t >= 0; --t) {
@@ -129,12 +142,13 @@ int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, 
     DeleteEntry(orders, t);
     DeleteColumn(data, t);
   }
-  ReportSingularTerms(dropped, names);
+  ReportSingularTerms(dropped, names, notices);
   return dropped;
 }
 
 int DropDependentsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
-                                const TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents) {
+                                const TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents,
+                                std::vector<std::string>* notices) {
   const int predictors = orders.Length();
   int dropped = 0;
   for (int e = dependents.Length() - 1; e >= 0; --e) {
@@ -143,8 +157,7 @@ int DropDependentsWithoutSpread(TSomData& data, const TStringList& columnNames, 
     for (int i = 1; i < data.NObs && !spread; ++i) spread = data.Data[i][column] != data.Data[0][column];
     if (spread || data.NObs == 0) continue;
     ++dropped;
-    MessageDlg("No variability in dependent variable " + ColumnName(columnNames, dependents[e]),
-               TMsgDlgType::mtError, mbOK);
+    ReportConstantDependent(ColumnName(columnNames, dependents[e]), notices);
     DeleteEntry(dependents, e);
     DeleteEntry(columns, column);
     DeleteColumn(data, column);

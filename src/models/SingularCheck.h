@@ -8,6 +8,9 @@
 // whole. No constant takes part: a column of zeros is always singular, a
 // constant non-zero column only when an earlier column is proportional to
 // it.
+#include <string>
+#include <vector>
+
 #include "AllDefs.h"
 
 class TSomData;
@@ -24,15 +27,18 @@ class TStringList;
 // highest power of a predictor lowers its order, power 1 removes the
 // predictor from columns, orders and the matrix. Returns true when no
 // predictor term was singular. An empty matrix finds every term singular.
+// Each box's text, on one line, is also added to notices when given (for
+// the report), here and in the two functions below.
 bool CheckSingularColumns(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
-                          TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents);
+                          TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents,
+                          std::vector<std::string>* notices = nullptr);
 
 // With a constant in the model, a predictor whose values are all equal is
 // a multiple of the constant: each such predictor is named in the same
 // information box as a singular term and removed, with all its powers,
 // from columns, orders and the matrix. Returns the number removed.
 int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
-                                TDynamicIntegerArray& orders);
+                                TDynamicIntegerArray& orders, std::vector<std::string>* notices = nullptr);
 
 // With a constant in the model, a dependent variable whose values are all
 // equal leaves nothing to explain (its total sum of squares is zero, or
@@ -41,4 +47,5 @@ int DropPredictorsWithoutSpread(TSomData& data, const TStringList& columnNames, 
 // the matrix, whose first orders.Length() columns are the predictors.
 // Returns the number removed.
 int DropDependentsWithoutSpread(TSomData& data, const TStringList& columnNames, TDynamicIntegerArray& columns,
-                                const TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents);
+                                const TDynamicIntegerArray& orders, TDynamicIntegerArray& dependents,
+                                std::vector<std::string>* notices = nullptr);

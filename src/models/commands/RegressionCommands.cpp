@@ -83,8 +83,8 @@ void BindRegressionCommands(TMain& main) {
 }
 
 bool TMain::CheckSingularPredictors(TSomData& data, TDynamicIntegerArray& columns, TDynamicIntegerArray& orders,
-                                    TDynamicIntegerArray& dependents) {
-  return CheckSingularColumns(data, *ColumnList, columns, orders, dependents);
+                                    TDynamicIntegerArray& dependents, std::vector<std::string>* notices) {
+  return CheckSingularColumns(data, *ColumnList, columns, orders, dependents, notices);
 }
 
 void TMain::Multipleregression1Click() {
@@ -110,14 +110,37 @@ void TMain::Multipleregression1Click() {
     TDynamicIntegerArray columns = allColumns.Copy(), groupDependents = dependents.Copy();
     lsq.PolynomialOrders = orders.Copy();
     std::unique_ptr<TSomData> data = d.GroupMatrix(g);
-    if (data->NObs < MinimumGroupRows) continue;
+    // The notices of the checks (also shown in boxes) go into the report
+    // under the group's heading, and a group left out says why.
+    std::vector<std::string> notices;
+    auto leaveOut = [&](const std::string& why) {
+      ResultLog->Add("", rlText);
+      AddGroupHeading(*ResultLog, d, g);
+      for (const std::string& notice : notices) ResultLog->Add(TReportLine() << notice, rlText);
+      ResultLog->Add(TReportLine("Not fitted: ") << why, rlText);
+    };
+    if (data->NObs < MinimumGroupRows) {
+      leaveOut(std::to_string(data->NObs) + (data->NObs == 1 ? " row" : " rows") + ", at least " +
+               std::to_string(MinimumGroupRows) + " are needed");
+      continue;
+    }
     // A predictor without spread in this group is left out of its fit
     // only; stepwise selection would otherwise take it for a term.
-    if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders);
-    if (lsq.PolynomialOrders.Length() == 0) continue;
-    if (constant) DropDependentsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, groupDependents);
-    if (groupDependents.Length() == 0) continue;
-    if (!CheckSingularPredictors(*data, columns, lsq.PolynomialOrders, groupDependents)) continue;
+    if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, &notices);
+    if (lsq.PolynomialOrders.Length() == 0) {
+      leaveOut("no independent variable varies");
+      continue;
+    }
+    if (constant)
+      DropDependentsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, groupDependents, &notices);
+    if (groupDependents.Length() == 0) {
+      leaveOut("no dependent variable varies");
+      continue;
+    }
+    if (!CheckSingularPredictors(*data, columns, lsq.PolynomialOrders, groupDependents, &notices)) {
+      leaveOut("an independent variable is singular");
+      continue;
+    }
     const int nPred = lsq.PolynomialOrders.Length();
     lsq.ColumnNames = ColumnNames(*this, columns);
     lsq.ResultLog = ResultLog;
@@ -144,6 +167,8 @@ void TMain::Multipleregression1Click() {
       fit.TotalSS = constant ? lsq.Rss[1] : lsq.D[1] * lsq.Rhs[1] * lsq.Rhs[1] + lsq.Rss[1];
       ResultLog->Add("", rlText);
       AddGroupHeading(*ResultLog, d, g);
+      if (q == 0)
+        for (const std::string& notice : notices) ResultLog->Add(TReportLine() << notice, rlText);
       if (LSQDlg->ShowCorrelation->isChecked()) lsq.WriteCorrelations();
       lsq.SetTolerances(1e-11);
       lsq.ResidualSS();

@@ -168,6 +168,40 @@ TEST_F(TRegressionProgram, APredictorWithoutSpreadInAGroupIsLeftOutOfThatGroupsF
   }
 }
 
+TEST_F(TRegressionProgram, EveryGroupLeftOutSaysWhyInTheReport) {
+  // A has 2 rows, x and z are constant in B, and x is half z in C: these
+  // groups used to vanish from the report, and C's notice was a box only.
+  Open("leftout.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    Select(d.VarList, {"y"});
+    d.IncludeYBtnClick();
+    Select(d.VarList, {"x", "z"});
+    d.IncludeXBtnClick();
+    Select(d.VarList, {"Site"});
+    d.IncGrpBtnClick();
+    d.StepwiseChk->setChecked(false);
+    return static_cast<int>(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"The variables \rx z \r are singular and have been excluded",
+                                                         "The variable \rx \r is singular and has been excluded"}));
+  const std::vector<std::string> log = Log();
+  auto heading = [](const char* group) {
+    return std::string("0 Group: ") + group + "|clBlack|clWhite|taLeftjustify|[fsBold]|0";
+  };
+  const std::vector<std::string> leftOut = {
+      "0 ", heading("A"), "0 Not fitted: 2 rows, at least 3 are needed",
+      "0 ", heading("B"), "0 The variables x z are singular and have been excluded",
+      "0 Not fitted: no independent variable varies",
+      "0 ", heading("C"), "0 The variable x is singular and has been excluded",
+      "0 Not fitted: an independent variable is singular",
+      "0 ", heading("D")};
+  ASSERT_GT(log.size(), leftOut.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + leftOut.size()), leftOut);
+  EXPECT_EQ(Main->ModelList->Count(), 1);  // D's
+}
+
 TEST_F(TRegressionProgram, PearsonCorrelationByGroup) {
   Open("rivers.csv");
   ui.AnswerModal([](TModalForm& form) {
