@@ -60,6 +60,7 @@ protected:
 
 TEST_F(LoessCommands, SummaryAgainstRAndTheStoredModel) {
   ASSERT_TRUE(Main->Loess1->isEnabled());
+  EXPECT_EQ(LoessDlg->windowTitle().toStdString(), "Local regression (LOESS)");  // was "Dialog"
   RunLoess({"Temp", "Wind"});
   const TCsvTable r = ReadCsvFixture("models/loess/command_summary.csv");
   const auto& v = r.Rows.at(0);
@@ -171,7 +172,6 @@ TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
   ui.AnswerSave(library);
   Main->Savemodel1->trigger();
   ASSERT_TRUE(fs::exists(library));
-  EXPECT_EQ(ui.FileRequests.back().Filter, "Model file (*.mod)|*.MOD|");
   EXPECT_FALSE(ui.FileRequests.back().OverwritePrompt);
 
   // Saving onto it again with Yes puts the library's model ahead of the
@@ -203,6 +203,31 @@ TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
   TModelList overwritten;
   overwritten.LoadFromFile(library);
   EXPECT_EQ(overwritten.Count(), 1);
+}
+
+// "m1" typed in the dialog became "m1.MOD", which the "*.mod" list of the
+// next dialog did not show; and every Save model opened in the data's
+// folder again.
+TEST_F(LoessCommands, SaveModelWritesModInLowerCaseAndComesBackToTheLibrarysFolder) {
+  RunLoess({"Temp", "Wind"});
+  fs::create_directories(File("library"));
+  const std::string library = File("library/m1.mod");
+  ui.AnswerSave(library);
+  Main->Savemodel1->trigger();
+  ASSERT_TRUE(fs::exists(library));
+  const TFileDialogRequest& first = ui.FileRequests.back();
+  // The extension the dialog gives a name typed without one, and the list
+  // shows libraries of either case.
+  EXPECT_EQ(DefaultExtensionFor(first.Filter, first.FilterIndex, first.DefaultExt), "mod");
+  EXPECT_NE(first.Filter.find("*.mod"), std::string::npos);
+  EXPECT_NE(first.Filter.find("*.MOD"), std::string::npos);
+
+  ui.AnswerSave(File("library/m2.mod"));
+  Main->Savemodel1->trigger();
+  const TFileDialogRequest& second = ui.FileRequests.back();
+  EXPECT_EQ(fs::path(second.FileName).parent_path(), fs::path(library).parent_path());
+  EXPECT_EQ(fs::path(second.InitialDir), fs::path(library).parent_path());
+  EXPECT_EQ(fs::path(second.FileName).filename(), fs::path(Main->DataFileName).replace_extension(".mod").filename());
 }
 
 // An existing library was replaced without a word in two ways: a name typed

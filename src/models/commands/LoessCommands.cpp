@@ -33,7 +33,10 @@ namespace {
 // The local fits and the k-d tree are built for at most this many predictors.
 constexpr int MaxLoessPredictors = 8;
 
-const char* const ModelFileFilter = "Model file (*.mod)|*.MOD|";
+// Libraries of either letter case are listed; a name typed without an
+// extension gets ".mod", which the list shows.
+const char* const ModelFileFilter = "Model file (*.mod)|*.mod;*.MOD|";
+const char* const ModelFileExtension = "mod";
 
 std::string ModelFileName(const std::string& dataFile) {
   std::filesystem::path p(dataFile);
@@ -145,7 +148,14 @@ void TMain::Loess1Click() {
 void TMain::Savemodel1Click() {
   TFileDialogRequest request;
   request.Filter = ModelFileFilter;
+  request.DefaultExt = ModelFileExtension;
   request.FileName = ModelFileName(DataFileName);
+  // After a save the dialog opens in that library's folder.
+  if (!ModelLibraryFolder.empty()) {
+    request.InitialDir = ModelLibraryFolder;
+    const std::filesystem::path proposed(request.FileName);
+    request.FileName = (std::filesystem::path(ModelLibraryFolder) / proposed.filename()).string();
+  }
   // A save dialog, so a new name is taken (an open dialog refused it with
   // "File not found"); the library prompt below asks about an existing one.
   request.OverwritePrompt = false;
@@ -178,6 +188,7 @@ void TMain::Savemodel1Click() {
   }
   try {
     ModelList->SaveToFile(target);
+    ModelLibraryFolder = std::filesystem::absolute(target).parent_path().string();
   } catch (const EStreamError& e) {
     MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
   }
