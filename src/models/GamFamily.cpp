@@ -20,6 +20,13 @@ constexpr double kPoissonZeroStart = 0.167;  // start value of a zero count
 
 bool IsCox(const std::string& code) { return code == "cox "; }
 
+// A binomial mean held within the odds the logit link takes (kLinkFloor ..
+// kOddsCeiling), so that its logarithms and variance stay finite.
+double BoundedBinomialMean(double mu) {
+  constexpr double low = kLinkFloor / (1 + kLinkFloor), high = kOddsCeiling / (1 + kOddsCeiling);
+  return mu < low ? low : mu > high ? high : mu;
+}
+
 }  // namespace
 
 double TGam::LinkFunction(double mu) {
@@ -218,7 +225,14 @@ bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, c
   logLik = 0;
   const double phi = dispersion;
   if (family == "binom") {
-    for (int i = 1; i <= n; ++i) logLik += y[i] * std::log(mu[i]) + (1 - y[i]) * std::log(1 - mu[i]);
+    // Under perfect separation the fitted means reach 0 or 1 exactly; they
+    // are held inside the range the logit link takes, and an observation
+    // of 0 or 1 adds nothing for the outcome it does not have.
+    for (int i = 1; i <= n; ++i) {
+      const double m = BoundedBinomialMean(mu[i]);
+      if (y[i] > 0) logLik += y[i] * std::log(m);
+      if (y[i] < 1) logLik += (1 - y[i]) * std::log(1 - m);
+    }
     logLik /= phi;
   } else if (family == "poiss") {
     for (int i = 1; i <= n; ++i) {
@@ -249,7 +263,10 @@ double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const
                         const TVec1<double>* weights) {
   double x2 = 0;
   if (family == "binom") {
-    for (int i = 1; i <= n; ++i) x2 += (y[i] - mu[i]) * (y[i] - mu[i]) / (mu[i] * (1 - mu[i]));
+    for (int i = 1; i <= n; ++i) {
+      const double m = BoundedBinomialMean(mu[i]);
+      x2 += (y[i] - m) * (y[i] - m) / (m * (1 - m));
+    }
   } else if (family == "poiss") {
     for (int i = 1; i <= n; ++i) x2 += (y[i] - mu[i]) * (y[i] - mu[i]) / mu[i];
   } else if (family == "gauss" || family == "gamma") {

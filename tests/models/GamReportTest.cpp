@@ -3,6 +3,7 @@
 // beside the golden file as <name>.actual.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -130,6 +131,27 @@ TEST(GamReport, PearsonDispersionAndLikelihoodRatioAgainstR) {
   EXPECT_NEAR(chi2[0], x[r.Column("binom_chi2")], 1e-8);
   EXPECT_EQ(chi2[1], 2.0);
   EXPECT_NEAR(chi2[2], x[r.Column("binom_p")], 1e-6);  // printed to 6 places
+}
+
+// Under perfect separation a binomial fit leaves means of exactly 0 or 1,
+// and the rows "-2*Log-likelihood (G)", "Chi2" and the Pearson dispersion
+// printed infinity or NaN. The means are held within the logit link's odds
+// (R's values: tests/reference/models/gam/separated.R).
+TEST(GamReport, BinomialLikelihoodAndPearsonOfMeansAtZeroAndOne) {
+  const TCsvTable means = ReadCsvFixture("models/gam/separated_means.csv");
+  const TCsvTable r = ReadCsvFixture("models/gam/separated.csv");
+  const int n = static_cast<int>(means.Rows.size());
+  TVec1<double> y(n), mu(n), w;
+  w.Resize(n, 1.0);
+  for (int i = 1; i <= n; ++i) {
+    y[i] = means.Rows[i - 1][0];
+    mu[i] = means.Rows[i - 1][1];
+  }
+  double logLik = 0;
+  ASSERT_TRUE(GamLogLikelihood("binom", w, y, mu, n, 1.0, logLik));
+  EXPECT_NEAR(logLik, r.Rows[0][r.Column("loglik")], 1e-12);
+  const double x2 = PearsonChiSquare("binom", y, mu, n);
+  EXPECT_NEAR(x2, r.Rows[0][r.Column("pearson")], 1e-9 * x2);
 }
 
 }  // namespace
