@@ -139,6 +139,9 @@ public:
   TCanvas* PlotCanvas = nullptr;  // only while Draw runs
   int BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0, BoxHeight = 0, BoxWidth = 0;
   bool AngledLabels = false;
+  // Turned date labels are written at every DateLabelStep-th tick only,
+  // when they would otherwise lie on one another.
+  int DateLabelStep = 1;
   int PlotLeft = 0, PlotTop = 0, PlotRight = 0, PlotBottom = 0;
   int LegendY = 0, LegendX = 0;
   double XScale = 0, YScale = 0, ZScale = 0;
@@ -301,6 +304,8 @@ public:
   int TickLabelWidth(TCanvas& canvas, int decimals, double min, double max);
   std::vector<TDateTime> DateTicks();
   bool DateLabelsOverlap(TCanvas& canvas);
+  // The step of the turned date labels (see DateLabelStep).
+  int AngledDateLabelStep(TCanvas& canvas);
   // The label of date tick p, and the height that the widest one turned 45
   // degrees takes below the axis.
   std::string DateTickLabel(size_t p, TDateTime tick);

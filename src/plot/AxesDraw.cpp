@@ -1,6 +1,7 @@
 // The layout of one drawing and the frame, axes, titles and legend.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Axes.h"
 #include "AxisScale.h"
@@ -202,6 +203,7 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   else
     AngledLabels = false;
   if (AngledXLabels) AngledLabels = true;
+  DateLabelStep = AngledLabels && DateAxis && !Xlabel ? AngledDateLabelStep(canvas) : 1;
 
   PlotTop = Title.empty() ? BoxTop : Round(u) + BoxTop + titleHeight;
   PlotTop += Round(2 * u);
@@ -331,15 +333,34 @@ int TAxes::AngledDateLabelDepth(TCanvas& canvas) {
 bool TAxes::DateLabelsOverlap(TCanvas& canvas) {
   XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
   const bool monthNames = GraphKind == gkSeasonal && YSeries.Length() >= 2;
+  // The labels are centred on their ticks, and two that meet read as one
+  // ("1/02/141/11/14"): each must stand clear of the last by a digit.
+  const int gap = canvas.TextWidth("0");
   int rightEnd = -9999;
   const auto ticks = DateTicks();
   for (size_t i = 0; i < ticks.size(); ++i) {
     const int x = XToPixel(ticks[i]) - 1;
-    if (x < rightEnd) return true;
     const std::string label = monthNames ? LongMonthNames[(i % 12)] : FormatDate(ticks[i]);
-    rightEnd = x + canvas.TextWidth(label);
+    const int w = canvas.TextWidth(label);
+    if (x - w / 2 < rightEnd + gap) return true;
+    rightEnd = x - w / 2 + w;
   }
   return false;
+}
+
+int TAxes::AngledDateLabelStep(TCanvas& canvas) {
+  XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
+  const auto ticks = DateTicks();
+  if (ticks.size() < 2) return 1;
+  int closest = std::numeric_limits<int>::max();
+  for (size_t i = 1; i < ticks.size(); ++i)
+    closest = std::min(closest, XToPixel(ticks[i]) - XToPixel(ticks[i - 1]));
+  // Parallel lines turned 45 degrees need their height over sin 45 of room
+  // along the axis, and a pixel between them.
+  const int needed = static_cast<int>(std::ceil(canvas.TextHeight("M") / K45)) + 1;
+  if (closest >= needed) return 1;
+  if (closest <= 0) return static_cast<int>(ticks.size());
+  return (needed + closest - 1) / closest;
 }
 
 void TAxes::DrawFrame(TCanvas& canvas) {
@@ -430,6 +451,7 @@ void TAxes::DrawDateAxis(TCanvas& canvas) {
       if (ShowXGrid) DottedLine(canvas, x, PlotTop + 1, x, PlotBottom - 1);
       if (ShowXTicks) TickLine(canvas, x, PlotBottom, x, PlotBottom + Ticklength * Inside);
     }
+    if (p % static_cast<size_t>(std::max(1, DateLabelStep)) != 0) continue;
     const std::string label = DateTickLabel(p, ticks[p]);
     if (AngledLabels) {
       // Hung from its tick: the label's end stands just under the tick and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <string>
@@ -148,6 +149,78 @@ TEST(AxesLayout, TurnedDateLabelsHangBelowThePlotInsideTheGraph) {
     EXPECT_GT(titleTop, a.PlotBottom);
     EXPECT_LE(titleTop + c.TextHeight("Date"), top + height);
   }
+}
+
+// The date labels as drawn below the axis: x, the text and whether turned.
+struct TDrawnLabel {
+  int X;
+  std::string Text;
+  bool Turned;
+};
+std::vector<TDrawnLabel> DateLabels(const TTestCanvas& c, const TAxes& a) {
+  std::vector<TDrawnLabel> labels;
+  for (const std::string& call : c.Calls) {
+    int x, y;
+    char text[64];
+    if (std::sscanf(call.c_str(), "Text %d,%d \"%63[^\"]\"", &x, &y, text) != 3) continue;
+    if (y <= a.PlotBottom || std::string(text) == a.XTitle) continue;
+    labels.push_back({x, text, call.find("angle=450") != std::string::npos});
+  }
+  return labels;
+}
+
+// One tile of a four-station plot wrote "1/02/141/11/14": its labels met
+// end to end and the overlap test let them stand. And a user's "Monthly, 1"
+// on 15 years turned its 180 labels but wrote every one into a black band.
+// Level labels stand a character apart; turned ones a line apart, every
+// k-th one only.
+TEST(AxesLayout, DateLabelsNeitherTouchNorCoverEachOther) {
+  auto dated = [](TAxes& a, int y1, int y2) {
+    LikeNewGraph(a);
+    a.DateAxis = true;
+    a.XTitle = "Date";
+    a.XValues = TDynamicDoubleArray{EncodeDate(y1, 1, 20), EncodeDate(y2, 11, 3)};
+    a.YSeries = TDynamicDoubleDoublearray(1);
+    a.YSeries[0] = TDynamicDoubleArray{0, 4};
+    a.AutoScale();
+  };
+  TTestCanvas metrics;
+  metrics.Font.Size = 10;
+  const int turnedRoom = static_cast<int>(std::ceil(metrics.TextHeight("M") / 0.7072135785007072));
+  int level = 0, turned = 0;
+  for (int width = 200; width <= 520; ++width) {
+    TAxes a;
+    dated(a, 2014, 2016);
+    TTestCanvas c;
+    a.Draw(c, 0, 0, width, 220);
+    const auto labels = DateLabels(c, a);
+    ASSERT_GE(labels.size(), 2u) << width;
+    for (size_t i = 1; i < labels.size(); ++i) {
+      if (labels[i].Turned) {
+        ++turned;
+        EXPECT_GE(labels[i].X - labels[i - 1].X, turnedRoom) << width;
+      } else {
+        ++level;
+        const int end = labels[i - 1].X + c.TextWidth(labels[i - 1].Text);
+        EXPECT_GT(labels[i].X, end) << width << ": \"" << labels[i - 1].Text << "\" meets \"" << labels[i].Text << "\"";
+      }
+    }
+  }
+  EXPECT_GT(level, 0);
+  EXPECT_GT(turned, 0);
+
+  TAxes a;
+  dated(a, 2000, 2014);
+  a.DateStep = dsMonths;
+  a.DateStepCount = 1;
+  a.DateStartMonth = 1;
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 700, 400);
+  ASSERT_TRUE(a.AngledLabels);
+  const auto labels = DateLabels(c, a);
+  ASSERT_GE(labels.size(), 10u);
+  for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(labels[i].X - labels[i - 1].X, turnedRoom) << labels[i].Text;
+  EXPECT_EQ(a.DateTicks().size(), (labels.size() - 1) * a.DateLabelStep + 1 + (a.DateTicks().size() - 1) % a.DateLabelStep);
 }
 
 TEST(AxesLayout, TrailingZerosAndLabels) {
