@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "Axes.h"
@@ -22,9 +23,22 @@ void SetAt(T& array, int j, const V& v) {
 }  // namespace
 
 int DateFormatToCode(const std::string& format) {
+  // Days and months with or without a leading zero are the same item.
+  std::string shape;
+  for (size_t i = 0; i < format.size();) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+    size_t run = 1;
+    while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == c) ++run;
+    shape.append((c == 'd' || c == 'm') && run == 2 ? 1 : run, c);
+    i += run;
+  }
   for (size_t i = 0; i < DateFormats.size(); ++i)
-    if (SameText(format, DateFormats[i])) return static_cast<int>(i);
+    if (shape == DateFormats[i]) return static_cast<int>(i);
   return 0;
+}
+
+std::string ChosenDateFormat(int code, const std::string& own) {
+  return !own.empty() && code == DateFormatToCode(own) ? own : CodeToDateFormat(code);
 }
 
 std::string CodeToDateFormat(int code) {
@@ -79,6 +93,7 @@ TGraphSettings TGraphSettings::From(const TAxes& a) {
   s.ShowXGrid = a.ShowXGrid;
   s.ShowYGrid = a.ShowYGrid;
   s.AngledXLabels = a.AngledXLabels;
+  s.DateFormat = a.DateFormat;
   s.DateFormatCode = DateFormatToCode(a.DateFormat);
   s.DateInterval = DateStepToInterval(a.DateStep);
   s.DateStepCount = a.DateStepCount;
@@ -185,7 +200,7 @@ void ApplyGraphOptions(const TSharedGraphOptions& shared, const TGraphSettings& 
   a.SetautoDecimals(false);
   if (!xy) return;
   if (shared.DateAxis) {
-    a.DateFormat = CodeToDateFormat(s.DateFormatCode);
+    a.DateFormat = ChosenDateFormat(s.DateFormatCode, s.DateFormat);
     a.DateStep = IntervalToDateStep(s.DateInterval);
     a.DateStepCount = s.DateStepCount;
     int year = 0, month = 0, day = 0;

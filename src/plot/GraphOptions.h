@@ -13,10 +13,15 @@
 class TAxes;
 
 // The "Date Format" items: "d/m/yy" 0, "d/m/yyyy" 1, "d/mmm/yyyy" 2,
-// "m/d/yy" 3, "m/d/yyyy" 4, "mmm/d/yyyy" 5 (letter case ignored); any other
-// format is 0, and any other code "d/m/yy".
+// "m/d/yy" 3, "m/d/yyyy" 4, "mmm/d/yyyy" 5 (letter case ignored, and
+// "dd" and "mm" count as "d" and "m"); any other format is 0, and any other
+// code "d/m/yy".
 int DateFormatToCode(const std::string& format);
 std::string CodeToDateFormat(int code);
+// The format a graph gets from the item code: its own format own while
+// the code is still own's item (so that OK without a change keeps
+// "1/01/90"), else the item's.
+std::string ChosenDateFormat(int code, const std::string& own);
 // Date ticks (dsYears, dsMonths, dsDays) as the interval buttons number
 // them (3 Yearly, 2 Monthly, 1 Daily) and back; anything else is Daily.
 int DateStepToInterval(int dateStep);
@@ -41,6 +46,7 @@ struct TGraphSettings {
   int Inside = 1;
   bool ShowXGrid = true, ShowYGrid = true, AngledXLabels = false;
   int DateFormatCode = 0, DateInterval = 1, DateStepCount = 1;
+  std::string DateFormat;  // the graph's own, which DateFormatCode's item stands for
   bool ShowLinear = false, ShowLogLog = false, ShowQuantile = false;
   bool ShowLowess = false, ShowLoess = false, ShowGam = false;
   bool NoLogLog = false;  // log-log not offered; never written back

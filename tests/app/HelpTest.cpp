@@ -30,6 +30,7 @@
 #include "EquivalenceDlg.h"
 #include "EventDlg.h"
 #include "FDRDlg.h"
+#include "GamOptionsDlg.h"
 #include "GamsDlg.h"
 #include "HelpFuncs.h"
 #include "HelpMap.h"
@@ -322,6 +323,7 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
       {"TSeasonallyAdjustedEquivalenceDlg", [] { ClickHelp(SeasonallyAdjustedEquivalenceDlg); }, 186},
       {"TScatterplotDlg", [] { ClickHelp(ScatterplotDlg); }, 170},
       {"TCuSumPlotDlg", [] { ClickHelp(CuSumPlotDlg); }, 174},
+      {"TGamOptionsDlg", [] { ClickHelp(GamOptionsDlg); }, 150},
       {"TSeasonPlotDlg with seasons", [] { ClickHelp(SeasonPlotDlg); }, 169},
       {"TSeasonPlotDlg without seasons",
        [] {

@@ -56,7 +56,8 @@ void Fill(TAxes& a, TGraphKind kind) {
 
 TEST(GraphOptions, DateCodesAndIntervals) {
   const std::pair<const char*, int> formats[] = {{"d/m/yy", 0}, {"D/M/YYYY", 1}, {"d/mmm/yyyy", 2}, {"m/d/yy", 3},
-                                                 {"m/d/yyyy", 4}, {"mmm/d/yyyy", 5}, {"yyyy-mm-dd", 0}, {"", 0}};
+                                                 {"m/d/yyyy", 4}, {"mmm/d/yyyy", 5}, {"yyyy-mm-dd", 0}, {"", 0},
+                                                 {"d/mm/yy", 0}, {"dd/mm/yyyy", 1}, {"mm/dd/yy", 3}};
   for (const auto& [format, code] : formats) EXPECT_EQ(DateFormatToCode(format), code) << format;
   EXPECT_EQ(CodeToDateFormat(2), "d/mmm/yyyy");
   EXPECT_EQ(CodeToDateFormat(9), "d/m/yy");
@@ -126,6 +127,26 @@ TEST(GraphOptions, ApplyFollowsTheKind) {
   EXPECT_TRUE(partial.Legend);
   EXPECT_EQ(partial.ZTick, 6);
   EXPECT_EQ(partial.YTick, 2);
+}
+
+// A page of the program's own "d/mm/yy" turned from "1/01/90" into
+// "1/1/90" at OK without a change: its item is "d/m/yy", whose format was
+// written back. The graph keeps its own format while its item stays
+// chosen, whatever that format is; another item gives that item's.
+TEST(GraphOptions, OKWithoutAChangeKeepsTheGraphsDateFormat) {
+  for (const char* own : {"d/mm/yy", "mm/d/yy", "dd/mm/yyyy", "yyyy-mm-dd", "d/mmm/yyyy"}) {
+    TAxes a;
+    Fill(a, gkXY);
+    a.DateFormat = own;
+    TSharedGraphOptions shared;
+    shared.LoadFrom(a);
+    ApplyGraphOptions(shared, TGraphSettings::From(a), a);
+    EXPECT_EQ(a.DateFormat, own);
+    TGraphSettings other = TGraphSettings::From(a);
+    other.DateFormatCode = other.DateFormatCode == 5 ? 4 : 5;
+    ApplyGraphOptions(shared, other, a);
+    EXPECT_EQ(a.DateFormat, CodeToDateFormat(other.DateFormatCode)) << own;
+  }
 }
 
 TEST(GraphOptions, DateIntervalSetsTheStartOfTicks) {

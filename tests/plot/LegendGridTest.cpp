@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -384,6 +386,37 @@ TEST_F(LegendPage, TheTextEllipsisAsksForTheLegendText) {
   QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(4, 1).center());
   QTest::keyClick(&g, Qt::Key_F2);
   EXPECT_EQ(g.ActiveEditor, dlg.EditCellEditor1);
+}
+
+// The headers were cut ("Line colou"): each column is as wide as its
+// header's text needs.
+TEST_F(LegendPage, ColumnHeadersShowTheirWholeText) {
+  TXStringGrid& g = *dlg.LegendGrid;
+  QHeaderView& header = *g.horizontalHeader();
+  const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  for (int c = 0; c < 5; ++c) {
+    const QString caption = g.Column(c).Caption();
+    EXPECT_GE(header.sectionSize(c), header.fontMetrics().horizontalAdvance(caption) + margins) << caption.toStdString();
+  }
+}
+
+// The date format item of the graph's own format shows a date in that
+// format ("14/02/10" for "d/mm/yy", not "14/2/10").
+TEST_F(LegendPage, TheDateFormatItemShowsTheGraphsOwnFormat) {
+  TAxes& a = *graph->Axes;
+  a.DateAxis = true;
+  a.DateFormat = "d/mm/yy";
+  dlg.SetupFromAxes(a);
+  dlg.FormShow();
+  EXPECT_TRUE(dlg.DateFormat0->isChecked());
+  EXPECT_EQ(dlg.DateFormat0->text().toStdString(), "14/02/10");
+  EXPECT_EQ(dlg.DateFormat3->text().toStdString(), "2/14/10");
+  a.DateFormat = "m/d/yy";
+  dlg.SetupFromAxes(a);
+  dlg.FormShow();
+  EXPECT_TRUE(dlg.DateFormat3->isChecked());
+  EXPECT_EQ(dlg.DateFormat0->text().toStdString(), "14/2/10");  // its own text again
+  EXPECT_EQ(dlg.DateFormat3->text().toStdString(), "2/14/10");
 }
 
 TEST_F(LegendPage, AGraphWithoutSeriesLeavesTheGridDisabled) {

@@ -13,8 +13,10 @@
 
 #include "Axes.h"
 #include "ColorPickers.h"
+#include "DateTime.h"
 #include "FormRegistry.h"
 #include "Graph.h"
+#include "HelpLibrary.h"
 #include "Markers.h"
 #include "QtCanvas.h"
 #include "NumEdits.h"
@@ -24,8 +26,18 @@ TGamOptionsDlg* GamOptionsDlg = nullptr;
 QUILL_REGISTER_FORM(TGamOptionsDlg, new TGamOptionsDlg());
 
 namespace {
+constexpr int HelpContext = 150;
 // The Julian day of day 0 of the program's dates (30 December 1899).
 constexpr qint64 DateZeroJulianDay = 2415019;
+
+// 14 February 2010 in a graph's date format, as its axis writes it.
+std::string DateFormatSample(const std::string& format) {
+  const char separator = DateSeparator;
+  if (format.find("mmm") != std::string::npos) DateSeparator = ' ';
+  const std::string sample = FormatDate(EncodeDate(2010, 2, 14), format);
+  DateSeparator = separator;
+  return sample;
+}
 
 QDate ToQDate(double date) { return QDate::fromJulianDay(static_cast<qint64>(std::floor(date)) + DateZeroJulianDay); }
 double FromQDate(const QDate& date) { return static_cast<double>(date.toJulianDay() - DateZeroJulianDay); }
@@ -77,11 +89,11 @@ TGamOptionsDlg::TGamOptionsDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   LegendFontEdit->hide();
   LegendFontLabel->hide();
-  // The help file is not part of this program yet.
-  HelpBtn->setEnabled(false);
   for (QDateEdit* d : {XMinDate, XMaxDate}) d->setDisplayFormat("d/MM/yyyy");
   SetupLegendGrid();
 }
+
+void TGamOptionsDlg::HelpBtnClick() { help::ShowHelpContext(HelpContext); }
 
 void TGamOptionsDlg::SetupLegendGrid() {
   EditCellEditor1 = new TEditCellEditor(this);
@@ -105,7 +117,7 @@ void TGamOptionsDlg::SetupLegendGrid() {
   grid.ImmediateEditMode = true;
   grid.MultiLine = false;
   grid.FixedLineColor = clBlack;
-  for (int c = 0; c < 5; ++c) grid.Column(c).SetWidth(LegendColumnWidths[c]);
+  SizeLegendColumns();
   // Columns move on screen only: the cells keep their columns, so what a
   // column holds never depends on where the user dragged it.
   grid.horizontalHeader()->setSectionsMovable(true);
@@ -120,6 +132,14 @@ void TGamOptionsDlg::SetupLegendGrid() {
   grid.OnDrawEditor = [this](TXStringGrid&, int col, int row, TCellEditor& editor) { LegendGridDrawEditor(col, row, editor); };
   grid.OnSetEditText = [this](int col, int row, const QString& value) { LegendGridSetEditText(col, row, value); };
   grid.OnClick = [this]() { LegendGridClick(); };
+}
+
+void TGamOptionsDlg::SizeLegendColumns() {
+  // Wide enough for the header's text in the header's font ("Line colour"
+  // was cut to "Line colou").
+  TXStringGrid& grid = *LegendGrid;
+  for (int c = 0; c < 5; ++c)
+    grid.Column(c).SetWidth(std::max(LegendColumnWidths[c], grid.horizontalHeader()->sectionSizeHint(c)));
 }
 
 std::vector<TGraph*> TGamOptionsDlg::Graphs() const {
@@ -203,6 +223,7 @@ void TGamOptionsDlg::SetupFromAxes(const TAxes& a) {
 
 void TGamOptionsDlg::FormShow() {
   Cancelled = false;
+  SizeLegendColumns();
   YRangeChk->setVisible(GraphCount > 1);
   // Saved ranges belong to the show that saved them.
   SavedY.clear();
@@ -335,7 +356,16 @@ void TGamOptionsDlg::SelectAxesGraph(int index) {
   XMinDate->setDate(ToQDate(s.XMin));
   XMaxDate->setDate(ToQDate(s.XMax));
   QRadioButton* formats[] = {DateFormat0, DateFormat1, DateFormat2, DateFormat3, DateFormat4, DateFormat5};
-  formats[std::clamp(s.DateFormatCode, 0, 5)]->setChecked(true);
+  // The item of the graph's own format shows a date in that format, which
+  // it also gives back (ChosenDateFormat).
+  const int own = std::clamp(s.DateFormatCode, 0, 5);
+  for (int i = 0; i < 6; ++i) {
+    QRadioButton* b = formats[i];
+    if (!b->property("presetText").isValid()) b->setProperty("presetText", b->text());
+    b->setText(i == own && !s.DateFormat.empty() ? QString::fromStdString(DateFormatSample(s.DateFormat))
+                                                 : b->property("presetText").toString());
+  }
+  formats[own]->setChecked(true);
   TimeIntervalEdit->setValue(s.DateStepCount);
   (s.DateInterval == 3 ? Yearlybtn : s.DateInterval == 2 ? Monthlybtn : Dailybtn)->setChecked(true);
   SetTickStyle(s.Inside);

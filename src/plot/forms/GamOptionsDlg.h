@@ -60,7 +60,7 @@ public slots:
   void ShowpointsChkClick();
   void OKBtnClick();
   void CancelBtnClick();
-  void HelpBtnClick() {}
+  void HelpBtnClick();
 
 public:
   // The legend grid's editors and handlers.
@@ -75,6 +75,8 @@ public:
   void EditCellEditor1ElipsisClick();
   void EditCellEditor2ElipsisClick();
   void EditCellEditor3ElipsisClick();
+  // Each legend column at least as wide as its header text.
+  void SizeLegendColumns();
 
 private:
   // The Y ranges saved when "Equal Y scale ranges" was checked.
