@@ -260,16 +260,12 @@ void TMain::Settextfont1Click() {
   dlg.cbTableBodyColor->SetActiveColor(TableBodyColor);
   dlg.cbTableBodyBackground->SetActiveColor(TableBodyBackground);
   dlg.cbTableSize->setCurrentText(QString::number(TableFontSize));
-  // The lists keep the last choice; before the first one they start from
-  // the fonts in use, so OK without a choice keeps them.
-  if (dlg.FontComboBox1->FontName().empty()) {
-    dlg.ChosenTextFont.Name = TextFontName;
-    dlg.FontComboBox1->SetFontName(TextFontName);
-  }
-  if (dlg.cbTableFont->FontName().empty()) {
-    dlg.ChosenTableFont.Name = TableFontName;
-    dlg.cbTableFont->SetFontName(TableFontName);
-  }
+  // The lists open on the fonts in use (a filled list otherwise stands on
+  // its first face), so OK without a choice keeps them.
+  dlg.ChosenTextFont.Name = TextFontName;
+  dlg.FontComboBox1->SetFontName(TextFontName);
+  dlg.ChosenTableFont.Name = TableFontName;
+  dlg.cbTableFont->SetFontName(TableFontName);
   if (ModalUI().ShowModal(dlg) != mrOk) return;
 
   TextFontName = dlg.ChosenTextFont.Name;

@@ -631,13 +631,27 @@ TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
   Main->ActivateSheet(Main->ResultSheet);
   Main->TextSize = 10;
   Main->TextColor = clBlack;
+  Main->TextFontName = "Verdana";
+  Main->TableFontName = "Georgia";
 
-  // Cancel changes nothing.
-  ui.AnswerModal(mrCancel);
+  // Cancel changes nothing, a face picked before it included: the lists
+  // open on the fonts in use again (they stood on the last pick).
+  ui.AnswerModal([](TModalForm& f) {
+    auto& d = dynamic_cast<TFontTableDialog&>(f);
+    EXPECT_EQ(d.FontComboBox1->FontName(), "Verdana");
+    EXPECT_EQ(d.cbTableFont->FontName(), "Georgia");
+    d.FontComboBox1->SetFontName("Arial");
+    d.cbTableFont->SetFontName("Arial");
+    return int(mrCancel);
+  });
   Main->Settextfont1->trigger();
   EXPECT_EQ(Main->TextSize, 10);
+  EXPECT_EQ(Main->TextFontName, "Verdana");
+  ui.AnswerModal(mrCancel);
+  Main->Settextfont1->trigger();
   EXPECT_EQ(dlg.cbTextSize->currentText(), "10");
-  EXPECT_EQ(dlg.FontComboBox1->FontName(), "Arial");  // the font in use, before any choice
+  EXPECT_EQ(dlg.FontComboBox1->FontName(), "Verdana");
+  EXPECT_EQ(dlg.cbTableFont->FontName(), "Georgia");
 
   // "1." is a number but not a whole one: refused with a message, the
   // dialog stays until a whole number is given.
