@@ -174,10 +174,15 @@ TEST_F(ContourCommands, LoessSurfaceAgainstR) {
   ASSERT_EQ(Main->ModelList->Count(), 1);
   ASSERT_TRUE(Main->N2Dplot1->isEnabled());
 
-  // Two predictors come preset as X and Y: OK draws at once.
+  // Two predictors come preset as X and Y: OK draws at once. The grid
+  // shows its "Plotting value" column (it was scrolled out of sight).
   ui.AnswerModal([](TModalForm& form) {
     auto& dlg = static_cast<TSelModelDialog&>(form);
     EXPECT_EQ(dlg.Assignments(), (std::vector<std::string>{"X", "Y"}));
+    TCellPropGrid& grid = *dlg.Form()->Grid;
+    EXPECT_EQ(grid.LeftCol(), 0);
+    EXPECT_EQ(grid.Cells(0, 0), "Plotting value");
+    EXPECT_GT(grid.ColWidths(0), 0);
     EXPECT_EQ(dlg.Form()->ModelLabel->text().toStdString(), "Loess model from " + Main->DataFileName);
     EXPECT_FALSE(dlg.Form()->ExtrapolationGrp->isEnabled());
     return int(mrOk);

@@ -159,6 +159,10 @@ void TSelModelDialog::ShowModel() {
   g.SetRowCount(int(m->PredictorNames.size()) + 1);
   for (size_t i = 0; i < m->PredictorNames.size(); ++i) g.SetCells(1, int(i) + 1, m->PredictorNames[i]);
   if (g.RowCount() > 1) g.FocusCell(1, 1);
+  // Focusing column 1 before the grid has its width scrolled column 0,
+  // "Plotting value", out of sight: the column that says which variable
+  // goes on which axis.
+  g.SetLeftCol(0);
   UpdateFlags();
 }
 
