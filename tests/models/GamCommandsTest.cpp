@@ -437,6 +437,24 @@ TEST_F(GamCommands, BinomialCountsOutOfADenominator) {
   }
 }
 
+// After a fit on one file and the opening of another, the dialog warned
+// "Changing predictor type" as it opened: refilling its lists looked at the
+// old predictors against the new file's columns.
+TEST_F(GamCommands, OpeningTheDialogOnAnotherFileWarnsOfNothing) {
+  RunGam({"Temp"}, Tight);
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  Write("other.csv", "Site,Temp,DO\na,2,1\nb,3,2\na,4,3\n");
+  Load("other.csv");
+  ui.Messages.clear();
+  ui.AnswerModal([](TModalForm& form) {
+    form.BeforeShow();
+    static_cast<TGamsDlg&>(form).Form()->CancelBtn->click();
+    return int(mrCancel);
+  });
+  Main->GAMs1->trigger();
+  EXPECT_TRUE(ui.Messages.empty()) << ui.MessageTexts().front();
+}
+
 TEST_F(GamCommands, DialogRules) {
   Write("text.csv", "DO,Temp,Site,Zone\n1,2,a,x\n2,3,b,y\n3,4,a,x\n");
   Load("text.csv");

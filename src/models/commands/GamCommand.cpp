@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -285,7 +286,10 @@ void TMain::GAMs1Click() {
   Ui::TGamsDlg& f = *dlg.Form();
   dlg.Kinds = Kinds();
   // Refill the lists: wholly after a data review, else keep what still
-  // names columns of the data set.
+  // names columns of the data set. Emptying the predictor list is no click
+  // of the user's: it would check the old predictors against the new
+  // columns and warn "Changing predictor type".
+  QSignalBlocker quiet(f.Xlist);
   if (dlg.DataChanged) {
     dlg.DataChanged = false;
     for (QListWidget* l : {f.VarList, f.Xlist, f.YList, f.WeightList, f.DenomList}) l->clear();
@@ -310,6 +314,7 @@ void TMain::GAMs1Click() {
         TVariableLists::AddEntry(f.VarList, ColumnList->Strings(r), column);
     }
   }
+  quiet.unblock();
   if (ModalUI().ShowModal(dlg) != mrOk) return;
   TWaitCursor wait;
   GamDataMessageShown = false;
