@@ -304,6 +304,9 @@ public:
   int TickLabelWidth(TCanvas& canvas, int decimals, double min, double max);
   std::vector<TDateTime> DateTicks();
   bool DateLabelsOverlap(TCanvas& canvas);
+  // The title's lines and their font size: words onto lines of 0.9 of the
+  // box at TitleFontSize, or one line made smaller.
+  std::vector<std::string> TitleLines(TCanvas& canvas, int& size);
   // The step of the turned date labels (see DateLabelStep).
   int AngledDateLabelStep(TCanvas& canvas);
   // The label of date tick p, and the height that the widest one turned 45

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Axes.h"
 #include "AxisScale.h"
@@ -18,6 +20,8 @@ constexpr double K45 = 0.7072135785007072;
 constexpr int MaxTickCount = 1000;
 constexpr int SmallestPlotWidth = 100;  // narrower plots get no legend or side titles
 constexpr int SmallestPlotHeight = 10;
+// A title that needs more lines than this at its size is made smaller.
+constexpr size_t MaxTitleLines = 3;
 
 int Round(double v) { return RoundPixel(v); }
 int Ticks(int n) { return std::min(n, MaxTickCount); }
@@ -173,8 +177,12 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   canvas.Font.Style = 0;
   canvas.Font.Orientation = 0;
   canvas.Font.Color = ShowColor ? TextColor : clBlack;
+  int titleSize = TitleFontSize;
+  const std::vector<std::string> titleLines = TitleLines(canvas, titleSize);
+  canvas.Font.Style = 0;
   canvas.Font.Size = TitleFontSize;
-  const int titleHeight = canvas.TextHeight("M");
+  const int titleLineHeight = canvas.TextHeight("M");
+  const int titleHeight = titleLineHeight * static_cast<int>(std::max<size_t>(1, titleLines.size()));
   canvas.Font.Size = AxesFontSize;
   const int h = canvas.TextHeight("M");
 
@@ -237,25 +245,60 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
     TextOutPlain(canvas, x, y, Trim(XTitle));
   }
   if (!Title.empty()) {
-    int size = TitleFontSize;
-    canvas.Font.Size = size;
-    // Measured in the bold it is drawn in, so that it fits the box.
+    canvas.Font.Size = titleSize;
     canvas.Font.Style = fsBold;
-    while (canvas.TextWidth(Title) > Round(0.9 * BoxWidth)) {
-      const int smaller = Round(0.75 * size);
-      if (smaller == size) break;
-      size = smaller;
-      canvas.Font.Size = size;
-    }
-    const int w = canvas.TextWidth(Title);
+    int w = 0;
+    for (const std::string& line : titleLines) w = std::max(w, canvas.TextWidth(line));
     // Over the plot, or over the whole box when it would pass either edge.
     int x = (PlotRight + PlotLeft) / 2;
     if (x - w / 2 < BoxLeft || x + (w + 1) / 2 > BoxRight) x = (BoxLeft + BoxRight) / 2;
-    TextOutCentred(canvas, x, Round(u / 27) + BoxTop, Title);
+    for (size_t i = 0; i < titleLines.size(); ++i)
+      TextOutCentred(canvas, x, Round(u / 27) + BoxTop + static_cast<int>(i) * titleLineHeight, titleLines[i]);
     canvas.Font.Size = AxesFontSize;
     canvas.Font.Style = 0;
   }
   canvas.Brush.Style = TBrushStyle::bsClear;
+}
+
+std::vector<std::string> TAxes::TitleLines(TCanvas& canvas, int& size) {
+  std::vector<std::string> lines;
+  if (Title.empty()) return lines;
+  const int room = Round(0.9 * BoxWidth);
+  // Measured in the bold it is drawn in, so that it fits the box.
+  size = TitleFontSize;
+  canvas.Font.Size = size;
+  canvas.Font.Style = fsBold;
+  // A long title (a seasonal box plot's group and period) goes onto a few
+  // lines at the title's own size; shrunk to fit one line of a tile it
+  // was a few pixels high.
+  std::string line;
+  bool fits = true;
+  for (size_t start = 0; start < Title.size();) {
+    size_t end = Title.find(' ', start);
+    if (end == std::string::npos) end = Title.size();
+    const std::string word = Title.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (line.empty() || canvas.TextWidth(longer) <= room) {
+      line = longer;
+    } else {
+      lines.push_back(line);
+      line = word;
+    }
+    fits = fits && canvas.TextWidth(line) <= room;
+  }
+  if (!line.empty()) lines.push_back(line);
+  if (fits && !lines.empty() && lines.size() <= MaxTitleLines) return lines;
+  // A word wider than the box, or too many lines: one line, smaller.
+  lines.assign(1, Title);
+  while (canvas.TextWidth(Title) > room) {
+    const int smaller = Round(0.75 * size);
+    if (smaller == size) break;
+    size = smaller;
+    canvas.Font.Size = size;
+  }
+  return lines;
 }
 
 void TAxes::CategorySlot(int i, int& left, int& right, int& mid) const {

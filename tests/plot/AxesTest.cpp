@@ -245,6 +245,34 @@ TEST(AxesLayout, LongTitleShrinksInQuarterSteps) {
               }));
 }
 
+// A seasonal box plot's title names its group and period; in a tile it
+// was shrunk until it fitted one line, about 6 pixels high. It goes onto
+// lines at the title's size, the plot below them.
+TEST(AxesLayout, ALongTitleWrapsAtTheTitleSize) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.Title = "Group North Period analysed 2 years and 11 months for calendar years 2014 to 2016";
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 430, 320);
+  std::vector<int> tops;
+  std::string words;
+  for (const std::string& call : c.Calls) {
+    int x, y;
+    char text[128];
+    if (std::sscanf(call.c_str(), "Text %d,%d \"%127[^\"]\"", &x, &y, text) != 3) continue;
+    if (a.Title.find(text) == std::string::npos || call.find("font=Arial/12/1/") == std::string::npos) continue;
+    tops.push_back(y);
+    words += (words.empty() ? "" : " ") + std::string(text);
+    c.Font.Size = 12;
+    c.Font.Style = fsBold;
+    EXPECT_GE(x, a.BoxLeft) << text;
+    EXPECT_LE(x + c.TextWidth(text), a.BoxLeft + a.BoxWidth) << text;
+  }
+  EXPECT_EQ(words, a.Title);  // every word, in order, at size 12
+  ASSERT_GE(tops.size(), 2u);
+  EXPECT_LT(tops.back() + c.TextHeight("M"), a.PlotTop);
+}
+
 TEST(AxesLayout, ABoldTitleStaysInsideTheGraph) {
   // The title is drawn bold, so its width is measured bold: measured in the
   // normal weight, a title just under nine tenths of the box ran past the
