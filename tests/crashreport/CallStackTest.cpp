@@ -3,8 +3,11 @@
 // program's own calls.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unwind.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "snapshot/CallStack.h"
@@ -236,4 +239,203 @@ TEST(CallStack, ExportsLocateLibraryCode) {
   LocateByExports(nowhere);
   EXPECT_EQ(nowhere.Kind, ekNone);
   EXPECT_EQ(nowhere.Module, nullptr);
+}
+
+// Calls in the forms compilers emit on x86-64, each as a small routine with
+// unwind information, so the unwinder walks through them as through
+// compiled code: through r11 (REX), through [r12+8] (REX, SIB), through
+// [r15+0x100] (REX, 32-bit displacement), through [r13+r14*8] (two REX
+// bits, SIB with an 8-bit displacement) and through a RIP-relative cell.
+asm(R"(
+    .text
+    .p2align 4
+    .type CallStackFormR11, @function
+CallStackFormR11:
+    .cfi_startproc
+    sub $8, %rsp
+    .cfi_def_cfa_offset 16
+    mov %rdi, %r11
+CallStackFormR11Call:
+    call *%r11
+    add $8, %rsp
+    .cfi_def_cfa_offset 8
+    ret
+    .cfi_endproc
+    .size CallStackFormR11, .-CallStackFormR11
+
+    .p2align 4
+    .type CallStackFormR12, @function
+CallStackFormR12:
+    .cfi_startproc
+    push %r12
+    .cfi_def_cfa_offset 16
+    .cfi_offset %r12, -16
+    lea -8(%rdi), %r12
+CallStackFormR12Call:
+    call *8(%r12)
+    pop %r12
+    .cfi_def_cfa_offset 8
+    ret
+    .cfi_endproc
+    .size CallStackFormR12, .-CallStackFormR12
+
+    .p2align 4
+    .type CallStackFormR15, @function
+CallStackFormR15:
+    .cfi_startproc
+    push %r15
+    .cfi_def_cfa_offset 16
+    .cfi_offset %r15, -16
+    lea -0x100(%rdi), %r15
+CallStackFormR15Call:
+    call *0x100(%r15)
+    pop %r15
+    .cfi_def_cfa_offset 8
+    ret
+    .cfi_endproc
+    .size CallStackFormR15, .-CallStackFormR15
+
+    .p2align 4
+    .type CallStackFormSib, @function
+CallStackFormSib:
+    .cfi_startproc
+    push %r13
+    .cfi_def_cfa_offset 16
+    .cfi_offset %r13, -16
+    push %r14
+    .cfi_def_cfa_offset 24
+    .cfi_offset %r14, -24
+    sub $8, %rsp
+    .cfi_def_cfa_offset 32
+    mov %rdi, %r13
+    mov %rsi, %r14
+CallStackFormSibCall:
+    call *(%r13,%r14,8)
+    add $8, %rsp
+    .cfi_def_cfa_offset 24
+    pop %r14
+    .cfi_def_cfa_offset 16
+    pop %r13
+    .cfi_def_cfa_offset 8
+    ret
+    .cfi_endproc
+    .size CallStackFormSib, .-CallStackFormSib
+
+    .p2align 4
+    .type CallStackFormRip, @function
+CallStackFormRip:
+    .cfi_startproc
+    sub $8, %rsp
+    .cfi_def_cfa_offset 16
+    mov %rdi, CallStackFormCell(%rip)
+CallStackFormRipCall:
+    call *CallStackFormCell(%rip)
+    add $8, %rsp
+    .cfi_def_cfa_offset 8
+    ret
+    .cfi_endproc
+    .size CallStackFormRip, .-CallStackFormRip
+
+    .data
+    .p2align 3
+CallStackFormCell:
+    .quad 0
+    .text
+)");
+
+extern "C" {
+void CallStackFormR11(void (*next)());
+void CallStackFormR12(void (**cell)());
+void CallStackFormR15(void (**cell)());
+void CallStackFormSib(void (**table)(), long index);
+void CallStackFormRip(void (*next)());
+// The call instructions themselves.
+extern const uint8_t CallStackFormR11Call[], CallStackFormR12Call[], CallStackFormR15Call[], CallStackFormSibCall[],
+    CallStackFormRipCall[];
+}
+
+namespace {
+
+struct TUnwound {
+  uintptr_t End = 0;                // the test's own frame: the scan ends there
+  std::vector<uintptr_t> Returns;   // return addresses of the frames below it
+  std::unique_ptr<TDeroroStackList> Scanned;
+};
+TUnwound* Unwound = nullptr;
+
+_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* data) {
+  auto& unwound = *static_cast<TUnwound*>(data);
+  if (_Unwind_GetCFA(context) < unwound.End) unwound.Returns.push_back(_Unwind_GetIP(context));
+  return _URC_NO_REASON;
+}
+
+__attribute__((noinline)) void CaptureFrames() {
+  volatile char here = 0;
+  _Unwind_Backtrace(CollectFrame, Unwound);
+  // The first frame is this routine itself, not a call.
+  if (!Unwound->Returns.empty()) Unwound->Returns.erase(Unwound->Returns.begin());
+  TTraceParameters p;
+  p.StackStart = reinterpret_cast<uintptr_t>(&here);
+  p.StackEnd = Unwound->End;
+  p.ThreadId = 7;
+  Unwound->Scanned = BuildStack(p);
+  asm volatile("" ::: "memory");
+}
+__attribute__((noinline)) void ThroughRip() {
+  CallStackFormRip(CaptureFrames);
+  asm volatile("" ::: "memory");
+}
+void (*SibTable[2])() = {nullptr, ThroughRip};
+__attribute__((noinline)) void ThroughSib() {
+  CallStackFormSib(SibTable, 1);
+  asm volatile("" ::: "memory");
+}
+void (*R15Cell)() = ThroughSib;
+__attribute__((noinline)) void ThroughR15() {
+  CallStackFormR15(&R15Cell);
+  asm volatile("" ::: "memory");
+}
+void (*R12Cell)() = ThroughR15;
+__attribute__((noinline)) void ThroughR12() {
+  CallStackFormR12(&R12Cell);
+  asm volatile("" ::: "memory");
+}
+// Called by the C library's qsort: its own call form, and the program's
+// call of qsort through the PLT.
+int CompareThroughR11(const void* a, const void* b) {
+  CallStackFormR11(ThroughR12);
+  return *static_cast<const int*>(a) - *static_cast<const int*>(b);
+}
+
+}  // namespace
+
+// Every frame the unwinder walks between the scan's start and end is in the
+// scanned list, whatever call form made it.
+TEST(CallStack, EveryFrameTheUnwinderFindsIsScanned) {
+  ScopedLocator locator(LocateEverything);
+  TUnwound unwound;
+  unwound.End = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  Unwound = &unwound;
+  int pair[2] = {2, 1};
+  std::qsort(pair, 2, sizeof(int), CompareThroughR11);
+  Unwound = nullptr;
+  ASSERT_TRUE(unwound.Scanned);
+  // qsort, the comparator, the five call forms and the routines between.
+  EXPECT_GE(unwound.Returns.size(), 11u);
+  for (const uintptr_t ret : unwound.Returns) {
+    const uintptr_t call = CallStart(ret);
+    EXPECT_NE(call, 0u) << std::hex << "no call before " << ret;
+    bool found = false;
+    for (int i = 0; i < unwound.Scanned->Count(); ++i)
+      found = found || ((*unwound.Scanned)[i].Address == call && (*unwound.Scanned)[i].Kind != ekNone);
+    EXPECT_TRUE(found) << std::hex << "the call at " << call << " is missing";
+  }
+  // Each call form's entry starts at its instruction, REX prefix included.
+  for (const uint8_t* call : {CallStackFormR11Call, CallStackFormR12Call, CallStackFormR15Call, CallStackFormSibCall,
+                              CallStackFormRipCall}) {
+    bool found = false;
+    for (int i = 0; i < unwound.Scanned->Count(); ++i)
+      found = found || (*unwound.Scanned)[i].Address == reinterpret_cast<uintptr_t>(call);
+    EXPECT_TRUE(found) << std::hex << "no entry at " << reinterpret_cast<uintptr_t>(call);
+  }
 }
