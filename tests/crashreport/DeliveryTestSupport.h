@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,8 +105,20 @@ public:
     int status;
     ::waitpid(Pid, &status, 0);
   }
-  bool WaitForPort(uint16_t port) const {
-    for (int i = 0; i < 200 && Pid > 0; ++i) {
+  // Whether the child still runs (an ended one is reaped here).
+  bool Running() {
+    if (Pid <= 0) return false;
+    int status;
+    if (::waitpid(Pid, &status, WNOHANG) == 0) return true;
+    Pid = -1;
+    return false;
+  }
+  // Waits until the port accepts, for as long as the child runs: a server
+  // starts slowly on a loaded machine, and one that could not listen ends.
+  // The limit only keeps a wedged child from holding the test for ever.
+  bool WaitForPort(uint16_t port) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (Running() && std::chrono::steady_clock::now() < limit) {
       if (Accepting(port)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -112,6 +126,19 @@ public:
   }
   pid_t Pid = -1;
 };
+
+// Starts a server (arguments for a port) on a free port and waits until it
+// listens. A port found free may be taken by another program before the
+// server binds it; the server then ends, and another port is tried.
+inline std::unique_ptr<TChild> StartOnFreePort(const std::function<std::vector<std::string>(uint16_t)>& arguments,
+                                               uint16_t& port) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = FreePort();
+    auto child = std::make_unique<TChild>(arguments(port));
+    if (child->WaitForPort(port)) return child;
+  }
+  return nullptr;
+}
 
 // Puts programs named xdg-email and xdg-open into a folder first on PATH;
 // each writes its arguments, one a line (NUL-free), to <name>.args and

@@ -65,8 +65,10 @@ public:
 class TLoopbackServer {
 public:
   using THandler = std::function<void(TConnection&)>;
-  // acceptMs: how long the server waits for each connection.
-  explicit TLoopbackServer(THandler handler, int connections = 1, uint16_t port = 0, int acceptMs = 20000)
+  // acceptMs: how long the server waits for each connection; by default
+  // until it is destroyed, which ends the wait: a client that is a child
+  // process may take long to connect on a loaded machine.
+  explicit TLoopbackServer(THandler handler, int connections = 1, uint16_t port = 0, int acceptMs = -1)
       : Handler(std::move(handler)) {
     Listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

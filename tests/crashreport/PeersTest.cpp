@@ -57,9 +57,10 @@ TEST(Peers, AnSmtpServerAcceptsTheMail) {
                           "c = Controller(Handler(), hostname='127.0.0.1', port=int(sys.argv[1]))\n"
                           "c.start()\n"
                           "while True: time.sleep(1)\n");
-  const uint16_t port = FreePort();
-  TChild server({Python, script, std::to_string(port), received});
-  ASSERT_TRUE(server.WaitForPort(port));
+  uint16_t port = 0;
+  const auto server = deliverytest::StartOnFreePort(
+      [&](uint16_t p) { return std::vector<std::string>{Python, script, std::to_string(p), received}; }, port);
+  ASSERT_TRUE(server);
   const std::string archive = folder.Path + "/BugReport.zip";
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += static_cast<char>((i * 31) ^ (i >> 3));
@@ -97,11 +98,16 @@ TEST(Peers, HttpsIsVerifiedAndTheCaFileAdmitsOwnCertificates) {
                             .c_str()),
             0);
   THttpStub stub([](const THttpRequest&) { return Answer(200, "OK", "stored"); }, 4);
-  const uint16_t port = FreePort();
-  TChild tls({"socat", "OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + cert +
-                           ",key=" + key,
-              "TCP:127.0.0.1:" + std::to_string(stub.Server.Port)});
-  ASSERT_TRUE(tls.WaitForPort(port));
+  uint16_t port = 0;
+  const auto tls = deliverytest::StartOnFreePort(
+      [&](uint16_t p) {
+        return std::vector<std::string>{"socat",
+                                        "OPENSSL-LISTEN:" + std::to_string(p) +
+                                            ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + cert + ",key=" + key,
+                                        "TCP:127.0.0.1:" + std::to_string(stub.Server.Port)};
+      },
+      port);
+  ASSERT_TRUE(tls);
   std::string error;
   ::unsetenv("DEROROLOG_CA_FILE");
   const int refused = HttpUpload("127.0.0.1", port, "upload.php", "jane", "secret", true, {"a=b"}, {}, {}, nullptr, error);
@@ -114,11 +120,16 @@ TEST(Peers, HttpsIsVerifiedAndTheCaFileAdmitsOwnCertificates) {
 TEST(Peers, UploadsGoThroughTheProxy) {
   if (!deliverytest::HaveTool("tinyproxy")) GTEST_SKIP() << "tinyproxy is not installed";
   deliverytest::TTempFolder folder;
-  const uint16_t port = FreePort();
   const std::string config = folder.Path + "/tinyproxy.conf";
-  deliverytest::WriteFile(config, "Port " + std::to_string(port) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n");
-  TChild proxy({"tinyproxy", "-d", "-c", config});
-  ASSERT_TRUE(proxy.WaitForPort(port));
+  uint16_t port = 0;
+  const auto proxy = deliverytest::StartOnFreePort(
+      [&](uint16_t p) {
+        deliverytest::WriteFile(config, "Port " + std::to_string(p) +
+                                            "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n");
+        return std::vector<std::string>{"tinyproxy", "-d", "-c", config};
+      },
+      port);
+  ASSERT_TRUE(proxy);
   THttpStub stub([](const THttpRequest&) { return Answer(200, "OK", "stored"); }, 1);
   SetUploadProxy("127.0.0.1", port);
   std::string error;
@@ -134,10 +145,14 @@ TEST(Peers, FtpServerStoresTheFiles) {
   deliverytest::TTempFolder folder;
   const std::string root = folder.Path + "/root";
   std::filesystem::create_directories(root + "/incoming");
-  const uint16_t port = FreePort();
-  TChild server({Python, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-w", "-d", root, "-u",
-                 "jane", "-P", "secret"});
-  ASSERT_TRUE(server.WaitForPort(port));
+  uint16_t port = 0;
+  const auto server = deliverytest::StartOnFreePort(
+      [&](uint16_t p) {
+        return std::vector<std::string>{Python, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(p), "-w",
+                                        "-d", root, "-u", "jane", "-P", "secret"};
+      },
+      port);
+  ASSERT_TRUE(server);
   const std::string archive = folder.Path + "/BugReport.zip";
   std::string bytes(70000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
@@ -168,8 +183,10 @@ TEST(Peers, MailExchangerThroughADnsServer) {
   ASSERT_GT(dns.Pid, 0);
   SetDnsServersForTesting({"127.0.0.1"}, port);
   std::string host;
-  // dnsmasq needs a moment to listen; a lookup before that finds nothing.
-  for (int i = 0; i < 20 && host.empty(); ++i) {
+  // dnsmasq needs a moment to listen, long on a loaded machine; a lookup
+  // before that finds nothing. It is asked again while it runs.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (host.empty() && dns.Running() && std::chrono::steady_clock::now() < limit) {
     try {
       host = ResolveMX("support@example.org", 300);
     } catch (const EDeroroSocketError&) {

@@ -752,9 +752,11 @@ TEST(Delivery, DirectDeliveryReachesEachRecipientsMailExchanger) {
       2, 25);
   ASSERT_TRUE(smtp.Bound);
   SetDnsServersForTesting({"127.0.0.1"});
-  // dnsmasq needs a moment to listen.
+  // dnsmasq needs a moment to listen, long on a loaded machine; it is
+  // asked again while it runs.
   std::string exchanger;
-  for (int i = 0; i < 50 && exchanger.empty(); ++i) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (exchanger.empty() && dns.Running() && std::chrono::steady_clock::now() < limit) {
     try {
       exchanger = ResolveMX("postmaster@example.org", 300);
     } catch (const EDeroroSocketError&) {
