@@ -2,6 +2,7 @@
 // adds and the post-filter, on hand-made code bytes and stacks and on this
 // program's own calls.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unwind.h>
 
@@ -357,25 +358,36 @@ extern const uint8_t CallStackFormR11Call[], CallStackFormR12Call[], CallStackFo
 namespace {
 
 struct TUnwound {
-  uintptr_t End = 0;                // the test's own frame: the scan ends there
-  std::vector<uintptr_t> Returns;   // return addresses of the frames below it
+  uintptr_t Start = 0, End = 0;    // the scanned range; it ends at the test's own frame
+  std::vector<uintptr_t> Ips, Cfas;  // as the unwinder sees the frames, innermost first
+  std::vector<uintptr_t> Returns;   // return addresses whose slots lie in the scanned range
   std::unique_ptr<TDeroroStackList> Scanned;
 };
 TUnwound* Unwound = nullptr;
 
 _Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* data) {
   auto& unwound = *static_cast<TUnwound*>(data);
-  if (_Unwind_GetCFA(context) < unwound.End) unwound.Returns.push_back(_Unwind_GetIP(context));
+  if (_Unwind_GetCFA(context) >= unwound.End) return _URC_END_OF_STACK;
+  unwound.Ips.push_back(_Unwind_GetIP(context));
+  unwound.Cfas.push_back(_Unwind_GetCFA(context));
   return _URC_NO_REASON;
 }
 
 __attribute__((noinline)) void CaptureFrames() {
+  // A sanitizer's qsort calls the comparator again to check the order: the
+  // first call's frames are the ones compared.
+  if (Unwound->Scanned) return;
   volatile char here = 0;
+  Unwound->Start = reinterpret_cast<uintptr_t>(&here);
   _Unwind_Backtrace(CollectFrame, Unwound);
-  // The first frame is this routine itself, not a call.
-  if (!Unwound->Returns.empty()) Unwound->Returns.erase(Unwound->Returns.begin());
+  // A frame's return address lies just below its CFA (the first one, of
+  // this routine's own call of the unwinder, below the range). The scan
+  // reads at most MaxTracedStack bytes, which instrumented frames can fill
+  // before the test's frame is reached.
+  for (size_t k = 1; k < Unwound->Ips.size(); ++k)
+    if (Unwound->Cfas[k] - sizeof(uintptr_t) <= Unwound->Start + MaxTracedStack) Unwound->Returns.push_back(Unwound->Ips[k]);
   TTraceParameters p;
-  p.StackStart = reinterpret_cast<uintptr_t>(&here);
+  p.StackStart = Unwound->Start;
   p.StackEnd = Unwound->End;
   p.ThreadId = 7;
   Unwound->Scanned = BuildStack(p);
@@ -426,9 +438,15 @@ TEST(CallStack, EveryFrameTheUnwinderFindsIsScanned) {
     const uintptr_t call = CallStart(ret);
     EXPECT_NE(call, 0u) << std::hex << "no call before " << ret;
     bool found = false;
-    for (int i = 0; i < unwound.Scanned->Count(); ++i)
+    int hidden = 0;
+    for (int i = 0; i < unwound.Scanned->Count(); ++i) {
       found = found || ((*unwound.Scanned)[i].Address == call && (*unwound.Scanned)[i].Kind != ekNone);
-    EXPECT_TRUE(found) << std::hex << "the call at " << call << " is missing";
+      hidden += (*unwound.Scanned)[i].Address == call && (*unwound.Scanned)[i].Kind == ekNone;
+    }
+    Dl_info info{};
+    ::dladdr(reinterpret_cast<void*>(call), &info);
+    EXPECT_TRUE(found) << std::hex << "the call at " << call << " is missing; hidden " << hidden << " in "
+                       << (info.dli_sname ? info.dli_sname : "?");
   }
   // Each call form's entry starts at its instruction, REX prefix included.
   for (const uint8_t* call : {CallStackFormR11Call, CallStackFormR12Call, CallStackFormR15Call, CallStackFormSibCall,
