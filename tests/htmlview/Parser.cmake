@@ -2,7 +2,7 @@
 quill_add_test(NAME HtmlParserTest ENGINE
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreTextReaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ElementParserTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocumentHeadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ElementStylesTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HugeLengthsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HugeLengthsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DeepNestingTest.cpp
   LIBS quill_htmlview)
 
 # The parser installed in the viewer control.

@@ -1,10 +1,12 @@
-// libFuzzer target: tables of any shape (spans past the edges, widths and
-// heights of every kind, COL widths, header and footer rows)
+// libFuzzer target: tables of any shape (spans past the edges and past
+// any cap, widths and heights of every kind, COL widths, header and footer
+// rows)
 // laid out, measured, painted on screen and printed page by page through
 // the header and footer stages, and copied for printing; and table markup
 // read by the element parser and laid out the same way. The first byte
 // chooses: even builds a table from the bytes, odd parses the rest as
-// HTML. Built only with QUILL_FUZZ (clang).
+// HTML (tests/fuzz/dict/HtmlTableFuzz.dict gives scripts/fuzz the
+// words of table markup). Built only with QUILL_FUZZ (clang).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,15 @@ private:
 };
 
 std::string Number(TBytes& in, int limit) { return std::to_string(in.Signed(limit)); }
+
+// A COLSPAN or ROWSPAN: mostly small, now and then at, past or far past
+// what a table takes.
+std::string Span(TBytes& in) {
+  static const char* const large[] = {"999", "1000", "1001", "65534", "65535", "2000000000", "2147483647",
+                                      "99999999999"};
+  const int pick = in.Next(64);
+  return pick < 8 ? large[pick] : std::to_string(pick % 13 - 6);
+}
 
 // Lays the document out, paints a screen, and prints it page by page from
 // a print copy.
@@ -89,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         row.Add(nullptr);  // a gap the parser may leave
         continue;
       }
-      std::string a = "COLSPAN=" + Number(in, 6) + " ROWSPAN=" + Number(in, 6);
+      std::string a = "COLSPAN=" + Span(in) + " ROWSPAN=" + Span(in);
       if (in.Next(2)) a += " WIDTH=" + Number(in, 400) + (in.Next(2) ? "%" : "");
       if (in.Next(3) == 0) a += " HEIGHT=" + Number(in, 300) + (in.Next(2) ? "%" : "");
       const int mn = in.Next(200);

@@ -74,8 +74,10 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* properties, const 
   TCellBox cellBox;
   if (ReadColor(Attr(attributes, sym::BgColor), cellBox.BackgroundColor)) cellBox.HasBackground = true;
   if (const TAttribute* a = Attr(attributes, sym::Background)) SetBackgroundPicture(a->Value, {});
-  if (const TAttribute* a = Attr(attributes, sym::ColSpan); a && a->Number > 1) ColumnSpan = a->Number;
-  if (const TAttribute* a = Attr(attributes, sym::RowSpan); a && a->Number > 1) RowSpanCount = a->Number;
+  if (const TAttribute* a = Attr(attributes, sym::ColSpan); a && a->Number > 1)
+    ColumnSpan = std::min(a->Number, MaxColumnSpan);
+  if (const TAttribute* a = Attr(attributes, sym::RowSpan); a && a->Number > 1)
+    RowSpanCount = std::min(a->Number, MaxRowSpan);
   if (const TAttribute* a = Attr(attributes, sym::Width)) {
     if (HasPercent(*a)) {
       if (a->Number >= 1 && a->Number <= 100) {

@@ -77,13 +77,18 @@ struct TCellBox {
   size_t Hash() const;
 };
 
+// The largest COLSPAN and ROWSPAN a cell takes; larger values count as
+// these, so one cell cannot make the table set up billions of fillers.
+inline constexpr int MaxColumnSpan = 1000;
+inline constexpr int MaxRowSpan = 65534;
+
 class TCellObj {
 public:
   // A filler entry: the place of a column or row that another cell spans
   // (ColumnSpan 0); it has no content.
   TCellObj(TSectionList* document, int rowSpanCount);
   // A real cell from its element's properties and attributes (HREF,
-  // TARGET, BGCOLOR, BACKGROUND, COLSPAN, ROWSPAN, WIDTH, HEIGHT);
+  // TARGET, BGCOLOR, BACKGROUND, COLSPAN, ROWSPAN (capped), WIDTH, HEIGHT);
   // properties may be null (a cell with the defaults). defaultVAlign is the
   // parser's VALIGN for the cell; vertical-align top, middle or bottom in
   // the properties replaces it.

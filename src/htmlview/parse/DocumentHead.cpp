@@ -96,6 +96,7 @@ void THtmlParser::ParseInit() {
   CurrentForm = nullptr;
   ListLevel = 0;
   TableLevel = 0;
+  BlockDepth = 0;
   LinkCount = 0;
   Section.reset();
   Reader.Prescan = false;

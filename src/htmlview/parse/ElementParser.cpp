@@ -723,6 +723,11 @@ void THtmlParser::ParseParagraph(const TSymbolSet& termSet) {
 }
 
 void THtmlParser::ParseHeading() {
+  const TBlockLevel level(*this);
+  if (!level.Entered) {
+    NextSymbol();
+    return;
+  }
   FinishSection();
   const std::string tag = "h" + std::to_string(Reader.HeadingLevel);
   TAttributeList own = Attributes();
@@ -774,16 +779,21 @@ void THtmlParser::ParseRule() {
 // --- Block elements and lists ------------------------------------------------------------
 
 void THtmlParser::ParseBlockElement(THtmlSymbol s, const TSymbolSet& termSet) {
+  if (s == sym::Address || s == sym::Blockquote) {
+    // Read as a list, which takes the level.
+    FinishSection();
+    TSymbolSet terms = termSet;
+    terms.set(sym::AddressEnd);
+    terms.set(sym::BlockquoteEnd);
+    if (!ParseList(s, terms) || Sym() == sym::AddressEnd || Sym() == sym::BlockquoteEnd) NextSymbol();
+    return;
+  }
+  const TBlockLevel level(*this);
+  if (!level.Entered) {
+    NextSymbol();
+    return;
+  }
   switch (s) {
-    case sym::Address: case sym::Blockquote: {
-      FinishSection();
-      TSymbolSet terms = termSet;
-      terms.set(sym::AddressEnd);
-      terms.set(sym::BlockquoteEnd);
-      ParseList(s, terms);
-      if (Sym() == sym::AddressEnd || Sym() == sym::BlockquoteEnd) NextSymbol();
-      break;
-    }
     case sym::Center: {
       FinishSection();
       PushProps("center", "", "", "", "", nullptr);
@@ -832,7 +842,9 @@ void THtmlParser::ParseContainer(const std::string& tag, const TSymbolSet& termS
   CurrentCell = owner;
 }
 
-void THtmlParser::ParseList(THtmlSymbol listSym, const TSymbolSet& termSet) {
+bool THtmlParser::ParseList(THtmlSymbol listSym, const TSymbolSet& termSet) {
+  const TBlockLevel level(*this);
+  if (!level.Entered) return false;
   int number = 1;
   char typeChar = '1';
   bool plain = false;
@@ -858,7 +870,7 @@ void THtmlParser::ParseList(THtmlSymbol listSym, const TSymbolSet& termSet) {
     case sym::BlockquoteEnd:
       PopPropsTo(EndSymbolName(Sym()));
       CurrentCell = owner;
-      return;
+      return true;
     default: break;
   }
   const bool counted = listSym == sym::OL || listSym == sym::UL || listSym == sym::Dir || listSym == sym::Menu;
@@ -895,10 +907,16 @@ void THtmlParser::ParseList(THtmlSymbol listSym, const TSymbolSet& termSet) {
   TakeDroppedBottomMargin(*block);
   PopPropsTo(tag);
   CurrentCell = owner;
+  return true;
 }
 
 void THtmlParser::ParseListItem(THtmlSymbol listSym, THtmlSymbol itemSym, int number, const TSymbolSet& termSet,
                                 bool plain, char typeChar) {
+  const TBlockLevel level(*this);
+  if (!level.Entered) {
+    NextSymbol();
+    return;
+  }
   FinishSection();
   const std::string tag = StartSymbolName(itemSym);
   TAttributeList own = Attributes();

@@ -29,6 +29,12 @@ class ThtmlForm;
 class TListBoxFormControlObj;
 class TTextAreaFormControlObj;
 
+// Block elements (DIV, CENTER, FORM, lists and their items, ADDRESS,
+// BLOCKQUOTE, headings, tables) nested deeper than this are not descended
+// into: their start tags are passed over and their content goes on in the
+// deepest block, so no document can run the parser off the stack.
+inline constexpr int MaxBlockNesting = 512;
+
 // A set of symbols (end sets of the constructs).
 using TSymbolSet = std::bitset<256>;
 TSymbolSet SymbolSet(std::initializer_list<THtmlSymbol> symbols);
@@ -90,6 +96,26 @@ public:
   int BaseFontSize = 3;
   int ListLevel = 0;
   int TableLevel = 0;
+  int BlockDepth = 0;  // block elements open in the parse, up to MaxBlockNesting
+  // One level deeper for a block element while it is read; Entered is
+  // false (and no level taken) at MaxBlockNesting.
+  class TBlockLevel {
+  public:
+    explicit TBlockLevel(THtmlParser& parser) : Parser(parser), Entered(parser.BlockDepth < MaxBlockNesting) {
+      if (Entered) ++Parser.BlockDepth;
+    }
+    ~TBlockLevel() {
+      if (Entered) --Parser.BlockDepth;
+    }
+    TBlockLevel(const TBlockLevel&) = delete;
+    TBlockLevel& operator=(const TBlockLevel&) = delete;
+
+  private:
+    THtmlParser& Parser;
+
+  public:
+    const bool Entered;
+  };
   ThtmlForm* CurrentForm = nullptr;
   TFontSizeTables FontSizes;
   bool CharsetFixed = false;   // a UTF-8 signature fixed the code page
@@ -150,7 +176,9 @@ public:
   void ParseHeading();
   void ParseRule();
   void ParsePre();
-  void ParseList(THtmlSymbol listSym, const TSymbolSet& termSet);
+  // False at MaxBlockNesting, with the list's start tag still current
+  // (the callers pass over it).
+  bool ParseList(THtmlSymbol listSym, const TSymbolSet& termSet);
   void ParseListItem(THtmlSymbol listSym, THtmlSymbol itemSym, int number, const TSymbolSet& termSet, bool plain,
                      char typeChar);
   void ParseBlockElement(THtmlSymbol sym, const TSymbolSet& termSet);

@@ -380,8 +380,9 @@ void ReadColAttributes(const TAttributeList& attributes, TColDefaults& d) {
 }  // namespace
 
 void ParseTable(THtmlParser& p) {
+  const THtmlParser::TBlockLevel level(p);
   ++p.TableLevel;
-  if (p.TableLevel > MaxTableNesting) {
+  if (!level.Entered || p.TableLevel > MaxTableNesting) {
     // Too deep: the tag is ignored and its content read as the parent's.
     p.NextSymbol();
     --p.TableLevel;

@@ -18,8 +18,9 @@ class TAttributeList;
 class TCellObj;
 
 // At TABLE: reads the table up to and including its end tag and adds its
-// block to the current cell. Tables nested deeper than MaxTableNesting are
-// flattened into their parent cell.
+// block to the current cell. Tables nested deeper than MaxTableNesting
+// (or below MaxBlockNesting block elements) are flattened into their
+// parent cell.
 inline constexpr int MaxTableNesting = 10;
 void ParseTable(THtmlParser& parser);
 // At MAP: reads the areas into a map of the document; a MAP not closed
