@@ -103,6 +103,11 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     page->setContextMenuPolicy(Qt::CustomContextMenu);
     // The menu opens below the pointer, centred on it.
     connect(page, &QWidget::customContextMenuRequested, this, [this, page](const QPoint& pos) {
+      // Adding a graph and the graph options act on graphs: the Results
+      // page does not offer them.
+      const bool graphPage = page != ResultSheet;
+      AddgraphtoResultspage1->setVisible(graphPage);
+      Displayoptions1->setVisible(graphPage);
       const QPoint at = page->mapToGlobal(pos);
       PopupMenu1->popup(QPoint(at.x() - PopupMenu1->sizeHint().width() / 2, at.y()));
     });

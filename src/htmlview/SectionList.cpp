@@ -9,6 +9,7 @@
 #include "GpImaging.h"
 #include "ImageCache.h"
 #include "ImageObj.h"
+#include "MetafilePlayer.h"
 #include "PanelObj.h"
 #include "PictureDrawing.h"
 #include "StyleList.h"
@@ -254,6 +255,65 @@ const TBitmap* TSectionList::BackgroundBitmap(const TBitmap*& mask) const {
   auto* bitmap = dynamic_cast<const TBitmap*>(BackgroundPicture.get());
   if (bitmap) mask = BackgroundPictureMask.get();
   return bitmap;
+}
+
+namespace {
+// The tiles of one axis of a document background that meet low .. high
+// (box coordinates): origins First, First + Step, ... below End, each
+// Size long. A one-pixel picture repeated along the axis is one tile
+// across what is asked for of the box.
+struct TTileRun {
+  int First = 0, Step = 1, End = 0, Size = 0;
+};
+
+TTileRun BackgroundTiles(const TBackgroundAxis& axis, int box, int picture, int low, int high) {
+  if (!axis.Repeat) {
+    const int start = BackgroundStart(axis, box, picture);
+    if (start >= high || start + picture <= low) return {0, 1, 0, 0};
+    return {start, picture, start + 1, picture};
+  }
+  low = std::max(low, 0);
+  high = std::min(high, box);
+  if (low >= high) return {0, 1, 0, 0};
+  if (picture == 1) return {low, high - low, low + 1, high - low};  // alike all along: the part in view
+  const int start = BackgroundStart(axis, box, picture);
+  // The last tile origin at or before low, in 64 bits (far scrolls).
+  const int64_t k = (int64_t{low} - start) / picture - (int64_t{low} - start < 0 && (low - start) % picture != 0);
+  return {static_cast<int>(start + k * picture), picture, high, picture};
+}
+}  // namespace
+
+void TSectionList::TileBackground(TCanvas& canvas, TPoint origin, TSize box, const TRect& area, bool printing) const {
+  const TBitmap* mask = nullptr;
+  const TBitmap* bitmap = BackgroundBitmap(mask);
+  const ThtMetaFile* meta = bitmap ? nullptr : dynamic_cast<const ThtMetaFile*>(BackgroundPicture.get());
+  const TPicture* picture = bitmap ? static_cast<const TPicture*>(bitmap) : meta;
+  if (!picture || picture->Width() <= 0 || picture->Height() <= 0 || area.IsEmpty()) return;
+  const TTileRun across = BackgroundTiles(BackgroundPlacement.X, box.cx, picture->Width(), area.Left - origin.X,
+                                          area.Right - origin.X);
+  const TTileRun down = BackgroundTiles(BackgroundPlacement.Y, box.cy, picture->Height(), area.Top - origin.Y,
+                                        area.Bottom - origin.Y);
+  try {
+    for (int64_t ty = down.First; ty < down.End; ty += down.Step) {
+      const int y = origin.Y + static_cast<int>(ty);
+      for (int64_t tx = across.First; tx < across.End; tx += across.Step) {
+        const int x = origin.X + static_cast<int>(tx);
+        if (meta) {
+          if (!PlayMetafile(canvas, meta->Metafile, Rect(x, y, x + across.Size, y + down.Size))) return;
+        } else if (printing && mask) {
+          PrintMaskedBitmap(canvas, x, y, across.Size, down.Size, bitmap, mask, 0, bitmap->Height());
+        } else if (printing) {
+          PrintBitmapDib(canvas, x, y, across.Size, down.Size, bitmap);
+        } else if (mask) {
+          StretchDrawMasked(canvas, *bitmap, *mask, x, y, across.Size, down.Size);
+        } else {
+          StretchDrawBitmap(canvas, *bitmap, x, y, across.Size, down.Size);
+        }
+      }
+    }
+  } catch (...) {
+    // A picture that fails to draw leaves the colour.
+  }
 }
 
 void TSectionList::Clear() {

@@ -158,6 +158,14 @@ public:
   // The background as a bitmap (a GIF's frame on show), with its mask (null
   // when opaque); null without a background picture.
   const TBitmap* BackgroundBitmap(const TBitmap*& mask) const;
+  // Tiles the background picture (a bitmap, a GIF's frame on show, or a
+  // metafile picture) over area, placed by BackgroundPlacement in a box of
+  // box.cx x box.cy whose top-left is origin: the document's on the
+  // screen, the printable area's on paper (printing: the printer's
+  // picture routines). A picture one pixel wide (high) that repeats
+  // across is stretched across the box once rather than drawn pixel by
+  // pixel. Nothing without a picture; drawing failures end the tiling.
+  void TileBackground(TCanvas& canvas, TPoint origin, TSize box, const TRect& area, bool printing) const;
 
   SelTextCount* SelTextCounter = nullptr;
   int PageBottom = 0;

@@ -621,6 +621,30 @@ TEST_F(ResultPages, PopUpMenuOpensCentredBelowThePointer) {
   }
 }
 
+TEST_F(ResultPages, ThePopUpMenuOffersTheGraphCommandsOnlyOnGraphPages) {
+  AddResults(3);
+  Main->show();
+  TGraph* graph = AddGraph(Main->ScatterSheet);
+  Main->ActivateSheet(Main->ScatterSheet);  // the graph page enables them
+  struct TCase {
+    QWidget* Page;
+    QWidget* Target;
+    bool Offered;
+  } cases[] = {{Main->ResultSheet, Main->HtmlPane1, false}, {Main->ScatterSheet, graph, true},
+               {Main->ResultSheet, Main->HtmlPane1, false}};
+  for (const TCase& c : cases) {
+    Main->ActivateSheet(c.Page);
+    const QPoint local(120, 60);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, c.Target->mapToGlobal(local));
+    QApplication::sendEvent(c.Target, &event);
+    ASSERT_TRUE(Main->PopupMenu1->isVisible());
+    EXPECT_EQ(Main->AddgraphtoResultspage1->isVisible(), c.Offered);
+    EXPECT_EQ(Main->Displayoptions1->isVisible(), c.Offered);
+    EXPECT_TRUE(Main->Copy2->isVisible());
+    Main->PopupMenu1->hide();
+  }
+}
+
 TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
   TFontComboBox::SetFaceSource([] { return std::vector<TFontFace>{{"Arial", "TA"}, {"Georgia", "TA"}, {"Verdana", "TA"}}; });
   TFontTableDialog& dlg = *FontTableDialog;

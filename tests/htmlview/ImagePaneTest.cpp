@@ -1,10 +1,12 @@
 // Pictures in the viewer control: the cache across document loads, and
 // graphs of the result document on the Results page.
 #include <QApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "Blocks.h"
 #include "HtmlPane.h"
@@ -145,6 +147,42 @@ TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
   EXPECT_EQ(shown.pixel(middle.X, middle.Y) & 0xFFFFFF, 0x000080u);
   if (const char* shot = std::getenv("QUILL_SHOT")) shown.save(shot);
   std::filesystem::remove(graph);
+}
+
+TEST(ResultPagePictures, MetafileAndOnePixelBackgroundsAreTiledUnderTheText) {
+  const auto dir = TempTestPath("backgrounds");
+  std::filesystem::create_directories(dir);
+  // A 60 x 40 graph navy inside a 10-pixel unpainted frame, and a strip
+  // one pixel wide whose four rows are red, green, blue and yellow.
+  const std::string graph = WriteGraph("quill_background_graph.emf", 60, 40, clNavy, true);
+  QImage strip(1, 4, QImage::Format_RGB32);
+  const QRgb rows[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+  for (int y = 0; y < 4; ++y) strip.setPixel(0, y, rows[y]);
+  ASSERT_TRUE(strip.save(QString::fromStdString((dir / "strip.png").string())));
+  std::ofstream(dir / "graph.htm") << "<body bgcolor=white background=\"" << graph << "\"><p>text</p></body>";
+  std::ofstream(dir / "strip.htm") << "<body background=\"strip.png\"><p>text</p></body>";
+
+  InstallDocumentParser();
+  THtmlPane pane;
+  pane.resize(400, 300);
+  pane.show();
+  pane.LoadFileAs((dir / "graph.htm").string(), 0);
+  ASSERT_NE(dynamic_cast<ThtMetaFile*>(pane.SectionList->BackgroundPicture.get()), nullptr);
+  QImage shown = pane.PaintPanel->grab().toImage();
+  // Tiles from the document's corner: navy inside each, white in the frames.
+  for (const QPoint at : {QPoint(30, 250), QPoint(330, 250), QPoint(150, 180)})
+    EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, 0x000080u) << at.x() << "," << at.y();
+  for (const QPoint at : {QPoint(65, 250), QPoint(330, 285)})
+    EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, 0xFFFFFFu) << at.x() << "," << at.y();
+
+  pane.LoadFileAs((dir / "strip.htm").string(), 0);
+  shown = pane.PaintPanel->grab().toImage();
+  // Stretched across, repeated down.
+  for (int x : {0, 17, 200, shown.width() - 1})
+    for (int y : {200, 201, 202, 203, 296}) EXPECT_EQ(shown.pixel(x, y), rows[y % 4]) << x << "," << y;
+  if (const char* shot = std::getenv("QUILL_SHOT")) pane.PaintPanel->grab().save(shot);
+  std::filesystem::remove(graph);
+  std::filesystem::remove_all(dir);
 }
 
 int main(int argc, char** argv) {

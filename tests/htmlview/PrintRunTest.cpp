@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "MetaFilePrinter.h"
+#include "MetafileCanvas.h"
 #include "MetafilePlayer.h"
 #include "PageRecorder.h"
 #include "PrintSupport.h"
@@ -314,6 +315,94 @@ TEST(PrintRun, TheDocumentsBackgroundPrintsOnlyWhenAsked) {
       EXPECT_EQ(filled, background) << page->Dump();
     }
   }
+}
+
+// The pictures drawn on a page ("Image l,t,r,b wxh"), in order.
+std::vector<std::string> ImagesOf(const TTestCanvas& page) {
+  std::vector<std::string> images;
+  for (const std::string& c : page.Calls)
+    if (c.rfind("Image ", 0) == 0) images.push_back(c);
+  return images;
+}
+
+TEST(PrintRun, TheBackgroundPictureIsTiledOnEveryPageFromTheCornerOfThePrintedRectangle) {
+  // The printed rectangle is 643 x 972 logical units from (60, 60): tiles
+  // start at its corner on every page and end at its edges. A picture one
+  // pixel wide or high that repeats across is drawn once across.
+  struct TCase {
+    int W, H;
+    bool RepeatX, RepeatY;
+    size_t Tiles;
+    const char* First;
+    const char* Last;
+  } cases[] = {
+      {16, 10, true, true, 41 * 98, "Image 60,60,76,70 16x10", "Image 700,1030,716,1040 16x10"},
+      {1, 10, true, true, 98, "Image 60,60,703,70 1x10", "Image 60,1030,703,1040 1x10"},
+      {16, 1, true, true, 41, "Image 60,60,76,1032 16x1", "Image 700,60,716,1032 16x1"},
+      {1, 1, true, true, 1, "Image 60,60,703,1032 1x1", "Image 60,60,703,1032 1x1"},
+      {1, 10, false, true, 98, "Image 60,60,61,70 1x10", "Image 60,1030,61,1040 1x10"},
+      {16, 10, false, false, 1, "Image 60,60,76,70 16x10", "Image 60,60,76,70 16x10"},
+  };
+  for (const TCase& c : cases) {
+    TDoc d(60, 20);
+    d.Root.Background = RGBColor(0x12, 0x34, 0x56);
+    d.Root.PicturesOn = true;
+    d.Root.BackgroundPicture = std::make_shared<TBitmap>(c.W, c.H, 0xFF00FF00u);
+    d.Root.BackgroundPlacement.X.Repeat = c.RepeatX;
+    d.Root.BackgroundPlacement.Y.Repeat = c.RepeatY;
+    d.Run.Settings.PrintBackground = true;
+    TTestPagePrinter printer;
+    ASSERT_EQ(d.Run.PrintPages(printer, 1, 9999), 2);
+    for (const auto& page : printer.Pages) {
+      const std::vector<std::string> images = ImagesOf(*page);
+      ASSERT_EQ(images.size(), c.Tiles) << c.W << "x" << c.H;
+      EXPECT_EQ(images.front(), c.First) << c.W << "x" << c.H;
+      EXPECT_EQ(images.back(), c.Last) << c.W << "x" << c.H;
+      // Over the colour, under the text, clipped to the printed rectangle
+      // (its corner at 60 logical units is 375 device pixels at 600 dpi;
+      // the page's own clip holds on the right and at the bottom).
+      const std::string dump = page->Dump();
+      const size_t fill = dump.find("FillRect 60,60,703,1032 brush=563412");
+      const size_t clip = dump.find("Clip 375,375,4391,6446");
+      ASSERT_NE(fill, std::string::npos) << dump.substr(0, 400);
+      EXPECT_LT(fill, clip);
+      EXPECT_LT(clip, dump.find("Image "));
+      EXPECT_LT(dump.find("Image "), dump.find("Text "));
+    }
+  }
+  // Not asked for, or with the pictures off: the page has no tiles.
+  for (bool picturesOn : {true, false}) {
+    TDoc d(60, 20);
+    d.Root.BackgroundPicture = std::make_shared<TBitmap>(16, 10, 0xFF00FF00u);
+    d.Root.PicturesOn = picturesOn;
+    d.Run.Settings.PrintBackground = !picturesOn;
+    TTestPagePrinter printer;
+    d.Run.PrintPages(printer, 1, 9999);
+    for (const auto& page : printer.Pages) EXPECT_TRUE(ImagesOf(*page).empty());
+  }
+}
+
+TEST(PrintRun, AMetafileBackgroundIsPlayedIntoEachTile) {
+  TDoc d(10, 20);
+  auto meta = std::make_shared<ThtMetaFile>();
+  meta->Metafile.Width = 300;
+  meta->Metafile.Height = 500;
+  TFixedFontMetrics metrics;
+  {
+    TMetafileCanvas canvas(meta->Metafile, metrics);
+    canvas.Brush.Color = clNavy;
+    canvas.FillRect(Rect(0, 0, 300, 500));
+  }
+  d.Root.PicturesOn = true;
+  d.Root.BackgroundPicture = meta;
+  d.Run.Settings.PrintBackground = true;
+  TTestPagePrinter printer;
+  ASSERT_EQ(d.Run.PrintPages(printer, 1, 1), 1);
+  // Three tiles across (643 wide) by two down (972 high), each a navy fill.
+  size_t navy = 0;
+  for (const std::string& c : printer.Pages[0]->Calls)
+    if (c.find("brush=800000") != std::string::npos) ++navy;
+  EXPECT_EQ(navy, 6u) << printer.Pages[0]->Dump().substr(0, 2000);
 }
 
 TEST(PrintRun, WidthRatioOfWideContent) {

@@ -182,9 +182,19 @@ void THtmlPrintRun::PaintParts(TCanvas* device) {
 void THtmlPrintRun::PaintBackground(TCanvas& device, int top, int bottom) {
   const TPrintGeometry& g = Geometry;
   if (bottom <= top) return;
+  const TRect area{g.LeftL, top, g.LeftL + g.WidthL, bottom};
   device.SaveState();
   device.Brush = TBrush{ColorToRGB(Source.Background), TBrushStyle::bsSolid};
-  device.FillRect({g.LeftL, top, g.LeftL + g.WidthL, bottom});
+  device.FillRect(area);
+  // The picture's tiles start at the printable area's corner on every
+  // page, at the run's scale (a picture pixel is a logical unit), and end
+  // at its edges.
+  if (Source.PicturesOn) {
+    const TPoint topLeft = device.LogicalToDevice({area.Left, area.Top});
+    const TPoint bottomRight = device.LogicalToDevice({area.Right, area.Bottom});
+    device.IntersectClipRect({topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y});
+    Source.TileBackground(device, {g.LeftL, g.TopL}, {g.WidthL, g.HeightL}, area, true);
+  }
   device.RestoreState();
 }
 

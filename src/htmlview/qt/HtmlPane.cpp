@@ -662,31 +662,17 @@ void THtmlPane::PaintBackground(TCanvas& canvas, const QRect& clip) {
   BackgroundFixed = false;
   if (Building) return;
   root.FetchBackground();
-  const TBitmap* mask = nullptr;
-  const TBitmap* picture = root.BackgroundBitmap(mask);
-  if (!picture || picture->Empty()) return;
+  if (!root.BackgroundPicture) return;
   if (root.BackgroundAnimation) root.BackgroundAnimation->DrawnFlag = true;
   // A fixed background stays with the panel; any other scrolls with the
   // document, whose box is at least the panel.
   const TBackgroundPosition& place = root.BackgroundPlacement;
   BackgroundFixed = place.X.Fixed || place.Y.Fixed;
-  const int w = picture->Width(), h = picture->Height();
-  const int boxWidth = std::max(PaintPanel->width(), WidestContent);
-  const int boxHeight = std::max(PaintPanel->height(), DocumentHeight);
-  const int originX = BackgroundFixed ? 0 : -HScrollBar->value();
-  const int originY = BackgroundFixed ? 0 : -root.YOff;
-  for (int ty : BackgroundTileOrigins(place.Y, BackgroundFixed ? PaintPanel->height() : boxHeight, h)) {
-    const int top = originY + ty;
-    if (top >= area.Bottom || top + h <= area.Top) continue;
-    for (int tx : BackgroundTileOrigins(place.X, BackgroundFixed ? PaintPanel->width() : boxWidth, w)) {
-      const int left = originX + tx;
-      if (left >= area.Right || left + w <= area.Left) continue;
-      if (mask)
-        StretchDrawMasked(canvas, *picture, *mask, left, top, w, h);
-      else
-        StretchDrawBitmap(canvas, *picture, left, top, w, h);
-    }
-  }
+  const TSize box = BackgroundFixed ? TSize{PaintPanel->width(), PaintPanel->height()}
+                                    : TSize{std::max(PaintPanel->width(), WidestContent),
+                                            std::max(PaintPanel->height(), DocumentHeight)};
+  const TPoint origin = BackgroundFixed ? TPoint{0, 0} : TPoint{-HScrollBar->value(), -root.YOff};
+  root.TileBackground(canvas, origin, box, area, false);
 }
 
 void THtmlPane::PaintDocument(TCanvas& canvas, const QRect&) {
