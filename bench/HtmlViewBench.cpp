@@ -8,7 +8,8 @@
 // same HTML (QTextDocument::setHtml and a layout at the same width) in the
 // same run, each with its peak memory; and repainting one screen after a
 // scroll, at the start, in the middle and at the end of short and long
-// documents.
+// documents. Documents made to exhaust the viewer (a huge cell span, deep
+// nesting) load like any other.
 #include <benchmark/benchmark.h>
 
 #include <QPixmap>
@@ -183,5 +184,23 @@ void BM_ViewerRepaintAfterScroll(benchmark::State& state) {
 BENCHMARK(BM_ViewerRepaintAfterScroll)
     ->ArgsProduct({{1000, LongReportLines}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
+
+// Documents made to exhaust the viewer, loaded as the Results page loads a
+// report: one cell spanning two billion columns (and rows), and 200,000
+// nested DIVs around a line of text. Both must load in well under a second
+// and a few MB, whatever their numbers say.
+void BM_ViewerLoadHugeSpan(benchmark::State& state) {
+  ViewerLoadCase(state, "<table border=1><tr><td colspan=2000000000 rowspan=2000000000>a<td>b<tr><td>c</table>");
+}
+BENCHMARK(BM_ViewerLoadHugeSpan)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerLoadDeepDivs(benchmark::State& state) {
+  std::string html;
+  for (int i = 0; i < 200000; ++i) html += "<div>";
+  html += "deep";
+  for (int i = 0; i < 200000; ++i) html += "</div>";
+  ViewerLoadCase(state, html);
+}
+BENCHMARK(BM_ViewerLoadDeepDivs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // counted as they print into a PDF file (read back with poppler's pdfinfo
 // and pdftotext), no line on two pages, and a load during a print run.
 #include <QApplication>
+#include <QImage>
 #include <QPageSize>
 #include <QPrinter>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "CommandOutput.h"
@@ -318,6 +320,69 @@ TEST(HtmlPanePrint, HtmlHeadersAndFootersShowOnEveryPage) {
     EXPECT_EQ(lines[1], LineText(48 * (page - 1) + 1));
     EXPECT_EQ(lines.back(), "Page end " + std::to_string(page));
   }
+}
+
+// Page (1-based) of a PDF file as pdftoppm renders it at 96 dpi, where one
+// logical unit of a run at print scale 1 is one pixel.
+QImage PdfPageImage(const std::string& file, int page) {
+  const std::string prefix = file + "-page";
+  const std::string p = std::to_string(page);
+  CommandOutput("pdftoppm -r 96 -png -singlefile -f " + p + " -l " + p + " '" + file + "' '" + prefix + "'");
+  QImage image(QString::fromStdString(prefix + ".png"));
+  std::filesystem::remove(prefix + ".png");
+  return image;
+}
+
+bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+TEST(HtmlPanePrint, TheBackgroundPictureIsTiledUnderTheTextOfEveryPrintedPage) {
+  // A 16 x 16 picture in four quarters, red, blue, green and yellow, behind
+  // 120 paragraphs (three pages).
+  const auto dir = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-quill_print_background");
+  std::filesystem::create_directories(dir);
+  const QRgb quarters[2][2] = {{qRgb(255, 0, 0), qRgb(0, 0, 255)}, {qRgb(0, 160, 0), qRgb(255, 255, 0)}};
+  QImage tile(16, 16, QImage::Format_RGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) tile.setPixel(x, y, quarters[y / 8][x / 8]);
+  ASSERT_TRUE(tile.save(QString::fromStdString((dir / "tile.png").string())));
+  {
+    std::ofstream page(dir / "page.htm");
+    page << "<body background=\"tile.png\">";
+    for (int i = 1; i <= 120; ++i) page << "<p>Paragraph " << i << "</p>";
+  }
+  InstallDocumentParser();
+  for (bool printBackground : {true, false}) {
+    TPdfPrinter pdf("quill_print_background.pdf");
+    THtmlPane pane;
+    pane.resize(700, 500);
+    pane.LoadFileAs((dir / "page.htm").string(), 0);
+    if (printBackground) pane.SetHtOptions(pane.htOptions | htPrintBackground);
+    pane.PrintPages(1, 9999);
+    const int pages = PdfPages(pdf.File);
+    ASSERT_GE(pages, 2);
+    for (int page = 1; page <= pages; ++page) {
+      const QImage image = PdfPageImage(pdf.File, page);
+      ASSERT_FALSE(image.isNull());
+      if (const char* shot = std::getenv("QUILL_SHOT"); shot && printBackground && page == 1) image.save(shot);
+      // The tiles start at the printable area's corner, 2 cm (76 pixels)
+      // in, on every page; the margins stay white. Right of the text.
+      constexpr int Corner = 76;
+      for (int row : {0, 20, 55})
+        for (int column : {25, 38})
+          for (int qy : {0, 1})
+            for (int qx : {0, 1}) {
+              const int x = Corner + 16 * column + 8 * qx + 4, y = Corner + 16 * row + 8 * qy + 4;
+              const QRgb want = printBackground ? quarters[qy][qx] : qRgb(255, 255, 255);
+              EXPECT_TRUE(Near(image.pixel(x, y), want))
+                  << "page " << page << " at " << x << "," << y << ": " << std::hex << image.pixel(x, y);
+            }
+      EXPECT_TRUE(Near(image.pixel(Corner / 2, Corner / 2), qRgb(255, 255, 255)));
+      EXPECT_TRUE(Near(image.pixel(Corner + 600, image.height() - Corner / 2), qRgb(255, 255, 255)));
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HtmlPanePrint, ScaleIsClampedAndTheHeaderViewerTakesTheDefaults) {

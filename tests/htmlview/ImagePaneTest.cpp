@@ -174,6 +174,7 @@ TEST(ResultPagePictures, MetafileAndOnePixelBackgroundsAreTiledUnderTheText) {
     EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, 0x000080u) << at.x() << "," << at.y();
   for (const QPoint at : {QPoint(65, 250), QPoint(330, 285)})
     EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, 0xFFFFFFu) << at.x() << "," << at.y();
+  if (const char* shot = std::getenv("QUILL_SHOT")) shown.save(QString(shot) + "-graph.png");
 
   pane.LoadFileAs((dir / "strip.htm").string(), 0);
   shown = pane.PaintPanel->grab().toImage();
