@@ -3,9 +3,9 @@
 // laid out at a width the first byte chooses on the fixed-metrics canvas,
 // then painted at its top and halfway down, with the form controls on a
 // fake host (the second byte's low bit: submit the first form; its next
-// bit: a host takes OBJECT elements as panels; its next two bits both set:
-// the text is repeated to 128 KB, so a few tags nest many thousands
-// deep), and printed once through a print copy. Inputs up to 4 KB;
+// bit: a host takes OBJECT elements as panels; its high bit, which text
+// rarely sets: the text is repeated to 128 KB, so a few tags nest many
+// thousands deep), and printed once through a print copy. Inputs up to 4 KB;
 // tests/fuzz/dict/ElementParserFuzz.dict gives scripts/fuzz the words of
 // block, list and table markup and of large spans.
 // Built with -DQUILL_FUZZ=ON (clang).
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > MaxInput) return 0;
   const uint8_t control = data[0];
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (size > 1 && (data[1] & 0x0C) == 0x0C && !text.empty()) {
+  if (size > 1 && (data[1] & 0x80) && !text.empty()) {
     const std::string unit = text;
     while (text.size() < RepeatedInput) text += unit;
   }

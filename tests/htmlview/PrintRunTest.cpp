@@ -353,6 +353,16 @@ TEST(PrintRun, TheBackgroundPictureIsTiledOnEveryPageFromTheCornerOfThePrintedRe
     d.Run.Settings.PrintBackground = true;
     TTestPagePrinter printer;
     ASSERT_EQ(d.Run.PrintPages(printer, 1, 9999), 2);
+    // The preview's pages (every page drawn into a recording printer) show
+    // the same tiles.
+    TTestPagePrinter preview;
+    ASSERT_EQ(d.Run.PrintAll(preview, false), 2);
+    for (const auto& page : preview.Pages) {
+      const std::vector<std::string> images = ImagesOf(*page);
+      ASSERT_EQ(images.size(), c.Tiles) << c.W << "x" << c.H;
+      EXPECT_EQ(images.front(), c.First);
+      EXPECT_EQ(images.back(), c.Last);
+    }
     for (const auto& page : printer.Pages) {
       const std::vector<std::string> images = ImagesOf(*page);
       ASSERT_EQ(images.size(), c.Tiles) << c.W << "x" << c.H;
