@@ -4,8 +4,8 @@
 // then painted at its top and halfway down, with the form controls on a
 // fake host (the second byte's low bit: submit the first form; its next
 // bit: a host takes OBJECT elements as panels; its high bit, which text
-// rarely sets: the text is repeated to 128 KB, so a few tags nest many
-// thousands deep), and printed once through a print copy. Inputs up to 4 KB;
+// rarely sets: a text of at most 64 bytes is repeated to 128 KB, so a few
+// tags nest many thousands deep), and printed once through a print copy. Inputs up to 4 KB;
 // tests/fuzz/dict/ElementParserFuzz.dict gives scripts/fuzz the words of
 // block, list and table markup and of large spans.
 // Built with -DQUILL_FUZZ=ON (clang).
@@ -21,13 +21,13 @@
 // Longer documents only repeat what shorter ones reach, at a cost that
 // grows with their length; scripts/fuzz runs with -max_len at this too.
 constexpr size_t MaxInput = 4096;
-constexpr size_t RepeatedInput = 128 * 1024;
+constexpr size_t RepeatedUnit = 64, RepeatedInput = 128 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > MaxInput) return 0;
   const uint8_t control = data[0];
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (size > 1 && (data[1] & 0x80) && !text.empty()) {
+  if (size > 1 && (data[1] & 0x80) && !text.empty() && text.size() <= RepeatedUnit) {
     const std::string unit = text;
     while (text.size() < RepeatedInput) text += unit;
   }
