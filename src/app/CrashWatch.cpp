@@ -11,6 +11,7 @@
 
 #include "ExceptionLog.h"
 #include "FreezeWatchdog.h"
+#include "ProgressHook.h"
 
 namespace {
 
@@ -106,11 +107,14 @@ void RemoveCrashWindowHooks() {
 void InstallFreezeHeartbeat() {
   if (!Receiver.load()) Receiver.store(new THeartbeatReceiver());
   crashreport::SetHeartbeatPoster(&PostHeartbeat);
+  // A data job with its progress window up is busy, not frozen.
+  crashreport::SetBusyQuery(&ProgressJobRunning);
   crashreport::StartFreezeWatchdog();
 }
 
 void RemoveFreezeHeartbeat() {
   crashreport::StopFreezeWatchdog();
+  crashreport::SetBusyQuery(nullptr);
   crashreport::SetHeartbeatPoster(nullptr);
   delete Receiver.exchange(nullptr);
 }

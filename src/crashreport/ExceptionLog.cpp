@@ -193,7 +193,13 @@ std::unique_ptr<EExternal> ExceptionOfSignal(const TSignalCrash& crash) {
   // A signal another process sent names no faulting access.
   if (code == SI_USER || code == SI_QUEUE || code == SI_TKILL) {
     const std::string text = "Signal " + std::to_string(crash.Signal) + " sent by process " + std::to_string(info.si_pid);
-    if (crash.Signal == SIGABRT) return std::make_unique<EAbnormalTermination>("Abnormal program termination", crash.Signal, code);
+    if (crash.Signal == SIGABRT) {
+      // The program's own abort() sends it to itself; another process
+      // that sent it is named.
+      if (info.si_pid == ::getpid())
+        return std::make_unique<EAbnormalTermination>("Abnormal program termination", crash.Signal, code);
+      return std::make_unique<EAbnormalTermination>("Abnormal program termination: " + text, crash.Signal, code);
+    }
     return std::make_unique<EExternalException>(text, crash.Signal, code);
   }
   switch (crash.Signal) {
@@ -1083,10 +1089,37 @@ void PumpWhileWaiting(void* argument) {
 
 }  // namespace
 
+namespace {
+// The exception this thread's handling or end of a catch saw last: its
+// class and address. A caught exception equal to it is not reported again.
+struct TSeenException {
+  std::string ClassName;
+  uintptr_t Address = 0;
+};
+thread_local TSeenException LastSeen;
+
+std::string SeenClassName(const THandleRequest& r) {
+  if (r.Type) return r.Type->name();
+  return SafeClassName(r.Object);
+}
+
+// True, recording it as seen, when the exception differs from the one this
+// thread saw last (by class or by address).
+bool NotReportedYet(const THandleRequest& request) {
+  const std::string name = SeenClassName(request);
+  const bool differs = name != LastSeen.ClassName || request.Address != LastSeen.Address;
+  LastSeen.ClassName = name;
+  LastSeen.Address = request.Address;
+  return differs;
+}
+}  // namespace
+
 bool HandleRaisedException(const THandleRequest& request) {
   // A ready stack is the pipeline's to free, also when nothing is handled.
   std::unique_ptr<TDeroroStackList> ready(request.ReadyStack);
   if (!Started.load() || IsAbort(request)) return true;
+  // The end of the catch that handles this exception reports it no more.
+  if (!request.ThreadId || request.ThreadId == Tid()) NotReportedYet(request);
   const bool mayPump = !IsOfClass(request.Object, request.Type, typeid(EStackOverflow), "EStackOverflow");
   std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
   ReleaseMemory();
@@ -1139,7 +1172,22 @@ void WaitForReportSending() {
   PauseStallGuard(false);
 }
 
+// Set once the terminate handler has reported an uncaught exception: the
+// abort that follows it is the same failure.
+std::atomic<bool> TerminateReported{false};
+
+// Whether this module's own options have the reporter on now.
+bool ReportingEnabled() {
+  try {
+    return CurrentDeroroLogOptions().Enabled();
+  } catch (...) {
+    return false;
+  }
+}
+
 void ReportSignal(TSignalCrash& crash) {
+  // The abort after a reported uncaught exception is not a second failure.
+  if (crash.Signal == SIGABRT && TerminateReported.load() && crash.Info.si_pid == ::getpid()) return;
   std::unique_ptr<EExternal> exception = ExceptionOfSignal(crash);
   THandleRequest request;
   request.Object = exception.get();
@@ -1160,7 +1208,9 @@ void ReportSignal(TSignalCrash& crash) {
       if (Locked) HandlingLock().unlock();
     }
   } unlock{locked};
-  if (!Started.load()) return;
+  // Switched off (by the build's options or at run time): the signal ends
+  // the process as it would without the reporter.
+  if (!Started.load() || !ReportingEnabled()) return;
   auto run = std::make_unique<TRun>();
   run->Request = request;
   run->RaisingThread = crash.ThreadId;
@@ -1191,6 +1241,7 @@ void TerminateHandler() {
         request.AddressIsReturnAddress = true;
       }
       request.Module = CurrentModule();
+      TerminateReported.store(true);
       // A module with a run-time of its own hands the object to the program.
       result = ForwardsToMainModule() ? ExceptionManager(object, 0, 0, request.Module)
                                       : HandleRaisedException(request);
@@ -1203,6 +1254,8 @@ void TerminateHandler() {
 }
 
 void MarkShutdown() { ShutdownFlag.store(true); }
+
+void ReportHandledException(void* object);
 
 }  // namespace
 
@@ -1244,6 +1297,9 @@ void ExceptionLogInit(bool forceActive) {
     StartThreadTracking();
   }
   if (InstallsHandlers()) PreviousTerminate = std::set_terminate(&TerminateHandler);
+  // Exceptions the program catches are reported at the end of their catch
+  // when BehaviourFlags 0x100 asks for it.
+  if (!ForwardsToMainModule()) SetEndCatchHook(&ReportHandledException);
   EnableThrowRecording(true);
   if (library) {
     // A library is loaded into a running program: its start-up ends with
@@ -1272,6 +1328,7 @@ void DeroroMainDone() {
     std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());  // waits for a handling in progress
   }
   EnableThrowRecording(false);
+  SetEndCatchHook(nullptr);
   SetThrowForwarder(nullptr);
   if (!ForwardsToMainModule()) RemoveFatalSignalHandlers();
   if (InstallsHandlers() && PreviousTerminate) std::set_terminate(PreviousTerminate);
@@ -1340,6 +1397,39 @@ crashreport::THandleRequest RequestOf(const void* object, const std::type_info* 
 }
 
 }  // namespace
+
+namespace crashreport {
+namespace {
+
+thread_local bool InEndCatchHook = false;
+
+// The end of a catch: with BehaviourFlags 0x100 an exception the program
+// caught is reported as handled (OnHandledExceptionNotify, filters of kind
+// 1), unless this thread saw it last already (reported when it was raised,
+// or the same exception caught again). Never inside a handling, in the
+// reporter's own threads, or for the reporter's own catches in here.
+void ReportHandledException(void* object) {
+  if (!Started.load() || HandlingActive || InEndCatchHook) return;
+  InEndCatchHook = true;
+  try {
+    // Every catch of the program passes here: the cheap tests first.
+    const TDeroroModuleOptions* own = ModulesList().ExistingModuleOptions(CurrentModule());
+    const pid_t self = Tid();
+    if (own && (own->BehaviourFlags() & 0x100) && self != HandlerThreadId() && !IsExcludedThread(self)) {
+      THandleRequest request = RequestOf(object, CurrentExceptionType(), 0);
+      if (NotReportedYet(request)) {
+        request.Handled = true;
+        request.Module = CurrentModule();
+        HandleRaisedException(request);
+      }
+    }
+  } catch (...) {
+  }
+  InEndCatchHook = false;
+}
+
+}  // namespace
+}  // namespace crashreport
 
 extern "C" bool ExceptionManager(const void* object, uintptr_t address, uint8_t outputKind, uintptr_t module) {
   using namespace crashreport;

@@ -13,6 +13,7 @@
 #include "capture/SafeMemory.h"
 #include "capture/ThreadContext.h"
 #include "snapshot/CallStack.h"
+#include "snapshot/Modules.h"
 #include "snapshot/Threads.h"
 #include "ui/MessageTexts.h"
 #include "ui/ModuleOptions.h"
@@ -22,24 +23,32 @@ namespace crashreport {
 namespace {
 
 std::atomic<THeartbeatPoster> Poster{nullptr};
+std::atomic<TBusyQuery> BusyQuery{nullptr};
 std::atomic<uint64_t> Acknowledged{0};
-std::atomic<bool> Terminate{false};
 std::atomic<int> Reports{0};
+
+// One watchdog: its thread and its own termination flag, so that a
+// watchdog started right after another was stopped never clears the
+// request the old one has still to see.
+struct TWatchdog {
+  std::atomic<bool> Terminate{false};
+  std::thread Thread;
+};
 
 std::mutex& WatchdogLock() {
   static auto* lock = new std::mutex();
   return *lock;
 }
-std::unique_ptr<std::thread>& Watchdog() {
-  static auto* thread = new std::unique_ptr<std::thread>();
-  return *thread;
+std::shared_ptr<TWatchdog>& Watchdog() {
+  static auto* watchdog = new std::shared_ptr<TWatchdog>();
+  return *watchdog;
 }
 
 // Sleeps ms unless termination is asked first; false when it was.
-bool SleepUnlessTerminated(int ms) {
-  if (Terminate.load()) return false;
+bool SleepUnlessTerminated(const std::atomic<bool>& terminate, int ms) {
+  if (terminate.load()) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  return !Terminate.load();
+  return !terminate.load();
 }
 
 int FreezeMilliseconds() {
@@ -93,7 +102,8 @@ void ReportFreeze() {
   HandleRaisedException(request);
 }
 
-void WatchLoop() {
+void WatchLoop(std::shared_ptr<TWatchdog> self) {
+  const std::atomic<bool>& Terminate = self->Terminate;
   ExcludeCurrentThread();
   using TClock = std::chrono::steady_clock;
   auto silentFor = [](TClock::time_point since) {
@@ -108,7 +118,7 @@ void WatchLoop() {
       THeartbeatPoster poster = Poster.load();
       if (!poster || !poster(++sequence)) {
         // No window yet: only wait.
-        if (!SleepUnlessTerminated(HeartbeatMs)) return;
+        if (!SleepUnlessTerminated(Terminate, HeartbeatMs)) return;
         silentSince = TClock::now();
         continue;
       }
@@ -117,9 +127,12 @@ void WatchLoop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         answered = Acknowledged.load() >= sequence;
       }
+      // A job that shows its progress keeps the GUI thread busy, not frozen.
+      const TBusyQuery busy = BusyQuery.load();
+      if (!answered && busy && busy()) answered = true;
       if (!answered) continue;
       for (int i = 0; i < AnsweredSleeps; ++i)
-        if (!SleepUnlessTerminated(HeartbeatMs)) return;
+        if (!SleepUnlessTerminated(Terminate, HeartbeatMs)) return;
       silentSince = TClock::now();
     }
     if (Terminate.load()) return;
@@ -130,6 +143,7 @@ void WatchLoop() {
 }  // namespace
 
 void SetHeartbeatPoster(THeartbeatPoster poster) { Poster.store(poster); }
+void SetBusyQuery(TBusyQuery query) { BusyQuery.store(query); }
 
 void AcknowledgeHeartbeat(uint64_t sequence) {
   uint64_t seen = Acknowledged.load();
@@ -146,19 +160,26 @@ void StartFreezeWatchdog() {
   } catch (...) {
     return;
   }
-  Terminate.store(false);
-  Watchdog() = std::make_unique<std::thread>(WatchLoop);
+  auto watchdog = std::make_shared<TWatchdog>();
+  watchdog->Thread = std::thread(WatchLoop, watchdog);
+  Watchdog() = std::move(watchdog);
 }
 
 void StopFreezeWatchdog() {
-  std::unique_ptr<std::thread> thread;
+  std::shared_ptr<TWatchdog> watchdog;
   {
     std::lock_guard<std::mutex> hold(WatchdogLock());
-    thread = std::move(Watchdog());
+    watchdog = std::move(Watchdog());
   }
-  if (!thread) return;
-  Terminate.store(true);
-  if (thread->joinable()) thread->join();
+  if (!watchdog) return;
+  watchdog->Terminate.store(true);
+  if (!watchdog->Thread.joinable()) return;
+  // An event of the watchdog's own report that switches it off: the loop
+  // ends by itself once the report returns.
+  if (watchdog->Thread.get_id() == std::this_thread::get_id())
+    watchdog->Thread.detach();
+  else
+    watchdog->Thread.join();
 }
 
 bool FreezeWatchdogRunning() {
@@ -167,5 +188,36 @@ bool FreezeWatchdogRunning() {
 }
 
 int FrozenReports() { return Reports.load(); }
+
+// ---- the reporter's own option sets ---------------------------------------
+
+bool TDeroroModuleOptionsEx::IsOwnOptions() const {
+  if (OwnerModule() == 0 || OwnerModule() != CurrentModule()) return false;
+  return ModulesList().ExistingModuleOptions(CurrentModule()) == this;
+}
+
+void TDeroroModuleOptionsEx::FollowOptions() {
+  if (Enabled() && FreezeDetection())
+    StartFreezeWatchdog();
+  else
+    StopFreezeWatchdog();
+}
+
+void TDeroroModuleOptionsEx::SetEnabled(bool value) {
+  const bool follow = value != Enabled() && IsOwnOptions();
+  TDeroroModuleOptions::SetEnabled(value);
+  if (follow) FollowOptions();
+}
+
+void TDeroroModuleOptionsEx::SetFreezeDetection(bool value) {
+  const bool follow = value != FreezeDetection() && IsOwnOptions();
+  TDeroroModuleOptions::SetFreezeDetection(value);
+  if (follow) FollowOptions();
+}
+
+void TDeroroModuleOptionsEx::Reset() {
+  TDeroroModuleOptions::Reset();
+  if (IsOwnOptions()) FollowOptions();
+}
 
 }  // namespace crashreport

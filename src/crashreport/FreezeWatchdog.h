@@ -11,9 +11,30 @@
 //
 // The watchdog thread is one of the reporter's own (never listed, never
 // reported).
+//
+// The module records' option sets are TDeroroModuleOptionsEx: switching
+// Enabled or FreezeDetection of this module's own set at run time starts
+// the watchdog when both are then on and stops it otherwise.
 #include <cstdint>
+#include <string>
+
+#include "ui/ModuleOptions.h"
 
 namespace crashreport {
+
+class TDeroroModuleOptionsEx : public TDeroroModuleOptions {
+public:
+  using TDeroroModuleOptions::TDeroroModuleOptions;
+  void SetEnabled(bool value) override;
+  void SetFreezeDetection(bool value) override;
+  // Reset switches detection off (and the reporter on) without the setters.
+  void Reset() override;
+
+private:
+  // Whether this is the set CurrentDeroroLogOptions returns.
+  bool IsOwnOptions() const;
+  void FollowOptions();
+};
 
 // Time between two heartbeats while one is unanswered, and the sleep after
 // an answered one (6 x 50 ms).
@@ -26,9 +47,15 @@ using THeartbeatPoster = bool (*)(uint64_t sequence);
 void SetHeartbeatPoster(THeartbeatPoster poster);
 // The GUI thread's answer to heartbeat number sequence.
 void AcknowledgeHeartbeat(uint64_t sequence);
+// Whether the GUI thread is busy with a job that shows its progress (a
+// progress window is up): the watchdog takes that as an answer, so a long
+// load is not reported as a freeze. Installed by the window side.
+using TBusyQuery = bool (*)();
+void SetBusyQuery(TBusyQuery query);
 
 // Starts the watchdog when FreezeDetection and Enabled of this module's own
-// options are on and none runs; stops it (waiting for its thread).
+// options are on and none runs; stops it (waiting for its thread, unless
+// the watchdog itself asks, from an event of its own report).
 void StartFreezeWatchdog();
 void StopFreezeWatchdog();
 bool FreezeWatchdogRunning();

@@ -155,9 +155,28 @@ extern "C" [[noreturn]] __attribute__((used, visibility("default"))) void QuillR
   std::abort();  // the run-time library's throw does not return
 }
 
+namespace {
+// The object a catch of this thread throws again: the end of that catch
+// does not end its handling.
+thread_local void* Rethrown = nullptr;
+}  // namespace
+
+extern "C" [[noreturn]] void __cxa_rethrow() {
+  using TRethrow = void (*)();
+  static const TRethrow real = reinterpret_cast<TRethrow>(dlsym(RTLD_NEXT, "__cxa_rethrow"));
+  Rethrown = crashreport::CurrentExceptionObject();
+  real();
+  std::abort();  // the run-time library's rethrow does not return
+}
+
 extern "C" void __cxa_end_catch() {
-  if (crashreport::TEndCatchHook hook = crashreport::EndCatchHook.load(std::memory_order_relaxed)) {
-    if (void* object = crashreport::CurrentExceptionObject()) hook(object);
+  const crashreport::TEndCatchHook hook = crashreport::EndCatchHook.load(std::memory_order_relaxed);
+  if (hook || Rethrown) {
+    void* object = crashreport::CurrentExceptionObject();
+    if (object && object == Rethrown)
+      Rethrown = nullptr;
+    else if (object && hook)
+      hook(object);
   }
   crashreport::RealEndCatch()();
 }

@@ -54,8 +54,10 @@ const TThrowRecord* CurrentThrowRecord();
 const TThrowRecord* ThrowRecordOf(const void* object);
 
 // Called by __cxa_end_catch before the run-time library ends the catch, in
-// the catching thread, with the exception object being released. At most
-// one hook; null removes it. The hook must not throw.
+// the catching thread, with the exception object being released; not when
+// the catch is left by throwing its exception again (the program defines
+// __cxa_rethrow too). At most one hook; null removes it. The hook must not
+// throw.
 using TEndCatchHook = void (*)(void* exceptionObject);
 void SetEndCatchHook(TEndCatchHook hook);
 

@@ -34,6 +34,10 @@ TProgressFactory SetProgressFactory(TProgressFactory factory);
 // The window of the running data job, or null.
 extern TProgressWindow* Progress;
 
+// Whether a data job runs now (from any thread): the program's freeze
+// watchdog takes a running job for a busy GUI thread, not a frozen one.
+bool ProgressJobRunning();
+
 // One data job's window: created, stored in Progress and shown with the
 // caption; closed, freed and Progress cleared on destruction.
 class TProgressJob {

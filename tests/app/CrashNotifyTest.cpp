@@ -22,6 +22,8 @@
 #include "FreezeWatchdog.h"
 #include "ExceptionLog.h"
 #include "PipelineServices.h"
+#include "ProgressDlg.h"
+#include "ProgressHook.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
 #include "ui/ModuleOptions.h"
@@ -205,17 +207,57 @@ void ServeEvents(int milliseconds) {
   }
 }
 
+TEST(CrashFreeze, SwitchingEnabledOrFreezeDetectionStartsAndStopsTheWatchdog) {
+  auto& options = crashreport::CurrentDeroroLogOptions();
+  options.SetEnabled(true);
+  options.SetFreezeDetection(false);
+  ASSERT_FALSE(crashreport::FreezeWatchdogRunning());
+  // Another option set (a handling's working copy) starts nothing.
+  crashreport::TDeroroModuleOptionsEx copy(options.OwnerModuleName());
+  copy.SetFreezeDetection(true);
+  EXPECT_FALSE(crashreport::FreezeWatchdogRunning());
+  struct TStep {
+    bool Enabled, FreezeDetection, Running;
+  };
+  for (const TStep& step : {TStep{true, true, true}, TStep{false, true, false}, TStep{true, true, true},
+                            TStep{true, false, false}, TStep{false, false, false}, TStep{false, true, false},
+                            TStep{true, true, true}}) {
+    SCOPED_TRACE(std::to_string(step.Enabled) + std::to_string(step.FreezeDetection));
+    options.SetEnabled(step.Enabled);
+    options.SetFreezeDetection(step.FreezeDetection);
+    EXPECT_EQ(crashreport::FreezeWatchdogRunning(), step.Running);
+  }
+  // Resetting the options switches detection off.
+  const std::string logPath = options.LogPath();
+  options.Reset();
+  EXPECT_FALSE(crashreport::FreezeWatchdogRunning());
+  options.SetLogPath(logPath);
+}
+
 TEST(CrashFreeze, AGuiThreadSilentForFreezeSecondsIsReportedWithTheBlockerOnItsStack) {
   auto& options = crashreport::CurrentDeroroLogOptions();
-  options.SetFreezeSeconds(2);
-  options.SetFreezeDetection(true);
+  options.SetFreezeDetection(false);
   InstallFreezeHeartbeat();
+  EXPECT_FALSE(crashreport::FreezeWatchdogRunning());
+  // Switched on while the program runs; the time-out is read at every
+  // check, so a running watchdog follows it (2 s stand for 60).
+  options.SetFreezeDetection(true);
   ASSERT_TRUE(crashreport::FreezeWatchdogRunning());
+  options.SetFreezeSeconds(2);
+  InstallProgressWindows();
   ServeEvents(500);
   const int reports = crashreport::FrozenReports();
   // One second of silence is not a freeze.
   BlockGuiThread(1000);
   ServeEvents(500);
+  EXPECT_EQ(crashreport::FrozenReports(), reports);
+  // Nor is a load whose progress window stays up for longer than the
+  // time-out, even when its bar does not move.
+  {
+    TProgressJob job("Reading data file big.csv");
+    BlockGuiThread(3500);
+  }
+  ServeEvents(1000);
   EXPECT_EQ(crashreport::FrozenReports(), reports);
   // Three seconds are.
   BlockGuiThread(3000);
@@ -223,6 +265,8 @@ TEST(CrashFreeze, AGuiThreadSilentForFreezeSecondsIsReportedWithTheBlockerOnItsS
   while (crashreport::LastReportText().find("frozen") == std::string::npos && std::chrono::steady_clock::now() < end)
     ServeEvents(100);
   RemoveFreezeHeartbeat();
+  SetProgressFactory(nullptr);
+  options.SetFreezeDetection(false);
   EXPECT_FALSE(crashreport::FreezeWatchdogRunning());
   EXPECT_EQ(crashreport::FrozenReports(), reports + 1);
   const std::string report = crashreport::LastReportText();

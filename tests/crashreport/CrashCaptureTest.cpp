@@ -4,6 +4,7 @@
 // would have ended it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <csignal>
@@ -227,6 +228,153 @@ TEST(CrashCapture, AThrowFromAStaticInitialiserIsReportedWhileStartUpIsInProgres
   EXPECT_NE(run.Out.find("2.5 Type"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("Thrown by a static initialiser."), std::string::npos);
   EXPECT_NE(run.Out.find("notify: start-up 1, raising thread 1"), std::string::npos);
+}
+
+// Starts the fixture in mode "wait" with environment (NAME=VALUE or ""),
+// sends it signal from this process once it waits, and collects it.
+TRun RunSignalledFixture(const char* environment, int signal) {
+  const std::string log = ::testing::TempDir() + "CrashCapture-signalled-" + std::to_string(::getpid()) + ".dlf";
+  std::remove(log.c_str());
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (*environment) ::putenv(const_cast<char*>(environment));
+    ::execl(QUILL_CRASH_FIXTURE, QUILL_CRASH_FIXTURE, "wait", log.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  TRun run;
+  char buffer[4096];
+  bool signalled = false;
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    run.Out.append(buffer, size_t(n));
+    if (!signalled && run.Out.find("waiting\n") != std::string::npos) {
+      ::kill(child, signal);
+      signalled = true;
+    }
+  }
+  ::close(out[0]);
+  ::waitpid(child, &run.Status, 0);
+  run.Log = ReadFile(log);
+  std::remove(log.c_str());
+  return run;
+}
+
+size_t ReportCount(const std::string& log) {
+  size_t count = 0;
+  for (const std::string& line : Lines(log)) count += line.rfind("  2.5 Type", 0) == 0;
+  return count;
+}
+
+TEST(CrashCapture, AnAbortSentByAnotherProcessNamesTheSender) {
+  const TRun run = RunSignalledFixture("", SIGABRT);
+  ASSERT_TRUE(WIFSIGNALED(run.Status)) << run.Out;
+  EXPECT_EQ(WTERMSIG(run.Status), SIGABRT);
+  const auto lines = Lines(run.Log);
+  EXPECT_EQ(Field(lines, "2.5"), "crashreport::EAbnormalTermination");
+  EXPECT_EQ(Field(lines, "2.6").rfind("Abnormal program termination: Signal 6 sent by process " + std::to_string(::getpid()), 0), 0u)
+      << Field(lines, "2.6");
+}
+
+// With the reporter switched off at run time nothing is reported: no log,
+// no report on the console; the process ends as it would without it.
+TEST(CrashCapture, SwitchedOffTheReporterReportsNothing) {
+  struct TOffCase {
+    const char* Mode;
+    int Signal;
+  };
+  for (const TOffCase& c : {TOffCase{"null", SIGSEGV}, TOffCase{"abort", SIGABRT}, TOffCase{"throw", SIGABRT},
+                            TOffCase{"thread", SIGABRT}}) {
+    SCOPED_TRACE(c.Mode);
+    if (Sanitized && c.Signal != SIGABRT) continue;
+    const TRun run = RunFixture(c.Mode, std::string("off-") + c.Mode, "CRASH_FIXTURE_DISABLED=1");
+    ASSERT_TRUE(WIFSIGNALED(run.Status)) << run.Out;
+    EXPECT_EQ(WTERMSIG(run.Status), c.Signal);
+    EXPECT_TRUE(run.Log.empty()) << run.Log.substr(0, 500);
+    EXPECT_EQ(run.Out.find("2.5 Type"), std::string::npos) << run.Out;
+  }
+  const TRun killed = RunSignalledFixture("CRASH_FIXTURE_DISABLED=1", SIGSEGV);
+  ASSERT_TRUE(WIFSIGNALED(killed.Status)) << killed.Out;
+  EXPECT_EQ(WTERMSIG(killed.Status), SIGSEGV);
+  EXPECT_TRUE(killed.Log.empty());
+  EXPECT_EQ(killed.Out, "waiting\n");
+}
+
+// Switched off in the options embedded at build time: the copy carries no
+// data, so its reporter never starts.
+TEST(CrashCapture, SwitchedOffAtBuildTimeTheReporterReportsNothing) {
+  const std::string stem = ::testing::TempDir() + "CrashCapture-built-off-" + std::to_string(::getpid());
+  const std::string program = stem + ".bin", options = stem + ".txt";
+  std::ofstream(options) << "Enabled=0\n";
+  ASSERT_EQ(std::system(("cp '" + std::string(QUILL_CRASH_FIXTURE) + "' '" + program + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("'" + std::string(QUILL_DLDATA) + "' '" + program + "' --options '" + options + "' --objcopy '" +
+                         QUILL_OBJCOPY + "'").c_str()),
+            0);
+  const TRun run = RunReportingChild("'" + program + "' null", "CrashCapture-built-off");
+  std::remove(program.c_str());
+  std::remove(options.c_str());
+  if (!Sanitized) {
+    ASSERT_TRUE(WIFSIGNALED(run.Status)) << run.Out;
+    EXPECT_EQ(WTERMSIG(run.Status), SIGSEGV);
+  }
+  EXPECT_TRUE(run.Log.empty());
+  EXPECT_EQ(run.Out.find("2.5 Type"), std::string::npos) << run.Out;
+}
+
+// With the standard handler asked to run too (BehaviourFlags 0x80), the
+// abort that ends an uncaught exception is not a second report.
+TEST(CrashCapture, AnUncaughtExceptionIsReportedOnce) {
+  for (const char* mode : {"throw", "thread"}) {
+    SCOPED_TRACE(mode);
+    const TRun run = RunFixture(mode, std::string("once-") + mode, "CRASH_FIXTURE_BEHAVIOUR=0x80");
+    ASSERT_TRUE(WIFSIGNALED(run.Status)) << run.Out;
+    EXPECT_EQ(WTERMSIG(run.Status), SIGABRT);
+    EXPECT_EQ(ReportCount(run.Log), 1u) << run.Log;
+    EXPECT_EQ(Field(Lines(run.Log), "2.5").find("std::"), 0u);
+  }
+}
+
+// With BehaviourFlags 0x100 a caught exception is reported once, at the end
+// of the catch that handles it, as handled; a filter for handled exceptions
+// acts on it and on nothing else.
+TEST(CrashCapture, CaughtExceptionsAreReportedAtTheEndOfTheirCatchWhenAsked) {
+  struct THandledCase {
+    const char* Mode;
+    const char* Environment;
+    size_t Reports;
+    bool HandledNotify;
+  };
+  const THandledCase cases[] = {
+      {"caught", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, true},
+      {"rethrown", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, true},
+      {"rethrown", "", 0, false},
+      {"caught", "CRASH_FIXTURE_BEHAVIOUR=0x100 CRASH_FIXTURE_HANDLED_FILTER=1", 0, false},
+      {"throw", "CRASH_FIXTURE_BEHAVIOUR=0x100 CRASH_FIXTURE_HANDLED_FILTER=1", 1, false},
+  };
+  for (const THandledCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Mode) + " " + c.Environment);
+    const TRun run = RunFixture(c.Mode, std::string("handled-") + c.Mode, c.Environment);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
+    EXPECT_EQ(WEXITSTATUS(run.Status), std::string(c.Mode) == "throw" ? 1 : 0) << run.Out;
+    EXPECT_EQ(ReportCount(run.Log), c.Reports) << run.Out;
+    EXPECT_EQ(run.Out.find("handled notify") != std::string::npos, c.HandledNotify) << run.Out;
+    if (c.Reports) {
+      EXPECT_EQ(Field(Lines(run.Log), "2.5"), "std::runtime_error");
+      // The report's stack is the throw's.
+      const auto rows = ExceptionThreadRows(Lines(run.Log));
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows[0].Procedure, "CrashThrowInMain");
+    }
+  }
 }
 
 }  // namespace

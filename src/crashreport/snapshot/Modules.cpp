@@ -24,6 +24,7 @@
 #include "report/DebugInfoSource.h"
 #include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
+#include "FreezeWatchdog.h"
 #include "ui/ModuleOptions.h"
 #include "Streams.h"
 
@@ -227,7 +228,7 @@ TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, 
     if (!program) record->ExportedFunctions = ReadExports(path, handle);
     record->ModuleKind = program ? mkProgram : mkLibrary;
   }
-  record->ModuleOptions = std::make_unique<TDeroroModuleOptions>(path);
+  record->ModuleOptions = std::make_unique<TDeroroModuleOptionsEx>(path);
   // Without embedded data a module's debug information comes from beside
   // or inside its file (and its separate debug file).
   if (!full || !LoadEmbeddedData(*record, Refreshing)) {
@@ -273,6 +274,13 @@ TDeroroModuleInfo* TDeroroModulesList::FindModuleRecord(TModuleHandle handle) {
   const std::string path = ModuleFileName(handle);
   if (path.empty()) return nullptr;
   return CreateModuleRecord(handle, path, true);
+}
+
+const TDeroroModuleOptions* TDeroroModulesList::ExistingModuleOptions(TModuleHandle handle) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  for (const auto& record : Records)
+    if (record->ModuleHandle == handle) return record->ModuleOptions.get();
+  return nullptr;
 }
 
 TDeroroModuleInfo* TDeroroModulesList::FindModuleRecordByAddress(const void* address) {

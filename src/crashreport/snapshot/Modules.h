@@ -79,6 +79,9 @@ public:
   // module is unloaded and the list refreshed.
   TDeroroModuleInfo* FindModuleRecord(TModuleHandle handle);
   TDeroroModuleInfo* FindModuleRecordByAddress(const void* address);
+  // The options of the record of handle when there is one already (never
+  // makes a record: safe while one is being made).
+  const TDeroroModuleOptions* ExistingModuleOptions(TModuleHandle handle);
   // Drops records of unloaded modules, adds every loaded one, sorts by handle.
   void RefreshModulesList();
   // A copy of the records' identities, in list order.

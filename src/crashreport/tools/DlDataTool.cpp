@@ -11,6 +11,7 @@
 // LogCapacity, TerminateButtonAction, and how reports are sent: MailMode,
 // MailRecipients, MailFrom, MailSubject, MailServer, MailServerPort,
 // SendFlags, WebMode, UploadAddress, UploadPort; "#" starts a comment).
+// With Enabled=0 the file is left without data (an earlier run's removed).
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
@@ -353,16 +354,20 @@ int main(int argc, char** argv) {
     std::cerr << "quill_dldata: " << objcopy << " failed on " << file << "\n";
     return 1;
   }
+  // The option stream holds no Enabled: a module switched off carries no
+  // data at all, so its reporter never starts (nothing is reported).
+  const bool embed = options.Enabled();
   if (append) {
     std::string bytes;
     ReadWholeFile(file, bytes);
     TEmbeddedData old;
     if (ParseAppendedBlock(bytes, old)) bytes.resize(bytes.size() - BuildAppendedBlock(old).size());
-    bytes += BuildAppendedBlock(data);
+    if (embed) bytes += BuildAppendedBlock(data);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return out ? 0 : 1;
   }
+  if (!embed) return 0;
   const std::string section = file + ".dldata.tmp";
   {
     std::ofstream out(section, std::ios::binary | std::ios::trunc);
