@@ -302,6 +302,8 @@ TEST(CrashCapture, SwitchedOffTheReporterReportsNothing) {
     EXPECT_TRUE(run.Log.empty()) << run.Log.substr(0, 500);
     EXPECT_EQ(run.Out.find("2.5 Type"), std::string::npos) << run.Out;
   }
+  // The sanitizer's own handler takes a fault signal it is given back.
+  if (Sanitized) return;
   const TRun killed = RunSignalledFixture("CRASH_FIXTURE_DISABLED=1", SIGSEGV);
   ASSERT_TRUE(WIFSIGNALED(killed.Status)) << killed.Out;
   EXPECT_EQ(WTERMSIG(killed.Status), SIGSEGV);
