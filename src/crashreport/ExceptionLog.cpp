@@ -673,6 +673,29 @@ void SaveReportToLogStep(TRun& run) {
 
 // ---- the steps -----------------------------------------------------------
 
+// A module whose record holds its own embedded data (options and lines):
+// the program, or a library built to carry the reporter.
+bool CarriesReporter(const TDeroroModuleInfo* record) {
+  return record && record->ModuleOptions && record->BuildDate > 0;
+}
+
+// LogFlags 0x04: a log whose last report was written for another version
+// of the program is deleted before this report is logged.
+void DeleteLogOfOtherVersion(TRun& run) {
+  std::string version, fileName;
+  try {
+    run.Log->OpenSharedLog();
+    const TLogFile& log = *run.Log->SharedLogFile;
+    if (log.ReportCount() > 0) version = TrimBlanks(log.ReadField("1.3", log.ReportCount() - 1));
+    fileName = log.FileName;
+  } catch (const std::exception&) {
+  }
+  run.Log->CloseSharedLog();
+  const TDeroroModuleInfo* program = ModulesList().FindModuleRecord(CurrentModule());
+  const std::string current = program ? TrimBlanks(program->FileVersion) : std::string();
+  if (!version.empty() && version != current && !fileName.empty()) ::unlink(fileName.c_str());
+}
+
 bool SendDecision(const TRun& run) {
   const TDeroroModuleOptions& o = *run.Options;
   return (o.MailMode() != 0 || o.WebMode() != 0) && !run.Log->DuplicateFound &&
@@ -682,8 +705,14 @@ bool SendDecision(const TRun& run) {
 void SetEnvironment(const TRun& run, const std::string& report) {
   const std::string program = ModuleFileName(CurrentModule());
   setenv("_MainModuleName", ExtractFileName(program).c_str(), 1);
+  const TDeroroModuleInfo* main = ModulesList().FindModuleRecord(CurrentModule());
+  setenv("_MainModuleDesc", main ? main->FileDescription.c_str() : "", 1);
+  setenv("_MainModuleVer", main ? main->FileVersion.c_str() : "", 1);
+  // An earlier exception's module must not stay named.
+  for (const char* name : {"_ExceptModuleName", "_ExceptModuleDesc", "_ExceptModuleVer"}) unsetenv(name);
   if (run.ModuleRecord) {
     setenv("_ExceptModuleName", ExtractFileName(run.ModuleRecord->FilePath).c_str(), 1);
+    setenv("_ExceptModuleDesc", run.ModuleRecord->FileDescription.c_str(), 1);
     setenv("_ExceptModuleVer", run.ModuleRecord->FileVersion.c_str(), 1);
   }
   setenv("_ExceptMsg", run.Message.c_str(), 1);
@@ -750,14 +779,38 @@ void RunExceptionPipeline(TRun& run) {
   run.Record.ExceptionObject = r.Object;
   run.Record.ExceptionAddress = run.Address;
   run.Record.ThreadId = run.RaisingThread;
-  // Steps 101-104: the options of the module that holds the address.
+  // A module rebuilt or replaced on disk since its record was made: its
+  // record is made again when it is next needed.
+  ModulesList().DropChangedModules(CurrentModule());
+  // Steps 101-104: the options of the module that holds the address when
+  // it carries the reporter, else those of the module the exception is
+  // reported for, else the other module's.
   SetStep(101);
   TModuleHandle module = run.Address ? ModuleOfAddress(reinterpret_cast<void*>(run.Address)) : 0;
   run.ModuleRecord = module ? ModulesList().FindModuleRecord(module) : nullptr;
+  TDeroroModuleInfo* chosen = CarriesReporter(run.ModuleRecord) ? run.ModuleRecord : nullptr;
   SetStep(102);
-  run.Options = std::make_unique<TDeroroModuleOptions>(CurrentModuleFileName());
-  run.Options->Assign(&CurrentDeroroLogOptions());
-  run.Options->SetOwnerModule(CurrentModule());
+  if (!chosen) {
+    TDeroroModuleInfo* reporting = ModulesList().FindModuleRecord(r.Module ? r.Module : CurrentModule());
+    if (CarriesReporter(reporting)) chosen = reporting;
+  }
+  SetStep(103);
+  TDeroroModuleInfo* other =
+      ModulesList().FindModuleRecord(!r.Module || r.Module == CurrentModule() ? MainModuleHandle() : CurrentModule());
+  if (!chosen && CarriesReporter(other)) chosen = other;
+  const TDeroroModuleOptions* source = chosen ? chosen->ModuleOptions.get() : nullptr;
+  // BehaviourFlags 0x08: that module defers to the other module's options.
+  if (source && (source->BehaviourFlags() & 0x08) && CarriesReporter(other)) {
+    chosen = other;
+    source = other->ModuleOptions.get();
+  }
+  if (!source) {
+    chosen = nullptr;
+    source = &CurrentDeroroLogOptions();
+  }
+  run.Options = std::make_unique<TDeroroModuleOptions>(chosen ? chosen->FilePath : CurrentModuleFileName());
+  run.Options->Assign(source);
+  run.Options->SetOwnerModule(chosen ? chosen->ModuleHandle : CurrentModule());
   SetStep(104);
   run.Options->SetStepsText("");
   // Step 2: filters.
@@ -997,6 +1050,7 @@ void RunExceptionPipeline(TRun& run) {
   }
   // Step 15: the log.
   SetStep(15);
+  if (run.Options->LogFlags() & 0x04) DeleteLogOfOtherVersion(run);
   run.SendDecided = SendDecision(run);
   if (run.Options->WriteLogFile()) SaveReportToLogStep(run);
   if (run.Dialog.CopyWanted) WindowServices().CopyTextToClipboard(run.Texts.BugReportText);

@@ -89,6 +89,23 @@ TEST(CrashForward, ALibrarysThrowsAndFaultsAreReportedByTheProgramWithTheLibrary
   EXPECT_TRUE(RunFixture(QUILL_FORWARDING_LIBRARY, "fault").Says("result -1"));
 }
 
+// An exception in a library that carries the reporter is handled with the
+// library's options, unless they defer to the program's (BehaviourFlags
+// 0x08, the default).
+TEST(CrashForward, TheOptionsOfTheLibraryThatHoldsTheAddressAreUsed) {
+  for (const auto& [mode, title] : {std::pair{"library-options", "Library application:"},
+                                    std::pair{"deferring-library-options", "Application:"}}) {
+    SCOPED_TRACE(mode);
+    const TRun run = RunFixture(QUILL_FORWARDING_LIBRARY, mode);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
+    EXPECT_EQ(WEXITSTATUS(run.Status), 0) << run.Out;
+    const auto lines = Lines(run.Log);
+    ASSERT_GE(lines.size(), 3u) << run.Out;
+    EXPECT_EQ(lines[2], title);
+    EXPECT_EQ(Field(run.Log, "2.3"), "libCrashForwardingLibrary.so");
+  }
+}
+
 TEST(CrashForward, TheProgramKeepsARecordOfALibrarysThreadWhileItRuns) {
   const TRun run = RunFixture(QUILL_FORWARDING_LIBRARY, "thread");
   ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;

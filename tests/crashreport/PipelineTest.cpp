@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,6 +31,10 @@
 #include "snapshot/Modules.h"
 #include "ui/CrashDialogData.h"
 #include "ui/ModuleOptions.h"
+#include "delivery/LogFile.h"
+#include "delivery/LogManager.h"
+#include "report/GeneralRoutines.h"
+#include "snapshot/Modules.h"
 
 namespace {
 
@@ -406,6 +411,90 @@ TEST_F(Pipeline, TheIdKeepsWhenLinesAboveTheProcedureMoveAndChangesWhenTheFailin
 
 // Regression: a library loaded where an unloaded one had been was located
 // by the first one's lines (the module records were found by address only).
+TEST_F(Pipeline, AConfiguredTextExpandsTheModuleVariables) {
+  TDeroroModuleOptions& o = CurrentDeroroLogOptions();
+  TDeroroModuleInfo* program = ModulesList().FindModuleRecord(CurrentModule());
+  ASSERT_NE(program, nullptr);
+  const std::string title = o.RawText(37), description = program->FileDescription, version = program->FileVersion;
+  program->FileDescription = "Pipeline tests";
+  program->FileVersion = "1.2";
+  o.SetText(37, "Application %_MainModuleName% [%_MainModuleDesc%|%_MainModuleVer%] [%_ExceptModuleDesc%]");
+  ReportCaught();  // the throw is in this program
+  o.SetText(37, title);
+  program->FileDescription = description;
+  program->FileVersion = version;
+  EXPECT_NE(LastReportText().find("Application CrashPipelineTest [Pipeline tests|1.2] [Pipeline tests]:"),
+            std::string::npos)
+      << LastReportText().substr(0, 600);
+}
+
+// LogFlags 0x04: a log whose last report names another version of the
+// program (field 1.3) is deleted before the new report is logged.
+TEST_F(Pipeline, ALogOfAnotherProgramVersionIsDeletedWhenAsked) {
+  struct TCase {
+    const char* Version;  // written into the first report's field 1.3
+    bool Flag;
+    int Reports;          // in the log after the second report
+  };
+  TDeroroModuleOptions& o = CurrentDeroroLogOptions();
+  const uint8_t flags = o.LogFlags();
+  for (const TCase& c : {TCase{"0.9", true, 1}, TCase{"", true, 2}, TCase{"0.9", false, 2}}) {
+    SCOPED_TRACE(std::string(c.Version) + (c.Flag ? " flag" : ""));
+    std::filesystem::remove(Log);
+    o.SetLogFlags(flags & ~uint8_t(0x04));
+    ReportCaught();
+    std::string text = ReadTextFile(Log.string());
+    const std::string field = "  1.3 Version Number  : ";
+    const size_t at = text.find(field);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+    text.insert(at + field.size(), c.Version);
+    std::ofstream(Log, std::ios::binary | std::ios::trunc) << text;
+    o.SetLogFlags(c.Flag ? flags | 0x04 : flags & ~uint8_t(0x04));
+    ReportCaught();
+    const TLogFile log(Log.string(), true);
+    EXPECT_EQ(log.ReportCount(), c.Reports);
+    EXPECT_EQ(TrimBlanks(log.ReadField("1.3", log.ReportCount() - 1)), "");
+  }
+  o.SetLogFlags(flags);
+}
+
+// A library's record is made again when its file was changed in place; a
+// new file put in its place is not the loaded one, and the record stays.
+TEST_F(Pipeline, TheRecordOfALibraryChangedOnDiskIsMadeAgain) {
+  const std::filesystem::path copy =
+      std::filesystem::path(::testing::TempDir()) / ("CrashPipelineLib-" + std::to_string(::getpid()) + ".so");
+  std::filesystem::copy_file(QUILL_EXPORTS_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
+  void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  Dl_info info{};
+  ASSERT_NE(dladdr(dlsym(library, "LibraryReportCurrent"), &info), 0);
+  const auto base = reinterpret_cast<TModuleHandle>(info.dli_fbase);
+  const TDeroroModuleInfo* first = ModulesList().FindModuleRecord(base);
+  ASSERT_NE(first, nullptr);
+  auto later = [&](int seconds) {
+    std::filesystem::last_write_time(copy, std::filesystem::last_write_time(copy) + std::chrono::seconds(seconds));
+  };
+  // Changed in place: the loaded file itself.
+  later(10);
+  ModulesList().DropChangedModules(CurrentModule());
+  const TDeroroModuleInfo* second = ModulesList().FindModuleRecord(base);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->LastModified, FileDate(copy.string()));
+  // Replaced by another file: the loaded one is still the old.
+  const std::filesystem::path other = copy.string() + ".new";
+  std::filesystem::copy_file(QUILL_EXPORTS_LIBRARY, other, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(other, copy);
+  later(20);
+  ModulesList().DropChangedModules(CurrentModule());
+  EXPECT_EQ(ModulesList().FindModuleRecord(base), second);
+  // A report still runs with the records made again.
+  auto report = reinterpret_cast<int (*)()>(dlsym(library, "LibraryReportCurrent"));
+  EXPECT_EQ(report(), 0);
+  dlclose(library);
+  std::filesystem::remove(copy);
+}
+
 TEST_F(Pipeline, ALibraryLoadedWhereAnUnloadedOneWasShowsItsOwnLines) {
   const char* files[] = {QUILL_EXPORTS_LIBRARY, QUILL_EXPORTS_LIBRARY_SHIFTED};
   uintptr_t bases[2] = {};

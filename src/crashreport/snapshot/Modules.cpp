@@ -276,6 +276,22 @@ TDeroroModuleInfo* TDeroroModulesList::FindModuleRecord(TModuleHandle handle) {
   return CreateModuleRecord(handle, path, true);
 }
 
+void TDeroroModulesList::DropChangedModules(TModuleHandle keep) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  for (size_t i = Records.size(); i-- > 0;) {
+    const TDeroroModuleInfo& record = *Records[i];
+    if (record.ModuleHandle == keep || FileDate(record.FilePath) == record.LastModified) continue;
+    // Only a file changed in place is what is loaded now; a new file put
+    // in its place leaves the loaded one (the record's) as it was.
+    struct stat info;
+    if (::stat(record.FilePath.c_str(), &info) != 0 || uint64_t(info.st_dev) != record.FileDevice ||
+        uint64_t(info.st_ino) != record.FileInode)
+      continue;
+    Replaced.push_back(std::move(Records[i]));
+    Records.erase(Records.begin() + long(i));
+  }
+}
+
 const TDeroroModuleOptions* TDeroroModulesList::ExistingModuleOptions(TModuleHandle handle) {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   for (const auto& record : Records)

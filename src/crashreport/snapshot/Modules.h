@@ -82,6 +82,12 @@ public:
   // The options of the record of handle when there is one already (never
   // makes a record: safe while one is being made).
   const TDeroroModuleOptions* ExistingModuleOptions(TModuleHandle handle);
+  // Drops the records of modules whose file changed on disk since the
+  // record was made (its last-modified time differs) while it is still the
+  // loaded file (changed in place), except keep's, whose options are the
+  // running program's own. They are kept aside, so a pointer taken earlier
+  // stays valid; the next lookup makes the record again.
+  void DropChangedModules(TModuleHandle keep);
   // Drops records of unloaded modules, adds every loaded one, sorts by handle.
   void RefreshModulesList();
   // A copy of the records' identities, in list order.
