@@ -161,7 +161,7 @@ namespace {
 thread_local void* Rethrown = nullptr;
 }  // namespace
 
-extern "C" [[noreturn]] void __cxa_rethrow() {
+extern "C" void __cxa_rethrow() {
   using TRethrow = void (*)();
   static const TRethrow real = reinterpret_cast<TRethrow>(dlsym(RTLD_NEXT, "__cxa_rethrow"));
   Rethrown = crashreport::CurrentExceptionObject();
