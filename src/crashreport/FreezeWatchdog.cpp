@@ -191,6 +191,8 @@ int FrozenReports() { return Reports.load(); }
 
 // ---- the reporter's own option sets ---------------------------------------
 
+TDeroroModuleOptionsEx::TDeroroModuleOptionsEx(const std::string& moduleName) : TDeroroModuleOptions(moduleName) {}
+
 bool TDeroroModuleOptionsEx::IsOwnOptions() const {
   if (OwnerModule() == 0 || OwnerModule() != CurrentModule()) return false;
   return ModulesList().ExistingModuleOptions(CurrentModule()) == this;

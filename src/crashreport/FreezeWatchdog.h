@@ -24,7 +24,9 @@ namespace crashreport {
 
 class TDeroroModuleOptionsEx : public TDeroroModuleOptions {
 public:
-  using TDeroroModuleOptions::TDeroroModuleOptions;
+  // Made out of line: the leak report counts only blocks made in the
+  // reporter's own units as the reporter's.
+  explicit TDeroroModuleOptionsEx(const std::string& moduleName);
   void SetEnabled(bool value) override;
   void SetFreezeDetection(bool value) override;
   // Reset switches detection off (and the reporter on) without the setters.
