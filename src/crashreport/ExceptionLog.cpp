@@ -1467,8 +1467,11 @@ void ReportHandledException(void* object) {
   InEndCatchHook = true;
   try {
     // Every catch of the program passes here: the cheap tests first.
-    const TDeroroModuleOptions* own = ModulesList().ExistingModuleOptions(CurrentModule());
     const pid_t self = Tid();
+    // A thread that waits for a handling (a crashed one running its
+    // hand-overs) is inside that handling.
+    const TDeroroModuleOptions* own =
+        self == WaitingThreadId() ? nullptr : ModulesList().ExistingModuleOptions(CurrentModule());
     if (own && (own->BehaviourFlags() & 0x100) && self != HandlerThreadId() && !IsExcludedThread(self)) {
       THandleRequest request = RequestOf(object, CurrentExceptionType(), 0);
       if (NotReportedYet(request)) {
