@@ -359,6 +359,8 @@ TEST(CrashCapture, CaughtExceptionsAreReportedAtTheEndOfTheirCatchWhenAsked) {
       {"caught", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, true},
       {"rethrown", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, true},
       {"rethrown", "", 0, false},
+      // Reported by the catch itself: not again at its end.
+      {"reported", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, false},
       {"caught", "CRASH_FIXTURE_BEHAVIOUR=0x100 CRASH_FIXTURE_HANDLED_FILTER=1", 0, false},
       {"throw", "CRASH_FIXTURE_BEHAVIOUR=0x100 CRASH_FIXTURE_HANDLED_FILTER=1", 1, false},
   };
