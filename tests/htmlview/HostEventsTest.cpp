@@ -15,6 +15,7 @@
 
 #include "Colors.h"
 #include "HtmlPane.h"
+#include "ImageCollect.h"
 #include "ImageObj.h"
 #include "ParserSupport.h"
 #include "Pictures.h"
@@ -180,16 +181,6 @@ std::string PngBytes(int w, int h, QColor colour) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes.toStdString();
-}
-
-void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) {
-  for (const auto& s : cell.Sections) {
-    if (auto* text = dynamic_cast<TSection*>(s.get()))
-      for (const auto& p : text->Pictures().Items)
-        if (auto* image = dynamic_cast<TImageObj*>(p.get())) out.push_back(image);
-    if (auto* block = dynamic_cast<TBlock*>(s.get()); block && block->ContentCell)
-      CollectImages(*block->ContentCell, out);
-  }
 }
 
 TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {

@@ -11,6 +11,7 @@
 #include "Blocks.h"
 #include "HtmlPane.h"
 #include "ImageCache.h"
+#include "ImageCollect.h"
 #include "ImageObj.h"
 #include "ImageSupport.h"
 #include "MetafileCanvas.h"
@@ -92,19 +93,6 @@ TEST(PictureCacheInTheViewer, UnusedPicturesGoAfterTheCacheCount) {
   EXPECT_EQ(cache.Count(), 0);
   std::filesystem::remove(graph);
 }
-
-namespace {
-// Every image object of a laid-out document, in document order.
-void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) {
-  for (const auto& s : cell.Sections) {
-    if (auto* text = dynamic_cast<TSection*>(s.get()))
-      for (const auto& p : text->Pictures().Items)
-        if (auto* image = dynamic_cast<TImageObj*>(p.get())) out.push_back(image);
-    if (auto* block = dynamic_cast<TBlock*>(s.get()); block && block->ContentCell)
-      CollectImages(*block->ContentCell, out);
-  }
-}
-}  // namespace
 
 TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
   // A result log as "Add graph to Results page" leaves it: a graph that

@@ -113,6 +113,18 @@ protected:
     });
     Main->N2Dplot1->trigger();
   }
+  // LOESS of Ozone on Temp and Wind, through its dialog.
+  void FitOzoneLoess() {
+    ui.AnswerModal([](TModalForm& form) {
+      Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+      Select(f.VarList, {"Ozone"});
+      f.IncludeYBtn->click();
+      Select(f.VarList, {"Temp", "Wind"});
+      f.IncludeXbtn->click();
+      return int(mrOk);
+    });
+    Main->Loess1->trigger();
+  }
   TAxes* ContourAxes() const {
     const auto graphs = Main->ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
     return graphs.size() == 1 ? graphs[0]->Axes.get() : nullptr;
@@ -162,15 +174,7 @@ TEST(ModelSurface, RangeOfTheShading) {
 }
 
 TEST_F(ContourCommands, LoessSurfaceAgainstR) {
-  ui.AnswerModal([](TModalForm& form) {
-    Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
-    Select(f.VarList, {"Ozone"});
-    f.IncludeYBtn->click();
-    Select(f.VarList, {"Temp", "Wind"});
-    f.IncludeXbtn->click();
-    return int(mrOk);
-  });
-  Main->Loess1->trigger();
+  FitOzoneLoess();
   ASSERT_EQ(Main->ModelList->Count(), 1);
   ASSERT_TRUE(Main->N2Dplot1->isEnabled());
 
@@ -218,15 +222,7 @@ TEST_F(ContourCommands, LoessSurfaceAgainstR) {
 // An interpolating LOESS surface read from a model library keeps no
 // observations: the command read them from empty arrays.
 TEST_F(ContourCommands, LoessSurfaceFromALibraryDrawsOverItsBox) {
-  ui.AnswerModal([](TModalForm& form) {
-    Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
-    Select(f.VarList, {"Ozone"});
-    f.IncludeYBtn->click();
-    Select(f.VarList, {"Temp", "Wind"});
-    f.IncludeXbtn->click();
-    return int(mrOk);
-  });
-  Main->Loess1->trigger();
+  FitOzoneLoess();
   ASSERT_EQ(Main->ModelList->Count(), 1);
   TMemoryStream library;
   Main->ModelList->WriteToStream(library);
