@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Exceptions.h"
+#include "InversionSort.h"
 #include "Scratch.h"
 
 namespace {
@@ -25,108 +26,19 @@ constexpr int kMaxNarrowing = 80;
 // the band is narrowed further before its slopes are formed and sorted.
 constexpr int64_t kExactBandCap = int64_t(1) << 16;
 
-// Pairs i < j of v[0..n) (in the order given) with less(v[j], v[i]), by a
-// merge sort between v and tmp (n entries each); v is left pointing at the
-// sorted entries. Each time an element overtakes the rest of its left half,
-// onOvertake gets it and the overtaken elements (the pairs themselves), in
-// an order that callers rely on (the slopes sampled from a band).
-template <class T, class LessFn, class OvertakeFn>
-int64_t CountInversions(T*& v, T*& tmp, int n, LessFn less, OvertakeFn onOvertake) {
-  int64_t inversions = 0;
-  for (int width = 1; width < n; width *= 2) {
-    for (int lo = 0; lo < n; lo += 2 * width) {
-      const int mid = std::min(lo + width, n);
-      const int hi = std::min(lo + 2 * width, n);
-      int i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) {
-        if (less(v[j], v[i])) {
-          inversions += mid - i;
-          onOvertake(v[j], v + i, v + mid);
-          tmp[k++] = v[j++];
-        } else {
-          tmp[k++] = v[i++];
-        }
-      }
-      while (i < mid) tmp[k++] = v[i++];
-      while (j < hi) tmp[k++] = v[j++];
-    }
-    std::swap(v, tmp);
-  }
-  return inversions;
-}
-
-template <class T, class LessFn, class OvertakeFn>
-int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, OvertakeFn onOvertake) {
-  tmp.resize(v.size());
-  T *a = v.data(), *b = tmp.data();
-  const int64_t inversions = CountInversions(a, b, static_cast<int>(v.size()), less, onOvertake);
-  if (a != v.data()) v.swap(tmp);
-  return inversions;
-}
-
-template <class T, class LessFn>
-int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
-  return CountInversions(v, tmp, less, [](const T&, const T*, const T*) {});
-}
-
-// Pairs i < j of v[0..n) with less(v[j], v[i]), by a stable sort between v
-// and tmp: short runs by insertion, then branch-free merges. v is left pointing at
-// the sorted keys. Only the count and the order are kept, so the pairs may
-// be met in any order.
-template <class Item, class LessFn>
-int64_t SortCountingInversions(Item*& v, Item*& tmp, int n, LessFn less) {
-  constexpr int kRun = 16;
-  int64_t inversions = 0;
-  for (int lo = 0; lo < n; lo += kRun) {
-    const int hi = std::min(lo + kRun, n);
-    for (int k = lo + 1; k < hi; ++k) {
-      const Item key = v[k];
-      int m = k;
-      for (; m > lo && less(key, v[m - 1]); --m) v[m] = v[m - 1];
-      v[m] = key;
-      inversions += k - m;
-    }
-  }
-  for (int width = kRun; width < n; width *= 2) {
-    for (int lo = 0; lo < n; lo += 2 * width) {
-      const int mid = std::min(lo + width, n);
-      const int hi = std::min(lo + 2 * width, n);
-      int i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) {
-        const Item a = v[i], b = v[j];
-        const bool right = less(b, a);
-        tmp[k++] = right ? b : a;
-        inversions += right ? mid - i : 0;
-        j += right;
-        i += !right;
-      }
-      while (i < mid) tmp[k++] = v[i++];
-      while (j < hi) tmp[k++] = v[j++];
-    }
-    std::swap(v, tmp);
-  }
-  return inversions;
-}
-
 int64_t PairCount(int64_t n) { return n * (n - 1) / 2; }
 
-// Pairs i < j of v[0..n) with v[j] < v[i], sorting v by insertion: time
-// n plus the count, for keys nearly in order.
-int64_t InsertionCountingInversions(uint64_t* v, int n) {
-  int64_t inversions = 0;
-  for (int k = 1; k < n; ++k) {
-    const uint64_t key = v[k];
-    if (!(key < v[k - 1])) continue;
-    int m = k;
-    for (; m > 0 && key < v[m - 1]; --m) v[m] = v[m - 1];
-    v[m] = key;
-    inversions += k - m;
-  }
-  return inversions;
-}
 // Bands of at most this many pairs per point are counted from an end's
 // order by insertion (InsertionCountingInversions).
 constexpr int64_t kInsertionBand = 16;
+
+// Whether the keys of n points are sorted on two threads: from about a
+// millisecond's work, where starting a thread costs little, and only when
+// a second processor is there.
+bool SortBeside(int n) {
+  static const bool twoProcessors = std::thread::hardware_concurrency() > 1;
+  return twoProcessors && n >= (1 << 15);
+}
 
 // A point's first key under an exact threshold, when it fits 64 bits.
 struct TKeyPoint {
@@ -274,6 +186,9 @@ struct TSeries {
   // date (each below 2^53).
   std::vector<int64_t> XI, TI;
   int64_t MaxXI = 0, MaxTI = 0;  // (both are counted from 0)
+  // XI << 32 | TI, when both are below 2^32 (empty otherwise): the keys of
+  // a threshold are read in another's order, one memory read per point.
+  std::vector<uint64_t> Units;
   int64_t Pairs = 0;  // pairs of different dates
   int N() const { return static_cast<int>(X.size()); }
 };
@@ -729,6 +644,12 @@ void TPairwiseSlopes::TImpl::Prepare() {
     for (auto& s : Series) {
       s.MaxXI = *std::max_element(s.XI.begin(), s.XI.end());
       s.MaxTI = *std::max_element(s.TI.begin(), s.TI.end());
+      s.Units.clear();
+      if (s.MaxXI < (int64_t(1) << 32) && s.MaxTI < (int64_t(1) << 32)) {
+        s.Units.resize(s.XI.size());
+        for (size_t p = 0; p < s.XI.size(); ++p)
+          s.Units[p] = static_cast<uint64_t>(s.XI[p]) << 32 | static_cast<uint64_t>(s.TI[p]);
+      }
     }
   HaveDecimalPile = false;
   Total = Negative = NonPositive = 0;
@@ -855,19 +776,38 @@ bool TPairwiseSlopes::TImpl::BelowHigh(double v, const TThreshold& high) const {
 // Visits the pairs of one series that two orders of its points (by the
 // keys of a low and a high threshold) place differently: the pairs counted
 // below high but not below low, and any counted below low but not below
-// high. visit(q, first, last) gets a point q and the points [first, last)
-// it trades places with. Returns the number of pairs visited.
+// high. visit(q, first, last, count) gets a point q, the points [first,
+// last) it trades places with and the pairs visited so far with those, when
+// they are more than the last call returned (see CountInversionsVisiting;
+// the first call comes at the first pair). Returns the number of pairs
+// visited.
 template <class Visit>
 int64_t TPairwiseSlopes::TImpl::VisitSwapped(const int32_t* byLow, const int32_t* byHigh, size_t n, Visit visit) {
   RankHigh.Resize(n);
-  for (size_t r = 0; r < n; ++r) RankHigh[byHigh[r]] = static_cast<int>(r);
   Items.Resize(n);
   ItemTmp.Resize(n);
-  for (size_t r = 0; r < n; ++r) Items[r] = {RankHigh[byLow[r]], byLow[r]};
+  // Each point's place in the one order, listed in the other: two passes
+  // over the points in no order, split between two threads when long.
+  const auto rank = [&](size_t from, size_t to) {
+    for (size_t r = from; r < to; ++r) RankHigh[byHigh[r]] = static_cast<int>(r);
+  };
+  const auto list = [&](size_t from, size_t to) {
+    for (size_t r = from; r < to; ++r) Items[r] = {RankHigh[byLow[r]], byLow[r]};
+  };
+  if (SortBeside(static_cast<int>(n))) {
+    RunBeside([&] { rank(0, n / 2); }, [&] { rank(n / 2, n); });
+    RunBeside([&] { list(0, n / 2); }, [&] { list(n / 2, n); });
+  } else {
+    rank(0, n);
+    list(0, n);
+  }
   TItem *items = Items.data(), *tmp = ItemTmp.data();
-  return CountInversions(
+  return CountInversionsVisiting(
       items, tmp, static_cast<int>(n), [](const TItem& a, const TItem& c) { return a.Rank < c.Rank; },
-      [&](const TItem& right, const TItem* first, const TItem* last) { visit(right.Point, first, last); });
+      [&](const TItem& right, const TItem* first, const TItem* last, int64_t count) {
+        return visit(right.Point, first, last, count);
+      },
+      0);
 }
 
 // Forms, with the very expression of the plain definition, the slopes of q
@@ -920,7 +860,10 @@ bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& h
     // tells whether all of them lie the right way.
     const int64_t visited =
         VisitSwapped(byLow.data(), byHigh.data(), byLow.size(),
-                     [&](int q, const TItem* first, const TItem* last) { AddSlopes(s, q, first, last); });
+                     [&](int q, const TItem* first, const TItem* last, int64_t count) {
+                       AddSlopes(s, q, first, last);
+                       return count;
+                     });
     if (visited != expected) return false;
   }
   HaveBand = true;
@@ -1116,6 +1059,11 @@ void FinishOrder(const TSeries& s, TExactKind kind, KeyAt keyAt, PointAt pointAt
     const auto first = keyAt(run);
     int next = run + 1;
     while (next < n && keyAt(next) == first) ++next;
+    if (next == run + 1) {
+      order[run] = pointAt(run);
+      run = next;
+      continue;
+    }
     count += PairCount(next - run);
     int to = run;
     for (int end = next; end > run;) {
@@ -1146,6 +1094,7 @@ bool TPairwiseSlopes::TImpl::EvaluateNarrow(const TSeries& s, size_t b, const TE
   const int64_t* const xi = s.XI.data();
   const int64_t* const ti = s.TI.data();
   const int pointBits = std::bit_width(static_cast<uint32_t>(n));
+  const bool fromLow = low && low->Kind != TExactKind::MinusInf;
   if (bound < (TWide(1) << (62 - pointBits))) {
     NarrowKeys.Resize(static_cast<size_t>(n));
     NarrowTmp.Resize(static_cast<size_t>(n));
@@ -1153,22 +1102,47 @@ bool TPairwiseSlopes::TImpl::EvaluateNarrow(const TSeries& s, size_t b, const TE
     uint64_t* tmp = NarrowTmp.data();
     // |key| <= bound, so key + bound lies below 2^(63 - pointBits).
     const auto offset = static_cast<int64_t>(bound);
+    const uint64_t* const units = s.Units.empty() ? nullptr : s.Units.data();
     const auto packed = [&](int p) {
-      return static_cast<uint64_t>(xi[p] * den - num * ti[p] + offset) << pointBits | static_cast<uint32_t>(p);
+      int64_t x = 0, t = 0;
+      if (units) {
+        x = static_cast<int64_t>(units[p] >> 32);
+        t = static_cast<int64_t>(units[p] & 0xffffffffu);
+      } else {
+        x = xi[p];
+        t = ti[p];
+      }
+      return static_cast<uint64_t>(x * den - num * t + offset) << pointBits | static_cast<uint32_t>(p);
     };
     const int64_t band = low && high ? high->SeriesCounts[b] - low->SeriesCounts[b] : -1;
-    if (band >= 0 && band <= kInsertionBand * static_cast<int64_t>(n) && low->Kind != TExactKind::MinusInf) {
-      // Listed in low's order the keys are out of order only at the pairs
-      // counted below th and not below low, at most the band's: an
-      // insertion sort moves each key past those alone. (Both orders
-      // place every pair as its count says, and low's pairs are among
-      // th's, so the counts add.)
-      const int32_t* const from = low->Orders[b].data();
-      for (int r = 0; r < n; ++r) keys[r] = packed(from[r]);
-      count = low->SeriesCounts[b] + InsertionCountingInversions(keys, n);
+    // Listed in low's order the keys are out of order only at the pairs
+    // counted below th and not below low, at most the band's: an insertion
+    // sort moves each key past those alone, and a merge sort merges only
+    // where they interleave. (Both orders place every pair as its count
+    // says, and low's pairs are among th's, so the counts add.)
+    const int32_t* const from = fromLow ? low->Orders[b].data() : nullptr;
+    const auto fill = [&](int first, int last) {
+      if (!from) {
+        for (int p = first; p < last; ++p) keys[p] = packed(p);
+        return;
+      }
+      // The points are met in no order: ask for each well ahead.
+      constexpr int kAhead = 16;
+      for (int r = first; r < last; ++r) {
+        if (units && r + kAhead < last) __builtin_prefetch(units + from[r + kAhead]);
+        keys[r] = packed(from[r]);
+      }
+    };
+    const auto less = [](uint64_t a, uint64_t c) { return a < c; };
+    count = fromLow ? low->SeriesCounts[b] : 0;
+    if (fromLow && band >= 0 && band <= kInsertionBand * static_cast<int64_t>(n)) {
+      fill(0, n);
+      count += InsertionCountingInversions(keys, n);
+    } else if (SortBeside(n)) {
+      count += SortCountingInversionsBeside(keys, tmp, n, fill, less);
     } else {
-      for (int p = 0; p < n; ++p) keys[p] = packed(p);
-      count = SortCountingInversions(keys, tmp, n, [](uint64_t a, uint64_t b) { return a < b; });
+      fill(0, n);
+      count += SortCountingInversions(keys, tmp, n, less);
     }
     const uint64_t pointMask = (uint64_t(1) << pointBits) - 1;
     FinishOrder(
@@ -1180,8 +1154,25 @@ bool TPairwiseSlopes::TImpl::EvaluateNarrow(const TSeries& s, size_t b, const TE
   KeyPointTmp.Resize(static_cast<size_t>(n));
   TKeyPoint* items = KeyPoints.data();
   TKeyPoint* tmp = KeyPointTmp.data();
-  for (int p = 0; p < n; ++p) items[p] = {xi[p] * den - num * ti[p], p};
-  count = SortCountingInversions(items, tmp, n, [](const TKeyPoint& a, const TKeyPoint& b) { return a.K < b.K; });
+  // Keys tied with the point's number: listed in low's order, equal keys
+  // must still end in point order.
+  const auto keyLess = [](const TKeyPoint& a, const TKeyPoint& b) {
+    return a.K < b.K || (a.K == b.K && a.Point < b.Point);
+  };
+  const int32_t* const from = fromLow ? low->Orders[b].data() : nullptr;
+  const auto fill = [&](int first, int last) {
+    for (int r = first; r < last; ++r) {
+      const int p = from ? from[r] : r;
+      items[r] = {xi[p] * den - num * ti[p], p};
+    }
+  };
+  count = fromLow ? low->SeriesCounts[b] : 0;
+  if (SortBeside(n)) {
+    count += SortCountingInversionsBeside(items, tmp, n, fill, keyLess);
+  } else {
+    fill(0, n);
+    count += SortCountingInversions(items, tmp, n, keyLess);
+  }
   FinishOrder(
       s, th.Kind, [items](int r) { return items[r].K; }, [items](int r) { return items[r].Point; }, order, count);
   return true;
@@ -1212,14 +1203,16 @@ void TPairwiseSlopes::TImpl::Evaluate(TExactThreshold& th, const TExactThreshold
 }
 
 // Visits the pairs counted below high but not below low (low's pairs being
-// a subset of high's, since counts are exact): visit(b, q, first, last) as
-// in VisitSwapped, for series b.
+// a subset of high's, since counts are exact): visit(b, q, first, last,
+// count) as in VisitSwapped, for series b.
 template <class Visit>
 void TPairwiseSlopes::TImpl::VisitBand(const TExactThreshold& low, const TExactThreshold& high, Visit visit) {
   for (size_t b = 0; b < Series.size(); ++b) {
     const int64_t expected = high.SeriesCounts[b] - low.SeriesCounts[b];
     if (expected == 0) continue;
-    const auto visitSeries = [&](int q, const TItem* first, const TItem* last) { visit(b, q, first, last); };
+    const auto visitSeries = [&](int q, const TItem* first, const TItem* last, int64_t count) {
+      return visit(b, q, first, last, count);
+    };
     const int64_t visited =
         VisitSwapped(low.Orders[b].data(), high.Orders[b].data(), low.Orders[b].size(), visitSeries);
     if (visited != expected) throw EQuillError("Slope selection found no consistent band");
@@ -1236,19 +1229,24 @@ std::vector<TPairRef> TPairwiseSlopes::TImpl::SampleBand(const TExactThreshold& 
   std::sort(ranks.begin(), ranks.end());
   std::vector<TPairRef> sample;
   sample.reserve(ranks.size());
+  // The band pairs of the series before each.
+  std::vector<int64_t> before(Series.size(), 0);
+  for (size_t b = 1; b < Series.size(); ++b)
+    before[b] = before[b - 1] + high.SeriesCounts[b - 1] - low.SeriesCounts[b - 1];
   size_t next = 0;
-  int64_t visited = 0;  // band pairs before the current point's
-  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) {
-    const int64_t end = visited + (last - first);
+  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last, int64_t count) {
+    // The pairs of q with [first, last) are band pairs start .. end - 1.
+    const int64_t end = before[b] + count, start = end - (last - first);
     for (; next < ranks.size() && ranks[next] < end; ++next) {
       const TSeries& s = Series[b];
       // Points are in date order, and a band pair has two dates.
-      const int p = first[ranks[next] - visited].Point;
+      const int p = first[ranks[next] - start].Point;
       const int early = std::min(p, q), late = std::max(p, q);
       assert(s.TI[early] < s.TI[late]);
       sample.push_back({b, early, late, {s.XI[late] - s.XI[early], s.TI[late] - s.TI[early]}});
     }
-    visited = end;
+    // Called next at the pair of the next rank.
+    return next < ranks.size() ? ranks[next] - before[b] : std::numeric_limits<int64_t>::max();
   });
   assert(sample.size() == ranks.size());
   std::stable_sort(sample.begin(), sample.end(),
@@ -1364,8 +1362,10 @@ double TPairwiseSlopes::TImpl::SelectExact(int64_t k) {
   // its rank k - low.Count, and rounding keeps that order.
   HaveBand = false;
   Bag.Clear(high.Count - low.Count);
-  VisitBand(low, high,
-            [&](size_t b, int q, const TItem* first, const TItem* last) { AddSlopes(Series[b], q, first, last); });
+  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last, int64_t count) {
+    AddSlopes(Series[b], q, first, last);
+    return count;
+  });
   HaveBand = true;
   BandFrom = low.Count;
   BandTo = high.Count;
@@ -1429,12 +1429,13 @@ TPairRef TPairwiseSlopes::TImpl::KthExactPair(int64_t k) {
   }
   // Few pairs left: the one at rank k among them.
   std::vector<TPairRef> band;
-  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last) {
+  VisitBand(low, high, [&](size_t b, int q, const TItem* first, const TItem* last, int64_t count) {
     const TSeries& s = Series[b];
     for (const TItem* it = first; it != last; ++it) {
       const int early = std::min(it->Point, q), late = std::max(it->Point, q);
       band.push_back({b, early, late, {s.XI[late] - s.XI[early], s.TI[late] - s.TI[early]}});
     }
+    return count;
   });
   const auto nth = band.begin() + (k - low.Count);
   std::nth_element(band.begin(), nth, band.end(),
@@ -1512,8 +1513,10 @@ bool TPairwiseSlopes::TImpl::SelectDecimal(int64_t k, double& answer) {
   DecimalSampled = to - from > PileCap;
   if (!DecimalSampled) {
     Bag.Clear(to - from);
-    VisitBand(below, atMost,
-              [&](size_t b, int q, const TItem* first, const TItem* last) { AddSlopes(Series[b], q, first, last); });
+    VisitBand(below, atMost, [&](size_t b, int q, const TItem* first, const TItem* last, int64_t count) {
+      AddSlopes(Series[b], q, first, last);
+      return count;
+    });
   } else {
     const std::vector<TPairRef> sample = SampleBand(below, atMost, kPileSample);
     DecimalSample.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "InversionSort.h"
 #include "PairwiseOracle.h"
 
 namespace {
@@ -317,6 +318,118 @@ TEST(PairwiseSlopes, SampledDecimalPilesLieWithinRounding) {
         EXPECT_NEAR(slopes.OrderStatistic(k), expected, kRoundingOfPiledSlopes * std::fabs(expected))
             << c.Name << ", k " << k;
       }
+    }
+  }
+}
+
+// The sorting kernels of the counts against the pair loop and a plain
+// stable sort: every size near the insertion runs, the merge widths that
+// copy their ordered ends, and the split of the two-thread sort, on keys
+// random, tied, in order, reversed and nearly in order (another
+// threshold's order, the case the copied ends serve).
+struct TTiedKey {
+  int Key;
+  int Tag;  // input position: shows where equal keys end
+};
+
+std::vector<std::vector<int>> KeyPatterns(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::vector<int>> patterns(5, std::vector<int>(n));
+  for (int i = 0; i < n; ++i) {
+    patterns[0][i] = static_cast<int>(rng() % 1000000);
+    patterns[1][i] = static_cast<int>(rng() % 3);
+    patterns[2][i] = i;
+    patterns[3][i] = n - i;
+    patterns[4][i] = i + static_cast<int>(rng() % 40) - (i % 97 == 0 ? 500 : 0);
+  }
+  return patterns;
+}
+
+int64_t PairLoopInversions(const std::vector<int>& keys) {
+  int64_t inversions = 0;
+  for (size_t i = 0; i < keys.size(); ++i)
+    for (size_t j = i + 1; j < keys.size(); ++j) inversions += keys[j] < keys[i];
+  return inversions;
+}
+
+TEST(PairwiseSlopes, InversionSortsEqualThePairLoop) {
+  const auto less = [](const TTiedKey& a, const TTiedKey& b) { return a.Key < b.Key; };
+  for (int n : {0, 1, 2, 3, 15, 16, 17, 31, 33, 127, 128, 129, 255, 257, 1000, 4097}) {
+    for (const std::vector<int>& keys : KeyPatterns(n, 40 + n)) {
+      SCOPED_TRACE("n=" + std::to_string(n) + (n > 0 ? " first key " + std::to_string(keys[0]) : ""));
+      std::vector<TTiedKey> items(n);
+      for (int i = 0; i < n; ++i) items[i] = {keys[i], i};
+      std::vector<TTiedKey> expected = items;
+      std::stable_sort(expected.begin(), expected.end(), less);
+      const int64_t inversions = PairLoopInversions(keys);
+      const auto sameOrder = [&](const TTiedKey* sorted) {
+        for (int i = 0; i < n; ++i)
+          if (sorted[i].Tag != expected[i].Tag) return false;
+        return true;
+      };
+
+      std::vector<TTiedKey> a = items, tmpA(n);
+      TTiedKey *v = a.data(), *tmp = tmpA.data();
+      EXPECT_EQ(SortCountingInversions(v, tmp, n, less), inversions);
+      EXPECT_TRUE(sameOrder(v));
+
+      std::vector<TTiedKey> b(n), tmpB(n);
+      v = b.data();
+      tmp = tmpB.data();
+      const auto fill = [&](int first, int last) {
+        std::copy(items.begin() + first, items.begin() + last, b.data() + first);
+      };
+      EXPECT_EQ(SortCountingInversionsBeside(v, tmp, n, fill, less), inversions);
+      EXPECT_TRUE(sameOrder(v));
+      if (n > 0) {
+        EXPECT_TRUE(v != tmp && (v == b.data() || v == tmpB.data()) && (tmp == b.data() || tmp == tmpB.data()));
+      }
+    }
+  }
+}
+
+// The merge that reports each overtaking (the order in which a band's pairs
+// are numbered, so the sampled pairs depend on it) against the plain
+// bottom-up merge, event by event.
+TEST(PairwiseSlopes, OvertakesComeInThePlainMergeOrder) {
+  struct TEvent {
+    int Right, First, Count;
+    bool operator==(const TEvent&) const = default;
+  };
+  const auto less = [](const TTiedKey& a, const TTiedKey& b) { return a.Key < b.Key; };
+  for (int n : {2, 63, 64, 65, 129, 1000, 4097}) {
+    for (const std::vector<int>& keys : KeyPatterns(n, 90 + n)) {
+      std::vector<TTiedKey> items(n);
+      for (int i = 0; i < n; ++i) items[i] = {keys[i], i};
+      // The plain merge, written out.
+      std::vector<TEvent> expected;
+      std::vector<TTiedKey> v = items, out(n);
+      for (int width = 1; width < n; width *= 2) {
+        for (int lo = 0; lo < n; lo += 2 * width) {
+          const int mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+          int i = lo, j = mid, k = lo;
+          while (i < mid && j < hi) {
+            if (less(v[j], v[i])) {
+              expected.push_back({v[j].Tag, v[i].Tag, mid - i});
+              out[k++] = v[j++];
+            } else {
+              out[k++] = v[i++];
+            }
+          }
+          while (i < mid) out[k++] = v[i++];
+          while (j < hi) out[k++] = v[j++];
+        }
+        v.swap(out);
+      }
+      std::vector<TEvent> events;
+      std::vector<TTiedKey> sorted = items, tmp;
+      const int64_t inversions =
+          CountInversions(sorted, tmp, less, [&](const TTiedKey& right, const TTiedKey* first, const TTiedKey* last) {
+            events.push_back({right.Tag, first->Tag, static_cast<int>(last - first)});
+          });
+      EXPECT_EQ(inversions, PairLoopInversions(keys)) << "n=" << n;
+      EXPECT_TRUE(events == expected) << "n=" << n;
+      for (int i = 0; i < n; ++i) ASSERT_EQ(sorted[i].Tag, v[i].Tag) << "n=" << n;
     }
   }
 }
