@@ -917,8 +917,15 @@ TTwoValues FindTwoValues(const double* key, int n) {
     return two;
   }
   const uint64_t b = bits(i);
-  for (; i < n; ++i)
-    if (bits(i) != a && bits(i) != b) return two;
+  // Without a branch per key: the two values fall at random in censored
+  // data, and a mispredicted branch per key costs more than the scan.
+  constexpr int kBlock = 256;
+  while (i < n) {
+    const int end = std::min(n, i + kBlock);
+    bool other = false;
+    for (; i < end; ++i) other |= (bits(i) != a) & (bits(i) != b);
+    if (other) return two;
+  }
   two.Patterns = 2;
   two.Low = std::min(std::bit_cast<double>(a), std::bit_cast<double>(b));
   two.High = std::max(std::bit_cast<double>(a), std::bit_cast<double>(b));
