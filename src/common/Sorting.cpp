@@ -1,9 +1,11 @@
 #include "Sorting.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -505,9 +507,11 @@ struct TPlaceWork {
 // The pass of gap h on keys in place order, beside their ranks in
 // `rankStore`, of which the first `built` are copied already; False, with
 // no key moved, when it finds more than `limit` descents or windows.
-template <class R>
+// `ready` is called before the first key is read or moved (the keys may
+// still be held only as ranks).
+template <class R, class Ready>
 bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64_t h, int64_t limit,
-               TPlaceWork& work) {
+               TPlaceWork& work, const Ready& ready) {
   R* const rank = static_cast<R*>(rankStore);
   // The descents, by place, then the chains that hold them, each with its
   // first and last descent (a small hash table: a pass on long chains has
@@ -599,6 +603,7 @@ bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64
     widest = std::max(widest, hi - lo + 1);
     if (total > limit) return false;
   }
+  ready();
   work.Window.Resize(static_cast<size_t>(widest));
   work.Sorted.Resize(static_cast<size_t>(widest));
   for (int64_t i = 0; i < chains; ++i) {
@@ -628,10 +633,12 @@ constexpr int64_t kPlaceShare = 32;
 constexpr int64_t kCachedChain = int64_t(1) << 15;
 // Runs of chains at most this long read their chains straight from the
 // place order, and write them straight to it when the next pass needs it,
-// eight neighbouring chains at a time (their keys share cache lines),
-// instead of transposing the whole array.
+// neighbouring chains together (their keys share cache lines), instead of
+// transposing the whole array: at least eight, and short chains as many as
+// fill kGroupBytes, up to 64 (whole lines, also where a group's first
+// place is not at the start of one).
 constexpr int64_t kGroupedChain = 4096;
-constexpr int64_t kGroup = 8;
+constexpr int64_t kGroup = 8, kWideGroup = 64, kGroupBytes = int64_t(64) << 10;
 // With few ranks, the first passes of the first run go by insertion on
 // chains of 2^kInsertionLevels keys (merging chains of one or two keys costs
 // more than moving them).
@@ -653,7 +660,13 @@ constexpr uint64_t kInsertionRanks = 16;
 // each chain at the end of such a run is built alone from its first chains
 // and merged down in the cache; longer chains take one pass over the whole
 // array per gap.
-void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
+//
+// `placeRanks`, when given, holds the n ranks (below 256) as bytes in place
+// order, and `keys` is only storage: the keys are made from the ranks where
+// they are first needed, and the first run reads its chains' ranks straight
+// from the bytes (a strided read of a few cache lines rather than of the
+// whole key array).
+void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks, const uint8_t* placeRanks = nullptr) {
   TScratch<uint64_t> other(static_cast<size_t>(n)), buffer, spare, chains, results;
   TScratch<uint32_t> next;
   const bool twoRanks = ranks <= 2;
@@ -678,14 +691,29 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
   const int rankBytes = ranks <= 256 ? 1 : ranks <= 65536 ? 2 : 4;
   TScratch<uint32_t> rankStore;
   int64_t built = 0;
+  bool onlyRanks = false;
+  if (placeRanks && rankBytes == 1) {
+    rankStore.Resize(static_cast<size_t>((n + 3) / 4));
+    std::memcpy(rankStore.data(), placeRanks, static_cast<size_t>(n));
+    built = n;
+    onlyRanks = true;
+  }
+  const auto rankAt = [&rankStore](int64_t place) {
+    return uint64_t(reinterpret_cast<const uint8_t*>(rankStore.data())[place]) << 32 | static_cast<uint32_t>(place);
+  };
+  const auto ready = [&] {
+    if (!onlyRanks) return;
+    for (int64_t p = 0; p < n; ++p) keys[p] = rankAt(p);
+    onlyRanks = false;
+  };
   TPlaceWork work;
   const auto placePass = [&](int64_t h) {
     rankStore.Resize(static_cast<size_t>((n * rankBytes + 3) / 4));
     const int64_t limit = n / kPlaceShare;
     uint64_t* const k = keys.data();
-    if (rankBytes == 1) return PlacePass<uint8_t>(k, rankStore.data(), built, n, h, limit, work);
-    if (rankBytes == 2) return PlacePass<uint16_t>(k, rankStore.data(), built, n, h, limit, work);
-    return PlacePass<uint32_t>(k, rankStore.data(), built, n, h, limit, work);
+    if (rankBytes == 1) return PlacePass<uint8_t>(k, rankStore.data(), built, n, h, limit, work, ready);
+    if (rankBytes == 2) return PlacePass<uint16_t>(k, rankStore.data(), built, n, h, limit, work, ready);
+    return PlacePass<uint32_t>(k, rankStore.data(), built, n, h, limit, work, ready);
   };
   bool triedLayout = false;
   while (gap > 1) {
@@ -703,8 +731,13 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
         continue;
       }
       // The runs below read the chains of a halving pass from its layout.
-      if (gap % 2 == 0 && gap != n) toLayout(TChainLayout(n, gap));
+      if (gap % 2 == 0 && gap != n) {
+        ready();
+        toLayout(TChainLayout(n, gap));
+      }
     }
+    // Only the first run reads the ranks in place of the keys.
+    if (gap != n) ready();
     built = 0;
     const TChainLayout from(n, gap), head(n, gap / 2);
     const bool halving = gap % 2 == 0;
@@ -745,22 +778,32 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
     const bool intoPlaces = grouped && last % 2 == 1 && last > 1;
     if (ownPlaces) {
       toPlaces(from);
-      if (!fromPlaces) toLayout(to);
+      if (!fromPlaces && !onlyRanks) toLayout(to);
     }
-    if (fromPlaces) chains.Resize(static_cast<size_t>(kGroup * longest));
-    if (intoPlaces) results.Resize(static_cast<size_t>(kGroup * longest));
+    const int64_t groupSize =
+        std::clamp(kGroupBytes / (longest * static_cast<int64_t>(sizeof(uint64_t))), kGroup, kWideGroup);
+    if (fromPlaces) chains.Resize(static_cast<size_t>(groupSize * longest));
+    if (intoPlaces) results.Resize(static_cast<size_t>(groupSize * longest));
     const int bottom = gap != n                                           ? 0
                        : twoRanks && halving && levels >= kTableLevels ? kTableLevels
                        : ranks <= kInsertionRanks                       ? std::min(levels, kInsertionLevels)
                                                                         : 0;
     for (int64_t c = 0; c < last; ++c) {
-      const int64_t length = to.Length(c), member = c % kGroup, group = std::min(kGroup, last - (c - member));
-      if (fromPlaces && member == 0)
+      const int64_t length = to.Length(c), member = c % groupSize, group = std::min(groupSize, last - (c - member));
+      if (fromPlaces && member == 0) {
         for (int64_t k = 0; k < longest; ++k)
-          for (int64_t j = 0; j < group && c + j + k * last < n; ++j) chains[j * longest + k] = keys[c + j + k * last];
+          for (int64_t j = 0, p = c + k * last; j < group && p < n; ++j, ++p)
+            chains[j * longest + k] = onlyRanks ? rankAt(p) : keys[p];
+      } else if (onlyRanks && !fromPlaces) {
+        // Into `spare`, which the merges below need only once the chain is
+        // read.
+        for (int64_t k = 0, p = c; k < length; ++k, p += last) spare[k] = rankAt(p);
+      }
       uint64_t* const into = intoPlaces ? results.data() + member * longest : other.data() + to.Offset(c);
       if (ownPlaces) {
-        const uint64_t* const own = fromPlaces ? chains.data() + member * longest : keys.data() + to.Offset(c);
+        const uint64_t* const own = fromPlaces ? chains.data() + member * longest
+                                    : onlyRanks ? spare.data()
+                                                : keys.data() + to.Offset(c);
         bool ordered = true;
         for (int64_t k = 1; k < length && ordered; ++k) ordered = RankOf(own[k]) >= RankOf(own[k - 1]);
         if (ordered) {
@@ -805,9 +848,12 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks) {
       }
     }
     keys.Swap(other);
+    onlyRanks = false;
     gap = last;
     places = intoPlaces || gap == 1;
   }
+  // Keys already in order, every pass on the ranks alone.
+  ready();
 }
 
 // The procedure itself, for keys that may not be ordered (NaN).
@@ -903,10 +949,38 @@ struct TTwoValues {
   int64_t LowCount = 0;
 };
 
-// Finds whether key holds at most two bit patterns (any key of others ends
-// the scan), and for two unequal values ranks them into ranked, the
-// smaller 0, in one pass.
-TTwoValues FindTwoValues(const double* key, int n) {
+#if defined(__SSE2__)
+// Lanes of x and y whose 64 bits are equal, all ones, others zero.
+__m128i EqualLanes64(__m128i x, __m128i y) {
+  const __m128i halves = _mm_cmpeq_epi32(x, y);
+  return _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+#endif
+
+// Whether any key is NaN, a block at a time without a branch per key.
+bool AnyNaN(const double* key, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 256 <= n; i += 256) {
+    __m128d any = _mm_setzero_pd();
+    for (int k = i; k < i + 256; k += 2) {
+      const __m128d v = _mm_loadu_pd(key + k);
+      any = _mm_or_pd(any, _mm_cmpunord_pd(v, v));
+    }
+    if (_mm_movemask_pd(any) != 0) return true;
+  }
+#endif
+  bool any = false;
+  for (; i < n; ++i) any |= std::isnan(key[i]);
+  return any;
+}
+
+// Finds whether key holds at most two bit patterns (a key of another ends
+// the scan early), and for two, marks in high[i] whether key i holds the
+// larger value, in the same pass. Without a branch per key: the two values
+// fall at random in censored data, where a mispredicted branch per key
+// costs more than the whole scan.
+TTwoValues FindTwoValues(const double* key, int n, uint8_t* high) {
   TTwoValues two;
   const auto bits = [key](int i) { return std::bit_cast<uint64_t>(key[i]); };
   const uint64_t a = bits(0);
@@ -917,18 +991,50 @@ TTwoValues FindTwoValues(const double* key, int n) {
     return two;
   }
   const uint64_t b = bits(i);
-  // Without a branch per key: the two values fall at random in censored
-  // data, and a mispredicted branch per key costs more than the scan.
-  constexpr int kBlock = 256;
-  while (i < n) {
-    const int end = std::min(n, i + kBlock);
-    bool other = false;
-    for (; i < end; ++i) other |= (bits(i) != a) & (bits(i) != b);
-    if (other) return two;
+  const double low = std::min(std::bit_cast<double>(a), std::bit_cast<double>(b));
+  const double higher = std::max(std::bit_cast<double>(a), std::bit_cast<double>(b));
+  // -0 beside +0 are one value; which pattern is marked does not matter.
+  const uint64_t h = std::bit_cast<uint64_t>(higher), l = h == a ? b : a;
+  int64_t highs = 0;
+  int k = 0;
+#if defined(__SSE2__)
+  // Eight keys give eight bits of a mask, written out as eight bytes.
+  static constexpr auto kBytes = [] {
+    std::array<uint64_t, 256> bytes{};
+    for (int mask = 0; mask < 256; ++mask)
+      for (int bit = 0; bit < 8; ++bit) bytes[mask] |= uint64_t((mask >> bit) & 1) << (8 * bit);
+    return bytes;
+  }();
+  const __m128i vh = _mm_set1_epi64x(static_cast<int64_t>(h)), vl = _mm_set1_epi64x(static_cast<int64_t>(l));
+  while (k + 8 <= n) {
+    __m128i every = _mm_set1_epi32(-1);
+    for (const int end = std::min(n - 7, k + 256); k < end; k += 8) {
+      int mask = 0;
+      for (int t = 0; t < 4; ++t) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + k + 2 * t));
+        const __m128i isHigh = EqualLanes64(v, vh);
+        every = _mm_and_si128(every, _mm_or_si128(isHigh, EqualLanes64(v, vl)));
+        mask |= _mm_movemask_pd(_mm_castsi128_pd(isHigh)) << (2 * t);
+      }
+      std::memcpy(high + k, &kBytes[mask], 8);
+      // The sum of the eight bytes (no popcount instruction in the base set).
+      highs += static_cast<int64_t>((kBytes[mask] * 0x0101010101010101ull) >> 56);
+    }
+    if (_mm_movemask_epi8(every) != 0xffff) return two;
   }
+#endif
+  bool other = false;
+  for (; k < n; ++k) {
+    const uint64_t v = bits(k);
+    high[k] = v == h;
+    highs += v == h;
+    other |= (v != h) & (v != l);
+  }
+  if (other) return two;
   two.Patterns = 2;
-  two.Low = std::min(std::bit_cast<double>(a), std::bit_cast<double>(b));
-  two.High = std::max(std::bit_cast<double>(a), std::bit_cast<double>(b));
+  two.Low = low;
+  two.High = higher;
+  two.LowCount = n - highs;
   return two;
 }
 
@@ -939,14 +1045,17 @@ void ShellOrder(const double* key, int n, int32_t* index, TTwoValues* two = null
     if (n == 1) index[0] = 0;
     return;
   }
-  if (std::any_of(key, key + n, [](double v) { return std::isnan(v); })) {
+  if (AnyNaN(key, n)) {
     for (int i = 0; i < n; ++i) index[i] = i;
     LiteralShellSort(key, n, index);
     return;
   }
   // Equal keys are never exchanged: one value throughout (-0 beside +0
   // too) keeps the order. Two values are ranked in one pass.
-  const TTwoValues found = FindTwoValues(key, n);
+  // The ranks of two values as bytes, held meanwhile in the index's
+  // storage (a buffer of its own would raise the peak of other sorts).
+  uint8_t* const highBytes = reinterpret_cast<uint8_t*>(index);
+  const TTwoValues found = FindTwoValues(key, n, highBytes);
   if (found.Patterns == 1 || (found.Patterns == 2 && found.Low == found.High)) {
     for (int i = 0; i < n; ++i) index[i] = i;
     if (two) two->Patterns = 1;
@@ -954,18 +1063,9 @@ void ShellOrder(const double* key, int n, int32_t* index, TTwoValues* two = null
   }
   if (found.Patterns == 2) {
     TScratch<uint64_t> ranked(static_cast<size_t>(n));
-    int64_t highs = 0;
-    for (int i = 0; i < n; ++i) {
-      const uint64_t high = key[i] == found.High;
-      highs += static_cast<int64_t>(high);
-      ranked[i] = high << 32 | static_cast<uint32_t>(i);
-    }
-    ShellSortRanks(ranked, n, 2);
+    ShellSortRanks(ranked, n, 2, highBytes);
     for (int i = 0; i < n; ++i) index[i] = PositionOf(ranked[i]);
-    if (two) {
-      *two = found;
-      two->LowCount = n - highs;
-    }
+    if (two) *two = found;
     return;
   }
   // Working arrays come from the scratch pool, uninitialised: every entry

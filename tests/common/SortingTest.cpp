@@ -251,13 +251,16 @@ TEST(Sorting, OrderIsTheLiteralProcedures) {
 
 // -0 and +0 compare equal, so where each ends up follows the procedure,
 // also in a sort of the values alone; NaN is compared as the procedure
-// compares it (never less, never greater).
+// compares it (never less, never greater), also one NaN among many keys.
 TEST(Sorting, SignedZerosAndNaNFollowTheProcedure) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<std::vector<double>> cases = {
+  std::vector<std::vector<double>> cases = {
       {0.0, -0.0, 1, -0.0, 0.0, -1, 0.0, -0.0},
       {3, nan, 1, 2, nan, 0, 5, 4, 1},
+      std::vector<double>(600),
   };
+  for (size_t i = 0; i < cases[2].size(); ++i) cases[2][i] = static_cast<double>(i % 7);
+  cases[2][10] = nan;
   for (const auto& key : cases) {
     const std::vector<int32_t> order = LiteralShellOrder(key);
     EXPECT_EQ(IndexOrder(key), order);
@@ -277,23 +280,29 @@ TEST(Sorting, SignedZerosAndNaNFollowTheProcedure) {
 // Keys of one or two bit patterns are ranked in one pass and the sorted key
 // written out as two runs; its bits and the companion follow the literal
 // order, at the edge sizes and with zeros of both signs (equal, so one
-// value; beside a third pattern, the general way).
+// value; beside a third pattern, the general way). A single key of a third
+// value, in the last place or inside the array, must be seen wherever the
+// scan's blocks end.
 TEST(Sorting, TwoLevelKeysCarryTheirBitsAndCompanions) {
   std::mt19937 gen(5);
   std::uniform_int_distribution<int> pick(0, 2);
   const std::vector<std::vector<double>> alphabets = {{0, 1}, {-0.0, 0.0}, {-0.0, 1}, {2.5, -7}, {3}, {-0.0, 0.0, 1}};
   for (const auto& alphabet : alphabets) {
     for (int n : {0, 1, 2, 15, 16, 17, 255, 256, 257, 4097}) {
-      std::vector<double> key(n);
-      for (auto& v : key) v = alphabet[pick(gen) % alphabet.size()];
-      const std::vector<int32_t> order = LiteralShellOrder(key);
-      TDynamicDoubleArray sorted = TDynamicDoubleArray::FromVector(key), companion(n);
-      for (int i = 0; i < n; ++i) companion[i] = i;
-      SortDoublesWithDoubles(sorted, companion);
-      SCOPED_TRACE("n " + std::to_string(n) + ", first key " + std::to_string(alphabet[0]));
-      for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(companion[i], order[i]) << "place " << i;
-        ASSERT_EQ(std::bit_cast<uint64_t>(sorted[i]), std::bit_cast<uint64_t>(key[order[i]])) << "place " << i;
+      for (int stray : {-1, n - 1, 263}) {
+        std::vector<double> key(n);
+        for (auto& v : key) v = alphabet[pick(gen) % alphabet.size()];
+        if (stray >= 0 && stray < n) key[stray] = 0.5;
+        const std::vector<int32_t> order = LiteralShellOrder(key);
+        TDynamicDoubleArray sorted = TDynamicDoubleArray::FromVector(key), companion(n);
+        for (int i = 0; i < n; ++i) companion[i] = i;
+        SortDoublesWithDoubles(sorted, companion);
+        SCOPED_TRACE("n " + std::to_string(n) + ", first key " + std::to_string(alphabet[0]) + ", stray " +
+                     std::to_string(stray));
+        for (int i = 0; i < n; ++i) {
+          ASSERT_EQ(companion[i], order[i]) << "place " << i;
+          ASSERT_EQ(std::bit_cast<uint64_t>(sorted[i]), std::bit_cast<uint64_t>(key[order[i]])) << "place " << i;
+        }
       }
     }
   }
@@ -323,16 +332,18 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnEverySmallInput) {
 
 // Every size up to 500, and sizes around powers of two and not, on the
 // shapes monitoring data has: two sites, tenths of a unit, censored values
-// at one limit, sorted and reversed runs, one value throughout, and values
-// with ties too many to count one by one.
+// at one limit, sorted and reversed runs, one value throughout, values
+// with ties too many to count one by one, and two levels in order, a few
+// out of place or none, or repeating every 375 places (passes that move
+// nothing or a few windows, also before one that moves much).
 TEST(Sorting, OrderIsTheLiteralProceduresAtEverySize) {
   std::mt19937 gen(11);
   std::vector<int> sizes;
   for (int n = 2; n <= 500; ++n) sizes.push_back(n);
-  for (int n : {1000, 1023, 1024, 1025, 3000, 4095, 4096, 4097, 10000, 16383, 20000, 30001}) sizes.push_back(n);
+  for (int n : {1000, 1023, 1024, 1025, 3000, 4095, 4096, 4097, 6000, 10000, 16383, 20000, 30001}) sizes.push_back(n);
   for (int n : sizes) {
     std::uniform_real_distribution<double> u(0, 1);
-    std::vector<std::vector<double>> shapes(9, std::vector<double>(n));
+    std::vector<std::vector<double>> shapes(12, std::vector<double>(n));
     for (int i = 0; i < n; ++i) {
       shapes[0][i] = i % 2;                                       // two sites alternating
       shapes[1][i] = u(gen) < 0.5;                                // two levels at random
@@ -343,6 +354,9 @@ TEST(Sorting, OrderIsTheLiteralProceduresAtEverySize) {
       shapes[6][i] = (n - i) / 3;                                 // reversed with ties
       shapes[7][i] = 7;                                           // all equal
       shapes[8][i] = std::floor(u(gen) * n / 2);                  // many values, many ties
+      shapes[9][i] = (i >= n / 2) != (u(gen) < 0.002);            // two levels, nearly in order
+      shapes[10][i] = i >= n / 3;                                 // two levels in order
+      shapes[11][i] = i % 375 < 187;                              // two levels in a cycle
     }
     for (size_t s = 0; s < shapes.size(); ++s) {
       if (IndexOrder(shapes[s]) != LiteralShellOrder(shapes[s])) {
@@ -375,16 +389,20 @@ TEST(Sorting, SizesJustBelowAPowerOfTwoKeepTheirOrder) {
 // at 2^k + 1. Nearly sorted keys (pairs of equal keys, one in a hundred
 // moved a little) are sorted by passes that move only a few windows of a
 // chain, with ranks held in two bytes (50,001 values) and in four (65,537).
+// Two levels repeating every 25 places, at 25 * 2^12 keys: every pass
+// down to gap 25 moves nothing, and the one after moves much, on chains
+// longer than are read from the place order and then merged.
 TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
   std::mt19937 gen(13);
   std::uniform_real_distribution<double> u(0, 1);
-  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies, kNearlySorted };
+  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies, kNearlySorted, kCycle };
   const std::vector<std::pair<int, std::vector<int>>> cases = {
       {100003, {kSevenValues, kTenths, kManyTies, kNearlySorted}},
       {(1 << 17) - 1, {kAlternating}},
       {(1 << 17) + 1, {kTwoAtRandom, kSevenValues, kNearlySorted}},
       {1000000, {kAlternating, kTwoAtRandom}},
       {(1 << 20) - 1, {kTwoAtRandom}},
+      {25 << 12, {kCycle}},
   };
   for (const auto& [n, shapes] : cases) {
     for (int shape : shapes) {
@@ -396,6 +414,7 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
           case kSevenValues: key[i] = std::floor(u(gen) * 7); break;
           case kTenths: key[i] = std::floor(u(gen) * 1000 + 0.5) / 10; break;
           case kNearlySorted: key[i] = i / 2; break;
+          case kCycle: key[i] = i % 25 < 12; break;
           default: key[i] = std::floor(u(gen) * n / 2); break;
         }
       }
