@@ -499,7 +499,8 @@ bool DenseAhead(const uint64_t* keys, const TChainLayout& layout, int64_t h) {
 }
 
 struct TPlaceWork {
-  TScratch<int64_t> Places, Chains, First, Last;
+  TScratch<int32_t> Places;
+  TScratch<int64_t> Chains, First, Last;
   TScratch<uint64_t> Window, Sorted;
   TScratch<uint32_t> Next;
 };
@@ -516,7 +517,8 @@ bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64
   // The descents, by place, then the chains that hold them, each with its
   // first and last descent (a small hash table: a pass on long chains has
   // few, one on short chains many chains).
-  work.Places.Resize(static_cast<size_t>(limit));
+  // Room for the descents grows as they come: most passes find few.
+  if (work.Places.size() == 0) work.Places.Resize(static_cast<size_t>(std::min(limit, n / 32 + 1)));
   // Before copying ranks a gap ahead: a look at the first places.
   if (built < n && DenseAhead(keys, TChainLayout(n, 1), h)) return false;
   int64_t descents = 0;
@@ -533,14 +535,20 @@ bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64
     if (!HasDescent(rank + start, rank + start + h, stop - start)) continue;
     for (int64_t p = start; p < stop; ++p) {
       if (!(rank[p + h] < rank[p])) continue;
-      if (descents == limit) return false;
-      work.Places[descents++] = p;
+      if (descents == static_cast<int64_t>(work.Places.size())) {
+        if (descents >= limit) return false;
+        TScratch<int32_t> more(static_cast<size_t>(std::min(limit, 2 * descents)));
+        std::copy(work.Places.begin(), work.Places.end(), more.begin());
+        work.Places.Swap(more);
+      }
+      work.Places[descents++] = static_cast<int32_t>(p);
     }
     // Descents this dense from the start: the windows will not be few.
     if (descents > kDenseFrom && descents * kDense > stop) return false;
   }
   if (descents == 0) return true;
-  const int64_t slots = int64_t(2) << std::bit_width(static_cast<uint64_t>(descents));
+  // No more chains than descents, nor than the gap.
+  const int64_t slots = int64_t(2) << std::bit_width(static_cast<uint64_t>(std::min(descents, h)));
   work.Chains.Resize(static_cast<size_t>(slots));
   work.First.Resize(static_cast<size_t>(slots));
   work.Last.Resize(static_cast<size_t>(slots));
@@ -621,11 +629,13 @@ bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64
 }
 
 // Passes on the place order are tried on sorts of at least kPlaceFrom keys
-// and taken while their windows hold at most n / kPlaceShare keys (a window
-// is read along its chain, a cache line per key, so it must be much smaller
-// than the array to beat a pass over the whole array).
+// and taken while their windows hold at most n / kPlaceShare keys. A window
+// is read along its chain, a cache line per key, but the way through the
+// layouts transposes the whole array there and back, which costs more than
+// windows of a quarter of the keys (two levels at random meet such windows
+// from the second pass of a million keys on).
 constexpr int64_t kPlaceFrom = 4096;
-constexpr int64_t kPlaceShare = 32;
+constexpr int64_t kPlaceShare = 4;
 
 // Chains at most this long are taken through a run of passes one at a time,
 // in buffers that stay in the cache, instead of one pass over the whole
@@ -665,8 +675,9 @@ constexpr uint64_t kInsertionRanks = 16;
 // order, and `keys` is only storage: the keys are made from the ranks where
 // they are first needed, and the first run reads its chains' ranks straight
 // from the bytes (a strided read of a few cache lines rather than of the
-// whole key array).
-void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks, const uint8_t* placeRanks = nullptr) {
+// whole key array). The bytes are then the compact ranks of the place
+// passes, rewritten as they go.
+void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks, uint8_t* placeRanks = nullptr) {
   TScratch<uint64_t> other(static_cast<size_t>(n)), buffer, spare, chains, results;
   TScratch<uint32_t> next;
   const bool twoRanks = ranks <= 2;
@@ -690,16 +701,12 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks, const u
   // wider; the first `built` match the keys.
   const int rankBytes = ranks <= 256 ? 1 : ranks <= 65536 ? 2 : 4;
   TScratch<uint32_t> rankStore;
-  int64_t built = 0;
-  bool onlyRanks = false;
-  if (placeRanks && rankBytes == 1) {
-    rankStore.Resize(static_cast<size_t>((n + 3) / 4));
-    std::memcpy(rankStore.data(), placeRanks, static_cast<size_t>(n));
-    built = n;
-    onlyRanks = true;
-  }
-  const auto rankAt = [&rankStore](int64_t place) {
-    return uint64_t(reinterpret_cast<const uint8_t*>(rankStore.data())[place]) << 32 | static_cast<uint32_t>(place);
+  const bool fromBytes = placeRanks && rankBytes == 1;
+  void* rankData = placeRanks;
+  int64_t built = fromBytes ? n : 0;
+  bool onlyRanks = fromBytes;
+  const auto rankAt = [placeRanks](int64_t place) {
+    return uint64_t(placeRanks[place]) << 32 | static_cast<uint32_t>(place);
   };
   const auto ready = [&] {
     if (!onlyRanks) return;
@@ -708,12 +715,15 @@ void ShellSortRanks(TScratch<uint64_t>& keys, int64_t n, uint64_t ranks, const u
   };
   TPlaceWork work;
   const auto placePass = [&](int64_t h) {
-    rankStore.Resize(static_cast<size_t>((n * rankBytes + 3) / 4));
+    if (!fromBytes) {
+      rankStore.Resize(static_cast<size_t>((n * rankBytes + 3) / 4));
+      rankData = rankStore.data();
+    }
     const int64_t limit = n / kPlaceShare;
     uint64_t* const k = keys.data();
-    if (rankBytes == 1) return PlacePass<uint8_t>(k, rankStore.data(), built, n, h, limit, work, ready);
-    if (rankBytes == 2) return PlacePass<uint16_t>(k, rankStore.data(), built, n, h, limit, work, ready);
-    return PlacePass<uint32_t>(k, rankStore.data(), built, n, h, limit, work, ready);
+    if (rankBytes == 1) return PlacePass<uint8_t>(k, rankData, built, n, h, limit, work, ready);
+    if (rankBytes == 2) return PlacePass<uint16_t>(k, rankData, built, n, h, limit, work, ready);
+    return PlacePass<uint32_t>(k, rankData, built, n, h, limit, work, ready);
   };
   bool triedLayout = false;
   while (gap > 1) {
@@ -1131,8 +1141,17 @@ void Permute(TDynArray<T>& a, const int32_t* index, int n) {
                       std::to_string(n));
   if constexpr (std::is_trivially_copyable_v<T>) {
     TScratch<T> old(static_cast<size_t>(n));
-    std::copy(a.begin(), a.end(), old.begin());
-    for (int i = 0; i < n; ++i) a[i] = old[index[i]];
+    T* const out = a.data();
+    const T* const from = old.data();
+    std::copy(out, out + n, old.begin());
+    // The reads fall all over the array: ask for them well ahead.
+    constexpr int kAhead = 16;
+    int i = 0;
+    for (; i + kAhead < n; ++i) {
+      __builtin_prefetch(from + index[i + kAhead]);
+      out[i] = from[index[i]];
+    }
+    for (; i < n; ++i) out[i] = from[index[i]];
   } else {
     const TDynArray<T> old = a.Copy();
     for (int i = 0; i < n; ++i) a[i] = old[index[i]];
