@@ -29,6 +29,27 @@ void MergeSpan(const T* v, T* tmp, int lo, int mid, int hi, LessFn less, int& fr
   std::copy(v + to, v + hi, tmp + to);
 }
 
+// The passes of a bottom-up merge sort between v and tmp, from runs of
+// `width`: merge(from, mid, to) merges v[from, mid) and v[mid, to) into
+// tmp[from, to), MergeSpan having copied the rest of each pair of runs.
+// v is left pointing at the sorted entries.
+template <class T, class LessFn, class MergeFn>
+void MergePasses(T*& v, T*& tmp, int n, int width, LessFn less, MergeFn merge) {
+  for (; width < n; width *= 2) {
+    for (int lo = 0; lo < n; lo += 2 * width) {
+      const int mid = std::min(lo + width, n);
+      if (mid == n) {
+        std::copy(v + lo, v + n, tmp + lo);
+        break;
+      }
+      int from = 0, to = 0;
+      MergeSpan(v, tmp, lo, mid, std::min(lo + 2 * width, n), less, from, to);
+      merge(from, mid, to);
+    }
+    std::swap(v, tmp);
+  }
+}
+
 // Calls f outside the caller's loop, whose registers it would otherwise take.
 template <class F, class... Args>
 [[gnu::noinline]] auto CallApart(F& f, Args... args) {
@@ -50,38 +71,38 @@ template <class F, class... Args>
 template <class T, class LessFn, class VisitFn>
 int64_t CountInversionsVisiting(T*& v, T*& tmp, int n, LessFn less, VisitFn visit, int64_t stop) {
   int64_t inversions = 0;
-  for (int width = 1; width < n; width *= 2) {
-    for (int lo = 0; lo < n; lo += 2 * width) {
-      const int mid = std::min(lo + width, n);
-      if (mid == n) {
-        std::copy(v + lo, v + n, tmp + lo);
-        break;
+  MergePasses(v, tmp, n, 1, less, [&](int from, int mid, int to) {
+    int i = from, j = mid, k = from;
+    while (i < mid && j < to) {
+      if (less(v[j], v[i])) {
+        inversions += mid - i;
+        if (inversions > stop) stop = CallApart(visit, v[j], v + i, v + mid, inversions);
+        tmp[k++] = v[j++];
+      } else {
+        tmp[k++] = v[i++];
       }
-      int from = 0, to = 0;
-      MergeSpan(v, tmp, lo, mid, std::min(lo + 2 * width, n), less, from, to);
-      int i = from, j = mid, k = from;
-      while (i < mid && j < to) {
-        if (less(v[j], v[i])) {
-          inversions += mid - i;
-          if (inversions > stop) stop = CallApart(visit, v[j], v + i, v + mid, inversions);
-          tmp[k++] = v[j++];
-        } else {
-          tmp[k++] = v[i++];
-        }
-      }
-      while (i < mid) tmp[k++] = v[i++];
-      while (j < to) tmp[k++] = v[j++];
     }
-    std::swap(v, tmp);
-  }
+    while (i < mid) tmp[k++] = v[i++];
+    while (j < to) tmp[k++] = v[j++];
+  });
+  return inversions;
+}
+
+// The same on vectors, v left holding the sorted entries.
+template <class T, class LessFn, class VisitFn>
+int64_t CountInversionsVisiting(std::vector<T>& v, std::vector<T>& tmp, LessFn less, VisitFn visit, int64_t stop) {
+  tmp.resize(v.size());
+  T *a = v.data(), *b = tmp.data();
+  const int64_t inversions = CountInversionsVisiting(a, b, static_cast<int>(v.size()), less, visit, stop);
+  if (a != v.data()) v.swap(tmp);
   return inversions;
 }
 
 // onOvertake(element, first, last) at every overtaking.
 template <class T, class LessFn, class OvertakeFn>
-int64_t CountInversions(T*& v, T*& tmp, int n, LessFn less, OvertakeFn onOvertake) {
+int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, OvertakeFn onOvertake) {
   return CountInversionsVisiting(
-      v, tmp, n, less,
+      v, tmp, less,
       [&](const T& element, const T* first, const T* last, int64_t count) {
         onOvertake(element, first, last);
         return count;
@@ -89,24 +110,11 @@ int64_t CountInversions(T*& v, T*& tmp, int n, LessFn less, OvertakeFn onOvertak
       0);
 }
 
-template <class T, class LessFn, class OvertakeFn>
-int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less, OvertakeFn onOvertake) {
-  tmp.resize(v.size());
-  T *a = v.data(), *b = tmp.data();
-  const int64_t inversions = CountInversions(a, b, static_cast<int>(v.size()), less, onOvertake);
-  if (a != v.data()) v.swap(tmp);
-  return inversions;
-}
-
 template <class T, class LessFn>
 int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
-  tmp.resize(v.size());
-  T *a = v.data(), *b = tmp.data();
-  const int64_t inversions = CountInversionsVisiting(
-      a, b, static_cast<int>(v.size()), less, [](const T&, const T*, const T*, int64_t) { return int64_t(0); },
+  return CountInversionsVisiting(
+      v, tmp, less, [](const T&, const T*, const T*, int64_t) { return int64_t(0); },
       std::numeric_limits<int64_t>::max());
-  if (a != v.data()) v.swap(tmp);
-  return inversions;
 }
 
 // Pairs i < j of v[0..n) with less(v[j], v[i]), by a stable sort between v
@@ -127,29 +135,19 @@ int64_t SortCountingInversions(Item*& v, Item*& tmp, int n, LessFn less) {
       inversions += k - m;
     }
   }
-  for (int width = kRun; width < n; width *= 2) {
-    for (int lo = 0; lo < n; lo += 2 * width) {
-      const int mid = std::min(lo + width, n);
-      if (mid == n) {
-        std::copy(v + lo, v + n, tmp + lo);
-        break;
-      }
-      int from = 0, to = 0;
-      MergeSpan(v, tmp, lo, mid, std::min(lo + 2 * width, n), less, from, to);
-      int i = from, j = mid, k = from;
-      while (i < mid && j < to) {
-        const Item a = v[i], b = v[j];
-        const bool right = less(b, a);
-        tmp[k++] = right ? b : a;
-        inversions += right ? mid - i : 0;
-        j += right;
-        i += !right;
-      }
-      while (i < mid) tmp[k++] = v[i++];
-      while (j < to) tmp[k++] = v[j++];
+  MergePasses(v, tmp, n, kRun, less, [&](int from, int mid, int to) {
+    int i = from, j = mid, k = from;
+    while (i < mid && j < to) {
+      const Item a = v[i], b = v[j];
+      const bool right = less(b, a);
+      tmp[k++] = right ? b : a;
+      inversions += right ? mid - i : 0;
+      j += right;
+      i += !right;
     }
-    std::swap(v, tmp);
-  }
+    while (i < mid) tmp[k++] = v[i++];
+    while (j < to) tmp[k++] = v[j++];
+  });
   return inversions;
 }
 
