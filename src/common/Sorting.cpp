@@ -231,13 +231,24 @@ void MergeTwoRanksOfLength(const uint64_t* a, const uint64_t* b, uint64_t low, u
   for (int k = 0; k < 2 * m; ++k) out[k] = keys[order[k]];
 }
 
+// How many of the m keys at a (m > 0; keys of rank `low` first, then the
+// others) have rank `low`: a binary search whose steps are selections, not
+// branches (either way is as likely, so a branch would miss half the time).
+int64_t CountLow(const uint64_t* a, int64_t m, uint64_t low) {
+  const uint64_t* base = a;
+  while (m > 1) {
+    const int64_t half = m / 2;
+    base = RankOf(base[half]) == low ? base + half : base;
+    m -= half;
+  }
+  return (base - a) + (RankOf(*base) == low ? 1 : 0);
+}
+
 void MergeTwoRanks(const uint64_t* a, int64_t na, const uint64_t* b, int64_t nb, uint64_t* out) {
   const uint64_t low = std::min(RankOf(a[0]), RankOf(b[0]));
   if (na == 8 && nb == 8) return MergeTwoRanksOfLength<8>(a, b, low, out);
   if (na == 16 && nb == 16) return MergeTwoRanksOfLength<16>(a, b, low, out);
-  const auto isLow = [low](uint64_t key) { return RankOf(key) == low; };
-  const int64_t lowA = std::partition_point(a, a + na, isLow) - a, lowB = std::partition_point(b, b + nb, isLow) - b;
-  MergeTwoRuns(a, na, lowA, b, nb, lowB, out);
+  MergeTwoRuns(a, na, CountLow(a, na, low), b, nb, CountLow(b, nb, low), out);
 }
 
 // `twoRanks`: every key has one of two ranks.
@@ -508,6 +519,29 @@ struct TPlaceWork {
 // The pass of gap h on keys in place order, beside their ranks in
 // `rankStore`, of which the first `built` are copied already; False, with
 // no key moved, when it finds more than `limit` descents or windows.
+// rank[p] := the rank of keys[p] for p in [from, to).
+template <class R>
+void CopyRanks(const uint64_t* keys, R* rank, int64_t from, int64_t to) {
+  int64_t p = from;
+#if defined(__SSE2__)
+  if constexpr (sizeof(R) == 1) {
+    // Sixteen at a time: the high halves of the keys, narrowed to bytes
+    // (ranks held in bytes are below 256, so nothing saturates).
+    for (; p + 16 <= to; p += 16) {
+      __m128i high[4];
+      for (int t = 0; t < 4; ++t) {
+        const __m128 x = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + p + 4 * t)));
+        const __m128 y = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + p + 4 * t + 2)));
+        high[t] = _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
+      }
+      const __m128i words = _mm_packs_epi32(high[0], high[1]), more = _mm_packs_epi32(high[2], high[3]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rank + p), _mm_packus_epi16(words, more));
+    }
+  }
+#endif
+  for (; p < to; ++p) rank[p] = static_cast<R>(RankOf(keys[p]));
+}
+
 // `ready` is called before the first key is read or moved (the keys may
 // still be held only as ranks).
 template <class R, class Ready>
@@ -529,7 +563,7 @@ bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64
       // The ranks are copied as the scan reaches them: a pass given up
       // early has not paid for the rest.
       const int64_t upTo = std::min(n, std::max(stop + h, built + kRankChunk));
-      for (int64_t p = built; p < upTo; ++p) rank[p] = static_cast<R>(RankOf(keys[p]));
+      CopyRanks(keys, rank, built, upTo);
       built = upTo;
     }
     if (!HasDescent(rank + start, rank + start + h, stop - start)) continue;
