@@ -581,15 +581,20 @@ bool PlacePass(uint64_t* keys, void* rankStore, int64_t& built, int64_t n, int64
     if (descents > kDenseFrom && descents * kDense > stop) return false;
   }
   if (descents == 0) return true;
-  // No more chains than descents, nor than the gap.
-  const int64_t slots = int64_t(2) << std::bit_width(static_cast<uint64_t>(std::min(descents, h)));
+  // No more chains than descents, nor than the gap. Where a slot per chain
+  // of the gap takes no more room, the table holds one: the chains then
+  // come out in order, and neighbouring chains, whose windows share cache
+  // lines, are sorted one after the other.
+  int64_t slots = int64_t(2) << std::bit_width(static_cast<uint64_t>(std::min(descents, h)));
+  const bool direct = slots >= h;
+  if (direct) slots = h;
   work.Chains.Resize(static_cast<size_t>(slots));
   work.First.Resize(static_cast<size_t>(slots));
   work.Last.Resize(static_cast<size_t>(slots));
   std::fill(work.Chains.begin(), work.Chains.end(), int64_t(-1));
   for (int64_t i = 0; i < descents; ++i) {
     const int64_t c = work.Places[i] % h, k = work.Places[i] / h;
-    auto slot = static_cast<int64_t>((static_cast<uint64_t>(c) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+    auto slot = direct ? c : static_cast<int64_t>((static_cast<uint64_t>(c) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
     while (work.Chains[slot] >= 0 && work.Chains[slot] != c) slot = (slot + 1) & (slots - 1);
     if (work.Chains[slot] < 0) {
       work.Chains[slot] = c;
