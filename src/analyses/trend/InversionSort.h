@@ -165,6 +165,7 @@ inline int64_t InsertionCountingInversions(uint64_t* v, int n) {
   }
   return inversions;
 }
+
 // Runs a and b at once, b on a thread of its own (one after the other when
 // no thread can be started). Neither may throw.
 template <class A, class B>
