@@ -29,8 +29,9 @@ void Paint(TSectionList& root, TCanvas& canvas, int width = 600) {
 }
 
 struct TPanelDocument {
-  TSectionList Root;
+  // Before Root: Root's end destroys its panels, which the host logs.
   Lines Created, Destroyed;
+  TSectionList Root;
   explicit TPanelDocument(const std::string& html,
                           const std::function<void(TPanelWindow&)>& onCreate = nullptr) {
     Root.SetDefaults(TDocumentDefaults());
