@@ -117,6 +117,27 @@ int64_t CountInversions(std::vector<T>& v, std::vector<T>& tmp, LessFn less) {
       std::numeric_limits<int64_t>::max());
 }
 
+// Merges a[i, endA) and b[j, endB) into out as the whole merge of a[0, na)
+// and b would (a first among equal keys), and returns the inversions the
+// b entries add: each passes the a entries still behind it.
+template <class Item, class LessFn>
+int64_t MergeCountingPart(const Item* a, int i, int endA, int na, const Item* b, int j, int endB, Item* out,
+                          LessFn less) {
+  int64_t inversions = 0;
+  while (i < endA && j < endB) {
+    const Item x = a[i], y = b[j];
+    const bool right = less(y, x);
+    *out++ = right ? y : x;
+    inversions += right ? na - i : 0;
+    j += right;
+    i += !right;
+  }
+  while (i < endA) *out++ = a[i++];
+  inversions += static_cast<int64_t>(endB - j) * (na - i);
+  while (j < endB) *out++ = b[j++];
+  return inversions;
+}
+
 // Pairs i < j of v[0..n) with less(v[j], v[i]), by a stable sort between v
 // and tmp: short runs by insertion, then branch-free merges. v is left pointing at
 // the sorted keys. Only the count and the order are kept, so the pairs may
@@ -136,17 +157,7 @@ int64_t SortCountingInversions(Item*& v, Item*& tmp, int n, LessFn less) {
     }
   }
   MergePasses(v, tmp, n, kRun, less, [&](int from, int mid, int to) {
-    int i = from, j = mid, k = from;
-    while (i < mid && j < to) {
-      const Item a = v[i], b = v[j];
-      const bool right = less(b, a);
-      tmp[k++] = right ? b : a;
-      inversions += right ? mid - i : 0;
-      j += right;
-      i += !right;
-    }
-    while (i < mid) tmp[k++] = v[i++];
-    while (j < to) tmp[k++] = v[j++];
+    inversions += MergeCountingPart(v, from, mid, mid, v, mid, to, tmp + from, less);
   });
   return inversions;
 }
@@ -180,27 +191,6 @@ void RunBeside(A a, B b) {
   }
   a();
   other.join();
-}
-
-// Merges a[i, endA) and b[j, endB) into out as the whole merge of a[0, na)
-// and b would (a first among equal keys), and returns the inversions the
-// b entries add: each passes the a entries still behind it.
-template <class Item, class LessFn>
-int64_t MergeCountingPart(const Item* a, int i, int endA, int na, const Item* b, int j, int endB, Item* out,
-                          LessFn less) {
-  int64_t inversions = 0;
-  while (i < endA && j < endB) {
-    const Item x = a[i], y = b[j];
-    const bool right = less(y, x);
-    *out++ = right ? y : x;
-    inversions += right ? na - i : 0;
-    j += right;
-    i += !right;
-  }
-  while (i < endA) *out++ = a[i++];
-  inversions += static_cast<int64_t>(endB - j) * (na - i);
-  while (j < endB) *out++ = b[j++];
-  return inversions;
 }
 
 // SortCountingInversions on two threads: fill(from, to) writes the keys

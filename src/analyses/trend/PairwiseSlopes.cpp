@@ -40,6 +40,15 @@ bool SortBeside(int n) {
   return twoProcessors && n >= (1 << 15);
 }
 
+// fill(from, to) writes the keys v[from, to), which are then sorted as
+// SortCountingInversions does: on two threads when SortBeside.
+template <class Item, class Fill, class LessFn>
+int64_t FillAndSort(Item*& v, Item*& tmp, int n, Fill fill, LessFn less) {
+  if (SortBeside(n)) return SortCountingInversionsBeside(v, tmp, n, fill, less);
+  fill(0, n);
+  return SortCountingInversions(v, tmp, n, less);
+}
+
 // A point's first key under an exact threshold, when it fits 64 bits.
 struct TKeyPoint {
   int64_t K;
@@ -137,33 +146,28 @@ int64_t KendallSBySorting(const double* x, const double* t, int n, std::vector<d
   std::vector<double> tmp;
   int64_t s = 0;
   if (!SignSumOfSorted(x, n, sorted, s)) s = SignSum(std::vector<double>(x, x + n), tmp);
-  if (std::is_sorted(t, t + n)) {
-    // Dates in order: each date's values lie together, in input order.
-    for (int run = 0; run < n;) {
-      int next = run + 1;
-      while (next < n && t[next] == t[run]) ++next;
-      if (next - run <= 64)
-        s -= SignSumOfFew(x + run, next - run);
-      else
-        s -= SignSum(std::vector<double>(x + run, x + next), tmp);
-      run = next;
-    }
-    return s;
-  }
   // Pairs of equal dates do not count: take out their share, each group of
-  // equal dates with its values in input order.
-  std::vector<int> byDate(n);
-  std::iota(byDate.begin(), byDate.end(), 0);
-  std::stable_sort(byDate.begin(), byDate.end(), [t](int a, int b) { return t[a] < t[b]; });
+  // equal dates with its values in input order (dates in order need no
+  // sort: each date's values lie together).
+  std::vector<int> byDate;
+  if (!std::is_sorted(t, t + n)) {
+    byDate.resize(n);
+    std::iota(byDate.begin(), byDate.end(), 0);
+    std::stable_sort(byDate.begin(), byDate.end(), [t](int a, int b) { return t[a] < t[b]; });
+  }
+  const auto at = [&byDate](int k) { return byDate.empty() ? k : byDate[k]; };
   std::vector<double> group;
   for (int run = 0; run < n;) {
     int next = run + 1;
-    while (next < n && t[byDate[next]] == t[byDate[run]]) ++next;
-    if (next - run >= 2) {
+    while (next < n && t[at(next)] == t[at(run)]) ++next;
+    const double* values = x + run;
+    if (!byDate.empty()) {
       group.clear();
       for (int k = run; k < next; ++k) group.push_back(x[byDate[k]]);
-      s -= SignSum(group, tmp);
+      values = group.data();
     }
+    const int m = next - run;
+    s -= m <= 64 ? SignSumOfFew(values, m) : SignSum(std::vector<double>(values, values + m), tmp);
     run = next;
   }
   return s;
@@ -521,7 +525,7 @@ struct TPairwiseSlopes::TImpl {
   void Prepare();
   TKey KeyOf(const TSeries& s, int p, const TThreshold& th) const;
   void Evaluate(TThreshold& th);
-  void KeyCounts(const TSeries& s, TThreshold& th);
+  int64_t KeyCount(const TSeries& s, const TThreshold& th);
   void CountSigns(const TSeries& s);
   double Margin(const TThreshold& th) const;
   double Value(const TThreshold& th) const;
@@ -668,11 +672,9 @@ void TPairwiseSlopes::TImpl::CountSigns(const TSeries& s) {
     // No order to sort by: the thresholds' own comparisons.
     TThreshold th;
     th.Kind = TKind::ZeroMinus;
-    KeyCounts(s, th);
-    Negative += th.Count;
+    Negative += KeyCount(s, th);
     th.Kind = TKind::ZeroPlus;
-    KeyCounts(s, th);
-    NonPositive += th.Count;
+    NonPositive += KeyCount(s, th);
     return;
   }
   KeyPoints.Resize(static_cast<size_t>(n));
@@ -682,13 +684,8 @@ void TPairwiseSlopes::TImpl::CountSigns(const TSeries& s) {
   for (int p = 0; p < n; ++p) items[p] = {static_cast<int64_t>(OrderedBits(s.X[p] + 0.0)), p};
   const int64_t falling =
       SortCountingInversions(items, tmp, n, [](const TKeyPoint& a, const TKeyPoint& b) { return a.K < b.K; });
-  int64_t equal = 0;
-  for (int run = 0; run < n;) {
-    int next = run + 1;
-    while (next < n && items[next].K == items[run].K) ++next;
-    equal += PairCount(next - run);
-    run = next;
-  }
+  const int64_t equal =
+      EqualPairs(items, items + n, [](const TKeyPoint& a, const TKeyPoint& b) { return a.K == b.K; });
   // Points are ordered by date and value, so equal values of one date lie
   // together.
   int64_t sameDate = 0;
@@ -713,11 +710,11 @@ TKey TPairwiseSlopes::TImpl::KeyOf(const TSeries& s, int p, const TThreshold& th
   return {0, 0};
 }
 
-// The count of one series under a threshold of the signs.
-void TPairwiseSlopes::TImpl::KeyCounts(const TSeries& s, TThreshold& th) {
+// The count of one series under a threshold of the signs or an end.
+int64_t TPairwiseSlopes::TImpl::KeyCount(const TSeries& s, const TThreshold& th) {
   Keys.resize(s.N());
   for (int p = 0; p < s.N(); ++p) Keys[p] = KeyOf(s, p, th);
-  th.Count = CountInversions(Keys, KeyTmp, KeyLess);
+  return CountInversions(Keys, KeyTmp, KeyLess);
 }
 
 void TPairwiseSlopes::TImpl::Evaluate(TThreshold& th) {
@@ -733,9 +730,7 @@ void TPairwiseSlopes::TImpl::Evaluate(TThreshold& th) {
       for (int p = 0; p < s.N(); ++p) Doubles[p] = s.X[p] - th.W * s.Tc[p];
       count = CountInversions(Doubles, DoubleTmp, [](double a, double c) { return a < c; });
     } else if (th.Kind != TKind::MinusInf) {
-      Keys.resize(s.N());
-      for (int p = 0; p < s.N(); ++p) Keys[p] = KeyOf(s, p, th);
-      count = CountInversions(Keys, KeyTmp, KeyLess);
+      count = KeyCount(s, th);
     }
     th.SeriesCounts[b] = count;
     th.Count += count;
@@ -1138,11 +1133,8 @@ bool TPairwiseSlopes::TImpl::EvaluateNarrow(const TSeries& s, size_t b, const TE
     if (fromLow && band >= 0 && band <= kInsertionBand * static_cast<int64_t>(n)) {
       fill(0, n);
       count += InsertionCountingInversions(keys, n);
-    } else if (SortBeside(n)) {
-      count += SortCountingInversionsBeside(keys, tmp, n, fill, less);
     } else {
-      fill(0, n);
-      count += SortCountingInversions(keys, tmp, n, less);
+      count += FillAndSort(keys, tmp, n, fill, less);
     }
     const uint64_t pointMask = (uint64_t(1) << pointBits) - 1;
     FinishOrder(
@@ -1166,13 +1158,7 @@ bool TPairwiseSlopes::TImpl::EvaluateNarrow(const TSeries& s, size_t b, const TE
       items[r] = {xi[p] * den - num * ti[p], p};
     }
   };
-  count = fromLow ? low->SeriesCounts[b] : 0;
-  if (SortBeside(n)) {
-    count += SortCountingInversionsBeside(items, tmp, n, fill, keyLess);
-  } else {
-    fill(0, n);
-    count += SortCountingInversions(items, tmp, n, keyLess);
-  }
+  count = (fromLow ? low->SeriesCounts[b] : 0) + FillAndSort(items, tmp, n, fill, keyLess);
   FinishOrder(
       s, th.Kind, [items](int r) { return items[r].K; }, [items](int r) { return items[r].Point; }, order, count);
   return true;
