@@ -59,6 +59,8 @@ struct TLoggingHost {
       Log.push_back("stream " + src);
       if (src == "mem.css") stream = &Sheet;
     };
+    pane.OnObjectTag = [this](THtmlPane&, ThvPanel*, const std::vector<std::string>& attributes,
+                              const std::vector<std::string>&, bool&) { Log.push_back("object " + Join(attributes)); };
   }
 };
 
@@ -157,20 +159,6 @@ TEST(HostEvents, IncludedTextNestsNoDeeperThanTheLimit) {
             "body\n  p\n    \"a" + std::string(THtmlReader::MaxIncludeDepth, 'x') + "b \"\n");
 }
 
-TEST(HostEvents, APictureShownAloneFiresNoEventWhateverItsName) {
-  TTestModalUI ui;
-  InstallDocumentParser();
-  // A file name may hold markup; the picture's page is made from it.
-  const std::string file = TempTestPath("x\"><link rel=a href=b><meta name=n content=c>.png").string();
-  WriteFileBytes(file, "not a picture");
-  THtmlPane pane;
-  TLoggingHost host;
-  host.Attach(pane);
-  pane.LoadFileAs(file, 2);
-  EXPECT_TRUE(host.Log.empty()) << Join(host.Log);
-  std::filesystem::remove(file);
-}
-
 // --- Pictures --------------------------------------------------------------------------------
 
 std::string PngBytes(int w, int h, QColor colour) {
@@ -181,6 +169,42 @@ std::string PngBytes(int w, int h, QColor colour) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes.toStdString();
+}
+
+TEST(HostEvents, APictureShownAloneFiresNoEventWhateverItsName) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  // A file name may hold markup and entities; the picture's page is made
+  // from it. A "/" in a name is a folder's end, so the closing tags come
+  // from the file's folder.
+  const std::filesystem::path scriptDir = TempTestPath("x\"><script>s<");
+  const std::filesystem::path objectDir = TempTestPath("x\"><object data=o><param name=p value=v><");
+  std::filesystem::create_directories(scriptDir);
+  std::filesystem::create_directories(objectDir);
+  const std::string files[] = {
+      TempTestPath("x\"><link rel=a href=b><meta name=n content=c>.png").string(),
+      (scriptDir / "script>.png").string(),
+      (objectDir / "object>.png").string(),
+      TempTestPath("a&amp;b&quot;c&lt;d&.png").string(),
+  };
+  for (const std::string& file : files) {
+    WriteFileBytes(file, PngBytes(7, 5, Qt::red));
+    THtmlPane pane;
+    pane.resize(400, 300);
+    TLoggingHost host;
+    host.Attach(pane);
+    pane.LoadFileAs(file, 2);
+    EXPECT_TRUE(host.Log.empty()) << file << ": " << Join(host.Log);
+    // The picture itself shows: the name reached the loader as it is.
+    std::vector<TImageObj*> images;
+    CollectImages(*pane.SectionList, images);
+    ASSERT_EQ(images.size(), 1u) << file;
+    EXPECT_FALSE(images[0]->Missing()) << file;
+    EXPECT_EQ(images[0]->BoxWidth, 7) << file;
+    std::filesystem::remove(file);
+  }
+  std::filesystem::remove_all(scriptDir);
+  std::filesystem::remove_all(objectDir);
 }
 
 TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {

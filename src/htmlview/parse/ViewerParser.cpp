@@ -23,8 +23,6 @@ void InstallDocumentParser() {
       parser.Reader.OnProgress = [&viewer](int percent) { viewer.OnProgress(viewer, 1, percent); };
     if (plainText) {
       parser.ParsePlainText(source);
-    } else if (viewer.ParseWithoutEvents) {
-      parser.ParseHTML(source, TParseEvents());
     } else {
       TParseEvents events;
       if (viewer.OnSoundRequest)

@@ -468,9 +468,19 @@ void THtmlPane::LoadFileAs(const std::string& name, int kind) {
     if (OnParseBegin) OnParseBegin(*this, DocumentSource);
     if (kind == 0 && OnSoundRequest) OnSoundRequest(*this, "", 0, true);
     if (kind == 2) {
-      ParseWithoutEvents = true;
-      TFinally eventsBack([this] { ParseWithoutEvents = false; });
-      ParseInto("<img src=\"" + file + "\">", false, parse);
+      // The name is only ever an attribute value: markup in it stays text.
+      std::string src;
+      for (char c : file) {
+        if (c == '&')
+          src += "&amp;";
+        else if (c == '"')
+          src += "&quot;";
+        else if (c == '<')
+          src += "&lt;";
+        else
+          src += c;
+      }
+      ParseInto("<img src=\"" + src + "\">", false, parse);
     } else
       ParseInto(DocumentSource, kind == 1, parse);
   } catch (...) {

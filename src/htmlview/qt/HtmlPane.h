@@ -357,9 +357,6 @@ public:
   void PanelDragMove(QDragMoveEvent& event);
   void PanelDragLeave();
   void PanelDrop(QDropEvent& event);
-  // Set while a lone picture's document (LoadFileAs kind 2) is parsed: that
-  // parse fires no host event.
-  bool ParseWithoutEvents = false;
 
   // --- Loading --------------------------------------------------------------------------
   // The main window's entry: the stream's bytes as the document; reference
