@@ -212,6 +212,9 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   InstallDocumentParser();
   const std::string file = TempTestPath("host_events_file.png").string();
   WriteFileBytes(file, PngBytes(7, 5, Qt::red));
+  // A file the host answers with a bitmap all the same.
+  const std::string hostFile = TempTestPath("host_events_host_file.png").string();
+  WriteFileBytes(hostFile, PngBytes(7, 5, Qt::red));
   TMemoryStream png(PngBytes(9, 4, Qt::blue));
   // Claims 30000 x 30000 pixels (its header's check sum made right): the
   // stream's reader refuses it as a file's would.
@@ -226,7 +229,7 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   pane.resize(500, 400);
   pane.OnBitmapRequest = [&](THtmlPane&, const std::string& src, std::shared_ptr<TBitmap>& bitmap, TColor&) {
     asked.push_back("bitmap " + src);
-    if (src == "mem.bmp") {
+    if (src == "mem.bmp" || src == hostFile) {
       bitmap = std::make_shared<TBitmap>();
       bitmap->SetSize(3, 2);
     }
@@ -238,10 +241,10 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
     if (src == "bomb.png") stream = &bomb;
   };
   Load(pane, "<body background=mem.png><img src=mem.bmp><img src=mem.png><img src=later.png><img src=\"" + file +
-                 "\"><img src=bomb.png>");
+                 "\"><img src=bomb.png><img src=\"" + hostFile + "\">");
   std::vector<TImageObj*> images;
   CollectImages(*pane.SectionList, images);
-  ASSERT_EQ(images.size(), 5u);
+  ASSERT_EQ(images.size(), 6u);
   struct TExpect {
     int W, H;
     bool Pending, Missing;
@@ -252,6 +255,7 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
       {24, 24, true, true},   // comes later: the placeholder's box
       {7, 5, false, false},   // the host left it to its file
       {24, 24, false, true},  // the error picture's box
+      {3, 2, false, false},   // the host's bitmap, not the file of that name
   };
   for (size_t i = 0; i < images.size(); ++i) {
     EXPECT_EQ(images[i]->BoxWidth, expect[i].W) << i;
@@ -263,7 +267,7 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   EXPECT_EQ(pane.SectionList->BackgroundPicture->Width(), 9);
   // Each source is asked for once (the background and the second IMG
   // share the cache), by both events, with its name as written.
-  const std::vector<std::string> sources = {"mem.bmp", "mem.png", "later.png", file, "bomb.png"};
+  const std::vector<std::string> sources = {"mem.bmp", "mem.png", "later.png", file, "bomb.png", hostFile};
   for (const std::string& src : sources) {
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "bitmap " + src), 1) << src;
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "image " + src), 1) << src;
@@ -277,7 +281,18 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   ASSERT_EQ(images.size(), 2u);
   EXPECT_TRUE(images[0]->Missing());
   EXPECT_EQ(images[1]->BoxWidth, 7);
+  // A host that sets only the bitmap event and gives none: the file.
+  THtmlPane bitmapsOnly;
+  bitmapsOnly.resize(500, 400);
+  bitmapsOnly.OnBitmapRequest = [](THtmlPane&, const std::string&, std::shared_ptr<TBitmap>&, TColor&) {};
+  Load(bitmapsOnly, "<img src=\"" + file + "\">");
+  images.clear();
+  CollectImages(*bitmapsOnly.SectionList, images);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_FALSE(images[0]->Missing());
+  EXPECT_EQ(images[0]->BoxWidth, 7);
   std::filesystem::remove(file);
+  std::filesystem::remove(hostFile);
 }
 
 // --- Drag and drop ----------------------------------------------------------------------------

@@ -120,11 +120,15 @@ std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::str
                                           std::shared_ptr<TBitmap>& mask) {
   if (!document.GetBitmap && !document.GetImage) return PictureFromFile(name, transparent, mask);
   std::shared_ptr<TPicture> result;
+  // A host that gives neither a bitmap nor a stream leaves the picture to
+  // the file of that name; one that answers, even with bad data, keeps it.
+  bool hostAnswered = false;
   if (document.GetBitmap) {
     std::shared_ptr<TBitmap> bitmap;
     TColor color = -1;
     document.GetBitmap(name, bitmap, color);
     if (bitmap) {
+      hostAnswered = true;
       if (color != -1) {
         mask = BuildMaskBitmap(*bitmap, true, color);
         transparent = itGifMask;
@@ -137,17 +141,10 @@ std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::str
   if (document.GetImage) {
     TMemoryStream* stream = nullptr;
     document.GetImage(name, stream);
+    if (stream) hostAnswered = true;
     if (stream == PendingImageStream()) {
       pending = true;
-    } else if (!stream) {
-      // The host leaves this one to the file of that name.
-      const std::string file = document.ExpandImageSource ? document.ExpandImageSource(name) : name;
-      std::shared_ptr<TBitmap> fileMask;
-      if (auto picture = PictureFromFile(file, transparent, fileMask)) {
-        result = picture;
-        mask = fileMask;
-      }
-    } else if (stream->Size() > 0) {
+    } else if (stream && stream->Size() > 0) {
       const auto* data = reinterpret_cast<const uint8_t*>(stream->Memory());
       const TImageKind kind = SniffImageKind(data, static_cast<size_t>(stream->Size()));
       bool single = true;
@@ -162,6 +159,10 @@ std::shared_ptr<TPicture> LoadForDocument(TSectionList& document, const std::str
         mask = streamMask;
       }
     }
+  }
+  if (!hostAnswered) {
+    const std::string file = document.ExpandImageSource ? document.ExpandImageSource(name) : name;
+    result = PictureFromFile(file, transparent, mask);
   }
   return result;
 }
