@@ -582,6 +582,9 @@ TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
     const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     deliverytest::WriteFile(home + "/Documents/BugReport.zip", "the user's own file");
+    // An archive an earlier send kept, where the mail program's copy goes.
+    const std::string kept = world.Folder.Path + "/logs/" + world.Log->MakeOutputFileName("BugReport.zip");
+    deliverytest::WriteFile(kept, "an earlier report");
     world.Options.SetMailMode(1);
     world.Options.SetMailSubject("Quillorane error report");
     world.Options.SetMailBody("");
@@ -604,6 +607,9 @@ TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
     const auto attach = std::find(arguments.begin(), arguments.end(), "--attach");
     ASSERT_NE(attach, arguments.end());
     EXPECT_EQ(ZipNames(*(attach + 1)), (std::vector<std::string>{"quillorane.dlf", "samples.csv"})) << *(attach + 1);
+    EXPECT_EQ(deliverytest::ReadFile(kept), "an earlier report");
+    EXPECT_EQ(ExtractFilePath(*(attach + 1)), ExtractFilePath(kept));
+    EXPECT_NE(*(attach + 1), kept);
     const std::string saved = home + "/Documents/BugReport (2).zip";
     if (c.ComposeCode == 0) {
       EXPECT_TRUE(world.Display.Messages.empty());

@@ -429,10 +429,11 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
       std::vector<std::string> attachments;
       const std::string archive = AttachmentList.empty() ? std::string() : AttachmentList.front();
       if (!archive.empty() && FileExists(archive) && context.Log) {
-        const std::string target = WithTrailingBackslash(ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName()))) +
-                                   context.Log->MakeOutputFileName(archive);
-        ::unlink(target.c_str());
-        attachments.push_back(CopyNew(archive, target) ? target : archive);
+        // A file of that name may be an archive an earlier send kept or the
+        // user's own: it stays, and the copy takes a free name.
+        const std::string copy = CopyToFreeName(archive, ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName())),
+                                                context.Log->MakeOutputFileName(archive));
+        attachments.push_back(copy.empty() ? archive : copy);
       }
       DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, attachments);
       if (!DeliveryOk) {
