@@ -214,7 +214,6 @@ std::unique_ptr<TSendJob> MakeSendJob(const TPipelineContext& context, const TRe
   copy.RepeatTimes = &job->RepeatTimes;
   copy.AttachedFiles = context.AttachedFiles;
   copy.LastHtmlPage = context.LastHtmlPage;
-  job->Delivery.LastHtmlPage = owner.LastHtmlPage;
   job->Delivery.Version = owner.Version;
   job->Delivery.ExceptionClassName = owner.ExceptionClassName;
   return job;
@@ -321,7 +320,7 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
         if (!EndsWith(text, "\r\n\r\n\r\n")) text += "\r\n\r\n\r\n";
         WriteTextFile(text, copy);  // a failure only leaves the copy out
       }
-      log->SaveLastHTMLPage(LastHtmlPage.empty() ? context.LastHtmlPage : LastHtmlPage);
+      log->SaveLastHTMLPage(context.LastHtmlPage);
       try {
         log->ExportLogAsXML();
       } catch (const std::exception&) {

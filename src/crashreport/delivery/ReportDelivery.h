@@ -64,8 +64,6 @@ public:
   // The whole delivery; true when every channel in use succeeded.
   bool Deliver(TPipelineContext& context);
 
-  // The page a web program last wrote (kept with the report when asked).
-  std::string LastHtmlPage;
   // What the trackers file: the program's version and the exception's
   // class name ("Unknown exception type" when empty), set by the pipeline.
   std::string Version;
