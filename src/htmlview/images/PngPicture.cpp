@@ -295,14 +295,10 @@ void RaisePngError(TPngError error) { throw EPngPictureError(PngErrorMessage(err
 
 uint32_t PngCrc(const uint8_t* data, size_t size, uint32_t crc) {
   // zlib's CRC-32 is this one (same polynomial, same pre- and post-
-  // inversion), several times faster than a byte-wise table.
-  while (size > 0) {
-    const uInt piece = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-    crc = static_cast<uint32_t>(crc32(crc, data, piece));
-    data += piece;
-    size -= piece;
-  }
-  return crc;
+  // inversion), several times faster than a byte-wise table. An empty
+  // chunk may come as a null pointer, for which zlib answers 0, not crc.
+  if (size == 0) return crc;
+  return static_cast<uint32_t>(crc32_z(crc, data, size));
 }
 
 // --- Chunk classes --------------------------------------------------------------------------
