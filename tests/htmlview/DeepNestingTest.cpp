@@ -12,6 +12,7 @@
 #include "ParserSupport.h"
 #include "Table.h"
 #include "TableBlock.h"
+#include "TableParseSupport.h"
 #include "TableParser.h"
 #include "TestCanvas.h"
 
@@ -120,19 +121,6 @@ TEST(DeepNesting, ANestAtTheLimitIsKeptWhole) {
   EXPECT_EQ(LastParagraphOfTheBody(doc.Root), "after ");
 }
 
-// The tables of the document outside tables.
-std::vector<ThtmlTable*> TablesOf(TSectionList& root) {
-  std::vector<ThtmlTable*> found;
-  std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
-    for (auto& s : cell.Sections) {
-      if (auto* b = dynamic_cast<TBlock*>(s.get())) walk(*b->ContentCell);
-      if (auto* t = dynamic_cast<ThtmlTable*>(s.get())) found.push_back(t);
-    }
-  };
-  walk(root);
-  return found;
-}
-
 TEST(HugeSpans, ColumnAndRowSpansAreCapped) {
   // The caps hold before anything is set up: a span of two billion would
   // make two billion filler cells.
@@ -147,7 +135,7 @@ TEST(HugeSpans, ColumnAndRowSpansAreCapped) {
   };
   for (const TCase& c : cases) {
     TParsedDocument doc(std::string("<table><tr><td ") + c.Attributes + ">a<td>b<tr><td>c<td>d</table>");
-    const std::vector<ThtmlTable*> tables = TablesOf(doc.Root);
+    const std::vector<ThtmlTable*> tables = Tables(doc.Root);
     ASSERT_EQ(tables.size(), 1u);
     const TCellObj& cell = *tables[0]->Rows[0]->Cells[0];
     ASSERT_EQ(cell.ColumnSpan, c.ColumnSpan) << c.Attributes;
@@ -159,14 +147,14 @@ TEST(HugeSpans, ColumnAndRowSpansAreCapped) {
   TTestCanvas canvas;
   int needed = 0, cursor = 0;
   doc.Root.LayoutContent(canvas, 0, 600, 400, 0, needed, cursor);
-  ThtmlTable& table = *TablesOf(doc.Root)[0];
+  ThtmlTable& table = *Tables(doc.Root)[0];
   EXPECT_EQ(table.ColumnCount, MaxColumnSpan + 1);
   EXPECT_EQ(table.Rows[0]->Cells[0]->RowSpanCount, 2);
   // With COL elements the parser tracks the columns each row takes, for
   // every row a span reaches.
   TParsedDocument cols("<table><col><col><tr><td rowspan=2000000000 colspan=2000000000>a</table>");
-  ASSERT_EQ(TablesOf(cols.Root).size(), 1u);
-  EXPECT_EQ(TablesOf(cols.Root)[0]->Rows[0]->Cells[0]->ColumnSpan, 2);  // no more than the COLs give
+  ASSERT_EQ(Tables(cols.Root).size(), 1u);
+  EXPECT_EQ(Tables(cols.Root)[0]->Rows[0]->Cells[0]->ColumnSpan, 2);  // no more than the COLs give
 }
 
 }  // namespace

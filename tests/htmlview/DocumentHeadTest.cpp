@@ -13,14 +13,6 @@
 
 namespace {
 
-const TSection& FirstText(const TCellBasic& cell) {
-  for (const auto& s : cell.Sections) {
-    if (auto* t = dynamic_cast<const TSection*>(s.get())) return *t;
-    if (auto* b = dynamic_cast<const TBlock*>(s.get())) return FirstText(*b->ContentCell);
-  }
-  throw std::runtime_error("no text section");
-}
-
 std::string Meta(const std::string& charset) {
   return "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">";
 }

@@ -161,14 +161,6 @@ std::string RunStyles(const TSection& s) {
   return out;
 }
 
-const TSection& FirstText(const TCellBasic& cell) {
-  for (const auto& s : cell.Sections) {
-    if (auto* t = dynamic_cast<const TSection*>(s.get())) return *t;
-    if (auto* b = dynamic_cast<const TBlock*>(s.get())) return FirstText(*b->ContentCell);
-  }
-  throw std::runtime_error("no text section");
-}
-
 TEST(ElementParser, OverlappingInlineElementsKeepTheInnerOne) {
   // After </b> the text is italic and not bold; after </i> neither.
   TParsedDocument doc("<b>x<i>y</b>z</i>w");

@@ -69,17 +69,8 @@ void Load(THtmlPane& pane, const std::string& html) {
   pane.LoadFromMemoryStream(stream, "");
 }
 
-const TSection* FirstText(const TCellBasic& cell) {
-  for (const auto& s : cell.Sections) {
-    if (auto* t = dynamic_cast<const TSection*>(s.get())) return t;
-    if (auto* b = dynamic_cast<const TBlock*>(s.get()))
-      if (const TSection* t = FirstText(*b->ContentCell)) return t;
-  }
-  return nullptr;
-}
-
 TColor FirstTextColor(THtmlPane& pane) {
-  const TSection* text = FirstText(*pane.SectionList);
+  const TSection* text = FindFirstText(*pane.SectionList);
   return text ? ColorToRGB(text->FontRuns.Runs[0]->RunFont().Color) & 0xFFFFFF : -1;
 }
 

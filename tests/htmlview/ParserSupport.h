@@ -3,6 +3,7 @@
 // the parse built: one line per section, blocks with their tag and class
 // and their content indented below them, text sections with their text.
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "Blocks.h"
@@ -64,4 +65,19 @@ inline std::string Outline(const TCellBasic& cell, int depth = 0) {
     }
   }
   return out;
+}
+
+// The first text section of the document, depth first through blocks.
+inline const TSection* FindFirstText(const TCellBasic& cell) {
+  for (const auto& s : cell.Sections) {
+    if (auto* t = dynamic_cast<const TSection*>(s.get())) return t;
+    if (auto* b = dynamic_cast<const TBlock*>(s.get()))
+      if (const TSection* t = FindFirstText(*b->ContentCell)) return t;
+  }
+  return nullptr;
+}
+
+inline const TSection& FirstText(const TCellBasic& cell) {
+  if (const TSection* t = FindFirstText(cell)) return *t;
+  throw std::runtime_error("no text section");
 }

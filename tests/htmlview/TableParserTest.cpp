@@ -7,6 +7,7 @@
 #include "ElementParser.h"
 #include "SectionList.h"
 #include "TableBlock.h"
+#include "TableParseSupport.h"
 #include "TableParser.h"
 #include "TestCanvas.h"
 
@@ -25,26 +26,6 @@ struct TParsed {
     parser.ParseHTML(html);
   }
 };
-
-// Every section below cell, depth first, with its nesting depth.
-void Walk(TCellBasic& cell, const std::function<void(TSectionBase&, int)>& visit, int depth = 0) {
-  for (auto& s : cell.Sections) {
-    visit(*s, depth);
-    if (auto* b = dynamic_cast<TBlock*>(s.get())) Walk(*b->ContentCell, visit, depth + 1);
-    if (auto* t = dynamic_cast<ThtmlTable*>(s.get()))
-      for (auto& row : t->Rows)
-        for (auto& c : row->Cells)
-          if (c && c->Content) Walk(*c->Content, visit, depth + 1);
-  }
-}
-
-std::vector<ThtmlTable*> Tables(TSectionList& root) {
-  std::vector<ThtmlTable*> found;
-  Walk(root, [&](TSectionBase& s, int) {
-    if (auto* t = dynamic_cast<ThtmlTable*>(&s)) found.push_back(t);
-  });
-  return found;
-}
 
 // Rows as "kind:cells" ("0:2 1:2 2:1"), cells counted as parsed.
 std::string RowShape(const ThtmlTable& t) {
