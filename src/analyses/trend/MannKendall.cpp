@@ -163,8 +163,9 @@ int TMannKendall::Compute() {
   const int n = Values.Length();
   Slopes.Clear();
   TDynamicDateArray dates = Dates.Copy(0, n);
-  S = KendallSAndSorted(Values, dates, Slopes, Sorted);
-  Variance = VarianceOfSorted(Sorted.data(), static_cast<int>(Sorted.size()), Ties);
+  std::vector<double> sorted;  // the values in ascending order
+  S = KendallSAndSorted(Values, dates, Slopes, sorted);
+  Variance = VarianceOfSorted(sorted.data(), static_cast<int>(sorted.size()), Ties);
   Median = ::Median(Values);
   Z = ContinuityCorrectedZ(S, Variance);
   P = n <= 10 ? ExactP(n, S) : static_cast<double>(NormalTwoTailProbability(Z));
@@ -179,8 +180,8 @@ int TMannKendall::Compute() {
       Values = residuals;
       AdjMedian = ::Median(residuals) + Median;
       Slopes.Clear();
-      AdjS = KendallSAndSorted(residuals, dates, Slopes, Sorted);
-      AdjVariance = VarianceOfSorted(Sorted.data(), static_cast<int>(Sorted.size()), AdjTies);
+      AdjS = KendallSAndSorted(residuals, dates, Slopes, sorted);
+      AdjVariance = VarianceOfSorted(sorted.data(), static_cast<int>(sorted.size()), AdjTies);
       AdjZ = ContinuityCorrectedZ(AdjS, AdjVariance);
       AdjP = n <= 10 ? ExactP(n, AdjS) : static_cast<double>(NormalTwoTailProbability(AdjZ));
       // The interval's width comes from the unadjusted variance.
@@ -200,6 +201,5 @@ int TMannKendall::Compute() {
     }
   }
   Slopes.Clear();
-  Sorted = {};
   return 1;
 }

@@ -63,7 +63,6 @@ private:
   static double KendallSAndSorted(const TDynamicDoubleArray& x, const TDynamicDateArray& t, TPairwiseSlopes& slopes,
                                   std::vector<double>& sorted);
   TPairwiseSlopes Slopes;  // the pairwise slopes, never formed all at once
-  std::vector<double> Sorted;  // the values in ascending order while computing
 };
 
 // Sen slope per year (median slope x 365.25) and its limits from the
