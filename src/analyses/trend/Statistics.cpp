@@ -77,13 +77,8 @@ int TStatistics::Compute(int varIndex) {
   if (Dates.Empty()) {
     std::vector<double> x;
     x.reserve(rows);
-    if (byColumn) {
-      for (int r = 0; r < rows; ++r)
-        if (column[r] != MissingValue) x.push_back(column[r]);
-    } else {
-      for (int r = 0; r < rows; ++r)
-        if (Data[r][varIndex] != MissingValue) x.push_back(Data[r][varIndex]);
-    }
+    for (int r = 0; r < rows; ++r)
+      if (const double v = value(r); v != MissingValue) x.push_back(v);
     if (x.empty()) return 2;
     for (auto* table : tables) *table = Table<TDynamicDoubleArray>(1, 1, 0);
     N = Table<TDynamicIntegerArray>(1, 1, 0);
