@@ -352,11 +352,19 @@ void TAxes::Detrend(const TDynamicDoubleArray& x, TDynamicDoubleArray& y) {
   for (int i = 0; i < n; ++i) y[i] = y[i] - (intercept + slope * x[i]) + mean;
 }
 
+namespace {
+// Makes format the short date format; dates with month names are written
+// with blanks between their parts.
+void ApplyDateFormat(const std::string& format) {
+  ShortDateFormat = format;
+  if (format.find("mmm") != std::string::npos) DateSeparator = ' ';
+}
+}  // namespace
+
 void TAxes::UseDateFormat() {
   SavedDateFormat = ShortDateFormat;
   SavedDateSeparator = DateSeparator;
-  ShortDateFormat = DateFormat;
-  if (DateFormat.find("mmm") != std::string::npos) DateSeparator = ' ';
+  ApplyDateFormat(DateFormat);
 }
 
 void TAxes::RestoreDateFormat() {
@@ -364,10 +372,15 @@ void TAxes::RestoreDateFormat() {
   DateSeparator = SavedDateSeparator;
 }
 
-std::string TAxes::FormatDate(TDateTime date) {
-  UseDateFormat();
+std::string TAxes::FormatDate(TDateTime date) { return FormatDate(date, DateFormat); }
+
+std::string TAxes::FormatDate(TDateTime date, const std::string& format) {
+  const std::string savedFormat = ShortDateFormat;
+  const char savedSeparator = DateSeparator;
+  ApplyDateFormat(format);
   std::string s = DateToStr(date);
-  RestoreDateFormat();
+  ShortDateFormat = savedFormat;
+  DateSeparator = savedSeparator;
   return s;
 }
 

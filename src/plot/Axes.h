@@ -285,6 +285,8 @@ public:
   void UseDateFormat();
   void RestoreDateFormat();
   std::string FormatDate(TDateTime date);
+  // A date as an axis with this date format writes it.
+  static std::string FormatDate(TDateTime date, const std::string& format);
   // The value read-out at data point (x, y): "<YTitle>  <y>" for box plots,
   // else "<XTitle>  <x>\r<YTitle>  <y>"; a date x is written "d/m/yy hh:mm"
   // on a day axis and in the short date format otherwise.

@@ -30,15 +30,6 @@ constexpr int HelpContext = 150;
 // The Julian day of day 0 of the program's dates (30 December 1899).
 constexpr qint64 DateZeroJulianDay = 2415019;
 
-// 14 February 2010 in a graph's date format, as its axis writes it.
-std::string DateFormatSample(const std::string& format) {
-  const char separator = DateSeparator;
-  if (format.find("mmm") != std::string::npos) DateSeparator = ' ';
-  const std::string sample = FormatDate(EncodeDate(2010, 2, 14), format);
-  DateSeparator = separator;
-  return sample;
-}
-
 QDate ToQDate(double date) { return QDate::fromJulianDay(static_cast<qint64>(std::floor(date)) + DateZeroJulianDay); }
 double FromQDate(const QDate& date) { return static_cast<double>(date.toJulianDay() - DateZeroJulianDay); }
 
@@ -362,7 +353,7 @@ void TGamOptionsDlg::SelectAxesGraph(int index) {
   for (int i = 0; i < 6; ++i) {
     QRadioButton* b = formats[i];
     if (!b->property("presetText").isValid()) b->setProperty("presetText", b->text());
-    b->setText(i == own && !s.DateFormat.empty() ? QString::fromStdString(DateFormatSample(s.DateFormat))
+    b->setText(i == own && !s.DateFormat.empty() ? QString::fromStdString(TAxes::FormatDate(EncodeDate(2010, 2, 14), s.DateFormat))
                                                  : b->property("presetText").toString());
   }
   formats[own]->setChecked(true);
