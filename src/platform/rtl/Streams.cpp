@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "Exceptions.h"
 
@@ -258,21 +259,28 @@ bool MayReplace(const std::filesystem::path& target) {
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
+
+// The file a name stands for: through a symbolic link, the file it points
+// to. False, with the name itself, when the link cannot be followed.
+bool FollowLink(const std::string& fileName, std::filesystem::path& target) {
+  std::error_code ec;
+  target = fileName;
+  if (!std::filesystem::is_symlink(target, ec)) return true;
+  std::filesystem::path linked = std::filesystem::weakly_canonical(target, ec);
+  if (ec) return false;
+  target = std::move(linked);
+  return true;
+}
 }  // namespace
 
 int RemoveLeftoverTempFiles(const std::string& fileName) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target(fileName);
-  if (fs::is_symlink(target, ec)) {
-    const fs::path linked = fs::weakly_canonical(target, ec);
-    if (ec) return 0;
-    target = linked;
-  }
-  if (!target.has_filename()) return 0;
+  fs::path target;
+  if (!FollowLink(fileName, target) || !target.has_filename()) return 0;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string prefix = TempFilePrefix(target);
   int removed = 0;
+  std::error_code ec;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
@@ -291,12 +299,8 @@ void WriteFileBytes(const std::string& fileName, const std::string& content) {
   namespace fs = std::filesystem;
   // Through a symbolic link the file it points to is replaced (the rename
   // would otherwise put a plain file in the link's place).
-  std::error_code linkError;
-  fs::path target(fileName);
-  if (fs::is_symlink(target, linkError)) {
-    const fs::path linked = fs::weakly_canonical(target, linkError);
-    if (!linkError) target = linked;
-  }
+  fs::path target;
+  FollowLink(fileName, target);
   // A folder, a device or a pipe in the file's place is left alone.
   std::error_code kindError;
   const fs::file_status status = fs::status(target, kindError);
