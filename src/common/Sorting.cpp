@@ -516,9 +516,6 @@ struct TPlaceWork {
   TScratch<uint32_t> Next;
 };
 
-// The pass of gap h on keys in place order, beside their ranks in
-// `rankStore`, of which the first `built` are copied already; False, with
-// no key moved, when it finds more than `limit` descents or windows.
 // rank[p] := the rank of keys[p] for p in [from, to).
 template <class R>
 void CopyRanks(const uint64_t* keys, R* rank, int64_t from, int64_t to) {
@@ -542,6 +539,9 @@ void CopyRanks(const uint64_t* keys, R* rank, int64_t from, int64_t to) {
   for (; p < to; ++p) rank[p] = static_cast<R>(RankOf(keys[p]));
 }
 
+// The pass of gap h on keys in place order, beside their ranks in
+// `rankStore`, of which the first `built` are copied already; False, with
+// no key moved, when it finds more than `limit` descents or windows.
 // `ready` is called before the first key is read or moved (the keys may
 // still be held only as ranks).
 template <class R, class Ready>

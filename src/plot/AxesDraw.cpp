@@ -211,13 +211,13 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   else
     AngledLabels = false;
   if (AngledXLabels) AngledLabels = true;
-  DateLabelStep = AngledLabels && DateAxis && !Xlabel ? AngledDateLabelStep(canvas) : 1;
-
-  PlotTop = Title.empty() ? BoxTop : Round(u) + BoxTop + titleHeight;
-  PlotTop += Round(2 * u);
   // Turned date labels hang below the axis; the X title goes under them
   // with half a line between.
   const bool angledDates = AngledLabels && DateAxis && !Xlabel;
+  DateLabelStep = angledDates ? AngledDateLabelStep(canvas) : 1;
+
+  PlotTop = Title.empty() ? BoxTop : Round(u) + BoxTop + titleHeight;
+  PlotTop += Round(2 * u);
   const int dateDepth = angledDates ? AngledDateLabelDepth(canvas) : 0;
   PlotBottom = BoxTop + BoxHeight - 3 * h - tl;
   if (AngledLabels) {

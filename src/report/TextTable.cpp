@@ -196,7 +196,6 @@ constexpr int kMaxTableColumns = 21;
 constexpr int kBulletIndent = 200;     // twips from the margin to the bullet text
 constexpr int kUnmeasuredCharWidth = 16;  // pixels, when the font cannot be measured
 const char* const kMeasureText = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-}  // namespace
 
 // A file or folder name as one segment of a link: every byte but letters,
 // digits and "-._~" percent-encoded, so "#", "%", "?" and blanks in a name
@@ -217,6 +216,7 @@ std::string LinkSegmentOf(const std::string& name) {
   }
   return out;
 }
+}  // namespace
 
 void SetPngPictureWriter(TPngPictureWriter writer) { PngPictureWriter() = std::move(writer); }
 
