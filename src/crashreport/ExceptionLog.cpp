@@ -196,9 +196,9 @@ std::unique_ptr<EExternal> ExceptionOfSignal(const TSignalCrash& crash) {
     if (crash.Signal == SIGABRT) {
       // The program's own abort() sends it to itself; another process
       // that sent it is named.
-      if (info.si_pid == ::getpid())
-        return std::make_unique<EAbnormalTermination>("Abnormal program termination", crash.Signal, code);
-      return std::make_unique<EAbnormalTermination>("Abnormal program termination: " + text, crash.Signal, code);
+      std::string message = "Abnormal program termination";
+      if (info.si_pid != ::getpid()) message += ": " + text;
+      return std::make_unique<EAbnormalTermination>(message, crash.Signal, code);
     }
     return std::make_unique<EExternalException>(text, crash.Signal, code);
   }
@@ -798,18 +798,10 @@ void RunExceptionPipeline(TRun& run) {
   TDeroroModuleInfo* other =
       ModulesList().FindModuleRecord(!r.Module || r.Module == CurrentModule() ? MainModuleHandle() : CurrentModule());
   if (!chosen && CarriesReporter(other)) chosen = other;
-  const TDeroroModuleOptions* source = chosen ? chosen->ModuleOptions.get() : nullptr;
   // BehaviourFlags 0x08: that module defers to the other module's options.
-  if (source && (source->BehaviourFlags() & 0x08) && CarriesReporter(other)) {
-    chosen = other;
-    source = other->ModuleOptions.get();
-  }
-  if (!source) {
-    chosen = nullptr;
-    source = &CurrentDeroroLogOptions();
-  }
+  if (chosen && (chosen->ModuleOptions->BehaviourFlags() & 0x08) && CarriesReporter(other)) chosen = other;
   run.Options = std::make_unique<TDeroroModuleOptions>(chosen ? chosen->FilePath : CurrentModuleFileName());
-  run.Options->Assign(source);
+  run.Options->Assign(chosen ? chosen->ModuleOptions.get() : &CurrentDeroroLogOptions());
   run.Options->SetOwnerModule(chosen ? chosen->ModuleHandle : CurrentModule());
   SetStep(104);
   run.Options->SetStepsText("");
