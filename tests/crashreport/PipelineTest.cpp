@@ -34,7 +34,6 @@
 #include "delivery/LogFile.h"
 #include "delivery/LogManager.h"
 #include "report/GeneralRoutines.h"
-#include "snapshot/Modules.h"
 
 namespace {
 
@@ -409,8 +408,6 @@ TEST_F(Pipeline, TheIdKeepsWhenLinesAboveTheProcedureMoveAndChangesWhenTheFailin
     if (library) dlclose(library);
 }
 
-// Regression: a library loaded where an unloaded one had been was located
-// by the first one's lines (the module records were found by address only).
 TEST_F(Pipeline, AConfiguredTextExpandsTheModuleVariables) {
   TDeroroModuleOptions& o = CurrentDeroroLogOptions();
   TDeroroModuleInfo* program = ModulesList().FindModuleRecord(CurrentModule());
@@ -495,6 +492,8 @@ TEST_F(Pipeline, TheRecordOfALibraryChangedOnDiskIsMadeAgain) {
   std::filesystem::remove(copy);
 }
 
+// Regression: a library loaded where an unloaded one had been was located
+// by the first one's lines (the module records were found by address only).
 TEST_F(Pipeline, ALibraryLoadedWhereAnUnloadedOneWasShowsItsOwnLines) {
   const char* files[] = {QUILL_EXPORTS_LIBRARY, QUILL_EXPORTS_LIBRARY_SHIFTED};
   uintptr_t bases[2] = {};

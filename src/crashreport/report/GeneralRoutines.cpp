@@ -17,11 +17,9 @@
 namespace crashreport {
 
 namespace {
+
 // The program's state folder name.
 constexpr char StateFolderName[] = "Quillorane";
-}  // namespace
-namespace {
-
 constexpr size_t VersionPartWidth = 5;
 constexpr size_t VersionParts = 4;
 constexpr size_t ComputerNameLimit = 15;
