@@ -29,10 +29,11 @@ std::string Chunk(const std::string& type, const std::string& data) {
 std::string Ihdr(uint32_t w, uint32_t h, int depth, int type, int interlace = 0) {
   return Chunk("IHDR", Be32(w) + Be32(h) + std::string{char(depth), char(type), 0, 0, char(interlace)});
 }
-std::string Deflate(const std::string& raw) {
+std::string Deflate(const std::string& raw, int level = Z_DEFAULT_COMPRESSION) {
   uLongf size = compressBound(raw.size());
   std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size(),
+            level);
   out.resize(size);
   return out;
 }
@@ -245,6 +246,86 @@ TEST(PngDecoding, RowRoutinesGiveThePlainDecodersPixels) {
           ++checked;
         }
   EXPECT_EQ(checked, 15 * 8 * 2 * 2);
+}
+
+// Pictures of a megabyte of rows or more are inflated on one thread and
+// drawn on another; a picture whose progress is watched is drawn row by row
+// on one. Both give the same pixels, and the same error at the same row,
+// whatever the data: whole, short, too long, with an unknown filter, with a
+// wrong check value or damaged in the middle.
+TEST(PngDecoding, RowsDrawnBesideEqualRowsDrawnInTurn) {
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&seed]() {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return uint32_t(seed >> 11);
+  };
+  struct TOutcome {
+    std::string Error;
+    std::vector<uint32_t> Pixels;
+  };
+  auto decode = [](const std::string& bytes, bool watched) {
+    TPngPicture png;
+    if (watched) png.OnProgress = [](TPngPicture&, const std::string&, int, const TRect&) {};
+    TOutcome outcome;
+    try {
+      Load(png, bytes);
+    } catch (const std::exception& e) {
+      outcome.Error = e.what();
+    }
+    outcome.Pixels = std::move(png.Pixels);
+    return outcome;
+  };
+  struct TKind {
+    int Type, Depth;
+    uint32_t Width, Height;
+  };
+  // Each a little over a megabyte of rows.
+  const TKind kinds[] = {{0, 8, 1024, 1025}, {2, 8, 700, 512}, {2, 16, 350, 512}, {3, 4, 2001, 1050},
+                         {6, 8, 512, 520}};
+  enum TDamage { Whole, Short, Long, BadFilter, BadCheck, Garbled };
+  int loaded = 0, failed = 0;
+  for (const TKind& k : kinds) {
+    const int channels = k.Type == 2 ? 3 : k.Type == 6 ? 4 : 1;
+    const size_t stride = 1 + (k.Width * channels * k.Depth + 7) / 8;
+    std::string rows;
+    for (size_t r = 0; r < k.Height; ++r) {
+      rows.push_back(char(next() % 5));
+      // Runs as well as noise, so that the data compress unevenly.
+      const uint32_t run = next() % 3 == 0 ? next() : 0;
+      for (size_t i = 1; i < stride; ++i) rows.push_back(char(run ? run >> (i % 24) : next()));
+    }
+    std::string palette;
+    for (int i = 0; i < 3 * 16; ++i) palette.push_back(char(next()));
+    for (TDamage damage : {Whole, Short, Long, BadFilter, BadCheck, Garbled}) {
+      SCOPED_TRACE("type " + std::to_string(k.Type) + " depth " + std::to_string(k.Depth) + " damage " +
+                   std::to_string(damage));
+      std::string inflated = rows;
+      if (damage == Short) inflated.resize(inflated.size() * 2 / 3 + 17);
+      if (damage == Long) inflated += std::string(5000, '\7');
+      if (damage == BadFilter) inflated[stride * (k.Height / 2 + 3)] = 5;
+      std::string compressed = Deflate(inflated, Z_BEST_SPEED);
+      if (damage == BadCheck) compressed.back() ^= 0x40;
+      if (damage == Garbled)
+        for (size_t i = compressed.size() / 2; i < compressed.size() / 2 + 64; ++i) compressed[i] = char(next());
+      const std::string file = Signature + Ihdr(k.Width, k.Height, k.Depth, k.Type) +
+                               (k.Type == 3 ? Chunk("PLTE", palette) : "") + Chunk("IDAT", compressed) +
+                               Chunk("IEND", "");
+      const TOutcome beside = decode(file, false), inTurn = decode(file, true);
+      EXPECT_EQ(beside.Error, inTurn.Error);
+      ASSERT_EQ(beside.Pixels.size(), size_t(k.Width) * k.Height);
+      EXPECT_TRUE(beside.Pixels == inTurn.Pixels);
+      if (damage == BadCheck) {
+        EXPECT_EQ(beside.Error, "data error");
+      }
+      if (damage == BadFilter) {
+        EXPECT_EQ(beside.Error, PngErrorMessage(peUnknownFilter));
+      }
+      (beside.Error.empty() ? loaded : failed)++;
+    }
+  }
+  // The whole, short and long data load; the rest fail.
+  EXPECT_EQ(loaded, 3 * 5);
+  EXPECT_EQ(failed, 3 * 5);
 }
 
 TEST(PngDecoding, GammaZeroIsIgnored) {

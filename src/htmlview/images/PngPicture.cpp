@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "ZStreams.h"
 
@@ -257,6 +262,195 @@ private:
   const std::string& Bytes;
   int64_t Pos = 0;
 };
+
+// The image data's stream when the rows are drawn on another thread: zlib
+// leaves the Adler-32 check to the drawing side, which has the rows in hand.
+class TImageDataStream : public TZDecompressionStream {
+public:
+  TImageDataStream(TStream& source, const std::string& data) : TZDecompressionStream(source), Data(data) {
+    Check(inflateValidate(&Z, 0));
+  }
+  // The check value at the end of the compressed data (once they ended).
+  uint32_t CheckValue() const { return Be32(U8(Data) + Z.total_in - 4); }
+
+private:
+  const std::string& Data;
+};
+
+// A block of inflated rows, and where the compressed data ended in it.
+struct TRowBlock {
+  std::unique_ptr<uint8_t[]> Bytes;
+  size_t Rows = 0;
+  // The row during whose reading the data ended, the bytes it got, and the
+  // check value all bytes read must give; SIZE_MAX when they did not end.
+  size_t End = SIZE_MAX, EndBytes = 0;
+  uint32_t Check = 0;
+};
+
+// Blocks of rows handed from the thread that inflates them to the one that
+// draws them. Both wait only when the other is behind: the inflating side
+// for a free block (a new one while fewer than the most exist), the
+// drawing side for a full one.
+class TRowBlocks {
+public:
+  TRowBlocks(size_t most, size_t blockBytes) : Blocks(most), BlockBytes(blockBytes) {}
+  TRowBlock& operator[](size_t block) { return Blocks[block]; }
+
+  // An empty block to inflate into; none once the drawing side stopped.
+  std::optional<size_t> Empty() {
+    std::unique_lock lock(Lock);
+    if (Free.empty() && Made < Blocks.size()) {
+      Blocks[Made].Bytes = std::make_unique_for_overwrite<uint8_t[]>(BlockBytes);
+      Free.push_back(Made++);
+    }
+    Changed.wait(lock, [this] { return !Free.empty() || Stopped; });
+    if (Stopped) return std::nullopt;
+    const size_t block = Free.front();
+    Free.pop_front();
+    Blocks[block].End = SIZE_MAX;
+    return block;
+  }
+  void Hand(size_t block) { Move(Full, block); }
+  // No more blocks will be handed.
+  void Close() { Set(Closed); }
+
+  // The next full block to draw; none once all are drawn and no more come.
+  std::optional<size_t> Next() {
+    std::unique_lock lock(Lock);
+    Changed.wait(lock, [this] { return !Full.empty() || Closed; });
+    if (Full.empty()) return std::nullopt;
+    const size_t block = Full.front();
+    Full.pop_front();
+    return block;
+  }
+  void Drawn(size_t block) { Move(Free, block); }
+  // The drawing side failed: the inflating side stops handing blocks.
+  void Stop() { Set(Stopped); }
+
+private:
+  void Move(std::deque<size_t>& to, size_t block) {
+    {
+      std::lock_guard lock(Lock);
+      to.push_back(block);
+    }
+    Changed.notify_all();
+  }
+  void Set(bool& flag) {
+    {
+      std::lock_guard lock(Lock);
+      flag = true;
+    }
+    Changed.notify_all();
+  }
+
+  std::vector<TRowBlock> Blocks;
+  const size_t BlockBytes;
+  size_t Made = 0;
+  std::deque<size_t> Free, Full;
+  bool Closed = false, Stopped = false;
+  std::mutex Lock;
+  std::condition_variable Changed;
+};
+
+// Pictures of fewer inflated bytes are drawn on the thread that inflates
+// them: a second thread would cost more than it saves.
+constexpr size_t BesideMinBytes = size_t{1} << 20;
+constexpr size_t BlockBytes = size_t{1} << 18;
+// Enough to hold what is inflated while the drawing side makes the bitmap.
+constexpr size_t MostBlocks = 32;
+
+bool SecondProcessor() {
+  static const bool two = std::thread::hardware_concurrency() > 1;
+  return two;
+}
+
+// Inflates the rows of a plain (not interlaced) picture on this thread
+// while a second one unfilters and draws them. The pixels, and the error
+// thrown, are those of drawing row after row on one thread: the drawing
+// side stops at the first row it cannot draw, and only rows read whole
+// reach it. False, with nothing read, when no second thread can start.
+bool DrawRowsBeside(TBitmap& bitmap, size_t width, size_t height, const std::string& data, size_t rowBytes,
+                    size_t bpp, TRowConverter convert, const TRowColours& colours) {
+  const size_t stride = rowBytes + 1;
+  const size_t blockRows = std::max<size_t>(1, BlockBytes / stride);
+  TRowBlocks blocks(MostBlocks, blockRows * stride);
+  std::exception_ptr drawError, readError;
+  auto draw = [&] {
+    try {
+      bitmap.SetSize(static_cast<int>(width), static_cast<int>(height), 0xFF000000u);
+      std::vector<uint8_t> above(stride, 0);  // the row before the first is zeros
+      uint32_t* out = bitmap.Pixels.data();
+      uLong adler = adler32_z(0, nullptr, 0);
+      while (const auto next = blocks.Next()) {
+        TRowBlock& block = blocks[*next];
+        uint8_t* row = block.Bytes.get();
+        for (size_t i = 0; i < block.Rows; ++i, row += stride, out += width) {
+          // The check zlib was told to skip, failing the row whose read
+          // it would have failed.
+          if (i < block.End)
+            adler = adler32_z(adler, row, stride);
+          else if (i == block.End && adler32_z(adler, row, block.EndBytes) != block.Check)
+            throw EZDecompressionError(zError(Z_DATA_ERROR));
+          Unfilter(row[0], row + 1, (i ? row - stride : above.data()) + 1, rowBytes, bpp);
+          convert(row + 1, width, out, 1, colours);
+        }
+        if (block.Rows) std::memcpy(above.data(), row - stride, stride);
+        blocks.Drawn(*next);
+      }
+    } catch (...) {
+      drawError = std::current_exception();
+      blocks.Stop();
+    }
+  };
+  std::thread drawer;
+  try {
+    drawer = std::thread(draw);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  {
+    // Whatever happens here, the drawing side is told the end and waited for.
+    struct TJoin {
+      TRowBlocks& Blocks;
+      std::thread& Drawer;
+      ~TJoin() {
+        Blocks.Close();
+        Drawer.join();
+      }
+    } join{blocks, drawer};
+    TPngImageDataSource source(data);
+    TImageDataStream z(source, data);
+    bool ended = false;
+    for (size_t y = 0; y < height && !readError;) {
+      const auto next = blocks.Empty();
+      if (!next) break;
+      TRowBlock& block = blocks[*next];
+      uint8_t* row = block.Bytes.get();
+      const size_t rows = std::min(blockRows, height - y);
+      size_t read = 0;
+      try {
+        for (; read < rows; ++read, row += stride) {
+          const int64_t got = z.Read(row, static_cast<int64_t>(stride));
+          if (!ended && z.AtEnd()) {
+            ended = true;
+            block.End = read, block.EndBytes = static_cast<size_t>(got), block.Check = z.CheckValue();
+          }
+          // Image data that end early read as zeros.
+          std::fill(row + std::max<int64_t>(got, 0), row + stride, 0);
+        }
+      } catch (...) {
+        readError = std::current_exception();
+      }
+      block.Rows = read;
+      blocks.Hand(*next);
+      y += read;
+    }
+  }
+  // The drawing side only saw rows before the one that failed to read.
+  if (drawError) std::rethrow_exception(drawError);
+  if (readError) std::rethrow_exception(readError);
+  return true;
+}
 
 uint32_t ArgbOfEntry(const TPaletteEntry& e) {
   return 0xFF000000u | (uint32_t(e.Red) << 16) | (uint32_t(e.Green) << 8) | e.Blue;
@@ -656,16 +850,22 @@ void TPngPicture::DecodeImage(const std::string& data) {
     Palette.reset();
     Greyscale = false;
   }
-  SetSize(static_cast<int>(h.Width), static_cast<int>(h.Height), 0xFF000000u);
 
-  TPngImageDataSource source(data);
-  TZDecompressionStream z(source);
   const size_t bitsPerPixel = size_t(channels) * depth;
   const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
   const TRowConverter convert = RowConverter(type, depth);
   const bool identity = gamma == Identity();
   TRowColours colours{lut.data(), gamma.data(), KeepAlpha, greyKey, rgbKey, identity, keyGrey,
                       {keyRgb[0], keyRgb[1], keyRgb[2]}};
+  // Progress is told row by row as rows are drawn, so a picture someone
+  // watches is drawn on this thread.
+  const size_t rowBytes = (size_t(h.Width) * bitsPerPixel + 7) / 8;
+  if (!h.Interlace && !OnProgress && SecondProcessor() && (rowBytes + 1) * h.Height >= BesideMinBytes &&
+      DrawRowsBeside(*this, h.Width, h.Height, data, rowBytes, bpp, convert, colours))
+    return;
+  SetSize(static_cast<int>(h.Width), static_cast<int>(h.Height), 0xFF000000u);
+  TPngImageDataSource source(data);
+  TZDecompressionStream z(source);
   std::vector<uint8_t> rows[2];
   for (int passIndex = 0; passIndex < (h.Interlace ? 7 : 1); ++passIndex) {
     const TPass pass = h.Interlace ? Adam7[passIndex] : Whole;

@@ -75,6 +75,8 @@ public:
   // Forward only: 0 from the start rewinds, anything ahead is read and
   // discarded. Answers the bytes produced so far.
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  // The compressed data have ended (reads give nothing more).
+  bool AtEnd() const { return Ended; }
 
 private:
   void Fail(const char* message) const override;
