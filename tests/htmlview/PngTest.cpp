@@ -279,9 +279,10 @@ TEST(PngDecoding, RowsDrawnBesideEqualRowsDrawnInTurn) {
     int Type, Depth;
     uint32_t Width, Height;
   };
-  // Each a little over a megabyte of rows.
-  const TKind kinds[] = {{0, 8, 1024, 1025}, {2, 8, 700, 512}, {2, 16, 350, 512}, {3, 4, 2001, 1050},
-                         {6, 8, 512, 520}};
+  // Each a little over a megabyte of rows; the last in rows longer than a
+  // block, handed one at a time.
+  const TKind kinds[] = {{0, 8, 1024, 1025}, {2, 8, 700, 512},  {2, 16, 350, 512},
+                         {3, 4, 2001, 1050}, {6, 8, 512, 520}, {0, 8, 270001, 8}};
   enum TDamage { Whole, Short, Long, BadFilter, BadCheck, Garbled };
   int loaded = 0, failed = 0;
   for (const TKind& k : kinds) {
@@ -324,8 +325,8 @@ TEST(PngDecoding, RowsDrawnBesideEqualRowsDrawnInTurn) {
     }
   }
   // The whole, short and long data load; the rest fail.
-  EXPECT_EQ(loaded, 3 * 5);
-  EXPECT_EQ(failed, 3 * 5);
+  EXPECT_EQ(loaded, 3 * 6);
+  EXPECT_EQ(failed, 3 * 6);
 }
 
 TEST(PngDecoding, GammaZeroIsIgnored) {

@@ -357,7 +357,9 @@ private:
 constexpr size_t BesideMinBytes = size_t{1} << 20;
 constexpr size_t BlockBytes = size_t{1} << 18;
 // Enough to hold what is inflated while the drawing side makes the bitmap.
-constexpr size_t MostBlocks = 32;
+// Blocks of one long row are fewer, so that a wide picture holds no more
+// rows in flight than this, or two.
+constexpr size_t MostBytesInFlight = size_t{1} << 23;
 
 bool SecondProcessor() {
   static const bool two = std::thread::hardware_concurrency() > 1;
@@ -373,7 +375,7 @@ bool DrawRowsBeside(TBitmap& bitmap, size_t width, size_t height, const std::str
                     size_t bpp, TRowConverter convert, const TRowColours& colours) {
   const size_t stride = rowBytes + 1;
   const size_t blockRows = std::max<size_t>(1, BlockBytes / stride);
-  TRowBlocks blocks(MostBlocks, blockRows * stride);
+  TRowBlocks blocks(std::max<size_t>(2, MostBytesInFlight / (blockRows * stride)), blockRows * stride);
   std::exception_ptr drawError, readError;
   auto draw = [&] {
     try {
