@@ -5,6 +5,7 @@
 
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
+#include "TextEncoding.h"
 
 namespace crashreport {
 
@@ -176,16 +177,6 @@ namespace {
 struct TRgb {
   int R = 0, G = 0, B = 0;
 };
-
-void AppendEscapedHtml(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-}
 
 }  // namespace
 

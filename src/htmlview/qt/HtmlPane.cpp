@@ -23,6 +23,7 @@
 #include "GifImage.h"
 #include "QtCanvas.h"
 #include "QtPictureServices.h"
+#include "TextEncoding.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -469,18 +470,9 @@ void THtmlPane::LoadFileAs(const std::string& name, int kind) {
     if (kind == 0 && OnSoundRequest) OnSoundRequest(*this, "", 0, true);
     if (kind == 2) {
       // The name is only ever an attribute value: markup in it stays text.
-      std::string src;
-      for (char c : file) {
-        if (c == '&')
-          src += "&amp;";
-        else if (c == '"')
-          src += "&quot;";
-        else if (c == '<')
-          src += "&lt;";
-        else
-          src += c;
-      }
-      ParseInto("<img src=\"" + src + "\">", false, parse);
+      std::string page = "<img src=\"";
+      AppendEscapedHtml(page, file);
+      ParseInto(page + "\">", false, parse);
     } else
       ParseInto(DocumentSource, kind == 1, parse);
   } catch (...) {

@@ -176,3 +176,18 @@ std::string MixedToUtf8(std::string_view bytes) {
   }
   return out;
 }
+
+void AppendEscapedHtml(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+}

@@ -31,3 +31,6 @@ int CodePointToCp1252(char32_t cp);
 // "?" and is counted in unmapped (when given); so is a byte that does not
 // start a valid UTF-8 sequence.
 std::string Utf8ToWindows1252(std::string_view text, int* unmapped = nullptr);
+// Text as HTML character data or an attribute value: "&", "<", ">" and '"'
+// by their entities, every other byte as it is.
+void AppendEscapedHtml(std::string& out, std::string_view text);
