@@ -187,8 +187,7 @@ TEST(HostEvents, APictureShownAloneFiresNoEventWhateverItsName) {
     pane.LoadFileAs(file, 2);
     EXPECT_TRUE(host.Log.empty()) << file << ": " << Join(host.Log);
     // The picture itself shows: the name reached the loader as it is.
-    std::vector<TImageObj*> images;
-    CollectImages(*pane.SectionList, images);
+    const std::vector<TImageObj*> images = ImagesOf(*pane.SectionList);
     ASSERT_EQ(images.size(), 1u) << file;
     EXPECT_FALSE(images[0]->Missing()) << file;
     EXPECT_EQ(images[0]->BoxWidth, 7) << file;
@@ -233,8 +232,7 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   };
   Load(pane, "<body background=mem.png><img src=mem.bmp><img src=mem.png><img src=later.png><img src=\"" + file +
                  "\"><img src=bomb.png><img src=\"" + hostFile + "\">");
-  std::vector<TImageObj*> images;
-  CollectImages(*pane.SectionList, images);
+  std::vector<TImageObj*> images = ImagesOf(*pane.SectionList);
   ASSERT_EQ(images.size(), 6u);
   struct TExpect {
     int W, H;
@@ -267,8 +265,7 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   THtmlPane alone;
   alone.resize(500, 400);
   Load(alone, "<img src=mem.png><img src=\"" + file + "\">");
-  images.clear();
-  CollectImages(*alone.SectionList, images);
+  images = ImagesOf(*alone.SectionList);
   ASSERT_EQ(images.size(), 2u);
   EXPECT_TRUE(images[0]->Missing());
   EXPECT_EQ(images[1]->BoxWidth, 7);
@@ -277,8 +274,7 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   bitmapsOnly.resize(500, 400);
   bitmapsOnly.OnBitmapRequest = [](THtmlPane&, const std::string&, std::shared_ptr<TBitmap>&, TColor&) {};
   Load(bitmapsOnly, "<img src=\"" + file + "\">");
-  images.clear();
-  CollectImages(*bitmapsOnly.SectionList, images);
+  images = ImagesOf(*bitmapsOnly.SectionList);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_FALSE(images[0]->Missing());
   EXPECT_EQ(images[0]->BoxWidth, 7);

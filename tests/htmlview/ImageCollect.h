@@ -7,7 +7,8 @@
 #include "ImageObj.h"
 #include "TextSection.h"
 
-// Every image object of a laid-out document, in document order.
+// Appends every image object of a laid-out document to out, in document
+// order.
 inline void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) {
   for (const auto& s : cell.Sections) {
     if (auto* text = dynamic_cast<TSection*>(s.get()))
@@ -16,4 +17,11 @@ inline void CollectImages(const TCellBasic& cell, std::vector<TImageObj*>& out) 
     if (auto* block = dynamic_cast<TBlock*>(s.get()); block && block->ContentCell)
       CollectImages(*block->ContentCell, out);
   }
+}
+
+// Every image object of a laid-out document, in document order.
+inline std::vector<TImageObj*> ImagesOf(const TCellBasic& cell) {
+  std::vector<TImageObj*> images;
+  CollectImages(cell, images);
+  return images;
 }

@@ -112,8 +112,7 @@ TEST(ResultPagePictures, GraphsOfTheResultLogShowAtTheirNaturalSize) {
   THtmlPane pane;
   pane.resize(500, 400);
   pane.LoadFromMemoryStream(*html, "");
-  std::vector<TImageObj*> images;
-  CollectImages(*pane.SectionList, images);
+  const std::vector<TImageObj*> images = ImagesOf(*pane.SectionList);
   ASSERT_EQ(images.size(), 2u) << html->DataString();
   EXPECT_NE(dynamic_cast<ThtMetaFile*>(images[0]->Image.get()), nullptr);
   EXPECT_EQ(images[0]->BoxWidth, 60);
