@@ -186,13 +186,25 @@ BENCHMARK(BM_ViewerRepaintAfterScroll)
     ->Unit(benchmark::kMillisecond);
 
 // Documents made to exhaust the viewer, loaded as the Results page loads a
-// report: one cell spanning two billion columns (and rows), and 200,000
-// nested DIVs around a line of text. Both must load in well under a second
-// and a few MB, whatever their numbers say.
+// report: one cell spanning two billion columns (and rows), rows of cells
+// that span past each other, and 200,000 nested DIVs around a line of text.
+// Each must load in well under a second and a few tens of MB at most,
+// whatever their numbers say.
 void BM_ViewerLoadHugeSpan(benchmark::State& state) {
   ViewerLoadCase(state, "<table border=1><tr><td colspan=2000000000 rowspan=2000000000>a<td>b<tr><td>c</table>");
 }
 BENCHMARK(BM_ViewerLoadHugeSpan)->Unit(benchmark::kMillisecond);
+
+// 1,000 rows of one cell spanning 1,000 columns and 1,000 rows (45 KB):
+// each row's cell lands past the spans above, so the spans would cover a
+// billion places.
+void BM_ViewerLoadSpanRows(benchmark::State& state) {
+  std::string html = "<table border=1>";
+  for (int r = 0; r < 1000; ++r) html += "<tr><td colspan=1000 rowspan=1000>" + std::to_string(r) + "</td></tr>\n";
+  html += "</table>";
+  ViewerLoadCase(state, html);
+}
+BENCHMARK(BM_ViewerLoadSpanRows)->Unit(benchmark::kMillisecond);
 
 void BM_ViewerLoadDeepDivs(benchmark::State& state) {
   std::string html;

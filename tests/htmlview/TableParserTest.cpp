@@ -143,6 +143,21 @@ TEST(TableParser, CellAlignment) {
   EXPECT_EQ(p.CellAligns, expected);
 }
 
+// COL columns count up to 1000 however many COL elements a table has; a
+// cell spanning every row below keeps its COL column taken in each of them.
+TEST(TableParser, ColumnSpecsAreBoundedAndRowSpansKeepTheirColumns) {
+  std::string html = "<table><col align=right>";
+  for (int i = 0; i < 20; ++i) html += "<col span=100 align=center>";
+  html += "<tr><td rowspan=65534>a<td>b<tr><td>c<tr><td>d</table>";
+  TParsed p(html);
+  auto t = Tables(p.Root);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0]->ColumnSpecs.size(), size_t{MaxColumnSpecs});
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"td", "right"}, {"td", "center"}, {"td", "center"}, {"td", "center"}};
+  EXPECT_EQ(p.CellAligns, expected);
+}
+
 TEST(TableParser, NowrapYieldsToAPixelWidth) {
   TParsed p("<table><tr><td nowrap width=100>a b c d</td><td nowrap width=50%>a b c d</td>"
             "<td nowrap>a b c d</td></table>");

@@ -181,6 +181,49 @@ TEST(TableGrid, SpansResolveIntoFillers) {
   }
 }
 
+// Twenty-five rows of one cell spanning 1000 columns and every row below:
+// each row pushes its cell past the spans above, so the grid would need
+// over 300,000 fillers. Spans stop at the bound, and the grid stays sound:
+// every row keeps its cell and every row a cell still spans holds a filler
+// in its column.
+TEST(TableGrid, SpansMakeABoundedNumberOfFillers) {
+  TTableFixture f;
+  std::vector<TCellObj*> cells;
+  for (int r = 0; r < 25; ++r) {
+    f.Row();
+    cells.push_back(&f.Cell(10, 10, 10, "COLSPAN=1000 ROWSPAN=1000"));
+  }
+  f.Table->Initialize();
+  size_t fillers = 0;
+  for (int r = 0; r < 25; ++r) {
+    const TCellList& row = *f.Table->Rows[r];
+    int own = 0;
+    for (int col = 0; col < row.Count(); ++col) {
+      const TCellObj& c = *row.Cells[col];
+      if (c.IsFiller()) {
+        ++fillers;
+        continue;
+      }
+      ++own;
+      for (int below = r + 1; below < r + c.RowSpanCount; ++below) {
+        ASSERT_GT(f.Table->Rows[below]->Count(), col);
+        EXPECT_TRUE(f.Table->Rows[below]->Cells[col]->IsFiller()) << r << "," << col << " over " << below;
+      }
+    }
+    EXPECT_EQ(own, 1) << "row " << r;
+  }
+  EXPECT_LE(fillers, MaxSpanFillers);
+  // The first 22 rows' spans fill the bound until the 23rd row's covered
+  // columns would pass it; their row spans end there, and later cells
+  // span again with what is left.
+  EXPECT_EQ(cells[0]->ColumnSpan, 1000);
+  EXPECT_EQ(cells[0]->RowSpanCount, 22);
+  EXPECT_EQ(cells[20]->RowSpanCount, 2);
+  EXPECT_EQ(cells[22]->ColumnSpan, 1000);
+  EXPECT_EQ(cells[22]->RowSpanCount, 3);
+  EXPECT_EQ(f.Table->ColumnCount, 21001);
+}
+
 TEST(TableGrid, ColElementsGiveCellsTheirWidths) {
   TTableFixture f;
   f.Table->AddColSpec(60, false, "right", cvaTop);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "Attributes.h"
@@ -38,6 +39,35 @@ bool HasPercent(const TAttribute& a) { return a.Value.find('%') != std::string::
 bool ReadColor(const TAttribute* a, TColor& color) { return a && ColorFromString(a->Value, false, color); }
 
 TCellObj* Real(std::unique_ptr<TCellObj>& c) { return c && !c->IsFiller() ? c.get() : nullptr; }
+
+// A real cell of the grid with its row and column.
+struct TPlacedCell {
+  int Row, Col;
+  TCellObj* Cell;
+};
+
+// The width and height passes go span by span, each visiting its cells row
+// by row and left to right. Cells of span 1 are met in that order on one
+// walk of the grid; the rest are gathered and stably sorted by span, which
+// keeps that order within a span without a walk of the grid per span.
+template <class Span, class Visit>
+void VisitBySpan(std::vector<std::unique_ptr<TCellList>>& rows, int columnLimit, Span span, Visit visit) {
+  std::vector<TPlacedCell> spanning;
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    TCellList& row = *rows[r];
+    for (int col = 0; col < std::min(row.Count(), columnLimit); ++col) {
+      TCellObj* cell = Real(row.Cells[col]);
+      if (!cell) continue;
+      if (span(*cell) == 1)
+        visit(r, col, *cell);
+      else if (span(*cell) > 1)
+        spanning.push_back({r, col, cell});
+    }
+  }
+  std::stable_sort(spanning.begin(), spanning.end(),
+                   [&span](const TPlacedCell& a, const TPlacedCell& b) { return span(*a.Cell) < span(*b.Cell); });
+  for (const TPlacedCell& p : spanning) visit(p.Row, p.Col, *p.Cell);
+}
 
 // Text-valued property, empty when it holds none.
 std::string PropText(const TProperties& p, int index) {
@@ -282,13 +312,88 @@ void ThtmlTable::AddColSpec(int width, bool asPercent, const std::string& align,
   ColumnSpecs.push_back(TColObj{width, asPercent, vAlign, align});
 }
 
+// Lays the rows' cells out on the grid, row by row: a cell takes the next
+// column that no row span from above covers, and its column span's fillers
+// the free columns after it; each covered column gets a filler, and a row
+// shorter than a covered column is padded with fillers up to it (so gaps
+// the parser left become fillers too). Fillers cost memory that the page's
+// text does not pay for, so a table makes at most MaxSpanFillers of them: a
+// column span is cut to what is left, and when the next row's covered
+// columns could pass what is left, every row span still open ends above it.
+void ThtmlTable::ResolveSpans() {
+  // Per column: the rows below the current one that a span still covers,
+  // and the cell or column-span filler in the span's first row.
+  struct TCover {
+    int Rows = 0;
+    TCellObj* Owner = nullptr;
+  };
+  std::vector<TCover> covers;
+  int coveredEnd = 0;  // past the last covered column
+  size_t fillersLeft = MaxSpanFillers;
+  const auto filler = [this](int rowSpanCount) { return std::make_unique<TCellObj>(Document, rowSpanCount); };
+  std::vector<std::unique_ptr<TCellObj>> given;
+  for (auto& rowPointer : Rows) {
+    TCellList& row = *rowPointer;
+    while (coveredEnd > 0 && covers[coveredEnd - 1].Rows == 0) --coveredEnd;
+    // This row makes at most coveredEnd fillers for covers and padding.
+    if (static_cast<size_t>(coveredEnd) > fillersLeft) {
+      for (int col = 0; col < coveredEnd; ++col)
+        if (covers[col].Rows > 0) {
+          covers[col].Owner->RowSpanCount -= covers[col].Rows;
+          covers[col] = TCover{};
+        }
+      coveredEnd = 0;
+    }
+    size_t forSpans = fillersLeft - static_cast<size_t>(coveredEnd);
+    given.clear();
+    given.swap(row.Cells);
+    row.Cells.reserve(given.size() + static_cast<size_t>(coveredEnd));
+    size_t next = 0;
+    int due = 0, dueRows = 1;  // the last cell's column-span fillers still to place
+    const auto cover = [&](int col, TCellObj& owner) {
+      if (owner.RowSpanCount < 2) return;
+      if (col >= static_cast<int>(covers.size())) covers.resize(col + 1);
+      covers[col] = TCover{owner.RowSpanCount - 1, &owner};
+      coveredEnd = std::max(coveredEnd, col + 1);
+    };
+    for (int col = 0; next < given.size() || due > 0 || col < coveredEnd; ++col) {
+      if (col < coveredEnd && covers[col].Rows > 0) {
+        row.Cells.push_back(filler(0));
+        --covers[col].Rows;
+      } else if (due > 0) {
+        row.Cells.push_back(filler(dueRows));
+        cover(col, *row.Cells.back());
+        --due;
+      } else if (next < given.size()) {
+        std::unique_ptr<TCellObj>& entry = given[next++];
+        if (!entry) entry = filler(0);
+        TCellObj* cell = Real(entry);
+        row.Cells.push_back(std::move(entry));
+        if (!cell) continue;
+        due = static_cast<int>(std::min<size_t>(cell->ColumnSpan - 1, forSpans));
+        forSpans -= static_cast<size_t>(due);
+        cell->ColumnSpan = due + 1;
+        dueRows = cell->RowSpanCount >= 2 ? cell->RowSpanCount : 1;
+        cover(col, *cell);
+      } else {
+        row.Cells.push_back(filler(0));
+      }
+    }
+    // (Gaps the parser left count too, though the page paid for them.)
+    size_t made = 0;
+    for (auto& c : row.Cells)
+      if (c->IsFiller()) ++made;
+    fillersLeft -= std::min(made, fillersLeft);
+  }
+}
+
 void ThtmlTable::Initialize() {
   const int rowCount = static_cast<int>(Rows.size());
-  // Paddings, borders, backgrounds and column-span fillers.
+  // Paddings, borders and backgrounds.
   for (int r = 0; r < rowCount; ++r) {
     TCellList& row = *Rows[r];
-    for (int i = row.Count() - 1; i >= 0; --i) {
-      TCellObj* cell = Real(row.Cells[i]);
+    for (auto& entry : row.Cells) {
+      TCellObj* cell = Real(entry);
       if (!cell) continue;
       TCellBox box = cell->Box();
       if (!box.HasBackground && row.HasFill) {
@@ -309,13 +414,9 @@ void ThtmlTable::Initialize() {
       }
       cell->SetBox(box);
       cell->RowSpanCount = std::min(cell->RowSpanCount, rowCount - r);
-      if (cell->ColumnSpan > 1) {
-        const int fillerRows = cell->RowSpanCount >= 2 ? cell->RowSpanCount : 1;
-        for (int k = 1; k < cell->ColumnSpan; ++k)
-          row.Cells.insert(row.Cells.begin() + i + 1, std::make_unique<TCellObj>(Document, fillerRows));
-      }
     }
   }
+  ResolveSpans();
   ColumnCount = 0;
   for (auto& r : Rows) ColumnCount = std::max(ColumnCount, r->Count());
   HasPixelWidths = false;
@@ -324,49 +425,29 @@ void ThtmlTable::Initialize() {
       if (TCellObj* cell = Real(c); cell && cell->WantedWidth > 0 && !cell->WidthIsPercent)
         HasPixelWidths = true;
 
-  // Row spans: the rows a cell covers get a filler in its column. Gaps the
-  // parser left (null entries) become fillers too.
-  for (int col = 0; col < ColumnCount; ++col) {
-    for (int r = 0; r < rowCount; ++r) {
-      TCellList& row = *Rows[r];
-      if (col >= row.Count()) continue;
-      if (!row.Cells[col]) row.Cells[col] = std::make_unique<TCellObj>(Document, 0);
-      TCellObj& cell = *row.Cells[col];
-      if (cell.RowSpanCount < 2) continue;
-      cell.RowSpanCount = std::min(cell.RowSpanCount, rowCount - r);
-      for (int k = 1; k < cell.RowSpanCount; ++k) {
-        TCellList& below = *Rows[r + k];
-        // A shorter row is padded so the filler stands in this column.
-        while (below.Count() < col) below.Cells.push_back(std::make_unique<TCellObj>(Document, 0));
-        below.Cells.insert(below.Cells.begin() + col, std::make_unique<TCellObj>(Document, 0));
+  // Trailing columns that only fillers reach go; in each row the cell that
+  // spanned into them spans that many columns less.
+  int lastCellColumn = -1;
+  for (auto& r : Rows)
+    for (int col = r->Count() - 1; col > lastCellColumn; --col)
+      if (Real(r->Cells[col])) {
+        lastCellColumn = col;
+        break;
       }
-    }
-    for (auto& r : Rows) ColumnCount = std::max(ColumnCount, r->Count());
+  for (auto& r : Rows) {
+    if (r->Count() <= lastCellColumn + 1) continue;
+    int spanFillers = 0;  // column-span fillers cut (row-span fillers have RowSpanCount 0)
+    for (int col = lastCellColumn + 1; col < r->Count(); ++col)
+      if (r->Cells[col]->RowSpanCount != 0) ++spanFillers;
+    r->Cells.resize(lastCellColumn + 1);
+    if (spanFillers > 0)
+      for (int k = lastCellColumn; k >= 0; --k)
+        if (TCellObj* owner = Real(r->Cells[k])) {
+          owner->ColumnSpan = std::max(1, owner->ColumnSpan - spanFillers);
+          break;
+        }
   }
-
-  // Trailing columns that only fillers reach go; the cell that spanned into
-  // them spans one column less.
-  for (bool removed = true; removed && ColumnCount > 0;) {
-    removed = false;
-    const int col = ColumnCount - 1;
-    bool onlyFillers = true;
-    for (auto& r : Rows)
-      if (r->Count() > col && r->Cells[col] && !r->Cells[col]->IsFiller()) onlyFillers = false;
-    if (!onlyFillers) break;
-    for (auto& r : Rows) {
-      if (r->Count() <= col) continue;
-      if (r->Cells[col] && r->Cells[col]->RowSpanCount != 0)  // a column-span filler: find its cell
-        for (int k = col - 1; k >= 0; --k)
-          if (TCellObj* owner = Real(r->Cells[k])) {
-            owner->ColumnSpan = std::max(1, owner->ColumnSpan - 1);
-            break;
-          }
-      r->Cells.erase(r->Cells.begin() + col);
-    }
-    ColumnCount = 0;
-    for (auto& r : Rows) ColumnCount = std::max(ColumnCount, r->Count());
-    removed = true;
-  }
+  ColumnCount = lastCellColumn + 1;
 
   // COL elements give the cells in their columns their width.
   if (!ColumnSpecs.empty()) {
@@ -404,30 +485,25 @@ void ThtmlTable::AbsoluteMinMax(TCanvas& canvas, int& totalMin, int& totalMax) {
   std::fill(ColumnMins.begin(), ColumnMins.end(), 0);
   std::fill(ColumnMaxes.begin(), ColumnMaxes.end(), 0);
   std::fill(ColumnPercents.begin(), ColumnPercents.end(), 0);
-  int maxSpan = 1;
-  for (int span = 1; span <= maxSpan; ++span)
-    for (auto& r : Rows)
-      for (int col = 0; col < std::min(r->Count(), ColumnCount); ++col) {
-        TCellObj* cell = Real(r->Cells[col]);
-        if (!cell) continue;
-        maxSpan = std::max(maxSpan, cell->ColumnSpan);
-        if (cell->ColumnSpan != span) continue;
-        int mn, mx;
-        cell->MinMaxWidths(canvas, CellSpacing, mn, mx);
-        const bool pixels = cell->WantedWidth > 0 && !cell->WidthIsPercent;
-        if (span == 1) {
-          if (pixels) mn = mx = std::max(mn, cell->WantedWidth + cell->Box().HorzExtra + CellSpacing);
-          ColumnMins[col] = std::max(ColumnMins[col], mn);
-          ColumnMaxes[col] = std::max(ColumnMaxes[col], mx);
-          continue;
-        }
-        const int n = std::min(span, ColumnCount - col);
-        int sMin = 0, sMax = 0;
-        for (int k = col; k < col + n; ++k) sMin += ColumnMins[k], sMax += ColumnMaxes[k];
-        if (pixels) mx = mn = std::max(mn, cell->WantedWidth);
-        SpreadExcess(ColumnMins, col, n, mn, sMin);
-        SpreadExcess(ColumnMaxes, col, n, mx, sMax);
-      }
+  const auto columnSpan = [](const TCellObj& cell) { return cell.ColumnSpan; };
+  VisitBySpan(Rows, ColumnCount, columnSpan, [&](int, int col, TCellObj& cell) {
+    const int span = cell.ColumnSpan;
+    int mn, mx;
+    cell.MinMaxWidths(canvas, CellSpacing, mn, mx);
+    const bool pixels = cell.WantedWidth > 0 && !cell.WidthIsPercent;
+    if (span == 1) {
+      if (pixels) mn = mx = std::max(mn, cell.WantedWidth + cell.Box().HorzExtra + CellSpacing);
+      ColumnMins[col] = std::max(ColumnMins[col], mn);
+      ColumnMaxes[col] = std::max(ColumnMaxes[col], mx);
+      return;
+    }
+    const int n = std::min(span, ColumnCount - col);
+    int sMin = 0, sMax = 0;
+    for (int k = col; k < col + n; ++k) sMin += ColumnMins[k], sMax += ColumnMaxes[k];
+    if (pixels) mx = mn = std::max(mn, cell.WantedWidth);
+    SpreadExcess(ColumnMins, col, n, mn, sMin);
+    SpreadExcess(ColumnMaxes, col, n, mx, sMax);
+  });
   totalMin = totalMax = 0;
   for (int i = 0; i < ColumnCount; ++i) {
     ColumnMaxes[i] = std::max(ColumnMaxes[i], ColumnMins[i]);
@@ -454,63 +530,58 @@ void ThtmlTable::PercentMinMax(TCanvas& canvas, int w, int& totalMin, int& total
   std::fill(ColumnMins.begin(), ColumnMins.end(), 0);
   std::fill(ColumnMaxes.begin(), ColumnMaxes.end(), 0);
   std::fill(ColumnPercents.begin(), ColumnPercents.end(), 0);
-  int maxSpan = 1;
-  for (int span = 1; span <= maxSpan; ++span)
-    for (auto& r : Rows)
-      for (int col = 0; col < std::min(r->Count(), ColumnCount); ++col) {
-        TCellObj* cell = Real(r->Cells[col]);
-        if (!cell) continue;
-        maxSpan = std::max(maxSpan, cell->ColumnSpan);
-        if (cell->ColumnSpan != span) continue;
-        int mn, mx;
-        cell->MinMaxWidths(canvas, CellSpacing, mn, mx);
-        int p = 0;
-        if (cell->WidthIsPercent)
-          p = cell->WantedWidth;
-        else if (cell->WantedWidth > 0 && w > 0)
-          p = std::min(PercentScale, MulDivOr0(cell->WantedWidth, PercentScale, w));
-        if (span == 1) {
-          ColumnMins[col] = std::max(ColumnMins[col], mn);
-          ColumnMaxes[col] = std::max(ColumnMaxes[col], mx);
-          ColumnPercents[col] = std::max(ColumnPercents[col], p);
-          continue;
-        }
-        const int n = std::min(span, ColumnCount - col);
-        int sMin = 0, sMax = 0, sPct = 0, k0 = 0;
-        for (int k = col; k < col + n; ++k) {
-          sMin += ColumnMins[k];
-          sMax += ColumnMaxes[k];
-          sPct += ColumnPercents[k];
-          if (ColumnPercents[k] == 0) ++k0;
-        }
-        if (n == ColumnCount) {  // spanning the whole table: the width given covers it
-          sMin = std::max(sMin, w);
-          sMax = std::max(sMax, w);
-        }
-        if (p > 0 || sPct > 0) {
-          if (k0 == 0 && sPct + 1 < p) {
-            for (int k = col; k < col + n; ++k) ColumnPercents[k] = MulDivOr0(ColumnPercents[k], p, sPct);
-          } else if (k0 > 0 && (p - sPct) / k0 > 0) {
-            for (int k = col; k < col + n; ++k)
-              if (ColumnPercents[k] == 0) ColumnPercents[k] = (p - sPct) / k0;
-          }
-          const int l = std::max(sPct, p);
-          if (mn > sMin) {
-            const int excess = mn - sMin;
-            std::vector<int> maxes(ColumnMaxes.begin() + col, ColumnMaxes.begin() + col + n);
-            for (int k = 0; k < n; ++k)
-              ColumnMins[col + k] += (k0 == 0 || sMax <= 0) ? MulDivOr0(excess, ColumnPercents[col + k], l)
-                                                             : MulDivOr0(excess, maxes[k], sMax);
-          }
-          if (mx > sMax) {
-            const int excess = mx - sMax;
-            for (int k = col; k < col + n; ++k) ColumnMaxes[k] += MulDivOr0(excess, ColumnPercents[k], l);
-          }
-        } else {
-          SpreadProportional(ColumnMins, col, n, mn, sMin);
-          SpreadProportional(ColumnMaxes, col, n, mx, sMax);
-        }
+  const auto columnSpan = [](const TCellObj& cell) { return cell.ColumnSpan; };
+  VisitBySpan(Rows, ColumnCount, columnSpan, [&](int, int col, TCellObj& cell) {
+    const int span = cell.ColumnSpan;
+    int mn, mx;
+    cell.MinMaxWidths(canvas, CellSpacing, mn, mx);
+    int p = 0;
+    if (cell.WidthIsPercent)
+      p = cell.WantedWidth;
+    else if (cell.WantedWidth > 0 && w > 0)
+      p = std::min(PercentScale, MulDivOr0(cell.WantedWidth, PercentScale, w));
+    if (span == 1) {
+      ColumnMins[col] = std::max(ColumnMins[col], mn);
+      ColumnMaxes[col] = std::max(ColumnMaxes[col], mx);
+      ColumnPercents[col] = std::max(ColumnPercents[col], p);
+      return;
+    }
+    const int n = std::min(span, ColumnCount - col);
+    int sMin = 0, sMax = 0, sPct = 0, k0 = 0;
+    for (int k = col; k < col + n; ++k) {
+      sMin += ColumnMins[k];
+      sMax += ColumnMaxes[k];
+      sPct += ColumnPercents[k];
+      if (ColumnPercents[k] == 0) ++k0;
+    }
+    if (n == ColumnCount) {  // spanning the whole table: the width given covers it
+      sMin = std::max(sMin, w);
+      sMax = std::max(sMax, w);
+    }
+    if (p > 0 || sPct > 0) {
+      if (k0 == 0 && sPct + 1 < p) {
+        for (int k = col; k < col + n; ++k) ColumnPercents[k] = MulDivOr0(ColumnPercents[k], p, sPct);
+      } else if (k0 > 0 && (p - sPct) / k0 > 0) {
+        for (int k = col; k < col + n; ++k)
+          if (ColumnPercents[k] == 0) ColumnPercents[k] = (p - sPct) / k0;
       }
+      const int l = std::max(sPct, p);
+      if (mn > sMin) {
+        const int excess = mn - sMin;
+        std::vector<int> maxes(ColumnMaxes.begin() + col, ColumnMaxes.begin() + col + n);
+        for (int k = 0; k < n; ++k)
+          ColumnMins[col + k] += (k0 == 0 || sMax <= 0) ? MulDivOr0(excess, ColumnPercents[col + k], l)
+                                                         : MulDivOr0(excess, maxes[k], sMax);
+      }
+      if (mx > sMax) {
+        const int excess = mx - sMax;
+        for (int k = col; k < col + n; ++k) ColumnMaxes[k] += MulDivOr0(excess, ColumnPercents[k], l);
+      }
+    } else {
+      SpreadProportional(ColumnMins, col, n, mn, sMin);
+      SpreadProportional(ColumnMaxes, col, n, mx, sMax);
+    }
+  });
   totalMin = totalMax = 0;
   for (int i = 0; i < ColumnCount; ++i) {
     ColumnMaxes[i] = std::max(ColumnMaxes[i], ColumnMins[i]);
@@ -725,52 +796,41 @@ void ThtmlTable::FindRowHeights(TCanvas& canvas, int availHeight) {
   const int percentBase = std::max(0, h - rowCount * CellSpacing);
   std::vector<int> needed(rowCount, 0), requested(rowCount, 0);
   std::vector<bool> specified(rowCount, false);
-  int maxSpan = 1;
-  for (int span = 1; span <= maxSpan; ++span)
-    for (int r = 0; r < rowCount; ++r) {
-      TCellList& row = *Rows[r];
-      int x = 0;
-      for (int col = 0; col < row.Count(); ++col) {
-        const int colX = x;
-        if (col < ColumnCount) x += ColumnWidths[col];
-        TCellObj* cell = Real(row.Cells[col]);
-        if (!cell) continue;
-        maxSpan = std::max(maxSpan, cell->RowSpanCount);
-        if (cell->RowSpanCount != span) continue;
-        cell->SpanWidth = 0;
-        for (int k = col; k < std::min(col + cell->ColumnSpan, ColumnCount); ++k) cell->SpanWidth += ColumnWidths[k];
-        (void)colX;
-        int g = cell->WantedHeight;
-        if (g <= 0 && cell->WantedHeightPercent > 0) g = MulDivOr0(percentBase, cell->WantedHeightPercent, 100);
-        if (g <= 0 && rowCount == 1) g = percentBase;
-        int scratch = 0, contentMax = 0;
-        const TCellBox& box = cell->Box();
-        cell->ContentHeight = cell->Content->LayoutContent(canvas, 0, cell->SpanWidth - box.HorzExtra - CellSpacing,
-                                                           g - box.VertExtra, g - box.VertExtra, contentMax, scratch);
-        const int need = std::max(cell->ContentHeight + box.VertExtra, cell->WantedHeight) + CellSpacing;
-        int want = need;
-        if (cell->WantedHeightPercent > 0)
-          want = std::max(want, MulDivOr0(percentBase, cell->WantedHeightPercent, 100) + CellSpacing);
-        const bool hasHeight = cell->WantedHeight > 0 || cell->WantedHeightPercent > 0;
-        const int n = std::min(span, rowCount - r);
-        int haveNeed = 0, haveWant = 0;
-        for (int k = r; k < r + n; ++k) {
-          haveNeed += needed[k];
-          haveWant += requested[k];
-          if (hasHeight) specified[k] = true;
-        }
-        if (need > haveNeed) {
-          const int lack = need - haveNeed;
-          for (int k = r; k < r + n; ++k) needed[k] += lack / n;
-          needed[r + n - 1] += lack % n;
-        }
-        if (want > haveWant) {
-          const int lack = want - haveWant;
-          for (int k = r; k < r + n; ++k) requested[k] += lack / n;
-          requested[r + n - 1] += lack % n;
-        }
-      }
+  const auto rowSpan = [](const TCellObj& cell) { return cell.RowSpanCount; };
+  VisitBySpan(Rows, std::numeric_limits<int>::max(), rowSpan, [&](int r, int col, TCellObj& cell) {
+    const int span = cell.RowSpanCount;
+    cell.SpanWidth = 0;
+    for (int k = col; k < std::min(col + cell.ColumnSpan, ColumnCount); ++k) cell.SpanWidth += ColumnWidths[k];
+    int g = cell.WantedHeight;
+    if (g <= 0 && cell.WantedHeightPercent > 0) g = MulDivOr0(percentBase, cell.WantedHeightPercent, 100);
+    if (g <= 0 && rowCount == 1) g = percentBase;
+    int scratch = 0, contentMax = 0;
+    const TCellBox& box = cell.Box();
+    cell.ContentHeight = cell.Content->LayoutContent(canvas, 0, cell.SpanWidth - box.HorzExtra - CellSpacing,
+                                                     g - box.VertExtra, g - box.VertExtra, contentMax, scratch);
+    const int need = std::max(cell.ContentHeight + box.VertExtra, cell.WantedHeight) + CellSpacing;
+    int want = need;
+    if (cell.WantedHeightPercent > 0)
+      want = std::max(want, MulDivOr0(percentBase, cell.WantedHeightPercent, 100) + CellSpacing);
+    const bool hasHeight = cell.WantedHeight > 0 || cell.WantedHeightPercent > 0;
+    const int n = std::min(span, rowCount - r);
+    int haveNeed = 0, haveWant = 0;
+    for (int k = r; k < r + n; ++k) {
+      haveNeed += needed[k];
+      haveWant += requested[k];
+      if (hasHeight) specified[k] = true;
     }
+    if (need > haveNeed) {
+      const int lack = need - haveNeed;
+      for (int k = r; k < r + n; ++k) needed[k] += lack / n;
+      needed[r + n - 1] += lack % n;
+    }
+    if (want > haveWant) {
+      const int lack = want - haveWant;
+      for (int k = r; k < r + n; ++k) requested[k] += lack / n;
+      requested[r + n - 1] += lack % n;
+    }
+  });
   for (int r = 0; r < rowCount; ++r) requested[r] = std::max(requested[r], needed[r]);
   RowHeights = needed;
   int totalNeeded = 0, totalRequested = 0;

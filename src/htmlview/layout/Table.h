@@ -81,6 +81,11 @@ struct TCellBox {
 // these, so one cell cannot make the table set up billions of fillers.
 inline constexpr int MaxColumnSpan = 1000;
 inline constexpr int MaxRowSpan = 65534;
+// The most fillers (places that spans cover) one table makes. Each is a
+// cell object, so spans of the largest kind in every row would otherwise
+// ask for billions from a page of a few kilobytes; spans past it are cut
+// (see ThtmlTable::Initialize).
+inline constexpr size_t MaxSpanFillers = size_t(1) << 18;
 
 class TCellObj {
 public:
@@ -216,7 +221,10 @@ public:
   void AddRow(std::unique_ptr<TCellList> row) { Rows.push_back(std::move(row)); }
 
   // Resolves spans and the COL elements' widths; runs once, before the first
-  // measurement.
+  // measurement. The spans of one table make at most MaxSpanFillers
+  // fillers: a column span is cut to what is left, and when a row's
+  // covered columns could pass what is left, every row span still open
+  // ends in the row above.
   void Initialize();
   // Column widths for the width w (the table's own spacing excluded), by
   // the absolute method when there are pixel widths and no fixed width,
@@ -252,6 +260,7 @@ private:
   friend class TCellObj;
   std::vector<int> RowTops;  // document Y of each row at the last layout
   int MaxSpannedHeight = 0;  // the tallest row with its row spans
+  void ResolveSpans();
   void FindRowHeights(TCanvas& canvas, int availHeight);
   int PaintRow(TCanvas& canvas, const TRect& clip, int row, int x, int y);
   void PaintRows(TCanvas& canvas, const TRect& clip, int first, int last, int x, int& y);

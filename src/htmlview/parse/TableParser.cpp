@@ -411,7 +411,7 @@ void ParseColumnSpecs(THtmlParser& p, ThtmlTable& table, bool readThem) {
       TColDefaults col = group;
       col.Span = 1;
       ReadColAttributes(p.Attributes(), col);
-      for (int i = 0; i < std::min(col.Span, MaxColSpan); ++i)
+      for (int i = 0; i < std::min(col.Span, MaxColSpan) && table.ColumnSpecs.size() < size_t{MaxColumnSpecs}; ++i)
         table.AddColSpec(col.Width, col.IsPercent, col.Align, col.VAlign);
     }
     p.Reader.SkipBlanks();
@@ -431,21 +431,26 @@ int VAlignAttribute(const TAttributeList& attributes, int defaultValue) {
 }
 
 int TCellManager::FindColNum(int row) {
-  if (row == static_cast<int>(Rows.size())) Rows.emplace_back(Columns, 'o');
-  if (row < 0 || row >= static_cast<int>(Rows.size())) return -1;
-  const size_t p = Rows[row].find('o');
-  return p == std::string::npos ? -1 : static_cast<int>(p);
+  if (row == RowCount) ++RowCount;
+  if (row < 0 || row >= RowCount) return -1;
+  for (int c = 0; c < Columns(); ++c)
+    if (FreeFrom[c] <= row) return c;
+  return -1;
 }
 
 void TCellManager::AddCell(int row, TCellObj& cell) {
-  while (static_cast<int>(Rows.size()) < row + cell.RowSpanCount) Rows.emplace_back(Columns, 'o');
-  const size_t start = Rows[row].find('o');
-  if (start == std::string::npos) return;
-  for (int r = row; r < row + cell.RowSpanCount; ++r) {
-    int need = cell.ColumnSpan;
-    for (size_t c = start; c < Rows[r].size() && Rows[r][c] == 'o' && need > 0; ++c, --need) Rows[r][c] = 'x';
-    if (need > 0) cell.ColumnSpan = std::max(1, cell.ColumnSpan - need);
-  }
+  const int end = row + std::max(cell.RowSpanCount, 1);
+  RowCount = std::max(RowCount, end);
+  int start = 0;
+  while (start < Columns() && FreeFrom[start] > row) ++start;
+  if (start == Columns()) return;
+  // The columns free in the first row stay free in the rows below (they
+  // were taken only from rows above), so the cell takes the same ones in
+  // every row it spans.
+  int taken = 0;
+  for (int c = start; c < Columns() && FreeFrom[c] <= row && taken < cell.ColumnSpan; ++c, ++taken)
+    FreeFrom[c] = end;
+  if (taken < cell.ColumnSpan) cell.ColumnSpan = std::max(1, taken);
 }
 
 void ParseMap(THtmlParser& p) {
