@@ -196,23 +196,49 @@ TEST(DeseasonalisedTrendReport, WithoutCurveOrSpread) {
   WriteDeseasonalisedTrendReport(s, t, o, log);
   EXPECT_EQ(t.YSeries[0][5], t.ZSeries[0][5]);
   EXPECT_EQ(LogText(log).find("DeSeasonalised"), std::string::npos);
+}
 
-  // Two points of mean 0: no standard error, and no percentage of the mean.
-  TAxes s2, t2;
-  t2.XValues = TDynamicDoubleArray{40000, 40400};
-  t2.ZSeries.SetLength(1);
-  t2.ZSeries[0] = TDynamicDoubleArray{-1, 1};
-  t2.YSeries.SetLength(1);
-  t2.ShowLinear = true;
-  t2.NoFitReport = true;
-  o.UpperBound = 1;
-  o.LowerBound = -1;
-  TResultLog log2;
-  WriteDeseasonalisedTrendReport(s2, t2, o, log2);
-  const std::string text = LogText(log2);
-  EXPECT_NE(text.find("Insufficient data to calculate trend"), std::string::npos) << text;
-  EXPECT_NE(text.find("per year or -% per year)"), std::string::npos) << text;
-  EXPECT_NE(text.find("This combination of test results was not expected"), std::string::npos) << text;
+// A group of fewer than three points has no standard error of its slope: it
+// gets its heading and one line saying why, and no slope, verdict or table
+// (it printed "df -1.00" and an unexpected verdict). Three points of mean 0
+// are tested, with no percentage of the mean.
+TEST(DeseasonalisedTrendReport, GroupTooSmallToTest) {
+  const struct {
+    TDynamicDoubleArray Dates, Values;
+    const char* Why;
+  } cases[] = {
+      {{40000}, {1}, "Not tested: 1 value, at least 3 are needed"},
+      {{40000, 40400}, {-1, 1}, "Not tested: 2 values, at least 3 are needed"},
+      {{40000, 40400, 40800}, {-1, 0.5, 0.5}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Dates.Length());
+    TAxes s, t;
+    s.Title = "Group b";
+    t.XValues = c.Dates.Copy();
+    t.ZSeries.SetLength(1);
+    t.ZSeries[0] = c.Values.Copy();
+    t.YSeries.SetLength(1);
+    t.ShowLinear = true;
+    t.NoFitReport = true;
+    TSeasonalReportOptions o;
+    o.UpperBound = 1;
+    o.LowerBound = -1;
+    TResultLog log;
+    WriteDeseasonalisedTrendReport(s, t, o, log);
+    const std::string text = LogText(log);
+    EXPECT_NE(text.find("Equivalence test of deseasonalised slope Group b"), std::string::npos) << text;
+    if (c.Why) {
+      EXPECT_EQ(text.find("This combination of test results was not expected"), std::string::npos) << text;
+      EXPECT_NE(text.find(std::string("\n") + c.Why + "\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find("df"), std::string::npos) << text;
+      EXPECT_EQ(text.find("slope of the trend line"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("Not tested"), std::string::npos) << text;
+      EXPECT_NE(text.find("per year or -% per year)"), std::string::npos) << text;
+      EXPECT_NE(text.find("~1.00\n"), std::string::npos) << text;  // one residual df
+    }
+  }
 }
 
 TEST(SeasonallyAdjustedEquivalenceReport, TwoSitesAfterTheSharedCycle) {

@@ -17,6 +17,8 @@
 
 namespace {
 constexpr double DaysPerYear = 365.25;
+// Points a trend line needs for a standard error of its slope.
+constexpr int MinimumSlopePoints = 3;
 
 double MeanOf(const TDynamicDoubleArray& a, int n) {
   double sum = 0;
@@ -158,6 +160,16 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
   }
   const std::string& name = s.YTitle;
 
+  if (t.ShowLinear && n < MinimumSlopePoints) {
+    // A slope and its standard error need a residual degree of freedom: the
+    // group gets its heading and why it was not tested, and no numbers.
+    log.Add(TReportLine("Equivalence test of deseasonalised slope ") << s.Title << HeadingSuffix, rlText);
+    if (o.AddFilterLines) o.AddFilterLines();
+    log.Add(TReportLine("Not tested: ") << n << std::string(n == 1 ? " value" : " values") << ", at least "
+                                        << MinimumSlopePoints << " are needed",
+            rlText);
+    return;
+  }
   if (t.ShowLinear) {
     TSlopeEquivalence e;
     double intercept = 0;
