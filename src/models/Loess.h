@@ -141,6 +141,11 @@ public:
   // the index of the k-th smallest of value(index).
   template <class V>
   static void SelectKth(int first, int last, std::vector<int>& perm, const V& value, int k);
+  // The range of predictor j (0-based; normalised, fitting order) of the
+  // data fitted: from X when it holds the observations, else recovered from
+  // the k-d tree's box, which adds a margin on each side (an interpolating
+  // surface read from an older library). False without either.
+  bool DataRange(int j, double& lo, double& hi) const;
   // Rebuilds the other box corners, the corner lists and the children of a
   // stored tree from vertices 1 and 2^d and the cuts of cells 1..nc.
   void RebuildKdTree();

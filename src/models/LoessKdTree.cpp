@@ -76,22 +76,86 @@ void TLoess::BuildKdTree(const TDynamicDoubleArray& robustnessWeights, bool comp
   FitVertices(NonParametricCount, robustnessWeights);
 }
 
+namespace {
+// What the box adds on each side of a predictor's range lo .. hi.
+double BoxMargin(double lo, double hi) {
+  return 0.005 * std::max(hi - lo, 2 - 10 * std::max(std::fabs(lo), std::fabs(hi)));
+}
+
+bool BoxOf(double lo, double hi, double boxLow, double boxHigh) {
+  const double margin = BoxMargin(lo, hi);
+  return lo - margin == boxLow && hi + margin == boxHigh;
+}
+}  // namespace
+
 void TLoess::BoundingBox() {
   const int d = NVars, vc = CellVertexCount;
   Vertices.assign(vc + 1, std::vector<double>(d, 0.0));
   for (int j = 0; j < d; ++j) {
-    double lo = X[j][0], hi = X[j][0];
-    for (int i = 1; i < NObs; ++i) {
-      lo = std::min(lo, X[j][i]);
-      hi = std::max(hi, X[j][i]);
-    }
-    const double margin = 0.005 * std::max(hi - lo, 2 - 10 * std::max(std::fabs(lo), std::fabs(hi)));
+    double lo = 0, hi = 0;
+    DataRange(j, lo, hi);
+    const double margin = BoxMargin(lo, hi);
     Vertices[1][j] = lo - margin;
     Vertices[vc][j] = hi + margin;
   }
   VertexCount = vc;
   for (int i = 2; i < vc; ++i)
     for (int j = 0; j < d; ++j) Vertices[i][j] = ((i - 1) >> j) & 1 ? Vertices[vc][j] : Vertices[1][j];
+}
+
+bool TLoess::DataRange(int j, double& lo, double& hi) const {
+  if (j < 0 || j >= NVars) return false;
+  if (j < X.Length() && X[j].Length() == NObs && NObs > 0) {
+    lo = hi = X[j][0];
+    for (int i = 1; i < NObs; ++i) {
+      lo = std::min(lo, X[j][i]);
+      hi = std::max(hi, X[j][i]);
+    }
+    return true;
+  }
+  const int vc = CellVertexCount;
+  if (vc < 1 || vc >= static_cast<int>(Vertices.size()) || j >= static_cast<int>(Vertices[1].size()) ||
+      j >= static_cast<int>(Vertices[vc].size()))
+    return false;
+  // Without the observations: undo the margin. It is a share of the range
+  // (a), or, for a range small beside 0.2, a share of 2 - 10 times the
+  // largest magnitude, which is hi (b) or -lo (c).
+  const double boxLow = Vertices[1][j], boxHigh = Vertices[vc][j];
+  double estimates[3][2];
+  const double range = (boxHigh - boxLow) / 1.01;
+  estimates[0][0] = boxLow + 0.005 * range;
+  estimates[0][1] = boxHigh - 0.005 * range;
+  estimates[1][1] = (boxHigh - 0.01) / 0.95;
+  estimates[1][0] = boxLow + (0.01 - 0.05 * estimates[1][1]);
+  estimates[2][0] = (boxLow + 0.01) / 0.95;
+  estimates[2][1] = boxHigh - (0.01 + 0.05 * estimates[2][0]);
+  // The estimate is off by rounding; the values a few steps of the last
+  // digit around it that give the stored box back are the data's range.
+  constexpr int Steps = 4;
+  auto step = [](double v, int k) {
+    for (; k > 0; --k) v = std::nextafter(v, HUGE_VAL);
+    for (; k < 0; ++k) v = std::nextafter(v, -HUGE_VAL);
+    return v;
+  };
+  for (const auto& e : estimates) {
+    if (!(e[0] <= e[1])) continue;
+    for (int radius = 0; radius <= Steps; ++radius)
+      for (int a = -radius; a <= radius; ++a)
+        for (int b = -radius; b <= radius; ++b) {
+          if (std::max(std::abs(a), std::abs(b)) != radius) continue;
+          const double l = step(e[0], a), h = step(e[1], b);
+          if (l <= h && BoxOf(l, h, boxLow, boxHigh)) {
+            lo = l;
+            hi = h;
+            return true;
+          }
+        }
+  }
+  // A box no range gives exactly: the nearest estimate that fits inside it.
+  lo = std::max(estimates[0][0], boxLow);
+  hi = std::min(estimates[0][1], boxHigh);
+  if (lo > hi) lo = hi = (boxLow + boxHigh) / 2;
+  return true;
 }
 
 void TLoess::CoordinateRanges(int first, int last, std::vector<double>& ranges, int dd) const {

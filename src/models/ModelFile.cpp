@@ -6,8 +6,10 @@
 // index against its range before anything is sized by it, so a truncated or
 // corrupted file ends in EReadError and never in a huge allocation or an
 // index outside an array.
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "ComponentStream.h"
 #include "Loess.h"
@@ -26,6 +28,17 @@ constexpr int64_t IntegerBytes = 2;
 constexpr int MaxLoessPredictors = 8;
 
 const char* const KindNames[] = {"", "moRegression", "moGAM", "moLoess"};
+
+// An interpolating LOESS surface keeps only the box of its k-d tree in the
+// LOESS block, which is wider than its data. Its observations (X as the
+// direct surface stores them, then Y) follow the model's body as texts
+// after this name, so that its contour plot spans the data and its levels
+// the observed values, as the fitted model's does. A reader that does not
+// know them passes over them as names of unknown classes; a library
+// without them still reads, and the range is then recovered from the box.
+constexpr char LoessDataName[] = "TLoessData";
+// The fewest bytes of a stored number text: tag, length, one character.
+constexpr int64_t NumberTextBytes = 3;
 
 [[noreturn]] void Malformed(const char* what) { throw EReadError(std::string("Malformed model: ") + what); }
 
@@ -278,6 +291,65 @@ std::unique_ptr<TLoess> ReadLoess(TReader& r) {
   return lo;
 }
 
+bool HoldsObservations(const TLoess& lo) {
+  if (lo.X.Length() != lo.NVars || lo.Y.Length() != lo.NObs) return false;
+  for (const auto& row : lo.X)
+    if (row.Length() != lo.NObs) return false;
+  return true;
+}
+
+void WriteNumberText(TWriter& w, double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;  // the shortest text that reads back as v
+  w.WriteString(std::string_view(text, static_cast<size_t>(end - text)));
+}
+
+double ReadNumberText(TReader& r) {
+  const std::string text = r.ReadString();
+  double v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) Malformed("number text");
+  return v;
+}
+
+void WriteLoessObservations(TWriter& w, const TLoess& lo) {
+  if (!SameText(lo.Surface, "interpolate") || !HoldsObservations(lo)) return;
+  w.WriteString(LoessDataName);
+  for (int i = 0; i < lo.NObs; ++i)
+    for (int j = 0; j < lo.NVars; ++j) WriteNumberText(w, lo.X[j][i]);
+  for (int i = 0; i < lo.NObs; ++i) WriteNumberText(w, lo.Y[i]);
+}
+
+void ReadLoessObservations(TReader& r, TLoess& lo) {
+  if (!SameText(lo.Surface, "interpolate")) return;
+  TStream& s = r.Stream();
+  const int64_t at = s.Position();
+  if (at >= s.Size()) return;
+  const TValueType next = r.NextValue();
+  if (next != TValueType::String && next != TValueType::LString && next != TValueType::Utf8String &&
+      next != TValueType::WString)
+    return;
+  if (r.ReadString() != LoessDataName) {
+    s.SetPosition(at);  // the next model's class name
+    return;
+  }
+  const int d = lo.NVars, n = lo.NObs;
+  CheckRoom(r, static_cast<int64_t>(n) * (d + 1), NumberTextBytes);
+  lo.X = TDynamicDoubleDoublearray(d);
+  for (int j = 0; j < d; ++j) lo.X[j] = TDynamicDoubleArray(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < d; ++j) lo.X[j][i] = ReadNumberText(r);
+  lo.Y = TDynamicDoubleArray(n);
+  for (int i = 0; i < n; ++i) lo.Y[i] = ReadNumberText(r);
+  // Observations outside the stored box belong to another surface.
+  for (int j = 0; j < d; ++j) {
+    double low = 0, high = 0;
+    if (n > 0 && lo.DataRange(j, low, high) &&
+        (low < lo.Vertices[1][j] || high > lo.Vertices[lo.CellVertexCount][j]))
+      Malformed("observations outside the surface's box");
+  }
+}
+
 }  // namespace
 
 void TModel::WriteToWriter(TWriter& w) {
@@ -332,6 +404,7 @@ void TModel::WriteToWriter(TWriter& w) {
   w.WriteBoolean(StoredFlag1);
   w.WriteBoolean(StoredFlag2);
   w.WriteBoolean(ExtrapolateLinear);
+  if (Kind == LoessKind && Loess) WriteLoessObservations(w, *Loess);
 }
 
 void TModel::ReadFromReader(TReader& r) {
@@ -412,4 +485,5 @@ void TModel::ReadFromReader(TReader& r) {
   StoredFlag1 = r.ReadBoolean();
   StoredFlag2 = r.ReadBoolean();
   ExtrapolateLinear = r.ReadBoolean();
+  if (Kind == LoessKind && Loess) ReadLoessObservations(r, *Loess);
 }

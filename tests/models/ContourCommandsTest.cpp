@@ -219,11 +219,64 @@ TEST_F(ContourCommands, LoessSurfaceAgainstR) {
   }
 }
 
-// An interpolating LOESS surface read from a model library keeps no
-// observations: the command read them from empty arrays.
-TEST_F(ContourCommands, LoessSurfaceFromALibraryDrawsOverItsBox) {
-  FitOzoneLoess();
+// What a contour graph shows: its axes, its levels and its points.
+struct TContourPicture {
+  double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
+  int XTick = 0, YTick = 0;
+  std::vector<double> Levels;
+  std::vector<size_t> Segments;  // per level
+  std::vector<double> PointX, PointY, PointValues;
+  explicit TContourPicture(const TAxes& a)
+      : XMin(a.XMin), XMax(a.XMax), YMin(a.YMin), YMax(a.YMax), XTick(a.XTick), YTick(a.YTick) {
+    for (size_t k = 0; k < a.ContourLevels.size(); ++k) {
+      Levels.push_back(a.ContourMin + static_cast<double>(k) * a.ContourStep);
+      Segments.push_back(a.ContourLevels[k].size());
+    }
+    if (a.DataPoints.Length() == 2) {
+      PointX.assign(a.DataPoints[0].begin(), a.DataPoints[0].end());
+      PointY.assign(a.DataPoints[1].begin(), a.DataPoints[1].end());
+    }
+    PointValues.assign(a.PointValues.begin(), a.PointValues.end());
+  }
+};
+
+// A LOESS model read back from a model library draws the plot the fitted
+// model draws: the interpolating surface stored only its k-d tree's box,
+// which is wider than the data, so the copy's C axis ran 6 to 20 and its
+// levels ignored the observed values. A library written before the
+// observations were stored gets the data's range back from the box.
+TEST_F(ContourCommands, ALoessModelAndItsLibraryCopyDrawTheSamePlot) {
+  OpenCopy("models/loess/ethanol.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+    Select(f.VarList, {"NOx"});
+    f.IncludeYBtn->click();
+    for (const char* x : {"C", "E"}) {
+      Select(f.VarList, {x});
+      f.IncludeXbtn->click();
+    }
+    f.AlphaEdit->setValue(50);
+    f.QuadraticBtn->setChecked(true);
+    f.GaussianBtn->setChecked(true);
+    f.InterpolateBtn->setChecked(true);
+    return int(mrOk);
+  });
+  Main->Loess1->trigger();
   ASSERT_EQ(Main->ModelList->Count(), 1);
+  EXPECT_EQ(Main->ModelList->Items(0)->PredictorNames, (std::vector<std::string>{"C", "E"}));
+  const TCsvTable r = ReadCsvFixture("models/loess/ethanol_fit.csv");
+  EXPECT_NEAR(Main->ModelList->Items(0)->Loess->ENP, r.Rows[0][r.Column("enp")], 1e-9);
+
+  RunContour({"X", "Y"});
+  ASSERT_TRUE(ContourAxes());
+  const TContourPicture fitted(*ContourAxes());
+  EXPECT_EQ(ContourAxes()->XTitle, "C");
+  EXPECT_EQ(fitted.XMin, 6);
+  EXPECT_EQ(fitted.XMax, 18);
+  EXPECT_EQ(fitted.Levels, (std::vector<double>{0, 1, 2, 3, 4, 5}));
+  for (int k = 1; k <= 4; ++k) EXPECT_GT(fitted.Segments[k], 0u) << k;  // the levels inside the data are drawn
+  EXPECT_EQ(fitted.PointValues.size(), 88u);
+
   TMemoryStream library;
   Main->ModelList->WriteToStream(library);
   library.SetPosition(0);
@@ -232,17 +285,39 @@ TEST_F(ContourCommands, LoessSurfaceFromALibraryDrawsOverItsBox) {
   ASSERT_EQ(read.Count(), 1);
   UseModel(read.Extract(0));
   RunContour({"X", "Y"});
-  TAxes* a = ContourAxes();
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->PointValues.Length(), 0);
-  // Temp runs from 57 to 97 and Wind from 2.3 to 20.7 in the data.
-  EXPECT_LE(a->XMin, 57);
-  EXPECT_GE(a->XMax, 97);
-  EXPECT_LE(a->YMin, 2.3);
-  EXPECT_GE(a->YMax, 20.7);
-  EXPECT_LT(a->XMax - a->XMin, 80);
-  for (int i : {0, 50, 100})
-    for (int j : {0, 50, 100}) EXPECT_TRUE(std::isfinite(a->YSeries[i][j])) << i << "," << j;
+  ASSERT_TRUE(ContourAxes());
+  const TContourPicture copy(*ContourAxes());
+  EXPECT_EQ(copy.XMin, fitted.XMin);
+  EXPECT_EQ(copy.XMax, fitted.XMax);
+  EXPECT_EQ(copy.XTick, fitted.XTick);
+  EXPECT_EQ(copy.YMin, fitted.YMin);
+  EXPECT_EQ(copy.YMax, fitted.YMax);
+  EXPECT_EQ(copy.YTick, fitted.YTick);
+  EXPECT_EQ(copy.Levels, fitted.Levels);
+  EXPECT_EQ(copy.Segments, fitted.Segments);
+  EXPECT_EQ(copy.PointX, fitted.PointX);
+  EXPECT_EQ(copy.PointY, fitted.PointY);
+  EXPECT_EQ(copy.PointValues, fitted.PointValues);
+
+  // The same library as an older program wrote it: the observations after
+  // the model's body left out. It reads, and its axes span the data.
+  const std::string bytes = library.DataString();
+  const size_t observations = bytes.find("TLoessData");
+  ASSERT_NE(observations, std::string::npos);
+  TMemoryStream older(bytes.substr(0, observations - 2) + bytes.back());
+  TModelList old;
+  ASSERT_TRUE(old.ReadFromStream(older));
+  ASSERT_EQ(old.Count(), 1);
+  EXPECT_EQ(old.Items(0)->Loess->Y.Length(), 0);
+  UseModel(old.Extract(0));
+  RunContour({"X", "Y"});
+  ASSERT_TRUE(ContourAxes());
+  const TContourPicture box(*ContourAxes());
+  EXPECT_EQ(box.XMin, fitted.XMin);
+  EXPECT_EQ(box.XMax, fitted.XMax);
+  EXPECT_EQ(box.YMin, fitted.YMin);
+  EXPECT_EQ(box.YMax, fitted.YMax);
+  EXPECT_TRUE(box.PointValues.empty());
 }
 
 TEST_F(ContourCommands, RegressionSurfaceFollowsItsAssignments) {

@@ -2,6 +2,7 @@
 // trips and its answers to truncated and corrupted files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -214,7 +215,12 @@ TEST(ModelFile, WhatEachKindStores) {
   ASSERT_EQ(loaded.Count(), 2);
   const TLoess& interp = *loaded.Items(0)->Loess;
   const TLoess& direct = *loaded.Items(1)->Loess;
-  EXPECT_TRUE(interp.X[0].Empty());  // an interpolated model keeps no data
+  // An interpolated model keeps its observations too (after the model's
+  // body), bit for bit, so that its contour plot spans the data.
+  const TLoess& fitted = *list.Items(0)->Loess;
+  for (int j = 0; j < 2; ++j)
+    EXPECT_TRUE(std::equal(interp.X[j].begin(), interp.X[j].end(), fitted.X[j].begin(), fitted.X[j].end())) << j;
+  EXPECT_TRUE(std::equal(interp.Y.begin(), interp.Y.end(), fitted.Y.begin(), fitted.Y.end()));
   EXPECT_EQ(direct.X[0].Length(), 60);
   EXPECT_EQ(direct.Y.Length(), 60);
   for (double w : direct.RobustnessWeights) EXPECT_EQ(w, 1.0);
@@ -232,6 +238,49 @@ TEST(ModelFile, WhatEachKindStores) {
   ASSERT_EQ(gamLoaded.Count(), 1);
   EXPECT_EQ(gamLoaded.Items(0)->TermCurves[0].Length(), 2);
   EXPECT_EQ(gamLoaded.Items(0)->Labels, (std::vector<std::string>{"low", "high"}));
+}
+
+// A library written before interpolated surfaces stored their observations
+// reads, and gives the data's range back from the k-d tree's box exactly,
+// also where the box's margin is not a share of the range (a short range
+// near 0, without normalisation).
+TEST(ModelFile, AnOlderLibraryGivesTheDataRangeBackFromTheBox) {
+  TTestModalUI ui;
+  const struct {
+    double Low, High;
+  } cases[] = {{7.5, 18}, {0.01, 0.05}, {-0.05, -0.01}, {-0.04, 0.03}, {-1234.5, 98765.25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Low);
+    const int n = 40;
+    TDynamicDoubleDoublearray x(1);
+    x[0] = TDynamicDoubleArray(n);
+    TDynamicDoubleArray y(n);
+    for (int i = 0; i < n; ++i) {
+      const double t = (i * 7 % n) / (n - 1.0);
+      x[0][i] = c.Low + (c.High - c.Low) * t;
+      y[i] = std::sin(6 * t) + 0.1 * (i % 3);
+    }
+    TModelList list;
+    list.Add(LoessModel("interpolate", true, 1));
+    TLoess& lo = *list.Items(0)->Loess;
+    lo = TLoess();
+    ASSERT_TRUE(lo.Fit(y, x, 0.6, 2, false, {}, {}, true, "interpolate", "approximate"));
+    const std::string bytes = Bytes(list);
+    const size_t observations = bytes.find("TLoessData");
+    ASSERT_NE(observations, std::string::npos);
+    TMemoryStream older(bytes.substr(0, observations - 2) + bytes.back());
+    TModelList loaded;
+    ASSERT_TRUE(loaded.ReadFromStream(older));
+    ASSERT_EQ(loaded.Count(), 1);
+    const TLoess& read = *loaded.Items(0)->Loess;
+    EXPECT_EQ(read.Y.Length(), 0);
+    double low = 0, high = 0, readLow = 0, readHigh = 0;
+    ASSERT_TRUE(lo.DataRange(0, low, high));
+    ASSERT_TRUE(read.DataRange(0, readLow, readHigh));
+    EXPECT_EQ(readLow, low);
+    EXPECT_EQ(readHigh, high);
+  }
+  EXPECT_TRUE(ui.MessageTexts().empty());
 }
 
 TEST(ModelEvaluation, RegressionByTermPowers) {

@@ -197,13 +197,13 @@ void TMain::N2Dplot1Click() {
       lo.UnscaleX(data);
       lo.InverseLink(lo.Y, observed);
     } else {
-      // An interpolating surface read from a model library keeps no
-      // observations: its axes span the box of its k-d tree, without points.
-      const int last = lo.CellVertexCount;
+      // An interpolating surface read from an older model library keeps no
+      // observations: its axes span the data's range recovered from its box,
+      // without points.
       for (int j = 0; j < lo.NVars; ++j) {
-        const bool box = last >= 1 && last < static_cast<int>(lo.Vertices.size()) && j < lo.Scales.Length() &&
-                         j < static_cast<int>(lo.Vertices[last].size());
-        data[j] = box ? TDynamicDoubleArray{lo.Scales[j] * lo.Vertices[1][j], lo.Scales[j] * lo.Vertices[last][j]}
+        double low = 0, high = 0;
+        data[j] = j < lo.Scales.Length() && lo.DataRange(j, low, high)
+                      ? TDynamicDoubleArray{lo.Scales[j] * low, lo.Scales[j] * high}
                       : TDynamicDoubleArray();
       }
     }
