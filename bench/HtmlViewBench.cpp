@@ -206,6 +206,27 @@ void BM_ViewerLoadSpanRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerLoadSpanRows)->Unit(benchmark::kMillisecond);
 
+// A host that answers an include directive with 4 MB of text holding
+// 200,000 directives of its own, each answered with a word.
+void BM_ViewerLoadManyIncludes(benchmark::State& state) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += "<!--#word-->" + std::string(8, ' ');
+  TPeakMemory peak;
+  int height = 0;
+  for (auto _ : state) {
+    auto pane = MakeReportViewer();
+    pane->OnInclude = [&big](THtmlPane&, const std::string& command, const std::vector<std::string>&,
+                             std::string& text) { text = command == "all" ? big : std::string("w "); };
+    TMemoryStream stream(std::string("<p>a<!--#all-->b</p>"));
+    pane->LoadFromMemoryStream(std::move(stream), "");
+    height = pane->DocumentHeight;
+  }
+  peak.Report(state);
+  state.counters["height_px"] = height;
+  state.counters["include_MB"] = static_cast<double>(big.size()) / (1 << 20);
+}
+BENCHMARK(BM_ViewerLoadManyIncludes)->Unit(benchmark::kMillisecond);
+
 void BM_ViewerLoadDeepDivs(benchmark::State& state) {
   std::string html;
   for (int i = 0; i < 200000; ++i) html += "<div>";

@@ -195,6 +195,63 @@ TEST(HtmlReader, IncludeDirectiveSplicesText) {
   EXPECT_EQ(positions, (std::vector<int>{0, 34, 34, 35}));
 }
 
+// The text of every symbol up to the end, with the host's include answers.
+std::string ReadAll(THtmlReader& r) {
+  std::string out;
+  for (r.NextSymbol(); r.Sym != sym::Eof; r.NextSymbol()) out += SymbolText(r);
+  return out;
+}
+
+// Directives inside included text are answered where they stand, however
+// many (200,000 in a 4 MB text): each answer is read ahead of the rest of
+// its text, which is not copied for it. A zero byte in an answer is a
+// blank, as in the document, and does not end it.
+TEST(HtmlReader, IncludedTextHoldsDirectives) {
+  constexpr int Directives = 200000;
+  std::string big;
+  for (int i = 0; i < Directives; ++i) big += "<!--#inner-->0123456789";
+  int inner = 0;
+  THtmlReader r;
+  r.OnInclude = [&](const std::string& command, const std::vector<std::string>&, std::string& text) {
+    if (command == "outer") {
+      text = big;
+    } else if (command == "zero") {
+      text = std::string("a\0b", 3);
+    } else {
+      ++inner;
+      text = "|";
+    }
+  };
+  r.Begin("x<!--#zero-->y<!--#outer-->z");
+  const std::string out = ReadAll(r);
+  EXPECT_EQ(inner, Directives);
+  std::string expected = "\"xa by";
+  for (int i = 0; i < Directives; ++i) expected += "|0123456789";
+  expected += "z\"";
+  EXPECT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected) << out.substr(0, 100);
+}
+
+// Answers count against MaxIncludedBytes: once the answers spliced reach
+// it, further directives are comments. Each 5 MB answer opens with a
+// directive, so 13 answers reach the cap at a depth within
+// MaxIncludeDepth.
+TEST(HtmlReader, IncludedBytesStopAtTheirCap) {
+  const std::string answer = "<!--#again-->" + std::string(size_t(5) << 20, ' ');
+  static_assert(13 * (size_t(5) << 20) >= THtmlReader::MaxIncludedBytes);
+  static_assert(12 * (size_t(5) << 20) < THtmlReader::MaxIncludedBytes);
+  static_assert(13 < THtmlReader::MaxIncludeDepth);
+  int asked = 0;
+  THtmlReader r;
+  r.OnInclude = [&](const std::string&, const std::vector<std::string>&, std::string& text) {
+    ++asked;
+    text = answer;
+  };
+  r.Begin("a<!--#again-->b");
+  EXPECT_EQ(ReadAll(r), "\"a b\"");
+  EXPECT_EQ(asked, 13);
+}
+
 TEST(HtmlReader, IdsAreRegistered) {
   TIDNameList names(nullptr);
   THtmlReader r;

@@ -221,6 +221,25 @@ TEST(Panels, ObjectElementsGoToTheHost) {
   }
 }
 
+// An OBJECT in preformatted text that an include directive brought: the
+// text after the object, and after the directive, reads on.
+TEST(Panels, AnObjectInIncludedPreformattedTextKeepsTheRest) {
+  for (bool want : {true, false}) {
+    TSectionList root;
+    root.SetDefaults(TDocumentDefaults());
+    root.ObjectTag = [want](TPanelWindow&, const Lines&, const Lines&, bool& wantPanel) { wantPanel = want; };
+    TParseEvents events;
+    events.OnInclude = [](const std::string&, const std::vector<std::string>&, std::string& text) {
+      text = "<pre>x<object data=p></object>\ry</pre>in";
+    };
+    THtmlParser parser(root);
+    parser.ParseHTML("<p>a<!--#include-->b</p>", events);
+    const std::string text = ShownText(root);
+    EXPECT_NE(text.find("x##y"), std::string::npos) << text;
+    EXPECT_NE(text.find("inb"), std::string::npos) << text;
+  }
+}
+
 TEST(Panels, PrintThroughTheHostOrAsTheirAlternativeText) {
   struct Case {
     const char* Attributes;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DocumentCharset.h"
 #include "NameList.h"
 
 namespace {
@@ -102,10 +103,7 @@ void THtmlReader::Rewind() {
   const int charPos = StartCharPos;
   DocPos = 0;
   CharPos = charPos;
-  IncludeText.clear();
-  IncludePos = 0;
-  Source = SavedSource = 1;
-  IncludeTails.clear();
+  Includes.clear();
   IncludedBytes = 0;
   LastBreak = 0;
   InComment = false;
@@ -120,26 +118,23 @@ void THtmlReader::Rewind() {
 }
 
 char THtmlReader::ReadRawChar() {
-  for (;;) {
-    if (Source == 2) {
-      if (IncludePos < IncludeText.size()) return IncludeText[IncludePos++];
-      IncludeText.clear();
-      IncludePos = 0;
-      Source = SavedSource;
-      continue;
-    }
-    if (DocPos >= DocText.size()) return 0;
-    char c = DocText[DocPos++];
-    ++CharPos;
-    if (DocPos % ProgressStep == 0 && !Prescan && OnProgress)
-      OnProgress(static_cast<int>(static_cast<long long>(ProgressBase) * static_cast<long long>(DocPos) /
-                                  static_cast<long long>(DocText.size())));
-    return c;
+  while (!Includes.empty()) {
+    TInclude& top = Includes.back();
+    if (top.Pos < top.Text->size()) return (*top.Text)[top.Pos++];
+    Includes.pop_back();
   }
+  if (DocPos >= DocText.size()) return 0;
+  char c = DocText[DocPos++];
+  ++CharPos;
+  if (DocPos % ProgressStep == 0 && !Prescan && OnProgress)
+    OnProgress(static_cast<int>(static_cast<long long>(ProgressBase) * static_cast<long long>(DocPos) /
+                                static_cast<long long>(DocText.size())));
+  return c;
 }
 
 char THtmlReader::PeekChar() const {
-  if (Source == 2 && IncludePos < IncludeText.size()) return IncludeText[IncludePos];
+  for (auto i = Includes.rbegin(); i != Includes.rend(); ++i)
+    if (i->Pos < i->Text->size()) return (*i->Text)[i->Pos];
   return DocPos < DocText.size() ? DocText[DocPos] : 0;
 }
 
@@ -261,25 +256,19 @@ void THtmlReader::ExpandInclude() {
   std::string name, value;
   while (ReadIncludeAttribute(name, value)) params.push_back(name + "=" + value);
   SkipDashComment();
-  std::string rest = Source == 2 ? IncludeText.substr(IncludePos) : std::string();
   std::string text;
   OnInclude(command, params, text);
+  ReplaceZeroBytes(text);
   if (!text.empty()) {
-    OpenIncludes();
-    if (Source != 2) SavedSource = Source;
-    Source = 2;
     IncludedBytes += text.size();
-    IncludeTails.push_back(rest.size());
-    IncludeText = text + rest;
-    IncludePos = 0;
+    Includes.push_back({std::make_shared<const std::string>(std::move(text)), 0});
   }
   TextToken = std::move(kept);
 }
 
 size_t THtmlReader::OpenIncludes() {
-  const size_t unread = Source == 2 ? IncludeText.size() - IncludePos : 0;
-  while (!IncludeTails.empty() && unread <= IncludeTails.back()) IncludeTails.pop_back();
-  return IncludeTails.size();
+  while (!Includes.empty() && Includes.back().Pos >= Includes.back().Text->size()) Includes.pop_back();
+  return Includes.size();
 }
 
 void THtmlReader::NextSymbol() {
@@ -535,7 +524,7 @@ void THtmlReader::ConvertText(const std::function<void(std::string&)>& convert) 
   convert(DocText);
   DocPos = std::min(DocPos, DocText.size());
   // The character read last was read before the conversion.
-  if (Source == 1 && DocPos > 0 && Ch != 0) {
+  if (Includes.empty() && DocPos > 0 && Ch != 0) {
     Ch = DocText[DocPos - 1];
     UpCh = Upper(Ch);
   }
@@ -608,12 +597,12 @@ void THtmlReader::ReadScriptToken() {
   }
 }
 
-THtmlReader::TPosition THtmlReader::SavePosition() const { return {Ch, DocPos, CharPos, LastBreak}; }
+THtmlReader::TPosition THtmlReader::SavePosition() const {
+  return {Ch, DocPos, CharPos, LastBreak, Includes};
+}
 
 void THtmlReader::RestorePosition(const TPosition& position) {
-  Source = 1;
-  IncludeText.clear();
-  IncludePos = 0;
+  Includes = position.Includes;
   Ch = position.Ch;
   UpCh = Upper(Ch);
   DocPos = std::min(position.Offset, DocText.size());

@@ -10,6 +10,7 @@
 // HTML never throws: the only error is EParseError for a source that ends
 // inside a comment, and what was read until then stands.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
   TIncludeHandler OnInclude;
   // Included text may hold directives itself (a page that includes itself,
   // say): a directive nested deeper than MaxIncludeDepth, or met once a
-  // parse has spliced MaxIncludedBytes, is skipped as a comment.
+  // parse has spliced MaxIncludedBytes, is skipped as a comment. Zero
+  // bytes of an answer are cleaned as the document's are (ReplaceZeroBytes).
   static constexpr int MaxIncludeDepth = 16;
   static constexpr size_t MaxIncludedBytes = size_t(64) << 20;
   // Called about every 4 KiB with the percentage of the text read so far,
@@ -89,12 +91,19 @@ public:
   void ReadCharNoComment();
   void SkipBlanks();
 
-  // Where the reader stands, to come back to it (OBJECT handling).
+  // An included text being read and how far.
+  struct TInclude {
+    std::shared_ptr<const std::string> Text;
+    size_t Pos = 0;
+  };
+  // Where the reader stands, to come back to it (OBJECT handling), inside
+  // included text too (which the position keeps).
   struct TPosition {
     char Ch;
     size_t Offset;
     int CharPos;
     int LastBreak;
+    std::vector<TInclude> Includes;
   };
   TPosition SavePosition() const;
   void RestorePosition(const TPosition& position);
@@ -102,14 +111,11 @@ public:
 private:
   std::string DocText;
   size_t DocPos = 0;
-  std::string IncludeText;
-  size_t IncludePos = 0;
   int StartCharPos = -1;
-  int Source = 1;       // 1 the document, 2 included text
-  int SavedSource = 1;
-  // For each open included text (outermost first): how many unread bytes
-  // of IncludeText follow it, so its end is where fewer remain.
-  std::vector<size_t> IncludeTails;
+  // The included texts open, outermost first: each is read to its end
+  // before the one below it (or the document) reads on. A directive met
+  // inside included text pushes its answer; nothing is copied.
+  std::vector<TInclude> Includes;
   size_t IncludedBytes = 0;
   // Drops the included texts read to their end; answers how many are open.
   size_t OpenIncludes();
