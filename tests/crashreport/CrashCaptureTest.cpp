@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -171,7 +172,7 @@ TEST(CrashCapture, EveryFailureLeavesAReportNamingItsFunctionAndLine) {
     EXPECT_EQ(lines[0], "DeroroLog 6.1.04");
     EXPECT_EQ(Field(lines, "2.5"), c.Type);
     EXPECT_EQ(Field(lines, "2.6").rfind(c.Message, 0), 0u) << Field(lines, "2.6");
-    EXPECT_EQ(Field(lines, "2.3"), std::string(c.Mode) == "abort" ? "libc.so.6" : "CrashFixture");
+    EXPECT_EQ(Field(lines, "2.3"), std::string(c.Mode) == "abort" ? "libc.so.6" : "CrashFixture - (Quillorane)");
     EXPECT_EQ(Field(lines, "2.7").size(), 4u);
     // The events run in the raising thread.
     EXPECT_NE(run.Out.find("notify: start-up 0, raising thread 1"), std::string::npos) << run.Out;
@@ -330,6 +331,71 @@ TEST(CrashCapture, SwitchedOffAtBuildTimeTheReporterReportsNothing) {
   }
   EXPECT_TRUE(run.Log.empty());
   EXPECT_EQ(run.Out.find("2.5 Type"), std::string::npos) << run.Out;
+}
+
+// The program's version comes from the build (the project's version,
+// embedded by the post-link tool) into field 1.3, and LogFlags 0x04 keeps
+// a log whose last report names that version and deletes one of another.
+TEST(CrashCapture, ReportsNameTheProgramsVersionAndALogOfAnotherVersionIsDeleted) {
+  const std::string log = ::testing::TempDir() + "CrashCapture-version-" + std::to_string(::getpid()) + ".dlf";
+  auto fail = [&log] {
+    return std::system(("CRASH_FIXTURE_LOG_FLAGS=0x34 '" + std::string(QUILL_CRASH_FIXTURE) + "' throw '" + log +
+                        "' >/dev/null 2>&1").c_str());
+  };
+  std::string version = QUILL_PROJECT_VERSION;
+  for (size_t dots = size_t(std::count(version.begin(), version.end(), '.')); dots < 3; ++dots) version += ".0";
+  struct TVersionCase {
+    const char* Logged;  // what the log's last report says, "" for the program's own
+    size_t Reports;      // in the log after the next failure
+  };
+  for (const TVersionCase& c : {TVersionCase{"", 2}, TVersionCase{"0.9.0.0", 1}}) {
+    SCOPED_TRACE(c.Logged);
+    std::remove(log.c_str());
+    fail();
+    std::string text = ReadFile(log);
+    const auto lines = Lines(text);
+    ASSERT_EQ(Field(lines, "1.3"), version) << text.substr(0, 600);
+    EXPECT_EQ(Field(lines, "1.2"), "CrashFixture - (Quillorane)");
+    if (*c.Logged) {
+      const std::string field = "  1.3 Version Number  : ";
+      const size_t at = text.find(field + version);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at + field.size(), version.size(), c.Logged);
+      std::ofstream(log, std::ios::binary | std::ios::trunc) << text;
+    }
+    fail();
+    EXPECT_EQ(ReportCount(ReadFile(log)), c.Reports);
+  }
+  std::remove(log.c_str());
+}
+
+// The post-link tool refuses an option line that does not read or whose
+// number its option cannot take, naming the line.
+TEST(CrashCapture, ThePostLinkToolRefusesOptionsOutOfRange) {
+  const std::string stem = ::testing::TempDir() + "CrashCapture-options-" + std::to_string(::getpid());
+  const std::string program = stem + ".bin", options = stem + ".txt", out = stem + ".out";
+  const char* refused[] = {"FreezeSeconds=0",   "FreezeSeconds=-5",  "FreezeSeconds=2147484", "FreezeSeconds=60s",
+                           "LogCapacity=-1",    "MailServerPort=99999", "MailServerPort=0",   "UploadPort=65536",
+                           "MailMode=4",        "WebMode=7",         "TerminateButtonAction=3", "Enabled=2",
+                           "SendFlags=0x10000", "FreezeSeconds=",    "FileVersion=1.2.3.4.5", "FileVersion=3.70000",
+                           "Colour=blue"};
+  for (const char* line : refused) {
+    SCOPED_TRACE(line);
+    std::ofstream(options) << "# the program's options\nEnabled=1\n" << line << "\n";
+    const int status = std::system(("'" + std::string(QUILL_DLDATA) + "' '" + program + "' --options '" + options +
+                                    "' --objcopy '" QUILL_OBJCOPY "' 2>'" + out + "'").c_str());
+    EXPECT_NE(status, 0);
+    EXPECT_NE(ReadFile(out).find(options + ":3: "), std::string::npos) << ReadFile(out);
+    EXPECT_NE(ReadFile(out).find(line), std::string::npos) << ReadFile(out);
+  }
+  // The edges of the ranges pass.
+  std::ofstream(options) << "FreezeSeconds=1\nFreezeSeconds=2147483\nLogCapacity=0\nMailServerPort=65535\n"
+                            "UploadPort=0\nSendFlags=0xFFFF\nWebMode=6\nFileVersion=65535.0\n";
+  ASSERT_EQ(std::system(("cp '" + std::string(QUILL_CRASH_FIXTURE) + "' '" + program + "'").c_str()), 0);
+  EXPECT_EQ(std::system(("'" + std::string(QUILL_DLDATA) + "' '" + program + "' --options '" + options +
+                         "' --objcopy '" QUILL_OBJCOPY "'").c_str()),
+            0);
+  for (const std::string& file : {program, options, out}) std::remove(file.c_str());
 }
 
 // With the standard handler asked to run too (BehaviourFlags 0x80), the

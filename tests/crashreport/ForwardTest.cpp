@@ -78,7 +78,7 @@ TEST(CrashForward, ALibrarysThrowsAndFaultsAreReportedByTheProgramWithTheLibrary
     EXPECT_TRUE(run.Says("forwards 1")) << run.Out;
     ASSERT_FALSE(run.Log.empty()) << run.Out;
     EXPECT_EQ(Field(run.Log, "2.5"), c.Type);
-    EXPECT_EQ(Field(run.Log, "2.3"), "libCrashForwardingLibrary.so");
+    EXPECT_EQ(Field(run.Log, "2.3"), "libCrashForwardingLibrary.so - (Quillorane)");
     const auto row = FirstExceptionRow(run.Log);
     ASSERT_GE(row.size(), 6u) << run.Log;
     EXPECT_EQ(row[1], "libCrashForwardingLibrary.so");
@@ -102,7 +102,7 @@ TEST(CrashForward, TheOptionsOfTheLibraryThatHoldsTheAddressAreUsed) {
     const auto lines = Lines(run.Log);
     ASSERT_GE(lines.size(), 3u) << run.Out;
     EXPECT_EQ(lines[2], title);
-    EXPECT_EQ(Field(run.Log, "2.3"), "libCrashForwardingLibrary.so");
+    EXPECT_EQ(Field(run.Log, "2.3"), "libCrashForwardingLibrary.so - (Quillorane)");
   }
 }
 

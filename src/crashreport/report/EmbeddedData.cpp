@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Streams.h"
 #include "delivery/Encrypt.h"
@@ -274,6 +275,43 @@ uint16_t ReadEmbeddedDataVersion(const std::string& fileName) {
   uint16_t version;
   std::memcpy(&version, tail.data(), 2);
   return version;
+}
+
+std::string BuildVersionSection(const std::string& version, const std::string& description) {
+  return version + std::string(1, '\0') + description + std::string(1, '\0');
+}
+
+bool ReadVersionSection(const std::string& fileName, std::string& version, std::string& description) {
+  // Two short texts: a larger section is not one the tool wrote.
+  constexpr size_t MaxVersionSection = 4096;
+  std::string section;
+  if (!ReadElfSection(fileName, VersionSectionName, section, MaxVersionSection + 1) || section.size() > MaxVersionSection)
+    return false;
+  const size_t first = section.find('\0');
+  const size_t second = first == std::string::npos ? std::string::npos : section.find('\0', first + 1);
+  if (second == std::string::npos) return false;
+  version = section.substr(0, first);
+  description = section.substr(first + 1, second - first - 1);
+  return true;
+}
+
+bool NormaliseFileVersion(const std::string& text, std::string& version) {
+  std::vector<unsigned long> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = text.find('.', start);
+    const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    parts.push_back(std::stoul(part));
+    if (parts.back() > 0xFFFF || parts.size() > 4) return false;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  parts.resize(4, 0);
+  version.clear();
+  if (parts == std::vector<unsigned long>(4, 0)) return true;
+  for (size_t i = 0; i < 4; ++i) version += (i ? "." : "") + std::to_string(parts[i]);
+  return true;
 }
 
 void SetPasswordRequest(TPasswordRequest request) {

@@ -44,6 +44,18 @@ uint16_t ReadEmbeddedDataVersion(const std::string& fileName);
 std::string BuildEmbeddedSection(const TEmbeddedData& data, const std::string& passPhrase);
 std::string BuildAppendedBlock(const TEmbeddedData& data);
 
+// The file's version and description, which the post-link tool writes
+// beside the data as the section ".dlversion" (not loaded): the version
+// text, a zero byte, the description, a zero byte. The version is
+// "major.minor.release.build", empty for "0.0.0.0".
+constexpr char VersionSectionName[] = ".dlversion";
+std::string BuildVersionSection(const std::string& version, const std::string& description);
+// False when the file carries no such section (the texts are left alone).
+bool ReadVersionSection(const std::string& fileName, std::string& version, std::string& description);
+// "3.31" gives "3.31.0.0": one to four numbers from 0 to 65535 joined by
+// dots; false for anything else.
+bool NormaliseFileVersion(const std::string& text, std::string& version);
+
 // Asked for the pass phrase of a module's protected part (default: none).
 using TPasswordRequest = std::function<std::string(const std::string& modulePath)>;
 void SetPasswordRequest(TPasswordRequest request);

@@ -219,7 +219,9 @@ TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, 
   record->ModuleHandle = handle;
   record->FilePath = path;
   record->LastModified = FileDate(path);
-  record->FileVersion = VersionFromSoName(path);
+  // A file the post-link tool marked names its version and description;
+  // a library's version is otherwise its ".so.N" suffix.
+  if (!ReadVersionSection(path, record->FileVersion, record->FileDescription)) record->FileVersion = VersionFromSoName(path);
   struct stat info;
   record->FileSize = ::stat(path.c_str(), &info) == 0 ? static_cast<uint32_t>(info.st_size) : 0;
   FileIdentity(handle, path, record->FileDevice, record->FileInode);
@@ -395,7 +397,8 @@ std::vector<TDeroroProcessInfo> BuildProcessesList() {
     process.PriorityClass = PriorityClassOf(nice, policy == SCHED_FIFO || policy == SCHED_RR);
     process.ThreadCount = uint32_t(std::strtoul(fields[20 - 3].c_str(), nullptr, 10));
     process.WorkingSet = std::strtoull(fields[24 - 3].c_str(), nullptr, 10) * uint64_t(pageSize);
-    process.FileVersion = VersionFromSoName(process.ImagePath);
+    if (!ReadVersionSection(process.ImagePath, process.FileVersion, process.FileDescription))
+      process.FileVersion = VersionFromSoName(process.ImagePath);
     processes.push_back(std::move(process));
   }
   ::closedir(proc);

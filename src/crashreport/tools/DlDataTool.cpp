@@ -10,7 +10,9 @@
 // TEXT holds "Name=Value" lines (Enabled, FreezeDetection, FreezeSeconds,
 // LogCapacity, TerminateButtonAction, and how reports are sent: MailMode,
 // MailRecipients, MailFrom, MailSubject, MailServer, MailServerPort,
-// SendFlags, WebMode, UploadAddress, UploadPort; "#" starts a comment).
+// SendFlags, WebMode, UploadAddress, UploadPort; "#" starts a comment), and
+// the file's FileVersion and FileDescription (the section ".dlversion"). A
+// line that does not read or a number out of its option's range is refused.
 // With Enabled=0 the file is left without data (an earlier run's removed).
 #include <dwarf.h>
 #include <elfutils/libdw.h>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -245,33 +248,89 @@ std::string BuildDebugData(const std::vector<TPiece>& pieces, const std::vector<
   return writer.Data();
 }
 
-bool ApplyOptions(const std::string& fileName, TDeroroModuleOptions& options) {
+// The file's identity, written beside the options (not part of them).
+struct TVersionInfo {
+  std::string Version, Description;
+  bool Given = false;
+};
+
+// A whole decimal number (or, where hex is allowed, "0x..."), within
+// [low, high]; false for anything else.
+bool ParseNumber(const std::string& text, long long low, long long high, bool hex, long long& value) {
+  if (text.empty()) return false;
+  const bool isHex = hex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = isHex ? text.substr(2) : text[0] == '-' ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 12 ||
+      digits.find_first_not_of(isHex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return false;
+  value = std::stoll(digits, nullptr, isHex ? 16 : 10);
+  if (!isHex && text[0] == '-') value = -value;
+  return value >= low && value <= high;
+}
+
+// Reads the "Name=Value" lines into options; a line that does not read, or
+// a number outside its option's range, is refused with its number and text
+// in error.
+bool ApplyOptions(const std::string& fileName, TDeroroModuleOptions& options, TVersionInfo& version, std::string& error) {
   std::ifstream in(fileName);
-  if (!in) return false;
+  if (!in) {
+    error = "cannot read the options in " + fileName;
+    return false;
+  }
+  struct TNumeric {
+    const char* Name;
+    long long Low, High;
+    bool Hex;
+    void (*Set)(TDeroroModuleOptions&, long long);
+  };
+  // The ranges the reporter can act on: the watchdog counts the time-out in
+  // milliseconds in an int, ports are 16 bits, the modes are those the
+  // delivery knows.
+  static const TNumeric Numerics[] = {
+      {"Enabled", 0, 1, false, [](TDeroroModuleOptions& o, long long v) { o.SetEnabled(v != 0); }},
+      {"FreezeDetection", 0, 1, false, [](TDeroroModuleOptions& o, long long v) { o.SetFreezeDetection(v != 0); }},
+      {"FreezeSeconds", 1, INT32_MAX / 1000, false, [](TDeroroModuleOptions& o, long long v) { o.SetFreezeSeconds(int32_t(v)); }},
+      {"LogCapacity", 0, INT32_MAX, false, [](TDeroroModuleOptions& o, long long v) { o.SetLogCapacity(int(v)); }},
+      {"TerminateButtonAction", 0, 2, false,
+       [](TDeroroModuleOptions& o, long long v) { o.SetTerminateButtonAction(uint8_t(v)); }},
+      {"MailMode", 0, 3, false, [](TDeroroModuleOptions& o, long long v) { o.SetMailMode(uint8_t(v)); }},
+      {"MailServerPort", 1, 65535, false,
+       [](TDeroroModuleOptions& o, long long v) { o.SetMailServerPort(int16_t(uint16_t(v))); }},
+      {"SendFlags", 0, 0xFFFF, true, [](TDeroroModuleOptions& o, long long v) { o.SetSendFlags(uint16_t(v)); }},
+      {"WebMode", 0, 6, false, [](TDeroroModuleOptions& o, long long v) { o.SetWebMode(uint8_t(v)); }},
+      {"UploadPort", 0, 65535, false, [](TDeroroModuleOptions& o, long long v) { o.SetUploadPort(uint32_t(v)); }},
+  };
   std::string line;
-  while (std::getline(in, line)) {
-    line = TrimBlanks(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) return false;
-    const std::string name = TrimBlanks(line.substr(0, equals)), value = TrimBlanks(line.substr(equals + 1));
-    const int number = std::atoi(value.c_str());
-    if (name == "Enabled") options.SetEnabled(number != 0);
-    else if (name == "FreezeDetection") options.SetFreezeDetection(number != 0);
-    else if (name == "LogCapacity") options.SetLogCapacity(number);
-    else if (name == "TerminateButtonAction") options.SetTerminateButtonAction(uint8_t(number));
-    else if (name == "FreezeSeconds") options.SetFreezeSeconds(number);
-    else if (name == "MailMode") options.SetMailMode(uint8_t(number));
-    else if (name == "MailRecipients") options.SetMailRecipients(value);
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string text = TrimBlanks(line.substr(0, line.find('#')));
+    if (text.empty()) continue;
+    auto refuse = [&](const std::string& why) {
+      error = fileName + ":" + std::to_string(number) + ": " + why + ": " + text;
+      return false;
+    };
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) return refuse("not \"Name=Value\"");
+    const std::string name = TrimBlanks(text.substr(0, equals)), value = TrimBlanks(text.substr(equals + 1));
+    const auto numeric = std::find_if(std::begin(Numerics), std::end(Numerics),
+                                      [&name](const TNumeric& n) { return name == n.Name; });
+    if (numeric != std::end(Numerics)) {
+      long long v = 0;
+      if (!ParseNumber(value, numeric->Low, numeric->High, numeric->Hex, v))
+        return refuse("needs a whole number from " + std::to_string(numeric->Low) + " to " + std::to_string(numeric->High));
+      numeric->Set(options, v);
+    } else if (name == "MailRecipients") options.SetMailRecipients(value);
     else if (name == "MailFrom") options.SetMailFrom(value);
     else if (name == "MailSubject") options.SetMailSubject(value);
     else if (name == "MailServer") options.SetMailServer(value);
-    else if (name == "MailServerPort") options.SetMailServerPort(int16_t(number));
-    else if (name == "SendFlags") options.SetSendFlags(uint16_t(std::strtoul(value.c_str(), nullptr, 0)));
-    else if (name == "WebMode") options.SetWebMode(uint8_t(number));
     else if (name == "UploadAddress") options.SetUploadAddress(value);
-    else if (name == "UploadPort") options.SetUploadPort(uint32_t(number));
-    else return false;
+    else if (name == "FileVersion") {
+      if (!NormaliseFileVersion(value, version.Version))
+        return refuse("needs one to four numbers from 0 to 65535 joined by dots");
+      version.Given = true;
+    } else if (name == "FileDescription") {
+      version.Description = value;
+      version.Given = true;
+    } else return refuse("unknown option");
   }
   return true;
 }
@@ -325,8 +384,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   TDeroroModuleOptions options(file);
-  if (!optionsFile.empty() && !ApplyOptions(optionsFile, options)) {
-    std::cerr << "quill_dldata: cannot read the options in " << optionsFile << "\n";
+  TVersionInfo version;
+  std::string error;
+  if (!optionsFile.empty() && !ApplyOptions(optionsFile, options, version, error)) {
+    std::cerr << "quill_dldata: " << error << "\n";
     return 1;
   }
   TMemoryStream stream;
@@ -350,7 +411,7 @@ int main(int argc, char** argv) {
   }
 
   // A rerun replaces what an earlier one wrote.
-  if (Run({objcopy, "--remove-section=.dldata", file}) != 0) {
+  if (Run({objcopy, "--remove-section=.dldata", "--remove-section=" + std::string(VersionSectionName), file}) != 0) {
     std::cerr << "quill_dldata: " << objcopy << " failed on " << file << "\n";
     return 1;
   }
@@ -374,8 +435,17 @@ int main(int argc, char** argv) {
     const std::string bytes = BuildEmbeddedSection(data, passPhrase);
     out.write(bytes.data(), std::streamsize(bytes.size()));
   }
-  const int result = Run({objcopy, "--add-section", ".dldata=" + section, file});
+  std::vector<std::string> command{objcopy, "--add-section", ".dldata=" + section};
+  const std::string versionSection = file + ".dlversion.tmp";
+  if (version.Given) {
+    std::ofstream out(versionSection, std::ios::binary | std::ios::trunc);
+    out << BuildVersionSection(version.Version, version.Description);
+    command.insert(command.end(), {"--add-section", std::string(VersionSectionName) + "=" + versionSection});
+  }
+  command.push_back(file);
+  const int result = Run(command);
   std::remove(section.c_str());
+  if (version.Given) std::remove(versionSection.c_str());
   if (result != 0) {
     std::cerr << "quill_dldata: " << objcopy << " could not add the section to " << file << "\n";
     return 1;
