@@ -150,6 +150,40 @@ TEST(HostEvents, IncludedTextNestsNoDeeperThanTheLimit) {
             "body\n  p\n    \"a" + std::string(THtmlReader::MaxIncludeDepth, 'x') + "b \"\n");
 }
 
+TEST(HostEvents, AHandlerClearedDuringTheParseLosesNothingOfThePage) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  THtmlPane pane;
+  pane.resize(400, 300);
+  TLoggingHost host;
+  host.Attach(pane);
+  std::vector<std::string> later;
+  pane.OnSoundRequest = [&](THtmlPane&, const std::string& src, int, bool) { later.push_back("sound " + src); };
+  pane.OnProgress = [&](THtmlPane&, int stage, int) { later.push_back("progress " + std::to_string(stage)); };
+  // The first META clears every other handler of the parse.
+  pane.OnMeta = [&](THtmlPane& sender, const std::string&, const std::string&, const std::string&) {
+    later.push_back("meta");
+    sender.OnLink = nullptr;
+    sender.OnhtStreamRequest = nullptr;
+    sender.OnSoundRequest = nullptr;
+    sender.OnInclude = nullptr;
+    sender.OnObjectTag = nullptr;
+    sender.OnScript = nullptr;
+    sender.OnProgress = nullptr;
+  };
+  // A paragraph past the reader's progress step, so that progress is asked
+  // for after the META.
+  Load(pane, "<meta name=a content=b><link rel=next href=n.htm><link rel=stylesheet href=mem.css>"
+             "<bgsound src=a.wav><script>s</script><p>" +
+                 std::string(5000, 'x') + "<p>one<!--#greet-->two<object data=o.bin>obj</object>end");
+  EXPECT_TRUE(host.Log.empty()) << Join(host.Log);
+  EXPECT_EQ(later, (std::vector<std::string>{"progress 0", "sound ", "meta"}));
+  EXPECT_EQ(Outline(*pane.SectionList),
+            "body\n  p\n    \"" + std::string(5000, 'x') + " \"\n  p\n    \"onetwoobjend \"\n");
+  // The sheet the host no longer serves is looked for as a file.
+  EXPECT_EQ(FirstTextColor(pane), 0);
+}
+
 // --- Pictures --------------------------------------------------------------------------------
 
 std::string PngBytes(int w, int h, QColor colour) {

@@ -6,6 +6,9 @@
 #include "HtmlPane.h"
 #include "Streams.h"
 
+// Each wrapper asks again whether its handler is set: a handler may clear
+// another one while the parse runs, and calling an empty one would throw,
+// which ends the parse and loses the rest of the page.
 void InstallDocumentParser() {
   THtmlPane::SetDocumentParser([](THtmlPane& viewer, TSectionList& root, const std::string& source,
                                   bool plainText) {
@@ -14,20 +17,22 @@ void InstallDocumentParser() {
     if (viewer.OnObjectTag)
       root.ObjectTag = [&viewer](TPanelWindow& panel, const std::vector<std::string>& attributes,
                                  const std::vector<std::string>& params, bool& wantPanel) {
-        viewer.OnObjectTag(viewer, PanelWidgetOf(panel), attributes, params, wantPanel);
+        if (viewer.OnObjectTag) viewer.OnObjectTag(viewer, PanelWidgetOf(panel), attributes, params, wantPanel);
       };
     THtmlParser parser(root);
     // Stage 1 while parsing, scaled to the root's share of the load.
     parser.Reader.ProgressBase = root.ProgressBase;
     if (viewer.OnProgress)
-      parser.Reader.OnProgress = [&viewer](int percent) { viewer.OnProgress(viewer, 1, percent); };
+      parser.Reader.OnProgress = [&viewer](int percent) {
+        if (viewer.OnProgress) viewer.OnProgress(viewer, 1, percent);
+      };
     if (plainText) {
       parser.ParsePlainText(source);
     } else {
       TParseEvents events;
       if (viewer.OnSoundRequest)
         events.OnSoundRequest = [&viewer](const std::string& src, int loop, bool terminate) {
-          viewer.OnSoundRequest(viewer, src, loop, terminate);
+          if (viewer.OnSoundRequest) viewer.OnSoundRequest(viewer, src, loop, terminate);
         };
       // The viewer's META handler: the host's event, then a refresh the
       // viewer announces after the load.
@@ -43,15 +48,17 @@ void InstallDocumentParser() {
       };
       if (viewer.OnLink)
         events.OnLink = [&viewer](const std::string& rel, const std::string& rev, const std::string& href) {
-          viewer.OnLink(viewer, rel, rev, href);
+          if (viewer.OnLink) viewer.OnLink(viewer, rel, rev, href);
         };
       if (viewer.OnInclude)
         events.OnInclude = [&viewer](const std::string& command, const std::vector<std::string>& params,
-                                     std::string& text) { viewer.OnInclude(viewer, command, params, text); };
+                                     std::string& text) {
+          if (viewer.OnInclude) viewer.OnInclude(viewer, command, params, text);
+        };
       if (viewer.OnhtStreamRequest)
         events.OnStreamRequest = [&viewer](const std::string& src, std::string& data) {
           TMemoryStream* stream = nullptr;
-          viewer.OnhtStreamRequest(viewer, src, stream);
+          if (viewer.OnhtStreamRequest) viewer.OnhtStreamRequest(viewer, src, stream);
           if (!stream) return false;
           // The host's bytes are held to the bound of a file's.
           if (stream->Size() <= kMaxWholeFileBytes) data = stream->DataString();
