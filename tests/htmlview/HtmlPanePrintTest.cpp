@@ -385,6 +385,61 @@ TEST(HtmlPanePrint, TheBackgroundPictureIsTiledUnderTheTextOfEveryPrintedPage) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(HtmlPanePrint, HtmlHeadersAndFootersPrintTheirBackgroundPictures) {
+  // The header's picture is red left of blue, the footer's green above
+  // yellow, each 16 x 16, so that every tile's corner shows.
+  const auto dir = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-quill_print_bands");
+  std::filesystem::create_directories(dir);
+  const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 160, 0), yellow = qRgb(255, 255, 0);
+  QImage across(16, 16, QImage::Format_RGB32), down(16, 16, QImage::Format_RGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      across.setPixel(x, y, x < 8 ? red : blue);
+      down.setPixel(x, y, y < 8 ? green : yellow);
+    }
+  ASSERT_TRUE(across.save(QString::fromStdString((dir / "across.png").string())));
+  ASSERT_TRUE(down.save(QString::fromStdString((dir / "down.png").string())));
+  std::ofstream(dir / "header.htm") << "<body background=across.png><p>Header</p>";
+  std::ofstream(dir / "footer.htm") << "<body background=down.png><p>Footer</p>";
+  InstallDocumentParser();
+  TPdfPrinter pdf("quill_print_bands.pdf");
+  THtmlPane pane;
+  pane.resize(700, 500);
+  pane.LoadDocumentText("<p>Body</p>", "", false);
+  constexpr int Shift = 50;  // the header starts this far right of the margin
+  pane.OnPrintHTMLHeader = [&](THtmlPane&, THtmlPane& hf, int, bool, int& xl, int&, bool&) {
+    hf.LoadFileAs((dir / "header.htm").string(), 0);
+    xl += Shift;
+  };
+  pane.OnPrintHTMLFooter = [&](THtmlPane&, THtmlPane& hf, int, bool, int&, int&, bool&) {
+    hf.LoadFileAs((dir / "footer.htm").string(), 0);
+  };
+  pane.PrintPages(1, 1);
+  const QImage image = PdfPageImage(pdf.File, 1);
+  ASSERT_FALSE(image.isNull());
+  if (const char* shot = std::getenv("QUILL_SHOT")) image.save(shot);
+  // The margins are 2 cm (76 pixels); the header sits on the top one, the
+  // footer below the bottom one, each from its own left edge, right of its
+  // text.
+  constexpr int Corner = 76;
+  const int headerLeft = Corner + Shift, footerTop = image.height() - Corner;
+  for (int column : {20, 30})
+    for (int half : {0, 1}) {
+      const int x = headerLeft + 16 * column + 8 * half + 4;
+      EXPECT_TRUE(Near(image.pixel(x, Corner - 4), half ? blue : red)) << "header at " << x;
+    }
+  for (int row : {0, 1})
+    for (int half : {0, 1}) {
+      const int y = footerTop + 16 * row + 8 * half + 4;
+      EXPECT_TRUE(Near(image.pixel(Corner + 400, y), half ? yellow : green)) << "footer at " << y;
+    }
+  // Nothing left of the header's edge or right of the printed width.
+  EXPECT_TRUE(Near(image.pixel(headerLeft - 20, Corner - 4), qRgb(255, 255, 255)));
+  EXPECT_TRUE(Near(image.pixel(image.width() - Corner / 2, Corner - 4), qRgb(255, 255, 255)));
+  EXPECT_TRUE(Near(image.pixel(image.width() - Corner / 2, footerTop + 4), qRgb(255, 255, 255)));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(HtmlPanePrint, ScaleIsClampedAndTheHeaderViewerTakesTheDefaults) {
   THtmlPane pane;
   pane.SetPrintScale(10);

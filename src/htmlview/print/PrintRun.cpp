@@ -128,6 +128,19 @@ TTablePartRec* PartRecord(TSectionList& document) {
 // A table moves through a few parts a page (header rows, body, footer
 // rows); more means its record went wrong.
 constexpr int MaxPartsPerPage = 8;
+
+// Tiles document's background picture, when its pictures are on, over
+// area (logical units) and nowhere else, placed in the box at origin.
+void TileBackgroundInside(TCanvas& device, const TSectionList& document, TPoint origin, TSize box,
+                          const TRect& area) {
+  if (!document.PicturesOn || !document.BackgroundPicture) return;
+  device.SaveState();
+  const TPoint topLeft = device.LogicalToDevice({area.Left, area.Top});
+  const TPoint bottomRight = device.LogicalToDevice({area.Right, area.Bottom});
+  device.IntersectClipRect({topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y});
+  document.TileBackground(device, origin, box, area, true);
+  device.RestoreState();
+}
 }  // namespace
 
 void THtmlPrintRun::PaintPart(TCanvas* device, const TRect& clip, int bandTop, int bandBottom) {
@@ -189,12 +202,7 @@ void THtmlPrintRun::PaintBackground(TCanvas& device, int top, int bottom) {
   // The picture's tiles start at the printable area's corner on every
   // page, at the run's scale (a picture pixel is a logical unit), and end
   // at its edges.
-  if (Source.PicturesOn) {
-    const TPoint topLeft = device.LogicalToDevice({area.Left, area.Top});
-    const TPoint bottomRight = device.LogicalToDevice({area.Right, area.Bottom});
-    device.IntersectClipRect({topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y});
-    Source.TileBackground(device, {g.LeftL, g.TopL}, {g.WidthL, g.HeightL}, area, true);
-  }
+  TileBackgroundInside(device, Source, {g.LeftL, g.TopL}, {g.WidthL, g.HeightL}, area);
   device.RestoreState();
 }
 
@@ -240,8 +248,12 @@ void THtmlPrintRun::PrintHtmlBand(TCanvas& device, const TSectionList& band, boo
   const int bandBottom = footer ? std::min(g.PageHL - g.TopL - g.HeightL, h) : g.TopL;
   const int yOff = footer ? 0 : h - g.TopL;
   device.SetMapping(g.Mapping(footer ? TPoint{0, -(g.TopL + g.HeightL)} : TPoint{}));
+  // Its background as on the page: the colour, then the picture tiled from
+  // the band's corner.
+  const TRect area{xl, -yOff, xr, -yOff + h};
   device.Brush = TBrush{ColorToRGB(band.Background), TBrushStyle::bsSolid};
-  device.FillRect({xl, -yOff, xr, -yOff + h});
+  device.FillRect(area);
+  TileBackgroundInside(device, band, {area.Left, area.Top}, {area.Width(), area.Height()}, area);
   copy->SetTopOffset(yOff);
   TPageRecorder recorder(Measure);
   copy->PaintContent(recorder, {xl, 0, xr, bandBottom}, xr - xl, xl, 0, 0, 0);
