@@ -246,6 +246,13 @@ void TSectionList::FetchBackground() {
   BackgroundFetched = true;
 }
 
+void TSectionList::SetPicturesOn(bool on) {
+  PicturesOn = on;
+  if (on) return;
+  DropBackground();
+  BackgroundFetched = false;
+}
+
 const TBitmap* TSectionList::BackgroundBitmap(const TBitmap*& mask) const {
   mask = nullptr;
   if (auto* gif = dynamic_cast<const TGIFImage*>(BackgroundPicture.get())) {

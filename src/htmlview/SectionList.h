@@ -155,6 +155,9 @@ public:
   // Fetches the background picture when the pictures are on, a source is
   // set and nothing was fetched yet.
   void FetchBackground();
+  // Pictures off also lets the background picture go, with its animation;
+  // it is fetched again once they are back on.
+  void SetPicturesOn(bool on);
   // The background as a bitmap (a GIF's frame on show), with its mask (null
   // when opaque); null without a background picture.
   const TBitmap* BackgroundBitmap(const TBitmap*& mask) const;

@@ -337,6 +337,44 @@ TEST(GifAnimation, AnAnimatedBackgroundStepsAndRepaintsThePanel) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(GifAnimation, WithPicturesOffOnlyTheBackgroundColourShows) {
+  const auto dir = TempTestPath("gif_pictures_off");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "bg.gif", std::ios::binary)
+      << MakeGif(4, 4, {{.W = 4, .H = 4, .Pixels = std::vector<uint8_t>(16, 1)},
+                        {.W = 4, .H = 4, .Pixels = std::vector<uint8_t>(16, 3)}}, 0);
+  std::ofstream(dir / "page.htm") << "<body bgcolor=white background=\"bg.gif\"><p>text</p></body>";
+  InstallDocumentParser();
+  THtmlPane pane;
+  pane.resize(300, 200);
+  pane.show();
+  auto& root = *pane.SectionList;
+  auto corner = [&] {
+    pane.PaintPanel->repaint();
+    return pane.PaintPanel->grab().toImage().pixel(2, 150);
+  };
+  pane.LoadFileAs((dir / "page.htm").string(), 0);
+  ASSERT_EQ(corner(), qRgb(255, 0, 0));
+  // Switched off: the colour, and the picture fetched before no longer steps.
+  pane.SetViewImages(false);
+  EXPECT_EQ(corner(), qRgb(255, 255, 255));
+  EXPECT_EQ(root.BackgroundPicture, nullptr);
+  EXPECT_TRUE(root.Animations.empty());
+  EXPECT_FALSE(pane.AnimationTimer->isActive());
+  // Back on: fetched and animated again.
+  pane.SetViewImages(true);
+  EXPECT_EQ(corner(), qRgb(255, 0, 0));
+  ASSERT_NE(root.BackgroundAnimation, nullptr);
+  EXPECT_EQ(root.Animations, std::vector<TGIFImage*>{root.BackgroundAnimation.get()});
+  EXPECT_TRUE(pane.AnimationTimer->isActive());
+  // Loaded while off: never fetched.
+  pane.SetViewImages(false);
+  pane.LoadFileAs((dir / "page.htm").string(), 0);
+  EXPECT_EQ(corner(), qRgb(255, 255, 255));
+  EXPECT_EQ(root.BackgroundPicture, nullptr);
+  std::filesystem::remove_all(dir);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

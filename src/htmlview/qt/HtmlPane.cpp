@@ -312,7 +312,7 @@ void THtmlPane::SetViewImages(bool value) {
   if (value == SectionList->PicturesOn || Processing) return;
   SetProcessing(true);
   TFinally done([this] { SetProcessing(false); });
-  SectionList->PicturesOn = value;
+  SectionList->SetPicturesOn(value);
   if (SectionList->Count() > 0) {
     long long p = GetSectionPosition();
     LayoutDocument();
@@ -662,9 +662,9 @@ void THtmlPane::PaintBackground(TCanvas& canvas, const QRect& clip) {
   canvas.Brush = TBrush{ColorToRGB(root.Background), TBrushStyle::bsSolid};
   canvas.FillRect(area);
   BackgroundFixed = false;
-  if (Building) return;
-  root.FetchBackground();
-  if (!root.BackgroundPicture) return;
+  // The picture was fetched by the layout (no host event fires from a
+  // paint); with pictures off only the colour shows.
+  if (Building || !root.PicturesOn || !root.BackgroundPicture) return;
   if (root.BackgroundAnimation) root.BackgroundAnimation->DrawnFlag = true;
   // A fixed background stays with the panel; any other scrolls with the
   // document, whose box is at least the panel.
