@@ -266,6 +266,27 @@ std::string FullPath(const std::string& name) {
   return p.lexically_normal().string();
 }
 
+void SplitFileReference(const std::string& reference, std::string& file, std::string& anchor) {
+  auto isFile = [](const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::exists(name, ec) && !std::filesystem::is_directory(name, ec);
+  };
+  size_t cut = std::string::npos;
+  if (!isFile(reference)) {
+    for (size_t hash = reference.find('#'); hash != std::string::npos; hash = reference.find('#', hash + 1))
+      if (isFile(reference.substr(0, hash))) {
+        cut = hash;
+        break;
+      }
+    if (cut == std::string::npos) {
+      const size_t slash = reference.rfind('/');
+      cut = reference.find('#', slash == std::string::npos ? 0 : slash + 1);
+    }
+  }
+  file = reference.substr(0, cut);
+  anchor = cut == std::string::npos ? std::string() : reference.substr(cut + 1);
+}
+
 std::string ExpandSourceName(const std::string& name, const std::string& serverRoot,
                              const std::string& documentBase, const std::string& loadedFile) {
   size_t scheme = name.find("://");

@@ -90,3 +90,9 @@ std::string ExpandSourceName(const std::string& name, const std::string& serverR
                              const std::string& documentBase, const std::string& loadedFile);
 // name as a full, normalised path (an empty name stays empty).
 std::string FullPath(const std::string& name);
+// The file and the anchor of a reference "file#anchor". A folder's or a
+// file's name may hold "#": a reference that names an existing file has no
+// anchor; otherwise it is cut at the first "#" whose part before it is an
+// existing file, or else at the first "#" after the last "/" (an anchor
+// names no folder), so that a missing file is named whole.
+void SplitFileReference(const std::string& reference, std::string& file, std::string& anchor);

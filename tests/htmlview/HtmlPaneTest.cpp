@@ -223,6 +223,19 @@ TEST(HtmlPane, FilesLoadAndMissingOnesKeepTheDocument) {
   EXPECT_EQ(t.Pane.LoadedFile, file);
   EXPECT_EQ(t.Pane.ExpandSourceName("g.emf"), (std::filesystem::temp_directory_path() / "g.emf").string());
   std::filesystem::remove(file);
+
+  // A "#" in a folder's name is no anchor.
+  const std::filesystem::path folder = TempTestPath("pane#dir");
+  std::filesystem::create_directories(folder);
+  const std::string page = (folder / "page.htm").string();
+  std::ofstream(page) << "100,50";
+  for (const std::string& name : {page, page + "#nowhere"}) {
+    t.Load("10");
+    t.Pane.LoadFileAs(name, 0);
+    EXPECT_EQ(t.Pane.DocumentHeight, 150) << name;
+    EXPECT_EQ(t.Pane.LoadedFile, page) << name;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(HtmlPane, PaintsThroughTheOffscreenImageAndReportsFailuresAfterwards) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ScrollLayout.h"
 #include "SectionList.h"
+#include "TempPath.h"
 #include "TestCanvas.h"
 
 namespace {
@@ -220,5 +224,39 @@ TEST(ViewerHelpers, ExpandSourceName) {
   // A saved report's link: relative to the page, percent-encoded.
   EXPECT_EQ(ExpandSourceName("./%25r%232_files/g%261%20%C3%A90.png", "", "", "/doc/50% #1/%r#2.htm"),
             "/doc/50% #1/%r#2_files/g&1 \xC3\xA9" "0.png");
+}
+
+TEST(ViewerHelpers, SplitFileReference) {
+  // A folder and a file whose names hold "#", and a plain page.
+  const std::filesystem::path dir = TempTestPath("split#ref");
+  std::filesystem::create_directories(dir / "sub");
+  const std::string d = dir.string();
+  for (const char* name : {"page.htm", "x.htm#y", "plain.htm"}) std::ofstream(dir / name) << "<p>x";
+  struct TCase {
+    std::string Reference, File, Anchor;
+  };
+  const TCase cases[] = {
+      {d + "/page.htm", d + "/page.htm", ""},
+      {d + "/page.htm#end", d + "/page.htm", "end"},
+      {d + "/x.htm#y", d + "/x.htm#y", ""},  // the file of that name
+      {d + "/x.htm#y#z", d + "/x.htm#y", "z"},
+      {d + "/page.htm#a/b", d + "/page.htm", "a/b"},  // an existing file before the "#"
+      {d + "/page.htm#a#b", d + "/page.htm", "a#b"},
+      // Missing files are named whole, up to their anchor.
+      {d + "/none.htm", d + "/none.htm", ""},
+      {d + "/none.htm#end", d + "/none.htm", "end"},
+      {d + "/sub#end", d + "/sub", "end"},  // a folder is no file
+      // Names of stream loads that need not exist.
+      {"", "", ""},
+      {"#top", "", "top"},
+      {"report.htm#top", "report.htm", "top"},
+  };
+  for (const TCase& c : cases) {
+    std::string file = "?", anchor = "?";
+    SplitFileReference(c.Reference, file, anchor);
+    EXPECT_EQ(file, c.File) << c.Reference;
+    EXPECT_EQ(anchor, c.Anchor) << c.Reference;
+  }
+  std::filesystem::remove_all(dir);
 }
 }  // namespace

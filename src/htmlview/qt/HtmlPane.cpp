@@ -39,12 +39,6 @@ constexpr double MinPrintScale = 0.25, MaxPrintScale = 4.0;
 // Dots per metre of the viewer's bitmaps: the screen's logical 96 dpi.
 constexpr int ScreenDotsPerMeter = 3780;
 
-void SplitReference(const std::string& reference, std::string& file, std::string& anchor) {
-  size_t hash = reference.find('#');
-  file = hash == std::string::npos ? reference : reference.substr(0, hash);
-  anchor = hash == std::string::npos ? std::string() : reference.substr(hash + 1);
-}
-
 QImage ScreenImage(int width, int height) {
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   image.setDotsPerMeterX(ScreenDotsPerMeter);
@@ -379,7 +373,7 @@ void THtmlPane::LoadDocumentText(std::string source, const std::string& referenc
   SetProcessing(true);
   MetaRefreshDelay = 0;
   std::string file, anchor;
-  SplitReference(reference, file, anchor);
+  SplitFileReference(reference, file, anchor);
   Building = true;
   TFinally done([this] {
     if (OnProgress) OnProgress(*this, 2, 100);
@@ -423,7 +417,7 @@ void THtmlPane::FinishLoad(const TParseResult& parse) {
 void THtmlPane::LoadFileAs(const std::string& name, int kind) {
   if (DeferWhilePrinting([=, this] { LoadFileAs(name, kind); })) return;
   std::string file, anchor;
-  SplitReference(name, file, anchor);
+  SplitFileReference(name, file, anchor);
   MetaRefreshDelay = 0;
   SetProcessing(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
