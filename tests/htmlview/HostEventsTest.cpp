@@ -316,6 +316,140 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   std::filesystem::remove(hostFile);
 }
 
+// --- Loads from inside a load ----------------------------------------------------------------
+
+// A host that, from one chosen event, asks for every load and every change
+// that lays out again: the running load must ignore them all and finish
+// its own document, with Processing set throughout.
+TEST(HostEvents, ALoadAskedForFromAnEventOfARunningLoadIsIgnored) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  const std::filesystem::path dir = TempTestPath("host_events_nested");
+  std::filesystem::create_directories(dir);
+  const std::string page = (dir / "page.htm").string(), other = (dir / "other.htm").string();
+  const std::string picture = (dir / "alone.png").string();
+  const std::string html =
+      "<meta http-equiv=refresh content=\"5; url=next.htm\"><link rel=stylesheet href=s.css>"
+      "<script>x</script><body background=bg.png><p>one<!--#inc-->two<img src=pic.png>three";
+  WriteFileBytes(page, html);
+  WriteFileBytes(other, "<p>other");
+  WriteFileBytes(picture, PngBytes(3, 3, Qt::green));
+  TMemoryStream sheet(std::string("p { color: #0000ff }")), png(PngBytes(9, 4, Qt::blue));
+
+  struct THost {
+    std::string ReloadIn;  // the event that asks for the other loads
+    bool Asked = false;
+    std::vector<std::string> Log;  // what fires once a load: Processing, the sound stop, the refresh
+  };
+  auto attach = [&](THtmlPane& pane, THost& host) {
+    auto reload = [&pane, &host, &other, &picture](const std::string& event) {
+      if (event != host.ReloadIn || host.Asked) return;
+      host.Asked = true;
+      pane.LoadFileAs(other, 0);
+      pane.LoadFileAs(other, 1);
+      pane.OpenFile(other);
+      pane.OpenPictureFile(picture);
+      TMemoryStream stream(std::string("<p>other"));
+      pane.LoadFromMemoryStream(stream, other);
+      pane.LoadFromMemoryStream(TMemoryStream(std::string("<p>other")), other);
+      pane.LoadDocumentText("<p>other", other, false);
+      pane.ClearDocument();
+      pane.Relayout();
+      pane.SetScrollBars(TScrollStyle::ssNone);
+      pane.SetViewImages(false);
+      EXPECT_TRUE(pane.Processing) << event;
+    };
+    pane.OnMeta = [=](THtmlPane&, const std::string&, const std::string&, const std::string&) { reload("meta"); };
+    pane.OnLink = [=](THtmlPane&, const std::string&, const std::string&, const std::string&) { reload("link"); };
+    pane.OnScript = [=](THtmlPane&, const std::string&, const std::string&, const std::string&) {
+      reload("script");
+    };
+    pane.OnInclude = [=](THtmlPane&, const std::string&, const std::vector<std::string>&, std::string& text) {
+      reload("include");
+      text = "<b>in</b>";
+    };
+    pane.OnhtStreamRequest = [=, &sheet](THtmlPane&, const std::string&, TMemoryStream*& stream) {
+      reload("stream");
+      stream = &sheet;
+    };
+    pane.OnBitmapRequest = [=](THtmlPane&, const std::string&, std::shared_ptr<TBitmap>&, TColor&) {
+      reload("bitmap");
+    };
+    pane.OnImageRequest = [=, &png](THtmlPane&, const std::string&, TMemoryStream*& stream) {
+      reload("image");
+      stream = &png;
+    };
+    pane.OnParseBegin = [=](THtmlPane&, std::string&) { reload("parse begin"); };
+    pane.OnParseEnd = [=](THtmlPane&) { reload("parse end"); };
+    pane.OnSoundRequest = [=, &host](THtmlPane&, const std::string&, int, bool) {
+      host.Log.push_back("sound");
+      reload("sound");
+    };
+    pane.OnProgress = [=](THtmlPane&, int stage, int) { reload("progress " + std::to_string(stage)); };
+    pane.OnProcessing = [&host](THtmlPane&, bool on) { host.Log.push_back(on ? "processing" : "done"); };
+    pane.OnMetaRefresh = [&host](THtmlPane&, int delay, const std::string& url) {
+      host.Log.push_back("refresh " + std::to_string(delay) + " " + url);
+    };
+  };
+
+  // The document as a load that nobody disturbs leaves it.
+  THtmlPane plain;
+  plain.resize(400, 300);
+  THost quiet;
+  attach(plain, quiet);
+  plain.LoadFileAs(page, 0);
+  const std::string outline = Outline(*plain.SectionList);
+  ASSERT_NE(outline.find("oneintwo#three"), std::string::npos) << outline;
+  const std::vector<std::string> log = {"processing", "sound", "done", "refresh 5 next.htm"};
+  EXPECT_EQ(quiet.Log, log);
+
+  for (bool fromFile : {true, false})
+    for (const char* event : {"meta", "link", "script", "include", "stream", "bitmap", "image", "parse begin",
+                              "parse end", "sound", "progress 0", "progress 2"}) {
+      const std::string what = std::string(event) + (fromFile ? " (file)" : " (stream)");
+      THtmlPane pane;
+      pane.resize(400, 300);
+      THost host;
+      host.ReloadIn = event;
+      attach(pane, host);
+      if (fromFile)
+        pane.LoadFileAs(page, 0);
+      else
+        pane.LoadFromMemoryStream(TMemoryStream(std::string(html)), page);
+      EXPECT_TRUE(host.Asked) << what;
+      EXPECT_FALSE(pane.Processing) << what;
+      EXPECT_EQ(host.Log, log) << what;
+      EXPECT_EQ(Outline(*pane.SectionList), outline) << what;
+      EXPECT_EQ(pane.LoadedFile, page) << what;
+      EXPECT_EQ(pane.LoadedFileType, 0) << what;
+      EXPECT_EQ(pane.ScrollBars, TScrollStyle::ssBoth) << what;
+      EXPECT_TRUE(pane.ViewImages()) << what;
+      ASSERT_NE(pane.SectionList->BackgroundPicture, nullptr) << what;
+      EXPECT_EQ(pane.SectionList->BackgroundPicture->Width(), 9) << what;
+      const std::vector<TImageObj*> images = ImagesOf(*pane.SectionList);
+      ASSERT_EQ(images.size(), 1u) << what;
+      EXPECT_EQ(images[0]->BoxWidth, 9) << what;
+      EXPECT_EQ(FirstTextColor(pane), 0xFF0000) << what;
+      // Once the load is over, the host may load again.
+      pane.LoadFileAs(other, 0);
+      EXPECT_EQ(Outline(*pane.SectionList), "body\n  p\n    \"other \"\n") << what;
+    }
+  // The refresh is announced once the load is over: its handler may load
+  // the next page.
+  for (bool fromFile : {true, false}) {
+    THtmlPane pane;
+    pane.resize(400, 300);
+    pane.OnMetaRefresh = [&](THtmlPane& sender, int, const std::string&) { sender.LoadFileAs(other, 0); };
+    if (fromFile)
+      pane.LoadFileAs(page, 0);
+    else
+      pane.LoadFromMemoryStream(TMemoryStream(std::string(html)), page);
+    EXPECT_EQ(pane.LoadedFile, other) << fromFile;
+    EXPECT_EQ(Outline(*pane.SectionList), "body\n  p\n    \"other \"\n") << fromFile;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // --- Drag and drop ----------------------------------------------------------------------------
 
 TEST(HostEvents, DragsReachTheHostEnterMovesLeaveThenDrop) {

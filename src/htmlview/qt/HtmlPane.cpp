@@ -250,7 +250,8 @@ void THtmlPane::SetNoSelect(bool value) {
 }
 
 void THtmlPane::SetScrollBars(TScrollStyle style) {
-  if (style == ScrollBars) return;
+  // Its layout would reach a document that a load is still filling.
+  if (style == ScrollBars || Processing) return;
   ScrollBars = style;
   SetProcessing(true);
   TFinally done([this] { SetProcessing(false); });
@@ -351,11 +352,14 @@ void THtmlPane::ParseInto(const std::string& source, bool plainText, TParseResul
 }
 
 void THtmlPane::LoadFromMemoryStream(TMemoryStream& stream, const std::string& reference) {
+  // Ignored while a load runs: no copy, and no refresh of the running one.
+  if (Processing) return;
   LoadDocumentText(stream.DataString(), reference, false);
   if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
 }
 
 void THtmlPane::LoadFromMemoryStream(TMemoryStream&& stream, const std::string& reference) {
+  if (Processing) return;
   LoadDocumentText(stream.TakeDataString(), reference, false);
   if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
 }
@@ -415,7 +419,16 @@ void THtmlPane::FinishLoad(const TParseResult& parse) {
 }
 
 void THtmlPane::LoadFileAs(const std::string& name, int kind) {
+  // A load asked for by a handler of a running one would free the document
+  // or picture that the parse or layout is still working on.
+  if (Processing) return;
   if (DeferWhilePrinting([=, this] { LoadFileAs(name, kind); })) return;
+  ReadFileAs(name, kind);
+  // After Processing ends, so that the handler may load the next page.
+  if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
+}
+
+void THtmlPane::ReadFileAs(const std::string& name, int kind) {
   std::string file, anchor;
   SplitFileReference(name, file, anchor);
   MetaRefreshDelay = 0;
@@ -474,7 +487,6 @@ void THtmlPane::LoadFileAs(const std::string& name, int kind) {
     throw;
   }
   finish();
-  if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
 }
 
 void THtmlPane::OpenFile(const std::string& name) {

@@ -369,6 +369,9 @@ public:
   void LoadDocumentText(std::string source, const std::string& reference, bool asPlainText);
   // Loads a file (kind 0 HTML, 1 plain text, 2 picture); a missing file
   // throws EStreamError "Can't locate file: <name>" and keeps the document.
+  // Every load, ClearDocument, Relayout and the setters that lay out again
+  // (ScrollBars, ViewImages) do nothing while Processing is set, as it is
+  // while a handler of a running load or layout runs.
   virtual void LoadFileAs(const std::string& name, int kind);
   void OpenFile(const std::string& name);
   virtual void ClearDocument();
@@ -456,6 +459,8 @@ private:
   QPointer<QObject> DragSource;  // the drag's source and data, for its leave
   QPointer<QMimeData> DragData;
   void FinishLoad(const TParseResult& parse);
+  // LoadFileAs up to its refresh event.
+  void ReadFileAs(const std::string& name, int kind);
   void ParseInto(const std::string& source, bool plainText, TParseResult& result);
   void VerticalAction(int action);
   void HorizontalAction(int action);
