@@ -6,11 +6,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "GifImage.h"
 #include "HtmlPane.h"
+#include "ImageCollect.h"
 #include "ImageObj.h"
 #include "TestCanvas.h"
 #include "Streams.h"
@@ -334,6 +336,49 @@ TEST(GifAnimation, AnAnimatedBackgroundStepsAndRepaintsThePanel) {
   EXPECT_EQ(pane.PaintPanel->grab().toImage().pixel(2, 150), qRgb(0, 255, 0));
   pane.ClearDocument();
   EXPECT_EQ(root.BackgroundPicture, nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// The host's GIF bytes are read as the file's: an animated picture steps,
+// a still one's transparent colour shows the page.
+TEST(GifAnimation, AGifStreamFromTheHostIsReadAsItsFileIs) {
+  const auto dir = TempTestPath("gif_stream");
+  std::filesystem::create_directories(dir);
+  std::vector<uint8_t> halves(16, 3);  // blue, its left half transparent red
+  for (int y = 0; y < 4; ++y) halves[4 * y] = halves[4 * y + 1] = 1;
+  TMemoryStream animated(MakeGif(4, 4, {{.W = 4, .H = 4, .Pixels = std::vector<uint8_t>(16, 1)},
+                                        {.W = 4, .H = 4, .Pixels = std::vector<uint8_t>(16, 2)}}, 0));
+  TMemoryStream still(MakeGif(4, 4, {{.W = 4, .H = 4, .Pixels = halves, .Transparent = 1}}));
+  std::ofstream(dir / "a.gif", std::ios::binary) << animated.DataString();
+  std::ofstream(dir / "s.gif", std::ios::binary) << still.DataString();
+  InstallDocumentParser();
+  for (bool fromHost : {false, true}) {
+    THtmlPane pane;
+    pane.resize(300, 200);
+    pane.show();
+    if (fromHost)
+      pane.OnImageRequest = [&](THtmlPane&, const std::string& src, TMemoryStream*& stream) {
+        stream = src == "mem-a.gif" ? &animated : src == "mem-s.gif" ? &still : nullptr;
+      };
+    const std::string prefix = fromHost ? "mem-" : (dir / "").string();
+    pane.LoadDocumentText("<body bgcolor=white><img src=\"" + prefix + "a.gif\" width=40 height=40><img src=\"" +
+                              prefix + "s.gif\" width=40 height=40>",
+                          "", false);
+    auto& root = *pane.SectionList;
+    const std::vector<TImageObj*> images = ImagesOf(root);
+    ASSERT_EQ(images.size(), 2u) << fromHost;
+    auto* steps = dynamic_cast<TGIFImage*>(images[0]->Image.get());
+    ASSERT_NE(steps, nullptr) << fromHost;
+    EXPECT_TRUE(steps->IsAnimated) << fromHost;
+    EXPECT_NE(std::find(root.Animations.begin(), root.Animations.end(), steps), root.Animations.end()) << fromHost;
+    EXPECT_TRUE(pane.AnimationTimer->isActive()) << fromHost;
+    pane.PaintPanel->repaint();
+    const QImage shown = pane.PaintPanel->grab().toImage();
+    const int top = images[1]->PlacedTop + 20;
+    EXPECT_EQ(shown.pixel(images[0]->PlacedLeft + 20, top), qRgb(255, 0, 0)) << fromHost;
+    EXPECT_EQ(shown.pixel(images[1]->PlacedLeft + 5, top), qRgb(255, 255, 255)) << fromHost;
+    EXPECT_EQ(shown.pixel(images[1]->PlacedLeft + 35, top), qRgb(0, 0, 255)) << fromHost;
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -120,7 +120,19 @@ TEST(HostEvents, EachEventFiresOnceWithItsArgumentsAndItsAnswerCounts) {
   Load(pane, "<link rel=stylesheet href=\"" + file + "\"><p>x");
   EXPECT_EQ(host.Log, (std::vector<std::string>{"stream " + file, "link stylesheet||" + file}));
   EXPECT_EQ(FirstTextColor(pane), 0x00FF00);
+  // A name relative to the page: the host is asked for it as written, and
+  // OnLink gets the file that was read, in the page's folder.
+  const std::filesystem::path dir = TempTestPath("host_events_sheets");
+  std::filesystem::create_directories(dir / "css");
+  WriteFileBytes((dir / "css" / "near.css").string(), "p { color: #00ff00 }");
+  WriteFileBytes((dir / "page.htm").string(), "<link rel=stylesheet href=css/near.css><p>x");
+  host.Log.clear();
+  pane.LoadFileAs((dir / "page.htm").string(), 0);
+  EXPECT_EQ(host.Log,
+            (std::vector<std::string>{"stream css/near.css", "link stylesheet||" + (dir / "css/near.css").string()}));
+  EXPECT_EQ(FirstTextColor(pane), 0x00FF00);
   std::filesystem::remove(file);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HostEvents, AHostWithoutHandlersSeesTheDocumentAsBefore) {
@@ -314,6 +326,38 @@ TEST(HostEvents, PicturesComeFromTheHostOrFromTheirFiles) {
   EXPECT_EQ(images[0]->BoxWidth, 7);
   std::filesystem::remove(file);
   std::filesystem::remove(hostFile);
+}
+
+// A colour the host answers with its bitmap is the picture's transparent
+// colour: the page shows there. Without one (-1) the picture is opaque.
+TEST(HostEvents, TheColourAnsweredWithABitmapIsItsTransparentColour) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  THtmlPane pane;
+  pane.resize(400, 300);
+  pane.OnBitmapRequest = [](THtmlPane&, const std::string& src, std::shared_ptr<TBitmap>& bitmap, TColor& color) {
+    bitmap = std::make_shared<TBitmap>();
+    bitmap->SetSize(40, 20, 0xFF0000FFu);  // blue, its left half red
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) bitmap->SetPixel(x, y, 0xFFFF0000u);
+    if (src == "keyed.bmp") color = clRed;
+  };
+  Load(pane, "<body bgcolor=white><img src=keyed.bmp><img src=opaque.bmp>");
+  const std::vector<TImageObj*> images = ImagesOf(*pane.SectionList);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_NE(images[0]->Mask, nullptr);
+  EXPECT_EQ(images[1]->Mask, nullptr);
+  const QImage shown = pane.PaintPanel->grab().toImage();
+  struct TCase {
+    int Image, X;
+    QRgb Colour;
+  };
+  const TCase cases[] = {
+      {0, 10, qRgb(255, 255, 255)}, {0, 30, qRgb(0, 0, 255)}, {1, 10, qRgb(255, 0, 0)}, {1, 30, qRgb(0, 0, 255)}};
+  for (const TCase& c : cases) {
+    const TImageObj& image = *images[static_cast<size_t>(c.Image)];
+    EXPECT_EQ(shown.pixel(image.PlacedLeft + c.X, image.PlacedTop + 10), c.Colour) << c.Image << " at " << c.X;
+  }
 }
 
 // --- Loads from inside a load ----------------------------------------------------------------
