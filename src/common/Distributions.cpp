@@ -259,6 +259,11 @@ double PValue(int kind, double a, double b, double c) {
   }
 }
 
+double Logistic(double x) {
+  const double e = std::exp(x);
+  return std::isinf(e) ? 1.0 : e / (e + 1);
+}
+
 double ApplySign(double x, double s) { return s >= 0 ? x : -x; }
 
 int CompareSign(double a, double b) { return a > b ? 1 : (a < b ? -1 : 0); }

@@ -49,6 +49,10 @@ double FProbability(double f, double df1, double df2);
 // for chi-square) and keep their relative accuracy down to 1e-300.
 double PValue(int kind, double a, double b, double c);
 
+// The logistic distribution function e^x / (e^x + 1), the inverse of the
+// logit link: 1 where e^x overflows (x above about 709), not NaN.
+double Logistic(double x);
+
 // x when s >= 0, else -x (the magnitude of x is not taken).
 double ApplySign(double x, double s);
 // 1 when a > b, -1 when a < b, else 0.

@@ -93,6 +93,12 @@ public:
   TVec1<double> TermDF;  // per model column
   double DFSum = 0, ResidualDF = 0, Dispersion = 1;
   int LocalScoringIterations = 0, BackfittingIterations = 0;
+  // False when local scoring stopped at its iteration limit with the
+  // deviance still changing by more than its threshold.
+  bool Converged = true;
+  // Binomial fits of 0/1 responses whose linear predictor puts every 0
+  // below every 1: the estimates do not exist (they grow without bound).
+  bool Separated = false;
   std::vector<std::string> TermNames;  // per non-constant column
   // Per non-constant column: [0] the x values, [1] the partial residuals.
   std::vector<std::array<std::vector<double>, 2>> PartialResiduals;
@@ -177,6 +183,7 @@ private:
   // sets failedStep to the step that failed (0 none).
   bool PrepareAndScore(bool& scored);
   void ComputeDegreesOfFreedom();
+  bool ClassesSeparated() const;
   void SetDispersion();
 
   bool Refitting = false;

@@ -14,7 +14,6 @@ constexpr double kLinkFloor = 1e-4;      // smallest mean and odds the links tak
 constexpr double kOddsCeiling = 9999;    // largest odds of the logit link
 constexpr double kInverseCeiling = 10000;  // mean of the inverse link for eta below the floor
 constexpr double kLogitVarianceFloor = 0.01;
-constexpr double kBinomialDevLow = 0.01, kBinomialDevHigh = 0.99;
 constexpr double kGammaFloor = 1e-5;
 constexpr double kPoissonZeroStart = 0.167;  // start value of a zero count
 
@@ -49,10 +48,7 @@ void TGam::LinkInverse(int n, const TVec1<double>& eta, TVec1<double>& mu) {
   if (Link == "ident") {
     for (int i = 1; i <= n; ++i) mu[i] = eta[i];
   } else if (Link == "logit") {
-    for (int i = 1; i <= n; ++i) {
-      const double e = std::exp(eta[i]);
-      mu[i] = e / (e + 1);
-    }
+    for (int i = 1; i <= n; ++i) mu[i] = Logistic(eta[i]);
   } else if (Link == "logar") {
     for (int i = 1; i <= n; ++i) mu[i] = std::exp(eta[i]);
   } else if (Link == "inver") {
@@ -96,7 +92,9 @@ double TGam::Deviance(int n, const TVec1<double>& mu, const TVec1<double>& y, co
     for (int i = 1; i <= n; ++i) dev += w[i] * (y[i] - mu[i]) * (y[i] - mu[i]);
   } else if (Family == "binom") {
     for (int i = 1; i <= n; ++i) {
-      const double m = std::min(std::max(mu[i], kBinomialDevLow), kBinomialDevHigh);
+      // The mean the log-likelihood takes too, so that the deviance of 0/1
+      // data is -2 log-likelihood.
+      const double m = BoundedBinomialMean(mu[i]);
       const double yi = y[i];
       const double s = yi * (1 - yi) > 0 ? yi * std::log(yi) + (1 - yi) * std::log(1 - yi) : 0;
       dev += 2 * d[i] * w[i] * (s - yi * std::log(m) - (1 - yi) * std::log(1 - m));

@@ -240,7 +240,25 @@ bool TGam::LocalScoring() {
   ComputeCovariance();
   ResidualDeviance = dev;
   LocalScoringIterations = j;
+  // One pass is the exact fit of the normal family with the identity link.
+  Converged = (Family == "gauss" && Link == "ident") || !(std::fabs((devOld - dev) / devOld) > LocalScoringThreshold);
+  Separated = ClassesSeparated();
   return true;
+}
+
+bool TGam::ClassesSeparated() const {
+  if (Family != "binom") return false;
+  double highestZero = -HUGE_VAL, lowestOne = HUGE_VAL;
+  for (int i = 1; i <= NObs; ++i) {
+    if (PriorWeights[i] <= 0) continue;
+    if (Response[i] == 0)
+      highestZero = std::max(highestZero, Eta[i]);
+    else if (Response[i] == 1)
+      lowestOne = std::min(lowestOne, Eta[i]);
+    else
+      return false;  // a proportion between the classes
+  }
+  return highestZero < lowestOne && highestZero > -HUGE_VAL && lowestOne < HUGE_VAL;
 }
 
 bool TGam::Backfit(int& passes) {

@@ -140,6 +140,13 @@ void TGam::WriteReport() {
                     << Fixed(Family == "gamma" ? Dispersion : std::sqrt(Dispersion), 10, d),
                 rlTableRow);
   AddReportLine("EndTable", rlTableEnd);
+  if (!Converged)
+    AddReportLine(TReportLine("Local scoring stopped after ") << LocalScoringIterations
+                                                              << " iterations without converging");
+  if (Separated)
+    AddReportLine(TReportLine("The model separates the 0 and 1 responses of ")
+                  << TDataText(Names[ResponseVar])
+                  << " completely: the estimates do not exist, and no standard errors or P values are given");
   AddReportLine("");
 
   double m = 0;
@@ -229,7 +236,10 @@ void TGam::WriteReport() {
   auto row = [&](const TReportLine& label, double b, double c, bool constant) {
     const double v = Dispersion * c;
     TReportLine line = TReportLine(label) << "~" << Fixed(b, p, d) << "~";
-    if (binomial) {
+    if (binomial && Separated) {
+      LinearP = 1;
+      line << "*~*~*";  // estimates that do not exist have no spread
+    } else if (binomial) {
       line << (constant ? Fixed(std::sqrt(v), 9, d) : Fixed(std::sqrt(v), p, d)) << "~";
       if (v > 0) {
         const double w = b * b / v;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Distributions.h"
 #include "ModalUI.h"
 #include "Smoothing.h"
 #include "Sorting.h"
@@ -285,11 +286,9 @@ void TLoess::InverseLink(const TDynamicDoubleArray& values, TDynamicDoubleArray&
   result = values.Copy();
   for (double& v : result) {
     switch (LinkIndex) {
-      case 1: {
-        const double e = std::exp(v);
-        v = e / (e + 1);
+      case 1:
+        v = Logistic(v);
         break;
-      }
       case 2:
         v = std::exp(v);
         break;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Distributions.h"
 #include "Loess.h"
 #include "Smoothing.h"
 
@@ -96,11 +97,9 @@ void TModel::Predict(const TDynamicDoubleArray& values, TDynamicDoubleArray& out
           v += InterpolateTermCurve(*this, j, x) + b * x;
       }
       switch (LinkCode) {
-        case 1: {
-          const double e = std::exp(v);
-          v = e / (1 + e);
+        case 1:
+          v = Logistic(v);
           break;
-        }
         case 2:
           v = std::exp(v);
           break;

@@ -232,8 +232,12 @@ TEST(GamFamily, ClampsOfLinksWeightsAndDeviances) {
     mu[1] = mui;
     return g.Deviance(1, mu, y, w, d);
   };
-  // A binomial mean of 0.995 counts as 0.99; y = 1 has no saturated term.
-  EXPECT_DOUBLE_EQ(deviance("binom", 1, 0.995), -2 * std::log(0.99));
+  // A binomial mean counts as itself within the odds the logit link takes
+  // (1e-4 .. 9999), as the log-likelihood takes it; y = 1 has no saturated
+  // term. (Held at 0.99, a deviance of 0/1 data was not -2 log-likelihood.)
+  EXPECT_DOUBLE_EQ(deviance("binom", 1, 0.995), -2 * std::log(0.995));
+  EXPECT_DOUBLE_EQ(deviance("binom", 1, 1.0), -2 * std::log(0.9999));
+  EXPECT_DOUBLE_EQ(deviance("binom", 0, 0.0), -2 * std::log(1 - 1e-4 / (1 + 1e-4)));
   // A zero count contributes 2 w mu with the raw mean.
   EXPECT_DOUBLE_EQ(deviance("poiss", 0, 0.5), 1.0);
   EXPECT_DOUBLE_EQ(deviance("poiss", 0, 1e-6), 2e-6);
@@ -241,6 +245,16 @@ TEST(GamFamily, ClampsOfLinksWeightsAndDeviances) {
   EXPECT_DOUBLE_EQ(g.LinkFunction(1), std::log(9999.0));
   EXPECT_DOUBLE_EQ(g.LinkFunction(0), std::log(1e-4));
   EXPECT_DOUBLE_EQ(g.LinkDerivative(0.999), 100);  // variance floor 0.01
+  // The logistic mean of a large predictor is 1, not NaN (e^eta overflows
+  // above about 709).
+  for (double e : {709.0, 710.0, 1e6}) {
+    eta[1] = e;
+    g.LinkInverse(1, eta, mu);
+    EXPECT_EQ(mu[1], 1.0) << e;
+  }
+  eta[1] = -1e6;
+  g.LinkInverse(1, eta, mu);
+  EXPECT_EQ(mu[1], 0.0);
   g.Link = "inver";
   for (double e : {0.0, -3.0, 5e-5}) {
     eta[1] = e;

@@ -154,4 +154,57 @@ TEST(GamReport, BinomialLikelihoodAndPearsonOfMeansAtZeroAndOne) {
   EXPECT_NEAR(x2, r.Rows[0][r.Column("pearson")], 1e-9 * x2);
 }
 
+// Forty 0/1 responses that x separates completely: the estimates do not
+// exist (R's glm does not converge, tests/reference/models/gam/separated_fit.R).
+// The residual deviance of 0/1 data is -2 log-likelihood and the model's
+// deviance its chi-square (they differed: 6.34 beside 5.94, 49.12 beside
+// 49.51), the report says that local scoring did not converge and that the
+// classes are separated, and the coefficients get no standard error or P.
+TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
+  TDecimals decimals(4);
+  auto data = Load("models/gam/separated_fit.csv");
+  const TCsvTable r = ReadCsvFixture("models/gam/separated_fit_r.csv");
+  ASSERT_EQ(r.Rows[0][r.Column("converged")], 0);
+  TGam gam;
+  gam.Family = "binom";
+  gam.Link = "logit";
+  gam.Names = {"", "y", "x"};
+  gam.Types = {"", "response ", "predictor "};
+  gam.DF = {0, 0, 1};
+  gam.Data = data.get();
+  ASSERT_TRUE(gam.Fit(true));
+  EXPECT_FALSE(gam.Converged);
+  EXPECT_TRUE(gam.Separated);
+  const auto residual = RowValues(gam, "Residual~");
+  const auto model = RowValues(gam, "Model~");
+  const auto total = RowValues(gam, "Total ~");
+  const auto g = RowValues(gam, "-2*Log-likelihood (G)~");
+  const auto chi2 = RowValues(gam, "Chi2~");
+  ASSERT_FALSE(residual.empty() || model.empty() || total.empty() || g.empty() || chi2.empty());
+  EXPECT_EQ(residual[0], g[0]);
+  EXPECT_EQ(model[0], chi2[0]);
+  EXPECT_NEAR(total[0], r.Rows[0][r.Column("null_deviance")], 5e-5);  // printed to 4 places
+  const std::string text = ReportText(gam);
+  EXPECT_NE(text.find("\n0\tLocal scoring stopped after 30 iterations without converging\n"), std::string::npos);
+  EXPECT_NE(text.find("\n0\tThe model separates the 0 and 1 responses of y completely: the estimates do not exist, "
+                      "and no standard errors or P values are given\n"),
+            std::string::npos);
+  for (const char* row : {"Constant~", "x~"}) {
+    const size_t at = text.find(std::string("\t") + row);
+    ASSERT_NE(at, std::string::npos) << row;
+    EXPECT_EQ(text.substr(text.find('\n', at) - 6, 6), "~*~*~*") << row;
+  }
+  EXPECT_EQ(gam.LinearP, 1);
+
+  // Overlapping classes fitted to convergence: neither line.
+  auto overlapping = Load("models/gam/fit_glm_binom_data.csv");
+  TGam fit;
+  SetTwoLinearPredictors(fit, "binom", "logit", {"", "case", "age", "parity"}, *overlapping);
+  ASSERT_TRUE(fit.Fit(true));
+  EXPECT_TRUE(fit.Converged);
+  EXPECT_FALSE(fit.Separated);
+  EXPECT_EQ(ReportText(fit).find("Local scoring stopped"), std::string::npos);
+  EXPECT_EQ(ReportText(fit).find("separates"), std::string::npos);
+}
+
 }  // namespace

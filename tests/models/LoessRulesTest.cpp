@@ -149,8 +149,9 @@ TEST(LoessLinks, ForwardAndInverse) {
   EXPECT_EQ(back[0], 10000);
   EXPECT_EQ(back[1], 2);
   lo.LinkIndex = 1;
-  lo.InverseLink(Values({0}), back);
+  lo.InverseLink(Values({0, 800}), back);
   EXPECT_EQ(back[0], 0.5);
+  EXPECT_EQ(back[1], 1.0);  // not NaN where e^v overflows
 }
 
 TEST(LoessFitRules, TraceMethodByCountAndSurface) {

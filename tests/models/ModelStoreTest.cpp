@@ -345,6 +345,11 @@ TEST(ModelEvaluation, GamTermsLinksAndExtrapolation) {
   inv->Constants[0] = -(0.5 + 0.1) - (1 - 0.2 * 2);
   inv->Predict(TDynamicDoubleArray{1, 2}, out);
   EXPECT_EQ(out[0], 10000);
+  // The logistic link far beyond the data: 1, not NaN (e^v overflows).
+  auto logit = GamModel(1);
+  logit->Constants[0] = 800;
+  logit->Predict(TDynamicDoubleArray{1, 2}, out);
+  EXPECT_EQ(out[0], 1.0);
   // All curve points within 1e-12 of each other: the last curve value.
   auto close = GamModel();
   close->TermCurves[1][0] = TDynamicDoubleArray{1, 1 + 1e-13};

@@ -24,10 +24,11 @@ write.csv(data.frame(deviance = f(g$deviance), age = f(cf[["age"]]), alc = f(cf[
 #    working weights d mu (1 - mu), for the trace (3 + 0.5) / 1.25 + 1, and
 #    kept for the rest of the fit;
 #  - the binomial link derivative takes mu (1 - mu) no lower than 0.01, the
-#    variance no lower than 1e-4 and the deviance clamps mu to 0.01..0.99.
+#    variance no lower than 1e-4 and the deviance holds mu within the odds
+#    the logit link takes (1e-4 .. 9999), as the log-likelihood does.
 #    Four of the fitted shares lie below 0.01, so the fit is not the
-#    maximum-likelihood one: its clamped deviance is 114.23, while gam()'s
-#    plain binomial with the same spar reaches a deviance of 113.65.
+#    maximum-likelihood one: gam()'s plain binomial with the same spar
+#    reaches a deviance of 113.65.
 # Writes denominator_smooth_r.csv.
 suppressMessages(library(gam))
 y <- es$cases / es$total; d <- es$total
@@ -39,7 +40,7 @@ clamped <- binomial()
 clamped$mu.eta <- function(eta) { m <- plogis(eta); pmax(m * (1 - m), 0.01) }
 clamped$variance <- function(mu) pmax(mu * (1 - mu), 1e-4)
 clamped$dev.resids <- function(y, mu, wt) {
-  m <- pmin(pmax(mu, 0.01), 0.99)
+  m <- pmin(pmax(mu, 1e-4 / (1 + 1e-4)), 9999 / (1 + 9999))
   s <- ifelse(y * (1 - y) > 0, y * log(y) + (1 - y) * log(1 - y), 0)
   2 * wt * (s - y * log(m) - (1 - y) * log(1 - m))
 }

@@ -1,0 +1,11 @@
+# Forty 0/1 responses that x separates completely (0 up to x = 20, 1 above):
+# the logistic regression's estimates do not exist, and R's glm stops
+# without converging. Its null deviance is the model's "Total" row.
+# Writes tests/data/models/gam/separated_fit.csv and separated_fit_r.csv.
+# Run: Rscript separated_fit.R
+out <- "../../../data/models/gam"
+d <- data.frame(y = as.numeric(1:40 > 20), x = 1:40)
+write.csv(d, file.path(out, "separated_fit.csv"), row.names = FALSE, quote = FALSE)
+f <- suppressWarnings(glm(y ~ x, binomial, d))
+write.csv(data.frame(null_deviance = sprintf("%.17g", f$null.deviance), converged = as.integer(f$converged)),
+          file.path(out, "separated_fit_r.csv"), row.names = FALSE, quote = FALSE)
