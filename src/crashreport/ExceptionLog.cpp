@@ -702,21 +702,38 @@ bool SendDecision(const TRun& run) {
          (run.Dialog.SendWanted || o.DialogKind() == 0);
 }
 
+// Every program the reporter starts (the dialogs' helper, the mail
+// program, the restart) inherits these variables, and Linux refuses to
+// start a program with any one of them over 128 KiB: a large report or
+// message is cut, on a character boundary, and says so.
+constexpr size_t MaxVariableBytes = 32 * 1024;
+
+void SetVariable(const char* name, const std::string& value) {
+  if (value.size() <= MaxVariableBytes) {
+    setenv(name, value.c_str(), 1);
+    return;
+  }
+  const std::string note = "\r\n[Cut here: the whole text holds " + std::to_string(value.size()) + " bytes.]";
+  size_t keep = MaxVariableBytes - note.size();
+  while (keep > 0 && (static_cast<unsigned char>(value[keep]) & 0xC0) == 0x80) --keep;
+  setenv(name, (value.substr(0, keep) + note).c_str(), 1);
+}
+
 void SetEnvironment(const TRun& run, const std::string& report) {
   const std::string program = ModuleFileName(CurrentModule());
-  setenv("_MainModuleName", ExtractFileName(program).c_str(), 1);
+  SetVariable("_MainModuleName", ExtractFileName(program));
   const TDeroroModuleInfo* main = ModulesList().FindModuleRecord(CurrentModule());
-  setenv("_MainModuleDesc", main ? main->FileDescription.c_str() : "", 1);
-  setenv("_MainModuleVer", main ? main->FileVersion.c_str() : "", 1);
+  SetVariable("_MainModuleDesc", main ? main->FileDescription : "");
+  SetVariable("_MainModuleVer", main ? main->FileVersion : "");
   // An earlier exception's module must not stay named.
   for (const char* name : {"_ExceptModuleName", "_ExceptModuleDesc", "_ExceptModuleVer"}) unsetenv(name);
   if (run.ModuleRecord) {
-    setenv("_ExceptModuleName", ExtractFileName(run.ModuleRecord->FilePath).c_str(), 1);
-    setenv("_ExceptModuleDesc", run.ModuleRecord->FileDescription.c_str(), 1);
-    setenv("_ExceptModuleVer", run.ModuleRecord->FileVersion.c_str(), 1);
+    SetVariable("_ExceptModuleName", ExtractFileName(run.ModuleRecord->FilePath));
+    SetVariable("_ExceptModuleDesc", run.ModuleRecord->FileDescription);
+    SetVariable("_ExceptModuleVer", run.ModuleRecord->FileVersion);
   }
-  setenv("_ExceptMsg", run.Message.c_str(), 1);
-  setenv("_BugReport", report.c_str(), 1);
+  SetVariable("_ExceptMsg", run.Message);
+  SetVariable("_BugReport", report);
   setenv("_LineBreak", "\r\n", 1);
 }
 

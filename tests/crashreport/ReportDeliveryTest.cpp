@@ -674,6 +674,38 @@ TEST(Delivery, ACrashingCgiProgramAnswersWithTheErrorPage) {
   }
 }
 
+// Every program the reporter starts inherits the report and the message
+// as environment variables; one over 128 KiB made every start fail, so a
+// large report silenced the reporter. They are cut, with a note, and the
+// mail program is reached.
+TEST(Delivery, AReportTooLargeForTheEnvironmentStillReachesTheMailProgram) {
+  deliverytest::TTempFolder folder;
+  const std::string tools = folder.Path + "/bin";
+  std::filesystem::create_directories(tools);
+  deliverytest::WriteFile(tools + "/xdg-email", "#!/bin/sh\nprintf '%s' \"$_BugReport\" > '" + folder.Path +
+                                                    "/report'\nprintf '%s' \"$_ExceptMsg\" > '" + folder.Path + "/message'\n");
+  std::system(("chmod +x '" + tools + "/xdg-email'").c_str());
+  std::system(("PATH='" + tools + "':\"$PATH\" TMPDIR='" + folder.Path + "' '" QUILL_SEND_FIXTURE "' large 0 0 >/dev/null 2>&1")
+                  .c_str());
+  const std::string report = deliverytest::ReadFile(folder.Path + "/report");
+  const std::string message = deliverytest::ReadFile(folder.Path + "/message");
+  ASSERT_FALSE(report.empty()) << "the mail program never started";
+  EXPECT_EQ(report.rfind("DeroroLog 6.1.04\r\n", 0), 0u);
+  EXPECT_EQ(message.rfind("Nitrat \xC3\xBC" "ber dem Grenzwert", 0), 0u);
+  for (const std::string& text : {report, message}) {
+    EXPECT_LE(text.size(), 32u * 1024);
+    const size_t note = text.rfind("\r\n[Cut here: the whole text holds ");
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 8), " bytes.]");
+    // Cut between characters, never inside one.
+    size_t lead = note;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    EXPECT_EQ(note - (lead - 1), length);
+  }
+}
+
 // A sending thread ends the program when the repeat rule fires, or when
 // the user asked to terminate in the dialog, once its delivery is done.
 TEST(DeliveryDeathTest, ASendingThreadEndsTheProgramWhenThatWasRequested) {
