@@ -1235,9 +1235,10 @@ void WaitForReportSending() {
   PauseStallGuard(false);
 }
 
-// Set once the terminate handler has reported an uncaught exception: the
-// abort that follows it is the same failure.
-std::atomic<bool> TerminateReported{false};
+// The thread whose uncaught exception the terminate handler reported: the
+// abort that follows it in that thread is the same failure; an abort of
+// another thread is a failure of its own.
+std::atomic<pid_t> TerminateReportedThread{0};
 
 // Whether this module's own options have the reporter on now.
 bool ReportingEnabled() {
@@ -1250,7 +1251,8 @@ bool ReportingEnabled() {
 
 void ReportSignal(TSignalCrash& crash) {
   // The abort after a reported uncaught exception is not a second failure.
-  if (crash.Signal == SIGABRT && TerminateReported.load() && crash.Info.si_pid == ::getpid()) return;
+  if (crash.Signal == SIGABRT && TerminateReportedThread.load() == crash.ThreadId && crash.Info.si_pid == ::getpid())
+    return;
   std::unique_ptr<EExternal> exception = ExceptionOfSignal(crash);
   THandleRequest request;
   request.Object = exception.get();
@@ -1304,11 +1306,13 @@ void TerminateHandler() {
         request.AddressIsReturnAddress = true;
       }
       request.Module = CurrentModule();
-      TerminateReported.store(true);
+      TerminateReportedThread.store(Tid());
       // A module with a run-time of its own hands the object to the program.
       result = ForwardsToMainModule() ? ExceptionManager(object, 0, 0, request.Module)
                                       : HandleRaisedException(request);
       WaitForReportSending();
+      // Another thread failed meanwhile: its report ends the process.
+      while (OtherThreadCrashing()) ::pause();
       if (!result || IsAbort(request)) _exit(1);
     }
   }

@@ -411,6 +411,20 @@ TEST(CrashCapture, AnUncaughtExceptionIsReportedOnce) {
   }
 }
 
+// The abort that follows a reported uncaught exception is that failure
+// again, but only in its own thread: another thread's abort while the
+// exception is handled is reported too, and ends the program.
+TEST(CrashCapture, AnAbortOfAnotherThreadWhileAnUncaughtExceptionIsHandledIsReported) {
+  const TRun run = RunFixture("abortwhilehandling", "abortwhilehandling");
+  ASSERT_TRUE(WIFSIGNALED(run.Status)) << run.Out;
+  EXPECT_EQ(WTERMSIG(run.Status), SIGABRT);
+  ASSERT_EQ(ReportCount(run.Log), 2u) << run.Out;
+  std::vector<std::string> types;
+  for (const std::string& line : Lines(run.Log))
+    if (line.rfind("  2.5 Type", 0) == 0) types.push_back(line.substr(line.find(": ") + 2));
+  EXPECT_EQ(types, (std::vector<std::string>{"std::runtime_error", "crashreport::EAbnormalTermination"}));
+}
+
 // With BehaviourFlags 0x100 a caught exception is reported once, at the end
 // of the catch that handles it, as handled; a filter for handled exceptions
 // acts on it and on nothing else.

@@ -288,6 +288,11 @@ bool HandOver(TProcedure procedure, void* argument) {
 
 pid_t WaitingThreadId() { return Waiting.load(); }
 
+bool OtherThreadCrashing() {
+  const int owner = CrashOwner.load();
+  return owner != 0 && owner != Tid();
+}
+
 bool RunGuarded(TProcedure procedure, void* argument) {
   sigjmp_buf here;
   sigjmp_buf* const outer = Guard;

@@ -70,6 +70,10 @@ bool HandOver(TProcedure procedure, void* argument);
 // The thread that waits for the handler thread, 0 when none.
 pid_t WaitingThreadId();
 
+// Whether a fatal signal of another thread than the caller is being
+// reported; that report ends the process.
+bool OtherThreadCrashing();
+
 // Runs procedure(argument) in the calling thread under a fault guard: a
 // fatal signal raised by the procedure itself returns false at once.
 bool RunGuarded(TProcedure procedure, void* argument);
