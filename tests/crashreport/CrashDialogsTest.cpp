@@ -780,7 +780,8 @@ TEST_F(CrashDialogs, DeliveryShowsProgressAndResultThroughTheHelper) {
     EXPECT_EQ(delivery.Deliver(context), c.Sent);
     const std::vector<std::string> lines = ReadLines(record);
     ASSERT_FALSE(lines.empty());
-    const std::string message = std::string("MESSAGE ") + (c.Sent ? "information " : "error ") + options.GetText(0) +
+    // The failure has the error caption beside its error icon.
+    const std::string message = std::string("MESSAGE ") + (c.Sent ? "information Information." : "error Error.") +
                                 " | " + options.GetText(c.Sent ? 144 : 145);
     EXPECT_EQ(lines.back(), message);
     if (!c.Window) {

@@ -247,7 +247,7 @@ TEST(Delivery, FailuresCopyTheReportKeepTheArchiveAndTellTheUser) {
   // A failure is told, with where the report is, though SendFlags ask for no
   // result box.
   EXPECT_EQ(world.Display.Messages,
-            std::vector<std::string>{"Information.|Sorry, sending the message didn't work.\r\n\r\nThe report is kept in:\r\n" +
+            std::vector<std::string>{"Error.|Sorry, sending the message didn't work.\r\n\r\nThe report is kept in:\r\n" +
                                      kept + "|error"});
   EXPECT_TRUE(FileExists(kept));
   EXPECT_TRUE(FileExists(world.Folder.Path + "/logs/holiday photos.zip"));
@@ -339,7 +339,7 @@ TEST(Delivery, TrackerFailuresNameTheStepThatFailed) {
   EXPECT_EQ(LastError().Text, "Invalid login request.\r\n\r\nError Code: 200\r\nError Message: \"OK\"");
   ASSERT_EQ(tracker.Requests.size(), 1u);
   EXPECT_EQ(TargetDocument(tracker.Requests[0].Target), "login.php");
-  EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|Sorry, sending the message didn't work.|error"});
+  EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Error.|Sorry, sending the message didn't work.|error"});
 }
 
 // A bug the tracker knows as closed is a success; the user is told so once,
@@ -606,7 +606,13 @@ TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
       }
     const auto attach = std::find(arguments.begin(), arguments.end(), "--attach");
     ASSERT_NE(attach, arguments.end());
-    EXPECT_EQ(ZipNames(*(attach + 1)), (std::vector<std::string>{"quillorane.dlf", "samples.csv"})) << *(attach + 1);
+    // The mail program reads its copy later; a copy no mail program took,
+    // holding the user's data, is not left behind.
+    if (c.ComposeCode == 0) {
+      EXPECT_EQ(ZipNames(*(attach + 1)), (std::vector<std::string>{"quillorane.dlf", "samples.csv"})) << *(attach + 1);
+    } else {
+      EXPECT_FALSE(FileExists(*(attach + 1)));
+    }
     EXPECT_EQ(deliverytest::ReadFile(kept), "an earlier report");
     EXPECT_EQ(ExtractFilePath(*(attach + 1)), ExtractFilePath(kept));
     EXPECT_NE(*(attach + 1), kept);

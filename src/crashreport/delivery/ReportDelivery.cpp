@@ -352,7 +352,7 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
         if (!place.empty()) places.push_back(place);
       if (!places.empty()) text += "\r\n\r\nThe report is kept in:";
       for (const std::string& place : places) text += "\r\n" + place;
-      TellUser(options.GetText(0), text, true);
+      TellUser(options.GetText(2), text, true);
     } else if ((options.SendFlags() & ShowResultFlag) && !TrackerMessageShown) {
       if (TDeliveryDisplay* display = DeliveryDisplay()) display->ShowMessage(options.GetText(0), options.GetText(144), false);
     }
@@ -427,15 +427,19 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
       // a copy in the log's folder.
       std::vector<std::string> attachments;
       const std::string archive = AttachmentList.empty() ? std::string() : AttachmentList.front();
+      std::string copy;
       if (!archive.empty() && FileExists(archive) && context.Log) {
         // A file of that name may be an archive an earlier send kept or the
         // user's own: it stays, and the copy takes a free name.
-        const std::string copy = CopyToFreeName(archive, ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName())),
-                                                context.Log->MakeOutputFileName(archive));
+        copy = CopyToFreeName(archive, ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName())),
+                              context.Log->MakeOutputFileName(archive));
         attachments.push_back(copy.empty() ? archive : copy);
       }
       DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, attachments);
       if (!DeliveryOk) {
+        // No mail program took the copy: it holds the user's data and
+        // nobody would ever remove it.
+        DeleteFile(copy);
         // A mailto link carries no file: the archive goes to the user's
         // documents, and the user is told to attach it.
         if (SavedArchive.empty() && !archive.empty() && FileExists(archive))
