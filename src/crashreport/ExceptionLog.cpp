@@ -31,6 +31,7 @@
 #include "capture/ThreadContext.h"
 #include "delivery/Hash.h"
 #include "delivery/LogManager.h"
+#include "delivery/ReportDelivery.h"
 #include "delivery/WebOutput.h"
 #include "leaks/LeakReport.h"
 #include "report/AddressLookup.h"
@@ -1096,8 +1097,7 @@ void RunExceptionPipeline(TRun& run) {
     Last().LastMessage = run.Message;
     Last().AttachedFiles = run.Context.AttachedFiles;
   }
-  if (!threadedSend && run.Dialog.TerminateRequested && run.Options->PendingAction() != 0)
-    RestartOrTerminate(run.Options->PendingAction() == 2);
+  if (!threadedSend) FinishRequestedAction(run.Context);
 }
 
 void PipelineProcedure(void* argument) {

@@ -212,3 +212,114 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
   }
   std::filesystem::remove_all(folder);
 }
+
+// The dialog's terminate choice, ticked, ends the program; with
+// TerminateButtonAction 2 it first starts it again with its arguments in
+// its folder. Unticked, the program goes on. Offscreen: no X server needed.
+TEST(CrashDialogsRestart, ATickedRestartStartsANewProcessAndEndsTheOldOne) {
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / ("crashrestart" + std::to_string(::getpid()));
+  struct TCase {
+    const char* Name;
+    const char* Action;
+    const char* Script;
+    bool Ended, Restarted;
+  };
+  const TCase cases[] = {
+      {"restart", "2", "terminate,dontsend", true, true},
+      {"terminate", "1", "terminate,dontsend", true, false},
+      {"unticked", "2", "dontsend", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path work = folder / "work", record = folder / "record";
+    std::filesystem::create_directories(work);
+    const std::filesystem::path out = folder / "out";
+    const std::string command = "cd '" + work.string() + "' && exec '" + QUILL_GUI_FIXTURE + "' '" +
+                                (folder / "log.dlf").string() + "' 0 > '" + out.string() + "' 2>&1";
+    const std::string environment = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + folder.string() + "' TMPDIR='" +
+                                    folder.string() + "' DEROROLOG_DIALOG_SCRIPT='" + c.Script +
+                                    "' CRASH_GUI_RESTART_RECORD='" + record.string() +
+                                    "' CRASH_GUI_TERMINATE_ACTION=" + c.Action;
+    const int status = std::system(("env " + environment + " sh -c \"" + command + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.Ended ? 1 : 0);
+    std::ifstream output(out);
+    const std::string printed((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed.find("went on") == std::string::npos, c.Ended) << printed;
+    // The new process runs on its own: wait for its line.
+    std::string line;
+    for (int i = 0; i < 200 && line.empty(); ++i) {
+      std::ifstream in(record);  // made empty by the first process
+      std::getline(in, line);
+      if (line.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(c.Restarted ? 100 : 5));
+    }
+    if (c.Restarted) {
+      EXPECT_EQ(line, "restarted " + std::filesystem::canonical(work).string() + " " + (folder / "log.dlf").string() + " 0");
+    } else {
+      EXPECT_EQ(line, "");
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// The processes pid started, from every one of its threads.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child; in >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Whether the process is gone (or a zombie nobody reaped yet).
+bool Ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
+}
+
+}  // namespace
+
+// A program killed while its crash dialog is up takes the dialog with it:
+// the helper sees its answers pipe close.
+TEST(CrashDialogsRestart, TheDialogOfAKilledProgramGoesWithIt) {
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / ("crashorphan" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path shown = folder / "shown";
+  // A script without a closing step: the dialog waits for a user.
+  const pid_t fixture = Start({QUILL_GUI_FIXTURE, (folder / "log.dlf").string(), "0"},
+                              {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + folder.string(), "TMPDIR=" + folder.string(),
+                               "DEROROLOG_DIALOG_SCRIPT=steps=waiting", "DEROROLOG_DIALOG_RECORD=" + shown.string(),
+                               "CRASH_GUI_RESTART_RECORD=" + (folder / "record").string(), "CRASH_GUI_TERMINATE_ACTION=2"});
+  ASSERT_NE(fixture, 0);
+  std::vector<pid_t> helpers;
+  for (int i = 0; i < 600 && helpers.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(shown);
+    std::string line;
+    if (std::getline(in, line) && line.rfind("DIALOG ShortDialog", 0) == 0) helpers = ChildrenOf(fixture);
+  }
+  ASSERT_EQ(helpers.size(), 1u) << "the dialog never came up";
+  ::kill(fixture, SIGKILL);
+  int status = 0;
+  ::waitpid(fixture, &status, 0);
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = Ended(helpers[0]);
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(ended) << "the dialog stayed for a program that is gone";
+  if (!ended) ::kill(helpers[0], SIGKILL);
+  std::filesystem::remove_all(folder);
+}

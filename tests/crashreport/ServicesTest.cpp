@@ -1,6 +1,8 @@
 // The reporter's small services: virtual files and published options, the
 // mail date, the memory reserve, restarting, and its own failure reports.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,16 +85,29 @@ TEST(Services, RestartStartsTheCommandInItsFolderAndANewSession) {
   const std::string folder = std::filesystem::canonical(testing::TempDir()).string();
   const std::string out = folder + "/crash_restart.txt";
   std::remove(out.c_str());
-  TRestartCommand command{"/bin/sh", {"sh", "-c", "echo $(pwd) $$ $(cut -d' ' -f6 /proc/$$/stat) > crash_restart.txt"}, folder};
+  // A descriptor the process would hand down (a log's lock, a socket);
+  // high, where the shell opens none of its own.
+  const int opened = ::open("/dev/null", O_RDONLY);
+  const int inherited = ::fcntl(opened, F_DUPFD, 50);
+  ::close(opened);
+  ASSERT_GE(inherited, 50);
+  const std::string descriptor = "/proc/$$/fd/" + std::to_string(inherited);
+  TRestartCommand command{"/bin/sh",
+                          {"sh", "-c",
+                           "echo $(pwd) $$ $(cut -d' ' -f6 /proc/$$/stat) $(test -e " + descriptor +
+                               " && echo kept || echo closed) > crash_restart.txt"},
+                          folder};
   const pid_t child = SpawnDetached(command);
+  ::close(inherited);
   ASSERT_GT(child, 0);
   int status = 0;
   ::waitpid(child, &status, 0);
   std::ifstream in(out);
-  std::string where, pid, session;
-  in >> where >> pid >> session;
+  std::string where, pid, session, handed;
+  in >> where >> pid >> session >> handed;
   EXPECT_EQ(where, folder);
   EXPECT_EQ(pid, session);  // it leads its own session
+  EXPECT_EQ(handed, "closed");
   std::remove(out.c_str());
 
   const pid_t ended = ::fork();

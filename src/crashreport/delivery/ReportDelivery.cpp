@@ -279,9 +279,14 @@ void TReportDelivery::WaitForSending() {
   Threads.clear();
 }
 
+uint8_t RequestedActionOf(const TPipelineContext& context) {
+  if (!context.Dialog || !context.Dialog->TerminateRequested) return 0;
+  if (context.Dialog->RequestedAction != 0) return context.Dialog->RequestedAction;
+  return context.Options ? context.Options->TerminateButtonAction() : 0;
+}
+
 void FinishRequestedAction(const TPipelineContext& context) {
-  if (context.Dialog && context.Dialog->TerminateRequested && context.Options && context.Options->PendingAction() != 0)
-    RestartOrTerminate(context.Options->PendingAction() == 2);
+  if (const uint8_t action = RequestedActionOf(context)) RestartOrTerminate(action == 2);
 }
 
 std::string TReportDelivery::LogTextToSend(const TPipelineContext& context) const {

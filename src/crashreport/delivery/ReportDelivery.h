@@ -103,8 +103,11 @@ private:
 // the folder (names compared without letter case).
 void KeepArchive(const std::string& archive, const std::string& folder, const std::string& name);
 
-// Ends the process, restarting it first when asked, when a terminate or
-// restart was requested for the handled exception.
+// What was requested for the handled exception: 0 nothing, 1 terminate,
+// 2 restart. A request of a filter or the repeat rule names its action; the
+// dialogs' terminate button and box carry out TerminateButtonAction.
+uint8_t RequestedActionOf(const TPipelineContext& context);
+// Ends the process, restarting it first for 2, when RequestedActionOf asks.
 void FinishRequestedAction(const TPipelineContext& context);
 
 // The repeat rule alone: times are date-time numbers (days) as text.

@@ -120,6 +120,9 @@ pid_t SpawnDetached(const TRestartCommand& command) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!command.Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.Folder.c_str());
+  // Nothing of the ended process's but its standard streams: its log's
+  // lock, sockets or pipes would stay held by the new one.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t child = -1;
   if (posix_spawn(&child, command.Program.c_str(), &actions, &attributes, argv.data(), environ) != 0) child = -1;
   posix_spawn_file_actions_destroy(&actions);

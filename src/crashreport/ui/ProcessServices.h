@@ -25,7 +25,8 @@ bool MemoryReserved();
 
 // Starts the program again (when restart) from /proc/self/exe with the
 // arguments it was started with, in the folder it started in, in a new
-// session, then ends this process at once with exit code 1.
+// session, with no descriptor but the standard streams; then ends this
+// process at once with exit code 1.
 [[noreturn]] void RestartOrTerminate(bool restart);
 // Remembers the start-up folder and arguments (the reporter's start-up).
 void RecordStartUp();

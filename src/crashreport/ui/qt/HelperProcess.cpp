@@ -195,6 +195,7 @@ private:
       else if (name == "link") shortDialog->LinkClicked();
       else if (name == "escape") shortDialog->Escape();
       else if (name == "custom") shortDialog->CustomClicked();
+      else if (name == "terminate") shortDialog->Form()->Id104->setChecked(true);
       else if (name == "email") shortDialog->Form()->Id111->setText(QString::fromStdString(value));
       else if (name == "steps") shortDialog->Form()->Id109->setPlainText(QString::fromStdString(value));
     } else if (detailed) {
@@ -605,6 +606,17 @@ int RunDialogHelper(int argc, char** argv) {
   if (!ReadDataFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;
   if (flags.size() >= 2 && flags[0] == 'P') return RunProgressHelper(argc, argv, data, flags[1] == 'M');
   QApplication app(argc, argv);
+  // The program was ended while its dialog is up (killed, or frozen and
+  // ended by the user): its end of the answers pipe closes, and a dialog
+  // about a program that is gone goes too.
+  std::unique_ptr<QSocketNotifier> parentWatch;
+  if (AnswersFd >= 0) {
+    parentWatch = std::make_unique<QSocketNotifier>(AnswersFd, QSocketNotifier::Read);
+    QObject::connect(parentWatch.get(), &QSocketNotifier::activated, [] {
+      pollfd p{AnswersFd, POLLIN, 0};
+      if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) ::_exit(0);
+    });
+  }
   const char* script = std::getenv("DEROROLOG_DIALOG_SCRIPT");
   TScriptedHelperUI scripted(script ? script : "");
   TQtModalUI plain;

@@ -13,12 +13,14 @@
 // visible, "CUSTOM" and "TERMINATE" when it needs the parent's event (the
 // parent runs it and answers "1" or "0" on a second pipe), and "DONE" once
 // the choices are written back into the file. A helper that cannot start,
-// dies, or shows nothing leaves the no-dialog path to the caller.
+// dies, or shows nothing leaves the no-dialog path to the caller. The
+// dialog helper ends when the answers pipe closes: its program is gone.
 //
 // Scripted answers: with DEROROLOG_DIALOG_SCRIPT set, the helper answers
 // each dialog from it instead of waiting for a person (tests): dialogs are
 // separated by ";", steps by ",": "send", "dontsend", "link", "ok",
-// "escape", "terminate", "custom", "details", "copy", "email=<text>",
+// "escape", "terminate" (the detailed dialog's button, the short dialog's
+// box), "custom", "details", "copy", "email=<text>",
 // "steps=<text>", "page=<n>", "shot=<png file>" (the window as shown).
 //
 // With DEROROLOG_DIALOG_RECORD naming a file, the helpers append one line
