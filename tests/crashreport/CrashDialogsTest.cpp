@@ -652,6 +652,26 @@ TEST_F(CrashDialogs, HelperProcessReturnsTheScriptedChoices) {
   }
 }
 
+// A dialog helper that shows nothing (it cannot start, or fails) leaves
+// the error in front of the user all the same: in a message box, else on
+// standard error.
+TEST_F(CrashDialogs, AFailedDialogHelperFallsBackToAMessage) {
+  const std::string boxOnly = (Folder / "boxonly.sh").string(), box = (Folder / "box").string();
+  std::ofstream(boxOnly) << "#!/bin/sh\ncase \"$3\" in M1) cat \"$2\" > '" << box << "'; echo SHOWN >&3; exit 0;; esac\nexit 1\n";
+  std::filesystem::permissions(boxOnly, std::filesystem::perms::owner_all);
+  EXPECT_FALSE(RunDialogsInHelper(boxOnly, Data, {}));
+  EXPECT_TRUE(Data.DialogFailed);
+  std::ifstream in(box, std::ios::binary);
+  const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(shown, "Error occurred" + std::string(1, '\0') + Data.ExceptionMessage);
+
+  Data.DialogKindInForce = 2;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RunDialogsInHelper("/nonexistent/program", Data, {}));
+  const std::string error = testing::internal::GetCapturedStderr();
+  EXPECT_NE(error.find("Error occurred\n" + Data.ExceptionMessage + "\n"), std::string::npos) << error;
+}
+
 TEST_F(CrashDialogs, SendProgressInTheHelper) {
   Data.MailMode = 2;
   Data.SendFlags = 0;

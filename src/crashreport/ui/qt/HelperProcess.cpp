@@ -321,9 +321,12 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
   std::string bytes;
   TCrashDialogData back;
   if (!done || !file.ReadBack(bytes) || !DeserializeDialogData(bytes, back)) {
-    // Nothing was shown: the no-dialog path, as for a dialog that never
-    // became visible.
+    // The no-dialog path, as for a dialog that never became visible. A
+    // user who saw nothing still learns of the error: in a message box,
+    // else on standard error.
     ReportWarning(eeShowError, "Cannot show the DialogBox window.");
+    if (!data.DialogShown && !ShowMessageInHelper(program, data.Text(3), data.ExceptionMessage, true))
+      std::fprintf(stderr, "%s\n%s\n", data.Text(3).c_str(), data.ExceptionMessage.c_str());
     data.DialogKindInForce = 0;
     data.DialogFailed = true;
     return false;
