@@ -433,6 +433,18 @@ TEST(HtmlPanePrint, HtmlHeadersAndFootersPrintTheirBackgroundPictures) {
       const int y = footerTop + 16 * row + 8 * half + 4;
       EXPECT_TRUE(Near(image.pixel(Corner + 400, y), half ? yellow : green)) << "footer at " << y;
     }
+  // Their text shows over the tiles.
+  auto dark = [&](int left, int top) {
+    int n = 0;
+    for (int y = top; y < top + 30; ++y)
+      for (int x = left; x < left + 80; ++x) {
+        const QRgb p = image.pixel(x, y);
+        n += std::max({qRed(p), qGreen(p), qBlue(p)}) < 100;
+      }
+    return n;
+  };
+  EXPECT_GT(dark(headerLeft, Corner - 34), 20);
+  EXPECT_GT(dark(Corner, footerTop), 20);
   // Nothing left of the header's edge or right of the printed width.
   EXPECT_TRUE(Near(image.pixel(headerLeft - 20, Corner - 4), qRgb(255, 255, 255)));
   EXPECT_TRUE(Near(image.pixel(image.width() - Corner / 2, Corner - 4), qRgb(255, 255, 255)));

@@ -8,8 +8,11 @@
 #include "ViewerHelpers.h"
 
 namespace {
-// Reaches past anything on a page, left and right.
-constexpr int Far = INT_MAX / 4;
+// Reaches past anything on a page, left and right, and above a header;
+// small enough that it stays an int in device pixels (a 2400 dpi printer
+// at the smallest print scale makes a logical unit 100 of them), else a
+// band reaching it would be clipped away wholly.
+constexpr int Far = 1 << 20;
 // The height an HTML header or footer is laid out for.
 constexpr int HeaderFooterHeight = 300;
 }  // namespace
