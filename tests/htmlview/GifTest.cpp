@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -394,9 +395,12 @@ TEST(GifAnimation, WithPicturesOffOnlyTheBackgroundColourShows) {
   pane.resize(300, 200);
   pane.show();
   auto& root = *pane.SectionList;
+  int shots = 0;
   auto corner = [&] {
     pane.PaintPanel->repaint();
-    return pane.PaintPanel->grab().toImage().pixel(2, 150);
+    const QImage shown = pane.PaintPanel->grab().toImage();
+    if (const char* shot = std::getenv("QUILL_SHOT")) shown.save(QString("%1-%2.png").arg(shot).arg(++shots));
+    return shown.pixel(2, 150);
   };
   pane.LoadFileAs((dir / "page.htm").string(), 0);
   ASSERT_EQ(corner(), qRgb(255, 0, 0));
