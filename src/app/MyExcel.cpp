@@ -82,9 +82,9 @@ std::string SheetValueText(const TSheetValue& value) {
     case TSheetValue::TKind::Boolean:
       return value.Number != 0 ? "TRUE" : "FALSE";
     case TSheetValue::TKind::Date:
-      // With the whole year: the data set reads a two-digit year as 1920
-      // to 2019, so 2021 and 1915 shown as "21" and "15" became 1921 and
-      // 2015 in every analysis and in a saved text file.
+      // With the whole year: the data set reads a two-digit year as one of
+      // the last hundred, so 1915 shown as "15" became 2015 in every
+      // analysis and in a saved text file.
       return DateText(value.Number, true);
     case TSheetValue::TKind::Error:
       break;

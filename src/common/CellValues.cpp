@@ -12,19 +12,6 @@
 #include "TextUtils.h"
 
 namespace {
-// Two-digit years below this are this century's, the others the last
-// one's. Measurements lie in the past: every year up to the present one
-// counts as this century's, and 00 to 19 always do. Taken once: a file's
-// every date cell comes through here.
-int TwoDigitYearPivot() {
-  static const int pivot = [] {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(Today(), y, m, d);
-    return std::clamp(y - 2000 + 1, 20, 100);
-  }();
-  return pivot;
-}
-
 // Case-insensitive replacement of every occurrence.
 std::string ReplaceAllNoCase(const std::string& text, const std::string& what, const std::string& with) {
   if (what.empty()) return text;
@@ -138,10 +125,9 @@ bool FinishDate(std::string& w, std::string& cell, char s, double& time) {
 
   if (w.empty() || w.size() > 4 || !IsNumber(w)) return false;
   const double year = StrToFloat(w);
-  const int pivot = TwoDigitYearPivot();
-  if (w.size() == 2 && year >= pivot) w = "19" + w;
-  else if (w.size() == 2 && year < pivot) w = "20" + w;
-  else if (w.size() == 1 && year < pivot) w = "200" + w;
+  // One or two digits: the year of the window the date writers share.
+  const bool digits = std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (w.size() <= 2 && digits) w = std::to_string(YearOfTwoDigits(static_cast<int>(year)));
   else if (year < 0 || w.size() != 4) return false;
 
   char separator = s;

@@ -1,5 +1,6 @@
 #include "DateTime.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,25 @@ TDateTime Today() {
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+int TwoDigitYearWindowStart() {
+  static const int start = [] {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(Today(), y, m, d);
+    return 1900 + std::clamp(y - 2000 + 1, 20, 100);
+  }();
+  return start;
+}
+
+int YearOfTwoDigits(int twoDigits) {
+  const int start = TwoDigitYearWindowStart();
+  return start + ((twoDigits - start) % 100 + 100) % 100;
+}
+
+bool TwoDigitsReadBack(int year) {
+  const int start = TwoDigitYearWindowStart();
+  return year >= start && year < start + 100;
+}
+
 std::string DateToStr(TDateTime date) { return FormatDate(date, ShortDateFormat); }
 
 std::string FormatDate(TDateTime date, const std::string& format) {
@@ -87,7 +107,8 @@ std::string FormatDate(TDateTime date, const std::string& format) {
     size_t run = 1;
     while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == c) ++run;
     if (c == 'y') {
-      std::snprintf(buffer, sizeof buffer, run >= 3 ? "%04d" : "%02d", run >= 3 ? year : year % 100);
+      const bool whole = run >= 3 || !TwoDigitsReadBack(year);
+      std::snprintf(buffer, sizeof buffer, whole ? "%04d" : "%02d", whole ? year : year % 100);
       out += buffer;
     } else if (c == 'm' && run >= 3) {
       out += run >= 4 ? LongMonthNames[month - 1] : ShortMonthNames[month - 1];

@@ -29,12 +29,23 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day);
 // Today's date in local time, without a time of day.
 TDateTime Today();
 
+// Two-digit years name the hundred years that end with the present one
+// (measurements lie in the past), and 2000 to 2019 always lie among them.
+// Readers and writers of date texts share this window, so that a date
+// written with two digits reads back as itself. Taken once per process.
+int TwoDigitYearWindowStart();
+// The year a year written with two digits (0..99) is read as.
+int YearOfTwoDigits(int twoDigits);
+// True when the year, written with two digits, reads back as itself.
+bool TwoDigitsReadBack(int year);
+
 // The date in the process-wide short date format (ShortDateFormat) with the
 // current date separator (DateSeparator) in place of each "/": "d" and "dd"
 // the day, "m" and "mm" the month, "mmm" and "mmmm" its short and long name,
-// "yy" the year's last two digits, "yyyy" the whole year (letters in any
+// "yy" the year's last two digits, or all four when two would read back as
+// another year (TwoDigitsReadBack), "yyyy" the whole year (letters in any
 // case); anything else is copied. 15 March 2001 with "d/mm/yy" and "/" is
-// "15/03/01".
+// "15/03/01", 1 July 1875 "1/07/1875".
 std::string DateToStr(TDateTime date);
 // The same in the given format.
 std::string FormatDate(TDateTime date, const std::string& format);

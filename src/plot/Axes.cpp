@@ -408,13 +408,12 @@ std::string TAxes::ReadoutText(double x, double y) const {
   if (!DateAxis) {
     xText = value(x);
   } else if (DateStep == dsDays) {
-    int year, month, day;
-    DecodeDate(x, year, month, day);
     const double fraction = x - std::floor(x);
     const int minutes = std::min(static_cast<int>(fraction * 1440 + 1e-7), 1439);
-    char b[64];
-    std::snprintf(b, sizeof b, "%d/%d/%02d %02d:%02d", day, month, year % 100, minutes / 60, minutes % 60);
-    xText = b;
+    char b[16];
+    std::snprintf(b, sizeof b, " %02d:%02d", minutes / 60, minutes % 60);
+    // Always "/", whatever separator the last date text read set.
+    xText = ::FormatDate(x, "d") + "/" + ::FormatDate(x, "m") + "/" + ::FormatDate(x, "yy") + b;
   } else {
     xText = DateToStr(x);
   }

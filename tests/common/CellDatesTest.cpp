@@ -107,6 +107,36 @@ TEST_F(CellDates, TwoDigitYearsUpToThisOneAreThisCenturys) {
   }
 }
 
+TEST_F(CellDates, DatesWrittenReadBackAsTheSameYear) {
+  // A year that two digits would give back as another century's is
+  // written whole; the years of the window keep their two digits.
+  const int start = TwoDigitYearWindowStart();
+  struct Case {
+    int Year;
+    bool TwoDigits;
+  };
+  for (const char* format : {"d/mm/yy", "mm/d/yy", "d mmm yy"})
+    for (const Case& c : std::vector<Case>{{1875, false},
+                                           {start - 1, false},
+                                           {start, true},
+                                           {2001, true},
+                                           {start + 99, true},
+                                           {start + 100, false},
+                                           {2030, start + 99 >= 2030}}) {
+      ResetSharedSettings();
+      ShortDateFormat = format;
+      const TDateTime date = EncodeDate(c.Year, 7, 1);
+      const std::string text = DateToStr(date);
+      const std::string year = std::to_string(c.Year);
+      // The year field is the text's last run of digits.
+      EXPECT_EQ(text.substr(text.find_last_not_of("0123456789") + 1), c.TwoDigits ? year.substr(2) : year) << text;
+      EXPECT_EQ(ParseDateCell(text), date) << format << " " << text;
+      EXPECT_EQ(YearOfTwoDigits(c.Year % 100) == c.Year, c.TwoDigits) << c.Year;
+    }
+  // "yyyy" is always whole.
+  EXPECT_EQ(FormatDate(EncodeDate(2001, 3, 15), "d/m/yyyy"), "15/3/2001");
+}
+
 TEST_F(CellDates, MonthFirst) {
   for (auto [text, expected] : std::vector<std::pair<const char*, double>>{
            {"03/15/2001", March15of2001},

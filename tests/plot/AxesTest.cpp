@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "AllDefs.h"
 #include "AxisScale.h"
+#include "CellValues.h"
 #include "DateTime.h"
 #include "TestCanvas.h"
 #include "Tolerance.h"
@@ -221,6 +223,30 @@ TEST(AxesLayout, DateLabelsNeitherTouchNorCoverEachOther) {
   ASSERT_GE(labels.size(), 10u);
   for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(labels[i].X - labels[i - 1].X, turnedRoom) << labels[i].Text;
   EXPECT_EQ(a.DateTicks().size(), (labels.size() - 1) * a.DateLabelStep + 1 + (a.DateTicks().size() - 1) % a.DateLabelStep);
+}
+
+// Labels of 1875 read "1/1/75", and of years after the present one read
+// back as the 1920s: each label must read back as its own tick's date.
+TEST(AxesLayout, DateLabelsReadBackAsTheirTicks) {
+  for (const auto& [first, last] : {std::pair{1875, 1970}, {2027, 2030}}) {
+    ResetSharedSettings();
+    TAxes a;
+    LikeNewGraph(a);
+    a.DateAxis = true;
+    a.DateFormat = "d/m/yy";
+    a.XValues = TDynamicDoubleArray{EncodeDate(first, 7, 1), EncodeDate(last, 7, 1)};
+    a.YSeries = TDynamicDoubleDoublearray{TDynamicDoubleArray{1, 2}};
+    a.AutoScale();
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    const auto ticks = a.DateTicks();
+    const auto labels = DateLabels(c, a);
+    ASSERT_EQ(labels.size(), ticks.size()) << first;
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ParseDateCell(labels[i].Text), ticks[i]) << labels[i].Text;
+    if (first == 1875) {
+      EXPECT_EQ(labels[0].Text, "1/1/1875");
+    }
+  }
 }
 
 TEST(AxesLayout, TrailingZerosAndLabels) {

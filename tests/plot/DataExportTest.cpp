@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AllDefs.h"
@@ -135,20 +136,25 @@ TEST(GraphDataTable, ALineWithoutSpreadInXIsTheLevelOfY) {
 }
 
 TEST(GraphDataTable, DatesInTheGraphsOwnFormat) {
-  TAxes a;
-  SetGraph(a, {EncodeDate(2005, 1, 15)}, {{0.5}});
-  a.DateAxis = true;
-  a.DateFormat = "yyyy-mm-dd";
-  const std::string format = ShortDateFormat;
-  const char separator = DateSeparator;
-  TDecimals decimals(2);
-  TStringList lines;
-  a.GetDataTable(lines);
-  ASSERT_EQ(lines.Count(), 2);
-  EXPECT_EQ(lines[0], "Date\tZinc");
-  EXPECT_EQ(lines[1], "2005-01-15\t0.50");
-  EXPECT_EQ(ShortDateFormat, format);
-  EXPECT_EQ(DateSeparator, separator);
+  // A two-digit year only where it reads back as the same year.
+  for (const auto& [format, date, text] : {std::tuple{"yyyy-mm-dd", EncodeDate(2005, 1, 15), "2005-01-15"},
+                                           {"d/m/yy", EncodeDate(2005, 1, 15), "15/1/05"},
+                                           {"d/m/yy", EncodeDate(1875, 7, 1), "1/7/1875"}}) {
+    TAxes a;
+    SetGraph(a, {date}, {{0.5}});
+    a.DateAxis = true;
+    a.DateFormat = format;
+    const std::string shortFormat = ShortDateFormat;
+    const char separator = DateSeparator;
+    TDecimals decimals(2);
+    TStringList lines;
+    a.GetDataTable(lines);
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines[0], "Date\tZinc");
+    EXPECT_EQ(lines[1], std::string(text) + "\t0.50");
+    EXPECT_EQ(ShortDateFormat, shortFormat);
+    EXPECT_EQ(DateSeparator, separator);
+  }
 }
 
 TEST(SmoothedCurve, AnXYGraphSmoothsItsFirstSeries) {

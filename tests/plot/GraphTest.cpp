@@ -72,6 +72,7 @@ TEST(Graph, DailyDateReadoutHasHoursAndMinutes) {
   a.DateAxis = true;
   a.DateStep = dsDays;
   EXPECT_EQ(a.ReadoutText(EncodeDate(2003, 7, 4) + 0.75, 1.234), "Date  4/7/03 18:00\rFlow  1.23");
+  EXPECT_EQ(a.ReadoutText(EncodeDate(1875, 7, 4) + 0.75, 1.234), "Date  4/7/1875 18:00\rFlow  1.23");
   a.GraphKind = gkBoxPlot;
   EXPECT_EQ(a.ReadoutText(0, 1.234), "Flow  1.23");
 }

@@ -117,7 +117,8 @@ protected:
       s << " sets " << a.PointGroups.Length() << "\n";
       for (int i : {0, n - 1}) {
         if (n == 0) break;
-        s << "point " << DateToStr(a.XValues[i]);
+        // Whole years: the seasonal dates lie in 1900 and 1901.
+        s << "point " << FormatDate(a.XValues[i], "d/mm/yyyy");
         for (const auto& y : a.YSeries) s << " " << y[i];
         for (const auto& z : a.ZSeries) s << " z" << z[i];
         s << "\n";

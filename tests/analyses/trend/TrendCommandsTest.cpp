@@ -21,6 +21,7 @@
 #include <sstream>
 #include <utility>
 
+#include "CellValues.h"
 #include "CommandFixture.h"
 #include "Graph.h"
 #include "GraphDump.h"
@@ -80,6 +81,32 @@ TEST_F(TrendCommands, MannKendallPerGroupWithExactAndNormalProbabilities) {
   ui.AnswerModal(mrOk);
   Main->MannKendalltrendtest1->trigger();
   EXPECT_EQ(Graphs().size(), 3u);
+}
+
+// Dates of 1875 and of years after the present one were written with two
+// digits ("from 1/07/75 to 1/07/70"), and read back as another century.
+TEST_F(TrendCommands, ReportedDatesReadBackAsTheSameDates) {
+  Open("centuries.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    Choose(static_cast<TMannKendallDlg&>(form), "Level", "Site");
+    return static_cast<int>(mrOk);
+  });
+  Main->MannKendalltrendtest1->trigger();
+  std::vector<std::pair<std::string, std::string>> spans;
+  for (const std::string& line : Log()) {
+    const size_t from = line.find(" observations from "), to = line.find(" to "), end = line.find(" with ");
+    if (from == std::string::npos || to == std::string::npos || end == std::string::npos) continue;
+    spans.emplace_back(line.substr(from + 19, to - from - 19), line.substr(to + 4, end - to - 4));
+  }
+  ASSERT_EQ(spans.size(), 2u);
+  // 1970 lies in the window of two-digit years and keeps its short form.
+  EXPECT_EQ(spans[0], std::make_pair(std::string("1/07/1875"), std::string("1/07/70")));
+  const std::pair<TDateTime, TDateTime> expected[] = {{EncodeDate(1875, 7, 1), EncodeDate(1970, 7, 1)},
+                                                      {EncodeDate(2027, 7, 1), EncodeDate(2030, 7, 1)}};
+  for (size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_EQ(ParseDateCell(spans[i].first), expected[i].first) << spans[i].first;
+    EXPECT_EQ(ParseDateCell(spans[i].second), expected[i].second) << spans[i].second;
+  }
 }
 
 TEST_F(TrendCommands, FirstTrendPlotTakesItsMarkerSizeFromTheShownPage) {
