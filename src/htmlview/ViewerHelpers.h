@@ -2,6 +2,7 @@
 // Small routines the viewer's units share: wide-string search and case,
 // text measuring and fitting, word-wrapped text, clipping, link sources as
 // file names, and the frames of form controls and images.
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,16 +18,29 @@ class TSectionList;
 template <class T>
 using TFreeList = std::vector<std::unique_ptr<T>>;
 
-// Runs at the end of a scope, also when it is left by an exception.
+// Runs at the end of a scope, also when it is left by an exception. What
+// it runs may fire a host's handler, which may fail: that failure reaches
+// the caller, unless the scope is being left by another one already, which
+// then goes on (a second exception in flight would end the program).
 class TFinally {
 public:
   explicit TFinally(std::function<void()> f) : F(std::move(f)) {}
-  ~TFinally() { F(); }
+  ~TFinally() noexcept(false) {
+    if (std::uncaught_exceptions() == Unwinding) {
+      F();
+      return;
+    }
+    try {
+      F();
+    } catch (...) {
+    }
+  }
   TFinally(const TFinally&) = delete;
   TFinally& operator=(const TFinally&) = delete;
 
 private:
   std::function<void()> F;
+  int Unwinding = std::uncaught_exceptions();
 };
 
 // --- Wide strings -------------------------------------------------------------

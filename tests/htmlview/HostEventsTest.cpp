@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "Colors.h"
+#include "Exceptions.h"
 #include "HtmlPane.h"
 #include "ImageCollect.h"
 #include "ImageObj.h"
@@ -492,6 +493,58 @@ TEST(HostEvents, ALoadAskedForFromAnEventOfARunningLoadIsIgnored) {
     EXPECT_EQ(Outline(*pane.SectionList), "body\n  p\n    \"other \"\n") << fromFile;
   }
   std::filesystem::remove_all(dir);
+}
+
+// A handler that fails as a load, layout or switch ends (its OnProcessing
+// loading a file that is missing, or its OnProgress of the end throwing)
+// hands its failure to the caller, with the work finished.
+TEST(HostEvents, AHandlerThatFailsAsTheWorkEndsHandsItsFailureToTheCaller) {
+  TTestModalUI ui;
+  InstallDocumentParser();
+  const std::string page = TempTestPath("host_events_ends.htm").string();
+  WriteFileBytes(page, "<p>page");
+  struct TEntry {
+    const char* Name;
+    bool Progress;  // reports its end through OnProgress
+    std::function<void(THtmlPane&)> Run;
+  };
+  const TEntry entries[] = {
+      {"LoadFileAs", true, [&](THtmlPane& pane) { pane.LoadFileAs(page, 0); }},
+      {"LoadFromMemoryStream", true, [](THtmlPane& pane) { Load(pane, "<p>page"); }},
+      {"Relayout", true, [](THtmlPane& pane) { pane.Relayout(); }},
+      {"SetViewImages", false, [](THtmlPane& pane) { pane.SetViewImages(!pane.ViewImages()); }},
+      {"SetScrollBars", false, [](THtmlPane& pane) { pane.SetScrollBars(TScrollStyle::ssVertical); }},
+  };
+  for (bool loads : {true, false})
+    for (const TEntry& e : entries) {
+      if (!loads && !e.Progress) continue;
+      const std::string what = std::string(e.Name) + (loads ? " (a load)" : " (a throw)");
+      const auto& entry = e.Run;
+      THtmlPane pane;
+      pane.resize(400, 300);
+      Load(pane, "<p>page");
+      bool failed = false;
+      if (loads)
+        pane.OnProcessing = [&](THtmlPane& sender, bool on) {
+          if (!on && !failed) {
+            failed = true;
+            sender.LoadFileAs("/nonexistent/next.htm", 0);
+          }
+        };
+      else
+        pane.OnProgress = [&](THtmlPane&, int stage, int) {
+          if (stage == 2 && !failed) {
+            failed = true;
+            throw EStreamError("stopped");
+          }
+        };
+      EXPECT_THROW(entry(pane), EStreamError) << what;
+      EXPECT_TRUE(failed) << what;
+      EXPECT_FALSE(pane.Processing) << what;
+      EXPECT_FALSE(pane.Building) << what;
+      EXPECT_EQ(Outline(*pane.SectionList), "body\n  p\n    \"page \"\n") << what;
+    }
+  std::filesystem::remove(page);
 }
 
 // --- Drag and drop ----------------------------------------------------------------------------

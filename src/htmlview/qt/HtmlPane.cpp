@@ -380,9 +380,8 @@ void THtmlPane::LoadDocumentText(std::string source, const std::string& referenc
   SplitFileReference(reference, file, anchor);
   Building = true;
   TFinally done([this] {
-    if (OnProgress) OnProgress(*this, 2, 100);
-    SetProcessing(false);
     Building = false;
+    EndProcessing();
   });
   const std::string oldFile = LoadedFile;
   LoadedFile = FullPath(file);
@@ -418,6 +417,13 @@ void THtmlPane::FinishLoad(const TParseResult& parse) {
   LayoutDocument();
 }
 
+void THtmlPane::EndProcessing() {
+  // Processing ends also when the progress handler fails, so that the
+  // viewer takes the next load.
+  TFinally off([this] { SetProcessing(false); });
+  if (OnProgress) OnProgress(*this, 2, 100);
+}
+
 void THtmlPane::LoadFileAs(const std::string& name, int kind) {
   // A load asked for by a handler of a running one would free the document
   // or picture that the parse or layout is still working on.
@@ -436,8 +442,8 @@ void THtmlPane::ReadFileAs(const std::string& name, int kind) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TFinally restore([this] {
     QApplication::restoreOverrideCursor();
-    if (OnProgress) OnProgress(*this, 2, 100);
-    SetProcessing(false);
+    Building = false;  // also when OnParseEnd failed
+    EndProcessing();
   });
   std::ifstream in(file, std::ios::binary);
   if (file.empty() || !in) throw EStreamError("Can't locate file: " + file);
@@ -592,10 +598,7 @@ void THtmlPane::PlaceScrollBars() {
 void THtmlPane::Relayout() {
   if (Processing) return;
   SetProcessing(true);
-  TFinally done([this] {
-    if (OnProgress) OnProgress(*this, 2, 100);
-    SetProcessing(false);
-  });
+  TFinally done([this] { EndProcessing(); });
   long long p = GetSectionPosition();
   SectionList->ProgressBase = 0;
   if (OnProgress) OnProgress(*this, 0, 0);
