@@ -38,8 +38,8 @@ bool HasFontRecords(const TPropList& list) {
   return false;
 }
 
-// Every column sized to its widest cell through metrics, as the grid's
-// AutoSizeColumns does; when no row or cell has a font of its own, the data
+// Every column sized to its widest cell through metrics (no wider than the
+// view), as the grid's AutoSizeColumns does; when no row or cell has a font of its own, the data
 // rows of a column share one font, which is then resolved once per column.
 void SizeColumnsToText(TCellGridModel& grid, TCharWidthMetrics& metrics) {
   bool uniform = !HasFontRecords(grid.PropRow);
@@ -49,7 +49,11 @@ void SizeColumnsToText(TCellGridModel& grid, TCharWidthMetrics& metrics) {
     return;
   }
   const int fixedRows = grid.FixedRows();
-  for (int c = grid.ColCount() - 1; c >= 0; --c) {
+  // The fixed columns first: the others' limit is the room they leave.
+  std::vector<int> order;
+  for (int c = std::min(grid.FixedCols(), grid.ColCount()) - 1; c >= 0; --c) order.push_back(c);
+  for (int c = grid.ColCount() - 1; c >= grid.FixedCols(); --c) order.push_back(c);
+  for (int c : order) {
     int widest = 0;
     for (int r = 0; r < fixedRows && r < grid.RowCount(); ++r)
       if (!grid.CellView(c, r).empty()) widest = std::max(widest, grid.CellTextExtent(c, r).cx);
@@ -62,7 +66,7 @@ void SizeColumnsToText(TCellGridModel& grid, TCharWidthMetrics& metrics) {
         if (cx > 4) widest = std::max(widest, cx);
       }
     }
-    grid.SetColWidths(c, widest);
+    grid.SetColWidths(c, std::min(widest, grid.AutoSizeLimit(c)));
   }
 }
 

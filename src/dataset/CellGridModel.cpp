@@ -1,6 +1,7 @@
 #include "CellGridModel.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "SparseEntries.h"
 
@@ -911,11 +912,21 @@ void TCellGridModel::AutoSizeCol(int index) {
     if (Text.Get(index, r).empty()) continue;  // an empty cell measures 0 wide
     widest = std::max(widest, CellTextExtent(index, r).cx);
   }
-  SetColWidths(index, widest);
+  SetColWidths(index, std::min(widest, AutoSizeLimit(index)));
+}
+
+int TCellGridModel::AutoSizeLimit(int col) const {
+  if (col < FFixedCols || FClientWidth <= 0) return std::numeric_limits<int>::max();
+  int room = FClientWidth - LineWidthIf(FOptions & goVertLine, FGridLineWidth);
+  for (int c = 0; c < FFixedCols; ++c) room -= ColWidths(c) + LineWidthIf(FOptions & goFixedVertLine, FGridLineWidth);
+  // A view narrower than its fixed columns still leaves a column some width.
+  return std::max(room, FDefaultColWidth);
 }
 
 void TCellGridModel::AutoSizeColumns() {
-  for (int c = FColCount - 1; c >= 0; --c) AutoSizeCol(c);
+  // The fixed columns first: the others' limit is the room they leave.
+  for (int c = std::min(FFixedCols, FColCount) - 1; c >= 0; --c) AutoSizeCol(c);
+  for (int c = FColCount - 1; c >= FFixedCols; --c) AutoSizeCol(c);
 }
 
 // --- Misc ------------------------------------------------------------------------------

@@ -416,9 +416,14 @@ public:
   void MoveRow(int from, int to);
   // Empties the text of every cell.
   void ClearCells();
-  // Widths to the widest text of each column (0 for an all-empty column).
+  // Widths to the widest text of each column (0 for an all-empty column),
+  // a scrollable column no wider than AutoSizeLimit.
   void AutoSizeColumns();
   void AutoSizeCol(int index);
+  // The widest a column is sized to its text: a scrollable column fits in
+  // the view right of the fixed ones, so that its edge can still be taken
+  // with the mouse; no limit for fixed columns or before the view has a size.
+  int AutoSizeLimit(int col) const;
   // The text extent of a cell plus 4 in each direction; 0 when that is 4 or less.
   TSize CellTextExtent(int col, int row) const;
 

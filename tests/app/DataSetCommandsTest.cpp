@@ -925,6 +925,24 @@ TEST_F(DataSetCommands, ColumnsAreWideEnoughForTheirText) {
     }
 }
 
+// A cell of 20,000 characters sized its column some 49,000 pixels wide,
+// and the column's edge could never be reached to size it by hand.
+TEST_F(DataSetCommands, AHugeCellSizesItsColumnNoWiderThanTheView) {
+  {
+    std::ofstream f(File("huge.csv"));
+    f << "Site,Value,Note\nA,1," << std::string(20000, 'x') << "\nB,2,ok\n";
+  }
+  Main->show();
+  QApplication::processEvents();
+  Open("huge.csv");
+  const TCellPropGrid& grid = *Main->DataGrid;
+  ASSERT_GT(grid.ClientWidth(), 0);
+  const int note = Column("Note");
+  EXPECT_EQ(grid.ColWidths(note), grid.AutoSizeLimit(note));
+  EXPECT_LT(grid.ColWidths(note), grid.ClientWidth());
+  EXPECT_LT(grid.ColWidths(Column("Site")), 100);
+}
+
 // The quick per-character widths used to size large data sets never fall
 // short of the real width of a text.
 TEST_F(DataSetCommands, QuickColumnWidthsNeverFallShort) {

@@ -179,9 +179,12 @@ TEST(GridDraw, AHugeCellIsMeasuredAndDrawnOnlyAsFarAsItShows) {
   g.SetCells(1, 1, "abcdefghij" + std::string(huge, 'x'));
   g.CellRecordSlot(1, 1).Wordwrap = ww_ellipsis;
   EXPECT_TRUE(Has(Painted(g), "Text 33,23 \"a...\""));
-  // Column auto-size measures as far as a cell shows too.
+  // Column auto-size measures as far as a cell shows too, and sizes the
+  // column no wider than the view.
+  EXPECT_EQ(g.CellTextExtent(1, 1).cx, int(kShownCellBytes) * 6 + 4);
   g.AutoSizeCol(1);
-  EXPECT_EQ(g.ColWidths(1), int(kShownCellBytes) * 6 + 4);
+  EXPECT_EQ(g.ColWidths(1), g.AutoSizeLimit(1));
+  EXPECT_LT(g.ColWidths(1), g.ClientWidth());
 }
 
 TEST(GridDraw, TheShownStartOfACellTextEndsAtACharacter) {

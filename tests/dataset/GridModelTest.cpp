@@ -359,3 +359,27 @@ TEST(GridModel, AutoSizeAndLastColumn) {
     EXPECT_GE(g.ColWidths(2), 0) << width;
   }
 }
+
+// A huge cell sizes its column to the view at most, so the column's edge
+// can still be taken with the mouse once the column is scrolled to the left.
+TEST(GridModel, AutoSizeKeepsAColumnWithinTheView) {
+  TTestGrid g;
+  g.SetOptions(DefaultGridOptions | goColSizing);
+  g.SetColCount(4);
+  g.SetRowCount(3);
+  g.SetCells(0, 1, "1");
+  g.SetCells(1, 1, "short");
+  g.SetCells(2, 1, std::string(20000, 'x'));
+  g.SetClientSize(400, 200);
+  g.AutoSizeColumns();
+  const int room = 400 - g.ColWidths(0) - 2 * g.GridLineWidth();
+  EXPECT_EQ(g.ColWidths(2), room);
+  EXPECT_EQ(g.ColWidths(1), 5 * 6 + 4);
+  g.SetLeftCol(2);
+  const TRect header = g.CellRect(2, 0);
+  ASSERT_LE(header.Right, g.ClientWidth());
+  g.MouseDown(TMouseButton::mbLeft, 0, header.Right - 1, 5);
+  g.MouseMove(0, header.Right - 101, 5);
+  g.MouseUp(TMouseButton::mbLeft, 0, header.Right - 101, 5);
+  EXPECT_EQ(g.ColWidths(2), room - 100);
+}

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -37,6 +39,41 @@ int BytesBefore(const QString& text, int position) { return static_cast<int>(tex
 int PositionOfBytes(const QString& text, int bytes) {
   const QByteArray utf8 = text.toUtf8();
   return QString::fromUtf8(utf8.left(std::clamp(bytes, 0, static_cast<int>(utf8.size())))).size();
+}
+
+// A scroll bar over the rows (columns) first .. last at the top (left),
+// visible of them in view. A thumb as long as the share in view filled most
+// of the bar when only a few were hidden, and the short bare stretch beside
+// it read as the thumb: at the first row it seemed to sit at the far end and
+// to run against the mouse. So the thumb takes a third of the bar at most;
+// the bar then counts quarter rows, which leaves even one hidden row room
+// for it.
+struct TScrollUnits {
+  int Scale = 1;  // bar units per row
+  int Minimum = 0;
+  int Maximum = 0;
+  int PageStep = 1;
+  int ValueOf(int row) const { return row * Scale; }
+};
+
+// The row (column) a bar's value stands for: the nearest.
+int RowsAtValue(int value, int scale) { return (value + scale / 2) / scale; }
+
+TScrollUnits ScrollUnits(int first, int last, int visible) {
+  constexpr int QuarterRows = 4;
+  TScrollUnits u;
+  const int64_t span = std::max(0, last - first);
+  visible = std::max(1, visible);
+  if (span > 0 && 2 * int64_t(visible) > span && int64_t(last) * QuarterRows <= std::numeric_limits<int>::max()) {
+    // A page of half the hidden rows: the thumb is then a third of the bar.
+    u.Scale = QuarterRows;
+    u.PageStep = static_cast<int>(span * QuarterRows / 2);
+  } else {
+    u.PageStep = visible;
+  }
+  u.Minimum = u.ValueOf(first);
+  u.Maximum = u.ValueOf(std::max(first, last));
+  return u;
 }
 
 TMouseButton ButtonOf(Qt::MouseButton b) {
@@ -195,10 +232,10 @@ TCellPropGrid::TCellPropGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   QtMetrics.PixelsPerInch = viewport()->logicalDpiY();
   SetMetrics(&QtMetrics);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (!SyncingScrollBars) Guarded("scroll", [&] { SetTopRow(value); });
+    if (!SyncingScrollBars) Guarded("scroll", [&] { SetTopRow(RowsAtValue(value, RowBarScale)); });
   });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (!SyncingScrollBars) Guarded("scroll", [&] { SetLeftCol(value); });
+    if (!SyncingScrollBars) Guarded("scroll", [&] { SetLeftCol(RowsAtValue(value, ColBarScale)); });
   });
   connect(qApp, &QApplication::focusChanged, this, &TCellPropGrid::FocusChanged);
   ScrollChanged();
@@ -375,14 +412,17 @@ void TCellPropGrid::DoInvalidate() { viewport()->update(); }
 
 void TCellPropGrid::ScrollChanged() {
   SyncingScrollBars = true;
+  auto sync = [](QScrollBar* bar, const TScrollUnits& u, int first, int& scale) {
+    scale = u.Scale;
+    bar->setRange(u.Minimum, u.Maximum);
+    bar->setPageStep(u.PageStep);
+    bar->setSingleStep(u.Scale);
+    bar->setValue(u.ValueOf(first));
+  };
+  sync(verticalScrollBar(), ScrollUnits(FixedRows(), MaxTopRow(), VisibleRowCount()), TopRow(), RowBarScale);
+  sync(horizontalScrollBar(), ScrollUnits(FixedCols(), MaxLeftCol(), VisibleColCount()), LeftCol(), ColBarScale);
   QScrollBar* v = verticalScrollBar();
-  v->setRange(FixedRows(), MaxTopRow());
-  v->setPageStep(std::max(1, VisibleRowCount()));
-  v->setValue(TopRow());
   QScrollBar* h = horizontalScrollBar();
-  h->setRange(FixedCols(), MaxLeftCol());
-  h->setPageStep(std::max(1, VisibleColCount()));
-  h->setValue(LeftCol());
   // Without redrawing while scrolling, the view follows the thumb when it is let go.
   const bool track = RedrawWhileScroll() || (Options() & goThumbTracking);
   v->setTracking(track);

@@ -129,6 +129,9 @@ private:
   TQtFontMetrics QtMetrics;
   bool DispatchQueued = false;
   bool SyncingScrollBars = false;
+  // Scroll bar units per row (column) that ScrollChanged last set.
+  int RowBarScale = 1;
+  int ColBarScale = 1;
   void PlaceEditor();
   void FocusChanged(QWidget* old, QWidget* now);
   // Runs a model operation from an event handler; a failure is reported

@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "Clipboard.h"
 #include "CellPropGrid.h"
@@ -269,6 +272,62 @@ TEST(GridWidget, ScrollBarsFollowTheRows) {
   EXPECT_EQ(s.grid->TopRow(), 500);
   s.grid->FocusCell(1, 10);
   EXPECT_EQ(v->value(), 10);
+}
+
+// With only a few rows and columns hidden each thumb took most of its bar,
+// and the bare rest read as the thumb: at row 1 it seemed to sit at the far
+// end and to run against the mouse. Each thumb is the short part of its bar
+// now, starts at the first row (column), and dragged to the far end it
+// scrolls there.
+TEST(GridWidget, ThumbsOverAFewHiddenRowsAreShortAndFollowTheMouse) {
+  TShownGrid s;
+  s.grid->SetRowCount(14);
+  s.grid->SetColCount(9);
+  s.Settle();
+  TCellPropGrid& g = *s.grid;
+  struct TBar {
+    const char* Name;
+    QScrollBar* Bar;
+    std::function<int()> First;
+    int Last;
+  };
+  for (const TBar& b : {TBar{"rows", g.verticalScrollBar(), [&g] { return g.TopRow(); }, g.MaxTopRow()},
+                        TBar{"columns", g.horizontalScrollBar(), [&g] { return g.LeftCol(); }, g.MaxLeftCol()}}) {
+    SCOPED_TRACE(b.Name);
+    const bool vertical = b.Bar->orientation() == Qt::Vertical;
+    ASSERT_TRUE(b.Bar->isVisible());
+    ASSERT_GT(b.Last, b.First());
+    auto part = [&](QStyle::SubControl control) {
+      QStyleOptionSlider o;
+      o.initFrom(b.Bar);
+      o.orientation = b.Bar->orientation();
+      o.minimum = b.Bar->minimum();
+      o.maximum = b.Bar->maximum();
+      o.sliderPosition = o.sliderValue = b.Bar->sliderPosition();
+      o.singleStep = b.Bar->singleStep();
+      o.pageStep = b.Bar->pageStep();
+      o.subControls = QStyle::SC_All;
+      return b.Bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, control, b.Bar);
+    };
+    const QRect thumb = part(QStyle::SC_ScrollBarSlider), groove = part(QStyle::SC_ScrollBarGroove);
+    auto start = [vertical](const QRect& r) { return vertical ? r.top() : r.left(); };
+    auto length = [vertical](const QRect& r) { return vertical ? r.height() : r.width(); };
+    EXPECT_EQ(start(thumb), start(groove));
+    EXPECT_LE(2 * length(thumb), length(groove));
+    // Pressed in the thumb and dragged past the bar's end.
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent e(type, at, b.Bar->mapToGlobal(at), button, held, Qt::NoModifier);
+      QApplication::sendEvent(b.Bar, &e);
+    };
+    QPoint at = thumb.center();
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 0; step < 10; ++step) {
+      at += vertical ? QPoint(0, length(groove) / 8) : QPoint(length(groove) / 8, 0);
+      mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    }
+    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(b.First(), b.Last);
+  }
 }
 
 TEST(GridWidget, ProgressWindowDuringALoad) {
