@@ -238,7 +238,7 @@ void TMain::SaveGraphPage() {
   SaveDialog.Filter = "Windows metafile (*.wmf)|*.WMF|";
   SaveDialog.FilterIndex = 1;
   SaveDialog.FileName = ProposedOutputName(SaveDialog.FileName, DataFileName, {".wmf", ".emf"});
-  if (!ModalUI().SaveDialog(SaveDialog)) return;
+  if (!AskSaveFileName(SaveDialog)) return;
   std::string fileName = SaveDialog.FileName;
   if (GraphPictureFileName(fileName)) ExportGraphsAsMetafile(fileName);
 }
@@ -334,7 +334,7 @@ void TMain::CopyGraphData() {
 void TMain::Savekernelcoordinates1Click() {
   SaveDialog.Filter = "Text file(*.txt)|*.txt|Comma delimited file(*.csv)|*.csv|";
   SaveDialog.FilterIndex = 1;
-  if (!ModalUI().SaveDialog(SaveDialog)) return;
+  if (!AskSaveFileName(SaveDialog)) return;
   const char separator = SameText(std::filesystem::path(SaveDialog.FileName).extension().string(), ".txt") ? '\t' : ',';
   TMemoryStream curves;
   for (TGraph* g : PageGraphs(MainPage->currentWidget())) WriteSmoothedCurve(*g->Axes, curves, separator);
@@ -456,7 +456,7 @@ public:
     Main.SaveDialog.Filter = filter;
     Main.SaveDialog.FilterIndex = 1;
     Main.SaveDialog.FileName = ProposedOutputName(Main.SaveDialog.FileName, Main.DataFileName, {".wmf", ".emf"});
-    if (!ModalUI().SaveDialog(Main.SaveDialog)) return false;
+    if (!AskSaveFileName(Main.SaveDialog)) return false;
     fileName = Main.SaveDialog.FileName;
     return GraphPictureFileName(fileName);
   }

@@ -145,7 +145,7 @@ void TMain::SaveModifiedData() {
   SaveDialog.Filter = OpenFilter;
   SaveDialog.InitialDir = DataPath;
   SaveDialog.FileName = DataFileName;
-  if (!ModalUI().SaveDialog(SaveDialog)) return;
+  if (!AskSaveFileName(SaveDialog)) return;
   const std::string fileName = SaveDialog.FileName;
   const std::string ext = LowerExtension(fileName);
   if (ext == ".xls" || ext == ".xlsx") {

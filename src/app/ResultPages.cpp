@@ -177,7 +177,7 @@ void TMain::SaveBtnClick() {
     SaveDialog.FileName = ProposedOutputName(SaveDialog.FileName, DataFileName, {".htm", ".html", ".rtf", ".txt"});
     // A failed save is told; the file that was there stays as it was.
     try {
-      if (ModalUI().SaveDialog(SaveDialog)) BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));
+      if (AskSaveFileName(SaveDialog)) BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));
     } catch (const EStreamError& e) {
       MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
     }

@@ -445,7 +445,9 @@ TEST(QtFileDialogs, FilterNamesShowAsTheProgramWritesThem) {
 TEST(QtFileDialogs, TheChosenFileTypeComesBackWithItsExtension) {
   // With the names shown without their patterns, the chosen type was no
   // longer found among the dialog's filters: a results file typed as "rep1"
-  // under "HTML (*.htm)" was written as text to "rep1.txt".
+  // under "HTML (*.htm)" was written as text to "rep1.txt". The extension
+  // comes in lower case ("*.RTF" made "rep2.RTF" beside the user's
+  // "rep2.rtf", and replaced nothing without a question).
   TQtModalUI ui;
   const std::string folder = TempTestPath("quill_savedialog").string();
   std::filesystem::create_directories(folder);
@@ -456,7 +458,7 @@ TEST(QtFileDialogs, TheChosenFileTypeComesBackWithItsExtension) {
     int Index;
     const char* File;
   };
-  for (const TCase& c : {TCase{1, 0, "rep1", 1, "rep1.htm"}, TCase{1, 2, "rep2", 2, "rep2.RTF"},
+  for (const TCase& c : {TCase{1, 0, "rep1", 1, "rep1.htm"}, TCase{1, 2, "rep2", 2, "rep2.rtf"},
                          TCase{2, 3, "rep3", 3, "rep3.txt"}}) {
     SCOPED_TRACE(c.Name);
     QTimer::singleShot(0, [&] {

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -582,9 +584,8 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   Open("river.csv");
   Main->DataGrid->FocusCell(1, 1);
   Main->DataGrid->SetEditText(1, 1, "changed");
-  fs::create_directories(File("taken.txt"));
   ui.AnswerMessage(mrYes);
-  ui.AnswerSave(File("taken.txt"));
+  ui.AnswerSave(File("missing/taken.txt"));  // a folder that is not there
   ui.AnswerMessage(mrOk);
   emit Main->FileMenu->aboutToShow();
   ASSERT_EQ(ui.Messages.size(), 2u);
@@ -600,8 +601,11 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
 }
 
 // Saving over a file without write permission in the user's own folder
-// used to rename the new file over it after the usual "replace?". It is
-// refused with the file's name, and the edits stay unsaved.
+// used to rename the new file over it after the usual "replace?"; later it
+// was refused, but only after that question, whose Yes could not be
+// carried out. The name is refused first, with its reason, and the dialog
+// comes back for another; the edits stay unsaved. A file that may be
+// written is asked about, and No keeps it too.
 TEST_F(DataSetCommands, SavingOverAReadOnlyFileIsRefused) {
   Open("river.csv");
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -610,13 +614,26 @@ TEST_F(DataSetCommands, SavingOverAReadOnlyFileIsRefused) {
   Main->DataGrid->SetEditText(1, 1, "changed");
   ui.AnswerSave(File("river.csv"));
   ui.AnswerMessage(mrOk);
+  ui.AnswerSave("");
   Main->SaveModifiedData();
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot save the data\rCannot replace file \"" +
-                                                         File("river.csv") + "\". It is read-only"});
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot replace file \"" + File("river.csv") +
+                                                         "\". It is read-only"});
+  EXPECT_EQ(std::count(ui.Log.begin(), ui.Log.end(), "Save Save to file"), 2);
   EXPECT_EQ(ReadFileBytes(File("river.csv")), ReadFileBytes(TestDataPath("dataset/river.csv")));
   EXPECT_EQ(fs::status(File("river.csv")).permissions() & fs::perms::all, readOnly);
   EXPECT_TRUE(Main->DataModified);
   EXPECT_EQ(Main->DataGrid->Cells(1, 1), "changed");
+
+  fs::permissions(File("river.csv"), fs::perms::owner_write, fs::perm_options::add);
+  ui.Messages.clear();
+  ui.AnswerSave(File("river.csv"));
+  ui.AnswerMessage(mrNo);
+  ui.AnswerSave("");
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"river.csv already exists.\rDo you want to replace it?"});
+  EXPECT_EQ(ReadFileBytes(File("river.csv")), ReadFileBytes(TestDataPath("dataset/river.csv")));
+  EXPECT_TRUE(Main->DataModified);
+  EXPECT_TRUE(ui.Unscripted.empty()) << ui.Unscripted.front();
 }
 
 TEST_F(DataSetCommands, OpeningFromTheToolbarAsksToSaveEdits) {
@@ -644,7 +661,6 @@ TEST_F(DataSetCommands, ClosingWithEditedCellsAsksToSave) {
 // or Yes followed by a cancelled or failed save, went on and lost the edits.
 // Cancel now stays with the edits, and so does a save that did not happen.
 TEST_F(DataSetCommands, LeavingEditedDataCanBeCancelled) {
-  fs::create_directories(File("taken.txt"));  // a save there fails
   const struct {
     const char* Name;
     int Answer;
@@ -653,7 +669,7 @@ TEST_F(DataSetCommands, LeavingEditedDataCanBeCancelled) {
   } cases[] = {
       {"cancel", mrCancel, nullptr, false},
       {"yes, save dialog cancelled", mrYes, "", false},
-      {"yes, save failed", mrYes, "taken.txt", false},
+      {"yes, save failed", mrYes, "missing/taken.txt", false},  // a folder that is not there
       {"yes, saved", mrYes, "saved.txt", true},
       {"no", mrNo, nullptr, true},
   };
@@ -666,7 +682,8 @@ TEST_F(DataSetCommands, LeavingEditedDataCanBeCancelled) {
       ui.Messages.clear();
       ui.AnswerMessage(c.Answer);
       if (c.SaveAs) ui.AnswerSave(*c.SaveAs ? File(c.SaveAs) : std::string());
-      if (c.SaveAs && *c.SaveAs == 't') ui.AnswerMessage(mrOk);  // "Cannot save the data"
+      if (c.SaveAs && *c.SaveAs == 'm') ui.AnswerMessage(mrOk);  // "Cannot save the data"
+      fs::remove(File("saved.txt"));
       bool left;
       if (closing) {
         left = Main->close();
@@ -881,6 +898,7 @@ TEST_F(DataSetCommands, SavingKeepsTheFilesEncoding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     std::ofstream(File("coded.txt"), std::ios::binary) << c.Bytes;
+    fs::remove(File("coded_saved.txt"));
     Open("coded.txt");
     Main->DataGrid->FocusCell(2, 1);
     Main->DataGrid->SetEditText(2, 1, c.Typed);

@@ -274,10 +274,12 @@ TEST_F(ResultPages, SaveAsWritesTheKindTheExtensionNames) {
     SCOPED_TRACE(c.Name);
     ui.AnswerSave(File(c.Name), c.Filter);
     Main->saveBtn->trigger();
-    std::string saved = ReadFileBytes(File(c.Name));
+    // A bare name takes the chosen filter's extension, as the dialog gives it.
+    const std::string written = fs::path(c.Name).has_extension() ? c.Name : std::string(c.Name) + ".htm";
+    std::string saved = ReadFileBytes(File(written));
     saved.erase(0, saved.find_first_not_of(" \r\n"));
     EXPECT_EQ(saved.substr(0, std::string(c.Starts).size()), c.Starts);
-    fs::remove(File(c.Name));
+    fs::remove(File(written));
   }
 }
 
@@ -298,9 +300,10 @@ TEST_F(ResultPages, AFailedSaveIsToldAndLeavesTheFileThatWasThere) {
       Main->ActivateSheet(page);
       ui.Messages.clear();
       ui.AnswerSave(File(name), 1);
+      ui.AnswerMessage(mrYes);  // replace the file that is there
       Main->saveBtn->trigger();
-      ASSERT_EQ(ui.Messages.size(), 1u) << name;
-      EXPECT_EQ(ui.Messages[0].Text, "Cannot write file \"" + File(name) + "\". File too large") << name;
+      ASSERT_EQ(ui.Messages.size(), 2u) << name;
+      EXPECT_EQ(ui.Messages[1].Text, "Cannot write file \"" + File(name) + "\". File too large") << name;
     }
   }
   EXPECT_EQ(ReadFileBytes(File("report.htm")), before);
@@ -470,6 +473,21 @@ TEST_F(ResultPages, GraphPagesTileSaveCopyPrintAndGoIntoTheResults) {
       EXPECT_FALSE(fs::exists(File(n.Typed)));
     }
   }
+  // "r2" beside the user's "r2.wmf" was written as "r2.WMF" without a
+  // question. It is that file, and replacing it is asked first.
+  WriteFileBytes(File("r2.wmf"), "the user's picture");
+  ui.Messages.clear();
+  ui.AnswerSave(File("r2"));
+  ui.AnswerMessage(mrNo);
+  ui.AnswerSave("");
+  Main->saveBtn->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"r2.wmf already exists.\rDo you want to replace it?"});
+  EXPECT_EQ(ReadFileBytes(File("r2.wmf")), "the user's picture");
+  ui.AnswerSave(File("r2"));
+  ui.AnswerMessage(mrYes);
+  Main->saveBtn->trigger();
+  EXPECT_EQ(ReadFileBytes(File("r2.wmf")), ReadFileBytes(File("graphs.wmf")));
+  EXPECT_FALSE(fs::exists(File("r2.WMF")));
 
   // Copy: the picture, then the fragment that names its temporary copy.
   clipboard.Log.clear();

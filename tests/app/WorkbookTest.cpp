@@ -30,6 +30,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+// What saving over a file that exists asks first.
+std::vector<std::string> ReplaceQuestion(const std::string& name) {
+  return {name + " already exists.\rDo you want to replace it?"};
+}
+
 std::vector<std::string> Row(const TCellGridModel& grid, int row) {
   std::vector<std::string> cells;
   for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.Cells(c, row));
@@ -242,13 +247,15 @@ TEST_F(Workbooks, TheProgramsOwnXlsFileOpensAndSavesAgain) {
   Main->DataGrid->FocusCell(2, 2);
   Main->DataGrid->SetEditText(2, 2, "3.5");
   ui.AnswerSave(File("own.xls"));
+  ui.AnswerMessage(mrYes);
   Main->SaveModifiedData();
-  EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("own.xls"));
   EXPECT_EQ(ReadFileBytes(File("own.xls")), BiffWorksheet(*Main->DataGrid, 0, 1));
   EXPECT_NE(ReadFileBytes(File("own.xls")), written);
 
   // Cut short inside a record: no workbook, and the one loaded stays.
   std::ofstream(File("short.xls"), std::ios::binary) << written.substr(0, written.size() - 9);
+  ui.Messages.clear();
   ui.AnswerMessage(mrOk);
   Open("short.xls");
   ASSERT_EQ(ui.Messages.size(), 1u);
@@ -304,8 +311,9 @@ TEST_F(Workbooks, EditedDataGoBackIntoTheirWorksheet) {
   Main->DataGrid->SetCells(2, 5, "7.5");
   Main->DataGrid->SetCells(3, 6, "");
   ui.AnswerSave(File("three.xlsx"));
+  ui.AnswerMessage(mrYes);
   Main->SaveModifiedData();
-  EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("three.xlsx"));
   EXPECT_EQ(Main->DataFileName, File("three.xlsx"));
 
   auto second = SheetCells(File("three.xlsx"), "Second");
@@ -366,9 +374,10 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
   Main->DataGrid->SetCells(1, 1, "changed");
   ui.Messages.clear();
   ui.AnswerSave(File("one.xls"));
+  ui.AnswerMessage(mrYes);
   Main->SaveModifiedData();
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(ui.Messages[0].Text, "Excel sheet not saved");
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages[1].Text, "Excel sheet not saved");
   EXPECT_EQ(Main->DataFileName, File("one.xls"));
   EXPECT_EQ(ReadFileBytes(File("one.xls")), ReadFileBytes(TestDataPath("workbook/one.xls")));
 }
@@ -476,8 +485,9 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
   grid.SetCells(3, 2, "1-2-3");             // stays a text
   grid.SetCells(4, 2, "31/04/01");          // no such day: a text
   ui.AnswerSave(File("one.xlsx"));
+  ui.AnswerMessage(mrYes);
   Main->SaveModifiedData();
-  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
+  ASSERT_EQ(ui.MessageTexts(), ReplaceQuestion("one.xlsx"));
 
   auto cells = SheetCells(File("one.xlsx"), "Data");
   const std::vector<std::tuple<int, int, K, double, std::string>> expected = {

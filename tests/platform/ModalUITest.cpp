@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "TempPath.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -71,8 +75,61 @@ TEST(ModalUI, SaveExtensionFollowsTheChosenFilter) {
     int Index;
     const char* Expected;
   };
-  for (const TCase& c : {TCase{results, 1, "htm"}, TCase{results, 2, "RTF"}, TCase{results, 3, "txt"},
+  for (const TCase& c : {TCase{results, 1, "htm"}, TCase{results, 2, "rtf"}, TCase{results, 3, "txt"},
                          TCase{results, 4, "dflt"}, TCase{results, 0, "dflt"}, TCase{data, 1, "dflt"},
                          TCase{data, 2, "dflt"}, TCase{data, 3, "dflt"}, TCase{std::string(), 1, "dflt"}})
     EXPECT_EQ(DefaultExtensionFor(c.Filter, c.Index, "dflt"), c.Expected) << c.Filter << " " << c.Index;
+}
+
+// Saving is asked for through one rule. "r2" under the filter "*.WMF" was
+// written as "r2.WMF" beside the user's "r2.wmf" without a question, and a
+// read-only file was asked "replace it?" before the save refused it.
+TEST(ModalUI, ASaveNameIsCheckedBeforeAnythingIsAskedAboutIt) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TempTestPath("save_names");
+  fs::remove_all(folder);
+  fs::create_directories(folder / "dir.wmf");
+  std::ofstream(folder / "r2.wmf") << "the user's picture";
+  std::ofstream(folder / "ro.wmf") << "kept";
+  fs::permissions(folder / "ro.wmf", fs::perms::owner_read);
+  auto in = [&](const char* name) { return (folder / name).string(); };
+  const struct {
+    const char* Name;
+    bool Prompt;
+    std::vector<std::string> Typed;  // each showing of the dialog; "" cancels
+    std::vector<int> Answers;        // to the questions asked
+    bool Chosen;
+    const char* Written;
+    std::vector<std::string> Messages;
+  } cases[] = {
+      {"bare name beside its file, replaced", true, {in("r2")}, {mrYes}, true, "r2.wmf",
+       {"r2.wmf already exists.\rDo you want to replace it?"}},
+      {"bare name beside its file, kept", true, {in("r2"), ""}, {mrNo}, false, "r2.wmf",
+       {"r2.wmf already exists.\rDo you want to replace it?"}},
+      {"no question asked for", false, {in("r2.wmf")}, {}, true, "r2.wmf", {}},
+      {"a new name", true, {in("r3")}, {}, true, "r3.wmf", {}},
+      {"read-only, then another name", true, {in("ro.wmf"), in("r4")}, {mrOk}, true, "r4.wmf",
+       {"Cannot replace file \"" + in("ro.wmf") + "\". It is read-only"}},
+      {"read-only without a question asked for", false, {in("ro"), ""}, {mrOk}, false, "ro.wmf",
+       {"Cannot replace file \"" + in("ro.wmf") + "\". It is read-only"}},
+      {"a folder", true, {in("dir.wmf"), ""}, {mrOk}, false, "dir.wmf",
+       {"Cannot replace file \"" + in("dir.wmf") + "\". It is not a file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestModalUI ui;
+    for (const std::string& name : c.Typed) ui.AnswerSave(name);
+    for (int answer : c.Answers) ui.AnswerMessage(answer);
+    TFileDialogRequest request;
+    request.Filter = "Windows metafile (*.wmf)|*.WMF|";
+    request.OverwritePrompt = c.Prompt;
+    EXPECT_EQ(AskSaveFileName(request), c.Chosen);
+    EXPECT_EQ(fs::path(request.FileName).filename().string(), c.Written);
+    EXPECT_EQ(ui.MessageTexts(), c.Messages);
+    EXPECT_TRUE(ui.Unscripted.empty()) << ui.Unscripted.front();
+    // The dialog itself is never asked to question the name.
+    for (const TFileDialogRequest& shown : ui.FileRequests) EXPECT_FALSE(shown.OverwritePrompt);
+  }
+  fs::permissions(folder / "ro.wmf", fs::perms::owner_all);
+  fs::remove_all(folder);
 }

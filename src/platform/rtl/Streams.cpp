@@ -273,6 +273,19 @@ bool FollowLink(const std::string& fileName, std::filesystem::path& target) {
 }
 }  // namespace
 
+std::string ReplaceRefusal(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  fs::path target;
+  FollowLink(fileName, target);
+  // A folder, a device or a pipe in the file's place is left alone.
+  std::error_code kindError;
+  const fs::file_status status = fs::status(target, kindError);
+  if (!fs::exists(status)) return {};
+  if (!fs::is_regular_file(status)) return "Cannot replace file \"" + fileName + "\". It is not a file";
+  if (!MayReplace(target)) return "Cannot replace file \"" + fileName + "\". It is read-only";
+  return {};
+}
+
 int RemoveLeftoverTempFiles(const std::string& fileName) {
   namespace fs = std::filesystem;
   fs::path target;
@@ -301,13 +314,7 @@ void WriteFileBytes(const std::string& fileName, const std::string& content) {
   // would otherwise put a plain file in the link's place).
   fs::path target;
   FollowLink(fileName, target);
-  // A folder, a device or a pipe in the file's place is left alone.
-  std::error_code kindError;
-  const fs::file_status status = fs::status(target, kindError);
-  if (fs::exists(status) && !fs::is_regular_file(status))
-    throw EStreamError("Cannot replace file \"" + fileName + "\". It is not a file");
-  if (fs::exists(status) && !MayReplace(target))
-    throw EStreamError("Cannot replace file \"" + fileName + "\". It is read-only");
+  if (const std::string refusal = ReplaceRefusal(fileName); !refusal.empty()) throw EStreamError(refusal);
   // What an earlier save that was killed midway left beside the file.
   RemoveLeftoverTempFiles(target.string());
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");

@@ -96,6 +96,11 @@ inline bool WriteAll(int fd, std::string_view data) noexcept { return WriteAll(f
 // A file that exists without any write permission (or that the user may
 // not write) is read-only: it is refused, whoever runs the program.
 void WriteFileBytes(const std::string& fileName, const std::string& bytes);
+// Why WriteFileBytes would refuse to put a file in fileName's place (the
+// message it throws: a read-only file, a folder), or empty when it may (a
+// name that is free included). Lets a save dialog refuse a name before it
+// asks anything about it.
+std::string ReplaceRefusal(const std::string& fileName);
 // Removes the temporary files that WriteFileBytes left beside fileName when
 // its process was killed during a save (recognised by their name, which
 // holds the ended process's id); the files of a save still running, and

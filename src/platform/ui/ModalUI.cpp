@@ -1,5 +1,10 @@
 #include "ModalUI.h"
 
+#include <filesystem>
+
+#include "FileNames.h"
+#include "Streams.h"
+
 namespace {
 class TSilentUI : public IModalUI {
 public:
@@ -44,7 +49,35 @@ std::string DefaultExtensionFor(const std::string& filter, int filterIndex, cons
   }
   const std::string patterns = filter.substr(start, filter.find('|', start) - start);
   if (patterns.size() < 3 || patterns.compare(0, 2, "*.") != 0) return defaultExt;
-  const std::string ext = patterns.substr(2);
+  std::string ext = patterns.substr(2);
   if (ext.find_first_of("*?.; ") != std::string::npos) return defaultExt;
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext;
+}
+
+bool AskSaveFileName(TFileDialogRequest& request) {
+  for (;;) {
+    // The dialog itself asks nothing: the name is checked below, first
+    // whether it may be written at all.
+    TFileDialogRequest shown = request;
+    shown.OverwritePrompt = false;
+    if (!ModalUI().SaveDialog(shown)) return false;
+    request.FileName = shown.FileName;
+    request.FilterIndex = shown.FilterIndex;
+    const std::string ext = DefaultExtensionFor(request.Filter, request.FilterIndex, request.DefaultExt);
+    if (!ext.empty() && std::filesystem::path(request.FileName).extension().empty() &&
+        !std::filesystem::path(request.FileName).filename().empty())
+      request.FileName += "." + ext;
+    if (const std::string refusal = ReplaceRefusal(request.FileName); !refusal.empty()) {
+      MessageDlg(refusal, TMsgDlgType::mtError, mbOK);
+      continue;
+    }
+    std::error_code ec;
+    if (request.OverwritePrompt && std::filesystem::exists(request.FileName, ec) &&
+        MessageDlg(FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?",
+                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+      continue;
+    return true;
+  }
 }

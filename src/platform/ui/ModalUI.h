@@ -77,10 +77,20 @@ struct TFileDialogRequest {
 };
 
 // The extension a save dialog gives a name typed without one: that of the
-// chosen filter when it has the one pattern "*.ext", else defaultExt (a
-// filter of several kinds does not say which one is written). filterIndex
-// counts from 1.
+// chosen filter when it has the one pattern "*.ext", in lower case (the
+// filter "*.WMF" must not make "r2.WMF" beside the user's "r2.wmf"), else
+// defaultExt (a filter of several kinds does not say which one is written).
+// filterIndex counts from 1.
 std::string DefaultExtensionFor(const std::string& filter, int filterIndex, const std::string& defaultExt);
+
+// Asks for the name of a file to write through the save dialog of the
+// interface in force, shown again until the name is one that may be
+// written or the user cancels. A name without an extension gets
+// DefaultExtensionFor's; a name in whose place no file may be written (a
+// read-only file, a folder) is refused at once with the reason, before any
+// question; with OverwritePrompt a file that exists is replaced only when
+// the user answers Yes. On true request.FileName is the name to write.
+bool AskSaveFileName(TFileDialogRequest& request);
 
 struct TPrintDialogRequest {
   int MinPage = 1;
