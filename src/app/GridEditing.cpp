@@ -9,6 +9,7 @@
 #include "FindDlg.h"
 #include "MyExcel.h"
 #include "QuilloraneMain.h"
+#include "ReOpenMenu.h"
 #include "RenameDlg.h"
 #include "SelectColDlg.h"
 #include "StringList.h"
@@ -148,33 +149,40 @@ void TMain::SaveModifiedData() {
   if (!AskSaveFileName(SaveDialog)) return;
   const std::string fileName = SaveDialog.FileName;
   const std::string ext = LowerExtension(fileName);
-  if (ext == ".xls" || ext == ".xlsx") {
-    // Both writers leave out the "Record" column.
-    TMyExcel chooser(this);
+  // The name is in the stored recently used files before anything is
+  // written: a save killed midway leaves its temporary file beside it, and
+  // the next start removes that. A failed save takes a free name out again.
+  ReOpenMenu1->Add(fileName);
+  const bool saved = [&] {
+    if (ext == ".xls" || ext == ".xlsx") {
+      // Both writers leave out the "Record" column.
+      TMyExcel chooser(this);
+      std::error_code ec;
+      return ExcelAvailable && std::filesystem::exists(fileName, ec)
+                 ? chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName)
+                 : chooser.WriteBiffFile(*DataGrid, 0, 1, fileName);
+    }
+    try {
+      // The data columns without the "Record" column of record numbers,
+      // which the grid adds at every load (saving it would add one more
+      // column to the user's file at every round trip). The file is replaced
+      // only once the new content is completely written.
+      const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->RowCount() - 1};
+      // Written as the file it was read from was (code page 1252 stays so);
+      // a .csv comma-separated unless it was read TAB-separated, other text
+      // files TAB-separated.
+      const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
+      WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportToStream(delimiter, data)->DataString(),
+                                              DataGrid->FileEncoding()));
+      return true;
+    } catch (const std::exception& e) {
+      MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);
+      return false;
+    }
+  }();
+  if (!saved) {
     std::error_code ec;
-    const bool done = ExcelAvailable && std::filesystem::exists(fileName, ec)
-                          ? chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName)
-                          : chooser.WriteBiffFile(*DataGrid, 0, 1, fileName);
-    if (!done) return;
-    DataFileName = fileName;
-    MarkDataUnmodified();
-    UpdateAnalysisMenus();
-    return;
-  }
-  try {
-    // The data columns without the "Record" column of record numbers,
-    // which the grid adds at every load (saving it would add one more
-    // column to the user's file at every round trip). The file is replaced
-    // only once the new content is completely written.
-    const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->RowCount() - 1};
-    // Written as the file it was read from was (code page 1252 stays so);
-    // a .csv comma-separated unless it was read TAB-separated, other text
-    // files TAB-separated.
-    const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
-    WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportToStream(delimiter, data)->DataString(),
-                                            DataGrid->FileEncoding()));
-  } catch (const std::exception& e) {
-    MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);
+    if (!std::filesystem::exists(fileName, ec)) ReOpenMenu1->Remove(fileName);
     return;
   }
   DataFileName = fileName;

@@ -636,6 +636,46 @@ TEST_F(DataSetCommands, SavingOverAReadOnlyFileIsRefused) {
   EXPECT_TRUE(ui.Unscripted.empty()) << ui.Unscripted.front();
 }
 
+// A save killed midway left its temporary file for good when the file had
+// first been opened in the session that was killed: the recently used files
+// were stored only at a normal end, and the next start looks for leftovers
+// beside the stored ones. They are stored at every open and save (a save's
+// name before anything is written; a failed save to a free name takes it
+// out again).
+TEST_F(DataSetCommands, AKilledSessionsFilesAreCleanedUpAtTheNextStart) {
+  const std::string key = "\\Software\\Quillorane\\Files";
+  Open("river.csv");
+  EXPECT_EQ(settings.Store.ReadString(key, "MRU1"), File("river.csv"));
+  const int flushes = settings.Store.Flushes;
+  EXPECT_GT(flushes, 0);
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "changed");
+  ui.AnswerSave(File("missing/saved.txt"));
+  ui.AnswerMessage(mrOk);
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text.substr(0, 21), "Cannot save the data\r");
+  EXPECT_EQ(Main->ReOpenMenu1->Items(), std::vector<std::string>{File("river.csv")});
+  ui.AnswerSave(File("saved.txt"));
+  Main->SaveModifiedData();
+  EXPECT_EQ(settings.Store.ReadString(key, "MRU1"), File("saved.txt"));
+  EXPECT_EQ(settings.Store.ReadString(key, "MRU2"), File("river.csv"));
+  EXPECT_GT(settings.Store.Flushes, flushes);
+  // Killed here: the next start reads what was stored by now.
+  const TMemorySettingsStore stored = settings.Store;
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::vector<std::string> leftOvers = {".river.csv." + std::to_string(ended) + "-0.tmp",
+                                              ".saved.txt." + std::to_string(ended) + "-1.tmp"};
+  for (const std::string& name : leftOvers) std::ofstream(Folder / name) << "partial";
+  forms.FreeAll();
+  settings.Store = stored;
+  CreateStartupForms(forms);
+  for (const std::string& name : leftOvers) EXPECT_FALSE(fs::exists(Folder / name)) << name;
+}
+
 TEST_F(DataSetCommands, OpeningFromTheToolbarAsksToSaveEdits) {
   Open("river.csv");
   Main->DataGrid->FocusCell(1, 1);

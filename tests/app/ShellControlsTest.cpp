@@ -240,6 +240,7 @@ TEST(ReOpenMenu, ShowsItemsUnderItsParentAndReportsTheFullName) {
     TReOpenMenu menu;
     menu.SetMaxItems(10);
     menu.SetRegistryPath(kKey);
+    EXPECT_EQ(settings.Store.WriteOrder.size(), 2u);  // a load writes nothing back
     menu.SetParentMenuItem(&parent);  // removes the stored item
     menu.OnClick = [&](QObject*, const std::string& name) { clicked.push_back(name); };
     EXPECT_EQ(Captions(parent), (std::vector<std::string>{"/data/a&&b/river.csv", "/other/river.csv"}));
@@ -253,6 +254,11 @@ TEST(ReOpenMenu, ShowsItemsUnderItsParentAndReportsTheFullName) {
     menu.Remove("/other/river.csv");
     menu.Add("/new.csv");
     EXPECT_EQ(Captions(parent), (std::vector<std::string>{"new.csv", "river.csv"}));
+    // Stored and made durable at once: a program that is killed never
+    // reaches its end, and the next start reads the stored list.
+    EXPECT_EQ(settings.Store.ReadString(kKey, "MRU1"), "/new.csv");
+    EXPECT_FALSE(settings.Store.ValueExists(kKey, "MRU3"));
+    EXPECT_GT(settings.Store.Flushes, 0);
   }
   // Destroying the component stores the list.
   EXPECT_EQ(settings.Store.ReadString(kKey, "MRU1"), "/new.csv");

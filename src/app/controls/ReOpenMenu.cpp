@@ -2,8 +2,19 @@
 
 #include <QMenu>
 
+#include "SettingsStore.h"
+
 TReOpenMenu::TReOpenMenu(QObject* owner) : QObject(owner) {
-  Files.OnChange = [this] { Rebuild(); };
+  Files.OnChange = [this] {
+    Rebuild();
+    Store();
+  };
+}
+
+void TReOpenMenu::Store() {
+  if (FRegistryPath.empty() || Loading) return;
+  Files.Save(FRegistryPath);
+  SettingsStore().Flush();
 }
 
 TReOpenMenu::~TReOpenMenu() {
@@ -20,7 +31,10 @@ void TReOpenMenu::SetShowFullPath(bool value) {
 void TReOpenMenu::SetRegistryPath(const std::string& value) {
   if (value == FRegistryPath) return;
   FRegistryPath = value;
-  if (!FRegistryPath.empty()) Files.Load(FRegistryPath);
+  if (FRegistryPath.empty()) return;
+  Loading = true;
+  Files.Load(FRegistryPath);
+  Loading = false;
 }
 
 void TReOpenMenu::SetParentMenuItem(QMenu* menu) {

@@ -1,9 +1,9 @@
 #pragma once
 // The recently-used files menu: keeps a TRecentFiles list, loads it from
-// the settings store when RegistryPath is set, saves it when the component
-// is destroyed, and shows it as TMRUMenuItem actions appended to
-// ParentMenuItem. Clicking an item reports its full file name through
-// OnClick (Sender, FileName).
+// the settings store when RegistryPath is set, saves it there (made
+// durable at once) at every change and when the component is destroyed,
+// and shows it as TMRUMenuItem actions appended to ParentMenuItem. Clicking
+// an item reports its full file name through OnClick (Sender, FileName).
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -51,10 +51,15 @@ public:
 
 private:
   void Rebuild();
+  // A program that is killed never saves at its end, and the start-up
+  // clean-up of a killed save's temporary files looks beside the files in
+  // the stored list: so the list is stored as it changes.
+  void Store();
   void RemoveItems(QMenu* menu);
   void ItemClicked(QAction* item);
   TRecentFiles Files;
   bool FShowFullPath = true;
   std::string FRegistryPath;
+  bool Loading = false;
   QPointer<QMenu> Parent;
 };
