@@ -290,6 +290,31 @@ TEST(HtmlPanePrint, ALoadDuringARunWaitsUntilTheRunEnds) {
   EXPECT_EQ(PdfPages(pdf.File), 5);
 }
 
+TEST(HtmlPanePrint, AStreamLoadedDuringARunAnnouncesItsRefreshOnceItIsShown) {
+  TPdfPrinter pdf("quill_print_refresh.pdf");
+  THtmlPane pane;
+  // Every document asks to be followed by the page of its own name.
+  pane.Parser = [](THtmlPane& viewer, TSectionList& root, const std::string& source, bool plain) {
+    viewer.MetaRefreshDelay = 1;
+    viewer.MetaRefreshURL = source;
+    return LinesParser(viewer, root, source == "120,20" ? source : "3,20", plain);
+  };
+  std::vector<std::string> refreshes;
+  pane.OnMetaRefresh = [&](THtmlPane& p, int, const std::string& url) {
+    refreshes.push_back(url + (p.PrintRunning() ? " while printing" : ""));
+  };
+  pane.LoadFromMemoryStream(TMemoryStream(std::string("120,20")), "");
+  bool loaded = false;
+  pane.OnPagePrinting = [&](THtmlPane& p, int page, bool&) {
+    if (page != 1 || loaded) return;
+    loaded = true;
+    p.LoadFromMemoryStream(TMemoryStream(std::string("next")), "");
+  };
+  pane.PrintPages(1, 9999);
+  EXPECT_EQ(refreshes, (std::vector<std::string>{"120,20", "next"}));
+  EXPECT_EQ(pane.DocumentSource, "next");
+}
+
 TEST(HtmlPanePrint, HtmlHeadersAndFootersShowOnEveryPage) {
   TPdfPrinter pdf("quill_print_headers.pdf");
   THtmlPane pane;

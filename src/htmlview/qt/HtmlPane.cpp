@@ -354,13 +354,24 @@ void THtmlPane::ParseInto(const std::string& source, bool plainText, TParseResul
 void THtmlPane::LoadFromMemoryStream(TMemoryStream& stream, const std::string& reference) {
   // Ignored while a load runs: no copy, and no refresh of the running one.
   if (Processing) return;
-  LoadDocumentText(stream.DataString(), reference, false);
-  if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
+  LoadAndAnnounce(stream.DataString(), reference);
 }
 
 void THtmlPane::LoadFromMemoryStream(TMemoryStream&& stream, const std::string& reference) {
   if (Processing) return;
-  LoadDocumentText(stream.TakeDataString(), reference, false);
+  LoadAndAnnounce(stream.TakeDataString(), reference);
+}
+
+void THtmlPane::LoadAndAnnounce(std::string source, const std::string& reference) {
+  // A load that waits for a print run announces its refresh when it is
+  // done, not the shown document's now.
+  if (PrintRunning()) {
+    DeferWhilePrinting([this, source = std::move(source), reference]() mutable {
+      LoadAndAnnounce(std::move(source), reference);
+    });
+    return;
+  }
+  LoadDocumentText(std::move(source), reference, false);
   if (MetaRefreshDelay > 0 && OnMetaRefresh) OnMetaRefresh(*this, MetaRefreshDelay, MetaRefreshURL);
 }
 

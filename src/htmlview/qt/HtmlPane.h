@@ -461,6 +461,8 @@ private:
   void FinishLoad(const TParseResult& parse);
   // LoadFileAs up to its refresh event.
   void ReadFileAs(const std::string& name, int kind);
+  // LoadFromMemoryStream with the stream's bytes taken.
+  void LoadAndAnnounce(std::string source, const std::string& reference);
   // The end of a load or layout: progress stage 2, then Processing off.
   void EndProcessing();
   void ParseInto(const std::string& source, bool plainText, TParseResult& result);
