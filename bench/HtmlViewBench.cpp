@@ -187,7 +187,8 @@ BENCHMARK(BM_ViewerRepaintAfterScroll)
 
 // Documents made to exhaust the viewer, loaded as the Results page loads a
 // report: one cell spanning two billion columns (and rows), rows of cells
-// that span past each other, and 200,000 nested DIVs around a line of text.
+// that span past each other, 200,000 nested DIVs around a line of text
+// and 200,000 nested lists.
 // Each must load in well under a second and a few tens of MB at most,
 // whatever their numbers say.
 void BM_ViewerLoadHugeSpan(benchmark::State& state) {
@@ -235,5 +236,15 @@ void BM_ViewerLoadDeepDivs(benchmark::State& state) {
   ViewerLoadCase(state, html);
 }
 BENCHMARK(BM_ViewerLoadDeepDivs)->Unit(benchmark::kMillisecond);
+
+// 200,000 nested lists of one item each: past the parser's deepest level
+// the items stand side by side in the deepest list, below 512 blocks that
+// each lay them out within their own width.
+void BM_ViewerLoadDeepLists(benchmark::State& state) {
+  std::string html;
+  for (int i = 0; i < 200000; ++i) html += "<ul><li>x";
+  ViewerLoadCase(state, html);
+}
+BENCHMARK(BM_ViewerLoadDeepLists)->Unit(benchmark::kMillisecond);
 
 }  // namespace

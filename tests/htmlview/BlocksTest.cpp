@@ -158,6 +158,41 @@ TEST(BlockWidths, MeasureWidths) {
   }
 }
 
+// Every block lays out after its ancestors measured it with its content;
+// content whose widths cannot change is measured once a layout, not again
+// at each of 100 nested blocks, and every block still gets its width.
+// Content that may change (a picture, a table) is measured each time.
+TEST(BlockWidths, NestedBlocksMeasureFixedContentOncePerLayout) {
+  struct TCountedLine : TLineSection {
+    using TLineSection::TLineSection;
+    int Measured = 0;
+    bool Fixed = true;
+    void MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) override {
+      ++Measured;
+      TLineSection::MeasureWidths(canvas, minWidth, maxWidth);
+    }
+    bool WidthsAreFixed() const override { return Fixed; }
+  };
+  constexpr int Depth = 100;
+  for (bool fixed : {true, false}) {
+    TBlockDoc d;
+    std::vector<TBlock*> blocks;
+    for (int i = 0; i < Depth; ++i) blocks.push_back(&d.Open("div", "float:left"));
+    auto line = std::make_unique<TCountedLine>(&d.Doc, 20, u"text", 0);
+    line->Width = 250;
+    line->Fixed = fixed;
+    TCountedLine& counted = *line;
+    d.Cell->Add(std::move(line), 0);
+    for (int i = 0; i < Depth; ++i) d.Close();
+    d.Layout();
+    EXPECT_EQ(counted.Measured, fixed ? 1 : Depth) << fixed;
+    // Floats shrink to their content: each is as wide as the line.
+    for (TBlock* b : blocks) EXPECT_EQ(b->ContentWidth, 250) << fixed;
+    d.Layout();
+    EXPECT_EQ(counted.Measured, fixed ? 2 : 2 * Depth) << fixed;
+  }
+}
+
 TEST(BlockHeights, GivenHeightIsAMinimumUnlessClipped) {
   TBlockDoc d;
   TBlock& grow = d.Block("div", "height:50px", 80);

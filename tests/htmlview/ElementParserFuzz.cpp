@@ -4,8 +4,10 @@
 // then painted at its top and halfway down, with the form controls on a
 // fake host (the second byte's low bit: submit the first form; its next
 // bit: a host takes OBJECT elements as panels; its high bit, which text
-// rarely sets: a text of at most 64 bytes is repeated to 128 KB, so a few
-// tags nest many thousands deep), and printed once through a print copy. Inputs up to 4 KB;
+// rarely sets: a text of at most 64 bytes is repeated to 48 KB, so a few
+// tags nest past the parser's deepest level and lay out the rest there,
+// in well under the fuzz run's timeout even with the sanitizers), and
+// printed once through a print copy. Inputs up to 4 KB;
 // tests/fuzz/dict/ElementParserFuzz.dict gives scripts/fuzz the words of
 // block, list and table markup and of large spans.
 // Built with -DQUILL_FUZZ=ON (clang).
@@ -21,7 +23,7 @@
 // Longer documents only repeat what shorter ones reach, at a cost that
 // grows with their length; scripts/fuzz runs with -max_len at this too.
 constexpr size_t MaxInput = 4096;
-constexpr size_t RepeatedUnit = 64, RepeatedInput = 128 * 1024;
+constexpr size_t RepeatedUnit = 64, RepeatedInput = 48 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > MaxInput) return 0;

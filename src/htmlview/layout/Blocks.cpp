@@ -258,7 +258,16 @@ int TBlock::HorizontalExtras() const {
 
 void TBlock::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
   minWidth = maxWidth = 0;
-  if (NotDisplayed || IsAbsolute()) return;
+  if (NotDisplayed || IsAbsolute()) {
+    Measured.Fixed = true;
+    return;
+  }
+  const int layout = Document ? Document->LayoutCount : -1;
+  if (Measured.Layout >= 0 && Measured.Layout == layout) {
+    minWidth = Measured.Min;
+    maxWidth = Measured.Max;
+    return;
+  }
   ComputeBoxValues(0, PercentBase);
   CheckClipOverflow();
   const int width = AutoAsZero(BoxValues[piWidth]);
@@ -268,6 +277,27 @@ void TBlock::MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) {
   const int extras = AutoAsZero(BoxValues[piMarginLeft]) + AutoAsZero(BoxValues[piMarginRight]) + HorizontalExtras();
   minWidth = extras + std::max(contentMin, width);
   maxWidth = width > 0 ? minWidth : extras + std::max(contentMax, width);
+  // Table blocks set their table's width before each measurement.
+  Measured.Fixed = !IsTableKind();
+  if (!ClipOverflow)
+    for (const auto& s : ContentCell->Sections)
+      if (!s->WidthsAreFixed()) Measured.Fixed = false;
+  if (!Measured.Fixed || layout < 0) return;
+  Measured.Layout = layout;
+  Measured.HasContent = !ClipOverflow;
+  Measured.Min = minWidth;
+  Measured.Max = maxWidth;
+  Measured.ContentMin = contentMin;
+  Measured.ContentMax = contentMax;
+}
+
+void TBlock::MeasureContent(TCanvas& canvas, int& contentMin, int& contentMax) {
+  if (Measured.Layout >= 0 && Document && Measured.Layout == Document->LayoutCount && Measured.HasContent) {
+    contentMin = Measured.ContentMin;
+    contentMax = Measured.ContentMax;
+    return;
+  }
+  ContentCell->MeasureWidths(canvas, contentMin, contentMax);
 }
 
 int TBlock::ResolveWidth(TCanvas& canvas, int availWidth, int, int autoTally) {
@@ -276,7 +306,7 @@ int TBlock::ResolveWidth(TCanvas& canvas, int availWidth, int, int autoTally) {
   int& width = BoxValues[piWidth];
   const int hExtras = HorizontalExtras();
   int contentMin = 0, contentMax = 0;
-  ContentCell->MeasureWidths(canvas, contentMin, contentMax);
+  MeasureContent(canvas, contentMin, contentMax);
   CheckClipOverflow();
   const bool floating = FloatSide != floatNone;
   auto fill = [&] {

@@ -111,6 +111,16 @@ public:
   TRect TitleRect;
   IndentManager* SavedIndents = nullptr;
   std::unique_ptr<IndentManager> OwnIndents;  // absolutely positioned blocks only
+  // The last measurement, kept for the rest of the layout (the document's
+  // LayoutCount) when its content's widths are fixed: every block an
+  // ancestor measured would otherwise measure its whole content again at
+  // its own layout, which costs the depth times the size for deep nesting.
+  struct TMeasured {
+    int Layout = -1;  // LayoutCount when kept; -1 none
+    bool Fixed = false;
+    bool HasContent = false;  // the content was measured (not clipped to a width)
+    int Min = 0, Max = 0, ContentMin = 0, ContentMax = 0;
+  } Measured;
 
   // Convenience readers of the box values.
   int MarginTop() const { return BoxValues[piMarginTop]; }
@@ -136,6 +146,7 @@ public:
   bool CaretPoint(TCanvas* canvas, int index, int& x, int& y) override;
   bool CharAt(int index, char16_t& ch, TSectionBase*& owner) override;
   void MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) override;
+  bool WidthsAreFixed() const override { return Measured.Fixed; }
   void RegisterPosition() override;
   int DropLastBottomMargin() override;
 
@@ -162,6 +173,9 @@ protected:
   int ComputeBoxValues(int baseWidth, int baseHeight);
   // ClipOverflow stays true only for a given width above 20 pixels.
   void CheckClipOverflow();
+  // The content's widths: measured, or kept from this layout's first
+  // measurement when nothing in the content can change them.
+  void MeasureContent(TCanvas& canvas, int& contentMin, int& contentMax);
   // How far "clear" moves the block down at document Y y.
   int ClearDistance(const IndentManager& indents, int y) const;
   // Inserts the content's sections into DrawOrder by ascending StackOrder.

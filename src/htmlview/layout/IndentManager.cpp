@@ -10,6 +10,7 @@ constexpr int FloatRightSide = 6;
 void IndentManager::ClearAll() {
   LeftList.clear();
   RightList.clear();
+  Floats = 0;
   CurrentOwner = nullptr;
 }
 
@@ -47,6 +48,7 @@ int IndentManager::RightLimit(int y) const {
 }
 
 int IndentManager::FloatBottom() const {
+  if (Floats == 0) return 0;
   int b = 0;
   for (const auto* list : {&LeftList, &RightList})
     for (const IndentRec& r : *list)
@@ -55,6 +57,10 @@ int IndentManager::FloatBottom() const {
 }
 
 void IndentManager::ClearLevels(int& left, int& right) const {
+  if (Floats == 0) {
+    left = right = 0;
+    return;
+  }
   auto level = [](const TCompactVector<IndentRec>& list) {
     int b = -1;
     for (const IndentRec& r : list)
@@ -66,6 +72,7 @@ void IndentManager::ClearLevels(int& left, int& right) const {
 }
 
 int IndentManager::NextFloatEndY(int y) const {
+  if (Floats == 0) return y;
   auto next = [y](const TCompactVector<IndentRec>& list, int& found) {
     bool any = false;
     for (const IndentRec& r : list)
@@ -85,21 +92,25 @@ int IndentManager::NextFloatEndY(int y) const {
 
 int IndentManager::PushLeft(int x, int y) {
   LeftList.push_back({x, y, IndentForever, CurrentOwner});
+  if (!CurrentOwner) ++Floats;  // no owner: it narrows every line, as a float does
   return static_cast<int>(LeftList.size()) - 1;
 }
 
 int IndentManager::PushRight(int x, int y) {
   RightList.push_back({x, y, IndentForever, CurrentOwner});
+  if (!CurrentOwner) ++Floats;  // no owner: it narrows every line, as a float does
   return static_cast<int>(RightList.size()) - 1;
 }
 
-void IndentManager::PopLeft(int index) {
-  if (index >= 0 && index < static_cast<int>(LeftList.size())) LeftList.erase(LeftList.begin() + index);
+void IndentManager::Pop(TCompactVector<IndentRec>& list, int index) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return;
+  if (!list[index].Owner) --Floats;
+  list.erase(list.begin() + index);
 }
 
-void IndentManager::PopRight(int index) {
-  if (index >= 0 && index < static_cast<int>(RightList.size())) RightList.erase(RightList.begin() + index);
-}
+void IndentManager::PopLeft(int index) { Pop(LeftList, index); }
+
+void IndentManager::PopRight(int index) { Pop(RightList, index); }
 
 void IndentManager::PlaceFloatingImage(int y, TFloatPlacement* image) {
   if (!image) return;
@@ -108,17 +119,17 @@ void IndentManager::PlaceFloatingImage(int y, TFloatPlacement* image) {
   if (image->Side == TFloatPlacement::Left) {
     int l = LeftLimit(y);
     image->Indent = l + image->HSpaceLeft - LeftEdge;
-    LeftList.push_back({l + w - LeftEdge, y, bottom, nullptr});
+    PushFloat(LeftList, {l + w - LeftEdge, y, bottom, nullptr});
   } else if (image->Side == TFloatPlacement::Right) {
     int r = RightLimit(y);
-    RightList.push_back({r - w, y, bottom, nullptr});
+    PushFloat(RightList, {r - w, y, bottom, nullptr});
     image->Indent = r + image->HSpaceLeft - w;
   }
 }
 
 void IndentManager::ReserveFloat(int y, int x, int side, int height) {
   if (side == FloatLeftSide)
-    LeftList.push_back({x - LeftEdge, y, y + height, nullptr});
+    PushFloat(LeftList, {x - LeftEdge, y, y + height, nullptr});
   else if (side == FloatRightSide)
-    RightList.push_back({RightLimit(y) - x, y, y + height, nullptr});
+    PushFloat(RightList, {RightLimit(y) - x, y, y + height, nullptr});
 }

@@ -60,7 +60,17 @@ public:
   void ReserveFloat(int y, int x, int side, int height);
 
 private:
+  // Entries of both lists without an owner. Deep nesting leaves an entry of
+  // every enclosing block in the lists; the questions about floats alone
+  // need not walk them when there are none.
+  int Floats = 0;
+  // (The owner first: most entries a line meets belong to enclosing blocks.)
   bool Applies(const IndentRec& r, int y) const {
-    return r.TopY <= y && y < r.BottomY && (r.Owner == nullptr || r.Owner == CurrentOwner);
+    return (r.Owner == CurrentOwner || r.Owner == nullptr) && r.TopY <= y && y < r.BottomY;
   }
+  void PushFloat(TCompactVector<IndentRec>& list, const IndentRec& r) {
+    list.push_back(r);
+    ++Floats;
+  }
+  void Pop(TCompactVector<IndentRec>& list, int index);
 };

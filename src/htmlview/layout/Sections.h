@@ -76,6 +76,10 @@ public:
   virtual bool CaretPoint(TCanvas* canvas, int index, int& x, int& y);
   virtual bool CharAt(int index, char16_t& ch, TSectionBase*& owner);
   virtual void MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth);
+  // True when MeasureWidths answers the same until the content changes:
+  // nothing in the section (a picture, a control, a table) takes its size
+  // later.
+  virtual bool WidthsAreFixed() const { return false; }
   virtual void RegisterPosition();
 
   // Hooks of the lists: called when the section is added to a list; true

@@ -196,6 +196,7 @@ public:
   bool CaretPoint(TCanvas* canvas, int index, int& x, int& y) override;
   bool CharAt(int index, char16_t& ch, TSectionBase*& owner) override;
   void MeasureWidths(TCanvas& canvas, int& minWidth, int& maxWidth) override;
+  bool WidthsAreFixed() const override { return Pictures().Count() == 0 && Controls().empty(); }
   // Finishes raw text; true (after Unlink) for an empty section that is to
   // be dropped: not preformatted, no characters, no anchor, no clearing.
   bool FinishForList(int endPos) override;
