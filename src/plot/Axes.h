@@ -167,6 +167,9 @@ public:
   TDynamicIntegerArray LegendSymbolColors;
   TDynamicIntegerArray LegendSymbols;
   TDynamicStringArray Categories;
+  // Seasonal graphs: the date at which each category begins on the X axis
+  // (its label and grid line stand there); empty spreads them evenly.
+  TDynamicDoubleArray CategoryDates;
   TDynamicDoubleArray XValues;
   TDynamicDoubleArray YValues;
   TDynamicDoubleArray BoxMin, BoxMax;
@@ -304,7 +307,7 @@ public:
   static std::string TickLabel(double v, int decimals);
   static int TrailingZeroCount(int decimals, int tickCount, double min, double max);
   int TickLabelWidth(TCanvas& canvas, int decimals, double min, double max);
-  std::vector<TDateTime> DateTicks();
+  std::vector<TDateTime> DateTicks() const;
   bool DateLabelsOverlap(TCanvas& canvas);
   // The title's lines and their font size: words onto lines of 0.9 of the
   // box at TitleFontSize, or one line made smaller.
@@ -313,7 +316,7 @@ public:
   int AngledDateLabelStep(TCanvas& canvas);
   // The label of date tick p, and the height that the widest one turned 45
   // degrees takes below the axis.
-  std::string DateTickLabel(size_t p, TDateTime tick);
+  std::string DateTickLabel(size_t p, TDateTime tick) const;
   int AngledDateLabelDepth(TCanvas& canvas);
   bool CategoryLabelsOverlap(TCanvas& canvas);
   // Left and right pixel edges and centre of category slot i.

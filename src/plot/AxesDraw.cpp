@@ -204,16 +204,19 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   PlotRect.Right = PlotRight;
   const int n = Categories.Length();
   BarFraction = n > 0 ? 1 / (BarSep + n * (BarSep + 1)) : 0;
-  if (Xlabel)
-    AngledLabels = CategoryLabelsOverlap(canvas);
-  else if (DateAxis)
+  // A seasonal graph draws its categories on its date axis, so they are
+  // measured there.
+  const bool dateLabels = DateAxis && (!Xlabel || GraphKind == gkSeasonal);
+  if (dateLabels)
     AngledLabels = DateLabelsOverlap(canvas);
+  else if (Xlabel)
+    AngledLabels = CategoryLabelsOverlap(canvas);
   else
     AngledLabels = false;
   if (AngledXLabels) AngledLabels = true;
   // Turned date labels hang below the axis; the X title goes under them
   // with half a line between.
-  const bool angledDates = AngledLabels && DateAxis && !Xlabel;
+  const bool angledDates = AngledLabels && dateLabels;
   DateLabelStep = angledDates ? AngledDateLabelStep(canvas) : 1;
 
   PlotTop = Title.empty() ? BoxTop : Round(u) + BoxTop + titleHeight;
@@ -324,10 +327,18 @@ bool TAxes::CategoryLabelsOverlap(TCanvas& canvas) {
   return false;
 }
 
-std::vector<TDateTime> TAxes::DateTicks() {
+std::vector<TDateTime> TAxes::DateTicks() const {
   std::vector<TDateTime> ticks;
   if (GraphKind == gkSeasonal) {
     const int n = Categories.Length();
+    if (n > 0 && CategoryDates.Length() == n) {
+      // Each season's label at its start on the axis the points use; spread
+      // evenly, mid-February values stood left of "February".
+      for (double d : CategoryDates)
+        if (d >= XMin && d <= XMax) ticks.push_back(d);
+      std::sort(ticks.begin(), ticks.end());
+      return ticks;
+    }
     for (int i = 0; i < n; ++i) ticks.push_back(n == 1 ? XMin : i * (XMax - XMin) / (n - 1) + XMin);
     return ticks;
   }
@@ -360,8 +371,13 @@ std::vector<TDateTime> TAxes::DateTicks() {
   return ticks;
 }
 
-std::string TAxes::DateTickLabel(size_t p, TDateTime tick) {
-  if (GraphKind != gkSeasonal) return FormatDate(tick);
+std::string TAxes::DateTickLabel(size_t p, TDateTime tick) const {
+  if (GraphKind != gkSeasonal) return FormatDate(tick, DateFormat);
+  if (CategoryDates.Length() == Categories.Length()) {
+    for (int i = 0; i < CategoryDates.Length(); ++i)
+      if (CategoryDates[i] == tick) return Categories[i];
+    return {};
+  }
   const int i = static_cast<int>(p);
   return i < Categories.Length() ? Categories[i] : std::string();
 }
@@ -375,7 +391,6 @@ int TAxes::AngledDateLabelDepth(TCanvas& canvas) {
 
 bool TAxes::DateLabelsOverlap(TCanvas& canvas) {
   XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
-  const bool monthNames = GraphKind == gkSeasonal && YSeries.Length() >= 2;
   // The labels are centred on their ticks, and two that meet read as one
   // ("1/02/141/11/14"): each must stand clear of the last by a digit.
   const int gap = canvas.TextWidth("0");
@@ -383,7 +398,7 @@ bool TAxes::DateLabelsOverlap(TCanvas& canvas) {
   const auto ticks = DateTicks();
   for (size_t i = 0; i < ticks.size(); ++i) {
     const int x = XToPixel(ticks[i]) - 1;
-    const std::string label = monthNames ? LongMonthNames[(i % 12)] : FormatDate(ticks[i]);
+    const std::string label = DateTickLabel(i, ticks[i]);
     const int w = canvas.TextWidth(label);
     if (x - w / 2 < rightEnd + gap) return true;
     rightEnd = x - w / 2 + w;
@@ -490,7 +505,9 @@ void TAxes::DrawDateAxis(TCanvas& canvas) {
   for (size_t p = 0; p < ticks.size(); ++p) {
     const int pi = static_cast<int>(p);
     const int x = XToPixel(ticks[p]) - 1;
-    if ((ShowXTicks || ShowXGrid) && Inside != 0 && ((pi > 0 && pi < last) || Inside == 1)) {
+    // Seasons begin where they begin: only those on the frame are its ends.
+    const bool inner = GraphKind == gkSeasonal ? ticks[p] > XMin && ticks[p] < XMax : pi > 0 && pi < last;
+    if ((ShowXTicks || ShowXGrid) && Inside != 0 && (inner || Inside == 1)) {
       if (ShowXGrid) DottedLine(canvas, x, PlotTop + 1, x, PlotBottom - 1);
       if (ShowXTicks) TickLine(canvas, x, PlotBottom, x, PlotBottom + Ticklength * Inside);
     }

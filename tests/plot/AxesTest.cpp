@@ -249,6 +249,52 @@ TEST(AxesLayout, DateLabelsReadBackAsTheirTicks) {
   }
 }
 
+// A seasonal graph from July with mid-month values: the twelve labels
+// were spread evenly over the year, so "June" stood at the right edge and
+// mid-February values left of "February".
+TEST(AxesLayout, SeasonLabelsAndGridLinesStandAtTheirStarts) {
+  static const char* const months[] = {"July",    "August",   "September", "October", "November", "December",
+                                       "January", "February", "March",     "April",   "May",      "June"};
+  TAxes a;
+  LikeNewGraph(a);
+  a.XTitle = "";
+  a.GraphKind = gkSeasonal;
+  a.DateAxis = true;
+  a.DateStep = dsMonths;
+  a.Xlabel = true;
+  a.Categories = TDynamicStringArray(12);
+  a.CategoryDates = TDynamicDoubleArray(12);
+  a.XValues = TDynamicDoubleArray(12);
+  a.YSeries = TDynamicDoubleDoublearray{TDynamicDoubleArray(12), TDynamicDoubleArray(12)};
+  for (int i = 0; i < 12; ++i) {
+    const int year = i < 6 ? 1900 : 1901, month = (6 + i) % 12 + 1;
+    a.Categories[i] = months[i];
+    a.CategoryDates[i] = EncodeDate(year, month, 1);
+    a.XValues[i] = EncodeDate(year, month, 15);
+    a.YSeries[0][i] = i;
+    a.YSeries[1][i] = -i;
+  }
+  a.AutoScale();
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 1600, 500);
+  ASSERT_FALSE(a.AngledLabels);
+  c.Font.Size = a.AxesFontSize;
+  const auto labels = DateLabels(c, a);
+  ASSERT_EQ(labels.size(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(labels[i].Text, months[i]);
+    const int start = a.XToPixel(a.CategoryDates[i]) - 1;
+    EXPECT_NEAR(labels[i].X + c.TextWidth(labels[i].Text) / 2, start, 1) << months[i];
+    // Its own values stand right of it, the next season's start beyond them.
+    EXPECT_GT(a.XToPixel(a.XValues[i]) - 1, start + 5) << months[i];
+    if (i == 0) continue;  // on the frame
+    EXPECT_TRUE(HasText(c, "Line " + std::to_string(start) + "," + std::to_string(a.PlotTop + 1) + "-" +
+                               std::to_string(start) + "," + std::to_string(a.PlotBottom - 1) + " "))
+        << months[i];
+  }
+  EXPECT_LT(a.XToPixel(a.CategoryDates[11]), a.PlotRight - 20);  // June is not at the edge
+}
+
 TEST(AxesLayout, TrailingZerosAndLabels) {
   EXPECT_EQ(TAxes::TrailingZeroCount(3, 4, 0, 1.5), 2);  // 0, 0.5, 1, 1.5
   EXPECT_EQ(TAxes::TrailingZeroCount(3, 1, 0, 1.5), 3);

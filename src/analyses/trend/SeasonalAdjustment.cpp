@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "DateTime.h"
 #include "Distributions.h"
@@ -19,6 +20,17 @@ TDateTime SeasonalDate(TDateTime date, int firstMonth) {
   DecodeDate(date, year, month, day);
   if (month == 2 && day == 29) day = 28;
   return EncodeDate(month < firstMonth ? 1901 : 1900, month, day);
+}
+
+TDynamicDoubleArray SeasonStartDates(const TDynamicIntegerArray& seasons, int firstMonth) {
+  TDynamicDoubleArray starts(seasons.Length());
+  for (int i = 0; i < seasons.Length(); ++i) {
+    const int code = std::abs(seasons[i]);
+    const int month = ((code / 100 - 1) % 12 + 12) % 12 + 1;
+    const int day = std::clamp(code % 100, 1, DaysInMonth(1901, month));
+    starts[i] = SeasonalDate(EncodeDate(1901, month, day), firstMonth);
+  }
+  return starts;
 }
 
 double RecordYears(double earliest, double latest) {

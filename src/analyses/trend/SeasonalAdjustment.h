@@ -12,6 +12,11 @@
 // dropped.
 TDateTime SeasonalDate(TDateTime date, int firstMonth);
 
+// Where each season of the definition (month * 100 + day, negated when
+// excluded) begins among the seasonal dates of firstMonth, in the
+// definition's order; a day past its month's end is the month's last.
+TDynamicDoubleArray SeasonStartDates(const TDynamicIntegerArray& seasons, int firstMonth);
+
 // The span from earliest to latest date in whole months, as years.
 double RecordYears(double earliest, double latest);
 

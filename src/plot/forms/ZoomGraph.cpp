@@ -46,7 +46,7 @@ void CopySeries(const TDynamicDoubleDoublearray& from, TDynamicDoubleDoublearray
   X(DateAxis) X(NoLogLog) X(SeriesLines) X(SurfaceMin) X(SurfaceMax) X(PointOffset) X(OffsetPoints)
 #define QUILL_SHARED_ARRAYS(X)                                                                                     \
   X(LegendNames) X(LegendLineColors) X(LegendFillColors) X(LegendSymbolColors) X(LegendSymbols) X(Categories)      \
-  X(XValues) X(YValues) X(YErrors) X(CurveX) X(CurveY) X(PointLabels)
+  X(CategoryDates) X(XValues) X(YValues) X(YErrors) X(CurveX) X(CurveY) X(PointLabels)
 #define QUILL_COPY_ONLY_ARRAYS(X) X(Dates) X(BoxMin) X(BoxMax) X(BoxUpperQuartile) X(BoxLowerQuartile) X(PointValues)
 
 #define QUILL_ASSIGN(Name) d.Name = s.Name;

@@ -61,6 +61,25 @@ TEST(SeasonalDate, FoldsOntoTheSeasonYear) {
         << c.y << "-" << c.m << "-" << c.d;
 }
 
+TEST(SeasonalDate, SeasonsBeginOnTheSeasonYear) {
+  // Twelve months from July: June begins in the following year, a month
+  // before the axis ends.
+  TDynamicIntegerArray months(12);
+  for (int i = 0; i < 12; ++i) months[i] = ((6 + i) % 12 + 1) * 100 + 1;
+  const TDynamicDoubleArray starts = SeasonStartDates(months, 7);
+  ASSERT_EQ(starts.Length(), 12);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(starts[i], EncodeDate(i < 6 ? 1900 : 1901, (6 + i) % 12 + 1, 1)) << i;
+  // Starts on other days; an excluded season still begins where it
+  // begins; a day past its month's end is that month's last.
+  const TDynamicDoubleArray odd = SeasonStartDates(TDynamicIntegerArray{415, -715, 1031, 229}, 4);
+  EXPECT_EQ(odd[0], EncodeDate(1900, 4, 15));
+  EXPECT_EQ(odd[1], EncodeDate(1900, 7, 15));
+  EXPECT_EQ(odd[2], EncodeDate(1900, 10, 31));
+  EXPECT_EQ(odd[3], EncodeDate(1901, 2, 28));
+  EXPECT_EQ(SeasonStartDates(TDynamicIntegerArray{431}, 1)[0], EncodeDate(1900, 4, 30));
+}
+
 TEST(SeasonalDate, AgreesWithR) {
   const TCsvTable d = ReadCsvFixture("trend/series_nottem.csv");
   const TCsvTable r = ReadCsvFixture("trend/seasonal_nottem_r.csv");

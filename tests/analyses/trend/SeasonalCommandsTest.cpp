@@ -346,6 +346,14 @@ TEST_F(SeasonalCommands, SeasonalVariationPlot) {
   const TAxes& a = *Graphs()[0]->Axes;
   EXPECT_EQ(DateToStr(a.XValues[0]), DateToStr(EncodeDate(1900, 4, 15)));
   EXPECT_EQ(DateToStr(a.XValues[a.XValues.Length() - 1]), DateToStr(EncodeDate(1901, 3, 15)));
+  // Each month's label stands at the month's start on the points' axis.
+  ASSERT_EQ(a.CategoryDates.Length(), 12);
+  for (int i = 0; i < 12; ++i) {
+    const int month = (3 + i) % 12 + 1;
+    EXPECT_EQ(a.Categories[i], LongMonthNames[month - 1]);
+    EXPECT_EQ(a.CategoryDates[i], EncodeDate(month < 4 ? 1901 : 1900, month, 1)) << i;
+  }
+  EXPECT_EQ(a.DateTicks().size(), 12u);
   ExpectGolden(Dump(), "plot_april.dump");
 }
 

@@ -117,6 +117,7 @@ TGraph* NewSeasonalGraph(TMain& main, int index, int tiles, const TSeasonalRun& 
   a.SetXTitle("");
   a.SetYTitle(run.Name);
   a.Categories = run.SeasonNames;
+  a.CategoryDates = SeasonStartDates(run.Seasons, run.FirstMonth);
   a.SetLegend(true);
   a.AddSeries(run.Name, a.SeriesLineColor(0), a.SeriesFillColor(0), 0);
   const std::string title = GroupTitle(run, g);
