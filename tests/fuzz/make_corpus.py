@@ -149,6 +149,11 @@ def main():
         put("HtmlReaderFuzz", html, b"\x00")
         put("ElementParserFuzz", html, b"\x00")
         put("HtmlTableFuzz", html, b"\x01")
+    # Include directives for the hosts of the two targets: echoed input,
+    # fixed answers and (for the reader) answers up to the byte cap.
+    put("HtmlReaderFuzz", b"<p>a<!--#a n=1-->b<!--#b-->c<!--#c-->d", b"\x10")
+    put("ElementParserFuzz", b"<p>a<!--#a-->b<!--#ab file=x-->c<link rel=stylesheet href=s.css>"
+        b"<script language=x>if (a<b) x();</script><meta name=n content=c>", b"\x00")
     put("CssParserFuzz", b"body { font: 10pt Arial } td.head { color: #fff; background: teal; padding: 2px 4px }")
     put("PlotFuzz", b"sin(x)*exp(-x/10)+2^x-log(abs(x)+1)")
 

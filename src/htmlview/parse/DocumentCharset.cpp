@@ -57,8 +57,8 @@ bool CharsetOfName(const std::string& text, int& charset) {
 
 void ReplaceZeroBytes(std::string& text) {
   int replaced = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != 0) continue;
+  // (find looks for the byte a block at a time: documents are megabytes.)
+  for (size_t i = text.find('\0'); i != std::string::npos; i = text.find('\0', i + 1)) {
     if (replaced == MaxZeroBytes) {
       text.resize(i);
       return;
