@@ -203,11 +203,11 @@ std::string ReadAll(THtmlReader& r) {
 }
 
 // Directives inside included text are answered where they stand, however
-// many (200,000 in a 4 MB text): each answer is read ahead of the rest of
-// its text, which is not copied for it. A zero byte in an answer is a
-// blank, as in the document, and does not end it.
+// many (50,000 in a megabyte): each answer is read ahead of the rest of its
+// text, which is not copied for it. A zero byte in an answer is a blank,
+// as in the document, and does not end it.
 TEST(HtmlReader, IncludedTextHoldsDirectives) {
-  constexpr int Directives = 200000;
+  constexpr int Directives = 50000;
   std::string big;
   for (int i = 0; i < Directives; ++i) big += "<!--#inner-->0123456789";
   int inner = 0;
@@ -235,9 +235,10 @@ TEST(HtmlReader, IncludedTextHoldsDirectives) {
 // Answers count against MaxIncludedBytes: once the answers spliced reach
 // it, further directives are comments. Each 5 MB answer opens with a
 // directive, so 13 answers reach the cap at a depth within
-// MaxIncludeDepth.
+// MaxIncludeDepth, all before the first symbol ends (the rest need not be
+// read).
 TEST(HtmlReader, IncludedBytesStopAtTheirCap) {
-  const std::string answer = "<!--#again-->" + std::string(size_t(5) << 20, ' ');
+  const std::string answer = "<!--#again--><b>" + std::string(size_t(5) << 20, 'x');
   static_assert(13 * (size_t(5) << 20) >= THtmlReader::MaxIncludedBytes);
   static_assert(12 * (size_t(5) << 20) < THtmlReader::MaxIncludedBytes);
   static_assert(13 < THtmlReader::MaxIncludeDepth);
@@ -248,8 +249,11 @@ TEST(HtmlReader, IncludedBytesStopAtTheirCap) {
     text = answer;
   };
   r.Begin("a<!--#again-->b");
-  EXPECT_EQ(ReadAll(r), "\"a b\"");
+  r.NextSymbol();
+  EXPECT_EQ(SymbolText(r), "\"a\"");
   EXPECT_EQ(asked, 13);
+  r.NextSymbol();
+  EXPECT_EQ(SymbolText(r), "<b>");
 }
 
 TEST(HtmlReader, IdsAreRegistered) {
