@@ -23,6 +23,7 @@
 
 #include "DeroroLog.h"
 #include "ExternalExceptions.h"
+#include "FreezeWatchdog.h"
 #include "ModuleExports.h"
 #include "PipelineServices.h"
 #include "RaiseHooks.h"
@@ -47,6 +48,7 @@
 #include "snapshot/Threads.h"
 #include "ui/InternalFailure.h"
 #include "ui/ModuleOptions.h"
+#include "ui/SharedMemory.h"
 #include "ui/ProcessServices.h"
 
 // The leak checker of debug builds (leaks/LeakChecker.cpp), when linked.
@@ -1153,27 +1155,24 @@ void PumpWhileWaiting(void* argument) {
 }  // namespace
 
 namespace {
-// The exception this thread's handling or end of a catch saw last: its
-// class and address. A caught exception equal to it is not reported again.
-struct TSeenException {
-  std::string ClassName;
-  uintptr_t Address = 0;
-};
-thread_local TSeenException LastSeen;
+// The exceptions this thread reported while one of its catches held them
+// (a catch that hands its exception to the reporter): the end of that catch
+// reports them no more. Keyed on the object, which lives at least until
+// that catch ends; another throw of the thread meanwhile leaves it alone.
+thread_local std::vector<const void*> ReportedInCatch;
 
-std::string SeenClassName(const THandleRequest& r) {
-  if (r.Type) return r.Type->name();
-  return SafeClassName(r.Object);
+void NoteReportedInCatch(const void* object) {
+  if (!object || object != CurrentExceptionObject()) return;
+  if (std::find(ReportedInCatch.begin(), ReportedInCatch.end(), object) == ReportedInCatch.end())
+    ReportedInCatch.push_back(object);
 }
 
-// True, recording it as seen, when the exception differs from the one this
-// thread saw last (by class or by address).
-bool NotReportedYet(const THandleRequest& request) {
-  const std::string name = SeenClassName(request);
-  const bool differs = name != LastSeen.ClassName || request.Address != LastSeen.Address;
-  LastSeen.ClassName = name;
-  LastSeen.Address = request.Address;
-  return differs;
+// Whether object was noted; its note goes (its catch is ending).
+bool TakeReportedInCatch(const void* object) {
+  const auto at = std::find(ReportedInCatch.begin(), ReportedInCatch.end(), object);
+  if (at == ReportedInCatch.end()) return false;
+  ReportedInCatch.erase(at);
+  return true;
 }
 }  // namespace
 
@@ -1182,7 +1181,7 @@ bool HandleRaisedException(const THandleRequest& request) {
   std::unique_ptr<TDeroroStackList> ready(request.ReadyStack);
   if (!Started.load() || IsAbort(request)) return true;
   // The end of the catch that handles this exception reports it no more.
-  if (!request.ThreadId || request.ThreadId == Tid()) NotReportedYet(request);
+  if (!request.ThreadId || request.ThreadId == Tid()) NoteReportedInCatch(request.Object);
   const bool mayPump = !IsOfClass(request.Object, request.Type, typeid(EStackOverflow), "EStackOverflow");
   std::lock_guard<std::recursive_timed_mutex> hold(HandlingLock());
   ReleaseMemory();
@@ -1250,6 +1249,11 @@ bool ReportingEnabled() {
 }
 
 void ReportSignal(TSignalCrash& crash) {
+  // The process ends after this: its published options (passwords among
+  // them) must not outlive it.
+  struct TWithdraw {
+    ~TWithdraw() { WithdrawProcessPublishedOptions(); }
+  } withdraw;
   // The abort after a reported uncaught exception is not a second failure.
   if (crash.Signal == SIGABRT && TerminateReportedThread.load() == crash.ThreadId && crash.Info.si_pid == ::getpid())
     return;
@@ -1313,7 +1317,10 @@ void TerminateHandler() {
       WaitForReportSending();
       // Another thread failed meanwhile: its report ends the process.
       while (OtherThreadCrashing()) ::pause();
-      if (!result || IsAbort(request)) _exit(1);
+      if (!result || IsAbort(request)) {
+        WithdrawProcessPublishedOptions();
+        _exit(1);
+      }
     }
   }
   if (PreviousTerminate) PreviousTerminate();
@@ -1472,26 +1479,26 @@ thread_local bool InEndCatchHook = false;
 
 // The end of a catch: with BehaviourFlags 0x100 an exception the program
 // caught is reported as handled (OnHandledExceptionNotify, filters of kind
-// 1), unless this thread saw it last already (reported when it was raised,
-// or the same exception caught again). Never inside a handling, in the
-// reporter's own threads, or for the reporter's own catches in here.
+// 1), unless this catch reported it already. Never inside a handling, in
+// the reporter's own threads, or for the reporter's own catches in here.
+// Every catch of every thread passes here, also while a handling has other
+// threads parked: nothing before the 0x100 test may take a lock that such
+// a handling needs (the modules list's).
 void ReportHandledException(void* object) {
   if (!Started.load() || HandlingActive || InEndCatchHook) return;
+  if (TakeReportedInCatch(object) || !(PublishedBehaviourFlags() & 0x100)) return;
+  // A thread that waits for a handling (a crashed one running its
+  // hand-overs) is inside that handling.
+  const pid_t self = Tid();
+  if (self == WaitingThreadId() || self == HandlerThreadId()) return;
   InEndCatchHook = true;
   try {
-    // Every catch of the program passes here: the cheap tests first.
-    const pid_t self = Tid();
-    // A thread that waits for a handling (a crashed one running its
-    // hand-overs) is inside that handling.
-    const TDeroroModuleOptions* own =
-        self == WaitingThreadId() ? nullptr : ModulesList().ExistingModuleOptions(CurrentModule());
-    if (own && (own->BehaviourFlags() & 0x100) && self != HandlerThreadId() && !IsExcludedThread(self)) {
+    if (!IsExcludedThread(self)) {
       THandleRequest request = RequestOf(object, CurrentExceptionType(), 0);
-      if (NotReportedYet(request)) {
-        request.Handled = true;
-        request.Module = CurrentModule();
-        HandleRaisedException(request);
-      }
+      request.Handled = true;
+      request.Module = CurrentModule();
+      HandleRaisedException(request);
+      TakeReportedInCatch(object);  // its catch ends now
     }
   } catch (...) {
   }

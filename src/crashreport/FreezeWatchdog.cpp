@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "snapshot/Threads.h"
 #include "ui/MessageTexts.h"
 #include "ui/ModuleOptions.h"
+#include "ui/SharedMemory.h"
 
 namespace crashreport {
 
@@ -26,6 +28,7 @@ std::atomic<THeartbeatPoster> Poster{nullptr};
 std::atomic<TBusyQuery> BusyQuery{nullptr};
 std::atomic<uint64_t> Acknowledged{0};
 std::atomic<int> Reports{0};
+std::atomic<uint16_t> OwnBehaviourFlags{0};
 
 // One watchdog: its thread and its own termination flag, so that a
 // watchdog started right after another was stopped never clears the
@@ -216,6 +219,17 @@ void TDeroroModuleOptionsEx::SetFreezeDetection(bool value) {
   TDeroroModuleOptions::SetFreezeDetection(value);
   if (follow) FollowOptions();
 }
+
+void TDeroroModuleOptionsEx::Publish() {
+  OwnBehaviourFlags.store(BehaviourFlags());
+  static std::once_flag withdrawAtExit;
+  std::call_once(withdrawAtExit, [] { std::atexit(&WithdrawOwnPublishedOptions); });
+  PublishOptions(*this);
+}
+
+void TDeroroModuleOptionsEx::Refresh() { RefreshOptions(*this); }
+
+uint16_t PublishedBehaviourFlags() { return OwnBehaviourFlags.load(std::memory_order_relaxed); }
 
 void TDeroroModuleOptionsEx::Reset() {
   TDeroroModuleOptions::Reset();

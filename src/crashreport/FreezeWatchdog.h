@@ -14,7 +14,10 @@
 //
 // The module records' option sets are TDeroroModuleOptionsEx: switching
 // Enabled or FreezeDetection of this module's own set at run time starts
-// the watchdog when both are then on and stops it otherwise.
+// the watchdog when both are then on and stops it otherwise. Every change
+// of this module's own set is published to the process's shared memory
+// (ui/SharedMemory.h), where another module's copy of the reporter reads
+// it when it makes its record of this module.
 #include <cstdint>
 #include <string>
 
@@ -31,12 +34,20 @@ public:
   void SetFreezeDetection(bool value) override;
   // Reset switches detection off (and the reporter on) without the setters.
   void Reset() override;
+  // Called by Changed for this module's own set only.
+  void Publish() override;
+  void Refresh() override;
 
 private:
   // Whether this is the set CurrentDeroroLogOptions returns.
   bool IsOwnOptions() const;
   void FollowOptions();
 };
+
+// The BehaviourFlags of this module's own options as last published (0
+// before they were): read where the modules list's lock must not be taken,
+// at the end of every catch of every thread.
+uint16_t PublishedBehaviourFlags();
 
 // Time between two heartbeats while one is unanswered, and the sleep after
 // an answered one (6 x 50 ms).

@@ -13,6 +13,7 @@
 
 struct TChildRun {
   int Status = 0;
+  pid_t Pid = 0;  // when the runner knows it
   std::string Log, Out;
   // Whether the console output has this whole line.
   bool Says(const std::string& line) const { return ("\n" + Out).find("\n" + line + "\n") != std::string::npos; }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -250,6 +251,7 @@ TRun RunSignalledFixture(const char* environment, int signal) {
   }
   ::close(out[1]);
   TRun run;
+  run.Pid = child;
   char buffer[4096];
   bool signalled = false;
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
@@ -276,10 +278,23 @@ size_t ReportCount(const std::string& log) {
   return count;
 }
 
+// The shared-memory blocks named for a process (its published options).
+std::vector<std::string> PublishedBlocks(pid_t process) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%08X", unsigned(process));
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) names.push_back(entry.path().filename().string());
+  return names;
+}
+
 TEST(CrashCapture, AnAbortSentByAnotherProcessNamesTheSender) {
   const TRun run = RunSignalledFixture("", SIGABRT);
   ASSERT_TRUE(WIFSIGNALED(run.Status)) << run.Out;
   EXPECT_EQ(WTERMSIG(run.Status), SIGABRT);
+  // The options it published (its log path) went with it.
+  EXPECT_EQ(PublishedBlocks(run.Pid), std::vector<std::string>{});
   const auto lines = Lines(run.Log);
   EXPECT_EQ(Field(lines, "2.5"), "crashreport::EAbnormalTermination");
   EXPECT_EQ(Field(lines, "2.6").rfind("Abnormal program termination: Signal 6 sent by process " + std::to_string(::getpid()), 0), 0u)
@@ -437,10 +452,14 @@ TEST(CrashCapture, CaughtExceptionsAreReportedAtTheEndOfTheirCatchWhenAsked) {
   };
   const THandledCase cases[] = {
       {"caught", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, true},
-      {"rethrown", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, true},
-      {"rethrown", "", 0, false},
-      // Reported by the catch itself: not again at its end.
+      // Reported by the catch itself: not again at its end, nor at the end
+      // of the inner catch that threw it again.
       {"reported", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, false},
+      {"rethrown", "CRASH_FIXTURE_BEHAVIOUR=0x100", 1, false},
+      {"rethrown", "", 1, false},
+      // Another exception caught inside the reporting catch is reported as
+      // handled; the first is not reported again when its catch ends.
+      {"nested", "CRASH_FIXTURE_BEHAVIOUR=0x100", 2, true},
       {"caught", "CRASH_FIXTURE_BEHAVIOUR=0x100 CRASH_FIXTURE_HANDLED_FILTER=1", 0, false},
       {"throw", "CRASH_FIXTURE_BEHAVIOUR=0x100 CRASH_FIXTURE_HANDLED_FILTER=1", 1, false},
   };
@@ -451,6 +470,9 @@ TEST(CrashCapture, CaughtExceptionsAreReportedAtTheEndOfTheirCatchWhenAsked) {
     EXPECT_EQ(WEXITSTATUS(run.Status), std::string(c.Mode) == "throw" ? 1 : 0) << run.Out;
     EXPECT_EQ(ReportCount(run.Log), c.Reports) << run.Out;
     EXPECT_EQ(run.Out.find("handled notify") != std::string::npos, c.HandledNotify) << run.Out;
+    if (std::string(c.Mode) == "nested") {
+      EXPECT_NE(run.Log.find("2.5 Type          : std::logic_error"), std::string::npos) << run.Log.substr(0, 2000);
+    }
     if (c.Reports) {
       EXPECT_EQ(Field(Lines(run.Log), "2.5"), "std::runtime_error");
       // The report's stack is the throw's.

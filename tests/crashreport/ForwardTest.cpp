@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,22 @@ TEST(CrashForward, TheOptionsOfTheLibraryThatHoldsTheAddressAreUsed) {
     EXPECT_EQ(lines[2], title);
     EXPECT_EQ(Field(run.Log, "2.3"), "libCrashForwardingLibrary.so - (Quillorane)");
   }
+}
+
+// The program publishes its options as they change; the library's reporter
+// reads them when it makes its own record of the program. The published
+// block is gone once the program has ended.
+TEST(CrashForward, ALibraryMakesItsRecordOfTheProgramWithTheOptionsItPublishedAtRunTime) {
+  const TRun run = RunFixture(QUILL_FORWARDING_LIBRARY, "published");
+  ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
+  EXPECT_TRUE(run.Says("library sees subject \"Changed at run time\"")) << run.Out;
+  const size_t at = run.Out.find("pid ");
+  ASSERT_NE(at, std::string::npos) << run.Out;
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%08X", unsigned(std::atoi(run.Out.c_str() + at + 4)));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
+    EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
 }
 
 TEST(CrashForward, TheProgramKeepsARecordOfALibrarysThreadWhileItRuns) {

@@ -33,6 +33,7 @@
 #include "ui/ModuleOptions.h"
 #include "delivery/LogFile.h"
 #include "delivery/LogManager.h"
+#include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
 
 namespace {
@@ -492,8 +493,49 @@ TEST_F(Pipeline, TheRecordOfALibraryChangedOnDiskIsMadeAgain) {
   std::filesystem::remove(copy);
 }
 
+// The end of every catch passes the reporter's hook. With handled
+// exceptions not reported (BehaviourFlags 0x100 off) it takes no lock of
+// the modules list: a handling that parks a thread inside it while the
+// list is needed would stall. Here the list is held by a record being made
+// (its pass phrase asked for) while another thread ends a catch.
+TEST_F(Pipeline, TheEndOfACatchTakesNoListLockWhenHandledExceptionsAreNotReported) {
+  TDeroroModuleOptions& o = CurrentDeroroLogOptions();
+  const uint16_t behaviour = o.BehaviourFlags();
+  o.SetBehaviourFlags(uint16_t(behaviour & ~0x100));
+  static std::atomic<bool> asked{false}, release{false};
+  asked.store(false);
+  release.store(false);
+  SetPasswordRequest([](const std::string&) {
+    asked.store(true);
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return std::string();
+  });
+  void* library = dlopen(QUILL_DATA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  std::thread holder([library] { ModulesList().FindModuleRecordByAddress(dlsym(library, "LibraryReportCurrent")); });
+  for (int i = 0; i < 500 && !asked.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(asked.load());
+  std::atomic<bool> ended{false};
+  std::thread catcher([&ended] {
+    try {
+      ThrowFailure();
+    } catch (const std::exception&) {
+    }
+    ended.store(true);
+  });
+  for (int i = 0; i < 200 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended.load());
+  release.store(true);
+  holder.join();
+  catcher.join();
+  SetPasswordRequest(nullptr);
+  dlclose(library);
+  o.SetBehaviourFlags(behaviour);
+}
+
 // Regression: a library loaded where an unloaded one had been was located
-// by the first one's lines (the module records were found by address only).
+// by the first one's lines (the module records were found by address only;
+// later, when any lookup came between the unloading and the loading).
 TEST_F(Pipeline, ALibraryLoadedWhereAnUnloadedOneWasShowsItsOwnLines) {
   const char* files[] = {QUILL_EXPORTS_LIBRARY, QUILL_EXPORTS_LIBRARY_SHIFTED};
   uintptr_t bases[2] = {};
@@ -510,6 +552,8 @@ TEST_F(Pipeline, ALibraryLoadedWhereAnUnloadedOneWasShowsItsOwnLines) {
     LocateAddressWithExternalRetry(reinterpret_cast<uintptr_t>(procedure) + 4, entry);
     lines[i] = entry.Kind == ekLine ? entry.LineNumber : 0;
     dlclose(library);
+    // A lookup while nothing is loaded there must not keep the record.
+    ModulesList().FindModuleRecord(CurrentModule());
   }
   if (lines[0] == 0) GTEST_SKIP() << "no line data for the library in this build";
   if (bases[0] != bases[1]) GTEST_SKIP() << "the second library was loaded at another address";

@@ -239,6 +239,10 @@ TDeroroModuleInfo* TDeroroModulesList::CreateModuleRecord(TModuleHandle handle, 
     record->OwnDebugData.reset();
     record->PackedOwnDebugData.clear();
     if (full && !Refreshing) CreateDebugInfoSource(handle, path, record->ExternalDebugInfo);
+  } else if (handle != CurrentModule()) {
+    // The options that module's own reporter published since it started
+    // replace those it was built with.
+    record->ModuleOptions->Refresh();
   }
   std::lock_guard<std::recursive_mutex> guard(Lock);
   Records.push_back(std::move(record));
@@ -252,11 +256,12 @@ void TDeroroModulesList::DropReplacedModules() {
   CheckedUnloads = unloads;
   for (size_t i = Records.size(); i-- > 0;) {
     const TDeroroModuleInfo& record = *Records[i];
+    // An unloaded module's record goes too: a module loaded there later
+    // comes without another unload to tell.
     const std::string path = ModuleFileName(record.ModuleHandle);
-    if (path.empty()) continue;  // unloaded, not replaced: a refresh drops it
     uint64_t device = 0, inode = 0;
-    FileIdentity(record.ModuleHandle, path, device, inode);
-    if (path == record.FilePath && device == record.FileDevice && inode == record.FileInode) continue;
+    if (!path.empty()) FileIdentity(record.ModuleHandle, path, device, inode);
+    if (!path.empty() && path == record.FilePath && device == record.FileDevice && inode == record.FileInode) continue;
     Replaced.push_back(std::move(Records[i]));
     Records.erase(Records.begin() + long(i));
   }

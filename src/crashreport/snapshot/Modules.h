@@ -100,8 +100,8 @@ public:
 private:
   TDeroroModuleInfo* CreateModuleRecord(TModuleHandle handle, const std::string& path, bool full);
   // After the loader unloaded a module: drops the records of modules that
-  // another one has replaced at the same handle (they are kept aside, so a
-  // pointer taken earlier stays valid).
+  // are gone or that another one has replaced at the same handle (they are
+  // kept aside, so a pointer taken earlier stays valid).
   void DropReplacedModules();
   std::recursive_mutex Lock;
   std::vector<std::unique_ptr<TDeroroModuleInfo>> Records;

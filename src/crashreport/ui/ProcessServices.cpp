@@ -14,6 +14,7 @@
 
 #include "report/GeneralRoutines.h"
 #include "report/ReporterUtils.h"
+#include "ui/SharedMemory.h"
 
 extern char** environ;
 
@@ -132,6 +133,7 @@ pid_t SpawnDetached(const TRestartCommand& command) {
 
 void RestartOrTerminate(bool restart) {
   if (restart) SpawnDetached(RestartCommand());
+  WithdrawProcessPublishedOptions();
   ::_exit(1);
 }
 

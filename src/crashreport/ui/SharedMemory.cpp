@@ -1,5 +1,6 @@
 #include "ui/SharedMemory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Streams.h"
 #include "ui/ModuleOptions.h"
@@ -24,6 +26,10 @@ TVirtualFile& PublishedBlock() {
   static auto* block = new TVirtualFile();
   return *block;
 }
+// The module whose block PublishedBlock is (0 for none).
+TModuleHandle PublishedModule = 0;
+// Set once the process ends: reports made at exit (leaks) publish no more.
+bool Withdrawn = false;
 
 }  // namespace
 
@@ -92,6 +98,7 @@ void PublishOptions(const TDeroroModuleOptions& options) {
   options.SaveToStream(stream);
   const std::string& bytes = stream.DataString();
   std::lock_guard<std::mutex> guard(PublishedLock);
+  if (Withdrawn) return;
   CloseVirtualFile(PublishedBlock());
   RemoveVirtualFile(options.OwnerModule());  // a new block, unless a reader keeps the old name's block
   TVirtualFile file = OpenVirtualFile(options.OwnerModule(), bytes.size());
@@ -99,6 +106,7 @@ void PublishOptions(const TDeroroModuleOptions& options) {
   // An old block held open by a reader keeps its size: copy what fits.
   std::memcpy(file.Data, bytes.data(), std::min(file.Size, bytes.size()));
   PublishedBlock() = file;
+  PublishedModule = options.OwnerModule();
 }
 
 bool RefreshOptions(TDeroroModuleOptions& options) {
@@ -122,6 +130,33 @@ void WithdrawPublishedOptions(TModuleHandle module) {
   std::lock_guard<std::mutex> guard(PublishedLock);
   CloseVirtualFile(PublishedBlock());
   RemoveVirtualFile(module);
+  if (module == PublishedModule) PublishedModule = 0;
+}
+
+void WithdrawOwnPublishedOptions() {
+  // A process that ends while another thread publishes does not wait.
+  std::unique_lock<std::mutex> guard(PublishedLock, std::try_to_lock);
+  if (!guard.owns_lock()) return;
+  Withdrawn = true;
+  if (!PublishedModule) return;
+  CloseVirtualFile(PublishedBlock());
+  RemoveVirtualFile(PublishedModule);
+  PublishedModule = 0;
+}
+
+void WithdrawProcessPublishedOptions() {
+  WithdrawOwnPublishedOptions();
+  // The names of POSIX shared memory are the files of /dev/shm.
+  const std::string prefix = VirtualFileName(::getpid(), 0).substr(1, 8);
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir("/dev/shm")) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() == 24 && name.rfind(prefix, 0) == 0) names.push_back("/" + name);
+    }
+    ::closedir(dir);
+  }
+  for (const std::string& name : names) ::shm_unlink(name.c_str());
 }
 
 }  // namespace crashreport

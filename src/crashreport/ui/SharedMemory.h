@@ -39,5 +39,12 @@ bool RefreshOptions(TDeroroModuleOptions& options);
 // Closes and removes this module's published block (at shutdown; shared
 // memory outlives the process otherwise).
 void WithdrawPublishedOptions(TModuleHandle module);
+// The same for the block this module published last, if any: at exit, and
+// before the process ends after a report (the options hold passwords).
+// Nothing is published after it.
+void WithdrawOwnPublishedOptions();
+// Removes every block named for this process, also those of other modules'
+// copies of the reporter: before the process ends after a report.
+void WithdrawProcessPublishedOptions();
 
 }  // namespace crashreport
