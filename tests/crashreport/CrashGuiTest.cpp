@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,13 @@ TEST(CrashDialogsRestart, TheDialogOfAKilledProgramGoesWithIt) {
   ::kill(fixture, SIGKILL);
   int status = 0;
   ::waitpid(fixture, &status, 0);
+  // A process killed outright leaves the options it published in shared
+  // memory ("/dev/shm/<pid><module>").
+  char published[16];
+  std::snprintf(published, sizeof published, "%08X", unsigned(fixture));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
+    if (entry.path().filename().string().rfind(published, 0) == 0) std::filesystem::remove(entry.path(), error);
   bool ended = false;
   for (int i = 0; i < 200 && !ended; ++i) {
     ended = Ended(helpers[0]);
