@@ -638,8 +638,9 @@ TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
 
 // A CGI program that crashes answers the web server with the error page:
 // a CGI header whose length is the page's, and none of the report's private
-// facts. A program that wrote its own page sends that page with the report
-// (SendFlags 0x40).
+// facts; after a header of the program's own, the page alone. A program
+// that wrote its own page sends that page, all its writes, with the report
+// (SendFlags 0x40). No file of the report stays in the temporary folder.
 TEST(Delivery, ACrashingCgiProgramAnswersWithTheErrorPage) {
   if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
   for (const std::string mode : {"signal", "page"}) {
@@ -653,16 +654,21 @@ TEST(Delivery, ACrashingCgiProgramAnswersWithTheErrorPage) {
                                 " " + std::to_string(smtp.Port) + " 0x40 > '" + out + "' 2>/dev/null";
     std::system(command.c_str());
     std::string answer = deliverytest::ReadFile(out);
-    const std::string ownPage = "Content-Type: text/html\r\n\r\n<html><body>Nitrate at well 7</body></html>";
+    const std::string ownHeader = "Content-Type: text/html\r\n\r\n", ownPage = "<html><body>Nitrate at well 7</body></html>";
+    std::string page;
     if (mode == "page") {
-      ASSERT_EQ(answer.rfind(ownPage, 0), 0u);
-      answer.erase(0, ownPage.size());
+      ASSERT_EQ(answer.rfind(ownHeader + ownPage, 0), 0u);
+      page = answer.substr(ownHeader.size() + ownPage.size());
+      EXPECT_EQ(page.find("Status:"), std::string::npos) << page.substr(0, 300);
+      EXPECT_EQ(page.rfind("<title>", 0), 0u) << page.substr(0, 300);
+    } else {
+      const size_t end = answer.find("\r\n\r\n");
+      ASSERT_NE(end, std::string::npos) << answer.substr(0, 300);
+      const std::string header = answer.substr(0, end + 2);
+      page = answer.substr(end + 4);
+      EXPECT_EQ(header.rfind("Status: 200 Error\r\nContent-Type: text/html\r\n", 0), 0u) << header;
+      EXPECT_NE(header.find("\r\nContent-Length: " + std::to_string(page.size()) + "\r\n"), std::string::npos) << header;
     }
-    const size_t end = answer.find("\r\n\r\n");
-    ASSERT_NE(end, std::string::npos) << answer.substr(0, 300);
-    const std::string header = answer.substr(0, end + 2), page = answer.substr(end + 4);
-    EXPECT_EQ(header.rfind("Status: 200 Error\r\nContent-Type: text/html\r\n", 0), 0u) << header;
-    EXPECT_NE(header.find("\r\nContent-Length: " + std::to_string(page.size()) + "\r\n"), std::string::npos) << header;
     EXPECT_NE(page.find("<!-- DeroroLog ID: "), std::string::npos);
     EXPECT_NE(page.find("history.go(-1)"), std::string::npos);
     std::vector<std::string> secrets{"Call Stack Information", "Registers", "Computer Name"};
@@ -676,7 +682,13 @@ TEST(Delivery, ACrashingCgiProgramAnswersWithTheErrorPage) {
     EXPECT_EQ(std::system(("unzip -q '" + zip + "' LastHTMLPage.html -d '" + folder.Path + "/out'").c_str()), 0);
     const std::string kept = deliverytest::ReadFile(folder.Path + "/out/LastHTMLPage.html");
     // The program's own page when it wrote one, else the error page.
-    EXPECT_EQ(kept.rfind(mode == "page" ? ownPage : page.substr(0, 40), 0), 0u) << kept.substr(0, 200);
+    if (mode == "page") {
+      EXPECT_EQ(kept, ownPage + "\r\n");
+    } else {
+      EXPECT_EQ(kept.rfind(page.substr(0, 40), 0), 0u) << kept.substr(0, 200);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path))
+      EXPECT_EQ(entry.path().filename().string().rfind("DeroroReport", 0), std::string::npos) << entry.path();
   }
 }
 

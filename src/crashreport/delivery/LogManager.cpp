@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "delivery/WebOutput.h"
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
 #include "ui/ModuleOptions.h"
@@ -38,7 +37,7 @@ constexpr char LastPageName[] = "LastHTMLPage.html";
 }  // namespace
 
 TReportFolder::~TReportFolder() {
-  if (Private) RemovePrivateFolder(Made, IsCgi() ? std::vector<std::string>{LastPageName} : std::vector<std::string>{});
+  if (Private) RemovePrivateFolder(Made);
 }
 
 std::string TReportFolder::Path() {

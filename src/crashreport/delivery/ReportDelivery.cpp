@@ -364,7 +364,7 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
   } catch (...) {
     if (log) {
       DeleteFile(log->XMLFileName());
-      if (!IsCgi()) DeleteFile(log->LastHTMLPageFileName());
+      DeleteFile(log->LastHTMLPageFileName());
       DeleteFile(log->LogCopyFileName());
     }
     Progress.ProgressDone();
@@ -373,7 +373,7 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
   if (log) {
     DeleteFile(log->ArchiveFileName());
     DeleteFile(log->XMLFileName());
-    if (!IsCgi()) DeleteFile(log->LastHTMLPageFileName());
+    DeleteFile(log->LastHTMLPageFileName());
     DeleteFile(log->LogCopyFileName());
   }
   Progress.ProgressDone();

@@ -46,19 +46,48 @@ std::vector<std::string> Arguments() {
 // meets another one copying is not captured.
 using TWriteFunction = ssize_t (*)(int, const void*, size_t);
 std::atomic<TWriteFunction> RealWrite{nullptr};
+// The program's output as the web server reads it: a header block ended by
+// an empty line, then the page. The page is kept (up to CapturedPageLimit);
+// while no header end was seen, everything written is.
+enum TOutputState : int { osNothing, osHeader, osPage };
 char CapturedBytes[CapturedPageLimit];
 std::atomic<size_t> CapturedCount{0};
+std::atomic<int> OutputState{osNothing};
+// Characters other than CR since the header's last line break.
+size_t HeaderLineLength = 0;
 std::atomic<bool> CaptureBusy{false};
 std::atomic<bool> WritingOwnPage{false};
+
+void Capture(const char* data, size_t count) {
+  size_t kept = CapturedCount.load();
+  int state = OutputState.load();
+  for (size_t i = 0; i < count; ++i) {
+    const char c = data[i];
+    if (state != osPage) {
+      state = osHeader;
+      if (c == '\n') {
+        if (HeaderLineLength == 0) {  // the empty line: the page follows
+          state = osPage;
+          kept = 0;
+          continue;
+        }
+        HeaderLineLength = 0;
+      } else if (c != '\r') {
+        ++HeaderLineLength;
+      }
+    }
+    if (kept < CapturedPageLimit) CapturedBytes[kept++] = c;
+  }
+  CapturedCount.store(kept);
+  OutputState.store(state);
+}
 
 ssize_t CapturingWrite(int fd, const void* data, size_t count) {
   const ssize_t written = RealWrite.load()(fd, data, count);
   // Only what the kernel took is copied: those bytes were readable.
   if (fd == STDOUT_FILENO && written > 0 && !WritingOwnPage.load() && !IsWindowProgram() &&
       !CaptureBusy.exchange(true)) {
-    const size_t n = std::min(static_cast<size_t>(written), CapturedPageLimit);
-    std::memcpy(CapturedBytes, data, n);
-    CapturedCount.store(n);
+    Capture(static_cast<const char*>(data), static_cast<size_t>(written));
     CaptureBusy.store(false);
   }
   return written;
@@ -181,7 +210,14 @@ bool WriteWebPage(const std::string& page) {
     ~TOwnPage() { WritingOwnPage.store(false); }
   } ownPage;
   if (IsCgi()) {
-    if (!WriteAll(STDOUT_FILENO, WebPageHeader(page, true))) {
+    // A program that wrote its own header already: the server reads the
+    // page as the rest of its page (a second header block would be text);
+    // a header it began is ended first.
+    const int state = OutputState.load();
+    const std::string header = state == osPage     ? std::string()
+                               : state == osHeader ? std::string(HeaderLineLength ? "\r\n\r\n" : "\r\n")
+                                                   : WebPageHeader(page, true);
+    if (!header.empty() && !WriteAll(STDOUT_FILENO, header)) {
       ReportWarning(eeShowError, "CGI: Cannot write in the ouput file.");
       return false;
     }

@@ -48,17 +48,20 @@ std::string GenerateHtml(const TDeroroModuleOptions& options, const std::string&
 // CGI and WinCGI).
 std::string WebPageHeader(const std::string& page, bool withStatus);
 // Writes header and page to the client (standard output for CGI, the
-// output file for WinCGI).
+// output file for WinCGI; for CGI the page alone when the program's own
+// header went out already).
 bool WriteWebPage(const std::string& page);
 // The pipeline's output for web programs; lastPage receives the page
 // written (with the OK button).
 bool WebOutput(const TDeroroModuleOptions& options, const std::string& prefix, const std::string& message,
                std::string& lastPage);
 // The last page a CGI program wrote: once installed (at start-up, when
-// REQUEST_METHOD is set), every write to standard output replaces the
-// captured text with exactly the bytes written, up to CapturedPageLimit.
-// The reporter's own error page is not captured. False when the write
-// function could not be hooked.
+// REQUEST_METHOD is set), the writes to standard output are followed: the
+// captured page is what came after the program's header block (its first
+// empty line), in as many writes as it took, up to CapturedPageLimit; all
+// that was written while no header end came. The reporter's own error page
+// is not captured, and goes without a header of its own when the program
+// wrote one. False when the write function could not be hooked.
 constexpr size_t CapturedPageLimit = 1 << 20;
 bool InstallCgiOutputCapture();
 // The captured page; empty when nothing was written.
