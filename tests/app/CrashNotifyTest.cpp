@@ -14,6 +14,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,6 +27,7 @@
 #include "ProgressHook.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
+#include "snapshot/Threads.h"
 #include "ui/ModuleOptions.h"
 #include "TextFiles.h"
 
@@ -207,11 +209,34 @@ void ServeEvents(int milliseconds) {
   }
 }
 
+// The live threads of the process that are the reporter's own.
+std::set<pid_t> ReporterThreads() {
+  std::set<pid_t> threads;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    const pid_t tid = pid_t(std::stol(entry.path().filename().string()));
+    if (crashreport::IsExcludedThread(tid)) threads.insert(tid);
+  }
+  return threads;
+}
+
 TEST(CrashFreeze, SwitchingEnabledOrFreezeDetectionStartsAndStopsTheWatchdog) {
   auto& options = crashreport::CurrentDeroroLogOptions();
   options.SetEnabled(true);
   options.SetFreezeDetection(false);
   ASSERT_FALSE(crashreport::FreezeWatchdogRunning());
+  const std::set<pid_t> others = ReporterThreads();
+  // The watchdog's thread counts as the reporter's once it runs; switched
+  // off, it has ended.
+  auto watchdogThreads = [&others](bool waitForStart) {
+    size_t count = 0;
+    for (int i = 0; i < 100; ++i) {
+      count = 0;
+      for (pid_t tid : ReporterThreads()) count += others.count(tid) == 0;
+      if (count || !waitForStart) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return count;
+  };
   // Another option set (a handling's working copy) starts nothing.
   crashreport::TDeroroModuleOptionsEx copy(options.OwnerModuleName());
   copy.SetFreezeDetection(true);
@@ -226,11 +251,13 @@ TEST(CrashFreeze, SwitchingEnabledOrFreezeDetectionStartsAndStopsTheWatchdog) {
     options.SetEnabled(step.Enabled);
     options.SetFreezeDetection(step.FreezeDetection);
     EXPECT_EQ(crashreport::FreezeWatchdogRunning(), step.Running);
+    EXPECT_EQ(watchdogThreads(step.Running), step.Running ? 1u : 0u);
   }
   // Resetting the options switches detection off.
   const std::string logPath = options.LogPath();
   options.Reset();
   EXPECT_FALSE(crashreport::FreezeWatchdogRunning());
+  EXPECT_EQ(watchdogThreads(false), 0u);
   options.SetLogPath(logPath);
 }
 

@@ -413,6 +413,26 @@ TEST(CrashCapture, ThePostLinkToolRefusesOptionsOutOfRange) {
   for (const std::string& file : {program, options, out}) std::remove(file.c_str());
 }
 
+// Behind a web server (REQUEST_METHOD set) a failure answers the client
+// with the error page, never the report: with no dialog configured, and
+// for a report asked as a window program's (output kind 1) too.
+TEST(CrashCapture, ACgiProgramAnswersWithTheErrorPageWhateverItsDialogAndOutputKind) {
+  struct TCgiCase {
+    const char* Mode;
+    const char* Environment;
+  };
+  for (const TCgiCase& c : {TCgiCase{"throw", "CRASH_FIXTURE_DIALOG_KIND=0"}, TCgiCase{"throw", ""},
+                            TCgiCase{"reported-kind1", ""}}) {
+    SCOPED_TRACE(std::string(c.Mode) + " " + c.Environment);
+    const TRun run = RunFixture(c.Mode, "cgi", (std::string("REQUEST_METHOD=GET ") + c.Environment).c_str());
+    EXPECT_NE(run.Out.find("Status: 200 Error\r\nContent-Type: text/html\r\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("<!-- DeroroLog ID: "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Thrown in main."), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("2.5 Type"), std::string::npos) << run.Out;
+    EXPECT_EQ(ReportCount(run.Log), 1u);
+  }
+}
+
 // With the standard handler asked to run too (BehaviourFlags 0x80), the
 // abort that ends an uncaught exception is not a second report.
 TEST(CrashCapture, AnUncaughtExceptionIsReportedOnce) {

@@ -472,9 +472,11 @@ TEST_F(Pipeline, TheRecordOfALibraryChangedOnDiskIsMadeAgain) {
   auto later = [&](int seconds) {
     std::filesystem::last_write_time(copy, std::filesystem::last_write_time(copy) + std::chrono::seconds(seconds));
   };
-  // Changed in place: the loaded file itself.
+  auto report = reinterpret_cast<int (*)()>(dlsym(library, "LibraryReportCurrent"));
+  // Changed in place: the loaded file itself. The next handling drops the
+  // record on its own.
   later(10);
-  ModulesList().DropChangedModules(CurrentModule());
+  EXPECT_EQ(report(), 0);
   const TDeroroModuleInfo* second = ModulesList().FindModuleRecord(base);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
@@ -487,7 +489,6 @@ TEST_F(Pipeline, TheRecordOfALibraryChangedOnDiskIsMadeAgain) {
   ModulesList().DropChangedModules(CurrentModule());
   EXPECT_EQ(ModulesList().FindModuleRecord(base), second);
   // A report still runs with the records made again.
-  auto report = reinterpret_cast<int (*)()>(dlsym(library, "LibraryReportCurrent"));
   EXPECT_EQ(report(), 0);
   dlclose(library);
   std::filesystem::remove(copy);
