@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
@@ -390,6 +393,44 @@ TEST(QtDialogForms, AFormWiderThanTwoThirdsOfTheScreenShowsItsLabelsWhole) {
     EXPECT_GE(shown, needed);
     EXPECT_LE(formWidth, screen.width());
   }
+}
+
+TEST(QtDialogForms, AFormShownAgainKeepsItsSizeAndPlace) {
+  // Qt sized a form the program never resized to its size hint at every
+  // show and centred it again: a form made at start-up grew and moved on its
+  // second use once a page shown meanwhile had widened its hint, and a form
+  // the user had moved or sized went back.
+  struct TForm : TDialogForm {
+    QTabWidget* Pages;
+    TForm() {
+      auto* layout = new QVBoxLayout(this);
+      Pages = new QTabWidget(this);
+      Pages->addTab(new QLabel("short", Pages), "One");
+      Pages->addTab(new QLabel(QString(150, 'w'), Pages), "Two");
+      layout->addWidget(Pages);
+    }
+  } form;
+  TQtModalUI ui;
+  QRect placed, shownAgain;
+  for (int pass = 0; pass < 2; ++pass) {
+    form.Pages->setTabVisible(1, false);
+    QTimer::singleShot(0, &form, [&, pass] {
+      if (pass == 0) {
+        form.Pages->setTabVisible(1, true);
+        // Moved and sized by the user, through the window system.
+        QWindow* window = form.windowHandle();
+        window->setGeometry(QRect(window->position() + QPoint(-40, 30), window->size() + QSize(60, 20)));
+        QApplication::processEvents();
+        placed = QRect(form.pos(), form.size());
+      } else {
+        shownAgain = QRect(form.pos(), form.size());
+      }
+      form.CancelClick();
+    });
+    ui.ShowModal(form);
+  }
+  EXPECT_FALSE(placed.isEmpty());
+  EXPECT_EQ(shownAgain, placed);
 }
 
 TEST(QtMessageBoxes, AShortTextLeavesRoomForTheWholeCaption) {

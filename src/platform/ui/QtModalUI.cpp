@@ -252,7 +252,18 @@ int TDialogForm::ExecModal() {
   // layout's own minimum a wide form cut its labels short.
   const int room = std::max(CaptionRoom(*this), minimumSizeHint().width());
   if (minimumWidth() < room) setMinimumWidth(room);
-  return exec();
+  // Qt sizes a window that the program never resized to its size hint at
+  // every show, and centres a dialog it never moved: a form made at start-up
+  // grew and moved on its second use when a page shown meanwhile had widened
+  // its hint, and lost where the user had put it. It stays as it closed.
+  if (ShownBefore) {
+    resize(LastPlace.size());
+    move(LastPlace.topLeft());
+  }
+  const int result = exec();
+  ShownBefore = true;
+  LastPlace = QRect(pos(), size());
+  return result;
 }
 
 void TDialogForm::done(int result) {

@@ -2,6 +2,7 @@
 // The program's modal interface: real Qt message boxes and dialogs, and the
 // base class of every dialog form.
 #include <QDialog>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,7 @@ class TDialogForm : public QDialog, public TModalForm {
 public:
   explicit TDialogForm(QWidget* parent = nullptr);
   std::string FormName() const override;
+  // Shown again, a form keeps the size and place it had when it last closed.
   int ExecModal() override;
   void done(int result) override;
   // Set by the Cancel button's handler; a close query then lets the form
@@ -52,4 +54,8 @@ public slots:
 protected:
   // Escape presses the form's Cancel button, as a click on it would.
   void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  bool ShownBefore = false;
+  QRect LastPlace;  // frame position and size at the last close
 };

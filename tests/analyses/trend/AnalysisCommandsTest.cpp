@@ -56,9 +56,13 @@ struct TFdrChoice {
 };
 
 int ChooseFdr(tFDRDlg& d, const TFdrChoice& c) {
-  // The statistic list keeps its entries between showings.
-  for (int i = 0; i < d.YList->count(); ++i) d.YList->item(i)->setSelected(true);
-  d.ExcludeYBtnClick();
+  // The lists keep their entries between showings.
+  for (const auto& [list, exclude] : {std::pair{d.YList, &tFDRDlg::ExcludeYBtnClick},
+                                      std::pair{d.Xlist, &tFDRDlg::ExcludeXBtnClick},
+                                      std::pair{d.Dlist, &tFDRDlg::DEXBtnClick}}) {
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(true);
+    (d.*exclude)();
+  }
   d.SetTypeIndex(c.Type);
   d.GrpTypeClick();
   d.chkUnequalSampleSize->setChecked(c.VariableSizes);
@@ -108,6 +112,51 @@ TEST_F(AnalysisCommands, FalseDiscoveryRateOfPValuesAndCorrelations) {
   Main->ResultLog->Clear();
   Run<tFDRDlg>(Main->Falsediscoveryrate1, [&](tFDRDlg& d) { return ChooseFdr(d, {0, {"Note"}, {}, {}}); });
   EXPECT_EQ(Log(), (std::vector<std::string>{"0 ", "0 No valid data for False Discovery Rate using Note"}));
+}
+
+// On its second use the dialog kept "P" among the statistics after the type
+// was switched to r values, where it was read as r, and moved the descriptor
+// back to the columns. The statistic and sample-size columns now follow the
+// kind of values the chosen type holds; the descriptor stays.
+TEST_F(AnalysisCommands, FalseDiscoveryRateDialogKeepsWhatSuitsTheChosenType) {
+  Open("fdr.csv");
+  auto texts = [](QListWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+    return out;
+  };
+  using TNames = std::vector<std::string>;
+  Run<tFDRDlg>(Main->Falsediscoveryrate1, [&](tFDRDlg& d) { return ChooseFdr(d, {0, {"P"}, {}, {"Site"}}); });
+  struct TUse {
+    int Type;
+    TNames Statistics, Columns;
+  } uses[] = {
+      {2, {}, {"P", "R", "N", "P2", "Note"}},  // r values: "P" goes back, in column order
+      {3, {"R"}, {"P", "N", "P2", "Note"}},    // r values again: kept
+      {0, {}, {"P", "R", "N", "P2", "Note"}},  // p-values
+  };
+  for (const TUse& use : uses) {
+    SCOPED_TRACE(use.Type);
+    Run<tFDRDlg>(Main->Falsediscoveryrate1, [&](tFDRDlg& d) {
+      d.SetTypeIndex(use.Type);
+      d.GrpTypeClick();
+      EXPECT_EQ(texts(d.YList), use.Statistics);
+      EXPECT_EQ(texts(d.Dlist), TNames{"Site"});
+      EXPECT_EQ(texts(d.VarList), use.Columns);
+      if (d.YList->count() == 0) {
+        d.VarList->clearSelection();
+        d.VarList->item(d.HoldsR() ? 1 : 0)->setSelected(true);
+        d.IncludeYBtnClick();
+      }
+      d.SampleSizeEdit->SetValue(12);
+      return static_cast<int>(mrOk);
+    });
+    EXPECT_TRUE(ui.MessageTexts().empty());
+  }
+  // The r run read "R" with the sites as descriptors.
+  const std::vector<std::string> lines = Log();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "2 A/R~0.500000~12~0.097855~0.195709"), lines.end())
+      << ::testing::PrintToString(lines);
 }
 
 TEST_F(AnalysisCommands, FalseDiscoveryRateDialogRefusals) {

@@ -36,6 +36,7 @@ void tFDRDlg::SetTypeIndex(int index) {
 
 void tFDRDlg::FillLists(const TStringList& columnList) {
   for (QListWidget* list : {Dlist, Xlist, YList, VarList}) list->clear();
+  ChosenForR = -1;
   for (int c = 1; c < columnList.Count(); ++c)
     AddEntry(VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
 }
@@ -54,10 +55,9 @@ void tFDRDlg::FormShow() {
   PageControl1->setCurrentWidget(TabSheet1);
   PageControl1->setTabVisible(PageControl1->indexOf(tabDescription), false);
   PageControl1->blockSignals(false);
-  for (QListWidget* list : {Dlist, Xlist}) {
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(true);
-    MoveSelected(list, VarList);
-  }
+  // The choices of the last use stay: the statistic and sample-size
+  // columns until a type of the other kind of values is chosen, the
+  // descriptor for either kind.
   SetItem(VarList, 0);
   SortListChk->blockSignals(true);
   SortListChk->setChecked(VarList->isSortingEnabled());
@@ -65,7 +65,22 @@ void tFDRDlg::FormShow() {
   Cancelled = false;
 }
 
+void tFDRDlg::MoveAllBack(QListWidget* list) {
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(true);
+  MoveSelected(list, VarList);
+  SortList(VarList, SortListChk->isChecked());
+}
+
 void tFDRDlg::GrpTypeClick() {
+  // Columns chosen as p-values are not r values, nor the other way round:
+  // a type of the other kind starts the statistic and sample-size lists
+  // anew (they were read as the new kind).
+  if (TypeIndex() >= 0 && ChosenForR >= 0 && ChosenForR != int(HoldsR())) {
+    MoveAllBack(YList);
+    MoveAllBack(Xlist);
+    SetItem(VarList, 0);
+    ChosenForR = -1;
+  }
   PageControl1->setTabVisible(PageControl1->indexOf(tabDescription), true);
   chkUnequalSampleSize->setEnabled(HoldsR());
   chkUnequalSampleSizeClick();
@@ -84,6 +99,7 @@ void tFDRDlg::chkUnequalSampleSizeClick() {
 void tFDRDlg::Include(QListWidget* target) {
   if (GetFirstSelection(VarList) < 0) return;
   MoveSelected(VarList, target);
+  if (TypeIndex() >= 0) ChosenForR = HoldsR();
   if (target == Xlist) SampleSizeEdit->SetValue(0);
   SetItem(VarList, 0);
 }

@@ -26,6 +26,9 @@ public:
 
   // Empties every list and fills VarList with the columns from entry 1 on.
   void FillLists(const TStringList& columnList);
+  // Whether the statistic and sample-size columns were chosen for r values
+  // (1) or p-values (0); -1 while none are chosen.
+  int ListsHoldR() const { return ChosenForR; }
 
   // The sample-size buttons follow their lists only while sample sizes are
   // read from columns of correlation coefficients.
@@ -51,6 +54,12 @@ public slots:
   void SortListChkClick();
   void CancelBtnClick();
   void BitBtn1Click();
+
+private:
+  int ChosenForR = -1;
+  // Puts every item of the list back into VarList, in column order unless
+  // VarList is sorted.
+  void MoveAllBack(QListWidget* list);
 };
 
 extern tFDRDlg* FDRDlg;
