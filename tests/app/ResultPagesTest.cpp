@@ -736,6 +736,36 @@ TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
   for (const char* none : {"", "ab", "1x"}) EXPECT_EQ(ReadSizeText(none, size), TSizeText::NotANumber) << none;
 }
 
+// With the stored face not installed (Arial, the default, on most Linux
+// systems) the dialog opened on the list's first face. It shows the face the
+// report is really drawn in, and OK without a choice keeps the stored name.
+TEST_F(ResultPages, TextAppearanceShowsTheFaceReallyDrawn) {
+  const std::string missing = "Quillorane No Such Face";
+  const std::string drawn = TFontComboBox::DrawnFace(missing);
+  ASSERT_NE(drawn, missing);
+  TFontComboBox::SetFaceSource([drawn] { return std::vector<TFontFace>{{"Aardvark", "TA"}, {drawn, "TA"}, {"Zebra", "TA"}}; });
+  TFontTableDialog& dlg = *FontTableDialog;
+  dlg.FontComboBox1->Loaded();
+  dlg.cbTableFont->Loaded();
+  TFontComboBox::SetFaceSource(nullptr);
+  AddResults(1);
+  Main->ActivateSheet(Main->ResultSheet);
+  Main->TextFontName = missing;
+  Main->TableFontName = missing;
+  std::string shown, tableShown;
+  ui.AnswerModal([&](TModalForm& f) {
+    auto& d = dynamic_cast<TFontTableDialog&>(f);
+    shown = d.FontComboBox1->currentText().toStdString();
+    tableShown = d.cbTableFont->currentText().toStdString();
+    return int(mrOk);
+  });
+  Main->Settextfont1->trigger();
+  EXPECT_EQ(shown, drawn);
+  EXPECT_EQ(tableShown, drawn);
+  EXPECT_EQ(Main->TextFontName, missing);
+  EXPECT_EQ(Main->TableFontName, missing);
+}
+
 // The saved HTML and RTF read by LibreOffice (tests/reference/app/
 // libreoffice_report.sh made the readings from the files stored beside
 // them) give the words of the program's own text file.

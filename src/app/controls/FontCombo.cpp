@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -190,6 +191,17 @@ void TFontComboBox::SetFontName(const std::string& value) {
       CommitChoice();
       return;
     }
+  const QString drawn = QString::fromStdString(DrawnFace(value)).left(MaxNameLength);
+  for (int i = 0; i < count(); ++i)
+    if (itemText(i).compare(drawn, Qt::CaseInsensitive) == 0) {
+      setCurrentIndex(i);
+      Name = value;
+      return;
+    }
+}
+
+std::string TFontComboBox::DrawnFace(const std::string& name) {
+  return QFontInfo(QFont(QString::fromStdString(name))).family().toStdString();
 }
 
 TColor TFontComboBox::ItemColor(int index) const {

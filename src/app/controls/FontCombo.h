@@ -66,8 +66,14 @@ public:
   void SetShowPreviewFontName(bool show);
   const std::string& FontName() const { return Name; }
   // Selects the first item whose text holds value followed by "=" and
-  // commits it; a face not listed changes nothing.
+  // commits it. A face that is not installed is drawn in the face the font
+  // system puts in its place (Arial in Liberation Sans on most Linux
+  // systems): the list then shows that face, not its first one, and
+  // FontName stays value until a face is chosen. A face with neither
+  // listed changes nothing.
   void SetFontName(const std::string& value);
+  // The installed face that text in the face name is drawn in.
+  static std::string DrawnFace(const std::string& name);
   unsigned FontTypes() const { return Types; }
   // Refills the list, as the stored form sets it before the list is loaded.
   void SetFontTypes(unsigned types) {
