@@ -309,9 +309,13 @@ public:
   int TickLabelWidth(TCanvas& canvas, int decimals, double min, double max);
   std::vector<TDateTime> DateTicks() const;
   bool DateLabelsOverlap(TCanvas& canvas);
-  // The title's lines and their font size: words onto lines of 0.9 of the
-  // box at TitleFontSize, or one line made smaller.
+  // The title's lines and their font size: one line, made smaller in
+  // quarter steps down to a readable size; else words onto lines of 0.9 of
+  // the box at that size, a few lines that leave the plot most of the box,
+  // made smaller still while they do not; else one line made smaller.
   std::vector<std::string> TitleLines(TCanvas& canvas, int& size);
+  // The height of a title line at the size (regular, as the layout measures it).
+  static int TitleLineHeight(TCanvas& canvas, int size);
   // The step of the turned date labels (see DateLabelStep).
   int AngledDateLabelStep(TCanvas& canvas);
   // The label of date tick p, and the height that the widest one turned 45
@@ -319,6 +323,9 @@ public:
   std::string DateTickLabel(size_t p, TDateTime tick) const;
   int AngledDateLabelDepth(TCanvas& canvas);
   bool CategoryLabelsOverlap(TCanvas& canvas);
+  // The height that the widest category label turned 45 degrees takes
+  // below the axis.
+  int AngledCategoryLabelDepth(TCanvas& canvas) const;
   // Left and right pixel edges and centre of category slot i.
   void CategorySlot(int i, int& left, int& right, int& mid) const;
 

@@ -20,8 +20,12 @@ constexpr double K45 = 0.7072135785007072;
 constexpr int MaxTickCount = 1000;
 constexpr int SmallestPlotWidth = 100;  // narrower plots get no legend or side titles
 constexpr int SmallestPlotHeight = 10;
-// A title that needs more lines than this at its size is made smaller.
+// A long title is made smaller down to this size before it is wrapped.
+constexpr int ReadableTitleSize = 8;
+// A wrapped title takes at most this many lines and this share of the
+// box's height; beyond them it is made smaller still.
 constexpr size_t MaxTitleLines = 3;
+constexpr double MaxTitleShare = 0.2;
 
 int Round(double v) { return RoundPixel(v); }
 int Ticks(int n) { return std::min(n, MaxTickCount); }
@@ -180,8 +184,9 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   int titleSize = TitleFontSize;
   const std::vector<std::string> titleLines = TitleLines(canvas, titleSize);
   canvas.Font.Style = 0;
-  canvas.Font.Size = TitleFontSize;
-  const int titleLineHeight = canvas.TextHeight("M");
+  // One line keeps the height of the title's own size; wrapped lines are
+  // spaced at the size they are drawn in.
+  const int titleLineHeight = TitleLineHeight(canvas, titleLines.size() > 1 ? titleSize : TitleFontSize);
   const int titleHeight = titleLineHeight * static_cast<int>(std::max<size_t>(1, titleLines.size()));
   canvas.Font.Size = AxesFontSize;
   const int h = canvas.TextHeight("M");
@@ -222,13 +227,18 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   PlotTop = Title.empty() ? BoxTop : Round(u) + BoxTop + titleHeight;
   PlotTop += Round(2 * u);
   const int dateDepth = angledDates ? AngledDateLabelDepth(canvas) : 0;
+  // Turned category labels take the room of the widest one, and the X
+  // title its line under them only when there is one: sized by the first
+  // label with three lines besides, a seasonal box plot's labels left the
+  // lower third of its tile empty, and a longer label ran over the title.
+  const bool angledCategories = AngledLabels && !angledDates && Xlabel && n > 0;
+  const int categoryDepth = angledCategories ? AngledCategoryLabelDepth(canvas) : 0;
+  const int xTitleRoom = Trim(XTitle).empty() ? 0 : h + h / 2;
   PlotBottom = BoxTop + BoxHeight - 3 * h - tl;
-  if (AngledLabels) {
-    if (angledDates)
-      PlotBottom = BoxTop + BoxHeight - tl - dateDepth - h - h / 2;
-    else if (Xlabel && n > 0)
-      PlotBottom = BoxTop + BoxHeight - 3 * h - tl - Round(canvas.TextWidth(Categories[0]) * K45);
-  }
+  if (angledDates)
+    PlotBottom = BoxTop + BoxHeight - tl - dateDepth - h - h / 2;
+  else if (angledCategories)
+    PlotBottom = BoxTop + BoxHeight - tl - categoryDepth - xTitleRoom;
   PlotRect = Rect(PlotLeft + 1, PlotTop + 1, PlotRight, PlotBottom);
 
   const bool roomForSideTitles =
@@ -244,7 +254,9 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   }
   if (!XTitle.empty()) {
     const int x = (PlotLeft + PlotRight) / 2 - canvas.TextWidth(XTitle) / 2;
-    const int y = angledDates ? PlotBottom + tl + dateDepth + h / 2 : 2 * FontHeightPixels(canvas) + PlotBottom + tl;
+    const int y = angledDates        ? PlotBottom + tl + dateDepth + h / 2
+                  : angledCategories ? PlotBottom + categoryDepth + h / 2
+                                     : 2 * FontHeightPixels(canvas) + PlotBottom + tl;
     TextOutPlain(canvas, x, y, Trim(XTitle));
   }
   if (!Title.empty()) {
@@ -271,37 +283,57 @@ std::vector<std::string> TAxes::TitleLines(TCanvas& canvas, int& size) {
   size = TitleFontSize;
   canvas.Font.Size = size;
   canvas.Font.Style = fsBold;
-  // A long title (a seasonal box plot's group and period) goes onto a few
-  // lines at the title's own size; shrunk to fit one line of a tile it
-  // was a few pixels high.
-  std::string line;
-  bool fits = true;
-  for (size_t start = 0; start < Title.size();) {
-    size_t end = Title.find(' ', start);
-    if (end == std::string::npos) end = Title.size();
-    const std::string word = Title.substr(start, end - start);
-    start = end + 1;
-    if (word.empty()) continue;
-    const std::string longer = line.empty() ? word : line + " " + word;
-    if (line.empty() || canvas.TextWidth(longer) <= room) {
-      line = longer;
-    } else {
-      lines.push_back(line);
-      line = word;
-    }
-    fits = fits && canvas.TextWidth(line) <= room;
-  }
-  if (!line.empty()) lines.push_back(line);
-  if (fits && !lines.empty() && lines.size() <= MaxTitleLines) return lines;
-  // A word wider than the box, or too many lines: one line, smaller.
-  lines.assign(1, Title);
-  while (canvas.TextWidth(Title) > room) {
-    const int smaller = Round(0.75 * size);
-    if (smaller == size) break;
-    size = smaller;
+  auto smaller = [&](int floor) {
+    const int next = Round(0.75 * size);
+    if (next == size || next < floor) return false;
+    size = next;
     canvas.Font.Size = size;
+    return true;
+  };
+  // A long title (a seasonal box plot's group and period) first shrinks to
+  // a readable size, then goes onto lines: wrapped at the title's own size
+  // it took a tile's plot, shrunk to one line it was a few pixels high.
+  while (canvas.TextWidth(Title) > room && smaller(std::min(ReadableTitleSize, TitleFontSize))) {
   }
-  return lines;
+  if (canvas.TextWidth(Title) <= room) return {Title};
+  const double share = MaxTitleShare * BoxHeight;
+  do {
+    if (canvas.TextWidth(Title) <= room) return {Title};
+    lines.clear();
+    std::string line;
+    bool fits = true;
+    for (size_t start = 0; start < Title.size();) {
+      size_t end = Title.find(' ', start);
+      if (end == std::string::npos) end = Title.size();
+      const std::string word = Title.substr(start, end - start);
+      start = end + 1;
+      if (word.empty()) continue;
+      const std::string longer = line.empty() ? word : line + " " + word;
+      if (line.empty() || canvas.TextWidth(longer) <= room) {
+        line = longer;
+      } else {
+        lines.push_back(line);
+        line = word;
+      }
+      fits = fits && canvas.TextWidth(line) <= room;
+    }
+    if (!line.empty()) lines.push_back(line);
+    if (fits && lines.size() <= MaxTitleLines && TitleLineHeight(canvas, size) * static_cast<double>(lines.size()) <= share)
+      return lines;
+    // A word wider than the box, or too many lines: smaller still.
+  } while (smaller(0));
+  return {Title};
+}
+
+int TAxes::TitleLineHeight(TCanvas& canvas, int size) {
+  const int savedSize = canvas.Font.Size;
+  const unsigned savedStyle = canvas.Font.Style;
+  canvas.Font.Size = size;
+  canvas.Font.Style = 0;
+  const int h = canvas.TextHeight("M");
+  canvas.Font.Size = savedSize;
+  canvas.Font.Style = savedStyle;
+  return h;
 }
 
 void TAxes::CategorySlot(int i, int& left, int& right, int& mid) const {
@@ -387,6 +419,14 @@ int TAxes::AngledDateLabelDepth(TCanvas& canvas) {
   int widest = 0;
   for (size_t p = 0; p < ticks.size(); ++p) widest = std::max(widest, canvas.TextWidth(DateTickLabel(p, ticks[p])));
   return Round((widest + canvas.TextHeight("M")) * K45) + 1;
+}
+
+int TAxes::AngledCategoryLabelDepth(TCanvas& canvas) const {
+  // A label turned about its start hangs its width and one and a half of
+  // its height times sin 45 below the axis (DrawCategoryAxis).
+  int widest = 0;
+  for (const std::string& label : Categories) widest = std::max(widest, canvas.TextWidth(label));
+  return Round((widest + 1.5 * canvas.TextHeight("M")) * K45) + 2;
 }
 
 bool TAxes::DateLabelsOverlap(TCanvas& canvas) {

@@ -94,19 +94,43 @@ TEST(AxesLayout, ExamplesOnTheFixedMetricsCanvas) {
   EXPECT_FALSE(mentions(c3, "\"Legend\""));
 }
 
+// The turned labels' lowest point and the X title's top, from the drawing.
+struct TTurnedLabels {
+  int LabelsBottom = 0, TitleTop = -1, Count = 0;
+};
+TTurnedLabels TurnedLabels(TTestCanvas& c, const TAxes& a) {
+  TTurnedLabels t;
+  c.Font.Size = a.AxesFontSize;
+  c.Font.Style = 0;
+  for (const std::string& call : c.Calls) {
+    int x, y;
+    char text[64];
+    if (std::sscanf(call.c_str(), "Text %d,%d \"%63[^\"]\"", &x, &y, text) != 3) continue;
+    if (std::string(text) == a.XTitle) t.TitleTop = y;
+    if (call.find("angle=450") == std::string::npos) continue;
+    ++t.Count;
+    // Turned about its start, a label's height hangs down to the right.
+    t.LabelsBottom = std::max(t.LabelsBottom, y + static_cast<int>(std::ceil(c.TextHeight(text) * 0.7072135785007072)));
+  }
+  return t;
+}
+
 TEST(AxesLayout, OverlappingCategoryLabelsTurn) {
+  // The room below the plot was sized by the first label: a longer one
+  // after it ran over the X title.
   TAxes a;
   LikeNewGraph(a);
   a.GraphKind = gkBoxPlot;
   a.Xlabel = true;
   a.Legend = false;
-  a.Categories = {"Upstream of the weir", "Downstream of the weir", "Tributary"};
+  a.Categories = {"Weir", "Downstream of the weir", "Tributary"};
   TTestCanvas c;
   a.Draw(c, 0, 0, 400, 300);
   EXPECT_TRUE(a.AngledLabels);
-  // The plot bottom rises by the projected width of the first label
-  // (20 characters of 6 pixels).
-  EXPECT_EQ(a.PlotBottom, a.BoxTop + a.BoxHeight - 3 * 13 - a.Ticklength - 85);
+  const TTurnedLabels t = TurnedLabels(c, a);
+  EXPECT_EQ(t.Count, 3);
+  EXPECT_LT(t.LabelsBottom, t.TitleTop);
+  EXPECT_LE(t.TitleTop + c.TextHeight(a.XTitle), a.BoxTop + a.BoxHeight);
   a.Categories = {"A", "B", "C"};
   a.Draw(c, 0, 0, 400, 300);
   EXPECT_FALSE(a.AngledLabels);
@@ -317,32 +341,57 @@ TEST(AxesLayout, LongTitleShrinksInQuarterSteps) {
               }));
 }
 
-// A seasonal box plot's title names its group and period; in a tile it
-// was shrunk until it fitted one line, about 6 pixels high. It goes onto
-// lines at the title's size, the plot below them.
-TEST(AxesLayout, ALongTitleWrapsAtTheTitleSize) {
+// A seasonal box plot of four stations: its title names the group and the
+// period. Shrunk to fit one line it was a few pixels high; wrapped at its
+// own size onto three lines it left a plot about 70 pixels high with its Y
+// labels touching, over turned labels in a band a third of the tile high.
+// It shrinks to a readable size, then wraps, and the plot keeps most of
+// the box.
+TEST(AxesLayout, ASeasonalBoxPlotKeepsMostOfItsTile) {
   TAxes a;
   LikeNewGraph(a);
-  a.Title = "Group North Period analysed 2 years and 11 months for calendar years 2014 to 2016";
+  a.GraphKind = gkBoxPlot;
+  a.DateAxis = true;
+  a.Xlabel = true;
+  a.AngledXLabels = true;
+  a.XTitle = "";
+  a.YTitle = "Nitrate";
+  a.Categories = {"Jul - Sep", "Oct - Dec", "Jan - Mar", "Apr - Jun"};
+  a.YMin = 0;
+  a.YMax = 10;
+  a.Title = "Group A Period analysed 13 years and 6 months for water years 1989 to 2002 beginning July";
   TTestCanvas c;
-  a.Draw(c, 0, 0, 430, 320);
-  std::vector<int> tops;
+  a.Draw(c, 0, 0, 400, 280);
   std::string words;
+  int lines = 0, size = 0, titleBottom = 0;
   for (const std::string& call : c.Calls) {
     int x, y;
     char text[128];
     if (std::sscanf(call.c_str(), "Text %d,%d \"%127[^\"]\"", &x, &y, text) != 3) continue;
-    if (a.Title.find(text) == std::string::npos || call.find("font=Arial/12/1/") == std::string::npos) continue;
-    tops.push_back(y);
+    const size_t font = call.find("font=Arial/");
+    if (a.Title.find(text) == std::string::npos || call.find("/1/", font) == std::string::npos) continue;
+    ++lines;
     words += (words.empty() ? "" : " ") + std::string(text);
-    c.Font.Size = 12;
+    size = std::stoi(call.substr(font + 11));
+    c.Font.Size = size;
     c.Font.Style = fsBold;
     EXPECT_GE(x, a.BoxLeft) << text;
     EXPECT_LE(x + c.TextWidth(text), a.BoxLeft + a.BoxWidth) << text;
+    titleBottom = std::max(titleBottom, y + c.TextHeight(text));
   }
-  EXPECT_EQ(words, a.Title);  // every word, in order, at size 12
-  ASSERT_GE(tops.size(), 2u);
-  EXPECT_LT(tops.back() + c.TextHeight("M"), a.PlotTop);
+  EXPECT_EQ(words, a.Title);  // every word, in order
+  EXPECT_GE(lines, 2);
+  EXPECT_GE(size, 8);
+  EXPECT_LT(size, a.TitleFontSize);
+  EXPECT_LE(titleBottom, a.PlotTop);
+  EXPECT_GT(a.PlotBottom - a.PlotTop, a.BoxHeight / 2);
+  // Y labels a line apart, and the turned labels inside the box.
+  c.Font.Size = a.AxesFontSize;
+  c.Font.Style = 0;
+  EXPECT_GT(a.YToPixel(0) - a.YToPixel(2), c.TextHeight("0"));
+  const TTurnedLabels t = TurnedLabels(c, a);
+  EXPECT_EQ(t.Count, 4);
+  EXPECT_LE(t.LabelsBottom, a.BoxTop + a.BoxHeight);
 }
 
 TEST(AxesLayout, ABoldTitleStaysInsideTheGraph) {
