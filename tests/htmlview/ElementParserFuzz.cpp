@@ -43,8 +43,10 @@ const std::string& FixedAnswer() {
 // The first answers a parse gets: 16 reach the depth limit through a
 // directive in each answer, and the parse stays small.
 constexpr int MaxAnswers = 16;
-// The part of the input an include directive may be answered with.
-constexpr size_t EchoedInput = 1024;
+// The part of the input an include directive may be answered with: all
+// the answers together are no longer than an input (tables nested in the
+// answers lay their content out again at every level).
+constexpr size_t EchoedInput = 256;
 
 // A host for every parse event. Include directives whose command has an
 // odd length get the start of the input (whose directives nest in turn),
