@@ -1,6 +1,7 @@
 // Families and links of the additive model, and the Cox family. Arrays are
 // indexed from 1 (element 0 spare), see GamArrays.h.
 #include <cmath>
+#include <limits>
 
 #include "Distributions.h"
 #include "Gam.h"
@@ -9,36 +10,44 @@
 namespace {
 
 // Clamps that keep every logarithm and division of the links, weights and
-// deviances finite for means at the edges of their range.
-constexpr double kLinkFloor = 1e-4;      // smallest mean and odds the links take
-constexpr double kOddsCeiling = 9999;    // largest odds of the logit link
-constexpr double kInverseCeiling = 10000;  // mean of the inverse link for eta below the floor
-constexpr double kLogitVarianceFloor = 0.01;
+// deviances finite for means at the edges of their range. They must be no
+// tighter than that: a fit whose means pass a clamp no longer solves the
+// likelihood equations (a logit variance held at 0.01 gave standard errors
+// of a quarter of the true ones once fitted means passed 0.01 or 0.99).
+// Binomial means are held this far from 0 and 1, where mu (1 - mu) and
+// 1 - mu are still distinct from 0 and 1; log-link means and the binomial
+// variance are held at least this large.
+constexpr double kMeanEdge = std::numeric_limits<double>::epsilon();
+constexpr double kInverseFloor = 1e-4;     // an inverse-link eta below this ...
+constexpr double kInverseCeiling = 10000;  // ... gives this mean
 constexpr double kGammaFloor = 1e-5;
 constexpr double kPoissonZeroStart = 0.167;  // start value of a zero count
 
 bool IsCox(const std::string& code) { return code == "cox "; }
 
-// A binomial mean held within the odds the logit link takes (kLinkFloor ..
-// kOddsCeiling), so that its logarithms and variance stay finite.
+// A binomial mean held within kMeanEdge of 0 and 1, so that its logarithms
+// and variance stay finite.
 double BoundedBinomialMean(double mu) {
-  constexpr double low = kLinkFloor / (1 + kLinkFloor), high = kOddsCeiling / (1 + kOddsCeiling);
+  constexpr double low = kMeanEdge, high = 1 - kMeanEdge;
   return mu < low ? low : mu > high ? high : mu;
 }
+
+double BinomialVariance(double mu) {
+  const double v = mu * (1 - mu);
+  return v < kMeanEdge ? kMeanEdge : v;
+}
+
+double LogLinkMean(double mu) { return mu < kMeanEdge ? kMeanEdge : mu; }
 
 }  // namespace
 
 double TGam::LinkFunction(double mu) {
   if (Link == "ident") return mu;
   if (Link == "logit") {
-    double q = 1 - mu;
-    if (q < kLinkFloor) q = kLinkFloor;
-    double o = mu / q;
-    if (o < kLinkFloor) o = kLinkFloor;
-    if (o > kOddsCeiling) o = kOddsCeiling;
-    return std::log(o);
+    const double m = BoundedBinomialMean(mu);
+    return std::log(m / (1 - m));
   }
-  if (Link == "logar") return std::log(mu <= kLinkFloor ? kLinkFloor : mu);
+  if (Link == "logar") return std::log(LogLinkMean(mu));
   if (Link == "inver") return 1 / mu;
   if (!IsCox(Link)) AddReportLine("Error in link specification");
   return 0;
@@ -52,7 +61,7 @@ void TGam::LinkInverse(int n, const TVec1<double>& eta, TVec1<double>& mu) {
   } else if (Link == "logar") {
     for (int i = 1; i <= n; ++i) mu[i] = std::exp(eta[i]);
   } else if (Link == "inver") {
-    for (int i = 1; i <= n; ++i) mu[i] = eta[i] < kLinkFloor ? kInverseCeiling : 1 / eta[i];
+    for (int i = 1; i <= n; ++i) mu[i] = eta[i] < kInverseFloor ? kInverseCeiling : 1 / eta[i];
   } else if (!IsCox(Link)) {
     AddReportLine("Error in link specification");
   }
@@ -60,12 +69,8 @@ void TGam::LinkInverse(int n, const TVec1<double>& eta, TVec1<double>& mu) {
 
 double TGam::LinkDerivative(double mu) {
   if (Link == "ident") return 1;
-  if (Link == "logit") {
-    double v = mu * (1 - mu);
-    if (v <= kLogitVarianceFloor) v = kLogitVarianceFloor;
-    return 1 / v;
-  }
-  if (Link == "logar") return mu <= kLinkFloor ? 1 / kLinkFloor : 1 / mu;
+  if (Link == "logit") return 1 / BinomialVariance(mu);
+  if (Link == "logar") return 1 / LogLinkMean(mu);
   if (Link == "inver") return -1 / (mu * mu);
   if (!IsCox(Link)) AddReportLine("Error in link specification");
   return 0;
@@ -74,13 +79,11 @@ double TGam::LinkDerivative(double mu) {
 double TGam::WorkingWeight(double d, double mu, double w) {
   const double e = LinkDerivative(mu);
   if (Family == "gauss") return w / (e * e);
-  if (Family == "binom") {
-    double v = mu * (1 - mu);
-    if (v <= kLinkFloor) v = kLinkFloor;
-    return w * d / (v * e * e);
-  }
+  // The variances take the same floors as the link derivatives, so that a
+  // canonical link's weight is w d v (binomial) or w mu (Poisson) exactly.
+  if (Family == "binom") return w * d / (BinomialVariance(mu) * e * e);
   if (Family == "gamma") return w / (mu * mu * e * e);
-  if (Family == "poiss") return w / ((mu < kLinkFloor ? kLinkFloor : mu) * e * e);
+  if (Family == "poiss") return w / (LogLinkMean(mu) * e * e);
   if (!IsCox(Family)) AddReportLine("Error in family specification");
   return 0;
 }
@@ -107,7 +110,7 @@ double TGam::Deviance(int n, const TVec1<double>& mu, const TVec1<double>& y, co
     }
   } else if (Family == "poiss") {
     for (int i = 1; i <= n; ++i) {
-      const double m = mu[i] < kLinkFloor ? kLinkFloor : mu[i];
+      const double m = LogLinkMean(mu[i]);
       const double ylogy = y[i] <= 0 ? 0 : y[i] * std::log(y[i] / m);
       dev += 2 * w[i] * (ylogy - (y[i] - mu[i]));
     }

@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr double kQrTolerance = 0.01;     // a weighted column norm below this is aliased
+// A column is aliased when less than this share of its own weighted norm is
+// left after the earlier columns are taken out. Relative, so that neither a
+// predictor on a small scale nor a binomial fit whose means near 0 or 1
+// give every weight a small value counts as aliased.
+constexpr double kQrTolerance = 1e-7;
 constexpr double kSmoothDFScale = 1.25;   // df asked of a term -> the smoother's target
 constexpr double kSmoothDFShift = 0.5;
 constexpr double kNoResidualDF = 1e-8;    // residual df used when none is left
@@ -339,13 +343,14 @@ bool TGam::Backfit(int& passes) {
 
 void TGam::QRDecompose(double tolerance) {
   // Householder QR with limited column pivoting (LINPACK's method): a
-  // column whose remaining norm is below the tolerance moves to the end.
+  // column whose remaining norm is below the tolerance times its first
+  // norm moves to the end (a column of zeros always does).
   const int n = NObs, p = NTerms;
   QrAux.Resize(p);
-  std::vector<double> work(static_cast<size_t>(p) + 1);
+  std::vector<double> work(static_cast<size_t>(p) + 1), first(work.size());
   for (int j = 1; j <= p; ++j) {
     QrAux[j] = Dnrm2(Q.Col(j), 1, n);
-    work[j] = QrAux[j];
+    work[j] = first[j] = QrAux[j];
   }
   int lup = std::min(n, p);
   int k = p;
@@ -353,21 +358,23 @@ void TGam::QRDecompose(double tolerance) {
     QrAux[l] = 0;
     double* ql = Q.Col(l);
     double nrm = Dnrm2(ql, l, n);
-    if (nrm < tolerance) {
+    if (nrm <= tolerance * first[l]) {
       // Move column l to position k, the later ones one place left.
       std::vector<double> saved(ql, ql + n + 1);
       const int pivot = Pivot[l];
-      const double aux = QrAux[l], wk = work[l];
+      const double aux = QrAux[l], wk = work[l], fl = first[l];
       for (int j = l; j < k; ++j) {
         std::copy(Q.Col(j + 1), Q.Col(j + 1) + n + 1, Q.Col(j));
         Pivot[j] = Pivot[j + 1];
         QrAux[j] = QrAux[j + 1];
         work[j] = work[j + 1];
+        first[j] = first[j + 1];
       }
       std::copy(saved.begin(), saved.end(), Q.Col(k));
       Pivot[k] = pivot;
       QrAux[k] = aux;
       work[k] = wk;
+      first[k] = fl;
       --k;
       lup = std::min(lup, k);
       continue;

@@ -4,6 +4,7 @@
 // on both sides.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,43 @@ TEST(GamFit, CoxReportWithASmoothTerm) {
   ASSERT_FALSE(gainRow.empty());
   EXPECT_NEAR_REL(std::stod(gainRow), linear.Rows[0][0] - smooth.Rows[0][0], 1e-6);
   EXPECT_NEAR(second(gainRow), smooth.Rows[2][0] - 1, 0.005);  // printed with 2 decimals
+}
+
+// Fits whose means come close to the edges of their range without
+// separation (binomial means beyond 0.01 / 0.99, Poisson means near 1e-7)
+// reach glm's maximum-likelihood estimates, standard errors, deviance and
+// log-likelihood (extreme_means.R). Flooring the variance of the logit link
+// at 0.01 gave mtcars am ~ wt a standard error of 0.35 for wt beside 1.44.
+TEST(GamFit, MeansNearTheirEdgesReachTheMaximumLikelihood) {
+  const std::vector<TFitCase> cases = {
+      {"am_wt", "binom", "logit", {{"response ", 0}, {"predictor ", 1}}, 1e-8},
+      {"am_wt_hp", "binom", "logit", {{"response ", 0}, {"predictor ", 1}, {"predictor ", 1}}, 1e-8},
+      {"counts", "poiss", "logar", {{"response ", 0}, {"predictor ", 1}}, 1e-8},
+  };
+  for (const TFitCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string prefix = std::string("models/gam/mle_") + c.Name;
+    const TCsvTable table = ReadCsvFixture(prefix + "_data.csv");
+    const TCsvTable r = ReadCsvFixture(prefix + "_r.csv");
+    auto data = LoadData(table);
+    TGam gam;
+    Specify(gam, c, table);
+    gam.LocalScoringThreshold = 1e-12;
+    gam.Data = data.get();
+    ASSERT_TRUE(gam.Fit(true));
+    EXPECT_TRUE(gam.Converged);
+    EXPECT_FALSE(gam.Separated);
+    ASSERT_EQ(gam.NTerms, static_cast<int>(r.Rows.size()));
+    EXPECT_NEAR_REL(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], c.Tolerance);
+    double logLik = 0;
+    ASSERT_TRUE(GamLogLikelihood(gam.Family, gam.PriorWeights, gam.Response, gam.Mu, gam.NObs, gam.Dispersion, logLik));
+    EXPECT_NEAR_REL(logLik, r.Rows[0][r.Column("loglik")], c.Tolerance);
+    for (int j = 1; j <= gam.NTerms; ++j) {
+      EXPECT_NEAR_REL(gam.Coefficients[j], r.Rows[j - 1][r.Column("estimate")], 1e-6) << "column " << j;
+      EXPECT_NEAR_REL(std::sqrt(gam.Dispersion * gam.Covariance(j, j)), r.Rows[j - 1][r.Column("se")], 1e-6)
+          << "column " << j;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -96,6 +97,9 @@ TEST(GamModelSetup, ErrorsEndTheFitWithTheirReportLines) {
        {"Error: for variable f, the number of distinct values is 3; the degrees of freedom should be 2"}},
       {"smooth of a constant", {y(), x(4, std::vector<double>(10, 5))}, "gauss", "ident",
        {"Error: variable x has fewer than two distinct values"}},
+      {"aliased predictor", {y(), x(), {"z", "predictor ", 1, twice}, {"x3", "predictor ", 1, {3, 6, 9, 12, 15, 18, 21, 24, 27, 30}}},
+       "gauss", "ident",
+       {" WARNING: design matrix is ill-conditioned", " Numerical rank is 3 rather than 4 , and estimates are aliased"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -232,19 +236,36 @@ TEST(GamFamily, ClampsOfLinksWeightsAndDeviances) {
     mu[1] = mui;
     return g.Deviance(1, mu, y, w, d);
   };
-  // A binomial mean counts as itself within the odds the logit link takes
-  // (1e-4 .. 9999), as the log-likelihood takes it; y = 1 has no saturated
-  // term. (Held at 0.99, a deviance of 0/1 data was not -2 log-likelihood.)
+  // A binomial mean counts as itself up to a machine epsilon from 0 and 1,
+  // as the log-likelihood takes it; y = 1 has no saturated term. (Held at
+  // 0.99, a deviance of 0/1 data was not -2 log-likelihood.)
+  const double eps = std::numeric_limits<double>::epsilon();
   EXPECT_DOUBLE_EQ(deviance("binom", 1, 0.995), -2 * std::log(0.995));
-  EXPECT_DOUBLE_EQ(deviance("binom", 1, 1.0), -2 * std::log(0.9999));
-  EXPECT_DOUBLE_EQ(deviance("binom", 0, 0.0), -2 * std::log(1 - 1e-4 / (1 + 1e-4)));
+  EXPECT_DOUBLE_EQ(deviance("binom", 1, 1e-9), -2 * std::log(1e-9));
+  EXPECT_DOUBLE_EQ(deviance("binom", 1, 0.0), -2 * std::log(eps));
+  EXPECT_DOUBLE_EQ(deviance("binom", 0, 1.0), -2 * std::log(eps));
+  EXPECT_DOUBLE_EQ(deviance("binom", 0, 0.0), -2 * std::log1p(-eps));
   // A zero count contributes 2 w mu with the raw mean.
   EXPECT_DOUBLE_EQ(deviance("poiss", 0, 0.5), 1.0);
   EXPECT_DOUBLE_EQ(deviance("poiss", 0, 1e-6), 2e-6);
+  // The canonical links' weights are the variances themselves, however near
+  // its edge a mean is, so that local scoring solves the likelihood
+  // equations (the logit variance was held at 0.01, the log mean at 1e-4).
   g.Link = "logit";
-  EXPECT_DOUBLE_EQ(g.LinkFunction(1), std::log(9999.0));
-  EXPECT_DOUBLE_EQ(g.LinkFunction(0), std::log(1e-4));
-  EXPECT_DOUBLE_EQ(g.LinkDerivative(0.999), 100);  // variance floor 0.01
+  g.Family = "binom";
+  for (double m : {0.5, 0.999, 1e-6, 1 - 1e-9}) {
+    EXPECT_DOUBLE_EQ(g.LinkDerivative(m), 1 / (m * (1 - m))) << m;
+    EXPECT_DOUBLE_EQ(g.WorkingWeight(3, m, 2), 6 * m * (1 - m)) << m;
+  }
+  EXPECT_DOUBLE_EQ(g.LinkDerivative(1.0), 1 / eps);  // finite at the edge
+  EXPECT_NEAR(g.LinkFunction(1), -std::log(eps), 1e-12);
+  EXPECT_NEAR(g.LinkFunction(0), std::log(eps), 1e-12);
+  g.Link = "logar";
+  g.Family = "poiss";
+  for (double m : {3.0, 1e-7})
+    EXPECT_DOUBLE_EQ(g.WorkingWeight(1, m, 2), 2 * m) << m;
+  EXPECT_DOUBLE_EQ(g.LinkDerivative(0.0), 1 / eps);
+  g.Link = "logit";
   // The logistic mean of a large predictor is 1, not NaN (e^eta overflows
   // above about 709).
   for (double e : {709.0, 710.0, 1e6}) {
@@ -262,7 +283,7 @@ TEST(GamFamily, ClampsOfLinksWeightsAndDeviances) {
     EXPECT_EQ(mu[1], 10000) << e;
   }
   g.Link = "logar";
-  EXPECT_DOUBLE_EQ(g.LinkFunction(0), std::log(1e-4));
+  EXPECT_DOUBLE_EQ(g.LinkFunction(0), std::log(eps));
   // Unknown codes report and give 0; the Cox code is accepted silently.
   g.Link = "probit";
   EXPECT_EQ(g.LinkFunction(0.5), 0);
@@ -301,6 +322,20 @@ TEST(GamFit, GaussianIdentityIsOneWeightedLeastSquaresPass) {
 }  // namespace
 
 namespace {
+
+// Aliasing is judged against each column's own size: a predictor in units
+// of 1e-4 fits as the same predictor in units of 1 (it was taken as aliased
+// below a weighted norm of 0.01).
+TEST(GamFit, APredictorOnASmallScaleIsNotAliased) {
+  std::vector<double> small = kX;
+  for (double& v : small) v *= 1e-4;
+  TModel plain({{"y", "response ", 0, kY}, {"x", "predictor ", 1, kX}});
+  TModel scaled({{"y", "response ", 0, kY}, {"x", "predictor ", 1, small}});
+  ASSERT_TRUE(plain.Gam.Fit(true));
+  ASSERT_TRUE(scaled.Gam.Fit(true));
+  EXPECT_NEAR(scaled.Gam.LinearCoefs[0], plain.Gam.LinearCoefs[0] * 1e4, 1e-8);
+  EXPECT_NEAR(scaled.Gam.ResidualDeviance, plain.Gam.ResidualDeviance, 1e-10);
+}
 
 TEST(GamReport, UndefinedRatiosAreStars) {
   // A constant response has a null deviance of 0: r squared is undefined.
