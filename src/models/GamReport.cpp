@@ -156,7 +156,10 @@ void TGam::WriteReport() {
   // A null deviance or a deviance of 0 leaves r squared or F undefined: "*".
   const std::string r2 = null != 0 ? Fixed((null - dev) / null, 10, d) : "*";
   const double f = ((null - dev) / m) / (dev / rdf);
-  const std::string fText = dev != 0 ? Fixed(f, 10, d) : "*";
+  // Under separation the residual deviance only reflects where local
+  // scoring stopped: the F ratio does not exist either.
+  const bool noF = dev == 0 || Separated;
+  const std::string fText = noF ? "*" : Fixed(f, 10, d);
 
   // Analysis of deviance.
   AddReportLine("Analysis of Deviance");
@@ -179,7 +182,7 @@ void TGam::WriteReport() {
   const double rdfRounded = RoundHalfEven(rdf);
   TReportLine fRow = TReportLine("F ratio~") << fText << "~" << Fixed(m, 8, 2) << ", " << Fixed(rdf, 6, 2) << "~";
   if (rdfRounded > 0 && m > 0) {
-    AddReportLine(fRow << (dev != 0 ? Fixed(PValue(4, f, m, rdfRounded), 6, d) : std::string("*")), rlTableRow);
+    AddReportLine(fRow << (noF ? std::string("*") : Fixed(PValue(4, f, m, rdfRounded), 6, d)), rlTableRow);
     AddReportLine(TReportLine("Dispersion estimate(Chi2/res. df)~")
                       << Fixed(PearsonChiSquare(Family, Response, Mu, n, &PriorWeights) / rdf, 10, d) << "~~",
                   rlTableRow);

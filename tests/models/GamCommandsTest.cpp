@@ -211,6 +211,9 @@ TEST_F(GamCommands, SingleFitPassesEveryRowAndDrawsOnACommonScale) {
   EXPECT_EQ(m.Labels, (std::vector<std::string>{"North", "East", "South", "West"}));
   EXPECT_TRUE(Main->N2Dplot1->isEnabled());
   EXPECT_EQ(Main->MainPage->currentWidget(), Main->GAMSheet);
+  // The report's tab shows at once beside the graphs' page (it waited for
+  // the next change of page).
+  EXPECT_TRUE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
 
   const auto graphs = PartialGraphs();
   ASSERT_EQ(graphs.size(), 2u);

@@ -159,7 +159,8 @@ TEST(GamReport, BinomialLikelihoodAndPearsonOfMeansAtZeroAndOne) {
 // The residual deviance of 0/1 data is -2 log-likelihood and the model's
 // deviance its chi-square (they differed: 6.34 beside 5.94, 49.12 beside
 // 49.51), the report says that local scoring did not converge and that the
-// classes are separated, and the coefficients get no standard error or P.
+// classes are separated, and the coefficients get no standard error or P,
+// nor the model an F ratio.
 TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
   TDecimals decimals(4);
   auto data = Load("models/gam/separated_fit.csv");
@@ -195,6 +196,10 @@ TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
     EXPECT_EQ(text.substr(text.find('\n', at) - 6, 6), "~*~*~*") << row;
   }
   EXPECT_EQ(gam.LinearP, 1);
+  // Nor an F ratio or its P; its degrees of freedom stay.
+  const size_t f = text.find("\tF ratio~");
+  ASSERT_NE(f, std::string::npos);
+  EXPECT_EQ(text.substr(f + 1, text.find('\n', f) - f - 1), "F ratio~*~1.00, 38.00~*");
 
   // Overlapping classes fitted to convergence: neither line.
   auto overlapping = Load("models/gam/fit_glm_binom_data.csv");

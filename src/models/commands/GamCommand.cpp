@@ -565,5 +565,7 @@ void TMain::GAMs1Click() {
   for (const TKeptLine& line : kept) ResultLog->Add(TReportLine::Markup(line.Text), line.Kind);
   ModelColumns = TDynamicIntegerArray();
   SelectedColumns = TDynamicIntegerArray();
-  if (MainPage->currentWidget() == ResultSheet) MainPageChange();
+  // The page was shown before the report reached the log: show the Results
+  // tab now that the log holds it, and the report if that page is current.
+  MainPageChange();
 }
