@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "capture/SafeMemory.h"
 #include "delivery/LogFile.h"
@@ -70,6 +74,27 @@ TEST(Services, PublishedOptionsReachOtherReadersInFull) {
   WithdrawPublishedOptions(Module);
   EXPECT_FALSE(OpenVirtualFile(Module, 0));
   EXPECT_EQ(VirtualFileName(0x1234, 0xAB), "/00001234" "00000000000000AB");
+}
+
+// A process killed outright leaves its published block; the blocks of
+// ended processes are removed, those of running ones stay.
+TEST(Services, BlocksOfEndedProcessesAreRemoved) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  constexpr TModuleHandle Module = 0x7F00BEEF0000;
+  std::vector<std::string> names;
+  for (const pid_t process : {ended, ::getppid()}) {
+    names.push_back(VirtualFileName(process, Module));
+    const int fd = ::shm_open(names.back().c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  RemoveEndedProcessesBlocks();
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm" + names[0]));
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + names[1]));
+  for (const std::string& name : names) ::shm_unlink(name.c_str());
 }
 
 TEST(Services, MemoryReserveIsAddressSpaceWithoutAccess) {

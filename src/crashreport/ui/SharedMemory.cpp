@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -92,6 +94,8 @@ void RemoveVirtualFile(TModuleHandle module) { ::shm_unlink(VirtualFileName(::ge
 
 void PublishOptions(const TDeroroModuleOptions& options) {
   if (!options.OwnerModule()) return;
+  static std::once_flag swept;
+  std::call_once(swept, RemoveEndedProcessesBlocks);
   TMemoryStream stream;
   const char present = 1;
   stream.Write(&present, 1);
@@ -144,19 +148,34 @@ void WithdrawOwnPublishedOptions() {
   PublishedModule = 0;
 }
 
-void WithdrawProcessPublishedOptions() {
-  WithdrawOwnPublishedOptions();
-  // The names of POSIX shared memory are the files of /dev/shm.
-  const std::string prefix = VirtualFileName(::getpid(), 0).substr(1, 8);
+namespace {
+
+// The names of POSIX shared memory are the files of /dev/shm: those that
+// are blocks of ours ("<pid><module>", 24 upper-case hexadecimal digits)
+// and whose process keep is true for.
+std::vector<std::string> BlocksOf(bool (*keep)(pid_t process)) {
   std::vector<std::string> names;
   if (DIR* dir = ::opendir("/dev/shm")) {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name.size() == 24 && name.rfind(prefix, 0) == 0) names.push_back("/" + name);
+      if (name.size() != 24 || name.find_first_not_of("0123456789ABCDEF") != std::string::npos) continue;
+      if (keep(pid_t(std::stoul(name.substr(0, 8), nullptr, 16)))) names.push_back("/" + name);
     }
     ::closedir(dir);
   }
-  for (const std::string& name : names) ::shm_unlink(name.c_str());
+  return names;
+}
+
+}  // namespace
+
+void RemoveEndedProcessesBlocks() {
+  for (const std::string& name : BlocksOf([](pid_t process) { return ::kill(process, 0) != 0 && errno == ESRCH; }))
+    ::shm_unlink(name.c_str());
+}
+
+void WithdrawProcessPublishedOptions() {
+  WithdrawOwnPublishedOptions();
+  for (const std::string& name : BlocksOf([](pid_t process) { return process == ::getpid(); })) ::shm_unlink(name.c_str());
 }
 
 }  // namespace crashreport

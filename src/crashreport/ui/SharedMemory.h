@@ -46,5 +46,8 @@ void WithdrawOwnPublishedOptions();
 // Removes every block named for this process, also those of other modules'
 // copies of the reporter: before the process ends after a report.
 void WithdrawProcessPublishedOptions();
+// Removes the blocks of processes that have ended (killed outright, they
+// could not): the first publish of a process does this.
+void RemoveEndedProcessesBlocks();
 
 }  // namespace crashreport
