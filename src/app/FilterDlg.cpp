@@ -19,13 +19,21 @@ const char* const kComparisons[] = {" =", " >", " <", " >=", " <=", " <>"};
 std::string Text(const QComboBox* box) { return box->currentText().toStdString(); }
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-// The short date format in the date picker's terms ("d/mm/yy" -> "d/MM/yy").
-QString PickerFormat() {
+// The short date format in the date picker's terms ("d/mm/yy" -> "d/MM/yy"),
+// with the whole year for a date whose two digits would read back as
+// another century's.
+QString PickerFormat(const QDate& date) {
   QString f = QString::fromStdString(ShortDateFormat);
   f.replace('m', 'M');
   f.replace('D', 'd');
   f.replace('Y', 'y');
+  if (date.isValid() && !TwoDigitsReadBack(date.year()) && !f.contains("yyy")) f.replace("yy", "yyyy");
   return f;
+}
+
+void FollowYear(QDateEdit* picker) {
+  const QString format = PickerFormat(picker->date());
+  if (picker->displayFormat() != format) picker->setDisplayFormat(format);
 }
 
 double PickerDate(const QDateEdit* picker) {
@@ -44,6 +52,8 @@ TFilterDlg::TFilterDlg(QWidget* parent) : TDialogForm(parent) {
   setObjectName("FilterDlg");
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   Condition2->setCurrentIndex(-1);
+  for (QDateEdit* picker : {Date1, Date2})
+    connect(picker, &QDateEdit::dateChanged, this, [picker] { FollowYear(picker); });
 }
 
 int TFilterDlg::ItemColumn(const QComboBox* list) {
@@ -78,8 +88,8 @@ void TFilterDlg::FormShow() {
   REtainPreviousFilter->setChecked(false);
   Cancelled = false;
   EnableFirstCondition(true);
-  Date1->setDisplayFormat(PickerFormat());
-  Date2->setDisplayFormat(PickerFormat());
+  FollowYear(Date1);
+  FollowYear(Date2);
 }
 
 void TFilterDlg::EnableFirstCondition(bool enabled) {

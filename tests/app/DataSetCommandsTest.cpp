@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QDate>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -409,6 +410,11 @@ TEST_F(DataSetCommands, FilterDialogChecksItsConditions) {
   Choose(FilterDlg->Variable1, "Date");
   EXPECT_TRUE(FilterDlg->Date1->isVisibleTo(FilterDlg));
   EXPECT_FALSE(FilterDlg->Text1->isVisibleTo(FilterDlg));
+  // It shows a year two digits would give back as another century's whole.
+  FilterDlg->Date1->setDate(QDate(1875, 7, 1));
+  EXPECT_EQ(FilterDlg->Date1->text().toStdString(), "1/07/1875");
+  FilterDlg->Date1->setDate(QDate(2001, 3, 15));
+  EXPECT_EQ(FilterDlg->Date1->text().toStdString(), "15/03/01");
 }
 
 TEST_F(DataSetCommands, RowSelectionAndObservationMatrices) {
