@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "CommandOutput.h"
 #include "FormWidgets.h"
@@ -475,6 +476,69 @@ TEST(HtmlPanePrint, HtmlHeadersAndFootersPrintTheirBackgroundPictures) {
   EXPECT_TRUE(Near(image.pixel(image.width() - Corner / 2, Corner - 4), qRgb(255, 255, 255)));
   EXPECT_TRUE(Near(image.pixel(image.width() - Corner / 2, footerTop + 4), qRgb(255, 255, 255)));
   std::filesystem::remove_all(dir);
+}
+
+// A host may clear a header or footer handler between pages (here from
+// OnPagePrinting once page 1 is out): that band is left off the later
+// pages, and the rest of the run prints.
+TEST(HtmlPanePrint, AHeaderOrFooterClearedDuringARunIsLeftOffTheLaterPages) {
+  const std::vector<std::string> bands{"Top", "Bottom", "Page", "Page end"};
+  for (size_t cleared = 0; cleared < bands.size(); ++cleared) {
+    TPdfPrinter pdf("quill_print_cleared.pdf");
+    THtmlPane pane;
+    pane.Parser = [](THtmlPane& viewer, TSectionList& root, const std::string& source, bool plain) {
+      if (source.rfind("Page", 0) == 0) {
+        root.Add(std::make_unique<TLineSection>(&root, 20, source), 0);
+        return TParseResult{};
+      }
+      return LinesParser(viewer, root, source, plain);
+    };
+    pane.LoadDocumentText("100,20", "", false);
+    pane.OnPrintHeader = [](THtmlPane&, TCanvas& c, int page, int, int, bool&) {
+      c.Font.Height = 14;  // logical units
+      c.TextOut(0, 0, "Top " + std::to_string(page));
+    };
+    pane.OnPrintFooter = [](THtmlPane&, TCanvas& c, int page, int, int, bool&) {
+      c.Font.Height = 14;  // logical units
+      c.TextOut(0, 0, "Bottom " + std::to_string(page));
+    };
+    pane.OnPrintHTMLHeader = [](THtmlPane&, THtmlPane& hf, int page, bool, int&, int&, bool&) {
+      hf.LoadDocumentText("Page " + std::to_string(page), "", false);
+    };
+    pane.OnPrintHTMLFooter = [](THtmlPane&, THtmlPane& hf, int page, bool, int& xl, int&, bool&) {
+      hf.LoadDocumentText("Page end " + std::to_string(page), "", false);
+      xl += 300;  // clear of the plain footer
+    };
+    int afterFirst = 0;
+    pane.OnPagePrinting = [&](THtmlPane& p, int page, bool&) {
+      if (page != 1 || ++afterFirst != 2) return;  // once page 1 is printed
+      switch (cleared) {
+        case 0: p.OnPrintHeader = nullptr; break;
+        case 1: p.OnPrintFooter = nullptr; break;
+        case 2: p.OnPrintHTMLHeader = nullptr; break;
+        default: p.OnPrintHTMLFooter = nullptr; break;
+      }
+    };
+    EXPECT_NO_THROW(pane.PrintPages(1, 9999)) << bands[cleared];
+    ASSERT_EQ(PdfPages(pdf.File), 3) << bands[cleared];
+    for (int page = 1; page <= 3; ++page) {
+      // The texts on the page; pdftotext sets texts that share a line
+      // apart by a run of spaces.
+      std::set<std::string> texts;
+      for (const std::string& line : PdfLines(pdf.File, page))
+        for (size_t at = 0; at < line.size();) {
+          const size_t gap = std::min(line.find("  ", at), line.size());
+          texts.insert(line.substr(at, gap - at));
+          at = std::min(line.find_first_not_of(' ', gap), line.size());
+        }
+      for (size_t band = 0; band < bands.size(); ++band) {
+        const std::string want = bands[band] + " " + std::to_string(page);
+        EXPECT_EQ(texts.count(want), band != cleared || page == 1 ? 1u : 0u)
+            << bands[cleared] << " cleared, page " << page << ": " << want;
+      }
+      EXPECT_EQ(texts.count(LineText(48 * (page - 1) + 1)), 1u) << page;
+    }
+  }
 }
 
 TEST(HtmlPanePrint, ScaleIsClampedAndTheHeaderViewerTakesTheDefaults) {

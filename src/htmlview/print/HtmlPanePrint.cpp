@@ -43,18 +43,21 @@ int THtmlPane::RunPrint(const std::function<int(THtmlPrintRun&)>& body) {
     PrintPageNumber = page;
     if (OnPagePrinting) OnPagePrinting(*this, page, stop);
   };
+  // Each wrapper asks again whether its handler is set: a handler may clear
+  // another one while the pages print, and that band is then left out.
   if (OnPrintHeader)
     run.OnPrintHeader = [this](TCanvas& c, int page, int w, int h, bool& stop) {
-      OnPrintHeader(*this, c, page, w, h, stop);
+      if (OnPrintHeader) OnPrintHeader(*this, c, page, w, h, stop);
     };
   if (OnPrintFooter)
     run.OnPrintFooter = [this](TCanvas& c, int page, int w, int h, bool& stop) {
-      OnPrintFooter(*this, c, page, w, h, stop);
+      if (OnPrintFooter) OnPrintFooter(*this, c, page, w, h, stop);
     };
   std::unique_ptr<THtmlPane> header, footer;
   auto htmlBand = [this](std::unique_ptr<THtmlPane>& viewer, const auto& event) {
     viewer = CreateHeaderFooterViewer();
     return [this, &viewer, &event](int page, bool last, int& xl, int& xr, bool& stop) -> const TSectionList* {
+      if (!event) return nullptr;
       event(*this, *viewer, page, last, xl, xr, stop);
       return viewer->SectionList.get();
     };
