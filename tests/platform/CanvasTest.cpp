@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Colors.h"
 #include "TestCanvas.h"
 
@@ -61,6 +63,21 @@ TEST(Canvas, MappingConvertsBothWays) {
   EXPECT_EQ(canvas.DeviceToLogical({600, 400}), (TPoint{46, 96}));
   canvas.SetMapping({{0, 0}, {0, 0}, {5, 5}, {1, 1}});  // a zero extent maps all to the origin
   EXPECT_EQ(canvas.LogicalToDevice({46, 96}), (TPoint{5, 5}));
+}
+
+TEST(Canvas, FarPointsMapToTheEdgeOfTheIntRange) {
+  TTestCanvas canvas;
+  constexpr int Far = INT_MAX / 4;
+  // A printer's 100 device pixels a unit, and an origin near the edge.
+  canvas.SetMapping({{0, 0}, {1, 1}, {0, 0}, {100, 100}});
+  EXPECT_EQ(canvas.LogicalToDevice({Far, -Far}), (TPoint{INT_MAX, INT_MIN}));
+  EXPECT_EQ(canvas.LogicalToDevice({21474836, -21474836}), (TPoint{2147483600, -2147483600}));
+  canvas.SetMapping({{0, 0}, {1, 1}, {INT_MAX - 10, INT_MIN + 10}, {1, 1}});
+  EXPECT_EQ(canvas.LogicalToDevice({20, -20}), (TPoint{INT_MAX, INT_MIN}));
+  EXPECT_EQ(canvas.LogicalToDevice({10, -10}), (TPoint{INT_MAX, INT_MIN}));
+  EXPECT_EQ(canvas.LogicalToDevice({9, -9}), (TPoint{INT_MAX - 1, INT_MIN + 1}));
+  canvas.SetMapping({{0, 0}, {100, 100}, {0, 0}, {1, 1}});
+  EXPECT_EQ(canvas.DeviceToLogical({Far, -Far}), (TPoint{INT_MAX, INT_MIN}));
 }
 
 TEST(Canvas, ClipIntersectsAndStatesNest) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <memory>
 
@@ -150,6 +151,27 @@ TEST(Metafile, SizeFollowsTheDrawingWhenNotSetAndEmptyStaysEmpty) {
   EXPECT_EQ(empty.Header()->Bounds, Rect(0, 0, -1, -1));
   EXPECT_EQ(empty.Width, 0);
   EXPECT_TRUE(Play(empty.Bytes(), Rect(0, 0, 10, 10)).empty());
+}
+
+// A line reaching far past the page both ways, at a printer's scale,
+// bounds the picture at the int range's edges (its pen's reach too)
+// instead of wrapping round.
+TEST(Metafile, FarDrawingIsBoundedAtTheEdgeOfTheIntRange) {
+  TFixedFontMetrics metrics;
+  TMetafile mf;
+  {
+    TMetafileCanvas canvas(mf, metrics);
+    canvas.SetMapping({{0, 0}, {1, 1}, {0, 0}, {100, 100}});
+    constexpr int Far = INT_MAX / 4;
+    canvas.Pen.Width = 4;
+    canvas.Polyline({{-Far, 5}, {Far, 5}});
+  }
+  const auto h = mf.Header();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->Bounds, Rect(INT_MIN, 498, INT_MAX, 502));
+  EXPECT_EQ(h->Frame.Left, INT_MIN);
+  EXPECT_EQ(h->Frame.Right, INT_MAX);
+  EXPECT_GT(mf.Width, 0);
 }
 
 TEST(Metafile, ClipMappingAndStateRoundTrip) {

@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,6 +14,11 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
           std::min(a.Bottom, b.Bottom)};
   if (r.IsEmpty()) return TRect{};
   return r;
+}
+
+int SaturatedInt(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(std::round(v), double{INT_MIN}, double{INT_MAX}));
 }
 
 int Utf8Length(const std::string& text) {
@@ -77,7 +83,7 @@ bool TCanvas::GetClipRect(TRect& r) const {
 namespace {
 int MapAxis(int v, int fromOrg, int fromExt, int toOrg, int toExt) {
   if (fromExt == 0) return toOrg;
-  return toOrg + static_cast<int>(std::lround((static_cast<double>(v) - fromOrg) * toExt / fromExt));
+  return SaturatedInt(toOrg + std::round((static_cast<double>(v) - fromOrg) * toExt / fromExt));
 }
 }  // namespace
 

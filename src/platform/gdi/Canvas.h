@@ -42,6 +42,9 @@ struct TRect {
 
 TRect Rect(int left, int top, int right, int bottom);
 TRect IntersectRect(const TRect& a, const TRect& b);
+// v rounded (halves away from zero) and held to the int range: a coordinate
+// far outside it lands on the edge instead of wrapping round.
+int SaturatedInt(double v);
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 

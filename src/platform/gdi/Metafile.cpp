@@ -151,7 +151,7 @@ int FrameToScreenPixels(int64_t hundredthsOfMm) {
   return static_cast<int>(std::clamp(pixels, double{INT32_MIN}, double{INT32_MAX}));
 }
 
-int ScreenPixelsToFrame(int pixels) { return static_cast<int>(std::lround(pixels * 2540.0 / 96.0)); }
+int ScreenPixelsToFrame(int pixels) { return SaturatedInt(pixels * 2540.0 / 96.0); }
 
 std::optional<TMetafileHeader> TMetafile::Header() const {
   return ReadMetafileHeader(Data.data(), Data.size());

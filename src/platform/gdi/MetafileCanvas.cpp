@@ -217,8 +217,11 @@ void TMetafileCanvas::SetTextColorAndBackground(bool opaque) {
 void TMetafileCanvas::AddBounds(int x1, int y1, int x2, int y2, int grow) {
   TPoint a = LogicalToDevice({std::min(x1, x2), std::min(y1, y2)});
   TPoint b = LogicalToDevice({std::max(x1, x2), std::max(y1, y2)});
-  TRect box{std::min(a.X, b.X) - grow, std::min(a.Y, b.Y) - grow, std::max(a.X, b.X) + grow,
-            std::max(a.Y, b.Y) + grow};
+  // Far points map to the int range's edge, where the pen's reach must not
+  // wrap round.
+  const double reach = grow;
+  TRect box{SaturatedInt(std::min(a.X, b.X) - reach), SaturatedInt(std::min(a.Y, b.Y) - reach),
+            SaturatedInt(std::max(a.X, b.X) + reach), SaturatedInt(std::max(a.Y, b.Y) + reach)};
   if (!HasBounds) {
     BoundsBox = box;
     HasBounds = true;
@@ -360,8 +363,8 @@ void TMetafileCanvas::WriteText(int x, int y, const std::string& text, uint32_t 
   for (const TPoint corner : {TPoint{at.X, at.Y}, TPoint{at.X + extent.cx, at.Y},
                               TPoint{at.X, at.Y + extent.cy},
                               TPoint{at.X + extent.cx, at.Y + extent.cy}}) {
-    const int px = x + static_cast<int>(std::lround(corner.X * c + corner.Y * s));
-    const int py = y + static_cast<int>(std::lround(-corner.X * s + corner.Y * c));
+    const int px = SaturatedInt(x + std::round(corner.X * c + corner.Y * s));
+    const int py = SaturatedInt(y + std::round(-corner.X * s + corner.Y * c));
     minX = std::min(minX, px);
     minY = std::min(minY, py);
     maxX = std::max(maxX, px);
@@ -516,7 +519,7 @@ void TMetafileCanvas::Close() {
   const TRect bounds = HasBounds ? BoundsBox : TRect{0, 0, -1, -1};
   TRect frame;
   auto toFrame = [this](const TRect& pixels) {
-    auto one = [](int v, int ppi) { return static_cast<int>(std::lround(v * 2540.0 / ppi)); };
+    auto one = [](int v, int ppi) { return SaturatedInt(v * 2540.0 / ppi); };
     return TRect{one(pixels.Left, Device.PixelsPerInchX), one(pixels.Top, Device.PixelsPerInchY),
                  one(pixels.Right, Device.PixelsPerInchX), one(pixels.Bottom, Device.PixelsPerInchY)};
   };
@@ -525,10 +528,10 @@ void TMetafileCanvas::Close() {
   } else if (Target.Width > 0 && Target.Height > 0) {
     frame = {0, 0, ScreenPixelsToFrame(Target.Width), ScreenPixelsToFrame(Target.Height)};
   } else if (HasBounds) {
-    frame = toFrame({bounds.Left, bounds.Top, bounds.Right + 1, bounds.Bottom + 1});
+    frame = toFrame({bounds.Left, bounds.Top, SaturatedInt(bounds.Right + 1.0), SaturatedInt(bounds.Bottom + 1.0)});
   }
-  Target.Width = FrameToScreenPixels(frame.Right - frame.Left);
-  Target.Height = FrameToScreenPixels(frame.Bottom - frame.Top);
+  Target.Width = FrameToScreenPixels(static_cast<int64_t>(frame.Right) - frame.Left);
+  Target.Height = FrameToScreenPixels(static_cast<int64_t>(frame.Bottom) - frame.Top);
 
   std::u16string text;
   if (!Creator.empty() || !Description.empty()) {
