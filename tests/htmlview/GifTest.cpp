@@ -262,6 +262,11 @@ TEST(GifAnimation, ActivePicturesChangeFramesUnderThePointer) {
   five->Hover(0);
   EXPECT_FALSE(longer->Running());
   EXPECT_TRUE(doc.Animations.empty());
+  // One frame has nothing to step through.
+  std::ofstream(dir / "one.gif", std::ios::binary) << MakeGif(1, 1, {{}});
+  auto one = make("one.gif");
+  one->Hover(1);
+  EXPECT_TRUE(doc.Animations.empty());
   std::filesystem::remove_all(dir);
 }
 
@@ -297,6 +302,18 @@ TEST(GifAnimation, TheViewerStepsDrawnPictures) {
   EXPECT_NE(before, after);
   pane.ClearDocument();
   EXPECT_TRUE(root.Animations.empty());
+  // A page of one-frame GIFs (the second from the picture cache) has
+  // nothing to step: the timer stops.
+  std::ofstream(dir / "still.gif", std::ios::binary)
+      << MakeGif(4, 4, {{.W = 4, .H = 4, .Pixels = std::vector<uint8_t>(16, 2)}});
+  std::ofstream(dir / "still.htm") << "<p><img src=\"still.gif\"><img src=\"still.gif\" width=40 height=40></p>";
+  pane.LoadFileAs((dir / "page.htm").string(), 0);
+  ASSERT_TRUE(pane.AnimationTimer->isActive());
+  pane.LoadFileAs((dir / "still.htm").string(), 0);
+  ASSERT_EQ(ImagesOf(root).size(), 2u);
+  EXPECT_NE(dynamic_cast<TGIFImage*>(ImagesOf(root)[0]->Image.get()), nullptr);
+  EXPECT_TRUE(root.Animations.empty());
+  EXPECT_FALSE(pane.AnimationTimer->isActive());
   std::filesystem::remove_all(dir);
 }
 

@@ -276,7 +276,8 @@ void TImageObj::FetchImage() {
     // Every object animates on its own: a cached picture is copied.
     if (fromCache) gif = std::make_shared<TGIFImage>(*gif);
     Image = OrigImage = gif;
-    if (!HoverImage) {
+    // A still one never steps: it keeps the animation timer off.
+    if (!HoverImage && gif->IsAnimated) {
       Document->Animations.push_back(gif.get());
       gif->SetRunning(true);
     }
@@ -506,7 +507,7 @@ void TImageObj::Hover(uint8_t state) {
       gif->ShowFrame(2);
     } else if (gif->FrameTotal == 3) {
       gif->ShowFrame(state == 2 ? 3 : 2);
-    } else {
+    } else if (gif->IsAnimated) {
       gif->SetRunning(true);
       if (Document && std::find(Document->Animations.begin(), Document->Animations.end(), gif) ==
                           Document->Animations.end())
