@@ -93,7 +93,7 @@ void TCellGridModel::SetColCount(int value) {
   if (FLeftCol < FFixedCols) FLeftCol = FFixedCols;
   ClampCurrent();
   Invalidate();
-  if (UpdateDepth == 0) ScrollChanged();
+  ScrollRangeChanged();
 }
 
 void TCellGridModel::SetRowCount(int value) {
@@ -106,7 +106,7 @@ void TCellGridModel::SetRowCount(int value) {
   if (FTopRow < FFixedRows) FTopRow = FFixedRows;
   if (shrink) ClampCurrent();
   Invalidate();
-  if (UpdateDepth == 0) ScrollChanged();
+  ScrollRangeChanged();
 }
 
 void TCellGridModel::SetFixedCols(int value) {
@@ -117,7 +117,7 @@ void TCellGridModel::SetFixedCols(int value) {
   if (Current.X >= 0 && Current.X < FFixedCols) Current.X = FFixedCols;
   if (Anchor.X >= 0 && Anchor.X < FFixedCols) Anchor.X = FFixedCols;
   Invalidate();
-  ScrollChanged();
+  ScrollRangeChanged();
 }
 
 void TCellGridModel::SetFixedRows(int value) {
@@ -128,13 +128,14 @@ void TCellGridModel::SetFixedRows(int value) {
   if (Current.Y >= 0 && Current.Y < FFixedRows) Current.Y = FFixedRows;
   if (Anchor.Y >= 0 && Anchor.Y < FFixedRows) Anchor.Y = FFixedRows;
   Invalidate();
-  ScrollChanged();
+  ScrollRangeChanged();
 }
 
 void TCellGridModel::SetDefaultColWidth(int value) {
   FDefaultColWidth = std::max(0, value);
   FColWidths.clear();
   Invalidate();
+  ScrollRangeChanged();
   if (OnColWidthsChanged) OnColWidthsChanged(this);
 }
 
@@ -142,6 +143,7 @@ void TCellGridModel::SetDefaultRowHeight(int value) {
   FDefaultRowHeight = std::max(0, value);
   FRowHeights.clear();
   Invalidate();
+  ScrollRangeChanged();
   if (OnRowHeightsChanged) OnRowHeightsChanged(this);
 }
 
@@ -167,7 +169,7 @@ void TCellGridModel::SetColWidths(int index, int width) {
   if (FColWidths[index] == width) return;
   FColWidths[index] = width;
   Invalidate();
-  if (UpdateDepth == 0) ScrollChanged();
+  ScrollRangeChanged();
   if (OnColWidthsChanged) OnColWidthsChanged(this);
 }
 
@@ -181,7 +183,7 @@ void TCellGridModel::SetRowHeights(int index, int height) {
   if (FRowHeights[index] == height) return;
   FRowHeights[index] = height;
   Invalidate();
-  if (UpdateDepth == 0) ScrollChanged();
+  ScrollRangeChanged();
   if (OnRowHeightsChanged) OnRowHeightsChanged(this);
 }
 
@@ -209,6 +211,8 @@ void TCellGridModel::SetOptions(TGridOptions value) {
       HideEditor();
   }
   Invalidate();
+  // Grid lines on or off change the room the rows and columns take.
+  ScrollRangeChanged();
 }
 
 // --- Current cell, selection, scrolling ---------------------------------------------
@@ -280,6 +284,19 @@ void TCellGridModel::SetLeftCol(int value) {
   Invalidate();
   ScrollChanged();
   if (FEditorMode && EditorVisible()) PostGridMessage(gmEditorShown, Current.X, Current.Y);
+}
+
+void TCellGridModel::ScrollRangeChanged() {
+  if (UpdateDepth > 0) return;
+  const int top = std::clamp(FTopRow, FFixedRows, std::max(FFixedRows, MaxTopRow()));
+  const int left = std::clamp(FLeftCol, FFixedCols, std::max(FFixedCols, MaxLeftCol()));
+  if (top != FTopRow || left != FLeftCol) {
+    FTopRow = top;
+    FLeftCol = left;
+    Invalidate();
+    if (FEditorMode && EditorVisible()) PostGridMessage(gmEditorShown, Current.X, Current.Y);
+  }
+  ScrollChanged();
 }
 
 namespace {
@@ -365,7 +382,7 @@ void TCellGridModel::SetClientSize(int width, int height) {
   FClientWidth = width;
   FClientHeight = height;
   if (FAutoAdjustLastCol) AdjustLastCol();
-  ScrollChanged();
+  ScrollRangeChanged();
 }
 
 // --- Geometry ----------------------------------------------------------------------
@@ -487,7 +504,7 @@ void TCellGridModel::SetGridLineWidth(int value) {
   if (value != FGridLineWidth) {
     FGridLineWidth = std::max(0, value);
     Invalidate();
-    ScrollChanged();
+    ScrollRangeChanged();
   }
   if (FAutoAdjustLastCol) AdjustLastCol();
 }
@@ -864,6 +881,7 @@ void TCellGridModel::MoveColumn(int from, int to) {
   Current.X = MovedIndex(Current.X, from, to);
   Anchor.X = MovedIndex(Anchor.X, from, to);
   Invalidate();
+  if (!FColWidths.empty()) ScrollRangeChanged();
 }
 
 void TCellGridModel::MoveRow(int from, int to) {
@@ -885,6 +903,7 @@ void TCellGridModel::MoveRow(int from, int to) {
   Current.Y = MovedIndex(Current.Y, from, to);
   Anchor.Y = MovedIndex(Anchor.Y, from, to);
   Invalidate();
+  if (!FRowHeights.empty()) ScrollRangeChanged();
 }
 
 void TCellGridModel::ClearCells() {
@@ -924,9 +943,17 @@ int TCellGridModel::AutoSizeLimit(int col) const {
 }
 
 void TCellGridModel::AutoSizeColumns() {
-  // The fixed columns first: the others' limit is the room they leave.
-  for (int c = std::min(FFixedCols, FColCount) - 1; c >= 0; --c) AutoSizeCol(c);
-  for (int c = FColCount - 1; c >= FFixedCols; --c) AutoSizeCol(c);
+  // The scroll range is settled once, for the widths all columns end with.
+  BeginUpdate();
+  try {
+    // The fixed columns first: the others' limit is the room they leave.
+    for (int c = std::min(FFixedCols, FColCount) - 1; c >= 0; --c) AutoSizeCol(c);
+    for (int c = FColCount - 1; c >= FFixedCols; --c) AutoSizeCol(c);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 // --- Misc ------------------------------------------------------------------------------
@@ -963,7 +990,7 @@ void TCellGridModel::EndUpdate() {
   if (UpdateDepth > 0) --UpdateDepth;
   if (UpdateDepth == 0) {
     ClampCurrent();
-    ScrollChanged();
+    ScrollRangeChanged();
     if (InvalidatePending) {
       InvalidatePending = false;
       Invalidate();

@@ -694,6 +694,11 @@ private:
 
   void MoveCurrent(int col, int row, bool moveAnchor, bool show);
   void ClampCurrent();
+  // Sizes, counts or the view changed, so the scroll range may have shrunk:
+  // the first scrolled row and column are brought back within it (no
+  // column is left hidden to the left with no way to scroll to it) and the
+  // window side is told. Waits for EndUpdate while an update is in progress.
+  void ScrollRangeChanged();
   void ScrollIntoView(int col, int row);
   // The first row (column) from which those up to row (col) fit in the client.
   int FirstFittingRow(int row) const;

@@ -12,8 +12,10 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "Clipboard.h"
 #include "CellPropGrid.h"
@@ -327,6 +329,65 @@ TEST(GridWidget, ThumbsOverAFewHiddenRowsAreShortAndFollowTheMouse) {
     }
     mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(b.First(), b.Last);
+  }
+}
+
+// Whatever shrank the scroll range left the first scrolled column and row
+// where they were: columns stayed hidden to the left (rows above) with no way
+// to scroll back to them, and the bars disagreed with the view. A view at the
+// far end stays at the new far end.
+TEST(GridWidget, AShrinkingScrollRangeKeepsTheViewWithinIt) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TCellPropGrid&)> Shrink;
+  };
+  const TCase cases[] = {
+      {"view enlarged", [](TCellPropGrid& g) { g.resize(900, 700); }},
+      {"columns and rows narrowed",
+       [](TCellPropGrid& g) {
+         for (int c = 1; c < g.ColCount(); ++c) g.SetColWidths(c, 25);
+         for (int r = 1; r < g.RowCount(); ++r) g.SetRowHeights(r, 12);
+       }},
+      {"default sizes narrowed",
+       [](TCellPropGrid& g) {
+         g.SetDefaultColWidth(25);
+         g.SetDefaultRowHeight(12);
+       }},
+      {"columns auto-sized",
+       [](TCellPropGrid& g) {
+         for (int c = 0; c < g.ColCount(); ++c) g.SetCells(c, 1, "7");
+         g.AutoSizeColumns();
+       }},
+      {"rows and columns removed",
+       [](TCellPropGrid& g) {
+         for (int i = 0; i < 20; ++i) g.RemoveCol(1);
+         std::vector<char> rows(g.RowCount(), 0);
+         std::fill(rows.begin() + 1, rows.begin() + 26, 1);
+         g.RemoveRows(rows);
+       }},
+      {"counts cut",
+       [](TCellPropGrid& g) {
+         g.SetColCount(9);
+         g.SetRowCount(14);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TShownGrid s;
+    TCellPropGrid& g = *s.grid;
+    g.SetColCount(30);
+    g.SetRowCount(40);
+    s.Settle();
+    g.SetLeftCol(g.MaxLeftCol());
+    g.SetTopRow(g.MaxTopRow());
+    const int left = g.LeftCol(), top = g.TopRow();
+    c.Shrink(g);
+    s.Settle();
+    ASSERT_TRUE(g.MaxLeftCol() < left || g.MaxTopRow() < top);
+    EXPECT_EQ(g.LeftCol(), g.MaxLeftCol());
+    EXPECT_EQ(g.TopRow(), g.MaxTopRow());
+    for (QScrollBar* bar : {g.horizontalScrollBar(), g.verticalScrollBar()})
+      EXPECT_EQ(bar->value(), bar->maximum()) << (bar == g.horizontalScrollBar() ? "columns" : "rows");
   }
 }
 
