@@ -5,7 +5,6 @@
 // the Data page.
 #include <QLineEdit>
 #include <QTextEdit>
-#include <filesystem>
 
 #include "Clipboard.h"
 #include "DataSet.h"
@@ -62,14 +61,8 @@ bool AskPrintFile(TPrinter& printer, const std::string& title, bool confirmRepla
   request.DefaultExt = "pdf";
   request.FileName = printer.OutputFile();
   request.InitialDir = FolderPart(request.FileName, true);
-  for (;;) {
-    if (!ModalUI().SaveDialog(request)) return false;
-    std::error_code ec;
-    if (!confirmReplace || !std::filesystem::exists(request.FileName, ec)) break;
-    if (MessageDlg(FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?",
-                   TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
-      break;
-  }
+  request.OverwritePrompt = confirmReplace;
+  if (!AskSaveFileName(request)) return false;
   printer.SetOutputFile(request.FileName);
   return true;
 }

@@ -1022,6 +1022,38 @@ TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
   SetPrinter(&printer);
 }
 
+// The PDF file was asked for with the dialog alone: a name typed without
+// ".pdf" was printed to as typed, and a read-only PDF was asked "replace
+// it?" before the print failed. It is asked for as every saved file is: the
+// name takes the filter's extension, and a file that cannot be replaced is
+// refused, with its reason, before any question.
+TEST_F(ResultPages, ThePdfFileTakesItsExtensionAndAReadOnlyOneIsRefusedFirst) {
+  QPrinter device(QPrinter::HighResolution);
+  device.setOutputFormat(QPrinter::PdfFormat);
+  TQtPrinter qtPrinter(device);
+  qtPrinter.PrinterInstalled = false;
+  SetPrinter(&qtPrinter);
+  AddResults(3);
+  Main->ActivateSheet(Main->ResultSheet);
+
+  ui.AnswerSave(File("notes"));
+  Main->Print1->trigger();
+  EXPECT_EQ(PdfPages(File("notes.pdf")), 1);
+  EXPECT_FALSE(fs::exists(File("notes")));
+
+  const std::string locked = File("locked.pdf");
+  std::ofstream(locked) << "kept";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ui.AnswerSave(locked);
+  ui.AnswerMessage(mrOk);
+  ui.AnswerSave("");
+  Main->Print1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot replace file \"" + locked + "\". It is read-only"});
+  EXPECT_EQ(ReadFileBytes(locked), "kept");
+  EXPECT_TRUE(ui.Unscripted.empty());
+  SetPrinter(&printer);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

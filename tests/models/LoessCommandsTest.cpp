@@ -271,6 +271,30 @@ TEST_F(LoessCommands, AnExistingLibraryIsNotReplacedUnasked) {
   }
 }
 
+// A read-only library was offered "add to" or "overwrite" first: adding put
+// its models ahead of the current ones, and only then did the save fail. It
+// is refused before that question, as every save refuses it, and neither the
+// list nor the file changes.
+TEST_F(LoessCommands, AReadOnlyLibraryIsRefusedBeforeAnyQuestion) {
+  RunLoess({"Temp", "Wind"});
+  const std::string library = File("locked.mod");
+  ui.AnswerSave(library);
+  Main->Savemodel1->trigger();
+  const std::string bytes = ReadFileBytes(library);
+  fs::permissions(library, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ui.Log.clear();
+  ui.Messages.clear();
+  ui.AnswerSave(File("locked"));
+  ui.AnswerMessage(mrOk);
+  ui.AnswerSave("");
+  Main->Savemodel1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot replace file \"" + library + "\". It is read-only"});
+  EXPECT_EQ(std::count_if(ui.Log.begin(), ui.Log.end(), [](const std::string& l) { return l.rfind("ShowModal", 0) == 0; }), 0);
+  EXPECT_EQ(Main->ModelList->Count(), 1);
+  EXPECT_TRUE(ReadFileBytes(library) == bytes) << "the file was replaced";
+  EXPECT_TRUE(ui.Unscripted.empty());
+}
+
 TEST_F(LoessCommands, MoreThanEightPredictorsAreRefused) {
   // Nine independent variables that no linear combination ties together.
   {

@@ -158,12 +158,12 @@ void TMain::Savemodel1Click() {
   }
   // A save dialog, so a new name is taken (an open dialog refused it with
   // "File not found"); the library prompt below asks about an existing one.
-  request.OverwritePrompt = false;
-  if (!ModalUI().SaveDialog(request)) return;
-  // The name written is the one asked about: "lib" typed for an existing
+  // A library that cannot be replaced is refused before that prompt, and
+  // the name written is the one asked about: "lib" typed for an existing
   // "lib.mod" must not replace that library unasked.
-  std::string target = request.FileName;
-  if (std::filesystem::path(target).extension().empty()) target += ".mod";
+  request.OverwritePrompt = false;
+  if (!AskSaveFileName(request)) return;
+  const std::string target = request.FileName;
   if (std::filesystem::exists(target)) {
     // Made once, as a child of the main window: the guard forgets it when a
     // main window (and with it the prompt) has gone.
