@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "ColorPickers.h"
@@ -106,6 +107,27 @@ protected:
 
 public:
   ~ResultPages() override { SetPrinter(previousPrinter); }
+};
+
+// No printer installed: printing writes a PDF file through the Qt printer
+// while this is in scope, and the printer before it comes back after.
+class TPdfFilePrinter {
+public:
+  TPdfFilePrinter() {
+    Device.setOutputFormat(QPrinter::PdfFormat);
+    Qt = std::make_unique<TQtPrinter>(Device);
+    Qt->PrinterInstalled = false;
+    Previous = SetPrinter(Qt.get());
+  }
+  ~TPdfFilePrinter() { SetPrinter(Previous); }
+  TPdfFilePrinter(const TPdfFilePrinter&) = delete;
+  TPdfFilePrinter& operator=(const TPdfFilePrinter&) = delete;
+  TQtPrinter& Printer() { return *Qt; }
+
+private:
+  QPrinter Device{QPrinter::HighResolution};
+  std::unique_ptr<TQtPrinter> Qt;
+  TPrinter* Previous = nullptr;
 };
 
 // The viewer lays each line of the document out as a section 100 pixels
@@ -916,11 +938,8 @@ TEST_F(ResultPages, PrintGivesTheCountedPagesAndThePreviewShowsThemToo) {
 // fault for the crash reporter. The user is told which file could not be
 // written, for the results and for a graph page alike.
 TEST_F(ResultPages, APdfFileThatCannotBeWrittenIsTold) {
-  QPrinter device(QPrinter::HighResolution);
-  device.setOutputFormat(QPrinter::PdfFormat);
-  TQtPrinter qtPrinter(device);
-  qtPrinter.PrinterInstalled = false;
-  SetPrinter(&qtPrinter);
+  TPdfFilePrinter pdfPrinter;
+  TQtPrinter& qtPrinter = pdfPrinter.Printer();
   AddResults(3);
   AddGraph(Main->ScatterSheet);
   const std::string pdf = File("gone/report.pdf");
@@ -946,11 +965,8 @@ TEST_F(ResultPages, APdfFileThatCannotBeWrittenIsTold) {
 // nor file. Both offer a PDF file now, and an existing one is replaced only
 // after asking.
 TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
-  QPrinter device(QPrinter::HighResolution);
-  device.setOutputFormat(QPrinter::PdfFormat);
-  TQtPrinter qtPrinter(device);
-  qtPrinter.PrinterInstalled = false;
-  SetPrinter(&qtPrinter);
+  TPdfFilePrinter pdfPrinter;
+  TQtPrinter& qtPrinter = pdfPrinter.Printer();
   AddResults(3);
   Main->ActivateSheet(Main->ResultSheet);
   const std::string pdf = File("report.pdf");
@@ -1019,7 +1035,6 @@ TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"graphs.pdf already exists.\rDo you want to replace it?"});
   EXPECT_EQ(fs::file_size(graphs), graphsSize);
   EXPECT_TRUE(ui.Unscripted.empty());
-  SetPrinter(&printer);
 }
 
 // The PDF file was asked for with the dialog alone: a name typed without
@@ -1028,11 +1043,7 @@ TEST_F(ResultPages, WithoutAPrinterPrintingAsksForThePdfFile) {
 // name takes the filter's extension, and a file that cannot be replaced is
 // refused, with its reason, before any question.
 TEST_F(ResultPages, ThePdfFileTakesItsExtensionAndAReadOnlyOneIsRefusedFirst) {
-  QPrinter device(QPrinter::HighResolution);
-  device.setOutputFormat(QPrinter::PdfFormat);
-  TQtPrinter qtPrinter(device);
-  qtPrinter.PrinterInstalled = false;
-  SetPrinter(&qtPrinter);
+  TPdfFilePrinter pdfPrinter;
   AddResults(3);
   Main->ActivateSheet(Main->ResultSheet);
 
@@ -1051,7 +1062,6 @@ TEST_F(ResultPages, ThePdfFileTakesItsExtensionAndAReadOnlyOneIsRefusedFirst) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot replace file \"" + locked + "\". It is read-only"});
   EXPECT_EQ(ReadFileBytes(locked), "kept");
   EXPECT_TRUE(ui.Unscripted.empty());
-  SetPrinter(&printer);
 }
 
 int main(int argc, char** argv) {
