@@ -747,6 +747,37 @@ void RequestAction(TRun& run, uint8_t action) {
   run.Options->RequestAction(action);
 }
 
+// A filter's terminate or restart, unless the dialogs asked for one
+// already.
+void RequestFilterAction(TRun& run) {
+  if (!run.Dialog.TerminateRequested && run.HandlerChoice == 2 && (run.FilterAction == 1 || run.FilterAction == 2))
+    RequestAction(run, run.FilterAction);
+}
+
+// BehaviourFlags 0x80: the standard handler runs as well.
+void OptionTest(TRun& run) {
+  if (run.Options->BehaviourFlags() & 0x80) run.Result = true;
+}
+
+// Step 17, after the report or once a notify handler stopped it.
+void FilterActionAndOptionTest(TRun& run) {
+  SetStep(17);
+  RequestFilterAction(run);
+  OptionTest(run);
+}
+
+// Every way the handling goes on to its end (a filter that leaves the
+// exception to others, a notify handler that stops the report, the whole
+// run) ends the program here when a terminate or restart was asked for; a
+// sending thread does it itself once it has delivered.
+void CarryOutRequestedAction(TRun& run, bool threadedSend) {
+  SetStep(18);
+  if (run.Request.ExceptionKind == 2 || threadedSend) return;
+  run.Context.Dialog = &run.Dialog;
+  run.Context.Options = run.Options.get();
+  FinishRequestedAction(run.Context);
+}
+
 // A window of the reporter will come up: a window program's output with a
 // dialog configured, or a report sent with a progress window or screenshot.
 bool WindowWillAppear(const TRun& run) {
@@ -856,6 +887,7 @@ void RunExceptionPipeline(TRun& run) {
   run.Log = std::make_unique<TLogManager>(*run.Options, logContext);
   if (run.HandlerChoice != 2) {
     run.Result = run.HandlerChoice == 1;
+    CarryOutRequestedAction(run, false);
     return;
   }
   // Step 4: call stacks and ID.
@@ -881,7 +913,7 @@ void RunExceptionPipeline(TRun& run) {
   run.Record.CallStack = run.Stack.get();
   if (r.ExceptionKind == 2) {
     ResumePausedThreads(run);
-    if (run.Options->BehaviourFlags() & 0x80) run.Result = true;
+    OptionTest(run);
     return;
   }
   // Step 5: the threads the options pause stay parked to the end of
@@ -942,6 +974,9 @@ void RunExceptionPipeline(TRun& run) {
   SetStep(8);
   if (!run.ContinueHandling) {
     run.Result = true;
+    ResumePausedThreads(run);
+    FilterActionAndOptionTest(run);
+    CarryOutRequestedAction(run, false);
     return;
   }
   TDialogHost* host = DialogHost();
@@ -1072,9 +1107,7 @@ void RunExceptionPipeline(TRun& run) {
   const bool threadedSend = sender && run.SendDecided && (run.Options->SendFlags() & 0x80) && !run.Synchronous;
   // A sending thread ends the program itself once it has delivered: a
   // filter's terminate or restart (step 17) must be in the copy it takes.
-  if (threadedSend && !run.Dialog.TerminateRequested && run.HandlerChoice == 2 &&
-      (run.FilterAction == 1 || run.FilterAction == 2))
-    RequestAction(run, run.FilterAction);
+  if (threadedSend) RequestFilterAction(run);
   if (sender) {
     PauseStallGuard(true);
     try {
@@ -1085,11 +1118,7 @@ void RunExceptionPipeline(TRun& run) {
     PauseStallGuard(false);
   }
   ResumePausedThreads(run);
-  // Step 17.
-  SetStep(17);
-  if (!run.Dialog.TerminateRequested && run.HandlerChoice == 2 && (run.FilterAction == 1 || run.FilterAction == 2))
-    RequestAction(run, run.FilterAction);
-  if (run.Options->BehaviourFlags() & 0x80) run.Result = true;
+  FilterActionAndOptionTest(run);
   // Step 18.
   SetStep(18);
   {
@@ -1099,7 +1128,7 @@ void RunExceptionPipeline(TRun& run) {
     Last().LastMessage = run.Message;
     Last().AttachedFiles = run.Context.AttachedFiles;
   }
-  if (!threadedSend) FinishRequestedAction(run.Context);
+  CarryOutRequestedAction(run, threadedSend);
 }
 
 void PipelineProcedure(void* argument) {

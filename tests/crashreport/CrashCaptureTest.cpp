@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -500,6 +501,42 @@ TEST(CrashCapture, CaughtExceptionsAreReportedAtTheEndOfTheirCatchWhenAsked) {
       ASSERT_FALSE(rows.empty());
       EXPECT_EQ(rows[0].Procedure, "CrashThrowInMain");
     }
+  }
+}
+
+// A filter's terminate ends the program once its exception is handled, and
+// also when a notify handler stopped the report; a stopped report lets the
+// standard handler run. A filter that hands the exception to others asks
+// for nothing and leaves the result to its handling, whatever BehaviourFlags
+// 0x80 says.
+TEST(CrashCapture, AFiltersTerminateEndsTheProgramAlsoWhenANotifyHandlerStopsTheReport) {
+  struct TFilterCase {
+    const char* Environment;
+    bool Ended;
+    size_t Reports;
+    const char* Result;  // the line the program prints when it goes on
+  };
+  const TFilterCase cases[] = {
+      {"CRASH_FIXTURE_FILTER=2,1", true, 1, ""},
+      {"CRASH_FIXTURE_FILTER=2,1 CRASH_FIXTURE_NOTIFY_STOPS=1", true, 0, ""},
+      {"CRASH_FIXTURE_FILTER=2,0 CRASH_FIXTURE_NOTIFY_STOPS=1 CRASH_FIXTURE_BEHAVIOUR=0x80", false, 0,
+       "standard handler 1"},
+      {"CRASH_FIXTURE_FILTER=2,0", false, 1, "standard handler 0"},
+      {"CRASH_FIXTURE_FILTER=2,0 CRASH_FIXTURE_BEHAVIOUR=0x80", false, 1, "standard handler 1"},
+      {"CRASH_FIXTURE_FILTER=0,1 CRASH_FIXTURE_BEHAVIOUR=0x80", false, 0, "standard handler 0"},
+      {"CRASH_FIXTURE_FILTER=1,1", false, 0, "standard handler 1"},
+  };
+  for (const TFilterCase& c : cases) {
+    SCOPED_TRACE(c.Environment);
+    const TRun run = RunFixture("reported", "filter", c.Environment);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
+    EXPECT_EQ(WEXITSTATUS(run.Status), c.Ended ? 1 : 0) << run.Out;
+    EXPECT_EQ(run.Says("no failure"), !c.Ended) << run.Out;
+    if (!c.Ended) {
+      EXPECT_TRUE(run.Says(c.Result)) << run.Out;
+    }
+    EXPECT_EQ(ReportCount(run.Log), c.Reports) << run.Out;
+    EXPECT_EQ(run.Says("notify stops the report"), std::strstr(c.Environment, "NOTIFY_STOPS") != nullptr) << run.Out;
   }
 }
 
