@@ -287,6 +287,9 @@ void TGam::TestNonlinearity() {
   for (int j = 1; j <= terms; ++j) m += TermDF[j];
   if (!(m > terms)) return;
   const double dev0 = ResidualDeviance, rdf0 = ResidualDF;
+  // Under separation (or with a residual deviance of 0) both deviances only
+  // reflect where local scoring stopped: as for the model, no F ratio.
+  const bool noF = dev0 == 0 || Separated;
   AddReportLine("Smoothed Model Analysis (cubic spline)");
   AddReportLine("BeginTable|1", rlTableStart);
   AddReportLine("Parameter~Deviance gain~df~MS~F~P(F)", rlTableRow);
@@ -315,12 +318,16 @@ void TGam::TestNonlinearity() {
     const double dev1 = linear.Refit();
     const double rdf1 = linear.ResidualDF;
     const double gainDF = std::max(rdf1 - rdf0, 0.0), gain = std::max(dev1 - dev0, 0.0);
-    const double f = gainDF > 0 ? (gain / gainDF) / (dev0 / rdf0) : 0;
-    NonlinearP = PValue(4, f, gainDF, rdf0);
-    AddReportLine(TReportLine(TDataText(Names[variable]))
-                      << "~" << Fixed(gain, p, d) << "~" << Fixed(gainDF, p, 2) << "~"
-                      << (gainDF > 0 ? Fixed(gain / gainDF, p, d) : std::string("*")) << "~" << Fixed(f, p, d)
-                      << "~" << Fixed(NonlinearP, p, d));
+    const double f = gainDF > 0 && !noF ? (gain / gainDF) / (dev0 / rdf0) : 0;
+    NonlinearP = noF ? 1 : PValue(4, f, gainDF, rdf0);
+    TReportLine line = TReportLine(TDataText(Names[variable]))
+                       << "~" << Fixed(gain, p, d) << "~" << Fixed(gainDF, p, 2) << "~"
+                       << (gainDF > 0 ? Fixed(gain / gainDF, p, d) : std::string("*")) << "~";
+    if (noF)
+      line << "*~*";
+    else
+      line << Fixed(f, p, d) << "~" << Fixed(NonlinearP, p, d);
+    AddReportLine(line);
   }
   AddReportLine("EndTable", rlTableEnd);
   AddReportLine("");

@@ -201,6 +201,32 @@ TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
   ASSERT_NE(f, std::string::npos);
   EXPECT_EQ(text.substr(f + 1, text.find('\n', f) - f - 1), "F ratio~*~1.00, 38.00~*");
 
+  // Smooth terms of a separated model (setosa against versicolor): each
+  // non-linearity test compares two deviances that only reflect where local
+  // scoring stopped (both near 0), so it gets no F ratio or P either (it
+  // printed F 4.28, P 0.06 for petal length); the deviance gain and its df
+  // stay.
+  auto iris = Load("models/gam/separated_iris.csv");
+  TGam smooth;
+  smooth.Family = "binom";
+  smooth.Link = "logit";
+  smooth.Names = {"", "y", "petal", "sepal"};
+  smooth.Types = {"", "response ", "predictor ", "predictor "};
+  smooth.DF = {0, 0, 3, 3};
+  smooth.Data = iris.get();
+  ASSERT_TRUE(smooth.Fit(true));
+  ASSERT_TRUE(smooth.Separated);
+  const std::string smoothText = ReportText(smooth);
+  const size_t table = smoothText.find("\tSmoothed Model Analysis (cubic spline)\n");
+  ASSERT_NE(table, std::string::npos);
+  for (const char* term : {"\tpetal~", "\tsepal~"}) {
+    const size_t at = smoothText.find(term, table);
+    ASSERT_NE(at, std::string::npos) << term;
+    const std::string cells = smoothText.substr(at + 1, smoothText.find('\n', at) - at - 1);
+    EXPECT_EQ(cells.substr(cells.size() - 4), "~*~*") << cells;
+  }
+  EXPECT_EQ(smooth.NonlinearP, 1);
+
   // Overlapping classes fitted to convergence: neither line.
   auto overlapping = Load("models/gam/fit_glm_binom_data.csv");
   TGam fit;

@@ -9,3 +9,12 @@ write.csv(d, file.path(out, "separated_fit.csv"), row.names = FALSE, quote = FAL
 f <- suppressWarnings(glm(y ~ x, binomial, d))
 write.csv(data.frame(null_deviance = sprintf("%.17g", f$null.deviance), converged = as.integer(f$converged)),
           file.path(out, "separated_fit_r.csv"), row.names = FALSE, quote = FALSE)
+
+# Setosa against versicolor (iris, the first 100 rows): petal length
+# separates them completely, and sepal width comes along as a second
+# smooth term, so the fit has a non-linearity test.
+# Writes tests/data/models/gam/separated_iris.csv.
+iris2 <- iris[1:100, ]
+write.csv(data.frame(y = as.numeric(iris2$Species == "versicolor"), petal = iris2$Petal.Length,
+                     sepal = iris2$Sepal.Width),
+          file.path(out, "separated_iris.csv"), row.names = FALSE, quote = FALSE)
