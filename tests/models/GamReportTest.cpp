@@ -49,6 +49,18 @@ std::unique_ptr<TGamData> Load(const std::string& file) {
   return data;
 }
 
+// A logistic model of the first named column on the others, with the
+// degrees of freedom of every column.
+void SetLogistic(TGam& gam, const std::vector<std::string>& names, const std::vector<int>& df, TGamData& data) {
+  gam.Family = "binom";
+  gam.Link = "logit";
+  gam.Names = names;
+  gam.Types = {"", "response "};
+  gam.Types.resize(names.size(), "predictor ");
+  gam.DF = df;
+  gam.Data = &data;
+}
+
 TEST(GamReport, GaussianModelWithSmoothLinearAndFactorTerms) {
   TDecimals decimals(4);
   auto data = Load("models/gam/fit_gauss_data.csv");
@@ -67,12 +79,7 @@ TEST(GamReport, BinomialModelWithClassificationTables) {
   TDecimals decimals(4);
   auto data = Load("models/gam/report_binom_data.csv");
   TGam gam;
-  gam.Family = "binom";
-  gam.Link = "logit";
-  gam.Names = {"", "case", "age", "spontaneous"};
-  gam.Types = {"", "response ", "predictor ", "predictor "};
-  gam.DF = {0, 0, 3, 1};
-  gam.Data = data.get();
+  SetLogistic(gam, {"", "case", "age", "spontaneous"}, {0, 0, 3, 1}, *data);
   ASSERT_TRUE(gam.Fit(true));
   ExpectGolden("report_binom.txt", ReportText(gam));
 }
@@ -167,12 +174,7 @@ TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
   const TCsvTable r = ReadCsvFixture("models/gam/separated_fit_r.csv");
   ASSERT_EQ(r.Rows[0][r.Column("converged")], 0);
   TGam gam;
-  gam.Family = "binom";
-  gam.Link = "logit";
-  gam.Names = {"", "y", "x"};
-  gam.Types = {"", "response ", "predictor "};
-  gam.DF = {0, 0, 1};
-  gam.Data = data.get();
+  SetLogistic(gam, {"", "y", "x"}, {0, 0, 1}, *data);
   ASSERT_TRUE(gam.Fit(true));
   EXPECT_FALSE(gam.Converged);
   EXPECT_TRUE(gam.Separated);
@@ -208,12 +210,7 @@ TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
   // stay.
   auto iris = Load("models/gam/separated_iris.csv");
   TGam smooth;
-  smooth.Family = "binom";
-  smooth.Link = "logit";
-  smooth.Names = {"", "y", "petal", "sepal"};
-  smooth.Types = {"", "response ", "predictor ", "predictor "};
-  smooth.DF = {0, 0, 3, 3};
-  smooth.Data = iris.get();
+  SetLogistic(smooth, {"", "y", "petal", "sepal"}, {0, 0, 3, 3}, *iris);
   ASSERT_TRUE(smooth.Fit(true));
   ASSERT_TRUE(smooth.Separated);
   const std::string smoothText = ReportText(smooth);
