@@ -71,6 +71,13 @@ protected:
     fs::remove_all(Folder);
   }
   std::string File(const std::string& name) const { return (Folder / name).string(); }
+  // Fills the Text appearance dialog's two font lists from these faces.
+  static void LoadFaces(std::vector<TFontFace> faces) {
+    TFontComboBox::SetFaceSource([faces] { return faces; });
+    FontTableDialog->FontComboBox1->Loaded();
+    FontTableDialog->cbTableFont->Loaded();
+    TFontComboBox::SetFaceSource(nullptr);
+  }
   static void AddResults(int count, const std::string& prefix = "Result ") {
     for (int i = 0; i < count; ++i)
       Main->ResultLog->Add(TReportLine(TDataText(prefix)) << std::to_string(i), rlText);
@@ -686,11 +693,8 @@ TEST_F(ResultPages, ThePopUpMenuOffersTheGraphCommandsOnlyOnGraphPages) {
 }
 
 TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
-  TFontComboBox::SetFaceSource([] { return std::vector<TFontFace>{{"Arial", "TA"}, {"Georgia", "TA"}, {"Verdana", "TA"}}; });
+  LoadFaces({{"Arial", "TA"}, {"Georgia", "TA"}, {"Verdana", "TA"}});
   TFontTableDialog& dlg = *FontTableDialog;
-  dlg.FontComboBox1->Loaded();
-  dlg.cbTableFont->Loaded();
-  TFontComboBox::SetFaceSource(nullptr);
   AddResults(1);
   Main->ActivateSheet(Main->ResultSheet);
   Main->TextSize = 10;
@@ -765,11 +769,7 @@ TEST_F(ResultPages, TextAppearanceShowsTheFaceReallyDrawn) {
   const std::string missing = "Quillorane No Such Face";
   const std::string drawn = TFontComboBox::DrawnFace(missing);
   ASSERT_NE(drawn, missing);
-  TFontComboBox::SetFaceSource([drawn] { return std::vector<TFontFace>{{"Aardvark", "TA"}, {drawn, "TA"}, {"Zebra", "TA"}}; });
-  TFontTableDialog& dlg = *FontTableDialog;
-  dlg.FontComboBox1->Loaded();
-  dlg.cbTableFont->Loaded();
-  TFontComboBox::SetFaceSource(nullptr);
+  LoadFaces({{"Aardvark", "TA"}, {drawn, "TA"}, {"Zebra", "TA"}});
   AddResults(1);
   Main->ActivateSheet(Main->ResultSheet);
   Main->TextFontName = missing;

@@ -40,6 +40,16 @@ TParseResult LinesParser(THtmlPane&, TSectionList& root, const std::string& sour
   return TParseResult{"Lines", "", ""};
 }
 
+// A band's own text ("Page ...") as one line of height 20; anything else
+// as LinesParser reads it.
+TParseResult BandsAndLinesParser(THtmlPane& viewer, TSectionList& root, const std::string& source, bool plain) {
+  if (source.rfind("Page", 0) == 0) {
+    root.Add(std::make_unique<TLineSection>(&root, 20, source), 0);
+    return TParseResult{};
+  }
+  return LinesParser(viewer, root, source, plain);
+}
+
 // The text lines of page (1-based) as pdftotext reads them.
 std::vector<std::string> PdfLines(const std::string& file, int page) {
   const std::string p = std::to_string(page);
@@ -319,13 +329,7 @@ TEST(HtmlPanePrint, AStreamLoadedDuringARunAnnouncesItsRefreshOnceItIsShown) {
 TEST(HtmlPanePrint, HtmlHeadersAndFootersShowOnEveryPage) {
   TPdfPrinter pdf("quill_print_headers.pdf");
   THtmlPane pane;
-  pane.Parser = [](THtmlPane& viewer, TSectionList& root, const std::string& source, bool plain) {
-    if (source.rfind("Page", 0) == 0) {
-      root.Add(std::make_unique<TLineSection>(&root, 20, source), 0);
-      return TParseResult{};
-    }
-    return LinesParser(viewer, root, source, plain);
-  };
+  pane.Parser = BandsAndLinesParser;
   pane.LoadDocumentText("100,20", "", false);
   std::vector<std::string> asked;
   pane.OnPrintHTMLHeader = [&](THtmlPane&, THtmlPane& hf, int page, bool last, int& xl, int&, bool&) {
@@ -486,13 +490,7 @@ TEST(HtmlPanePrint, AHeaderOrFooterClearedDuringARunIsLeftOffTheLaterPages) {
   for (size_t cleared = 0; cleared < bands.size(); ++cleared) {
     TPdfPrinter pdf("quill_print_cleared.pdf");
     THtmlPane pane;
-    pane.Parser = [](THtmlPane& viewer, TSectionList& root, const std::string& source, bool plain) {
-      if (source.rfind("Page", 0) == 0) {
-        root.Add(std::make_unique<TLineSection>(&root, 20, source), 0);
-        return TParseResult{};
-      }
-      return LinesParser(viewer, root, source, plain);
-    };
+    pane.Parser = BandsAndLinesParser;
     pane.LoadDocumentText("100,20", "", false);
     pane.OnPrintHeader = [](THtmlPane&, TCanvas& c, int page, int, int, bool&) {
       c.Font.Height = 14;  // logical units
