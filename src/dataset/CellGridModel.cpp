@@ -1,6 +1,8 @@
 #include "CellGridModel.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <limits>
 
 #include "SparseEntries.h"
@@ -304,15 +306,31 @@ int LineWidthIf(bool on, int width) { return on ? width : 0; }
 
 // The first index from which the columns (rows) up to index fit in room
 // together with the fixed ones; fixedLine and line are the widths of the
-// line after a fixed one and after any other.
+// line after a fixed one and after any other. From uniformFrom on every
+// size is uniformSize (no size of its own was set), so those are counted by
+// the run, not one by one: a grid of a billion columns costs no more than
+// one of the sizes set. Sizes are summed in 64 bits: a stored size can be
+// anything an int holds.
 template <class Size>
-int FirstFitting(int index, int fixedCount, int room, int fixedLine, int line, Size size) {
-  for (int i = 0; i < fixedCount; ++i) room -= size(i) + fixedLine;
+int FirstFitting(int index, int fixedCount, int room, int fixedLine, int line, Size size, int uniformFrom,
+                 int uniformSize) {
+  int64_t left = room;
+  for (int i = 0; i < std::min(fixedCount, uniformFrom); ++i) left -= int64_t{size(i)} + fixedLine;
+  if (fixedCount > uniformFrom) left -= int64_t{fixedCount - uniformFrom} * (int64_t{uniformSize} + fixedLine);
   int first = index;
-  int used = size(index);
+  int64_t used = size(index);
   while (first - 1 >= fixedCount) {
-    const int more = size(first - 1) + line;
-    if (used + more > room) break;
+    if (first - 1 >= uniformFrom) {
+      const int64_t run = first - std::max(fixedCount, uniformFrom);
+      const int64_t step = int64_t{uniformSize} + line;
+      const int64_t fit = step <= 0 ? run : std::clamp<int64_t>((left - used) / step, 0, run);
+      used += fit * step;
+      first -= int(fit);
+      if (fit < run) break;
+      continue;
+    }
+    const int64_t more = int64_t{size(first - 1)} + line;
+    if (used + more > left) break;
     used += more;
     --first;
   }
@@ -321,7 +339,7 @@ int FirstFitting(int index, int fixedCount, int room, int fixedLine, int line, S
 }  // namespace
 
 int TCellGridModel::VisibleRowCount() const {
-  int y = 0;
+  int64_t y = 0;
   for (int r = 0; r < FFixedRows; ++r)
     y += RowHeights(r) + LineWidthIf(FOptions & goFixedHorzLine, FGridLineWidth);
   int n = 0;
@@ -335,7 +353,7 @@ int TCellGridModel::VisibleRowCount() const {
 }
 
 int TCellGridModel::VisibleColCount() const {
-  int x = 0;
+  int64_t x = 0;
   for (int c = 0; c < FFixedCols; ++c)
     x += ColWidths(c) + LineWidthIf(FOptions & goFixedVertLine, FGridLineWidth);
   int n = 0;
@@ -350,12 +368,14 @@ int TCellGridModel::VisibleColCount() const {
 
 int TCellGridModel::FirstFittingRow(int row) const {
   return FirstFitting(row, FFixedRows, FClientHeight, LineWidthIf(FOptions & goFixedHorzLine, FGridLineWidth),
-                      LineWidthIf(FOptions & goHorzLine, FGridLineWidth), [this](int i) { return RowHeights(i); });
+                      LineWidthIf(FOptions & goHorzLine, FGridLineWidth), [this](int i) { return RowHeights(i); },
+                      int(FRowHeights.size()), FDefaultRowHeight);
 }
 
 int TCellGridModel::FirstFittingCol(int col) const {
   return FirstFitting(col, FFixedCols, FClientWidth, LineWidthIf(FOptions & goFixedVertLine, FGridLineWidth),
-                      LineWidthIf(FOptions & goVertLine, FGridLineWidth), [this](int i) { return ColWidths(i); });
+                      LineWidthIf(FOptions & goVertLine, FGridLineWidth), [this](int i) { return ColWidths(i); },
+                      int(FColWidths.size()), FDefaultColWidth);
 }
 
 int TCellGridModel::MaxTopRow() const { return std::max(FFixedRows, FirstFittingRow(FRowCount - 1)); }
@@ -391,7 +411,7 @@ TRect TCellGridModel::CellRect(int col, int row) const {
   if (col < 0 || row < 0 || col >= FColCount || row >= FRowCount) return TRect{};
   auto axis = [this](int index, int fixedCount, int first, bool fixedLine, bool line, int limit,
                      auto size, int& start) {
-    int pos = 0;
+    int64_t pos = 0;
     for (int i = 0; i < std::min(index, fixedCount); ++i)
       pos += size(i) + LineWidthIf(fixedLine, FGridLineWidth);
     if (index >= fixedCount) {
@@ -401,8 +421,9 @@ TRect TCellGridModel::CellRect(int col, int row) const {
         if (pos > limit) return false;
       }
     }
-    start = pos;
-    return pos <= limit;
+    if (pos > limit) return false;
+    start = int(pos);
+    return true;
   };
   int x = 0, y = 0;
   if (!axis(col, FFixedCols, FLeftCol, FOptions & goFixedVertLine, FOptions & goVertLine,
@@ -411,20 +432,22 @@ TRect TCellGridModel::CellRect(int col, int row) const {
   if (!axis(row, FFixedRows, FTopRow, FOptions & goFixedHorzLine, FOptions & goHorzLine,
             FClientHeight, [this](int i) { return RowHeights(i); }, y))
     return TRect{};
-  return TRect{x, y, x + ColWidths(col), y + RowHeights(row)};
+  // A cell wider than the room left ends at the int range, not past it.
+  auto end = [](int start, int size) { return int(std::min<int64_t>(int64_t{start} + size, INT_MAX)); };
+  return TRect{x, y, end(x, ColWidths(col)), end(y, RowHeights(row))};
 }
 
 TPoint TCellGridModel::MouseCoord(int x, int y) const {
   auto find = [this](int p, int count, int fixedCount, int first, bool fixedLine, bool line,
                      auto size) {
-    int pos = 0;
+    int64_t pos = 0;
     for (int i = 0; i < fixedCount; ++i) {
-      const int end = pos + size(i) + LineWidthIf(fixedLine, FGridLineWidth);
+      const int64_t end = pos + size(i) + LineWidthIf(fixedLine, FGridLineWidth);
       if (p < end) return i;
       pos = end;
     }
     for (int i = first; i < count; ++i) {
-      const int end = pos + size(i) + LineWidthIf(line, FGridLineWidth);
+      const int64_t end = pos + size(i) + LineWidthIf(line, FGridLineWidth);
       if (p < end) return i;
       pos = end;
     }
@@ -511,11 +534,11 @@ void TCellGridModel::SetGridLineWidth(int value) {
 
 void TCellGridModel::AdjustLastCol() {
   if (FColCount < 1) return;
-  int s = 0;
+  int64_t s = 0;
   for (int c = 0; c < FColCount - 1; ++c) s += ColWidths(c);
-  const int l = (FOptions & (goVertLine | goFixedVertLine)) ? FColCount * FGridLineWidth : 0;
+  const int64_t l = (FOptions & (goVertLine | goFixedVertLine)) ? int64_t{FColCount} * FGridLineWidth : 0;
   // A client narrower than the lines would give a negative width.
-  if (s < FClientWidth) SetColWidths(FColCount - 1, std::max(0, FClientWidth - s - l));
+  if (s < FClientWidth) SetColWidths(FColCount - 1, int(std::max<int64_t>(0, FClientWidth - s - l)));
 }
 
 // --- Property records --------------------------------------------------------------
@@ -936,10 +959,11 @@ void TCellGridModel::AutoSizeCol(int index) {
 
 int TCellGridModel::AutoSizeLimit(int col) const {
   if (col < FFixedCols || FClientWidth <= 0) return std::numeric_limits<int>::max();
-  int room = FClientWidth - LineWidthIf(FOptions & goVertLine, FGridLineWidth);
-  for (int c = 0; c < FFixedCols; ++c) room -= ColWidths(c) + LineWidthIf(FOptions & goFixedVertLine, FGridLineWidth);
+  int64_t room = int64_t{FClientWidth} - LineWidthIf(FOptions & goVertLine, FGridLineWidth);
+  for (int c = 0; c < FFixedCols; ++c)
+    room -= int64_t{ColWidths(c)} + LineWidthIf(FOptions & goFixedVertLine, FGridLineWidth);
   // A view narrower than its fixed columns still leaves a column some width.
-  return std::max(room, FDefaultColWidth);
+  return int(std::max<int64_t>(room, FDefaultColWidth));
 }
 
 void TCellGridModel::AutoSizeColumns() {

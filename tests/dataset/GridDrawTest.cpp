@@ -221,3 +221,41 @@ TEST(GridDraw, ScrollingColumnsIntoView) {
   g.FocusCell(3, 1);
   EXPECT_EQ(g.LeftCol(), 3);
 }
+
+// The scroll range of a grid with sizes at the ends of the int range, or
+// with a billion columns and rows, comes out right and at once: the sizes
+// are summed in 64 bits (an int sum overflowed, which the sanitizers
+// report), and the columns of the default size are counted as a run (one
+// by one, a billion columns took seconds at every size set).
+TEST(GridDraw, ScrollRangeOfHugeSizesAndCounts) {
+  constexpr int Billion = 1'000'000'000;
+  struct TCase {
+    const char* Name;
+    int Count, DefaultSize, LineWidth, SetIndex, SetSize;
+    int MaxFirst;  // MaxLeftCol and MaxTopRow, in a view 200 by 200
+  };
+  const TCase cases[] = {
+      {"sizes near the int range", 10, 1'700'000'000, 1, -1, 0, 9},
+      {"one size near the int range", 10, 30, 1, 9, 2'000'000'000, 9},
+      {"a billion of no size", Billion, 0, 0, -1, 0, 1},
+      // 99 of size 1 and their 98 lines fit in the 198 beside the fixed one.
+      {"a billion of size 1", Billion, 1, 1, -1, 0, Billion - 99},
+      {"a billion of no size, one too wide", Billion, 0, 0, 5, 250, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestGrid g;
+    g.SetClientSize(200, 200);
+    g.SetGridLineWidth(c.LineWidth);
+    g.SetColCount(c.Count);
+    g.SetRowCount(c.Count);
+    g.SetDefaultColWidth(c.DefaultSize);
+    g.SetDefaultRowHeight(c.DefaultSize);
+    if (c.SetIndex >= 0) {
+      g.SetColWidths(c.SetIndex, c.SetSize);
+      g.SetRowHeights(c.SetIndex, c.SetSize);
+    }
+    EXPECT_EQ(g.MaxLeftCol(), c.MaxFirst);
+    EXPECT_EQ(g.MaxTopRow(), c.MaxFirst);
+  }
+}
