@@ -43,6 +43,64 @@ int CountLineEnds(std::string_view text) {
   }
   return k;
 }
+
+// A pasted text: its lines, taken as records of TAB-separated fields. A
+// spreadsheet puts a cell that holds a TAB, a line end or a quote in double
+// quotes, its quotes doubled; such a field is read as the delimited reader
+// reads a quoted field (its TABs and line ends become blanks, as a cell
+// holds neither). A text whose quotes do not close is no spreadsheet's:
+// it is taken as it stands, every TAB and line end separating.
+class TPastedText {
+public:
+  explicit TPastedText(std::string_view text) : Lines(std::string(text)) {
+    if (text.find('"') == std::string_view::npos) return;
+    bool inside = false;
+    for (int k = 0; k < Lines.Count(); ++k) inside = EndsInsideQuotes(Lines.Line(k), inside, '\t');
+    Quoted = !inside;
+  }
+  // Calls onRecord(text) for each record (a line, or the lines a quoted
+  // field spans), in order.
+  template <class OnRecord>
+  void ForEachPastedRecord(OnRecord&& onRecord) const {
+    ForEachRecord(Lines, 0, Lines.Count(), '\t', Quoted, [&](int, std::string_view record) {
+      onRecord(record);
+      return true;
+    });
+  }
+  // The TABs and line ends that separate fields and records.
+  void CountSeparators(long long& tabs, long long& lineEnds, std::string_view text) const {
+    tabs = std::count(text.begin(), text.end(), '\t');
+    lineEnds = CountLineEnds(text);
+    if (!Quoted) return;
+    tabs = 0;
+    ForEachPastedRecord([&](std::string_view record) {
+      tabs += CountCommaFields(record, '\t');
+      lineEnds -= CountLineEnds(record);
+    });
+  }
+  // Calls field(text) for each field of a record, in order.
+  template <class OnField>
+  void ForEachField(std::string_view record, OnField&& onField) const {
+    std::string scratch;
+    for (size_t pos = 0;;) {
+      if (!Quoted) {
+        const size_t tab = record.find('\t', pos);
+        onField(record.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
+        if (tab == std::string_view::npos) return;
+        pos = tab + 1;
+        continue;
+      }
+      const TCsvField field = ReadCommaField(record, pos, scratch, '\t');
+      onField(field.Text);
+      if (field.Next > record.size()) return;
+      pos = field.Next;
+    }
+  }
+
+private:
+  TTextLines Lines;
+  bool Quoted = false;
+};
 }  // namespace
 
 // --- Messages --------------------------------------------------------------------------
@@ -607,7 +665,7 @@ void TCellGridModel::PasteMessage() {
 }
 
 void TCellGridModel::CopyToClipboard(char delimiter, TGridRect rect) {
-  const auto stream = ExportToStream(delimiter, rect);
+  const auto stream = ExportToStream(delimiter, rect, true);
   SetClipboardText(stream->DataString());
 }
 
@@ -643,9 +701,11 @@ void TCellGridModel::ClipboardPaste() {
     startCol = sel.Left;
     row = sel.Top;
     if (sel.Left != sel.Right || sel.Top != sel.Bottom) {
+      // TABs and line ends inside quoted fields separate nothing.
+      long long tabs = 0, lineEnds = 0;
+      TPastedText(text).CountSeparators(tabs, lineEnds, text);
       const long long h = static_cast<long long>(sel.Bottom) - sel.Top + 1;
-      const long long tabs = std::count(text.begin(), text.end(), '\t');
-      if (tabs != (static_cast<long long>(sel.Right) - sel.Left) * h || k != h) {
+      if (tabs != (static_cast<long long>(sel.Right) - sel.Left) * h || lineEnds != h) {
         MessageDlg("Cut and paste sizes are different", TMsgDlgType::mtError, mbOK);
         return;
       }
@@ -668,25 +728,19 @@ bool TCellGridModel::EditorPaste() {
 
 void TCellGridModel::PasteLines(std::string_view text, int startCol, int row) {
   if (startCol < 0 || row < 0) return;
-  const TTextLines lines{std::string(text)};
+  const TPastedText pasted(text);
   BeginUpdate();
-  for (int i = 0; i < lines.Count(); ++i, ++row) {
-    // Every pasted line gets a row, so nothing lands beyond RowCount.
+  pasted.ForEachPastedRecord([&](std::string_view record) {
+    // Every pasted record gets a row, so nothing lands beyond RowCount.
     if (row >= FRowCount) SetRowCount(row + 1);
     int col = startCol;
-    const std::string_view line = lines.Line(i);
-    size_t fieldStart = 0;
-    while (true) {
-      const size_t tab = line.find('\t', fieldStart);
-      const std::string_view field =
-          line.substr(fieldStart, tab == std::string_view::npos ? std::string_view::npos : tab - fieldStart);
+    pasted.ForEachField(record, [&](std::string_view field) {
       if (col >= FColCount) SetColCount(col + 1);
       SetCells(col, row, field);
       ++col;
-      if (tab == std::string_view::npos) break;
-      fieldStart = tab + 1;
-    }
-  }
+    });
+    ++row;
+  });
   EndUpdate();
 }
 

@@ -109,33 +109,13 @@ static void ImportLine(std::string_view line, char delimiter, const TGridRect& r
   ++row;
 }
 
-// Calls record(k, text) for each record that starts in lines first ..
-// last - 1, in order, k being its first line, until record returns false.
-// A record is a line; a comma-separated one whose quoted field holds line
-// ends takes in the lines up to the one that closes the quote (lines after
-// last too). first must start a record.
-template <class Lines, class OnRecord>
-static void ForEachRecord(const Lines& lines, int first, int last, char delimiter, OnRecord&& record) {
-  std::string joined;
-  for (int k = first; k < last; ++k) {
-    const int start = k;
-    std::string_view line = lines.Line(k);
-    if (delimiter == ',' && EndsInsideQuotes(line)) {
-      bool inside = true;
-      while (inside && k + 1 < lines.Count()) inside = EndsInsideQuotes(lines.Line(++k), true);
-      line = lines.Join(start, k, joined);
-    }
-    if (!record(start, line)) return;
-  }
-}
-
 template <class Lines, class Store>
 void TCellGridModel::ImportLinesT(Lines& lines, char delimiter, bool collapse, TGridRect rect,
                                   Store&& store) {
   TImportProgress progress(lines.Count());
   int row = rect.Top;
   std::string collapsed;
-  ForEachRecord(lines, 0, lines.Count(), delimiter, [&](int k, std::string_view line) {
+  ForEachRecord(lines, 0, lines.Count(), delimiter, delimiter == ',', [&](int k, std::string_view line) {
     if (row > rect.Bottom) return false;
     progress.Step(k);
     if (!HasPrintable(line)) return true;
@@ -276,7 +256,7 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter
     p.Start = p.First;
     for (bool inside = p.StartsInside; inside && p.Start < p.Last;)
       inside = EndsInsideQuotes(lines.Line(p.Start++), true);
-    ForEachRecord(lines, p.Start, p.Last, delimiter, [&](int, std::string_view line) {
+    ForEachRecord(lines, p.Start, p.Last, delimiter, delimiter == ',', [&](int, std::string_view line) {
       p.Rows += HasPrintable(line);
       return true;
     });
@@ -292,7 +272,7 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter
   // parts start, the others when a part first needs them.
   {
     int fields = 0, none = 0;
-    ForEachRecord(lines, 0, lines.Count(), delimiter, [&](int, std::string_view line) {
+    ForEachRecord(lines, 0, lines.Count(), delimiter, delimiter == ',', [&](int, std::string_view line) {
       if (!HasPrintable(line)) return true;
       ImportLine(line, delimiter, rect, none, [&](int col, std::string_view, bool) { fields = col + 1; });
       return false;
@@ -318,7 +298,7 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter
           return p.Cells[col][row];
         };
         int row = p.FirstRow, counted = p.Start;
-        ForEachRecord(lines, p.Start, p.Last, delimiter, [&](int k, std::string_view line) {
+        ForEachRecord(lines, p.Start, p.Last, delimiter, delimiter == ',', [&](int k, std::string_view line) {
           if (k - counted >= 4096) {
             linesDone += k - counted;
             counted = k;
@@ -459,7 +439,7 @@ void TCellGridModel::LoadLines(TTextLines& lines) {
   FFileDelimiter = ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
 }
 
-void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect rect) const {
+void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect rect, bool forClipboard) const {
   rect = NormaliseExportRect(rect, FColCount, FRowCount);
   std::string out;
   // Written in blocks so a large grid never needs the whole text at once.
@@ -469,6 +449,8 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
       if (c > rect.Left) out += delimiter;
       if (delimiter == ',')
         AppendCommaField(out, Text.Get(c, r));
+      else if (forClipboard && delimiter == '\t')
+        AppendClipboardField(out, Text.Get(c, r));
       else
         AppendField(out, Text.Get(c, r));
     }
@@ -481,9 +463,10 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
   if (!out.empty()) stream.WriteString(out);
 }
 
-std::unique_ptr<TMemoryStream> TCellGridModel::ExportToStream(char delimiter, TGridRect rect) const {
+std::unique_ptr<TMemoryStream> TCellGridModel::ExportToStream(char delimiter, TGridRect rect,
+                                                              bool forClipboard) const {
   auto stream = std::make_unique<TMemoryStream>();
-  ExportToStream(*stream, delimiter, rect);
+  ExportToStream(*stream, delimiter, rect, forClipboard);
   return stream;
 }
 

@@ -445,9 +445,11 @@ public:
   void ImportStrings(TStringList& lines, char delimiter, TGridRect rect);
   // Answers the delimiter it read the lines with.
   char ImportLines(TTextLines& lines, char delimiter, TGridRect rect);
-  // Writes rect as lines of delimited cells ending in CR LF.
-  void ExportToStream(TStream& stream, char delimiter, TGridRect rect) const;
-  std::unique_ptr<TMemoryStream> ExportToStream(char delimiter, TGridRect rect) const;
+  // Writes rect as lines of delimited cells ending in CR LF; for the
+  // clipboard, a TAB-separated cell that a paste would read as quoted is
+  // quoted (AppendClipboardField).
+  void ExportToStream(TStream& stream, char delimiter, TGridRect rect, bool forClipboard = false) const;
+  std::unique_ptr<TMemoryStream> ExportToStream(char delimiter, TGridRect rect, bool forClipboard = false) const;
   // Each row of rect as one line of TAB-separated cells (no line end).
   void RowsToStrings(TStringList& list, TGridRect rect) const;
   std::unique_ptr<TStringList> RowsToStrings(TGridRect rect) const;

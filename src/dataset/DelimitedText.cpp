@@ -303,7 +303,7 @@ size_t ClosingQuote(std::string_view line, size_t from) {
 // Walks the fields of a line (which starts inside a quoted field when
 // inside is set); returns false when it ends inside a quoted field.
 template <class OnComma>
-bool WalkCommaFields(std::string_view line, bool inside, OnComma&& onComma) {
+bool WalkCommaFields(std::string_view line, bool inside, char delimiter, OnComma&& onComma) {
   size_t pos = 0;
   if (inside) {
     pos = ClosingQuote(line, 0);
@@ -315,7 +315,7 @@ bool WalkCommaFields(std::string_view line, bool inside, OnComma&& onComma) {
       pos = ClosingQuote(line, q + 1);
       if (pos == std::string_view::npos) return false;
     }
-    const size_t comma = line.find(',', pos);
+    const size_t comma = line.find(delimiter, pos);
     if (comma == std::string_view::npos) return true;
     onComma();
     pos = comma + 1;
@@ -323,23 +323,24 @@ bool WalkCommaFields(std::string_view line, bool inside, OnComma&& onComma) {
 }
 }  // namespace
 
-int CountCommaFields(std::string_view line) {
-  if (line.find('"') == std::string_view::npos) return static_cast<int>(std::count(line.begin(), line.end(), ','));
+int CountCommaFields(std::string_view line, char delimiter) {
+  if (line.find('"') == std::string_view::npos)
+    return static_cast<int>(std::count(line.begin(), line.end(), delimiter));
   int commas = 0;
-  WalkCommaFields(line, false, [&] { ++commas; });
+  WalkCommaFields(line, false, delimiter, [&] { ++commas; });
   return commas;
 }
 
-bool EndsInsideQuotes(std::string_view line, bool startsInside) {
+bool EndsInsideQuotes(std::string_view line, bool startsInside, char delimiter) {
   if (line.find('"') == std::string_view::npos) return startsInside;
-  return !WalkCommaFields(line, startsInside, [] {});
+  return !WalkCommaFields(line, startsInside, delimiter, [] {});
 }
 
-TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch) {
+TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch, char delimiter) {
   TCsvField field;
   const size_t q = QuoteStart(record, pos);
   if (q == std::string_view::npos) {
-    size_t end = record.find(',', pos);
+    size_t end = record.find(delimiter, pos);
     if (end == std::string_view::npos) end = record.size();
     field.Text = record.substr(pos, end - pos);
     field.Next = end + 1;
@@ -363,9 +364,9 @@ TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scrat
     if (c == '\r' && i + 1 < record.size() && record[i + 1] == '\n') continue;
     scratch += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
   }
-  // Text between the closing quote and the comma (not written by any
+  // Text between the closing quote and the delimiter (not written by any
   // program that quotes properly) is kept after the quoted text.
-  size_t end = record.find(',', i);
+  size_t end = record.find(delimiter, i);
   if (end == std::string_view::npos) end = record.size();
   scratch.append(record.substr(i, end - i));
   field.Text = scratch;
@@ -384,6 +385,19 @@ void AppendCommaField(std::string& out, std::string_view text) {
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c == '\t' ? ' ' : c;
+  }
+  out += '"';
+}
+
+void AppendClipboardField(std::string& out, std::string_view text) {
+  if (QuoteStart(text, 0) == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
   }
   out += '"';
 }

@@ -4,7 +4,10 @@
 // occurs in the first lines. Comma-separated fields may be quoted: a field
 // that starts with a double quote runs to the quote that closes it, holding
 // commas, line ends and doubled quotes ("") as text. TAB- and
-// blank-separated text has no quoting: quote characters are ordinary text.
+// blank-separated files have no quoting: quote characters are ordinary text.
+// The clipboard's TAB-separated text is quoted as a spreadsheet writes it (a
+// cell holding a TAB, a line end or a quote in double quotes), and is read
+// with the same field reader, its delimiter TAB.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -85,27 +88,52 @@ private:
   std::vector<TSpan> Spans;
 };
 
-// Comma-separated fields.
-// The number of separating commas in a line (commas inside quotes do not
+// Fields that may be quoted: comma-separated ones, and with delimiter TAB
+// the clipboard's.
+// The number of separating delimiters in a line (those inside quotes do not
 // separate).
-int CountCommaFields(std::string_view line);
+int CountCommaFields(std::string_view line, char delimiter = ',');
 // True when the line (which starts inside a quoted field when startsInside
 // is set) ends inside a quoted field: the record goes on in the next line.
-bool EndsInsideQuotes(std::string_view line, bool startsInside = false);
-// The field of a comma-separated record that starts at pos: its text
-// (a quoted field without its quotes, "" read as ", its line ends made
-// blanks, in scratch; otherwise a slice of record) and the position after
-// the comma that ends it (record.size() + 1 after the last field).
+bool EndsInsideQuotes(std::string_view line, bool startsInside = false, char delimiter = ',');
+// The field of a record that starts at pos: its text (a quoted field
+// without its quotes, "" read as ", its TABs and line ends made blanks, in
+// scratch; otherwise a slice of record) and the position after the
+// delimiter that ends it (record.size() + 1 after the last field).
 struct TCsvField {
   std::string_view Text;
   bool Quoted = false;
   size_t Next = 0;
 };
-TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch);
+TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch, char delimiter = ',');
 // A cell as a comma-separated field: in double quotes, with its quotes
 // doubled, when it holds a comma, a quote or a line end, or starts or ends
 // with a blank (which reading would trim); otherwise as it is.
 void AppendCommaField(std::string& out, std::string_view text);
+// A cell as a field of the clipboard's TAB-separated text: in double
+// quotes, with its quotes doubled, when it starts with a quote (after
+// blanks), which a paste reads as a quoted field; otherwise as it is.
+void AppendClipboardField(std::string& out, std::string_view text);
+
+// Calls record(k, text) for each record that starts in lines first ..
+// last - 1, in order, k being its first line, until record returns false.
+// A record is a line; with quoted set, one whose quoted field holds line
+// ends takes in the lines up to the one that closes the quote (lines after
+// last too). first must start a record.
+template <class Lines, class OnRecord>
+void ForEachRecord(const Lines& lines, int first, int last, char delimiter, bool quoted, OnRecord&& record) {
+  std::string joined;
+  for (int k = first; k < last; ++k) {
+    const int start = k;
+    std::string_view line = lines.Line(k);
+    if (quoted && EndsInsideQuotes(line, false, delimiter)) {
+      bool inside = true;
+      while (inside && k + 1 < lines.Count()) inside = EndsInsideQuotes(lines.Line(++k), true, delimiter);
+      line = lines.Join(start, k, joined);
+    }
+    if (!record(start, line)) return;
+  }
+}
 
 struct TDelimiterChoice {
   bool Found = false;         // false: every line is blank

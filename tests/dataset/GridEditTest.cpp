@@ -347,6 +347,53 @@ TEST(Clipboard, PasteStartsAndGrows) {
   EXPECT_TRUE(ui.Messages.empty());
 }
 
+// A spreadsheet quotes a copied cell that holds a TAB, a line end or a
+// quote; the paste reads such fields as the delimited reader reads quoted
+// fields, and the grid's own copy quotes a cell that starts with a quote.
+TEST(Clipboard, QuotedFieldsArePastedWithoutTheirQuotes) {
+  TTestModalUI ui;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string cells;  // rows 1 and 2, columns 1 and 2
+  } cases[] = {
+      {"a comma and a blank", "\"x, y\"\r\n", "x, y|\n|\n"},
+      {"doubled quotes", "\"\"\"x, y\"\"\"\tb\r\n", "\"x, y\"|b\n|\n"},
+      {"a TAB inside", "\"a\tb\"\tc\r\nd\te\r\n", "a b|c\nd|e\n"},
+      {"line ends inside", "\"one\r\ntwo\"\tz\nnext\r\n", "one two|z\nnext|\n"},
+      {"an empty quoted field", "\"\"\tq\r\n", "|q\n|\n"},
+      {"a quote inside a field", "say \"hi\"\t\"ok\"\r\n", "say \"hi\"|ok\n|\n"},
+      {"a quote that never closes", "\"open\tb\r\nc\td\r\n", "\"open|b\nc|d\n"},
+  };
+  for (const Case& c : cases) {
+    TTestGrid g;
+    g.SetSelection(TGridRect{1, 1, 1, 1});
+    g.Clipboard = c.text;
+    g.ClipboardPaste();
+    EXPECT_EQ(Dump(g, 1, 1, 2, 2), c.cells) << c.name;
+    EXPECT_EQ(g.RowCount(), 5) << c.name;
+  }
+  // The shape of a multi-cell selection counts only the separating TABs
+  // and line ends.
+  TTestGrid s;
+  s.SetSelection(TGridRect{1, 1, 2, 2});
+  s.Clipboard = "\"a\tb\"\tc\r\n\"d\r\ne\"\tf\r\n";
+  s.ClipboardPaste();
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(Dump(s, 1, 1, 2, 2), "a b|c\nd e|f\n");
+  // Copied and pasted back, a cell that starts with a quote keeps it.
+  TTestGrid r;
+  r.SetCells(1, 1, "\"Alder\" site");
+  r.SetCells(2, 1, "plain \"quoted\"");
+  r.SetSelection(TGridRect{1, 1, 2, 1});
+  r.ClipboardCopy();
+  EXPECT_EQ(r.Clipboard, "\"\"\"Alder\"\" site\"\tplain \"quoted\"\r\n");
+  r.SetSelection(TGridRect{1, 2, 2, 2});
+  r.ClipboardPaste();
+  EXPECT_EQ(Dump(r, 1, 2, 2, 2), "\"Alder\" site|plain \"quoted\"\n");
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
 TEST(Clipboard, EditorTakesASingleLinePaste) {
   TEditing e;
   e.StartAt(2, 2);
