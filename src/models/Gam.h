@@ -184,6 +184,13 @@ private:
   bool PrepareAndScore(bool& scored);
   void ComputeDegreesOfFreedom();
   bool ClassesSeparated() const;
+  // sqrt(W) and 1 / sqrt(W) of the working weights (0 where W <= 0).
+  void SetRootWeights();
+  // Q := the model matrix with rows times sqrt(W), pivots 1..NTerms, QR-decomposed.
+  void FactorWeightedModelMatrix();
+  // Factors the weighted model matrix with the working weights of the final
+  // means, for the covariance.
+  void FactorAtFinalMeans();
   void SetDispersion();
 
   bool Refitting = false;

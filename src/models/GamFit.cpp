@@ -241,6 +241,7 @@ bool TGam::LocalScoring() {
     devOld = dev;
     dev = cox ? CoxDeviance() : Deviance(n, Mu, Response, PriorWeights, Denominator);
   }
+  if (j > 0) FactorAtFinalMeans();
   ComputeCovariance();
   ResidualDeviance = dev;
   LocalScoringIterations = j;
@@ -248,6 +249,62 @@ bool TGam::LocalScoring() {
   Converged = (Family == "gauss" && Link == "ident") || !(std::fabs((devOld - dev) / devOld) > LocalScoringThreshold);
   Separated = ClassesSeparated();
   return true;
+}
+
+// The last QR was taken with the working weights of the means before the
+// last update; the covariance of the estimates is that of the fitted means,
+// so the weighted model matrix is factored once more with their weights.
+// Should those weights leave a column aliased (means all but at 0 or 1),
+// the last factor is kept.
+void TGam::FactorAtFinalMeans() {
+  const int n = NObs;
+  const TVec1<double> lastWeights = WorkingWeights;
+  if (Family == "cox ") {
+    const TVec1<double> lastResponse = WorkingResponse;
+    CoxWorkingValues();
+    WorkingResponse = lastResponse;
+  } else {
+    for (int i = 1; i <= n; ++i) WorkingWeights[i] = WorkingWeight(Denominator[i], Mu[i], PriorWeights[i]);
+  }
+  const TMat1<double> lastQ = Q;
+  const TVec1<double> lastAux = QrAux, lastRoot = RootWeight, lastInverseRoot = InverseRootWeight;
+  const TVec1<int> lastPivot = Pivot;
+  const int lastRank = Rank;
+  SetRootWeights();
+  FactorWeightedModelMatrix();
+  if (Rank < NTerms) {
+    WorkingWeights = lastWeights;
+    Q = lastQ;
+    QrAux = lastAux;
+    RootWeight = lastRoot;
+    InverseRootWeight = lastInverseRoot;
+    Pivot = lastPivot;
+    Rank = lastRank;
+  }
+}
+
+void TGam::SetRootWeights() {
+  const int n = NObs;
+  const double* w = WorkingWeights.Data();
+  RootWeight.Resize(n);
+  InverseRootWeight.Resize(n);
+  for (int i = 1; i <= n; ++i) {
+    RootWeight[i] = w[i] > 0 ? std::sqrt(w[i]) : 0;
+    InverseRootWeight[i] = w[i] > 0 ? 1 / RootWeight[i] : 0;
+  }
+}
+
+void TGam::FactorWeightedModelMatrix() {
+  const int n = NObs, p = NTerms;
+  Q.Resize(n, p);
+  Pivot.Resize(p);
+  for (int j = 1; j <= p; ++j) {
+    Pivot[j] = j;
+    const double* x = ModelMatrix.Col(j);
+    double* q = Q.Col(j);
+    for (int i = 1; i <= n; ++i) q[i] = x[i] * RootWeight[i];
+  }
+  QRDecompose(kQrTolerance);
 }
 
 bool TGam::ClassesSeparated() const {
@@ -269,22 +326,9 @@ bool TGam::Backfit(int& passes) {
   const int n = NObs, p = NTerms, k = NSmooth;
   const double* w = WorkingWeights.Data();
   const double* z = WorkingResponse.Data();
-  RootWeight.Resize(n);
-  InverseRootWeight.Resize(n);
-  for (int i = 1; i <= n; ++i) {
-    RootWeight[i] = w[i] > 0 ? std::sqrt(w[i]) : 0;
-    InverseRootWeight[i] = w[i] > 0 ? 1 / RootWeight[i] : 0;
-  }
+  SetRootWeights();
   if (Rank == 0) {
-    Q.Resize(n, p);
-    Pivot.Resize(p);
-    for (int j = 1; j <= p; ++j) {
-      Pivot[j] = j;
-      const double* x = ModelMatrix.Col(j);
-      double* q = Q.Col(j);
-      for (int i = 1; i <= n; ++i) q[i] = x[i] * RootWeight[i];
-    }
-    QRDecompose(kQrTolerance);
+    FactorWeightedModelMatrix();
     if (Rank < p) {
       AddReportLine(" WARNING: design matrix is ill-conditioned");
       AddReportLine(TReportLine(" Numerical rank is ") << Rank << " rather than " << p << " , and estimates are aliased");

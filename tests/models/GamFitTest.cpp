@@ -188,4 +188,55 @@ TEST(GamFit, MeansNearTheirEdgesReachTheMaximumLikelihood) {
   }
 }
 
+// Local scoring stopped at the default threshold (a relative change of the
+// deviance of 1e-5) leaves estimates right to five or six digits, and the
+// standard errors follow them once the covariance is that of the fitted
+// means: (X'WX)^-1 with the working weights W of the final means, for every
+// family (final_weights.R). Taken with the weights of the means before the
+// last update, mtcars vs on cyl gave 3.09022 and 0.51038 beside glm's
+// 3.09719 and 0.51158.
+TEST(GamFit, CovarianceIsTakenAtTheFinalMeans) {
+  const std::vector<TFitCase> cases = {
+      {"vs_cyl", "binom", "logit", {{"response ", 0}, {"predictor ", 1}}, 1e-5},
+      {"carb_hp", "poiss", "logar", {{"response ", 0}, {"predictor ", 1}}, 1e-8},
+      {"mpg_wt", "gamma", "inver", {{"response ", 0}, {"predictor ", 1}}, 2e-6},
+  };
+  for (const TFitCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string prefix = std::string("models/gam/final_") + c.Name;
+    const TCsvTable table = ReadCsvFixture(prefix + "_data.csv");
+    const TCsvTable r = ReadCsvFixture(prefix + "_r.csv");
+    auto data = LoadData(table);
+    TGam gam;
+    Specify(gam, c, table);
+    gam.LocalScoringThreshold = gam.BackfittingThreshold = 1e-5;
+    gam.LocalScoringMaxIter = 30;
+    gam.BackfittingMaxIter = 40;
+    gam.Data = data.get();
+    ASSERT_TRUE(gam.Fit(true));
+    ASSERT_EQ(gam.NTerms, 2);
+    ASSERT_EQ(static_cast<int>(r.Rows.size()), 2);
+    for (int j = 1; j <= 2; ++j) {
+      EXPECT_NEAR_REL(gam.Coefficients[j], r.Rows[j - 1][r.Column("estimate")], c.Tolerance) << "column " << j;
+      EXPECT_NEAR_REL(std::sqrt(gam.Covariance(j, j)), r.Rows[j - 1][r.Column("unscaled")], c.Tolerance)
+          << "column " << j;
+    }
+    // The same quantity at the program's own means, by the canonical
+    // weights (binomial mu (1 - mu), Poisson mu; the gamma's inverse link
+    // mu^2): the 2 x 2 inverse of X'WX.
+    double s0 = 0, s1 = 0, s2 = 0;
+    for (int i = 1; i <= gam.NObs; ++i) {
+      const double mu = gam.Mu[i], x = table.Rows[i - 1][1];
+      const double w = gam.Family == "binom" ? mu * (1 - mu) : gam.Family == "poiss" ? mu : mu * mu;
+      s0 += w;
+      s1 += w * x;
+      s2 += w * x * x;
+    }
+    const double det = s0 * s2 - s1 * s1;
+    EXPECT_NEAR_REL(gam.Covariance(1, 1), s0 / det, 1e-10);
+    EXPECT_NEAR_REL(gam.Covariance(2, 2), s2 / det, 1e-10);
+    EXPECT_NEAR_REL(gam.Covariance(1, 2), -s1 / det, 1e-10);
+  }
+}
+
 }  // namespace
