@@ -149,14 +149,25 @@ void TMain::UpdateCommandStates(QWidget* control) {
   }
 }
 
+namespace {
+// Clear (Ctrl+Y, where many programs have Redo) loses a page of results or
+// graphs at once and cannot be undone: it asks first, No being the answer
+// Enter gives.
+bool ClearConfirmed() {
+  return ModalUI().MessageDlgDefault("Clear all results?", TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes;
+}
+}  // namespace
+
 void TMain::Clear1Click() {
   QWidget* const page = MainPage->currentWidget();
   if (page == ResultSheet) {
+    if (ResultLog->Count() > 0 && !ClearConfirmed()) return;
     ResultLog->Clear();
     NameResultsData(ResultsDataName);
     MainPageChange();
     ResultScrollPos = 0;
   } else if (IsGraphPage(page)) {
+    if (!PageGraphs(page).isEmpty() && !ClearConfirmed()) return;
     ClearGraphPage(page);
   }
 }

@@ -211,6 +211,7 @@ TEST_F(DataSetCommands, ResultsKeepTheNameOfTheirDataAcrossLoads) {
   Open("river.csv");
   EXPECT_EQ(lastLine(), "File: " + File("river.csv") + HeadingSuffix);
   Main->MainPage->setCurrentWidget(Main->ResultSheet);
+  ui.AnswerMessage(mrYes);
   Main->Clear1Click();
   EXPECT_EQ(Main->ResultLog->Count(), 0);
   EXPECT_EQ(Main->BigText->Filename(), File("river.csv"));

@@ -10,10 +10,14 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPrinter>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -34,6 +38,7 @@
 #include "MetafilePlayer.h"
 #include "PrintForms.h"
 #include "Printer.h"
+#include "QtModalUI.h"
 #include "QtPrinter.h"
 #include "QuilloraneMain.h"
 #include "StartUp.h"
@@ -241,6 +246,7 @@ TEST_F(ResultPages, AddedResultsOpenBelowTheFormerEndAndClearStartsAtTheTop) {
   EXPECT_EQ(pane.GetVerticalPosition(), pane.GetVerticalMaximum());
 
   // Clear empties the log, hides the page and its tab, and starts at the top.
+  ui.AnswerMessage(mrYes);
   Main->Clear1->trigger();
   EXPECT_EQ(Main->ResultLog->Count(), 0);
   EXPECT_EQ(Main->ResultScrollPos, 0);
@@ -249,6 +255,79 @@ TEST_F(ResultPages, AddedResultsOpenBelowTheFormerEndAndClearStartsAtTheTop) {
   AddResults(40);
   Main->ActivateSheet(Main->ResultSheet);
   EXPECT_EQ(pane.GetVerticalPosition(), 0);
+}
+
+// Clear keeps its shortcut Ctrl+Y, but a page that holds anything is
+// emptied only when the user answers Yes; No, the default, keeps it all.
+TEST_F(ResultPages, ClearAsksBeforeEmptyingAPage) {
+  EXPECT_EQ(Main->Clear1->shortcut(), QKeySequence("Ctrl+Y"));
+  auto expectQuestion = [&](size_t count) {
+    ASSERT_EQ(ui.Messages.size(), count);
+    const TTestModalUI::TMessageRecord& m = ui.Messages.back();
+    EXPECT_EQ(m.Text, "Clear all results?");
+    EXPECT_EQ(m.Kind, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(m.Buttons, unsigned(mbYesNo));
+    EXPECT_EQ(m.DefaultButton, unsigned(mbNo));
+  };
+  AddResults(3);
+  Main->ActivateSheet(Main->ResultSheet);
+  ui.AnswerMessage(mrNo);
+  Main->Clear1->trigger();
+  expectQuestion(1);
+  EXPECT_EQ(Main->ResultLog->Count(), 3);
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->ResultSheet);
+  // The pop-up menu's Clear asks the same; Yes empties the page.
+  ui.AnswerMessage(mrYes);
+  Main->Clear2->trigger();
+  expectQuestion(2);
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
+  EXPECT_FALSE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
+
+  QWidget* page = Main->GAMSheet;
+  AddGraph(page);
+  AddGraph(page, gkXY, "Copper");
+  Main->ActivateSheet(page);
+  ui.AnswerMessage(mrNo);
+  Main->Clear1->trigger();
+  expectQuestion(3);
+  EXPECT_EQ(PageGraphs(page).size(), 2);
+  EXPECT_EQ(Main->MainPage->currentWidget(), page);
+  ui.AnswerMessage(mrYes);
+  Main->Clear1->trigger();
+  expectQuestion(4);
+  EXPECT_TRUE(PageGraphs(page).isEmpty());
+  // A page without a graph has nothing to lose: no question.
+  Main->MainPage->setTabVisible(Main->MainPage->indexOf(page), true);
+  Main->MainPage->setCurrentWidget(page);
+  Main->Clear1Click();
+  EXPECT_EQ(ui.Messages.size(), 4u);
+  EXPECT_TRUE(ui.Unscripted.empty());
+}
+
+// In the program's own message box, Enter at the Clear question is No.
+TEST_F(ResultPages, EnterAtTheClearQuestionKeepsTheResults) {
+  TQtModalUI qt;
+  IModalUI* const scripted = SetModalUI(&qt);
+  AddResults(2);
+  Main->ActivateSheet(Main->ResultSheet);
+  std::string shown, defaultButton;
+  std::function<void()> answer = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        shown = box->text().toStdString();
+        if (box->defaultButton()) defaultButton = box->defaultButton()->text().toStdString();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        return;
+      }
+    QTimer::singleShot(10, answer);
+  };
+  QTimer::singleShot(0, answer);
+  Main->Clear1->trigger();
+  SetModalUI(scripted);
+  EXPECT_EQ(shown, "Clear all results?");
+  EXPECT_EQ(defaultButton, "&No");
+  EXPECT_EQ(Main->ResultLog->Count(), 2);
 }
 
 TEST_F(ResultPages, SaveAsWritesHtmlRtfAndTextAndRemembersTheFolder) {
@@ -594,6 +673,7 @@ TEST_F(ResultPages, GraphPagesTileSaveCopyPrintAndGoIntoTheResults) {
   EXPECT_LT(graphs[2]->Axes->XMax, 100);
 
   // Clear frees the graphs and hides the page.
+  ui.AnswerMessage(mrYes);
   Main->Clear1->trigger();
   EXPECT_TRUE(PageGraphs(page).isEmpty());
   EXPECT_FALSE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(page)));

@@ -122,6 +122,14 @@ public:
     (void)caption;
     return MessageDlg(text, kind, buttons);
   }
+  // A question whose default button, the one Enter presses, is given: one
+  // whose Yes loses the user's work has No as its default. Interfaces
+  // without default buttons show it as MessageDlg.
+  virtual int MessageDlgDefault(const std::string& text, TMsgDlgType kind, unsigned buttons,
+                                TMsgDlgBtn defaultButton) {
+    (void)defaultButton;
+    return MessageDlg(text, kind, buttons);
+  }
   // Shows the form modally and returns its modal result. The implementation
   // calls BeforeShow, then runs the form until CloseQuery accepts a result,
   // then AfterClose.

@@ -85,7 +85,9 @@ QStringList QtFileFilterNames(const std::string& filter) {
   return names;
 }
 
-int TQtModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) {
+namespace {
+// The caption of a message box of that kind.
+std::string KindCaption(TMsgDlgType kind) {
   const char* caption = nullptr;
   switch (kind) {
     case TMsgDlgType::mtWarning: caption = "Warning"; break;
@@ -94,10 +96,25 @@ int TQtModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned b
     case TMsgDlgType::mtConfirmation: caption = "Confirm"; break;
     case TMsgDlgType::mtCustom: break;
   }
-  return MessageBox(text, caption ? caption : QApplication::applicationName().toStdString(), kind, buttons);
+  return caption ? caption : QApplication::applicationName().toStdString();
+}
+}  // namespace
+
+int TQtModalUI::MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) {
+  return ShowMessageBox(text, KindCaption(kind), kind, buttons, 0);
+}
+
+int TQtModalUI::MessageDlgDefault(const std::string& text, TMsgDlgType kind, unsigned buttons,
+                                  TMsgDlgBtn defaultButton) {
+  return ShowMessageBox(text, KindCaption(kind), kind, buttons, defaultButton);
 }
 
 int TQtModalUI::MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) {
+  return ShowMessageBox(text, caption, kind, buttons, 0);
+}
+
+int TQtModalUI::ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind,
+                               unsigned buttons, unsigned defaultButton) {
   QMessageBox box(ActiveParent());
   box.setText(Lines(text));
   box.setWindowTitle(QString::fromStdString(caption));
@@ -126,6 +143,8 @@ int TQtModalUI::MessageBox(const std::string& text, const std::string& caption, 
     if (buttons & m.Button) qtButtons |= m.Qt;
   if (!qtButtons) qtButtons = QMessageBox::Ok;
   box.setStandardButtons(qtButtons);
+  for (const auto& m : kMap)
+    if (m.Button == defaultButton && (buttons & defaultButton)) box.setDefaultButton(m.Qt);
   TAnswerOnlyByButtons answerOnlyByButtons;
   if (!(buttons & mbCancel) && box.buttons().size() > 1) {
     box.setWindowFlag(Qt::WindowCloseButtonHint, false);

@@ -15,6 +15,8 @@ class TQtModalUI : public IModalUI {
 public:
   int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override;
   int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) override;
+  int MessageDlgDefault(const std::string& text, TMsgDlgType kind, unsigned buttons,
+                        TMsgDlgBtn defaultButton) override;
   int ShowModal(TModalForm& form) override;
   bool OpenDialog(TFileDialogRequest& request) override;
   bool SaveDialog(TFileDialogRequest& request) override;
@@ -24,6 +26,10 @@ public:
   bool ColorDialog(TColorDialogRequest& request) override;
   void BeginWait() override;
   void EndWait() override;
+
+private:
+  int ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons,
+                     unsigned defaultButton);
 };
 
 // "desc|*.a;*.b|desc2|*.c|" -> "desc (*.a *.b);;desc2 (*.c)".

@@ -73,6 +73,13 @@ int TTestModalUI::MessageBox(const std::string& text, const std::string& caption
   return answer;
 }
 
+int TTestModalUI::MessageDlgDefault(const std::string& text, TMsgDlgType kind, unsigned buttons,
+                                    TMsgDlgBtn defaultButton) {
+  const int answer = MessageDlg(text, kind, buttons);
+  Messages.back().DefaultButton = defaultButton;
+  return answer;
+}
+
 int TTestModalUI::ShowModal(TModalForm& form) {
   Log.push_back("ShowModal " + form.FormName());
   form.BeforeShow();

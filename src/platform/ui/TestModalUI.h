@@ -24,6 +24,7 @@ public:
     unsigned Buttons;
     int Answer;
     std::string Caption;  // set by MessageBox only
+    unsigned DefaultButton = 0;  // set by MessageDlgDefault only
   };
 
   // Installs itself for its lifetime and restores the previous interface.
@@ -58,6 +59,8 @@ public:
   int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override;
   using IModalUI::ShowMessage;
   int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) override;
+  int MessageDlgDefault(const std::string& text, TMsgDlgType kind, unsigned buttons,
+                        TMsgDlgBtn defaultButton) override;
   int ShowModal(TModalForm& form) override;
   bool OpenDialog(TFileDialogRequest& request) override;
   bool SaveDialog(TFileDialogRequest& request) override;
