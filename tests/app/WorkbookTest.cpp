@@ -12,7 +12,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
+#include "AllDefs.h"
 #include "CellPropGrid.h"
 #include "DataSet.h"
 #include "DateTime.h"
@@ -529,6 +531,78 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
   }
   EXPECT_EQ(ReadFileBytes(TestDataPath("workbook/dates_by_libreoffice.csv")),
             "\"Value\",\"When\",,\n0.3,1915-06-01,6/5/2007,2/28/2019 13:05\nTRUE,7.5,\"1-2-3\",\"31/04/01\"\n");
+}
+
+// Every date typed in the grid's date order goes into a workbook as a date,
+// with or without the leading zeros of its day, month and hour, so a column
+// of dates stays one kind of cell; texts the reader takes for no date, or
+// for a date only by stretching a code ("1-2-3"), stay texts.
+TEST_F(Workbooks, DatesWithAndWithoutLeadingZerosAreWrittenAsDates) {
+  using K = TSheetValue::TKind;
+  const double jan6 = EncodeDate(2008, 1, 6), feb10 = EncodeDate(2008, 2, 10);
+  struct Case {
+    const char* text;
+    K kind;
+    double number;
+  };
+  const std::vector<Case> dayFirst = {
+      {"06/01/2008", K::Date, jan6},
+      {"10/02/2008", K::Date, feb10},
+      {"6/1/2008", K::Date, jan6},
+      {"6/01/2008", K::Date, jan6},
+      {"06/1/2008", K::Date, jan6},
+      {"06/01/08", K::Date, jan6},
+      {"06/01/2008 09:05:00", K::Date, jan6 + (9 * 3600 + 5 * 60) / 86400.0},
+      {"06/01/2008 14:30:05", K::Date, jan6 + (14 * 3600 + 30 * 60 + 5) / 86400.0},
+      {"1-2-3", K::Text, 0},
+      {"01-02-2003", K::Text, 0},   // not the program's date separator
+      {"006/01/2008", K::Text, 0},  // a field of three digits
+      {"01/13/2008", K::Text, 0},   // month first: no such month
+      {"2008/01/06", K::Text, 0},
+      {"06/01/8", K::Text, 0},
+  };
+  const std::vector<Case> monthFirst = {
+      {"01/06/2008", K::Date, jan6},
+      {"1/6/2008", K::Date, jan6},
+      {"02/10/2008", K::Date, feb10},
+      {"13/01/2008", K::Text, 0},
+  };
+  for (const auto& [format, cases] : {std::pair{"d/mm/yy", dayFirst}, std::pair{"mm/d/yy", monthFirst}}) {
+    SCOPED_TRACE(format);
+    ShortDateFormat = format;
+    Open("one.xlsx");
+    TCellGridModel& grid = *Main->DataGrid;
+    const int col = grid.ColCount();
+    grid.SetColCount(col + 1);
+    grid.SetRowCount(std::max(grid.RowCount(), static_cast<int>(cases.size()) + 1));
+    grid.SetCells(col, 0, "Typed");
+    for (size_t i = 0; i < cases.size(); ++i) grid.SetCells(col, static_cast<int>(i) + 1, cases[i].text);
+    ui.AnswerSave(File(std::string("typed_") + (format[0] == 'd' ? "dmy" : "mdy") + ".xlsx"));
+    Main->SaveModifiedData();
+    EXPECT_TRUE(ui.Messages.empty());
+    const auto cells = SheetCells(Main->DataFileName, "Sheet1");
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].text);
+      const TSheetValue v = At(cells, static_cast<int>(i) + 2, col);
+      EXPECT_EQ(v.Kind, cases[i].kind);
+      if (cases[i].kind == K::Date) {
+        EXPECT_NEAR(v.Number, cases[i].number, 1e-9);
+      } else {
+        EXPECT_EQ(v.Text, cases[i].text);
+      }
+    }
+  }
+
+  // LibreOffice Calc read the day-first file (tests/reference/workbook/
+  // libreoffice_reads_dates.sh) and wrote what it shows as CSV: one kind
+  // of date down the column, codes and impossible dates as quoted texts.
+  std::vector<std::string> shown;
+  std::istringstream csv(ReadFileBytes(TestDataPath("workbook/typed_dates_by_libreoffice.csv")));
+  for (std::string line; std::getline(csv, line);) shown.push_back(line.substr(line.rfind(',') + 1));
+  EXPECT_EQ(shown, (std::vector<std::string>{"\"Typed\"", "1/6/2008", "2/10/2008", "1/6/2008", "1/6/2008", "1/6/2008",
+                                             "1/6/2008", "1/6/2008 9:05", "1/6/2008 14:30", "\"1-2-3\"",
+                                             "\"01-02-2003\"", "\"006/01/2008\"", "\"01/13/2008\"",
+                                             "\"2008/01/06\"", "\"06/01/8\""}));
 }
 
 // Hand-written packages (tests/reference/workbook/make_edge_cases.py, which
