@@ -386,6 +386,13 @@ void TCellGridModel::TabKey(unsigned shift) {
 
 bool TCellGridModel::KeyDown(int& key, unsigned shift) {
   if (key == vkReturn && FEditMultiline) return false;
+  // A key without a code of its own (punctuation, a blank, a letter beyond
+  // A to Z) is heard by the handler but never consumed: its character
+  // follows, and opens the editor as a letter or a digit does.
+  if (key == 0) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+    return false;
+  }
   if (key == vkTab && !(shift & ssAlt) && (FOptions & goTabs)) {
     TabKey(shift);
     key = 0;

@@ -478,7 +478,8 @@ public:
   void DispatchPostedMessages();
 
   // --- Keyboard, mouse, focus (the window side forwards its events) -------
-  // Key down on the grid; returns true when the key was consumed.
+  // Key down on the grid; returns true when the key was consumed. A key
+  // the window side has no code for comes as 0 and is never consumed.
   bool KeyDown(int& key, unsigned shift);
   void KeyUp(int& key, unsigned shift);
   // A character typed while the grid has the focus; returns true when it

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -1323,4 +1324,127 @@ TEST_F(DataSetCommands, EnterOrEscapeEndsAnEditAndLeavesTheCellSelected) {
     EXPECT_EQ(grid.Cells(col, 1), c.Kept);
   }
   EXPECT_NE(before, "x9");
+}
+
+namespace {
+// A key as a keyboard sends it: its code, its text and the modifiers held.
+struct TTypedKey {
+  Qt::Key Key;
+  QString Text;
+  Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+};
+
+// The keys of a text of digits, letters and the signs of a value.
+std::vector<TTypedKey> KeysOf(const std::string& text) {
+  std::vector<TTypedKey> keys;
+  for (const char c : text) {
+    const QString s(QChar::fromLatin1(c));
+    if (c >= '0' && c <= '9') keys.push_back({Qt::Key(Qt::Key_0 + (c - '0')), s});
+    else if (c >= 'a' && c <= 'z') keys.push_back({Qt::Key(Qt::Key_A + (c - 'a')), s});
+    else if (c >= 'A' && c <= 'Z') keys.push_back({Qt::Key(Qt::Key_A + (c - 'A')), s, Qt::ShiftModifier});
+    else if (c == '.') keys.push_back({Qt::Key_Period, s});
+    else if (c == '-') keys.push_back({Qt::Key_Minus, s});
+    else if (c == ' ') keys.push_back({Qt::Key_Space, s});
+    else if (c == '<') keys.push_back({Qt::Key_Less, s});
+    else ADD_FAILURE() << "no key for " << c;
+  }
+  return keys;
+}
+
+// The main window shown over a file of ten values in one column, typed
+// into with the keyboard and the mouse as a user does.
+class GridTyping : public DataSetCommands {
+protected:
+  void SetUp() override {
+    DataSetCommands::SetUp();
+    std::string text = "Site\tValue\r\n";
+    for (int i = 1; i <= 10; ++i) text += "S" + std::to_string(i) + "\t" + std::to_string(i) + "\r\n";
+    WriteFileBytes(File("typed.txt"), text);
+    Open("typed.txt");
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+    Grid().setFocus();
+    QApplication::processEvents();
+  }
+  static TCellPropGrid& Grid() { return *Main->DataGrid; }
+  static void Click(int col, int row) {
+    const TRect cell = Grid().CellRect(col, row);
+    QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    QApplication::processEvents();
+  }
+  // Each key goes where the keyboard's keys go: to the focused widget.
+  static void Type(const std::vector<TTypedKey>& keys) {
+    for (const TTypedKey& k : keys) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      QTest::sendKeyEvent(QTest::Click, focus, k.Key, k.Text, k.Modifiers);
+      QApplication::processEvents();
+    }
+  }
+  static void Type(const std::string& text) { Type(KeysOf(text)); }
+  static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Type({{key, QString(), modifiers}}); }
+  // Text committed by an input method, after its composition.
+  static void Compose(const QString& preedit, const QString& commit) {
+    QObject* focus = QGuiApplication::focusObject();
+    ASSERT_NE(focus, nullptr);
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool()) << "no input method for " << focus->metaObject()->className();
+    QInputMethodEvent composing(preedit, {});
+    QCoreApplication::sendEvent(focus, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(commit);
+    QCoreApplication::sendEvent(QGuiApplication::focusObject(), &committed);
+    QApplication::processEvents();
+  }
+  // Saves through the File menu's question and reads the value column back.
+  std::vector<std::string> SavedValues() {
+    SaveEditsAs("saved.txt");
+    std::vector<std::string> values;
+    std::istringstream lines(ReadFileBytes(File("saved.txt")));
+    std::string line;
+    std::getline(lines, line);  // the headers
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      values.push_back(line.substr(line.find('\t') + 1));
+    }
+    return values;
+  }
+};
+}  // namespace
+
+// A cell clicked once and typed into lost its first key when that was not
+// a letter or a digit: ".5" was saved as 5, "<0.5" as 0.5, "-2" as 2, so a
+// censored value became a measured one and a decimal ten times too large.
+// Every character that opens the editor reaches the cell as typed,
+// composed by an input method too.
+TEST_F(GridTyping, TheFirstKeyOnASelectedCellIsKept) {
+  const std::vector<std::vector<TTypedKey>> typed = {
+      KeysOf(".5"),
+      KeysOf("<0.5"),  // the key left of Z on ISO keyboards
+      [] {
+        auto keys = KeysOf("0.5");
+        keys.insert(keys.begin(), TTypedKey{Qt::Key_Comma, "<", Qt::ShiftModifier});
+        return keys;
+      }(),
+      KeysOf("-2"),
+      KeysOf(" 7"),
+      {{Qt::Key_Eacute, QString::fromUtf8("é")}, {Qt::Key_J, "J", Qt::ShiftModifier}},
+      {{Qt::Key_unknown, QString::fromUtf8("ü")}, {Qt::Key_1, "1"}},
+      {{Qt::Key_ParenLeft, "(", Qt::ShiftModifier}, {Qt::Key_1, "1"}, {Qt::Key_ParenRight, ")", Qt::ShiftModifier}},
+  };
+  const int value = Column("Value");
+  for (size_t i = 0; i < typed.size(); ++i) {
+    Click(value, int(i) + 1);
+    ASSERT_EQ(Grid().Row(), int(i) + 1);
+    Type(typed[i]);
+  }
+  // A character from an input method, then a key.
+  Click(value, 9);
+  Compose("shui", QString::fromUtf8("水"));
+  Type("K");
+  Click(value, 10);
+  const std::vector<std::string> expected = {".5", "<0.5", "<0.5", "-2", " 7", "éJ", "ü1", "(1)", "水K", "10"};
+  EXPECT_EQ(SavedValues(), expected);
 }

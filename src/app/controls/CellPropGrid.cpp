@@ -225,6 +225,8 @@ bool TNewInplaceEdit::focusNextPrevChild(bool next) {
 
 TCellPropGrid::TCellPropGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
+  // Input methods type into the cells too (the editor opens on their text).
+  setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   // Measured at the resolution the viewport's painter draws at, so that a
@@ -309,6 +311,7 @@ void TCellPropGrid::resizeEvent(QResizeEvent* event) {
 
 void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
   bool consumed = false;
+  bool opened = false;
   Guarded("key", [&] {
     int key = KeyCode(event->key());
     const unsigned shift = ShiftState(event->modifiers());
@@ -317,20 +320,52 @@ void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
       return;
     }
     const char32_t ch = TypedChar(event);
-    if (ch != 0 && ch != 9 && KeyPress(ch)) {
-      // The editor opened: the character goes to it and replaces its selection.
-      consumed = true;
-      if (Edit) {
-        Edit->setFocus();
-        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
-        QCoreApplication::sendEvent(Edit, &copy);
-      }
-    }
+    consumed = opened = ch != 0 && ch != 9 && KeyPress(ch);
   });
+  if (opened && Edit) {
+    // The editor opened: the key goes to it as it came and replaces its
+    // selection.
+    Edit->setFocus();
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                   event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                   event->count());
+    QCoreApplication::sendEvent(Edit, &copy);
+  }
   if (consumed)
     event->accept();
   else
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TCellPropGrid::inputMethodEvent(QInputMethodEvent* event) {
+  // Text from an input method (a CJK character, a dead key's accented
+  // letter) is typed as a key is: the grid's key handlers hear a key, its
+  // first character opens the editor, and the editor takes the event whole,
+  // composition and all.
+  const QString text = event->commitString().isEmpty() ? event->preeditString() : event->commitString();
+  bool opened = false;
+  Guarded("input method", [&] {
+    const char32_t ch = text.toUcs4().value(0);
+    if (ch < 32) return;
+    int key = 0;
+    if (!KeyDown(key, 0)) opened = KeyPress(ch);
+  });
+  if (!opened || !Edit) {
+    event->ignore();
+    return;
+  }
+  Edit->setFocus();
+  QCoreApplication::sendEvent(Edit, event);
+  event->accept();
+}
+
+QVariant TCellPropGrid::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // An input method's window opens at the current cell, where its text goes.
+  if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) {
+    const TRect r = CellRect(Col(), Row());
+    if (!r.IsEmpty()) return QRect(r.Left, r.Top, 1, r.Height()).translated(viewport()->pos());
+  }
+  return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 void TCellPropGrid::keyReleaseEvent(QKeyEvent* event) {
