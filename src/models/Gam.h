@@ -97,8 +97,12 @@ public:
   // deviance still changing by more than its threshold.
   bool Converged = true;
   // Binomial fits of 0/1 responses whose linear predictor puts every 0
-  // below every 1: the estimates do not exist (they grow without bound).
+  // below every 1 (complete separation), or every 0 below every 1 but those
+  // of the tied observations, which share one value (quasi-complete
+  // separation, QuasiSeparated too): the estimates do not exist (they grow
+  // without bound).
   bool Separated = false;
+  bool QuasiSeparated = false;
   std::vector<std::string> TermNames;  // per non-constant column
   // Per non-constant column: [0] the x values, [1] the partial residuals.
   std::vector<std::array<std::vector<double>, 2>> PartialResiduals;
@@ -183,7 +187,12 @@ private:
   // sets failedStep to the step that failed (0 none).
   bool PrepareAndScore(bool& scored);
   void ComputeDegreesOfFreedom();
-  bool ClassesSeparated() const;
+  // Sets Separated and QuasiSeparated from the fitted linear predictor.
+  void CheckSeparation();
+  // Whether the observations that share their predictor values with one of
+  // the other class (tied) have one linear predictor, with every other 0
+  // at or below it and every other 1 at or above it, some of them off it.
+  bool QuasiCompletelySeparated() const;
   // sqrt(W) and 1 / sqrt(W) of the working weights (0 where W <= 0).
   void SetRootWeights();
   // Q := the model matrix with rows times sqrt(W), pivots 1..NTerms, QR-decomposed.

@@ -4,6 +4,7 @@
 // of the model matrix holds the response), see GamArrays.h.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "AllDefs.h"
 #include "Gam.h"
@@ -21,6 +22,9 @@ constexpr double kSmoothDFScale = 1.25;   // df asked of a term -> the smoother'
 constexpr double kSmoothDFShift = 0.5;
 constexpr double kNoResidualDF = 1e-8;    // residual df used when none is left
 constexpr double kZeroResidualDF = 1e-14;  // below this the smooth variances are not formed
+// Linear predictors of observations with equal predictor values differ only
+// by rounding: equal within this share of the largest linear predictor.
+constexpr double kTiedEtaTolerance = 1e-9;
 // Scaling thresholds of the Euclidean norm (the published BLAS routine).
 constexpr double kNormLow = 8.232e-11;
 constexpr double kNormHigh = 1.304e19;
@@ -247,7 +251,7 @@ bool TGam::LocalScoring() {
   LocalScoringIterations = j;
   // One pass is the exact fit of the normal family with the identity link.
   Converged = (Family == "gauss" && Link == "ident") || !(std::fabs((devOld - dev) / devOld) > LocalScoringThreshold);
-  Separated = ClassesSeparated();
+  CheckSeparation();
   return true;
 }
 
@@ -307,8 +311,9 @@ void TGam::FactorWeightedModelMatrix() {
   QRDecompose(kQrTolerance);
 }
 
-bool TGam::ClassesSeparated() const {
-  if (Family != "binom") return false;
+void TGam::CheckSeparation() {
+  Separated = QuasiSeparated = false;
+  if (Family != "binom") return;
   double highestZero = -HUGE_VAL, lowestOne = HUGE_VAL;
   for (int i = 1; i <= NObs; ++i) {
     if (PriorWeights[i] <= 0) continue;
@@ -317,9 +322,73 @@ bool TGam::ClassesSeparated() const {
     else if (Response[i] == 1)
       lowestOne = std::min(lowestOne, Eta[i]);
     else
-      return false;  // a proportion between the classes
+      return;  // a proportion between the classes
   }
-  return highestZero < lowestOne && highestZero > -HUGE_VAL && lowestOne < HUGE_VAL;
+  if (!(highestZero > -HUGE_VAL && lowestOne < HUGE_VAL)) return;  // one class only
+  Separated = highestZero < lowestOne;
+  if (!Separated) Separated = QuasiSeparated = QuasiCompletelySeparated();
+}
+
+// With the linear predictor e of the tied observations, eta - e is <= 0 at
+// every 0 and >= 0 at every 1 and 0 at the tied ones: moving the estimates
+// along it (the constant taking -e) raises the likelihood of every
+// observation off it without bound and changes none on it, so the
+// likelihood has no maximum. Without a constant e itself must be 0.
+// Linear predictors count as equal within a rounding tolerance relative to
+// their largest size.
+bool TGam::QuasiCompletelySeparated() const {
+  std::vector<int> rows;
+  double scale = 1;
+  const int p = NTerms;
+  for (int i = 1; i <= NObs; ++i) {
+    if (PriorWeights[i] <= 0) continue;
+    if (!std::isfinite(Eta[i])) return false;
+    for (int j = 1; j <= p; ++j)
+      if (std::isnan(ModelMatrix(i, j))) return false;
+    rows.push_back(i);
+    scale = std::max(scale, std::fabs(Eta[i]));
+  }
+  const double tolerance = kTiedEtaTolerance * scale;
+  // Observations in the order of their predictor values, so that ties are
+  // runs.
+  const auto lessRow = [this, p](int a, int b) {
+    for (int j = 1; j <= p; ++j)
+      if (ModelMatrix(a, j) != ModelMatrix(b, j)) return ModelMatrix(a, j) < ModelMatrix(b, j);
+    return false;
+  };
+  std::sort(rows.begin(), rows.end(), lessRow);
+  std::vector<bool> tied(static_cast<size_t>(NObs) + 1, false);
+  bool anyTied = false;
+  for (size_t first = 0; first < rows.size();) {
+    size_t last = first + 1;
+    bool zero = Response[rows[first]] == 0, one = !zero;
+    while (last < rows.size() && !lessRow(rows[first], rows[last])) {
+      (Response[rows[last]] == 0 ? zero : one) = true;
+      ++last;
+    }
+    if (zero && one) {
+      anyTied = true;
+      for (size_t r = first; r < last; ++r) tied[rows[r]] = true;
+    }
+    first = last;
+  }
+  if (!anyTied) return false;
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for (int i : rows)
+    if (tied[i]) {
+      low = std::min(low, Eta[i]);
+      high = std::max(high, Eta[i]);
+    }
+  if (high - low > tolerance) return false;
+  if (!Intercept && std::fabs(low) > tolerance) return false;
+  bool off = false;
+  for (int i : rows) {
+    if (tied[i]) continue;
+    const double side = Response[i] == 0 ? low - Eta[i] : Eta[i] - high;
+    if (side < -tolerance) return false;
+    if (side > tolerance) off = true;
+  }
+  return off;
 }
 
 bool TGam::Backfit(int& passes) {

@@ -143,7 +143,12 @@ void TGam::WriteReport() {
   if (!Converged)
     AddReportLine(TReportLine("Local scoring stopped after ") << LocalScoringIterations
                                                               << " iterations without converging");
-  if (Separated)
+  if (QuasiSeparated)
+    AddReportLine(TReportLine("The model separates the 0 and 1 responses of ")
+                  << TDataText(Names[ResponseVar])
+                  << " completely but for observations where both share the same predictor values (quasi-complete "
+                     "separation): the estimates do not exist, and no standard errors or P values are given");
+  else if (Separated)
     AddReportLine(TReportLine("The model separates the 0 and 1 responses of ")
                   << TDataText(Names[ResponseVar])
                   << " completely: the estimates do not exist, and no standard errors or P values are given");

@@ -235,4 +235,74 @@ TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
   EXPECT_EQ(ReportText(fit).find("separates"), std::string::npos);
 }
 
+// Quasi-complete separation (quasi_separated.R): the 0s and 1s are
+// separated but for observations that share their predictor values, whose
+// means stay inside while every other mean goes to 0 or 1. The estimates do
+// not exist (glm warns of fitted means of 0 or 1; the slope grows without
+// bound), yet the deviance settles, so local scoring converges: the report
+// said 19 iterations, F 800.00 with P 0.00 and a slope of 129.98 with a
+// standard error of 2849.68, and nothing else. It now says so as for
+// complete separation, with no standard error, P or F ratio. Classes that
+// overlap (a 1 just below a 0), or a tie with a further 0 among the 1s,
+// have estimates, which glm's match.
+TEST(GamReport, QuasiSeparatedClassesAreSaidAndGetNoStandardErrors) {
+  TDecimals decimals(4);
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Names;
+    bool Quasi;
+  };
+  const std::vector<TCase> cases = {
+      {"quasi", {"", "y", "x"}, true},
+      {"quasi_two", {"", "y", "x", "z"}, true},
+      {"overlap", {"", "y", "x"}, false},
+      {"extra_zero", {"", "y", "x"}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto data = Load(std::string("models/gam/quasi_") + c.Name + ".csv");
+    const TCsvTable r = ReadCsvFixture(std::string("models/gam/quasi_") + c.Name + "_r.csv");
+    TGam gam;
+    std::vector<int> df(c.Names.size(), 1);
+    df[0] = df[1] = 0;
+    SetLogistic(gam, c.Names, df, *data);
+    if (!c.Quasi) gam.LocalScoringThreshold = 1e-12;
+    ASSERT_TRUE(gam.Fit(true));
+    EXPECT_TRUE(gam.Converged);
+    EXPECT_EQ(gam.Separated, c.Quasi);
+    EXPECT_EQ(gam.QuasiSeparated, c.Quasi);
+    const std::string text = ReportText(gam);
+    const auto total = RowValues(gam, "Total ~");
+    ASSERT_FALSE(total.empty());
+    EXPECT_NEAR(total[0], r.Rows[0][r.Column("null_deviance")], 5e-5);  // printed to 4 places
+    const int terms = static_cast<int>(c.Names.size()) - 2;
+    ASSERT_EQ(gam.NTerms, terms + 1);
+    if (c.Quasi) {
+      // The deviance falls to that of the tied pair, means of 0.5.
+      EXPECT_NEAR(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-3);
+      EXPECT_NE(text.find("\n0\tThe model separates the 0 and 1 responses of y completely but for observations where "
+                          "both share the same predictor values (quasi-complete separation): the estimates do not "
+                          "exist, and no standard errors or P values are given\n"),
+                std::string::npos);
+      for (size_t v = 1; v < c.Names.size(); ++v) {
+        const std::string row = v == 1 ? "Constant~" : c.Names[v] + "~";
+        const size_t at = text.find("\t" + row);
+        ASSERT_NE(at, std::string::npos) << row;
+        EXPECT_EQ(text.substr(text.find('\n', at) - 6, 6), "~*~*~*") << row;
+      }
+      const size_t f = text.find("\tF ratio~");
+      ASSERT_NE(f, std::string::npos);
+      EXPECT_EQ(text.substr(f + 1, text.find('\n', f) - f - 1),
+                "F ratio~*~" + std::to_string(terms) + ".00, " + std::to_string(40 - terms + 1) + ".00~*");
+    } else {
+      EXPECT_EQ(text.find("separates"), std::string::npos);
+      EXPECT_NEAR_REL(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-8);
+      for (int j = 1; j <= gam.NTerms; ++j) {
+        EXPECT_TRUE(NearRel(gam.Coefficients[j], r.Rows[j - 1][r.Column("estimate")], 1e-6, 1e-9)) << j;
+        EXPECT_NEAR_REL(std::sqrt(gam.Covariance(j, j)), r.Rows[j - 1][r.Column("se")], 1e-6) << j;
+      }
+    }
+  }
+}
+
 }  // namespace
