@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Axes.h"
 #include "CsvFixture.h"
@@ -11,6 +12,7 @@
 #include "ResultLog.h"
 #include "SeasonalAdjustment.h"
 #include "SeasonalReports.h"
+#include "TestModalUI.h"
 
 namespace {
 std::string LogText(const TResultLog& log) {
@@ -219,21 +221,34 @@ TEST(DeseasonalisedTrendReport, WithoutCurveOrSpread) {
 
 // A group of fewer than three points has no standard error of its slope: it
 // gets its heading and one line saying why, and no slope, verdict or table
-// (it printed "df -1.00" and an unexpected verdict). Three points of mean 0
-// are tested, with no percentage of the mean.
+// (it printed "df -1.00" and an unexpected verdict). Its seasonal curve,
+// switched on, is not fitted either: a GAM of two points has no degrees of
+// freedom left, and asked about them in a box while the report named the
+// failed fit's 7 df. Three points of mean 0 are tested, with no percentage
+// of the mean.
 TEST(DeseasonalisedTrendReport, GroupTooSmallToTest) {
   const struct {
     TDynamicDoubleArray Dates, Values;
     const char* Why;
   } cases[] = {
-      {{40000}, {1}, "Not tested: 1 value, at least 3 are needed"},
-      {{40000, 40400}, {-1, 1}, "Not tested: 2 values, at least 3 are needed"},
+      {{40000}, {1}, "Not tested: 1 value, at least 3 are needed, so no seasonal curve is fitted"},
+      {{40000, 40400}, {-1, 1}, "Not tested: 2 values, at least 3 are needed, so no seasonal curve is fitted"},
       {{40000, 40400, 40800}, {-1, 0.5, 0.5}, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Dates.Length());
+    TTestModalUI ui;
     TAxes s, t;
     s.Title = "Group b";
+    if (c.Why) {
+      s.ShowGam = true;
+      s.GamDf = 7;
+      s.YSeries.SetLength(2);
+      s.XValues.SetLength(c.Dates.Length());
+      for (int i = 0; i < c.Dates.Length(); ++i) s.XValues[i] = SeasonalDate(c.Dates[i], 1);
+      s.YSeries[0] = c.Values.Copy();
+      s.YSeries[1] = c.Values.Copy();
+    }
     t.XValues = c.Dates.Copy();
     t.ZSeries.SetLength(1);
     t.ZSeries[0] = c.Values.Copy();
@@ -252,6 +267,9 @@ TEST(DeseasonalisedTrendReport, GroupTooSmallToTest) {
       EXPECT_NE(text.find(std::string("\n") + c.Why + "\n"), std::string::npos) << text;
       EXPECT_EQ(text.find("df"), std::string::npos) << text;
       EXPECT_EQ(text.find("slope of the trend line"), std::string::npos) << text;
+      EXPECT_EQ(text.find("DeSeasonalised"), std::string::npos) << text;
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+      for (int i = 0; i < c.Values.Length(); ++i) EXPECT_EQ(t.YSeries[0][i], c.Values[i]);
     } else {
       EXPECT_EQ(text.find("Not tested"), std::string::npos) << text;
       EXPECT_NE(text.find("per year or -% per year)"), std::string::npos) << text;

@@ -324,6 +324,57 @@ TEST_F(SeasonalCommands, TrendTestPerSiteGoesOnAfterAnEmptyGroup) {
   ExpectGolden(Dump(), "trend_sites.dump");
 }
 
+// Beside a site of 96 monthly values, sites of one and of two values: too
+// few to test, so their seasonal curve is not fitted either. Fitting it
+// raised "Zero degrees of freedom" boxes while the graphs were drawn, the
+// two-value site's report named a 7-df GAM that had failed, and its graph
+// drew a line through its two points. Now no box at all, no curve on their
+// seasonal graphs (residuals about their mean), and their reports say once
+// why they were not tested.
+TEST_F(SeasonalCommands, SitesTooSmallToTestGetNoSeasonalCurve) {
+  Open("trend/seasonal/small_groups.csv");
+  Main->MainPage->currentWidget()->resize(1000, 500);
+  AnswerTrend(true, 0, "", "");
+  Main->Seasonalitytest1->trigger();
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 6u);
+  for (TGraph* g : graphs) {
+    g->resize(400, 300);
+    (void)g->grab();
+    EXPECT_TRUE(g->Axes->PendingMessages.empty()) << g->PageIndex;
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  EXPECT_TRUE(graphs[0]->Axes->ShowGam);
+  for (int site : {1, 2}) {
+    SCOPED_TRACE(site);
+    const TAxes& s = *graphs[2 * site]->Axes;
+    EXPECT_FALSE(s.ShowGam || s.ShowLowess || s.ShowLoess || s.ShowLinear || s.ShowLogLog);
+    const int n = s.XValues.Length();
+    ASSERT_EQ(n, site);
+    double mean = 0;
+    for (int i = 0; i < n; ++i) mean += s.YSeries[0][i] / n;
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(s.YSeries[1][i], s.YSeries[0][i] - mean, 1e-12);
+    // The trend graph keeps the values as read.
+    const TAxes& t = *graphs[2 * site + 1]->Axes;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(t.YSeries[0][i], t.ZSeries[0][i]);
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find("analysis Group A"), std::string::npos);
+  for (const char* site : {"B", "C"}) {
+    EXPECT_EQ(log.find(std::string("analysis Group ") + site), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("Equivalence test of deseasonalised slope Group ") + site), std::string::npos);
+  }
+  const std::string one = "0 Not tested: 1 value, at least 3 are needed, so no seasonal curve is fitted\n";
+  const std::string two = "0 Not tested: 2 values, at least 3 are needed, so no seasonal curve is fitted\n";
+  EXPECT_NE(log.find(one), std::string::npos) << log;
+  EXPECT_NE(log.find(two), std::string::npos) << log;
+  int why = 0;
+  for (size_t at = log.find("Not tested"); at != std::string::npos; at = log.find("Not tested", at + 1)) ++why;
+  EXPECT_EQ(why, 2);
+  EXPECT_EQ(log.find("degrees of freedom", log.find("Group B")), std::string::npos) << log;
+}
+
 // The season year from April: January to March come after December. The
 // hidden limits are not checked, so an old invalid bound does not keep the
 // dialog shut, and the trend test shows them again.

@@ -139,6 +139,20 @@ void AddResiduals(TAxes& a) {
   a.YSeries = TDynamicDoubleDoublearray{a.YSeries[0], residuals};
 }
 
+// The seasonal graph of a group too small for the trend test: no curve, and
+// residuals about the mean, so that no fit without degrees of freedom runs
+// (nor asks about them) here or when the graph is drawn.
+void AddResidualsAboutMean(TAxes& a) {
+  a.ShowGam = false;
+  a.AddSeries("Residuals", a.SeriesLineColor(1), a.SeriesFillColor(1), 1);
+  const TDynamicDoubleArray& y = a.YSeries[0];
+  const int n = y.Length();
+  const double mean = n > 0 ? std::accumulate(y.begin(), y.end(), 0.0) / n : 0;
+  TDynamicDoubleArray residuals(n);
+  for (int i = 0; i < n; ++i) residuals[i] = y[i] - mean;
+  a.YSeries = TDynamicDoubleDoublearray{a.YSeries[0], residuals};
+}
+
 void Finish(TAxes& a, const TSeasonalRun& run) {
   a.NoLogLog = run.ZeroSeen;
   a.AutoScale();
@@ -223,18 +237,21 @@ void TMain::Seasonalitytest1Click() {
       continue;
     }
     NoteZeros(run, TDynamicDoubleArray::FromVector(values));
-    TGraph* seasonal = NewSeasonalGraph(*this, 2 * g, 2 * count, run, g, SeasonalGraphName, dates, values);
-    TAxes& s = *seasonal->Axes;
-    AddResiduals(s);
-    SortPoints(s);
-    Finish(s, run);
-
     std::vector<double> realDates, raw;
     for (int r = 0; r < m.NObs; ++r)
       if (run.Data.RowGroup[r] == g) {
         realDates.push_back(m.Data[r][0]);
         raw.push_back(m.Data[r][1]);
       }
+    TGraph* seasonal = NewSeasonalGraph(*this, 2 * g, 2 * count, run, g, SeasonalGraphName, dates, values);
+    TAxes& s = *seasonal->Axes;
+    if (static_cast<int>(raw.size()) < MinimumTrendPoints)
+      AddResidualsAboutMean(s);  // the report says why
+    else
+      AddResiduals(s);
+    SortPoints(s);
+    Finish(s, run);
+
     TGraph* trend = NewScatterGraph(*this, 2 * g + 1, 2 * count);
     TAxes& t = *trend->Axes;
     t.GraphKind = gkXY;

@@ -17,8 +17,6 @@
 
 namespace {
 constexpr double DaysPerYear = 365.25;
-// Points a trend line needs for a standard error of its slope.
-constexpr int MinimumSlopePoints = 3;
 
 double MeanOf(const TDynamicDoubleArray& a, int n) {
   double sum = 0;
@@ -147,6 +145,26 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
   const double meanZ = MeanOf(z, n);
   s.SortByX();
 
+  if (n < MinimumTrendPoints) {
+    // A slope and its standard error need a residual degree of freedom: the
+    // group gets its heading and, once, why it was not tested, and no
+    // numbers; its seasonal curve is not fitted (a GAM of one or two
+    // points has no degrees of freedom left).
+    t.YSeries[0] = z.Copy();
+    if (!t.ShowLinear && !t.ShowGam) return;
+    if (t.ShowLinear) {
+      log.Add(TReportLine("Equivalence test of deseasonalised slope ") << s.Title << HeadingSuffix, rlText);
+      if (o.AddFilterLines) o.AddFilterLines();
+    } else {
+      log.Add("", rlText);
+      log.Add(TReportLine("DeSeasonalised trend analysis ") << s.Title << HeadingSuffix, rlText);
+    }
+    log.Add(TReportLine("Not tested: ") << n << std::string(n == 1 ? " value" : " values") << ", at least "
+                                        << MinimumTrendPoints << " are needed, so no seasonal curve is fitted",
+            rlText);
+    return;
+  }
+
   TDynamicDoubleArray fitted;
   const TSeasonalCurve curve = SeasonalFit(s, at, fitted);
   const bool adjusted = curve != scNone && fitted.Length() == n;
@@ -160,16 +178,6 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
   }
   const std::string& name = s.YTitle;
 
-  if (t.ShowLinear && n < MinimumSlopePoints) {
-    // A slope and its standard error need a residual degree of freedom: the
-    // group gets its heading and why it was not tested, and no numbers.
-    log.Add(TReportLine("Equivalence test of deseasonalised slope ") << s.Title << HeadingSuffix, rlText);
-    if (o.AddFilterLines) o.AddFilterLines();
-    log.Add(TReportLine("Not tested: ") << n << std::string(n == 1 ? " value" : " values") << ", at least "
-                                        << MinimumSlopePoints << " are needed",
-            rlText);
-    return;
-  }
   if (t.ShowLinear) {
     TSlopeEquivalence e;
     double intercept = 0;

@@ -15,6 +15,11 @@ class TResultLog;
 // The name of the graphs whose curve the reports remove.
 inline constexpr char SeasonalGraphName[] = "Seasonal variation and residuals";
 
+// Values a group needs for its deseasonalised trend to be tested (a slope
+// with a standard error). A smaller group is not tested, and its seasonal
+// curve is not fitted either.
+inline constexpr int MinimumTrendPoints = 3;
+
 // The options the reports read from their dialogs whenever they run.
 struct TSeasonalReportOptions {
   int FirstMonth = 1;  // first month of the season year (1 = January)
@@ -38,7 +43,9 @@ TSeasonalCurve SeasonalFit(TAxes& s, const TDynamicDoubleArray& at, TDynamicDoub
 
 // Deseasonalises t (its ZSeries[0] into YSeries[0], about the mean) with the
 // curve of s and appends the trend report. Without a curve t's values stay
-// as read and only the trend part is written.
+// as read and only the trend part is written. With fewer than
+// MinimumTrendPoints values t's values stay as read, no curve is fitted,
+// and the report says why the group is not tested.
 void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOptions& options, TResultLog& log);
 
 // Deseasonalises g's values with its own curve and tests the two sets of
