@@ -1,13 +1,19 @@
 // Module and process records against what /proc says of this process.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "report/GeneralRoutines.h"
 #include "snapshot/Modules.h"
@@ -120,6 +126,79 @@ TEST(Processes, ListHoldsThisProcess) {
   EXPECT_EQ(self->PriorityClass, PriorityClassOf(::getpriority(PRIO_PROCESS, 0), false));
   EXPECT_NE(std::find_if(processes.begin(), processes.end(), [](const auto& p) { return p.Pid == ParentProcessId(); }),
             processes.end());
+}
+
+// Processes laid out as /proc shows them, whose program files are FIFOs
+// (an open of one waits for a writer): the list is made at once, and their
+// records carry no version.
+TEST(Processes, NoProgramFileButRegularOnesIsOpened) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / ("crash_proc" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path files = root / "files", proc = root / "proc";
+  fs::create_directories(files / "kw");
+  const std::vector<std::string> fifos = {(files / "program").string(), (files / "kw" / "R-rcu_gp").string(),
+                                          (files / "named").string()};
+  for (const std::string& fifo : fifos) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  std::ofstream(files / "libfake.so.4.2") << "no ELF image";
+  // pid, short name, "exe" link target (none: the link cannot be read).
+  struct TProcess {
+    int Pid;
+    std::string Name, Link, ImagePath, Version;
+  };
+  const TProcess processes[] = {
+      {101, "program", fifos[0], fifos[0], ""},                // its program file is a FIFO
+      {102, "kw/R-rcu_gp", "", "kw/R-rcu_gp", ""},             // a kernel thread's name, relative
+      {103, fifos[2], "", fifos[2], ""},                       // a name set to an absolute path
+      {104, "libfake.so.4", "", "libfake.so.4", ""},           // a name is never read as a file
+      {105, "fake", (files / "libfake.so.4.2").string(), (files / "libfake.so.4.2").string(), "4.2"},
+  };
+  for (const TProcess& p : processes) {
+    const fs::path folder = proc / std::to_string(p.Pid);
+    fs::create_directories(folder);
+    // Fields 3 to 44: state, then numbers; 20 threads, 24 resident pages.
+    std::string stat = std::to_string(p.Pid) + " (" + p.Name + ") S";
+    for (int field = 4; field <= 44; ++field) stat += field == 20 ? " 2" : field == 24 ? " 3" : " 0";
+    std::ofstream(folder / "stat") << stat << "\n";
+    if (!p.Link.empty()) fs::create_symlink(p.Link, folder / "exe");
+  }
+  // Kernel threads' names would be looked up from the current folder.
+  const fs::path previous = fs::current_path();
+  fs::current_path(files);
+  // A list still waiting after 5 s is let go (the FIFOs get a writer) and
+  // the test fails.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false, released = false;
+  std::thread watch([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    if (changed.wait_for(guard, std::chrono::seconds(5), [&] { return done; })) return;
+    released = true;
+    std::vector<int> writers;
+    for (const std::string& fifo : fifos) writers.push_back(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    changed.wait(guard, [&] { return done; });
+    for (int fd : writers)
+      if (fd >= 0) ::close(fd);
+  });
+  const std::vector<TDeroroProcessInfo> list = BuildProcessesList(proc.string());
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  }
+  changed.notify_all();
+  watch.join();
+  fs::current_path(previous);
+  EXPECT_FALSE(released) << "the list waited on a FIFO";
+  ASSERT_EQ(list.size(), std::size(processes));
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(processes[i].Pid);
+    EXPECT_EQ(list[i].Pid, processes[i].Pid);
+    EXPECT_EQ(list[i].ImagePath, processes[i].ImagePath);
+    EXPECT_EQ(list[i].FileVersion, processes[i].Version);
+    EXPECT_EQ(list[i].FileDescription, "");
+    EXPECT_EQ(list[i].ThreadCount, 2u);
+  }
+  fs::remove_all(root);
 }
 
 TEST(Processes, PriorityAndTexts) {

@@ -45,10 +45,15 @@ bool ReadElfSection(const std::string& fileName, std::string_view name, std::str
   // The headers are mapped (libraries are large and only their headers are
   // wanted); the section itself is read, not copied from the mapping, which
   // would fault in its pages one by one.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Names come from outside too (other processes' program files): only a
+  // regular file is read. A FIFO's open would wait for a writer for ever
+  // and a device's open may act on the device, so nothing else is opened,
+  // and the open does not wait in case the name was replaced meanwhile.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+  if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
     ::close(fd);
     return false;
   }

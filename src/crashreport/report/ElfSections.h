@@ -13,7 +13,8 @@ namespace crashreport {
 // outside it. A section without contents in the file (SHT_NOBITS) is absent.
 bool FindElfSection(std::string_view file, std::string_view name, std::string_view& contents);
 // At most maxBytes of it are read: the head of a large section tells its
-// kind and version without reading the rest.
+// kind and version without reading the rest. Only a regular file is read: a
+// FIFO, a device or a folder of that name gives false at once.
 bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents,
                     size_t maxBytes = std::string::npos);
 

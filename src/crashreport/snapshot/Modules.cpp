@@ -365,9 +365,9 @@ uint32_t PriorityClassOf(int nice, bool realTime) {
 
 namespace {
 
-// The fields of /proc/<pid>/stat after the command name (field 3 on).
-bool StatFields(pid_t pid, std::vector<std::string>& fields, std::string& command) {
-  const std::string text = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+// The fields of <proc>/<pid>/stat after the command name (field 3 on).
+bool StatFields(const std::string& folder, std::vector<std::string>& fields, std::string& command) {
+  const std::string text = ReadFileText(folder + "/stat");
   const size_t open = text.find('('), close = text.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return false;
   command = text.substr(open + 1, close - open - 1);
@@ -378,23 +378,29 @@ bool StatFields(pid_t pid, std::vector<std::string>& fields, std::string& comman
 
 }  // namespace
 
-std::vector<TDeroroProcessInfo> BuildProcessesList() {
+std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder) {
   std::vector<TDeroroProcessInfo> processes;
-  DIR* proc = ::opendir("/proc");
+  DIR* proc = ::opendir(procFolder.c_str());
   if (!proc) return processes;
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   while (dirent* entry = ::readdir(proc)) {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (pid <= 0 || *end) continue;
+    const std::string folder = procFolder + "/" + entry->d_name;
     std::vector<std::string> fields;
     std::string command;
-    if (!StatFields(pid_t(pid), fields, command)) continue;
+    if (!StatFields(folder, fields, command)) continue;
     TDeroroProcessInfo process;
     process.Pid = pid_t(pid);
     char path[4096];
-    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), path, sizeof path);
-    process.ImagePath = n > 0 ? std::string(path, size_t(n)) : command;
+    const ssize_t n = ::readlink((folder + "/exe").c_str(), path, sizeof path);
+    // Without the link (another user's process, a kernel thread) the record
+    // shows the short name, which is no file: any process may set it to any
+    // path, and kernel threads' names would be looked up in this process's
+    // folder.
+    const bool linked = n > 0;
+    process.ImagePath = linked ? std::string(path, size_t(n)) : command;
     if (process.ImagePath.empty()) continue;
     // Fields from 3: state(3) ... nice(19) threads(20) ... rss(24) ... policy(41).
     const int nice = std::atoi(fields[19 - 3].c_str());
@@ -402,7 +408,7 @@ std::vector<TDeroroProcessInfo> BuildProcessesList() {
     process.PriorityClass = PriorityClassOf(nice, policy == SCHED_FIFO || policy == SCHED_RR);
     process.ThreadCount = uint32_t(std::strtoul(fields[20 - 3].c_str(), nullptr, 10));
     process.WorkingSet = std::strtoull(fields[24 - 3].c_str(), nullptr, 10) * uint64_t(pageSize);
-    if (!ReadVersionSection(process.ImagePath, process.FileVersion, process.FileDescription))
+    if (linked && !ReadVersionSection(process.ImagePath, process.FileVersion, process.FileDescription))
       process.FileVersion = VersionFromSoName(process.ImagePath);
     processes.push_back(std::move(process));
   }

@@ -134,8 +134,10 @@ constexpr uint32_t NormalPriority = 32, LowPriority = 64, HighPriority = 128, Re
 // From nice (-20 to 19) and whether the policy is a real-time one.
 uint32_t PriorityClassOf(int nice, bool realTime);
 
-// Every process of /proc that can be read, sorted by id.
-std::vector<TDeroroProcessInfo> BuildProcessesList();
+// Every process of /proc (or of a folder laid out like it) that can be
+// read, sorted by id. Description and version come only from a program
+// file that the process's "exe" link names and that is a regular file.
+std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder = "/proc");
 pid_t ParentProcessId();
 
 std::string ModuleFolder(const std::string& path);
