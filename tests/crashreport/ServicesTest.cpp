@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +74,55 @@ TEST(Services, PublishedOptionsReachOtherReadersInFull) {
   WithdrawPublishedOptions(Module);
   EXPECT_FALSE(OpenVirtualFile(Module, 0));
   EXPECT_EQ(VirtualFileName(0x1234, 0xAB), "/00001234" "00000000000000AB");
+}
+
+// The block's name is open to every user. One that is not this user's, or
+// that others may read or write, is neither read nor written.
+TEST(Services, ABlockOthersCanReachIsRefused) {
+  constexpr TModuleHandle Module = 0x7F00CAFE0000;
+  TDeroroModuleOptions publisher("");
+  publisher.SetOwnerModule(Module);
+  publisher.SetLogCapacity(17);
+  struct TCase {
+    mode_t Mode;
+    bool OtherOwner;
+  };
+  const TCase cases[] = {{0644, false}, {0660, false}, {0602, false}, {0600, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.Mode << (c.OtherOwner ? " another user's" : ""));
+    if (c.OtherOwner && ::geteuid() != 0) {
+      continue;  // only the superuser can give a block away
+    }
+    PublishOptions(publisher);
+    const std::string name = VirtualFileName(::getpid(), Module);
+    const int fd = ::shm_open(name.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchmod(fd, c.Mode), 0);
+    if (c.OtherOwner) {
+      ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::fstat(fd, &before), 0);
+    TDeroroModuleOptions reader("");
+    reader.SetOwnerModule(Module);
+    EXPECT_FALSE(OpenVirtualFile(Module, 0));
+    EXPECT_FALSE(RefreshOptions(reader));
+    EXPECT_EQ(reader.LogCapacity(), TDeroroModuleOptions("").LogCapacity());
+    // Made under the name between a publish's removal and its create.
+    EXPECT_FALSE(OpenVirtualFile(Module, 4096));
+    struct stat after;
+    ASSERT_EQ(::fstat(fd, &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    ::close(fd);
+    WithdrawPublishedOptions(Module);
+  }
+  // Published again, the block is this user's alone and read back.
+  PublishOptions(publisher);
+  TDeroroModuleOptions reader("");
+  reader.SetOwnerModule(Module);
+  EXPECT_TRUE(RefreshOptions(reader));
+  EXPECT_EQ(reader.LogCapacity(), 17);
+  WithdrawPublishedOptions(Module);
 }
 
 // A process killed outright leaves its published block; the blocks of

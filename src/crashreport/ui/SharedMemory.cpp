@@ -55,10 +55,19 @@ TVirtualFile OpenVirtualFile(TModuleHandle module, size_t size) {
     }
     if (fd < 0) return file;
   }
+  // The name is open to every user: a block another user made under it (in
+  // the moment between a publish's removal and its create) would receive
+  // the options, passwords included, or could be cut under the mapping. A
+  // block is used only when it is this user's and no one else may read or
+  // write it.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+    ::close(fd);
+    return file;
+  }
   uint32_t total = 0;
   if (existed) {
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || size_t(info.st_size) < SizeWord || ::pread(fd, &total, SizeWord, 0) != ssize_t(SizeWord) ||
+    if (size_t(info.st_size) < SizeWord || ::pread(fd, &total, SizeWord, 0) != ssize_t(SizeWord) ||
         total < SizeWord || total > size_t(info.st_size)) {
       ::close(fd);
       return file;

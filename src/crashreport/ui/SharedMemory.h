@@ -24,6 +24,8 @@ struct TVirtualFile {
 std::string VirtualFileName(pid_t process, TModuleHandle module);
 // Creates the block for module with room for size bytes, or opens the one
 // there (with its stored size). Size 0 only opens: none when it is absent.
+// A block that is not this user's, or that others may read or write, is
+// none.
 TVirtualFile OpenVirtualFile(TModuleHandle module, size_t size);
 void CloseVirtualFile(TVirtualFile& file);
 // Removes the name (the block lives on while someone holds it open).
