@@ -19,10 +19,12 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "MailSink.h"
 #include "TestModalUI.h"
@@ -670,6 +672,26 @@ TEST_F(CrashDialogs, AFailedDialogHelperFallsBackToAMessage) {
   EXPECT_FALSE(RunDialogsInHelper("/nonexistent/program", Data, {}));
   const std::string error = testing::internal::GetCapturedStderr();
   EXPECT_NE(error.find("Error occurred\n" + Data.ExceptionMessage + "\n"), std::string::npos) << error;
+}
+
+// The helpers are started from the handler thread, which blocks nearly
+// every signal: they start with none blocked.
+TEST_F(CrashDialogs, HelpersStartWithNoSignalBlocked) {
+  const std::string helper = (Folder / "signals.sh").string(), out = (Folder / "signals").string();
+  std::ofstream(helper) << "#!/bin/sh\ngrep '^SigBlk:' /proc/$$/status | sed \"s/^/$3 /\" >> '" << out
+                        << "'\ncase \"$3\" in M1) echo SHOWN >&3;; esac\nexit 1\n";
+  std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+  std::thread handler([&] {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    // The dialogs' helper fails, the message box's helper shows the error.
+    EXPECT_FALSE(RunDialogsInHelper(helper, Data, {}));
+  });
+  handler.join();
+  std::ifstream in(out);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(lines, "-W- SigBlk:\t0000000000000000\nM1 SigBlk:\t0000000000000000\n");
 }
 
 TEST_F(CrashDialogs, SendProgressInTheHelper) {

@@ -1,9 +1,11 @@
 // The mail program channel: stand-ins for "xdg-email" and "xdg-open"
 // first on PATH record the arguments they were started with.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "DeliveryTestSupport.h"
 #include "delivery/MailClient.h"
@@ -68,4 +70,34 @@ TEST(MailClient, MailtoLinkCarriesTheTextEncoded) {
   ClearLastError();
   EXPECT_FALSE(SendMailto("a@b.org", "s", "b", "r"));
   EXPECT_EQ(LastError().Code, eeEmailShellError);
+}
+
+// The mail program is started from the handler thread, which blocks nearly
+// every signal: it runs with none blocked and none ignored all the same.
+TEST(MailClient, TheMailProgramGetsEverySignal) {
+  deliverytest::TTempFolder files;
+  const std::string out = files.Path + "/signals.txt";
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGHUP, &ignore, &previous);
+  int code = -1;
+  std::string errorText;
+  std::thread starter([&] {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    code = RunAndWait({"/bin/sh", "-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status > '" + out + "'"}, errorText);
+  });
+  starter.join();
+  ::sigaction(SIGHUP, &previous, nullptr);
+  ASSERT_EQ(code, 0) << errorText;
+  std::istringstream lines(deliverytest::ReadFile(out));
+  std::string blockedName, ignoredName;
+  unsigned long long blocked = ~0ull, ignored = ~0ull;
+  lines >> blockedName >> std::hex >> blocked >> ignoredName >> ignored;
+  EXPECT_EQ(blockedName, "SigBlk:");
+  EXPECT_EQ(blocked, 0u);
+  // Signals 1 to 31; the C library itself keeps its two own ones ignored.
+  EXPECT_EQ(ignoredName, "SigIgn:");
+  EXPECT_EQ(ignored & 0x7FFFFFFFu, 0u) << std::hex << ignored;
 }

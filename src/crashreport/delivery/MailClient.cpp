@@ -11,6 +11,7 @@
 #include "delivery/SmtpMail.h"
 #include "report/GeneralRoutines.h"
 #include "ui/InternalFailure.h"
+#include "ui/ProcessServices.h"
 
 extern char** environ;
 
@@ -23,7 +24,10 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string& errorText
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  const int started = ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+  // The user's mail program gets its signals back: the handler thread that
+  // starts it blocks nearly all of them.
+  const TCleanSpawnAttributes attributes;
+  const int started = ::posix_spawnp(&child, argv[0], nullptr, attributes.get(), argv.data(), environ);
   if (started != 0) {
     errorText = std::strerror(started);
     return -1;

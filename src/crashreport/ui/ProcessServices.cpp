@@ -104,20 +104,25 @@ TRestartCommand RestartCommand() {
   return StartUp();
 }
 
+TCleanSpawnAttributes::TCleanSpawnAttributes(short extraFlags) {
+  posix_spawnattr_init(&Attributes);
+  posix_spawnattr_setflags(&Attributes, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags));
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&Attributes, &none);
+  posix_spawnattr_setsigdefault(&Attributes, &all);
+}
+
+TCleanSpawnAttributes::~TCleanSpawnAttributes() { posix_spawnattr_destroy(&Attributes); }
+
 pid_t SpawnDetached(const TRestartCommand& command) {
   if (command.Program.empty()) return -1;
   std::vector<char*> argv;
   for (const std::string& argument : command.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   if (argv.empty()) argv.push_back(const_cast<char*>(command.Program.c_str()));
   argv.push_back(nullptr);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
+  const TCleanSpawnAttributes attributes(POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!command.Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.Folder.c_str());
@@ -125,9 +130,8 @@ pid_t SpawnDetached(const TRestartCommand& command) {
   // lock, sockets or pipes would stay held by the new one.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t child = -1;
-  if (posix_spawn(&child, command.Program.c_str(), &actions, &attributes, argv.data(), environ) != 0) child = -1;
+  if (posix_spawn(&child, command.Program.c_str(), &actions, attributes.get(), argv.data(), environ) != 0) child = -1;
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   return child;
 }
 

@@ -3,6 +3,7 @@
 // reserve kept for out-of-memory handling, restarting or ending the
 // process, and the window and clipboard services that the Qt side
 // installs (the crash path reads them through this interface only).
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -39,6 +40,21 @@ struct TRestartCommand {
 TRestartCommand RestartCommand();
 // Starts command in a new session; the child's id, or -1.
 pid_t SpawnDetached(const TRestartCommand& command);
+
+// Spawn attributes for every program the reporter starts: it runs with no
+// signal blocked and every signal's disposition the default, whatever the
+// starting thread had (the handler thread blocks nearly all of them).
+class TCleanSpawnAttributes {
+public:
+  explicit TCleanSpawnAttributes(short extraFlags = 0);
+  ~TCleanSpawnAttributes();
+  TCleanSpawnAttributes(const TCleanSpawnAttributes&) = delete;
+  TCleanSpawnAttributes& operator=(const TCleanSpawnAttributes&) = delete;
+  const posix_spawnattr_t* get() const { return &Attributes; }
+
+private:
+  posix_spawnattr_t Attributes;
+};
 
 struct TWindowRect {
   int Left = -1, Top = -1, Right = -1, Bottom = -1;

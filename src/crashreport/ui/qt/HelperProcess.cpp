@@ -30,6 +30,7 @@
 #include "QtModalUI.h"
 #include "report/ReporterUtils.h"
 #include "ui/InternalFailure.h"
+#include "ui/ProcessServices.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/ReproduceRequestDialog.h"
 #include "ui/qt/ScreenCapture.h"
@@ -292,7 +293,9 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t child = -1;
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  // The helper runs with its own signals, not with the handler thread's mask.
+  const TCleanSpawnAttributes attributes;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, attributes.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(events[1]);
   ::close(answers[0]);
@@ -349,7 +352,8 @@ bool SpawnHelper(const std::string& program, const std::vector<std::string>& ext
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const TCleanSpawnAttributes attributes;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, attributes.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0;
 }
