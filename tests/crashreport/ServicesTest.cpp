@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "capture/SafeMemory.h"
 #include "delivery/LogFile.h"
+#include "delivery/ReportDelivery.h"
 #include "report/GeneralRoutines.h"
 #include "ui/InternalFailure.h"
 #include "ui/ModuleOptions.h"
@@ -190,6 +192,107 @@ TEST(Services, RestartStartsTheCommandInItsFolderAndANewSession) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(RestartCommand().Program, std::filesystem::canonical("/proc/self/exe").string());
+}
+
+// The variables of a report (up to 32 KiB of it, with the user's and the
+// computer's names) stay with the process that crashed.
+TEST(Services, TheRestartCarriesNoReport) {
+  const std::string folder = std::filesystem::canonical(testing::TempDir()).string();
+  const std::string out = folder + "/crash_restart_env.txt";
+  std::remove(out.c_str());
+  const char* const reportVariables[] = {"_BugReport",       "_ExceptMsg",       "_ExceptModuleName",
+                                         "_ExceptModuleDesc", "_ExceptModuleVer", "_MainModuleName",
+                                         "_MainModuleDesc",   "_MainModuleVer",   "_LineBreak"};
+  for (const char* name : reportVariables) ::setenv(name, "from the report", 1);
+  ::setenv("_BugReportNot", "kept", 1);
+  ::setenv("QUILL_RESTART_MARK", "kept", 1);
+  const pid_t child = SpawnDetached({"/bin/sh", {"sh", "-c", "env > crash_restart_env.txt"}, folder});
+  for (const char* name : reportVariables) ::unsetenv(name);
+  ::unsetenv("_BugReportNot");
+  ::unsetenv("QUILL_RESTART_MARK");
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::remove(out.c_str());
+  auto has = [&lines](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&start](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  for (const char* name : reportVariables) EXPECT_FALSE(has(std::string(name) + "=")) << name;
+  EXPECT_TRUE(has("_BugReportNot=kept"));
+  EXPECT_TRUE(has("QUILL_RESTART_MARK=kept"));
+}
+
+namespace {
+
+// Records the delivery's messages in a file (they are told in a child
+// process that ends).
+class TMessageFile final : public TDeliveryDisplay {
+public:
+  explicit TMessageFile(std::string name) : Name(std::move(name)) {}
+  TSendProgressView* ShowProgress(TPipelineContext&, bool) override { return nullptr; }
+  void ShowMessage(const std::string& caption, const std::string& text, bool error) override {
+    std::ofstream(Name, std::ios::app) << (error ? "error " : "information ") << caption << " | " << text << "\n";
+  }
+
+private:
+  std::string Name;
+};
+
+// Restarts (action 2) in a child started in a folder that is gone by then:
+// what it said, through the display when one is given, else on standard
+// error, and its exit status.
+std::string FailedRestart(bool display, int& status) {
+  const std::string base = std::filesystem::canonical(testing::TempDir()).string();
+  const std::string folder = base + "/crash_gone" + std::to_string(::getpid());
+  const std::string said = base + "/crash_restart_said" + std::to_string(::getpid()) + ".txt";
+  std::remove(said.c_str());
+  std::filesystem::create_directories(folder);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, 2);
+    if (::chdir(folder.c_str()) != 0) ::_exit(9);
+    RecordStartUp();
+    ::rmdir(folder.c_str());
+    TMessageFile messages(said);
+    if (display) SetDeliveryDisplay(&messages);
+    TDeroroModuleOptions options("");
+    TDialogState dialog;
+    dialog.TerminateRequested = true;
+    dialog.RequestedAction = 2;
+    TPipelineContext context;
+    context.Options = &options;
+    context.Dialog = &dialog;
+    FinishRequestedAction(context);
+    ::_exit(8);
+  }
+  ::waitpid(child, &status, 0);
+  std::ifstream in(said);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(said.c_str());
+  std::filesystem::remove_all(folder);
+  return text;
+}
+
+}  // namespace
+
+// A restart that cannot start (its folder or its program file is gone)
+// tells the user before the program ends.
+TEST(Services, ARestartThatCannotStartSaysSo) {
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "message box" : "standard error");
+    int status = 0;
+    const std::string said = FailedRestart(display, status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(said.find(std::string(display ? "error " : "") + "Error occurred" + (display ? " | " : "\n") +
+                        "The application could not be restarted: "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("/crash_gone" + std::to_string(::getpid()) + ": No such file or directory."), std::string::npos)
+        << said;
+  }
 }
 
 TEST(Services, OwnFailuresGoToTheDebugOutputAndTheLogFile) {

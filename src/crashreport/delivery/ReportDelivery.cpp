@@ -286,7 +286,10 @@ uint8_t RequestedActionOf(const TPipelineContext& context) {
 }
 
 void FinishRequestedAction(const TPipelineContext& context) {
-  if (const uint8_t action = RequestedActionOf(context)) RestartOrTerminate(action == 2);
+  const uint8_t action = RequestedActionOf(context);
+  if (!action) return;
+  const std::string caption = context.Options ? context.Options->GetText(3) : std::string("Error");
+  RestartOrTerminate(action == 2, [&caption](const std::string& text) { TellUser(caption, text, true); });
 }
 
 std::string TReportDelivery::LogTextToSend(const TPipelineContext& context) const {

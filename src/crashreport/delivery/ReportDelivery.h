@@ -107,7 +107,8 @@ void KeepArchive(const std::string& archive, const std::string& folder, const st
 // 2 restart. A request of a filter or the repeat rule names its action; the
 // dialogs' terminate button and box carry out TerminateButtonAction.
 uint8_t RequestedActionOf(const TPipelineContext& context);
-// Ends the process, restarting it first for 2, when RequestedActionOf asks.
+// Ends the process, restarting it first for 2, when RequestedActionOf asks;
+// a restart that cannot start is told as a failed send is.
 void FinishRequestedAction(const TPipelineContext& context);
 
 // The repeat rule alone: times are date-time numbers (days) as text.

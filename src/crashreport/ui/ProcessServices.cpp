@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "report/GeneralRoutines.h"
@@ -116,12 +118,31 @@ TCleanSpawnAttributes::TCleanSpawnAttributes(short extraFlags) {
 
 TCleanSpawnAttributes::~TCleanSpawnAttributes() { posix_spawnattr_destroy(&Attributes); }
 
-pid_t SpawnDetached(const TRestartCommand& command) {
+namespace {
+
+bool IsReportVariable(const char* entry) {
+  for (const char* name : ReportVariables) {
+    const size_t length = std::strlen(name);
+    if (std::strncmp(entry, name, length) == 0 && entry[length] == '=') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+pid_t SpawnDetached(const TRestartCommand& command, int* error) {
+  if (error) *error = ENOENT;
   if (command.Program.empty()) return -1;
   std::vector<char*> argv;
   for (const std::string& argument : command.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   if (argv.empty()) argv.push_back(const_cast<char*>(command.Program.c_str()));
   argv.push_back(nullptr);
+  // The report stays with the process it describes: the new one would hand
+  // it on to every program it starts until its own first report.
+  std::vector<char*> environment;
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (!IsReportVariable(*entry)) environment.push_back(*entry);
+  environment.push_back(nullptr);
   const TCleanSpawnAttributes attributes(POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -130,13 +151,25 @@ pid_t SpawnDetached(const TRestartCommand& command) {
   // lock, sockets or pipes would stay held by the new one.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t child = -1;
-  if (posix_spawn(&child, command.Program.c_str(), &actions, attributes.get(), argv.data(), environ) != 0) child = -1;
+  const int failed = posix_spawn(&child, command.Program.c_str(), &actions, attributes.get(), argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
-  return child;
+  if (error) *error = failed;
+  return failed == 0 ? child : -1;
 }
 
-void RestartOrTerminate(bool restart) {
-  if (restart) SpawnDetached(RestartCommand());
+void RestartOrTerminate(bool restart, const TTellFailure& tell) {
+  if (restart) {
+    const TRestartCommand command = RestartCommand();
+    int error = 0;
+    if (SpawnDetached(command, &error) < 0) {
+      const std::string text = "The application could not be restarted: " +
+                               (command.Program.empty() ? std::string("Its program file is not known") : command.Program) +
+                               (command.Folder.empty() ? std::string() : " in " + command.Folder) + ": " +
+                               std::strerror(error) + ".";
+      if (tell) tell(text);
+      else std::fprintf(stderr, "%s\n", text.c_str());
+    }
+  }
   WithdrawProcessPublishedOptions();
   ::_exit(1);
 }

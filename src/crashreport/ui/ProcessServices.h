@@ -26,9 +26,18 @@ bool MemoryReserved();
 
 // Starts the program again (when restart) from /proc/self/exe with the
 // arguments it was started with, in the folder it started in, in a new
-// session, with no descriptor but the standard streams; then ends this
-// process at once with exit code 1.
-[[noreturn]] void RestartOrTerminate(bool restart);
+// session, with no descriptor but the standard streams and none of the
+// report's variables; then ends this process at once with exit code 1. A
+// restart that cannot start is told through tell (standard error without
+// one) before the end.
+using TTellFailure = std::function<void(const std::string& text)>;
+[[noreturn]] void RestartOrTerminate(bool restart, const TTellFailure& tell = {});
+// The variables a report sets for the programs the reporter starts (the
+// dialogs' helper and the mail program read them); a restarted program
+// starts without them.
+inline constexpr const char* ReportVariables[] = {"_BugReport",        "_ExceptMsg",       "_ExceptModuleName",
+                                                  "_ExceptModuleDesc", "_ExceptModuleVer", "_MainModuleName",
+                                                  "_MainModuleDesc",   "_MainModuleVer",   "_LineBreak"};
 // Remembers the start-up folder and arguments (the reporter's start-up).
 void RecordStartUp();
 // The command the restart runs: program, arguments and folder.
@@ -38,8 +47,9 @@ struct TRestartCommand {
   std::string Folder;
 };
 TRestartCommand RestartCommand();
-// Starts command in a new session; the child's id, or -1.
-pid_t SpawnDetached(const TRestartCommand& command);
+// Starts command in a new session, without the report's variables; the
+// child's id, or -1 with the reason in error (an errno value).
+pid_t SpawnDetached(const TRestartCommand& command, int* error = nullptr);
 
 // Spawn attributes for every program the reporter starts: it runs with no
 // signal blocked and every signal's disposition the default, whatever the

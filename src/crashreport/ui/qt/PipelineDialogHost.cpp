@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "report/ReporterUtils.h"
@@ -146,7 +147,9 @@ TSendProgressView* TPipelineDeliveryDisplay::ShowProgress(TPipelineContext& c, b
 }
 
 void TPipelineDeliveryDisplay::ShowMessage(const std::string& caption, const std::string& text, bool error) {
-  ShowMessageInHelper(Program, caption, text, error);
+  // A helper that shows nothing (no display, or the program file is gone)
+  // leaves the message on standard error.
+  if (!ShowMessageInHelper(Program, caption, text, error)) std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
 }
 
 }  // namespace crashreport
