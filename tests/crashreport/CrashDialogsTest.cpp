@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
@@ -16,6 +17,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -33,6 +37,7 @@
 #include "report/IniFile.h"
 #include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
+#include "ui/qt/CrashMessageBox.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/DialogHost.h"
 #include "ui/qt/HelperProcess.h"
@@ -539,6 +544,51 @@ TEST_F(CrashDialogs, ReproduceRequestTakesTheSteps) {
   Data.DialogFailed = true;
   ShowReproduceRequest(Data, true, false);  // not asked again: nothing scripted
   EXPECT_TRUE(ui.Unscripted.empty());
+}
+
+// However long the message, every dialog stays within the work area with
+// its buttons shown: the message scrolls.
+TEST_F(CrashDialogs, LongMessagesScrollInsideTheScreen) {
+  Data.DialogWorkArea = {0, 0, 1024, 768};
+  const QRect area(0, 0, 1024, 768);
+  std::string words;
+  while (words.size() < 5000) words += "Overflow near 0x0000555555561234; ";
+  words.resize(5000);
+  auto fits = [](QWidget& dialog, const QRect& within, QWidget* button, QAbstractScrollArea* text) {
+    QApplication::processEvents();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(within.contains(dialog.frameGeometry())) << dialog.frameGeometry().y() << " " << dialog.frameGeometry().height();
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())));
+    EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+  };
+  for (const std::string& message : {words, std::string(200000, 'x')}) {
+    SCOPED_TRACE(message.size());
+    Data.ExceptionMessage = message;
+    Data.DialogFlags = 0x80 | 0x08;
+    Data.DialogKindInForce = 2;
+    {
+      TShortDialog dialog(Data);
+      dialog.show();
+      fits(dialog, area, dialog.Form()->Id1001, dialog.Form()->Id103);
+    }
+    Data.DialogKindInForce = 3;
+    for (const uint16_t look : {0, 0x40}) {
+      Data.DialogFlags = uint16_t(0x08 | look);
+      TDetailedDialog dialog(Data);
+      dialog.show();
+      fits(dialog, area, dialog.Form()->Id102, dialog.findChild<QScrollArea*>("Id101Area"));
+      EXPECT_EQ(dialog.findChild<QScrollArea*>("Id101Area")->widget(), dialog.Form()->Id101);
+    }
+    TCrashMessageBox box(QMessageBox::Critical, "Error occurred", QString::fromStdString(message));
+    box.show();
+    fits(box, box.screen()->availableGeometry(), box.Buttons()->button(QDialogButtonBox::Ok), box.TextView());
+  }
+  // The steps request's text too.
+  Data.Texts[124] = words;
+  TReproduceRequestDialog request(Data);
+  request.show();
+  fits(request, area, request.findChild<QPushButton*>("Id2"), request.findChild<QScrollArea*>("Id100Area"));
 }
 
 TEST_F(CrashDialogs, ProgressWindowSitsInTheCorner) {

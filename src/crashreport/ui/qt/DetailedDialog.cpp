@@ -147,6 +147,7 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   Expanded = Data.DialogShownAgain || (Data.DialogFlags & 0x10);
   Client()->resize(ReferenceWidth, ReferenceHeight);
   Ui->Id101->setFont(Fonts.MessageFont);
+  MessageArea = ScrollingText(Ui->Id101);
   Ui->Id102->setText(Q(Data.Text(17)));
   Ui->Id103->setText(Q(Data.Text(Data.TerminateButtonAction == 1 ? 18 : 19)));
   Ui->Id105->setText(Q(Data.Text(21)));
@@ -307,22 +308,28 @@ void TDetailedDialog::ApplyLayout() {
     const int windowWidth = std::max(CollapsedMinimumWidth, widest + chrome);
     // The band of two rows of boxes adds its second row: without it the
     // buttons would cover the message's second line.
-    const int windowHeight =
-        std::max(0, height - 39) + 2 * FrameHeight + CaptionMetric() + 86 + std::max(0, Band - 20);
+    auto windowHeightFor = [&](int messageHeight) {
+      return std::max(0, messageHeight - 39) + 2 * FrameHeight + CaptionMetric() + 86 + std::max(0, Band - 20);
+    };
+    // A message too high for the screen scrolls in the room left to it.
+    int shownHeight = height;
+    const int frame = OwnLook() ? 0 : 2 * FrameHeight + CaptionMetric();
+    const int excess = windowHeightFor(height) - frame - MaximumWindowHeight();
+    if (excess > 0) shownHeight = std::max(MinimumMessageLines * m.height(), height - excess);
+    const int windowHeight = windowHeightFor(shownHeight);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(OwnLook() ? QSize(windowWidth, windowHeight)
                      : QSize(windowWidth - 2 * FrameWidth, windowHeight - 2 * FrameHeight - CaptionMetric()));
     setFixedSize(size());
-    Ui->Id101->setGeometry(48, 8, windowWidth - chrome, height);
-    CentreIn(ToQRect(Data.DialogWorkArea).isValid() ? ToQRect(Data.DialogWorkArea) : screen()->availableGeometry());
+    PlaceScrollingText(MessageArea, QRect(48, 8, windowWidth - chrome, shownHeight), height);
+    CentreIn(WorkArea());
   } else {
     Ui->Id104->setText(Q("<< " + Data.Text(20)));
     Ui->Id101->setText(Q(Data.Text(4)));
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QRect area = ToQRect(Data.DialogWorkArea).isValid() ? ToQRect(Data.DialogWorkArea) : screen()->availableGeometry();
-    Placement = LoadPlacement(area, Band);
+    Placement = LoadPlacement(WorkArea(), Band);
     PlacementLoaded = true;
     const int left = Placement.Left, top = Placement.Top;
     const QSize windowSize(Placement.Width, Placement.Height + Band);
@@ -340,7 +347,7 @@ void TDetailedDialog::ResizeLayout() {
   const int w = client.width(), h = client.height();
   const int dW = w - ReferenceWidth, dH = h - ReferenceHeight;
   Ui->Id1000->setGeometry(4, 52, 458 + dW, std::max(0, 162 + dH - Band));
-  if (Expanded) Ui->Id101->setGeometry(48, 8, 410 + dW, 42);
+  if (Expanded) PlaceScrollingText(MessageArea, QRect(48, 8, 410 + dW, 42), 42);
   const QFontMetrics m(Fonts.MessageFont);
   int bw = 75;
   for (int t : {17, 18, 19, 20, 21}) bw = std::max(bw, m.horizontalAdvance(Q(Data.Text(t) + "O")));

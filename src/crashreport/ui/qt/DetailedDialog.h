@@ -9,6 +9,7 @@
 #include "ModalUI.h"
 #include "ui/qt/DialogLook.h"
 
+class QScrollArea;
 class QTabWidget;
 class QTextEdit;
 
@@ -87,6 +88,9 @@ private:
   int Band = 0;
   QRect LinkRect;
   bool LinkHovered = false;
+  // Where the message (control 101) scrolls when it is too high for the
+  // screen.
+  QScrollArea* MessageArea = nullptr;
 };
 
 }  // namespace crashreport

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 
 #include <algorithm>
@@ -261,7 +263,48 @@ void TCrashDialogFrame::SetClientSize(QSize client) { resize(WindowSizeFor(clien
 
 void TCrashDialogFrame::CentreIn(const QRect& area) {
   const QSize s = frameGeometry().size().isValid() && isVisible() ? frameGeometry().size() : size();
-  move(area.left() + (area.width() - s.width()) / 2, area.top() + (area.height() - s.height()) / 2);
+  move(std::max(area.left(), area.left() + (area.width() - s.width()) / 2),
+       std::max(area.top(), area.top() + (area.height() - s.height()) / 2));
+}
+
+QRect TCrashDialogFrame::WorkArea() const {
+  const QRect area = ToQRect(Data.DialogWorkArea);
+  return area.isValid() ? area : screen()->availableGeometry();
+}
+
+int TCrashDialogFrame::MaximumWindowHeight() const {
+  // The window manager's title and frame: as measured once it framed the
+  // window, else room for them (a window with the own look has none).
+  int frame = isVisible() ? frameGeometry().height() - geometry().height() : 0;
+  if (frame <= 0 && !OwnLook()) frame = 2 * CaptionHeight + 2 * FrameHeight;
+  return WorkArea().height() - std::max(0, frame);
+}
+
+QScrollArea* ScrollingText(QWidget* text) {
+  auto* area = new QScrollArea(text->parentWidget());
+  area->setObjectName(text->objectName() + "Area");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->setWidgetResizable(false);
+  area->setGeometry(text->geometry());
+  area->setWidget(text);
+  // The dialog's own background shows through, as under a plain text.
+  area->viewport()->setAutoFillBackground(false);
+  text->setAutoFillBackground(false);
+  return area;
+}
+
+void PlaceScrollingText(QScrollArea* area, const QRect& geometry, int textHeight) {
+  area->setGeometry(geometry);
+  const bool scrolls = textHeight > geometry.height();
+  const int bar = scrolls ? area->verticalScrollBar()->sizeHint().width() : 0;
+  QWidget* text = area->widget();
+  const int width = std::max(0, geometry.width() - bar);
+  // Beside the bar the text wraps into more lines.
+  if (scrolls && text->hasHeightForWidth()) textHeight = std::max(textHeight, text->heightForWidth(width));
+  text->resize(width, std::max(textHeight, geometry.height()));
+  area->show();
 }
 
 void TCrashDialogFrame::SetCaption(const QString& caption) {

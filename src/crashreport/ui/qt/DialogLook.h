@@ -12,6 +12,7 @@
 #include "ui/CrashDialogData.h"
 
 class QPainter;
+class QScrollArea;
 #include <memory>
 #include <vector>
 
@@ -56,7 +57,15 @@ public:
   QSize WindowSizeFor(QSize client) const;
   QSize ClientSizeOf(QSize window) const;
   void SetClientSize(QSize client);
+  // Centres the window in area; a window larger than area keeps its
+  // top-left corner inside it.
   void CentreIn(const QRect& area);
+  // Where the dialog is shown and must stay: DialogWorkArea, else the
+  // available area of its screen.
+  QRect WorkArea() const;
+  // The highest window (as size() counts it) that stays within WorkArea
+  // with the window manager's frame and title added.
+  int MaximumWindowHeight() const;
   int CaptionMetric() const { return Metric; }
   // Auto-close: counts seconds from the last user activity.
   void StartAutoClose();
@@ -103,6 +112,17 @@ private:
   bool Dragging = false;
   bool CaptionActive = true;
 };
+
+// The fewest lines a message shown in a scrolling area keeps.
+constexpr int MinimumMessageLines = 3;
+
+// A text control placed in a scrolling area of its own, which takes the
+// control's place: frameless, see-through and without a horizontal bar.
+// The control is then placed with PlaceScrollingText: the area gets
+// geometry, the control the whole height of its text, and a vertical bar
+// shows when that is higher than the area.
+QScrollArea* ScrollingText(QWidget* text);
+void PlaceScrollingText(QScrollArea* area, const QRect& geometry, int textHeight);
 
 // The saved placement of the detailed dialog, section "Coordinates".
 struct TPlacement {

@@ -1,8 +1,10 @@
 #include "ui/qt/ReproduceRequestDialog.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QScreen>
+
+#include <algorithm>
 
 #include "report/GeneralRoutines.h"
 #include "ui_ReproduceRequestDialog.h"
@@ -22,17 +24,22 @@ TReproduceRequestDialog::TReproduceRequestDialog(TCrashDialogData& data)
   // The template is 316 x 153 dialog units: 474 x 249 pixels.
   QSize window(474, 249 + 2 * FrameHeight + CaptionMetric());
   const int a = window.width() - 27;
-  const int h = MeasureWrappedHeight(Fonts.MessageFont, Ui->Id100->text(), a);
+  const int textHeight = MeasureWrappedHeight(Fonts.MessageFont, Ui->Id100->text(), a);
+  // A text too high for the screen scrolls in the room left to it.
+  const int frame = OwnLook() ? 0 : 2 * FrameHeight + CaptionMetric();
+  const int excess = window.height() + textHeight - 10 - frame - MaximumWindowHeight();
+  const int h = excess > 0 ? std::max(MinimumMessageLines * QFontMetrics(Fonts.MessageFont).height(), textHeight - excess)
+                           : textHeight;
   const int f = window.height() - h - 83;
   window.setHeight(window.height() + h - 10);
   resize(OwnLook() ? window : QSize(window.width() - 2 * FrameWidth, window.height() - 2 * FrameHeight - CaptionMetric()));
-  Ui->Id100->setGeometry(10, 10, a, h);
+  PlaceScrollingText(ScrollingText(Ui->Id100), QRect(10, 10, a, h), textHeight);
   Ui->Id101->setGeometry(10, h + 14, a, f);
   Ui->Id2->setGeometry(a - 65, h + f + 20, 75, 23);
   connect(Ui->Id2, &QPushButton::clicked, this, [this] { Finish(); });
   WatchActivity(Client());
   StartAutoClose();
-  CentreIn(ToQRect(Data.DialogWorkArea).isValid() ? ToQRect(Data.DialogWorkArea) : screen()->availableGeometry());
+  CentreIn(WorkArea());
 }
 
 TReproduceRequestDialog::~TReproduceRequestDialog() { delete Ui; }

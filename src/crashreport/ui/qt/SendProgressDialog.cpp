@@ -31,7 +31,7 @@ TSendProgressDialog::TSendProgressDialog(TCrashDialogData& data, bool modal)
 TSendProgressDialog::~TSendProgressDialog() { delete Ui; }
 
 void TSendProgressDialog::Place() {
-  const QRect area = ToQRect(Data.DialogWorkArea).isValid() ? ToQRect(Data.DialogWorkArea) : screen()->availableGeometry();
+  const QRect area = WorkArea();
   if (Modal) CentreIn(area);
   else move(area.right() + 1 - frameGeometry().width(), area.bottom() + 1 - frameGeometry().height());
 }

@@ -86,7 +86,12 @@ void TShortDialog::Layout() {
     y += h;
   };
   Ui->Id103->setPlainText(Q(Data.ExceptionMessage));
-  text(Ui->Id103, Fonts.MessageFont, Q(Data.ExceptionMessage), TextWidth);
+  // A message too high for the screen scrolls in the room left to it.
+  const int messageHeight = MeasureWrappedHeight(Fonts.MessageFont, Q(Data.ExceptionMessage), TextWidth);
+  const int shownHeight = MessageLimit > 0 ? std::min(messageHeight, MessageLimit) : messageHeight;
+  Ui->Id103->setVerticalScrollBarPolicy(shownHeight < messageHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  place(Ui->Id103, 8, y, TextWidth, shownHeight + 1);
+  y += shownHeight;
   if (TerminateShown(Data)) {
     y += 10;
     const QString t = Q(Data.Text(Data.TerminateButtonAction == 1 ? 28 : 27));
@@ -163,10 +168,16 @@ void TShortDialog::Layout() {
   Ui->Id1000->setGeometry(397 - d - sendWidth, y, sendWidth, a);
   // The window: frame, buttons, caption, the rows above and a margin.
   const int height = FrameHeight + a + y + 10;
+  const int excess = WindowSizeFor(QSize(WindowWidth - 2 * FrameWidth, height)).height() - MaximumWindowHeight();
+  if (excess > 0 && MessageLimit == 0) {
+    MessageLimit = std::max(MinimumMessageLines * message.height(), messageHeight - excess);
+    Layout();
+    return;
+  }
   // Not resizable: its layout is fixed.
   setFixedSize(WindowSizeFor(QSize(WindowWidth - 2 * FrameWidth, height)));
   Client()->resize(WindowWidth - 2 * FrameWidth, height);
-  CentreIn(ToQRect(Data.DialogWorkArea).isValid() ? ToQRect(Data.DialogWorkArea) : screen()->availableGeometry());
+  CentreIn(WorkArea());
 }
 
 void TShortDialog::paintEvent(QPaintEvent* event) {

@@ -50,6 +50,9 @@ private:
   QRect Link;
   bool LinkHovered = false;
   bool Finished = false;
+  // The message's height once the whole of it would not fit on the screen
+  // (0: its whole height).
+  int MessageLimit = 0;
 };
 
 }  // namespace crashreport
