@@ -207,6 +207,21 @@ void BM_ViewerLoadSpanRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerLoadSpanRows)->Unit(benchmark::kMillisecond);
 
+// 73 small tables (45 KB), each a row of ten cells spanning 1,000 columns
+// and every row below, then 25 empty rows: each alone asks for about as
+// many fillers as the document may make in all.
+void BM_ViewerLoadSmallSpanTables(benchmark::State& state) {
+  std::string html;
+  for (int t = 0; t < 73; ++t) {
+    html += "<table border=1><tr>";
+    for (int c = 0; c < 10; ++c) html += "<td colspan=1000 rowspan=1000>" + std::to_string(c) + "</td>";
+    for (int r = 0; r < 25; ++r) html += "<tr></tr>";
+    html += "</table>\n";
+  }
+  ViewerLoadCase(state, html);
+}
+BENCHMARK(BM_ViewerLoadSmallSpanTables)->Unit(benchmark::kMillisecond);
+
 // A host that answers an include directive with 4 MB of text holding
 // 200,000 directives of its own, each answered with a word.
 void BM_ViewerLoadManyIncludes(benchmark::State& state) {

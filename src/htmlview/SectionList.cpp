@@ -153,6 +153,9 @@ TSectionList::TSectionList(TCopyTag, const TSectionList& source) : TCell(this) {
   NameExpander = source.NameExpander;
   ExpandImageSource = source.ExpandImageSource;
   HostTag = source.HostTag;
+  // A table the screen never laid out resolves its spans in the copy, with
+  // what the document has left.
+  SpanFillers = source.SpanFillers;
   for (const auto& section : source.Sections) Sections.push_back(section->CreateCopy(this));
 }
 
@@ -348,6 +351,7 @@ void TSectionList::Clear() {
   LinkFocus.clear();
   SharedBoxProps.clear();
   NextSharedBoxProps = 0;
+  SpanFillers = 0;
   if (OnClear) OnClear(*this);
 }
 

@@ -205,6 +205,10 @@ public:
   std::shared_ptr<TInlineList> InlineBoxes;
   int TableDepth = 0;
   bool TableSecondPass = false;
+  // The fillers (places that spans cover) all the document's tables have
+  // made: they share one budget (MaxSpanFillers), so a page of many small
+  // tables costs no more than one large one. Cleared with the document.
+  size_t SpanFillers = 0;
   // The table being printed across pages (its header and footer rows
   // repeat on every page), or null.
   TSectionBase* PageTable = nullptr;

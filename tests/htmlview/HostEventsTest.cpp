@@ -400,6 +400,12 @@ TEST(HostEvents, ALoadAskedForFromAnEventOfARunningLoadIsIgnored) {
       pane.LoadDocumentText("<p>other", other, false);
       pane.ClearDocument();
       pane.Relayout();
+      // A layout would reach the document half read and end Building.
+      const int layouts = pane.LayoutRuns;
+      const bool building = pane.Building;
+      pane.LayoutDocument();
+      EXPECT_EQ(pane.LayoutRuns, layouts) << event;
+      EXPECT_EQ(pane.Building, building) << event;
       pane.SetScrollBars(TScrollStyle::ssNone);
       pane.SetViewImages(false);
       EXPECT_TRUE(pane.Processing) << event;
@@ -514,6 +520,7 @@ TEST(HostEvents, AHandlerThatFailsAsTheWorkEndsHandsItsFailureToTheCaller) {
       {"Relayout", true, [](THtmlPane& pane) { pane.Relayout(); }},
       {"SetViewImages", false, [](THtmlPane& pane) { pane.SetViewImages(!pane.ViewImages()); }},
       {"SetScrollBars", false, [](THtmlPane& pane) { pane.SetScrollBars(TScrollStyle::ssVertical); }},
+      {"LayoutDocument", false, [](THtmlPane& pane) { pane.LayoutDocument(); }},
   };
   for (bool loads : {true, false})
     for (const TEntry& e : entries) {

@@ -158,6 +158,54 @@ TEST(TableParser, ColumnSpecsAreBoundedAndRowSpansKeepTheirColumns) {
   EXPECT_EQ(p.CellAligns, expected);
 }
 
+// A page of small tables whose spans each fill most of a table's share of
+// fillers: a row of ten cells spanning 1000 columns and every row below,
+// then 25 empty rows. The tables of a document, those an include brings
+// and those nested in cells too, share one budget; every table keeps its
+// cells, and a document read anew has the whole budget again.
+TEST(TableParser, TheTablesOfADocumentShareOneBudgetOfFillers) {
+  std::string spanTable = "<table><tr>";
+  for (int c = 0; c < 10; ++c) spanTable += "<td colspan=1000 rowspan=1000>x</td>";
+  for (int r = 0; r < 25; ++r) spanTable += "<tr></tr>";
+  spanTable += "</table>\n";
+  const std::string included = spanTable + "<table><tr><td>" + spanTable + "</td></tr></table>";
+  struct TCount {
+    size_t Tables = 0, Cells = 0, Fillers = 0;
+    int FirstColumns = 0;  // of the first table
+  };
+  const auto parseAndCount = [&](TSectionList& root) {
+    TParseEvents events;
+    events.OnInclude = [&](const std::string&, const std::vector<std::string>&, std::string& text) {
+      text = included;
+    };
+    root.Clear();
+    root.SetDefaults(TDocumentDefaults());
+    THtmlParser parser(root);
+    parser.ParseHTML(spanTable + spanTable + "<!--#more-->" + spanTable, events);
+    TCount n;
+    for (ThtmlTable* t : Tables(root)) {
+      t->Initialize();
+      ++n.Tables;
+      if (n.Tables == 1) n.FirstColumns = t->ColumnCount;
+      for (auto& row : t->Rows)
+        for (auto& c : row->Cells) (c->IsFiller() ? n.Fillers : n.Cells) += 1;
+    }
+    return n;
+  };
+  TSectionList root;
+  for (int load = 0; load < 2; ++load) {
+    const TCount n = parseAndCount(root);
+    EXPECT_EQ(n.Tables, 6u) << load;
+    EXPECT_EQ(n.Cells, 5 * 10 + 1u) << load;
+    EXPECT_LE(n.Fillers, MaxSpanFillers) << load;
+    // The first table still spans all it asks for: its grid keeps
+    // 26 x 9,001 - 10 fillers (the last cell's 999 columns that only
+    // fillers reach are dropped).
+    EXPECT_GE(n.Fillers, 26 * 9001 - 10u) << load;
+    EXPECT_EQ(n.FirstColumns, 9001) << load;
+  }
+}
+
 TEST(TableParser, NowrapYieldsToAPixelWidth) {
   TParsed p("<table><tr><td nowrap width=100>a b c d</td><td nowrap width=50%>a b c d</td>"
             "<td nowrap>a b c d</td></table>");

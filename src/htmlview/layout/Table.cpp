@@ -317,9 +317,11 @@ void ThtmlTable::AddColSpec(int width, bool asPercent, const std::string& align,
 // the free columns after it; each covered column gets a filler, and a row
 // shorter than a covered column is padded with fillers up to it (so gaps
 // the parser left become fillers too). Fillers cost memory that the page's
-// text does not pay for, so a table makes at most MaxSpanFillers of them: a
-// column span is cut to what is left, and when the next row's covered
-// columns could pass what is left, every row span still open ends above it.
+// text does not pay for, so the tables of a document make at most
+// MaxSpanFillers of them between them (the document's SpanFillers counts
+// them): a column span is cut to what is left, and when the next row's
+// covered columns could pass what is left, every row span still open ends
+// above it.
 void ThtmlTable::ResolveSpans() {
   // Per column: the rows below the current one that a span still covers,
   // and the cell or column-span filler in the span's first row.
@@ -329,7 +331,9 @@ void ThtmlTable::ResolveSpans() {
   };
   std::vector<TCover> covers;
   int coveredEnd = 0;  // past the last covered column
-  size_t fillersLeft = MaxSpanFillers;
+  size_t ownFillers = 0;  // a table outside any document keeps its own count
+  size_t& spent = Document ? Document->SpanFillers : ownFillers;
+  size_t fillersLeft = MaxSpanFillers - std::min(spent, MaxSpanFillers);
   const auto filler = [this](int rowSpanCount) { return std::make_unique<TCellObj>(Document, rowSpanCount); };
   std::vector<std::unique_ptr<TCellObj>> given;
   for (auto& rowPointer : Rows) {
@@ -384,6 +388,7 @@ void ThtmlTable::ResolveSpans() {
     for (auto& c : row.Cells)
       if (c->IsFiller()) ++made;
     fillersLeft -= std::min(made, fillersLeft);
+    spent += made;
   }
 }
 

@@ -81,10 +81,11 @@ struct TCellBox {
 // these, so one cell cannot make the table set up billions of fillers.
 inline constexpr int MaxColumnSpan = 1000;
 inline constexpr int MaxRowSpan = 65534;
-// The most fillers (places that spans cover) one table makes. Each is a
-// cell object, so spans of the largest kind in every row would otherwise
-// ask for billions from a page of a few kilobytes; spans past it are cut
-// (see ThtmlTable::Initialize).
+// The most fillers (places that spans cover) the tables of one document
+// make between them. Each is a cell object, so spans of the largest kind in
+// every row would otherwise ask for billions from a page of a few
+// kilobytes, and a page of many tables for that many times a table's
+// share; spans past it are cut (see ThtmlTable::Initialize).
 inline constexpr size_t MaxSpanFillers = size_t(1) << 18;
 
 class TCellObj {
@@ -221,10 +222,11 @@ public:
   void AddRow(std::unique_ptr<TCellList> row) { Rows.push_back(std::move(row)); }
 
   // Resolves spans and the COL elements' widths; runs once, before the first
-  // measurement. The spans of one table make at most MaxSpanFillers
-  // fillers: a column span is cut to what is left, and when a row's
-  // covered columns could pass what is left, every row span still open
-  // ends in the row above.
+  // measurement. The spans of the document's tables make at most
+  // MaxSpanFillers fillers between them (TSectionList::SpanFillers): a
+  // column span is cut to what is left, and when a row's covered columns
+  // could pass what is left, every row span still open ends in the row
+  // above.
   void Initialize();
   // Column widths for the width w (the table's own spacing excluded), by
   // the absolute method when there are pixel widths and no fixed width,

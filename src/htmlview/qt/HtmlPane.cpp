@@ -255,7 +255,7 @@ void THtmlPane::SetScrollBars(TScrollStyle style) {
   ScrollBars = style;
   SetProcessing(true);
   TFinally done([this] { SetProcessing(false); });
-  LayoutDocument();
+  LayoutForScreen();
   update();
 }
 
@@ -310,7 +310,7 @@ void THtmlPane::SetViewImages(bool value) {
   SectionList->SetPicturesOn(value);
   if (SectionList->Count() > 0) {
     long long p = GetSectionPosition();
-    LayoutDocument();
+    LayoutForScreen();
     SetSectionPosition(p);
     update();
   }
@@ -425,7 +425,7 @@ void THtmlPane::FinishLoad(const TParseResult& parse) {
   FlagVisitedLinks();
   Building = true;
   TFinally done([this] { Building = false; });
-  LayoutDocument();
+  LayoutForScreen();
 }
 
 void THtmlPane::EndProcessing() {
@@ -550,6 +550,13 @@ static TViewGeometry Geometry(const THtmlPane& pane) {
 }
 
 void THtmlPane::LayoutDocument() {
+  if (Processing) return;
+  SetProcessing(true);
+  TFinally done([this] { SetProcessing(false); });
+  LayoutForScreen();
+}
+
+void THtmlPane::LayoutForScreen() {
   Building = true;
   TFinally done([this] { Building = false; });
   // Pictures are fetched while laying out: from the host when it asks.
@@ -613,7 +620,7 @@ void THtmlPane::Relayout() {
   long long p = GetSectionPosition();
   SectionList->ProgressBase = 0;
   if (OnProgress) OnProgress(*this, 0, 0);
-  LayoutDocument();
+  LayoutForScreen();
   SetSectionPosition(p);
 }
 

@@ -369,15 +369,19 @@ public:
   void LoadDocumentText(std::string source, const std::string& reference, bool asPlainText);
   // Loads a file (kind 0 HTML, 1 plain text, 2 picture); a missing file
   // throws EStreamError "Can't locate file: <name>" and keeps the document.
-  // Every load, ClearDocument, Relayout and the setters that lay out again
-  // (ScrollBars, ViewImages) do nothing while Processing is set, as it is
-  // while a handler of a running load or layout runs.
+  // Every load, ClearDocument, LayoutDocument, Relayout and the setters
+  // that lay out again (ScrollBars, ViewImages) do nothing while
+  // Processing is set, as it is while a handler of a running load or
+  // layout runs.
   virtual void LoadFileAs(const std::string& name, int kind);
   void OpenFile(const std::string& name);
   virtual void ClearDocument();
   virtual std::string ExpandSourceName(const std::string& name);
 
   // --- Layout and position -----------------------------------------------------------
+  // Lays the document out for the current size and places the scroll bars,
+  // with Processing set while it runs; nothing while Processing is set (a
+  // handler of a running load would lay out a document half read).
   void LayoutDocument();
   // After a layout: every animation on again, the timer's first step soon.
   void RestartAnimations();
@@ -448,6 +452,9 @@ protected:
 private:
   friend class TPaintPanel;
   static TDocumentParser& DefaultParser();
+  // The layout for the screen that loads, Relayout and the setters run
+  // while they hold Processing.
+  void LayoutForScreen();
   void ResetDocument();
   void CopyOptionsToRoot();
   // Hands the root the host's picture and script events that are set (an
