@@ -98,9 +98,9 @@ public:
   bool Converged = true;
   // Binomial fits of 0/1 responses whose linear predictor puts every 0
   // below every 1 (complete separation), or every 0 below every 1 but those
-  // of the tied observations, which share one value (quasi-complete
-  // separation, QuasiSeparated too): the estimates do not exist (they grow
-  // without bound).
+  // of tied observations, whose linear predictor a separating direction
+  // leaves unchanged (quasi-complete separation, QuasiSeparated too): the
+  // estimates do not exist (they grow without bound).
   bool Separated = false;
   bool QuasiSeparated = false;
   std::vector<std::string> TermNames;  // per non-constant column
@@ -189,9 +189,10 @@ private:
   void ComputeDegreesOfFreedom();
   // Sets Separated and QuasiSeparated from the fitted linear predictor.
   void CheckSeparation();
-  // Whether the observations that share their predictor values with one of
-  // the other class (tied) have one linear predictor, with every other 0
-  // at or below it and every other 1 at or above it, some of them off it.
+  // Whether a direction of the linear estimates leaves the linear predictor
+  // of the tied observations (fitted means not at 0 or 1) unchanged and
+  // lowers it at no 1 and raises it at no 0, moving some: along it the
+  // likelihood rises without bound.
   bool QuasiCompletelySeparated() const;
   // sqrt(W) and 1 / sqrt(W) of the working weights (0 where W <= 0).
   void SetRootWeights();

@@ -22,9 +22,16 @@ constexpr double kSmoothDFScale = 1.25;   // df asked of a term -> the smoother'
 constexpr double kSmoothDFShift = 0.5;
 constexpr double kNoResidualDF = 1e-8;    // residual df used when none is left
 constexpr double kZeroResidualDF = 1e-14;  // below this the smooth variances are not formed
-// Linear predictors of observations with equal predictor values differ only
-// by rounding: equal within this share of the largest linear predictor.
-constexpr double kTiedEtaTolerance = 1e-9;
+// Quasi-complete separation: a binomial mean this close to its 0 or 1
+// response counts as gone to it; a tied row whose part outside the span of
+// the earlier ones is below this share of its size adds no direction; a
+// linear predictor along the separating direction within the first share of
+// the largest linear predictor counts as 0 (rounding), and the direction
+// must move some observation by the second share of it.
+constexpr double kSeparatedMean = 1e-3;
+constexpr double kTiedRankTolerance = 1e-9;
+constexpr double kSeparationRounding = 1e-9;
+constexpr double kSeparationShare = 1e-3;
 // Scaling thresholds of the Euclidean norm (the published BLAS routine).
 constexpr double kNormLow = 8.232e-11;
 constexpr double kNormHigh = 1.304e19;
@@ -329,64 +336,80 @@ void TGam::CheckSeparation() {
   if (!Separated) Separated = QuasiSeparated = QuasiCompletelySeparated();
 }
 
-// With the linear predictor e of the tied observations, eta - e is <= 0 at
-// every 0 and >= 0 at every 1 and 0 at the tied ones: moving the estimates
-// along it (the constant taking -e) raises the likelihood of every
-// observation off it without bound and changes none on it, so the
-// likelihood has no maximum. Without a constant e itself must be 0.
-// Linear predictors count as equal within a rounding tolerance relative to
-// their largest size.
+// The means at 0 or 1 (within kSeparatedMean of the response) are the
+// candidates for separation, the others are tied. The linear estimates less
+// their part in the span of the tied observations' rows give a direction b
+// with Xb = 0 at every tied observation; when Xb is <= 0 at every 0 and
+// >= 0 at every 1, and clearly off 0 somewhere, moving the estimates along
+// b raises the likelihood of some observations without bound and lowers
+// none, so it has no maximum: the estimates do not exist. The means only
+// choose the direction; the direction itself is the proof, so a fit whose
+// means merely come near 0 or 1 is never taken as separated. The columns
+// are scaled to a largest size of 1 first, so that none counts as small by
+// its units.
 bool TGam::QuasiCompletelySeparated() const {
-  std::vector<int> rows;
-  double scale = 1;
   const int p = NTerms;
+  std::vector<int> rows;
+  std::vector<double> scale(static_cast<size_t>(p) + 1, 0.0);
   for (int i = 1; i <= NObs; ++i) {
     if (PriorWeights[i] <= 0) continue;
-    if (!std::isfinite(Eta[i])) return false;
-    for (int j = 1; j <= p; ++j)
-      if (std::isnan(ModelMatrix(i, j))) return false;
+    if (!std::isfinite(Mu[i])) return false;
+    for (int j = 1; j <= p; ++j) {
+      if (!std::isfinite(ModelMatrix(i, j))) return false;
+      scale[j] = std::max(scale[j], std::fabs(ModelMatrix(i, j)));
+    }
     rows.push_back(i);
-    scale = std::max(scale, std::fabs(Eta[i]));
   }
-  const double tolerance = kTiedEtaTolerance * scale;
-  // Observations in the order of their predictor values, so that ties are
-  // runs.
-  const auto lessRow = [this, p](int a, int b) {
-    for (int j = 1; j <= p; ++j)
-      if (ModelMatrix(a, j) != ModelMatrix(b, j)) return ModelMatrix(a, j) < ModelMatrix(b, j);
-    return false;
+  for (int j = 1; j <= p; ++j)
+    if (scale[j] == 0) scale[j] = 1;
+  const auto scaledRow = [&](int i) {
+    std::vector<double> x(static_cast<size_t>(p) + 1, 0.0);
+    for (int j = 1; j <= p; ++j) x[j] = ModelMatrix(i, j) / scale[j];
+    return x;
   };
-  std::sort(rows.begin(), rows.end(), lessRow);
-  std::vector<bool> tied(static_cast<size_t>(NObs) + 1, false);
-  bool anyTied = false;
-  for (size_t first = 0; first < rows.size();) {
-    size_t last = first + 1;
-    bool zero = Response[rows[first]] == 0, one = !zero;
-    while (last < rows.size() && !lessRow(rows[first], rows[last])) {
-      (Response[rows[last]] == 0 ? zero : one) = true;
-      ++last;
+  const auto dot = [p](const std::vector<double>& a, const std::vector<double>& b) {
+    double s = 0;
+    for (int j = 1; j <= p; ++j) s += a[j] * b[j];
+    return s;
+  };
+  // An orthonormal basis of the tied rows (Gram-Schmidt, each row
+  // orthogonalised twice).
+  std::vector<std::vector<double>> basis;
+  bool anySeparated = false;
+  for (int i : rows) {
+    if (std::fabs(Response[i] - Mu[i]) < kSeparatedMean) {
+      anySeparated = true;
+      continue;
     }
-    if (zero && one) {
-      anyTied = true;
-      for (size_t r = first; r < last; ++r) tied[rows[r]] = true;
-    }
-    first = last;
+    std::vector<double> v = scaledRow(i);
+    const double norm0 = std::sqrt(dot(v, v));
+    if (norm0 == 0) continue;
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto& q : basis) {
+        const double c = dot(q, v);
+        for (int j = 1; j <= p; ++j) v[j] -= c * q[j];
+      }
+    const double norm = std::sqrt(dot(v, v));
+    if (norm <= kTiedRankTolerance * norm0) continue;
+    for (int j = 1; j <= p; ++j) v[j] /= norm;
+    basis.push_back(std::move(v));
+    if (static_cast<int>(basis.size()) == p) return false;  // the tied rows span every direction
   }
-  if (!anyTied) return false;
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  for (int i : rows)
-    if (tied[i]) {
-      low = std::min(low, Eta[i]);
-      high = std::max(high, Eta[i]);
-    }
-  if (high - low > tolerance) return false;
-  if (!Intercept && std::fabs(low) > tolerance) return false;
+  if (!anySeparated) return false;
+  std::vector<double> b(static_cast<size_t>(p) + 1, 0.0);
+  for (int j = 1; j <= p; ++j) b[j] = Coefficients[j] * scale[j];
+  double size = 0;
+  for (int i : rows) size = std::max(size, std::fabs(dot(scaledRow(i), b)));
+  for (const auto& q : basis) {
+    const double c = dot(q, b);
+    for (int j = 1; j <= p; ++j) b[j] -= c * q[j];
+  }
+  const double tolerance = kSeparationRounding * size;
   bool off = false;
   for (int i : rows) {
-    if (tied[i]) continue;
-    const double side = Response[i] == 0 ? low - Eta[i] : Eta[i] - high;
-    if (side < -tolerance) return false;
-    if (side > tolerance) off = true;
+    const double xb = dot(scaledRow(i), b);
+    if (Response[i] == 0 ? xb > tolerance : xb < -tolerance) return false;
+    if (std::fabs(xb) > kSeparationShare * size) off = true;
   }
   return off;
 }

@@ -146,8 +146,8 @@ void TGam::WriteReport() {
   if (QuasiSeparated)
     AddReportLine(TReportLine("The model separates the 0 and 1 responses of ")
                   << TDataText(Names[ResponseVar])
-                  << " completely but for observations where both share the same predictor values (quasi-complete "
-                     "separation): the estimates do not exist, and no standard errors or P values are given");
+                  << " completely except at tied observations (quasi-complete separation): the estimates do not "
+                     "exist, and no standard errors or P values are given");
   else if (Separated)
     AddReportLine(TReportLine("The model separates the 0 and 1 responses of ")
                   << TDataText(Names[ResponseVar])

@@ -236,36 +236,41 @@ TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
 }
 
 // Quasi-complete separation (quasi_separated.R): the 0s and 1s are
-// separated but for observations that share their predictor values, whose
-// means stay inside while every other mean goes to 0 or 1. The estimates do
-// not exist (glm warns of fitted means of 0 or 1; the slope grows without
-// bound), yet the deviance settles, so local scoring converges: the report
-// said 19 iterations, F 800.00 with P 0.00 and a slope of 129.98 with a
-// standard error of 2849.68, and nothing else. It now says so as for
-// complete separation, with no standard error, P or F ratio. Classes that
-// overlap (a 1 just below a 0), or a tie with a further 0 among the 1s,
-// have estimates, which glm's match.
+// separated but for tied observations, whose means stay inside while every
+// other mean goes to 0 or 1. The estimates do not exist (the slope grows
+// without bound; glm warns of fitted means of 0 or 1), yet the deviance
+// settles, so local scoring converges: the report said 19 iterations,
+// F 800.00 with P 0.00 and a slope of 129.98 with a standard error of
+// 2849.68, and nothing else. It now says so as for complete separation,
+// with no standard error, P or F ratio: for a tie at x = 0, for a tie in
+// two predictors, and for a site factor whose third site has only 0s (glm
+// gives it -28.6 with a standard error of 303,372, without a warning).
+// Classes that overlap (a 1 just below a 0, whose means reach 1e-17 all the
+// same), or a tie with a further 0 among the 1s, have estimates, which
+// glm's match.
 TEST(GamReport, QuasiSeparatedClassesAreSaidAndGetNoStandardErrors) {
   TDecimals decimals(4);
   struct TCase {
     const char* Name;
-    std::vector<std::string> Names;
+    std::vector<std::string> Names, Types;
+    std::vector<int> DF;
     bool Quasi;
   };
+  const std::string r = "response ", x = "predictor ", f = "factor ";
   const std::vector<TCase> cases = {
-      {"quasi", {"", "y", "x"}, true},
-      {"quasi_two", {"", "y", "x", "z"}, true},
-      {"overlap", {"", "y", "x"}, false},
-      {"extra_zero", {"", "y", "x"}, false},
+      {"quasi", {"", "y", "x"}, {"", r, x}, {0, 0, 1}, true},
+      {"quasi_two", {"", "y", "x", "z"}, {"", r, x, x}, {0, 0, 1, 1}, true},
+      {"site", {"", "y", "x", "site"}, {"", r, x, f}, {0, 0, 1, 2}, true},
+      {"overlap", {"", "y", "x"}, {"", r, x}, {0, 0, 1}, false},
+      {"extra_zero", {"", "y", "x"}, {"", r, x}, {0, 0, 1}, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto data = Load(std::string("models/gam/quasi_") + c.Name + ".csv");
-    const TCsvTable r = ReadCsvFixture(std::string("models/gam/quasi_") + c.Name + "_r.csv");
+    const TCsvTable glm = ReadCsvFixture(std::string("models/gam/quasi_") + c.Name + "_r.csv");
     TGam gam;
-    std::vector<int> df(c.Names.size(), 1);
-    df[0] = df[1] = 0;
-    SetLogistic(gam, c.Names, df, *data);
+    SetLogistic(gam, c.Names, c.DF, *data);
+    gam.Types = c.Types;
     if (!c.Quasi) gam.LocalScoringThreshold = 1e-12;
     ASSERT_TRUE(gam.Fit(true));
     EXPECT_TRUE(gam.Converged);
@@ -274,32 +279,37 @@ TEST(GamReport, QuasiSeparatedClassesAreSaidAndGetNoStandardErrors) {
     const std::string text = ReportText(gam);
     const auto total = RowValues(gam, "Total ~");
     ASSERT_FALSE(total.empty());
-    EXPECT_NEAR(total[0], r.Rows[0][r.Column("null_deviance")], 5e-5);  // printed to 4 places
-    const int terms = static_cast<int>(c.Names.size()) - 2;
-    ASSERT_EQ(gam.NTerms, terms + 1);
+    EXPECT_NEAR(total[0], glm.Rows[0][glm.Column("null_deviance")], 5e-5);  // printed to 4 places
+    ASSERT_EQ(gam.NTerms, static_cast<int>(glm.Rows.size()));
     if (c.Quasi) {
-      // The deviance falls to that of the tied pair, means of 0.5.
-      EXPECT_NEAR(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-3);
-      EXPECT_NE(text.find("\n0\tThe model separates the 0 and 1 responses of y completely but for observations where "
-                          "both share the same predictor values (quasi-complete separation): the estimates do not "
-                          "exist, and no standard errors or P values are given\n"),
+      // The deviance falls to that of the observations left inside.
+      EXPECT_NEAR(gam.ResidualDeviance, glm.Rows[0][glm.Column("deviance")], 1e-3);
+      EXPECT_NE(text.find("\n0\tThe model separates the 0 and 1 responses of y completely except at tied "
+                          "observations (quasi-complete separation): the estimates do not exist, and no standard "
+                          "errors or P values are given\n"),
                 std::string::npos);
-      for (size_t v = 1; v < c.Names.size(); ++v) {
-        const std::string row = v == 1 ? "Constant~" : c.Names[v] + "~";
-        const size_t at = text.find("\t" + row);
-        ASSERT_NE(at, std::string::npos) << row;
-        EXPECT_EQ(text.substr(text.find('\n', at) - 6, 6), "~*~*~*") << row;
+      // Every row of the linear component: no standard error, Wald or P.
+      const size_t table = text.find("\tRegression Model Analysis (linear component) \n");
+      ASSERT_NE(table, std::string::npos);
+      const size_t header = text.find('\n', text.find("\tParameter~", table));
+      int rows = 0;
+      for (size_t at = header + 1;; at = text.find('\n', at) + 1, ++rows) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        if (line.find("\tEndTable") != std::string::npos) break;
+        EXPECT_EQ(line.substr(line.size() - 6), "~*~*~*") << line;
       }
-      const size_t f = text.find("\tF ratio~");
-      ASSERT_NE(f, std::string::npos);
-      EXPECT_EQ(text.substr(f + 1, text.find('\n', f) - f - 1),
-                "F ratio~*~" + std::to_string(terms) + ".00, " + std::to_string(40 - terms + 1) + ".00~*");
+      EXPECT_EQ(rows, gam.NTerms);
+      const size_t fRow = text.find("\tF ratio~");
+      ASSERT_NE(fRow, std::string::npos);
+      const std::string cells = text.substr(fRow + 1, text.find('\n', fRow) - fRow - 1);
+      EXPECT_EQ(cells.substr(0, 10), "F ratio~*~") << cells;
+      EXPECT_EQ(cells.substr(cells.size() - 2), "~*") << cells;
     } else {
       EXPECT_EQ(text.find("separates"), std::string::npos);
-      EXPECT_NEAR_REL(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-8);
+      EXPECT_NEAR_REL(gam.ResidualDeviance, glm.Rows[0][glm.Column("deviance")], 1e-8);
       for (int j = 1; j <= gam.NTerms; ++j) {
-        EXPECT_TRUE(NearRel(gam.Coefficients[j], r.Rows[j - 1][r.Column("estimate")], 1e-6, 1e-9)) << j;
-        EXPECT_NEAR_REL(std::sqrt(gam.Covariance(j, j)), r.Rows[j - 1][r.Column("se")], 1e-6) << j;
+        EXPECT_TRUE(NearRel(gam.Coefficients[j], glm.Rows[j - 1][glm.Column("estimate")], 1e-6, 1e-9)) << j;
+        EXPECT_NEAR_REL(std::sqrt(gam.Covariance(j, j)), glm.Rows[j - 1][glm.Column("se")], 1e-6) << j;
       }
     }
   }

@@ -7,7 +7,10 @@
 #  - overlap: the tie undone, a 1 at x = -0.05 and a 0 at x = 0.05, so the
 #    classes overlap and the estimates exist;
 #  - extra_zero: the tie kept and a further 0 at x = 0.5 among the 1s, so the
-#    estimates exist.
+#    estimates exist;
+#  - site: y on x and a site factor (codes 1, 2, 3) whose third site has
+#    only 0s, while x separates nothing: the third site's estimate does not
+#    exist.
 # Writes tests/data/models/gam/quasi_<case>.csv (the model's variables in the
 # model's order) and quasi_<case>_r.csv: per coefficient in the program's
 # column order (terms in variable order, constant last) its estimate and
@@ -41,3 +44,7 @@ o <- data.frame(y = c(rep(0, 20), 1, 0, rep(1, 20)), x = c(x0, -0.05, 0.05, x1))
 write_case("overlap", o, y ~ x)
 e <- data.frame(y = c(rep(0, 20), 0, 1, 0, rep(1, 20)), x = c(x0, 0, 0, 0.5, x1))
 write_case("extra_zero", e, y ~ x)
+x <- round(sin(1:30 * 2.3) * 2, 2)
+site <- rep(1:3, each = 10)
+ys <- c(0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1, 0, rep(0, 10))
+write_case("site", data.frame(y = ys, x = x, site = site), y ~ x + factor(site))
