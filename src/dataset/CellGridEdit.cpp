@@ -135,10 +135,17 @@ void TCellGridModel::HandleGridMessage(int message, int col, int row) {
       if (valid && OnBeforeEdit) OnBeforeEdit(this, col, row);
       FEditing = true;
       break;
-    case gmRestoreEditor:
+    case gmRestoreEditor: {
+      // A click since the focus came back chose the cell and its selection.
+      if (!SelRemembered) break;
+      SelRemembered = false;
       ShowEditor();
-      if (EditorVisible()) EditorSetSelection(SelStartRemembered, SelLengthRemembered);
+      const bool sameEdit = SelCellRemembered.X < 0 || (SelCellRemembered.X == Ed.Col &&
+                                                        SelCellRemembered.Y == Ed.Row &&
+                                                        EditorText() == SelTextRemembered);
+      if (EditorVisible() && sameEdit) EditorSetSelection(SelStartRemembered, SelLengthRemembered);
       break;
+    }
     default: break;
   }
 }
@@ -554,6 +561,9 @@ void TCellGridModel::MouseDown(TMouseButton button, unsigned shift, int x, int y
     if (OnFixedColClick) OnFixedColClick(this, cell.X, cell.Y);
   }
   if (fixedCol || fixedRow) return;
+  // A click selects as every click does, whatever the editor held when
+  // the focus last left.
+  SelRemembered = false;
   const bool sameCell = cell.X == Current.X && cell.Y == Current.Y;
   SelectingMouse = true;
   FocusCell(cell.X, cell.Y, !(shift & ssShift));
@@ -615,6 +625,8 @@ bool TCellGridModel::CellHintAt(int x, int y, std::string& text, THintInfo& info
 bool TCellGridModel::FocusLeaving() {
   if (FEditorMode && EditorVisible()) {
     SelRemembered = true;
+    SelCellRemembered = TPoint{Ed.Col, Ed.Row};
+    SelTextRemembered = EditorText();
     SelStartRemembered = EditorSelStart();
     SelLengthRemembered = EditorSelLength();
     EndEdit(false);
@@ -629,10 +641,12 @@ bool TCellGridModel::FocusLeaving() {
 }
 
 void TCellGridModel::FocusEntered() {
-  if (SelRemembered && (FOptions & goAlwaysShowEditor))
+  if (SelRemembered && (FOptions & goAlwaysShowEditor)) {
     PostGridMessage(gmRestoreEditor, Current.X, Current.Y);
-  else
+  } else {
+    SelRemembered = false;
     UpdateEdit();
+  }
   Invalidate();
 }
 

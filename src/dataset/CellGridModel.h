@@ -675,8 +675,13 @@ private:
   bool FLoading = false;
   bool StoreCells = false;
   std::vector<std::tuple<int, int, std::string>> DesignCells;
-  // The editor selection restored when the focus comes back.
+  // The editor selection restored when the focus comes back: once, and
+  // only to the cell it was made in while that holds the same text (a
+  // selection kept longer came back on later cells, so a typed value
+  // replaced part of another). Cell -1, -1: any cell (read from a form).
   bool SelRemembered = false;
+  TPoint SelCellRemembered{-1, -1};
+  std::string SelTextRemembered;
   int SelStartRemembered = 0;
   int SelLengthRemembered = 0;
   // The cell whose hint is showing; -1, -1 when none.

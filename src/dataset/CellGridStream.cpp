@@ -476,6 +476,7 @@ void TCellGridModel::Loaded() {
   }
   if (FOptions & goAlwaysShowEditor) {
     SelRemembered = true;
+    SelCellRemembered = TPoint{-1, -1};
     if (FSelectEditText) {
       SelStartRemembered = 0;
       SelLengthRemembered = -1;  // the whole text

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QTimer>
@@ -44,6 +46,7 @@
 #include "StringList.h"
 #include "TestClipboard.h"
 #include "TestModalUI.h"
+#include "ScopedSwap.h"
 #include "TextTable.h"
 #include "Tolerance.h"
 
@@ -1447,4 +1450,57 @@ TEST_F(GridTyping, TheFirstKeyOnASelectedCellIsKept) {
   Click(value, 10);
   const std::vector<std::string> expected = {".5", "<0.5", "<0.5", "-2", " 7", "éJ", "ü1", "(1)", "水K", "10"};
   EXPECT_EQ(SavedValues(), expected);
+}
+
+// "Save modified data?" took the focus from an editor with part of its text
+// selected, and that selection came back on whatever cell was typed into
+// next, for the rest of the run: "4.125" retyped as 5 was saved as 4.15,
+// then "12.345" retyped as 9 as 12.95. A click selects as every click does.
+TEST_F(GridTyping, APartSelectionLeftInAnEditorNeverComesBackOnALaterCell) {
+  const int value = Column("Value");
+  Grid().SetCells(value, 3, "4.125");
+  Grid().SetCells(value, 5, "12.345");
+  Click(value, 1);
+  Type("9");  // an edit, so that the menus ask
+  {
+    TQtModalUI boxes;
+    TScopedSwap<IModalUI*> real(SetModalUI, &boxes);
+    // The File menu asks and is answered No; the menu closes, and a click
+    // on the cell comes before the window has the focus back (as X gives
+    // it without a window manager).
+    const auto askThenClick = [&](int row) {
+      bool asked = false;
+      QTimer::singleShot(0, [&asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        box->button(QMessageBox::No)->click();
+      });
+      Main->FileMenu->popup(Main->mapToGlobal(QPoint(0, 0)));
+      QApplication::processEvents();
+      EXPECT_TRUE(asked);
+      Main->FileMenu->close();
+      Click(value, row);
+      Main->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+      QApplication::processEvents();
+    };
+    Click(value, 3);
+    Click(value, 3);  // the editor opens, its text all selected
+    ASSERT_TRUE(Grid().InplaceEdit()->isVisible());
+    Press(Qt::Key_End);
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_EQ(Grid().InplaceEdit()->selectedText(), "25");
+    askThenClick(3);
+    Type("5");
+    // Another cell, selected by one click, then the same question.
+    Click(value, 5);
+    askThenClick(5);
+    Type("9");
+  }
+  const std::vector<std::string> saved = SavedValues();
+  ASSERT_EQ(saved.size(), 10u);
+  EXPECT_EQ(saved[2], "5");
+  EXPECT_EQ(saved[4], "9");
 }

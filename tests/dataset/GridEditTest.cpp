@@ -220,6 +220,55 @@ TEST(InplaceEdit, LeavingACellEndsItsEdit) {
   EXPECT_FALSE(e.g.EditorMode());
 }
 
+// The selection the editor had when the focus left comes back with the
+// focus, once, and only to the same cell still holding the same text; a
+// selection kept longer came back on later cells, so a typed value replaced
+// part of another ("4.125" retyped as 5 became 4.15).
+TEST(InplaceEdit, TheFocusBringsBackAnEditorSelectionOnlyToItsOwnEdit) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TEditing&)> Meanwhile;  // while the focus is away
+    int Start, Length;                          // the selection then
+  };
+  const TCase cases[] = {
+      {"the same cell and text", [](TEditing&) {}, 3, 2},
+      {"another cell", [](TEditing& e) { e.g.FocusCell(3, 2); }, 0, 6},
+      {"the text changed", [](TEditing& e) { e.g.SetCells(2, 2, "12.345"); }, 0, 6},
+      {"a click on the cell",
+       [](TEditing& e) {
+         const TRect r = e.g.CellRect(2, 2);
+         e.g.MouseDown(TMouseButton::mbLeft, 0, r.Left + 2, r.Top + 2);
+       },
+       0, 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEditing e;
+    e.g.SetClientSize(400, 300);
+    e.g.SetCells(2, 2, "4.125");
+    e.g.SetCells(3, 2, "12.345");
+    e.StartAt(2, 2);
+    e.g.SelStart = 3;
+    e.g.SelLength = 2;
+    e.g.HasFocus = false;
+    EXPECT_FALSE(e.g.FocusLeaving());
+    c.Meanwhile(e);
+    e.g.HasFocus = true;
+    e.g.FocusEntered();
+    e.g.DispatchPostedMessages();
+    ASSERT_TRUE(e.g.Visible);
+    EXPECT_EQ(e.g.SelStart, c.Start);
+    EXPECT_EQ(e.g.SelLength, c.Length);
+    // Once: the next return of the focus shows the whole text selected.
+    e.g.HideEditor();
+    e.g.FocusEntered();
+    e.g.DispatchPostedMessages();
+    ASSERT_TRUE(e.g.Visible);
+    EXPECT_EQ(e.g.SelStart, 0);
+    EXPECT_EQ(e.g.SelLength, int(e.g.EditText.size()));
+  }
+}
+
 TEST(InplaceEdit, TypingOpensTheEditorOnlyOnEditableCells) {
   TTestGrid g;
   g.SetOptions(DefaultGridOptions | goEditing);
