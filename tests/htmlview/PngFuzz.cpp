@@ -11,6 +11,12 @@
 
 // Pictures up to a mega-pixel: bigger ones only cost time.
 constexpr uint64_t FuzzMaxPixels = uint64_t{1} << 20;
+// Pictures up to a quarter of that are written and read back too. The
+// encoder meets nothing new in larger ones (it treats every row alike),
+// while the round trip of a mega-pixel seed, which the decoder needs to
+// draw its rows on a second thread, takes most of a second with the
+// sanitizers.
+constexpr uint64_t RoundTripMaxPixels = FuzzMaxPixels / 4;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 24) {
@@ -33,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (png.Pixels.size() != size_t(png.Width()) * png.Height()) __builtin_trap();
-    if (keepAlpha) continue;
+    if (keepAlpha || uint64_t(png.Width()) * png.Height() > RoundTripMaxPixels) continue;
     TPngPicture written;
     static_cast<TBitmap&>(written) = static_cast<const TBitmap&>(png);
     TMemoryStream out;
