@@ -198,14 +198,16 @@ BENCHMARK(BM_ViewerLoadHugeSpan)->Unit(benchmark::kMillisecond);
 
 // 1,000 rows of one cell spanning 1,000 columns and 1,000 rows (45 KB):
 // each row's cell lands past the spans above, so the spans would cover a
-// billion places.
+// billion places. range(0) copies of that table in one document.
 void BM_ViewerLoadSpanRows(benchmark::State& state) {
-  std::string html = "<table border=1>";
-  for (int r = 0; r < 1000; ++r) html += "<tr><td colspan=1000 rowspan=1000>" + std::to_string(r) + "</td></tr>\n";
-  html += "</table>";
+  std::string table = "<table border=1>";
+  for (int r = 0; r < 1000; ++r) table += "<tr><td colspan=1000 rowspan=1000>" + std::to_string(r) + "</td></tr>\n";
+  table += "</table>";
+  std::string html;
+  for (int copy = 0; copy < state.range(0); ++copy) html += table;
   ViewerLoadCase(state, html);
 }
-BENCHMARK(BM_ViewerLoadSpanRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerLoadSpanRows)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // 73 small tables (45 KB), each a row of ten cells spanning 1,000 columns
 // and every row below, then 25 empty rows: each alone asks for about as
