@@ -561,6 +561,7 @@ TEST_F(CrashDialogs, LongMessagesScrollInsideTheScreen) {
     EXPECT_TRUE(button->isVisible());
     EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())));
     EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(text->height(), within.height() / 2 + 1);  // the text control has a pixel below its lines
   };
   for (const std::string& message : {words, std::string(200000, 'x')}) {
     SCOPED_TRACE(message.size());

@@ -86,7 +86,7 @@ void TCrashMessageBox::Fit() {
   const QMargins margins = layout()->contentsMargins();
   const int rest = margins.top() + margins.bottom() + layout()->spacing() + ButtonBox->sizeHint().height();
   const int frame = isVisible() && frameGeometry().height() > height() ? frameGeometry().height() - height() : DecorationRoom;
-  const int room = std::max(MinimumMessageLines * metrics.lineSpacing(), area.height() - frame - rest);
+  const int room = std::max(MinimumMessageLines * metrics.lineSpacing(), std::min(area.height() / 2, area.height() - frame - rest));
   const bool scrolls = textHeight > room;
   Text->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   const int bar = scrolls ? Text->verticalScrollBar()->sizeHint().width() : 0;

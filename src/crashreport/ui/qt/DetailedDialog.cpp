@@ -311,11 +311,11 @@ void TDetailedDialog::ApplyLayout() {
     auto windowHeightFor = [&](int messageHeight) {
       return std::max(0, messageHeight - 39) + 2 * FrameHeight + CaptionMetric() + 86 + std::max(0, Band - 20);
     };
-    // A message too high for the screen scrolls in the room left to it.
-    int shownHeight = height;
+    // A long message scrolls in the room left to it.
+    int shownHeight = std::min(height, std::max(MinimumMessageLines * m.height(), MessageHeightLimit()));
     const int frame = OwnLook() ? 0 : 2 * FrameHeight + CaptionMetric();
-    const int excess = windowHeightFor(height) - frame - MaximumWindowHeight();
-    if (excess > 0) shownHeight = std::max(MinimumMessageLines * m.height(), height - excess);
+    const int excess = windowHeightFor(shownHeight) - frame - MaximumWindowHeight();
+    if (excess > 0) shownHeight = std::max(MinimumMessageLines * m.height(), shownHeight - excess);
     const int windowHeight = windowHeightFor(shownHeight);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -66,6 +66,9 @@ public:
   // The highest window (as size() counts it) that stays within WorkArea
   // with the window manager's frame and title added.
   int MaximumWindowHeight() const;
+  // The highest a message is shown before it scrolls: half of WorkArea,
+  // and less where the rest of the dialog leaves less.
+  int MessageHeightLimit() const { return WorkArea().height() / 2; }
   int CaptionMetric() const { return Metric; }
   // Auto-close: counts seconds from the last user activity.
   void StartAutoClose();

@@ -25,11 +25,12 @@ TReproduceRequestDialog::TReproduceRequestDialog(TCrashDialogData& data)
   QSize window(474, 249 + 2 * FrameHeight + CaptionMetric());
   const int a = window.width() - 27;
   const int textHeight = MeasureWrappedHeight(Fonts.MessageFont, Ui->Id100->text(), a);
-  // A text too high for the screen scrolls in the room left to it.
+  // A long text scrolls in the room left to it.
   const int frame = OwnLook() ? 0 : 2 * FrameHeight + CaptionMetric();
-  const int excess = window.height() + textHeight - 10 - frame - MaximumWindowHeight();
-  const int h = excess > 0 ? std::max(MinimumMessageLines * QFontMetrics(Fonts.MessageFont).height(), textHeight - excess)
-                           : textHeight;
+  const int fewest = MinimumMessageLines * QFontMetrics(Fonts.MessageFont).height();
+  int h = std::min(textHeight, std::max(fewest, MessageHeightLimit()));
+  const int excess = window.height() + h - 10 - frame - MaximumWindowHeight();
+  if (excess > 0) h = std::max(fewest, h - excess);
   const int f = window.height() - h - 83;
   window.setHeight(window.height() + h - 10);
   resize(OwnLook() ? window : QSize(window.width() - 2 * FrameWidth, window.height() - 2 * FrameHeight - CaptionMetric()));

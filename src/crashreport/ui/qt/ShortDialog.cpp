@@ -86,10 +86,12 @@ void TShortDialog::Layout() {
     y += h;
   };
   Ui->Id103->setPlainText(Q(Data.ExceptionMessage));
-  // A message too high for the screen scrolls in the room left to it.
+  // A long message scrolls in the room left to it.
   const int messageHeight = MeasureWrappedHeight(Fonts.MessageFont, Q(Data.ExceptionMessage), TextWidth);
-  const int shownHeight = MessageLimit > 0 ? std::min(messageHeight, MessageLimit) : messageHeight;
+  const int limit = MessageLimit > 0 ? std::min(MessageLimit, MessageHeightLimit()) : MessageHeightLimit();
+  const int shownHeight = std::min(messageHeight, std::max(MinimumMessageLines * message.height(), limit));
   Ui->Id103->setVerticalScrollBarPolicy(shownHeight < messageHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  Ui->Id103->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   place(Ui->Id103, 8, y, TextWidth, shownHeight + 1);
   y += shownHeight;
   if (TerminateShown(Data)) {
@@ -170,7 +172,7 @@ void TShortDialog::Layout() {
   const int height = FrameHeight + a + y + 10;
   const int excess = WindowSizeFor(QSize(WindowWidth - 2 * FrameWidth, height)).height() - MaximumWindowHeight();
   if (excess > 0 && MessageLimit == 0) {
-    MessageLimit = std::max(MinimumMessageLines * message.height(), messageHeight - excess);
+    MessageLimit = std::max(1, shownHeight - excess);
     Layout();
     return;
   }

@@ -50,8 +50,8 @@ private:
   QRect Link;
   bool LinkHovered = false;
   bool Finished = false;
-  // The message's height once the whole of it would not fit on the screen
-  // (0: its whole height).
+  // The message's height once the dialog with it would not fit on the
+  // screen (0: MessageHeightLimit alone bounds it).
   int MessageLimit = 0;
 };
 
