@@ -6,6 +6,8 @@
 //   BM_LoadFile/threads   reading, decoding and splitting into the grid's
 //                         cells on 1, 4 and up to 8 threads, with the
 //                         case's peak memory;
+//   BM_CheckFieldCounts   the check of the fields per row that File > Open
+//                         adds before the grid takes the text;
 //   BM_Fread/threads      fread on 1 and 4 threads, timed inside R (the
 //                         package loaded before the clock);
 //   BM_LoadProcess        the whole process: the loader program (bench/
@@ -24,6 +26,7 @@
 
 #include "BenchSupport.h"
 #include "CellGridModel.h"
+#include "DelimitedText.h"
 #include "MonitoringFile.h"
 #include "ParallelWork.h"
 #include "Streams.h"
@@ -72,6 +75,22 @@ BENCHMARK(BM_LoadFile)
     ->ArgsProduct({{0, 1}, {1, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The check File > Open makes of a delimited text before the grid takes it
+// (do the header and every row have the same number of fields?), beside
+// BM_LoadFile: one more pass over the lines, on one thread.
+void BM_CheckFieldCounts(benchmark::State& state) {
+  TTextLines lines = TTextLines::FromFile(BenchFile(state.range(0)));
+  const TDelimiterChoice choice = ChooseDelimiter(lines, '\t');
+  for (auto _ : state) {
+    const TFieldCountCheck check = CheckFieldCounts(lines, choice);
+    if (check.Suspect()) state.SkipWithError("the file's fields differ");
+    benchmark::DoNotOptimize(check.HeaderCount);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(BenchFile(state.range(0)))));
+}
+BENCHMARK(BM_CheckFieldCounts)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The seconds a command took, as a whole process.
 double RunSeconds(const std::string& command) {

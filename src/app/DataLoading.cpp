@@ -156,7 +156,11 @@ void TMain::LoadDataFile(const std::string& fileName) {
   WorksheetName.clear();
 
   bool done = false;
+  // Whether the file's fields fall out as it was written, found before the
+  // grid takes the text and told once the data are shown.
+  TFieldCountCheck fields;
   if (delimitedText) {
+    fields = CheckFieldCounts(text, ChooseDelimiter(text, '\t'));
     try {
       DataGrid->LoadLines(text);
       done = true;
@@ -176,6 +180,10 @@ void TMain::LoadDataFile(const std::string& fileName) {
     ReOpenMenu1->Remove(fileName);
     ReOpenMenu1->Add(fileName);
     NameResultsData(WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName);
+    // Before anything can be saved over it, the user learns that the file
+    // was not read as it was written.
+    if (fields.Suspect())
+      MessageDlg(FieldCountWarning(fileName, fields, DataGrid->FileDelimiter()), TMsgDlgType::mtWarning, mbOK);
   } else {
     DataFileName = NoFileName;
   }

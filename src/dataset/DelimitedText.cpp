@@ -401,3 +401,170 @@ void AppendClipboardField(std::string& out, std::string_view text) {
   }
   out += '"';
 }
+
+namespace {
+// The fields of a record: their count, and the first `keep` of them as the
+// import reads them (trimmed; quoted comma-separated fields unquoted).
+int RecordFields(std::string_view record, const TDelimiterChoice& choice, size_t keep,
+                 std::vector<std::string>* shown) {
+  const char d = choice.Delimiter;
+  if (d == ',' && !shown) return CountCommaFields(record) + 1;
+  if (d == '\t' && !shown) return static_cast<int>(std::count(record.begin(), record.end(), '\t')) + 1;
+  if (d == ' ') record = TrimText(record);
+  if (d == ' ' && !shown) {
+    int fields = 1;
+    for (size_t i = 0; i < record.size(); ++i) {
+      if (record[i] != ' ') continue;
+      ++fields;
+      if (choice.CollapseBlanks)
+        while (i + 1 < record.size() && record[i + 1] == ' ') ++i;
+    }
+    return fields;
+  }
+  int fields = 0;
+  std::string scratch;
+  for (size_t pos = 0;;) {
+    std::string_view text;
+    size_t next;
+    if (d == ',') {
+      const TCsvField field = ReadCommaField(record, pos, scratch);
+      text = field.Quoted ? field.Text : TrimText(field.Text);
+      next = field.Next;
+    } else {
+      size_t end = record.find(d, pos);
+      if (end == std::string_view::npos) end = record.size();
+      text = TrimText(record.substr(pos, end - pos));
+      next = end + 1;
+      if (d == ' ' && choice.CollapseBlanks)
+        while (next < record.size() && record[next] == ' ') ++next;
+    }
+    if (shown->size() < keep) shown->emplace_back(text);
+    ++fields;
+    if (next > record.size()) return fields;
+    pos = next;
+  }
+}
+
+// At most this many fields of a record are shown, each at most this long.
+constexpr size_t ShownFields = 6;
+constexpr size_t ShownFieldLength = 40;
+
+std::string FieldsText(const std::vector<std::string>& fields, int count) {
+  std::string text;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += " | ";
+    const std::string& f = fields[i];
+    if (f.size() <= ShownFieldLength) {
+      text += f;
+      continue;
+    }
+    // Cut at a character's start, never inside a UTF-8 sequence.
+    size_t cut = ShownFieldLength;
+    while (cut > 0 && (static_cast<unsigned char>(f[cut]) & 0xC0) == 0x80) --cut;
+    text += f.substr(0, cut) + "...";
+  }
+  if (count > static_cast<int>(fields.size())) text += " | ...";
+  return text;
+}
+
+std::string FieldsCount(int count) { return std::to_string(count) + (count == 1 ? " field" : " fields"); }
+}  // namespace
+
+TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoice& choice) {
+  TFieldCountCheck check;
+  if (!choice.Found) return check;
+  const bool quoted = choice.Delimiter == ',';
+  // Semicolons: every line with a printable character holds one, and none
+  // a comma.
+  bool semicolons = true;
+  for (int k = 0; k < lines.Count() && semicolons; ++k) {
+    const std::string_view line = lines.Line(k);
+    if (!HasPrintable(line)) continue;
+    semicolons = line.find(';') != std::string_view::npos && line.find(',') == std::string_view::npos;
+  }
+  int firstRow = -1;
+  // The header, and the first row after it.
+  ForEachRecord(lines, 0, lines.Count(), choice.Delimiter, quoted, [&](int k, std::string_view record) {
+    if (!HasPrintable(record)) return true;
+    if (check.HeaderLine >= 0) {
+      firstRow = k;
+      return false;
+    }
+    check.HeaderLine = k;
+    check.HeaderCount = RecordFields(record, choice, 0, nullptr);
+    return true;
+  });
+  if (check.HeaderLine < 0) return check;
+  // The first row whose count differs. Without quotes every line is a
+  // record, so a large text is searched in parts on several threads, the
+  // first part's finding first.
+  auto differs = [&](std::string_view record) {
+    return HasPrintable(record) && RecordFields(record, choice, 0, nullptr) != check.HeaderCount;
+  };
+  int differing = -1;
+  if (firstRow >= 0) {
+    const std::string_view rest(lines.Line(firstRow).data(), static_cast<size_t>(lines.Line(lines.Count() - 1).data() +
+                                                                                 lines.Line(lines.Count() - 1).size() -
+                                                                                 lines.Line(firstRow).data()));
+    const int parts = LoadParts(rest.size());
+    if (parts > 1 && (!quoted || FindByteParallel(rest, '"', parts) == std::string_view::npos)) {
+      const int count = lines.Count() - firstRow;
+      std::vector<int> found(static_cast<size_t>(parts), -1);
+      RunParallel(parts, [&](int part) {
+        const int first = firstRow + static_cast<int>(static_cast<long long>(count) * part / parts);
+        const int last = firstRow + static_cast<int>(static_cast<long long>(count) * (part + 1) / parts);
+        for (int k = first; k < last; ++k)
+          if (differs(lines.Line(k))) {
+            found[static_cast<size_t>(part)] = k;
+            return;
+          }
+      });
+      for (const int k : found)
+        if (k >= 0) {
+          differing = k;
+          break;
+        }
+    } else {
+      ForEachRecord(lines, firstRow, lines.Count(), choice.Delimiter, quoted, [&](int k, std::string_view record) {
+        if (!differs(record)) return true;
+        differing = k;
+        return false;
+      });
+    }
+  }
+  check.Differ = differing >= 0;
+  check.RowLine = check.Differ ? differing : firstRow;
+  const std::string_view header = lines.Line(check.HeaderLine);
+  check.Semicolons =
+      semicolons && static_cast<int>(std::count(header.begin(), header.end(), ';')) + 1 > check.HeaderCount;
+  if (!check.Suspect()) return check;
+  // The fields as read, for the message.
+  ForEachRecord(lines, check.HeaderLine, lines.Count(), choice.Delimiter, quoted,
+                [&](int k, std::string_view record) {
+                  if (k == check.HeaderLine)
+                    check.HeaderCount = RecordFields(record, choice, ShownFields, &check.HeaderFields);
+                  if (k == check.RowLine) {
+                    check.RowCount = RecordFields(record, choice, ShownFields, &check.RowFields);
+                    return false;
+                  }
+                  return check.RowLine >= 0;
+                });
+  return check;
+}
+
+std::string FieldCountWarning(const std::string& fileName, const TFieldCountCheck& check, char delimiter) {
+  const char* separators = delimiter == ',' ? "commas" : delimiter == '\t' ? "TABs" : "blanks";
+  std::string text = fileName + " may not be read as it was written:\r";
+  if (check.Semicolons)
+    text += "every line holds a semicolon and none a comma, but a semicolon separates no fields.\r";
+  else
+    text += "its header and its rows do not have the same number of fields.\r";
+  text += "The header (line " + std::to_string(check.HeaderLine + 1) + ") is read as " +
+          FieldsCount(check.HeaderCount) + ": " + FieldsText(check.HeaderFields, check.HeaderCount) + "\r";
+  if (check.RowLine >= 0)
+    text += "Line " + std::to_string(check.RowLine + 1) + " is read as " + FieldsCount(check.RowCount) + ": " +
+            FieldsText(check.RowFields, check.RowCount) + "\r";
+  text += std::string("Fields are separated by commas, TABs or blanks; this file is read as separated by ") +
+          separators + ".\rCheck the data before saving over the file.";
+  return text;
+}

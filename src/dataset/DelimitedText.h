@@ -152,6 +152,32 @@ std::string CollapseBlanks(std::string_view line);
 // True when the line holds a byte of code 33 to 126.
 bool HasPrintable(std::string_view line);
 
+// How the fields of a delimited text fall out, so that a file read other
+// than it was written (semicolons, which separate nothing here; blanks
+// inside values of a blank-separated text) is told when it is opened.
+// Records without a printable character are skipped, as the import skips
+// them; the first one is the header. A record's fields are those its
+// delimiters separate (a delimiter at its end ends an empty field, so a
+// last value left empty still counts).
+struct TFieldCountCheck {
+  // The header and a later record disagree in their number of fields.
+  bool Differ = false;
+  // Every line holds ";" and none a comma, and semicolons would give the
+  // header more fields than the delimiter does.
+  bool Semicolons = false;
+  bool Suspect() const { return Differ || Semicolons; }
+  // The header's and the row's first line (from 0; the row: the first one
+  // that differs, or the first after the header; -1 when there is none),
+  // their field counts and their first fields as read, trimmed.
+  int HeaderLine = -1, RowLine = -1;
+  int HeaderCount = 0, RowCount = 0;
+  std::vector<std::string> HeaderFields, RowFields;
+};
+TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoice& choice);
+// The warning for a suspect file: names it, says why, and shows the
+// header's and the row's fields.
+std::string FieldCountWarning(const std::string& fileName, const TFieldCountCheck& check, char delimiter);
+
 // The detection over lines 0 .. min(count - 1, 50): the counts of commas,
 // TABs and words of the first non-blank line are matched against the later
 // non-blank lines, the ties between blank and comma or TAB are broken by

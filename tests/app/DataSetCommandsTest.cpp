@@ -905,6 +905,31 @@ TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   EXPECT_EQ(ReadFileBytes(File("saved.txt")).substr(0, 34), "Station\tObserver\tOzone\tTemp\tNote\r\n");
 }
 
+// A semicolon-separated file with decimal commas is read split at its
+// blanks; the user is told so when it is opened, before the first edit
+// and its save question, and the data set is loaded as read.
+TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
+  fs::copy_file(TestDataPath("dataset/semicolons.csv"), File("semicolons.csv"));
+  Open("semicolons.csv");
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(ui.Messages[0].Buttons, unsigned(mbOK));
+  EXPECT_EQ(ui.Messages[0].Text,
+            File("semicolons.csv") +
+                " may not be read as it was written:\r"
+                "its header and its rows do not have the same number of fields.\r"
+                "The header (line 1) is read as 1 field: Station;Date;Flow;Nitrate;Note\r"
+                "Line 2 is read as 2 fields: Alder | Creek;06/01/2008;16,73;0,52;\r"
+                "Fields are separated by commas, TABs or blanks; this file is read as separated by blanks.\r"
+                "Check the data before saving over the file.");
+  EXPECT_EQ(Main->DataFileName, File("semicolons.csv"));
+  EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Station;Date;Flow;Nitrate;Note", ""}));
+  EXPECT_EQ(Row(*Main->DataGrid, 1), (std::vector<std::string>{"1", "Alder", "Creek;06/01/2008;16,73;0,52;"}));
+  // A file read as written says nothing.
+  Open("river.csv");
+  EXPECT_EQ(ui.Messages.size(), 1u);
+}
+
 // The "Record" column was sized before the record numbers were written,
 // so 1,048,575 showed as "104857"; and a text column's centring stayed on
 // the column of the next file.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Exceptions.h"
+#include "ParallelWork.h"
 #include "ProgressHook.h"
 #include "Streams.h"
 #include "TestGrid.h"
@@ -101,6 +102,101 @@ TEST(Delimiter, BlankWinnerCollapsesEveryLine) {
   EXPECT_EQ(d, ' ');
   EXPECT_EQ(list[0], "x y");
   EXPECT_EQ(list[1], "1 2");
+}
+
+// A text whose header and rows fall into different numbers of fields, or
+// whose lines are separated by semicolons only, is found out; files read as
+// they were written (a last value left empty, quoted commas and line ends,
+// semicolons inside values) are not.
+TEST(FieldCounts, TheHeaderAndTheRowsAreCompared) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool differ, semicolons;
+    int headerLine, headerCount, rowLine, rowCount;
+  } cases[] = {
+      {"commas", "Site,Date,Flow\nA,1/1/08,3\nB,2/1/08,4\n", false, false, 0, 3, 1, 3},
+      {"a last value left empty", "Site,Date,Flow\nA,1/1/08,\nB,,4\n", false, false, 0, 3, 1, 3},
+      {"quoted commas and line ends", "Site,Note,Flow\n\"A, upper\",\"two\nlines\",3\nB,x,4\n", false, false, 0, 3,
+       1, 3},
+      {"a row with an extra field", "Site,Flow\nA,3\nB,4,9\nC,5\n", true, false, 0, 2, 2, 3},
+      {"a row short of a field", "\n\nSite\tDate\tFlow\nA\t1\t2\n\nB\t3\n", true, false, 2, 3, 5, 2},
+      {"semicolons in TAB-separated values", "Site\tMethod\nA\tfiltered;acidified\nB\tx;y\n", false, false, 0, 2, 1,
+       2},
+      {"semicolons and decimal commas", "Station;Date;Flow\nAlder Creek;06/01/2008;16,73\nBirch;x;3,1\n", true,
+       false, 0, 1, 1, 2},
+      {"semicolons alone", "Station;Date;Flow\nAlder;06/01/2008;16.73\nBirch;07/01/2008;3.1\n", false, true, 0, 1, 1,
+       1},
+      {"blanks", "Site Date Flow\nA  1/1/08 3\nB 2/1/08   4\n", false, false, 0, 3, 1, 3},
+      {"a missing value between blanks", "Site Date Flow\nA 1/1/08 3\nB 4\nC 2/1/08 5\n", true, false, 0, 3, 2, 2},
+      {"one column", "Flow\n3\n4\n", false, false, 0, 1, 1, 1},
+      {"a header alone", "Site;Flow\n", false, true, 0, 1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTextLines lines(c.text);
+    const TFieldCountCheck check = CheckFieldCounts(lines, ChooseDelimiter(lines, '\t'));
+    EXPECT_EQ(check.Differ, c.differ);
+    EXPECT_EQ(check.Semicolons, c.semicolons);
+    EXPECT_EQ(check.HeaderLine, c.headerLine);
+    EXPECT_EQ(check.HeaderCount, c.headerCount);
+    EXPECT_EQ(check.RowLine, c.rowLine);
+    if (check.Suspect()) {
+      EXPECT_EQ(check.RowCount, c.rowCount);
+    }
+  }
+  // A large text is searched in parts; the first differing row is found
+  // whichever part holds it, and a quoted comma-separated text is read
+  // record by record.
+  {
+    const TParallelLoad old = SetParallelLoad(TParallelLoad{4, 0, 1});
+    // Line 1 + i holds row i; rows 250 and 390 have a field too many.
+    auto rows = [](int quotedAt, bool extra) {
+      std::string text = "Site,Flow\n";
+      for (int i = 0; i < 400; ++i) {
+        if (i == quotedAt) text += "\"x,\ny\",3\n";
+        text += (extra && (i == 250 || i == 390) ? "A,1,2\n" : "A,1\n");
+      }
+      return text;
+    };
+    TTextLines lines(rows(-1, true));
+    TFieldCountCheck check = CheckFieldCounts(lines, TDelimiterChoice{true, ',', false});
+    EXPECT_TRUE(check.Differ);
+    EXPECT_EQ(check.RowLine, 251);
+    TTextLines quoted(rows(100, true));
+    check = CheckFieldCounts(quoted, TDelimiterChoice{true, ',', false});
+    EXPECT_TRUE(check.Differ);
+    EXPECT_EQ(check.RowLine, 253);
+    TTextLines even(rows(100, false));
+    EXPECT_FALSE(CheckFieldCounts(even, TDelimiterChoice{true, ',', false}).Differ);
+    SetParallelLoad(old);
+  }
+  // The message names the file and shows the fields as they were read:
+  // at most six of them, long ones cut.
+  TTextLines lines(ReadFileBytes(TestDataPath("dataset/semicolons.csv")));
+  const TDelimiterChoice choice = ChooseDelimiter(lines, '\t');
+  EXPECT_EQ(choice.Delimiter, ' ');
+  EXPECT_EQ(FieldCountWarning("/data/semicolons.csv", CheckFieldCounts(lines, choice), choice.Delimiter),
+            "/data/semicolons.csv may not be read as it was written:\r"
+            "its header and its rows do not have the same number of fields.\r"
+            "The header (line 1) is read as 1 field: Station;Date;Flow;Nitrate;Note\r"
+            "Line 2 is read as 2 fields: Alder | Creek;06/01/2008;16,73;0,52;\r"
+            "Fields are separated by commas, TABs or blanks; this file is read as separated by blanks.\r"
+            "Check the data before saving over the file.");
+  std::string wide = "h" + std::string(50, 'x');
+  for (int i = 1; i < 10; ++i) wide += ",h" + std::to_string(i);
+  TTextLines many(wide + "\n1,2\n");
+  const TFieldCountCheck check = CheckFieldCounts(many, TDelimiterChoice{true, ',', false});
+  EXPECT_EQ(check.HeaderCount, 10);
+  EXPECT_EQ(FieldCountWarning("w.csv", check, ','),
+            "w.csv may not be read as it was written:\r"
+            "its header and its rows do not have the same number of fields.\r"
+            "The header (line 1) is read as 10 fields: h" +
+                std::string(39, 'x') +
+                "... | h1 | h2 | h3 | h4 | h5 | ...\r"
+                "Line 2 is read as 2 fields: 1 | 2\r"
+                "Fields are separated by commas, TABs or blanks; this file is read as separated by commas.\r"
+                "Check the data before saving over the file.");
 }
 
 TEST(GridImport, FieldRules) {
