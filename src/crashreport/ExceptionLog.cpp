@@ -706,9 +706,10 @@ bool SendDecision(const TRun& run) {
 }
 
 // Every program the reporter starts (the dialogs' helper, the mail
-// program, the restart) inherits these variables, and Linux refuses to
-// start a program with any one of them over 128 KiB: a large report or
-// message is cut, on a character boundary, and says so.
+// program; not the restart, which drops ReportVariables) inherits these
+// variables, and Linux refuses to start a program with any one of them
+// over 128 KiB: a large report or message is cut, on a character
+// boundary, and says so.
 constexpr size_t MaxVariableBytes = 32 * 1024;
 
 void SetVariable(const char* name, const std::string& value) {
