@@ -59,6 +59,7 @@ struct TKeptGamFit {
   TDynamicDoubleArray Fitted, Predicted;
   double LinearP = 1, NonlinearP = 1;
 };
+constexpr int kSeasonalGamPoints = 3;
 constexpr size_t KeptGamFitCount = 16;  // a page of tiled graphs, each with a curve or two
 
 bool SameValues(const TDynamicDoubleArray& a, const TDynamicDoubleArray& b) {
@@ -490,7 +491,10 @@ void TAxes::GamOverlay(TCanvas& canvas, bool zAxis) {
 }
 
 void TAxes::DrawSeasonalGamOverlay(TCanvas& canvas) {
-  if (YSeries.Empty()) return;
+  // Two points leave a seasonal curve no degree of freedom (the smooth's df
+  // comes down to a line through them, and the fit asks about it in a box):
+  // no curve below three.
+  if (YSeries.Empty() || std::min(XValues.Length(), YSeries[0].Length()) < kSeasonalGamPoints) return;
   const TDynamicDoubleArray grid = PredictionGrid(XValues);
   TDynamicDoubleArray fitted, predicted;
   double linearP = 1, nonlinearP = 1;

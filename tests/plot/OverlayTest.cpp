@@ -316,6 +316,23 @@ TEST_F(OverlayTest, SeasonalGamRewritesTheAdjustedSeries) {
   EXPECT_EQ(b.FitReport.Count(), 0);
 }
 
+// A seasonal graph of two points (a group too small for the seasonal test,
+// or one given a GAM in the graph options) draws no seasonal curve: its
+// smooth had no degrees of freedom left, drew a line through the two points
+// and raised "Zero degrees of freedom" after every drawing.
+TEST_F(OverlayTest, SeasonalGamNeedsThreePoints) {
+  TAxes a;
+  Fill(a, {10, 200}, {{3, 5}, {0, 0}}, 0, 365, -5, 10);
+  a.GraphKind = gkSeasonal;
+  a.ShowGam = true;
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  EXPECT_TRUE(CallsIn(c, "Polyline", Colour0).empty());
+  EXPECT_TRUE(CallsIn(c, "Polyline", Colour1).empty());
+  EXPECT_TRUE(a.TakePendingMessages().empty());
+  EXPECT_EQ(a.YSeries[1][0], 0);  // the residuals stay as the command left them
+}
+
 // The GAM curves are kept between drawings; a kept fit must never outlive
 // a change of the values or of the df it was made from.
 TEST_F(OverlayTest, KeptGamCurvesFollowTheirData) {

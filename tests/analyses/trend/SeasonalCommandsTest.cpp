@@ -329,8 +329,8 @@ TEST_F(SeasonalCommands, TrendTestPerSiteGoesOnAfterAnEmptyGroup) {
 // raised "Zero degrees of freedom" boxes while the graphs were drawn, the
 // two-value site's report named a 7-df GAM that had failed, and its graph
 // drew a line through its two points. Now no box at all, no curve on their
-// seasonal graphs (residuals about their mean), and their reports say once
-// why they were not tested.
+// seasonal graphs (residuals about their mean) nor a trend line on their
+// deseasonalised ones, and their reports say once why they were not tested.
 TEST_F(SeasonalCommands, SitesTooSmallToTestGetNoSeasonalCurve) {
   Open("trend/seasonal/small_groups.csv");
   Main->MainPage->currentWidget()->resize(1000, 500);
@@ -355,8 +355,9 @@ TEST_F(SeasonalCommands, SitesTooSmallToTestGetNoSeasonalCurve) {
     double mean = 0;
     for (int i = 0; i < n; ++i) mean += s.YSeries[0][i] / n;
     for (int i = 0; i < n; ++i) EXPECT_NEAR(s.YSeries[1][i], s.YSeries[0][i] - mean, 1e-12);
-    // The trend graph keeps the values as read.
+    // The trend graph keeps the values as read, without a line.
     const TAxes& t = *graphs[2 * site + 1]->Axes;
+    EXPECT_FALSE(t.ShowLinear || t.ShowGam);
     for (int i = 0; i < n; ++i) EXPECT_EQ(t.YSeries[0][i], t.ZSeries[0][i]);
   }
   const std::string log = Log();

@@ -243,10 +243,13 @@ void TMain::Seasonalitytest1Click() {
         realDates.push_back(m.Data[r][0]);
         raw.push_back(m.Data[r][1]);
       }
+    // Too few values to test: no seasonal curve and no trend line (the
+    // report says why).
+    const bool untested = static_cast<int>(raw.size()) < MinimumTrendPoints;
     TGraph* seasonal = NewSeasonalGraph(*this, 2 * g, 2 * count, run, g, SeasonalGraphName, dates, values);
     TAxes& s = *seasonal->Axes;
-    if (static_cast<int>(raw.size()) < MinimumTrendPoints)
-      AddResidualsAboutMean(s);  // the report says why
+    if (untested)
+      AddResidualsAboutMean(s);
     else
       AddResiduals(s);
     SortPoints(s);
@@ -270,6 +273,7 @@ void TMain::Seasonalitytest1Click() {
     t.SeriesLines = false;
     t.NoFitReport = true;
     WriteDeseasonalisedTrendReport(*seasonal, *trend);
+    if (untested) t.ShowLinear = false;
     SortDoublesWithSeries(t.XValues, t.YSeries, t.ZSeries);
     NoteZeros(run, t.YSeries[0]);
     Finish(t, run);

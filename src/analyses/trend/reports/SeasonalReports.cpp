@@ -152,11 +152,11 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
     // points has no degrees of freedom left).
     t.YSeries[0] = z.Copy();
     if (!t.ShowLinear && !t.ShowGam) return;
+    log.Add("", rlText);
     if (t.ShowLinear) {
       log.Add(TReportLine("Equivalence test of deseasonalised slope ") << s.Title << HeadingSuffix, rlText);
       if (o.AddFilterLines) o.AddFilterLines();
     } else {
-      log.Add("", rlText);
       log.Add(TReportLine("DeSeasonalised trend analysis ") << s.Title << HeadingSuffix, rlText);
     }
     log.Add(TReportLine("Not tested: ") << n << std::string(n == 1 ? " value" : " values") << ", at least "
