@@ -16,6 +16,7 @@
 #include "ExceptionLog.h"
 #include "StringList.h"
 #include "Streams.h"
+#include "capture/FatalSignals.h"
 #include "delivery/LogManager.h"
 #include "delivery/MailClient.h"
 #include "delivery/SmtpMail.h"
@@ -289,7 +290,12 @@ void FinishRequestedAction(const TPipelineContext& context) {
   const uint8_t action = RequestedActionOf(context);
   if (!action) return;
   const std::string caption = context.Options ? context.Options->GetText(3) : std::string("Error");
-  RestartOrTerminate(action == 2, [&caption](const std::string& text) { TellUser(caption, text, true); });
+  RestartOrTerminate(action == 2, [&caption](const std::string& text) {
+    // The user reads the message for as long as it takes: the stall guard
+    // must not end the program under it.
+    PauseStallGuard(true);
+    TellUser(caption, text, true);
+  });
 }
 
 std::string TReportDelivery::LogTextToSend(const TPipelineContext& context) const {
