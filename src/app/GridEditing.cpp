@@ -67,8 +67,17 @@ void TMain::DataGridExit(TObject*) {}
 void TMain::GridEditEnded(TObject*, int col, int row) {
   // An edit ended by moving to another cell has already switched editing
   // off for that cell; one ended where the user stays did not, and the
-  // always-shown editor kept its caret in the cell.
-  if (col == DataGrid->Col() && row == DataGrid->Row()) SetEditing(false);
+  // always-shown editor kept its caret in the cell. The cells stay
+  // editable: Enter's step to the cell below, which the grid takes next,
+  // passes over cells that are not.
+  if (col != DataGrid->Col() || row != DataGrid->Row()) return;
+  SetEditing(false);
+  DataGrid->SetEditable(DataFileName != NoFileName);
+}
+
+void TMain::GridRowAdded(TObject*, int, int row) {
+  // The record number of a row added for the next typed value.
+  DataGrid->SetCells(0, row, std::to_string(row));
 }
 
 void TMain::CutBtnClick() {

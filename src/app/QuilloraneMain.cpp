@@ -148,6 +148,13 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   DataGrid->OnAfterEdit = [this](TObject* s, int col, int row) { GridEditEnded(s, col, row); };
   DataGrid->OnCancelEdit = [this](TObject* s, int col, int row) { GridEditEnded(s, col, row); };
   DataGrid->OnFixedColClick = [this](TObject* s, int col, int row) { GridFixedColClick(s, col, row); };
+  // Enter moves to the cell below, as in a spreadsheet. A value typed in
+  // the last row gets a new row below when Enter, Down or Tab commits it;
+  // Tab never wraps from the last cell to the first.
+  DataGrid->SetAutoEditNextCell(true);
+  DataGrid->SetNextCellEdit(nc_downright);
+  DataGrid->SetAfterLastCellTab(lc_stop);
+  DataGrid->OnRowAdded = [this](TObject* s, int col, int row) { GridRowAdded(s, col, row); };
 
   // The recently used files: ten, kept under their own key.
   ReOpenMenu1 = new TReOpenMenu(this);

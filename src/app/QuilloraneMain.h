@@ -223,6 +223,7 @@ public:
   // An edit ended in the cell that stays current (Enter, Escape): the cell
   // goes back to being selected, so the editor and its caret leave it.
   void GridEditEnded(TObject* sender, int col, int row);
+  void GridRowAdded(TObject* sender, int col, int row);
   void GridFixedColClick(TObject* sender, int col, int row);
 
   // The Results page's viewer (src/htmlview/ResultViewerCommands.cpp):

@@ -126,10 +126,12 @@ void TCellGridModel::HandleGridMessage(int message, int col, int row) {
       Ed.Started = false;
       if (valid && OnCancelEdit) OnCancelEdit(this, col, row);
       break;
-    case gmEditEnter:
+    case gmEditEnter: {
+      const bool typed = EditTyped() && Ed.Col == col && Ed.Row == row;
       EndOfEdit(col, row);
-      NextCellAfterEnter(col, row);
+      NextCellAfterEnter(col, row, typed);
       break;
+    }
     case gmEditLeft: EndOfEdit(col, row); break;
     case gmEditBegin:
       if (valid && OnBeforeEdit) OnBeforeEdit(this, col, row);
@@ -237,10 +239,55 @@ void TCellGridModel::EndOfEdit(int col, int row) {
   FEditing = true;
 }
 
-void TCellGridModel::NextCellAfterEnter(int col, int row) {
+bool TCellGridModel::EditTyped() const {
+  return Ed.Started && Ed.Col >= 0 && Ed.Row >= 0 && Text.Get(Ed.Col, Ed.Row) != Ed.StartText;
+}
+
+bool TCellGridModel::RowAfterLastForTyping(int col) {
+  if (!EditTyped()) {
+    EndEdit(false);
+    return false;
+  }
+  InsertRow(FRowCount);
+  TypingRowAdded(col);
+  return true;
+}
+
+void TCellGridModel::TypingRowAdded(int col) {
+  FTypingRow = FRowCount - 1;
+  if (OnRowAdded) OnRowAdded(this, col, FTypingRow);
+}
+
+void TCellGridModel::TakeBackTypingRow() {
+  const int row = FTypingRow;
+  FTypingRow = -1;
+  if (row < FFixedRows || row != FRowCount - 1) return;
+  for (int c = FFixedCols; c < FColCount; ++c)
+    if (!Text.Get(c, row).empty()) return;
+  // Its edit, if any, goes with it: nothing was typed.
+  if (Ed.Row == row) {
+    Ed.Col = -1;
+    Ed.Row = -1;
+    Ed.Started = false;
+  }
+  RemoveRow(row);
+}
+
+void TCellGridModel::NextCellAfterEnter(int col, int row, bool typed) {
   if (!FAutoEditNextCell || FEditing || col < 0 || row < 0) return;
   int c = Current.X, r = Current.Y;
-  NextEditableCell(c, r);
+  if ((FNextCellEdit == nc_downright || FNextCellEdit == nc_downleft) && r == FRowCount - 1) {
+    // Enter never leaves the last row for the top of a column, where the
+    // next value would replace one out of sight: a value typed here gets a
+    // new row below (as a paste past the end adds rows), an untouched cell
+    // stays selected.
+    if (!typed) return;
+    InsertRow(FRowCount);
+    r = FRowCount - 1;
+    TypingRowAdded(c);
+  } else {
+    NextEditableCell(c, r);
+  }
   if (c == -1 && r == -1) return;
   Ed.Col = -1;
   Ed.Row = -1;
@@ -377,16 +424,29 @@ void TCellGridModel::NextEditableCell(int& col, int& row) {
 void TCellGridModel::TabKey(unsigned shift) {
   const T_nextcell d = (shift & ssShift) ? Reversed(FNextCellTab) : FNextCellTab;
   const int startCol = Current.X, startRow = Current.Y;
+  // A value typed in the last cell is never left for the first one, where
+  // the next value would replace another out of sight: past the last row
+  // it gets a new row (as a paste past the end adds rows).
+  const bool rowAfterLast = (d == nc_rightdown || d == nc_leftdown) && EditTyped();
+  const T_lastcell endRule = rowAfterLast ? lc_newcolrow : FAfterLastCellTab;
+  const int rows = FRowCount;
   int c = startCol, r = startRow;
   const long long limit = static_cast<long long>(FColCount) * FRowCount + 1;
   for (long long step = 0; step < limit; ++step) {
-    NextCell(d, FAfterLastCellTab, c, r);
+    NextCell(d, endRule, c, r);
     if (c == -1 && r == -1) {
       c = startCol;
       r = startRow;
       break;
     }
     if ((c == startCol && r == startRow) || TabStops(c)) break;
+  }
+  if (FRowCount != rows) TypingRowAdded(c);
+  // Staying, the edit ends, so that the next key starts a new value and
+  // never extends this one.
+  if (c == startCol && r == startRow) {
+    EndEdit(false);
+    return;
   }
   FocusCell(c, r, true);
 }
@@ -444,6 +504,13 @@ void TCellGridModel::NavigateKey(int key, unsigned shift) {
       key = 0;
       return;
     default: return;
+  }
+  // Down past the last row: a value typed there gets a new row to move
+  // into; an untouched cell stays, its edit ended.
+  if ((key == vkDown || key == vkNext) && !(shift & ssShift) && Current.Y == FRowCount - 1 &&
+      r > Current.Y && !RowAfterLastForTyping(c)) {
+    key = 0;
+    return;
   }
   c = std::clamp(c, FFixedCols, FColCount - 1);
   r = std::clamp(r, FFixedRows, FRowCount - 1);

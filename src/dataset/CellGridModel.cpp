@@ -236,6 +236,7 @@ void TCellGridModel::MoveCurrent(int col, int row, bool moveAnchor, bool show) {
   if (OnSelectCell) OnSelectCell(this, col, row, canSelect);
   if (!canSelect) return;
   Current = TPoint{col, row};
+  if (FTypingRow >= 0 && row != FTypingRow) TakeBackTypingRow();
   if (!(FOptions & goAlwaysShowEditor)) HideEditor();
   if (moveAnchor || !(FOptions & goRangeSelect)) Anchor = Current;
   if (show) ScrollIntoView(col, row);

@@ -344,6 +344,10 @@ public:
   TMouseEvent OnMouseUp;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnExit;
+  // A row was added at the end for the next value after one typed in the
+  // last row (Enter, Down or Tab moved on from it); col, row: the cell the
+  // key moves into.
+  TRowEvent OnRowAdded;
 
   // --- Property records --------------------------------------------------------
   TPropCellList PropCell;
@@ -684,6 +688,9 @@ private:
   std::string SelTextRemembered;
   int SelStartRemembered = 0;
   int SelLengthRemembered = 0;
+  // The row added at the end for typing, while it may be taken back; -1
+  // when none.
+  int FTypingRow = -1;
   // The cell whose hint is showing; -1, -1 when none.
   TPoint HintCellPos{-1, -1};
   bool SizingMouse = false;
@@ -712,8 +719,19 @@ private:
   int FirstFittingRow(int row) const;
   int FirstFittingCol(int col) const;
   void EndOfEdit(int col, int row);
-  void NextCellAfterEnter(int col, int row);
+  void NextCellAfterEnter(int col, int row, bool typed);
   void TabKey(unsigned shift);
+  // The edit in progress changed its cell's text (a value was typed).
+  bool EditTyped() const;
+  // A key that commits the edited cell moves on past the last row: true
+  // after a row was added for it (a value was typed), false when it stays,
+  // its edit ended so that the next key starts a new value.
+  bool RowAfterLastForTyping(int col);
+  // The row just added for typing (col: the cell the key moves into).
+  void TypingRowAdded(int col);
+  // The row added for typing goes again when the user moves off it with
+  // nothing typed in it, so no blank record is left behind.
+  void TakeBackTypingRow();
   void NavigateKey(int key, unsigned shift);
   void ApplyHCol();
   void ApplyHRow();

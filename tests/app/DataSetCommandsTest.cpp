@@ -1307,9 +1307,10 @@ TEST_F(DataSetCommands, TheGridCopiesThroughTheClipboardLayer) {
   EXPECT_TRUE(Main->Paste1->isEnabled());
 }
 
-TEST_F(DataSetCommands, EnterOrEscapeEndsAnEditAndLeavesTheCellSelected) {
+TEST_F(DataSetCommands, EnterOrEscapeEndsAnEditAndLeavesACellSelected) {
   // A cell edited and ended with Enter kept its editor, and the text
-  // cursor in it, until another cell was clicked.
+  // cursor in it, until another cell was clicked. Enter now selects the
+  // cell below, Escape the cell itself.
   Open("river.csv");
   Main->show();
   Main->activateWindow();
@@ -1326,9 +1327,11 @@ TEST_F(DataSetCommands, EnterOrEscapeEndsAnEditAndLeavesTheCellSelected) {
   struct TCase {
     Qt::Key Ending;
     std::string Kept;
+    int Row;  // selected afterwards
   };
-  for (const TCase& c : {TCase{Qt::Key_Return, "x9"}, TCase{Qt::Key_Escape, "x9"}}) {
+  for (const TCase& c : {TCase{Qt::Key_Return, "x9", 2}, TCase{Qt::Key_Escape, "x9", 1}}) {
     SCOPED_TRACE(c.Ending);
+    grid.FocusCell(col, 2);
     click();  // selects the cell
     click();  // edits it
     ASSERT_NE(grid.InplaceEdit(), nullptr);
@@ -1341,14 +1344,16 @@ TEST_F(DataSetCommands, EnterOrEscapeEndsAnEditAndLeavesTheCellSelected) {
     EXPECT_EQ(QApplication::focusWidget(), &grid);
     EXPECT_EQ(grid.Cells(col, 1), c.Kept);
     EXPECT_EQ(grid.Col(), col);
-    EXPECT_EQ(grid.Row(), 1);
-    // Typing on the selected cell edits it again.
+    EXPECT_EQ(grid.Row(), c.Row);
+    // Typing on the selected cell edits it anew.
+    const std::string selected = grid.Cells(col, c.Row);
     QTest::keyClick(&grid, Qt::Key_7);
     EXPECT_TRUE(grid.InplaceEdit()->isVisible());
     EXPECT_EQ(grid.InplaceEdit()->text(), "7");
     QTest::keyClick(grid.InplaceEdit(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(grid.InplaceEdit()->isVisible());
+    EXPECT_EQ(grid.Cells(col, c.Row), selected);
     EXPECT_EQ(grid.Cells(col, 1), c.Kept);
   }
   EXPECT_NE(before, "x9");
@@ -1426,17 +1431,23 @@ protected:
     QCoreApplication::sendEvent(QGuiApplication::focusObject(), &committed);
     QApplication::processEvents();
   }
-  // Saves through the File menu's question and reads the value column back.
-  std::vector<std::string> SavedValues() {
+  // Saves through the File menu's question and reads the records back.
+  std::vector<std::string> SavedLines() {
     SaveEditsAs("saved.txt");
-    std::vector<std::string> values;
+    std::vector<std::string> records;
     std::istringstream lines(ReadFileBytes(File("saved.txt")));
     std::string line;
     std::getline(lines, line);  // the headers
     while (std::getline(lines, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      values.push_back(line.substr(line.find('\t') + 1));
+      records.push_back(line);
     }
+    return records;
+  }
+  // The value column of the saved records.
+  std::vector<std::string> SavedValues() {
+    std::vector<std::string> values;
+    for (const std::string& line : SavedLines()) values.push_back(line.substr(line.find('\t') + 1));
     return values;
   }
 };
@@ -1528,4 +1539,50 @@ TEST_F(GridTyping, APartSelectionLeftInAnEditorNeverComesBackOnALaterCell) {
   ASSERT_EQ(saved.size(), 10u);
   EXPECT_EQ(saved[2], "5");
   EXPECT_EQ(saved[4], "9");
+}
+
+// Keys that ended an edit could leave the next value on the one just
+// typed: Enter committed but stayed, so "1.1" Enter "2.2" kept only 2.2;
+// Down on the last row did not move, so "5.5" Down "6.6" saved 5.56.6; Tab
+// in the last cell wrapped to record 1, whose Site the next key replaced.
+// Enter moves down; past the last row a typed value gets a new row, which
+// goes again when it is left empty; an untouched last cell stays.
+TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
+  const int site = Column("Site"), value = Column("Value");
+  Click(value, 1);
+  for (int i = 1; i <= 10; ++i) {
+    Type(std::to_string(i) + "." + std::to_string(i % 10));
+    Press(Qt::Key_Return);
+  }
+  EXPECT_EQ(Grid().Row(), 11);  // a row for the next value
+  Type("11.5");
+  Press(Qt::Key_Down);
+  Type("12.5");
+  Press(Qt::Key_Tab);  // from the last cell to the first of a new row
+  EXPECT_EQ(Grid().Col(), site);
+  EXPECT_EQ(Grid().Row(), 13);
+  Type("S13");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().RowCount(), 15);
+  Press(Qt::Key_Up);  // leaves the new row empty: it goes
+  EXPECT_EQ(Grid().RowCount(), 14);
+  // An untouched last cell: Tab, Down and Enter stay, and the next key
+  // replaces its text.
+  Click(value, 13);
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}) {
+    Press(key);
+    EXPECT_EQ(Grid().Col(), value) << key;
+    EXPECT_EQ(Grid().Row(), 13) << key;
+  }
+  Type("13.5");
+  Press(Qt::Key_Return);
+  Press(Qt::Key_Return);  // nothing typed in the new row: no other row
+  EXPECT_EQ(Grid().RowCount(), 15);
+  Click(value, 1);
+  EXPECT_EQ(Grid().RowCount(), 14);
+  for (int r = 11; r <= 13; ++r) EXPECT_EQ(Grid().Cells(0, r), std::to_string(r));
+  const std::vector<std::string> expected = {
+      "S1\t1.1", "S2\t2.2", "S3\t3.3", "S4\t4.4", "S5\t5.5", "S6\t6.6", "S7\t7.7",
+      "S8\t8.8", "S9\t9.9", "S10\t10.0", "\t11.5",  "\t12.5",  "S13\t13.5"};
+  EXPECT_EQ(SavedLines(), expected);
 }

@@ -269,6 +269,59 @@ TEST(InplaceEdit, TheFocusBringsBackAnEditorSelectionOnlyToItsOwnEdit) {
   }
 }
 
+// A key that commits a value typed in the last row moves into a new row
+// (which goes again when it is left empty), never onto the value just
+// typed; from an untouched last cell it stays, its edit ended.
+TEST(InplaceEdit, KeysPastTheLastRowAddARowOnlyForATypedValue) {
+  for (const int key : {int(vkDown), int(vkTab), int(vkReturn)}) {
+    SCOPED_TRACE(key);
+    TEditing e;
+    e.g.SetAutoEditNextCell(true);
+    e.g.SetNextCellEdit(nc_downright);
+    e.g.SetAfterLastCellTab(lc_stop);
+    std::vector<int> added;
+    e.g.OnRowAdded = [&](TObject*, int, int row) { added.push_back(row); };
+    const auto press = [&] {
+      if (key == vkReturn) {
+        e.g.EditorKey(13);
+      } else {
+        int k = key;
+        e.g.KeyDown(k, 0);
+      }
+      e.g.DispatchPostedMessages();
+    };
+    e.StartAt(4, 4);
+    press();  // untouched: stays, the edit ended
+    EXPECT_EQ(e.g.RowCount(), 5);
+    EXPECT_EQ(e.g.Row(), 4);
+    EXPECT_EQ(e.g.Col(), 4);
+    EXPECT_FALSE(e.g.Editor().Started);
+    e.g.ShowEditor();
+    e.g.Type("5.5");
+    press();
+    EXPECT_EQ(e.g.RowCount(), 6);
+    EXPECT_EQ(e.g.Row(), 5);
+    EXPECT_EQ(e.g.Col(), key == vkTab ? 1 : 4);
+    EXPECT_EQ(added, std::vector<int>{5});
+    EXPECT_EQ(e.g.Cells(4, 4), "5.5");
+    // Left empty, the new row goes; with a value it stays.
+    e.g.FocusCell(2, 2);
+    e.g.DispatchPostedMessages();
+    EXPECT_EQ(e.g.RowCount(), 5);
+    e.g.FocusCell(4, 4);
+    e.g.DispatchPostedMessages();
+    e.g.ShowEditor();
+    e.g.Type("6");
+    press();
+    e.g.ShowEditor();
+    e.g.Type("7");
+    e.g.FocusCell(2, 2);
+    e.g.DispatchPostedMessages();
+    EXPECT_EQ(e.g.RowCount(), 6);
+    EXPECT_EQ(e.g.Cells(key == vkTab ? 1 : 4, 5), "7");
+  }
+}
+
 TEST(InplaceEdit, TypingOpensTheEditorOnlyOnEditableCells) {
   TTestGrid g;
   g.SetOptions(DefaultGridOptions | goEditing);
