@@ -729,8 +729,10 @@ TEST_F(CrashDialogs, AFailedDialogHelperFallsBackToAMessage) {
 // every signal: they start with none blocked.
 TEST_F(CrashDialogs, HelpersStartWithNoSignalBlocked) {
   const std::string helper = (Folder / "signals.sh").string(), out = (Folder / "signals").string();
-  std::ofstream(helper) << "#!/bin/sh\ngrep '^SigBlk:' /proc/$$/status | sed \"s/^/$3 /\" >> '" << out
-                        << "'\ncase \"$3\" in M1) echo SHOWN >&3;; esac\nexit 1\n";
+  // The script reads its status with the shell's own commands: a shell
+  // that starts another program blocks every signal while it does.
+  std::ofstream(helper) << "#!/bin/sh\nwhile read -r name value; do [ \"$name\" = SigBlk: ] && echo \"$3 $name $value\" >> '"
+                        << out << "'; done < /proc/$$/status\ncase \"$3\" in M1) echo SHOWN >&3;; esac\nexit 1\n";
   std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
   std::thread handler([&] {
     sigset_t all;
@@ -742,7 +744,7 @@ TEST_F(CrashDialogs, HelpersStartWithNoSignalBlocked) {
   handler.join();
   std::ifstream in(out);
   const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(lines, "-W- SigBlk:\t0000000000000000\nM1 SigBlk:\t0000000000000000\n");
+  EXPECT_EQ(lines, "-W- SigBlk: 0000000000000000\nM1 SigBlk: 0000000000000000\n");
 }
 
 TEST_F(CrashDialogs, SendProgressInTheHelper) {

@@ -86,18 +86,20 @@ TEST(MailClient, TheMailProgramGetsEverySignal) {
     sigset_t all;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    code = RunAndWait({"/bin/sh", "-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status > '" + out + "'"}, errorText);
+    // The started program itself writes its status: a shell that starts
+    // another blocks every signal while it does.
+    code = RunAndWait({"/bin/sh", "-c", "exec cat /proc/self/status > '" + out + "'"}, errorText);
   });
   starter.join();
   ::sigaction(SIGHUP, &previous, nullptr);
   ASSERT_EQ(code, 0) << errorText;
   std::istringstream lines(deliverytest::ReadFile(out));
-  std::string blockedName, ignoredName;
   unsigned long long blocked = ~0ull, ignored = ~0ull;
-  lines >> blockedName >> std::hex >> blocked >> ignoredName >> ignored;
-  EXPECT_EQ(blockedName, "SigBlk:");
-  EXPECT_EQ(blocked, 0u);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+  }
+  EXPECT_EQ(blocked, 0u) << std::hex << blocked;
   // Signals 1 to 31; the C library itself keeps its two own ones ignored.
-  EXPECT_EQ(ignoredName, "SigIgn:");
   EXPECT_EQ(ignored & 0x7FFFFFFFu, 0u) << std::hex << ignored;
 }
