@@ -2,10 +2,11 @@
 // bytes of a data file loaded into a grid, every cell normalised as the
 // data set does, the headers numbered, and each cell read as a number, a
 // value below or above a detection limit and a date (day first, then
-// month first, as the first byte says). The file is also loaded split into
+// month first, as the first byte says), and the check of its fields per row
+// that File > Open makes. The file is also loaded split into
 // 2 to 5 parts of a few bytes (as a large file is on several threads; here
 // the parts run in turn, which checks the split and its joining without
-// starting threads), which must give the very same grid.
+// starting threads), which must give the very same grid and check.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   static TCellGridModel grid, split;
   Empty(grid);
+  TFieldCountCheck fields;
   try {
     TTextLines lines = TTextLines::FromFileBytes(bytes);
+    fields = CheckFieldCounts(lines, ChooseDelimiter(lines, '\t'));
+    if (fields.Suspect()) FieldCountWarning("data.csv", fields, ',');
     grid.LoadLines(lines);
   } catch (const std::exception&) {
     return 0;  // a file that cannot be read is refused with its message
@@ -48,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TParallelLoad old = SetParallelLoad(TParallelLoad{2 + (data[0] >> 1) % 4, 0, 1, true});
     Empty(split);
     TTextLines lines = TTextLines::FromFileBytes(bytes);
+    // The fields' check searches in parts too, and finds the same row.
+    const TFieldCountCheck inParts = CheckFieldCounts(lines, ChooseDelimiter(lines, '\t'));
+    if (inParts.Differ != fields.Differ || inParts.Semicolons != fields.Semicolons || inParts.RowLine != fields.RowLine)
+      __builtin_trap();
     split.LoadLines(lines);
     SetParallelLoad(old);
     if (split.RowCount() != grid.RowCount() || split.ColCount() != grid.ColCount()) __builtin_trap();
