@@ -1,14 +1,12 @@
 #include "MyExcel.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "AllDefs.h"
 #include "CellGridModel.h"
@@ -167,46 +165,36 @@ bool IsNumberText(const std::string& text, double& value) {
   return ec == std::errc() && last == end && std::isfinite(value);
 }
 
-// A date text without the leading zero of its day, its month and its hour
-// ("06/01/2008 09:30:00" as "6/1/2008 9:30:00"); the year keeps its digits.
-// The fields of the date are its runs of digits before the first blank,
-// their order that of the short date format; a text whose date does not
-// have three such fields is left as it is.
-std::string WithoutLeadingZeros(const std::string& text) {
-  std::string order;
-  for (const char c : ShortDateFormat) {
-    const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) order += l;
-  }
+// A date written with numbers alone: a day and a month of one or two
+// digits and a year of two or four, joined by one separator ("/", "-" or
+// "."), and maybe a time of day after a blank. Codes such as "1-2-3" and
+// dates without a year, which the reader completes with the present one,
+// have other forms.
+bool IsNumericDateForm(const std::string& text) {
   const size_t blank = text.find(' ');
-  const size_t dateEnd = blank == std::string::npos ? text.size() : blank;
-  std::vector<std::pair<size_t, size_t>> runs;  // start, length
-  for (size_t i = 0; i < dateEnd;) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-      ++i;
-      continue;
-    }
-    const size_t start = i;
-    while (i < dateEnd && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    runs.emplace_back(start, i - start);
-  }
-  if (runs.size() != 3 || order.size() != 3) return text;
-  std::vector<size_t> drop;  // positions of the zeros to drop
-  for (size_t k = 0; k < 3; ++k)
-    if (order[k] != 'y' && runs[k].second == 2 && text[runs[k].first] == '0') drop.push_back(runs[k].first);
-  if (blank != std::string::npos && blank + 2 < text.size() && text[blank + 1] == '0' &&
-      std::isdigit(static_cast<unsigned char>(text[blank + 2])))
-    drop.push_back(blank + 1);
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (std::find(drop.begin(), drop.end(), i) == drop.end()) out += text[i];
-  return out;
+  const std::string_view date = std::string_view(text).substr(0, blank);
+  size_t pos = 0;
+  auto digits = [&](size_t least, size_t most) {
+    const size_t start = pos;
+    while (pos < date.size() && std::isdigit(static_cast<unsigned char>(date[pos]))) ++pos;
+    return pos - start >= least && pos - start <= most;
+  };
+  if (!digits(1, 2) || pos >= date.size()) return false;
+  const char separator = date[pos];
+  if (separator != '/' && separator != '-' && separator != '.') return false;
+  ++pos;
+  if (!digits(1, 2) || pos >= date.size() || date[pos] != separator) return false;
+  ++pos;
+  const size_t yearStart = pos;
+  if (!digits(2, 4) || pos != date.size() || pos - yearStart == 3) return false;
+  return blank == std::string::npos || text.find(':', blank) != std::string::npos;
 }
 
-// A text in the form the reader gives dates (the short date format, with
-// the time when it is not midnight), with or without the leading zeros of
-// its day, month and hour: the day count. Other date forms stay texts, so
-// that codes such as "1-2-3" are not turned into dates.
+// A text the reader takes as a whole date in the grid's date order: the
+// day count. That is the form the reader gives dates (the short date
+// format, with the time when it is not midnight), and any date written
+// with numbers alone, with or without leading zeros, so a column of dates
+// typed by hand is one kind of cell.
 bool IsDateText(const std::string& text, double& days) {
   if (text.size() < 6 || text.size() > 40 || !std::isdigit(static_cast<unsigned char>(text.back()))) return false;
   // Parsing a date sets the date separator; a save changes no setting.
@@ -214,10 +202,8 @@ bool IsDateText(const std::string& text, double& days) {
   days = ParseDateCell(text);
   DateSeparator = separator;
   if (days == 0) return false;
-  // Typed with the short date's two-digit year, or with the whole year;
-  // "06/01/2008" and "6/1/2008" are the same date as "6/01/2008".
-  const std::string typed = WithoutLeadingZeros(text);
-  return WithoutLeadingZeros(DateText(days, true)) == typed || WithoutLeadingZeros(DateText(days, false)) == typed;
+  // Typed with the short date's two-digit year, or with the whole year.
+  return DateText(days, true) == text || DateText(days, false) == text || IsNumericDateForm(text);
 }
 
 // The value a grid text is written as: a number, TRUE or FALSE as a

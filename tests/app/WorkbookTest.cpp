@@ -533,10 +533,10 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
             "\"Value\",\"When\",,\n0.3,1915-06-01,6/5/2007,2/28/2019 13:05\nTRUE,7.5,\"1-2-3\",\"31/04/01\"\n");
 }
 
-// Every date typed in the grid's date order goes into a workbook as a date,
-// with or without the leading zeros of its day, month and hour, so a column
-// of dates stays one kind of cell; texts the reader takes for no date, or
-// for a date only by stretching a code ("1-2-3"), stay texts.
+// Every date typed in the grid's date order with numbers alone goes into a
+// workbook as a date, with or without leading zeros, so a column of dates
+// stays one kind of cell; texts the reader takes for no date, or for a date
+// only by stretching a code ("1-2-3"), stay texts.
 TEST_F(Workbooks, DatesWithAndWithoutLeadingZerosAreWrittenAsDates) {
   using K = TSheetValue::TKind;
   const double jan6 = EncodeDate(2008, 1, 6), feb10 = EncodeDate(2008, 2, 10);
@@ -552,14 +552,18 @@ TEST_F(Workbooks, DatesWithAndWithoutLeadingZerosAreWrittenAsDates) {
       {"6/01/2008", K::Date, jan6},
       {"06/1/2008", K::Date, jan6},
       {"06/01/08", K::Date, jan6},
+      {"06-01-2008", K::Date, jan6},
+      {"10-2-2008", K::Date, feb10},
       {"06/01/2008 09:05:00", K::Date, jan6 + (9 * 3600 + 5 * 60) / 86400.0},
-      {"06/01/2008 14:30:05", K::Date, jan6 + (14 * 3600 + 30 * 60 + 5) / 86400.0},
+      {"06/01/2008 14:30", K::Date, jan6 + (14 * 3600 + 30 * 60) / 86400.0},
       {"1-2-3", K::Text, 0},
-      {"01-02-2003", K::Text, 0},   // not the program's date separator
+      {"1/2/3", K::Text, 0},
       {"006/01/2008", K::Text, 0},  // a field of three digits
+      {"06/01/208", K::Text, 0},
       {"01/13/2008", K::Text, 0},   // month first: no such month
       {"2008/01/06", K::Text, 0},
-      {"06/01/8", K::Text, 0},
+      {"06/01-2008", K::Text, 0},   // two separators
+      {"06/01/2008 5", K::Text, 0},  // a number after a date
   };
   const std::vector<Case> monthFirst = {
       {"01/06/2008", K::Date, jan6},
@@ -600,9 +604,10 @@ TEST_F(Workbooks, DatesWithAndWithoutLeadingZerosAreWrittenAsDates) {
   std::istringstream csv(ReadFileBytes(TestDataPath("workbook/typed_dates_by_libreoffice.csv")));
   for (std::string line; std::getline(csv, line);) shown.push_back(line.substr(line.rfind(',') + 1));
   EXPECT_EQ(shown, (std::vector<std::string>{"\"Typed\"", "1/6/2008", "2/10/2008", "1/6/2008", "1/6/2008", "1/6/2008",
-                                             "1/6/2008", "1/6/2008 9:05", "1/6/2008 14:30", "\"1-2-3\"",
-                                             "\"01-02-2003\"", "\"006/01/2008\"", "\"01/13/2008\"",
-                                             "\"2008/01/06\"", "\"06/01/8\""}));
+                                             "1/6/2008", "1/6/2008", "2/10/2008", "1/6/2008 9:05", "1/6/2008 14:30",
+                                             "\"1-2-3\"", "\"1/2/3\"", "\"006/01/2008\"", "\"06/01/208\"",
+                                             "\"01/13/2008\"", "\"2008/01/06\"", "\"06/01-2008\"",
+                                             "\"06/01/2008 5\""}));
 }
 
 // Hand-written packages (tests/reference/workbook/make_edge_cases.py, which
