@@ -133,7 +133,7 @@ void TMain::Filter1Click() {
     MessageDlg("No data items within filter range\rFilter has not been applied", TMsgDlgType::mtInformation, mbOK);
     ApplyFilter();
   } else if (FilterActive) {
-    MessageDlg(std::to_string(rows) + " data values in use\r" + std::to_string(DataGrid->RowCount() - 1 - rows) +
+    MessageDlg(std::to_string(rows) + " data values in use\r" + std::to_string(Cells().RowCount() - 1 - rows) +
                    " data items (including missing values) excluded",
                TMsgDlgType::mtInformation, mbOK);
   } else {

@@ -7,7 +7,8 @@ class TGridCells : public TDataCells {
 public:
   explicit TGridCells(const TCellGridModel& grid) : Grid(grid) {}
   int ColCount() const override { return Grid.ColCount(); }
-  int RowCount() const override { return Grid.RowCount(); }
+  // Without the row added for typing while it is blank: not a record.
+  int RowCount() const override { return Grid.DataRowCount(); }
   std::string_view Cell(int col, int row) const override { return Grid.CellView(col, row); }
 
 private:

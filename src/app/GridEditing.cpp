@@ -176,7 +176,8 @@ void TMain::SaveModifiedData() {
       // which the grid adds at every load (saving it would add one more
       // column to the user's file at every round trip). The file is replaced
       // only once the new content is completely written.
-      const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->RowCount() - 1};
+      // A row added for typing and left blank is no record either.
+      const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->DataRowCount() - 1};
       // Written as the file it was read from was (code page 1252 stays so);
       // a .csv comma-separated unless it was read TAB-separated, other text
       // files TAB-separated.

@@ -232,7 +232,7 @@ std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int 
           v.Kind == TSheetValue::TKind::Boolean)
         old[static_cast<uint64_t>(v.Row) << 32 | static_cast<uint32_t>(v.Col)] = &v;
   std::vector<TSheetRow> rows;
-  for (int r = firstRow; r < grid.RowCount(); ++r) {
+  for (int r = firstRow; r < grid.DataRowCount(); ++r) {
     TSheetRow& row = rows.emplace_back();
     for (int c = firstCol; c < grid.ColCount(); ++c) {
       const std::string text(grid.CellView(c, r));
@@ -260,7 +260,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
   int changed = 0;
   for (unsigned word : {0x0809u, 8u, 0u, 0x0010u, 0u, 0u}) PutWord(out, word);
   for (int c = firstCol; c < grid.ColCount(); ++c) {
-    for (int r = firstRow; r < grid.RowCount(); ++r) {
+    for (int r = firstRow; r < grid.DataRowCount(); ++r) {
       int unmapped = 0;
       std::string text = Utf8ToWindows1252(grid.CellView(c, r), &unmapped);
       // The record length holds the text and 8 bytes more in 16 bits.
@@ -329,7 +329,7 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
   } else {
     // Rows and columns are numbered in 16 bits: row 65,537 would be
     // written over row 1. Spreadsheets read 256 columns of such a file.
-    const int rows = grid.RowCount() - firstRow, cols = grid.ColCount() - firstCol;
+    const int rows = grid.DataRowCount() - firstRow, cols = grid.ColCount() - firstCol;
     if (rows > kMaxBiffRows || cols > kMaxBiffCols) {
       MessageDlg("Cannot write " + fileName + "\rAn .xls worksheet file holds at most 65,536 rows and 256 columns; " +
                      "the data have " + std::to_string(rows) + " rows and " + std::to_string(cols) +

@@ -255,15 +255,29 @@ bool TCellGridModel::RowAfterLastForTyping(int col) {
 
 void TCellGridModel::TypingRowAdded(int col) {
   FTypingRow = FRowCount - 1;
+  FTypingRowBlankVersion = ~uint64_t(0);
   if (OnRowAdded) OnRowAdded(this, col, FTypingRow);
 }
 
+bool TCellGridModel::TypingRowBlank() const {
+  if (FTypingRow < FFixedRows || FTypingRow != FRowCount - 1) return false;
+  if (FTypingRowBlankVersion != FContentVersion) {
+    FTypingRowBlank = true;
+    for (int c = FFixedCols; c < FColCount && FTypingRowBlank; ++c) FTypingRowBlank = Text.Get(c, FTypingRow).empty();
+    FTypingRowBlankVersion = FContentVersion;
+  }
+  return FTypingRowBlank;
+}
+
+int TCellGridModel::DataRowCount() const { return TypingRowBlank() ? FRowCount - 1 : FRowCount; }
+
 void TCellGridModel::TakeBackTypingRow() {
+  if (!TypingRowBlank()) {
+    FTypingRow = -1;
+    return;
+  }
   const int row = FTypingRow;
   FTypingRow = -1;
-  if (row < FFixedRows || row != FRowCount - 1) return;
-  for (int c = FFixedCols; c < FColCount; ++c)
-    if (!Text.Get(c, row).empty()) return;
   // Its edit, if any, goes with it: nothing was typed.
   if (Ed.Row == row) {
     Ed.Col = -1;

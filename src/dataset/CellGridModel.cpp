@@ -105,6 +105,7 @@ void TCellGridModel::SetRowCount(int value) {
   if (value <= FFixedRows) FFixedRows = value - 1;
   const bool shrink = value < FRowCount;
   FRowCount = value;
+  FTypingRow = -1;
   if (FTopRow < FFixedRows) FTopRow = FFixedRows;
   if (shrink) ClampCurrent();
   Invalidate();

@@ -206,6 +206,9 @@ public:
   // --- Grid structure --------------------------------------------------------
   int ColCount() const { return FColCount; }
   int RowCount() const { return FRowCount; }
+  // The rows that hold data: RowCount less the row added at the end for
+  // the next typed value while nothing is typed in it (see OnRowAdded).
+  int DataRowCount() const;
   int FixedCols() const { return FFixedCols; }
   int FixedRows() const { return FFixedRows; }
   // At least 1; the fixed count shrinks below a smaller count.
@@ -689,8 +692,12 @@ private:
   int SelStartRemembered = 0;
   int SelLengthRemembered = 0;
   // The row added at the end for typing, while it may be taken back; -1
-  // when none.
+  // when none (any change of the row count forgets it).
   int FTypingRow = -1;
+  // Whether it is blank, as of the content version beside it.
+  mutable bool FTypingRowBlank = false;
+  mutable uint64_t FTypingRowBlankVersion = 0;
+  bool TypingRowBlank() const;
   // The cell whose hint is showing; -1, -1 when none.
   TPoint HintCellPos{-1, -1};
   bool SizingMouse = false;

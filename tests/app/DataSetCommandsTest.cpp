@@ -1581,8 +1581,16 @@ TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
   Click(value, 1);
   EXPECT_EQ(Grid().RowCount(), 14);
   for (int r = 11; r <= 13; ++r) EXPECT_EQ(Grid().Cells(0, r), std::to_string(r));
+  // Saved, and analysed, while the cell of a new row is still empty: that
+  // row is no record.
+  Click(value, 13);
+  Type("13.6");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().RowCount(), 15);
+  EXPECT_EQ(Main->Cells().RowCount(), 14);
   const std::vector<std::string> expected = {
       "S1\t1.1", "S2\t2.2", "S3\t3.3", "S4\t4.4", "S5\t5.5", "S6\t6.6", "S7\t7.7",
-      "S8\t8.8", "S9\t9.9", "S10\t10.0", "\t11.5",  "\t12.5",  "S13\t13.5"};
+      "S8\t8.8", "S9\t9.9", "S10\t10.0", "\t11.5",  "\t12.5",  "S13\t13.6"};
   EXPECT_EQ(SavedLines(), expected);
+  EXPECT_EQ(Grid().Row(), 14);  // where the next value goes
 }

@@ -304,6 +304,7 @@ TEST(InplaceEdit, KeysPastTheLastRowAddARowOnlyForATypedValue) {
     EXPECT_EQ(e.g.Col(), key == vkTab ? 1 : 4);
     EXPECT_EQ(added, std::vector<int>{5});
     EXPECT_EQ(e.g.Cells(4, 4), "5.5");
+    EXPECT_EQ(e.g.DataRowCount(), 5);  // no record while nothing is typed in it
     // Left empty, the new row goes; with a value it stays.
     e.g.FocusCell(2, 2);
     e.g.DispatchPostedMessages();
@@ -318,6 +319,7 @@ TEST(InplaceEdit, KeysPastTheLastRowAddARowOnlyForATypedValue) {
     e.g.FocusCell(2, 2);
     e.g.DispatchPostedMessages();
     EXPECT_EQ(e.g.RowCount(), 6);
+    EXPECT_EQ(e.g.DataRowCount(), 6);
     EXPECT_EQ(e.g.Cells(key == vkTab ? 1 : 4, 5), "7");
   }
 }
