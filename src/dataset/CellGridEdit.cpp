@@ -526,6 +526,13 @@ void TCellGridModel::NavigateKey(int key, unsigned shift) {
     key = 0;
     return;
   }
+  // Up from the first row: no row is added above it; the edit ends where
+  // it is, so that the next key starts a new value.
+  if ((key == vkUp || key == vkPrior) && !(shift & ssShift) && Current.Y == FFixedRows && r < Current.Y) {
+    EndEdit(false);
+    key = 0;
+    return;
+  }
   c = std::clamp(c, FFixedCols, FColCount - 1);
   r = std::clamp(r, FFixedRows, FRowCount - 1);
   key = 0;

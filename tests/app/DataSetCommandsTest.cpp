@@ -1581,6 +1581,12 @@ TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
   Click(value, 1);
   EXPECT_EQ(Grid().RowCount(), 14);
   for (int r = 11; r <= 13; ++r) EXPECT_EQ(Grid().Cells(0, r), std::to_string(r));
+  // Up from the first row stays: the next key starts a new value.
+  Click(value, 1);
+  Type("0.5");
+  Press(Qt::Key_Up);
+  EXPECT_EQ(Grid().Row(), 1);
+  Type("0.7");
   // Saved, and analysed, while the cell of a new row is still empty: that
   // row is no record.
   Click(value, 13);
@@ -1589,7 +1595,7 @@ TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
   EXPECT_EQ(Grid().RowCount(), 15);
   EXPECT_EQ(Main->Cells().RowCount(), 14);
   const std::vector<std::string> expected = {
-      "S1\t1.1", "S2\t2.2", "S3\t3.3", "S4\t4.4", "S5\t5.5", "S6\t6.6", "S7\t7.7",
+      "S1\t0.7", "S2\t2.2", "S3\t3.3", "S4\t4.4", "S5\t5.5", "S6\t6.6", "S7\t7.7",
       "S8\t8.8", "S9\t9.9", "S10\t10.0", "\t11.5",  "\t12.5",  "S13\t13.6"};
   EXPECT_EQ(SavedLines(), expected);
   EXPECT_EQ(Grid().Row(), 14);  // where the next value goes
