@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QPushButton>
 #include <QScreen>
@@ -450,6 +452,76 @@ TEST(QtMessageBoxes, AShortTextLeavesRoomForTheWholeCaption) {
   ui.MessageDlg("2 missing values", TMsgDlgType::mtInformation, mbOK);
   EXPECT_GT(captionWidth, 0);
   EXPECT_GE(boxWidth, captionWidth + 100);
+}
+
+TEST(QtMessageBoxes, ALongTextScrollsWithinTheScreen) {
+  // A message of 5,000 characters made a box 1,994 px high that began above
+  // the screen with its buttons below it; one of 200,000 was wholly off the
+  // screen and only Escape answered it. The text scrolls, the buttons show,
+  // and the keys answer the box as before.
+  std::string words;
+  while (words.size() < 5000) words += "Value below the detection limit in column 12 of the sheet; ";
+  words.resize(5000);
+  std::string longWords;
+  while (longWords.size() < 200000) longWords += words;
+  longWords.resize(200000);
+  struct TCase {
+    std::string Text;
+    unsigned Buttons;
+    TMsgDlgBtn Default;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    int Expected;
+  };
+  const TCase cases[] = {
+      {words, mbYes | mbNo, mbNo, Qt::Key_Return, Qt::NoModifier, mrNo},
+      {std::string(5000, 'x'), mbOK, mbOK, Qt::Key_Escape, Qt::NoModifier, mrOk},
+      {longWords, mbYes | mbNo | mbCancel, mbYes, Qt::Key_N, Qt::AltModifier, mrNo},
+      {std::string(200000, 'x'), mbYes | mbNo, mbYes, Qt::Key_Return, Qt::NoModifier, mrYes},
+  };
+  TQtModalUI ui;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Text.size() << (c.Text[0] == 'x' ? " without spaces" : " with spaces"));
+    bool looked = false, unanswered = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      looked = true;
+      // A box the key left up is closed, so that the test goes on.
+      QTimer::singleShot(1000, box, [box, &unanswered] {
+        unanswered = true;
+        box->done(QMessageBox::Abort);
+      });
+      const QRect area = box->screen()->availableGeometry();
+      EXPECT_TRUE(area.contains(box->frameGeometry())) << box->frameGeometry().y() << " " << box->height();
+      for (QAbstractButton* button : box->buttons()) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box, QPoint(0, 0)), button->size())));
+      }
+      auto* text = box->findChild<QPlainTextEdit*>("Message");
+      ASSERT_NE(text, nullptr);
+      EXPECT_TRUE(text->isVisible());
+      EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+      EXPECT_TRUE(text->toPlainText().startsWith(QString::fromStdString(c.Text.substr(0, 50))));
+      // Through the window system, as a user's key goes.
+      QTest::keyClick(box->windowHandle(), Qt::Key(c.Key), c.Modifiers);
+    });
+    EXPECT_EQ(ui.MessageDlgDefault(c.Text, TMsgDlgType::mtError, c.Buttons, c.Default), c.Expected);
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(unanswered);
+  }
+  // A short text keeps the message box's own label.
+  bool labelled = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    labelled = label && label->isVisible() && label->text() == "2 missing values";
+    EXPECT_EQ(box->findChild<QPlainTextEdit*>(), nullptr);
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(ui.MessageDlg("2 missing values", TMsgDlgType::mtInformation, mbOK), mrOk);
+  EXPECT_TRUE(labelled);
 }
 
 TEST(QtFileDialogs, FilterNamesShowAsTheProgramWritesThem) {

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
@@ -31,13 +30,13 @@
 #include <thread>
 
 #include "MailSink.h"
+#include "ScrollingMessageBox.h"
 #include "TestModalUI.h"
 #include "delivery/ReportDelivery.h"
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
 #include "snapshot/Modules.h"
 #include "ui/ModuleOptions.h"
-#include "ui/qt/CrashMessageBox.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/DialogHost.h"
 #include "ui/qt/HelperProcess.h"
@@ -581,9 +580,9 @@ TEST_F(CrashDialogs, LongMessagesScrollInsideTheScreen) {
       fits(dialog, area, dialog.Form()->Id102, dialog.findChild<QScrollArea*>("Id101Area"));
       EXPECT_EQ(dialog.findChild<QScrollArea*>("Id101Area")->widget(), dialog.Form()->Id101);
     }
-    TCrashMessageBox box(QMessageBox::Critical, "Error occurred", QString::fromStdString(message));
+    TScrollingMessageBox box(QMessageBox::Critical, "Error occurred", QString::fromStdString(message));
     box.show();
-    fits(box, box.screen()->availableGeometry(), box.Buttons()->button(QDialogButtonBox::Ok), box.TextView());
+    fits(box, box.screen()->availableGeometry(), box.button(QMessageBox::Ok), box.TextView());
   }
   // The steps request's text too.
   Data.Texts[124] = words;

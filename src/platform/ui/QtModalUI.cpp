@@ -19,6 +19,7 @@
 
 #include "QtCanvas.h"
 #include "QtPrinter.h"
+#include "ScrollingMessageBox.h"
 
 namespace {
 QWidget* ActiveParent() { return QApplication::activeWindow(); }
@@ -115,7 +116,10 @@ int TQtModalUI::MessageBox(const std::string& text, const std::string& caption, 
 
 int TQtModalUI::ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind,
                                unsigned buttons, unsigned defaultButton) {
-  QMessageBox box(ActiveParent());
+  // However long the text, the box stays on the screen: a text too high
+  // for it scrolls.
+  TScrollingMessageBox box(ActiveParent());
+  box.setTextFormat(Qt::PlainText);
   box.setText(Lines(text));
   box.setWindowTitle(QString::fromStdString(caption));
   switch (kind) {

@@ -28,10 +28,10 @@
 
 #include "ModalUI.h"
 #include "QtModalUI.h"
+#include "ScrollingMessageBox.h"
 #include "report/ReporterUtils.h"
 #include "ui/InternalFailure.h"
 #include "ui/ProcessServices.h"
-#include "ui/qt/CrashMessageBox.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/ReproduceRequestDialog.h"
 #include "ui/qt/ScreenCapture.h"
@@ -138,22 +138,6 @@ bool Ask(const char* line) {
     if (c == '0' || c == '1') return c == '1';
   return false;
 }
-
-// The helper's modal interface: the exception's message box is the
-// reporter's own, whose text scrolls instead of reaching off the screen.
-class THelperUI : public TQtModalUI {
-public:
-  int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType kind, unsigned buttons) override {
-    if (buttons != mbOK) return TQtModalUI::MessageBox(text, caption, kind, buttons);
-    QMessageBox::Icon icon = QMessageBox::Information;
-    if (kind == TMsgDlgType::mtError) icon = QMessageBox::Critical;
-    else if (kind == TMsgDlgType::mtWarning) icon = QMessageBox::Warning;
-    else if (kind == TMsgDlgType::mtConfirmation) icon = QMessageBox::Question;
-    TCrashMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text).replace("\r\n", "\n"));
-    box.exec();
-    return mrOk;
-  }
-};
 
 // The scripted modal interface of the helper: shows each form, applies
 // its steps, and lets the form end itself.
@@ -550,8 +534,10 @@ int RunMessageHelper(int argc, char** argv, const std::string& file, bool error)
   const std::string caption = bytes.substr(0, split);
   const std::string text = split == std::string::npos ? std::string() : bytes.substr(split + 1);
   QApplication app(argc, argv);
-  TCrashMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, QString::fromStdString(caption),
-                       QString::fromStdString(text).replace("\r\n", "\n"));
+  // Its text scrolls rather than reach off the screen.
+  TScrollingMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, QString::fromStdString(caption),
+                           QString::fromStdString(text).replace("\r\n", "\n"));
+  box.setTextFormat(Qt::PlainText);
   box.setObjectName("DeroroMessage");
   // No owner, and in front of the other windows (the crashed program's
   // included).
@@ -643,7 +629,7 @@ int RunDialogHelper(int argc, char** argv) {
   }
   const char* script = std::getenv("DEROROLOG_DIALOG_SCRIPT");
   TScriptedHelperUI scripted(script ? script : "");
-  THelperUI plain;
+  TQtModalUI plain;
   IModalUI* previous = SetModalUI(script ? static_cast<IModalUI*>(&scripted) : &plain);
   TDialogCallbacks callbacks;
   callbacks.CustomButton = [] { return Ask("CUSTOM"); };
