@@ -472,12 +472,13 @@ TEST(QtMessageBoxes, ALongTextScrollsWithinTheScreen) {
     int Key;
     Qt::KeyboardModifiers Modifiers;
     int Expected;
+    bool InText;  // the key is pressed in the text
   };
   const TCase cases[] = {
-      {words, mbYes | mbNo, mbNo, Qt::Key_Return, Qt::NoModifier, mrNo},
-      {std::string(5000, 'x'), mbOK, mbOK, Qt::Key_Escape, Qt::NoModifier, mrOk},
-      {longWords, mbYes | mbNo | mbCancel, mbYes, Qt::Key_N, Qt::AltModifier, mrNo},
-      {std::string(200000, 'x'), mbYes | mbNo, mbYes, Qt::Key_Return, Qt::NoModifier, mrYes},
+      {words, mbYes | mbNo, mbNo, Qt::Key_Return, Qt::NoModifier, mrNo, true},
+      {std::string(5000, 'x'), mbOK, mbOK, Qt::Key_Escape, Qt::NoModifier, mrOk, false},
+      {longWords, mbYes | mbNo | mbCancel, mbYes, Qt::Key_N, Qt::AltModifier, mrNo, true},
+      {std::string(200000, 'x'), mbYes | mbNo, mbYes, Qt::Key_Return, Qt::NoModifier, mrYes, false},
   };
   TQtModalUI ui;
   for (const TCase& c : cases) {
@@ -503,6 +504,7 @@ TEST(QtMessageBoxes, ALongTextScrollsWithinTheScreen) {
       EXPECT_TRUE(text->isVisible());
       EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
       EXPECT_TRUE(text->toPlainText().startsWith(QString::fromStdString(c.Text.substr(0, 50))));
+      if (c.InText) text->setFocus();
       // Through the window system, as a user's key goes.
       QTest::keyClick(box->windowHandle(), Qt::Key(c.Key), c.Modifiers);
     });

@@ -47,7 +47,7 @@ void TScrollingMessageBox::showEvent(QShowEvent* event) {
 namespace {
 // Breaking at word boundaries, Qt looks for each line's break to the end of
 // the word: over a run of a hundred thousand characters without a blank
-// that took seconds. A run that long is broken anywhere.
+// that took seconds. A text with a run longer than this is broken anywhere.
 constexpr qsizetype LongestRunBrokenAtWords = 10000;
 
 QTextOption::WrapMode WrapFor(const QString& text) {
@@ -97,12 +97,13 @@ void TScrollingMessageBox::ScrollText() {
   const QTextOption::WrapMode wrap = WrapFor(message);
   View->setWordWrapMode(wrap);
   View->document()->setDocumentMargin(0);
-  // Read like the label it replaces; taken by a click, not by Tab, so that
-  // the keys answer the box as before.
+  // Read like the label it replaces. Reached by Tab or a click, it takes
+  // only the keys that scroll or select: Enter, Escape and the buttons'
+  // letters still answer the box.
   QPalette colours = View->palette();
   colours.setColor(QPalette::Base, palette().color(QPalette::Window));
   View->setPalette(colours);
-  View->setFocusPolicy(Qt::ClickFocus);
+  View->setFocusPolicy(Qt::StrongFocus);
   View->setFont(label->font());
   label->hide();
   grid->addWidget(View, row, column, rows, columns);

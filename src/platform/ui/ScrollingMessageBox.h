@@ -15,7 +15,7 @@ public:
   TScrollingMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons = Ok,
                        QWidget* parent = nullptr);
   // The view that shows the text once it scrolls (null while the label
-  // shows it).
+  // shows it). The view takes the text when the box is first shown.
   QPlainTextEdit* TextView() const { return View; }
 
   // Beyond this many characters the text goes to the view without being
