@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <fstream>
 #include <sstream>
@@ -1599,4 +1600,75 @@ TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
       "S8\t8.8", "S9\t9.9", "S10\t10.0", "\t11.5",  "\t12.5",  "S13\t13.6"};
   EXPECT_EQ(SavedLines(), expected);
   EXPECT_EQ(Grid().Row(), 14);  // where the next value goes
+}
+
+// After "Save modified data?" the keyboard went to the page tabs, not back
+// to the grid: the question ended the edit and hid the editor, which the
+// window still took for its focused control, so when the window was active
+// again the first control in its tab order had the keys. Typed digits were
+// lost and Left or Right changed the page. The keys go on into the grid.
+TEST_F(GridTyping, KeysTypedAfterTheSaveQuestionGoToTheGrid) {
+  const int value = Column("Value");
+  TQtModalUI boxes;
+  std::optional<TScopedSwap<IModalUI*>> real(std::in_place, SetModalUI, &boxes);
+  // The File menu asks and is answered No, then closes; the window is
+  // active again, as the window manager makes it, with nothing clicked.
+  const auto askNo = [&] {
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      asked = true;
+      box->button(QMessageBox::No)->click();
+    });
+    Main->FileMenu->popup(Main->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    Main->FileMenu->close();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+    // What the grid does on the focus coming back, before a key comes.
+    QApplication::processEvents();
+    QApplication::processEvents();
+  };
+  const auto ExpectKeysInTheGrid = [] {
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
+        << (focus ? focus->metaObject()->className() : "no control");
+  };
+  // Asked while a value is typed into a cell selected by a click: the
+  // question ends that edit, the cell stays selected, and the next key
+  // starts its new value.
+  Click(value, 2);
+  Type("2.");
+  askNo();
+  ExpectKeysInTheGrid();
+  Type("5");
+  Press(Qt::Key_Right);
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->DataSheet);
+  // Asked while the editor opened by a second click is open on the cell.
+  Click(value, 4);
+  Click(value, 4);
+  ASSERT_TRUE(Grid().InplaceEdit()->isVisible());
+  Type("4.");
+  askNo();
+  ExpectKeysInTheGrid();
+  Type("5");
+  Press(Qt::Key_Return);
+  // Asked on the cell that Enter moved to, after the next edit.
+  Click(value, 6);
+  Type("6");
+  Press(Qt::Key_Return);
+  askNo();
+  ExpectKeysInTheGrid();
+  EXPECT_EQ(Grid().Row(), 7);
+  Type("7.5");
+  Press(Qt::Key_Return);
+  real.reset();
+  const std::vector<std::string> saved = SavedValues();
+  ASSERT_EQ(saved.size(), 10u);
+  EXPECT_EQ(saved[1], "5");
+  EXPECT_EQ(saved[3], "5");
+  EXPECT_EQ(saved[5], "6");
+  EXPECT_EQ(saved[6], "7.5");
 }

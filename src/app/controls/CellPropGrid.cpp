@@ -506,7 +506,11 @@ void TCellPropGrid::EditorShow(bool loadText) {
 
 void TCellPropGrid::EditorHide() {
   if (!Edit) return;
-  const bool hadFocus = Edit->hasFocus();
+  // An edit ended while another window has the keyboard (a question, a
+  // dialog) leaves the editor as its own window's focused control: hidden,
+  // it could not take the keys back, and the window would give them to the
+  // first control in its tab order, the page tabs. The grid takes its place.
+  const bool hadFocus = Edit->hasFocus() || window()->focusWidget() == Edit;
   Edit->hide();
   if (hadFocus) setFocus(Qt::OtherFocusReason);
 }
