@@ -7,7 +7,9 @@
 #include <QCursor>
 #include <QImage>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -112,6 +114,12 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
       PopupMenu1->popup(QPoint(at.x() - PopupMenu1->sizeHint().width() / 2, at.y()));
     });
   }
+  // A menu opened by a click and closed by Escape gives the keyboard back
+  // to the control that had it, as a click beside it does; opened from the
+  // keyboard, Escape goes back to the menu bar's titles.
+  MainMenu->installEventFilter(this);
+  for (QAction* title : MainMenu->actions())
+    if (QMenu* menu = title->menu()) menu->installEventFilter(this);
   // The zoom button keeps its hint but shows none, as its toolbar shows
   // none of its own.
   if (QWidget* zoom = ToolBar2->widgetForAction(ZoomBtn)) {
@@ -203,6 +211,23 @@ TMain::~TMain() {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == MainMenu) {
+    if (event->type() == QEvent::MouseButtonPress) MenuOpenedByMouse = true;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::Shortcut) MenuOpenedByMouse = false;
+  } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+             MenuOpenedByMouse && qobject_cast<QMenu*>(watched)) {
+    // The menu closes itself and puts the menu bar in its keyboard mode,
+    // which a second Escape leaves.
+    MenuOpenedByMouse = false;
+    const QPointer<QWidget> back = focusWidget() != MainMenu ? focusWidget() : nullptr;
+    const bool handled = watched->event(event);
+    if (back && back->isVisible() && focusWidget() == MainMenu) {
+      QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(MainMenu, &leave);
+      back->setFocus(Qt::PopupFocusReason);
+    }
+    return handled;
+  }
   if (event->type() == QEvent::ToolTip && watched->property("ShowHint") == QVariant(false)) return true;
   return QMainWindow::eventFilter(watched, event);
 }

@@ -347,6 +347,8 @@ private:
   void MarkDataUnmodified();
   std::unique_ptr<TDataCells> GridCells;
   QSet<QAction*> UnbuiltCommands;
+  // A menu of the menu bar opened by a click, not by the keyboard.
+  bool MenuOpenedByMouse = false;
   bool PageChangeRunning = false;  // hiding a tab may move the page while the handler runs
   // The graph branches of the shared command handlers.
   void SaveGraphPage();

@@ -1672,3 +1672,55 @@ TEST_F(GridTyping, KeysTypedAfterTheSaveQuestionGoToTheGrid) {
   EXPECT_EQ(saved[5], "6");
   EXPECT_EQ(saved[6], "7.5");
 }
+
+// A menu opened by a click and closed by Escape left the keyboard on the
+// menu bar's titles, after "Save modified data?" too: the keys typed next
+// were lost until the grid was clicked. They go back to the grid, while a
+// menu opened from the keyboard goes back to the menu bar.
+TEST_F(GridTyping, AMenuClickedOpenAndClosedByEscapeGivesTheKeysBack) {
+  const int value = Column("Value");
+  TQtModalUI boxes;
+  std::optional<TScopedSwap<IModalUI*>> real(std::in_place, SetModalUI, &boxes);
+  // The File menu, clicked, asks and is answered No, then Escape closes it.
+  const auto clickFileThenEscape = [&] {
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      asked = true;
+      box->button(QMessageBox::No)->click();
+    });
+    QTest::mouseClick(Main->MainMenu, Qt::LeftButton, {},
+                      Main->MainMenu->actionGeometry(Main->FileMenu->menuAction()).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+    QApplication::processEvents();
+    ASSERT_TRUE(Main->FileMenu->isVisible());
+    QTest::keyClick(Main->FileMenu, Qt::Key_Escape);
+    EXPECT_FALSE(Main->FileMenu->isVisible());
+    // The window is active again, as the window manager makes it once the
+    // menu is gone (the offscreen platform leaves it inactive).
+    QApplication::setActiveWindow(Main);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
+        << (focus ? focus->metaObject()->className() : "no control");
+  };
+  Click(value, 2);
+  Type("2.");
+  clickFileThenEscape();
+  Type("5");
+  Press(Qt::Key_Return);
+  Click(value, 4);
+  clickFileThenEscape();
+  Type("4.5");
+  Press(Qt::Key_Return);
+  real.reset();
+  const std::vector<std::string> saved = SavedValues();
+  ASSERT_EQ(saved.size(), 10u);
+  EXPECT_EQ(saved[1], "5");
+  EXPECT_EQ(saved[3], "4.5");
+}
