@@ -15,8 +15,10 @@
 #include <set>
 #include <thread>
 
+#include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
 #include "snapshot/Modules.h"
+#include "MiniElf.h"
 
 using namespace crashreport;
 
@@ -128,11 +130,33 @@ TEST(Processes, ListHoldsThisProcess) {
             processes.end());
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A process as /proc shows it: its stat file, its "exe" link and its mount
+// namespace's link when it has them.
+void WriteFakeProcess(const fs::path& proc, int pid, const std::string& name, const std::string& link,
+                      const std::string& mountNamespace = "") {
+  const fs::path folder = proc / std::to_string(pid);
+  fs::create_directories(folder);
+  // Fields 3 to 44: state, then numbers; 2 threads, 3 resident pages.
+  std::string stat = std::to_string(pid) + " (" + name + ") S";
+  for (int field = 4; field <= 44; ++field) stat += field == 20 ? " 2" : field == 24 ? " 3" : " 0";
+  std::ofstream(folder / "stat") << stat << "\n";
+  if (!link.empty()) fs::create_symlink(link, folder / "exe");
+  if (!mountNamespace.empty()) {
+    fs::create_directories(folder / "ns");
+    fs::create_symlink(mountNamespace, folder / "ns" / "mnt");
+  }
+}
+
+}  // namespace
+
 // Processes laid out as /proc shows them, whose program files are FIFOs
 // (an open of one waits for a writer): the list is made at once, and their
 // records carry no version.
 TEST(Processes, NoProgramFileButRegularOnesIsOpened) {
-  namespace fs = std::filesystem;
   const fs::path root = fs::path(testing::TempDir()) / ("crash_proc" + std::to_string(::getpid()));
   fs::remove_all(root);
   const fs::path files = root / "files", proc = root / "proc";
@@ -153,15 +177,7 @@ TEST(Processes, NoProgramFileButRegularOnesIsOpened) {
       {104, "libfake.so.4", "", "libfake.so.4", ""},           // a name is never read as a file
       {105, "fake", (files / "libfake.so.4.2").string(), (files / "libfake.so.4.2").string(), "4.2"},
   };
-  for (const TProcess& p : processes) {
-    const fs::path folder = proc / std::to_string(p.Pid);
-    fs::create_directories(folder);
-    // Fields 3 to 44: state, then numbers; 20 threads, 24 resident pages.
-    std::string stat = std::to_string(p.Pid) + " (" + p.Name + ") S";
-    for (int field = 4; field <= 44; ++field) stat += field == 20 ? " 2" : field == 24 ? " 3" : " 0";
-    std::ofstream(folder / "stat") << stat << "\n";
-    if (!p.Link.empty()) fs::create_symlink(p.Link, folder / "exe");
-  }
+  for (const TProcess& p : processes) WriteFakeProcess(proc, p.Pid, p.Name, p.Link);
   // Kernel threads' names would be looked up from the current folder.
   const fs::path previous = fs::current_path();
   fs::current_path(files);
@@ -198,6 +214,86 @@ TEST(Processes, NoProgramFileButRegularOnesIsOpened) {
     EXPECT_EQ(list[i].FileDescription, "");
     EXPECT_EQ(list[i].ThreadCount, 2u);
   }
+  fs::remove_all(root);
+}
+
+// Program files on file systems that may never answer (another computer's,
+// a user-space one), as the mount table tells them, are not looked up, and
+// the table is read as /proc/self/mountinfo or /proc/self/mounts writes it.
+// Every program file here is the same regular file with a version: a record
+// without it was not read.
+TEST(Processes, NoProgramFileOnANetworkOrUserSpaceFileSystemIsLookedUp) {
+  const fs::path root = fs::path(testing::TempDir()) / ("crash_mounts" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path files = root / "files", proc = root / "proc";
+  const std::string program = MiniElf(VersionSectionName, BuildVersionSection("2.5.0.1", "Tool"));
+  // Mount point (as the table writes it), its type, the program file below
+  // it, and whether that file is read.
+  struct TMount {
+    std::string Point, Type, Program;
+    bool Read;
+  };
+  const std::string at = files.string();
+  const TMount mounts[] = {
+      {at + "/nfs", "nfs4", "nfs/bin/tool", false},
+      {at + "/share", "nfs", "share", false},  // a program file mounted by itself
+      {at + "/ssh", "fuse.sshfs", "ssh/tool", false},
+      {at + "/fuse", "fuse", "fuse/tool", false},
+      {at + "/with\\040blank", "cifs", "with blank/tool", false},
+      {at + "/nfs/inside", "ext4", "nfs/inside/tool", false},  // reached through the nfs one
+      {at + "/auto", "autofs", "auto/tool", false},
+      {at + "/nfsdata", "ext4", "nfsdata/tool", true},  // its name begins like the nfs one's
+      {at + "/tmp", "tmpfs", "tmp/tool", true},
+      {at + "/overlay", "overlay", "overlay/tool", true},
+      {at + "/cluster", "ocfs2", "cluster/tool", true},
+      {at + "/with", "ext4", "with/tool", true},
+  };
+  int pid = 200;
+  for (const TMount& m : mounts) {
+    fs::create_directories((files / m.Program).parent_path());
+    std::ofstream(files / m.Program, std::ios::binary) << program;
+    WriteFakeProcess(proc, ++pid, "tool", (files / m.Program).string());
+  }
+  // A process of another mount namespace: its link's path names a file of
+  // this one only by chance, and is not read.
+  char ownNamespace[256] = {};
+  const bool namespaces = ::readlink("/proc/self/ns/mnt", ownNamespace, sizeof ownNamespace - 1) > 0;
+  if (namespaces) {
+    WriteFakeProcess(proc, 300, "contained", (files / "tmp" / "tool").string(), "mnt:[1]");
+    WriteFakeProcess(proc, 301, "here", (files / "tmp" / "tool").string(), ownNamespace);
+  }
+  // The same table in both layouts; its root is local.
+  std::ofstream info(root / "mountinfo"), table(root / "mounts");
+  info << "1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+  table << "/dev/sda1 / ext4 rw,relatime 0 0\n";
+  int id = 1;
+  for (const TMount& m : mounts) {
+    ++id;
+    info << id << " 1 0:" << id << " / " << m.Point << " rw,relatime shared:" << id << " master:1 - " << m.Type
+         << " server:/export rw\n";
+    table << "server:/export " << m.Point << " " << m.Type << " rw,relatime 0 0\n";
+  }
+  info.close();
+  table.close();
+  for (const char* layout : {"mountinfo", "mounts"}) {
+    SCOPED_TRACE(layout);
+    const std::vector<TDeroroProcessInfo> list = BuildProcessesList(proc.string(), (root / layout).string());
+    ASSERT_EQ(list.size(), std::size(mounts) + (namespaces ? 2 : 0));
+    for (size_t i = 0; i < std::size(mounts); ++i) {
+      SCOPED_TRACE(mounts[i].Program);
+      EXPECT_EQ(list[i].ImagePath, (files / mounts[i].Program).string());
+      EXPECT_EQ(list[i].FileVersion, mounts[i].Read ? "2.5.0.1" : "");
+      EXPECT_EQ(list[i].FileDescription, mounts[i].Read ? "Tool" : "");
+    }
+    if (namespaces) {
+      EXPECT_EQ(list[std::size(mounts)].FileVersion, "");
+      EXPECT_EQ(list[std::size(mounts) + 1].FileVersion, "2.5.0.1");
+    }
+  }
+  // Without a mount table no program file is looked up; the list is made.
+  const std::vector<TDeroroProcessInfo> list = BuildProcessesList(proc.string(), (root / "none").string());
+  EXPECT_EQ(list.size(), std::size(mounts) + (namespaces ? 2 : 0));
+  for (const TDeroroProcessInfo& process : list) EXPECT_EQ(process.FileVersion, "") << process.Pid;
   fs::remove_all(root);
 }
 

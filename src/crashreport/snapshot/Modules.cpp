@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "report/DebugInfoSource.h"
 #include "report/EmbeddedData.h"
@@ -376,12 +377,88 @@ bool StatFields(const std::string& folder, std::vector<std::string>& fields, std
   return fields.size() > 39;
 }
 
+// A mount point as the mount table writes it: a blank, a tab, a line break
+// or a backslash in it is a backslash and three octal digits ("\040").
+std::string DecodeMountPoint(const std::string& text) {
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto octal = [&text](size_t at, char highest) { return text[at] >= '0' && text[at] <= highest; };
+    if (text[i] == '\\' && i + 3 < text.size() && octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
+      decoded += char((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+      i += 3;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// File systems whose files may never answer: another computer's (its server
+// or the network may be gone), a user-space program's (it may hang), and the
+// automounter's, whose first look-up mounts one. File systems of disks that
+// several computers share are local to each of them and are read.
+bool MayNeverAnswer(const std::string& type) {
+  static constexpr std::string_view remote[] = {"nfs",   "nfs4",   "cifs",     "smb3",  "smbfs",     "ncpfs",
+                                                 "9p",    "ceph",   "afs",      "coda",  "davfs",     "lustre",
+                                                 "gpfs",  "beegfs", "orangefs", "pvfs2", "glusterfs", "fuse",
+                                                 "fuseblk", "autofs"};
+  return type.starts_with("fuse.") || std::find(std::begin(remote), std::end(remote), type) != std::end(remote);
+}
+
+// The folders on which such file systems are mounted, from a mount table
+// laid out as /proc/self/mountinfo or as /proc/self/mounts; false when the
+// table cannot be read.
+bool FoldersThatMayNeverAnswer(const std::string& mountTable, std::vector<std::string>& folders) {
+  folders.clear();
+  std::string text;
+  if (!ReadWholeFile(mountTable, text) || text.empty()) return false;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    const std::vector<std::string> fields{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    // mountinfo: id, parent, device, root, mount point, options, optional
+    // fields, "-", type, source, options. mounts: source, mount point, type...
+    const auto dash = fields.size() > 6 ? std::find(fields.begin() + 6, fields.end(), "-") : fields.end();
+    const bool info = dash != fields.end() && dash + 1 != fields.end();
+    if (!info && fields.size() < 3) continue;
+    const std::string& type = info ? *(dash + 1) : fields[2];
+    if (MayNeverAnswer(type)) folders.push_back(DecodeMountPoint(info ? fields[4] : fields[1]));
+  }
+  return true;
+}
+
+// Whether a path of this process's mount namespace leads through one of
+// folders (or is one): the look-up of such a path may never end.
+bool ThroughFolders(const std::string& path, const std::vector<std::string>& folders) {
+  return std::any_of(folders.begin(), folders.end(), [&path](const std::string& folder) {
+    if (folder == "/") return true;
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+  });
+}
+
+// A process's mount namespace as its link names it; empty when unknown.
+std::string MountNamespace(const std::string& processFolder) {
+  char name[256];
+  const ssize_t n = ::readlink((processFolder + "/ns/mnt").c_str(), name, sizeof name);
+  return n > 0 ? std::string(name, size_t(n)) : std::string();
+}
+
 }  // namespace
 
-std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder) {
+std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder, const std::string& mountTable) {
   std::vector<TDeroroProcessInfo> processes;
   DIR* proc = ::opendir(procFolder.c_str());
   if (!proc) return processes;
+  // A program file on another computer or in a user-space file system may
+  // not answer, and its look-up would hold the report for ever: such files
+  // are left alone, and every file when the mount table cannot be read. The
+  // path a process's link gives is one of this mount namespace only when
+  // the process shares it: else it names another file, or leads through
+  // folders that the table does not show.
+  std::vector<std::string> neverAnswering;
+  const bool mountsKnown = FoldersThatMayNeverAnswer(mountTable, neverAnswering);
+  const std::string ownNamespace = MountNamespace("/proc/self");
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   while (dirent* entry = ::readdir(proc)) {
     char* end = nullptr;
@@ -408,7 +485,10 @@ std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder
     process.PriorityClass = PriorityClassOf(nice, policy == SCHED_FIFO || policy == SCHED_RR);
     process.ThreadCount = uint32_t(std::strtoul(fields[20 - 3].c_str(), nullptr, 10));
     process.WorkingSet = std::strtoull(fields[24 - 3].c_str(), nullptr, 10) * uint64_t(pageSize);
-    if (linked && !ReadVersionSection(process.ImagePath, process.FileVersion, process.FileDescription))
+    const std::string mountNamespace = linked ? MountNamespace(folder) : std::string();
+    const bool readable = linked && mountsKnown && !ThroughFolders(process.ImagePath, neverAnswering) &&
+                          (ownNamespace.empty() || mountNamespace.empty() || mountNamespace == ownNamespace);
+    if (linked && (!readable || !ReadVersionSection(process.ImagePath, process.FileVersion, process.FileDescription)))
       process.FileVersion = VersionFromSoName(process.ImagePath);
     processes.push_back(std::move(process));
   }

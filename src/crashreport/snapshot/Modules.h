@@ -136,8 +136,12 @@ uint32_t PriorityClassOf(int nice, bool realTime);
 
 // Every process of /proc (or of a folder laid out like it) that can be
 // read, sorted by id. Description and version come only from a program
-// file that the process's "exe" link names and that is a regular file.
-std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder = "/proc");
+// file that the process's "exe" link names and that is a regular file, in
+// this process's mount namespace, and not on another computer's or a
+// user-space file system as mountTable (read once) tells: such a file is
+// never looked up, since it may never answer.
+std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder = "/proc",
+                                                   const std::string& mountTable = "/proc/self/mountinfo");
 pid_t ParentProcessId();
 
 std::string ModuleFolder(const std::string& path);
