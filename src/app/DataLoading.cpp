@@ -198,6 +198,11 @@ void TMain::LoadDataFile(const std::string& fileName) {
   FilteredRows = TDynamicIntegerArray();
   SetEditCommands(false, false);
   MarkDataUnmodified();
+  // The data just opened take the keys, at the grid's current cell, once
+  // any message about the file has been answered. While another window is
+  // active (a message, a dialog), the grid only becomes the control that
+  // has the keys when this window is active again.
+  if (done) DataGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TMain::NameResultsData(const std::string& name) {

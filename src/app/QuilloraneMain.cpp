@@ -163,6 +163,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   DataGrid->SetNextCellEdit(nc_downright);
   DataGrid->SetAfterLastCellTab(lc_stop);
   DataGrid->OnRowAdded = [this](TObject* s, int col, int row) { GridRowAdded(s, col, row); };
+  // The keys go to the grid from the start, not to the page tabs that come
+  // first in the window's tab order: typing goes to its current cell.
+  DataGrid->setFocus(Qt::OtherFocusReason);
 
   // The recently used files: ten, kept under their own key.
   ReOpenMenu1 = new TReOpenMenu(this);

@@ -1724,3 +1724,96 @@ TEST_F(GridTyping, AMenuClickedOpenAndClosedByEscapeGivesTheKeysBack) {
   EXPECT_EQ(saved[1], "5");
   EXPECT_EQ(saved[3], "4.5");
 }
+
+// A started program gave the keyboard to the page tabs, and so did opening a
+// data file, until the grid was clicked: the grid showed its current cell,
+// but typed digits were lost and Left or Right changed the page. The grid
+// has the keys from the start and after every file opened, once any message
+// about the file has been answered; while it is up, the message has them.
+TEST_F(GridTyping, TheGridHasTheKeysAtTheStartAndAfterAFileIsOpened) {
+  const auto ExpectKeysInTheGrid = [] {
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
+        << (focus ? focus->metaObject()->className() : "no control");
+  };
+  // Started afresh and shown, with nothing clicked.
+  forms.FreeAll();
+  CreateStartupForms(forms);
+  Main->show();
+  Main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+  QApplication::processEvents();
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->DataSheet);
+  ExpectKeysInTheGrid();
+  // Results from earlier work, so that the page tabs have a page to go to.
+  Main->ResultLog->Add(TReportLine("earlier results"), rlText);
+
+  // File > Open, then the keys, as typed right away.
+  Open("typed.txt");
+  ASSERT_EQ(Main->DataFileName, File("typed.txt"));
+  ASSERT_TRUE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
+  QApplication::processEvents();
+  ExpectKeysInTheGrid();
+  Type("42");
+  Press(Qt::Key_Right);
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->DataSheet);
+  Type("7");
+  Press(Qt::Key_Return);
+  std::vector<std::string> saved = SavedLines();
+  ASSERT_EQ(saved.size(), 10u);
+  EXPECT_EQ(saved[0], "42\t7");
+
+  // A recently used file whose rows hold fewer fields than its header,
+  // opened while the page tabs have the keys (Tab from the Results page
+  // gives them the keys, to move between pages): the warning about it is
+  // shown and keeps the keys while it is up, and once it is answered the
+  // grid has them, at its current cell.
+  WriteFileBytes(File("uneven.txt"), "Site\tValue\tNote\r\nS1\t1\r\nS2\t2\tdry\r\nS3\t3\r\n");
+  Main->ReOpenMenu1->Add(File("uneven.txt"));
+  Main->MainPage->setCurrentWidget(Main->ResultSheet);
+  QApplication::processEvents();
+  ASSERT_TRUE(Main->ResultSheet->isAncestorOf(QApplication::focusWidget()));
+  Press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Main->MainPage->tabBar()));
+  QAction* entry = nullptr;
+  for (QAction* a : Main->RecentlyUsed->actions())
+    if (qobject_cast<TMRUMenuItem*>(a) && a->text().contains("uneven.txt")) entry = a;
+  ASSERT_NE(entry, nullptr);
+  TQtModalUI boxes;
+  std::optional<TScopedSwap<IModalUI*>> real(std::in_place, SetModalUI, &boxes);
+  bool warned = false;
+  QTimer::singleShot(0, [&warned] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    warned = box->icon() == QMessageBox::Warning;
+    // Active, as the window manager makes a new window (the offscreen
+    // platform leaves it inactive).
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == box || box->isAncestorOf(focus)))
+        << (focus ? focus->metaObject()->className() : "no control");
+    box->button(QMessageBox::Ok)->click();
+  });
+  entry->trigger();
+  real.reset();
+  EXPECT_TRUE(warned);
+  ASSERT_EQ(Main->DataFileName, File("uneven.txt"));
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->DataSheet);
+  // The window is active again, as the window manager makes it once the
+  // message is gone.
+  Main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+  QApplication::processEvents();
+  ExpectKeysInTheGrid();
+  const int col = Grid().Col(), row = Grid().Row();
+  ASSERT_LT(col + 1, Grid().ColCount());
+  Type("9");
+  Press(Qt::Key_Right);
+  EXPECT_EQ(Main->MainPage->currentWidget(), Main->DataSheet);
+  Type("8");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(col, row), "9");
+  EXPECT_EQ(Grid().Cells(col + 1, row), "8");
+}
