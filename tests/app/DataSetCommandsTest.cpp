@@ -1417,6 +1417,23 @@ protected:
     }
   }
   static void Type(const std::string& text) { Type(KeysOf(text)); }
+  // The keys go to the grid or to its editor.
+  static void ExpectKeysInTheGrid() {
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
+        << (focus ? focus->metaObject()->className() : "no control");
+  }
+  // Answers No to the next message box, once the event loop runs; sets
+  // asked when there was one.
+  static void AnswerNoToTheNextBox(bool& asked) {
+    asked = false;
+    QTimer::singleShot(0, [&asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      asked = true;
+      box->button(QMessageBox::No)->click();
+    });
+  }
   static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Type({{key, QString(), modifiers}}); }
   // Text committed by an input method, after its composition.
   static void Compose(const QString& preedit, const QString& commit) {
@@ -1507,12 +1524,7 @@ TEST_F(GridTyping, APartSelectionLeftInAnEditorNeverComesBackOnALaterCell) {
     // it without a window manager).
     const auto askThenClick = [&](int row) {
       bool asked = false;
-      QTimer::singleShot(0, [&asked] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        asked = true;
-        box->button(QMessageBox::No)->click();
-      });
+      AnswerNoToTheNextBox(asked);
       Main->FileMenu->popup(Main->mapToGlobal(QPoint(0, 0)));
       QApplication::processEvents();
       EXPECT_TRUE(asked);
@@ -1615,12 +1627,7 @@ TEST_F(GridTyping, KeysTypedAfterTheSaveQuestionGoToTheGrid) {
   // active again, as the window manager makes it, with nothing clicked.
   const auto askNo = [&] {
     bool asked = false;
-    QTimer::singleShot(0, [&asked] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
-      asked = true;
-      box->button(QMessageBox::No)->click();
-    });
+    AnswerNoToTheNextBox(asked);
     Main->FileMenu->popup(Main->mapToGlobal(QPoint(0, 0)));
     QApplication::processEvents();
     EXPECT_TRUE(asked);
@@ -1630,11 +1637,6 @@ TEST_F(GridTyping, KeysTypedAfterTheSaveQuestionGoToTheGrid) {
     // What the grid does on the focus coming back, before a key comes.
     QApplication::processEvents();
     QApplication::processEvents();
-  };
-  const auto ExpectKeysInTheGrid = [] {
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
-        << (focus ? focus->metaObject()->className() : "no control");
   };
   // Asked while a value is typed into a cell selected by a click: the
   // question ends that edit, the cell stays selected, and the next key
@@ -1684,12 +1686,7 @@ TEST_F(GridTyping, AMenuClickedOpenAndClosedByEscapeGivesTheKeysBack) {
   // The File menu, clicked, asks and is answered No, then Escape closes it.
   const auto clickFileThenEscape = [&] {
     bool asked = false;
-    QTimer::singleShot(0, [&asked] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
-      asked = true;
-      box->button(QMessageBox::No)->click();
-    });
+    AnswerNoToTheNextBox(asked);
     QTest::mouseClick(Main->MainMenu, Qt::LeftButton, {},
                       Main->MainMenu->actionGeometry(Main->FileMenu->menuAction()).center());
     QApplication::processEvents();
@@ -1705,9 +1702,7 @@ TEST_F(GridTyping, AMenuClickedOpenAndClosedByEscapeGivesTheKeysBack) {
     QApplication::setActiveWindow(Main);
     QApplication::processEvents();
     QApplication::processEvents();
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
-        << (focus ? focus->metaObject()->className() : "no control");
+    ExpectKeysInTheGrid();
   };
   Click(value, 2);
   Type("2.");
@@ -1731,11 +1726,6 @@ TEST_F(GridTyping, AMenuClickedOpenAndClosedByEscapeGivesTheKeysBack) {
 // has the keys from the start and after every file opened, once any message
 // about the file has been answered; while it is up, the message has them.
 TEST_F(GridTyping, TheGridHasTheKeysAtTheStartAndAfterAFileIsOpened) {
-  const auto ExpectKeysInTheGrid = [] {
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
-        << (focus ? focus->metaObject()->className() : "no control");
-  };
   // Started afresh and shown, with nothing clicked.
   forms.FreeAll();
   CreateStartupForms(forms);
