@@ -128,7 +128,8 @@ extern std::string OpenFilter;
 // (day first, the default) or "mm/d/yy" (month first); kept as read from
 // the settings even when it is neither. Date parsing reads it.
 extern std::string ShortDateFormat;
-// The current date separator; every date text converted sets it.
+// The date separator that DateToStr writes and that date texts without
+// another separator are read with; reading a date never changes it.
 extern char DateSeparator;
 
 // Restores every variable above (the short date format to "d/mm/yy" and

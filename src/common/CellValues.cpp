@@ -155,9 +155,9 @@ bool NoSeparatorForm(std::string& w) {
   return true;
 }
 
-// Unsigned whole numbers separated by the current date separator, blanks
-// allowed before each and at the end.
-bool TryConvertDate(const std::string& text, const std::string& dateFormat, TDateTime& date) {
+// Unsigned whole numbers separated by separator, blanks allowed before
+// each and at the end.
+bool TryConvertDate(const std::string& text, char separator, const std::string& dateFormat, TDateTime& date) {
   int numbers[3] = {0, 0, 0};
   int count = 0;
   size_t i = 0;
@@ -167,7 +167,7 @@ bool TryConvertDate(const std::string& text, const std::string& dateFormat, TDat
     int v = 0;
     if (!ReadDigits(text, i, v) || count == 3) return false;
     numbers[count++] = v;
-    if (i < n && text[i] == DateSeparator) {
+    if (i < n && text[i] == separator) {
       ++i;
       continue;
     }
@@ -355,10 +355,13 @@ double ParseDateCell(const std::string& text) {
   const bool ok = monthFirst ? ParseMonthDayDate(work, cell, time, dateFormat)
                              : ParseDayMonthDate(work, cell, time, dateFormat);
   if (!ok) return 0;
-  DateSeparator = GuessDateSeparator(cell);
+  // The separator is the text's own: reading a date never changes how
+  // dates are written, so a file shows and saves the same texts whatever
+  // was read or typed before it.
+  const char separator = GuessDateSeparator(cell);
   // A text of the form of a date that names no real date (31/04/2001) is
   // not a date; callers know no other answer than 0.
   TDateTime date = 0;
-  if (!TryConvertDate(cell, dateFormat, date)) return 0;
+  if (!TryConvertDate(cell, separator, dateFormat, date)) return 0;
   return date + time;
 }

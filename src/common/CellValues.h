@@ -5,13 +5,13 @@
 // observation-matrix builders, the filter and the commands convert with them.
 #include <string>
 
-// Date parsing reads and changes process-wide state (AllDefs.h):
+// Date parsing reads process-wide state (AllDefs.h) and changes none:
 // ShortDateFormat, whose first letter ("m" or "M" for month first, anything
 // else for day first) the date-format preference sets, and DateSeparator,
-// which every date text that passes the normaliser sets to the separator
-// guessed from it, and which stays set (so "15.03.2001" reads as a date only
-// while the current separator is "."). Month names and AM/PM strings are the
-// English ones (DateTime.h).
+// the separator a date text is taken to use when it holds no blanks, "-" or
+// "/" that tell another (so "15.03.2001" reads as a date only while the
+// separator is "."). Month names and AM/PM strings are the English ones
+// (DateTime.h).
 
 // --- Numbers -------------------------------------------------------------------
 // Value is the number and Failed false when the text is a number (see

@@ -99,25 +99,14 @@ void ReviewColumns(const TDataCells& cells, TColumnKinds& kinds, const std::func
     kinds.DateMin[c] = 1e30;
     kinds.DateMax[c] = -1e30;
   }
-  // Date columns repeat their dates; a text is parsed once for each
-  // separator state it meets (parsing reads and sets DateSeparator), which
-  // gives the same days and leaves the same separator as parsing every cell.
-  struct TParsedDate {
-    double Day;
-    char Separator;
-  };
-  std::unordered_map<std::string, TParsedDate> parsed;
+  // Date columns repeat their dates: each text is parsed once (the
+  // settings that parsing reads do not change during a review).
+  std::unordered_map<std::string, double> parsed;
   constexpr size_t kMaxRemembered = 200000;  // bounds the memory of unique dates
   auto parseDate = [&](const std::string& text) {
-    std::string key = text;
-    key += DateSeparator;
-    key += ShortDateFormat;
-    if (auto it = parsed.find(key); it != parsed.end()) {
-      DateSeparator = it->second.Separator;
-      return it->second.Day;
-    }
+    if (auto it = parsed.find(text); it != parsed.end()) return it->second;
     const double d = ParseDateCell(text);
-    if (parsed.size() < kMaxRemembered) parsed.emplace(std::move(key), TParsedDate{d, DateSeparator});
+    if (parsed.size() < kMaxRemembered) parsed.emplace(text, d);
     return d;
   };
 

@@ -54,34 +54,33 @@ TEST_F(CellDates, DayFirst) {
   struct Case {
     const char* Text;
     double Expected;
-    char SeparatorAfter;
   };
   const double none = 0;
   for (const auto& c : std::vector<Case>{
-           {"15/03/2001", March15of2001, '/'},
-           {"15-Mar-01", March15of2001, '-'},
-           {"15-march-2001", March15of2001, '-'},
+           {"15/03/2001", March15of2001},
+           {"15-Mar-01", March15of2001},
+           {"15-march-2001", March15of2001},
            // Blank-separated dates are normalised to "/".
-           {"15 March 2001 10:30", March15of2001 + 0.4375, '/'},
-           {"  15/03/2001  ", March15of2001, '/'},
-           {"15/03/95", EncodeDate(1995, 3, 15), '/'},
-           {"15/03/19", EncodeDate(2019, 3, 15), '/'},
-           {"15/03/5", EncodeDate(2005, 3, 15), '/'},
-           {"15/03/2001 10:30pm", March15of2001 + 22.5 / 24, '/'},
-           {"15/03/2001 10:30 p", March15of2001 + 22.5 / 24, '/'},
-           {"15/03/2001 10:30 a.m.", March15of2001 + 10.5 / 24, '/'},
-           {"15/03/2001 12:15 AM", March15of2001 + 0.25 / 24, '/'},
-           {"15/03/2001 13:05:30.500", March15of2001 + (13 * 3600 + 5 * 60 + 30.5) / 86400, '/'},
-           {"15/03/201", none, '/'},
-           {"2001-03-15", none, '/'},  // 2001 is no day; the separator is kept
-           {"15/03/2001 25:00", none, '/'},
-           {"15/03/2001 13:00 PM", none, '/'},
-           {"", none, '/'},
-           {"abc", none, '/'},
+           {"15 March 2001 10:30", March15of2001 + 0.4375},
+           {"  15/03/2001  ", March15of2001},
+           {"15/03/95", EncodeDate(1995, 3, 15)},
+           {"15/03/19", EncodeDate(2019, 3, 15)},
+           {"15/03/5", EncodeDate(2005, 3, 15)},
+           {"15/03/2001 10:30pm", March15of2001 + 22.5 / 24},
+           {"15/03/2001 10:30 p", March15of2001 + 22.5 / 24},
+           {"15/03/2001 10:30 a.m.", March15of2001 + 10.5 / 24},
+           {"15/03/2001 12:15 AM", March15of2001 + 0.25 / 24},
+           {"15/03/2001 13:05:30.500", March15of2001 + (13 * 3600 + 5 * 60 + 30.5) / 86400},
+           {"15/03/201", none},
+           {"2001-03-15", none},  // 2001 is no day
+           {"15/03/2001 25:00", none},
+           {"15/03/2001 13:00 PM", none},
+           {"", none},
+           {"abc", none},
        }) {
     ResetSharedSettings();
     EXPECT_DOUBLE_EQ(ParseDateCell(c.Text), c.Expected) << c.Text;
-    EXPECT_EQ(DateSeparator, c.SeparatorAfter) << c.Text;
+    EXPECT_EQ(DateSeparator, '/') << c.Text;
   }
 }
 
@@ -164,20 +163,24 @@ TEST_F(CellDates, ImpossibleDatesAreNotDatesAndRaiseNothing) {
   EXPECT_EQ(ParseDateCell("29/02/2000"), EncodeDate(2000, 2, 29));
 }
 
-TEST_F(CellDates, TheSeparatorStateCarriesFromTextToText) {
+// Reading a date text used to leave its separator as the one every date
+// was written with afterwards, so the same file showed "1-02-20" or
+// "1/02/20" by what had been typed before it.
+TEST_F(CellDates, ReadingADateChangesNeitherWritingNorReading) {
+  const TDateTime day = EncodeDate(2020, 2, 1);
+  EXPECT_EQ(DateToStr(day), "1/02/20");
+  for (const char* text : {"1-2-2020", "1 Feb 2020", "31-04-2001", "hello"}) {
+    ParseDateCell(text);
+    EXPECT_EQ(DateToStr(day), "1/02/20") << text;
+    EXPECT_EQ(FormatDate(day, "d/mm/yyyy"), "1/02/2020") << text;
+  }
+  // A text without "-", "/" or blanks is read with the set separator,
+  // whatever was read before it.
   DateSeparator = '.';
   EXPECT_EQ(ParseDateCell("15.03.2001"), March15of2001);
   EXPECT_EQ(ParseDateCell("15/03/2001"), March15of2001);
-  EXPECT_EQ(DateSeparator, '/');
-  EXPECT_EQ(ParseDateCell("15.03.2001"), 0);
-
-  // A rejected text leaves the separator alone; one that passes the
-  // normaliser sets it even when it then names no real date.
-  DateSeparator = '.';
-  EXPECT_EQ(ParseDateCell("hello"), 0);
+  EXPECT_EQ(ParseDateCell("15.03.2001"), March15of2001);
   EXPECT_EQ(DateSeparator, '.');
-  EXPECT_EQ(ParseDateCell("31-04-2001"), 0);
-  EXPECT_EQ(DateSeparator, '-');
 }
 
 TEST_F(CellDates, SeparatorGuessAndNormalisers) {
