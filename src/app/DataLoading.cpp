@@ -179,7 +179,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
     SetDataGrid(fileName);
     ReOpenMenu1->Remove(fileName);
     ReOpenMenu1->Add(fileName);
-    NameResultsData(WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName);
+    NameResultsData(DataSetName(fileName));
     // Before anything can be saved over it, the user learns that the file
     // was not read as it was written.
     if (fields.Suspect())
@@ -203,6 +203,10 @@ void TMain::LoadDataFile(const std::string& fileName) {
   // active (a message, a dialog), the grid only becomes the control that
   // has the keys when this window is active again.
   if (done) DataGrid->setFocus(Qt::OtherFocusReason);
+}
+
+std::string TMain::DataSetName(const std::string& fileName) const {
+  return WorksheetName.empty() ? fileName : fileName + ": Worksheet: " + WorksheetName;
 }
 
 void TMain::NameResultsData(const std::string& name) {

@@ -196,6 +196,8 @@ void TMain::SaveModifiedData() {
     return;
   }
   DataFileName = fileName;
+  // Results from here on come from the data in the file just written.
+  NameResultsData(ext == ".xls" || ext == ".xlsx" ? DataSetName(fileName) : fileName);
   MarkDataUnmodified();
   UpdateAnalysisMenus();
 }

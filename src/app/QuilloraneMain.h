@@ -166,6 +166,9 @@ public:
   // Names the loaded data in the results: the head while the log is empty,
   // else a "File: " heading before the next results.
   void NameResultsData(const std::string& name);
+  // How results name the data read from or saved to fileName: with the
+  // worksheet of a workbook.
+  std::string DataSetName(const std::string& fileName) const;
   // Normalises the freshly filled grid and makes fileName the data set.
   void SetDataGrid(const std::string& fileName);
   void RemoveBlankRows(TCellGridModel& grid);

@@ -612,6 +612,26 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
 }
 
+// Results logged after the data were saved under another name used to name
+// the file they had been opened from.
+TEST_F(DataSetCommands, ResultsAfterASaveNameTheFileTheDataSitIn) {
+  const auto saveAs = [&](const std::string& name) {
+    Main->DataGrid->FocusCell(1, 1);
+    Main->DataGrid->SetEditText(1, 1, "changed " + name);
+    ui.AnswerSave(File(name));
+    Main->SaveModifiedData();
+    EXPECT_EQ(Main->DataFileName, File(name));
+  };
+  Open("river.csv");
+  saveAs("saved.csv");
+  EXPECT_EQ(Main->BigText->Filename(), File("saved.csv"));  // an empty log: the head
+  Main->ResultLog->Add(TReportLine("result of saved"), rlText);
+  saveAs("again.csv");
+  EXPECT_EQ((*Main->ResultLog)[Main->ResultLog->Count() - 1], "File: " + File("again.csv") + HeadingSuffix);
+  EXPECT_EQ(Main->BigText->Filename(), File("saved.csv"));
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
 // Saving over a file without write permission in the user's own folder
 // used to rename the new file over it after the usual "replace?"; later it
 // was refused, but only after that question, whose Yes could not be
