@@ -30,21 +30,32 @@ TMyExcel::TMyExcel(QWidget* parent) : TDialogForm(parent) {
 void TMyExcel::ListBox1DblClick() { OkClick(); }
 
 namespace {
-// General number format: up to 15 significant digits, no trailing zeros,
-// "." as the decimal separator, "E" and the bare exponent for very large
-// and very small values (1E20, 1E-5).
+// General number format: the fewest significant digits that read back as
+// the same double (at most 17), no trailing zeros, "." as the decimal
+// separator, "E" and the bare exponent for very large and very small
+// values (1E20, 1E-5), as with 15 digits before.
 std::string GeneralNumber(double value) {
   if (!std::isfinite(value)) return {};
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  std::string text(buffer);
-  for (char& c : text)
-    if (c == ',') c = '.';  // whatever the C locale says
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  if (ec != std::errc()) return {};
+  // "-d.ddde+xx": the sign, the digits and the power of ten of the first.
+  const std::string_view text(buffer, static_cast<size_t>(end - buffer));
   const size_t e = text.find('e');
-  if (e == std::string::npos) return text;
-  std::string mantissa = text.substr(0, e);
-  const int exponent = std::atoi(text.c_str() + e + 1);
-  return mantissa + "E" + std::to_string(exponent);
+  std::string sign, digits;
+  for (char c : text.substr(0, e))
+    if (c == '-') sign = "-";
+    else if (c != '.') digits += c;
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  constexpr int kLeastFixed = -4, kMostFixed = 14;  // beyond these, "E" notation
+  if (exponent < kLeastFixed || exponent > kMostFixed)
+    return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "E" +
+           std::to_string(exponent);
+  if (exponent < 0) return sign + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  const size_t whole = static_cast<size_t>(exponent) + 1;
+  if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0');
+  return sign + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 std::string TimeOfDay(double dayFraction) {

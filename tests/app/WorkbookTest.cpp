@@ -446,6 +446,47 @@ TEST_F(Workbooks, ANewXlsxNameGetsAnXlsxWorkbook) {
   EXPECT_EQ(At(cells, 3, 4).Text, "007");
 }
 
+// Numbers lost their last digits: a new .xlsx held 16 of them
+// (0.12345678901234567 came back as another double) and the grid showed
+// 15. Written and shown with the fewest digits that read back as the same
+// double (tests/reference/workbook/shortest_numbers.py).
+TEST_F(Workbooks, NumbersKeepEveryDigit) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0.12345678901234567", "0.12345678901234566"},
+      {"12345678901234567890", "1.2345678901234567E19"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"1e20", "1E20"},
+      {"1e-5", "1E-5"},
+      {"3", "3"},
+      {"100", "100"},
+      {"1e14", "100000000000000"},
+      {"1234567890123456", "1.234567890123456E15"},
+      {"-0.000123", "-0.000123"},
+      {"2.5e-300", "2.5E-300"},
+      {"0.1", "0.1"},
+      {"-0.0", "-0"},
+  };
+  TCellGridModel& grid = *Main->DataGrid;
+  grid.SetColCount(2);
+  grid.SetRowCount(static_cast<int>(cases.size()) + 1);
+  grid.SetCells(1, 0, "Value");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    TSheetValue v;
+    v.Kind = TSheetValue::TKind::Number;
+    v.Number = std::strtod(cases[i].first.c_str(), nullptr);
+    EXPECT_EQ(SheetValueText(v), cases[i].second) << cases[i].first;
+    grid.SetCells(1, static_cast<int>(i) + 1, cases[i].first);
+  }
+  ASSERT_TRUE(TMyExcel().WriteBiffFile(grid, 0, 1, File("digits.xlsx")));
+  const auto cells = SheetCells(File("digits.xlsx"), "Sheet1");
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(At(cells, static_cast<int>(i) + 2, 1).Number, std::strtod(cases[i].first.c_str(), nullptr))
+        << cases[i].first;
+  Open("digits.xlsx");
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(Main->DataGrid->Cells(1, static_cast<int>(i) + 1), cases[i].second) << cases[i].first;
+}
+
 namespace {
 void WriteValues(const std::string& file, const std::vector<TSheetRow>& rows) {
   TWorkbook book;
@@ -471,14 +512,14 @@ TSheetValue Typed(TSheetValue::TKind kind, double number, const std::string& tex
 // date that the short date shows with two digits).
 TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
   using K = TSheetValue::TKind;
-  const double third = 0.1 + 0.2;  // shown as 0.3
+  const double third = 0.1 + 0.2;  // shown with every digit
   const double old = EncodeDate(1915, 6, 1) + 0.25;
   WriteValues(File("one.xlsx"), {{Typed(K::Text, 0, "Value"), Typed(K::Text, 0, "When")},
                                  {Typed(K::Number, third), Typed(K::Date, old)},
                                  {Typed(K::Number, 2), Typed(K::Date, EncodeDate(2001, 3, 12))}});
   Open("one.xlsx");
   TCellGridModel& grid = *Main->DataGrid;
-  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "0.3", "1/06/1915 6:00:00"}));
+  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "0.30000000000000004", "1/06/1915 6:00:00"}));
   grid.SetCells(1, 2, "TRUE");              // a boolean over a number
   grid.SetCells(2, 2, "7.5");               // a number over a date
   grid.SetColCount(5);
@@ -512,7 +553,8 @@ TEST_F(Workbooks, DatesGoBackAsDatesAndUntouchedCellsKeepTheirValues) {
   // Opened again, the grid shows what was saved, dates with their whole year.
   Open("one.xlsx");
   EXPECT_EQ(Row(*Main->DataGrid, 1),
-            (std::vector<std::string>{"1", "0.3", "1/06/1915 6:00:00", "5/06/2007", "28/02/2019 13:05:09"}));
+            (std::vector<std::string>{"1", "0.30000000000000004", "1/06/1915 6:00:00", "5/06/2007",
+                                      "28/02/2019 13:05:09"}));
   // Read by the data set, the dates are those of the worksheet (its short
   // date's "15" was read as 2015).
   EXPECT_EQ(Main->DateMin[2], old);

@@ -388,8 +388,12 @@ int DateFormatFor(double days) { return days == std::floor(days) ? kDateFormat :
 // A number as the shortest text that reads back as the same double.
 std::string ExactNumber(double value) {
   char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc() ? end : buffer);
+  std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // A large whole number comes with every digit of its binary value
+  // (12345678901234567168); its shortest digits and an exponent are fewer.
+  if (r.ec == std::errc() && r.ptr - buffer > 18 && std::find_first_of(buffer, r.ptr, ".e", ".e" + 2) == r.ptr)
+    r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return std::string(buffer, r.ec == std::errc() ? r.ptr : buffer);
 }
 }  // namespace
 
@@ -894,6 +898,47 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
   return RewritePackage(Impl->Package, replaced, package, Error);
 }
 
+namespace {
+// The writing library prints numbers with 16 significant digits, which
+// turns some doubles into others (0.12345678901234567 came back as
+// 0.1234567890123457). Its worksheet part is patched: every number cell
+// (no "t" attribute) gets the shortest text that reads back as the value
+// the cell was written with.
+std::string WithExactNumbers(const std::string& xml, const std::vector<TSheetRow>& rows) {
+  std::string out;
+  out.reserve(xml.size() + xml.size() / 16);
+  size_t at = 0;
+  for (;;) {
+    const size_t cell = xml.find("<c r=\"", at);
+    if (cell == std::string::npos) break;
+    const size_t refEnd = xml.find('"', cell + 6);
+    const size_t tagEnd = refEnd == std::string::npos ? refEnd : xml.find('>', refEnd);
+    if (tagEnd == std::string::npos) break;
+    int row = 0, col = 0;
+    const std::string_view tag(xml.data() + cell, tagEnd - cell);
+    const bool number = tag.find(" t=\"") == std::string_view::npos && tag.back() != '/' &&
+                        IsCell(xml.substr(cell + 6, refEnd - cell - 6).c_str(), row, col) &&
+                        static_cast<size_t>(row) <= rows.size() &&
+                        static_cast<size_t>(col) <= rows[static_cast<size_t>(row) - 1].size() &&
+                        xml.compare(tagEnd + 1, 3, "<v>") == 0;
+    const size_t valueEnd = number ? xml.find("</v>", tagEnd) : std::string::npos;
+    if (valueEnd == std::string::npos) {
+      out.append(xml, at, tagEnd + 1 - at);
+      at = tagEnd + 1;
+      continue;
+    }
+    const TSheetValue& value = rows[static_cast<size_t>(row) - 1][static_cast<size_t>(col) - 1];
+    double exact = value.Number;
+    if (value.Kind == TSheetValue::TKind::Date) DateSerial(value.Number, false, exact);
+    out.append(xml, at, tagEnd + 4 - at);
+    out += ExactNumber(exact);
+    at = valueEnd;
+  }
+  out.append(xml, at, std::string::npos);
+  return out;
+}
+}  // namespace
+
 bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, std::string& error) {
   TTempFile temp;
   lxw_workbook* book = temp.Name().empty() ? nullptr : workbook_new(temp.Name().c_str());
@@ -928,7 +973,20 @@ bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, st
     }
   }
   const lxw_error closed = workbook_close(book);
-  ok = ok && closed == LXW_NO_ERROR && temp.ReadAll(package);
-  if (!ok) error = "Cannot write the workbook: too many rows or columns, or a text too long";
-  return ok;
+  if (!ok || closed != LXW_NO_ERROR) {
+    error = "Cannot write the workbook: too many rows or columns, or a text too long";
+    return false;
+  }
+  TXlsxPackage written;
+  const std::string sheetPart = "xl/worksheets/sheet1.xml";
+  std::string xml;
+  // Streamed whole: a large sheet may pass the limit of a part read at once.
+  if (!written.Open(temp.Name()) || written.Stream(sheetPart, [&](const char* data, size_t size) {
+        xml.append(data, size);
+        return true;
+      }) != TPartRead::Ok) {
+    error = "Cannot read back the workbook just written";
+    return false;
+  }
+  return RewritePackage(written, {{sheetPart, WithExactNumbers(xml, rows)}}, package, error);
 }
