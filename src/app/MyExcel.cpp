@@ -1,5 +1,6 @@
 #include "MyExcel.h"
 
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -266,28 +267,96 @@ void PutWord(std::string& out, unsigned value) {
 
 }  // namespace
 
-std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells) {
+namespace {
+void PutRecord(std::string& out, unsigned type, const std::string& data) {
+  PutWord(out, type);
+  PutWord(out, static_cast<unsigned>(data.size()));
+  out += data;
+}
+
+std::string Words(std::initializer_list<unsigned> words) {
   std::string out;
+  for (unsigned w : words) PutWord(out, w);
+  return out;
+}
+
+// The cell formats of the worksheet file: spreadsheets expect 15 style
+// formats first; then General, the short date and the short date with the
+// time (built-in number formats 0, 14 and 22).
+constexpr unsigned kBiffGeneralXf = 15, kBiffDateXf = 16, kBiffDateTimeXf = 17;
+
+// The workbook part that comes before the worksheet: code page, fonts,
+// cell formats, the Normal style and the worksheet's name with the offset
+// of its BOF, which follows at once. Without it spreadsheets give every
+// cell the General format, so dates would show as day numbers.
+std::string BiffGlobals() {
+  std::string out, fonts, xfs;
+  PutRecord(out, 0x0809, Words({0, 0x0005, 0, 0}));  // BOF of the workbook part
+  PutRecord(out, 0x0042, Words({1252}));           // CODEPAGE
+  // Five fonts: readers skip font index 4, so the list must reach past it.
+  for (int i = 0; i < 5; ++i) PutRecord(out, 0x0031, Words({200, 0, 0x7FFF, 400, 0, 0, 0}) + '\x05' + "Arial");
+  // XF: font, number format, a style (0xFFF5) or a cell of style 0 whose
+  // own number format counts (0x0400), alignment and colours.
+  for (unsigned xf = 0; xf <= kBiffDateTimeXf; ++xf) {
+    const bool cell = xf >= kBiffGeneralXf;
+    const unsigned format = xf == kBiffDateXf ? 14 : xf == kBiffDateTimeXf ? 22 : 0;
+    PutRecord(out, 0x00E0, Words({0, format, cell ? 0x0001u : 0xFFF5u, cell ? 0x0420u : 0x0020u, 0x20C0, 0, 0, 0}));
+  }
+  PutRecord(out, 0x0293, Words({0x8000}) + "\x00\xFF");  // STYLE: Normal, built in
+  const std::string name = "Sheet1";
+  const size_t sheetAt = out.size() + 4 + 7 + name.size() + 4;  // past BOUNDSHEET and EOF
+  std::string sheet = Words({static_cast<unsigned>(sheetAt & 0xffff), static_cast<unsigned>(sheetAt >> 16)});
+  sheet += std::string("\x00\x00", 2) + static_cast<char>(name.size()) + name;
+  PutRecord(out, 0x0085, sheet);  // BOUNDSHEET
+  PutRecord(out, 0x000A, "");
+  return out;
+}
+}  // namespace
+
+std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells) {
+  std::string out = BiffGlobals();
   int changed = 0;
-  for (unsigned word : {0x0809u, 8u, 0u, 0x0010u, 0u, 0u}) PutWord(out, word);
+  PutRecord(out, 0x0809, Words({0, 0x0010, 0, 0}));
   for (int c = firstCol; c < grid.ColCount(); ++c) {
     for (int r = firstRow; r < grid.DataRowCount(); ++r) {
+      const std::string_view cellText = grid.CellView(c, r);
+      if (cellText.empty()) continue;  // an empty cell is no text
+      const std::string place = Words({static_cast<unsigned>(r - firstRow), static_cast<unsigned>(c - firstCol)});
+      const TSheetValue value = ValueOfText(std::string(cellText));
+      double serial = value.Number;
+      switch (value.Kind) {
+        case TSheetValue::TKind::Number:
+        case TSheetValue::TKind::Date:
+          // A date before 1 March 1900 has no day number: it stays a text.
+          if (value.Kind == TSheetValue::TKind::Number || DaysToSerial(value.Number, false, serial)) {
+            std::string number = place;
+            number += Words({value.Kind == TSheetValue::TKind::Number ? kBiffGeneralXf
+                             : serial == std::floor(serial)           ? kBiffDateXf
+                                                                      : kBiffDateTimeXf});
+            const uint64_t bits = std::bit_cast<uint64_t>(serial);  // IEEE double, little-endian
+            for (int i = 0; i < 8; ++i) number += static_cast<char>(bits >> (8 * i) & 0xff);
+            PutRecord(out, 0x0203, number);                                          // NUMBER
+            continue;
+          }
+          break;
+        case TSheetValue::TKind::Boolean:
+          PutRecord(out, 0x0205, place + Words({kBiffGeneralXf}) + static_cast<char>(value.Number != 0) + '\0');
+          continue;
+        default:
+          break;
+      }
       int unmapped = 0;
-      std::string text = Utf8ToWindows1252(grid.CellView(c, r), &unmapped);
+      std::string text = Utf8ToWindows1252(cellText, &unmapped);
       // The record length holds the text and 8 bytes more in 16 bits.
       if (text.size() > 0xffff - 8) {
         text.resize(0xffff - 8);
         ++unmapped;
       }
       changed += unmapped > 0;
-      for (unsigned word : {0x0204u, static_cast<unsigned>(8 + text.size()), static_cast<unsigned>(r - firstRow),
-                            static_cast<unsigned>(c - firstCol), 0u, static_cast<unsigned>(text.size())})
-        PutWord(out, word);
-      out += text;
+      PutRecord(out, 0x0204, place + Words({kBiffGeneralXf, static_cast<unsigned>(text.size())}) + text);  // LABEL
     }
   }
-  PutWord(out, 0x000A);
-  PutWord(out, 0);
+  PutRecord(out, 0x000A, "");
   if (changedCells) *changedCells = changed;
   return out;
 }
@@ -296,15 +365,21 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
                              const std::string& fileName) {
   if (!IsExcelAvailable()) return false;
   TWorkbook book;
-  // The user's workbook stays untouched whenever it is not saved.
-  auto notSaved = [&](const std::string&) {
-    MessageDlg("Excel sheet not saved", TMsgDlgType::mtError, mbOK);
+  // The user's workbook stays untouched whenever it is not saved, and the
+  // user learns why and what else to do.
+  auto notSaved = [&](const std::string& why) {
+    MessageDlg("Excel sheet not saved\r" + why + "\r" + fileName +
+                   " is left as it was: save the data under a new name, or as an .xlsx workbook.",
+               TMsgDlgType::mtError, mbOK);
     return false;
   };
   if (!book.Open(fileName)) return notSaved(book.Error);
-  // A worksheet file this program wrote holds nothing but the grid's texts:
+  // A worksheet file this program wrote holds nothing but the grid's cells:
   // it is written anew.
   if (book.IsWorksheetStream()) return WriteBiffFile(grid, firstRow, firstCol, fileName);
+  if (!book.IsPackage())
+    return notSaved("It is an .xls workbook, which the program reads but does not write into: written anew, it "
+                    "would lose its other worksheets, formulas and formats.");
   int sheet = book.SheetCount() == 1 ? 0 : -1;
   for (int i = 0; sheet < 0 && i < book.SheetCount(); ++i)
     if (book.SheetName(i) == sheetName) sheet = i;

@@ -68,11 +68,15 @@ public slots:
 // rows in 16 bits, and spreadsheets read 256 columns of it.
 constexpr int kMaxBiffRows = 65536;
 constexpr int kMaxBiffCols = 256;
-// The BIFF worksheet records of the grid's cells from (firstCol, firstRow):
-// BOF, a LABEL record per cell column by column, EOF. Texts are in code
-// page 1252; changedCells (when given) counts the cells whose text is not
-// kept whole: a character the code page lacks ("?"), or a text longer than
-// a record holds (cut).
+// The BIFF records of the grid's cells from (firstCol, firstRow): a
+// workbook part with the cell formats and the worksheet's name, then the
+// worksheet: BOF, a record per cell that is not empty, column by column,
+// EOF. Cells are typed as for an .xlsx: a NUMBER record for a number, one
+// in the short date format (with the time when it has one) for a date, a
+// BOOLERR record for TRUE and FALSE, a LABEL record for the rest. Texts are
+// in code page 1252; changedCells (when given) counts the cells whose text
+// is not kept whole: a character the code page lacks ("?"), or a text
+// longer than a record holds (cut).
 std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells = nullptr);
 // A worksheet value as the grid shows it: numbers in general format,
 // dates in the short date format with the time when it is not midnight,

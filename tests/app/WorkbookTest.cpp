@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -180,9 +181,29 @@ TEST_F(Workbooks, AFileThatIsNoWorkbookSaysSo) {
 
 namespace {
 std::string Word(unsigned v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; }
+// Records of the worksheet part, in cell format 15 (General), 16 (date) or
+// 17 (date and time).
 std::string Label(unsigned row, unsigned col, const std::string& text) {
-  return Word(0x0204) + Word(8 + static_cast<unsigned>(text.size())) + Word(row) + Word(col) + Word(0) +
+  return Word(0x0204) + Word(8 + static_cast<unsigned>(text.size())) + Word(row) + Word(col) + Word(15) +
          Word(static_cast<unsigned>(text.size())) + text;
+}
+std::string Number(unsigned row, unsigned col, double value, unsigned format = 15) {
+  std::string bytes = Word(0x0203) + Word(14) + Word(row) + Word(col) + Word(format);
+  unsigned char raw[8];
+  std::memcpy(raw, &value, 8);  // the test machines are little-endian
+  return bytes + std::string(reinterpret_cast<const char*>(raw), 8);
+}
+std::string Boolean(unsigned row, unsigned col, bool value) {
+  return Word(0x0205) + Word(8) + Word(row) + Word(col) + Word(15) + std::string{static_cast<char>(value), '\0'};
+}
+const std::string kSheetBof("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00", 12);
+const std::string kGlobalsBof("\x09\x08\x08\x00\x00\x00\x05\x00\x00\x00\x00\x00", 12);
+const std::string kEof("\x0a\x00\x00\x00", 4);
+
+// The worksheet part of a new .xls file: what follows the workbook part.
+std::string SheetPart(const std::string& file) {
+  const size_t at = file.find(kSheetBof);
+  return file.rfind(kGlobalsBof, 0) == 0 && at != std::string::npos ? file.substr(at) : "no workbook part";
 }
 
 using TCells = std::map<std::pair<int, int>, TSheetValue>;
@@ -206,23 +227,56 @@ std::map<std::pair<int, int>, TSheetValue> SheetCells(const std::string& file, c
 }
 }  // namespace
 
-// The minimal BIFF worksheet: BOF, a LABEL per cell column by column
-// (header row as sheet row 0, grid column 1 as sheet column 0), EOF.
-TEST_F(Workbooks, TheBiffWorksheetHoldsExactlyItsRecords) {
+// A new .xls file held every cell as a text: a column of numbers summed to
+// 0 in LibreOffice. After a workbook part with the cell formats, the
+// worksheet holds a record per cell that is not empty, column by column
+// (header row as sheet row 0, grid column 1 as sheet column 0): numbers and
+// dates as numbers (dates in a date format), TRUE and FALSE as booleans,
+// the rest as texts. LibreOffice read such a file (tests/reference/
+// workbook/libreoffice_reads_xls.sh): numbers unquoted, dates as dates.
+TEST_F(Workbooks, ANewXlsFileTypesItsCells) {
   TCellGridModel& grid = *Main->DataGrid;
-  grid.SetColCount(3);
-  grid.SetRowCount(3);
-  const char* texts[3][3] = {{"Record", "Site", "Zn"}, {"1", "Waipa", "3"}, {"2", "", "<0.5"}};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) grid.SetCells(c, r, texts[r][c]);
-  const std::string expected = std::string("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00", 12) +
-                               Label(0, 0, "Site") + Label(1, 0, "Waipa") + Label(2, 0, "") + Label(0, 1, "Zn") +
-                               Label(1, 1, "3") + Label(2, 1, "<0.5") + std::string("\x0a\x00\x00\x00", 4);
-  EXPECT_EQ(BiffWorksheet(grid, 0, 1), expected);
+  grid.SetColCount(6);
+  grid.SetRowCount(4);
+  const char* texts[4][6] = {{"Record", "Site", "Value", "Date", "Flag", "Code"},
+                             {"1", "Waipa", "3", "12/03/2001", "TRUE", "007"},
+                             {"2", "", "9.75", "14/05/2002 14:30:05", "FALSE", "<0.5"},
+                             {"3", "Canal", "-0.001", "1/01/1899", "", "x1"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 6; ++c) grid.SetCells(c, r, texts[r][c]);
+  const double march12 = EncodeDate(2001, 3, 12), may14 = EncodeDate(2002, 5, 14) + (14 * 3600 + 30 * 60 + 5) / 86400.0;
+  const std::string expected = kSheetBof + Label(0, 0, "Site") + Label(1, 0, "Waipa") + Label(3, 0, "Canal") +
+                               Label(0, 1, "Value") + Number(1, 1, 3) + Number(2, 1, 9.75) + Number(3, 1, -0.001) +
+                               Label(0, 2, "Date") + Number(1, 2, march12, 16) + Number(2, 2, may14, 17) +
+                               Label(3, 2, "1/01/1899") +  // no day number before 1 March 1900
+                               Label(0, 3, "Flag") + Boolean(1, 3, true) + Boolean(2, 3, false) +
+                               Label(0, 4, "Code") + Label(1, 4, "007") + Label(2, 4, "<0.5") + Label(3, 4, "x1") +
+                               kEof;
+  EXPECT_EQ(SheetPart(BiffWorksheet(grid, 0, 1)), expected);
 
   TMyExcel chooser;
   ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("new.xls")));
-  EXPECT_EQ(ReadFileBytes(File("new.xls")), expected);
+  // The program reads its cells back as they were typed.
+  using K = TSheetValue::TKind;
+  const auto cells = SheetCells(File("new.xls"), "Sheet1");
+  const std::vector<std::tuple<int, int, K, double, std::string>> typed = {
+      {2, 2, K::Number, 3, ""},          {4, 2, K::Number, -0.001, ""}, {2, 3, K::Date, march12, ""},
+      {3, 3, K::Date, may14, ""},        {4, 3, K::Text, 0, "1/01/1899"}, {2, 4, K::Boolean, 1, ""},
+      {3, 4, K::Boolean, 0, ""},         {2, 5, K::Text, 0, "007"}};
+  for (const auto& [row, col, kind, number, text] : typed) {
+    SCOPED_TRACE(CellName(row, col));
+    EXPECT_EQ(At(cells, row, col).Kind, kind);
+    EXPECT_EQ(At(cells, row, col).Number, number);
+    EXPECT_EQ(At(cells, row, col).Text, text);
+  }
+  Open("new.xls");
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(Row(*Main->DataGrid, r), (std::vector<std::string>(texts[r], texts[r] + 6)));
+  EXPECT_EQ(ReadFileBytes(TestDataPath("workbook/new_xls_by_libreoffice.csv")),
+            "\"Site\",\"Value\",\"Date\",\"Flag\",\"Code\"\n"
+            "\"Waipa\",3,2001-03-12,1,\"007\"\n"
+            ",9.75,2002-05-14 14:30:05,0,\"<0.5\"\n"
+            "\"Canal\",-0.001,\"1/01/1899\",,\"x1\"\n"
+            "\"Sum\",12.749,,,\n");
 }
 
 // A new .xls file saved by the program could not be opened again ("Not a
@@ -276,9 +330,8 @@ TEST_F(Workbooks, ABiffWorksheetThatWouldLoseCharactersAsksFirst) {
   grid.SetCells(1, 0, "Site");
   grid.SetCells(1, 1, "cr\xC3\xA8me \xE2\x82\xAC" "5");  // "crème €5"
   int changed = -1;
-  EXPECT_EQ(BiffWorksheet(grid, 0, 1, &changed),
-            std::string("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00", 12) + Label(0, 0, "Site") +
-                Label(1, 0, "cr\xE8me \x80" "5") + Label(2, 0, "") + std::string("\x0a\x00\x00\x00", 4));
+  EXPECT_EQ(SheetPart(BiffWorksheet(grid, 0, 1, &changed)),
+            kSheetBof + Label(0, 0, "Site") + Label(1, 0, "cr\xE8me \x80" "5") + kEof);
   EXPECT_EQ(changed, 0);
   grid.SetCells(1, 2, "\xC5\x8Ctaki");  // "Ōtaki"
   BiffWorksheet(grid, 0, 1, &changed);
@@ -332,7 +385,13 @@ TEST_F(Workbooks, EditedDataGoBackIntoTheirWorksheet) {
   EXPECT_EQ(At(SheetCells(File("three.xlsx"), "Third"), 1, 1).Number, 42);
 }
 
+// A failed save says why (for an .xls workbook it said only "Excel sheet
+// not saved") and what the user can do instead.
 TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
+  const std::string kXlsNotSaved =
+      "Excel sheet not saved\rIt is an .xls workbook, which the program reads but does not write into: written "
+      "anew, it would lose its other worksheets, formulas and formats.\r" +
+      File("one.xls") + " is left as it was: save the data under a new name, or as an .xlsx workbook.";
   TMyExcel chooser;
   TCellGridModel& grid = *Main->DataGrid;
   grid.SetColCount(2);
@@ -347,7 +406,7 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
   } cases[] = {
       {"three.xlsx", "Renamed", false, "Worksheet not found"},
       {"one.xlsx", "Renamed", true, ""},  // its only worksheet, whatever its name
-      {"one.xls", "Data", false, "Excel sheet not saved"},
+      {"one.xls", "Data", false, kXlsNotSaved},
       // A workbook without write permission is not renamed over.
       {"locked.xlsx", "Data", false,
        "Excel sheet not saved\rCannot replace file \"" + File("locked.xlsx") + "\". It is read-only"},
@@ -379,7 +438,7 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
   ui.AnswerMessage(mrYes);
   Main->SaveModifiedData();
   ASSERT_EQ(ui.Messages.size(), 2u);
-  EXPECT_EQ(ui.Messages[1].Text, "Excel sheet not saved");
+  EXPECT_EQ(ui.Messages[1].Text, kXlsNotSaved);
   EXPECT_EQ(Main->DataFileName, File("one.xls"));
   EXPECT_EQ(ReadFileBytes(File("one.xls")), ReadFileBytes(TestDataPath("workbook/one.xls")));
 }

@@ -5,6 +5,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -27,6 +28,11 @@ std::string CellName(int row, int col) {
   std::string letters;
   for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
   return letters + std::to_string(row);
+}
+
+bool DaysToSerial(double days, bool date1904, double& serial) {
+  serial = date1904 ? days - 1462 : days;
+  return std::isfinite(days) && serial >= (date1904 ? 0 : 61);
 }
 
 namespace {
@@ -370,15 +376,6 @@ std::vector<bool> DateStylesOf(const pugi::xml_node& styleSheet) {
   return dates;
 }
 
-// Day serial of the workbook's date system of a day count (day 0 on 30
-// December 1899); false when the system has no serial for it. The 1900
-// system counts a 29 February 1900, so its serials equal day counts only
-// from 1 March 1900 (serial 61) on.
-bool DateSerial(double days, bool date1904, double& serial) {
-  serial = date1904 ? days - 1462 : days;
-  return std::isfinite(days) && serial >= (date1904 ? 0 : 61);
-}
-
 // The built-in number formats: General, the short date, and the short date
 // with the time.
 constexpr int kGeneralFormat = 0, kDateFormat = 14, kDateTimeFormat = 22;
@@ -398,35 +395,69 @@ std::string ExactNumber(double value) {
 }  // namespace
 
 namespace {
-// The bare BIFF worksheet stream that the program writes for a new .xls
-// file (BOF, a LABEL record per cell with 8-bit text, EOF), which is no
-// compound document. False when the bytes are not
-// such a stream or a record runs past the end. Empty texts are no values.
+// The bare BIFF stream that the program writes for a new .xls file, which
+// is no compound document: maybe a workbook part (BOF of type 0x0005 up to
+// its EOF, of which only the cell formats are read), then the worksheet
+// (BOF of type 0x0010, LABEL records with 8-bit text, NUMBER and BOOLERR
+// records, EOF). False when the bytes are not such a stream or a record
+// runs past the end. Empty texts are no values; a number whose cell format
+// shows dates is a date.
 bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values) {
   auto word = [&](size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
            static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
   };
-  if (bytes.size() < 8 || word(0) != 0x0809 || word(2) < 4 || word(6) != 0x0010) return false;
+  auto isBof = [&](size_t at, unsigned type) {
+    return at + 8 <= bytes.size() && word(at) == 0x0809 && word(at + 2) >= 4 && word(at + 6) == type;
+  };
   values = TSheetValues();
-  for (size_t at = 0; at + 4 <= bytes.size();) {
+  std::vector<bool> dateFormats;  // by cell format index
+  size_t at = 0;
+  if (isBof(0, 0x0005)) {
+    for (;;) {
+      if (at + 4 > bytes.size()) return false;
+      const unsigned type = word(at), length = word(at + 2);
+      const size_t data = at + 4;
+      if (data + length > bytes.size()) return false;
+      at = data + length;
+      if (type == 0x000A) break;
+      if (type == 0x00E0 && length >= 4) dateFormats.push_back(IsDateFormat(static_cast<int>(word(data + 2)), {}));
+    }
+  }
+  if (!isBof(at, 0x0010)) return false;
+  while (at + 4 <= bytes.size()) {
     const unsigned type = word(at), length = word(at + 2);
     const size_t data = at + 4;
     if (data + length > bytes.size()) return false;
-    if (type == 0x000A) return true;  // EOF
-    if (type == 0x0204) {               // LABEL: row, column, format, length, text
-      if (length < 8 || 8 + static_cast<size_t>(word(data + 6)) > length) return false;
-      TSheetValue v;
-      v.Row = static_cast<int>(word(data)) + 1;
-      v.Col = static_cast<int>(word(data + 2)) + 1;
-      v.Text = Windows1252ToUtf8(std::string_view(bytes).substr(data + 8, word(data + 6)));
-      if (!v.Text.empty()) {
-        values.LastRow = std::max(values.LastRow, v.Row);
-        values.LastCol = std::max(values.LastCol, v.Col);
-        values.Cells.push_back(std::move(v));
-      }
-    }
     at = data + length;
+    if (type == 0x000A) return true;  // EOF
+    TSheetValue v;
+    if (type == 0x0204) {  // LABEL: row, column, format, length, text
+      if (length < 8 || 8 + static_cast<size_t>(word(data + 6)) > length) return false;
+      v.Text = Windows1252ToUtf8(std::string_view(bytes).substr(data + 8, word(data + 6)));
+      if (v.Text.empty()) continue;
+    } else if (type == 0x0203) {  // NUMBER: row, column, format, IEEE double
+      if (length < 14) return false;
+      uint64_t bits = 0;
+      for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[data + 6 + static_cast<size_t>(i)]);
+      v.Number = std::bit_cast<double>(bits);
+      const unsigned format = word(data + 4);
+      v.Kind = !std::isfinite(v.Number)                                 ? TSheetValue::TKind::Error
+               : format < dateFormats.size() && dateFormats[format] ? TSheetValue::TKind::Date
+                                                                     : TSheetValue::TKind::Number;
+      if (v.Kind == TSheetValue::TKind::Date) v.Number = SerialToDays(v.Number, false);
+    } else if (type == 0x0205) {  // BOOLERR: row, column, format, value, is an error
+      if (length < 8) return false;
+      v.Kind = bytes[data + 7] ? TSheetValue::TKind::Error : TSheetValue::TKind::Boolean;
+      v.Number = bytes[data + 6] != 0;
+    } else {
+      continue;
+    }
+    v.Row = static_cast<int>(word(data)) + 1;
+    v.Col = static_cast<int>(word(data + 2)) + 1;
+    values.LastRow = std::max(values.LastRow, v.Row);
+    values.LastCol = std::max(values.LastCol, v.Col);
+    values.Cells.push_back(std::move(v));
   }
   return false;  // no EOF
 }
@@ -564,6 +595,7 @@ bool TWorkbook::ReadSheet(int index, TSheetSink& sink) {
 }
 
 bool TWorkbook::IsWorksheetStream() const { return Impl->IsWorksheetStream; }
+bool TWorkbook::IsPackage() const { return !Impl->IsBiff && !Impl->IsWorksheetStream && Impl->Package.IsOpen(); }
 
 bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetSink& sink, std::string& error) {
   const std::string workbookPart = Package.MainPart();
@@ -700,7 +732,7 @@ struct TCellWriter {
         cell.append_child(ValueName.c_str()).text().set(value.Number != 0 ? "1" : "0");
         return;
       case TSheetValue::TKind::Date:
-        if (DateSerial(value.Number, Date1904, serial) && (Formats.ShowsDate(style) || Formats.Editable())) {
+        if (DaysToSerial(value.Number, Date1904, serial) && (Formats.ShowsDate(style) || Formats.Editable())) {
           if (!Formats.ShowsDate(style)) SetStyle(cell, Formats.WithNumberFormat(style, DateFormatFor(value.Number)));
           cell.append_child(ValueName.c_str()).text().set(ExactNumber(serial).c_str());
           return;
@@ -842,7 +874,7 @@ std::string Serialise(const pugi::xml_document& doc) {
 
 bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package) {
   Error.clear();
-  if (Impl->IsBiff || Impl->IsWorksheetStream || !Impl->Package.IsOpen()) {
+  if (!IsPackage()) {
     Error = "Only .xlsx workbooks can be written";
     return false;
   }
@@ -929,7 +961,7 @@ std::string WithExactNumbers(const std::string& xml, const std::vector<TSheetRow
     }
     const TSheetValue& value = rows[static_cast<size_t>(row) - 1][static_cast<size_t>(col) - 1];
     double exact = value.Number;
-    if (value.Kind == TSheetValue::TKind::Date) DateSerial(value.Number, false, exact);
+    if (value.Kind == TSheetValue::TKind::Date) DaysToSerial(value.Number, false, exact);
     out.append(xml, at, tagEnd + 4 - at);
     out += ExactNumber(exact);
     at = valueEnd;
@@ -963,7 +995,7 @@ bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, st
         rc = worksheet_write_number(sheet, row, col, value.Number, nullptr);
       } else if (value.Kind == TSheetValue::TKind::Boolean) {
         rc = worksheet_write_boolean(sheet, row, col, value.Number != 0, nullptr);
-      } else if (value.Kind == TSheetValue::TKind::Date && DateSerial(value.Number, false, serial)) {
+      } else if (value.Kind == TSheetValue::TKind::Date && DaysToSerial(value.Number, false, serial)) {
         rc = worksheet_write_number(sheet, row, col, serial,
                                     DateFormatFor(value.Number) == kDateFormat ? date : dateTime);
       } else if (!value.Text.empty() && value.Kind != TSheetValue::TKind::Error) {

@@ -18,6 +18,12 @@ bool IsExcelAvailable();
 // (1, 1 is "A1"; column 27 is "AA").
 std::string CellName(int row, int col);
 
+// Day serial of a workbook's date system (1904 or 1900) of a day count
+// (day 0 on 30 December 1899); false when the system has no serial for it.
+// The 1900 system counts a 29 February 1900, so its serials equal day
+// counts only from 1 March 1900 (serial 61) on.
+bool DaysToSerial(double days, bool date1904, double& serial);
+
 struct TSheetValue {
   enum class TKind { Text, Number, Boolean, Date, Error };
   int Row = 1;  // 1-based
@@ -73,10 +79,13 @@ public:
   bool ReadSheet(int index, TSheetValues& values);
   // The same into any sink; after false the sink may hold part of the sheet.
   bool ReadSheet(int index, TSheetSink& sink);
-  // True for the bare BIFF worksheet stream that the program writes for a
-  // new .xls file (one worksheet "Sheet1" of texts); it is read here, and
-  // written only whole (BiffWorksheet of the program).
+  // True for the bare BIFF stream that the program writes for a new .xls
+  // file (one worksheet "Sheet1" of texts, numbers, dates and booleans, or
+  // of texts alone as it wrote before); it is read here, and written only
+  // whole (BiffWorksheet of the program).
   bool IsWorksheetStream() const;
+  // True for an .xlsx package, the only kind WriteSheet writes into.
+  bool IsPackage() const;
   // The workbook's package with the values (rows[r][c] for sheet cell
   // (r + 1, c + 1)) put into the worksheet, replacing its whole used range;
   // cells keep their styles, except that a number leaves a date format for

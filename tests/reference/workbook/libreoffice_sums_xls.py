@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""LibreOffice Calc reads a new .xls file of the program and sums its Value
+column: tests/data/workbook/new_xls_by_libreoffice.csv (WorkbookTest,
+ANewXlsFileTypesItsCells).
+
+Make the file with
+  QUILL_KEEP_WORKBOOKS=/tmp/keep build/tests/app/WorkbookTest --gtest_filter=*ANewXlsFileTypesItsCells*
+then run (python3-uno, LibreOffice):
+  /usr/bin/python3 tests/reference/workbook/libreoffice_sums_xls.py /tmp/keep/ANewXlsFileTypesItsCells/new.xls
+A row "Sum" under the data holds =SUM(B2:B4) as LibreOffice computes it;
+the CSV quotes texts and writes dates as ISO dates, so a number read as a
+text would show quoted and add nothing to the sum.
+"""
+import os
+import subprocess
+import sys
+import time
+
+import uno
+from com.sun.star.beans import PropertyValue
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name, p.Value = name, value
+    return p
+
+
+source = os.path.abspath(sys.argv[1])
+out = os.path.join("tests", "data", "workbook", "new_xls_by_libreoffice.csv")
+office = subprocess.Popen(["soffice", "-env:UserInstallation=file:///tmp/quill-lo-sum", "--headless", "--norestore",
+                           "--accept=socket,host=localhost,port=2087;urp;"])
+try:
+    resolver = uno.getComponentContext().ServiceManager.createInstanceWithContext(
+        "com.sun.star.bridge.UnoUrlResolver", uno.getComponentContext())
+    for _ in range(60):
+        try:
+            context = resolver.resolve("uno:socket,host=localhost,port=2087;urp;StarOffice.ComponentContext")
+            break
+        except Exception:
+            time.sleep(0.5)
+    desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), "_blank", 0, (prop("Hidden", True),))
+    sheet = doc.Sheets.getByIndex(0)
+    sheet.getCellRangeByName("A5").setString("Sum")
+    sheet.getCellRangeByName("B5").setFormula("=SUM(B2:B4)")
+    # Dates as ISO dates, so the file does not depend on the locale.
+    formats = doc.NumberFormats
+    iso = formats.queryKey("YYYY-MM-DD", doc.CharLocale, False)
+    iso_time = formats.queryKey("YYYY-MM-DD HH:MM:SS", doc.CharLocale, False)
+    if iso_time < 0:
+        iso_time = formats.addNew("YYYY-MM-DD HH:MM:SS", doc.CharLocale)
+    for name in ("C2", "C3"):
+        cell = sheet.getCellRangeByName(name)
+        cell.NumberFormat = iso if cell.getValue() == int(cell.getValue()) else iso_time
+    # Comma, quote, UTF-8, from line 1, quote all texts, as shown.
+    doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(out)),
+                   (prop("FilterName", "Text - txt - csv (StarCalc)"),
+                    prop("FilterOptions", "44,34,76,1,,0,true,true,true")))
+    doc.close(True)
+finally:
+    try:
+        desktop.terminate()
+    except Exception:
+        pass
+    office.wait(timeout=30)
+print(open(out).read())
