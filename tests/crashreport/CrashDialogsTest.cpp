@@ -22,16 +22,22 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <random>
 #include <thread>
 
 #include "MailSink.h"
 #include "ScrollingMessageBox.h"
 #include "TestModalUI.h"
+#include "delivery/MailClient.h"
 #include "delivery/ReportDelivery.h"
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
@@ -744,6 +750,63 @@ TEST_F(CrashDialogs, HelpersStartWithNoSignalBlocked) {
   std::ifstream in(out);
   const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(lines, "-W- SigBlk: 0000000000000000\nM1 SigBlk: 0000000000000000\n");
+}
+
+// The crashed program's sockets, pipes and files stay its own: the dialogs'
+// helper gets its two pipes (and its data file), the mail program only the
+// standard streams.
+TEST_F(CrashDialogs, StartedProgramsGetOnlyTheDescriptorsMeantForThem) {
+  int pair[2], pipe[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_EQ(::pipe(pipe), 0);
+  const std::string logName = (Folder / "program-output.log").string();
+  const int log = ::open(logName.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(log, 0);
+  const std::string script = (Folder / "fds.sh").string(), out = (Folder / "fds").string();
+  // Each descriptor of the started program with what it leads to.
+  std::ofstream(script) << "#!/bin/sh\nls -l /proc/$$/fd > '" << out
+                        << "'\ncase \"$3\" in M1) echo SHOWN >&3;; esac\nexit 1\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  auto started = [&] {
+    std::ifstream in(out);
+    std::map<int, std::string> fds;
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t arrow = line.find(" -> ");
+      if (arrow == std::string::npos) continue;
+      const std::string target = line.substr(arrow + 4);
+      fds[std::stoi(line.substr(line.rfind(' ', arrow - 1) + 1))] = target;
+    }
+    // The shell's own, from 10 on: its script, and copies of its standard
+    // streams it keeps while it redirects them.
+    const std::set<std::string> shells{script, fds[0], fds[1], fds[2]};
+    std::erase_if(fds, [&](const auto& fd) { return fd.first >= 10 && shells.count(fd.second); });
+    std::filesystem::remove(out);
+    return fds;
+  };
+  auto targetOf = [](int fd) { return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string(); };
+  const std::set<std::string> leaked{targetOf(pair[0]), targetOf(pair[1]), targetOf(pipe[1]), logName};
+
+  // The message box's helper (the dialogs' helper fails first).
+  Data.DialogKindInForce = 2;
+  EXPECT_FALSE(RunDialogsInHelper(script, Data, {}));
+  std::map<int, std::string> fds = started();
+  for (const auto& [fd, target] : fds) {
+    SCOPED_TRACE(std::to_string(fd) + " " + target);
+    EXPECT_LE(fd, 5);
+    EXPECT_EQ(leaked.count(target), 0u);
+  }
+  EXPECT_TRUE(fds.count(3) && fds.count(5));  // its events pipe and its data file
+
+  std::string error;
+  EXPECT_EQ(RunAndWait({script}, error), 1);
+  fds = started();
+  for (const auto& [fd, target] : fds) {
+    SCOPED_TRACE(std::to_string(fd) + " " + target);
+    EXPECT_LE(fd, 2);
+  }
+  EXPECT_FALSE(fds.empty());
+  for (int fd : {pair[0], pair[1], pipe[0], pipe[1], log}) ::close(fd);
 }
 
 TEST_F(CrashDialogs, SendProgressInTheHelper) {

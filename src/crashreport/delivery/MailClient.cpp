@@ -26,8 +26,10 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string& errorText
   pid_t child = 0;
   // The user's mail program gets its signals back: the handler thread that
   // starts it blocks nearly all of them.
+  // It gets nothing of the crashed program's but the standard streams.
   const TCleanSpawnAttributes attributes;
-  const int started = ::posix_spawnp(&child, argv[0], nullptr, attributes.get(), argv.data(), environ);
+  const TCleanFileActions actions;
+  const int started = ::posix_spawnp(&child, argv[0], actions.get(), attributes.get(), argv.data(), environ);
   if (started != 0) {
     errorText = std::strerror(started);
     return -1;

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -117,6 +118,19 @@ TCleanSpawnAttributes::TCleanSpawnAttributes(short extraFlags) {
 }
 
 TCleanSpawnAttributes::~TCleanSpawnAttributes() { posix_spawnattr_destroy(&Attributes); }
+
+TCleanFileActions::TCleanFileActions(const std::vector<TPlace>& places) {
+  posix_spawn_file_actions_init(&Actions);
+  int firstFree = 3;
+  for (const TPlace& place : places) {
+    posix_spawn_file_actions_adddup2(&Actions, place.Descriptor, place.Number);
+    firstFree = std::max(firstFree, place.Number + 1);
+  }
+  // The placed copies are made before the rest goes, sources included.
+  posix_spawn_file_actions_addclosefrom_np(&Actions, firstFree);
+}
+
+TCleanFileActions::~TCleanFileActions() { posix_spawn_file_actions_destroy(&Actions); }
 
 namespace {
 

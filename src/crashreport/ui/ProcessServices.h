@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,28 @@ public:
 
 private:
   posix_spawnattr_t Attributes;
+};
+
+// File actions for every program the reporter starts: its standard streams
+// and the descriptors it is given on purpose, each placed at its number,
+// and nothing else of this process. A crashed program holds sockets, pipes,
+// its log's lock and its output files; a mail program would keep them as
+// long as it runs.
+class TCleanFileActions {
+public:
+  struct TPlace {
+    int Descriptor;  // in this process
+    int Number;      // in the started program, 3 or above
+  };
+  explicit TCleanFileActions(std::initializer_list<TPlace> places = {}) : TCleanFileActions(std::vector<TPlace>(places)) {}
+  explicit TCleanFileActions(const std::vector<TPlace>& places);
+  ~TCleanFileActions();
+  TCleanFileActions(const TCleanFileActions&) = delete;
+  TCleanFileActions& operator=(const TCleanFileActions&) = delete;
+  const posix_spawn_file_actions_t* get() const { return &Actions; }
+
+private:
+  posix_spawn_file_actions_t Actions;
 };
 
 struct TWindowRect {

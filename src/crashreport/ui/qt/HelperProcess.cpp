@@ -256,8 +256,8 @@ public:
   bool Made() const { return Fd >= 0; }
   // What the helper reads: its own descriptor's path.
   static std::string HelperName() { return "/proc/self/fd/" + std::to_string(HelperFileFd); }
-  void PassTo(posix_spawn_file_actions_t& actions) const {
-    if (Fd >= 0) posix_spawn_file_actions_adddup2(&actions, Fd, HelperFileFd);
+  void PassTo(std::vector<TCleanFileActions::TPlace>& places) const {
+    if (Fd >= 0) places.push_back({Fd, HelperFileFd});
   }
   // The contents as the helper left them.
   bool ReadBack(std::string& bytes) const {
@@ -282,12 +282,11 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
     ::close(events[1]);
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The helper finds its pipes at 3 (events) and 4 (answers).
-  posix_spawn_file_actions_adddup2(&actions, events[1], 3);
-  posix_spawn_file_actions_adddup2(&actions, answers[0], 4);
-  file.PassTo(actions);
+  // The helper finds its pipes at 3 (events) and 4 (answers), and nothing
+  // else of this process's.
+  std::vector<TCleanFileActions::TPlace> places{{events[1], 3}, {answers[0], 4}};
+  file.PassTo(places);
+  const TCleanFileActions actions(places);
   const std::string flags = std::string(reproduceRequest ? "R" : "-") + (windowProgram ? "W" : "-") + (writeLogFile ? "L" : "-");
   std::vector<std::string> arguments{ArgumentZero(program), DialogHelperSwitch, THelperFile::HelperName(), flags};
   std::vector<char*> argv;
@@ -296,8 +295,7 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
   pid_t child = -1;
   // The helper runs with its own signals, not with the handler thread's mask.
   const TCleanSpawnAttributes attributes;
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, attributes.get(), argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = ::posix_spawn(&child, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   ::close(events[1]);
   ::close(answers[0]);
   bool done = false;
@@ -343,19 +341,16 @@ namespace {
 
 bool SpawnHelper(const std::string& program, const std::vector<std::string>& extra, int eventsFd, int commandsFd,
                  const THelperFile* file, pid_t& child) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, eventsFd, 3);
-  posix_spawn_file_actions_adddup2(&actions, commandsFd, 4);
-  if (file) file->PassTo(actions);
+  std::vector<TCleanFileActions::TPlace> places{{eventsFd, 3}, {commandsFd, 4}};
+  if (file) file->PassTo(places);
+  const TCleanFileActions actions(places);
   std::vector<std::string> arguments{ArgumentZero(program), DialogHelperSwitch};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
   const TCleanSpawnAttributes attributes;
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, attributes.get(), argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = ::posix_spawn(&child, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   return spawned == 0;
 }
 
