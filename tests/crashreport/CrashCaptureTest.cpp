@@ -385,6 +385,34 @@ TEST(CrashCapture, ReportsNameTheProgramsVersionAndALogOfAnotherVersionIsDeleted
   std::remove(log.c_str());
 }
 
+// A process whose program file was deleted has an "exe" link that reads
+// "<path> (deleted)", a name anyone who may write that folder can create:
+// here a link into a file system that never answers. The report of a crash
+// is made all the same, with that process in its list.
+TEST(CrashCapture, ANameLikeADeletedProgramsLeadsTheReportNowhere) {
+  const std::filesystem::path folder = ::testing::TempDir() + "CrashCapture-deleted-" + std::to_string(::getpid());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "hung");
+  const std::string at = folder.string(), script = at + "/run.sh";
+  // A user-space file system whose program never reads its requests, in a
+  // mount namespace of the test's own.
+  std::ofstream(script) << "exec 9<>/dev/fuse || exit 77\n"
+                        << "mount -i -t fuse.hung -o fd=9,rootmode=40000,user_id=0,group_id=0 hung '" << at
+                        << "/hung' 2>/dev/null || exit 77\n"
+                        << "cp /bin/sleep '" << at << "/program' && '" << at << "/program' 30 &\n"
+                        << "sleep 0.2; rm '" << at << "/program'; ln -s '" << at << "/hung/tool' '" << at
+                        << "/program (deleted)'\n"
+                        << "CRASH_FIXTURE_LOG_FLAGS=0x10 '" << QUILL_CRASH_FIXTURE << "' null \"$1\"\n"
+                        << "status=$?; kill $!; exit $status\n";
+  const TRun run = RunReportingChild("unshare -m --propagation private sh '" + script + "'", "CrashCapture-deleted");
+  std::filesystem::remove_all(folder);
+  if (WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 77) GTEST_SKIP() << "no user-space file system can be mounted";
+  if (run.Log.empty() && run.Out.find("unshare") != std::string::npos) GTEST_SKIP() << run.Out;
+  EXPECT_EQ(run.Out.find("could not be completed"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Log.find("Processes Information"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Log.find("|program (deleted) "), std::string::npos) << run.Out;
+}
+
 // The post-link tool refuses an option line that does not read or whose
 // number its option cannot take, naming the line.
 TEST(CrashCapture, ThePostLinkToolRefusesOptionsOutOfRange) {

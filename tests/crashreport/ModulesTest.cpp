@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -262,14 +267,18 @@ TEST(Processes, NoProgramFileOnANetworkOrUserSpaceFileSystemIsLookedUp) {
     WriteFakeProcess(proc, 300, "contained", (files / "tmp" / "tool").string(), "mnt:[1]");
     WriteFakeProcess(proc, 301, "here", (files / "tmp" / "tool").string(), ownNamespace);
   }
-  // The same table in both layouts; its root is local.
+  // The same table in both layouts; its root is local, and is the device
+  // that really holds the files (the mounts are only named).
+  struct stat facts;
+  ASSERT_EQ(::stat(files.c_str(), &facts), 0);
+  const std::string device = std::to_string(major(facts.st_dev)) + ":" + std::to_string(minor(facts.st_dev));
   std::ofstream info(root / "mountinfo"), table(root / "mounts");
-  info << "1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+  info << "1 0 " << device << " / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
   table << "/dev/sda1 / ext4 rw,relatime 0 0\n";
   int id = 1;
   for (const TMount& m : mounts) {
     ++id;
-    info << id << " 1 0:" << id << " / " << m.Point << " rw,relatime shared:" << id << " master:1 - " << m.Type
+    info << id << " 1 4095:" << id << " / " << m.Point << " rw,relatime shared:" << id << " master:1 - " << m.Type
          << " server:/export rw\n";
     table << "server:/export " << m.Point << " " << m.Type << " rw,relatime 0 0\n";
   }
@@ -290,10 +299,122 @@ TEST(Processes, NoProgramFileOnANetworkOrUserSpaceFileSystemIsLookedUp) {
       EXPECT_EQ(list[std::size(mounts) + 1].FileVersion, "2.5.0.1");
     }
   }
-  // Without a mount table no program file is looked up; the list is made.
-  const std::vector<TDeroroProcessInfo> list = BuildProcessesList(proc.string(), (root / "none").string());
-  EXPECT_EQ(list.size(), std::size(mounts) + (namespaces ? 2 : 0));
-  for (const TDeroroProcessInfo& process : list) EXPECT_EQ(process.FileVersion, "") << process.Pid;
+  // Without a mount table no program file is looked up; nor when the file
+  // itself lies on such a file system, whatever its path, or on a device
+  // the table does not show.
+  std::ofstream(root / "remote") << "1 0 4095:1 / / rw - ext4 /dev/sda1 rw\n2 1 " << device
+                                  << " / /elsewhere rw - nfs4 server:/ rw\n";
+  std::ofstream(root / "elsewhere") << "1 0 4095:1 / / rw - ext4 /dev/sda1 rw\n";
+  for (const char* table : {"none", "remote", "elsewhere"}) {
+    SCOPED_TRACE(table);
+    const std::vector<TDeroroProcessInfo> list = BuildProcessesList(proc.string(), (root / table).string());
+    EXPECT_EQ(list.size(), std::size(mounts) + (namespaces ? 2 : 0));
+    for (const TDeroroProcessInfo& process : list) EXPECT_EQ(process.FileVersion, "") << process.Pid;
+  }
+  fs::remove_all(root);
+}
+
+namespace {
+
+// A running copy of a small program carrying the version section, whose
+// file is then deleted: its "exe" link reads "<path> (deleted)".
+struct TDeletedProgram {
+  pid_t Pid = -1;
+  std::string Path;
+  explicit TDeletedProgram(const fs::path& folder, const std::string& version) {
+    const fs::path section = folder / "section";
+    std::ofstream(section, std::ios::binary) << BuildVersionSection(version, "Running");
+    Path = (folder / "program").string();
+    const std::string copy = "objcopy --add-section .dlversion='" + section.string() +
+                             "' --set-section-flags .dlversion=noload,readonly /bin/sleep '" + Path + "'";
+    if (std::system(copy.c_str()) != 0) return;
+    std::string seconds = "30";
+    char* argv[] = {Path.data(), seconds.data(), nullptr};
+    if (::posix_spawn(&Pid, Path.c_str(), nullptr, nullptr, argv, environ) != 0) Pid = -1;
+    // Deleted once it runs: its link names it only after the start.
+    for (int i = 0; i < 200 && Pid > 0; ++i) {
+      std::error_code error;
+      if (fs::read_symlink("/proc/" + std::to_string(Pid) + "/exe", error) == Path) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fs::remove(Path);
+  }
+  ~TDeletedProgram() {
+    if (Pid <= 0) return;
+    ::kill(Pid, SIGKILL);
+    ::waitpid(Pid, nullptr, 0);
+  }
+};
+
+}  // namespace
+
+// The version of a process whose program file was deleted comes from the
+// file it runs, never from a file someone put at "<path> (deleted)".
+TEST(Processes, ADeletedProgramsVersionComesFromTheFileItRuns) {
+  const fs::path root = fs::path(testing::TempDir()) / ("crash_deleted" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const TDeletedProgram program(root, "1.2.3.4");
+  ASSERT_GT(program.Pid, 0) << "objcopy or /bin/sleep missing";
+  std::ofstream(program.Path + " (deleted)", std::ios::binary)
+      << MiniElf(VersionSectionName, BuildVersionSection("6.6.6.6", "Planted"));
+  const std::vector<TDeroroProcessInfo> list = BuildProcessesList();
+  const auto record = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.Pid == program.Pid; });
+  ASSERT_NE(record, list.end());
+  EXPECT_EQ(record->ImagePath, program.Path + " (deleted)");
+  EXPECT_EQ(record->FileVersion, "1.2.3.4");
+  EXPECT_EQ(record->FileDescription, "Running");
+  fs::remove_all(root);
+}
+
+// A version read that never returns (a file system that stopped answering
+// after every check) costs only its record the version: the list is made,
+// and the records after it are read in a new thread.
+TEST(Processes, AVersionReadThatNeverReturnsCostsOnlyItsRecord) {
+  const fs::path root = fs::path(testing::TempDir()) / ("crash_hung" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path proc = root / "proc";
+  for (int pid : {401, 402, 403, 404}) WriteFakeProcess(proc, pid, "tool", "/usr/bin/tool" + std::to_string(pid));
+  std::ofstream(root / "mountinfo") << "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
+  // Reads of 402 wait until the test ends; the state outlives the list.
+  struct THung {
+    std::mutex Lock;
+    std::condition_variable Released;
+    bool Release = false;
+  };
+  auto hung = std::make_shared<THung>();
+  auto reader = [hung](const std::string& folder, std::string& version, std::string& description) {
+    const std::string pid = fs::path(folder).filename().string();
+    if (pid == "402") {
+      std::unique_lock<std::mutex> guard(hung->Lock);
+      hung->Released.wait(guard, [&] { return hung->Release; });
+      return false;
+    }
+    version = pid + ".0.0.0";
+    description = "Tool";
+    return true;
+  };
+  // A list still waiting after 10 s is let go and the test fails.
+  std::atomic<bool> done = false;
+  std::thread watch([&] {
+    for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    ADD_FAILURE() << "the list waited for the hung read";
+    std::lock_guard<std::mutex> guard(hung->Lock);
+    hung->Release = true;
+    hung->Released.notify_all();
+  });
+  const std::vector<TDeroroProcessInfo> list = BuildProcessesList(proc.string(), (root / "mountinfo").string(), reader);
+  done = true;
+  watch.join();
+  ASSERT_EQ(list.size(), 4u);
+  const std::string versions[] = {"401.0.0.0", "", "403.0.0.0", "404.0.0.0"};
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].FileVersion, versions[i]) << list[i].Pid;
+  {
+    std::lock_guard<std::mutex> guard(hung->Lock);
+    hung->Release = true;
+  }
+  hung->Released.notify_all();
   fs::remove_all(root);
 }
 

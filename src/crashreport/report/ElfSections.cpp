@@ -42,9 +42,6 @@ bool FindElfSection(std::string_view file, std::string_view name, std::string_vi
 }
 
 bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents, size_t maxBytes) {
-  // The headers are mapped (libraries are large and only their headers are
-  // wanted); the section itself is read, not copied from the mapping, which
-  // would fault in its pages one by one.
   // Names come from outside too (other processes' program files): only a
   // regular file is read. A FIFO's open would wait for a writer for ever
   // and a device's open may act on the device, so nothing else is opened,
@@ -53,16 +50,20 @@ bool ReadElfSection(const std::string& fileName, std::string_view name, std::str
   if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-    ::close(fd);
-    return false;
-  }
+  const bool ok = ReadElfSectionOf(fd, name, contents, maxBytes);
+  ::close(fd);
+  return ok;
+}
+
+bool ReadElfSectionOf(int fd, std::string_view name, std::string& contents, size_t maxBytes) {
+  // The headers are mapped (libraries are large and only their headers are
+  // wanted); the section itself is read, not copied from the mapping, which
+  // would fault in its pages one by one.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
   const size_t size = size_t(info.st_size);
   void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED) {
-    ::close(fd);
-    return false;
-  }
+  if (mapped == MAP_FAILED) return false;
   std::string_view found;
   bool ok = FindElfSection(std::string_view(static_cast<const char*>(mapped), size), name, found);
   if (ok) {
@@ -78,7 +79,6 @@ bool ReadElfSection(const std::string& fileName, std::string_view name, std::str
     if (!ok) contents.clear();
   }
   ::munmap(mapped, size);
-  ::close(fd);
   return ok;
 }
 

@@ -17,5 +17,8 @@ bool FindElfSection(std::string_view file, std::string_view name, std::string_vi
 // FIFO, a device or a folder of that name gives false at once.
 bool ReadElfSection(const std::string& fileName, std::string_view name, std::string& contents,
                     size_t maxBytes = std::string::npos);
+// The same from a file already open for reading (false unless it is a
+// regular file); the descriptor stays open.
+bool ReadElfSectionOf(int fd, std::string_view name, std::string& contents, size_t maxBytes = std::string::npos);
 
 }  // namespace crashreport

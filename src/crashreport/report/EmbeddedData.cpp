@@ -281,18 +281,33 @@ std::string BuildVersionSection(const std::string& version, const std::string& d
   return version + std::string(1, '\0') + description + std::string(1, '\0');
 }
 
-bool ReadVersionSection(const std::string& fileName, std::string& version, std::string& description) {
-  // Two short texts: a larger section is not one the tool wrote.
-  constexpr size_t MaxVersionSection = 4096;
-  std::string section;
-  if (!ReadElfSection(fileName, VersionSectionName, section, MaxVersionSection + 1) || section.size() > MaxVersionSection)
-    return false;
+namespace {
+
+// Two short texts: a larger section is not one the tool wrote.
+constexpr size_t MaxVersionSection = 4096;
+
+bool ParseVersionSection(const std::string& section, std::string& version, std::string& description) {
+  if (section.size() > MaxVersionSection) return false;
   const size_t first = section.find('\0');
   const size_t second = first == std::string::npos ? std::string::npos : section.find('\0', first + 1);
   if (second == std::string::npos) return false;
   version = section.substr(0, first);
   description = section.substr(first + 1, second - first - 1);
   return true;
+}
+
+}  // namespace
+
+bool ReadVersionSection(const std::string& fileName, std::string& version, std::string& description) {
+  std::string section;
+  return ReadElfSection(fileName, VersionSectionName, section, MaxVersionSection + 1) &&
+         ParseVersionSection(section, version, description);
+}
+
+bool ReadVersionSectionOf(int fd, std::string& version, std::string& description) {
+  std::string section;
+  return ReadElfSectionOf(fd, VersionSectionName, section, MaxVersionSection + 1) &&
+         ParseVersionSection(section, version, description);
 }
 
 bool NormaliseFileVersion(const std::string& text, std::string& version) {

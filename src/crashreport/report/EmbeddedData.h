@@ -52,6 +52,8 @@ constexpr char VersionSectionName[] = ".dlversion";
 std::string BuildVersionSection(const std::string& version, const std::string& description);
 // False when the file carries no such section (the texts are left alone).
 bool ReadVersionSection(const std::string& fileName, std::string& version, std::string& description);
+// The same from a file already open for reading.
+bool ReadVersionSectionOf(int fd, std::string& version, std::string& description);
 // "3.31" gives "3.31.0.0": one to four numbers from 0 to 65535 joined by
 // dots; false for anything else.
 bool NormaliseFileVersion(const std::string& text, std::string& version);

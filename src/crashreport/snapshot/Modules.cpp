@@ -9,23 +9,31 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <string_view>
 
 #include "report/DebugInfoSource.h"
 #include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
 #include "FreezeWatchdog.h"
+#include "snapshot/Threads.h"
 #include "ui/ModuleOptions.h"
 #include "Streams.h"
 
@@ -405,15 +413,25 @@ bool MayNeverAnswer(const std::string& type) {
   return type.starts_with("fuse.") || std::find(std::begin(remote), std::end(remote), type) != std::end(remote);
 }
 
-// The folders on which such file systems are mounted, from a mount table
-// laid out as /proc/self/mountinfo or as /proc/self/mounts; false when the
-// table cannot be read.
-bool FoldersThatMayNeverAnswer(const std::string& mountTable, std::vector<std::string>& folders) {
-  folders.clear();
+// What the mount table tells of the file systems that may never answer:
+// the folders they are mounted on, and the devices of every file system
+// with whether it is one of them (mountinfo only: /proc/self/mounts
+// gives no devices).
+struct TMountFacts {
+  std::vector<std::string> Folders;
+  std::vector<std::pair<dev_t, bool>> Devices;  // device, may never answer
+  bool DevicesKnown = false;
+};
+
+// From a mount table laid out as /proc/self/mountinfo or as
+// /proc/self/mounts; false when the table cannot be read.
+bool ReadMountFacts(const std::string& mountTable, TMountFacts& facts) {
+  facts = {};
   std::string text;
   if (!ReadWholeFile(mountTable, text) || text.empty()) return false;
   std::istringstream lines(text);
   std::string line;
+  bool everyLineInfo = true;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     const std::vector<std::string> fields{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
@@ -423,8 +441,16 @@ bool FoldersThatMayNeverAnswer(const std::string& mountTable, std::vector<std::s
     const bool info = dash != fields.end() && dash + 1 != fields.end();
     if (!info && fields.size() < 3) continue;
     const std::string& type = info ? *(dash + 1) : fields[2];
-    if (MayNeverAnswer(type)) folders.push_back(DecodeMountPoint(info ? fields[4] : fields[1]));
+    const bool never = MayNeverAnswer(type);
+    if (never) facts.Folders.push_back(DecodeMountPoint(info ? fields[4] : fields[1]));
+    unsigned major = 0, minor = 0;
+    char end = 0;
+    if (info && std::sscanf(fields[2].c_str(), "%u:%u%c", &major, &minor, &end) == 2)
+      facts.Devices.emplace_back(makedev(major, minor), never);
+    else
+      everyLineInfo = false;
   }
+  facts.DevicesKnown = everyLineInfo && !facts.Devices.empty();
   return true;
 }
 
@@ -444,9 +470,141 @@ std::string MountNamespace(const std::string& processFolder) {
   return n > 0 ? std::string(name, size_t(n)) : std::string();
 }
 
+// Whether fstatfs names a file system of another computer or a user-space
+// one (magic numbers of the kernel's file systems).
+bool RemoteFileSystem(int fd) {
+  struct statfs info;
+  if (::fstatfs(fd, &info) != 0) return true;
+  static constexpr unsigned long remote[] = {
+      0x6969,      // nfs
+      0x517B,      // smb
+      0xFF534D42,  // cifs
+      0xFE534D42,  // smb2
+      0x65735546,  // fuse
+      0x73757245,  // coda
+      0x5346414F,  // afs
+      0x00C36400,  // ceph
+      0x01021997,  // 9p
+      0x564C,      // ncp
+      0x0187,      // autofs
+      0x0BD00BD0,  // lustre
+      0x47504653,  // gpfs
+      0x20030528,  // orangefs
+      0x19830326,  // beegfs
+  };
+  const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul;
+  return std::find(std::begin(remote), std::end(remote), type) != std::end(remote);
+}
+
+// The version and description of the program file a process runs.
+bool ReadRunningProgramVersion(const std::string& processFolder, const TMountFacts& mounts, std::string& version,
+                               std::string& description) {
+  // The "exe" link itself leads to the file the process runs, deleted or
+  // replaced or not, without looking up the text it reads as: that text
+  // ("<path> (deleted)") may name anything anyone put there. Opened only
+  // as a path, it reaches no file system's own code; its cached facts tell
+  // its kind and device before anything is asked of the file system.
+  const int path = ::open((processFolder + "/exe").c_str(), O_PATH | O_CLOEXEC);
+  if (path < 0) return false;
+  struct statx facts {};
+  bool ok = ::statx(path, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &facts) == 0 &&
+            S_ISREG(facts.stx_mode);
+  const dev_t device = makedev(facts.stx_dev_major, facts.stx_dev_minor);
+  if (ok && mounts.DevicesKnown) {
+    // A device the table does not show is of another mount namespace only:
+    // nothing tells what it is.
+    const auto known = std::find_if(mounts.Devices.begin(), mounts.Devices.end(),
+                                    [device](const auto& entry) { return entry.first == device; });
+    ok = known != mounts.Devices.end() &&
+         std::none_of(known, mounts.Devices.end(), [device](const auto& entry) { return entry.first == device && entry.second; });
+  }
+  int fd = -1;
+  if (ok) fd = ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  ::close(path);
+  if (fd < 0) return false;
+  struct stat opened;
+  ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == device && opened.st_ino == facts.stx_ino &&
+       !RemoteFileSystem(fd) && ReadVersionSectionOf(fd, version, description);
+  ::close(fd);
+  return ok;
+}
+
+struct TVersionRead {
+  bool Read = false;
+  std::string Version, Description;
+};
+
+// The versions one thread reads, in order. A thread whose read never
+// returns is left with its job: the job outlives the list.
+struct TVersionJob {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<std::string> Folders;
+  std::vector<TVersionRead> Reads;
+  size_t Done = 0;
+  bool Abandoned = false;
+};
+
+void RunVersionJob(const std::shared_ptr<TVersionJob>& job, const TProcessVersionReader& reader) {
+  ExcludeCurrentThread();
+  for (size_t i = 0;; ++i) {
+    std::string folder;
+    {
+      std::lock_guard<std::mutex> guard(job->Lock);
+      if (job->Abandoned || i >= job->Folders.size()) return;
+      folder = job->Folders[i];
+    }
+    TVersionRead read;
+    read.Read = reader(folder, read.Version, read.Description);
+    {
+      std::lock_guard<std::mutex> guard(job->Lock);
+      job->Reads[i] = std::move(read);
+      job->Done = i + 1;
+    }
+    job->Changed.notify_all();
+  }
+}
+
+// Each folder's version, read by threads of their own within the budget: a
+// read that takes longer than perRead is given up (its record gets no
+// version) and the rest go on in a new thread, as long as the budget lasts.
+std::vector<TVersionRead> ReadVersionsWithin(const std::vector<std::string>& folders, const TProcessVersionReader& reader,
+                                             std::chrono::milliseconds budget, std::chrono::milliseconds perRead) {
+  using TClock = std::chrono::steady_clock;
+  std::vector<TVersionRead> reads(folders.size());
+  const TClock::time_point deadline = TClock::now() + budget;
+  size_t start = 0;
+  while (start < folders.size() && TClock::now() < deadline) {
+    auto job = std::make_shared<TVersionJob>();
+    job->Folders.assign(folders.begin() + std::ptrdiff_t(start), folders.end());
+    job->Reads.resize(job->Folders.size());
+    try {
+      std::thread([job, reader] { RunVersionJob(job, reader); }).detach();
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the rest go without versions
+    }
+    std::unique_lock<std::mutex> guard(job->Lock);
+    size_t seen = 0;
+    TClock::time_point sliceEnd = std::min(TClock::now() + perRead, deadline);
+    while (job->Done < job->Folders.size()) {
+      if (job->Done != seen) {
+        seen = job->Done;
+        sliceEnd = std::min(TClock::now() + perRead, deadline);
+      }
+      if (job->Changed.wait_until(guard, sliceEnd) == std::cv_status::timeout && job->Done == seen) break;
+    }
+    for (size_t i = 0; i < job->Done; ++i) reads[start + i] = std::move(job->Reads[i]);
+    if (job->Done == job->Folders.size()) break;
+    job->Abandoned = true;
+    start += job->Done + 1;
+  }
+  return reads;
+}
+
 }  // namespace
 
-std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder, const std::string& mountTable) {
+std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder, const std::string& mountTable,
+                                                   const TProcessVersionReader& versionReader) {
   std::vector<TDeroroProcessInfo> processes;
   DIR* proc = ::opendir(procFolder.c_str());
   if (!proc) return processes;
@@ -456,10 +614,12 @@ std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder
   // path a process's link gives is one of this mount namespace only when
   // the process shares it: else it names another file, or leads through
   // folders that the table does not show.
-  std::vector<std::string> neverAnswering;
-  const bool mountsKnown = FoldersThatMayNeverAnswer(mountTable, neverAnswering);
+  TMountFacts mounts;
+  const bool mountsKnown = ReadMountFacts(mountTable, mounts);
   const std::string ownNamespace = MountNamespace("/proc/self");
   const long pageSize = ::sysconf(_SC_PAGESIZE);
+  std::vector<std::string> versionFolders;
+  std::vector<size_t> versionRecords;
   while (dirent* entry = ::readdir(proc)) {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
@@ -486,13 +646,28 @@ std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder
     process.ThreadCount = uint32_t(std::strtoul(fields[20 - 3].c_str(), nullptr, 10));
     process.WorkingSet = std::strtoull(fields[24 - 3].c_str(), nullptr, 10) * uint64_t(pageSize);
     const std::string mountNamespace = linked ? MountNamespace(folder) : std::string();
-    const bool readable = linked && mountsKnown && !ThroughFolders(process.ImagePath, neverAnswering) &&
+    const bool readable = linked && mountsKnown && !ThroughFolders(process.ImagePath, mounts.Folders) &&
                           (ownNamespace.empty() || mountNamespace.empty() || mountNamespace == ownNamespace);
-    if (linked && (!readable || !ReadVersionSection(process.ImagePath, process.FileVersion, process.FileDescription)))
-      process.FileVersion = VersionFromSoName(process.ImagePath);
+    if (linked) process.FileVersion = VersionFromSoName(process.ImagePath);
+    if (readable) {
+      versionFolders.push_back(folder);
+      versionRecords.push_back(processes.size());
+    }
     processes.push_back(std::move(process));
   }
   ::closedir(proc);
+  const TProcessVersionReader reader =
+      versionReader ? versionReader : [mounts](const std::string& folder, std::string& version, std::string& description) {
+        return ReadRunningProgramVersion(folder, mounts, version, description);
+      };
+  const std::vector<TVersionRead> reads =
+      ReadVersionsWithin(versionFolders, reader, ProcessVersionsBudget, ProcessVersionReadLimit);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    if (!reads[i].Read) continue;
+    TDeroroProcessInfo& process = processes[versionRecords[i]];
+    process.FileVersion = reads[i].Version;
+    process.FileDescription = reads[i].Description;
+  }
   std::sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.Pid < b.Pid; });
   return processes;
 }

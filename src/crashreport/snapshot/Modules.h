@@ -10,7 +10,9 @@
 // inside a signal handler (they allocate).
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -134,14 +136,27 @@ constexpr uint32_t NormalPriority = 32, LowPriority = 64, HighPriority = 128, Re
 // From nice (-20 to 19) and whether the policy is a real-time one.
 uint32_t PriorityClassOf(int nice, bool realTime);
 
+// Reads the version and description of the program a process runs, given
+// its folder under /proc; false when it reads none.
+using TProcessVersionReader =
+    std::function<bool(const std::string& processFolder, std::string& version, std::string& description)>;
+// A file system can stop answering after every check: the list waits no
+// longer than this for one version, nor for all of them together. A read
+// that takes longer costs its record the version, never the report.
+constexpr std::chrono::milliseconds ProcessVersionReadLimit{1000}, ProcessVersionsBudget{3000};
+
 // Every process of /proc (or of a folder laid out like it) that can be
-// read, sorted by id. Description and version come only from a program
-// file that the process's "exe" link names and that is a regular file, in
-// this process's mount namespace, and not on another computer's or a
-// user-space file system as mountTable (read once) tells: such a file is
-// never looked up, since it may never answer.
+// read, sorted by id. Description and version come only from the file the
+// process runs, reached through its "exe" link itself (never through the
+// path the link reads as, which for a deleted file is a name anyone may
+// create): a regular file, not on another computer's or a user-space file
+// system as mountTable (read once) and the file's own file system tell,
+// and only for a process of this mount namespace whose link's path leads
+// through no such file system either. Without the mount table no version
+// is read. versionReader stands in for the reading in tests.
 std::vector<TDeroroProcessInfo> BuildProcessesList(const std::string& procFolder = "/proc",
-                                                   const std::string& mountTable = "/proc/self/mountinfo");
+                                                   const std::string& mountTable = "/proc/self/mountinfo",
+                                                   const TProcessVersionReader& versionReader = {});
 pid_t ParentProcessId();
 
 std::string ModuleFolder(const std::string& path);
