@@ -937,9 +937,11 @@ TEST_F(CrashDialogs, DeliveryShowsProgressAndResultThroughTheHelper) {
     EXPECT_EQ(delivery.Deliver(context), c.Sent);
     const std::vector<std::string> lines = ReadLines(record);
     ASSERT_FALSE(lines.empty());
-    // The failure has the error caption beside its error icon.
+    // The failure has the error caption beside its error icon, and says why.
     const std::string message = std::string("MESSAGE ") + (c.Sent ? "information Information." : "error Error.") +
-                                " | " + options.GetText(c.Sent ? 144 : 145);
+                                " | " + options.GetText(c.Sent ? 144 : 145) +
+                                (c.Sent ? "" : "\\n\\nSMTP: support@example.org: 127.0.0.1:" + std::to_string(port) +
+                                                   ": Connection error: \"Connection refused\"");
     EXPECT_EQ(lines.back(), message);
     if (!c.Window) {
       EXPECT_EQ(lines.size(), 1u);

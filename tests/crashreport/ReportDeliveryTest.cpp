@@ -247,8 +247,9 @@ TEST(Delivery, FailuresCopyTheReportKeepTheArchiveAndTellTheUser) {
   // A failure is told, with where the report is, though SendFlags ask for no
   // result box.
   EXPECT_EQ(world.Display.Messages,
-            std::vector<std::string>{"Error.|Sorry, sending the message didn't work.\r\n\r\nThe report is kept in:\r\n" +
-                                     kept + "|error"});
+            std::vector<std::string>{"Error.|Sorry, sending the message didn't work.\r\n\r\nSMTP: support@example.org: 127.0.0.1:" +
+                                     std::to_string(closedPort) + ": Connection error: \"Connection refused\"" +
+                                     "\r\n\r\nThe report is kept in:\r\n" + kept + "|error"});
   EXPECT_TRUE(FileExists(kept));
   EXPECT_TRUE(FileExists(world.Folder.Path + "/logs/holiday photos.zip"));
   EXPECT_TRUE(FileExists(world.Folder.Path + "/logs/Data.ZIP"));
@@ -339,7 +340,45 @@ TEST(Delivery, TrackerFailuresNameTheStepThatFailed) {
   EXPECT_EQ(LastError().Text, "Invalid login request.\r\n\r\nError Code: 200\r\nError Message: \"OK\"");
   ASSERT_EQ(tracker.Requests.size(), 1u);
   EXPECT_EQ(TargetDocument(tracker.Requests[0].Target), "login.php");
-  EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Error.|Sorry, sending the message didn't work.|error"});
+  EXPECT_EQ(world.Display.Messages,
+            std::vector<std::string>{"Error.|Sorry, sending the message didn't work.\r\n\r\nInvalid login request.\r\n\r\n"
+                                     "Error Code: 200\r\nError Message: \"OK\"|error"});
+}
+
+// The failure box says why each channel failed: the mail server's answer,
+// the web server's status. Any 2xx answer of the web server is a success.
+TEST(Delivery, TheFailureBoxSaysWhySendingFailed) {
+  TWorld world;
+  world.Options.SetMailMode(2);
+  world.Options.SetWebMode(1);
+  world.Options.SetSendFlags(0x0002);  // a box for success too
+  TLoopbackServer smtp([](TConnection& c) {
+    c.Write("220 ok\r\n");
+    std::string line;
+    while (c.ReadLine(line)) c.Write(line.rfind("RCPT", 0) == 0 ? "550 5.7.1 rejected\r\n" : "250 OK\r\n");
+  });
+  world.Options.SetMailServerPort(static_cast<int16_t>(smtp.Port));
+  int status = 500;
+  THttpStub web([&](const THttpRequest&) { return status == 500 ? Answer(500, "Internal Server Error", "")
+                                                                 : Answer(201, "Created", ""); },
+                2);
+  world.Options.SetUploadAddress("http://127.0.0.1/upload.php");
+  world.Options.SetUploadPort(web.Server.Port);
+  {
+    TReportDelivery delivery;
+    EXPECT_FALSE(delivery.Deliver(world.Context));
+  }
+  ASSERT_EQ(world.Display.Messages.size(), 1u);
+  EXPECT_EQ(world.Display.Messages[0],
+            "Error.|Sorry, sending the message didn't work.\r\n\r\nSMTP: support@example.org: 127.0.0.1:" +
+                std::to_string(smtp.Port) + ": 550 5.7.1 rejected\r\n\r\nHTTP error code: 500 (Internal Server Error)|error");
+  world.Options.SetMailMode(0);
+  world.Display.Messages.clear();
+  status = 201;
+  TReportDelivery delivery;
+  EXPECT_TRUE(delivery.Deliver(world.Context));
+  ASSERT_EQ(world.Display.Messages.size(), 1u);
+  EXPECT_EQ(world.Display.Messages[0].find("Sorry"), std::string::npos) << world.Display.Messages[0];
 }
 
 // A bug the tracker knows as closed is a success; the user is told so once,

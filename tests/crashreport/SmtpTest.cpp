@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -275,6 +276,61 @@ TEST(Smtp, MessageHeadersAndEncodings) {
   EXPECT_EQ(lines.size(), 138u);
   EXPECT_EQ(lines.find("\r\n"), 80u);
   EXPECT_EQ(SplitRecipients(" first, second;;third ;"), (std::vector<std::string>{"first", "second", "third"}));
+}
+
+namespace {
+
+// A header's text as a mail program reads it: lines unfolded, encoded-words
+// decoded (the blanks between two of them are no part of the text).
+std::string ReadHeader(const std::string& header) {
+  std::string unfolded;
+  for (size_t at = 0; at < header.size(); ++at)
+    if (header.compare(at, 2, "\r\n") == 0) ++at;
+    else unfolded += header[at];
+  std::string text;
+  for (size_t at = unfolded.find(": ") + 2; at < unfolded.size();) {
+    if (unfolded.compare(at, 10, "=?UTF-8?B?") == 0) {
+      const size_t end = unfolded.find("?=", at + 10);
+      text += Base64Decode(unfolded.substr(at + 10, end - at - 10));
+      at = end + 2;
+      // Blanks between two encoded-words are no part of the text.
+      const size_t next = unfolded.find_first_not_of(' ', at);
+      if (next != std::string::npos && unfolded.compare(next, 10, "=?UTF-8?B?") == 0) at = next;
+    } else {
+      text += unfolded[at++];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+// Subjects made from a crash message: non-ASCII text goes as encoded-words
+// (expected value from tests/reference/crashreport/mail_subject.py), and no
+// header line grows past what mail servers take.
+TEST(Smtp, SubjectsAreEncodedAndFoldedAsMailHeadersRequire) {
+  EXPECT_EQ(MailHeader("Subject", "Crash report"), "Subject: Crash report");
+  EXPECT_EQ(MailHeader("Subject", "Fehler: \xC3\x9C" "berlauf"), "Subject: =?UTF-8?B?RmVobGVyOiDDnGJlcmxhdWY=?=");
+  std::string words, utf8, run;
+  while (words.size() < 3130) words += "Access violation at address 0000555555561234. ";
+  while (utf8.size() < 3130) utf8 += "Zugriffsverletzung bei \xC3\x9C" "berlauf \xE2\x88\x91 \xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x92\xA5 ";
+  run = "C:/" + std::string(1200, 'x');
+  for (const std::string& subject : {words, utf8, run, std::string("a  b   c ")}) {
+    SCOPED_TRACE(subject.substr(0, 20));
+    const std::string header = MailHeader("Subject", subject);
+    size_t start = 0;
+    for (size_t end; start <= header.size(); start = end + 2) {
+      end = std::min(header.find("\r\n", start), header.size());
+      ASSERT_LE(end - start, 78u) << header.substr(start, end - start);
+      if (start > 0) {
+        EXPECT_EQ(header[start], ' ');  // a folded line goes on after a blank
+      }
+    }
+    EXPECT_EQ(std::count_if(header.begin(), header.end(), [](char c) { return c & 0x80; }), 0);
+    EXPECT_TRUE(ReadHeader(header) == subject) << header.substr(0, 400);
+  }
+  // A line break in the crash message still starts no header of its own.
+  EXPECT_EQ(ReadHeader(MailHeader("Subject", "\xC3\x9C\r\nBcc: x@y.org")), "\xC3\x9C Bcc: x@y.org");
 }
 
 TEST(Smtp, ProgressFollowsTheSentBytesAndCloses) {

@@ -189,6 +189,24 @@ TEST(Web, UploadPostsFieldsAndFilesWithBasicAuthorisation) {
   EXPECT_EQ(error, "Unauthorized");
 }
 
+// Any 2xx answer took the report; other answers fail with their status.
+TEST(Web, UploadSucceedsOnEverySuccessStatus) {
+  struct TCase {
+    int Status;
+    const char* Text;
+    int Result;
+  };
+  for (const TCase& c : {TCase{200, "OK", 0}, TCase{201, "Created", 0}, TCase{204, "No Content", 0},
+                         TCase{500, "Internal Server Error", 500}, TCase{404, "Not Found", 404}}) {
+    SCOPED_TRACE(c.Status);
+    THttpStub stub([&](const THttpRequest&) { return Answer(c.Status, c.Text, ""); }, 1);
+    std::string error;
+    EXPECT_EQ(HttpUpload("127.0.0.1", stub.Server.Port, "upload.php", "", "", false, {"a=b"}, {}, {}, nullptr, error),
+              c.Result);
+    EXPECT_EQ(error, c.Result ? c.Text : "");
+  }
+}
+
 TEST(Web, ConnectionFailuresCarryTheLibraryCodes) {
   uint16_t port;
   { TLoopbackServer closed([](TConnection&) {}, 0); port = closed.Port; }

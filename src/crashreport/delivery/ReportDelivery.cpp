@@ -320,6 +320,8 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
   DeliveryOk = true;
   TrackerMessageShown = false;
   SavedArchive.clear();
+  MailFailure.clear();
+  WebFailure.clear();
   AttachmentList.clear();
   WebFieldList.clear();
   ClearLastError();
@@ -356,9 +358,12 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
       KeepArchive(log->ArchiveFileName(), folder, name);
       if (FileExists(WithTrailingBackslash(folder) + name)) kept = WithTrailingBackslash(folder) + name;
     }
-    // A failed send is always told, with where the report can be found.
+    // A failed send is always told, with why and where the report can be
+    // found.
     if (!success && !TrackerMessageShown) {
       std::string text = options.GetText(145);
+      for (const std::string& reason : {MailFailure, WebFailure})
+        if (!reason.empty()) text += "\r\n\r\n" + reason;
       std::vector<std::string> places;
       if (log && !log->SharedLogFileName.empty() && FileExists(log->SharedLogFileName))
         places.push_back(log->SharedLogFileName);
@@ -415,6 +420,7 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
   if (!DeliveryOk) return false;
   do {
     DeliveryOk = false;
+    MailFailure.clear();
     std::string body = options.MailBody();
     if (options.AppendReportToMessage()) body += "\r\n\r\n\r\n" + LogTextToSend(context);
     if (options.MailMode() == 2 || options.MailMode() == 3) {
@@ -434,7 +440,8 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
       request.OutputName = [log](const std::string& name) {
         return log ? log->MakeOutputFileName(name) : ExtractFileName(name);
       };
-      DeliveryOk = SendSmtpMail(request, &Progress);
+      DeliveryOk = SendSmtpMail(request, &Progress, &MailFailure);
+      if (!DeliveryOk) MailFailure = "SMTP: " + MailFailure;
     } else {
       // The mail program reads the archive once the compose program has
       // returned, after this delivery has removed its own files: it gets
@@ -449,6 +456,7 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
                               context.Log->MakeOutputFileName(archive));
         attachments.push_back(copy.empty() ? archive : copy);
       }
+      ClearLastError();
       DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, attachments);
       if (!DeliveryOk) {
         // No mail program took the copy: it holds the user's data and
@@ -460,6 +468,7 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
           SavedArchive = CopyToFreeName(archive, UserDocumentsFolder(),
                                         context.Log ? context.Log->MakeOutputFileName(archive) : ExtractFileName(archive));
         DeliveryOk = SendMailto(options.MailRecipients(), options.MailSubject(), options.MailBody(), LogTextToSend(context));
+        if (!DeliveryOk) MailFailure = LastError().Text;
         if (DeliveryOk && !SavedArchive.empty())
           TellUser(options.GetText(0),
                    "Your mail program cannot take the report archive as an attachment. It was saved as:\r\n" +
@@ -482,6 +491,7 @@ bool TReportDelivery::WebDelivery(TPipelineContext& context) {
   bool result = true;
   do {
     DeliveryOk = false;
+    WebFailure.clear();
     ShowProgress(context);
     result = WebChannel(context);
     DeliveryRetry = false;
@@ -499,8 +509,8 @@ void TReportDelivery::UploadResult(const std::string& protocol, int errorCode, i
   std::string suffix;
   if (result == -1) suffix = " - Cannot find the \"libcurl\" library.";
   else if (!errorText.empty()) suffix = " (" + errorText + ")";
-  ReportWarning(static_cast<TDeroroLogErrorCode>(errorCode),
-                protocol + " error code: " + std::to_string(result) + suffix);
+  WebFailure = protocol + " error code: " + std::to_string(result) + suffix;
+  ReportWarning(static_cast<TDeroroLogErrorCode>(errorCode), WebFailure);
 }
 
 bool TReportDelivery::WebChannel(TPipelineContext& context) {
@@ -594,7 +604,8 @@ void TReportDelivery::TrackerDelivery(TPipelineContext& context) {
     code = SendWebTrackerReport(options.WebMode(), factory, inputs, response);
   } catch (const std::exception& error) {
     Progress.ProgressDone();
-    ReportWarning(eeWebTrakerError, error.what());
+    WebFailure = error.what();
+    ReportWarning(eeWebTrakerError, WebFailure);
     return;
   }
   // A closed bug is told while the send window is up (or else by the
@@ -612,10 +623,10 @@ void TReportDelivery::TrackerDelivery(TPipelineContext& context) {
   static const int Messages[] = {147, 147, 147, 148, 150, 149, 151, 152};
   const int index = code & 0x7FFFFFFF;
   const int message = index >= 2 && index <= 7 ? Messages[index] : 147;
-  ReportWarning(eeWebTrakerError, options.GetText(message) + "\r\n\r\nError Code: " +
-                                      std::to_string(response.ErrorCode ? response.ErrorCode : response.StatusCode) +
-                                      "\r\nError Message: \"" +
-                                      (response.ErrorText.empty() ? response.StatusText : response.ErrorText) + "\"");
+  WebFailure = options.GetText(message) + "\r\n\r\nError Code: " +
+               std::to_string(response.ErrorCode ? response.ErrorCode : response.StatusCode) + "\r\nError Message: \"" +
+               (response.ErrorText.empty() ? response.StatusText : response.ErrorText) + "\"";
+  ReportWarning(eeWebTrakerError, WebFailure);
 }
 
 void TReportDelivery::ApplyRepeatRule(TPipelineContext& context) {

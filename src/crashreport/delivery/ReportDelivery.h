@@ -77,6 +77,9 @@ public:
   // Where the archive was saved for the user when no mail program could
   // attach it (empty: not saved).
   std::string SavedArchive;
+  // Why the last attempt of the mail and of the web channel failed, as
+  // the failure box tells it (empty: it did not fail, or nobody knows).
+  std::string MailFailure, WebFailure;
   TDeliveryProgress Progress;
 
 private:

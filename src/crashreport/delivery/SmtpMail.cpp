@@ -102,12 +102,63 @@ std::string Base64Lines(const std::string& data) {
   return out;
 }
 
+namespace {
+
+// Shorter header lines than this are what mail programs show best; no line
+// may be longer than 998 characters.
+constexpr size_t MailHeaderLineLength = 78, MailHeaderLineLimit = 998;
+// The UTF-8 bytes of one encoded-word: 39 give 52 Base64 characters, and
+// with "=?UTF-8?B?" and "?=" a word of 64, so that even the first line
+// ("Subject: " and the word) stays within the 76 such lines may have.
+constexpr size_t EncodedWordBytes = 39;
+
+// Folded at blanks into lines of about MailHeaderLineLength; false when a word
+// is too long for one line.
+bool FoldAtBlanks(const std::string& name, const std::string& value, std::string& header) {
+  header = name + ":";
+  size_t lineStart = 0;
+  bool lineHasWord = false;
+  for (size_t start = 0;;) {
+    const size_t blank = value.find(' ', start);
+    const std::string word = value.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+    if (name.size() + 2 + word.size() > MailHeaderLineLimit) return false;
+    // Unfolding takes away the line break only: the blank stays.
+    if (!word.empty() && lineHasWord && header.size() - lineStart + 1 + word.size() > MailHeaderLineLength) {
+      header += "\r\n";
+      lineStart = header.size();
+    }
+    header += " " + word;
+    lineHasWord = lineHasWord || !word.empty();
+    if (blank == std::string::npos) return true;
+    start = blank + 1;
+  }
+}
+
+}  // namespace
+
+std::string MailHeader(const std::string& name, const std::string& value) {
+  const std::string text = FoldControlCharacters(value);
+  std::string header;
+  if (!HasEightBit(text) && FoldAtBlanks(name, text, header)) return header;
+  // Other text goes as encoded-words of whole UTF-8 characters, one a
+  // line; the blanks between them are no part of the text.
+  header = name + ":";
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.size(), start + EncodedWordBytes);
+    while (end > start + 1 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (start > 0) header += "\r\n";
+    header += " =?UTF-8?B?" + Base64Encode(std::string_view(text).substr(start, end - start)) + "?=";
+    start = end;
+  }
+  return header;
+}
+
 std::string ComposeMailMessage(const TMailMessage& message) {
   const std::string boundary = MailBoundary;
   std::string text;
   text += "Date: " + message.Date + "\r\n";
   text += "From: " + message.Sender + "\r\n";
-  text += "Subject: " + FoldControlCharacters(message.Subject) + "\r\n";
+  text += MailHeader("Subject", message.Subject) + "\r\n";
   text += "To: <" + FoldControlCharacters(message.Recipient) + ">\r\n";
   text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\";\r\n";
   text += "MIME-Version: 1.0\r\n";
@@ -208,7 +259,15 @@ bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint1
   return ok;
 }
 
-bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress) {
+bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std::string* failure) {
+  std::string reasons;
+  auto note = [&reasons](const std::string& recipient, const std::exception& error) {
+    const auto* socket = dynamic_cast<const EDeroroSocketError*>(&error);
+    const std::string what = error.what();
+    const std::string why =
+        socket && !socket->Reason.empty() ? socket->Reason : what.substr(0, what.find_first_of("\r\n"));
+    reasons += (reasons.empty() ? "" : "\r\n") + (recipient.empty() ? why : FoldControlCharacters(recipient) + ": " + why);
+  };
   TSmtpRequest expanded = request;
   expanded.Subject = ExpandVariables(request.Subject);
   expanded.Body = ExpandVariables(request.Body);
@@ -231,13 +290,16 @@ bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress) {
       } catch (const EDeroroSocketError& error) {
         // One recipient's server failing does not stop the others.
         ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
+        note(recipients[i], error);
       }
     }
   } catch (const std::exception& error) {
     ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
+    note("", error);
     result = false;
   }
   if (progress) progress->ProgressDone();
+  if (failure) *failure = result ? std::string() : reasons.empty() ? std::string("No recipient.") : reasons;
   return result;
 }
 

@@ -30,6 +30,11 @@ std::string RegisteredOwner();
 std::string SenderText(const std::string& from, const std::string& owner);
 // The address inside the sender text's angle brackets, or the whole text.
 std::string EnvelopeAddress(const std::string& sender);
+// "Name: value" as a header line (without its line end): control
+// characters folded; ASCII text folded at blanks into lines of about 78
+// characters, other text (or a word too long for a line of 998) as UTF-8
+// encoded-words, one a line.
+std::string MailHeader(const std::string& name, const std::string& value);
 // Base64 of data in lines of AttachmentLineLength, each full line with CR-LF.
 std::string Base64Lines(const std::string& data);
 
@@ -69,7 +74,8 @@ std::vector<std::string> SplitRecipients(const std::string& text);
 // One mail to recipient through host; raises on failure.
 bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint16_t port, const std::string& user,
                      const std::string& password, const std::string& recipient, TDeliveryProgress* progress);
-// One mail per recipient; true when any went out.
-bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress);
+// One mail per recipient; true when any went out. Else failure (when
+// given) says why, a line for each recipient.
+bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std::string* failure = nullptr);
 
 }  // namespace crashreport

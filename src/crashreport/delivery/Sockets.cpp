@@ -17,6 +17,8 @@
 #include <random>
 #include <sstream>
 
+#include "report/GeneralRoutines.h"
+
 namespace crashreport {
 
 // A public recursive resolver, asked when the machine's own fail.
@@ -30,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int MoreDataWaitMs = 1000;
 constexpr size_t SendChunk = 1024;
 constexpr size_t MaxErrorText = 1024;
+// What a message box shows of a server's answer.
+constexpr size_t MaxReasonText = 300;
 
 std::string SystemErrorText(int code) {
   return std::strerror(code);
@@ -187,7 +191,17 @@ void TDeroroClientSocket::SocketError(const std::string& text) {
     message = text + "\r\n\r\nError log:\r\n" + ErrorLog;
   message += "\r\n\r\nDestination: " + Host + ":" + std::to_string(Port);
   if (message.size() > MaxErrorText) message = message.substr(0, MaxErrorText) + "...";
-  throw EDeroroSocketError(message);
+  EDeroroSocketError error(message);
+  const bool conversation = !Log.empty() && text.compare(0, Log.size(), Log) == 0;
+  std::string why = conversation ? ErrorLog : text.substr(0, text.find_first_of("\r\n"));
+  // A reply of several lines is one line for the user.
+  for (char& c : why)
+    if (c == '\r' || c == '\n') c = ' ';
+  why = TrimSpaces(why);
+  if (why.empty()) why = "No answer.";
+  if (why.size() > MaxReasonText) why = why.substr(0, MaxReasonText) + "...";
+  error.Reason = Host + ":" + std::to_string(Port) + ": " + why;
+  throw error;
 }
 
 int ReplyCode(std::string_view reply) {

@@ -23,6 +23,10 @@ public:
 class EDeroroSocketError : public EDeroroWinSockError {
 public:
   using EDeroroWinSockError::EDeroroWinSockError;
+  // Why, in one line for the user: the server's answer that was refused,
+  // or what went wrong, and with whom ("127.0.0.1:25: 550 rejected").
+  // Empty when the raiser gave none.
+  std::string Reason;
 };
 class EDeroroFuncNotFoundError : public EDeroroSocketError {
 public:
@@ -62,7 +66,8 @@ public:
   std::string ReadOrFail();
 
   // Raises EDeroroSocketError with text followed by the logs and the
-  // destination, cut to 1024 characters.
+  // destination, cut to 1024 characters; its reason is the server's last
+  // answer when text is the conversation, else text's first line.
   [[noreturn]] void SocketError(const std::string& text);
 
   std::string Host;

@@ -798,8 +798,8 @@ int HttpUpload(const std::string& host, uint16_t port, const std::string& docume
   if (!Perform(transfer)) {
     result = transfer.Error;
     errorText = transfer.ErrorText;
-  } else if (transfer.Status == 200) {
-    result = 0;
+  } else if (transfer.Status >= 200 && transfer.Status <= 299) {
+    result = 0;  // 201 Created and the like took the report as well
   } else {
     result = transfer.Status > 0 ? static_cast<int>(transfer.Status) : 0x7FFFFFFF;
     errorText = transfer.StatusText;

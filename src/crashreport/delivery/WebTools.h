@@ -102,8 +102,9 @@ using TUploadCallback = std::function<void(int kind, int64_t total, int64_t done
 
 // Posts fields ("name=value") and the existing files (as
 // "dl_upload_file_<i>", named uploadNames[i]) as multipart form data.
-// 0 when the server answers 200; else the status code, or the library's
-// error code; -1 when the transfer library is missing.
+// 0 when the server answers with a 2xx status (201 Created too); else the
+// status code, or the library's error code; -1 when the transfer library
+// is missing.
 int HttpUpload(const std::string& host, uint16_t port, const std::string& document, const std::string& user,
                const std::string& password, bool useHttps, const std::vector<std::string>& fields,
                const std::vector<std::string>& uploadNames, const std::vector<std::string>& files,
