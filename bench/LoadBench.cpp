@@ -76,13 +76,14 @@ BENCHMARK(BM_LoadFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The check File > Open makes of a delimited text before the grid takes it
-// (do the header and every row have the same number of fields?), beside
-// BM_LoadFile: one more pass over the lines, on one thread.
+// What File > Open does with a delimited text before the grid takes it:
+// the choice of the separator from the first lines, and the check that the
+// header and every row have the same number of fields; beside
+// BM_LoadFile: one more pass over the lines.
 void BM_CheckFieldCounts(benchmark::State& state) {
   TTextLines lines = TTextLines::FromFile(BenchFile(state.range(0)));
-  const TDelimiterChoice choice = ChooseDelimiter(lines, '\t');
   for (auto _ : state) {
+    const TDelimiterChoice choice = ChooseFileDelimiter(lines, true);
     const TFieldCountCheck check = CheckFieldCounts(lines, choice);
     if (check.Suspect()) state.SkipWithError("the file's fields differ");
     benchmark::DoNotOptimize(check.HeaderCount);

@@ -160,9 +160,10 @@ void TMain::LoadDataFile(const std::string& fileName) {
   // grid takes the text and told once the data are shown.
   TFieldCountCheck fields;
   if (delimitedText) {
-    fields = CheckFieldCounts(text, ChooseDelimiter(text, '\t'));
+    const TDelimiterChoice choice = ChooseFileDelimiter(text, ext == ".csv");
+    fields = CheckFieldCounts(text, choice);
     try {
-      DataGrid->LoadLines(text);
+      DataGrid->LoadLines(text, choice);
       done = true;
     } catch (const std::exception& e) {
       // Whatever was read is dropped: the grid is left empty.
@@ -233,7 +234,9 @@ void TMain::SetDataGrid(const std::string& fileName) {
     for (int r = 1; r < rows; ++r) {
       for (int c = 1; c < cols; ++c) {
         const std::string_view cell = grid.CellView(c, r);
-        const std::string_view kept = NormaliseCell(cell);
+        // "NA" stays as it was read: the analyses read it as missing
+        // (TGridCells), and a save writes it back.
+        const std::string_view kept = TrimCell(cell);
         // Most cells need no change; rewriting only the others keeps a
         // large load cheap.
         if (kept.size() != cell.size()) grid.SetCells(c, r, std::string(kept));
@@ -255,7 +258,7 @@ void TMain::SetDataGrid(const std::string& fileName) {
 
   // Sized to their widest cell, exactly the columns whose every cell is
   // empty measure 0 and go; finding them needs no measuring.
-  const TGridCells cells(grid);
+  const TGridCells cells(grid, true);
   for (int c = grid.ColCount() - 1; c >= 0; --c)
     if (ColumnIsEmpty(cells, c)) grid.RemoveCol(c);
 
@@ -281,7 +284,7 @@ void TMain::RemoveBlankRows(TCellGridModel& grid) {
   if (Progress) Progress->SetDescription("removing blank rows...");
   const int rows = grid.RowCount();
   TThrottledBar bar(rows);
-  const TGridCells cells(grid);
+  const TGridCells cells(grid, true);
   std::vector<char> blank(rows, 0);
   for (int r = 1; r < rows; ++r) {
     bar.Step(r);

@@ -5,12 +5,18 @@
 
 class TGridCells : public TDataCells {
 public:
-  explicit TGridCells(const TCellGridModel& grid) : Grid(grid) {}
+  // asRead: the texts as they stand, "NA" included (what a save writes,
+  // and so what decides which rows and columns are blank); otherwise the
+  // values the analyses read (DataValue: "NA" is missing).
+  explicit TGridCells(const TCellGridModel& grid, bool asRead = false) : Grid(grid), AsRead(asRead) {}
   int ColCount() const override { return Grid.ColCount(); }
   // Without the row added for typing while it is blank: not a record.
   int RowCount() const override { return Grid.DataRowCount(); }
-  std::string_view Cell(int col, int row) const override { return Grid.CellView(col, row); }
+  std::string_view Cell(int col, int row) const override {
+    return AsRead ? Grid.CellView(col, row) : DataValue(Grid.CellView(col, row));
+  }
 
 private:
   const TCellGridModel& Grid;
+  bool AsRead;
 };

@@ -182,8 +182,7 @@ void TMain::SaveModifiedData() {
       // a .csv comma-separated unless it was read TAB-separated, other text
       // files TAB-separated.
       const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
-      WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportToStream(delimiter, data)->DataString(),
-                                              DataGrid->FileEncoding()));
+      WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), DataGrid->FileEncoding()));
       return true;
     } catch (const std::exception& e) {
       MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);

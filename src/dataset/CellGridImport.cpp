@@ -1,6 +1,7 @@
 // Delimited text import and export of the grid.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -88,15 +89,22 @@ bool DetectDelimiter(TStringList& lines, char& delimiter) {
 // skipped (row stays); otherwise every delimiter starts a new field (two
 // adjacent ones give an empty cell, one at the end gives none), and fields
 // right of rect are dropped. set(col, field, quoted) writes one cell; row
-// advances. Comma-separated fields may be quoted (ReadCommaField).
+// advances. Comma-separated fields may be quoted (ReadCommaField), and so
+// may a file's TAB-separated ones (ReadTabField). Answers the line's
+// fields, the empty one after a delimiter at its end counted.
 template <class SetField>
-static void ImportLine(std::string_view line, char delimiter, const TGridRect& rect, int& row,
-                       SetField&& set) {
+static int ImportLine(std::string_view line, const TDelimiterChoice& choice, const TGridRect& rect, int& row,
+                      SetField&& set) {
+  const char delimiter = choice.Delimiter;
+  const bool quotedTabs = delimiter == '\t' && choice.QuotedTabs && line.find('"') != std::string_view::npos;
   size_t pos = 0;
   std::string scratch;
+  int fields = 0;
   for (int col = rect.Left; col <= rect.Right && pos < line.size(); ++col) {
-    if (delimiter == ',') {
-      const TCsvField field = ReadCommaField(line, pos, scratch);
+    ++fields;
+    if (delimiter == ',' || quotedTabs) {
+      const TCsvField field =
+          delimiter == ',' ? ReadCommaField(line, pos, scratch) : ReadTabField(line, pos, scratch);
       set(col, field.Text, field.Quoted);
       pos = field.Next;
       continue;
@@ -106,31 +114,59 @@ static void ImportLine(std::string_view line, char delimiter, const TGridRect& r
     set(col, line.substr(pos, end - pos), false);
     pos = end + 1;
   }
+  if (pos > 0 && pos == line.size()) ++fields;
   ++row;
+  return fields;
+}
+
+// Where the first record with a printable character (the header) starts,
+// or -1.
+template <class Lines>
+static int HeaderRecord(const Lines& lines, char delimiter) {
+  int header = -1;
+  ForEachRecord(lines, 0, lines.Count(), delimiter, delimiter == ',', [&](int k, std::string_view line) {
+    if (!HasPrintable(line)) return true;
+    header = k;
+    return false;
+  });
+  return header;
+}
+
+// The rectangle a record is read into: a header without the row names'
+// field starts one column to the right, its first name blank.
+static TGridRect RecordRect(const TGridRect& rect, const TDelimiterChoice& choice, bool header) {
+  TGridRect r = rect;
+  if (header && choice.RowNames && r.Left < r.Right) ++r.Left;
+  return r;
 }
 
 template <class Lines, class Store>
-void TCellGridModel::ImportLinesT(Lines& lines, char delimiter, bool collapse, TGridRect rect,
-                                  Store&& store) {
+int TCellGridModel::ImportLinesT(Lines& lines, const TDelimiterChoice& choice, TGridRect rect, Store&& store) {
   TImportProgress progress(lines.Count());
   int row = rect.Top;
+  int mostFields = 0;
+  bool header = true;
   std::string collapsed;
-  ForEachRecord(lines, 0, lines.Count(), delimiter, delimiter == ',', [&](int k, std::string_view line) {
+  ForEachRecord(lines, 0, lines.Count(), choice.Delimiter, choice.Delimiter == ',', [&](int k, std::string_view line) {
     if (row > rect.Bottom) return false;
     progress.Step(k);
     if (!HasPrintable(line)) return true;
-    if (collapse) {
+    if (choice.CollapseBlanks) {
       collapsed = CollapseBlanks(line);
       line = collapsed;
     }
     if (row >= FRowCount) SetRowCount(FRowCount + 1);
-    ImportLine(line, delimiter, rect, row, [&](int col, std::string_view field, bool quoted) {
+    const TGridRect r = RecordRect(rect, choice, header);
+    const int fields = ImportLine(line, choice, r, row, [&](int col, std::string_view field, bool quoted) {
       if (col >= FColCount) SetColCount(col + 1);
       if (FRespectEditable && !CellEditable(col, row)) return;
       store(col, row, quoted ? field : TrimText(field), quoted);
     });
+    mostFields = std::max(mostFields, fields + (r.Left - rect.Left));
+    header = false;
     return true;
   });
+  return mostFields;
 }
 
 namespace {
@@ -156,6 +192,7 @@ struct TImportPart {
   bool StartsInside = false;
   int Start = 0;  // its first record's line
   int Rows = 0;   // its records with a printable character
+  int Fields = 0;  // the most fields a record had (ImportLine)
   int FirstRow = 0;
   // The columns' cells it writes, and the last row it wrote in each.
   std::vector<TCellRef*> Cells;
@@ -203,7 +240,9 @@ private:
 };
 }  // namespace
 
-bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter, TGridRect rect, uint64_t base) {
+bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimiterChoice& choice, TGridRect rect,
+                                         uint64_t base, int& fields) {
+  const char delimiter = choice.Delimiter;
   if (lines.Count() == 0 || FRespectEditable || rect.Bottom != INT_MAX || rect.Right != INT_MAX ||
       rect.Top > FRowCount || rect.Left < 0)
     return false;
@@ -270,14 +309,12 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter
   TBulkColumns columns(Text, rect.Top + rows, parts);
   // The columns of the first record (the headers) are made before the
   // parts start, the others when a part first needs them.
+  const int header = HeaderRecord(lines, delimiter);
   {
-    int fields = 0, none = 0;
-    ForEachRecord(lines, 0, lines.Count(), delimiter, delimiter == ',', [&](int, std::string_view line) {
-      if (!HasPrintable(line)) return true;
-      ImportLine(line, delimiter, rect, none, [&](int col, std::string_view, bool) { fields = col + 1; });
-      return false;
-    });
-    for (int col = rect.Left; col < fields; ++col) columns.Column(col);
+    int made = 0, none = 0;
+    ImportLine(lines.Line(header), choice, RecordRect(rect, choice, true), none,
+               [&](int col, std::string_view, bool) { made = col + 1; });
+    for (int col = rect.Left; col < made; ++col) columns.Column(col);
   }
   const char* const data = Text.DataAt(base);
   std::atomic<int> linesDone = 0;
@@ -304,7 +341,8 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter
             counted = k;
           }
           if (!HasPrintable(line)) return true;
-          ImportLine(line, delimiter, rect, row, [&](int col, std::string_view field, bool quoted) {
+          const TGridRect r = RecordRect(rect, choice, k == header);
+          const int n = ImportLine(line, choice, r, row, [&](int col, std::string_view field, bool quoted) {
             if (!quoted) {
               field = TrimText(field);
               TCellRef& cell = cellAt(col, row);
@@ -328,6 +366,7 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter
             p.Extra.append(field);
             bytes += field.size();
           });
+          p.Fields = std::max(p.Fields, n + (r.Left - rect.Left));
           return true;
         });
         live += bytes;
@@ -358,6 +397,8 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, char delimiter
     }
   }
   Text.AddLive(live);
+  fields = 0;
+  for (const TImportPart& p : part) fields = std::max(fields, p.Fields);
   return true;
 }
 
@@ -368,22 +409,30 @@ void TCellGridModel::ImportStrings(TStringList& lines, char delimiter, TGridRect
   if (!DetectDelimiter(lines, delimiter)) return;
   BeginUpdate();
   TStringListLines view{lines};
-  ImportLinesT(view, delimiter, false, rect,
-               [this](int col, int row, std::string_view text, bool) { Text.Set(col, row, text); });
+  TDelimiterChoice choice;
+  choice.Delimiter = delimiter;
+  ImportLinesT(view, choice, rect, [this](int col, int row, std::string_view text, bool) { Text.Set(col, row, text); });
   EndUpdate();
 }
 
 char TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect rect) {
   if (lines.Count() == 0) return delimiter;
-  rect = NormaliseImportRect(rect, FFixedCols);
   const TDelimiterChoice choice = ChooseDelimiter(lines, delimiter);
   if (!choice.Found) return delimiter;
+  ImportChosen(lines, choice, rect);
+  return choice.Delimiter;
+}
+
+int TCellGridModel::ImportChosen(TTextLines& lines, const TDelimiterChoice& choice, TGridRect rect) {
+  if (lines.Count() == 0 || !choice.Found) return 0;
+  rect = NormaliseImportRect(rect, FFixedCols);
+  int fields = 0;
   BeginUpdate();
   Text.BeginBulk();
   try {
     if (choice.CollapseBlanks) {
-      ImportLinesT(lines, choice.Delimiter, true, rect,
-                   [this](int col, int row, std::string_view text, bool) { Text.Set(col, row, text); });
+      fields = ImportLinesT(lines, choice, rect,
+                            [this](int col, int row, std::string_view text, bool) { Text.Set(col, row, text); });
     } else {
       // Every field is then a slice of the text: the buffer moves into the
       // cell store and the cells point into it, nothing is copied.
@@ -392,30 +441,30 @@ char TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
       lines.Rebase(data);
       // A large text into a store without text (base 0) is parsed on
       // several threads.
-      if (base == 0 && ImportLinesParallel(lines, choice.Delimiter, rect, base)) {
+      if (base == 0 && ImportLinesParallel(lines, choice, rect, base, fields)) {
         Text.EndBulk();
         Text.ShrinkToFit();
         EndUpdate();
-        return choice.Delimiter;
+        return fields;
       }
       // Each column gets room for every line once, instead of regrowing.
       std::vector<bool> reserved;
       const int rowsAtMost = rect.Top + lines.Count();
-      ImportLinesT(lines, choice.Delimiter, false, rect,
-                   [&, this, data, base](int col, int row, std::string_view text, bool copied) {
-                     if (col >= static_cast<int>(reserved.size())) reserved.resize(col + 1);
-                     if (!reserved[col]) {
-                       reserved[col] = true;
-                       Text.ReserveRows(col, rowsAtMost);
-                     }
-                     // A quoted field's text is made apart from the buffer.
-                     if (copied) {
-                       Text.Set(col, row, text);
-                       return;
-                     }
-                     Text.SetSpan(col, row, base + static_cast<uint64_t>(text.data() - data),
-                                  static_cast<uint32_t>(text.size()));
-                   });
+      fields = ImportLinesT(lines, choice, rect,
+                            [&, this, data, base](int col, int row, std::string_view text, bool copied) {
+                              if (col >= static_cast<int>(reserved.size())) reserved.resize(col + 1);
+                              if (!reserved[col]) {
+                                reserved[col] = true;
+                                Text.ReserveRows(col, rowsAtMost);
+                              }
+                              // A quoted field's text is made apart from the buffer.
+                              if (copied) {
+                                Text.Set(col, row, text);
+                                return;
+                              }
+                              Text.SetSpan(col, row, base + static_cast<uint64_t>(text.data() - data),
+                                           static_cast<uint32_t>(text.size()));
+                            });
     }
   } catch (...) {
     Text.EndBulk();
@@ -425,18 +474,34 @@ char TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
   Text.EndBulk();
   Text.ShrinkToFit();
   EndUpdate();
-  return choice.Delimiter;
+  return fields;
 }
 
 void TCellGridModel::LoadFromFile(const std::string& fileName) {
   TProgressJob job("Reading data file " + fileName);
   TTextLines lines = TTextLines::FromFile(fileName);
-  LoadLines(lines);
+  std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : std::string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  LoadLines(lines, ChooseFileDelimiter(lines, ext == ".csv"));
 }
 
-void TCellGridModel::LoadLines(TTextLines& lines) {
+void TCellGridModel::LoadLines(TTextLines& lines) { LoadLines(lines, ChooseDelimiter(lines, '\t')); }
+
+void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice) {
   FFileEncoding = lines.Encoding;
-  FFileDelimiter = ImportLines(lines, '\t', TGridRect{-1, -1, -1, -1});
+  FFileDelimiter = choice.Found ? choice.Delimiter : '\t';
+  FFileTrailingFields = 0;
+  const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, -1, -1});
+  // The fields after the last column with text: rows that end with a
+  // delimiter (a logger's or a spreadsheet's habit) keep it when saved.
+  auto empty = [this](int col) {
+    for (int r = 0; r < FRowCount; ++r)
+      if (!TrimText(Text.Get(col, r)).empty()) return false;
+    return true;
+  };
+  int lastText = std::min(FFixedCols + fields, FColCount) - 1;
+  while (lastText >= FFixedCols && empty(lastText)) --lastText;
+  FFileTrailingFields = std::max(0, FFixedCols + fields - 1 - lastText);
 }
 
 void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect rect, bool forClipboard) const {
@@ -461,6 +526,23 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
     }
   }
   if (!out.empty()) stream.WriteString(out);
+}
+
+std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const {
+  rect = NormaliseExportRect(rect, FColCount, FRowCount);
+  std::string out;
+  for (int r = rect.Top; r <= rect.Bottom; ++r) {
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+      if (c > rect.Left) out += delimiter;
+      if (delimiter == ',')
+        AppendCommaField(out, Text.Get(c, r));
+      else
+        AppendTabField(out, Text.Get(c, r));
+    }
+    out.append(static_cast<size_t>(FFileTrailingFields), delimiter);
+    out += "\r\n";
+  }
+  return out;
 }
 
 std::unique_ptr<TMemoryStream> TCellGridModel::ExportToStream(char delimiter, TGridRect rect,

@@ -935,6 +935,7 @@ void TCellGridModel::ClearCells() {
   ++FContentVersion;
   FFileEncoding = TTextFileEncoding::Utf8;
   FFileDelimiter = ',';
+  FFileTrailingFields = 0;
   Text.ClearTexts();
   Invalidate();
 }

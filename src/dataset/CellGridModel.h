@@ -442,21 +442,35 @@ public:
   void LoadFromFile(const std::string& fileName);
   // The same for a file's lines already read (TTextLines::FromFileBytes).
   void LoadLines(TTextLines& lines);
+  // The same with the delimiter already chosen (ChooseFileDelimiter).
+  void LoadLines(TTextLines& lines, const TDelimiterChoice& choice);
   // How the last file LoadFromFile read was written (UTF-8 after
   // ClearCells), so that saving the data can write them the same way.
   TTextFileEncoding FileEncoding() const { return FFileEncoding; }
   // The delimiter the last file LoadFromFile read was separated by.
   char FileDelimiter() const { return FFileDelimiter; }
+  // The empty fields that the last file LoadFromFile read had after its
+  // last column with any text (rows that end with a delimiter): the grid
+  // drops such columns, and a saved file gets them back (ExportDataFile).
+  int FileTrailingFields() const { return FFileTrailingFields; }
   // Detects the delimiter and writes the lines into rect (negative or
   // inverted sides: as far as grid or text go); the grid only grows.
   void ImportStrings(TStringList& lines, char delimiter, TGridRect rect);
   // Answers the delimiter it read the lines with.
   char ImportLines(TTextLines& lines, char delimiter, TGridRect rect);
+  // The same with the delimiter chosen; answers the most fields a record
+  // had, an empty one after a delimiter at its end counted.
+  int ImportChosen(TTextLines& lines, const TDelimiterChoice& choice, TGridRect rect);
   // Writes rect as lines of delimited cells ending in CR LF; for the
   // clipboard, a TAB-separated cell that a paste would read as quoted is
   // quoted (AppendClipboardField).
   void ExportToStream(TStream& stream, char delimiter, TGridRect rect, bool forClipboard = false) const;
   std::unique_ptr<TMemoryStream> ExportToStream(char delimiter, TGridRect rect, bool forClipboard = false) const;
+  // Rect as the lines of a data file separated by delimiter (',' or TAB):
+  // each cell a field that reads back as itself (AppendCommaField,
+  // AppendTabField), every line followed by the file's trailing empty
+  // fields (FileTrailingFields), CR LF line ends.
+  std::string ExportDataFile(char delimiter, TGridRect rect) const;
   // Each row of rect as one line of TAB-separated cells (no line end).
   void RowsToStrings(TStringList& list, TGridRect rect) const;
   std::unique_ptr<TStringList> RowsToStrings(TGridRect rect) const;
@@ -664,6 +678,7 @@ private:
   bool FEditMultiline = false;
   TTextFileEncoding FFileEncoding = TTextFileEncoding::Utf8;
   char FFileDelimiter = ',';
+  int FFileTrailingFields = 0;
   bool FAutoEditNextCell = false;
   T_nextcell FNextCellEdit = nc_rightdown;
   T_nextcell FNextCellTab = nc_rightdown;
@@ -744,10 +759,11 @@ private:
   void ApplyHRow();
   bool SelectedCell(int col, int row) const;
   template <class Lines, class Store>
-  void ImportLinesT(Lines& lines, char delimiter, bool collapse, TGridRect rect, Store&& store);
+  int ImportLinesT(Lines& lines, const TDelimiterChoice& choice, TGridRect rect, Store&& store);
   // The import of a large text's records on several threads, with the
   // cells of ImportLinesT; false (nothing done) when the text is too small.
-  bool ImportLinesParallel(const TTextLines& lines, char delimiter, TGridRect rect, uint64_t base);
+  bool ImportLinesParallel(const TTextLines& lines, const TDelimiterChoice& choice, TGridRect rect, uint64_t base,
+                           int& fields);
   friend class TCellPropGridTestAccess;
 };
 

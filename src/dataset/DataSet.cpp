@@ -22,10 +22,10 @@ std::string_view TrimCell(std::string_view text) {
   return text.substr(first, last - first);
 }
 
-std::string_view NormaliseCell(std::string_view text) {
-  const std::string_view t = TrimCell(text);
+std::string_view DataValue(std::string_view cell) {
+  const std::string_view t = TrimCell(cell);
   if (t.size() == 2 && (t[0] == 'N' || t[0] == 'n') && (t[1] == 'A' || t[1] == 'a')) return {};
-  return t;
+  return cell;
 }
 
 std::string StripHeaderSuffix(const std::string& header) {

@@ -30,10 +30,10 @@ public:
 std::string_view TrimCell(std::string_view text);
 
 // --- Normalisation ------------------------------------------------------------
-// A data cell as the loader keeps it: trimmed, and empty when it reads "NA"
-// in any letter case. The result is a part of text (or empty), so it is
-// shorter than text exactly when the cell needs rewriting.
-std::string_view NormaliseCell(std::string_view text);
+// A data cell as the analyses read it: "NA" in any letter case (blanks
+// around it allowed) is a missing value, read as empty; any other text as
+// it stands. The grid keeps the text, so a save writes it as it was read.
+std::string_view DataValue(std::string_view cell);
 // A header ending in a bracketed suffix of at most two characters loses it
 // with its brackets ("Nitrate(2)" -> "Nitrate", "Flow (m3)" -> "Flow ");
 // longer suffixes stay ("pH (25C)").

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -374,6 +375,31 @@ TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scrat
   return field;
 }
 
+TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch) {
+  TCsvField field;
+  if (const size_t q = QuoteStart(line, pos); q != std::string_view::npos) {
+    const size_t close = ClosingQuote(line, q + 1);
+    size_t end = close;
+    while (end < line.size() && line[end] == ' ') ++end;
+    if (close != std::string_view::npos && (end == line.size() || line[end] == '\t')) {
+      scratch.clear();
+      for (size_t i = q + 1; i + 1 < close; ++i) {
+        if (line[i] == '"') ++i;  // the first of a doubled quote
+        scratch += line[i] == '\t' ? ' ' : line[i];
+      }
+      field.Text = scratch;
+      field.Quoted = true;
+      field.Next = end + 1;
+      return field;
+    }
+  }
+  size_t end = line.find('\t', pos);
+  if (end == std::string_view::npos) end = line.size();
+  field.Text = line.substr(pos, end - pos);
+  field.Next = end + 1;
+  return field;
+}
+
 void AppendCommaField(std::string& out, std::string_view text) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
@@ -402,14 +428,51 @@ void AppendClipboardField(std::string& out, std::string_view text) {
   out += '"';
 }
 
+void AppendTabField(std::string& out, std::string_view text) {
+  if (text.find_first_of("\t\r\n") == std::string_view::npos) {
+    AppendClipboardField(out, text);
+    return;
+  }
+  AppendClipboardField(out, WithoutFieldBreaks(std::string(text)));
+}
+
+TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
+  TDelimiterChoice choice = ChooseDelimiter(lines, '\t', commaFile ? ",\t" : "\t");
+  if (!choice.Found || choice.Delimiter != '\t') return choice;
+  choice.QuotedTabs = true;
+  // The header and the first row after it, as the import reads them.
+  int header = -1, row = -1;
+  for (int k = 0; k < lines.Count() && row < 0; ++k)
+    if (HasPrintable(lines.Line(k))) (header < 0 ? header : row) = k;
+  if (row < 0) return choice;
+  auto fields = [](std::string_view line, std::string_view* last) {
+    std::string scratch;
+    int count = 0;
+    for (size_t pos = 0;;) {
+      const TCsvField field = ReadTabField(line, pos, scratch);
+      ++count;
+      if (field.Next > line.size()) {
+        if (last) *last = TrimText(field.Text);
+        return count;
+      }
+      pos = field.Next;
+    }
+  };
+  std::string_view lastField;
+  choice.RowNames = fields(lines.Line(header), nullptr) + 1 == fields(lines.Line(row), &lastField) &&
+                    !lastField.empty();
+  return choice;
+}
+
 namespace {
 // The fields of a record: their count, and the first `keep` of them as the
 // import reads them (trimmed; quoted comma-separated fields unquoted).
 int RecordFields(std::string_view record, const TDelimiterChoice& choice, size_t keep,
-                 std::vector<std::string>* shown) {
+                 std::vector<std::string>* shown, bool* extraEmpty = nullptr, int headerCount = 0) {
   const char d = choice.Delimiter;
+  const bool quotedTabs = d == '\t' && choice.QuotedTabs && record.find('"') != std::string_view::npos;
   if (d == ',' && !shown) return CountCommaFields(record) + 1;
-  if (d == '\t' && !shown) return static_cast<int>(std::count(record.begin(), record.end(), '\t')) + 1;
+  if (d == '\t' && !shown && !quotedTabs) return static_cast<int>(std::count(record.begin(), record.end(), '\t')) + 1;
   if (d == ' ') record = TrimText(record);
   if (d == ' ' && !shown) {
     int fields = 1;
@@ -421,13 +484,14 @@ int RecordFields(std::string_view record, const TDelimiterChoice& choice, size_t
     }
     return fields;
   }
+  if (extraEmpty) *extraEmpty = true;
   int fields = 0;
   std::string scratch;
   for (size_t pos = 0;;) {
     std::string_view text;
     size_t next;
-    if (d == ',') {
-      const TCsvField field = ReadCommaField(record, pos, scratch);
+    if (d == ',' || quotedTabs) {
+      const TCsvField field = d == ',' ? ReadCommaField(record, pos, scratch) : ReadTabField(record, pos, scratch);
       text = field.Quoted ? field.Text : TrimText(field.Text);
       next = field.Next;
     } else {
@@ -438,7 +502,8 @@ int RecordFields(std::string_view record, const TDelimiterChoice& choice, size_t
       if (d == ' ' && choice.CollapseBlanks)
         while (next < record.size() && record[next] == ' ') ++next;
     }
-    if (shown->size() < keep) shown->emplace_back(text);
+    if (shown && shown->size() < keep) shown->emplace_back(text);
+    if (extraEmpty && fields >= headerCount && !text.empty()) *extraEmpty = false;
     ++fields;
     if (next > record.size()) return fields;
     pos = next;
@@ -474,14 +539,8 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
   TFieldCountCheck check;
   if (!choice.Found) return check;
   const bool quoted = choice.Delimiter == ',';
-  // Semicolons: every line with a printable character holds one, and none
-  // a comma.
-  bool semicolons = true;
-  for (int k = 0; k < lines.Count() && semicolons; ++k) {
-    const std::string_view line = lines.Line(k);
-    if (!HasPrintable(line)) continue;
-    semicolons = line.find(';') != std::string_view::npos && line.find(',') == std::string_view::npos;
-  }
+  // The header of a file with row names has a blank first name.
+  const int rowNames = choice.RowNames ? 1 : 0;
   int firstRow = -1;
   // The header, and the first row after it.
   ForEachRecord(lines, 0, lines.Count(), choice.Delimiter, quoted, [&](int k, std::string_view record) {
@@ -491,7 +550,7 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
       return false;
     }
     check.HeaderLine = k;
-    check.HeaderCount = RecordFields(record, choice, 0, nullptr);
+    check.HeaderCount = RecordFields(record, choice, 0, nullptr) + rowNames;
     return true;
   });
   if (check.HeaderLine < 0) return check;
@@ -534,17 +593,23 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
   }
   check.Differ = differing >= 0;
   check.RowLine = check.Differ ? differing : firstRow;
+  // A file written with semicolons (decimal commas in its rows or not) is
+  // told by its header alone; semicolons inside a TAB-separated file's
+  // values leave its header alone.
   const std::string_view header = lines.Line(check.HeaderLine);
-  check.Semicolons =
-      semicolons && static_cast<int>(std::count(header.begin(), header.end(), ';')) + 1 > check.HeaderCount;
+  check.Semicolons = static_cast<int>(std::count(header.begin(), header.end(), ';')) + 1 > check.HeaderCount;
   if (!check.Suspect()) return check;
   // The fields as read, for the message.
   ForEachRecord(lines, check.HeaderLine, lines.Count(), choice.Delimiter, quoted,
                 [&](int k, std::string_view record) {
-                  if (k == check.HeaderLine)
-                    check.HeaderCount = RecordFields(record, choice, ShownFields, &check.HeaderFields);
+                  if (k == check.HeaderLine) {
+                    if (rowNames) check.HeaderFields.emplace_back();
+                    check.HeaderCount =
+                        RecordFields(record, choice, ShownFields - rowNames, &check.HeaderFields) + rowNames;
+                  }
                   if (k == check.RowLine) {
-                    check.RowCount = RecordFields(record, choice, ShownFields, &check.RowFields);
+                    check.RowCount = RecordFields(record, choice, ShownFields, &check.RowFields,
+                                                  &check.ExtraFieldsEmpty, check.HeaderCount);
                     return false;
                   }
                   return check.RowLine >= 0;
@@ -555,10 +620,19 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
 std::string FieldCountWarning(const std::string& fileName, const TFieldCountCheck& check, char delimiter) {
   const char* separators = delimiter == ',' ? "commas" : delimiter == '\t' ? "TABs" : "blanks";
   std::string text = fileName + " may not be read as it was written:\r";
-  if (check.Semicolons)
-    text += "every line holds a semicolon and none a comma, but a semicolon separates no fields.\r";
-  else
-    text += "its header and its rows do not have the same number of fields.\r";
+  if (check.Semicolons) text += "its header holds semicolons, but a semicolon separates no fields.\r";
+  if (check.Differ) {
+    const int more = check.RowCount - check.HeaderCount;
+    const int n = std::abs(more);
+    text += "line " + std::to_string(check.RowLine + 1) + " has " + std::to_string(n) + (n == 1 ? " field " : " fields ") +
+            (more > 0 ? "more" : "fewer") + " than the header";
+    if (more < 0)
+      text += ": missing fields are left blank.\r";
+    else if (check.ExtraFieldsEmpty)
+      text += (n == 1 ? ", an empty one at its end.\r" : ", empty ones at its end.\r");
+    else
+      text += ": extra fields are read into columns of their own.\r";
+  }
   text += "The header (line " + std::to_string(check.HeaderLine + 1) + ") is read as " +
           FieldsCount(check.HeaderCount) + ": " + FieldsText(check.HeaderFields, check.HeaderCount) + "\r";
   if (check.RowLine >= 0)

@@ -3,8 +3,10 @@
 // choice of the delimiter (comma, TAB or blank) by how regularly each
 // occurs in the first lines. Comma-separated fields may be quoted: a field
 // that starts with a double quote runs to the quote that closes it, holding
-// commas, line ends and doubled quotes ("") as text. TAB- and
-// blank-separated files have no quoting: quote characters are ordinary text.
+// commas, line ends and doubled quotes ("") as text. A TAB-separated file's
+// field wholly in double quotes within its line is read without them (as
+// R and other programs write texts); any other quote is ordinary text, as
+// in blank-separated files.
 // The clipboard's TAB-separated text is quoted as a spreadsheet writes it (a
 // cell holding a TAB, a line end or a quote in double quotes), and is read
 // with the same field reader, its delimiter TAB.
@@ -106,6 +108,11 @@ struct TCsvField {
   size_t Next = 0;
 };
 TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch, char delimiter = ',');
+// The field of a TAB-separated line of a file that starts at pos: a field
+// wholly in double quotes (blanks around them allowed; it may hold TABs,
+// made blanks) without its quotes and with "" read as "; any other field,
+// a quote left open included, runs to the next TAB as it stands.
+TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch);
 // A cell as a comma-separated field: in double quotes, with its quotes
 // doubled, when it holds a comma, a quote or a line end, or starts or ends
 // with a blank (which reading would trim); otherwise as it is.
@@ -114,6 +121,9 @@ void AppendCommaField(std::string& out, std::string_view text);
 // quotes, with its quotes doubled, when it starts with a quote (after
 // blanks), which a paste reads as a quoted field; otherwise as it is.
 void AppendClipboardField(std::string& out, std::string_view text);
+// A cell as a field of a TAB-separated file: its TABs and line ends made
+// blanks, then as AppendClipboardField, so that it reads back as itself.
+void AppendTabField(std::string& out, std::string_view text);
 
 // Calls record(k, text) for each record that starts in lines first ..
 // last - 1, in order, k being its first line, until record returns false.
@@ -139,6 +149,13 @@ struct TDelimiterChoice {
   bool Found = false;         // false: every line is blank
   char Delimiter = '\t';
   bool CollapseBlanks = false;  // a blank won on word counts
+  // A file's TAB-separated fields wholly in quotes are unquoted
+  // (ReadTabField).
+  bool QuotedTabs = false;
+  // The header names every field but the first: the rows start with row
+  // names that have no header (R's write.table), so the header is read
+  // from the second column, its first name blank.
+  bool RowNames = false;
 };
 
 // A line is blank when it is empty after trimming the codes 0 to 32.
@@ -162,8 +179,8 @@ bool HasPrintable(std::string_view line);
 struct TFieldCountCheck {
   // The header and a later record disagree in their number of fields.
   bool Differ = false;
-  // Every line holds ";" and none a comma, and semicolons would give the
-  // header more fields than the delimiter does.
+  // Semicolons would split the header into more fields than the delimiter
+  // does, whatever the rows hold.
   bool Semicolons = false;
   bool Suspect() const { return Differ || Semicolons; }
   // The header's and the row's first line (from 0; the row: the first one
@@ -172,10 +189,13 @@ struct TFieldCountCheck {
   int HeaderLine = -1, RowLine = -1;
   int HeaderCount = 0, RowCount = 0;
   std::vector<std::string> HeaderFields, RowFields;
+  // The row's fields beyond the header's count are all empty.
+  bool ExtraFieldsEmpty = false;
 };
 TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoice& choice);
-// The warning for a suspect file: names it, says why, and shows the
-// header's and the row's fields.
+// The warning for a suspect file: names it, says why (how many fields the
+// row has more or fewer than the header, and what becomes of them), and
+// shows the header's and the row's fields.
 std::string FieldCountWarning(const std::string& fileName, const TFieldCountCheck& check, char delimiter);
 
 // The detection over lines 0 .. min(count - 1, 50): the counts of commas,
@@ -184,8 +204,14 @@ std::string FieldCountWarning(const std::string& fileName, const TFieldCountChec
 // the word count, and the strictly most regular one wins; without a winner
 // the delimiter stays `current`. Lines is anything with Count() and
 // Line(k) giving a string_view.
+//
+// headerDelimiters (for a data file: ",\t" for a .csv, "\t" for others)
+// name delimiters that a header holding them was written with: the first
+// the header holds is chosen unless comma or TAB is strictly the most
+// regular, whatever the rows' counts (a header alone, rows that end with a
+// delimiter or leave their last fields out, R's rows with row names).
 template <class Lines>
-TDelimiterChoice ChooseDelimiter(const Lines& lines, char current) {
+TDelimiterChoice ChooseDelimiter(const Lines& lines, char current, std::string_view headerDelimiters = {}) {
   TDelimiterChoice choice;
   choice.Delimiter = current;
   const int n = lines.Count();
@@ -214,31 +240,48 @@ TDelimiterChoice ChooseDelimiter(const Lines& lines, char current) {
     if (t > 0 && count(line, '\t') == t) ++mt;
     if (w > 1 && WordCount(line) == w) ++mw;
   }
-  if (mc == 0 && mt == 0 && mw == 0) {
-    choice.Delimiter = ' ';
-    return choice;
+  char winner = 0;
+  const bool noneRegular = mc == 0 && mt == 0 && mw == 0;
+  if (noneRegular) {
+    winner = ' ';
+  } else {
+    // Ties between blank and comma (TAB): the blank wins only when the
+    // first line has more words than the comma (TAB) count can explain.
+    if (mw == mc && mt < mc) {
+      if (w - 1 > c)
+        --mc;
+      else
+        --mw;
+    }
+    if (mw == mt && mt > mc) {
+      if (w - 1 > t)
+        --mt;
+      else
+        --mw;
+    }
+    if (mc > mt && mc > mw)
+      winner = ',';
+    else if (mt > mc && mt > mw)
+      winner = '\t';
+    else if (mw > mc && mw > mt)
+      winner = ' ';
   }
-  // Ties between blank and comma (TAB): the blank wins only when the first
-  // line has more words than the comma (TAB) count can explain.
-  if (mw == mc && mt < mc) {
-    if (w - 1 > c)
-      --mc;
-    else
-      --mw;
+  if (winner != ',' && winner != '\t') {
+    for (const char d : headerDelimiters)
+      if ((d == ',' && c > 0) || (d == '\t' && t > 0)) {
+        choice.Delimiter = d;
+        return choice;
+      }
   }
-  if (mw == mt && mt > mc) {
-    if (w - 1 > t)
-      --mt;
-    else
-      --mw;
-  }
-  if (mc > mt && mc > mw) {
-    choice.Delimiter = ',';
-  } else if (mt > mc && mt > mw) {
-    choice.Delimiter = '\t';
-  } else if (mw > mc && mw > mt) {
-    choice.Delimiter = ' ';
-    choice.CollapseBlanks = true;
-  }
+  if (winner != 0) choice.Delimiter = winner;
+  choice.CollapseBlanks = winner == ' ' && !noneRegular;
   return choice;
 }
+
+// The choice for a data file: ChooseDelimiter with the header's delimiter
+// preferred (",\t" when commaFile, a .csv, else "\t"); a TAB-separated
+// file's quoted fields are unquoted, and a header one field short of its
+// first row, whose last field is not empty, names the fields after R's row
+// names (RowNames). A row that merely ends with a TAB has an empty last
+// field, and is no such row.
+TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile);

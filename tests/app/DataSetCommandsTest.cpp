@@ -121,12 +121,13 @@ TEST_F(DataSetCommands, OpenNormalisesTheGridAndReviewsItsColumns) {
   Open("river.csv");
   ASSERT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
   const TCellGridModel& grid = *Main->DataGrid;
-  // Blank rows gone, record numbers without gaps, NA emptied, the empty
-  // column dropped, short suffixes cut and equal headers numbered.
+  // Blank rows gone, record numbers without gaps, NA kept as read (the
+  // analyses read it as missing; it used to be emptied, so a save lost it),
+  // the empty column dropped, short suffixes cut and equal headers numbered.
   const std::vector<std::vector<std::string>> expected = {
       {"Record", "Site", "Zn", "Zn(2)", "Nitrate", "", "(2)", "Cl", "Cl(2)", "Cl(3)", "Date", "pH (25C)", "ab)"},
-      {"1", "Waipa", "3", "", "<0.5", "x", "", "1", "2", "3", "12/03/2001", "7.1", "a"},
-      {"2", "Nantes", "", "4", "2", "y", "z", "1", "2", "3", "14/05/2002", "Canal", "b"},
+      {"1", "Waipa", "3", "na", "<0.5", "x", "", "1", "2", "3", "12/03/2001", "7.1", "a"},
+      {"2", "Nantes", "NA", "4", "2", "y", "z", "1", "2", "3", "14/05/2002", "Canal", "b"},
       {"3", "WAIKATO", "NaN", "5", "1.5", "", "", "1", "2", "3", "1/01/2003", "6.9", "c"},
   };
   ASSERT_EQ(grid.RowCount(), 4);
@@ -938,7 +939,8 @@ TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
   EXPECT_EQ(ui.Messages[0].Text,
             File("semicolons.csv") +
                 " may not be read as it was written:\r"
-                "its header and its rows do not have the same number of fields.\r"
+                "its header holds semicolons, but a semicolon separates no fields.\r"
+                "line 2 has 1 field more than the header: extra fields are read into columns of their own.\r"
                 "The header (line 1) is read as 1 field: Station;Date;Flow;Nitrate;Note\r"
                 "Line 2 is read as 2 fields: Alder | Creek;06/01/2008;16,73;0,52;\r"
                 "Fields are separated by commas, TABs or blanks; this file is read as separated by blanks.\r"
@@ -949,6 +951,48 @@ TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
   // A file read as written says nothing.
   Open("river.csv");
   EXPECT_EQ(ui.Messages.size(), 1u);
+}
+
+// CSV files whose rows end with a comma, leave their empty last fields out
+// or are a header alone were read as one column of whole lines, and an edit
+// then saved every line as one quoted field; "NA", even a quoted site code,
+// was saved empty. Each is opened by its fields, edited and saved with
+// them, and reads back as it was saved.
+TEST_F(DataSetCommands, EverydayCsvShapesKeepTheirFieldsWhenSaved) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t warnings;
+    std::string saved;
+  } cases[] = {
+      {"comma_ends.csv", "Site,Value\nA,1,\nB,2,\n", 1, "Site,Value,\r\nA,9,\r\nB,2,\r\n"},
+      {"both_end.csv", "Site,Value,\nZ,1,\n", 0, "Site,Value,\r\nZ,9,\r\n"},
+      {"short_rows.csv", "Site,Value,Note\nA,1\nB,2\n", 1, "Site,Value,Note\r\nA,9,\r\nB,2,\r\n"},
+      {"numbered.csv", "C000,C001,C002\n1,2\n3,4\n", 1, "C000,C001,C002\r\n1,9,\r\n3,4,\r\n"},
+      {"template.csv", "Site,Value\n", 0, "Site,Value\r\n,9\r\n"},
+      {"na.csv", "Site,Value\n\"NA\",1\nA,NA\n", 0, "Site,Value\r\nNA,9\r\nA,NA\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(File(c.name), c.text);
+    ui.Messages.clear();
+    Open(c.name);
+    EXPECT_EQ(ui.Messages.size(), c.warnings);
+    EXPECT_EQ(Main->DataGrid->Cells(1, 0), c.name[0] == 'n' && c.name[1] == 'u' ? "C000" : "Site");
+    EXPECT_EQ(Main->DataGrid->Cells(2, 0), c.name[0] == 'n' && c.name[1] == 'u' ? "C001" : "Value");
+    Main->DataGrid->FocusCell(2, 1);
+    Main->DataGrid->SetEditText(2, 1, "9");
+    const std::string savedName = std::string("saved_") + c.name;
+    SaveEditsAs(savedName);
+    EXPECT_EQ(ReadFileBytes(File(savedName)), c.saved);
+    Open(savedName);
+    EXPECT_EQ(Main->DataGrid->Cells(2, 1), "9");
+  }
+  // NA is read as missing: the column of numbers and NA stays numeric.
+  WriteFileBytes(File("values.csv"), "Site,Value\nA,NA\nB,2\n");
+  Open("values.csv");
+  EXPECT_EQ(Main->DataGrid->Cells(2, 1), "NA");
+  EXPECT_TRUE(Main->NumericColumns[2]);
 }
 
 // The "Record" column was sized before the record numbers were written,

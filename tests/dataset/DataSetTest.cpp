@@ -49,12 +49,13 @@ protected:
 
 // --- Normalisation rules -----------------------------------------------------------
 
-TEST(Normalisation, TrimsCellsAndEmptiesNotAvailable) {
+TEST(Normalisation, AnalysesReadNotAvailableAsMissing) {
   const std::pair<const char*, const char*> cases[] = {
       {" na ", ""}, {"NA", ""}, {"\tnA\r", ""}, {"Nantes", "Nantes"}, {"Canal", "Canal"},
-      {"NaN", "NaN"}, {"  7.5 \x01", "7.5"}, {"", ""}, {"N A", "N A"},
+      {"NaN", "NaN"}, {" 7.5 ", " 7.5 "}, {"", ""}, {"N A", "N A"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(NormaliseCell(in), out) << "[" << in << "]";
+  for (const auto& [in, out] : cases) EXPECT_EQ(DataValue(in), out) << "[" << in << "]";
+  EXPECT_EQ(TrimCell("  7.5 \x01"), "7.5");
 }
 
 TEST(Normalisation, CutsShortBracketedHeaderSuffixes) {

@@ -124,7 +124,9 @@ TEST(FieldCounts, TheHeaderAndTheRowsAreCompared) {
       {"semicolons in TAB-separated values", "Site\tMethod\nA\tfiltered;acidified\nB\tx;y\n", false, false, 0, 2, 1,
        2},
       {"semicolons and decimal commas", "Station;Date;Flow\nAlder Creek;06/01/2008;16,73\nBirch;x;3,1\n", true,
-       false, 0, 1, 1, 2},
+       true, 0, 1, 1, 2},
+      // Every row holds a decimal comma: told by the header alone.
+      {"semicolons with a decimal comma in every row", "Site;Value;Date\nA;1,5;01/02/2020\n", false, true, 0, 1, 1, 1},
       {"semicolons alone", "Station;Date;Flow\nAlder;06/01/2008;16.73\nBirch;07/01/2008;3.1\n", false, true, 0, 1, 1,
        1},
       {"blanks", "Site Date Flow\nA  1/1/08 3\nB 2/1/08   4\n", false, false, 0, 3, 1, 3},
@@ -178,7 +180,8 @@ TEST(FieldCounts, TheHeaderAndTheRowsAreCompared) {
   EXPECT_EQ(choice.Delimiter, ' ');
   EXPECT_EQ(FieldCountWarning("/data/semicolons.csv", CheckFieldCounts(lines, choice), choice.Delimiter),
             "/data/semicolons.csv may not be read as it was written:\r"
-            "its header and its rows do not have the same number of fields.\r"
+            "its header holds semicolons, but a semicolon separates no fields.\r"
+            "line 2 has 1 field more than the header: extra fields are read into columns of their own.\r"
             "The header (line 1) is read as 1 field: Station;Date;Flow;Nitrate;Note\r"
             "Line 2 is read as 2 fields: Alder | Creek;06/01/2008;16,73;0,52;\r"
             "Fields are separated by commas, TABs or blanks; this file is read as separated by blanks.\r"
@@ -190,7 +193,7 @@ TEST(FieldCounts, TheHeaderAndTheRowsAreCompared) {
   EXPECT_EQ(check.HeaderCount, 10);
   EXPECT_EQ(FieldCountWarning("w.csv", check, ','),
             "w.csv may not be read as it was written:\r"
-            "its header and its rows do not have the same number of fields.\r"
+            "line 2 has 8 fields fewer than the header: missing fields are left blank.\r"
             "The header (line 1) is read as 10 fields: h" +
                 std::string(39, 'x') +
                 "... | h1 | h2 | h3 | h4 | h5 | ...\r"
@@ -428,4 +431,132 @@ TEST(GridFile, ProgressFollowsTheLines) {
   EXPECT_EQ(g.RowCount(), 1000);
   std::filesystem::remove(file);
   SetProgressFactory(old);
+}
+
+namespace {
+// A file's text loaded as File > Open reads it: the grid's cells from
+// column 1 of row 0 to the last column and row, and the warning's
+// sentence that says why, if any.
+struct TLoadedFile {
+  std::string Cells, Told;
+  int Cols = 0, Rows = 0;
+};
+TLoadedFile LoadAs(TTestGrid& g, const std::string& name, const std::string& text) {
+  const std::string file = TempFile(name);
+  WriteFileBytes(file, text);
+  // As small as the grid goes, so that it grows to the text.
+  g.SetColCount(2);
+  g.SetRowCount(1);
+  g.LoadFromFile(file);
+  TLoadedFile loaded;
+  TTextLines lines = TTextLines::FromFileBytes(text);
+  const TDelimiterChoice choice = ChooseFileDelimiter(lines, name.ends_with(".csv"));
+  EXPECT_EQ(choice.Delimiter, g.FileDelimiter());
+  const TFieldCountCheck check = CheckFieldCounts(lines, choice);
+  if (check.Suspect()) {
+    const std::string warning = FieldCountWarning(name, check, choice.Delimiter);
+    const size_t from = warning.find('\r') + 1;
+    loaded.Told = warning.substr(from, warning.find('\r', from) - from);
+  }
+  loaded.Cols = g.ColCount() - 1;
+  loaded.Rows = g.RowCount();
+  loaded.Cells = Dump(g, 1, 0, loaded.Cols, loaded.Rows - 1);
+  std::filesystem::remove(file);
+  return loaded;
+}
+
+// A file's shape: its text, the cells it gives, why it is told (if it is)
+// and how it is saved.
+struct TShape {
+  const char* name;
+  std::string text, cells, told, saved;
+};
+
+// Loads the shape under fileName and checks what it gives; answers the
+// saved text. The grid's empty columns (those of the fields after the last
+// one with text) are left out, as the data set drops them.
+std::string CheckShape(const TShape& c, const std::string& fileName, char delimiter) {
+  SCOPED_TRACE(c.name);
+  TTestGrid g;
+  const TLoadedFile loaded = LoadAs(g, fileName, c.text);
+  EXPECT_EQ(g.FileDelimiter(), delimiter);
+  int cols = loaded.Cols;
+  while (cols > 0 && g.Cells(cols, 0).empty() && g.Cells(cols, 1).empty()) --cols;
+  EXPECT_EQ(Dump(g, 1, 0, cols, loaded.Rows - 1), c.cells);
+  EXPECT_EQ(loaded.Told, c.told);
+  const std::string saved = g.ExportDataFile(delimiter, TGridRect{1, 0, cols, loaded.Rows - 1});
+  EXPECT_EQ(saved, c.saved);
+  return saved;
+}
+}  // namespace
+
+// Everyday CSV shapes whose rows and header differ in their fields (rows
+// that end with a comma, rows that leave their empty last fields out, a
+// header alone) were read as one column of whole lines without a word,
+// and a save then wrote every line as one quoted field. They are read
+// comma-separated, the difference is told, and a save writes the fields
+// back as they were read.
+TEST(GridFile, CsvShapesAreReadAndSavedByTheirFields) {
+  const TShape cases[] = {
+      {"rows that end with a comma", "Site,Value\nA,1,\nB,2,\n", "Site|Value\nA|1\nB|2\n",
+       "line 2 has 1 field more than the header, an empty one at its end.", "Site,Value,\r\nA,1,\r\nB,2,\r\n"},
+      {"a header and rows that end with a comma", "Site,Value,\nZ,1,\n", "Site|Value\nZ|1\n", "",
+       "Site,Value,\r\nZ,1,\r\n"},
+      {"a blank in a name, rows that end with a comma", "Site name,Value\nLake A,1,\nLake B,2,\n",
+       "Site name|Value\nLake A|1\nLake B|2\n", "line 2 has 1 field more than the header, an empty one at its end.",
+       "Site name,Value,\r\nLake A,1,\r\nLake B,2,\r\n"},
+      {"rows without their empty last field", "Site,Value,Note\nA,1\nB,2\n", "Site|Value|Note\nA|1|\nB|2|\n",
+       "line 2 has 1 field fewer than the header: missing fields are left blank.",
+       "Site,Value,Note\r\nA,1,\r\nB,2,\r\n"},
+      {"numbered headers, short rows", "C000,C001,C002\n1,2\n3,4\n", "C000|C001|C002\n1|2|\n3|4|\n",
+       "line 2 has 1 field fewer than the header: missing fields are left blank.",
+       "C000,C001,C002\r\n1,2,\r\n3,4,\r\n"},
+      {"a header alone", "Site,Value\n", "Site|Value\n", "", "Site,Value\r\n"},
+      {"a row with a value too many", "Site,Value\nA,1,x\nB,2\n", "Site|Value|\nA|1|x\nB|2|\n",
+       "line 2 has 1 field more than the header: extra fields are read into columns of their own.",
+       "Site,Value,\r\nA,1,x\r\nB,2,\r\n"},
+      // The quoted text "NA" of a site code is a text like any other.
+      {"quoted NA", "Site,Value\n\"NA\",1\nA,NA\n", "Site|Value\nNA|1\nA|NA\n", "", "Site,Value\r\nNA,1\r\nA,NA\r\n"},
+  };
+  for (const TShape& c : cases) CheckShape(c, "shape.csv", ',');
+  // A .txt keeps the detection as it was: the comma is preferred for .csv
+  // files only, the TAB for every file.
+  TTestGrid txt;
+  EXPECT_EQ(LoadAs(txt, "shape.txt", "Site name,Value\nLake A,1,\nLake B,2,\n").Cells,
+            "Site|name,Value\nLake|A,1,\nLake|B,2,\n");
+}
+
+// R's write.table(sep = "\t") writes a header one field short (the row
+// names have none) and quotes its texts: it was read blank-separated with
+// the quotes in the cells, and saved with blanks for TABs.
+// tests/reference/dataset/r_write_table_tab.R made the file.
+TEST(GridFile, RsTabExportIsReadByItsColumnsAndSavedBack) {
+  TTestGrid g;
+  const TLoadedFile loaded = LoadAs(g, "r.txt", ReadFileBytes(TestDataPath("dataset/r_write_table.txt")));
+  EXPECT_EQ(g.FileDelimiter(), '\t');
+  // As R reads it (read.delim with na.strings = character(0)): the row
+  // names first, under a blank name.
+  EXPECT_EQ(loaded.Cells, "|Site|Value|Date\n1|Lake A|1.5|01/02/2020\n2|NA|NA|02/02/2020\n3|Birch Creek|3|NA\n");
+  EXPECT_EQ(loaded.Told, "");
+  EXPECT_EQ(g.ExportDataFile('\t', TGridRect{1, 0, 4, 3}),
+            "\tSite\tValue\tDate\r\n1\tLake A\t1.5\t01/02/2020\r\n2\tNA\tNA\t02/02/2020\r\n3\tBirch Creek\t3\tNA\r\n");
+
+  const TShape cases[] = {
+      // A row that merely ends with a TAB has no row name.
+      {"rows that end with a TAB", "Site\tValue\nA\t1\t\n", "Site|Value\nA|1\n",
+       "line 2 has 1 field more than the header, an empty one at its end.", "Site\tValue\t\r\nA\t1\t\r\n"},
+      // Quotes doubled inside a quoted field, a TAB inside one (a cell
+      // holds none), a quote left open and quotes inside a field are text.
+      {"quotes", "a\tb\tc\n\"x \"\"y\"\"\"\t\"p\tq\"\t\"open\n5\" pipe\t\"\"\t\"a\" b\n",
+       "a|b|c\nx \"y\"|p q|\"open\n5\" pipe||\"a\" b\n", "",
+       "a\tb\tc\r\nx \"y\"\tp q\t\"\"\"open\"\r\n5\" pipe\t\t\"\"\"a\"\" b\"\r\n"},
+      // The header's TABs decide, however the rows fall in words.
+      {"a header with a two-word name and R's rows", "\"Site name\"\t\"Value\"\n\"1\"\t\"A\"\t2\n\"2\"\t\"B\"\t3\n",
+       "|Site name|Value\n1|A|2\n2|B|3\n", "", "\tSite name\tValue\r\n1\tA\t2\r\n2\tB\t3\r\n"},
+  };
+  for (const TShape& c : cases) {
+    // What was saved reads back as the same cells.
+    const std::string saved = CheckShape(c, "tabs.txt", '\t');
+    CheckShape(TShape{c.name, saved, c.cells, "", saved}, "back.txt", '\t');
+  }
 }

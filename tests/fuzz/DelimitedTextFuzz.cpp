@@ -37,14 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShortDateFormat = data[0] & 1 ? "mm/d/yy" : "d/mm/yy";
   // The file's bytes as File > Open reads them, without a file.
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  // Read as a .csv or as another text file.
+  const bool commaFile = (data[0] >> 3) & 1;
   static TCellGridModel grid, split;
   Empty(grid);
   TFieldCountCheck fields;
   try {
     TTextLines lines = TTextLines::FromFileBytes(bytes);
-    fields = CheckFieldCounts(lines, ChooseDelimiter(lines, '\t'));
+    const TDelimiterChoice choice = ChooseFileDelimiter(lines, commaFile);
+    fields = CheckFieldCounts(lines, choice);
     if (fields.Suspect()) FieldCountWarning("data.csv", fields, ',');
-    grid.LoadLines(lines);
+    grid.LoadLines(lines, choice);
   } catch (const std::exception&) {
     return 0;  // a file that cannot be read is refused with its message
   }
@@ -53,12 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Empty(split);
     TTextLines lines = TTextLines::FromFileBytes(bytes);
     // The fields' check searches in parts too, and finds the same row.
-    const TFieldCountCheck inParts = CheckFieldCounts(lines, ChooseDelimiter(lines, '\t'));
+    const TDelimiterChoice choice = ChooseFileDelimiter(lines, commaFile);
+    const TFieldCountCheck inParts = CheckFieldCounts(lines, choice);
     if (inParts.Differ != fields.Differ || inParts.Semicolons != fields.Semicolons || inParts.RowLine != fields.RowLine)
       __builtin_trap();
-    split.LoadLines(lines);
+    split.LoadLines(lines, choice);
     SetParallelLoad(old);
-    if (split.RowCount() != grid.RowCount() || split.ColCount() != grid.ColCount()) __builtin_trap();
+    if (split.RowCount() != grid.RowCount() || split.ColCount() != grid.ColCount() ||
+        split.FileTrailingFields() != grid.FileTrailingFields())
+      __builtin_trap();
     for (int r = 0; r < grid.RowCount(); ++r)
       for (int c = 0; c < grid.ColCount(); ++c)
         if (split.CellView(c, r) != grid.CellView(c, r)) __builtin_trap();
@@ -68,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NumberEqualHeaders(headers);
   for (int r = 1; r < grid.RowCount(); ++r)
     for (int c = 0; c < grid.ColCount(); ++c) {
-      const std::string cell(NormaliseCell(grid.CellView(c, r)));
+      const std::string cell(DataValue(TrimCell(grid.CellView(c, r))));
       double value = 0;
       bool failed = false;
       TryStrToNumber(cell, value, failed);
