@@ -377,8 +377,10 @@ void TMain::AxesBtnClick() {
     for (TGraph* g : graphs) g->Refresh();
     return;
   }
-  // The fit lines copied by an earlier application go with their titles.
-  ResultLog->RemoveCopied();
+  // The fit lines copied from these graphs by an earlier application go
+  // with their titles; those of other graphs, freed or on other pages,
+  // stay in the results.
+  for (TGraph* g : graphs) ResultLog->RemoveCopied(g->Serial);
   for (int r = 0; r < graphs.size(); ++r) {
     TGraph& graph = *graphs[r];
     TAxes& a = *graph.Axes;
@@ -400,11 +402,11 @@ void TMain::AxesBtnClick() {
     if (!(a.ShowGam || a.ShowLowess || a.ShowLoess || a.ShowLogLog || a.ShowLinear)) continue;
     MainPage->setTabVisible(MainPage->indexOf(ResultSheet), true);
     if (!a.NoFitReport) {
-      ResultLog->AddCopied(TReportLine("") << a.Title, rlCurveTitle);
+      ResultLog->AddCopied(TReportLine("") << a.Title, rlCurveTitle, graph.Serial);
       for (int i = 0; i < a.FitReport.Count(); ++i) {
         const auto* kind = dynamic_cast<const TInteger*>(a.FitReport.Objects(i));
         ResultLog->AddCopied(TReportLine::Markup(a.FitReport[i]),
-                             static_cast<TResultLineKind>(kind ? kind->Value : 0));
+                             static_cast<TResultLineKind>(kind ? kind->Value : 0), graph.Serial);
       }
     }
     a.FitReport.Clear();

@@ -101,20 +101,20 @@ TResultLog::~TResultLog() = default;
 
 void TResultLog::Add(const TReportLine& line, TResultLineKind kind) {
   LinesV->AddObject(line.Str(), NewInteger(kind));
-  Copied.resize(static_cast<size_t>(LinesV->Count()), false);
+  CopiedFrom.resize(static_cast<size_t>(LinesV->Count()), 0);
 }
 
-void TResultLog::AddCopied(const TReportLine& line, TResultLineKind kind) {
+void TResultLog::AddCopied(const TReportLine& line, TResultLineKind kind, int source) {
   Add(line, kind);
-  Copied.back() = true;
+  CopiedFrom.back() = source;
 }
 
-void TResultLog::RemoveCopied() {
-  Copied.resize(static_cast<size_t>(LinesV->Count()), false);
+void TResultLog::RemoveCopied(int source) {
+  if (source == 0) return;
   for (int i = LinesV->Count() - 1; i >= 0; --i)
-    if (Copied[static_cast<size_t>(i)] || Kind(i) == rlCurveTitle) {
+    if (CopiedFrom[static_cast<size_t>(i)] == source) {
       LinesV->Delete(i);
-      Copied.erase(Copied.begin() + i);
+      CopiedFrom.erase(CopiedFrom.begin() + i);
     }
 }
 
@@ -128,7 +128,7 @@ TResultLineKind TResultLog::Kind(int i) const {
 
 void TResultLog::Clear() {
   LinesV->Clear();
-  Copied.clear();
+  CopiedFrom.clear();
 }
 
 void ReplayResultLog(TTextTable& document, const TResultLog& log) { ReplayResultLog(document, log.Lines()); }

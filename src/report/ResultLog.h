@@ -76,18 +76,20 @@ public:
   const std::string& operator[](int i) const;
   TResultLineKind Kind(int i) const;
   void Clear();
-  // Lines copied from the graphs' fitted-curve reports: the kind -1 title
-  // and the report lines after it. The next copy removes all of them
-  // (RemoveCopied: every kind -1 line and every line added here) before it
-  // writes the current ones, so each graph's report is in the log once.
-  void AddCopied(const TReportLine& line, TResultLineKind kind);
-  void RemoveCopied();
+  // Lines copied from a graph's fitted-curve report: the kind -1 title and
+  // the report lines after it, kept under the graph they came from (source
+  // > 0, a number no other graph of the run has). Before a graph's report
+  // is copied again, RemoveCopied takes out the lines of that source alone,
+  // so each graph's report is in the log once and the reports of other
+  // graphs, and every other line, stay where they are.
+  void AddCopied(const TReportLine& line, TResultLineKind kind, int source);
+  void RemoveCopied(int source);
   // The lines as a string list with TInteger kinds, for the replay.
   const TStringList& Lines() const { return *LinesV; }
 
 private:
   std::unique_ptr<TStringList> LinesV;
-  std::vector<bool> Copied;  // per line: added by AddCopied
+  std::vector<int> CopiedFrom;  // per line: the source of AddCopied, 0 for other lines
 };
 
 void ReplayResultLog(TTextTable& document, const TResultLog& log);

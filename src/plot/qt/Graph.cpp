@@ -15,6 +15,12 @@ namespace {
 constexpr int SmallestZoomDrag = 3;
 // The read-out hint's widest line, in pixels.
 constexpr int HintMaxWidth = 200;
+
+// Graphs are made and freed on the interface thread only.
+int NextGraphSerial() {
+  static int last = 0;
+  return ++last;
+}
 }  // namespace
 
 void DrawGraph(TGraph& graph, TCanvas& canvas, int left, int top, int width, int height) {
@@ -31,7 +37,7 @@ void DrawGraph(TGraph& graph, TCanvas& canvas, int left, int top, int width, int
   axes.MarkerScale = 1;
 }
 
-TGraph::TGraph(QWidget* parent) : QWidget(parent), Axes(std::make_unique<TAxes>(parent ? parent->width() : 0,
+TGraph::TGraph(QWidget* parent) : QWidget(parent), Serial(NextGraphSerial()), Axes(std::make_unique<TAxes>(parent ? parent->width() : 0,
                                                                                    parent ? parent->height() : 0)) {
   setGeometry(0, 0, 0, 0);
   TAxes& a = *Axes;

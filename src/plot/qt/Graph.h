@@ -28,6 +28,10 @@ public:
   TPairValues DragPoint;  // read-out: data point at button-down; zoom: band corner (pixels)
   TPairValues DragStart;  // zoom: corner where the drag began (pixels)
   std::string GraphName;  // identity of special graphs, set by the commands
+  // A number no other graph of this run has (from 1): the result log keeps
+  // the fit reports copied from this graph under it. A graph's address is
+  // no such number, since a new graph may take the place of a freed one.
+  const int Serial;
   std::unique_ptr<TAxes> Axes;
   int PageIndex = 0;   // index of this graph among the graphs of its page
   int GroupCount = 0;  // graphs one command made for its groups; 0 for a single graph

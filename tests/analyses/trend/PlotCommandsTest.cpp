@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,7 @@
 #include "PlotCommands.h"
 #include "PlotDialogs.h"
 #include "QuilloraneMain.h"
+#include "ResultLog.h"
 #include "SeasonDlg.h"
 #include "ui_SeasonDlg.h"
 
@@ -396,6 +398,89 @@ TEST_F(PlotCommands, LoessChosenInGraphOptionsDrawsItsCurve) {
   bool told = false;
   for (const std::string& text : ui.MessageTexts()) told = told || text.find("alpha too small") != std::string::npos;
   EXPECT_TRUE(told);
+}
+
+// OK in Graph options copies the fit report of each graph it restyles into
+// the results again, in place of that graph's earlier copy: the reports of
+// other graphs (a plot drawn before, now freed) and every other line stay.
+TEST_F(PlotCommands, GraphOptionsReplaceOnlyTheRestyledGraphsReports) {
+  const auto plot = [this](const char* x, const char* y) {
+    ScatterplotDlg->DataChanged = true;  // the lists as the data give them
+    ui.AnswerModal([x, y](TModalForm& form) {
+      auto& d = static_cast<TScatterplotDlg&>(form);
+      Select(d.VarList, x);
+      d.XbtnClick();
+      Select(d.VarList, y);
+      d.YBtnClick();
+      return static_cast<int>(mrOk);
+    });
+    Main->Scatterplot1->trigger();
+  };
+  const auto restyle = [this](std::function<void(TGamOptionsDlg&)> change) {
+    ui.AnswerModal([change](TModalForm& form) {
+      change(static_cast<TGamOptionsDlg&>(form));
+      return static_cast<int>(mrOk);
+    });
+    Main->AxesBtnClick();
+  };
+  const std::function<void()> flowGam = [&] {
+    plot("Flow", "Value");
+    restyle([](TGamOptionsDlg& d) {
+      d.TitleEdit->setText("A");
+      d.GamChk->setChecked(true);
+    });
+  };
+  const std::function<void()> flowLinear = [&] {
+    plot("Value", "Flow");
+    restyle([](TGamOptionsDlg& d) {
+      d.TitleEdit->setText("B");
+      d.LinChk->setChecked(true);
+    });
+  };
+  const std::function<void()> boxTitle = [&] {
+    BoxPlotDlg->DataChanged = true;
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TBoxPlotDlg&>(form);
+      Select(d.VarList, "Value");
+      d.YbtnClick();
+      return static_cast<int>(mrOk);
+    });
+    Main->Boxplot1->trigger();
+    restyle([](TGamOptionsDlg& d) { d.TitleEdit->setText("Box"); });
+  };
+  const std::function<void()> again = [&] { restyle([](TGamOptionsDlg&) {}); };
+  const std::function<void()> gamOff = [&] { restyle([](TGamOptionsDlg& d) { d.GamChk->setChecked(false); }); };
+  const std::function<void()> otherResult = [] { Main->ResultLog->Add(TReportLine("Other result"), rlText); };
+  // The log without its numbers: each line up to its " = ", a copied title
+  // marked "T".
+  const auto summary = [] {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+      const std::string& line = (*Main->ResultLog)[i];
+      lines.push_back((Main->ResultLog->Kind(i) == rlCurveTitle ? "T " : "") + line.substr(0, line.find(" = ")));
+    }
+    return lines;
+  };
+  const std::string gam = "Variation about mean explained by Gam";
+  const struct {
+    const char* name;
+    std::vector<std::function<void()>> steps;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"a fit, then a box plot restyled", {flowGam, otherResult, boxTitle}, {"T A", gam, "Other result"}},
+      {"one graph twice", {flowGam, otherResult, again}, {"Other result", "T A", gam}},
+      {"one graph's fit taken off", {flowGam, otherResult, gamOff}, {"Other result"}},
+      {"two graphs with fits",
+       {flowGam, flowLinear},
+       {"T A", gam, "T B", "Linear Regression Flow", "Variation about mean explained by linear regression"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Main->ResultLog->Clear();
+    for (const auto& step : c.steps) step();
+    EXPECT_EQ(summary(), c.log);
+  }
+  EXPECT_TRUE(ui.Unscripted.empty());
 }
 
 int main(int argc, char** argv) {
