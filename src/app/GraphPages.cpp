@@ -110,6 +110,9 @@ void TMain::ActivateSheet(QWidget* sheet) {
     MainPage->setCurrentWidget(sheet);
   }
   MainPageChange();
+  // The page an analysis shows has the keys (Ctrl+Y, Ctrl+C), wherever
+  // they were; the Results page gives them to its viewer above.
+  if (IsGraphPage(sheet) && MainPage->currentWidget() == sheet) sheet->setFocus(Qt::OtherFocusReason);
 }
 
 void TMain::resizeEvent(QResizeEvent* event) {

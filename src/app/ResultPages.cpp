@@ -141,6 +141,9 @@ void TMain::UpdateCommandStates(QWidget* control) {
     for (QAction* a : {Clear1, CopyButton, Copy1, PrintBtn, Print1, Printpreview1}) SetCommandEnabled(a, true);
   } else if (IsGraphPage(page)) {
     SetCommandEnabled(AxesBtn, true);
+    // Clear as the page change left it: the analyses that show a graph
+    // page come here after it, and Clear was greyed until the next change.
+    if (!PageGraphs(page).isEmpty()) SetCommandEnabled(Clear1, true);
     if (page == ScatterSheet)
       for (QAction* a : {ZoomBtn, UnZoomBtn, Zoom1, UnZoom1}) SetCommandEnabled(a, true);
     for (QAction* a : {PrintBtn, Print1, CopyButton, Copy1, Graphoptions1}) SetCommandEnabled(a, true);
@@ -152,22 +155,23 @@ void TMain::UpdateCommandStates(QWidget* control) {
 namespace {
 // Clear (Ctrl+Y, where many programs have Redo) loses a page of results or
 // graphs at once and cannot be undone: it asks first, No being the answer
-// Enter gives.
-bool ClearConfirmed() {
-  return ModalUI().MessageDlgDefault("Clear all results?", TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes;
+// Enter gives. The question names what Yes clears: on a graph page its
+// graphs, while the results stay.
+bool ClearConfirmed(const char* question) {
+  return ModalUI().MessageDlgDefault(question, TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes;
 }
 }  // namespace
 
 void TMain::Clear1Click() {
   QWidget* const page = MainPage->currentWidget();
   if (page == ResultSheet) {
-    if (ResultLog->Count() > 0 && !ClearConfirmed()) return;
+    if (ResultLog->Count() > 0 && !ClearConfirmed("Clear all results?")) return;
     ResultLog->Clear();
     NameResultsData(ResultsDataName);
     MainPageChange();
     ResultScrollPos = 0;
   } else if (IsGraphPage(page)) {
-    if (!PageGraphs(page).isEmpty() && !ClearConfirmed()) return;
+    if (!PageGraphs(page).isEmpty() && !ClearConfirmed("Clear all graphs on this page?")) return;
     ClearGraphPage(page);
   }
 }

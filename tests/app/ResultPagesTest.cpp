@@ -259,12 +259,13 @@ TEST_F(ResultPages, AddedResultsOpenBelowTheFormerEndAndClearStartsAtTheTop) {
 
 // Clear keeps its shortcut Ctrl+Y, but a page that holds anything is
 // emptied only when the user answers Yes; No, the default, keeps it all.
+// The question says what Yes clears: on a graph page its graphs alone.
 TEST_F(ResultPages, ClearAsksBeforeEmptyingAPage) {
   EXPECT_EQ(Main->Clear1->shortcut(), QKeySequence("Ctrl+Y"));
-  auto expectQuestion = [&](size_t count) {
+  auto expectQuestion = [&](size_t count, const char* text = "Clear all results?") {
     ASSERT_EQ(ui.Messages.size(), count);
     const TTestModalUI::TMessageRecord& m = ui.Messages.back();
-    EXPECT_EQ(m.Text, "Clear all results?");
+    EXPECT_EQ(m.Text, text);
     EXPECT_EQ(m.Kind, TMsgDlgType::mtConfirmation);
     EXPECT_EQ(m.Buttons, unsigned(mbYesNo));
     EXPECT_EQ(m.DefaultButton, unsigned(mbNo));
@@ -286,16 +287,18 @@ TEST_F(ResultPages, ClearAsksBeforeEmptyingAPage) {
   QWidget* page = Main->GAMSheet;
   AddGraph(page);
   AddGraph(page, gkXY, "Copper");
+  AddResults(2);
   Main->ActivateSheet(page);
   ui.AnswerMessage(mrNo);
   Main->Clear1->trigger();
-  expectQuestion(3);
+  expectQuestion(3, "Clear all graphs on this page?");
   EXPECT_EQ(PageGraphs(page).size(), 2);
   EXPECT_EQ(Main->MainPage->currentWidget(), page);
   ui.AnswerMessage(mrYes);
   Main->Clear1->trigger();
-  expectQuestion(4);
+  expectQuestion(4, "Clear all graphs on this page?");
   EXPECT_TRUE(PageGraphs(page).isEmpty());
+  EXPECT_EQ(Main->ResultLog->Count(), 2);
   // A page without a graph has nothing to lose: no question.
   Main->MainPage->setTabVisible(Main->MainPage->indexOf(page), true);
   Main->MainPage->setCurrentWidget(page);

@@ -15,12 +15,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "CellPropGrid.h"
 #include "DateTime.h"
 #include "CommandFixture.h"
 #include "GamOptionsDlg.h"
@@ -479,6 +481,51 @@ TEST_F(PlotCommands, GraphOptionsReplaceOnlyTheRestyledGraphsReports) {
     Main->ResultLog->Clear();
     for (const auto& step : c.steps) step();
     EXPECT_EQ(summary(), c.log);
+  }
+  EXPECT_TRUE(ui.Unscripted.empty());
+}
+
+// Ctrl+Y straight after an analysis did nothing: Clear was greyed on the
+// page it showed until the user changed pages. The page shown has the keys,
+// wherever they were (the grid, the page tabs), Clear is enabled on it, and
+// its question says what Yes clears: the graphs, while the results stay.
+TEST_F(PlotCommands, CtrlYRightAfterAPlotAsksToClearItsGraphs) {
+  Main->show();
+  Main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+  Main->ResultLog->Add(TReportLine("Earlier result"), rlText);
+  for (QWidget* keys : {static_cast<QWidget*>(Main->DataGrid), static_cast<QWidget*>(Main->MainPage->tabBar())}) {
+    SCOPED_TRACE(keys->metaObject()->className());
+    Main->ActivateSheet(Main->DataSheet);
+    keys->setFocus();
+    QApplication::processEvents();
+    ScatterplotDlg->DataChanged = true;
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TScatterplotDlg&>(form);
+      Select(d.VarList, "Flow");
+      d.XbtnClick();
+      Select(d.VarList, "Value");
+      d.YBtnClick();
+      return static_cast<int>(mrOk);
+    });
+    Main->Scatterplot1->trigger();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == Main->ScatterSheet || Main->ScatterSheet->isAncestorOf(focus))
+        << (focus ? focus->metaObject()->className() : "no control");
+    EXPECT_TRUE(Main->Clear1->isEnabled());
+    const size_t asked = ui.Messages.size();
+    for (const int answer : {static_cast<int>(mrNo), static_cast<int>(mrYes)}) {
+      ui.AnswerMessage(answer);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+      QApplication::processEvents();
+    }
+    ASSERT_EQ(ui.Messages.size(), asked + 2);
+    for (size_t i = asked; i < ui.Messages.size(); ++i)
+      EXPECT_EQ(ui.Messages[i].Text, "Clear all graphs on this page?");
+    EXPECT_TRUE(Graphs().empty());
+    EXPECT_EQ(Main->ResultLog->Count(), 1);
+    EXPECT_TRUE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
   }
   EXPECT_TRUE(ui.Unscripted.empty());
 }
