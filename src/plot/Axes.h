@@ -144,6 +144,10 @@ public:
   int DateLabelStep = 1;
   int PlotLeft = 0, PlotTop = 0, PlotRight = 0, PlotBottom = 0;
   int LegendY = 0, LegendX = 0;
+  // The legend frame's width, which holds the symbols and the names as they
+  // are drawn, and the width right of LegendX that the legend takes (the
+  // frame, or its bold title when that is wider).
+  int LegendFrameWidth = 0, LegendRoom = 0;
   double XScale = 0, YScale = 0, ZScale = 0;
   TRect PlotRect;  // (PlotLeft + 1, PlotTop + 1, PlotRight, PlotBottom)
   double LayoutUnit = 0;
@@ -418,7 +422,9 @@ private:
   // The legend entries drawn: all but the user function's while it cannot
   // be read (it draws no curve then).
   int LegendCount();
-  void MeasureLegend();
+  // LegendSize, and LegendFrameWidth and LegendRoom from the texts' widths
+  // in the legend's font on this canvas.
+  void MeasureLegend(TCanvas& canvas);
   void DrawLegend(TCanvas& canvas);
   void DrawLegendFrame(TCanvas& canvas, int count);
   void DrawLegendEntry(TCanvas& canvas, const std::string& name, TColor lineColor, TColor fillColor,

@@ -120,11 +120,25 @@ int TAxes::LegendCount() {
   return Function ? n : n - 1;
 }
 
-void TAxes::MeasureLegend() {
+void TAxes::MeasureLegend(TCanvas& canvas) {
+  const double u = LayoutUnit;
   int size = Utf8Length(LegendTitle);
   const int count = LegendCount();
   for (int i = 0; i < count; ++i) size = std::max(size, Utf8Length(LegendNames[i]));
   LegendSize = size;
+  // The names are written plain from round(7u) into the frame, the title
+  // in bold above it, both at the legend's size.
+  const TFont saved = canvas.Font;
+  canvas.Font.Size = LegendFontSize;
+  canvas.Font.Style = 0;
+  int names = 0;
+  for (int i = 0; i < count; ++i) names = std::max(names, canvas.TextWidth(LegendNames[i]));
+  canvas.Font.Style = fsBold;
+  const int title = canvas.TextWidth(LegendTitle);
+  canvas.Font = saved;
+  // As much room after the names as the line samples leave before them.
+  LegendFrameWidth = Round(7 * u) + names + Round(1.5 * u);
+  LegendRoom = std::max(title, count > 0 ? LegendFrameWidth : 0);
 }
 
 void TAxes::Draw(TCanvas& canvas, int left, int top, int width, int height) {
@@ -160,7 +174,6 @@ void TAxes::Layout(TCanvas& canvas, int left, int top, int width, int height) {
   canvas.Brush.Color = clWhite;
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.FillRect(Rect(left, top, left + width, top + height));
-  MeasureLegend();
   LayoutMargins(canvas);
   XScale = ScaleFor(PlotRect.Right, PlotRect.Left, XMin, XMax);
   YScale = ScaleFor(PlotRect.Bottom, PlotRect.Top, YMin, YMax);
@@ -194,10 +207,14 @@ void TAxes::LayoutMargins(TCanvas& canvas) {
   PlotLeft = BoxLeft + TickLabelWidth(canvas, YDecimals - YTrimDecimals, YMin, YMax) + 2 * h + tl;
   const int z =
       ZTitle.empty() ? 0 : TickLabelWidth(canvas, ZDecimals - ZTrimDecimals, ZMin, ZMax) + Round(1.5 * h);
+  MeasureLegend(canvas);
   if (Legend) {
+    // The room a legend always had, and more where its frame and title,
+    // measured as drawn, need it: the names stood past the frame and were
+    // cut at the graph's edge on a large graph.
     canvas.Font.Size = LegendFontSize;
     const int w = canvas.TextWidth("Q") * LegendSize;
-    PlotRight = BoxLeft + BoxWidth - Round(6 * u) - z - w;
+    PlotRight = BoxLeft + BoxWidth - z - std::max(Round(6 * u) + w, Round(3 * u) + LegendRoom);
   } else {
     PlotRight = BoxLeft + BoxWidth - tl - 2 * h - z;
   }
@@ -632,7 +649,7 @@ void TAxes::DrawLegendFrame(TCanvas& canvas, int count) {
   canvas.Font.Style = 0;
   canvas.Brush.Color = BackGroundColor == clNone ? clWhite : BackGroundColor;
   canvas.Brush.Style = BackGroundColor == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
-  canvas.Rectangle(LegendX, LegendY, LegendX + Round(6 * u), LegendY + 2 * Round(u) + count * (d + 1));
+  canvas.Rectangle(LegendX, LegendY, LegendX + LegendFrameWidth, LegendY + 2 * Round(u) + count * (d + 1));
   LegendY += Round(u) + d / 2;
 }
 

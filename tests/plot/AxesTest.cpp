@@ -454,17 +454,71 @@ TEST(AxesLegend, EntriesAndFrame) {
   a.AddSeries("Phosphorus total", clBlue, clAqua, -1);
   TTestCanvas c;
   a.Draw(c, 0, 0, 800, 500);
-  // LegendSize is the longest name (16); W = 16 x 4.
+  // LegendSize is the longest name (16). The frame holds the symbols
+  // (round(7u) = 70) and that name (16 x 4) with round(1.5u) = 15 after
+  // it, and ends at the right of the box (26 + 748).
   EXPECT_EQ(a.LegendSize, 16);
-  EXPECT_EQ(a.PlotRight, 26 + 748 - 60 - 64);
+  EXPECT_EQ(a.LegendFrameWidth, 70 + 64 + 15);
+  EXPECT_EQ(a.PlotRight, 26 + 748 - 30 - 149);
   EXPECT_EQ(a.LegendX, 30 + a.PlotRight);
   // d = round(max(PointSize, 9) x 1.2) = 11; the frame is centred on the plot.
   const int d = 11, top = (a.PlotTop + a.PlotBottom) / 2 - d;
   EXPECT_TRUE(HasText(c, "Rectangle " + std::to_string(a.LegendX) + "," + std::to_string(top) + "," +
-                             std::to_string(a.LegendX + 60) + "," + std::to_string(top + 20 + 2 * (d + 1))));
+                             std::to_string(26 + 748) + "," + std::to_string(top + 20 + 2 * (d + 1))));
   EXPECT_TRUE(HasText(c, "Text " + std::to_string(a.LegendX) + "," + std::to_string(top - 16) + " \"Legend\""));
   // The second entry has no marker: a line sample in its colour.
   EXPECT_EQ(CountPrefix(c, "Line " + std::to_string(a.LegendX + 15) + "," + std::to_string(top + 10 + 5 + d)), 1);
+}
+
+// The frame held only the symbols: the names stood to its right, and on a
+// large graph past the graph's edge ("Function" cut to "Functio"). Each
+// name and the title lie inside the graph, the names inside the frame, at
+// every size and for a long name too.
+TEST(AxesLegend, NamesStayInsideTheFrameAndTheGraph) {
+  const struct {
+    int width, height;
+    const char* name;
+  } cases[] = {{700, 500, "waiting"}, {1300, 950, "waiting"}, {1400, 1000, "waiting"}, {700, 500, "Total phosphorus (mg/L)"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + " " + k.name);
+    TAxes a;
+    LikeNewGraph(a);
+    a.ShowPoints = true;
+    a.AddSeries(k.name, clRed, clYellow, 0);
+    a.AddSeries("Function", clBlue, clBlue, -2);
+    a.SetFunctionText("2*X");
+    TTestCanvas c;
+    const int left = 10;
+    a.Draw(c, left, 0, k.width, k.height);
+    const std::string frame = "Rectangle " + std::to_string(a.LegendX) + ",";
+    const auto drawn = std::find_if(c.Calls.begin(), c.Calls.end(), [&](const std::string& s) { return s.rfind(frame, 0) == 0; });
+    ASSERT_NE(drawn, c.Calls.end());
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(std::sscanf(drawn->c_str(), "Rectangle %d,%d,%d,%d", &l, &t, &r, &b), 4);
+    EXPECT_LE(r, left + k.width);
+    TFixedFontMetrics metrics;
+    TFont font;
+    font.Size = a.LegendFontSize;
+    for (const std::string& name : {std::string(k.name), std::string("Function"), std::string("Legend")}) {
+      SCOPED_TRACE(name);
+      const auto text = std::find_if(c.Calls.begin(), c.Calls.end(), [&](const std::string& s) {
+        return s.rfind("Text ", 0) == 0 && s.find(" \"" + name + "\" ") != std::string::npos;
+      });
+      ASSERT_NE(text, c.Calls.end());
+      int x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(text->c_str(), "Text %d,%d", &x, &y), 2);
+      const bool title = name == "Legend";  // bold, above the frame
+      font.Style = title ? static_cast<unsigned>(fsBold) : 0u;
+      const int right = x + metrics.TextWidth(font, name);
+      EXPECT_LE(right, left + k.width);
+      EXPECT_GE(x, l);
+      if (!title) {
+        EXPECT_GT(x, l);
+        EXPECT_LT(right, r);
+      }
+    }
+    EXPECT_GT(a.PlotRight - a.PlotLeft, 100);
+  }
 }
 
 // The options add the user function as the last legend entry. While the
