@@ -52,6 +52,29 @@ protected:
   }
   static std::string Dump() { return DumpGraphs(Graphs()); }
   static void Select(QListWidget* list, const std::string& text) { TCommandTest::Select(list, {text}); }
+  // An X-Y plot of y on x, and a box plot of y, from freshly filled lists.
+  void PlotXY(const char* x, const char* y) {
+    ScatterplotDlg->DataChanged = true;
+    ui.AnswerModal([x, y](TModalForm& form) {
+      auto& d = static_cast<TScatterplotDlg&>(form);
+      Select(d.VarList, x);
+      d.XbtnClick();
+      Select(d.VarList, y);
+      d.YBtnClick();
+      return static_cast<int>(mrOk);
+    });
+    Main->Scatterplot1->trigger();
+  }
+  void PlotBox(const char* y) {
+    BoxPlotDlg->DataChanged = true;
+    ui.AnswerModal([y](TModalForm& form) {
+      auto& d = static_cast<TBoxPlotDlg&>(form);
+      Select(d.VarList, y);
+      d.YbtnClick();
+      return static_cast<int>(mrOk);
+    });
+    Main->Boxplot1->trigger();
+  }
 };
 }  // namespace
 
@@ -81,13 +104,7 @@ TEST_F(PlotCommands, BoxPlotPerSite) {
 }
 
 TEST_F(PlotCommands, BoxPlotWithoutGroupHasOneUnnamedBox) {
-  ui.AnswerModal([](TModalForm& form) {
-    auto& d = static_cast<TBoxPlotDlg&>(form);
-    Select(d.VarList, "Value");
-    d.YbtnClick();
-    return static_cast<int>(mrOk);
-  });
-  Main->Boxplot1->trigger();
+  PlotBox("Value");
   ExpectGolden(Dump(), "box_all.dump");
 }
 
@@ -406,18 +423,6 @@ TEST_F(PlotCommands, LoessChosenInGraphOptionsDrawsItsCurve) {
 // the results again, in place of that graph's earlier copy: the reports of
 // other graphs (a plot drawn before, now freed) and every other line stay.
 TEST_F(PlotCommands, GraphOptionsReplaceOnlyTheRestyledGraphsReports) {
-  const auto plot = [this](const char* x, const char* y) {
-    ScatterplotDlg->DataChanged = true;  // the lists as the data give them
-    ui.AnswerModal([x, y](TModalForm& form) {
-      auto& d = static_cast<TScatterplotDlg&>(form);
-      Select(d.VarList, x);
-      d.XbtnClick();
-      Select(d.VarList, y);
-      d.YBtnClick();
-      return static_cast<int>(mrOk);
-    });
-    Main->Scatterplot1->trigger();
-  };
   const auto restyle = [this](std::function<void(TGamOptionsDlg&)> change) {
     ui.AnswerModal([change](TModalForm& form) {
       change(static_cast<TGamOptionsDlg&>(form));
@@ -426,28 +431,21 @@ TEST_F(PlotCommands, GraphOptionsReplaceOnlyTheRestyledGraphsReports) {
     Main->AxesBtnClick();
   };
   const std::function<void()> flowGam = [&] {
-    plot("Flow", "Value");
+    PlotXY("Flow", "Value");
     restyle([](TGamOptionsDlg& d) {
       d.TitleEdit->setText("A");
       d.GamChk->setChecked(true);
     });
   };
   const std::function<void()> flowLinear = [&] {
-    plot("Value", "Flow");
+    PlotXY("Value", "Flow");
     restyle([](TGamOptionsDlg& d) {
       d.TitleEdit->setText("B");
       d.LinChk->setChecked(true);
     });
   };
   const std::function<void()> boxTitle = [&] {
-    BoxPlotDlg->DataChanged = true;
-    ui.AnswerModal([](TModalForm& form) {
-      auto& d = static_cast<TBoxPlotDlg&>(form);
-      Select(d.VarList, "Value");
-      d.YbtnClick();
-      return static_cast<int>(mrOk);
-    });
-    Main->Boxplot1->trigger();
+    PlotBox("Value");
     restyle([](TGamOptionsDlg& d) { d.TitleEdit->setText("Box"); });
   };
   const std::function<void()> again = [&] { restyle([](TGamOptionsDlg&) {}); };
@@ -499,16 +497,7 @@ TEST_F(PlotCommands, CtrlYRightAfterAPlotAsksToClearItsGraphs) {
     Main->ActivateSheet(Main->DataSheet);
     keys->setFocus();
     QApplication::processEvents();
-    ScatterplotDlg->DataChanged = true;
-    ui.AnswerModal([](TModalForm& form) {
-      auto& d = static_cast<TScatterplotDlg&>(form);
-      Select(d.VarList, "Flow");
-      d.XbtnClick();
-      Select(d.VarList, "Value");
-      d.YBtnClick();
-      return static_cast<int>(mrOk);
-    });
-    Main->Scatterplot1->trigger();
+    PlotXY("Flow", "Value");
     QApplication::processEvents();
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus == Main->ScatterSheet || Main->ScatterSheet->isAncestorOf(focus))
