@@ -301,6 +301,14 @@ struct TRun {
   std::string Id, ClassName, Message, CustomMessage;
   uint8_t HandlerChoice = 2, FilterAction = 0;
   bool SetByFilter = false, ContinueHandling = true, OutputAllowed = true, SendDecided = false;
+  // The report as the log got it before the dialog (empty: not logged
+  // then), and whether that write checked the log's version already.
+  std::string LoggedEarly;
+  bool VersionChecked = false;
+  // A dialog asked the user; why the log could not be written ("" when it
+  // was).
+  bool DialogAsked = false;
+  std::string LogFailure;
 };
 
 // Runs procedure in the raising thread (the hand-over), swallowing failures.
@@ -642,28 +650,81 @@ void BuildReport(TRun& run, TReportSnapshot& snapshot) {
 
 // ---- the log step --------------------------------------------------------
 
-// Adds the report to the log once; only the writing is tried again when
-// an error handler asks for a retry.
+// LogFlags 0x04: a log whose last report was written for another version
+// of the program is deleted before this report is logged.
+void DeleteLogOfOtherVersion(TRun& run);
+
+// Puts this report into the opened log: in the place of the copy written
+// before the dialog (replaced set), else at its end. Its index.
+int PutReportInLog(TRun& run, bool& replaced) {
+  TLogFile& log = *run.Log->SharedLogFile;
+  const int early = log.IndexOfReport(run.LoggedEarly);
+  replaced = early >= 0;
+  if (replaced) {
+    log.ReplaceReport(early, run.Texts.BugReportText);
+    return early;
+  }
+  log.AddReport(run.Texts.BugReportText, run.Options->LogCapacity());
+  return log.ReportCount() - 1;
+}
+
+// The report goes into the log before the user is asked: a logout, a
+// second fault or a kill while the dialog is up ends the program with the
+// report on disk. The log step writes it again with what the dialog added
+// (the user's address, the steps), and takes it out when its event says
+// not to keep it.
+void LogBeforeDialog(TRun& run) {
+  TDeroroModuleOptions& o = *run.Options;
+  if (!o.WriteLogFile() || run.Log->DuplicateFound) return;
+  if (o.LogFlags() & 0x04) DeleteLogOfOtherVersion(run);
+  run.VersionChecked = true;
+  try {
+    run.Log->OpenSharedLog();
+    bool replaced = false;
+    const int index = PutReportInLog(run, replaced);
+    run.Log->SaveSharedLog(index, o.LogCapacity());
+    run.LoggedEarly = run.Texts.BugReportText;
+  } catch (const std::exception&) {
+    run.LoggedEarly.clear();  // the log step tries again and tells
+  }
+  run.Log->CloseSharedLog();
+}
+
+// Puts the report into the log and writes it; an error handler may ask
+// for another try, which reads the log afresh (what another process added
+// meanwhile stays) and finds the report where the last try put it.
 void SaveReportToLogStep(TRun& run) {
   TDeroroModuleOptions& o = *run.Options;
   bool execute = true;
   if (o.WriteLogFile()) execute = FireAction(run, atSavingBugReport, execute);
-  bool added = false;
   bool retry;
   do {
     try {
+      run.Log->CloseSharedLog();
       run.Log->OpenSharedLog();
-      if (!run.Log->DuplicateFound && !added) {
-        run.Log->SharedLogFile->AddReport(run.Texts.BugReportText, o.LogCapacity());
-        added = true;
-        if (o.SendFlags() & 0x04) run.Texts.BugReportTextCopy = run.Log->SharedLogFile->AllText();
+      TLogFile& log = *run.Log->SharedLogFile;
+      int index = -1;
+      bool replaced = false;
+      if (!run.Log->DuplicateFound) {
+        index = PutReportInLog(run, replaced);
+        if (o.SendFlags() & 0x04) run.Texts.BugReportTextCopy = log.AllText();
       }
-      if (execute && o.WriteLogFile()) run.Log->SharedLogFile->Save();
+      if (execute && o.WriteLogFile()) {
+        run.Log->SaveSharedLog(index, o.LogCapacity());
+        run.LoggedEarly.clear();
+      } else if (replaced) {
+        // Not to be kept: the copy written before the dialog goes again.
+        log.DeleteReport(index);
+        log.Save();
+        run.LoggedEarly.clear();
+      }
+      run.LogFailure.clear();
     } catch (const std::exception& e) {
       TFailure failure;
       failure.IsException = true;
       failure.Message = e.what();
       ReportInternalFailure("Log", failure);
+      run.LogFailure = e.what();
       execute = false;
     }
     retry = o.WriteLogFile() && !execute && FireError(run, atSavedBugReport);
@@ -674,6 +735,27 @@ void SaveReportToLogStep(TRun& run) {
   if (o.WriteLogFile()) FireAction(run, atSavedBugReport, execute);
 }
 
+// After a dialog, when the report is not sent: a log that went to the
+// temporary folder, or could not be written at all, is told, since the
+// user cannot find the report where it belongs. A send that fails tells
+// where the report is itself.
+void TellWhereTheLogIs(TRun& run) {
+  if (!run.DialogAsked || run.SendDecided || !run.Options->WriteLogFile() || run.Log->DuplicateFound) return;
+  std::string text;
+  if (!run.LogFailure.empty())
+    text = "The error report could not be saved:\r\n" + run.LogFailure;
+  else if (!run.Log->MovedLog().empty())
+    text = "The error report could not be saved in its log:\r\n" + run.Log->MoveReason() + "\r\n\r\nIt is kept in:\r\n" +
+           run.Log->MovedLog();
+  if (text.empty()) return;
+  PauseStallGuard(true);
+  try {
+    TellUser(run.Options->GetText(2), text, true);
+  } catch (...) {
+  }
+  PauseStallGuard(false);
+}
+
 // ---- the steps -----------------------------------------------------------
 
 // A module whose record holds its own embedded data (options and lines):
@@ -682,8 +764,6 @@ bool CarriesReporter(const TDeroroModuleInfo* record) {
   return record && record->ModuleOptions && record->BuildDate > 0;
 }
 
-// LogFlags 0x04: a log whose last report was written for another version
-// of the program is deleted before this report is logged.
 void DeleteLogOfOtherVersion(TRun& run) {
   std::string version, fileName;
   try {
@@ -1047,6 +1127,8 @@ void RunExceptionPipeline(TRun& run) {
         }
       } else if (host) {
         reproduce = run.Dialog.DialogKindInForce == dkDetailedDialog;
+        LogBeforeDialog(run);
+        run.DialogAsked = true;
         PauseStallGuard(true);
         MessagePumping.store(true);
         try {
@@ -1060,6 +1142,9 @@ void RunExceptionPipeline(TRun& run) {
         } catch (const std::exception& e) {
           run.OutputAllowed = false;
           run.Dialog.DialogFailed = true;
+          // Nobody answered: nothing goes out unasked.
+          run.Dialog.SendWanted = false;
+          run.Dialog.CopyWanted = false;
           TFailure failure;
           failure.IsException = true;
           failure.Message = e.what();
@@ -1089,18 +1174,22 @@ void RunExceptionPipeline(TRun& run) {
     AddReportListSection(run.Texts, *run.Options, steps);
   }
   run.SendDecided = SendDecision(run);
+  // A screenshot the user left out is neither kept with the report nor sent.
+  run.Log->SetScreenshotWanted(run.Dialog.ScreenshotWanted);
   if (host) {
     try {
-      if (run.SendDecided) host->SaveScreenshot(run.Context, run.Log->ScreenshotFileName());
+      if (run.SendDecided && run.Dialog.ScreenshotWanted)
+        host->SaveScreenshot(run.Context, run.Log->ScreenshotFileName());
       host->ReleaseScreenshot();
     } catch (...) {
     }
   }
   // Step 15: the log.
   SetStep(15);
-  if (run.Options->LogFlags() & 0x04) DeleteLogOfOtherVersion(run);
+  if ((run.Options->LogFlags() & 0x04) && !run.VersionChecked) DeleteLogOfOtherVersion(run);
   run.SendDecided = SendDecision(run);
   if (run.Options->WriteLogFile()) SaveReportToLogStep(run);
+  TellWhereTheLogIs(run);
   if (run.Dialog.CopyWanted) WindowServices().CopyTextToClipboard(run.Texts.BugReportText);
   // Step 16: sending.
   SetStep(16);

@@ -67,6 +67,7 @@ struct TDialogState {
   bool Cancelled = false;
   bool TerminateRequested = false;
   uint8_t RequestedAction = 0;  // 1 terminate, 2 restart (with TerminateRequested)
+  bool RestartProblemTold = false;  // the dialogs told why the restart cannot be done
   TWindowRect DialogWorkArea;
 };
 

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,9 +34,9 @@ extern char** environ;
 namespace {
 
 // Starts a process in a group of its own (so the helpers it starts end
-// with it); 0 when it cannot start.
+// with it), in folder when one is named; 0 when it cannot start.
 pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            int keepFd = -1) {
+            int keepFd = -1, const std::string& folder = {}) {
   std::vector<std::string> args = arguments;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -58,6 +60,7 @@ pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::st
   posix_spawn_file_actions_init(&actions);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (keepFd < 0) posix_spawn_file_actions_adddup2(&actions, null, 1);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
   if (::posix_spawnp(&pid, args[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
@@ -132,6 +135,7 @@ struct TCase {
   const char* Steps;
   const char* Email;
   bool Copied;  // the report went to the clipboard
+  bool Shot;    // the archive holds the screenshot
 };
 
 }  // namespace
@@ -146,10 +150,13 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
   std::filesystem::create_directories(folder);
   const TCase cases[] = {
       {"short", "email=tester@example.org,steps=opened the data grid,send", {"ShortDialog"}, true,
-       "opened the data grid", "tester@example.org", false},
+       "opened the data grid", "tester@example.org", false, true},
       {"details", "steps=loaded a file,link;page=1,copy,ok", {"ShortDialog", "DetailedDialog"}, true, "loaded a file",
-       "", true},
-      {"dontsend", "steps=pressed Run,dontsend", {"ShortDialog"}, false, "pressed Run", "", false},
+       "", true, true},
+      {"dontsend", "steps=pressed Run,dontsend", {"ShortDialog"}, false, "pressed Run", "", false, false},
+      // "Attach a Screenshot image" unticked: the picture stays home.
+      {"noshot", "steps=left the picture out,link;noshot,ok", {"ShortDialog", "DetailedDialog"}, true,
+       "left the picture out", "", false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -192,6 +199,12 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
 
     const std::string report = ReadFile(log);
     EXPECT_NE(report.find(c.Steps), std::string::npos) << "the steps are not in the log";
+    // Logged before the dialog and completed after it: one report.
+    size_t reports = 0;
+    for (size_t at = report.find("Access violation at address"); at != std::string::npos;
+         at = report.find("Access violation at address", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, 1u);
     if (*c.Email) {
       EXPECT_NE(report.find(c.Email), std::string::npos) << "the e-mail is not in the log";
     }
@@ -207,7 +220,7 @@ TEST(CrashDialogsOnX, ACrashShowsTheDialogsAndTheChoicesReachTheReport) {
       // helper took of the crashed window.
       const std::string archive = Attachment(mail, "BugReport.zip");
       EXPECT_EQ(archive.rfind("PK\x03\x04", 0), 0u);
-      EXPECT_NE(archive.find("Screenshot.png"), std::string::npos);
+      EXPECT_EQ(archive.find("Screenshot.png") != std::string::npos, c.Shot);
       EXPECT_EQ(shown.back().rfind("MESSAGE information ", 0), 0u) << shown.back();
     }
   }
@@ -330,4 +343,241 @@ TEST(CrashDialogsRestart, TheDialogOfAKilledProgramGoesWithIt) {
   EXPECT_TRUE(ended) << "the dialog stayed for a program that is gone";
   if (!ended) ::kill(helpers[0], SIGKILL);
   std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// Whether a line of the helpers' record begins with prefix within seconds.
+bool WaitForRecord(const std::filesystem::path& record, const std::string& prefix, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    for (const std::string& line : Lines(ReadFile(record)))
+      if (line.rfind(prefix, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The record's line that begins with prefix, or "".
+std::string RecordLine(const std::filesystem::path& record, const std::string& prefix) {
+  for (const std::string& line : Lines(ReadFile(record)))
+    if (line.rfind(prefix, 0) == 0) return line;
+  return {};
+}
+
+// A process killed outright leaves the options it published in shared
+// memory ("/dev/shm/<pid><module>").
+void RemovePublishedBlocks(pid_t pid) {
+  char published[16];
+  std::snprintf(published, sizeof published, "%08X", unsigned(pid));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
+    if (entry.path().filename().string().rfind(published, 0) == 0) std::filesystem::remove(entry.path(), error);
+}
+
+// A folder of the temporary folder for one test, gone at its end.
+struct TTestFolder {
+  explicit TTestFolder(const std::string& name)
+      : Path(std::filesystem::path(testing::TempDir()) / (name + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(Path);
+    std::filesystem::create_directories(Path);
+  }
+  ~TTestFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(Path, error);
+  }
+  std::filesystem::path Path;
+};
+
+constexpr char ReportMark[] = "Access violation at address";
+
+}  // namespace
+
+// A logout (SIGTERM, SIGHUP), Ctrl+C, a second fault or a kill while the
+// crash dialog waits for its answer: the report made before the dialog is
+// in the log all the same.
+TEST(CrashDialogsEnd, TheReportIsOnDiskWhateverEndsTheProgramAtItsDialog) {
+  const TTestFolder folder("crashended");
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::filesystem::path log = folder.Path / "log.dlf", record = folder.Path / "record";
+    std::filesystem::remove(log);
+    std::filesystem::remove(record);
+    // A script without a closing step: the dialog waits for a user.
+    const pid_t fixture = Start({QUILL_GUI_FIXTURE, log.string(), "1"},
+                                {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + folder.Path.string(),
+                                 "TMPDIR=" + folder.Path.string(), "DEROROLOG_DIALOG_SCRIPT=steps=waiting",
+                                 "DEROROLOG_DIALOG_RECORD=" + record.string()});
+    ASSERT_NE(fixture, 0);
+    ASSERT_TRUE(WaitForRecord(record, "DIALOG ShortDialog", 60)) << "the dialog never came up";
+    ::kill(fixture, signal);
+    int status = 0;
+    // A second fault taken by a thread other than the crashed one leaves
+    // that thread waiting: the process then stays until it is killed.
+    WaitFor(fixture, 10, status);
+    RemovePublishedBlocks(fixture);
+    const std::string report = ReadFile(log);
+    EXPECT_NE(report.find(ReportMark), std::string::npos) << "no report in the log";
+  }
+}
+
+// The dialog's helper killed, crashed or ended with its X server before
+// the user answered: Don't Send, as the close box; neither the SMTP nor
+// the HTTP server hears anything, and the log keeps the report.
+TEST(CrashDialogsEnd, ADialogThatEndsWithoutAnAnswerSendsNothing) {
+  const TTestFolder folder("crashunanswered");
+  struct TCase {
+    const char* Name;
+    int Signal;  // sent to the helper; 0: the X server ends
+  };
+  for (const TCase& c : {TCase{"helper killed", SIGKILL}, TCase{"helper terminated", SIGTERM},
+                         TCase{"helper crashed", SIGSEGV}, TCase{"X server ended", 0}}) {
+    SCOPED_TRACE(c.Name);
+    if (!c.Signal && !XvfbInstalled()) continue;
+    const std::filesystem::path log = folder.Path / "log.dlf", record = folder.Path / "record";
+    std::filesystem::remove(log);
+    std::filesystem::remove(record);
+    auto xvfb = c.Signal ? nullptr : std::make_unique<TXvfb>();
+    if (xvfb) {
+      ASSERT_FALSE(xvfb->Display.empty()) << "Xvfb did not start";
+    }
+    std::atomic<int> heard{0};
+    int status = 0;
+    {
+      deliverytest::TLoopbackServer smtp([&](deliverytest::TConnection& connection) {
+        ++heard;
+        dialogstest::AcceptMail(connection);
+      });
+      deliverytest::TLoopbackServer http([&](deliverytest::TConnection& connection) {
+        ++heard;
+        connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      });
+      std::vector<std::string> environment{"XDG_CONFIG_HOME=" + folder.Path.string(), "TMPDIR=" + folder.Path.string(),
+                                           "DEROROLOG_DIALOG_SCRIPT=steps=waiting",
+                                           "DEROROLOG_DIALOG_RECORD=" + record.string(),
+                                           "CRASH_GUI_UPLOAD_PORT=" + std::to_string(http.Port)};
+      if (xvfb) {
+        environment.push_back("QT_QPA_PLATFORM=xcb");
+        environment.push_back("DISPLAY=" + xvfb->Display);
+      } else {
+        environment.push_back("QT_QPA_PLATFORM=offscreen");
+      }
+      const pid_t fixture = Start({QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)}, environment);
+      ASSERT_NE(fixture, 0);
+      ASSERT_TRUE(WaitForRecord(record, "DIALOG ShortDialog", 60)) << "the dialog never came up";
+      if (xvfb) {
+        xvfb.reset();
+      } else {
+        const std::vector<pid_t> helpers = ChildrenOf(fixture);
+        ASSERT_EQ(helpers.size(), 1u);
+        ::kill(helpers[0], c.Signal);
+      }
+      EXPECT_TRUE(WaitFor(fixture, 60, status)) << "the crashed program did not end";
+      RemovePublishedBlocks(fixture);
+      // Far longer than a send to a loopback server takes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(heard.load(), 0) << "the report was sent without an answer";
+    EXPECT_NE(ReadFile(log).find(ReportMark), std::string::npos) << "no report in the log";
+  }
+}
+
+// The program's folder read-only and the disk of the state folder full
+// (a tmpfs of its own in a private mount namespace): Don't Send keeps the
+// report in a log of the temporary folder and says where; the log that
+// could not take it is left as it was (its capacity of one would have
+// rewritten it in place). With the temporary folder read-only too, the
+// user is told that the report could not be kept.
+TEST(CrashDialogsEnd, AReportTheLogCannotTakeIsKeptElsewhereAndTold) {
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
+  const TTestFolder folder("crashfull");
+  const std::string old = "Old report\r\n----------\r\n| kept as it was |\r\n\r\n\r\n\r\n";
+  struct TCase {
+    const char* Name;
+    bool TemporaryWritable;
+  };
+  for (const TCase& c : {TCase{"temporary folder", true}, TCase{"nowhere", false}}) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path work = folder.Path / c.Name;
+    std::filesystem::create_directories(work / "program");
+    std::filesystem::create_directories(work / "tmp");
+    std::ofstream(work / "old.dlf", std::ios::binary) << old;
+    const std::string temporary = (work / (c.TemporaryWritable ? "tmp" : "program")).string();
+    const std::string script =
+        "cd '" + work.string() + "' && mkdir -p state && mount -t tmpfs -o size=256k quill state && "
+        "mkdir -p state/Quillorane && cp old.dlf state/Quillorane/log.dlf && "
+        "(dd if=/dev/zero of=state/fill bs=4k 2>/dev/null; true) && "
+        "mount --bind program program && mount -o remount,bind,ro program && "
+        "env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + work.string() + "' XDG_STATE_HOME='" +
+        (work / "state").string() + "' TMPDIR='" + temporary +
+        "' CRASH_GUI_LOG_CAPACITY=1 DEROROLOG_DIALOG_SCRIPT='steps=pressed Run,dontsend' "
+        "DEROROLOG_DIALOG_RECORD='" + (work / "record").string() + "' '" + QUILL_GUI_FIXTURE + "' '" +
+        (work / "program" / "log.dlf").string() + "' 1 > /dev/null 2>&1; cp state/Quillorane/log.dlf after.dlf";
+    const int status = std::system(("unshare -rm sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(work / "after.dlf"), old) << "the full disk's log was changed";
+    const std::string told = RecordLine(work / "record", "MESSAGE ");
+    if (c.TemporaryWritable) {
+      const std::string kept = "It is kept in:\\n";
+      const size_t at = told.find(kept);
+      ASSERT_NE(at, std::string::npos) << told;
+      EXPECT_EQ(told.rfind("MESSAGE error Error. | The error report could not be saved in its log:\\n", 0), 0u) << told;
+      EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+      const std::filesystem::path moved = told.substr(at + kept.size());
+      EXPECT_EQ(moved.parent_path().parent_path(), work / "tmp") << told;
+      const std::string report = ReadFile(moved);
+      EXPECT_NE(report.find(ReportMark), std::string::npos) << "no report where the message says";
+      EXPECT_NE(report.find("pressed Run"), std::string::npos) << "the dialog's steps are not in the kept report";
+    } else {
+      EXPECT_EQ(told.rfind("MESSAGE error Error. | The error report could not be saved:\\n", 0), 0u) << told;
+      EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+    }
+  }
+}
+
+// A restart asked for in the dialog whose program file can no longer be
+// run (or whose folder is gone): the helper on screen says why before the
+// program ends, once, and nothing starts.
+TEST(CrashDialogsRestart, ARestartThatCannotStartIsToldByTheDialog) {
+  const TTestFolder folder("crashnorestart");
+  struct TCase {
+    const char* Name;
+    bool RemoveFolder;  // else the program file loses its execute bits
+    const char* Reason;
+  };
+  for (const TCase& c : {TCase{"not executable", false, "Permission denied"},
+                         TCase{"folder removed", true, "No such file or directory"}}) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path base = folder.Path / (c.RemoveFolder ? "folder" : "file");
+    const std::filesystem::path work = base / "work", program = base / "program", record = base / "record",
+                                shown = base / "shown", go = base / "go";
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(QUILL_GUI_FIXTURE, program);
+    const pid_t fixture =
+        Start({program.string(), (base / "log.dlf").string(), "0"},
+              {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + base.string(), "TMPDIR=" + base.string(),
+               "DEROROLOG_DIALOG_SCRIPT=terminate,wait=" + go.string() + ",dontsend",
+               "DEROROLOG_DIALOG_RECORD=" + shown.string(), "CRASH_GUI_RESTART_RECORD=" + record.string(),
+               "CRASH_GUI_TERMINATE_ACTION=2"},
+              -1, work.string());
+    ASSERT_NE(fixture, 0);
+    ASSERT_TRUE(WaitForRecord(shown, "DIALOG ShortDialog", 60)) << "the dialog never came up";
+    const std::string folderText = std::filesystem::canonical(work).string();
+    if (c.RemoveFolder)
+      std::filesystem::remove(work);
+    else
+      std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ofstream{go};
+    int status = 0;
+    ASSERT_TRUE(WaitFor(fixture, 60, status)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::vector<std::string> messages;
+    for (const std::string& line : Lines(ReadFile(shown)))
+      if (line.rfind("MESSAGE ", 0) == 0) messages.push_back(line);
+    ASSERT_EQ(messages.size(), 1u) << "told " << messages.size() << " times";
+    const std::string text = "The application could not be restarted: " + std::filesystem::canonical(program).string() +
+                             " in " + folderText + ": " + c.Reason + ".";
+    EXPECT_EQ(messages[0], "MESSAGE error Error occurred | " + text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ReadFile(record), "") << "a new process started";
+  }
 }

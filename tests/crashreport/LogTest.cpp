@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "FileSizeLimit.h"
 #include "TempPath.h"
 #include "delivery/Base64.h"
 #include "delivery/Encrypt.h"
@@ -300,6 +302,85 @@ TEST(LogManager, FileNamesAndAttachments) {
   options.SetAppendReportToMessage(true);
   manager.BuildAttachmentList(list, true);
   EXPECT_EQ(list.size(), 4u);  // the report travels in the mail body
+  // A screenshot the user left out is not named for the archive.
+  manager.SetScreenshotWanted(false);
+  EXPECT_EQ(manager.ScreenshotFileName(), "");
+  manager.BuildAttachmentList(list, false);
+  EXPECT_EQ(std::count(list.begin(), list.end(), tmp + "Screenshot.png"), 0);
+}
+
+// A log that cannot take the report (here a file size limit, as a full disk
+// would) is left as it was; the report goes alone into a log of the same
+// name in a folder of its own in the temporary folder, which later saves of
+// the same report use. Where nothing can be written the save fails.
+TEST(LogManager, AReportTheLogCannotTakeGoesToTheTemporaryFolder) {
+  const TTemporaryFolder temporary("movedlog");
+  const fs::path log = temporary.Path / "own" / "Quill.dlf";
+  fs::create_directories(log.parent_path());
+  {
+    TLogFile own(log.string(), false);
+    while (own.AllText().size() < 64 * 1024) own.AddReport(MakeReport("0001"), -1);
+    own.Save();
+  }
+  const std::string big = ReadAll(log);
+  TDeroroModuleOptions options("");
+  options.SetLogPath(log.string());
+  TReportContext context;
+  TLogManager manager(options, context);
+  {
+    const TFileSizeLimit limit(big.size() + 100);
+    ASSERT_TRUE(limit.IsActive());
+    manager.OpenSharedLog();
+    manager.SharedLogFile->AddReport(MakeReport("BEEF"), -1);
+    manager.SaveSharedLog(manager.SharedLogFile->ReportCount() - 1, -1);
+  }
+  EXPECT_EQ(ReadAll(log).size(), big.size());
+  EXPECT_EQ(ReadAll(log), big);
+  const std::string moved = manager.MovedLog();
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(fs::path(moved).filename(), "Quill.dlf");
+  EXPECT_EQ(fs::path(moved).parent_path().parent_path(), temporary.Path);
+  EXPECT_NE(manager.MoveReason().find("Quill.dlf"), std::string::npos) << manager.MoveReason();
+  manager.CloseSharedLog();
+  manager.OpenSharedLog();  // the report's log from now on
+  ASSERT_EQ(manager.SharedLogFile->ReportCount(), 1);
+  EXPECT_EQ(manager.SharedLogFile->IndexOfReport(MakeReport("BEEF")), 0);
+  manager.CloseSharedLog();
+
+  // Nowhere to go: the temporary folder takes nothing either.
+  TLogManager second(options, context);
+  ::setenv("TMPDIR", (temporary.Path / "missing" / "deeper").c_str(), 1);
+  const TFileSizeLimit limit(big.size() + 100);
+  second.OpenSharedLog();
+  second.SharedLogFile->AddReport(MakeReport("BEEF"), -1);
+  EXPECT_THROW(second.SaveSharedLog(second.SharedLogFile->ReportCount() - 1, -1), std::exception);
+  EXPECT_TRUE(second.MovedLog().empty());
+}
+
+// The report logged before the dialog is found again after a save and a
+// load, however its line breaks and its end were written.
+TEST(LogFile, AReportIsFoundReplacedAndDeletedInPlace) {
+  const fs::path file = TempTestPath("inplace.dlf");
+  fs::remove(file);
+  const std::string first = MakeReport("0001"), second = MakeReport("0002") + "\r\n", third = MakeReport("0003");
+  {
+    TLogFile log(file.string(), false);
+    for (const std::string& report : {first, second, third}) log.AddReport(report, -1);
+    log.Save();
+  }
+  TLogFile log(file.string(), false);
+  ASSERT_EQ(log.ReportCount(), 3);
+  EXPECT_EQ(log.IndexOfReport(second), 1);
+  EXPECT_EQ(log.IndexOfReport(third), 2);
+  EXPECT_EQ(log.IndexOfReport(MakeReport("0004")), -1);
+  EXPECT_EQ(log.IndexOfReport(""), -1);
+  log.ReplaceReport(1, MakeReport("0005"));
+  log.DeleteReport(0);
+  log.DeleteReport(7);  // no such report: nothing happens
+  EXPECT_EQ(log.IndexOfReport(MakeReport("0005")), 0);
+  EXPECT_EQ(log.IndexOfReport(third), 1);
+  EXPECT_EQ(log.IndexOfReport(second), -1);
+  fs::remove(file);
 }
 
 // Two reports at once (two programs, or a second one while the first is

@@ -574,3 +574,108 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// A dialog host that looks at the log while its dialog is "up", then
+// answers as the user would have: the address typed, the screenshot kept
+// or left out, Send; or it fails without an answer.
+class TLookingHost : public TRecordingHost {
+public:
+  std::filesystem::path LogFile;
+  std::string LogWhileShown;
+  bool Fails = false, Screenshot = true;
+  int Saved = 0;
+  void ShowDialog(TPipelineContext& c, bool firstCall) override {
+    TRecordingHost::ShowDialog(c, firstCall);
+    LogWhileShown = ReadTextFile(LogFile.string());
+    if (Fails) throw std::runtime_error("the helper ended");
+    c.Texts->BugReportText += "\r\nThe user's note";
+    c.Dialog->SendWanted = true;
+    c.Dialog->ScreenshotWanted = Screenshot;
+  }
+  void SaveScreenshot(TPipelineContext&, const std::string&) override { ++Saved; }
+};
+
+class TCountingSender : public TReportSender {
+public:
+  int Sent = 0;
+  std::string Screenshot;
+  void SendReport(TPipelineContext& c) override {
+    ++Sent;
+    Screenshot = c.Log->ScreenshotFileName();
+  }
+  void ApplyRepeatRule(TPipelineContext&) override {}
+};
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+// The report is in the log while the dialog is up (a logout then loses
+// nothing); after it the log holds it once, with what the dialog added,
+// unless the saving event says not to keep it.
+TEST_F(Pipeline, TheLogHoldsTheReportWhileTheDialogIsUpAndOnceAfterIt) {
+  TLookingHost host;
+  host.LogFile = Log;
+  SetDialogHost(&host);
+  struct TCase {
+    bool Keep;  // the answer of the action-2 handler
+  };
+  for (const TCase& c : {TCase{true}, TCase{false}}) {
+    SCOPED_TRACE(c.Keep);
+    std::filesystem::remove(Log);
+    DeroroLogGlobalHandlers().ExceptionActionNotify = [keep = c.Keep](TObject*, const void*, int action, bool& execute) {
+      if (action == atSavingBugReport) execute = keep;
+    };
+    ReportCaught();
+    EXPECT_EQ(Occurrences(host.LogWhileShown, "The pipeline's failure"), 1) << "not logged before the dialog";
+    const std::string log = ReadTextFile(Log.string());
+    if (c.Keep) {
+      EXPECT_EQ(Occurrences(log, "The pipeline's failure"), 1);
+      EXPECT_EQ(Occurrences(log, "The user's note"), 1);
+    } else {
+      EXPECT_EQ(log.find("The pipeline's failure"), std::string::npos);
+    }
+  }
+  SetDialogHost(&Host);
+}
+
+// A dialog that ends without an answer sends nothing; the screenshot the
+// user left out is neither saved nor named for the archive.
+TEST_F(Pipeline, OnlyTheUsersAnswerSendsAndOnlyWhatTheUserKept) {
+  TLookingHost host;
+  host.LogFile = Log;
+  TCountingSender sender;
+  SetDialogHost(&host);
+  SetReportSender(&sender);
+  TDeroroModuleOptions& o = CurrentDeroroLogOptions();
+  o.SetMailMode(2);
+  const uint16_t sendFlags = o.SendFlags();
+  o.SetSendFlags(sendFlags | 0x10);
+  struct TCase {
+    bool Fails, Screenshot;
+    int Sent, Saved;
+  };
+  for (const TCase& c : {TCase{true, true, 0, 0}, TCase{false, false, 1, 0}, TCase{false, true, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.Fails << c.Screenshot);
+    host.Fails = c.Fails;
+    host.Screenshot = c.Screenshot;
+    host.Saved = sender.Sent = 0;
+    sender.Screenshot = "unset";
+    ReportCaught();
+    EXPECT_EQ(sender.Sent, c.Sent);
+    EXPECT_EQ(host.Saved, c.Saved);
+    if (c.Sent) {
+      EXPECT_EQ(sender.Screenshot.empty(), !c.Screenshot) << sender.Screenshot;
+    }
+    EXPECT_NE(ReadTextFile(Log.string()).find("The pipeline's failure"), std::string::npos);
+  }
+  o.SetSendFlags(sendFlags);
+  SetReportSender(nullptr);
+  SetDialogHost(&Host);
+}

@@ -72,6 +72,18 @@ size_t SeparatorColumn(const std::string& report, size_t lineStart) {
 
 namespace {
 
+// The first size bytes of the open file.
+bool ReadHeld(int fd, size_t size, std::string& bytes) {
+  bytes.resize(size);
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, size - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
 bool HasLoneBreak(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) return true;
@@ -204,6 +216,32 @@ void TLogFile::AddReport(const std::string& text, int capacity) {
   Reports.push_back(text + std::string(ReportEnd));
 }
 
+namespace {
+// A report as a load gives it back: breaks as CR-LF, and the number of
+// pairs it ends with (which a load may change) left out.
+std::string ComparableReport(const std::string& report) {
+  std::string text = NormalizeLineBreaks(report);
+  while (text.ends_with(CrLf)) text.resize(text.size() - 2);
+  return text;
+}
+}  // namespace
+
+int TLogFile::IndexOfReport(const std::string& report) const {
+  const std::string wanted = ComparableReport(report);
+  if (wanted.empty()) return -1;
+  for (int i = ReportCount() - 1; i >= 0; --i)
+    if (ComparableReport(Reports[size_t(i)]) == wanted) return i;
+  return -1;
+}
+
+void TLogFile::ReplaceReport(int index, const std::string& text) {
+  Reports.at(static_cast<size_t>(index)) = text + std::string(ReportEnd);
+}
+
+void TLogFile::DeleteReport(int index) {
+  if (index >= 0 && index < ReportCount()) Reports.erase(Reports.begin() + index);
+}
+
 void TLogFile::Save() {
   if (Handle < 0) Open(false);
   std::string text = AllText();
@@ -211,10 +249,28 @@ void TLogFile::Save() {
   // separator: the file still ends with exactly four.
   if (text.size() >= SeparatorLength + 2 && text.compare(text.size() - SeparatorLength - 2, 2, CrLf) == 0)
     text.resize(text.size() - 2);
+  // The file is rewritten in place (its lock is on this file): a write that
+  // fails half way (a full disk, a size limit) must not leave the reports
+  // it held half overwritten. The room for a longer text is taken first
+  // (file systems that cannot reserve room are written as they are), and
+  // a write that fails all the same puts back what the file held.
+  struct stat info;
+  const off_t held = ::fstat(Handle, &info) == 0 ? info.st_size : -1;
+  if (held >= 0 && off_t(text.size()) > held) {
+    const int reserved = ::fallocate(Handle, FALLOC_FL_KEEP_SIZE, 0, off_t(text.size()));
+    if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR)
+      throw EStreamError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+  }
+  std::string before;
+  if (held > 0 && !ReadHeld(Handle, size_t(held), before))
+    throw EStreamError("Cannot read file \"" + FileName + "\". " + std::strerror(errno));
+  const auto failed = [&](int error) {
+    if (held >= 0 && ::lseek(Handle, 0, SEEK_SET) == 0 && WriteAll(Handle, before)) (void)!::ftruncate(Handle, held);
+    return EStreamError("Cannot write file \"" + FileName + "\". " + std::strerror(error));
+  };
   if (::lseek(Handle, 0, SEEK_SET) < 0) throw EStreamError("Cannot write file \"" + FileName + "\"");
-  if (!WriteAll(Handle, text)) throw EStreamError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
-  if (::ftruncate(Handle, static_cast<off_t>(text.size())) != 0)
-    throw EStreamError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+  if (!WriteAll(Handle, text)) throw failed(errno);
+  if (::ftruncate(Handle, static_cast<off_t>(text.size())) != 0) throw failed(errno);
   Created = false;
 }
 

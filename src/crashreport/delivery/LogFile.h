@@ -41,7 +41,15 @@ public:
   // Appends text and three CR-LF pairs; with capacity other than -1 the
   // oldest reports go first, so that capacity remain.
   void AddReport(const std::string& text, int capacity);
-  // Rewrites the whole file (creating it when it did not exist).
+  // The index of the last report that holds this text (as AddReport got
+  // it, or as Report() gives it; line breaks compared as CR-LF, the breaks
+  // at its end left out), -1 when the log holds none.
+  int IndexOfReport(const std::string& report) const;
+  // Puts text, stored as AddReport stores it, in the place of a report.
+  void ReplaceReport(int index, const std::string& text);
+  void DeleteReport(int index);
+  // Rewrites the whole file (creating it when it did not exist). A failure
+  // (a full disk, a size limit) leaves the file as it was.
   void Save();
   // The index of the last report in which one of the named fields ("n.m")
   // holds its value, -1 when none does.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "Exceptions.h"
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
 #include "ui/ModuleOptions.h"
@@ -58,7 +59,10 @@ void TReportFolder::RemoveIfEmpty() {
   }
 }
 
-std::string TLogManager::LogFileName() const { return ExpandVariables(Options.LogFileName(Context.ModuleFileName)); }
+std::string TLogManager::LogFileName() const {
+  if (!Moved->FileName.empty()) return Moved->FileName;
+  return ExpandVariables(Options.LogFileName(Context.ModuleFileName));
+}
 
 void TLogManager::OpenSharedLog() {
   const std::string name = LogFileName();
@@ -67,6 +71,36 @@ void TLogManager::OpenSharedLog() {
     SharedLogFileName = name;
     SharedLogFile = std::make_unique<TLogFile>(name, false);
   }
+}
+
+void TLogManager::SaveSharedLog(int index, int capacity) {
+  std::string reason;
+  try {
+    SharedLogFile->Save();
+    return;
+  } catch (const std::exception& e) {
+    if (!Moved->FileName.empty() || index < 0 || index >= SharedLogFile->ReportCount()) throw;
+    reason = e.what();
+  }
+  // A folder of our own: a fixed name in a shared temporary folder could
+  // be a link someone else laid to a file of the user's.
+  const std::string folder = MakePrivateFolder("DeroroLog");
+  if (folder.empty()) throw EStreamError(reason + "\r\nNo folder could be made in " + TemporaryFolder() + ".");
+  const std::string name = folder + ExtractFileName(SharedLogFile->FileName);
+  try {
+    auto moved = std::make_unique<TLogFile>(name, false);
+    std::string report = SharedLogFile->Report(index);
+    if (report.ends_with("\r\n\r\n\r\n")) report.resize(report.size() - 6);  // AddReport ends it again
+    moved->AddReport(report, capacity);
+    moved->Save();
+    SharedLogFile = std::move(moved);
+  } catch (const std::exception& e) {
+    RemovePrivateFolder(folder);
+    throw EStreamError(reason + "\r\n" + e.what());
+  }
+  SharedLogFileName = name;
+  Moved->FileName = name;
+  Moved->Reason = reason;
 }
 
 void TLogManager::CheckDuplicateReport(bool countIt) {
@@ -109,7 +143,8 @@ std::string TLogManager::MakeOutputFileName(const std::string& fileName) const {
 }
 
 std::string TLogManager::ScreenshotFileName() const {
-  return Options.SendFlags() & sendflag::Screenshot ? ReportFolder() + "Screenshot.png" : std::string();
+  return (Options.SendFlags() & sendflag::Screenshot) && Context.ScreenshotWanted ? ReportFolder() + "Screenshot.png"
+                                                                                   : std::string();
 }
 
 std::string TLogManager::LogCopyFileName() const { return ReportFolder() + ExtractFileName(LogFileName()); }

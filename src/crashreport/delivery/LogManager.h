@@ -22,6 +22,7 @@ struct TReportContext {
   std::string ExceptionId;        // field 2.7, four hexadecimal digits
   std::time_t TimeStamp = 0;      // when the exception was raised
   bool HtmlPageCaptured = false;  // a last HTML page was kept
+  bool ScreenshotWanted = true;   // as the options ask, unless the user left it out
   std::string PassPhrase;         // for enciphered names in the XML copy
   TModuleHandle ModuleBase = 0;
   std::string ModuleFileName;     // the module the options belong to
@@ -61,10 +62,20 @@ public:
   // (a sending thread's own copy); the shared log stays closed.
   TLogManager(const TLogManager& source, const TDeroroModuleOptions& options)
       : SharedLogFileName(source.SharedLogFileName), DuplicateFound(source.DuplicateFound), Folder(source.Folder),
-        Options(options), Context(source.Context) {}
+        Moved(source.Moved), Options(options), Context(source.Context) {}
 
   void OpenSharedLog();
   void CloseSharedLog() { SharedLogFile.reset(); }
+  // Saves the open shared log. When its file cannot be written (a full
+  // disk, a folder without write access) the report at index goes alone
+  // into a log of the same name in a private folder of the temporary
+  // folder, which is this report's log from then on (MovedLog, MoveReason).
+  // Throws, with both reasons, when that cannot be written either.
+  void SaveSharedLog(int index, int capacity);
+  // The log this report went to in the temporary folder ("" while it is
+  // in its own place), and why its own could not be written.
+  const std::string& MovedLog() const { return Moved->FileName; }
+  const std::string& MoveReason() const { return Moved->Reason; }
   // With "skip duplicates" on: finds a logged report with the same
   // identifier and, with countIt, raises its "Count" field (adding the
   // field when it was hidden) and saves. Always closes the shared log.
@@ -87,6 +98,9 @@ public:
   void SaveLastHTMLPage(const std::string& html) const;
   // A last page became known after the manager was made.
   void SetHtmlPageCaptured(bool captured) { Context.HtmlPageCaptured = captured; }
+  // The user left the screenshot out (the detailed dialog's box): it is
+  // neither saved with the report nor attached.
+  void SetScreenshotWanted(bool wanted) { Context.ScreenshotWanted = wanted; }
   // Writes the XML copy of the log copy in the temporary folder.
   void ExportLogAsXML() const;
   void BuildAttachmentList(std::vector<std::string>& list, bool forMail) const;
@@ -102,6 +116,10 @@ private:
   std::string ReportFolder() const { return Folder->Path(); }
 
   std::shared_ptr<TReportFolder> Folder;
+  struct TMovedLog {
+    std::string FileName, Reason;
+  };
+  std::shared_ptr<TMovedLog> Moved = std::make_shared<TMovedLog>();
   const TDeroroModuleOptions& Options;
   TReportContext Context;
 };

@@ -104,16 +104,14 @@ std::string CopyToFreeName(const std::string& source, const std::string& folder,
   return {};
 }
 
-// Tells the user, in a message box or, in a program without windows, on
-// standard error.
+}  // namespace
+
 void TellUser(const std::string& caption, const std::string& text, bool error) {
   if (TDeliveryDisplay* display = DeliveryDisplay())
     display->ShowMessage(caption, text, error);
   else
     std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
 }
-
-}  // namespace
 
 TDeliveryDisplay* DeliveryDisplay() { return Display; }
 void SetDeliveryDisplay(TDeliveryDisplay* display) { Display = display; }
@@ -290,6 +288,9 @@ void FinishRequestedAction(const TPipelineContext& context) {
   const uint8_t action = RequestedActionOf(context);
   if (!action) return;
   const std::string caption = context.Options ? context.Options->GetText(3) : std::string("Error");
+  // The dialogs told the user already (a helper started from a program
+  // file that cannot be run would show nothing): standard error only.
+  if (action == 2 && context.Dialog && context.Dialog->RestartProblemTold) RestartOrTerminate(true);
   RestartOrTerminate(action == 2, [&caption](const std::string& text) {
     // The user reads the message for as long as it takes: the stall guard
     // must not end the program under it.

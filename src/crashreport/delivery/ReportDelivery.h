@@ -40,6 +40,9 @@ public:
 };
 TDeliveryDisplay* DeliveryDisplay();
 void SetDeliveryDisplay(TDeliveryDisplay* display);  // null: none
+// Tells the user, in a message box of the display or, without one (a
+// program without windows), on standard error.
+void TellUser(const std::string& caption, const std::string& text, bool error);
 
 // Archives kept in the log folder after failed deliveries.
 constexpr size_t KeptArchiveCount = 10;

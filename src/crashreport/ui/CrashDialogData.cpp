@@ -160,6 +160,8 @@ void Fields(TWriter& w, const TCrashDialogData& d) {
   w.I32(d.ExceptionCounter);
   w.Bool(d.DuplicateFound);
   w.I32(d.CrashedPid);
+  w.Str(d.RestartProgram);
+  w.Str(d.RestartFolder);
   w.U8(d.DialogKindInForce);
   w.Bool(d.DialogShownAgain);
   w.Bool(d.DialogShown);
@@ -175,6 +177,7 @@ void Fields(TWriter& w, const TCrashDialogData& d) {
   w.I32(d.DialogWorkArea.Top);
   w.I32(d.DialogWorkArea.Right);
   w.I32(d.DialogWorkArea.Bottom);
+  w.Bool(d.RestartProblemTold);
 }
 
 void Fields(TReader& r, TCrashDialogData& d) {
@@ -200,6 +203,8 @@ void Fields(TReader& r, TCrashDialogData& d) {
   d.ExceptionCounter = r.I32();
   d.DuplicateFound = r.Bool();
   d.CrashedPid = r.I32();
+  d.RestartProgram = r.Str();
+  d.RestartFolder = r.Str();
   d.DialogKindInForce = r.U8();
   d.DialogShownAgain = r.Bool();
   d.DialogShown = r.Bool();
@@ -215,6 +220,7 @@ void Fields(TReader& r, TCrashDialogData& d) {
   d.DialogWorkArea.Top = r.I32();
   d.DialogWorkArea.Right = r.I32();
   d.DialogWorkArea.Bottom = r.I32();
+  d.RestartProblemTold = r.Bool();
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ struct TCrashDialogData {
   int32_t ExceptionCounter = 1;
   bool DuplicateFound = false;
   int32_t CrashedPid = 0;  // whose windows the keep-in-front and the screenshot look at
+  // What the restart would run: the program file and the folder it starts in.
+  std::string RestartProgram, RestartFolder;
 
   // Dialog state (in and out).
   uint8_t DialogKindInForce = 0;
@@ -70,6 +72,8 @@ struct TCrashDialogData {
   std::string StepsText;
   std::string UserEmail;  // a valid address the short dialog accepted, else empty
   TDialogRect DialogWorkArea;
+  // The dialogs told the user that the restart asked for cannot be done.
+  bool RestartProblemTold = false;
 
   const std::string& Text(int index) const { return Texts.at(static_cast<size_t>(index)); }
   bool operator==(const TCrashDialogData&) const = default;
@@ -86,7 +90,7 @@ bool TerminateShown(const TCrashDialogData& data);   // an action and more error
 int LowerBand(const TCrashDialogData& data);
 
 // The versioned file of the helper: "QCDL", version, then the fields.
-constexpr uint32_t DialogDataVersion = 1;
+constexpr uint32_t DialogDataVersion = 2;
 std::string SerializeDialogData(const TCrashDialogData& data);
 // False (data unchanged in part) for a short, damaged or foreign file;
 // never reads past the bytes, and refuses sizes beyond what a report holds.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,15 +172,34 @@ pid_t SpawnDetached(const TRestartCommand& command, int* error) {
   return failed == 0 ? child : -1;
 }
 
+std::string RestartFailureText(const TRestartCommand& command, int error) {
+  return "The application could not be restarted: " +
+         (command.Program.empty() ? std::string("Its program file is not known") : command.Program) +
+         (command.Folder.empty() ? std::string() : " in " + command.Folder) + ": " + std::strerror(error) + ".";
+}
+
+std::string RestartProblem(const TRestartCommand& command) {
+  if (command.Program.empty()) return RestartFailureText(command, ENOENT);
+  struct stat info;
+  if (!command.Folder.empty()) {
+    if (::stat(command.Folder.c_str(), &info) != 0) return RestartFailureText(command, errno);
+    if (!S_ISDIR(info.st_mode)) return RestartFailureText(command, ENOTDIR);
+    if (::access(command.Folder.c_str(), X_OK) != 0) return RestartFailureText(command, errno);
+  }
+  if (::stat(command.Program.c_str(), &info) != 0) return RestartFailureText(command, errno);
+  if (!S_ISREG(info.st_mode)) return RestartFailureText(command, EACCES);
+  // access() lets root pass a file without any execute bit: exec does not.
+  if (::access(command.Program.c_str(), X_OK) != 0 || !(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+    return RestartFailureText(command, EACCES);
+  return {};
+}
+
 void RestartOrTerminate(bool restart, const TTellFailure& tell) {
   if (restart) {
     const TRestartCommand command = RestartCommand();
     int error = 0;
     if (SpawnDetached(command, &error) < 0) {
-      const std::string text = "The application could not be restarted: " +
-                               (command.Program.empty() ? std::string("Its program file is not known") : command.Program) +
-                               (command.Folder.empty() ? std::string() : " in " + command.Folder) + ": " +
-                               std::strerror(error) + ".";
+      const std::string text = RestartFailureText(command, error);
       if (tell) tell(text);
       else std::fprintf(stderr, "%s\n", text.c_str());
     }

@@ -51,6 +51,13 @@ TRestartCommand RestartCommand();
 // Starts command in a new session, without the report's variables; the
 // child's id, or -1 with the reason in error (an errno value).
 pid_t SpawnDetached(const TRestartCommand& command, int* error = nullptr);
+// Why command cannot start (its folder is gone, its file is not a program
+// this user may run), as the user is told; "" when nothing stands in the
+// way. The dialogs ask while they are still on screen: once the program
+// file cannot be run, no helper started from it can tell the user later.
+std::string RestartProblem(const TRestartCommand& command);
+// The text of a restart that failed with error (an errno value).
+std::string RestartFailureText(const TRestartCommand& command, int error);
 
 // Spawn attributes for every program the reporter starts: it runs with no
 // signal blocked and every signal's disposition the default, whatever the

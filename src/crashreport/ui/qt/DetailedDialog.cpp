@@ -156,6 +156,7 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
                                                     Ui->Id5000})
     w->setFont(Fonts.MessageFont);
   const bool send = SendShown(Data), shot = ScreenshotShown(Data);
+  ScreenshotOffered = send && shot;
   Ui->Id3000->setChecked(Data.SendWanted && (Data.DialogFlags & 0x01));
   Ui->Id4000->setChecked(Data.ScreenshotWanted && (Data.DialogFlags & 0x02));
   Ui->Id4000->setEnabled(Ui->Id3000->isChecked());
@@ -442,7 +443,8 @@ void TDetailedDialog::done(int result) {
   if (!Ended) {
     Ended = true;
     Data.SendWanted = Data.SendWanted && Ui->Id3000->isChecked();
-    Data.ScreenshotWanted = Ui->Id4000->isChecked();
+    // Only a box the user could see decides; a hidden one keeps the options' choice.
+    if (ScreenshotOffered) Data.ScreenshotWanted = Ui->Id4000->isChecked();
     Data.CopyWanted = Data.CopyWanted && Ui->Id5000->isChecked();
     Data.DialogFlags = static_cast<uint16_t>((Data.DialogFlags & ~0x03) | (Data.SendWanted ? 0x01 : 0) |
                                              (Ui->Id4000->isChecked() ? 0x02 : 0));

@@ -85,6 +85,7 @@ private:
   bool PlacementLoaded = false;
   bool Initialised = false;
   bool Ended = false;
+  bool ScreenshotOffered = false;  // box 4000 was shown
   int Band = 0;
   QRect LinkRect;
   bool LinkHovered = false;

@@ -4,6 +4,7 @@
 
 #include "ModalUI.h"
 #include "ui/InternalFailure.h"
+#include "ui/ProcessServices.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/ReproduceRequestDialog.h"
 #include "ui/qt/ShortDialog.h"
@@ -14,6 +15,16 @@ namespace {
 
 void MessageBoxOfException(TCrashDialogData& data) {
   ModalUI().MessageBox(data.ExceptionMessage, data.Text(3), TMsgDlgType::mtError, mbOK);
+}
+
+// A restart that cannot start is told now, while this helper is on screen:
+// the program then ends without one.
+void TellRestartProblem(TCrashDialogData& data) {
+  if (data.RestartProblemTold || data.RestartProgram.empty()) return;
+  const std::string problem = RestartProblem({data.RestartProgram, {}, data.RestartFolder});
+  if (problem.empty()) return;
+  ModalUI().MessageBox(problem, data.Text(3), TMsgDlgType::mtError, mbOK);
+  data.RestartProblemTold = true;
 }
 
 }  // namespace
@@ -55,6 +66,7 @@ void ShowDialog(TCrashDialogData& data, bool firstCall, const TDialogCallbacks& 
       // A handler that cancels the termination gets the dialog again.
       again = !data.TerminateRequested;
     }
+    if (data.TerminateRequested && data.TerminateButtonAction == 2) TellRestartProblem(data);
     if (!data.DialogShown) {
       ReportWarning(eeShowError, "Cannot show the DialogBox window.");
       data.DialogKindInForce = 0;

@@ -148,7 +148,11 @@ public:
     std::string dialog;
     while (std::getline(s, dialog, ';')) Dialogs.push_back(dialog);
   }
-  int MessageBox(const std::string&, const std::string&, TMsgDlgType, unsigned) override { return mrOk; }
+  int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type, unsigned) override {
+    const char* kind = type == TMsgDlgType::mtError ? "error " : "information ";
+    Record(std::string("MESSAGE ") + kind + caption + " | " + text);
+    return mrOk;
+  }
   int MessageDlg(const std::string&, TMsgDlgType, unsigned) override { return mrOk; }
   int ShowModal(TModalForm& form) override {
     auto* widget = dynamic_cast<QDialog*>(&form);
@@ -191,6 +195,15 @@ private:
     auto* request = dynamic_cast<TReproduceRequestDialog*>(&dialog);
     if (name == "shot") {
       dialog.grab().save(QString::fromStdString(value), "PNG");
+    } else if (name == "wait") {
+      // Until the test made the file (20 s at most): the test changes the
+      // world while the dialog is up.
+      QElapsedTimer clock;
+      clock.start();
+      while (::access(value.c_str(), F_OK) != 0 && clock.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ::usleep(20000);
+      }
     } else if (shortDialog) {
       if (name == "send") shortDialog->SendClicked();
       else if (name == "dontsend" || name == "ok") shortDialog->DontSendClicked();
@@ -207,6 +220,7 @@ private:
       else if (name == "custom") detailed->CustomClicked();
       else if (name == "details") detailed->ToggleDetails();
       else if (name == "copy") detailed->Form()->Id5000->setChecked(true);
+      else if (name == "noshot") detailed->Form()->Id4000->setChecked(false);
       else if (name == "page") detailed->Form()->Id1000->setCurrentIndex(std::atoi(value.c_str()));
     } else if (request) {
       if (name == "steps") request->findChild<QPlainTextEdit*>("Id101")->setPlainText(QString::fromStdString(value));
@@ -331,6 +345,10 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
       std::fprintf(stderr, "%s\n%s\n", data.Text(3).c_str(), data.ExceptionMessage.c_str());
     data.DialogKindInForce = 0;
     data.DialogFailed = true;
+    // No answer (the helper was killed, its display ended, or it never
+    // showed): as the close box, Don't Send; the log keeps the report.
+    data.SendWanted = false;
+    data.CopyWanted = false;
     return false;
   }
   data = std::move(back);

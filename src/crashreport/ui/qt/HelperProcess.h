@@ -20,8 +20,10 @@
 // each dialog from it instead of waiting for a person (tests): dialogs are
 // separated by ";", steps by ",": "send", "dontsend", "link", "ok",
 // "escape", "terminate" (the detailed dialog's button, the short dialog's
-// box), "custom", "details", "copy", "email=<text>",
-// "steps=<text>", "page=<n>", "shot=<png file>" (the window as shown).
+// box), "custom", "details", "copy", "noshot" (the screenshot box
+// unticked), "email=<text>", "steps=<text>", "page=<n>", "shot=<png
+// file>" (the window as shown), "wait=<file>" (until it exists, 20 s at
+// most); the dialogs' own message boxes are answered OK.
 //
 // With DEROROLOG_DIALOG_RECORD naming a file, the helpers append one line
 // for each thing they showed, so a test can see what a user would have
@@ -29,7 +31,7 @@
 // each scripted dialog, "PROGRESS SHOWN modal|modeless", "PROGRESS TEXT
 // <text>", "PROGRESS POSITION <n>", "PROGRESS CLOSED" for the send window,
 // "MESSAGE information|error <caption> | <text>" for a message box (line
-// breaks written as "\n"), "CLIPBOARD <n> bytes" for a clipboard copy.
+// breaks written as "\n"; also one the dialogs raise in a scripted run), "CLIPBOARD <n> bytes" for a clipboard copy.
 #include <sys/types.h>
 
 #include <memory>

@@ -23,6 +23,9 @@ TCrashDialogData TPipelineDialogHost::OptionsOf(const TPipelineContext& c) {
   // come with TerminateAfterErrors).
   d.ExceptionCounter = std::max(1, c.ExceptionCounter);
   d.CrashedPid = static_cast<int32_t>(::getpid());
+  const TRestartCommand restart = RestartCommand();
+  d.RestartProgram = restart.Program;
+  d.RestartFolder = restart.Folder;
   if (c.Dialog) {
     const TDialogState& s = *c.Dialog;
     d.DialogKindInForce = s.DialogKindInForce;
@@ -74,6 +77,7 @@ void TPipelineDialogHost::TakeBack(const TCrashDialogData& d, TPipelineContext& 
     s.CopyWanted = d.CopyWanted;
     s.Cancelled = d.Cancelled;
     s.TerminateRequested = d.TerminateRequested;
+    s.RestartProblemTold = d.RestartProblemTold;
   }
   if (c.Options) {
     c.Options->SetDialogFlags(d.DialogFlags);
