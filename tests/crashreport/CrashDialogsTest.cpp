@@ -597,6 +597,49 @@ TEST_F(CrashDialogs, LongMessagesScrollInsideTheScreen) {
   fits(request, area, request.findChild<QPushButton*>("Id2"), request.findChild<QScrollArea*>("Id100Area"));
 }
 
+// A path of long folder names, which the label would cut at its right edge,
+// is shown in the scrolling view, which breaks such runs anywhere; text of
+// short words stays in the label, as in any message box. On a screen of
+// 1280x1024, where such a box is not too high, in a child run of this test
+// (a screen's size is fixed when the application starts).
+TEST_F(CrashDialogs, MessageBoxesShowRunsWiderThanTheLabelWhole) {
+  if (!std::getenv("CRASH_DIALOGS_LARGE_SCREEN")) {
+    const std::string config = (Folder / "screen.json").string();
+    std::ofstream(config) << R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                          << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    const std::string command = "CRASH_DIALOGS_LARGE_SCREEN=1 QT_QPA_PLATFORM='offscreen:configfile=" + config +
+                                "' /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter=CrashDialogs.MessageBoxesShowRunsWiderThanTheLabelWhole >'" +
+                                (Folder / "large.out").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(Folder / "large.out");
+    EXPECT_EQ(status, 0) << std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
+  std::string path = "/home/user";
+  while (path.size() < 3700) path += "/" + std::string(244, char('a' + path.size() % 26));
+  path += "/results.csv";
+  struct TCase {
+    std::string Text;
+    bool Scrolls;
+  };
+  for (const TCase& c : {TCase{"Cannot create file " + path + ".\r\nNo space left on device.", true},
+                         TCase{"The file " + std::string(120, 'x') + " is open elsewhere.", true},
+                         TCase{"The file /home/user/data/results.csv is open elsewhere. Close it and try again.", false}}) {
+    SCOPED_TRACE(c.Text.substr(0, 40));
+    TScrollingMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(c.Text));
+    box.show();
+    QApplication::processEvents();
+    ASSERT_EQ(box.TextView() != nullptr, c.Scrolls);
+    EXPECT_TRUE(box.screen()->availableGeometry().contains(box.frameGeometry()));
+    if (!c.Scrolls) continue;
+    QString shown = QString::fromStdString(c.Text);
+    shown.replace("\r\n", "\n");
+    EXPECT_EQ(box.TextView()->toPlainText(), shown);
+  }
+}
+
 TEST_F(CrashDialogs, ProgressWindowSitsInTheCorner) {
   Data.DialogWorkArea = {0, 0, 1000, 700};
   TSendProgressDialog modeless(Data, false);

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -41,7 +43,29 @@ void TScrollingMessageBox::UpdateSize() {
 void TScrollingMessageBox::showEvent(QShowEvent* event) {
   if (!View && text().size() > LabelLimit) ScrollText();
   QMessageBox::showEvent(event);  // sizes the box for its label and places it
-  if (!View && !FitsScreen()) ScrollText();
+  if (!View && (!FitsScreen() || RunWiderThanLabel())) ScrollText();
+}
+
+bool TScrollingMessageBox::RunWiderThanLabel() const {
+  // The label breaks lines between words only: a longer run (a path's
+  // folder name) is cut at its right edge, and that text cannot be read.
+  const auto* label = findChild<QLabel*>("qt_msgbox_label");
+  if (!label || label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text())))
+    return false;
+  const int width = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+  const QFontMetrics metrics(label->font());
+  QString message = text();
+  message.replace("\r\n", "\n");
+  for (const QString& line : message.split('\n')) {
+    if (metrics.horizontalAdvance(line) <= width) continue;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+    qsizetype start = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+      if (metrics.horizontalAdvance(line.mid(start, at - start).trimmed()) > width) return true;
+      start = at;
+    }
+  }
+  return false;
 }
 
 namespace {

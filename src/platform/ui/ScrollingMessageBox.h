@@ -1,10 +1,11 @@
 #pragma once
 // A message box that stays within the available area of its screen however
-// long its text: a text too high for the screen is shown in a read-only,
-// scrolling view of bounded height in place of the label, and the buttons
-// stay shown below it. A text the screen holds is shown as in any message
-// box; icons, buttons, the default and Escape buttons, shortcuts and
-// results are QMessageBox's own.
+// long its text: a text too high for the screen, or with a run wider than
+// the label (a long path), is shown in a read-only, scrolling view of
+// bounded height in place of the label, and the buttons stay shown below
+// it. A text the screen holds is shown as in any message box; icons,
+// buttons, the default and Escape buttons, shortcuts and results are
+// QMessageBox's own.
 #include <QMessageBox>
 
 class QPlainTextEdit;
@@ -31,6 +32,8 @@ protected:
 private:
   // Whether the box, with a window frame, fits the available area.
   bool FitsScreen() const;
+  // Whether a line holds a run that cannot break and is wider than the label.
+  bool RunWiderThanLabel() const;
   // Moves the text from the label into the view and sizes it for the area.
   void ScrollText();
   // Room for the window manager's frame and title bar.
