@@ -640,6 +640,49 @@ TEST_F(CrashDialogs, MessageBoxesShowRunsWiderThanTheLabelWhole) {
   }
 }
 
+// The short dialog's message is reached with Tab from the buttons, shows
+// where the keyboard is, and scrolls with the keys the program's message
+// box takes.
+TEST_F(CrashDialogs, TheShortDialogsMessageIsReadFromTheKeyboard) {
+  std::string words;
+  while (words.size() < 5000) words += "Overflow near 0x0000555555561234; ";
+  Data.ExceptionMessage = words;
+  Data.DialogFlags = 0x80 | 0x08;
+  TShortDialog dialog(Data);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QApplication::processEvents();
+  auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    QKeyEvent down(QEvent::KeyPress, key, modifiers), up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target, &up);
+    QApplication::processEvents();
+  };
+  QPlainTextEdit* message = dialog.Form()->Id103;
+  dialog.Form()->Id1000->setFocus();
+  std::vector<QString> stops;
+  for (int i = 0; i < 8 && QApplication::focusWidget() != message; ++i) {
+    press(Qt::Key_Tab);
+    stops.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none");
+  }
+  ASSERT_EQ(QApplication::focusWidget(), message) << testing::PrintToString(stops);
+  EXPECT_EQ(stops.size(), 1u);  // straight after the button
+  EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByKeyboard);  // a caret shows the focus
+  QScrollBar* bar = message->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  press(Qt::Key_PageDown);
+  EXPECT_GT(bar->value(), 0);
+  press(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  press(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(bar->value(), 0);
+  // Escape still answers the dialog.
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(Data.Cancelled);
+}
+
 TEST_F(CrashDialogs, ProgressWindowSitsInTheCorner) {
   Data.DialogWorkArea = {0, 0, 1000, 700};
   TSendProgressDialog modeless(Data, false);

@@ -16,6 +16,15 @@
 #include <algorithm>
 #include <cmath>
 
+void MakeKeyboardReadable(QPlainTextEdit* text) {
+  text->setReadOnly(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text->setFocusPolicy(Qt::StrongFocus);
+  QPalette colours = text->palette();
+  colours.setColor(QPalette::Base, text->window()->palette().color(QPalette::Window));
+  text->setPalette(colours);
+}
+
 TScrollingMessageBox::TScrollingMessageBox(QWidget* parent) : QMessageBox(parent) {}
 
 TScrollingMessageBox::TScrollingMessageBox(Icon icon, const QString& caption, const QString& text,
@@ -115,19 +124,13 @@ void TScrollingMessageBox::ScrollText() {
   message.replace("\r\n", "\n");
   View = new QPlainTextEdit(this);
   View->setObjectName("Message");
-  View->setReadOnly(true);
   View->setFrameShape(QFrame::NoFrame);
   View->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   const QTextOption::WrapMode wrap = WrapFor(message);
   View->setWordWrapMode(wrap);
   View->document()->setDocumentMargin(0);
-  // Read like the label it replaces. Reached by Tab or a click, it takes
-  // only the keys that scroll or select: Enter, Escape and the buttons'
-  // letters still answer the box.
-  QPalette colours = View->palette();
-  colours.setColor(QPalette::Base, palette().color(QPalette::Window));
-  View->setPalette(colours);
-  View->setFocusPolicy(Qt::StrongFocus);
+  // Read like the label it replaces, and from the keyboard too.
+  MakeKeyboardReadable(View);
   View->setFont(label->font());
   label->hide();
   grid->addWidget(View, row, column, rows, columns);

@@ -10,6 +10,12 @@
 
 class QPlainTextEdit;
 
+// A read-only text that reads like a label and is read from the keyboard:
+// Tab reaches it, a caret shows that it has the keys, and the arrow keys,
+// PageUp and PageDown, Ctrl+Home and Ctrl+End scroll it. Enter, Escape and
+// the buttons' letters still answer its dialog.
+void MakeKeyboardReadable(QPlainTextEdit* text);
+
 class TScrollingMessageBox : public QMessageBox {
 public:
   explicit TScrollingMessageBox(QWidget* parent = nullptr);

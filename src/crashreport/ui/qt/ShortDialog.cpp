@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "ScrollingMessageBox.h"
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
 #include "ui_ShortDialog.h"
@@ -48,9 +49,9 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
   for (QLabel* label : Client()->findChildren<QLabel*>()) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Ui->Id103->document()->setDocumentMargin(0);
   Ui->Id103->setContentsMargins(0, 0, 0, 0);
-  QPalette pal = Ui->Id103->palette();
-  pal.setColor(QPalette::Base, palette().color(QPalette::Window));
-  Ui->Id103->setPalette(pal);
+  // The message as the program's message boxes show a long one: Tab reaches
+  // it and the keys scroll it.
+  MakeKeyboardReadable(Ui->Id103);
   connect(Ui->Id1000, &QPushButton::clicked, this, [this] { SendClicked(); });
   connect(Ui->Id1001, &QPushButton::clicked, this, [this] { DontSendClicked(); });
   connect(Ui->Id1002, &QPushButton::clicked, this, [this] { CustomClicked(); });
