@@ -988,11 +988,15 @@ TEST_F(DataSetCommands, EverydayCsvShapesKeepTheirFieldsWhenSaved) {
     Open(savedName);
     EXPECT_EQ(Main->DataGrid->Cells(2, 1), "9");
   }
-  // NA is read as missing: the column of numbers and NA stays numeric.
-  WriteFileBytes(File("values.csv"), "Site,Value\nA,NA\nB,2\n");
+  // NA is read as missing: the column of numbers and NA stays numeric. A
+  // header is a name ("Na", sodium), never a missing value.
+  WriteFileBytes(File("values.csv"), "Site,Na\nA,NA\nB,2\n");
   Open("values.csv");
   EXPECT_EQ(Main->DataGrid->Cells(2, 1), "NA");
   EXPECT_TRUE(Main->NumericColumns[2]);
+  EXPECT_EQ(Main->NumericMin[2], 2);
+  ASSERT_EQ(Main->ColumnList->Count(), 3);  // "Record" first
+  EXPECT_EQ((*Main->ColumnList)[2], "Na");
 }
 
 // The "Record" column was sized before the record numbers were written,
