@@ -2,6 +2,7 @@
 // empty grid, and the normalisation of a freshly filled grid.
 #include <QLabel>
 #include <QMenu>
+#include <algorithm>
 #include <filesystem>
 
 #include "CellPropGrid.h"
@@ -154,6 +155,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
   EmptyGrid(*DataGrid);
   DataPath = FolderPart(fileName, false);
   WorksheetName.clear();
+  SheetPlacement.Clear();
 
   bool done = false;
   // Whether the file's fields fall out as it was written, found before the
@@ -171,13 +173,15 @@ void TMain::LoadDataFile(const std::string& fileName) {
       MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     }
   } else {
-    TMyExcel(this).FillGrid(*DataGrid, sheet);
+    TMyExcel(this).FillGrid(*DataGrid, sheet, &SheetPlacement);
     WorksheetName = sheetName;
+    SheetPlacement.FileName = fileName;
+    SheetPlacement.SheetName = sheetName;
     done = true;
   }
 
   if (done) {
-    SetDataGrid(fileName);
+    SetDataGrid(fileName, delimitedText ? nullptr : &SheetPlacement);
     ReOpenMenu1->Remove(fileName);
     ReOpenMenu1->Add(fileName);
     NameResultsData(DataSetName(fileName));
@@ -185,6 +189,18 @@ void TMain::LoadDataFile(const std::string& fileName) {
     // was not read as it was written.
     if (fields.Suspect())
       MessageDlg(FieldCountWarning(fileName, fields, DataGrid->FileDelimiter()), TMsgDlgType::mtWarning, mbOK);
+    // A title above the table is no part of the data, nor its header.
+    if (!sheet.AboveTable.empty()) {
+      std::string texts;
+      for (const auto& [cell, text] : sheet.AboveTable) texts += "\r" + cell + ": \"" + text + "\"";
+      MessageDlg("Worksheet \"" + WorksheetName + "\" of " + fileName + " holds " +
+                     (sheet.AboveTable.size() == 1 ? "a text" : "texts") +
+                     " above its table, which the data leave out:" + texts + "\rThe columns are named by row " +
+                     std::to_string(sheet.HeaderRow) + ". A save keeps " +
+                     (sheet.AboveTable.size() == 1 ? "it" : "them") + " as " +
+                     (sheet.AboveTable.size() == 1 ? "it is." : "they are."),
+                 TMsgDlgType::mtWarning, mbOK);
+    }
   } else {
     DataFileName = NoFileName;
   }
@@ -223,7 +239,7 @@ void TMain::NameResultsData(const std::string& name) {
   LoggedDataName = name;
 }
 
-void TMain::SetDataGrid(const std::string& fileName) {
+void TMain::SetDataGrid(const std::string& fileName, TSheetPlacement* placement) {
   TCellGridModel& grid = *DataGrid;
   grid.SetCells(0, 0, "Record");
   {
@@ -259,8 +275,15 @@ void TMain::SetDataGrid(const std::string& fileName) {
   // Sized to their widest cell, exactly the columns whose every cell is
   // empty measure 0 and go; finding them needs no measuring.
   const TGridCells cells(grid, true);
-  for (int c = grid.ColCount() - 1; c >= 0; --c)
-    if (ColumnIsEmpty(cells, c)) grid.RemoveCol(c);
+  for (int c = grid.ColCount() - 1; c >= 0; --c) {
+    if (!ColumnIsEmpty(cells, c)) continue;
+    const int before = grid.ColCount();
+    grid.RemoveCol(c);
+    if (placement && grid.ColCount() < before && c < static_cast<int>(placement->Cols.size())) {
+      placement->Cols.erase(placement->Cols.begin() + c);
+      if (c < static_cast<int>(placement->Headers.size())) placement->Headers.erase(placement->Headers.begin() + c);
+    }
+  }
 
   std::vector<std::string> headers(grid.ColCount());
   for (int c = 1; c < grid.ColCount(); ++c) headers[c] = StripHeaderSuffix(grid.Cells(c, 0));
@@ -269,7 +292,12 @@ void TMain::SetDataGrid(const std::string& fileName) {
     if (headers[c] != grid.CellView(c, 0)) grid.SetCells(c, 0, headers[c]);
   // The record numbers are in place before the sizing, which then makes
   // the "Record" column as wide as its largest number.
-  RemoveBlankRows(grid);
+  RemoveBlankRows(grid, placement);
+  // What a save compares the header cells with.
+  if (placement) {
+    placement->Headers.assign(static_cast<size_t>(grid.ColCount()), {});
+    for (int c = 1; c < grid.ColCount(); ++c) placement->Headers[static_cast<size_t>(c)] = grid.Cells(c, 0);
+  }
   for (int r = 1; r < grid.RowCount(); ++r) grid.SetCells(0, r, std::to_string(r));
   SizeColumnsToText(grid, quickMetrics);
 
@@ -279,7 +307,7 @@ void TMain::SetDataGrid(const std::string& fileName) {
   DataPath = FolderPart(fileName, true);
 }
 
-void TMain::RemoveBlankRows(TCellGridModel& grid) {
+void TMain::RemoveBlankRows(TCellGridModel& grid, TSheetPlacement* placement) {
   TProgressJob job("Reviewing data");
   if (Progress) Progress->SetDescription("removing blank rows...");
   const int rows = grid.RowCount();
@@ -291,7 +319,21 @@ void TMain::RemoveBlankRows(TCellGridModel& grid) {
     blank[r] = RowIsBlank(cells, r);
   }
   // All at once: row by row, each removal would move every later row.
-  grid.RemoveRows(std::move(blank));
+  const int before = grid.RowCount();
+  grid.RemoveRows(blank);
+  if (!placement) return;
+  // The grid keeps its topmost row when every row would go.
+  const int flagged = static_cast<int>(std::count(blank.begin(), blank.end(), 1));
+  if (flagged > before - grid.RowCount())
+    for (int r = grid.FixedRows(); r < rows; ++r)
+      if (blank[r]) {
+        blank[r] = 0;
+        break;
+      }
+  std::vector<int> kept;
+  for (size_t r = 0; r < placement->Rows.size(); ++r)
+    if (r >= blank.size() || !blank[r]) kept.push_back(placement->Rows[r]);
+  placement->Rows = std::move(kept);
 }
 
 void TMain::PasteBtnClick() {
@@ -310,6 +352,7 @@ void TMain::PasteBtnClick() {
                  TMsgDlgType::mtError, mbOK);
       return;
     }
+    SheetPlacement.Clear();
     SetDataGrid(TempFileName);
     ReviewPending = true;
     UpdateAnalysisMenus();

@@ -155,44 +155,55 @@ void TMain::SaveModifiedData() {
   SaveDialog.Filter = OpenFilter;
   SaveDialog.InitialDir = DataPath;
   SaveDialog.FileName = DataFileName;
-  if (!AskSaveFileName(SaveDialog)) return;
-  const std::string fileName = SaveDialog.FileName;
-  const std::string ext = LowerExtension(fileName);
-  // The name is in the stored recently used files before anything is
-  // written: a save killed midway leaves its temporary file beside it, and
-  // the next start removes that. A failed save takes a free name out again.
-  ReOpenMenu1->Add(fileName);
-  const bool saved = [&] {
-    if (ext == ".xls" || ext == ".xlsx") {
-      // Both writers leave out the "Record" column.
-      TMyExcel chooser(this);
+  std::string fileName, ext;
+  for (bool saved = false; !saved;) {
+    if (!AskSaveFileName(SaveDialog)) return;
+    fileName = SaveDialog.FileName;
+    ext = LowerExtension(fileName);
+    // The name is in the stored recently used files before anything is
+    // written: a save killed midway leaves its temporary file beside it, and
+    // the next start removes that. A failed save takes a free name out again.
+    ReOpenMenu1->Add(fileName);
+    bool elsewhere = false;
+    saved = [&] {
+      if (ext == ".xls" || ext == ".xlsx") {
+        // Both writers leave out the "Record" column.
+        TMyExcel chooser(this);
+        std::error_code ec;
+        if (ExcelAvailable && std::filesystem::exists(fileName, ec)) {
+          const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
+          elsewhere = chooser.SaveElsewhere;
+          return written;
+        }
+        SheetPlacement.Clear();
+        return chooser.WriteBiffFile(*DataGrid, 0, 1, fileName);
+      }
+      try {
+        // The data columns without the "Record" column of record numbers,
+        // which the grid adds at every load (saving it would add one more
+        // column to the user's file at every round trip). The file is replaced
+        // only once the new content is completely written.
+        // A row added for typing and left blank is no record either.
+        const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->DataRowCount() - 1};
+        // Written as the file it was read from was (code page 1252 stays so);
+        // a .csv comma-separated unless it was read TAB-separated, other text
+        // files TAB-separated.
+        const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
+        WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), DataGrid->FileEncoding()));
+        SheetPlacement.Clear();
+        return true;
+      } catch (const std::exception& e) {
+        MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);
+        return false;
+      }
+    }();
+    if (!saved) {
       std::error_code ec;
-      return ExcelAvailable && std::filesystem::exists(fileName, ec)
-                 ? chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName)
-                 : chooser.WriteBiffFile(*DataGrid, 0, 1, fileName);
+      if (!std::filesystem::exists(fileName, ec)) ReOpenMenu1->Remove(fileName);
+      // The user kept a workbook that the save would have changed in part:
+      // the save dialog comes again for another name.
+      if (!elsewhere) return;
     }
-    try {
-      // The data columns without the "Record" column of record numbers,
-      // which the grid adds at every load (saving it would add one more
-      // column to the user's file at every round trip). The file is replaced
-      // only once the new content is completely written.
-      // A row added for typing and left blank is no record either.
-      const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->DataRowCount() - 1};
-      // Written as the file it was read from was (code page 1252 stays so);
-      // a .csv comma-separated unless it was read TAB-separated, other text
-      // files TAB-separated.
-      const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
-      WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), DataGrid->FileEncoding()));
-      return true;
-    } catch (const std::exception& e) {
-      MessageDlg(std::string("Cannot save the data\r") + e.what(), TMsgDlgType::mtError, mbOK);
-      return false;
-    }
-  }();
-  if (!saved) {
-    std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec)) ReOpenMenu1->Remove(fileName);
-    return;
   }
   DataFileName = fileName;
   // Results from here on come from the data in the file just written.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <unordered_map>
 
@@ -107,7 +108,43 @@ std::string SheetValueText(const TSheetValue& value) {
 }
 
 void TSheetGridTexts::Add(TSheetValue&& value) {
-  Texts.Set(FirstCol + value.Col - 1, FirstRow + value.Row - 1, SheetValueText(value));
+  const std::string text = SheetValueText(value);
+  if (!text.empty()) {
+    const size_t row = static_cast<size_t>(value.Row);
+    if (RowCells.size() <= row) {
+      RowCells.resize(row + 1, 0);
+      RowFirstCol.resize(row + 1, 0);
+    }
+    ++RowCells[row];
+    if (RowFirstCol[row] == 0 || value.Col < RowFirstCol[row]) RowFirstCol[row] = value.Col;
+  }
+  Texts.Set(FirstCol + value.Col - 1, FirstRow + value.Row - 1, text);
+}
+
+void TSheetGridTexts::Locate() {
+  HeaderRow = TableCol = 1;
+  AboveTable.clear();
+  const int rows = static_cast<int>(RowCells.size());
+  int first = 1;
+  while (first < rows && RowCells[first] == 0) ++first;
+  if (first >= rows) return;
+  HeaderRow = first;
+  // A title and maybe a line or two under it, each alone in its row, an
+  // empty row, then the header: the table starts at the header.
+  constexpr int kMostTitleTexts = 5;
+  int texts = 0, r = first;
+  for (; r < rows && RowCells[r] <= 1; ++r) texts += RowCells[r];
+  if (r < rows && RowCells[r - 1] == 0 && texts <= kMostTitleTexts) {
+    HeaderRow = r;
+    for (int t = first; t < r; ++t)
+      if (RowCells[t] > 0)
+        AboveTable.emplace_back(CellName(t, RowFirstCol[t]),
+                                std::string(Texts.Get(FirstCol + RowFirstCol[t] - 1, FirstRow + t - 1)));
+  }
+  TableCol = 0;
+  for (int t = HeaderRow; t < rows; ++t)
+    if (RowFirstCol[t] > 0 && (TableCol == 0 || RowFirstCol[t] < TableCol)) TableCol = RowFirstCol[t];
+  TableCol = std::max(TableCol, 1);
 }
 
 void TSheetGridTexts::Progress(double done) {
@@ -117,10 +154,14 @@ void TSheetGridTexts::Progress(double done) {
 }
 
 bool TMyExcel::ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, const std::string& fileName,
-                            std::string& sheetName) {
+                            std::string& sheetName, TSheetPlacement* placement) {
   TSheetGridTexts sheet(firstCol, firstRow);
   if (!ReadSheet(fileName, sheet, sheetName)) return false;
-  FillGrid(grid, sheet);
+  FillGrid(grid, sheet, placement);
+  if (placement) {
+    placement->FileName = fileName;
+    placement->SheetName = sheetName;
+  }
   return true;
 }
 
@@ -154,9 +195,33 @@ bool TMyExcel::ReadSheet(const std::string& fileName, TSheetGridTexts& sheet, st
   return read || fail(book.Error);
 }
 
-void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet) {
-  grid.SetRowCount(sheet.FirstRow + sheet.LastRow);
-  grid.SetColCount(sheet.FirstCol + sheet.LastCol);
+void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlacement* placement) {
+  // A table below empty rows or a title, or right of empty columns, took
+  // an empty row or the title for its header: the rows above the table go
+  // and its columns move left.
+  sheet.Locate();
+  const int skipRows = std::min(sheet.HeaderRow, sheet.LastRow) - 1, skipCols = std::min(sheet.TableCol, sheet.LastCol) - 1;
+  if (skipRows > 0) {
+    std::vector<char> above(static_cast<size_t>(sheet.FirstRow + skipRows), 0);
+    std::fill(above.begin() + sheet.FirstRow, above.end(), 1);
+    sheet.Texts.RemoveRows(above);
+  }
+  // The columns on the left are empty: swapping each column of the table
+  // with the one skipCols to its left moves the table without moving texts.
+  for (int c = 0; skipCols > 0 && c + skipCols < sheet.LastCol; ++c)
+    sheet.Texts.ExchangeColumns(sheet.FirstCol + c, sheet.FirstCol + skipCols + c);
+  const int rows = sheet.LastRow - skipRows, cols = sheet.LastCol - skipCols;
+  grid.SetRowCount(sheet.FirstRow + rows);
+  grid.SetColCount(sheet.FirstCol + cols);
+  if (placement) {
+    placement->Rows.assign(static_cast<size_t>(sheet.FirstRow + rows), 0);
+    placement->Cols.assign(static_cast<size_t>(sheet.FirstCol + cols), 0);
+    for (int r = 0; r < rows; ++r) placement->Rows[static_cast<size_t>(sheet.FirstRow + r)] = skipRows + 1 + r;
+    for (int c = 0; c < cols; ++c) placement->Cols[static_cast<size_t>(sheet.FirstCol + c)] = skipCols + 1 + c;
+    placement->Headers.assign(placement->Cols.size(), {});
+    for (int c = 0; c < cols; ++c)
+      placement->Headers[static_cast<size_t>(sheet.FirstCol + c)] = sheet.Texts.Get(sheet.FirstCol + c, sheet.FirstRow);
+  }
   grid.TakeTexts(std::move(sheet.Texts));
   sheet.LastRow = sheet.LastCol = 1;
 }
@@ -361,8 +426,73 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
   return out;
 }
 
+namespace {
+uint64_t CellKey(int row, int col) { return static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(col); }
+
+// The grid's cells from (firstCol, firstRow) whose text is not what the
+// sheet's cell showed when it was loaded, each with its place in the
+// sheet; rows and columns added since go after the sheet's last ones, and
+// `placement` grows by them. A text number stays a text.
+std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetValues& sheet,
+                                      TSheetPlacement& placement) {
+  std::unordered_map<uint64_t, const TSheetValue*> old;
+  for (const TSheetValue& v : sheet.Cells) old[CellKey(v.Row, v.Col)] = &v;
+  const size_t loadedRows = placement.Rows.size(), loadedCols = placement.Cols.size();
+  int lastRow = sheet.LastRow, lastCol = sheet.LastCol;
+  for (int r : placement.Rows) lastRow = std::max(lastRow, r);
+  for (int c : placement.Cols) lastCol = std::max(lastCol, c);
+  for (int r = static_cast<int>(loadedRows); r < grid.DataRowCount(); ++r) placement.Rows.push_back(++lastRow);
+  for (int c = static_cast<int>(loadedCols); c < grid.ColCount(); ++c) placement.Cols.push_back(++lastCol);
+  std::vector<TSheetValue> changed;
+  for (int r = firstRow; r < grid.DataRowCount(); ++r) {
+    const int sheetRow = placement.Rows[static_cast<size_t>(r)];
+    for (int c = firstCol; c < grid.ColCount(); ++c) {
+      const int sheetCol = placement.Cols[static_cast<size_t>(c)];
+      if (sheetRow <= 0 || sheetCol <= 0) continue;
+      const auto at = old.find(CellKey(sheetRow, sheetCol));
+      const TSheetValue* was = at == old.end() ? nullptr : at->second;
+      // What the grid showed of the cell after the load.
+      std::string shown;
+      if (static_cast<size_t>(r) < loadedRows && static_cast<size_t>(c) < loadedCols) {
+        if (r == firstRow) shown = static_cast<size_t>(c) < placement.Headers.size() ? placement.Headers[static_cast<size_t>(c)] : "";
+        else if (was) shown = std::string(TrimCell(SheetValueText(*was)));
+      }
+      const std::string_view text = grid.CellView(c, r);
+      if (text == shown) continue;
+      TSheetValue value = ValueOfText(std::string(text));
+      if (was && was->Kind == TSheetValue::TKind::Text && value.Kind == TSheetValue::TKind::Number)
+        value.Kind = TSheetValue::TKind::Text;
+      value.Row = sheetRow;
+      value.Col = sheetCol;
+      changed.push_back(std::move(value));
+    }
+  }
+  return changed;
+}
+
+// The question before a save that would lose part of the worksheet.
+std::string LossQuestion(const std::string& fileName, const std::string& sheetName, const TSheetLosses& lost) {
+  std::string text = "Saving the data into worksheet \"" + sheetName + "\" of " + fileName +
+                     " would lose what the program cannot keep of it:";
+  auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+  if (lost.Formulas > 0) text += "\r- " + count(lost.Formulas, "formula", "formulas") + ", replaced by the data";
+  if (lost.Errors > 0) text += "\r- " + count(lost.Errors, "error value", "error values") + ", replaced by the data";
+  if (lost.MergedRanges > 0)
+    text += "\r- the layout: " + count(lost.MergedRanges, "merged range stays", "merged ranges stay") +
+            " where the data move";
+  for (const std::string& formula : lost.SpanningFormulas) text += "\r- " + formula + ", which becomes its values";
+  return text + "\rReplace it anyway? No keeps the file as it is, and the data can be saved under a new name.";
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return a == b || std::filesystem::equivalent(a, b, ec);
+}
+}  // namespace
+
 bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& sheetName,
-                             const std::string& fileName) {
+                             const std::string& fileName, TSheetPlacement* placement) {
+  SaveElsewhere = false;
   if (!IsExcelAvailable()) return false;
   TWorkbook book;
   // The user's workbook stays untouched whenever it is not saved, and the
@@ -376,7 +506,10 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   if (!book.Open(fileName)) return notSaved(book.Error);
   // A worksheet file this program wrote holds nothing but the grid's cells:
   // it is written anew.
-  if (book.IsWorksheetStream()) return WriteBiffFile(grid, firstRow, firstCol, fileName);
+  if (book.IsWorksheetStream()) {
+    if (placement) placement->Clear();
+    return WriteBiffFile(grid, firstRow, firstCol, fileName);
+  }
   if (!book.IsPackage())
     return notSaved("It is an .xls workbook, which the program reads but does not write into: written anew, it "
                     "would lose its other worksheets, formulas and formats.");
@@ -392,13 +525,42 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   TSheetValues old;
   if (!book.ReadSheet(sheet, old)) return notSaved(book.Error);
   std::string package;
-  if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, &old), package)) return notSaved(book.Error);
+  TSheetLosses lost;
+  // The grid goes back into the cells it was read from when it came from
+  // this worksheet; otherwise it fills the worksheet from A1.
+  const bool inPlace = placement && !placement->Empty() && placement->SheetName == book.SheetName(sheet) &&
+                       SameFile(placement->FileName, fileName);
+  TSheetPlacement placed;
+  if (inPlace) {
+    placed = *placement;
+    if (!book.WriteCells(sheet, ChangedCells(grid, firstRow, firstCol, old, placed), package, lost))
+      return notSaved(book.Error);
+  } else {
+    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, &old), package, &lost)) return notSaved(book.Error);
+    placed.Rows.assign(static_cast<size_t>(grid.DataRowCount()), 0);
+    placed.Cols.assign(static_cast<size_t>(grid.ColCount()), 0);
+    for (int r = firstRow; r < grid.DataRowCount(); ++r) placed.Rows[static_cast<size_t>(r)] = r - firstRow + 1;
+    for (int c = firstCol; c < grid.ColCount(); ++c) placed.Cols[static_cast<size_t>(c)] = c - firstCol + 1;
+  }
+  if (lost.Any() && ModalUI().MessageDlgDefault(LossQuestion(fileName, book.SheetName(sheet), lost),
+                                                TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes) {
+    SaveElsewhere = true;
+    return false;
+  }
   try {
     WriteFileBytes(fileName, package);
   } catch (const std::exception& e) {
     // Which file, and why (a read-only file, a full disk).
     MessageDlg(std::string("Excel sheet not saved\r") + e.what(), TMsgDlgType::mtError, mbOK);
     return false;
+  }
+  if (placement) {
+    // The next save compares with what the grid shows now.
+    placed.FileName = fileName;
+    placed.SheetName = book.SheetName(sheet);
+    placed.Headers.assign(static_cast<size_t>(grid.ColCount()), {});
+    for (int c = firstCol; c < grid.ColCount(); ++c) placed.Headers[static_cast<size_t>(c)] = grid.Cells(c, firstRow);
+    *placement = std::move(placed);
   }
   return true;
 }

@@ -4,9 +4,12 @@
 // worksheet file. One chooser is made for every read or write and freed
 // afterwards.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GridText.h"
 #include "QtModalUI.h"
+#include "SheetPlacement.h"
 #include "Workbook.h"
 #include "ui_MyExcel.h"
 
@@ -21,11 +24,23 @@ public:
   TSheetGridTexts(int firstCol, int firstRow) : FirstCol(firstCol), FirstRow(firstRow) {}
   void Add(TSheetValue&& value) override;
   void Progress(double done) override;
+  // Where the table starts: its header row is the first row that is not
+  // empty, except that texts alone in their rows above an empty row and a
+  // header of several cells (a title) are no part of it; its first column
+  // is the first one that is not empty from the header row on. Fills
+  // AboveTable; 1, 1 for an empty sheet.
+  void Locate();
   const int FirstCol, FirstRow;
   TGridText Texts;
+  int HeaderRow = 1, TableCol = 1;
+  // Texts above the table, left out of it: (cell name, text).
+  std::vector<std::pair<std::string, std::string>> AboveTable;
 
 private:
   int Shown = -1;
+  // Of each sheet row read (by row number): its cells that show a text,
+  // and the first column of those (0 for none).
+  std::vector<int> RowCells, RowFirstCol;
 };
 
 class TMyExcel : public TDialogForm, public Ui::TMyExcel {
@@ -36,22 +51,37 @@ public:
   // Reads a worksheet of the workbook into the grid from (firstCol,
   // firstRow), asking which one when there are several; `sheetName`
   // receives its name. False when the workbook cannot be read or the
-  // chooser is cancelled.
+  // chooser is cancelled. `placement` (when given) receives where the
+  // grid's cells sit in the worksheet (FillGrid).
   bool ReadWorkbook(TCellGridModel& grid, int firstCol, int firstRow, const std::string& fileName,
-                    std::string& sheetName);
+                    std::string& sheetName, TSheetPlacement* placement = nullptr);
   // The two halves of ReadWorkbook, so that a caller can leave its grid as
   // it is until the worksheet has been read: ReadSheet opens the workbook,
   // asks for the worksheet and reads it (false, after a message saying
   // why, when it cannot, or when the chooser is cancelled; `sheet` is then
-  // empty); FillGrid sizes the grid to the sheet's used range and hands it
-  // the texts (without a copy when the grid holds none), emptying `sheet`.
+  // empty); FillGrid sizes the grid to the sheet's table (from its header
+  // row and first column, Locate) and hands it the texts (without a copy
+  // when the grid holds none), emptying `sheet`; `placement` (when given)
+  // receives where each grid row and column sits in the sheet.
   bool ReadSheet(const std::string& fileName, TSheetGridTexts& sheet, std::string& sheetName);
-  void FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet);
+  void FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlacement* placement = nullptr);
   // Writes the grid from (firstCol, firstRow) into the worksheet
   // `sheetName` of the existing workbook (its only worksheet, whatever its
-  // name, when it has one). False, with a message, when it cannot.
+  // name, when it has one). With the placement of the grid's cells in that
+  // worksheet of that file, only the cells whose text changed since the
+  // load are written, each into its own cell, and new rows and columns go
+  // after the sheet's last ones: everything else stays as it was. Without
+  // it the grid replaces the worksheet's used range from A1. Either way,
+  // what the worksheet would lose (formulas, error values, merged ranges'
+  // cells) is named first, with No as the answer that keeps the file;
+  // after No, SaveElsewhere is set. False, with a message, when it cannot
+  // or did not write; on success `placement` holds where the grid's rows
+  // and columns now sit.
   bool WriteWorkbook(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& sheetName,
-                     const std::string& fileName);
+                     const std::string& fileName, TSheetPlacement* placement = nullptr);
+  // The user chose not to lose what the workbook holds: the data should
+  // go under another name.
+  bool SaveElsewhere = false;
   // Writes the grid from (firstCol, firstRow) as a new worksheet file:
   // the minimal BIFF worksheet under an .xls name, a minimal .xlsx
   // workbook under an .xlsx name. False, with a message, when it cannot,

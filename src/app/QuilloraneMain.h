@@ -21,6 +21,7 @@
 #include "DataSet.h"
 #include "ModalUI.h"
 #include "ResultLog.h"
+#include "SheetPlacement.h"
 #include "RowSelection.h"
 #include "SomData.h"
 #include "ui_Main.h"
@@ -102,6 +103,8 @@ public:
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
   std::string WorksheetName;
+  // Where the grid's cells sit in that worksheet (empty for text files).
+  TSheetPlacement SheetPlacement;
   // The loaded data's name as the results show it, and the name the latest
   // logged results stand under (the head's, or the last "File: " heading).
   std::string ResultsDataName;
@@ -169,9 +172,10 @@ public:
   // How results name the data read from or saved to fileName: with the
   // worksheet of a workbook.
   std::string DataSetName(const std::string& fileName) const;
-  // Normalises the freshly filled grid and makes fileName the data set.
-  void SetDataGrid(const std::string& fileName);
-  void RemoveBlankRows(TCellGridModel& grid);
+  // Normalises the freshly filled grid and makes fileName the data set;
+  // `placement` (when given) loses the rows and columns the grid loses.
+  void SetDataGrid(const std::string& fileName, TSheetPlacement* placement = nullptr);
+  void RemoveBlankRows(TCellGridModel& grid, TSheetPlacement* placement = nullptr);
   void ReOpenMenu1Click(QObject* sender, const std::string& fileName);
   // The grid's cells for the Qt-free data set routines.
   const TDataCells& Cells() const;

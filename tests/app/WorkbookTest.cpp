@@ -29,6 +29,8 @@
 #include "TestModalUI.h"
 #include "Tolerance.h"
 #include "Workbook.h"
+#include "XlsxBuilder.h"
+#include "XlsxPackage.h"
 
 namespace fs = std::filesystem;
 
@@ -417,16 +419,26 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
     SCOPED_TRACE(c.File);
     ui.Messages.clear();
     const std::string before = ReadFileBytes(File(c.File));
+    // Filling another worksheet from A1 replaces its formulas (booleans
+    // and =1/0 in LibreOffice's file): the user is asked first.
+    const bool asked = c.File == std::string("one.xlsx") || c.File == std::string("locked.xlsx");
+    if (asked) ui.AnswerMessage(mrYes);
     EXPECT_EQ(chooser.WriteWorkbook(grid, 0, 1, c.Sheet, File(c.File)), c.Written);
+    ASSERT_EQ(ui.Messages.size(), (asked ? 1u : 0u) + (c.Written ? 0u : 1u));
+    if (asked) {
+      EXPECT_EQ(ui.Messages[0].Text, "Saving the data into worksheet \"Data\" of " + File(c.File) +
+                                         " would lose what the program cannot keep of it:\r- 3 formulas, replaced "
+                                         "by the data\rReplace it anyway? No keeps the file as it is, and the data "
+                                         "can be saved under a new name.");
+      EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
+    }
     if (c.Written) {
-      EXPECT_TRUE(ui.Messages.empty());
       EXPECT_EQ((At(SheetCells(File(c.File), "Data"), 2, 1).Number), 3);
       // The grid replaces the whole used range: nothing of it stays twice.
       EXPECT_EQ(SheetCells(File(c.File), "Data").count(std::make_pair(3, 3)), 0u);
       EXPECT_EQ(SheetCells(File(c.File), "Data").size(), 2u);
     } else {
-      ASSERT_EQ(ui.Messages.size(), 1u);
-      EXPECT_EQ(ui.Messages[0].Text, c.Message);
+      EXPECT_EQ(ui.Messages.back().Text, c.Message);
       EXPECT_EQ(ReadFileBytes(File(c.File)), before);
     }
   }
@@ -441,6 +453,209 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
   EXPECT_EQ(ui.Messages[1].Text, kXlsNotSaved);
   EXPECT_EQ(Main->DataFileName, File("one.xls"));
   EXPECT_EQ(ReadFileBytes(File("one.xls")), ReadFileBytes(TestDataPath("workbook/one.xls")));
+}
+
+namespace {
+// A part of a package as it stands.
+std::string PartOf(const std::string& file, const std::string& part) {
+  TXlsxPackage package;
+  std::string content;
+  EXPECT_TRUE(package.Open(file));
+  EXPECT_EQ(package.Read(part, content), TPartRead::Ok) << part;
+  return content;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// Saving over a workbook rewrote its sheet as the grid shows it: formulas
+// became values, the #DIV/0! cell became empty, text numbers ('10) became
+// numbers, and the empty row went, so the rows below moved up under a
+// merged range that stayed. Now the cells the user changed go back into
+// their own cells, new records below the sheet's last row, and everything
+// else stays (LibreOffice's workbook: tests/reference/workbook/
+// make_kept_fixtures.py).
+TEST_F(Workbooks, ASaveOverAWorkbookChangesOnlyTheCellsTheUserChanged) {
+  fs::copy_file(TestDataPath("workbook/kept.xlsx"), File("kept.xlsx"));
+  TChooserAnswer answer{"Data", {}};
+  ui.AnswerModal(std::ref(answer));
+  Open("kept.xlsx");
+  EXPECT_TRUE(ui.Messages.empty());
+  TCellGridModel& grid = *Main->DataGrid;
+  const std::vector<std::vector<std::string>> shown = {
+      {"Record", "Site", "Date", "Code", "Value", "Double", "Ratio", "Flag"},
+      {"1", "Waipa", "12/03/2001", "10", "3", "6", "3", "TRUE"},
+      {"2", "Canal", "14/05/2002", "11", "0", "0", "", "TRUE"},
+      {"3", "Nantes", "1/01/2003", "12", "4.5", "9", "4.5", "TRUE"},
+      {"4", "Total of the values", "", "", "7.5", "", "", ""}};
+  ASSERT_EQ(grid.RowCount(), 5);
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(Row(grid, r), shown[static_cast<size_t>(r)]) << "row " << r;
+  const auto before = SheetCells(File("kept.xlsx"), "Data");
+  const std::string sheetPart = "xl/worksheets/sheet2.xml";
+  const std::string notesBefore = PartOf(File("kept.xlsx"), "xl/worksheets/sheet1.xml");
+  const std::string otherBefore = PartOf(File("kept.xlsx"), "xl/worksheets/sheet3.xml");
+
+  grid.SetCells(4, 2, "2");  // Canal's value
+  grid.SetRowCount(6);       // and a new record
+  grid.SetCells(1, 5, "Zeal");
+  grid.SetCells(4, 5, "8");
+  ui.AnswerSave(File("kept.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("kept.xlsx"));
+
+  // Every cell as it was but the one changed, the new record on row 7.
+  auto after = SheetCells(File("kept.xlsx"), "Data");
+  EXPECT_EQ(At(after, 3, 4).Number, 2);
+  EXPECT_EQ(At(after, 7, 1).Text, "Zeal");
+  EXPECT_EQ(At(after, 7, 4).Number, 8);
+  after.erase({3, 4});
+  after.erase({7, 1});
+  after.erase({7, 4});
+  ASSERT_EQ(after.size(), before.size() - 1);
+  for (const auto& [place, was] : before) {
+    if (place == std::make_pair(3, 4)) continue;
+    SCOPED_TRACE(CellName(place.first, place.second));
+    const TSheetValue now = At(after, place.first, place.second);
+    EXPECT_EQ(now.Kind, was.Kind);
+    EXPECT_EQ(now.Number, was.Number);
+    EXPECT_EQ(now.Text, was.Text);
+  }
+  EXPECT_EQ(At(after, 2, 3).Kind, TSheetValue::TKind::Text);   // '10 is still a text
+  EXPECT_EQ(At(after, 3, 6).Kind, TSheetValue::TKind::Error);  // #DIV/0! is still an error
+  const std::string xml = PartOf(File("kept.xlsx"), sheetPart);
+  for (const char* formula : {">D2*2<", ">D2/1<", ">1/D3<", ">TRUE()<", ">SUM(D2:D5)<"})
+    EXPECT_NE(xml.find(formula), std::string::npos) << formula;
+  EXPECT_EQ(Occurrences(xml, "<f"), 10u);
+  EXPECT_NE(xml.find("<mergeCell ref=\"A6:C6\"/>"), std::string::npos);
+  EXPECT_EQ(xml.find("<row r=\"4\""), std::string::npos);  // the empty row stays empty
+  // Spreadsheets recalculate on opening, so =D3*2 shows 4; the other
+  // worksheets are as they were.
+  EXPECT_NE(PartOf(File("kept.xlsx"), "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+  EXPECT_EQ(PartOf(File("kept.xlsx"), "xl/worksheets/sheet1.xml"), notesBefore);
+  EXPECT_EQ(PartOf(File("kept.xlsx"), "xl/worksheets/sheet3.xml"), otherBefore);
+
+  // A second save after another change goes by what the grid shows now.
+  grid.SetCells(4, 5, "9");
+  ui.Messages.clear();
+  ui.AnswerSave(File("kept.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("kept.xlsx"));
+  after = SheetCells(File("kept.xlsx"), "Data");
+  EXPECT_EQ(At(after, 7, 4).Number, 9);
+  EXPECT_EQ(At(after, 8, 1).Text, "");
+}
+
+// A table whose header is at C3 was read with the empty first row as its
+// header ("" and "(2)") and the real header as record 1. It is read from
+// its header, and a title above it is named when the data are shown; a
+// save writes back into the cells the table came from.
+TEST_F(Workbooks, ATableAwayFromA1IsReadFromItsHeaderAndStaysThere) {
+  fs::copy_file(TestDataPath("workbook/offset.xlsx"), File("offset.xlsx"));
+  TChooserAnswer answer{"Data", {}};
+  ui.AnswerModal(std::ref(answer));
+  Open("offset.xlsx");
+  EXPECT_TRUE(ui.Messages.empty());
+  TCellGridModel& grid = *Main->DataGrid;
+  ASSERT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(Row(grid, 0), (std::vector<std::string>{"Record", "Site", "Value"}));
+  EXPECT_EQ(Row(grid, 2), (std::vector<std::string>{"2", "Canal", "2.5"}));
+  grid.SetCells(2, 2, "3.5");
+  ui.AnswerSave(File("offset.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("offset.xlsx"));
+  auto cells = SheetCells(File("offset.xlsx"), "Data");
+  EXPECT_EQ(cells.size(), 6u);
+  EXPECT_EQ(At(cells, 3, 3).Text, "Site");
+  EXPECT_EQ(At(cells, 4, 4).Number, 1.5);
+  EXPECT_EQ(At(cells, 5, 4).Number, 3.5);
+
+  answer.Pick = "Titled";
+  ui.AnswerModal(std::ref(answer));
+  ui.Messages.clear();
+  Open("offset.xlsx");
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"Worksheet \"Titled\" of " + File("offset.xlsx") +
+                                     " holds a text above its table, which the data leave out:\rA1: \"River survey "
+                                     "2020\"\rThe columns are named by row 3. A save keeps it as it is."});
+  ASSERT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(Row(grid, 0), (std::vector<std::string>{"Record", "Site", "Value"}));
+  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "Waipa", "7"}));
+  grid.SetCells(2, 1, "8");
+  ui.Messages.clear();
+  ui.AnswerSave(File("offset.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  cells = SheetCells(File("offset.xlsx"), "Titled");
+  EXPECT_EQ(At(cells, 1, 1).Text, "River survey 2020");
+  EXPECT_EQ(At(cells, 3, 1).Text, "Site");
+  EXPECT_EQ(At(cells, 4, 2).Number, 8);
+  EXPECT_EQ(cells.size(), 5u);
+}
+
+// A formula over several cells cannot keep part of them: a shared formula
+// whose first cell is changed, an array formula one of whose cells is.
+// The save names them first, No as its default; No keeps the file and
+// offers another name, Yes turns them into their values.
+TEST_F(Workbooks, FormulasOverSeveralCellsAreNamedBeforeTheyGo) {
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Double</t>"
+      "</is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Tens</t></is></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*2</f><v>2</v></c>"
+      "<c r=\"C2\"><f t=\"array\" ref=\"C2:C3\">A2:A3*10</f><v>10</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>4</v></c><c r=\"C3\"><v>20</v>"
+      "</c></row>"
+      "<row r=\"4\"><c r=\"A4\"><v>3</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>");
+  ASSERT_TRUE(WriteXlsx(File("spans.xlsx"), parts));
+  const std::string original = ReadFileBytes(File("spans.xlsx"));
+  const std::string question = "Saving the data into worksheet \"Data\" of " + File("spans.xlsx") +
+                               " would lose what the program cannot keep of it:\r- the shared formula of B2:B4, "
+                               "which becomes its values\r- the array formula of C2:C3, which becomes its values\r"
+                               "Replace it anyway? No keeps the file as it is, and the data can be saved under a "
+                               "new name.";
+  // A value that formulas use changes alone: they stay.
+  Open("spans.xlsx");
+  Main->DataGrid->SetCells(1, 2, "5");
+  ui.AnswerSave(File("spans.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("spans.xlsx"));
+  EXPECT_EQ(Occurrences(PartOf(File("spans.xlsx"), "xl/worksheets/sheet1.xml"), "<f "), 4u);
+  EXPECT_EQ(At(SheetCells(File("spans.xlsx"), "Data"), 3, 1).Number, 5);
+
+  for (const int reply : {mrNo, mrYes}) {
+    SCOPED_TRACE(reply == mrNo ? "No" : "Yes");
+    WriteFileBytes(File("spans.xlsx"), original);
+    Open("spans.xlsx");
+    Main->DataGrid->SetCells(2, 1, "7");   // B2, the shared formula's first cell
+    Main->DataGrid->SetCells(3, 2, "1");   // C3, in the array
+    ui.Messages.clear();
+    ui.AnswerSave(File("spans.xlsx"));
+    ui.AnswerMessage(mrYes);
+    ui.AnswerMessage(reply);
+    if (reply == mrNo) ui.AnswerSave(File("elsewhere.xlsx"));
+    Main->SaveModifiedData();
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[1].Text, question);
+    EXPECT_EQ(ui.Messages[1].DefaultButton, mbNo);
+    if (reply == mrNo) {
+      EXPECT_EQ(ReadFileBytes(File("spans.xlsx")), original);
+      EXPECT_EQ(Main->DataFileName, File("elsewhere.xlsx"));
+      EXPECT_EQ(At(SheetCells(File("elsewhere.xlsx"), "Sheet1"), 2, 2).Number, 7);
+    } else {
+      const auto cells = SheetCells(File("spans.xlsx"), "Data");
+      const std::vector<std::tuple<int, int, double>> values = {{2, 2, 7}, {3, 2, 4}, {4, 2, 6}, {2, 3, 10}, {3, 3, 1}};
+      for (const auto& [row, col, number] : values) EXPECT_EQ(At(cells, row, col).Number, number) << CellName(row, col);
+      EXPECT_EQ(Occurrences(PartOf(File("spans.xlsx"), "xl/worksheets/sheet1.xml"), "<f"), 0u);
+    }
+  }
 }
 
 // The worksheet file numbers rows in 16 bits: the 65,537th row was written
@@ -739,7 +954,8 @@ TEST_F(Workbooks, HandWrittenPackagesAreReadAndWrittenBack) {
     TMyExcel chooser;
     TCellGridModel grid;
     std::string sheet;
-    ASSERT_TRUE(chooser.ReadWorkbook(grid, 1, 0, File(c.File), sheet));
+    TSheetPlacement placement;
+    ASSERT_TRUE(chooser.ReadWorkbook(grid, 1, 0, File(c.File), sheet, &placement));
     ASSERT_EQ(grid.RowCount(), static_cast<int>(c.Rows.size()));
     for (size_t r = 0; r < c.Rows.size(); ++r) {
       std::vector<std::string> row = Row(grid, static_cast<int>(r));
@@ -749,7 +965,7 @@ TEST_F(Workbooks, HandWrittenPackagesAreReadAndWrittenBack) {
     std::vector<std::vector<std::string>> edited = c.Rows;
     edited[static_cast<size_t>(c.EditRow)][static_cast<size_t>(c.EditCol - 1)] = c.Edit;
     grid.SetCells(c.EditCol, c.EditRow, c.Edit);
-    ASSERT_TRUE(chooser.WriteWorkbook(grid, 0, 1, sheet, File(c.File)));
+    ASSERT_TRUE(chooser.WriteWorkbook(grid, 0, 1, sheet, File(c.File), &placement));
     EXPECT_TRUE(ui.Messages.empty());
     TCellGridModel again;
     ASSERT_TRUE(chooser.ReadWorkbook(again, 1, 0, File(c.File), sheet));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <pugixml.hpp>
 
 #include "BiffReader.h"
@@ -756,107 +757,223 @@ bool IsEmptyValue(const TSheetValue& value) {
   return value.Kind == TSheetValue::TKind::Error || (value.Kind == TSheetValue::TKind::Text && value.Text.empty());
 }
 
-// Puts the values into the cells of A1 up to the values' last cell; cells
-// outside that range lose their values. True when a formula was dropped.
-bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCellWriter& writer) {
-  pugi::xml_node sheetData = Child(worksheet, "sheetData");
-  if (!sheetData) sheetData = worksheet.append_child(Prefixed(worksheet, "sheetData").c_str());
-  const std::string rowName = Prefixed(sheetData, "row"), cellName = Prefixed(sheetData, "c");
+// The rows and cells of a worksheet's sheetData by number, found or made
+// in their order. Rows and cells without a reference get one (they follow
+// the one before), so that what is written lands where it was read.
+class TSheetCells {
+public:
+  explicit TSheetCells(pugi::xml_node worksheet) {
+    Data = Child(worksheet, "sheetData");
+    if (!Data) Data = worksheet.append_child(Prefixed(worksheet, "sheetData").c_str());
+    RowName = Prefixed(Data, "row");
+    CellName = Prefixed(Data, "c");
+    int last = 0;
+    for (pugi::xml_node row : Data.children()) {
+      if (std::string_view(LocalName(row.name())) != "row") continue;
+      last = row.attribute("r") ? row.attribute("r").as_int() : last + 1;
+      if (!row.attribute("r")) row.append_attribute("r") = last;
+      Rows[last].Node = row;
+    }
+  }
+
+  // The cell at (row, col); made, with its row, when `make`, else null
+  // when the sheet has none.
+  pugi::xml_node Cell(int row, int col, bool make) {
+    auto found = Rows.find(row);
+    if (found == Rows.end()) {
+      if (!make) return {};
+      const auto next = Rows.upper_bound(row);
+      pugi::xml_node node = next == Rows.end() ? Data.append_child(RowName.c_str())
+                                               : Data.insert_child_before(RowName.c_str(), next->second.Node);
+      node.append_attribute("r") = row;
+      found = Rows.emplace(row, TRow{node, {}, true}).first;
+    }
+    TRow& r = found->second;
+    if (!r.Indexed) Index(row, r);
+    const auto at = r.Cells.find(col);
+    if (at != r.Cells.end()) return at->second;
+    if (!make) return {};
+    r.Node.remove_attribute("spans");  // an optional hint that may no longer hold
+    const auto next = r.Cells.upper_bound(col);
+    pugi::xml_node cell = next == r.Cells.end() ? r.Node.append_child(CellName.c_str())
+                                                : r.Node.insert_child_before(CellName.c_str(), next->second);
+    cell.append_attribute("r") = ::CellName(row, col).c_str();
+    return r.Cells[col] = cell;
+  }
+
+  // Every cell element, row by row.
+  template <typename F>
+  void ForEach(F f) {
+    for (pugi::xml_node row : Data.children())
+      if (std::string_view(LocalName(row.name())) == "row")
+        for (pugi::xml_node cell : row.children())
+          if (std::string_view(LocalName(cell.name())) == "c") f(cell);
+  }
+
+  pugi::xml_node Data;
+
+private:
+  struct TRow {
+    pugi::xml_node Node;
+    std::map<int, pugi::xml_node> Cells;
+    bool Indexed = false;
+  };
+  void Index(int row, TRow& r) {
+    int col = 0;
+    for (pugi::xml_node c : r.Node.children()) {
+      if (std::string_view(LocalName(c.name())) != "c") continue;
+      int cr = row, cc = col + 1;
+      if (!c.attribute("r") || !IsCell(c.attribute("r").value(), cr, cc)) {
+        c.remove_attribute("r");
+        c.prepend_attribute("r") = ::CellName(row, cc).c_str();
+      }
+      col = cc;
+      r.Cells[cc] = c;
+    }
+    r.Indexed = true;
+  }
+  std::map<int, TRow> Rows;
+  std::string RowName, CellName;
+};
+
+void NameElements(TCellWriter& writer, const pugi::xml_node& sheetData) {
   writer.ValueName = Prefixed(sheetData, "v");
   writer.InlineName = Prefixed(sheetData, "is");
   writer.TextName = Prefixed(sheetData, "t");
-  bool droppedFormula = false;
+}
 
-  // Rows by number; rows without a number follow the one before.
-  std::map<int, pugi::xml_node> rowNodes;
-  int last = 0;
-  for (pugi::xml_node row : sheetData.children()) {
-    if (std::string_view(LocalName(row.name())) != "row") continue;
-    last = row.attribute("r") ? row.attribute("r").as_int() : last + 1;
-    if (!row.attribute("r")) row.append_attribute("r") = last;
-    rowNodes[last] = row;
+// The cell's value goes (and with it any formula), the style stays, and
+// the value is put in. True when a formula went.
+bool PutValue(pugi::xml_node cell, const TSheetValue& value, TCellWriter& writer) {
+  const bool droppedFormula = ClearCellValue(cell);
+  writer.Put(cell, value);
+  return droppedFormula;
+}
+
+// The used range grows to hold cells up to (lastRow, lastCol); it starts
+// at A1 (fromA1) or where it started.
+void GrowDimension(pugi::xml_node worksheet, int lastRow, int lastCol, bool fromA1) {
+  pugi::xml_node dimension = Child(worksheet, "dimension");
+  if (!dimension || lastRow < 1 || lastCol < 1) return;
+  const std::string ref = dimension.attribute("ref").value();
+  const size_t colon = ref.find(':');
+  std::string first = fromA1 || colon == std::string::npos ? "A1" : ref.substr(0, colon);
+  int er = 0, ec = 0;
+  if (IsCell(ref.substr(colon == std::string::npos ? 0 : colon + 1).c_str(), er, ec)) {
+    lastRow = std::max(lastRow, er);
+    lastCol = std::max(lastCol, ec);
   }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const int rowNumber = static_cast<int>(r) + 1;
-    const TSheetRow& values = rows[r];
-    auto found = rowNodes.find(rowNumber);
-    pugi::xml_node row;
-    if (found != rowNodes.end()) {
-      row = found->second;
-    } else {
-      const auto next = rowNodes.upper_bound(rowNumber);
-      row = next == rowNodes.end() ? sheetData.append_child(rowName.c_str())
-                                   : sheetData.insert_child_before(rowName.c_str(), next->second);
-      row.append_attribute("r") = rowNumber;
-      rowNodes[rowNumber] = row;
-    }
-    row.remove_attribute("spans");  // an optional hint that may no longer hold
+  if (int fr = 0, fc = 0; !IsCell(first.c_str(), fr, fc)) first = "A1";
+  dimension.attribute("ref").set_value((first + ":" + CellName(lastRow, lastCol)).c_str());
+}
 
-    std::map<int, pugi::xml_node> cells;
-    int col = 0;
-    for (pugi::xml_node c : row.children()) {
-      if (std::string_view(LocalName(c.name())) != "c") continue;
-      int cr = rowNumber, cc = col + 1;
-      if (!c.attribute("r") || !IsCell(c.attribute("r").value(), cr, cc)) {
-        c.remove_attribute("r");
-        c.prepend_attribute("r") = CellName(rowNumber, cc).c_str();
-      }
-      col = cc;
-      cells[cc] = c;
-    }
-    for (size_t i = 0; i < values.size(); ++i) {
-      const int colNumber = static_cast<int>(i) + 1;
-      const TSheetValue& value = values[i];
-      auto at = cells.find(colNumber);
-      if (at == cells.end() && IsEmptyValue(value)) continue;
-      pugi::xml_node cell;
-      if (at != cells.end()) {
-        cell = at->second;
-      } else {
-        const auto next = cells.upper_bound(colNumber);
-        cell = next == cells.end() ? row.append_child(cellName.c_str())
-                                   : row.insert_child_before(cellName.c_str(), next->second);
-        cell.append_attribute("r") = CellName(rowNumber, colNumber).c_str();
-        cells[colNumber] = cell;
-      }
-      // The old value goes (and with it any formula); the cell's style stays.
-      droppedFormula |= ClearCellValue(cell);
-      writer.Put(cell, value);
-    }
-  }
-
+// Puts the values into the cells of A1 up to the values' last cell; cells
+// outside that range lose their values. True when a formula was dropped;
+// `lost` names the formulas and error values the range held.
+bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCellWriter& writer, TSheetLosses& lost) {
+  TSheetCells sheet(worksheet);
+  NameElements(writer, sheet.Data);
   size_t columns = 0;
   for (const auto& r : rows) columns = std::max(columns, r.size());
+  // What the replaced range held that the values cannot.
+  sheet.ForEach([&](pugi::xml_node cell) {
+    if (Child(cell, "f")) ++lost.Formulas;
+    else if (std::string_view(cell.attribute("t").value()) == "e") ++lost.Errors;
+  });
+  bool droppedFormula = false;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      const TSheetValue& value = rows[r][i];
+      if (pugi::xml_node cell = sheet.Cell(static_cast<int>(r) + 1, static_cast<int>(i) + 1, !IsEmptyValue(value)))
+        droppedFormula |= PutValue(cell, value, writer);
+    }
   // The values replace the worksheet's whole used range (it was read whole
   // and may have lost blank rows and columns since): a value left outside
   // them would stand twice in the sheet. Styles stay.
-  for (pugi::xml_node row : sheetData.children()) {
-    if (std::string_view(LocalName(row.name())) != "row") continue;
-    const bool rowInside = row.attribute("r").as_int() <= static_cast<int>(rows.size());
-    for (pugi::xml_node cell = row.first_child(); cell;) {
-      const pugi::xml_node nextCell = cell.next_sibling();
-      int cr = 0, cc = 0;
-      if (std::string_view(LocalName(cell.name())) == "c" && IsCell(cell.attribute("r").value(), cr, cc) &&
-          !(rowInside && cc <= static_cast<int>(columns))) {
-        droppedFormula |= ClearCellValue(cell);
-      }
-      cell = nextCell;
-    }
-  }
+  sheet.ForEach([&](pugi::xml_node cell) {
+    int cr = 0, cc = 0;
+    if (IsCell(cell.attribute("r").value(), cr, cc) &&
+        !(cr <= static_cast<int>(rows.size()) && cc <= static_cast<int>(columns)))
+      droppedFormula |= ClearCellValue(cell);
+  });
+  GrowDimension(worksheet, static_cast<int>(rows.size()), static_cast<int>(columns), true);
+  return droppedFormula;
+}
 
-  // The used range grows to hold the written cells.
-  pugi::xml_node dimension = Child(worksheet, "dimension");
-  if (dimension && !rows.empty() && columns > 0) {
-    const std::string ref = dimension.attribute("ref").value();
-    int lastRow = static_cast<int>(rows.size()), lastCol = static_cast<int>(columns);
-    int er = 0, ec = 0;
-    const size_t colon = ref.find(':');
-    if (IsCell(ref.substr(colon == std::string::npos ? 0 : colon + 1).c_str(), er, ec)) {
-      lastRow = std::max(lastRow, er);
-      lastCol = std::max(lastCol, ec);
+// A range reference ("D2:D9", or one cell), 1-based and inclusive.
+struct TRange {
+  int Row1 = 0, Col1 = 0, Row2 = 0, Col2 = 0;
+  std::string Ref;
+  bool Holds(int row, int col) const { return row >= Row1 && row <= Row2 && col >= Col1 && col <= Col2; }
+  bool OneCell() const { return Row1 == Row2 && Col1 == Col2; }
+};
+
+bool ParseRange(const std::string& ref, TRange& range) {
+  const size_t colon = ref.find(':');
+  range.Ref = ref;
+  if (!IsCell(ref.substr(0, colon).c_str(), range.Row1, range.Col1)) return false;
+  range.Row2 = range.Row1;
+  range.Col2 = range.Col1;
+  return colon == std::string::npos || IsCell(ref.substr(colon + 1).c_str(), range.Row2, range.Col2);
+}
+
+// Puts each value into its own cell and leaves every other cell as it is.
+// A formula that spans cells cannot keep part of them: a shared formula
+// whose first cell is written, an array formula (or data table) one of
+// whose cells is, becomes its results in all its cells. True when a
+// formula was dropped.
+bool PutChangedCells(pugi::xml_node worksheet, const std::vector<TSheetValue>& cells, TCellWriter& writer,
+                     TSheetLosses& lost) {
+  TSheetCells sheet(worksheet);
+  NameElements(writer, sheet.Data);
+  struct TSpanning {
+    TRange Range;
+    pugi::xml_node Cell;
+    std::string Kind, SharedIndex;
+    bool Broken = false;
+  };
+  std::vector<TSpanning> spanning;
+  sheet.ForEach([&](pugi::xml_node cell) {
+    const pugi::xml_node f = Child(cell, "f");
+    const std::string kind = f.attribute("t").value();
+    TRange range;
+    if ((kind == "shared" || kind == "array" || kind == "dataTable") && ParseRange(f.attribute("ref").value(), range) &&
+        !range.OneCell())
+      spanning.push_back({range, cell, kind, f.attribute("si").value()});
+  });
+  for (const TSheetValue& value : cells)
+    for (TSpanning& s : spanning) {
+      int row = 0, col = 0;
+      // A shared formula's other cells only refer to its first one.
+      if (s.Kind == "shared" ? IsCell(s.Cell.attribute("r").value(), row, col) && row == value.Row && col == value.Col
+                             : s.Range.Holds(value.Row, value.Col))
+        s.Broken = true;
     }
-    dimension.attribute("ref").set_value(("A1:" + CellName(lastRow, lastCol)).c_str());
+  bool droppedFormula = false;
+  std::set<std::string> brokenShared;
+  for (const TSpanning& s : spanning) {
+    if (!s.Broken) continue;
+    droppedFormula = true;
+    lost.SpanningFormulas.push_back("the " + std::string(s.Kind == "dataTable" ? "data table" : s.Kind + " formula") +
+                                    " of " + s.Range.Ref);
+    if (s.Kind == "shared") brokenShared.insert(s.SharedIndex);
+    else pugi::xml_node(s.Cell).remove_child(Child(s.Cell, "f"));  // the cached results stay
   }
+  if (!brokenShared.empty())
+    sheet.ForEach([&](pugi::xml_node cell) {
+      const pugi::xml_node f = Child(cell, "f");
+      if (f && std::string_view(f.attribute("t").value()) == "shared" && brokenShared.count(f.attribute("si").value()))
+        cell.remove_child(f);
+    });
+  int lastRow = 0, lastCol = 0;
+  for (const TSheetValue& value : cells) {
+    if (pugi::xml_node cell = sheet.Cell(value.Row, value.Col, !IsEmptyValue(value))) {
+      droppedFormula |= PutValue(cell, value, writer);
+      lastRow = std::max(lastRow, value.Row);
+      lastCol = std::max(lastCol, value.Col);
+    }
+  }
+  GrowDimension(worksheet, lastRow, lastCol, false);
   return droppedFormula;
 }
 
@@ -870,46 +987,66 @@ std::string Serialise(const pugi::xml_document& doc) {
   doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return writer.Out;
 }
+
+// Spreadsheets recalculate every formula when they open the workbook, so
+// formulas that depend on a written cell show results of its new value.
+std::string WithFullCalcOnLoad(pugi::xml_document& doc) {
+  pugi::xml_node workbook = doc.document_element();
+  pugi::xml_node calc = Child(workbook, "calcPr");
+  if (!calc) {
+    // Its place in the workbook part follows these, whichever come last.
+    pugi::xml_node after;
+    for (const char* name : {"sheets", "functionGroups", "externalReferences", "definedNames"})
+      if (pugi::xml_node n = Child(workbook, name)) after = n;
+    if (!after) return {};
+    calc = workbook.insert_child_after(Prefixed(after, "calcPr").c_str(), after);
+  }
+  if (!calc.attribute("fullCalcOnLoad")) calc.append_attribute("fullCalcOnLoad");
+  calc.attribute("fullCalcOnLoad") = "1";
+  return Serialise(doc);
+}
 }  // namespace
 
-bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package) {
-  Error.clear();
-  if (!IsPackage()) {
-    Error = "Only .xlsx workbooks can be written";
-    return false;
-  }
-  if (index < 0 || index >= SheetCount() || Impl->SheetParts[static_cast<size_t>(index)].empty()) {
-    Error = "No worksheet " + std::to_string(index + 1);
-    return false;
-  }
-  const std::string part = Impl->SheetParts[static_cast<size_t>(index)];
+namespace {
+// Writes into a worksheet part of the package: `put` changes its cells;
+// the style sheet, the workbook's calculation settings and its calculation
+// chain follow. The package's bytes come back in `out`.
+bool RewriteSheetPart(const TXlsxPackage& package, const std::string& part,
+                      const std::function<bool(pugi::xml_node, TCellWriter&)>& put, std::string& out,
+                      std::string& error) {
   std::string xml;
   pugi::xml_document doc;
   const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
-  if (const TPartRead read = Impl->Package.Read(part, xml); read != TPartRead::Ok || !doc.load_string(xml.c_str(), options)) {
-    Error = read != TPartRead::Ok ? PartFailure(part, read) : "The worksheet cannot be read";
+  if (const TPartRead read = package.Read(part, xml); read != TPartRead::Ok || !doc.load_string(xml.c_str(), options)) {
+    error = read != TPartRead::Ok ? PartFailure(part, read) : "The worksheet cannot be read";
     return false;
   }
   const pugi::xml_node worksheet = doc.document_element();
   std::map<std::string, std::string> replaced;
   TCellWriter writer;
-  writer.Date1904 = UsesDate1904(Impl->Package);
-  writer.Formats.Load(Impl->Package, RelatedPart(Impl->Package, Impl->Package.MainPart(), "styles"), options);
-  const bool droppedFormula = PutCells(worksheet, rows, writer);
+  writer.Date1904 = UsesDate1904(package);
+  writer.Formats.Load(package, RelatedPart(package, package.MainPart(), "styles"), options);
+  const bool droppedFormula = put(worksheet, writer);
   replaced[part] = Serialise(doc);
   if (writer.Formats.Changed) replaced[writer.Formats.Part] = Serialise(writer.Formats.Doc);
+
+  const std::string workbookPart = package.MainPart();
+  bool formulasStay = false;
+  TSheetCells(worksheet).ForEach([&](pugi::xml_node cell) { formulasStay = formulasStay || Child(cell, "f"); });
+  if (pugi::xml_document book; formulasStay && package.Read(workbookPart, xml) == TPartRead::Ok &&
+                               book.load_string(xml.c_str(), options))
+    if (std::string calc = WithFullCalcOnLoad(book); !calc.empty()) replaced[workbookPart] = std::move(calc);
 
   if (droppedFormula) {
     // The calculation chain lists formula cells; one that lists a cell
     // without a formula makes spreadsheets repair the file, and it is only
     // a cache, so it goes with its relationship and content type.
-    const std::string workbookPart = Impl->Package.MainPart();
-    for (const auto& [id, rel] : Impl->Package.Relationships(workbookPart)) {
+    for (const auto& [id, rel] : package.Relationships(workbookPart)) {
       if (rel.Type.size() < 10 || rel.Type.compare(rel.Type.size() - 10, 10, "/calcChain") != 0) continue;
       replaced[rel.Target] = "";
       const std::string relsPart = TXlsxPackage::RelationshipsPart(workbookPart);
       pugi::xml_document rels, types;
-      if (Impl->Package.Read(relsPart, xml) == TPartRead::Ok && rels.load_string(xml.c_str(), options)) {
+      if (package.Read(relsPart, xml) == TPartRead::Ok && rels.load_string(xml.c_str(), options)) {
         for (pugi::xml_node r : rels.document_element().children())
           if (std::string_view(r.attribute("Id").value()) == id) {
             rels.document_element().remove_child(r);
@@ -917,7 +1054,7 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
           }
         replaced[relsPart] = Serialise(rels);
       }
-      if (Impl->Package.Read("[Content_Types].xml", xml) == TPartRead::Ok && types.load_string(xml.c_str(), options)) {
+      if (package.Read("[Content_Types].xml", xml) == TPartRead::Ok && types.load_string(xml.c_str(), options)) {
         for (pugi::xml_node o : types.document_element().children())
           if (std::string_view(o.attribute("PartName").value()) == "/" + rel.Target) {
             types.document_element().remove_child(o);
@@ -927,7 +1064,47 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
       }
     }
   }
-  return RewritePackage(Impl->Package, replaced, package, Error);
+  return RewritePackage(package, replaced, out, error);
+}
+}  // namespace
+
+std::string TWorkbook::WritablePart(int index) {
+  Error.clear();
+  if (!IsPackage()) {
+    Error = "Only .xlsx workbooks can be written";
+    return {};
+  }
+  if (index < 0 || index >= SheetCount() || Impl->SheetParts[static_cast<size_t>(index)].empty()) {
+    Error = "No worksheet " + std::to_string(index + 1);
+    return {};
+  }
+  return Impl->SheetParts[static_cast<size_t>(index)];
+}
+
+bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package, TSheetLosses* lost) {
+  const std::string part = WritablePart(index);
+  TSheetLosses losses;
+  const bool written = !part.empty() && RewriteSheetPart(
+                                            Impl->Package, part,
+                                            [&](pugi::xml_node sheet, TCellWriter& writer) {
+                                              ForEachChild(Child(sheet, "mergeCells"), "mergeCell",
+                                                           [&](const pugi::xml_node&) { ++losses.MergedRanges; });
+                                              return PutCells(sheet, rows, writer, losses);
+                                            },
+                                            package, Error);
+  if (lost) *lost = losses;
+  return written;
+}
+
+bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost) {
+  lost = TSheetLosses();
+  const std::string part = WritablePart(index);
+  return !part.empty() && RewriteSheetPart(
+                              Impl->Package, part,
+                              [&](pugi::xml_node sheet, TCellWriter& writer) {
+                                return PutChangedCells(sheet, cells, writer, lost);
+                              },
+                              package, Error);
 }
 
 namespace {

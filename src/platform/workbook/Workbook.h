@@ -62,6 +62,17 @@ struct TSheetValues : TSheetSink {
   void Add(TSheetValue&& value) override { Cells.push_back(std::move(value)); }
 };
 
+// What writing into a worksheet could not keep of it.
+struct TSheetLosses {
+  int Formulas = 0;      // formulas of the cells replaced (WriteSheet)
+  int Errors = 0;        // error values replaced (WriteSheet)
+  int MergedRanges = 0;  // merged ranges whose cells WriteSheet filled anew
+  // Formulas over several cells turned into their results (WriteCells):
+  // "the shared formula of D2:D9", "the array formula of F2:G3".
+  std::vector<std::string> SpanningFormulas;
+  bool Any() const { return Formulas > 0 || Errors > 0 || MergedRanges > 0 || !SpanningFormulas.empty(); }
+};
+
 class TWorkbook {
 public:
   TWorkbook();
@@ -96,11 +107,25 @@ public:
   // its text. Formulas of written cells go. Every other part of the package
   // stays as it was. The caller writes the bytes over the file. Only .xlsx
   // packages can be written; false with Error set otherwise.
-  bool WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package);
+  // `lost` (when given) says what of the worksheet the write replaced.
+  bool WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package, TSheetLosses* lost = nullptr);
+  // The package with each of `cells` put into its own cell (Row, Col) of
+  // worksheet `index`, every other cell left as it is: formulas, error
+  // values, texts, styles, merged ranges. Values go in as WriteSheet puts
+  // them; an empty text empties its cell and a written cell loses its
+  // formula. A formula over several cells that cannot keep part of them
+  // (a shared formula whose first cell is written, an array formula or
+  // data table one of whose cells is) becomes its results in all its
+  // cells, named in `lost`. The used range grows to the cells written.
+  // When formulas stay, the workbook asks to be recalculated on opening.
+  // Only .xlsx packages; false with Error set otherwise.
+  bool WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost);
 
   std::string Error;
 
 private:
+  // The part of a worksheet that can be written; empty with Error set.
+  std::string WritablePart(int index);
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
 };
