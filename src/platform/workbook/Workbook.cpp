@@ -389,7 +389,8 @@ std::string ExactNumber(double value) {
   std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
   // A large whole number comes with every digit of its binary value
   // (12345678901234567168); its shortest digits and an exponent are fewer.
-  if (r.ec == std::errc() && r.ptr - buffer > 18 && std::find_first_of(buffer, r.ptr, ".e", ".e" + 2) == r.ptr)
+  if (r.ec == std::errc() && r.ptr - buffer > 18 &&
+      std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)).find_first_of(".e") == std::string_view::npos)
     r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   return std::string(buffer, r.ec == std::errc() ? r.ptr : buffer);
 }
