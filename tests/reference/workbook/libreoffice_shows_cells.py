@@ -7,30 +7,17 @@ them under QUILL_KEEP_WORKBOOKS=<folder>):
   /usr/bin/python3 tests/reference/workbook/libreoffice_shows_cells.py FILE.xlsx...
 """
 import os
-import subprocess
 import sys
-import time
 
 import uno
-from com.sun.star.beans import PropertyValue
 from com.sun.star.table.CellContentType import EMPTY, FORMULA, TEXT
 
-hidden = PropertyValue()
-hidden.Name, hidden.Value = "Hidden", True
-office = subprocess.Popen(["soffice", "-env:UserInstallation=file:///tmp/quill-lo-show", "--headless", "--norestore",
-                           "--accept=socket,host=localhost,port=2088;urp;"])
-try:
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for _ in range(60):
-        try:
-            context = resolver.resolve("uno:socket,host=localhost,port=2088;urp;StarOffice.ComponentContext")
-            break
-        except Exception:
-            time.sleep(0.5)
-    desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+from libreoffice_session import office_desktop, prop
+
+with office_desktop("show", 2088) as desktop:
     for path in sys.argv[1:]:
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(path)), "_blank", 0, (hidden,))
+        url = uno.systemPathToFileUrl(os.path.abspath(path))
+        doc = desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
         print("==", path)
         for sheet in doc.Sheets:
             cursor = sheet.createCursor()
@@ -50,9 +37,3 @@ try:
                     else:
                         print(name, "number", repr(cell.Value), cell.String)
         doc.close(True)
-finally:
-    try:
-        desktop.terminate()
-    except Exception:
-        pass
-    office.wait(timeout=30)

@@ -12,34 +12,15 @@ the CSV quotes texts and writes dates as ISO dates, so a number read as a
 text would show quoted and add nothing to the sum.
 """
 import os
-import subprocess
 import sys
-import time
 
 import uno
-from com.sun.star.beans import PropertyValue
 
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-
+from libreoffice_session import office_desktop, prop
 
 source = os.path.abspath(sys.argv[1])
 out = os.path.join("tests", "data", "workbook", "new_xls_by_libreoffice.csv")
-office = subprocess.Popen(["soffice", "-env:UserInstallation=file:///tmp/quill-lo-sum", "--headless", "--norestore",
-                           "--accept=socket,host=localhost,port=2087;urp;"])
-try:
-    resolver = uno.getComponentContext().ServiceManager.createInstanceWithContext(
-        "com.sun.star.bridge.UnoUrlResolver", uno.getComponentContext())
-    for _ in range(60):
-        try:
-            context = resolver.resolve("uno:socket,host=localhost,port=2087;urp;StarOffice.ComponentContext")
-            break
-        except Exception:
-            time.sleep(0.5)
-    desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+with office_desktop("sum", 2087) as desktop:
     doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), "_blank", 0, (prop("Hidden", True),))
     sheet = doc.Sheets.getByIndex(0)
     sheet.getCellRangeByName("A5").setString("Sum")
@@ -58,10 +39,4 @@ try:
                    (prop("FilterName", "Text - txt - csv (StarCalc)"),
                     prop("FilterOptions", "44,34,76,1,,0,true,true,true")))
     doc.close(True)
-finally:
-    try:
-        desktop.terminate()
-    except Exception:
-        pass
-    office.wait(timeout=30)
 print(open(out).read())
