@@ -9,6 +9,7 @@
 #include "AllDefs.h"
 #include "Gam.h"
 #include "GamData.h"
+#include "JobControl.h"
 #include "ModalUI.h"
 
 namespace {
@@ -235,6 +236,7 @@ bool TGam::LocalScoring() {
   int j = 0;
   BackfittingIterations = 0;
   while (std::fabs((devOld - dev) / devOld) > LocalScoringThreshold && j < LocalScoringMaxIter) {
+    JobCheckpoint();
     ++j;
     if (!cox) {
       for (int i = 1; i <= n; ++i) {
@@ -446,6 +448,7 @@ bool TGam::Backfit(int& passes) {
     QRSolve(y.data(), b.data(), fitted.data());
     for (int i = 1; i <= n; ++i) linear[i] = fitted[i] * InverseRootWeight[i];
     for (int j = 1; j <= k; ++j) {
+      JobCheckpoint();  // a long fit repaints its window and may be stopped
       double* fit = SmoothFits.Col(j);
       for (int i = 1; i <= n; ++i) {
         old[i] = fit[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "JobControl.h"
 #include "NumberFormat.h"
 #include "ReportLine.h"
 #include "ResultLog.h"
@@ -89,6 +90,7 @@ void TLSQRegression::LoadData(const TSomData& data, int nPred, int response, boo
   DependentName = name(nPred + response);
 
   StartUp(terms, hasConstant);
+  JobCheckpoint();
   std::vector<TRunningSummary> summaries(showStatistics ? nPred + 1 : 0);
   TOneBasedArray<double> x(NColumns);
   const int yColumn = nPred + response;
@@ -107,6 +109,7 @@ void TLSQRegression::LoadData(const TSomData& data, int nPred, int response, boo
     }
     if (showStatistics) summaries[nPred].Add(values[yColumn], row + 1);
     Include(x, 1.0, values[yColumn]);
+    if (row % 1024 == 1023) JobCheckpoint();
   }
   firstPosition = FirstPosition = hasConstant ? 2 : 1;
   lastPosition = LastPosition = NColumns;
@@ -316,6 +319,7 @@ void TLSQRegression::PartialCorrelations(int fixed, std::vector<double>& correla
 }
 
 void TLSQRegression::MoveVariable(int from, int to, int& fault) {
+  JobCheckpoint();  // every step of a stepwise selection moves a variable
   fault = 0;
   if (from < 1 || from > NColumns) fault += 4;
   if (to < 1 || to > NColumns) fault += 8;

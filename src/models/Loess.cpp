@@ -72,6 +72,8 @@ bool TLoess::Fit(const TDynamicDoubleArray& y, const TDynamicDoubleDoublearray& 
   const int n = NObs;
   TDynamicDoubleArray residuals(n);
   std::string mode;
+  SurfaceStatistics(Surface, Statistics, TraceMethod, mode);
+  if (!OperatorFits(mode)) return false;
   for (int j = 0; j <= Iterations; ++j) {
     SurfaceStatistics(Surface, j == 0 ? Statistics : "none", TraceMethod, mode);
     for (int i = 0; i < n; ++i) RobustnessWeights[i] *= Weights[i];

@@ -13,11 +13,15 @@
 //
 // The engine shows its messages through ModalUI() from inside the
 // computation and reports failure by Failed and by Fit's result; it throws
-// nothing of its own. The units are split by concern: Loess.cpp (driver,
+// nothing of its own. A fit whose statistics need the n x n operator is
+// refused before it starts when that cannot fit in memory. Its local fits
+// are checkpoints of a running job (JobControl.h): a stopped job ends the
+// fit with EJobCancelled. The units are split by concern: Loess.cpp (driver,
 // set-up, robustness, links), LoessKdTree.cpp (tree, interpolation,
 // selection), LoessFit.cpp (local fits and operator rows with their matrix
 // kernels), LoessStatistics.cpp (statistics modes and approximations) and
 // LoessPredict.cpp (prediction and confidence limits).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -124,8 +128,15 @@ public:
   static double DeltaCorrection(double z);
   void ApproximateTrace(int tau, int d, double span, double& trace) const;
   static void TraceForDegree(int degree, int d, double span, int& dk, double& trace);
-  // L is n x n, [row][column]; sets PassTrace, OneDelta and TwoDelta.
-  void ExactDeltas(int n, const std::vector<std::vector<double>>& l);
+  // L is n x n, [row][column]; sets PassTrace, OneDelta and TwoDelta. L is
+  // left as L - I.
+  void ExactDeltas(int n, std::vector<std::vector<double>>& l);
+  // Bytes of a rows x columns operator as the fits hold it.
+  static uint64_t OperatorBytes(uint64_t rows, uint64_t columns);
+  // Whether the operator of the statistics mode fits in memory; when it
+  // does not, the message says how much it needs and what to choose
+  // instead, and Failed is set.
+  bool OperatorFits(const std::string& mode);
 
   // --- k-d tree (LoessKdTree.cpp) -------------------------------------------
   void BuildKdTree(const TDynamicDoubleArray& robustnessWeights, bool computeDiagonal, bool keepOperator);

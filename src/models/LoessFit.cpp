@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "JobControl.h"
 #include "Loess.h"
 #include "LoessLinpack.h"
 #include "ModalUI.h"
@@ -22,6 +23,9 @@ constexpr int LargeDesign = 15;
 }  // namespace
 
 void TLoess::LocalFit(const double* z, int dd, const TDynamicDoubleArray& rw, int od, std::vector<double>& s) {
+  // Every surface is made of local fits: the place where a long fit
+  // repaints its progress window and may be stopped.
+  JobCheckpoint();
   const int n = NObs, d = NVars, q = NeighbourCount;
   TLocalFit& f = Lf;
   f.Dist.resize(n + 1);
@@ -316,6 +320,7 @@ void TLoess::OperatorAtPoints(int m, const TDynamicDoubleDoublearray& points, st
   for (int p = 0; p < m; ++p)
     for (int j = 0; j < d; ++j) zs[p][j] = points[j][p];
   for (int j = 1; j <= n; ++j) {
+    if (j % 64 == 0) JobCheckpoint();
     bool any = false;
     for (int v = 1; v <= nv; ++v) {
       const int i = position[v][j];

@@ -4,6 +4,7 @@
 
 #include "Loess.h"
 #include "LoessQuantiles.h"
+#include "MemoryBudget.h"
 #include "ModalUI.h"
 #include "Smoothing.h"
 #include "StringList.h"
@@ -18,6 +19,14 @@ void TLoess::Predict(const TDynamicDoubleDoublearray& points, bool withSE, TDyna
     scaled[j] = points[j].Copy();
     if (j < Scales.Length())
       for (double& v : scaled[j]) v /= Scales[j];
+  }
+  if (withSE && !MemoryAllows(OperatorBytes(static_cast<uint64_t>(m), static_cast<uint64_t>(n)))) {
+    MessageDlg("Standard errors at " + std::to_string(m) + " points of " + std::to_string(n) + " observations need " +
+                   MemorySizeText(OperatorBytes(static_cast<uint64_t>(m), static_cast<uint64_t>(n))) +
+                   " of memory, more than this computer has free",
+               TMsgDlgType::mtError, mbOK);
+    Failed = true;
+    return;
   }
   TDynamicDoubleDoublearray ordered;
   int nonParametric = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "JobControl.h"
 #include "Loess.h"
+#include "MemoryBudget.h"
 #include "ModalUI.h"
 #include "StringList.h"
 
@@ -169,29 +171,51 @@ void TLoess::TraceForDegree(int degree, int d, double span, int& dk, double& tra
   trace = dk * (1 + std::max(0.0, (g1 - span) / span));
 }
 
-void TLoess::ExactDeltas(int n, const std::vector<std::vector<double>>& l) {
-  // C = (L - I)(L - I)^T by row products of L - I.
-  std::vector<std::vector<double>> a = l;
-  for (int i = 0; i < n; ++i) a[i][i] -= 1;
-  std::vector<std::vector<double>> c(n, std::vector<double>(n, 0.0));
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) {
-      double sum = 0;
-      const std::vector<double>& ai = a[i];
-      const std::vector<double>& aj = a[j];
-      for (int t = 0; t < n; ++t) sum += ai[t] * aj[t];
-      c[i][j] = sum;
-      c[j][i] = sum;
-    }
-  double trace = 0, delta1 = 0, delta2 = 0;
+void TLoess::ExactDeltas(int n, std::vector<std::vector<double>>& l) {
+  // With A = L - I (formed in place) and C = A A^T: delta1 = trace(C) and,
+  // C being symmetric, delta2 = trace(C^2) = the sum of its squared
+  // entries. C is summed entry by entry, never stored: the operator is the
+  // only n x n matrix a fit holds.
+  double trace = 0;
   for (int i = 0; i < n; ++i) {
     trace += l[i][i];
-    delta1 += c[i][i];
+    l[i][i] -= 1;
   }
-  // C is symmetric, so trace(C^2) is the sum of its squared entries.
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) delta2 += c[i][j] * c[j][i];
+  double delta1 = 0, delta2 = 0;
+  for (int i = 0; i < n; ++i) {
+    JobCheckpoint();
+    const std::vector<double>& ai = l[i];
+    double offDiagonal = 0;
+    for (int j = 0; j < i; ++j) {
+      const std::vector<double>& aj = l[j];
+      double sum = 0;
+      for (int t = 0; t < n; ++t) sum += ai[t] * aj[t];
+      offDiagonal += sum * sum;
+    }
+    double diagonal = 0;
+    for (int t = 0; t < n; ++t) diagonal += ai[t] * ai[t];
+    delta1 += diagonal;
+    delta2 += diagonal * diagonal + 2 * offDiagonal;
+  }
   PassTrace = trace;
   OneDelta = delta1;
   TwoDelta = delta2;
+}
+
+uint64_t TLoess::OperatorBytes(uint64_t rows, uint64_t columns) {
+  const uint64_t matrix = MatrixBytes(rows, columns);
+  const uint64_t perRow = sizeof(std::vector<double>) + 16;  // each row's header and heap block
+  return matrix > UINT64_MAX - rows * perRow ? UINT64_MAX : matrix + rows * perRow;
+}
+
+bool TLoess::OperatorFits(const std::string& mode) {
+  if (mode != "direct/exact" && mode != "interpolate/exact") return true;
+  const uint64_t need = OperatorBytes(static_cast<uint64_t>(NObs), static_cast<uint64_t>(NObs));
+  if (MemoryAllows(need)) return true;
+  MessageDlg("Exact statistics for " + std::to_string(NObs) + " observations need " + MemorySizeText(need) +
+                 " of memory, more than the " + MemorySizeText(AvailableMemoryBytes()) +
+                 " this computer has free\rChoose Approximate statistics for data of this size",
+             TMsgDlgType::mtError, mbOK);
+  Failed = true;
+  return false;
 }

@@ -9,6 +9,7 @@
 
 #include <sys/mman.h>
 
+#include "JobControl.h"
 #include "ModalUI.h"
 #include "NumberFormat.h"
 #include "ReportLine.h"
@@ -299,6 +300,7 @@ bool RunSimplex(int m, int n, bool lad, double t, TOneBasedArray<int>& s, TOneBa
   std::vector<double> pivotRow(n1);
   TStep step = ChooseStageI;
   for (;;) {
+    JobCheckpoint();  // a pivot of a large problem: repaint, and stop when asked
     switch (step) {
       case ChooseStageI: {
         double max = -1;

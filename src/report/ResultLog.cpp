@@ -1,5 +1,6 @@
 #include "ResultLog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -129,6 +130,11 @@ TResultLineKind TResultLog::Kind(int i) const {
 void TResultLog::Clear() {
   LinesV->Clear();
   CopiedFrom.clear();
+}
+
+void TResultLog::Truncate(int count) {
+  for (int i = LinesV->Count() - 1; i >= std::max(count, 0); --i) LinesV->Delete(i);
+  CopiedFrom.resize(static_cast<size_t>(LinesV->Count()), 0);
 }
 
 void ReplayResultLog(TTextTable& document, const TResultLog& log) { ReplayResultLog(document, log.Lines()); }

@@ -76,6 +76,8 @@ public:
   const std::string& operator[](int i) const;
   TResultLineKind Kind(int i) const;
   void Clear();
+  // Removes the lines from count on: what a stopped computation wrote.
+  void Truncate(int count);
   // Lines copied from a graph's fitted-curve report: the kind -1 title and
   // the report lines after it, kept under the graph they came from (source
   // > 0, a number no other graph of the run has). Before a graph's report

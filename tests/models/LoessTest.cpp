@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "CsvFixture.h"
+#include "MemoryBudget.h"
 #include "TestModalUI.h"
 
 namespace {
@@ -124,3 +125,57 @@ TEST_P(LoessAgainstR, PredictionWithLimits) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoessAgainstR, ::testing::Range(0, 13),
                          [](const ::testing::TestParamInfo<int>& info) { return CaseIds().at(info.param); });
+
+// Exact statistics hold the n x n operator: a fit whose operator passes the
+// memory free is refused before it allocates, with a message saying what it
+// needs and what to choose instead; one observation fewer still runs, and
+// approximate statistics need no operator. The limit stands for a machine
+// small enough that the test needs no large memory.
+TEST(LoessMemory, ExactStatisticsBeyondTheMemoryAreRefused) {
+  const int limitN = 300;
+  const uint64_t limit = TLoess::OperatorBytes(limitN, limitN);
+  struct TRestore {
+    ~TRestore() { SetAvailableMemoryOverride(std::nullopt); }
+  } restore;
+  SetAvailableMemoryOverride(limit);
+  auto fit = [](int n, const char* surface, const char* statistics, TLoess& lo) {
+    TDynamicDoubleDoublearray x(1);
+    x[0] = TDynamicDoubleArray(n);
+    TDynamicDoubleArray y(n);
+    for (int i = 0; i < n; ++i) {
+      x[0][i] = i;
+      y[i] = std::sin(i / 20.0) + 0.01 * (i % 7);
+    }
+    return lo.Fit(y, x, 0.5, 2, false, {}, {}, true, surface, statistics);
+  };
+  struct TCase {
+    int N;
+    const char* Surface;
+    const char* Statistics;
+    bool Runs;
+  };
+  for (const TCase& c : {TCase{limitN, "direct", "exact", true}, TCase{limitN + 1, "direct", "exact", false},
+                         TCase{limitN + 1, "interpolate", "exact", false},
+                         TCase{limitN + 1, "direct", "approximate", true}}) {
+    SCOPED_TRACE(std::to_string(c.N) + " " + c.Surface + " " + c.Statistics);
+    TTestModalUI ui;
+    TLoess lo;
+    EXPECT_EQ(fit(c.N, c.Surface, c.Statistics, lo), c.Runs);
+    EXPECT_EQ(lo.Failed, !c.Runs);
+    if (c.Runs) {
+      EXPECT_TRUE(ui.MessageTexts().empty());
+      EXPECT_GT(lo.OneDelta, 0);
+      continue;
+    }
+    ASSERT_EQ(ui.MessageTexts().size(), 1u);
+    EXPECT_EQ(ui.MessageTexts()[0], "Exact statistics for 301 observations need " +
+                                        MemorySizeText(TLoess::OperatorBytes(301, 301)) + " of memory, more than the " +
+                                        MemorySizeText(limit) +
+                                        " this computer has free\rChoose Approximate statistics for data of this size");
+    // Refused before anything of the size of the operator was made.
+    EXPECT_TRUE(lo.Fitted.Empty() || lo.Trace == 0);
+  }
+  // Refused at any size whose operator would not fit: 60,000 observations
+  // need 28.8 GB.
+  EXPECT_EQ(MemorySizeText(TLoess::OperatorBytes(60000, 60000)), "28.8 GB");
+}

@@ -1,7 +1,10 @@
 #pragma once
-// The progress window of long data jobs: a dialog-style window centred on
-// the screen with a caption, a description and a smooth bar from 0 to 100.
-// Its Cancel button stays hidden; a job cannot be cancelled.
+// The progress window of long jobs: a dialog-style window centred on the
+// screen with a caption, a description and a smooth bar from 0 to 100. Its
+// Cancel button (and Escape, and closing the window) asks a stoppable job
+// to stop; for a data job the button stays hidden and the keys do nothing.
+// While the window is up, input aimed at the main window is dropped, so a
+// click made during a job does not open a menu once the job ends.
 #include <QDialog>
 #include <memory>
 
@@ -24,8 +27,20 @@ public:
   // are processed too, user input waits for the job's end.
   void SetPosition(int position) override;
   void Show() override;
+  void SetCancellable(bool cancellable) override;
+  void Poll() override;
+
+  void reject() override;
 
   std::unique_ptr<Ui::TProgress> ui;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  std::unique_ptr<QObject> InputDropper;
+  bool Cancellable = false;
+  void AskToStop();
 };
 
 // Makes every data job show a TProgress (the program calls this once at

@@ -16,6 +16,7 @@
 #include "ModalUI.h"
 #include "Model.h"
 #include "ModelList.h"
+#include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "SelModelDialog.h"
 #include "ui_SelModelDialog.h"
@@ -89,6 +90,7 @@ void ComputeModelSurfaceOn(TModel& model, TAxes& a, double& zmax, double& zmin) 
   TDynamicDoubleArray output(1);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
+      if (j == 0) JobCheckpoint();
       setPoint(i, j);
       output[0] = 0;
       model.Predict(a.ModelInputs, output);
@@ -255,7 +257,18 @@ void TMain::N2Dplot1Click() {
   a.SetYMax(yhi);
   a.SetYTick(yticks);
   double zmin = 0, zmax = 0;
-  ComputeModelSurface(*model, *graph, zmax, zmin);
+  // A surface of a large direct LOESS takes long: the user may stop it,
+  // and then no contour plot is left. The page is not painted with half a
+  // surface meanwhile.
+  graph->hide();
+  if (RunStoppableJob("Contour plot", "Computing the model surface...",
+                      [&] { ComputeModelSurface(*model, *graph, zmax, zmin); }) != TJobEnd::Completed) {
+    delete graph;
+    MainPage->setTabVisible(tab, false);
+    UpdateCommandStates();
+    return;
+  }
+  graph->show();
   ClampSurfaceRange(observed, zmin, zmax);
   a.SurfaceMin = zmin;
   a.SurfaceMax = zmax;

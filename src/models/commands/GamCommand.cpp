@@ -361,14 +361,6 @@ void TMain::GAMs1Click() {
   ListPredictorSubsets(positions, subsets, subsetMode);
 
   std::vector<TTableRow> tableRows;
-  if (subsetMode) {
-    ActivateSheet(ResultSheet);
-    std::string head = std::string("Analysis of ") + (best ? "best" : "all") + " possible subsets of ";
-    head += maxSize >= 1 ? "up to " + std::to_string(maxSize) + " variables" : "variables";
-    ResultLog->Add(TReportLine::Markup(head), rlText);
-    ResultLog->Add("BeginTable|1", rlTableStart);
-    ResultLog->Add("Residual deviance~Residual df~AIC~F ratio~Pr(F)~Model", rlTableRow);
-  }
 
   std::vector<TKeptLine> kept, sinceCandidate;
   std::unique_ptr<TModel> model;
@@ -377,7 +369,9 @@ void TMain::GAMs1Click() {
   int candidateSize = -1;
   bool lastFitOk = false, stopped = false;
   std::unique_ptr<TGamData> data;
-  TProgressJob progress("GAM");
+  // The fits run as one job that the user may stop: nothing of a stopped
+  // job reaches the report, the graphs or the model list.
+  const TJobEnd end = RunStoppableJob("GAM", "Fitting GAM...", [&] {
   if (Progress) Progress->SetRange(0, static_cast<int>(subsets.size()));
   int done = 0;
   for (const std::vector<int>& subset : subsets) {
@@ -477,8 +471,21 @@ void TMain::GAMs1Click() {
       sinceCandidate.insert(sinceCandidate.end(), lines.begin(), lines.end());
     }
   }
+  });
+  if (end != TJobEnd::Completed) {
+    gam->Data = nullptr;
+    ModelColumns = TDynamicIntegerArray();
+    SelectedColumns = TDynamicIntegerArray();
+    return;
+  }
   kept.insert(kept.end(), sinceCandidate.begin(), sinceCandidate.end());
   if (subsetMode) {
+    ActivateSheet(ResultSheet);
+    std::string head = std::string("Analysis of ") + (best ? "best" : "all") + " possible subsets of ";
+    head += maxSize >= 1 ? "up to " + std::to_string(maxSize) + " variables" : "variables";
+    ResultLog->Add(TReportLine::Markup(head), rlText);
+    ResultLog->Add("BeginTable|1", rlTableStart);
+    ResultLog->Add("Residual deviance~Residual df~AIC~F ratio~Pr(F)~Model", rlTableRow);
     for (const TTableRow& row : tableRows) ResultLog->Add(TReportLine::Markup(row.Numbers) << TDataText(row.Terms), rlTableRow);
     ResultLog->Add("EndTable", rlTableEnd);
   }

@@ -20,6 +20,7 @@
 #include "ModelList.h"
 #include "NumberFormat.h"
 #include "POverwriteDialog.h"
+#include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "RegressionModel.h"
 #include "SingularCheck.h"
@@ -120,9 +121,12 @@ void TMain::Loess1Click() {
   TLoess& lo = *model->Loess;
   lo.LinkIndex = link;
   const bool gaussian = f.GaussianBtn->isChecked();
-  if (!lo.Fit(y, x, f.AlphaEdit->value() / 100.0, TLoessDlg::ItemIndex(f.DegreeGrp) + 1, f.NormaliseChk->isChecked(),
-              {}, {}, gaussian, surface, statistics))
-    return;
+  bool fitted = false;
+  const TJobEnd end = RunStoppableJob("LOESS fit", "Fitting " + std::to_string(n) + " observations...", [&] {
+    fitted = lo.Fit(y, x, f.AlphaEdit->value() / 100.0, TLoessDlg::ItemIndex(f.DegreeGrp) + 1,
+                    f.NormaliseChk->isChecked(), {}, {}, gaussian, surface, statistics);
+  });
+  if (end != TJobEnd::Completed || !fitted) return;
   if (statistics != "none")
     MessageDlg(LoessSummaryText(lo, n, gaussian), TMsgDlgType::mtInformation, mbOK);
 

@@ -20,6 +20,7 @@
 #include "ModelList.h"
 #include "NumberFormat.h"
 #include "PearsonDlg.h"
+#include "ProgressHook.h"
 #include "QuantileRegression.h"
 #include "QuilloraneMain.h"
 #include "RegressionModel.h"
@@ -102,108 +103,120 @@ void TMain::Multipleregression1Click() {
   const int groupColumn =
       LSQDlg->GrpList->count() > 0 && LSQDlg->GroupColumn ? LSQDlg->GroupColumn->Value : -1;
   if (!GatherData(*this, allColumns, groupColumn, d)) return;
-  ModelList->Clear();
+  // A run the user stops, or that runs out of memory, leaves the report and
+  // the model list as they were.
+  const int logMark = ResultLog->Count();
+  std::vector<std::unique_ptr<TModel>> previous;
+  while (ModelList->Count() > 0) previous.push_back(ModelList->Extract(0));
 
-  for (int g = 0; g < d.Groups->Count(); ++g) {
-    // The singular check of an earlier group may have shortened the lists;
-    // every group starts from the full ones, as its matrix does.
-    TDynamicIntegerArray columns = allColumns.Copy(), groupDependents = dependents.Copy();
-    lsq.PolynomialOrders = orders.Copy();
-    std::unique_ptr<TSomData> data = d.GroupMatrix(g);
-    // The notices of the checks (also shown in boxes) go into the report
-    // under the group's heading, and a group left out says why.
-    std::vector<std::string> notices;
-    auto leaveOut = [&](const std::string& why) {
-      ResultLog->Add("", rlText);
-      AddGroupHeading(*ResultLog, d, g);
-      for (const std::string& notice : notices) ResultLog->Add(TReportLine() << notice, rlText);
-      ResultLog->Add(TReportLine("Not fitted: ") << why, rlText);
-    };
-    if (data->NObs < MinimumGroupRows) {
-      leaveOut(std::to_string(data->NObs) + (data->NObs == 1 ? " row" : " rows") + ", at least " +
-               std::to_string(MinimumGroupRows) + " are needed");
-      continue;
-    }
-    // A predictor without spread in this group is left out of its fit
-    // only; stepwise selection would otherwise take it for a term.
-    if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, &notices);
-    if (lsq.PolynomialOrders.Length() == 0) {
-      leaveOut("no independent variable varies");
-      continue;
-    }
-    if (constant)
-      DropDependentsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, groupDependents, &notices);
-    if (groupDependents.Length() == 0) {
-      leaveOut("no dependent variable varies");
-      continue;
-    }
-    if (!CheckSingularPredictors(*data, columns, lsq.PolynomialOrders, groupDependents, &notices)) {
-      leaveOut("an independent variable is singular");
-      continue;
-    }
-    const int nPred = lsq.PolynomialOrders.Length();
-    lsq.ColumnNames = ColumnNames(*this, columns);
-    lsq.ResultLog = ResultLog;
-
-    for (int q = 0; q < groupDependents.Length(); ++q) {
-      TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), d.Groups->Count(), (*d.Groups)[g], constant};
-      TRegressionModel& model = *fit.Model;
-      model.Name = DataFileName;
-      model.ResponseVector.SetLength(1);
-      model.AuxCoefficients.SetLength(1);
-      model.AuxCoefficients[0].SetLength(1);
-      model.Created = CurrentMoment();
-
-      int first = 0, last = 0;
-      lsq.LoadData(*data, nPred, q, constant, LSQDlg->Showstatistics->isChecked(), first, last);
-      model.YData.SetLength(data->NObs);
-      model.XData.SetLength(nPred);
-      for (int p = 0; p < nPred; ++p) model.XData[p].SetLength(data->NObs);
-      for (int i = 0; i < data->NObs; ++i) {
-        model.YData[i] = data->Data[i][nPred + q];
-        for (int p = 0; p < nPred; ++p) model.XData[p][i] = data->Data[i][p];
-      }
-      lsq.PrepareSubsets(constant);
-      fit.TotalSS = constant ? lsq.Rss[1] : lsq.D[1] * lsq.Rhs[1] * lsq.Rhs[1] + lsq.Rss[1];
-      ResultLog->Add("", rlText);
-      AddGroupHeading(*ResultLog, d, g);
-      if (q == 0)
+  const TJobEnd end = RunStoppableJob("Multiple regression", "Fitting regressions...", [&] {
+    for (int g = 0; g < d.Groups->Count(); ++g) {
+      // The singular check of an earlier group may have shortened the lists;
+      // every group starts from the full ones, as its matrix does.
+      TDynamicIntegerArray columns = allColumns.Copy(), groupDependents = dependents.Copy();
+      lsq.PolynomialOrders = orders.Copy();
+      std::unique_ptr<TSomData> data = d.GroupMatrix(g);
+      // The notices of the checks (also shown in boxes) go into the report
+      // under the group's heading, and a group left out says why.
+      std::vector<std::string> notices;
+      auto leaveOut = [&](const std::string& why) {
+        ResultLog->Add("", rlText);
+        AddGroupHeading(*ResultLog, d, g);
         for (const std::string& notice : notices) ResultLog->Add(TReportLine() << notice, rlText);
-      if (LSQDlg->ShowCorrelation->isChecked()) lsq.WriteCorrelations();
-      lsq.SetTolerances(1e-11);
-      lsq.ResidualSS();
-      lsq.UseF = LSQDlg->Fbutton->isChecked();
-      AddFilterLines();
-
-      if (!LSQDlg->StepwiseChk->isChecked() || lsq.NTerms <= 1) {
-        WriteRegressionResults(fit, lsq.NTerms);
+        ResultLog->Add(TReportLine("Not fitted: ") << why, rlText);
+      };
+      if (data->NObs < MinimumGroupRows) {
+        leaveOut(std::to_string(data->NObs) + (data->NObs == 1 ? " row" : " rows") + ", at least " +
+                 std::to_string(MinimumGroupRows) + " are needed");
         continue;
       }
-      const std::string inclusion = LSQDlg->IncludeEdit->text().toStdString();
-      const std::string exclusion = LSQDlg->ExcludeEdit->text().toStdString();
-      const double enter = CensoredValue(inclusion), drop = CensoredValue(exclusion);
-      const bool useF = lsq.UseF;
-      ResultLog->Add("", rlText);
-      int fault = 0, size = 0;
-      if (LSQDlg->BackwardBtn->isChecked()) {
-        ResultLog->Add((useF ? TReportLine("Stepwise removal: F to drop = ") : TReportLine("Stepwise removal: P to drop = "))
-                           << exclusion,
-                       rlText);
-        lsq.BackwardElimination(lsq.FirstPosition, lsq.LastPosition, drop, fault, size);
-      } else if (LSQDlg->ForwardBtn->isChecked()) {
-        ResultLog->Add((useF ? TReportLine("Stepwise addition: F to enter = ") : TReportLine("Stepwise addition: P to enter = "))
-                           << inclusion,
-                       rlText);
-        lsq.ForwardSelection(lsq.FirstPosition, lsq.LastPosition, enter, fault, size);
-      } else {
-        ResultLog->Add((useF ? TReportLine("Stepwise selection: F to enter = ") : TReportLine("Stepwise selection: P to enter = "))
-                           << inclusion << (useF ? TReportLine(", F to drop = ") : TReportLine(", P to drop = "))
-                           << exclusion,
-                       rlText);
-        lsq.StepwiseSelection(lsq.FirstPosition, lsq.LastPosition, enter, drop, 1, fault, size);
+      // A predictor without spread in this group is left out of its fit
+      // only; stepwise selection would otherwise take it for a term.
+      if (constant) DropPredictorsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, &notices);
+      if (lsq.PolynomialOrders.Length() == 0) {
+        leaveOut("no independent variable varies");
+        continue;
       }
-      if (fault <= 0) WriteRegressionResults(fit, size - lsq.ConstantCount);
+      if (constant)
+        DropDependentsWithoutSpread(*data, *ColumnList, columns, lsq.PolynomialOrders, groupDependents, &notices);
+      if (groupDependents.Length() == 0) {
+        leaveOut("no dependent variable varies");
+        continue;
+      }
+      if (!CheckSingularPredictors(*data, columns, lsq.PolynomialOrders, groupDependents, &notices)) {
+        leaveOut("an independent variable is singular");
+        continue;
+      }
+      const int nPred = lsq.PolynomialOrders.Length();
+      lsq.ColumnNames = ColumnNames(*this, columns);
+      lsq.ResultLog = ResultLog;
+
+      for (int q = 0; q < groupDependents.Length(); ++q) {
+        TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), d.Groups->Count(), (*d.Groups)[g], constant};
+        TRegressionModel& model = *fit.Model;
+        model.Name = DataFileName;
+        model.ResponseVector.SetLength(1);
+        model.AuxCoefficients.SetLength(1);
+        model.AuxCoefficients[0].SetLength(1);
+        model.Created = CurrentMoment();
+
+        int first = 0, last = 0;
+        lsq.LoadData(*data, nPred, q, constant, LSQDlg->Showstatistics->isChecked(), first, last);
+        model.YData.SetLength(data->NObs);
+        model.XData.SetLength(nPred);
+        for (int p = 0; p < nPred; ++p) model.XData[p].SetLength(data->NObs);
+        for (int i = 0; i < data->NObs; ++i) {
+          model.YData[i] = data->Data[i][nPred + q];
+          for (int p = 0; p < nPred; ++p) model.XData[p][i] = data->Data[i][p];
+        }
+        lsq.PrepareSubsets(constant);
+        fit.TotalSS = constant ? lsq.Rss[1] : lsq.D[1] * lsq.Rhs[1] * lsq.Rhs[1] + lsq.Rss[1];
+        ResultLog->Add("", rlText);
+        AddGroupHeading(*ResultLog, d, g);
+        if (q == 0)
+          for (const std::string& notice : notices) ResultLog->Add(TReportLine() << notice, rlText);
+        if (LSQDlg->ShowCorrelation->isChecked()) lsq.WriteCorrelations();
+        lsq.SetTolerances(1e-11);
+        lsq.ResidualSS();
+        lsq.UseF = LSQDlg->Fbutton->isChecked();
+        AddFilterLines();
+
+        if (!LSQDlg->StepwiseChk->isChecked() || lsq.NTerms <= 1) {
+          WriteRegressionResults(fit, lsq.NTerms);
+          continue;
+        }
+        const std::string inclusion = LSQDlg->IncludeEdit->text().toStdString();
+        const std::string exclusion = LSQDlg->ExcludeEdit->text().toStdString();
+        const double enter = CensoredValue(inclusion), drop = CensoredValue(exclusion);
+        const bool useF = lsq.UseF;
+        ResultLog->Add("", rlText);
+        int fault = 0, size = 0;
+        if (LSQDlg->BackwardBtn->isChecked()) {
+          ResultLog->Add((useF ? TReportLine("Stepwise removal: F to drop = ") : TReportLine("Stepwise removal: P to drop = "))
+                             << exclusion,
+                         rlText);
+          lsq.BackwardElimination(lsq.FirstPosition, lsq.LastPosition, drop, fault, size);
+        } else if (LSQDlg->ForwardBtn->isChecked()) {
+          ResultLog->Add((useF ? TReportLine("Stepwise addition: F to enter = ") : TReportLine("Stepwise addition: P to enter = "))
+                             << inclusion,
+                         rlText);
+          lsq.ForwardSelection(lsq.FirstPosition, lsq.LastPosition, enter, fault, size);
+        } else {
+          ResultLog->Add((useF ? TReportLine("Stepwise selection: F to enter = ") : TReportLine("Stepwise selection: P to enter = "))
+                             << inclusion << (useF ? TReportLine(", F to drop = ") : TReportLine(", P to drop = "))
+                             << exclusion,
+                         rlText);
+          lsq.StepwiseSelection(lsq.FirstPosition, lsq.LastPosition, enter, drop, 1, fault, size);
+        }
+        if (fault <= 0) WriteRegressionResults(fit, size - lsq.ConstantCount);
+      }
     }
+  });
+  if (end != TJobEnd::Completed) {
+    ResultLog->Truncate(logMark);
+    ModelList->Clear();
+    for (std::unique_ptr<TModel>& model : previous) ModelList->Add(std::move(model));
+    return;
   }
   ShowResults(*this);
 }
@@ -265,7 +278,11 @@ void TMain::Leastabsolutedeviationregression1Click() {
   TQuantileRegression engine;
   const double t = quantile ? static_cast<double>(LADDlg->QuantileChk->Value()) : -0.5;
   const double constant = LADDlg->Fit_Const->isChecked() ? 1.0 : 0.0;
-  for (int g = 0; g < d.Groups->Count(); ++g) engine.Fit(*d.GroupMatrix(g), names, t, constant);
+  // The engine's report reaches the log only when every group was fitted.
+  if (RunStoppableJob(quantile ? "Quantile regression" : "Least absolute deviation regression", "Fitting...", [&] {
+        for (int g = 0; g < d.Groups->Count(); ++g) engine.Fit(*d.GroupMatrix(g), names, t, constant);
+      }) != TJobEnd::Completed)
+    return;
   for (int i = 0; i < engine.Report.Count(); ++i)
     // The engine's lines are complete, escaped report lines already.
     ResultLog->Add(TReportLine::Markup(engine.Report[i]), engine.Report.Kind(i));

@@ -32,6 +32,24 @@ int GroupColumnOf(const QListWidget* groupList, const TInteger* column) {
   return groupList->count() > 0 && column ? column->Value : -1;
 }
 
+bool NextGroup(TMain& main, TGroupJob& job, int g) {
+  if (job.Next(g)) return true;
+  main.ResultLog->Add(TReportLine() << job.StoppedText(), rlText);
+  return false;
+}
+
+TDeferPageDrawing::TDeferPageDrawing(QWidget* page) : Page(page) {
+  if (!page || !page->updatesEnabled()) return;
+  page->setUpdatesEnabled(false);
+  Deferred = true;
+}
+
+TDeferPageDrawing::~TDeferPageDrawing() {
+  if (!Deferred || !Page) return;
+  Page->setUpdatesEnabled(true);
+  Page->update();
+}
+
 void FreeScatterGraphs(TMain& main) {
   for (TGraph* graph : main.ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) delete graph;
 }

@@ -1,14 +1,38 @@
 #pragma once
 // What the plot commands share: the Scatter Plot page's graphs freed,
 // made, tiled and shown.
+#include <QPointer>
+#include <QWidget>
+
 #include "AllDefs.h"
 
 class QComboBox;
 class QListWidget;
 class TGraph;
+class TGroupJob;
 class TMain;
 class TInteger;
 class TPlotVariablesDlg;
+
+// Holds back the painting of a graph page while a run adds its graphs one
+// group after the other: the page is drawn once, when the run ends (the
+// progress window serves paint events between groups, and a page of many
+// panels painted after each would cost the square of their number).
+// Before group g of a run by group: false, after the report's word that the
+// user stopped the run, when the run ends here.
+bool NextGroup(TMain& main, TGroupJob& job, int g);
+
+class TDeferPageDrawing {
+public:
+  explicit TDeferPageDrawing(QWidget* page);
+  ~TDeferPageDrawing();
+  TDeferPageDrawing(const TDeferPageDrawing&) = delete;
+  TDeferPageDrawing& operator=(const TDeferPageDrawing&) = delete;
+
+private:
+  QPointer<QWidget> Page;
+  bool Deferred = false;
+};
 
 // Binds the box, CuSum and seasonal box plot commands.
 void BindPlotCommands(TMain& main);

@@ -226,9 +226,10 @@ void TMain::Seasonalitytest1Click() {
   const int count = run.Data.GroupCount();
   const TSomData& m = *run.Data.Matrix;
 
-  TProgressJob progress("Seasonally adjusted trend test");
-  if (Progress) Progress->SetRange(0, count);
+  TGroupJob progress("Seasonally adjusted trend test", "Seasonally adjusted trend test", count);
+  const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < count; ++g) {
+    if (!NextGroup(*this, progress, g)) break;
     std::vector<double> dates, values;
     InSeasonPoints(run, g, dates, values);
     if (dates.empty()) {
@@ -277,7 +278,6 @@ void TMain::Seasonalitytest1Click() {
     SortDoublesWithSeries(t.XValues, t.YSeries, t.ZSeries);
     NoteZeros(run, t.YSeries[0]);
     Finish(t, run);
-    if (Progress) Progress->SetPosition(g + 1);
   }
   ShowScatterPage(*this, "Seasonal plot");
 }
@@ -368,9 +368,14 @@ void TMain::Seasonallyadjustedindependent1Click() {
   FreeScatterGraphs(*this);
   const int count = run.Data.GroupCount();
   std::vector<TGraph*> drawn;
-  TProgressJob progress("Seasonally adjusted equivalence test");
-  if (Progress) Progress->SetRange(0, count);
+  TGroupJob progress("Seasonally adjusted equivalence test", "Seasonally adjusted equivalence test", count);
+  const TDeferPageDrawing deferred(ScatterSheet);
+  bool stopped = false;
   for (int g = 0; g < count; ++g) {
+    if (!progress.Next(g)) {
+      stopped = true;
+      break;
+    }
     std::vector<double> dates, values;
     std::vector<int32_t> pointSets;
     for (int r = 0; r < m.NObs; ++r)
@@ -392,8 +397,9 @@ void TMain::Seasonallyadjustedindependent1Click() {
     AddResiduals(a);
     Finish(a, run);
     drawn.push_back(graph);
-    if (Progress) Progress->SetPosition(g + 1);
   }
   ShowScatterPage(*this, "Seasonal adjustment plot");
   for (TGraph* graph : drawn) WriteSeasonallyAdjustedEquivalenceReport(*graph);
+  // The reports of the groups done come first, then the word on the stop.
+  if (stopped) ResultLog->Add(TReportLine() << progress.StoppedText(), rlText);
 }

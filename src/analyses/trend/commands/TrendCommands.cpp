@@ -21,6 +21,7 @@
 #include "Kendall.h"
 #include "MannKendall.h"
 #include "NumberFormat.h"
+#include "PlotCommands.h"
 #include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "ReportFormat.h"
@@ -166,16 +167,6 @@ TTrendGroupReport GroupReport(TMain& main, const TTrendOptionsDlg& dlg, const TT
 
 void ActivatePage(TMain& main, QWidget* page) { main.ActivateSheet(page); }
 
-// The progress window of a run over many groups.
-struct TGroupProgress {
-  TProgressJob Job;
-  TGroupProgress(const std::string& caption, int groups) : Job(caption) {
-    if (Progress) Progress->SetRange(0, groups);
-  }
-  void Step(int done) {
-    if (Progress) Progress->SetPosition(done);
-  }
-};
 
 // The inputs every trend engine takes from the dialog.
 template <class TEngine>
@@ -312,8 +303,10 @@ void TMain::MannKendalltrendtest1Click() {
   TMannKendall& mk = *engine;
   SetEngineInputs(mk, dlg, d);
   const bool medians = dlg.DuplicatesIndex() == 1;
-  TGroupProgress progress("Mann-Kendall trend test", d.Data.GroupCount());
+  TGroupJob progress("Mann-Kendall trend test", "Mann-Kendall", d.Data.GroupCount());
+  const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < d.Data.GroupCount(); ++g) {
+    if (!NextGroup(*this, progress, g)) break;
     TSeries s = GroupSeries(d, g);
     CheckLogLog(d, s, dlg);
     mk.Method = d.Method;
@@ -331,7 +324,6 @@ void TMain::MannKendalltrendtest1Click() {
     WriteMannKendallReport(*ResultLog, mk, report);
     if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, mk.AdjSenSlope, mk.Values);
     else DrawTrendPlot(mk.VariableName, s.Dates, g, *d.Data.Groups, mk.SenSlope, mk.Values);
-    progress.Step(g + 1);
   }
   engine.reset();
   ActivatePage(*this, ResultSheet);
@@ -355,8 +347,10 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
   SeasonDlg->GetSeasonNames(labels);
   for (const std::string& label : labels) seasonsLine << " " << label;
   const char* test = sk.Seasons.Length() == 1 ? "Mann-Kendall" : "Seasonal Kendall";
-  TGroupProgress progress("Seasonal Kendall trend test", d.Data.GroupCount());
+  TGroupJob progress("Seasonal Kendall trend test", test, d.Data.GroupCount());
+  const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < d.Data.GroupCount(); ++g) {
+    if (!NextGroup(*this, progress, g)) break;
     TSeries s = GroupSeries(d, g);
     CheckLogLog(d, s, dlg);
     sk.Method = d.Method;
@@ -374,7 +368,6 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
     WriteSeasonalKendallReport(*ResultLog, sk, report, seasonsLine, multiple);
     if (sk.Adjust) DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, sk.AdjSenSlope, sk.Values);
     else DrawTrendPlot(sk.VariableName, s.Dates, g, *d.Data.Groups, sk.SenSlope, sk.Values);
-    progress.Step(g + 1);
   }
   engine.reset();
   ActivatePage(*this, ResultSheet);
@@ -394,8 +387,9 @@ void TMain::Autocorrealation1Click() {
   static const int lagMonths[] = {1, 2, 3, 4, 6, 12};
   const int samples = dlg.NumberofSeasonsIndex();
   const int months = samples >= 0 && samples < 6 ? lagMonths[samples] : 12 / ac.Seasons.Length();
-  TGroupProgress progress("Autocorrelation", d.Data.GroupCount());
+  TGroupJob progress("Autocorrelation", "Autocorrelation", d.Data.GroupCount());
   for (int g = 0; g < d.Data.GroupCount(); ++g) {
+    if (!NextGroup(*this, progress, g)) break;
     TSeries s = GroupSeries(d, g);
     CheckLogLog(d, s, dlg);
     ac.Method = d.Method;
@@ -409,7 +403,6 @@ void TMain::Autocorrealation1Click() {
     ac.Covariate = ac.Adjust ? s.Covariate : TDynamicDoubleArray();
     ac.Compute();
     WriteAutoCorrelationReport(*ResultLog, ac, report, months);
-    progress.Step(g + 1);
   }
   engine.reset();
   ActivatePage(*this, ResultSheet);

@@ -1,0 +1,35 @@
+#pragma once
+// The stop and repaint points of long computations. An engine calls
+// JobCheckpoint() in its long loops; while a job with a progress window runs
+// (ProgressHook.h), a checkpoint on the job's own thread lets the window
+// serve its events now and then (so it repaints and its Cancel button
+// works) and, when the job may be stopped anywhere and the user asked for
+// it, throws EJobCancelled. Without a running job a checkpoint costs one
+// atomic read and does nothing.
+#include <functional>
+
+#include "Exceptions.h"
+
+// A job stopped by its user: silent, like every EAbort.
+class EJobCancelled : public EAbort {};
+
+enum class TJobStop {
+  Never,        // the job cannot be stopped
+  BetweenSteps, // the job asks JobCancelRequested() where it may stop
+  Anywhere,     // a checkpoint throws EJobCancelled once a stop is asked
+};
+
+void JobCheckpoint();
+
+// For the job's own use (ProgressHook): from BeginJobPolling to
+// EndJobPolling, checkpoints of the calling thread run poll at most every
+// PollIntervalMs (the first one at once). Begin clears a stop request.
+constexpr int PollIntervalMs = 50;
+void BeginJobPolling(std::function<void()> poll, TJobStop stop);
+void EndJobPolling();
+
+// The user's Cancel; a request outside a stoppable job is ignored.
+void RequestJobCancel();
+bool JobCancelRequested();
+// How the running job may be stopped (Never without a job).
+TJobStop RunningJobStop();

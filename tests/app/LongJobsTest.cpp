@@ -1,0 +1,370 @@
+// Long computations run as jobs with a progress window: a model fit that
+// outlasts the freeze time is busy, not frozen; a Cancel leaves the report
+// and the models as they were; a run by group says which group it is at,
+// stops between groups with a word in the report, and draws its graph page
+// once; input aimed at the main window while a job runs is dropped.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "CommandFixture.h"
+#include "CrashWatch.h"
+#include "DeroroLog.h"
+#include "ExceptionLog.h"
+#include "FreezeWatchdog.h"
+#include "Graph.h"
+#include "LSQDlg.h"
+#include "Loess.h"
+#include "LoessDlg.h"
+#include "MemoryBudget.h"
+#include "ModelList.h"
+#include "PipelineServices.h"
+#include "ProgressDlg.h"
+#include "ProgressHook.h"
+#include "StartUp.h"
+#include "TrendDialogs.h"
+#include "ui/ModuleOptions.h"
+#include "ui_LoessDlg.h"
+
+namespace {
+
+// A window that records what the job shows and presses Cancel when asked.
+struct TScript {
+  std::vector<std::string> Descriptions;
+  std::string Caption;
+  bool Cancellable = false;
+  int CancelAtPosition = -1;  // SetPosition(k) presses Cancel
+  bool CancelAtPoll = false;  // the first checkpoint's poll presses Cancel
+  int Polls = 0;
+};
+
+class TScriptedProgress : public TProgressWindow {
+public:
+  explicit TScriptedProgress(TScript& script) : S(script) {}
+  void SetCaption(const std::string& caption) override { S.Caption = caption; }
+  void SetDescription(const std::string& text) override { S.Descriptions.push_back(text); }
+  void SetRange(int, int) override {}
+  void SetPosition(int position) override {
+    if (position == S.CancelAtPosition) RequestJobCancel();
+  }
+  void Show() override {}
+  void SetCancellable(bool cancellable) override { S.Cancellable = cancellable; }
+  void Poll() override {
+    ++S.Polls;
+    if (S.CancelAtPoll) RequestJobCancel();
+  }
+
+private:
+  TScript& S;
+};
+
+// Lets the GUI thread answer heartbeats for a while.
+void ServeEvents(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+class LongJobs : public TCommandTest {
+protected:
+  LongJobs() : TCommandTest("", 6) {}
+  void TearDown() override {
+    SetProgressFactory(nullptr);
+    SetAvailableMemoryOverride(std::nullopt);
+    TCommandTest::TearDown();
+  }
+  void Script(TScript& script) {
+    SetProgressFactory([&script] { return std::make_unique<TScriptedProgress>(script); });
+  }
+  // Monthly values of sites x years, with a trend, a season and a flow.
+  void OpenSites(int sites, int years) {
+    const std::string path = WorkPath("sites.csv");
+    std::ofstream out(path);
+    out << "Site,Date,Value,Flow\n";
+    for (int s = 0; s < sites; ++s)
+      for (int y = 0; y < years; ++y)
+        for (int m = 1; m <= 12; ++m) {
+          const int k = (s * 31 + y * 12 + m) % 17;
+          out << "S" << s << ",15/" << (m < 10 ? "0" : "") << m << "/" << 2000 + y << "," << 5 + 0.1 * y * (s % 3) + std::sin(m / 2.0) + 0.05 * k
+              << "," << 10 + (k * 7) % 13 << "\n";
+        }
+    out.close();
+    OpenFile(path);
+  }
+  // Value on Flow and Date through the LOESS dialog.
+  void AnswerLoess(bool direct, bool exact, bool gaussian, int span) {
+    ui.AnswerModal([=](TModalForm& form) {
+      Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+      Select(f.VarList, {"Value"});
+      f.IncludeYBtn->click();
+      Select(f.VarList, {"Flow", "Date"});
+      f.IncludeXbtn->click();
+      (direct ? f.DirectBtn : f.InterpolateBtn)->setChecked(true);
+      (exact ? f.ExactBtn : f.ApproximateBtn)->setChecked(true);
+      (gaussian ? f.GaussianBtn : f.SymmetricBtn)->setChecked(true);
+      f.AlphaEdit->setValue(span);
+      return int(mrOk);
+    });
+  }
+  void AnswerRegression() {
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TLSQDlg&>(form);
+      Select(d.VarList, {"Value"});
+      d.IncludeYBtnClick();
+      Select(d.VarList, {"Flow"});
+      d.IncludeXBtnClick();
+      Select(d.VarList, {"Site"});
+      d.IncGrpBtnClick();
+      return int(mrOk);
+    });
+  }
+  void AnswerTrend(const std::string& group) {
+    ui.AnswerModal([group](TModalForm& form) {
+      auto& d = static_cast<TTrendOptionsDlg&>(form);
+      const auto& c = d.Controls();
+      Select(c.VarList, {"Value"});
+      d.YBtnClick();
+      Select(c.VarList, {group});
+      d.GrpBtnClick();
+      return int(mrOk);
+    });
+  }
+};
+
+// The fit outlasts the freeze time (1 s here, 60 in use) many times over;
+// its progress job keeps the watchdog quiet.
+TEST_F(LongJobs, ALongFitIsBusyNotFrozen) {
+  OpenSites(4, 25);  // 1200 rows
+  auto& options = crashreport::CurrentDeroroLogOptions();
+  options.SetFreezeDetection(false);
+  InstallFreezeHeartbeat();
+  options.SetFreezeDetection(true);
+  ASSERT_TRUE(crashreport::FreezeWatchdogRunning());
+  options.SetFreezeSeconds(1);
+  InstallProgressWindows();
+  ServeEvents(300);
+  const int reports = crashreport::FrozenReports();
+  AnswerLoess(true, true, false, 75);
+  const auto start = std::chrono::steady_clock::now();
+  Main->Loess1->trigger();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ServeEvents(1500);
+  RemoveFreezeHeartbeat();
+  options.SetFreezeDetection(false);
+  SetProgressFactory(nullptr);
+  EXPECT_EQ(crashreport::FrozenReports(), reports) << "the fit took " << seconds << " s";
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  ASSERT_FALSE(ui.Messages.empty());
+  EXPECT_EQ(ui.Messages.back().Text.rfind("Number of observations: 1200\r", 0), 0u) << ui.Messages.back().Text;
+}
+
+// Cancel ends the fit at its next checkpoint: no summary, and the model
+// list, the report and the pages stay as they were.
+TEST_F(LongJobs, ACancelledModelFitLeavesEverythingAsItWas) {
+  OpenSites(3, 4);
+  AnswerRegression();
+  Main->Linearregression1->trigger();
+  auto models = [] {
+    std::vector<const TModel*> list;
+    for (int i = 0; i < Main->ModelList->Count(); ++i) list.push_back(Main->ModelList->Items(i));
+    return list;
+  };
+  const std::vector<const TModel*> before = models();
+  ASSERT_EQ(before.size(), 3u);  // one per site
+  const std::vector<std::string> log = Log();
+  ASSERT_FALSE(log.empty());
+  ui.Messages.clear();
+
+  struct TCase {
+    const char* Caption;
+    std::function<void()> Run;
+  };
+  const TCase cases[] = {
+      {"LOESS fit", [&] { AnswerLoess(true, false, false, 50); Main->Loess1->trigger(); }},
+      {"Multiple regression", [&] { ui.AnswerModal(mrOk); Main->Linearregression1->trigger(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    TScript script;
+    script.CancelAtPoll = true;
+    Script(script);
+    const QWidget* page = Main->MainPage->currentWidget();
+    c.Run();
+    EXPECT_EQ(script.Caption, c.Caption);
+    EXPECT_TRUE(script.Cancellable);
+    EXPECT_GE(script.Polls, 1);
+    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(models(), before);
+    EXPECT_EQ(Main->MainPage->currentWidget(), page);
+  }
+  // Not stopped, the same fit completes: its summary, its model alone.
+  SetProgressFactory(nullptr);
+  AnswerLoess(true, false, false, 50);
+  Main->Loess1->trigger();
+  EXPECT_EQ(ui.Messages.size(), 1u);
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  EXPECT_EQ(Main->ModelList->Items(0)->Kind, TModel::LoessKind);
+}
+
+// Exact statistics keep the n x n operator: refused, with what it needs and
+// what to choose instead, when that passes the memory free. The limit is
+// set just below what 36 observations need.
+TEST_F(LongJobs, ExactStatisticsBeyondTheMemoryAreRefused) {
+  OpenSites(3, 1);
+  const uint64_t need = TLoess::OperatorBytes(36, 36);
+  SetAvailableMemoryOverride(need - 1);
+  AnswerLoess(true, true, true, 75);
+  Main->Loess1->trigger();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text, "Exact statistics for 36 observations need " + MemorySizeText(need) +
+                                     " of memory, more than the " + MemorySizeText(need - 1) +
+                                     " this computer has free\rChoose Approximate statistics for data of this size");
+  EXPECT_EQ(ui.Messages[0].Kind, TMsgDlgType::mtError);
+  EXPECT_EQ(Main->ModelList->Count(), 0);
+  // Approximate statistics need no operator.
+  ui.Messages.clear();
+  AnswerLoess(true, false, true, 75);
+  Main->Loess1->trigger();
+  EXPECT_EQ(Main->ModelList->Count(), 1);
+}
+
+// A failed allocation inside a fit is reported; the program goes on.
+TEST_F(LongJobs, AFitOutOfMemoryIsReportedAndKeepsNothing) {
+  bool after = false;
+  EXPECT_EQ(RunStoppableJob("LOESS fit", "Fitting...",
+                            [&] {
+                              std::vector<std::vector<double>> rows(8);
+                              throw std::bad_alloc();
+                              after = true;
+                            }),
+            TJobEnd::OutOfMemory);
+  EXPECT_FALSE(after);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Not enough memory for the LOESS fit: it was stopped and "
+                                                        "nothing of it was kept\rReduce the number of data or "
+                                                        "choose a simpler fit"});
+  EXPECT_FALSE(ProgressJobRunning());
+}
+
+// The run names its group; Cancel stops it between groups, and the report
+// keeps the groups done with a word on the stop.
+TEST_F(LongJobs, ARunByGroupNamesItsGroupAndStopsBetweenGroups) {
+  OpenSites(5, 6);
+  AnswerTrend("Site");
+  Main->SeasonalKendallTest1->trigger();
+  const std::vector<std::string> whole = Log();
+  Main->ResultLog->Clear();
+
+  TScript script;
+  script.CancelAtPosition = 2;  // while the window shows group 3 of 5
+  Script(script);
+  ui.AnswerModal(mrOk);  // the dialog keeps its choices
+  Main->SeasonalKendallTest1->trigger();
+  EXPECT_EQ(script.Caption, "Seasonal Kendall trend test");
+  EXPECT_TRUE(script.Cancellable);
+  EXPECT_EQ(script.Descriptions, (std::vector<std::string>{"Seasonal Kendall: group 1 of 5", "Seasonal Kendall: group 2 of 5",
+                                                           "Seasonal Kendall: group 3 of 5"}));
+  const std::vector<std::string> log = Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), std::to_string(rlText) + " Stopped by the user after 2 of 5 groups");
+  // The groups done are reported as in the whole run.
+  const std::vector<std::string> done(log.begin(), log.end() - 1);
+  ASSERT_LT(done.size(), whole.size());
+  EXPECT_EQ(done, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(done.size())));
+  EXPECT_EQ(Graphs().size(), 2u);
+  EXPECT_FALSE(ProgressJobRunning());
+}
+
+// With the trend plots in front, the run does not paint its page after each
+// group: the page is painted once the run ends.
+TEST_F(LongJobs, AGraphPageIsDrawnOnceWhenTheRunEnds) {
+  OpenSites(12, 3);
+  Main->show();
+  AnswerTrend("Site");
+  Main->MannKendalltrendtest1->trigger();
+  Main->ActivateSheet(Main->ScatterSheet);
+  ServeEvents(100);
+  ASSERT_EQ(Graphs().size(), 12u);
+
+  struct TPaintCounter : QObject {
+    int DuringJob = 0, After = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && qobject_cast<TGraph*>(o)) ++(ProgressJobRunning() ? DuringJob : After);
+      return false;
+    }
+  } counter;
+  qApp->installEventFilter(&counter);
+  InstallProgressWindows();
+  AnswerTrend("Site");
+  Main->SeasonalKendallTest1->trigger();
+  Main->ActivateSheet(Main->ScatterSheet);
+  ServeEvents(200);
+  qApp->removeEventFilter(&counter);
+  SetProgressFactory(nullptr);
+  Main->hide();
+  EXPECT_EQ(counter.DuringJob, 0);
+  EXPECT_GE(counter.After, 12);
+}
+
+// Keys and clicks aimed at the main window while a job runs are dropped,
+// not served when it ends; Escape in the window stops a stoppable job only.
+TEST_F(LongJobs, InputDuringAJobGoesToItsWindowOnly) {
+  OpenSites(1, 1);
+  Main->show();
+  InstallProgressWindows();
+  struct TKeyCounter : QObject {
+    int Keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      Keys += e->type() == QEvent::KeyPress;
+      return false;
+    }
+  } counter;
+  QWidget* grid = Main->focusWidget() ? Main->focusWidget() : Main;
+  grid->installEventFilter(&counter);
+  for (TJobStop stop : {TJobStop::Never, TJobStop::BetweenSteps}) {
+    SCOPED_TRACE(int(stop));
+    TProgressJob job("Job", stop);
+    auto* window = dynamic_cast<TProgress*>(Progress);
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    Progress->SetPosition(1);
+    EXPECT_EQ(job.Cancelled(), stop != TJobStop::Never);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->findChild<QPushButton*>("CancelBtn")->isVisible(), stop != TJobStop::Never);
+  }
+  ServeEvents(100);
+  EXPECT_EQ(counter.Keys, 0);
+  // Without a job the same key arrives.
+  QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+  ServeEvents(50);
+  EXPECT_EQ(counter.Keys, 1);
+  grid->removeEventFilter(&counter);
+  SetProgressFactory(nullptr);
+  Main->hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  crashreport::MarkMainStarted();
+  TQuilloraneApplication app(argc, argv);
+  crashreport::SetWindowProgram(true);
+  // The test program carries no embedded data: the reporter is started by hand.
+  crashreport::ExceptionLogInit(true);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
