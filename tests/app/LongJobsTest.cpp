@@ -147,7 +147,7 @@ protected:
 // The fit outlasts the freeze time (1 s here, 60 in use) many times over;
 // its progress job keeps the watchdog quiet.
 TEST_F(LongJobs, ALongFitIsBusyNotFrozen) {
-  OpenSites(4, 25);  // 1200 rows
+  OpenSites(6, 25);  // 1800 rows: exact statistics take seconds
   auto& options = crashreport::CurrentDeroroLogOptions();
   options.SetFreezeDetection(false);
   InstallFreezeHeartbeat();
@@ -168,7 +168,7 @@ TEST_F(LongJobs, ALongFitIsBusyNotFrozen) {
   EXPECT_EQ(crashreport::FrozenReports(), reports) << "the fit took " << seconds << " s";
   ASSERT_EQ(Main->ModelList->Count(), 1);
   ASSERT_FALSE(ui.Messages.empty());
-  EXPECT_EQ(ui.Messages.back().Text.rfind("Number of observations: 1200\r", 0), 0u) << ui.Messages.back().Text;
+  EXPECT_EQ(ui.Messages.back().Text.rfind("Number of observations: 1800\r", 0), 0u) << ui.Messages.back().Text;
 }
 
 // Cancel ends the fit at its next checkpoint: no summary, and the model
