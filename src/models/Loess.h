@@ -133,9 +133,11 @@ public:
   void ExactDeltas(int n, std::vector<std::vector<double>>& l);
   // Bytes of a rows x columns operator as the fits hold it.
   static uint64_t OperatorBytes(uint64_t rows, uint64_t columns);
-  // Whether the operator of the statistics mode fits in memory; when it
-  // does not, the message says how much it needs and what to choose
-  // instead, and Failed is set.
+  // Whether the operator that the statistics mode (SurfaceStatistics) keeps
+  // for n observations fits in memory; when it does not, the message says
+  // how much it needs and what to choose instead.
+  static bool OperatorFitsInMemory(int n, const std::string& mode);
+  // The same for this fit's data; Failed is set when it does not fit.
   bool OperatorFits(const std::string& mode);
 
   // --- k-d tree (LoessKdTree.cpp) -------------------------------------------

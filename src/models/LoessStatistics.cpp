@@ -208,14 +208,19 @@ uint64_t TLoess::OperatorBytes(uint64_t rows, uint64_t columns) {
   return matrix > UINT64_MAX - rows * perRow ? UINT64_MAX : matrix + rows * perRow;
 }
 
-bool TLoess::OperatorFits(const std::string& mode) {
+bool TLoess::OperatorFitsInMemory(int n, const std::string& mode) {
   if (mode != "direct/exact" && mode != "interpolate/exact") return true;
-  const uint64_t need = OperatorBytes(static_cast<uint64_t>(NObs), static_cast<uint64_t>(NObs));
+  const uint64_t need = OperatorBytes(static_cast<uint64_t>(n), static_cast<uint64_t>(n));
   if (MemoryAllows(need)) return true;
-  MessageDlg("Exact statistics for " + std::to_string(NObs) + " observations need " + MemorySizeText(need) +
+  MessageDlg("Exact statistics for " + std::to_string(n) + " observations need " + MemorySizeText(need) +
                  " of memory, more than the " + MemorySizeText(AvailableMemoryBytes()) +
                  " this computer has free\rChoose Approximate statistics for data of this size",
              TMsgDlgType::mtError, mbOK);
+  return false;
+}
+
+bool TLoess::OperatorFits(const std::string& mode) {
+  if (OperatorFitsInMemory(NObs, mode)) return true;
   Failed = true;
   return false;
 }

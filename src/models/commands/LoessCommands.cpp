@@ -121,6 +121,11 @@ void TMain::Loess1Click() {
   TLoess& lo = *model->Loess;
   lo.LinkIndex = link;
   const bool gaussian = f.GaussianBtn->isChecked();
+  // What cannot fit in memory is refused before the progress window opens
+  // (the fit would refuse it too).
+  std::string mode;
+  TLoess::SurfaceStatistics(surface, statistics, "exact", mode);
+  if (!TLoess::OperatorFitsInMemory(n, mode)) return;
   bool fitted = false;
   const TJobEnd end = RunStoppableJob("LOESS fit", "Fitting " + std::to_string(n) + " observations...", [&] {
     fitted = lo.Fit(y, x, f.AlphaEdit->value() / 100.0, TLoessDlg::ItemIndex(f.DegreeGrp) + 1,
