@@ -442,13 +442,13 @@ bool TGam::Backfit(int& passes) {
   std::vector<double> y(static_cast<size_t>(n) + 1), fitted(y.size()), b(static_cast<size_t>(p) + 1),
       r(y.size()), old(y.size());
   while (criterion > BackfittingThreshold && passes < limit) {
+    JobCheckpoint();  // a long fit repaints its window and may be stopped
     ++passes;
     double sum = 0;
     for (int i = 1; i <= n; ++i) y[i] = (z[i] - eta[i]) * RootWeight[i];
     QRSolve(y.data(), b.data(), fitted.data());
     for (int i = 1; i <= n; ++i) linear[i] = fitted[i] * InverseRootWeight[i];
     for (int j = 1; j <= k; ++j) {
-      JobCheckpoint();  // a long fit repaints its window and may be stopped
       double* fit = SmoothFits.Col(j);
       for (int i = 1; i <= n; ++i) {
         old[i] = fit[i];

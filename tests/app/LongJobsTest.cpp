@@ -23,7 +23,9 @@
 #include "DeroroLog.h"
 #include "ExceptionLog.h"
 #include "FreezeWatchdog.h"
+#include "GamsDlg.h"
 #include "Graph.h"
+#include "LADDlg.h"
 #include "LSQDlg.h"
 #include "Loess.h"
 #include "LoessDlg.h"
@@ -35,6 +37,7 @@
 #include "StartUp.h"
 #include "TrendDialogs.h"
 #include "ui/ModuleOptions.h"
+#include "ui_GamsDlg.h"
 #include "ui_LoessDlg.h"
 
 namespace {
@@ -131,6 +134,24 @@ protected:
       return int(mrOk);
     });
   }
+  void AnswerGam() {
+    ui.AnswerModal([](TModalForm& form) {
+      Ui::TGamsDlg& f = *static_cast<TGamsDlg&>(form).Form();
+      form.BeforeShow();
+      f.GaussBtn->setChecked(true);
+      f.IdentBtn->setChecked(true);
+      auto pick = [&f](const char* name) {
+        const QList<QListWidgetItem*> items = f.VarList->findItems(name, Qt::MatchExactly);
+        f.VarList->setCurrentItem(items.at(0));
+      };
+      pick("Value");
+      f.IncludeYBtn->click();
+      pick("Flow");
+      f.IncludeXbtn->click();
+      f.OKBtn->click();
+      return form.CloseQuery(mrOk) ? int(mrOk) : int(mrCancel);
+    });
+  }
   void AnswerTrend(const std::string& group) {
     ui.AnswerModal([group](TModalForm& form) {
       auto& d = static_cast<TTrendOptionsDlg&>(form);
@@ -195,6 +216,19 @@ TEST_F(LongJobs, ACancelledModelFitLeavesEverythingAsItWas) {
   const TCase cases[] = {
       {"LOESS fit", [&] { AnswerLoess(true, false, false, 50); Main->Loess1->trigger(); }},
       {"Multiple regression", [&] { ui.AnswerModal(mrOk); Main->Linearregression1->trigger(); }},
+      {"GAM", [&] { AnswerGam(); Main->GAMs1->trigger(); }},
+      {"Quantile regression",
+       [&] {
+         ui.AnswerModal([](TModalForm& form) {
+           auto& d = static_cast<TLADDlg&>(form);
+           Select(d.VarList, {"Value"});
+           d.IncludeYBtnClick();
+           Select(d.VarList, {"Flow"});
+           d.IncludeXBtnClick();
+           return int(mrOk);
+         });
+         Main->Quantileregression1->trigger();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Caption);
@@ -206,10 +240,11 @@ TEST_F(LongJobs, ACancelledModelFitLeavesEverythingAsItWas) {
     EXPECT_EQ(script.Caption, c.Caption);
     EXPECT_TRUE(script.Cancellable);
     EXPECT_GE(script.Polls, 1);
-    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front().Text;
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(models(), before);
     EXPECT_EQ(Main->MainPage->currentWidget(), page);
+    EXPECT_TRUE(Main->GAMSheet->findChildren<TGraph*>().isEmpty());
   }
   // Not stopped, the same fit completes: its summary, its model alone.
   SetProgressFactory(nullptr);
@@ -218,6 +253,30 @@ TEST_F(LongJobs, ACancelledModelFitLeavesEverythingAsItWas) {
   EXPECT_EQ(ui.Messages.size(), 1u);
   ASSERT_EQ(Main->ModelList->Count(), 1);
   EXPECT_EQ(Main->ModelList->Items(0)->Kind, TModel::LoessKind);
+}
+
+// A contour surface of a direct LOESS is computed as a stoppable job: a
+// stopped one leaves no contour plot.
+TEST_F(LongJobs, ACancelledContourSurfaceLeavesNoPlot) {
+  OpenSites(2, 3);
+  AnswerLoess(true, false, true, 75);
+  Main->Loess1->trigger();
+  ASSERT_TRUE(Main->N2Dplot1->isEnabled());
+  ui.Messages.clear();
+  auto contours = [] { return Main->ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly).size(); };
+  TScript script;
+  script.CancelAtPoll = true;
+  Script(script);
+  ui.AnswerModal(mrOk);  // Flow and Date come preset as X and Y
+  Main->N2Dplot1->trigger();
+  EXPECT_EQ(script.Caption, "Contour plot");
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(contours(), 0);
+  EXPECT_FALSE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ContourSheet)));
+  SetProgressFactory(nullptr);
+  ui.AnswerModal(mrOk);
+  Main->N2Dplot1->trigger();
+  EXPECT_EQ(contours(), 1);
 }
 
 // Exact statistics keep the n x n operator: refused, with what it needs and
