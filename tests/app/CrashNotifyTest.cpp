@@ -25,6 +25,7 @@
 #include "PipelineServices.h"
 #include "ProgressDlg.h"
 #include "ProgressHook.h"
+#include "ServeEvents.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
 #include "snapshot/Threads.h"
@@ -200,15 +201,6 @@ __attribute__((noinline)) void BlockGuiThread(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// Lets the GUI thread answer heartbeats for a while.
-void ServeEvents(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 // The live threads of the process that are the reporter's own.
 std::set<pid_t> ReporterThreads() {
   std::set<pid_t> threads;
@@ -313,13 +305,3 @@ TEST(CrashFreeze, AGuiThreadSilentForFreezeSecondsIsReportedWithTheBlockerOnItsS
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  crashreport::MarkMainStarted();
-  TQuilloraneApplication app(argc, argv);
-  crashreport::SetWindowProgram(true);
-  // The test program carries no embedded data: the reporter is started by hand.
-  crashreport::ExceptionLogInit(true);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -16,11 +16,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "CommandFixture.h"
 #include "CrashWatch.h"
-#include "DeroroLog.h"
 #include "ExceptionLog.h"
 #include "FreezeWatchdog.h"
 #include "GamsDlg.h"
@@ -31,10 +29,9 @@
 #include "LoessDlg.h"
 #include "MemoryBudget.h"
 #include "ModelList.h"
-#include "PipelineServices.h"
 #include "ProgressDlg.h"
 #include "ProgressHook.h"
-#include "StartUp.h"
+#include "ServeEvents.h"
 #include "TrendDialogs.h"
 #include "ui/ModuleOptions.h"
 #include "ui_GamsDlg.h"
@@ -71,15 +68,6 @@ public:
 private:
   TScript& S;
 };
-
-// Lets the GUI thread answer heartbeats for a while.
-void ServeEvents(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 class LongJobs : public TCommandTest {
 protected:
@@ -417,13 +405,3 @@ TEST_F(LongJobs, InputDuringAJobGoesToItsWindowOnly) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  crashreport::MarkMainStarted();
-  TQuilloraneApplication app(argc, argv);
-  crashreport::SetWindowProgram(true);
-  // The test program carries no embedded data: the reporter is started by hand.
-  crashreport::ExceptionLogInit(true);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
