@@ -648,6 +648,8 @@ TEST_F(CrashDialogs, TheShortDialogsMessageIsReadFromTheKeyboard) {
   while (words.size() < 5000) words += "Overflow near 0x0000555555561234; ";
   Data.ExceptionMessage = words;
   Data.DialogFlags = 0x80 | 0x08;
+  Data.LogFlags |= 0x02;  // with the steps box
+  Data.MailMode = 2;      // and the send button
   TShortDialog dialog(Data);
   dialog.show();
   QApplication::setActiveWindow(&dialog);
@@ -667,7 +669,6 @@ TEST_F(CrashDialogs, TheShortDialogsMessageIsReadFromTheKeyboard) {
     stops.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none");
   }
   ASSERT_EQ(QApplication::focusWidget(), message) << testing::PrintToString(stops);
-  EXPECT_EQ(stops.size(), 1u);  // straight after the button
   EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByKeyboard);  // a caret shows the focus
   QScrollBar* bar = message->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
@@ -677,6 +678,17 @@ TEST_F(CrashDialogs, TheShortDialogsMessageIsReadFromTheKeyboard) {
   EXPECT_EQ(bar->value(), bar->maximum());
   press(Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(bar->value(), 0);
+  // Tab goes round every control and back to the message: the steps take
+  // no Tab of their own.
+  std::vector<QString> round;
+  for (int i = 0; i < 10 && (round.empty() || QApplication::focusWidget() != message); ++i) {
+    press(Qt::Key_Tab);
+    round.push_back(QApplication::focusWidget()->objectName());
+  }
+  ASSERT_EQ(QApplication::focusWidget(), message) << round.size();
+  for (const char* stop : {"Id109", "Id1000", "Id1001"})
+    EXPECT_NE(std::find(round.begin(), round.end(), QString(stop)), round.end()) << stop;
+  EXPECT_EQ(dialog.Form()->Id109->toPlainText(), "");
   // Escape still answers the dialog.
   press(Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());

@@ -43,6 +43,9 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
     w->setFont(Fonts.MessageFont);
   Ui->Id109->setFont(Fonts.FixedFont);
   Ui->Id109->setPlainText(Q(Data.StepsText));
+  // Tab leaves the steps for the next control: typed into them, it would
+  // hold a keyboard user there.
+  Ui->Id109->setTabChangesFocus(true);
   Ui->Id111->setText(Q(IniRead("DeroroLog.ini", "User", "Email", "")));
   setWindowTitle(Q(Data.Text(3)));
   // Static texts draw from their top-left corner, as the layout measures them.
