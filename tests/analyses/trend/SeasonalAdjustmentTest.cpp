@@ -176,8 +176,8 @@ TEST(DeseasonalisedTrendReport, LinearCurveAgreesWithR) {
   for (const char* expected :
        {"DeSeasonalised trend analysis |clBlack", "derived by linear regression to seasonal data for x",
         "Equivalence limits are -0.10% to 0.10% per year of mean value of x", "Significance level is 0.05",
-        "Inconclusive|clBlack", "H{\\sub0}: no slope~Fail to reject", "H{\\subi}: slope lies beyond limits~Accept",
-        "H{\\sube}: slope lies within limits~Accept", "Endtable"})
+        "Inconclusive|clBlack", "H{\\sub 0}: no slope~Fail to reject", "H{\\sub i}: slope lies beyond limits~Accept",
+        "H{\\sub e}: slope lies within limits~Accept", "Endtable"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
@@ -205,7 +205,7 @@ TEST(DeseasonalisedTrendReport, GamCurveAgreesWithR) {
             std::string::npos);
   // No bounds: no limits line, no verdict, only the H0 row.
   EXPECT_EQ(text.find("Equivalence limits"), std::string::npos);
-  EXPECT_EQ(text.find("H{\\subi}"), std::string::npos);
+  EXPECT_EQ(text.find("H{\\sub i}"), std::string::npos);
 }
 
 TEST(DeseasonalisedTrendReport, WithoutCurveOrSpread) {

@@ -232,9 +232,9 @@ TEST_F(SeasonalCommands, TrendTestAgainstR) {
   std::getline(table, se, '~');
   EXPECT_NEAR_REL(std::stod(slope), x[scalars.Column("slope")] * 365.25, Printed);
   EXPECT_NEAR_REL(std::stod(se), x[scalars.Column("se")] * 365.25, Printed);
-  EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[scalars.Column("p")], Printed);
-  EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[scalars.Column("phi")], Printed);
-  EXPECT_NEAR_REL(PAfter("H{\\sube}"), x[scalars.Column("phe")], Printed);
+  EXPECT_NEAR_REL(PAfter("H{\\sub 0}"), x[scalars.Column("p")], Printed);
+  EXPECT_NEAR_REL(PAfter("H{\\sub i}"), x[scalars.Column("phi")], Printed);
+  EXPECT_NEAR_REL(PAfter("H{\\sub e}"), x[scalars.Column("phe")], Printed);
   ExpectGolden(Log(), "trend_linear.log");
 }
 
@@ -277,9 +277,9 @@ TEST_F(SeasonalCommands, OtherSeasonalCurvesAgainstR) {
     const std::string row = LineAfter("Temp~");
     EXPECT_NEAR_REL(number(row, 1), x[r.Column("slope")] * 365.25, Printed);
     EXPECT_NEAR_REL(number(row, 2), x[r.Column("se")] * 365.25, Printed);
-    EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[r.Column("p")], Printed);
-    EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[r.Column("phi")], Printed);
-    EXPECT_NEAR_REL(PAfter("H{\\sube}"), x[r.Column("phe")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sub 0}"), x[r.Column("p")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sub i}"), x[r.Column("phi")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sub e}"), x[r.Column("phe")], Printed);
   }
 
   Main->ResultLog->Clear();
@@ -294,12 +294,12 @@ TEST_F(SeasonalCommands, OtherSeasonalCurvesAgainstR) {
     Main->ResultLog->Clear();
     ASSERT_TRUE(Main->WriteSeasonallyAdjustedEquivalenceReport(g));
     EXPECT_NEAR_REL(number(LineAfter("t,df~"), 0), x[r.Column("t")], Printed);
-    EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[r.Column("tp")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sub 0}"), x[r.Column("tp")], Printed);
     EXPECT_NEAR_REL(number(LineAfter("Means~"), 0), x[r.Column("mean_a")], Printed);
     EXPECT_NEAR_REL(number(LineAfter("Means~"), 1), x[r.Column("mean_b")], Printed);
     EXPECT_NEAR_REL(number(LineAfter("SD~"), 0), x[r.Column("sd_a")], Printed);
     EXPECT_NEAR_REL(number(LineAfter("SD~"), 1), x[r.Column("sd_b")], Printed);
-    EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[r.Column("tost")], Printed);
+    EXPECT_NEAR_REL(PAfter("H{\\sub i}"), x[r.Column("tost")], Printed);
   }
 }
 
@@ -319,7 +319,7 @@ TEST_F(SeasonalCommands, TrendTestPerSiteGoesOnAfterAnEmptyGroup) {
   EXPECT_LT(log.find("analysis Group B"), log.find("analysis Group C"));
   // No bounds: no limits line, no verdict, only the H0 row.
   EXPECT_EQ(log.find("Equivalence limits"), std::string::npos);
-  EXPECT_EQ(log.find("H{\\subi}"), std::string::npos);
+  EXPECT_EQ(log.find("H{\\sub i}"), std::string::npos);
   ExpectGolden(log, "trend_sites.log");
   ExpectGolden(Dump(), "trend_sites.dump");
 }
@@ -448,14 +448,14 @@ TEST_F(SeasonalCommands, EquivalenceOfTwoSitesAgainstR) {
   // The engine writes the size of t.
   EXPECT_NEAR_REL(std::stod(tdf), std::abs(x[r.Column("t")]), GamChain);
   EXPECT_EQ(tdf.substr(tdf.find(',') + 1, 3), "238");
-  EXPECT_NEAR_REL(PAfter("H{\\sub0}"), x[r.Column("p")], GamChain);
+  EXPECT_NEAR_REL(PAfter("H{\\sub 0}"), x[r.Column("p")], GamChain);
   std::istringstream means(LineAfter("Means~"));
   std::string a, b;
   std::getline(means, a, '~');
   std::getline(means, b, '~');
   EXPECT_NEAR_REL(std::stod(a), x[r.Column("mean_a")], GamChain);
   EXPECT_NEAR_REL(std::stod(b), x[r.Column("mean_b")], GamChain);
-  EXPECT_NEAR_REL(PAfter("H{\\subi}"), x[r.Column("tost")], GamChain);
+  EXPECT_NEAR_REL(PAfter("H{\\sub i}"), x[r.Column("tost")], GamChain);
   ExpectGolden(Log(), "equivalence_sites.log");
   ExpectGolden(Dump(), "equivalence_sites.dump");
 }

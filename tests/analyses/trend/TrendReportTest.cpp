@@ -3,12 +3,17 @@
 // and the cells of numbers beyond the range of numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "AutoCorrelation.h"
 #include "DateTime.h"
+#include "Equivalence.h"
+#include "EquivalenceReport.h"
 #include "MannKendall.h"
 #include "ResultLog.h"
+#include "RtfToText.h"
+#include "TextTable.h"
 #include "TrendReport.h"
 
 namespace {
@@ -85,4 +90,38 @@ TEST(TrendReport, AutoCorrelationLagsInMonths) {
   EXPECT_EQ(lines[8], "2 Unadjusted~1~0.500");
   EXPECT_EQ(lines[9], "2 Unadjusted~2~-0.250");
   EXPECT_EQ(lines[10], "3 Endtable");
+}
+
+// The equivalence table of a set of one value against a set of three, read
+// back from the report's RTF as a word processor reads it: the lone value
+// has no standard deviation (its mean was shown as one), and the three
+// hypotheses keep their subscripts (a subscript written as "\sub0" is read
+// as a control word with a parameter, and every row read "H:").
+TEST(EquivalenceReport, LoneValueHasNoSDAndHypothesesKeepTheirSubscripts) {
+  Decimals = 2;
+  TEquivalence e;
+  e.SetNames = TDynamicStringArray(2);
+  e.SetNames[0] = "Reference";
+  e.SetNames[1] = "Plant";
+  e.Values = TDynamicDoubleArray::FromVector({92, 80, 85, 90});
+  e.SetIndex = TDynamicIntegerArray::FromVector({0, 1, 1, 1});
+  e.UpperBound = 10;
+  e.LowerBound = -10;
+  e.LevelH0 = 5;
+  e.LevelHe = 95;
+  e.LevelHi = 95;
+  ASSERT_EQ(e.Compute(), 1);
+  TResultLog log;
+  TEquivalenceComparison c;
+  c.BoundsSet = true;
+  WriteEquivalenceComparison(e, c, log);
+  const std::vector<std::string> lines = Lines(log);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "2 SD~-~5.00"), lines.end());
+
+  TTextTable doc;
+  ReplayResultLog(doc, log);
+  const std::string text = RtfToPlainText(doc.RtfText());
+  for (const char* row : {"H0: no difference\t", "Hi: difference lies beyond limits", "He: difference lies within"})
+    EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+  EXPECT_NE(text.find("SD\t-\t5.00"), std::string::npos) << text;
 }

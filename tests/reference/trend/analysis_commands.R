@@ -156,7 +156,7 @@ eq_blocks <- function(name) {
   lapply(starts, function(i) {
     td <- strsplit(sub("\\+.*", "", sub("^2 t,df~", "", lines[i])), ",")[[1]]
     v <- c(as.numeric(td), num(lines[i + 1]))
-    if (i + 4 <= length(lines) && grepl("^2 H\\{\\\\subi\\}", lines[i + 2])) v <- c(v, num(lines[i + 2]), num(lines[i + 3]), num(lines[i + 4]))
+    if (i + 4 <= length(lines) && grepl("^2 H\\{\\\\sub i\\}", lines[i + 2])) v <- c(v, num(lines[i + 2]), num(lines[i + 3]), num(lines[i + 4]))
     v
   })
 }

@@ -102,15 +102,18 @@ void WriteEquivalenceComparison(const TEquivalence& t, const TEquivalenceCompari
   if (c.Paired) header << "~Sum of paired diff.";
   log.Add(header << HeadingSuffix, rlTableRow);
   TReportLine n("N"), means("Means"), sds("SD");
+  // A single value has no standard deviation: the engine's stand-in for it
+  // (the mean) only feeds the standard error and is not shown.
+  auto sd = [](int count, double value) { return count >= 2 ? ReportNumber(value) : std::string("-"); };
   for (int s = 0; s < sets; ++s) {
     n << "~" << t.Counts[s];
     means << "~" << ReportNumber(t.Means[s]);
-    sds << "~" << ReportNumber(t.SDs[s]);
+    sds << "~" << sd(t.Counts[s], t.SDs[s]);
   }
   if (c.Paired) {
     n << "~";
     means << "~" << ReportNumber(t.MeanDiff);
-    sds << "~" << ReportNumber(t.SDDiff);
+    sds << "~" << sd(sets > 0 ? t.Counts[0] : 0, t.SDDiff);
   }
   log.Add(n, rlTableRow);
   log.Add(means, rlTableRow);
@@ -120,27 +123,27 @@ void WriteEquivalenceComparison(const TEquivalence& t, const TEquivalenceCompari
   if (c.Paired) tdf << "+";
   log.Add(tdf, rlTableRow);
   if (r0)
-    log.Add(TReportLine("H{\\sub0}: no difference~Reject, P = ") << ReportNumber(t.P0) << span << WarningSuffix,
+    log.Add(TReportLine("H{\\sub 0}: no difference~Reject, P = ") << ReportNumber(t.P0) << span << WarningSuffix,
             rlTableRow);
   else
-    log.Add(TReportLine("H{\\sub0}: no difference~Fail to reject, P = ") << ReportNumber(t.P0) << span
+    log.Add(TReportLine("H{\\sub 0}: no difference~Fail to reject, P = ") << ReportNumber(t.P0) << span
                                                                           << PlainTextSuffix,
             rlTableRow);
   if (c.BoundsSet) {
     if (t.Inequivalent)
-      log.Add(TReportLine("H{\\subi}: difference lies beyond limits (inequivalence)~Accept, P = ")
+      log.Add(TReportLine("H{\\sub i}: difference lies beyond limits (inequivalence)~Accept, P = ")
                   << ReportNumber(t.PHi) << span << WarningSuffix,
               rlTableRow);
     else
-      log.Add(TReportLine("H{\\subi}: difference lies beyond limits (inequivalence)~Reject, P = ")
+      log.Add(TReportLine("H{\\sub i}: difference lies beyond limits (inequivalence)~Reject, P = ")
                   << ReportNumber(t.PHi) << span << PlainTextSuffix,
               rlTableRow);
     if (t.Equivalent)
-      log.Add(TReportLine("H{\\sube}: difference lies within limits (equivalence)~Accept, P = ")
+      log.Add(TReportLine("H{\\sub e}: difference lies within limits (equivalence)~Accept, P = ")
                   << ReportNumber(t.PHe) << span << WarningSuffix,
               rlTableRow);
     else
-      log.Add(TReportLine("H{\\sube}: difference lies within limits (equivalence)~Reject, P = ")
+      log.Add(TReportLine("H{\\sub e}: difference lies within limits (equivalence)~Reject, P = ")
                   << ReportNumber(t.PHe) << span << PlainTextSuffix,
               rlTableRow);
     log.Add(TReportLine("Bayesian posterior probability (%) that difference is within limits~")

@@ -222,27 +222,27 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
                               << "~" << ReportNumber(e.SE * DaysPerYear) << "~" << FormatNumber(e.DF, 2, 6),
             rlTableRow);
     if (e.RejectH0)
-      log.Add(TReportLine("H{\\sub0}: no slope~Reject, P = ") << ReportNumber(e.P) << "+++" << WarningSuffix,
+      log.Add(TReportLine("H{\\sub 0}: no slope~Reject, P = ") << ReportNumber(e.P) << "+++" << WarningSuffix,
               rlTableRow);
     else
-      log.Add(TReportLine("H{\\sub0}: no slope~Fail to reject, P = ") << ReportNumber(e.P) << "+++"
+      log.Add(TReportLine("H{\\sub 0}: no slope~Fail to reject, P = ") << ReportNumber(e.P) << "+++"
                                                                      << PlainTextSuffix,
               rlTableRow);
     if (e.BoundsSet()) {
       if (e.Inequivalent)
-        log.Add(TReportLine("H{\\subi}: slope lies beyond limits~Accept, P = ") << ReportNumber(e.PHi) << "+++"
+        log.Add(TReportLine("H{\\sub i}: slope lies beyond limits~Accept, P = ") << ReportNumber(e.PHi) << "+++"
                                                                               << WarningSuffix,
                 rlTableRow);
       else
-        log.Add(TReportLine("H{\\subi}: slope lies beyond limits~Reject, P = ") << ReportNumber(e.PHi) << "+++"
+        log.Add(TReportLine("H{\\sub i}: slope lies beyond limits~Reject, P = ") << ReportNumber(e.PHi) << "+++"
                                                                               << PlainTextSuffix,
                 rlTableRow);
       if (e.Equivalent)
-        log.Add(TReportLine("H{\\sube}: slope lies within limits~Accept, P = ") << ReportNumber(e.PHe) << "+++"
+        log.Add(TReportLine("H{\\sub e}: slope lies within limits~Accept, P = ") << ReportNumber(e.PHe) << "+++"
                                                                               << WarningSuffix,
                 rlTableRow);
       else
-        log.Add(TReportLine("H{\\sube}: slope lies within limits~Reject, P = ") << ReportNumber(e.PHe) << "+++"
+        log.Add(TReportLine("H{\\sub e}: slope lies within limits~Reject, P = ") << ReportNumber(e.PHe) << "+++"
                                                                               << PlainTextSuffix,
                 rlTableRow);
       log.Add(TReportLine("Bayesian posterior probability (%) that slope is within limits~")
