@@ -161,7 +161,10 @@ void TAxes::DrawEventPlot(TCanvas& canvas) {
     if (YValues[i] == MissingValue) continue;
     int left, right, mid;
     CategorySlot(i, left, right, mid);
-    int top = YToPixel(YValues[i]), bottom = YToPixel(YMin);
+    // Counts rise from 0; the axis may reach below it for the lower
+    // whiskers, and a bar from the axis' foot showed a count where none was.
+    const double base = std::clamp(0.0, std::min(YMin, YMax), std::max(YMin, YMax));
+    int top = YToPixel(YValues[i]), bottom = YToPixel(base);
     DrawBox(canvas, left, top, right, bottom);
     const int yMin = YToPixel(BoxMin[i]), yMax = YToPixel(BoxMax[i]);
     ClippedLine(canvas, mid, yMin, mid, yMax);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 #include <string>
 #include <vector>
@@ -813,6 +814,32 @@ TEST(AxesDrawing, BoxesWhiskersAndMedians) {
   EXPECT_TRUE(HasText(c, "Text") && std::any_of(c.Calls.begin(), c.Calls.end(), [](const std::string& s) {
                 return s.find("\"Summer\"") != std::string::npos;
               }));
+}
+
+// Event bars stand on 0 even where the lower whiskers take the axis below
+// it: a season without events showed a full bar from the axis' foot to 0.
+TEST(AxesDrawing, EventBarsRiseFromZero) {
+  TAxes a;
+  LikeNewGraph(a);
+  a.GraphKind = gkEvent;
+  a.Xlabel = true;
+  a.Legend = false;
+  a.Categories = {"Dry", "Wet"};
+  a.YValues = {0, 1};  // means of the counts; the wet season's SD is 2
+  a.BoxMin = {0, -1};
+  a.BoxMax = {0, 3};
+  a.AutoScale();
+  ASSERT_LT(a.YMin, 0);
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  std::vector<std::string> bars;
+  std::copy_if(c.Calls.begin(), c.Calls.end(), std::back_inserter(bars),
+               [](const std::string& s) { return s.rfind("FillRect", 0) == 0 && s.find("brush=FFFF00") != std::string::npos; });
+  ASSERT_EQ(bars.size(), 1u);  // the dry season's bar has no height
+  int left, right, mid;
+  a.CategorySlot(1, left, right, mid);
+  EXPECT_EQ(bars[0], "FillRect " + std::to_string(left) + "," + std::to_string(a.YToPixel(1)) + "," +
+                         std::to_string(right) + "," + std::to_string(a.YToPixel(0)) + " brush=FFFF00");
 }
 
 TEST(AxesDrawing, UserFunction) {
