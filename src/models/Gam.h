@@ -129,6 +129,8 @@ public:
   // deviance (0 when the check of the terms or the reading fails). No message,
   // no report section.
   double Refit();
+  // GamAic of the fit.
+  double Aic() const;
 
   // Families and links (GamFamily.cpp).
   double LinkFunction(double mu);
@@ -221,6 +223,16 @@ private:
 // false (after a warning) when a Poisson mean is not above 0.
 bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
                       const TVec1<double>& mu, int n, double dispersion, double& logLik);
+// Akaike's information criterion of a fit whose linear predictor spends
+// modelDF degrees of freedom (n less the residual df). The normal and gamma
+// families have a scale to estimate: their AIC is -2 log-likelihood at the
+// scale's maximum-likelihood estimate, which counts as one parameter more
+// (normal: deviance / n; gamma: deviance / sum of the prior weights). The
+// binomial and Poisson ones take the deviance in place of -2 log-likelihood
+// (the same for 0/1 responses; a constant apart otherwise, so models of one
+// response rank alike). Observations of weight 0 take no part.
+double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
+              const TVec1<double>& mu, int n, double deviance, double modelDF);
 // Sum of (y - mu)^2 / V(mu): unweighted for the binomial and Poisson
 // families; the normal (V = 1) and gamma (V = mu^2) families weigh each term
 // by its prior weight when weights are given, so that rows without a

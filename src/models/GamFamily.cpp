@@ -260,6 +260,36 @@ bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, c
   return true;
 }
 
+double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
+              const TVec1<double>& mu, int n, double deviance, double modelDF) {
+  const bool gauss = family == "gauss", gamma = family == "gamma";
+  if (!gauss && !gamma) return deviance + 2 * modelDF;
+  double count = 0, logWeights = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (weights[i] <= 0) continue;
+    count += gauss ? 1 : weights[i];
+    logWeights += std::log(weights[i]);
+  }
+  if (count <= 0) return deviance + 2 * modelDF;
+  if (gauss) {
+    // -2 log-likelihood at the variance deviance / n, weights known up to it.
+    return count * (std::log(2 * M_PI * deviance / count) + 1) - logWeights + 2 * (modelDF + 1);
+  }
+  // The gamma density of shape 1/phi and scale mu*phi at phi = deviance over
+  // the summed weights, each observation's log density times its weight.
+  // This phi is not the dispersion of the report (Pearson or deviance over
+  // the residual df): it is the estimate the criterion is usually quoted
+  // with, so that the AIC of a fit equals what other statistics programs give.
+  const double phi = deviance / count, shape = 1 / phi;
+  double logLik = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (weights[i] <= 0) continue;
+    const double scale = mu[i] * phi;
+    logLik += weights[i] * (-LogGamma(shape) - shape * std::log(scale) + (shape - 1) * std::log(y[i]) - y[i] / scale);
+  }
+  return -2 * logLik + 2 * (modelDF + 1);
+}
+
 double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n,
                         const TVec1<double>* weights) {
   double x2 = 0;

@@ -68,6 +68,10 @@ void TGam::BuildTermResults(TResultLog& classification) {
   Constant.assign(1, Intercept ? Coefficients[NTerms] : 0);
 }
 
+double TGam::Aic() const {
+  return GamAic(Family, PriorWeights, Response, Mu, NObs, ResidualDeviance, NObs - ResidualDF);
+}
+
 void TGam::WriteReport() {
   const int d = Decimals;
   const int n = NObs;
@@ -222,8 +226,7 @@ void TGam::WriteReport() {
                     rlTableRow);
     }
   }
-  AddReportLine(TReportLine("Akaike information criterion (AIC)~ ") << Fixed(dev + 2 * (n - rdf), 10, d) << "~~",
-                rlTableRow);
+  AddReportLine(TReportLine("Akaike information criterion (AIC)~ ") << Fixed(Aic(), 10, d) << "~~", rlTableRow);
   if (Family == "binom") {
     const double auc = RocArea(Response, Mu, 1);
     AddReportLine(TReportLine("Area under ROC curve (AUC)~ ") << (std::isnan(auc) ? std::string("*") : Fixed(auc, 10, d))

@@ -140,6 +140,73 @@ TEST(GamReport, PearsonDispersionAndLikelihoodRatioAgainstR) {
   EXPECT_NEAR(chi2[2], x[r.Column("binom_p")], 1e-6);  // printed to 6 places
 }
 
+// The AIC beside R's AIC() of the same models (linear terms only, so glm
+// fits them; tests/reference/models/gam/aic.R). The normal and gamma AIC
+// come from the log-likelihood with the scale estimated (deviance + 2k
+// ranked normal models otherwise than the AIC: on swiss the full model came
+// first, R puts the one without Examination first). The binomial 0/1 AIC
+// is R's; a Poisson AIC is the deviance-based one, so only the differences
+// between models of one response are R's.
+TEST(GamReport, AicAgainstR) {
+  TDecimals decimals(10);
+  const TCsvTable r = ReadCsvFixture("models/gam/aic.csv");
+  struct Case {
+    const char* Name;
+    const char* Data;
+    const char* Family;
+    const char* Link;
+    std::vector<std::string> Names;  // the response first
+  };
+  const std::vector<Case> cases = {
+      {"normal, five predictors", "swiss", "gauss", "ident",
+       {"Fertility", "Agriculture", "Examination", "Education", "Catholic", "Infant.Mortality"}},
+      {"normal, without Examination", "swiss", "gauss", "ident",
+       {"Fertility", "Agriculture", "Education", "Catholic", "Infant.Mortality"}},
+      {"gamma, inverse link", "fit_gamma_data", "gamma", "inver", {"mpg", "hp", "wt"}},
+      {"gamma, log link", "fit_gamma_data", "gamma", "logar", {"mpg", "hp", "wt"}},
+      {"binomial", "fit_glm_binom_data", "binom", "logit", {"case", "age", "parity"}},
+      {"Poisson, both", "fit_glm_poiss_data", "poiss", "logar", {"breaks", "wool", "tension"}},
+      {"Poisson, tension", "fit_glm_poiss_data", "poiss", "logar", {"breaks", "tension"}},
+  };
+  ASSERT_EQ(r.Rows.size(), cases.size());
+  std::vector<double> aic;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.Name);
+    const TCsvTable table = ReadCsvFixture(std::string("models/gam/") + c.Data + ".csv");
+    // The fixture's columns in the order the case names them.
+    auto data = std::make_unique<TGamData>();
+    data->Size(static_cast<int>(table.Rows.size()), static_cast<int>(c.Names.size()));
+    for (int i = 0; i < data->NObs; ++i)
+      for (int j = 0; j < data->NVar; ++j) data->Data[i][j] = table.Rows[i][table.Column(c.Names[j])];
+    TGam gam;
+    gam.Family = c.Family;
+    gam.Link = c.Link;
+    gam.Names = {""};
+    gam.Names.insert(gam.Names.end(), c.Names.begin(), c.Names.end());
+    gam.Types = {"", "response "};
+    gam.Types.resize(gam.Names.size(), "predictor ");
+    gam.DF.assign(gam.Names.size(), 1);
+    gam.DF[0] = gam.DF[1] = 0;
+    gam.LocalScoringThreshold = 1e-12;
+    gam.LocalScoringMaxIter = 100;
+    gam.Data = data.get();
+    ASSERT_TRUE(gam.Fit(true));
+    const auto& e = r.Rows[k];
+    EXPECT_NEAR(gam.ResidualDeviance, e[0], 1e-8 * e[0]);
+    const auto row = RowValues(gam, "Akaike information criterion (AIC)~ ");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_NEAR(row[0], gam.Aic(), 1e-9 * std::fabs(row[0]));
+    aic.push_back(gam.Aic());
+    if (std::string(c.Family) != "poiss") {
+      EXPECT_NEAR(gam.Aic(), e[1], 1e-7 * e[1]);
+    }
+  }
+  const size_t both = cases.size() - 2, tension = cases.size() - 1;
+  EXPECT_NEAR(aic[tension] - aic[both], r.Rows[tension][1] - r.Rows[both][1], 1e-7);
+  EXPECT_LT(aic[1], aic[0]);  // R's order of the two normal models
+}
+
 // Under perfect separation a binomial fit leaves means of exactly 0 or 1,
 // and the rows "-2*Log-likelihood (G)", "Chi2" and the Pearson dispersion
 // printed infinity or NaN. The means are held within the logit link's odds

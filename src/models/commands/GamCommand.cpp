@@ -442,9 +442,8 @@ void TMain::GAMs1Click() {
     // The model's df: every term but the constant.
     const int modelTerms = gam->Intercept ? gam->NTerms - 1 : gam->NTerms;
     for (int t = 1; t <= modelTerms && t <= gam->TermDF.High(); ++t) s += gam->TermDF[t];
-    const double n = data->NObs;
     const double F = ((nullDev - resDev) / s) / (resDev / resDF);
-    const double aic = 2 * (n - resDF) + resDev;
+    const double aic = gam->Aic();
     const double p = PValue(4, F, s, std::nearbyint(resDF));
     std::string terms;
     for (const std::string& t : gam->TermNames) terms += (terms.empty() ? "" : " + ") + t;

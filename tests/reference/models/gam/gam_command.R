@@ -3,8 +3,9 @@
 # subset in the command's order, fitted by the gam package with the
 # program's df mapped to spar as in fits.R (smooth.spline at the first
 # iteration's weights, here the prior weights) and tight thresholds.
-# The table's AIC, F and Pr(F) follow from each deviance by the command's
-# formulas, with the smooth terms' df on the program's scale
+# The table's AIC (as R's AIC of a normal model: -2 log-likelihood at the
+# variance deviance / n, counted as a parameter), F and Pr(F) follow from
+# each deviance by the command's formulas, with the smooth terms' df on the program's scale
 # ((nl.df + 1) * 1.25 - 0.5).
 # Writes tests/data/models/gam_command/oxygen.csv (the data) and table.csv.
 # Run from the repository root: Rscript tests/reference/models/gam/gam_command.R
@@ -36,7 +37,7 @@ for (s in subsets) {
   resdf <- n - S - 1
   F <- ((null - dev) / S) / (dev / resdf)
   rows <- rbind(rows, data.frame(size = length(s), dev = sprintf("%.15g", dev), resdf = sprintf("%.15g", resdf),
-                                 aic = sprintf("%.15g", 2 * (n - resdf) + dev), F = sprintf("%.15g", F),
+                                 aic = sprintf("%.15g", n * (log(2 * pi * dev / n) + 1) + 2 + 2 * (n - resdf)), F = sprintf("%.15g", F),
                                  p = sprintf("%.15g", pf(F, S, round(resdf), lower.tail = FALSE))))
 }
 write.csv(rows, file.path(out, "table.csv"), row.names = FALSE, quote = FALSE)
