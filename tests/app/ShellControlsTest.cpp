@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 
 #include "Clipboard.h"
 #include "MemorySettingsStore.h"
@@ -170,6 +171,41 @@ TEST(CardinalEdit, TakesDigitsOnlyAndKeepsPaddedFormats) {
   Clipboard().SetContent({});
   Ctrl(&edit, Qt::Key_V);
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No text on the Clipboard"});
+}
+
+// Typed numbers beyond a spin box's range, typed key by key and read on
+// Enter or on leaving the box: the nearest limit, never the prefix that
+// the range allowed ("15" into at most 14 was taken as 1, "150" into at
+// most 99 as 15).
+TEST(SpinEdit, TakesANumberBeyondTheRangeAsTheNearestLimit) {
+  struct Case {
+    int Min, Max;
+    const char* Typed;
+    bool Enter;  // else the box loses the focus
+    int Value;
+  };
+  for (const Case& c : {Case{0, 14, "15", true, 14}, Case{0, 99, "150", false, 99}, Case{0, 99, "-5", true, 0},
+                        Case{1, 1000, "0", true, 1}, Case{0, 14, "7", true, 7}, Case{-5, 5, "-", false, -5},
+                        Case{0, 14, "99999999999999999999", true, 14}}) {
+    SCOPED_TRACE(c.Typed);
+    TSpinEdit box;
+    box.setRange(c.Min, c.Max);
+    box.setValue(c.Min + 1);
+    box.selectAll();
+    QTest::keyClicks(&box, c.Typed);
+    EXPECT_EQ(box.text(), QString(c.Typed));  // kept as typed until read
+    if (c.Enter)
+      QTest::keyClick(&box, Qt::Key_Return);
+    else
+      LeaveFocus(&box);
+    EXPECT_EQ(box.value(), c.Value);
+    EXPECT_EQ(box.text(), QString::number(c.Value));
+  }
+  TSpinEdit box;  // what is no number stays refused
+  box.setRange(0, 14);
+  box.selectAll();
+  QTest::keyClicks(&box, "1x");
+  EXPECT_EQ(box.text(), "1");
 }
 
 // --- Recently used files -------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "Clipboard.h"
 #include "ModalUI.h"
@@ -179,4 +181,42 @@ void TCardinalEdit::ReadValue() {
     uint32_t v = 0;
     FValue = TryReadCardinal(t, v) ? v : MinValue;
   }
+}
+
+// --- TSpinEdit ------------------------------------------------------------------------
+
+namespace {
+// A sign alone or a signed run of digits: a number on its way, however large.
+bool WholeNumberText(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]*$"));
+  return !text.isEmpty() && pattern.match(text).hasMatch();
+}
+}  // namespace
+
+QString TSpinEdit::Bare(const QString& input) const {
+  QString text = input;
+  if (!prefix().isEmpty() && text.startsWith(prefix())) text.remove(0, prefix().size());
+  if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+  return text.trimmed();
+}
+
+QValidator::State TSpinEdit::validate(QString& input, int& pos) const {
+  const QValidator::State state = QSpinBox::validate(input, pos);
+  if (state != QValidator::Invalid) return state;
+  // Beyond the range, but a number: kept as typed, for fixup to bring in.
+  return WholeNumberText(Bare(input)) ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void TSpinEdit::fixup(QString& input) const {
+  const QString text = Bare(input);
+  if (!WholeNumberText(text)) return;
+  const bool negative = text.startsWith('-');
+  bool ok = false;
+  const qlonglong typed = text.toLongLong(&ok);
+  int value;
+  if (!ok)  // a sign alone, or more digits than any limit has
+    value = negative ? minimum() : text.size() > 1 ? maximum() : std::clamp(0, minimum(), maximum());
+  else
+    value = static_cast<int>(std::clamp<qlonglong>(typed, minimum(), maximum()));
+  input = prefix() + textFromValue(value) + suffix();
 }

@@ -13,6 +13,7 @@
 // ColorNormal, ColorWarning, MinValue, MaxValue and Value (uic calls the
 // lower-case set... aliases).
 #include <QLineEdit>
+#include <QSpinBox>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -152,4 +153,23 @@ public:
 private:
   uint32_t Clamp(uint32_t n);
   uint32_t FValue = 0;
+};
+
+// A whole-number spin box that takes a typed number beyond its range as
+// the nearest limit when the text is read (Enter, leaving the box, OK).
+// QSpinBox refuses the keystroke that leaves the range, so "15" typed into
+// a box of at most 14 stood as "1" without a word. Forms name it as a
+// custom widget (header "NumEdits.h", base QSpinBox).
+class TSpinEdit : public QSpinBox {
+  Q_OBJECT
+public:
+  explicit TSpinEdit(QWidget* parent = nullptr) : QSpinBox(parent) {}
+
+protected:
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
+
+private:
+  // The input without prefix, suffix and blanks.
+  QString Bare(const QString& input) const;
 };
