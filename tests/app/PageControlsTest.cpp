@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "ColorPickers.h"
 #include "FontCombo.h"
@@ -93,6 +98,65 @@ TEST(ColorPickCombo, OtherColoursCancelledKeepsThePaletteOpen) {
   EXPECT_EQ(form.Palette.CustomBtn->SqareColor(), 0x00A0B0);
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(form.Palette.Busy);
+}
+
+// The palette of a combo on a modal dialog, as Graph options and Set text
+// font run it, with clicks and keys sent through the window system, which
+// keeps them from windows that a modal dialog blocks: the palette, a
+// parentless tool window, took none of them.
+TEST(ColorPickCombo, ThePaletteTakesClicksAndKeysFromAModalDialog) {
+  QDialog dialog;
+  dialog.resize(300, 200);
+  auto* combo = new TColorPickCombo(&dialog);
+  combo->move(50, 50);
+  auto* other = new QLineEdit(&dialog);
+  other->setGeometry(250, 10, 40, 22);  // beside the palette, not under it
+  combo->SetActiveColor(clBlack);
+  auto click = [](QWidget* w) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+  };
+  auto key = [](int k) {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup->windowHandle(), static_cast<Qt::Key>(k));
+  };
+  bool ran = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    ran = true;
+    ASSERT_TRUE(dialog.isModal());
+    click(combo);  // drops the palette down
+    TColorPickerForm& form = *TColorPickerForm::Instance();
+    ASSERT_TRUE(form.isVisible());
+    click(form.Palette.Buttons[26]);
+    EXPECT_EQ(combo->ActiveColor(), 0x0000FF);
+    EXPECT_FALSE(form.isVisible());
+
+    // Keys: the palette opens on the colour chosen; Right and Down move on,
+    // Return takes the colour.
+    click(combo);
+    ASSERT_TRUE(form.isVisible());
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(combo->ActiveColor(), 0x40FFFF);  // button 36: row 5, column 4
+    EXPECT_FALSE(form.isVisible());
+
+    // Escape, a click on the combo and a click elsewhere close it without a
+    // choice; the click elsewhere reaches the dialog.
+    click(combo);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    click(combo);
+    click(combo);
+    EXPECT_FALSE(form.isVisible());
+    click(combo);
+    click(other);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(combo->ActiveColor(), 0x40FFFF);
+    dialog.accept();
+  });
+  dialog.exec();
+  EXPECT_TRUE(ran);
 }
 
 TEST(ColorPickCombo, ThePaletteOpensAboveAndFlushRightNearTheScreenCorner) {

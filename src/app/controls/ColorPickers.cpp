@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionComboBox>
+#include <algorithm>
 
 #include "FormRegistry.h"
 #include "QtCanvas.h"
@@ -107,6 +109,7 @@ void TPalette::SetShowNoFill(QWidget* form, bool show) {
 
 void TPalette::OtherColors() {
   Busy = true;
+  if (OnDialogOpens) OnDialogOpens();
   TColorDialogRequest request;
   request.Color = CustomColor;
   request.FullOpen = true;
@@ -118,7 +121,10 @@ void TPalette::OtherColors() {
     throw;
   }
   Busy = false;
-  if (!ok) return;
+  if (!ok) {
+    if (OnDialogCancelled) OnDialogCancelled();
+    return;
+  }
   CustomColor = request.Color;
   CustomBtn->SetSqareColor(CustomColor);
   CustomBtn->setChecked(true);
@@ -128,20 +134,22 @@ void TPalette::OtherColors() {
 // --- The shared palette window -----------------------------------------------------------
 
 namespace {
-TColorPickerForm*& SharedPickerForm() {
-  static TColorPickerForm* form = nullptr;
+constexpr Qt::WindowFlags PopupFlags = Qt::Popup | Qt::FramelessWindowHint;
+// Buttons per row of the palette.
+constexpr int PaletteColumns = 8;
+
+// The form is owned by the window it drops down in: a guarded pointer, so
+// that a window that goes takes the form with it and the next combo makes
+// a new one.
+QPointer<TColorPickerForm>& SharedPickerForm() {
+  static QPointer<TColorPickerForm> form;
   return form;
 }
 
-void FreeSharedPickerForm() {
-  delete SharedPickerForm();
-  SharedPickerForm() = nullptr;
-}
+void FreeSharedPickerForm() { delete SharedPickerForm().data(); }
 }  // namespace
 
-TColorPickerForm::TColorPickerForm()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Palette(this, PaletteFormWidth) {
+TColorPickerForm::TColorPickerForm() : QWidget(nullptr, PopupFlags), Palette(this, PaletteFormWidth) {
   setObjectName("ColorPickerForm");
   setFixedWidth(PaletteFormWidth);
   resize(PaletteFormWidth, HeightWithoutNoFill);
@@ -151,19 +159,71 @@ TColorPickerForm::TColorPickerForm()
     hide();
     if (combo) combo->SetActiveColor(color);
   };
+  // A popup grabs the mouse and the keys: it makes way for the dialog.
+  Palette.OnDialogOpens = [this] { hide(); };
+  Palette.OnDialogCancelled = [this] {
+    if (Combo) Combo->showPopup();
+  };
+  for (QAbstractButton* b : KeyOrder()) b->installEventFilter(this);
 }
 
 TColorPickerForm* TColorPickerForm::Instance() {
-  if (!SharedPickerForm()) {
-    SharedPickerForm() = new TColorPickerForm();
+  static bool routineAdded = false;
+  if (!SharedPickerForm()) SharedPickerForm() = new TColorPickerForm();
+  if (!routineAdded) {
+    routineAdded = true;
     qAddPostRoutine(FreeSharedPickerForm);  // the application ends: the form goes
   }
   return SharedPickerForm();
 }
 
-bool TColorPickerForm::event(QEvent* event) {
-  if (event->type() == QEvent::WindowDeactivate && !Palette.Busy) hide();
-  return QWidget::event(event);
+void TColorPickerForm::Popup(QWidget* owner, QPoint at) {
+  QWidget* window = owner ? owner->window() : nullptr;
+  if (parentWidget() != window) setParent(window, PopupFlags);
+  move(at);
+  show();
+  raise();
+  for (QAbstractButton* b : KeyOrder())
+    if (b->isChecked() && b->isVisible()) {
+      b->setFocus(Qt::PopupFocusReason);
+      return;
+    }
+  Palette.Buttons.front()->setFocus(Qt::PopupFocusReason);
+}
+
+std::vector<QAbstractButton*> TColorPickerForm::KeyOrder() const {
+  std::vector<QAbstractButton*> order(Palette.Buttons.begin(), Palette.Buttons.end());
+  order.push_back(Palette.CustomBtn);
+  order.push_back(Palette.OtherBtn);
+  order.push_back(Palette.NoFillBtn);
+  return order;
+}
+
+bool TColorPickerForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const std::vector<QAbstractButton*> order = KeyOrder();
+  const auto at = std::find(order.begin(), order.end(), watched);
+  if (at == order.end()) return QWidget::eventFilter(watched, event);
+  const int i = static_cast<int>(at - order.begin());
+  const int colours = static_cast<int>(Palette.Buttons.size());
+  const int last = static_cast<int>(order.size()) - (Palette.NoFillBtn->isVisibleTo(this) ? 1 : 2);
+  int next = -1;
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      (*at)->click();
+      return true;
+    // The palette's own arrows: a checked button of a group would take the
+    // colour it moves to at once, closing the popup.
+    case Qt::Key_Left: next = i - 1; break;
+    case Qt::Key_Right: next = i + 1; break;
+    case Qt::Key_Up: next = i < colours ? i - PaletteColumns : i == colours ? colours - PaletteColumns : i - 1; break;
+    case Qt::Key_Down: next = i < colours - PaletteColumns ? i + PaletteColumns : i < colours ? colours : i + 1; break;
+    default: return QWidget::eventFilter(watched, event);
+  }
+  if (next >= 0 && next <= last) order[next]->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 void TColorPickerForm::keyPressEvent(QKeyEvent* event) {
@@ -172,6 +232,15 @@ void TColorPickerForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void TColorPickerForm::mousePressEvent(QMouseEvent* event) {
+  // A click on the combo that opened the popup only closes it: replayed to
+  // the combo, it would open the popup again at once.
+  const QPoint global = event->globalPosition().toPoint();
+  const bool onCombo = Combo && Combo->rect().contains(Combo->mapFromGlobal(global));
+  setAttribute(Qt::WA_NoMouseReplay, onCombo && !rect().contains(event->position().toPoint()));
+  QWidget::mousePressEvent(event);
 }
 
 // --- The combo --------------------------------------------------------------------------
@@ -258,11 +327,13 @@ void TColorPickCombo::showPopup() {
   form.Palette.SetShowNoFill(&form, NoFill);
   QSize screen(1 << 16, 1 << 16);
   if (QScreen* s = this->screen()) screen = s->geometry().size();
-  form.move(PalettePosition(mapToGlobal(QPoint(0, height())), height(), form.size(), screen));
-  form.show();
+  form.Popup(this, PalettePosition(mapToGlobal(QPoint(0, height())), height(), form.size(), screen));
 }
 
-void TColorPickCombo::hidePopup() { TColorPickerForm::Instance()->hide(); }
+void TColorPickCombo::hidePopup() {
+  TColorPickerForm& form = *TColorPickerForm::Instance();
+  if (form.Combo == this) form.hide();
+}
 
 void TColorPickCombo::paintEvent(QPaintEvent*) {
   QPainter p(this);

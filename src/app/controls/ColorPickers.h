@@ -52,6 +52,8 @@ public:
   TColor CustomColor = clBlack;  // the colour dialog's last colour
   bool Busy = false;             // the colour dialog is open
   std::function<void(TColor)> OnChoose;
+  // Called before the colour dialog opens, and after it was cancelled.
+  std::function<void()> OnDialogOpens, OnDialogCancelled;
 
   // Puts down the palette button of this colour, else shows it on the
   // custom-colour button and puts that down.
@@ -64,21 +66,34 @@ public:
 
 class TColorPickCombo;
 
-// The shared palette window: borderless, on top, closed by losing the
-// focus (unless the colour dialog is open) or by Escape.
+// The shared palette window: a borderless popup of the window of the combo
+// it serves (so it takes clicks and keys while that window is a modal
+// dialog, as a combo's own list does), closed by a click outside it or by
+// Escape. The arrow keys move between the colours, Return or Space chooses
+// one. The colour dialog of "Other colors..." opens with the popup closed;
+// cancelled, the popup opens again.
 class TColorPickerForm : public QWidget {
   Q_OBJECT
 public:
   TColorPickerForm();
   TPalette Palette;
   QPointer<TColorPickCombo> Combo;  // the combo it serves now
-  // The one instance, made by the first combo and freed when the
+  // The one instance, made by the first combo, owned by the window it last
+  // dropped down in (made anew when that window went) and freed when the
   // application ends.
   static TColorPickerForm* Instance();
+  // Shows the popup over owner's window at the screen point at, the focus
+  // on the button that is down.
+  void Popup(QWidget* owner, QPoint at);
 
 protected:
-  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  // The palette's buttons in the order the arrow keys walk them.
+  std::vector<QAbstractButton*> KeyOrder() const;
 };
 
 // Where the label of a combo sits.
