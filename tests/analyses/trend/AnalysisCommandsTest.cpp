@@ -602,6 +602,22 @@ TEST_F(AnalysisCommands, EventAnalysisPerSiteWithEventPlots) {
   for (const std::string& line : Log()) EXPECT_EQ(line.find("Analysis of Variance"), std::string::npos);
 }
 
+// The dialog's first opening on a file of one date column looked unlike the
+// later ones: no "Date variables" list and the chosen date's list greyed.
+TEST_F(AnalysisCommands, EventDialogLooksTheSameAtEveryOpening) {
+  Open("events.csv");
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    Run<TEventDlg>(Main->Eventanalysis1, [](TEventDlg& d) {
+      EXPECT_EQ(Texts(d.XList), std::vector<std::string>{"Date"});
+      for (QWidget* w : std::initializer_list<QWidget*>{d.DateList, d.XBtn, d.DateVarLabel})
+        EXPECT_TRUE(w->isVisibleTo(&d)) << w->objectName().toStdString();
+      EXPECT_TRUE(d.XList->isEnabled());
+      return static_cast<int>(mrCancel);
+    });
+  }
+}
+
 TEST_F(AnalysisCommands, EventDialogRefusalsInOrder) {
   Open("events.csv");
   TEventDlg& d = *EventDlg;

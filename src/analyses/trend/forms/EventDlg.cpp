@@ -119,6 +119,10 @@ void TEventDlg::Condition3Change() {
 void TEventDlg::FormShow() {
   StartMonth->setCurrentIndex(StartMonthIndex);
   ShowDateChoice(DateList, XList, {XBtn, DateVarLabel});
+  // A single date column is chosen at once, but the dialog looks as at every
+  // later opening: the date lists shown and the chosen date's list enabled.
+  for (QWidget* w : std::initializer_list<QWidget*>{DateList, XBtn, DateVarLabel}) w->setVisible(true);
+  XList->setEnabled(true);
   NumberofSeasonsClick();
   SetButtons();
   Cancelled = false;
