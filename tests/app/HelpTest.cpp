@@ -312,7 +312,7 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
       {"TPearsonDlg", [] { ClickHelp(PearsonDlg); }, 155},
       {"TLoessDlg", [] { ClickHelp(LoessDlg); }, 171},
       {"TSelModelDialog", [] { ClickHelp(SelModelDialog); }, 175},
-      {"TGamsDlg", [] { ClickHelp(GamsDlg); }, 0},
+      {"TGamsDlg", [] { ClickHelp(GamsDlg); }, 177},
       {"tFDRDlg", [] { ClickHelp(FDRDlg, "BitBtn1"); }, 180},
       {"TStatisticsDlg", [] { ClickHelp(StatisticsDlg); }, 176},
       {"TBoxPlotDlg", [] { ClickHelp(BoxPlotDlg); }, 176},
@@ -486,7 +486,7 @@ TEST(HelpFolder, EveryContextHasAPageThatLoadsAndTheContentsLinkThemAll) {
   EXPECT_EQ(map.Topics.front().Page, "contents.html");
   std::set<std::string> pages;
   THtmlPane pane;
-  for (int context : {173, 150, 155, 167, 169, 170, 171, 172, 174, 175, 176, 180, 181, 184, 185, 186}) {
+  for (int context : {173, 150, 155, 167, 169, 170, 171, 172, 174, 175, 176, 177, 180, 181, 184, 185, 186}) {
     const std::string page = map.PageFor(context);
     EXPECT_TRUE(context == 173 || page != map.PageFor(0)) << context << " has no page of its own";
     ASSERT_TRUE(fs::is_regular_file(BuiltHelp + "/" + page)) << page;

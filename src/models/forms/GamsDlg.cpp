@@ -285,7 +285,7 @@ void TGamsDlg::OKBtnClick() {
 void TGamsDlg::CancelBtnClick() { CancelClick(); }
 
 // The GAM dialog has no topic of its own: the help opens at its contents.
-void TGamsDlg::BitBtn1Click() { help::ShowHelpContext(0); }
+void TGamsDlg::BitBtn1Click() { help::ShowHelpContext(177); }
 
 bool TGamsDlg::CloseQuery(int modalResult) {
   (void)modalResult;
