@@ -56,6 +56,14 @@ void TColBtn::SetSqareColor(TColor color) {
   setIcon(QIcon(glyph));
 }
 
+void TColBtn::paintEvent(QPaintEvent* event) {
+  QToolButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  p.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
 TPalette::TPalette(QWidget* form, int formWidth) {
   for (int i = 1; i <= 56; ++i) {
     auto* b = new TColBtn(form);
@@ -153,7 +161,6 @@ TColorPickerForm::TColorPickerForm() : QWidget(nullptr, PopupFlags), Palette(thi
   setObjectName("ColorPickerForm");
   setFixedWidth(PaletteFormWidth);
   resize(PaletteFormWidth, HeightWithoutNoFill);
-  setStyleSheet("TColorPickerForm { border: 1px solid gray; }");
   Palette.OnChoose = [this](TColor color) {
     QPointer<TColorPickCombo> combo = Combo;
     hide();
@@ -232,6 +239,13 @@ void TColorPickerForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void TColorPickerForm::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter p(this);
+  p.setPen(ToQColor(FrameGray));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TColorPickerForm::mousePressEvent(QMouseEvent* event) {

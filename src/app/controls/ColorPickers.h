@@ -35,6 +35,11 @@ public:
   TColor SqareColor() const { return Square; }
   void SetSqareColor(TColor color);
 
+protected:
+  // A flat button shows no focus of its own: a dotted frame marks the
+  // colour the keys are on.
+  void paintEvent(QPaintEvent* event) override;
+
 private:
   TColor Square = clBlack;
 };
@@ -90,6 +95,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;  // the frame round the palette
 
 private:
   // The palette's buttons in the order the arrow keys walk them.
