@@ -89,6 +89,8 @@ public:
   // The report's word on a stopped run: "Stopped by the user after 56 of
   // 200 groups".
   std::string StoppedText() const;
+  // Whether the user stopped the run.
+  bool Stopped() const { return Job.Cancelled(); }
 
 private:
   TProgressJob Job;

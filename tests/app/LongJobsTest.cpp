@@ -23,6 +23,7 @@
 #include "FreezeWatchdog.h"
 #include "GamsDlg.h"
 #include "Graph.h"
+#include "GraphTiling.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "Loess.h"
@@ -331,7 +332,13 @@ TEST_F(LongJobs, ARunByGroupNamesItsGroupAndStopsBetweenGroups) {
   const std::vector<std::string> done(log.begin(), log.end() - 1);
   ASSERT_LT(done.size(), whole.size());
   EXPECT_EQ(done, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(done.size())));
-  EXPECT_EQ(Graphs().size(), 2u);
+  // Their plots take the page, not two tiles of five.
+  ASSERT_EQ(Graphs().size(), 2u);
+  const QRect page = Main->ScatterSheet->contentsRect();
+  const TTiling two = TileGraphs(2, page.width(), page.height());
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(Graphs()[k]->geometry(), QRect(two.Graphs[k].Left, two.Graphs[k].Top, two.Graphs[k].Width(),
+                                             two.Graphs[k].Height()));
   EXPECT_FALSE(ProgressJobRunning());
 }
 

@@ -180,6 +180,14 @@ void SetEngineInputs(TEngine& engine, const TTrendOptionsDlg& dlg, const TTrendD
   engine.LowessIterations = c.NiterationsEdit->value();
 }
 
+// The plots of a run stopped early were tiled for every group: they take
+// the page, as after a resize.
+void RetileStoppedRun(TMain& main, const TGroupJob& job) {
+  if (!job.Stopped() || main.ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly).isEmpty()) return;
+  main.ActivateSheet(main.ScatterSheet);
+  main.FormResize();
+}
+
 int StartMonthOf(const TTrendOptionsDlg& dlg) { return dlg.Controls().StartMonth->currentIndex(); }
 }  // namespace
 
@@ -325,6 +333,7 @@ void TMain::MannKendalltrendtest1Click() {
     if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, mk.AdjSenSlope, mk.Values);
     else DrawTrendPlot(mk.VariableName, s.Dates, g, *d.Data.Groups, mk.SenSlope, mk.Values);
   }
+  RetileStoppedRun(*this, progress);
   engine.reset();
   ActivatePage(*this, ResultSheet);
 }
@@ -369,6 +378,7 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
     if (sk.Adjust) DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, sk.AdjSenSlope, sk.Values);
     else DrawTrendPlot(sk.VariableName, s.Dates, g, *d.Data.Groups, sk.SenSlope, sk.Values);
   }
+  RetileStoppedRun(*this, progress);
   engine.reset();
   ActivatePage(*this, ResultSheet);
 }
