@@ -78,10 +78,10 @@ bool MemoryAllows(uint64_t bytes) {
 }
 
 std::string MemorySizeText(uint64_t bytes) {
-  static const char* const units[] = {"bytes", "kB", "MB", "GB", "TB", "PB"};
+  static const char* const units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
   double value = static_cast<double>(bytes);
   int unit = 0;
-  while (value >= 1000 && unit < 5) {
+  while (value >= 1000 && unit < 6) {
     value /= 1000;
     ++unit;
   }
