@@ -258,6 +258,8 @@ TEST_F(Workbooks, ANewXlsFileTypesItsCells) {
 
   TMyExcel chooser;
   ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("new.xls")));
+  // The very file LibreOffice read below.
+  EXPECT_EQ(ReadFileBytes(File("new.xls")), ReadFileBytes(TestDataPath("workbook/program_new.xls")));
   // The program reads its cells back as they were typed.
   using K = TSheetValue::TKind;
   const auto cells = SheetCells(File("new.xls"), "Sheet1");

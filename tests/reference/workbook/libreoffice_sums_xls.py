@@ -3,10 +3,11 @@
 column: tests/data/workbook/new_xls_by_libreoffice.csv (WorkbookTest,
 ANewXlsFileTypesItsCells).
 
-Make the file with
-  QUILL_KEEP_WORKBOOKS=/tmp/keep build/tests/app/WorkbookTest --gtest_filter=*ANewXlsFileTypesItsCells*
-then run (python3-uno, LibreOffice):
-  /usr/bin/python3 tests/reference/workbook/libreoffice_sums_xls.py /tmp/keep/ANewXlsFileTypesItsCells/new.xls
+The file is tests/data/workbook/program_new.xls, which the test writes
+again (QUILL_KEEP_WORKBOOKS=/tmp/keep build/tests/app/WorkbookTest
+--gtest_filter=*ANewXlsFileTypesItsCells* keeps it). Run (python3-uno,
+LibreOffice):
+  /usr/bin/python3 tests/reference/workbook/libreoffice_sums_xls.py tests/data/workbook/program_new.xls
 A row "Sum" under the data holds =SUM(B2:B4) as LibreOffice computes it;
 the CSV quotes texts and writes dates as ISO dates, so a number read as a
 text would show quoted and add nothing to the sum.
