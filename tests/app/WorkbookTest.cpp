@@ -275,6 +275,14 @@ TEST_F(Workbooks, ANewXlsFileTypesItsCells) {
   }
   Open("new.xls");
   for (int r = 0; r < 4; ++r) EXPECT_EQ(Row(*Main->DataGrid, r), (std::vector<std::string>(texts[r], texts[r] + 6)));
+  // A cell beyond a worksheet's columns (found by fuzzing) is no such file.
+  WriteFileBytes(File("wide.xls"), kSheetBof + Number(0, 20000, 1) + kEof);
+  ui.AnswerMessage(mrOk);
+  Open("wide.xls");
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot read workbook " + File("wide.xls") +
+                                                        "\rIt is not a workbook (.xlsx or .xls) of a kind the "
+                                                        "program can read"});
+  ui.Messages.clear();
   EXPECT_EQ(ReadFileBytes(TestDataPath("workbook/new_xls_by_libreoffice.csv")),
             "\"Site\",\"Value\",\"Date\",\"Flag\",\"Code\"\n"
             "\"Waipa\",3,2001-03-12,1,\"007\"\n"

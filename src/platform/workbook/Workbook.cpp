@@ -457,6 +457,7 @@ bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values) {
     }
     v.Row = static_cast<int>(word(data)) + 1;
     v.Col = static_cast<int>(word(data + 2)) + 1;
+    if (v.Col > kMaxSheetCols) return false;  // no worksheet has such a column
     values.LastRow = std::max(values.LastRow, v.Row);
     values.LastCol = std::max(values.LastCol, v.Col);
     values.Cells.push_back(std::move(v));
