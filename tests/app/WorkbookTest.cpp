@@ -668,6 +668,42 @@ TEST_F(Workbooks, FormulasOverSeveralCellsAreNamedBeforeTheyGo) {
   }
 }
 
+// A table (list object) names its columns after its header cells, and a
+// spreadsheet repairs a file where they differ: a header changed in the
+// grid renames the table's column, never empty (as spreadsheets name them).
+TEST_F(Workbooks, AHeaderChangedInATableRenamesItsColumn) {
+  TXlsxParts parts;
+  parts.Sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheetData>"
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Site</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Value</t>"
+      "</is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Waipa</t></is></c><c r=\"B2\"><v>1</v></c></row>"
+      "</sheetData><tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts></worksheet>";
+  parts.Extra = {
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/table\" "
+       "Target=\"../tables/table1.xml\"/></Relationships>"},
+      {"xl/tables/table1.xml",
+       "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" name=\"Table1\" "
+       "displayName=\"Table1\" ref=\"A1:B2\"><tableColumns count=\"2\"><tableColumn id=\"1\" name=\"Site\"/>"
+       "<tableColumn id=\"2\" name=\"Value\"/></tableColumns></table>"}};
+  ASSERT_TRUE(WriteXlsx(File("table.xlsx"), parts));
+  Open("table.xlsx");
+  Main->DataGrid->SetCells(1, 0, "");
+  Main->DataGrid->SetCells(2, 0, "Zn");
+  ui.AnswerSave(File("table.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("table.xlsx"));
+  const std::string table = PartOf(File("table.xlsx"), "xl/tables/table1.xml");
+  EXPECT_NE(table.find("<tableColumn id=\"1\" name=\"Column1\"/><tableColumn id=\"2\" name=\"Zn\"/>"),
+            std::string::npos) << table;
+  const auto cells = SheetCells(File("table.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 1, 1).Text, "Column1");
+  EXPECT_EQ(At(cells, 1, 2).Text, "Zn");
+}
+
 // The worksheet file numbers rows in 16 bits: the 65,537th row was written
 // as row 1, over the headings, and read back so by every program. A grid
 // beyond an .xls worksheet's rows or columns is refused with its reason,

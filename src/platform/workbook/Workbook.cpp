@@ -1010,11 +1010,53 @@ std::string WithFullCalcOnLoad(pugi::xml_document& doc) {
 }  // namespace
 
 namespace {
+// A table (list object) names its columns after the cells of its header
+// row, and spreadsheets repair a file where the two differ: a header cell
+// written renames its column, and both take a text that is unique and
+// never empty as spreadsheets make them ("Column2", "Value2").
+void RenameTableColumns(const TXlsxPackage& package, const std::string& sheetPart, std::vector<TSheetValue>& cells,
+                        std::map<std::string, std::string>& replaced) {
+  const unsigned options = pugi::parse_full & ~pugi::parse_eol;
+  for (const auto& [id, rel] : package.Relationships(sheetPart)) {
+    if (rel.External || std::string_view(rel.Type).substr(rel.Type.rfind('/') + 1) != "table") continue;
+    std::string xml;
+    pugi::xml_document doc;
+    if (package.Read(rel.Target, xml) != TPartRead::Ok || !doc.load_string(xml.c_str(), options)) continue;
+    const pugi::xml_node table = doc.document_element();
+    TRange range;
+    if (!ParseRange(table.attribute("ref").value(), range) ||
+        (table.attribute("headerRowCount") && table.attribute("headerRowCount").as_int() == 0))
+      continue;
+    std::vector<pugi::xml_node> columns;
+    ForEachChild(Child(table, "tableColumns"), "tableColumn", [&](const pugi::xml_node& c) { columns.push_back(c); });
+    bool renamed = false;
+    for (TSheetValue& value : cells) {
+      const size_t index = static_cast<size_t>(value.Col - range.Col1);
+      if (value.Row != range.Row1 || !range.Holds(value.Row, value.Col) || index >= columns.size()) continue;
+      const std::string text = value.Kind == TSheetValue::TKind::Number ? ExactNumber(value.Number) : value.Text;
+      std::string name = text.empty() ? "Column" + std::to_string(index + 1) : text;
+      auto taken = [&](const std::string& candidate) {
+        for (size_t i = 0; i < columns.size(); ++i)
+          if (i != index && columns[i].attribute("name").value() == candidate) return true;
+        return false;
+      };
+      for (int n = 2; taken(name); ++n) name = (text.empty() ? "Column" : text) + std::to_string(n);
+      if (!columns[index].attribute("name")) columns[index].append_attribute("name");
+      columns[index].attribute("name") = name.c_str();
+      value.Kind = TSheetValue::TKind::Text;
+      value.Text = name;
+      renamed = true;
+    }
+    if (renamed) replaced[rel.Target] = Serialise(doc);
+  }
+}
+
 // Writes into a worksheet part of the package: `put` changes its cells;
 // the style sheet, the workbook's calculation settings and its calculation
 // chain follow. The package's bytes come back in `out`.
 bool RewriteSheetPart(const TXlsxPackage& package, const std::string& part,
-                      const std::function<bool(pugi::xml_node, TCellWriter&)>& put, std::string& out,
+                      const std::function<bool(pugi::xml_node, TCellWriter&, std::map<std::string, std::string>&)>& put,
+                      std::string& out,
                       std::string& error) {
   std::string xml;
   pugi::xml_document doc;
@@ -1028,7 +1070,7 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::string& part,
   TCellWriter writer;
   writer.Date1904 = UsesDate1904(package);
   writer.Formats.Load(package, RelatedPart(package, package.MainPart(), "styles"), options);
-  const bool droppedFormula = put(worksheet, writer);
+  const bool droppedFormula = put(worksheet, writer, replaced);
   replaced[part] = Serialise(doc);
   if (writer.Formats.Changed) replaced[writer.Formats.Part] = Serialise(writer.Formats.Doc);
 
@@ -1088,7 +1130,7 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
   TSheetLosses losses;
   const bool written = !part.empty() && RewriteSheetPart(
                                             Impl->Package, part,
-                                            [&](pugi::xml_node sheet, TCellWriter& writer) {
+                                            [&](pugi::xml_node sheet, TCellWriter& writer, auto&) {
                                               ForEachChild(Child(sheet, "mergeCells"), "mergeCell",
                                                            [&](const pugi::xml_node&) { ++losses.MergedRanges; });
                                               return PutCells(sheet, rows, writer, losses);
@@ -1103,8 +1145,10 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
   const std::string part = WritablePart(index);
   return !part.empty() && RewriteSheetPart(
                               Impl->Package, part,
-                              [&](pugi::xml_node sheet, TCellWriter& writer) {
-                                return PutChangedCells(sheet, cells, writer, lost);
+                              [&](pugi::xml_node sheet, TCellWriter& writer, auto& replaced) {
+                                std::vector<TSheetValue> values = cells;
+                                RenameTableColumns(Impl->Package, part, values, replaced);
+                                return PutChangedCells(sheet, values, writer, lost);
                               },
                               package, Error);
 }

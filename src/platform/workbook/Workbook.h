@@ -116,7 +116,9 @@ public:
   // formula. A formula over several cells that cannot keep part of them
   // (a shared formula whose first cell is written, an array formula or
   // data table one of whose cells is) becomes its results in all its
-  // cells, named in `lost`. The used range grows to the cells written.
+  // cells, named in `lost`. A header cell of a table (list object) that is
+  // written renames its column, both to a text unique in the table and
+  // never empty. The used range grows to the cells written.
   // When formulas stay, the workbook asks to be recalculated on opening.
   // Only .xlsx packages; false with Error set otherwise.
   bool WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost);
