@@ -388,7 +388,8 @@ TEST(CrashCapture, ReportsNameTheProgramsVersionAndALogOfAnotherVersionIsDeleted
 // A process whose program file was deleted has an "exe" link that reads
 // "<path> (deleted)", a name anyone who may write that folder can create:
 // here a link into a file system that never answers. The report of a crash
-// is made all the same, with that process in its list.
+// (an abort, which the sanitizers leave to the reporter too) is made all
+// the same, with that process in its list.
 TEST(CrashCapture, ANameLikeADeletedProgramsLeadsTheReportNowhere) {
   const std::filesystem::path folder = ::testing::TempDir() + "CrashCapture-deleted-" + std::to_string(::getpid());
   std::filesystem::remove_all(folder);
@@ -402,7 +403,7 @@ TEST(CrashCapture, ANameLikeADeletedProgramsLeadsTheReportNowhere) {
                         << "cp /bin/sleep '" << at << "/program' && '" << at << "/program' 30 &\n"
                         << "sleep 0.2; rm '" << at << "/program'; ln -s '" << at << "/hung/tool' '" << at
                         << "/program (deleted)'\n"
-                        << "CRASH_FIXTURE_LOG_FLAGS=0x10 '" << QUILL_CRASH_FIXTURE << "' null \"$1\"\n"
+                        << "CRASH_FIXTURE_LOG_FLAGS=0x10 '" << QUILL_CRASH_FIXTURE << "' abort \"$1\"\n"
                         << "status=$?; kill $!; exit $status\n";
   const TRun run = RunReportingChild("unshare -m --propagation private sh '" + script + "'", "CrashCapture-deleted");
   std::filesystem::remove_all(folder);
