@@ -485,8 +485,6 @@ void TCellGridModel::LoadFromFile(const std::string& fileName) {
   LoadLines(lines, ChooseFileDelimiter(lines, ext == ".csv"));
 }
 
-void TCellGridModel::LoadLines(TTextLines& lines) { LoadLines(lines, ChooseDelimiter(lines, '\t')); }
-
 void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice) {
   FFileEncoding = lines.Encoding;
   FFileDelimiter = choice.Found ? choice.Delimiter : '\t';

@@ -436,13 +436,13 @@ public:
 
   // --- Delimited text ------------------------------------------------------------
   // Reads the whole file into the grid from row 0 and column FixedCols,
-  // with a progress window. UTF-8 when the bytes are valid UTF-8 (a leading
+  // with a progress window, separated as ChooseFileDelimiter finds (a .csv
+  // by the commas of its header). UTF-8 when the bytes are valid UTF-8 (a leading
   // byte-order mark is dropped), otherwise Windows-1252. File errors
   // (EStreamError) reach the caller after the window is gone.
   void LoadFromFile(const std::string& fileName);
-  // The same for a file's lines already read (TTextLines::FromFileBytes).
-  void LoadLines(TTextLines& lines);
-  // The same with the delimiter already chosen (ChooseFileDelimiter).
+  // The same for a file's lines already read (TTextLines::FromFileBytes),
+  // with the delimiter chosen for the file (ChooseFileDelimiter).
   void LoadLines(TTextLines& lines, const TDelimiterChoice& choice);
   // How the last file LoadFromFile read was written (UTF-8 after
   // ClearCells), so that saving the data can write them the same way.
