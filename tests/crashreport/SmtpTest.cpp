@@ -331,6 +331,11 @@ TEST(Smtp, SubjectsAreEncodedAndFoldedAsMailHeadersRequire) {
   }
   // A line break in the crash message still starts no header of its own.
   EXPECT_EQ(ReadHeader(MailHeader("Subject", "\xC3\x9C\r\nBcc: x@y.org")), "\xC3\x9C Bcc: x@y.org");
+  // The user's name in From likewise; the address stays readable.
+  EXPECT_EQ(SenderHeader("\"Jane\" <a@b.org>"), "From: \"Jane\" <a@b.org>");
+  const std::string from = SenderHeader(SenderText("reports@example.org", "J\xC3\xB6rg M\xC3\xBCller"));
+  EXPECT_EQ(ReadHeader(from), "J\xC3\xB6rg M\xC3\xBCller <reports@example.org>");
+  EXPECT_EQ(std::count_if(from.begin(), from.end(), [](char c) { return c & 0x80; }), 0);
 }
 
 TEST(Smtp, ProgressFollowsTheSentBytesAndCloses) {

@@ -136,28 +136,45 @@ bool FoldAtBlanks(const std::string& name, const std::string& value, std::string
 
 }  // namespace
 
+namespace {
+
+// Text as encoded-words of whole UTF-8 characters, one a line after the
+// first; the blanks between them are no part of the text.
+std::string EncodedWords(const std::string& text) {
+  std::string words;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.size(), start + EncodedWordBytes);
+    while (end > start + 1 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (start > 0) words += "\r\n ";
+    words += "=?UTF-8?B?" + Base64Encode(std::string_view(text).substr(start, end - start)) + "?=";
+    start = end;
+  }
+  return words;
+}
+
+}  // namespace
+
 std::string MailHeader(const std::string& name, const std::string& value) {
   const std::string text = FoldControlCharacters(value);
   std::string header;
   if (!HasEightBit(text) && FoldAtBlanks(name, text, header)) return header;
-  // Other text goes as encoded-words of whole UTF-8 characters, one a
-  // line; the blanks between them are no part of the text.
-  header = name + ":";
-  for (size_t start = 0; start < text.size();) {
-    size_t end = std::min(text.size(), start + EncodedWordBytes);
-    while (end > start + 1 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    if (start > 0) header += "\r\n";
-    header += " =?UTF-8?B?" + Base64Encode(std::string_view(text).substr(start, end - start)) + "?=";
-    start = end;
-  }
-  return header;
+  return name + ": " + EncodedWords(text);
+}
+
+std::string SenderHeader(const std::string& sender) {
+  // A name of the user's with letters beyond ASCII ("Jörg") is encoded;
+  // the address itself stays as it is.
+  const size_t close = sender.find("\" <");
+  if (!HasEightBit(sender) || sender.empty() || sender[0] != '"' || close == std::string::npos)
+    return "From: " + sender;
+  return "From: " + EncodedWords(sender.substr(1, close - 1)) + "\r\n " + sender.substr(close + 2);
 }
 
 std::string ComposeMailMessage(const TMailMessage& message) {
   const std::string boundary = MailBoundary;
   std::string text;
   text += "Date: " + message.Date + "\r\n";
-  text += "From: " + message.Sender + "\r\n";
+  text += SenderHeader(message.Sender) + "\r\n";
   text += MailHeader("Subject", message.Subject) + "\r\n";
   text += "To: <" + FoldControlCharacters(message.Recipient) + ">\r\n";
   text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\";\r\n";

@@ -35,6 +35,9 @@ std::string EnvelopeAddress(const std::string& sender);
 // characters, other text (or a word too long for a line of 998) as UTF-8
 // encoded-words, one a line.
 std::string MailHeader(const std::string& name, const std::string& value);
+// "From: " and the sender as SenderText gives it, its quoted name as
+// encoded-words when it holds letters beyond ASCII.
+std::string SenderHeader(const std::string& sender);
 // Base64 of data in lines of AttachmentLineLength, each full line with CR-LF.
 std::string Base64Lines(const std::string& data);
 
