@@ -58,9 +58,7 @@ void TMain::GridMouseUp(TObject*) { UpdateCommandStates(DataGrid); }
 
 void TMain::GridKeyUp(TObject*, int&, unsigned) { UpdateCommandStates(DataGrid); }
 
-void TMain::DataGridSetEditText(TObject*, int col, int row, const std::string&) {
-  if (!SameText(DataGrid->Cells(col, row), CellTextBeforeEdit)) DataModified = true;
-}
+void TMain::DataGridSetEditText(TObject*, int, int, const std::string&) { DataIsModified(); }
 
 void TMain::DataGridExit(TObject*) {}
 
@@ -117,14 +115,16 @@ bool TMain::SaveModifiedDataBeforeLeaving() {
 }
 
 bool TMain::DataIsModified() {
-  if (DataGrid && DataGrid->ContentVersion() != UnmodifiedContentVersion) DataModified = true;
+  // What the cells hold, not what was typed: a text typed back to what it
+  // was, or an edit cancelled, leaves nothing to save.
+  if (DataGrid) DataModified = DataGrid->ChangedSinceMark(SavedMark);
   return DataModified;
 }
 
 void TMain::MarkDataUnmodified() {
   DataModified = false;
   SaveDeclined = false;
-  if (DataGrid) UnmodifiedContentVersion = DataGrid->ContentVersion();
+  if (DataGrid) DataGrid->SetChangeMark(SavedMark);
 }
 
 void TMain::FileMenuClick() {
@@ -133,10 +133,10 @@ void TMain::FileMenuClick() {
   // edits are still unsaved, so closing, opening another file and loading
   // one ask again. A save that was cancelled or failed leaves them unsaved
   // too, and the next menu asks again.
-  if (SaveDeclined && DataGrid->ContentVersion() == DeclinedContentVersion) return;
+  if (SaveDeclined && !DataGrid->ChangedSinceMark(DeclinedMark)) return;
   if (!AskToSaveModifiedData()) {
     SaveDeclined = true;
-    DeclinedContentVersion = DataGrid->ContentVersion();
+    DataGrid->SetChangeMark(DeclinedMark);
   }
   ReviewPending = true;
   // The review runs here; the edit commands then follow the grid's

@@ -92,13 +92,15 @@ public:
   TDynamicIntegerArray FilteredRows;  // grid rows (1-based) passing the filter
   int ResultScrollPos = 0;
   std::string CellTextBeforeEdit;
-  uint64_t UnmodifiedContentVersion = 0;  // the grid's content version when last saved or loaded
-  // The grid's content version when "No" was last answered at a menu: the
-  // menus ask again only after a later edit. Leaving the data still asks.
-  uint64_t DeclinedContentVersion = 0;
+  // The grid's change marks: the data as last saved or loaded, and as they
+  // were when "No" was last answered at a menu (the menus ask again only
+  // after a later change; leaving the data still asks).
+  static constexpr int SavedMark = 0;
+  static constexpr int DeclinedMark = 1;
   bool SaveDeclined = false;
   bool FilterActive = false;
-  // Raised by every change of the grid's data (see DataIsModified).
+  // Whether the data differ from those last saved or loaded, as
+  // DataIsModified last found.
   bool DataModified = false;
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
@@ -219,6 +221,12 @@ public:
 
   // Editing the grid.
   void SaveModifiedData();
+  // True when the data differ from those loaded or saved: typed edits,
+  // cut, paste, clearing, renaming a column, all count; a cell typed back
+  // to its text, an edit cancelled with Escape and a blank row added for
+  // typing do not. Declining to save at a menu leaves it true. Sets
+  // DataModified.
+  bool DataIsModified();
   // False only when the selection is exactly the cell (col, row).
   static bool SelectionIsRange(const TCellGridModel& grid, int col, int row);
   void GridKeyDown(TObject* sender, int& key, unsigned shift);
@@ -345,11 +353,6 @@ private:
   // modified data?" with Cancel, and saves on Yes. False, to stay with the
   // edits, on Cancel and when a save was cancelled or failed.
   bool SaveModifiedDataBeforeLeaving();
-  // True when the data changed since it was loaded or saved: typed edits,
-  // cut, paste, clearing, renaming a column, all count. Declining to save
-  // at a menu leaves it true. Raises DataModified when the grid's content
-  // moved on.
-  bool DataIsModified();
   // The grid's data as it stands counts as saved.
   void MarkDataUnmodified();
   std::unique_ptr<TDataCells> GridCells;

@@ -188,6 +188,7 @@ bool TCellGridModel::CanEditShow() {
     Ed.Multiline = FEditMultiline;
     if (!Ed.Started) {
       Ed.Started = true;
+      Ed.Typed = false;
       HandleGridMessage(gmEditBegin, Current.X, Current.Y);
       // Every cell inside the grid remembers its text, so Escape never
       // writes another cell's text into it.
@@ -220,6 +221,12 @@ void TCellGridModel::SetEditText(int col, int row, const std::string& value) {
   if (OnSetEditText) OnSetEditText(this, col, row, value);
 }
 
+void TCellGridModel::EditorTextEdited(const std::string& value) {
+  if (Ed.Col < 0 || Ed.Row < 0) return;
+  Ed.Typed = true;
+  SetEditText(Ed.Col, Ed.Row, value);
+}
+
 void TCellGridModel::EndOfEdit(int col, int row) {
   FEditing = false;
   Ed.Started = false;
@@ -240,7 +247,9 @@ void TCellGridModel::EndOfEdit(int col, int row) {
 }
 
 bool TCellGridModel::EditTyped() const {
-  return Ed.Started && Ed.Col >= 0 && Ed.Row >= 0 && Text.Get(Ed.Col, Ed.Row) != Ed.StartText;
+  // A value retyped as it was is typed all the same: at the last row the
+  // next value would otherwise replace it.
+  return Ed.Started && Ed.Col >= 0 && Ed.Row >= 0 && (Ed.Typed || Text.Get(Ed.Col, Ed.Row) != Ed.StartText);
 }
 
 bool TCellGridModel::RowAfterLastForTyping(int col) {
@@ -491,7 +500,7 @@ bool TCellGridModel::KeyDown(int& key, unsigned shift) {
   return key == 0;
 }
 
-void TCellGridModel::NavigateKey(int key, unsigned shift) {
+void TCellGridModel::NavigateKey(int& key, unsigned shift) {
   int c = Current.X, r = Current.Y;
   const int page = std::max(1, VisibleRowCount());
   switch (key) {
@@ -570,6 +579,7 @@ bool TCellGridModel::EditorKeyPress(char32_t& ch) {
   }
   if (ch == CharEscape && !Ed.Multiline) {
     const int col = Ed.Col, row = Ed.Row;
+    Ed.Typed = false;
     EditorSetText(Ed.StartText);
     SetEditText(col, row, Ed.StartText);
     PostGridMessage(gmCancelEdit, col, row);
@@ -736,6 +746,16 @@ void TCellGridModel::FocusEntered() {
     UpdateEdit();
   }
   Invalidate();
+}
+
+void TCellGridModel::HiddenWithEditorOpen() {
+  // Left open, the editor came back with the page as a plain-looking cell,
+  // and the next click put the caret where it landed in the old text, so
+  // the value typed went into the old one.
+  SelRemembered = false;
+  FEditorMode = false;
+  EditorHide();
+  EndOfEdit(Current.X, Current.Y);
 }
 
 // --- Clipboard -----------------------------------------------------------------------------------

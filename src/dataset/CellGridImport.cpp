@@ -407,6 +407,7 @@ void TCellGridModel::ImportStrings(TStringList& lines, char delimiter, TGridRect
   rect = NormaliseImportRect(rect, FFixedCols);
   // Detection has already collapsed the blanks of the list when it chose them.
   if (!DetectDelimiter(lines, delimiter)) return;
+  CellsReplaced();
   BeginUpdate();
   TStringListLines view{lines};
   TDelimiterChoice choice;
@@ -425,6 +426,7 @@ char TCellGridModel::ImportLines(TTextLines& lines, char delimiter, TGridRect re
 
 int TCellGridModel::ImportChosen(TTextLines& lines, const TDelimiterChoice& choice, TGridRect rect) {
   if (lines.Count() == 0 || !choice.Found) return 0;
+  CellsReplaced();
   rect = NormaliseImportRect(rect, FFixedCols);
   int fields = 0;
   BeginUpdate();

@@ -56,6 +56,7 @@ TCellGridModel::TCellGridModel() {
   FFixedBrush.SetColor(FFixedColor);
   FFixedBrush.Changed = false;
   FFixedBrush.OnChange = repaint;
+  for (int mark = 0; mark < ChangeMarks; ++mark) SetChangeMark(mark);
   SortEntry = [this](int key, int first, int last, bool rows, bool ascending) {
     QuickSortColRow(key, first, last, rows, ascending);
   };
@@ -73,13 +74,31 @@ TCellGridModel::~TCellGridModel() {
 
 void TCellGridModel::SetCells(int col, int row, std::string_view text) {
   if (col < 0 || row < 0) return;
-  if (Text.Get(col, row) != text) ++FContentVersion;
+  const std::string_view before = Text.Get(col, row);
+  if (before != text) {
+    ++FContentVersion;
+    for (TCellChanges& c : Changes) c.CellChanging(col, row, before, text);
+  }
   Text.Set(col, row, text);
   Invalidate();
 }
 
-void TCellGridModel::TakeTexts(TGridText&& texts) {
+void TCellGridModel::SetChangeMark(int mark) { Changes.at(mark).Reset(DataRowCount()); }
+
+bool TCellGridModel::ChangedSinceMark(int mark) const { return Changes.at(mark).Changed(DataRowCount()); }
+
+void TCellGridModel::CellsReplaced() {
   ++FContentVersion;
+  for (TCellChanges& c : Changes) c.Replaced();
+}
+
+void TCellGridModel::RowsChanging(int row) {
+  ++FContentVersion;
+  for (TCellChanges& c : Changes) c.RowsChanging(row);
+}
+
+void TCellGridModel::TakeTexts(TGridText&& texts) {
+  CellsReplaced();
   Text.TakeOver(std::move(texts));
   Invalidate();
 }
@@ -90,6 +109,7 @@ void TCellGridModel::SetColCount(int value) {
   ++FContentVersion;
   value = std::max(1, value);
   if (value == FColCount) return;
+  CellsReplaced();
   if (value <= FFixedCols) FFixedCols = value - 1;
   FColCount = value;
   if (FLeftCol < FFixedCols) FLeftCol = FFixedCols;
@@ -102,6 +122,7 @@ void TCellGridModel::SetRowCount(int value) {
   ++FContentVersion;
   value = std::max(1, value);
   if (value == FRowCount) return;
+  RowsChanging(std::min(value, FRowCount));
   if (value <= FFixedRows) FFixedRows = value - 1;
   const bool shrink = value < FRowCount;
   FRowCount = value;
@@ -724,7 +745,7 @@ std::string TCellGridModel::CellHint(int col, int row) const {
 // --- Structural operations ---------------------------------------------------------
 
 void TCellGridModel::InsertCol(int index) {
-  ++FContentVersion;
+  CellsReplaced();
   index = std::max(index, FFixedCols);
   const bool reshow = EditorVisible() && Ed.Col >= index;
   if (reshow) EditorHide();
@@ -743,8 +764,8 @@ void TCellGridModel::InsertCol(int index) {
 }
 
 void TCellGridModel::InsertRow(int index) {
-  ++FContentVersion;
   index = std::max(index, FFixedRows);
+  RowsChanging(index);
   const bool reshow = EditorVisible() && Ed.Row >= index;
   if (reshow) EditorHide();
   SetRowCount(FRowCount + 1);
@@ -763,6 +784,7 @@ void TCellGridModel::InsertRow(int index) {
 void TCellGridModel::RemoveCol(int index) {
   ++FContentVersion;
   if (index < FFixedCols || index >= FColCount || FFixedCols + 1 == FColCount) return;
+  CellsReplaced();
   bool reshow = false;
   if (EditorVisible()) {
     if (Ed.Col == index) {
@@ -791,6 +813,7 @@ void TCellGridModel::RemoveCol(int index) {
 void TCellGridModel::RemoveRow(int index) {
   ++FContentVersion;
   if (index < FFixedRows || index >= FRowCount || FFixedRows + 1 == FRowCount) return;
+  RowsChanging(index);
   bool reshow = false;
   if (EditorVisible()) {
     if (Ed.Row == index) {
@@ -814,7 +837,7 @@ void TCellGridModel::RemoveRow(int index) {
 }
 
 void TCellGridModel::RemoveRows(std::vector<char> remove) {
-  ++FContentVersion;
+  CellsReplaced();
   remove.resize(FRowCount, 0);
   int removed = 0;
   for (int r = 0; r < FRowCount; ++r) {
@@ -856,6 +879,7 @@ void TCellGridModel::RemoveRows(std::vector<char> remove) {
 void TCellGridModel::ExchangeRows(int a, int b) {
   ++FContentVersion;
   if (a == b) return;
+  RowsChanging(std::min(a, b));
   const bool reshow = EditorVisible() && (Ed.Row == a || Ed.Row == b);
   if (reshow) EditorHide();
   ExchangeInSparse(PropRow, a, b);
@@ -873,6 +897,7 @@ void TCellGridModel::ExchangeRows(int a, int b) {
 void TCellGridModel::ExchangeCols(int a, int b) {
   ++FContentVersion;
   if (a == b) return;
+  CellsReplaced();
   const bool reshow = EditorVisible() && (Ed.Col == a || Ed.Col == b);
   if (reshow) EditorHide();
   ExchangeInSparse(PropCol, a, b);
@@ -890,6 +915,7 @@ void TCellGridModel::ExchangeCols(int a, int b) {
 void TCellGridModel::MoveColumn(int from, int to) {
   ++FContentVersion;
   if (from == to || from < 0 || to < 0 || from >= FColCount || to >= FColCount) return;
+  CellsReplaced();
   if (Ed.Col == from)
     Ed.Col = to;
   else if (to < from && Ed.Col == to)
@@ -912,6 +938,7 @@ void TCellGridModel::MoveColumn(int from, int to) {
 void TCellGridModel::MoveRow(int from, int to) {
   ++FContentVersion;
   if (from == to || from < 0 || to < 0 || from >= FRowCount || to >= FRowCount) return;
+  RowsChanging(std::min(from, to));
   if (Ed.Row == from)
     Ed.Row = to;
   else if (to < from && Ed.Row == to)
@@ -932,7 +959,7 @@ void TCellGridModel::MoveRow(int from, int to) {
 }
 
 void TCellGridModel::ClearCells() {
-  ++FContentVersion;
+  CellsReplaced();
   FFileEncoding = TTextFileEncoding::Utf8;
   FFileDelimiter = ',';
   FFileTrailingFields = 0;

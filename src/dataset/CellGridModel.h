@@ -17,6 +17,7 @@
 // demand and treat a missing entry as "not set".
 //
 // Texts are UTF-8. Only the user-interface thread uses a grid.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "CellChanges.h"
 #include "CellProperties.h"
 #include "DelimitedText.h"
 #include "GridText.h"
@@ -170,6 +172,7 @@ struct TInplaceEditor {
   int Col = -1;  // the cell being edited; -1, -1 when none
   int Row = -1;
   bool Started = false;    // between the beginning of an edit and its end
+  bool Typed = false;      // a key or a paste edited the text since the edit began
   std::string StartText;   // the cell text when the edit began; Escape restores it
 };
 
@@ -192,6 +195,14 @@ public:
   // columns, however made (typing, cut, paste, renaming, sorting, loading):
   // compare two readings to tell whether the data changed in between.
   uint64_t ContentVersion() const { return FContentVersion; }
+  // Whether the data differ from what they were at a mark: a cell holding
+  // another text, rows or columns added, removed or moved. A cell typed
+  // back to its old text (or an edit cancelled) is no change, nor is a
+  // blank row added for typing (see DataRowCount). The marks are
+  // independent; each starts at the grid as created.
+  static constexpr int ChangeMarks = 2;
+  void SetChangeMark(int mark);
+  bool ChangedSinceMark(int mark) const;
   std::string Cells(int col, int row) const { return std::string(Text.Get(col, row)); }
   // A view of the text; valid until the next change of any cell.
   std::string_view CellView(int col, int row) const { return Text.Get(col, row); }
@@ -489,6 +500,10 @@ public:
   void EndEdit(bool cancel);
   // The editor changed the text of its cell.
   void SetEditText(int col, int row, const std::string& value);
+  // The user edited the editor's text (a character, a paste, Backspace,
+  // Delete): the edit holds a typed value, whatever its text ends as, so
+  // the keys that commit it move on as after any value.
+  void EditorTextEdited(const std::string& value);
   // One step of the next-cell rule; col, row become -1, -1 past the end
   // (unless the end rule gives another cell).
   void NextCell(T_nextcell direction, T_lastcell endRule, int& col, int& row);
@@ -519,6 +534,9 @@ public:
   // take it back (validation refused).
   bool FocusLeaving();
   void FocusEntered();
+  // The control was hidden (its page left for another) with its editor
+  // open: the edit ends with its text as it stands and the editor closes.
+  void HiddenWithEditorOpen();
   // Hint for the cell under the point: false when none is to be shown.
   bool CellHintAt(int x, int y, std::string& text, THintInfo& info);
 
@@ -642,6 +660,12 @@ private:
   void PasteLines(std::string_view text, int startCol, int row);
   TGridText Text;
   uint64_t FContentVersion = 0;
+  std::array<TCellChanges, ChangeMarks> Changes;
+  // A change that replaces or moves cells: the version moves and every mark
+  // counts it until it is set again.
+  void CellsReplaced();
+  // Rows from row on are inserted, removed or moved.
+  void RowsChanging(int row);
   int FColCount = 5;
   int FRowCount = 5;
   int FFixedCols = 1;
@@ -743,7 +767,7 @@ private:
   void EndOfEdit(int col, int row);
   void NextCellAfterEnter(int col, int row, bool typed);
   void TabKey(unsigned shift);
-  // The edit in progress changed its cell's text (a value was typed).
+  // A value was typed in the edit in progress (see EditorTextEdited).
   bool EditTyped() const;
   // A key that commits the edited cell moves on past the last row: true
   // after a row was added for it (a value was typed), false when it stays,
@@ -754,7 +778,8 @@ private:
   // The row added for typing goes again when the user moves off it with
   // nothing typed in it, so no blank record is left behind.
   void TakeBackTypingRow();
-  void NavigateKey(int key, unsigned shift);
+  // Moves by a navigation key; key becomes 0 when it was taken.
+  void NavigateKey(int& key, unsigned shift);
   void ApplyHCol();
   void ApplyHRow();
   bool SelectedCell(int col, int row) const;

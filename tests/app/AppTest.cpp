@@ -296,7 +296,7 @@ TEST_F(StartedProgram, CrashReportAttachesTheLastOpenedFileWhenItExists) {
 TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
   int prompts = 0;
   Main->SaveModifiedDataPrompt = [&] { return ++prompts > 0; };
-  Main->DataModified = true;
+  Main->DataGrid->SetCells(1, 1, "edited");
   EXPECT_TRUE(Main->close());
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(Main->ResultLog, nullptr);  // the close handler freed the data structures

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
+#include <QTabBar>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -505,7 +506,11 @@ TEST_F(DataSetCommands, EditsAreRecordedOnlyWhenTheTextReallyChanges) {
   Open("river.csv");
   const int site = Column("Site");
   Main->DataGrid->FocusCell(site, 1);
-  Main->DataGrid->SetEditText(site, 1, "WAIPA");  // letter case only
+  // Another text, be it in letter case only, is a change the save writes;
+  // a text typed back to what it was leaves nothing to save.
+  Main->DataGrid->SetEditText(site, 1, "WAIPA");
+  EXPECT_TRUE(Main->DataModified);
+  Main->DataGrid->SetEditText(site, 1, "Waipa");
   EXPECT_FALSE(Main->DataModified);
   Main->DataGrid->SetEditText(site, 1, "Waipb");
   EXPECT_TRUE(Main->DataModified);
@@ -852,11 +857,13 @@ TEST_F(DataSetCommands, SaveAndReopenGivesTheSameFile) {
   EXPECT_EQ(first.substr(0, 5), "Site\t");
   Open("round.txt");
   EXPECT_EQ(Main->DataGrid->Cells(1, 0), "Site");
+  // Changed and saved, then changed back and saved once more.
   Main->DataGrid->FocusCell(4, 2);
   Main->DataGrid->SetEditText(4, 2, "0.5");
-  Main->DataGrid->SetEditText(4, 2, "0.25");  // back as it was, but edited
   SaveEditsAs("round2.txt");
-  EXPECT_EQ(ReadFileBytes(File("round2.txt")), first);
+  Main->DataGrid->SetEditText(4, 2, "0.25");
+  SaveEditsAs("round3.txt");
+  EXPECT_EQ(ReadFileBytes(File("round3.txt")), first);
 }
 
 // An empty file, one of blanks only and a binary file (its text ended at
@@ -918,7 +925,8 @@ TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   Open("saved.csv");
   Main->DataGrid->FocusCell(3, 4);
   Main->DataGrid->SetEditText(3, 4, "20");
-  Main->DataGrid->SetEditText(3, 4, "19");  // back as it was, but edited
+  SaveEditsAs("changed.csv");
+  Main->DataGrid->SetEditText(3, 4, "19");
   SaveEditsAs("again.csv");
   EXPECT_EQ(ReadFileBytes(File("again.csv")), saved);
   // The same data under .txt: TAB-separated, as before.
@@ -1874,4 +1882,186 @@ TEST_F(GridTyping, TheGridHasTheKeysAtTheStartAndAfterAFileIsOpened) {
   Press(Qt::Key_Return);
   EXPECT_EQ(Grid().Cells(col, row), "9");
   EXPECT_EQ(Grid().Cells(col + 1, row), "8");
+}
+
+// An editor left open on the Data page stayed open behind the page chosen
+// next and came back with it looking like any cell, so the next click put
+// the caret where it landed: "4.125" with 9 typed was saved as 4.1925. The
+// edit ends when its page is hidden, its text committed as it stands, and a
+// click on the cell afterwards selects its whole text as any first click.
+TEST_F(GridTyping, AnEditorLeftOnAPageSwitchEndsWithItsText) {
+  const int value = Column("Value");
+  Grid().SetCells(value, 3, "4.125");
+  Main->ResultLog->Add(TReportLine("earlier results"), rlText);
+  Main->MainPageChange();
+  QTabBar* tabs = Main->MainPage->tabBar();
+  const auto clickTab = [tabs](QWidget* page) {
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Main->MainPage->indexOf(page)).center());
+    QApplication::processEvents();
+    ASSERT_EQ(Main->MainPage->currentWidget(), page);
+  };
+  // Part of the text selected in the open editor.
+  Click(value, 3);
+  Click(value, 3);
+  ASSERT_TRUE(Grid().InplaceEdit()->isVisible());
+  Press(Qt::Key_Home);
+  Press(Qt::Key_Right, Qt::ShiftModifier);
+  clickTab(Main->ResultSheet);
+  clickTab(Main->DataSheet);
+  EXPECT_FALSE(Grid().InplaceEdit()->isVisible());
+  ExpectKeysInTheGrid();
+  Click(value, 3);
+  Type("9");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(value, 3), "9");
+  // A value half typed when the page is left stays as typed.
+  Click(value, 5);
+  Type("4.");
+  clickTab(Main->ResultSheet);
+  clickTab(Main->DataSheet);
+  EXPECT_EQ(Grid().Cells(value, 5), "4.");
+  Click(value, 5);
+  Type("4.7");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(value, 5), "4.7");
+}
+
+// A value retyped as it was counted as nothing typed, so at the last row
+// Enter stayed and the next value replaced that record: a column of 0s
+// retyped 4, 0, 0, 5 was saved 4, 0, 5. Enter, Down and Tab after any
+// typed value move on, adding the row at the end.
+TEST_F(GridTyping, AValueRetypedAsItWasMovesOnAsAnyValue) {
+  WriteFileBytes(File("zeros.txt"), "Site\tValue\r\nA\t0\r\nB\t0\r\nC\t0\r\n");
+  Open("zeros.txt");
+  QApplication::processEvents();
+  const int value = Column("Value");
+  Click(value, 1);
+  for (const char* typed : {"4", "0", "0", "5"}) {
+    Type(typed);
+    Press(Qt::Key_Return);
+  }
+  EXPECT_EQ(SavedValues(), (std::vector<std::string>{"4", "0", "0", "5"}));
+  // The value of the last record retyped, then each key that commits it.
+  const int site = Column("Site");
+  const struct {
+    Qt::Key Key;
+    int Col;  // where the next value goes: the first cell of a new row for Tab
+  } keys[] = {{Qt::Key_Return, value}, {Qt::Key_Down, value}, {Qt::Key_Tab, site}};
+  for (const auto& k : keys) {
+    const int last = Main->Cells().RowCount() - 1;
+    const std::string old = Grid().Cells(value, last);
+    Click(value, last);
+    Type(old);
+    Press(k.Key);
+    EXPECT_EQ(Grid().Row(), last + 1) << k.Key;
+    EXPECT_EQ(Grid().Col(), k.Col) << k.Key;
+    Type("9");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Grid().Cells(value, last), old) << k.Key;
+    EXPECT_EQ(Grid().Cells(k.Col, last + 1), "9") << k.Key;
+  }
+}
+
+// Down from record 1 on a long data set scrolled record 1 out of sight, with
+// row 2 at the top: the grid moved the current cell and the scroll area
+// scrolled by a row on top of it. The current cell stays in view, and the
+// view moves only as far as that needs.
+TEST_F(GridTyping, TheKeysMoveTheViewNoMoreThanNeeded) {
+  std::string text = "Site\tValue\r\n";
+  for (int i = 1; i <= 200; ++i) text += "S" + std::to_string(i) + "\t" + std::to_string(i) + "\r\n";
+  WriteFileBytes(File("long.txt"), text);
+  Open("long.txt");
+  QApplication::processEvents();
+  const int value = Column("Value");
+  Click(value, 1);  // selected
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Grid().Row(), 2);
+  EXPECT_EQ(Grid().TopRow(), 1);
+  Click(value, 2);  // editing
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Grid().TopRow(), 1);
+  // To the last row in view, then one further: the view moves by one row.
+  const int shown = Grid().VisibleRowCount();
+  Click(value, shown);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Grid().Row(), shown + 1);
+  EXPECT_EQ(Grid().TopRow(), 2);
+  Press(Qt::Key_Up);
+  EXPECT_EQ(Grid().TopRow(), 2);
+  Click(value, 2);
+  Press(Qt::Key_Up);
+  EXPECT_EQ(Grid().TopRow(), 1);
+}
+
+// An edit cancelled with Escape counted as a change: the next menu asked
+// "Save modified data?" and Exit asked again. After a save, leaving the
+// blank row added for typing asked again with nothing to save. Only a
+// different text stored in a cell, or a record more or less, is a change.
+TEST_F(GridTyping, OnlyADifferentTextStoredIsAChange) {
+  const int value = Column("Value");
+  const auto menuAsks = [this] {
+    ui.Messages.clear();
+    emit Main->View1->aboutToShow();
+    return !ui.Messages.empty();
+  };
+  // Typed over and cancelled, or retyped as it was: nothing to save.
+  Click(value, 2);
+  Type("x");
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(Grid().Cells(value, 2), "2");
+  EXPECT_FALSE(menuAsks());
+  EXPECT_FALSE(Main->DataIsModified());  // Exit asks nothing either
+  Click(value, 3);
+  Type("3");
+  Press(Qt::Key_Return);
+  EXPECT_FALSE(menuAsks());
+  // A value typed in the last row gets a blank row for the next one; saved,
+  // and that row left (taken back), there is nothing more to save.
+  Click(value, 10);
+  Type("11");
+  Press(Qt::Key_Return);
+  ASSERT_EQ(Grid().RowCount(), 12);
+  SaveEditsAs("saved.txt");
+  ASSERT_FALSE(Main->DataIsModified());
+  Click(value, 1);
+  ASSERT_EQ(Grid().RowCount(), 11);
+  EXPECT_FALSE(menuAsks());
+  // After No at a menu, a cancelled edit asks nothing, but the data are
+  // still unsaved: Exit asks.
+  Type("5");
+  Press(Qt::Key_Return);
+  EXPECT_TRUE(menuAsks());  // answered No
+  Click(value, 4);
+  Type("x");
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(menuAsks());
+  EXPECT_TRUE(Main->DataIsModified());
+}
+
+// Alt on the grid opened the selected cell's editor, so after a cancelled
+// edit Alt+A left a cell open for the next letter. Alt chords go to the
+// menu bar, never into a cell.
+TEST_F(GridTyping, AltChordsGoToTheMenuBar) {
+  const int value = Column("Value");
+  Click(value, 2);
+  Type("x");
+  Press(Qt::Key_Escape);
+  Click(value, 3);
+  ExpectKeysInTheGrid();
+  // Alt alone first, as the keyboard sends it, then Alt with a letter that
+  // names no menu, then Alt+A.
+  Press(Qt::Key_Alt, Qt::AltModifier);
+  Type({{Qt::Key_Q, "q", Qt::AltModifier}});
+  EXPECT_FALSE(Grid().InplaceEdit() && Grid().InplaceEdit()->isVisible());
+  QMenu* opened = nullptr;
+  QTimer::singleShot(0, [&opened] {
+    opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (opened) opened->close();
+  });
+  Type({{Qt::Key_A, "a", Qt::AltModifier}});
+  QTest::qWait(20);
+  EXPECT_EQ(opened, Main->View1);
+  EXPECT_FALSE(Grid().InplaceEdit() && Grid().InplaceEdit()->isVisible());
+  EXPECT_EQ(Grid().Cells(value, 3), "3");
+  EXPECT_FALSE(Main->DataIsModified());
 }

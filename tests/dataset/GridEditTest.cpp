@@ -674,3 +674,47 @@ TEST(Sorting, ColumnsAndReplacedComparison) {
   g.SortColRow(1, 1, 4, false, false);
   EXPECT_EQ(calls, 1);
 }
+
+// "Modified" followed every write, so a cell typed back to its text, an
+// edit cancelled and a blank row added for typing and taken back all
+// counted as changes. A mark sees what the cells hold.
+TEST(GridChangeMarks, OnlyWhatTheCellsHoldCounts) {
+  TTestGrid g;
+  g.SetColCount(3);
+  g.SetRowCount(4);
+  g.SetCells(1, 1, "a");
+  g.SetChangeMark(0);
+  g.SetChangeMark(1);
+  const auto changed = [&g] { return g.ChangedSinceMark(0); };
+  g.SetCells(1, 1, "b");
+  EXPECT_TRUE(changed());
+  g.SetCells(1, 1, "B");
+  g.SetCells(1, 1, "a");  // back as it was
+  EXPECT_FALSE(changed());
+  g.SetCells(2, 0, "Renamed");
+  g.SetCells(2, 0, "");
+  EXPECT_FALSE(changed());
+  // Rows past the marked data count while they hold a record.
+  g.InsertRow(g.RowCount());
+  g.SetCells(0, 4, "4");  // its record number, no record yet
+  EXPECT_TRUE(changed());  // a blank row that is no typing row is a record
+  g.RemoveRow(4);
+  EXPECT_FALSE(changed());
+  // A row inserted, removed or moved among the data, a column more, stays
+  // a change whatever follows; the other mark is independent.
+  g.InsertRow(2);
+  g.RemoveRow(2);
+  EXPECT_TRUE(changed());
+  g.SetChangeMark(0);
+  EXPECT_FALSE(changed());
+  EXPECT_TRUE(g.ChangedSinceMark(1));
+  g.SetColCount(4);
+  g.SetColCount(3);
+  EXPECT_TRUE(changed());
+  // Past the cells followed one by one, changes count for good.
+  g.SetRowCount(70001);
+  g.SetChangeMark(0);
+  for (int r = 2; r <= 70000; ++r) g.SetCells(1, r, "x");
+  for (int r = 2; r <= 70000; ++r) g.SetCells(1, r, "");
+  EXPECT_TRUE(changed());
+}

@@ -88,6 +88,12 @@ bool IsCommandChord(const QKeyEvent* e) {
   return (e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0;
 }
 
+// Alt held without Ctrl, or Alt itself: the menu bar's keys.
+bool IsMenuChord(const QKeyEvent* e) {
+  if (e->key() == Qt::Key_Alt) return true;
+  return (e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::ControlModifier);
+}
+
 // The grid's notion of a typed character: Enter, Escape, Tab, Backspace
 // and printable text.
 char32_t TypedChar(const QKeyEvent* e) {
@@ -147,7 +153,7 @@ TNewInplaceEdit::TNewInplaceEdit(TCellPropGrid& grid) : QLineEdit(grid.viewport(
     } else {
       text = edited;
     }
-    Grid.Guarded("edit", [&] { Grid.SetEditText(Grid.Ed.Col, Grid.Ed.Row, ToStd(text)); });
+    Grid.Guarded("edit", [&] { Grid.EditorTextEdited(ToStd(text)); });
   });
 }
 
@@ -309,7 +315,22 @@ void TCellPropGrid::resizeEvent(QResizeEvent* event) {
   });
 }
 
+void TCellPropGrid::hideEvent(QHideEvent* event) {
+  QAbstractScrollArea::hideEvent(event);
+  // Hidden in a window that stays (another page chosen) with the editor
+  // open: the editor is hidden only with the grid, and would show again
+  // with it. A window closing or minimised is left alone.
+  if (Edit && !Edit->isHidden() && !event->spontaneous() && window()->isVisible())
+    Guarded("hide", [&] { HiddenWithEditorOpen(); });
+}
+
 void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
+  // Alt chords go to the menu bar, past the grid: heard as keys, they opened
+  // the selected cell's editor, and the next letter went into the cell.
+  if (IsMenuChord(event)) {
+    event->ignore();
+    return;
+  }
   bool consumed = false;
   bool opened = false;
   Guarded("key", [&] {
