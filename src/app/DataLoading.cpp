@@ -151,7 +151,8 @@ void TMain::LoadDataFile(const std::string& fileName) {
       return;
     }
   }
-  FilterActive = false;
+  CloseCellEditor();
+  ResetFilter();
   EmptyGrid(*DataGrid);
   DataPath = FolderPart(fileName, false);
   WorksheetName.clear();

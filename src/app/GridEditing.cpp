@@ -29,6 +29,13 @@ void TMain::SetEditing(bool on) {
   }
 }
 
+void TMain::CloseCellEditor() {
+  // Its text is already in the cell; left open, the editor stayed over a
+  // cell of the next data set with this one's text.
+  DataGrid->EndEdit(false);
+  SetEditing(false);
+}
+
 bool TMain::SelectionIsRange(const TCellGridModel& grid, int col, int row) {
   const TGridRect s = grid.Selection();
   return !(s.Left == col && s.Right == col && s.Top == row && s.Bottom == row);

@@ -347,6 +347,9 @@ private:
   void FormCreate();
   std::unique_ptr<TQtFontMetrics> TextMetrics;  // measures the result document's fonts
   void SetEditing(bool on);
+  // Ends any edit in the grid (its text kept) and closes the editor, as
+  // before the grid takes other data.
+  void CloseCellEditor();
   // Asks "Save modified data?" and saves on Yes.
   bool AskToSaveModifiedData();
   // Before the data are left (closing, opening another file): asks "Save

@@ -1456,6 +1456,7 @@ std::vector<TTypedKey> KeysOf(const std::string& text) {
     else if (c == '-') keys.push_back({Qt::Key_Minus, s});
     else if (c == ' ') keys.push_back({Qt::Key_Space, s});
     else if (c == '<') keys.push_back({Qt::Key_Less, s});
+    else if (c == '/') keys.push_back({Qt::Key_Slash, s});
     else ADD_FAILURE() << "no key for " << c;
   }
   return keys;
@@ -2064,4 +2065,27 @@ TEST_F(GridTyping, AltChordsGoToTheMenuBar) {
   EXPECT_FALSE(Grid().InplaceEdit() && Grid().InplaceEdit()->isVisible());
   EXPECT_EQ(Grid().Cells(value, 3), "3");
   EXPECT_FALSE(Main->DataIsModified());
+}
+
+// A cell editor open in one file stayed open over the next file, showing
+// the old file's text over a cell of the new one. Opening a file closes
+// any open editor first.
+TEST_F(GridTyping, OpeningAFileClosesTheOpenEditor) {
+  const int value = Column("Value");
+  WriteFileBytes(File("next.txt"), "Site\tValue\r\nA\tB\r\nC\tD\r\n");
+  Click(value, 2);
+  Click(value, 2);
+  Type("2/20");
+  ASSERT_TRUE(Grid().InplaceEdit()->isVisible());
+  ui.AnswerMessage(mrNo);  // "Save modified data?"
+  Open("next.txt");
+  ASSERT_EQ(Main->DataFileName, File("next.txt"));
+  QApplication::processEvents();
+  EXPECT_FALSE(Grid().InplaceEdit()->isVisible());
+  EXPECT_EQ(Grid().Cells(value, 2), "D");
+  Click(value, 1);
+  Type("7");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(value, 1), "7");
+  EXPECT_EQ(Grid().Cells(value, 2), "D");
 }
