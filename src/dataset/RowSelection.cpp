@@ -143,7 +143,13 @@ bool TRowFilter::Holds(const TPrepared& c, int row) const {
     if (c.Op == "<>") return !MatchesWildcard(cell, c.Value);
     return true;
   }
-  if (ColumnIs(Kinds.DateColumns, c.Column)) return CompareValues(c.Op, ParseDateCell(cell), c.Date);
+  if (ColumnIs(Kinds.DateColumns, c.Column)) {
+    // A cell without a date (blank, or a number the review passed over)
+    // fails every comparison, as a blank number does: read as day 0 it
+    // came before every date.
+    const double date = ParseDateCell(cell);
+    return date != 0 && CompareValues(c.Op, date, c.Date);
+  }
   return true;
 }
 

@@ -53,7 +53,7 @@ struct TFilterSettings {
 // both sides read through the detection-limit rule; a value that is neither
 // fails every row. On a text column "=" matches the value as a pattern,
 // "<>" is its opposite, other comparisons hold. On a date column the cell's
-// date (0 for a blank or non-date cell) compares with the picker's date.
+// date compares with the picker's date; a cell without a date fails.
 class TRowFilter {
 public:
   TRowFilter(const TDataCells& cells, const TColumnKinds& kinds, const TFilterSettings& settings);

@@ -220,8 +220,8 @@ TEST_F(ScriptedTest, FilterConditionsSelectRows) {
       {"site pattern", cond(1, " =", "Wai*"), {}, "", {1, 2, 6}},
       {"site not pattern", cond(1, " <>", "Wai*"), {}, "", {3, 4, 5, 7}},
       {"text order comparison holds", cond(1, " >", "x"), {}, "", {1, 2, 3, 4, 5, 6, 7}},
-      // Earlier dates and blank date cells (day 0) pass.
-      {"date before", cond(3, " <", "", k1Jan2005), {}, "", {1, 2, 3, 5, 7}},
+      // Earlier dates pass; a blank date is no date before any other.
+      {"date before", cond(3, " <", "", k1Jan2005), {}, "", {1, 2, 7}},
       {"or", cond(2, " >", "10"), cond(4, " =", "2001"), " or", {1, 7}},
       {"and", cond(1, " =", "Tarawera"), cond(4, " >", "2001"), " and", {3}},
       {"empty joiner ignores the second", cond(1, " =", "Tarawera"), cond(4, " >", "2001"), "", {3, 7}},
@@ -238,6 +238,30 @@ TEST_F(ScriptedTest, FilterConditionsSelectRows) {
     EXPECT_EQ(Vec(FilterRows(cells, kinds, s, {})), c.Rows) << c.Name;
   }
   EXPECT_TRUE(ui.Messages.empty());
+}
+
+// A blank date passed every date condition, compared as day 0: a row of
+// August was analysed under "Date < 1/07/73". It fails every comparison,
+// as a blank number does (rows 3 and 5 have no date).
+TEST_F(ScriptedTest, ABlankDateFailsEveryDateComparison) {
+  const TTableCells cells = RiverTable();
+  const TColumnKinds kinds = Reviewed(cells);
+  constexpr double k15Jun2004 = 38153;  // the date of row 2
+  const struct {
+    const char* Op;
+    std::vector<int> Rows;
+  } cases[] = {
+      {" <", {1, 7}},       {" >", {4, 6}},     {" =", {2}},
+      {" <>", {1, 4, 6, 7}}, {" <=", {1, 2, 7}}, {" >=", {2, 4, 6}},
+  };
+  for (const auto& c : cases) {
+    TFilterSettings s;
+    s.Active = true;
+    s.First.Column = 3;
+    s.First.Comparison = c.Op;
+    s.First.Date = k15Jun2004;
+    EXPECT_EQ(Vec(FilterRows(cells, kinds, s, {})), c.Rows) << c.Op;
+  }
 }
 
 TEST_F(ScriptedTest, InactiveOrDisabledFilterPassesEveryRowAndRetainedFilterNarrows) {
