@@ -1,5 +1,7 @@
 // The column review and dialog refresh, the filter command, row selection
 // and the observation matrices of the main window's data set.
+#include <optional>
+
 #include "CellPropGrid.h"
 #include "DataChanged.h"
 #include "FilterDlg.h"
@@ -27,41 +29,140 @@ TColumnKinds TMain::Kinds() const {
 
 // --- Review -----------------------------------------------------------------------
 
-void TMain::ResetFilter() {
+void TMain::ClearFilter() {
   FilterActive = false;
   FilteredRows = TDynamicIntegerArray();
   FilterLines.clear();
+  FilterSteps.clear();
   Filter = TFilterSettings();
+}
+
+void TMain::ResetFilter() {
+  ClearFilter();
   if (FilterDlg) FilterDlg->Reset();
 }
 
-void TMain::ReviewData() {
-  ResetFilter();
-  TProgressJob job("Reviewing data");
-  if (Progress) {
-    Progress->SetDescription("Checking data ranges and types...");
-    Progress->SetRange(0, 100);
-    Progress->SetPosition(0);
+namespace {
+// The columns a filter step's conditions use.
+std::vector<int> StepColumns(const TFilterSettings& step) {
+  std::vector<int> columns;
+  if (step.First.Enabled && step.First.Column >= 0) columns.push_back(step.First.Column);
+  if (!TrimCell(step.Joiner).empty() && step.Second.Column >= 0) columns.push_back(step.Second.Column);
+  return columns;
+}
+
+// What a column's values are read as, in the words of a message.
+const char* KindOf(const TColumnKinds& kinds, int column) {
+  if (ColumnIs(kinds.NumericColumns, column)) return "numbers";
+  if (ColumnIs(kinds.DateColumns, column)) return "dates";
+  return "text";
+}
+
+// The name of a column in a column list; empty when the list leaves it out.
+std::optional<std::string> ListedName(const TStringList& list, int column) {
+  for (int i = 0; i < list.Count(); ++i) {
+    const auto* index = dynamic_cast<const TInteger*>(list.Objects(i));
+    if (index && index->Value == column) return list[i];
   }
-  TColumnKinds k;
-  FreeColumnList(ColumnList);
-  ColumnList = new TStringList(false);
-  AddColumnEntries(Cells(), [this](int c) { return DataGrid->ColWidths(c); }, *ColumnList);
-  ReviewColumns(Cells(), k, [](int percent) {
-    if (Progress) Progress->SetPosition(percent);
-  });
-  NumericColumns = k.NumericColumns;
-  DateColumns = k.DateColumns;
-  TextColumns = k.TextColumns;
-  NumericMin = k.NumericMin;
-  NumericMax = k.NumericMax;
-  DateMin = k.DateMin;
-  DateMax = k.DateMax;
-  // Every column is set: a column's alignment must not outlive the data
-  // it was chosen for.
-  for (int c = 1; c < DataGrid->ColCount(); ++c) DataGrid->AlignCol(c, NumericColumns[c] ? alDefault : alCenter);
-  DataGrid->FixedAlignCol(0, alLeft);
-  DataGrid->FixedAlignRow(0, alCenter);
+  return std::nullopt;
+}
+}  // namespace
+
+std::unique_ptr<TStringList> TMain::FilterStepLines(const TFilterSettings& step) const {
+  auto lines = std::make_unique<TStringList>();
+  const auto condition = [this](const TFilterCondition& c) {
+    return ListedName(*ColumnList, c.Column).value_or("") + " " + c.Comparison + " " + c.Value;
+  };
+  if (!step.RetainPrevious) lines->Add("Data filter applied");
+  const bool joined = !TrimCell(step.Joiner).empty();
+  if (step.First.Enabled && step.First.Column >= 0) lines->Add(condition(step.First));
+  // A second condition is described only where it is applied.
+  if (joined) lines->Add(step.Joiner);
+  if (joined && step.Second.Column >= 0) lines->Add(condition(step.Second));
+  return lines;
+}
+
+void TMain::ReviewData() {
+  // The filter in force is applied again once the columns are reviewed;
+  // its dialog's lists point into the column list, which goes now.
+  std::vector<TFilterSettings> steps;
+  if (FilterActive) steps = FilterSteps;
+  const TColumnKinds before = Kinds();
+  std::vector<std::pair<int, std::string>> used;
+  for (const TFilterSettings& step : steps)
+    for (const int c : StepColumns(step)) used.emplace_back(c, ListedName(*ColumnList, c).value_or(""));
+  const std::pair<int, int> chosen = FilterDlg ? FilterDlg->TakeVariables() : std::pair{-1, -1};
+  // The dialog keeps its other choices while the filter may be kept.
+  if (steps.empty())
+    ResetFilter();
+  else
+    ClearFilter();
+  {
+    TProgressJob job("Reviewing data");
+    if (Progress) {
+      Progress->SetDescription("Checking data ranges and types...");
+      Progress->SetRange(0, 100);
+      Progress->SetPosition(0);
+    }
+    TColumnKinds k;
+    FreeColumnList(ColumnList);
+    ColumnList = new TStringList(false);
+    AddColumnEntries(Cells(), [this](int c) { return DataGrid->ColWidths(c); }, *ColumnList);
+    ReviewColumns(Cells(), k, [](int percent) {
+      if (Progress) Progress->SetPosition(percent);
+    });
+    NumericColumns = k.NumericColumns;
+    DateColumns = k.DateColumns;
+    TextColumns = k.TextColumns;
+    NumericMin = k.NumericMin;
+    NumericMax = k.NumericMax;
+    DateMin = k.DateMin;
+    DateMax = k.DateMax;
+    // Every column is set: a column's alignment must not outlive the data
+    // it was chosen for.
+    for (int c = 1; c < DataGrid->ColCount(); ++c) DataGrid->AlignCol(c, NumericColumns[c] ? alDefault : alCenter);
+    DataGrid->FixedAlignCol(0, alLeft);
+    DataGrid->FixedAlignRow(0, alCenter);
+  }
+  if (!steps.empty()) KeepFilter(steps, before, used, chosen);
+}
+
+void TMain::KeepFilter(const std::vector<TFilterSettings>& steps, const TColumnKinds& before,
+                       const std::vector<std::pair<int, std::string>>& used, std::pair<int, int> chosen) {
+  // The data filter goes only where it cannot be kept: a column it uses is
+  // left out of the column list or holds another kind of value (its
+  // conditions would no longer mean what they said), or no row passes it.
+  // An analysis never runs on other rows than the filter its report shows.
+  const TColumnKinds now = Kinds();
+  std::string why;
+  for (const auto& [column, name] : used) {
+    if (!ListedName(*ColumnList, column)) {
+      why = name + " is no longer in the data";
+      break;
+    }
+    if (std::string(KindOf(before, column)) != KindOf(now, column)) {
+      why = name + " is no longer a column of " + KindOf(before, column);
+      break;
+    }
+  }
+  if (why.empty()) {
+    FilterActive = true;
+    for (const TFilterSettings& step : steps) {
+      Filter = step;
+      Filter.Active = true;
+      FilteredRows = FilterRows(Cells(), now, Filter, FilteredRows);
+      FilterSteps.push_back(step);
+      FilterLines.push_back(FilterStepLines(step));
+      if (FilteredRows.Empty()) break;
+    }
+    if (!FilteredRows.Empty()) {
+      if (FilterDlg) FilterDlg->GiveVariables(*ColumnList, chosen);
+      return;
+    }
+    why = "No data items within filter range";
+  }
+  ResetFilter();
+  MessageDlg("The data filter was removed\r" + why, TMsgDlgType::mtWarning, mbOK);
 }
 
 void TMain::SetEditCommands(bool canCopyCut, bool canPaste) {
@@ -100,6 +201,7 @@ void TMain::Filter1Click() {
     dlg.RemoveFilterChk->setChecked(false);
     dlg.Condition3->setCurrentIndex(0);
     FilterLines.clear();
+    FilterSteps.clear();
   }
   dlg.REtainPreviousFilter->setVisible(FilterActive);
   dlg.RemoveFilterChk->setVisible(FilterActive);
@@ -108,22 +210,19 @@ void TMain::Filter1Click() {
   const bool removed = dlg.RemoveFilterChk->isChecked() && FilterActive;
   if (removed) {
     FilterLines.clear();
+    FilterSteps.clear();
     FilteredRows = TDynamicIntegerArray();
     FilterActive = false;
   } else {
     FilterActive = true;
-    auto lines = std::make_unique<TStringList>();
-    if (!dlg.REtainPreviousFilter->isChecked()) {
-      FilterLines.clear();
-      FilteredRows = TDynamicIntegerArray();
-      lines->Add("Data filter applied");
-    }
-    auto blank = [](const QString& s) { return s.trimmed().isEmpty(); };
-    if (!blank(dlg.Variable1->currentText()) && dlg.Variable1->isEnabled()) lines->Add(dlg.ConditionLine(1));
-    if (!blank(dlg.Condition3->currentText())) lines->Add(dlg.Condition3->currentText().toStdString());
-    if (!blank(dlg.Variable2->currentText())) lines->Add(dlg.ConditionLine(2));
-    FilterLines.push_back(std::move(lines));
     Filter = dlg.Settings();
+    if (!Filter.RetainPrevious) {
+      FilterLines.clear();
+      FilterSteps.clear();
+      FilteredRows = TDynamicIntegerArray();
+    }
+    FilterLines.push_back(FilterStepLines(Filter));
+    FilterSteps.push_back(Filter);
   }
   ApplyFilter();
 

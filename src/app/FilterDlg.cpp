@@ -71,6 +71,21 @@ void TFilterDlg::FillVariables(const TStringList& columnList) {
   }
 }
 
+std::pair<int, int> TFilterDlg::TakeVariables() {
+  const std::pair<int, int> chosen{ItemColumn(Variable1), ItemColumn(Variable2)};
+  Variable1->clear();
+  Variable2->clear();
+  return chosen;
+}
+
+void TFilterDlg::GiveVariables(const TStringList& columnList, std::pair<int, int> chosen) {
+  FillVariables(columnList);
+  for (const auto& [list, column] : {std::pair{Variable1, chosen.first}, std::pair{Variable2, chosen.second}})
+    for (int i = 0; i < list->count(); ++i)
+      if (column >= 0 && static_cast<const TInteger*>(list->itemData(i).value<void*>())->Value == column)
+        list->setCurrentIndex(i);
+}
+
 void TFilterDlg::Reset() {
   Variable1->clear();
   Variable2->clear();
@@ -210,11 +225,4 @@ TFilterSettings TFilterDlg::Settings() const {
   s.Joiner = Text(Condition3);
   s.RetainPrevious = REtainPreviousFilter->isChecked();
   return s;
-}
-
-std::string TFilterDlg::ConditionLine(int condition) const {
-  const QComboBox* variable = condition == 1 ? Variable1 : Variable2;
-  const QComboBox* comparison = condition == 1 ? Condition1 : Condition2;
-  const QLineEdit* value = condition == 1 ? Text1 : Text2;
-  return Text(variable) + " " + Text(comparison) + " " + Text(value);
 }

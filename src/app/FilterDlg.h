@@ -21,12 +21,16 @@ public:
   // The state after a data review: empty lists and fields, both switches
   // off, the empty joiner and no second comparison.
   void Reset();
+  // The grid columns chosen in the two variable lists (-1: none); the lists
+  // are emptied, as their entries point into a column list about to go.
+  std::pair<int, int> TakeVariables();
+  // Fills the variable lists from a new column list, choosing the columns
+  // chosen before; the rest of the dialog stays as it was.
+  void GiveVariables(const TStringList& columnList, std::pair<int, int> chosen);
   // The choices as they stand; the main window keeps this copy.
   TFilterSettings Settings() const;
   // The grid column of a variable list's chosen item; -1 when none.
   static int ItemColumn(const QComboBox* list);
-  // The description line of one condition ("Nitrate  > 5").
-  std::string ConditionLine(int condition) const;
 
   void BeforeShow() override { FormShow(); }
   bool CloseQuery(int modalResult) override;

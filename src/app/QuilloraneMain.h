@@ -76,6 +76,9 @@ public:
   // --- Data model -----------------------------------------------------------
   // One description-line list per applied filter step.
   std::vector<std::unique_ptr<TStringList>> FilterLines;
+  // The dialog's choices of each step of FilterLines, in order: a review
+  // applies them again to the data as they then are.
+  std::vector<TFilterSettings> FilterSteps;
   bool ReviewPending = false;
   bool GamMessageShown = false;
   std::string TextFontName = "Arial";
@@ -184,10 +187,19 @@ public:
   // The column kinds and ranges (sharing the main window's arrays).
   TColumnKinds Kinds() const;
 
-  // Column review: drops the filter, classifies the columns, rebuilds the
-  // column list and raises the dialogs' DataChanged.
+  // Column review: classifies the columns, rebuilds the column list and
+  // applies the filter in force again to the data as they now are (a
+  // renamed column keeps its conditions; a filter whose column is gone or
+  // holds another kind of value now, or that no row passes any more, is
+  // removed with "The data filter was removed"). The dialogs' DataChanged
+  // are raised by SetEditCommands.
   void ReviewData();
   void ResetFilter();
+  // The filter's state dropped, its dialog left as it is.
+  void ClearFilter();
+  // The description lines of one filter step, with the columns' names as
+  // the column list has them.
+  std::unique_ptr<TStringList> FilterStepLines(const TFilterSettings& step) const;
   void SetEditCommands(bool canCopyCut, bool canPaste);
 
   // Filtering and row selection (rows are grid rows, 1-based).
@@ -350,6 +362,12 @@ private:
   // Ends any edit in the grid (its text kept) and closes the editor, as
   // before the grid takes other data.
   void CloseCellEditor();
+  // After a review: the filter's steps applied again, or removed with the
+  // reason told (see ReviewData). before: the column kinds the filter was
+  // applied with; used: its columns with their names then; chosen: the
+  // filter dialog's chosen columns.
+  void KeepFilter(const std::vector<TFilterSettings>& steps, const TColumnKinds& before,
+                  const std::vector<std::pair<int, std::string>>& used, std::pair<int, int> chosen);
   // Asks "Save modified data?" and saves on Yes.
   bool AskToSaveModifiedData();
   // Before the data are left (closing, opening another file): asks "Save

@@ -41,9 +41,11 @@
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
 #include "RenameDlg.h"
+#include "ReportLine.h"
 #include "SelectColDlg.h"
 #include "SetDecimalPlaces.h"
 #include "StartUp.h"
+#include "StatisticsDlg.h"
 #include "Streams.h"
 #include "StringList.h"
 #include "TestClipboard.h"
@@ -492,8 +494,9 @@ TEST_F(DataSetCommands, EditFilterBuildAndSaveThroughThePrompt) {
   EXPECT_EQ(ReadFileBytes(File("edited.txt")), ReadFileBytes(TestDataPath("dataset/river_edited.txt")));
   EXPECT_EQ(Main->DataFileName, File("edited.txt"));
   EXPECT_FALSE(Main->DataModified);
-  // The review ran: the filter is gone and the new value counts.
-  EXPECT_FALSE(Main->FilterActive);
+  // The review ran: the new value counts, in the filter too.
+  EXPECT_TRUE(Main->FilterActive);
+  EXPECT_EQ(Vec(Main->FilteredRows), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(Main->NumericMin[nitrate], 0.25);
 
   // No edit since: opening a menu asks nothing.
@@ -2088,4 +2091,95 @@ TEST_F(GridTyping, OpeningAFileClosesTheOpenEditor) {
   Press(Qt::Key_Return);
   EXPECT_EQ(Grid().Cells(value, 1), "7");
   EXPECT_EQ(Grid().Cells(value, 2), "D");
+}
+
+// Any edit dropped the filter without a word: the save question runs the
+// data review, which emptied the filter, so Descriptive statistics then ran
+// on every row with no filter in its report; renaming a column and saving
+// dropped it too. The filter is applied again to the edited data, a
+// renamed column keeps its conditions, and a filter that cannot be kept is
+// removed with a message.
+TEST_F(GridTyping, TheFilterOutlivesTheEditsAndTheReportShowsIt) {
+  std::string text = "Ozone,Temp,Month\r\n";
+  for (const char* row : {"41,67,5", "36,72,5", ",62,5", "18,56,5", ",65,5", "28,66,5", ",59,5", "97,85,6",
+                          "71,82,6", "39,87,6", ",90,6", "135,84,7", "49,85,7", "32,81,7", "64,86,7"})
+    text += std::string(row) + "\r\n";
+  WriteFileBytes(File("air.csv"), text);
+  Open("air.csv");
+  QApplication::processEvents();
+  const int ozone = Column("Ozone"), temp = Column("Temp");
+  ui.AnswerModal([&](TModalForm&) {
+    Choose(FilterDlg->Variable1, "Ozone");
+    Choose(FilterDlg->Condition1, " >");
+    FilterDlg->Text1->setText("50");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  Main->Filter1->trigger();
+  ASSERT_EQ(Vec(Main->FilteredRows), (std::vector<int>{8, 9, 12, 15}));
+  // Temp's descriptive statistics: the filter lines and the sample size.
+  const auto statistics = [this] {
+    Main->ResultLog->Clear();
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TStatisticsDlg&>(form);
+      for (int i = 0; i < d.VarList->count(); ++i) d.VarList->item(i)->setSelected(d.VarList->item(i)->text() == "Temp");
+      d.YbtnClick();
+      return static_cast<int>(mrOk);
+    });
+    Main->OverallStatistics1->trigger();
+    // The lines between the heading and the table, then the sample size.
+    std::vector<std::string> report;
+    bool heading = false;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+      const std::string& line = (*Main->ResultLog)[i];
+      if (line.rfind("Sample statistics for", 0) == 0) {
+        heading = true;
+      } else if (line.rfind("BeginTable", 0) == 0) {
+        heading = false;
+      } else if (heading || line.rfind("Sample size", 0) == 0) {
+        report.push_back(line);
+      }
+    }
+    return report;
+  };
+  const auto menuAnsweredNo = [this] {
+    ui.Messages.clear();
+    ui.AnswerMessage(mrNo);
+    emit Main->View1->aboutToShow();
+  };
+  // A cancelled edit, then a real one in a row the filter left out.
+  Click(temp, 9);
+  Type("x");
+  Press(Qt::Key_Escape);
+  Click(ozone, 2);
+  Type("60");
+  Press(Qt::Key_Return);
+  menuAnsweredNo();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  // The condition's line is data text, escaped for the report markup.
+  const auto condition = [](const char* line) { return TDataText(line).Escaped(); };
+  EXPECT_EQ(statistics(), (std::vector<std::string>{"Data filter applied", condition("Ozone  > 50"), "Sample size~5"}));
+  // Renamed: the conditions stay, under the new name.
+  ui.AnswerModal([](TModalForm&) {
+    RenameDlg->Edit1->setText("Ozone ppb");
+    return static_cast<int>(mrOk);
+  });
+  Click(ozone, 0);
+  ASSERT_EQ(Grid().Cells(ozone, 0), "Ozone ppb");
+  menuAnsweredNo();
+  EXPECT_EQ(statistics(),
+            (std::vector<std::string>{"Data filter applied", condition("Ozone ppb  > 50"), "Sample size~5"}));
+  // Edit > Filter shows the filter in force.
+  EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Ozone ppb");
+  EXPECT_EQ(FilterDlg->Text1->text().toStdString(), "50");
+  // A text in the column makes it a text column: its condition no longer
+  // holds what it said, and the filter goes with a word.
+  Click(ozone, 1);
+  Type("NA");
+  Press(Qt::Key_Return);
+  menuAnsweredNo();
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Save modified data?",
+                                                          "The data filter was removed\rOzone ppb is no longer a column of numbers"}));
+  EXPECT_FALSE(Main->FilterActive);
+  EXPECT_EQ(statistics(), std::vector<std::string>{"Sample size~15"});
 }
