@@ -509,8 +509,9 @@ TEST_F(Workbooks, ASaveOverAWorkbookChangesOnlyTheCellsTheUserChanged) {
   const std::string notesBefore = PartOf(File("kept.xlsx"), "xl/worksheets/sheet1.xml");
   const std::string otherBefore = PartOf(File("kept.xlsx"), "xl/worksheets/sheet3.xml");
 
-  grid.SetCells(4, 2, "2");  // Canal's value
-  grid.SetRowCount(6);       // and a new record
+  grid.SetCells(4, 2, "2");   // Canal's value
+  grid.SetCells(3, 2, "15");  // and code, a text that stays a text
+  grid.SetRowCount(6);        // and a new record
   grid.SetCells(1, 5, "Zeal");
   grid.SetCells(4, 5, "8");
   ui.AnswerSave(File("kept.xlsx"));
@@ -521,14 +522,15 @@ TEST_F(Workbooks, ASaveOverAWorkbookChangesOnlyTheCellsTheUserChanged) {
   // Every cell as it was but the one changed, the new record on row 7.
   auto after = SheetCells(File("kept.xlsx"), "Data");
   EXPECT_EQ(At(after, 3, 4).Number, 2);
+  EXPECT_EQ(At(after, 3, 3).Kind, TSheetValue::TKind::Text);
+  EXPECT_EQ(At(after, 3, 3).Text, "15");
   EXPECT_EQ(At(after, 7, 1).Text, "Zeal");
   EXPECT_EQ(At(after, 7, 4).Number, 8);
-  after.erase({3, 4});
-  after.erase({7, 1});
-  after.erase({7, 4});
-  ASSERT_EQ(after.size(), before.size() - 1);
+  for (const auto& place : {std::make_pair(3, 4), std::make_pair(3, 3), std::make_pair(7, 1), std::make_pair(7, 4)})
+    after.erase(place);
+  ASSERT_EQ(after.size(), before.size() - 2);
   for (const auto& [place, was] : before) {
-    if (place == std::make_pair(3, 4)) continue;
+    if (place == std::make_pair(3, 4) || place == std::make_pair(3, 3)) continue;
     SCOPED_TRACE(CellName(place.first, place.second));
     const TSheetValue now = At(after, place.first, place.second);
     EXPECT_EQ(now.Kind, was.Kind);
