@@ -200,7 +200,8 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
   // an empty row or the title for its header: the rows above the table go
   // and its columns move left.
   sheet.Locate();
-  const int skipRows = std::min(sheet.HeaderRow, sheet.LastRow) - 1, skipCols = std::min(sheet.TableCol, sheet.LastCol) - 1;
+  const int skipRows = std::min(sheet.HeaderRow, sheet.LastRow) - 1;
+  const int skipCols = std::min(sheet.TableCol, sheet.LastCol) - 1;
   if (skipRows > 0) {
     std::vector<char> above(static_cast<size_t>(sheet.FirstRow + skipRows), 0);
     std::fill(above.begin() + sheet.FirstRow, above.end(), 1);
@@ -355,7 +356,7 @@ constexpr unsigned kBiffGeneralXf = 15, kBiffDateXf = 16, kBiffDateTimeXf = 17;
 // of its BOF, which follows at once. Without it spreadsheets give every
 // cell the General format, so dates would show as day numbers.
 std::string BiffGlobals() {
-  std::string out, fonts, xfs;
+  std::string out;
   PutRecord(out, 0x0809, Words({0, 0x0005, 0, 0}));  // BOF of the workbook part
   PutRecord(out, 0x0042, Words({1252}));           // CODEPAGE
   // Five fonts: readers skip font index 4, so the list must reach past it.
@@ -400,7 +401,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
                                                                       : kBiffDateTimeXf});
             const uint64_t bits = std::bit_cast<uint64_t>(serial);  // IEEE double, little-endian
             for (int i = 0; i < 8; ++i) number += static_cast<char>(bits >> (8 * i) & 0xff);
-            PutRecord(out, 0x0203, number);                                          // NUMBER
+            PutRecord(out, 0x0203, number);  // NUMBER
             continue;
           }
           break;
@@ -454,7 +455,8 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
       // What the grid showed of the cell after the load.
       std::string shown;
       if (static_cast<size_t>(r) < loadedRows && static_cast<size_t>(c) < loadedCols) {
-        if (r == firstRow) shown = static_cast<size_t>(c) < placement.Headers.size() ? placement.Headers[static_cast<size_t>(c)] : "";
+        const size_t col = static_cast<size_t>(c);
+        if (r == firstRow) shown = col < placement.Headers.size() ? placement.Headers[col] : "";
         else if (was) shown = std::string(TrimCell(SheetValueText(*was)));
       }
       const std::string_view text = grid.CellView(c, r);
@@ -536,7 +538,8 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     if (!book.WriteCells(sheet, ChangedCells(grid, firstRow, firstCol, old, placed), package, lost))
       return notSaved(book.Error);
   } else {
-    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, &old), package, &lost)) return notSaved(book.Error);
+    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, &old), package, &lost))
+      return notSaved(book.Error);
     placed.Rows.assign(static_cast<size_t>(grid.DataRowCount()), 0);
     placed.Cols.assign(static_cast<size_t>(grid.ColCount()), 0);
     for (int r = firstRow; r < grid.DataRowCount(); ++r) placed.Rows[static_cast<size_t>(r)] = r - firstRow + 1;

@@ -441,7 +441,7 @@ bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values) {
     } else if (type == 0x0203) {  // NUMBER: row, column, format, IEEE double
       if (length < 14) return false;
       uint64_t bits = 0;
-      for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[data + 6 + static_cast<size_t>(i)]);
+      for (size_t i = 8; i-- > 0;) bits = bits << 8 | static_cast<unsigned char>(bytes[data + 6 + i]);
       v.Number = std::bit_cast<double>(bits);
       const unsigned format = word(data + 4);
       v.Kind = !std::isfinite(v.Number)                                 ? TSheetValue::TKind::Error
