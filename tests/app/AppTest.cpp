@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -32,6 +33,7 @@
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "FormRegistry.h"
+#include "NumEdits.h"
 #include "LADDlg.h"
 #include "MemorySettingsStore.h"
 #include "ModelList.h"
@@ -217,6 +219,14 @@ TEST_F(StartedProgram, EveryRegisteredFormBuildsWithoutConnectWarnings) {
     SCOPED_TRACE(form.Name);
     std::unique_ptr<QWidget> built(form.Create());
     ASSERT_NE(built, nullptr);
+    // Every number box of a setting takes a number typed beyond its range as
+    // the nearest limit: a plain spin box keeps a prefix of it ("150" as a
+    // span of 15 %). The print preview's page box belongs to the HTML viewer,
+    // which links none of the program's controls; a prefix there only shows
+    // another page.
+    for (QSpinBox* box : built->findChildren<QSpinBox*>())
+      if (form.Name != "TGoPageForm")
+        EXPECT_NE(qobject_cast<TSpinEdit*>(box), nullptr) << box->objectName().toStdString();
     built.reset();
     Main = startupMain;  // a second main window takes the global while it lives
     names.push_back(form.Name);
