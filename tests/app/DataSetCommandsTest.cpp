@@ -365,6 +365,57 @@ TEST_F(DataSetCommands, FilterSelectsRowsAndReportsTheCount) {
   EXPECT_EQ(Main->FilteredRows.Length(), 3);
 }
 
+// The data review after an edit applies every step of the filter again,
+// the second one to the rows the first passes, and the report keeps both;
+// a filter that no row passes after an edit is removed with a word.
+TEST_F(DataSetCommands, AReviewAppliesEveryFilterStepAgain) {
+  Open("river.csv");
+  const int nitrate = Column("Nitrate");
+  ui.AnswerModal([&](TModalForm&) {
+    Choose(FilterDlg->Variable1, "Site");
+    Choose(FilterDlg->Condition1, " =");
+    FilterDlg->Text1->setText("wai*");
+    return mrOk;
+  });
+  ui.AnswerModal([&](TModalForm&) {
+    FilterDlg->REtainPreviousFilter->click();
+    Choose(FilterDlg->Variable2, "Nitrate");
+    Choose(FilterDlg->Condition2, " >");
+    FilterDlg->Text2->setText("1");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  ui.AnswerMessage(mrOk);
+  Main->Filter1->trigger();
+  Main->Filter1->trigger();
+  ASSERT_EQ(Vec(Main->FilteredRows), (std::vector<int>{3}));
+  const auto editThenNo = [&](std::vector<std::pair<int, std::string>> edits) {
+    for (const auto& [row, text] : edits) {
+      Main->DataGrid->FocusCell(nitrate, row);
+      Main->DataGrid->SetEditText(nitrate, row, text);
+    }
+    ui.Messages.clear();
+    ui.AnswerMessage(mrNo);
+    emit Main->Edit1->aboutToShow();
+  };
+  editThenNo({{1, "5"}});  // row 1 now passes the second step too
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_EQ(Vec(Main->FilteredRows), (std::vector<int>{1, 3}));
+  Main->ResultLog->Clear();
+  Main->AddFilterLines();
+  std::vector<std::string> report;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) report.push_back((*Main->ResultLog)[i]);
+  EXPECT_EQ(report, (std::vector<std::string>{"Data filter applied", TDataText("Site  = wai*").Escaped(), " and",
+                                               TDataText("Nitrate  > 1").Escaped()}));
+  editThenNo({{1, "0.5"}, {3, "0.5"}});
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Save modified data?",
+                                                          "The data filter was removed\rNo data items within filter range"}));
+  EXPECT_FALSE(Main->FilterActive);
+  Main->ResultLog->Clear();
+  Main->AddFilterLines();
+  EXPECT_EQ(Main->ResultLog->Count(), 0);
+}
+
 TEST_F(DataSetCommands, FilterDialogChecksItsConditions) {
   Open("river.csv");
   struct Case {
