@@ -224,9 +224,11 @@ TEST_F(StartedProgram, EveryRegisteredFormBuildsWithoutConnectWarnings) {
     // span of 15 %). The print preview's page box belongs to the HTML viewer,
     // which links none of the program's controls; a prefix there only shows
     // another page.
-    for (QSpinBox* box : built->findChildren<QSpinBox*>())
-      if (form.Name != "TGoPageForm")
+    for (QSpinBox* box : built->findChildren<QSpinBox*>()) {
+      if (form.Name != "TGoPageForm") {
         EXPECT_NE(qobject_cast<TSpinEdit*>(box), nullptr) << box->objectName().toStdString();
+      }
+    }
     built.reset();
     Main = startupMain;  // a second main window takes the global while it lives
     names.push_back(form.Name);
