@@ -2046,6 +2046,21 @@ TEST_F(GridTyping, TheKeysMoveTheViewNoMoreThanNeeded) {
   Click(value, 2);
   Press(Qt::Key_Up);
   EXPECT_EQ(Grid().TopRow(), 1);
+  // Page and end keys: the current cell is in view after each.
+  const struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  } jumps[] = {{Qt::Key_PageDown, Qt::NoModifier},
+               {Qt::Key_End, Qt::ControlModifier},
+               {Qt::Key_PageUp, Qt::NoModifier},
+               {Qt::Key_Home, Qt::ControlModifier}};
+  for (const auto& j : jumps) {
+    Press(j.Key, j.Modifiers);
+    EXPECT_GE(Grid().Row(), Grid().TopRow()) << j.Key;
+    EXPECT_LT(Grid().Row(), Grid().TopRow() + Grid().VisibleRowCount()) << j.Key;
+  }
+  EXPECT_EQ(Grid().Row(), 1);
+  EXPECT_EQ(Grid().TopRow(), 1);
 }
 
 // An edit cancelled with Escape counted as a change: the next menu asked
