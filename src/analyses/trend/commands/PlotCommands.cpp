@@ -141,6 +141,7 @@ void TMain::Boxplot1Click() {
 
   TProgressJob progress("Box plot");
   if (Progress) Progress->SetRange(0, count);
+  const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < count; ++g) {
     std::vector<TDynamicDoubleArray> data;
     for (int i : groupRows[g]) data.push_back(matrix->Data[i]);
@@ -255,6 +256,7 @@ void TMain::CuSum1Click() {
 
   TProgressJob progress("CuSum plot");
   if (Progress) Progress->SetRange(0, count);
+  const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < count; ++g) {
     TGraph* graph = NewScatterGraph(*this, g, count);
     graph->GroupCount = count;
@@ -407,6 +409,7 @@ void TMain::Seasonalplot1Click() {
 
   TProgressJob progress("Seasonal box plot");
   if (Progress) Progress->SetRange(0, count);
+  const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < count; ++g) {
     std::vector<double> dates, values;
     for (int r : groupRows[g]) {
