@@ -440,27 +440,45 @@ TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
   TDelimiterChoice choice = ChooseDelimiter(lines, '\t', commaFile ? ",\t" : "\t");
   if (!choice.Found || choice.Delimiter != '\t') return choice;
   choice.QuotedTabs = true;
-  // The header and the first row after it, as the import reads them.
-  int header = -1, row = -1;
-  for (int k = 0; k < lines.Count() && row < 0; ++k)
-    if (HasPrintable(lines.Line(k))) (header < 0 ? header : row) = k;
-  if (row < 0) return choice;
-  auto fields = [](std::string_view line, std::string_view* last) {
+  // A record's field count, and whether its last field holds a value: a
+  // text, or a quoted one even if empty ("" is how R writes an empty text).
+  auto fields = [](std::string_view line, bool* lastHoldsValue) {
+    if (line.find('"') == std::string_view::npos) {
+      const size_t tab = line.rfind('\t');
+      if (lastHoldsValue)
+        *lastHoldsValue = !TrimText(tab == std::string_view::npos ? line : line.substr(tab + 1)).empty();
+      return static_cast<int>(std::count(line.begin(), line.end(), '\t')) + 1;
+    }
     std::string scratch;
     int count = 0;
     for (size_t pos = 0;;) {
       const TCsvField field = ReadTabField(line, pos, scratch);
       ++count;
       if (field.Next > line.size()) {
-        if (last) *last = TrimText(field.Text);
+        if (lastHoldsValue) *lastHoldsValue = field.Quoted || !TrimText(field.Text).empty();
         return count;
       }
       pos = field.Next;
     }
   };
-  std::string_view lastField;
-  choice.RowNames = fields(lines.Line(header), nullptr) + 1 == fields(lines.Line(row), &lastField) &&
-                    !lastField.empty();
+  // The header and the first row after it, as the import reads them.
+  int header = -1, row = -1;
+  for (int k = 0; k < lines.Count() && row < 0; ++k)
+    if (HasPrintable(lines.Line(k))) (header < 0 ? header : row) = k;
+  if (row < 0) return choice;
+  // Rows one field longer than the header carry row names without a header
+  // name, unless every such row merely ends with a TAB. The first row's
+  // last value may be empty (a blank note) while a later row's is not, so
+  // the rows decide, not the first alone.
+  const int headerFields = fields(lines.Line(header), nullptr);
+  bool holdsValue = false;
+  if (fields(lines.Line(row), &holdsValue) != headerFields + 1) return choice;
+  for (int k = row + 1; k < lines.Count() && !holdsValue; ++k) {
+    const std::string_view line = lines.Line(k);
+    bool value = false;
+    if (HasPrintable(line) && fields(line, &value) == headerFields + 1) holdsValue = value;
+  }
+  choice.RowNames = holdsValue;
   return choice;
 }
 
@@ -471,10 +489,10 @@ int RecordFields(std::string_view record, const TDelimiterChoice& choice, size_t
                  std::vector<std::string>* shown, bool* extraEmpty = nullptr, int headerCount = 0) {
   const char d = choice.Delimiter;
   const bool quotedTabs = d == '\t' && choice.QuotedTabs && record.find('"') != std::string_view::npos;
-  if (d == ',' && !shown) return CountCommaFields(record) + 1;
-  if (d == '\t' && !shown && !quotedTabs) return static_cast<int>(std::count(record.begin(), record.end(), '\t')) + 1;
+  if (d == ',' && !shown && !extraEmpty) return CountCommaFields(record) + 1;
+  if (d == '\t' && !shown && !extraEmpty && !quotedTabs) return static_cast<int>(std::count(record.begin(), record.end(), '\t')) + 1;
   if (d == ' ') record = TrimText(record);
-  if (d == ' ' && !shown) {
+  if (d == ' ' && !shown && !extraEmpty) {
     int fields = 1;
     for (size_t i = 0; i < record.size(); ++i) {
       if (record[i] != ' ') continue;
@@ -532,6 +550,25 @@ std::string FieldsText(const std::vector<std::string>& fields, int count) {
   return text;
 }
 
+// Whether a record's fields after the first headerCount are all empty
+// (the record has more fields than that).
+bool ExtraFieldsEmpty(std::string_view record, const TDelimiterChoice& choice, int headerCount) {
+  const char d = choice.Delimiter;
+  if (d != ' ' && record.find('"') == std::string_view::npos) {
+    size_t pos = 0;
+    for (int k = 0; k < headerCount && pos <= record.size(); ++k) {
+      const size_t next = record.find(d, pos);
+      pos = next == std::string_view::npos ? record.size() + 1 : next + 1;
+    }
+    if (pos > record.size()) return true;
+    return std::all_of(record.begin() + static_cast<std::ptrdiff_t>(pos), record.end(),
+                       [d](char c) { return c == d || static_cast<unsigned char>(c) <= 32; });
+  }
+  bool empty = true;
+  RecordFields(record, choice, 0, nullptr, &empty, headerCount);
+  return empty;
+}
+
 std::string FieldsCount(int count) { return std::to_string(count) + (count == 1 ? " field" : " fields"); }
 }  // namespace
 
@@ -554,13 +591,32 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
     return true;
   });
   if (check.HeaderLine < 0) return check;
-  // The first row whose count differs. Without quotes every line is a
-  // record, so a large text is searched in parts on several threads, the
-  // first part's finding first.
+  // The row named is the first whose count differs by more than empty
+  // fields at its end (a field that gets a column of its own, or one
+  // missing); only when there is none, the first that differs at all.
+  // Without quotes every line is a record, so a large text is searched in
+  // parts on several threads, the first part's finding first.
+  enum class TDifference { None, EmptyAtEnd, Other };
   auto differs = [&](std::string_view record) {
-    return HasPrintable(record) && RecordFields(record, choice, 0, nullptr) != check.HeaderCount;
+    if (!HasPrintable(record)) return TDifference::None;
+    const int count = RecordFields(record, choice, 0, nullptr);
+    if (count == check.HeaderCount) return TDifference::None;
+    return count > check.HeaderCount && ExtraFieldsEmpty(record, choice, check.HeaderCount) ? TDifference::EmptyAtEnd
+                                                                                      : TDifference::Other;
   };
-  int differing = -1;
+  // The first row that differs in some way and the first that differs
+  // otherwise than by empty fields at its end.
+  struct TFound {
+    int Any = -1, Other = -1;
+    // Whether the search is over.
+    bool Note(int k, TDifference difference) {
+      if (difference == TDifference::None) return false;
+      if (Any < 0) Any = k;
+      if (difference == TDifference::Other) Other = k;
+      return Other >= 0;
+    }
+  };
+  TFound differing;
   if (firstRow >= 0) {
     const std::string_view rest(lines.Line(firstRow).data(), static_cast<size_t>(lines.Line(lines.Count() - 1).data() +
                                                                                  lines.Line(lines.Count() - 1).size() -
@@ -568,31 +624,28 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
     const int parts = LoadParts(rest.size());
     if (parts > 1 && (!quoted || FindByteParallel(rest, '"', parts) == std::string_view::npos)) {
       const int count = lines.Count() - firstRow;
-      std::vector<int> found(static_cast<size_t>(parts), -1);
+      std::vector<TFound> found(static_cast<size_t>(parts));
       RunParallel(parts, [&](int part) {
         const int first = firstRow + static_cast<int>(static_cast<long long>(count) * part / parts);
         const int last = firstRow + static_cast<int>(static_cast<long long>(count) * (part + 1) / parts);
+        TFound& mine = found[static_cast<size_t>(part)];
         for (int k = first; k < last; ++k)
-          if (differs(lines.Line(k))) {
-            found[static_cast<size_t>(part)] = k;
-            return;
-          }
+          if (mine.Note(k, differs(lines.Line(k)))) return;
       });
-      for (const int k : found)
-        if (k >= 0) {
-          differing = k;
+      for (const TFound& f : found) {
+        if (differing.Any < 0) differing.Any = f.Any;
+        if (f.Other >= 0) {
+          differing.Other = f.Other;
           break;
         }
+      }
     } else {
-      ForEachRecord(lines, firstRow, lines.Count(), choice.Delimiter, quoted, [&](int k, std::string_view record) {
-        if (!differs(record)) return true;
-        differing = k;
-        return false;
-      });
+      ForEachRecord(lines, firstRow, lines.Count(), choice.Delimiter, quoted,
+                    [&](int k, std::string_view record) { return !differing.Note(k, differs(record)); });
     }
   }
-  check.Differ = differing >= 0;
-  check.RowLine = check.Differ ? differing : firstRow;
+  check.Differ = differing.Any >= 0;
+  check.RowLine = differing.Other >= 0 ? differing.Other : check.Differ ? differing.Any : firstRow;
   // A file written with semicolons (decimal commas in its rows or not) is
   // told by its header alone; semicolons inside a TAB-separated file's
   // values leave its header alone.

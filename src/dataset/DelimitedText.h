@@ -184,7 +184,8 @@ struct TFieldCountCheck {
   bool Semicolons = false;
   bool Suspect() const { return Differ || Semicolons; }
   // The header's and the row's first line (from 0; the row: the first one
-  // that differs, or the first after the header; -1 when there is none),
+  // that differs by more than empty fields at its end, else the first that
+  // differs, else the first after the header; -1 when there is none),
   // their field counts and their first fields as read, trimmed.
   int HeaderLine = -1, RowLine = -1;
   int HeaderCount = 0, RowCount = 0;
@@ -281,7 +282,8 @@ TDelimiterChoice ChooseDelimiter(const Lines& lines, char current, std::string_v
 // The choice for a data file: ChooseDelimiter with the header's delimiter
 // preferred (",\t" when commaFile, a .csv, else "\t"); a TAB-separated
 // file's quoted fields are unquoted, and a header one field short of its
-// first row, whose last field is not empty, names the fields after R's row
-// names (RowNames). A row that merely ends with a TAB has an empty last
-// field, and is no such row.
+// first row names the fields after R's row names (RowNames) when any row of
+// that length has a value in its last field (a text, or a quoted one such
+// as ""). Only where every such row merely ends with a TAB (its last field
+// empty and unquoted) are the rows read as ending with a TAB.
 TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile);

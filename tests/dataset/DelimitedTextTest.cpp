@@ -120,6 +120,10 @@ TEST(FieldCounts, TheHeaderAndTheRowsAreCompared) {
       {"quoted commas and line ends", "Site,Note,Flow\n\"A, upper\",\"two\nlines\",3\nB,x,4\n", false, false, 0, 3,
        1, 3},
       {"a row with an extra field", "Site,Flow\nA,3\nB,4,9\nC,5\n", true, false, 0, 2, 2, 3},
+      // The row named is the one whose extra field holds a value, not the
+      // first that merely ends with a comma.
+      {"a value after a row that ends with a comma", "Site,Flow\nA,3\nB,4, \nC,5,x\n", true, false, 0, 2, 3, 3},
+      {"a short row after rows that end with a comma", "Site,Flow\nA,3,\nB,4,\nC\nD,5\n", true, false, 0, 2, 3, 1},
       {"a row short of a field", "\n\nSite\tDate\tFlow\nA\t1\t2\n\nB\t3\n", true, false, 2, 3, 5, 2},
       {"semicolons in TAB-separated values", "Site\tMethod\nA\tfiltered;acidified\nB\tx;y\n", false, false, 0, 2, 1,
        2},
@@ -171,6 +175,12 @@ TEST(FieldCounts, TheHeaderAndTheRowsAreCompared) {
     EXPECT_EQ(check.RowLine, 253);
     TTextLines even(rows(100, false));
     EXPECT_FALSE(CheckFieldCounts(even, TDelimiterChoice{true, ',', false}).Differ);
+    // Rows that end with a comma in every part, a value in the third.
+    std::string ends = "Site,Flow\n";
+    for (int i = 0; i < 400; ++i) ends += i == 250 ? "A,1,2\n" : "A,1,\n";
+    TTextLines ending(ends);
+    check = CheckFieldCounts(ending, TDelimiterChoice{true, ',', false});
+    EXPECT_EQ(check.RowLine, 251);
     SetParallelLoad(old);
   }
   // The message names the file and shows the fields as they were read:
@@ -540,6 +550,20 @@ TEST(GridFile, RsTabExportIsReadByItsColumnsAndSavedBack) {
   EXPECT_EQ(loaded.Told, "");
   EXPECT_EQ(g.ExportDataFile('\t', TGridRect{1, 0, 4, 3}),
             "\tSite\tValue\tDate\r\n1\tLake A\t1.5\t01/02/2020\r\n2\tNA\tNA\t02/02/2020\r\n3\tBirch Creek\t3\tNA\r\n");
+
+  // A first row whose last value is empty: R writes it "" (or, unquoted,
+  // ends the row with a TAB), and it was taken for a row that merely ends
+  // with a TAB, so every column moved one name to the right and a save
+  // made that permanent. tests/reference/dataset/r_write_table_tab_empty.R
+  // made the files.
+  for (const char* name : {"dataset/r_write_table_empty.txt", "dataset/r_write_table_empty_unquoted.txt"}) {
+    SCOPED_TRACE(name);
+    TTestGrid e;
+    const TLoadedFile read = LoadAs(e, "r.txt", ReadFileBytes(TestDataPath(name)));
+    EXPECT_EQ(read.Cells, "|Site|Value|Note\n1|A|1.5|\n2|B|2|x\n");
+    EXPECT_EQ(read.Told, "");
+    EXPECT_EQ(e.ExportDataFile('\t', TGridRect{1, 0, 4, 2}), "\tSite\tValue\tNote\r\n1\tA\t1.5\t\r\n2\tB\t2\tx\r\n");
+  }
 
   const TShape cases[] = {
       // A row that merely ends with a TAB has no row name.
