@@ -182,8 +182,7 @@ void TMain::SaveModifiedData() {
           elsewhere = chooser.SaveElsewhere;
           return written;
         }
-        SheetPlacement.Clear();
-        return chooser.WriteBiffFile(*DataGrid, 0, 1, fileName);
+        return chooser.WriteBiffFile(*DataGrid, 0, 1, fileName, &SheetPlacement);
       }
       try {
         // The data columns without the "Record" column of record numbers,

@@ -32,6 +32,8 @@ TMyExcel::TMyExcel(QWidget* parent) : TDialogForm(parent) {
 void TMyExcel::ListBox1DblClick() { OkClick(); }
 
 namespace {
+TSheetValue ValueOfText(const std::string& text);
+
 // General number format: the fewest significant digits that read back as
 // the same double (at most 17), no trailing zeros, "." as the decimal
 // separator, "E" and the bare exponent for very large and very small
@@ -117,6 +119,15 @@ void TSheetGridTexts::Add(TSheetValue&& value) {
     }
     ++RowCells[row];
     if (RowFirstCol[row] == 0 || value.Col < RowFirstCol[row]) RowFirstCol[row] = value.Col;
+    // Only a text that starts like a number, a date or a boolean can read
+    // as one, so most texts cost nothing more.
+    const unsigned char first = static_cast<unsigned char>(text.front());
+    if (value.Kind == TSheetValue::TKind::Text && (std::isdigit(first) || std::strchr("+-.TF ", first))) {
+      // As the grid will show it: the load trims its cells.
+      std::string shown(TrimCell(text));
+      if (ValueOfText(shown).Kind != TSheetValue::TKind::Text)
+        TextCells.emplace(SheetCellKey(value.Row, value.Col), std::move(shown));
+    }
   }
   Texts.Set(FirstCol + value.Col - 1, FirstRow + value.Row - 1, text);
 }
@@ -222,7 +233,9 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
     placement->Headers.assign(placement->Cols.size(), {});
     for (int c = 0; c < cols; ++c)
       placement->Headers[static_cast<size_t>(sheet.FirstCol + c)] = sheet.Texts.Get(sheet.FirstCol + c, sheet.FirstRow);
+    placement->Texts = std::move(sheet.TextCells);
   }
+  sheet.TextCells.clear();
   grid.TakeTexts(std::move(sheet.Texts));
   sheet.LastRow = sheet.LastCol = 1;
 }
@@ -297,33 +310,73 @@ TSheetValue ValueOfText(const std::string& text) {
   return value;
 }
 
+// The value grid cell (c, r) is written as (ValueOfText), except that a
+// text the worksheet the grid came from held as a text stays a text while
+// the grid shows it unchanged.
+TSheetValue GridCellValue(const TCellGridModel& grid, int c, int r, const TSheetPlacement* placement) {
+  TSheetValue value = ValueOfText(std::string(grid.CellView(c, r)));
+  if (value.Kind != TSheetValue::TKind::Text && placement)
+    if (const std::string* kept = placement->KeptText(r, c); kept && *kept == value.Text) {
+      value.Kind = TSheetValue::TKind::Text;
+      value.Number = 0;
+    }
+  return value;
+}
+
 // The grid's values from (firstCol, firstRow) to its last cell, row by row.
 // A cell whose text is still what the worksheet's own value at that place
 // reads as keeps that value exactly: all the digits of a number, the
-// century and seconds of a date, a boolean.
+// century and seconds of a date, a boolean. Texts the placement keeps stay
+// texts.
 std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int firstCol,
-                                  const TSheetValues* sheet = nullptr) {
+                                  const TSheetPlacement* placement, const TSheetValues* sheet = nullptr) {
   std::unordered_map<uint64_t, const TSheetValue*> old;
   if (sheet)
     for (const TSheetValue& v : sheet->Cells)
       if (v.Kind == TSheetValue::TKind::Number || v.Kind == TSheetValue::TKind::Date ||
           v.Kind == TSheetValue::TKind::Boolean)
-        old[static_cast<uint64_t>(v.Row) << 32 | static_cast<uint32_t>(v.Col)] = &v;
+        old[SheetCellKey(v.Row, v.Col)] = &v;
   std::vector<TSheetRow> rows;
   for (int r = firstRow; r < grid.DataRowCount(); ++r) {
     TSheetRow& row = rows.emplace_back();
     for (int c = firstCol; c < grid.ColCount(); ++c) {
       const std::string text(grid.CellView(c, r));
-      const auto kept = old.find(static_cast<uint64_t>(r - firstRow + 1) << 32 | static_cast<uint32_t>(c - firstCol + 1));
+      const auto kept = old.find(SheetCellKey(r - firstRow + 1, c - firstCol + 1));
       if (kept != old.end() && SheetValueText(*kept->second) == text) {
         row.push_back(*kept->second);
         row.back().Text = text;
       } else {
-        row.push_back(ValueOfText(text));
+        row.push_back(GridCellValue(grid, c, r, placement));
       }
     }
   }
   return rows;
+}
+
+// Where the grid sits in a worksheet it was written into from A1, with
+// the texts kept as texts moved along.
+TSheetPlacement PlacedFromA1(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* before) {
+  TSheetPlacement placed;
+  placed.Rows.assign(static_cast<size_t>(grid.DataRowCount()), 0);
+  placed.Cols.assign(static_cast<size_t>(grid.ColCount()), 0);
+  for (int r = firstRow; r < grid.DataRowCount(); ++r) placed.Rows[static_cast<size_t>(r)] = r - firstRow + 1;
+  for (int c = firstCol; c < grid.ColCount(); ++c) placed.Cols[static_cast<size_t>(c)] = c - firstCol + 1;
+  if (before && !before->Texts.empty())
+    for (int r = firstRow; r < grid.DataRowCount(); ++r)
+      for (int c = firstCol; c < grid.ColCount(); ++c)
+        if (const std::string* kept = before->KeptText(r, c); kept && *kept == grid.CellView(c, r))
+          placed.Texts.emplace(SheetCellKey(r - firstRow + 1, c - firstCol + 1), *kept);
+  return placed;
+}
+
+// After a save into worksheet `sheetName` of `fileName`: the next save
+// compares with what the grid shows now.
+void SettlePlacement(TSheetPlacement& placed, const TCellGridModel& grid, int firstRow, int firstCol,
+                     const std::string& fileName, const std::string& sheetName) {
+  placed.FileName = fileName;
+  placed.SheetName = sheetName;
+  placed.Headers.assign(static_cast<size_t>(grid.ColCount()), {});
+  for (int c = firstCol; c < grid.ColCount(); ++c) placed.Headers[static_cast<size_t>(c)] = grid.Cells(c, firstRow);
 }
 
 void PutWord(std::string& out, unsigned value) {
@@ -379,7 +432,8 @@ std::string BiffGlobals() {
 }
 }  // namespace
 
-std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells) {
+std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells,
+                          const TSheetPlacement* placement) {
   std::string out = BiffGlobals();
   int changed = 0;
   PutRecord(out, 0x0809, Words({0, 0x0010, 0, 0}));
@@ -388,7 +442,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
       const std::string_view cellText = grid.CellView(c, r);
       if (cellText.empty()) continue;  // an empty cell is no text
       const std::string place = Words({static_cast<unsigned>(r - firstRow), static_cast<unsigned>(c - firstCol)});
-      const TSheetValue value = ValueOfText(std::string(cellText));
+      const TSheetValue value = GridCellValue(grid, c, r, placement);
       double serial = value.Number;
       switch (value.Kind) {
         case TSheetValue::TKind::Number:
@@ -428,7 +482,6 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
 }
 
 namespace {
-uint64_t CellKey(int row, int col) { return static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(col); }
 
 // The grid's cells from (firstCol, firstRow) whose text is not what the
 // sheet's cell showed when it was loaded, each with its place in the
@@ -437,7 +490,7 @@ uint64_t CellKey(int row, int col) { return static_cast<uint64_t>(row) << 32 | s
 std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetValues& sheet,
                                       TSheetPlacement& placement) {
   std::unordered_map<uint64_t, const TSheetValue*> old;
-  for (const TSheetValue& v : sheet.Cells) old[CellKey(v.Row, v.Col)] = &v;
+  for (const TSheetValue& v : sheet.Cells) old[SheetCellKey(v.Row, v.Col)] = &v;
   const size_t loadedRows = placement.Rows.size(), loadedCols = placement.Cols.size();
   int lastRow = sheet.LastRow, lastCol = sheet.LastCol;
   for (int r : placement.Rows) lastRow = std::max(lastRow, r);
@@ -450,7 +503,7 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
     for (int c = firstCol; c < grid.ColCount(); ++c) {
       const int sheetCol = placement.Cols[static_cast<size_t>(c)];
       if (sheetRow <= 0 || sheetCol <= 0) continue;
-      const auto at = old.find(CellKey(sheetRow, sheetCol));
+      const auto at = old.find(SheetCellKey(sheetRow, sheetCol));
       const TSheetValue* was = at == old.end() ? nullptr : at->second;
       // What the grid showed of the cell after the load.
       std::string shown;
@@ -462,8 +515,10 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
       const std::string_view text = grid.CellView(c, r);
       if (text == shown) continue;
       TSheetValue value = ValueOfText(std::string(text));
-      if (was && was->Kind == TSheetValue::TKind::Text && value.Kind == TSheetValue::TKind::Number)
+      if (was && was->Kind == TSheetValue::TKind::Text && value.Kind == TSheetValue::TKind::Number) {
         value.Kind = TSheetValue::TKind::Text;
+        placement.Texts[SheetCellKey(sheetRow, sheetCol)] = value.Text;
+      }
       value.Row = sheetRow;
       value.Col = sheetCol;
       changed.push_back(std::move(value));
@@ -508,10 +563,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   if (!book.Open(fileName)) return notSaved(book.Error);
   // A worksheet file this program wrote holds nothing but the grid's cells:
   // it is written anew.
-  if (book.IsWorksheetStream()) {
-    if (placement) placement->Clear();
-    return WriteBiffFile(grid, firstRow, firstCol, fileName);
-  }
+  if (book.IsWorksheetStream()) return WriteBiffFile(grid, firstRow, firstCol, fileName, placement);
   if (!book.IsPackage())
     return notSaved("It is an .xls workbook, which the program reads but does not write into: written anew, it "
                     "would lose its other worksheets, formulas and formats.");
@@ -538,12 +590,9 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     if (!book.WriteCells(sheet, ChangedCells(grid, firstRow, firstCol, old, placed), package, lost))
       return notSaved(book.Error);
   } else {
-    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, &old), package, &lost))
+    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, placement, &old), package, &lost))
       return notSaved(book.Error);
-    placed.Rows.assign(static_cast<size_t>(grid.DataRowCount()), 0);
-    placed.Cols.assign(static_cast<size_t>(grid.ColCount()), 0);
-    for (int r = firstRow; r < grid.DataRowCount(); ++r) placed.Rows[static_cast<size_t>(r)] = r - firstRow + 1;
-    for (int c = firstCol; c < grid.ColCount(); ++c) placed.Cols[static_cast<size_t>(c)] = c - firstCol + 1;
+    placed = PlacedFromA1(grid, firstRow, firstCol, placement);
   }
   if (lost.Any() && ModalUI().MessageDlgDefault(LossQuestion(fileName, book.SheetName(sheet), lost),
                                                 TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes) {
@@ -558,22 +607,20 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     return false;
   }
   if (placement) {
-    // The next save compares with what the grid shows now.
-    placed.FileName = fileName;
-    placed.SheetName = book.SheetName(sheet);
-    placed.Headers.assign(static_cast<size_t>(grid.ColCount()), {});
-    for (int c = firstCol; c < grid.ColCount(); ++c) placed.Headers[static_cast<size_t>(c)] = grid.Cells(c, firstRow);
+    SettlePlacement(placed, grid, firstRow, firstCol, fileName, book.SheetName(sheet));
     *placement = std::move(placed);
   }
   return true;
 }
 
-bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName) {
+bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName,
+                             TSheetPlacement* placement) {
   std::string content, error;
   // An .xlsx name gets a workbook that spreadsheets read as .xlsx; BIFF
   // bytes under that name would not open.
-  if (LowerExtension(fileName) == ".xlsx") {
-    if (!NewXlsxPackage(GridValues(grid, firstRow, firstCol), content, error)) {
+  const bool xlsx = LowerExtension(fileName) == ".xlsx";
+  if (xlsx) {
+    if (!NewXlsxPackage(GridValues(grid, firstRow, firstCol, placement), content, error)) {
       MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
       return false;
     }
@@ -589,7 +636,7 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
     int changed = 0;
-    content = BiffWorksheet(grid, firstRow, firstCol, &changed);
+    content = BiffWorksheet(grid, firstRow, firstCol, &changed, placement);
     // Written without a word, such cells used to come back with "?" in
     // place of their characters.
     if (changed > 0 &&
@@ -605,6 +652,13 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
   } catch (const std::exception& e) {
     MessageDlg("Cannot write " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     return false;
+  }
+  if (placement) {
+    // The new file is where the data now come from: its texts stay texts
+    // at the next save, and a save over the .xlsx writes only what changed.
+    TSheetPlacement placed = PlacedFromA1(grid, firstRow, firstCol, placement);
+    SettlePlacement(placed, grid, firstRow, firstCol, fileName, "Sheet1");
+    *placement = std::move(placed);
   }
   return true;
 }

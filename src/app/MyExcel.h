@@ -4,6 +4,7 @@
 // worksheet file. One chooser is made for every read or write and freed
 // afterwards.
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
   int HeaderRow = 1, TableCol = 1;
   // Texts above the table, left out of it: (cell name, text).
   std::vector<std::pair<std::string, std::string>> AboveTable;
+  // The texts that a writer would type otherwise (TSheetPlacement::Texts).
+  std::unordered_map<uint64_t, std::string> TextCells;
 
 private:
   int Shown = -1;
@@ -87,8 +90,11 @@ public:
   // workbook under an .xlsx name. False, with a message, when it cannot,
   // and when the user, told that cells would lose characters a BIFF
   // worksheet cannot hold, chose not to write it; refused, with a message,
-  // beyond kMaxBiffRows rows or kMaxBiffCols columns.
-  bool WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName);
+  // beyond kMaxBiffRows rows or kMaxBiffCols columns. With the placement
+  // of the workbook the grid came from, the texts it read stay texts; on
+  // success `placement` holds where the grid now sits in the new file.
+  bool WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName,
+                     TSheetPlacement* placement = nullptr);
 
 public slots:
   void ListBox1DblClick();
@@ -106,8 +112,10 @@ constexpr int kMaxBiffCols = 256;
 // BOOLERR record for TRUE and FALSE, a LABEL record for the rest. Texts are
 // in code page 1252; changedCells (when given) counts the cells whose text
 // is not kept whole: a character the code page lacks ("?"), or a text
-// longer than a record holds (cut).
-std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells = nullptr);
+// longer than a record holds (cut). A text the placement keeps
+// (TSheetPlacement::KeptText) is a LABEL.
+std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells = nullptr,
+                          const TSheetPlacement* placement = nullptr);
 // A worksheet value as the grid shows it: numbers in general format,
 // dates in the short date format with the time when it is not midnight,
 // errors as empty texts.

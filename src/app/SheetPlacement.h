@@ -3,8 +3,13 @@
 // that a save puts each cell back into its own place (rows and columns the
 // load left out stay where they are) and leaves the cells the user did not
 // change as they were.
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+// A worksheet cell's key: its 1-based row and column.
+inline uint64_t SheetCellKey(int row, int col) { return static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(col); }
 
 struct TSheetPlacement {
   std::string FileName, SheetName;
@@ -15,6 +20,18 @@ struct TSheetPlacement {
   // The header row as the load left it (suffixes stripped, equal names
   // numbered), by grid column: what the sheet's header cells showed.
   std::vector<std::string> Headers;
+  // Cells that the worksheet holds as texts although they read as numbers,
+  // dates or booleans ("10", "1e3", "TRUE"), by SheetCellKey, with the
+  // text the grid showed: while the grid still shows it, any workbook
+  // written from the grid keeps it a text.
+  std::unordered_map<uint64_t, std::string> Texts;
+  // The text that grid cell (row, col) keeps as a text, or null.
+  const std::string* KeptText(int row, int col) const {
+    if (row < 0 || col < 0 || static_cast<size_t>(row) >= Rows.size() || static_cast<size_t>(col) >= Cols.size())
+      return nullptr;
+    const auto at = Texts.find(SheetCellKey(Rows[static_cast<size_t>(row)], Cols[static_cast<size_t>(col)]));
+    return at == Texts.end() ? nullptr : &at->second;
+  }
   bool Empty() const { return Rows.empty(); }
   void Clear() { *this = TSheetPlacement(); }
 };

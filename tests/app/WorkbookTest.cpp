@@ -1136,6 +1136,65 @@ TEST_F(Workbooks, EventsKeepFlowingWhileALargeFileLoads) {
   }
 }
 
+// LibreOffice's .xls whose Code column holds texts that read as numbers,
+// dates and booleans: saved under a new name, "10" became the number 10
+// and "1e3" the number 1000. A text read from a workbook stays a text in
+// every workbook the program writes, new or saved over, until the user
+// types over it.
+TEST_F(Workbooks, TextsReadFromAWorkbookStayTexts) {
+  fs::copy_file(TestDataPath("workbook/texts.xls"), File("texts.xls"));
+  Open("texts.xls");
+  TCellGridModel& grid = *Main->DataGrid;
+  ASSERT_EQ(grid.RowCount(), 6);
+  const std::vector<std::string> codes = {"Code", "10", "007", "1e3", "1/02/2021", "TRUE"};
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(grid.Cells(2, r), codes[static_cast<size_t>(r)]);
+  auto expectTexts = [&](const std::string& name, const std::string& sheet, int typedOver) {
+    SCOPED_TRACE(name);
+    const TCells cells = SheetCells(File(name), sheet);
+    for (int r = 2; r <= 6; ++r) {
+      const TSheetValue v = At(cells, r, 2);
+      if (r == typedOver) {
+        EXPECT_EQ(v.Kind, TSheetValue::TKind::Number);
+        EXPECT_EQ(v.Number, 12);
+      } else {
+        EXPECT_EQ(v.Kind, TSheetValue::TKind::Text) << "row " << r;
+        EXPECT_EQ(v.Text, codes[static_cast<size_t>(r - 1)]);
+      }
+    }
+    EXPECT_EQ(At(cells, 2, 3).Kind, TSheetValue::TKind::Number);
+  };
+  for (const auto& [name, value] : {std::pair("new.xlsx", "1.25"), std::pair("new.xls", "1.5")}) {
+    grid.SetCells(3, 1, value);  // an edit elsewhere
+    ui.AnswerSave(File(name));
+    Main->SaveModifiedData();
+    expectTexts(name, "Sheet1", 0);
+  }
+  EXPECT_TRUE(ui.Messages.empty());
+  // Typed over, "1e3" is what was typed; the other texts stay texts in a
+  // new file, in another workbook written from A1 and in a save in place.
+  grid.SetCells(2, 3, "12");
+  ui.AnswerSave(File("typed.xlsx"));
+  Main->SaveModifiedData();
+  expectTexts("typed.xlsx", "Sheet1", 4);
+  grid.SetCells(3, 1, "2.5");
+  ui.AnswerSave(File("one.xlsx"));
+  ui.AnswerMessage(mrYes);
+  ui.AnswerMessage(mrYes);  // its formulas go
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts().size(), 2u);
+  const TCells one = SheetCells(File("one.xlsx"), "Data");
+  for (int r = 2; r <= 6; ++r)
+    EXPECT_EQ(At(one, r, 2).Kind, r == 4 ? TSheetValue::TKind::Number : TSheetValue::TKind::Text) << "row " << r;
+  grid.SetCells(1, 1, "Waipa River");
+  ui.Messages.clear();
+  ui.AnswerSave(File("one.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("one.xlsx"));
+  EXPECT_EQ(At(SheetCells(File("one.xlsx"), "Data"), 2, 1).Text, "Waipa River");
+  EXPECT_EQ(At(SheetCells(File("one.xlsx"), "Data"), 3, 2).Kind, TSheetValue::TKind::Text);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -7,6 +7,9 @@ cells changed (tests/data/workbook, WorkbookTest):
                an empty row inside the table and a merged range under it.
   offset.xlsx  "Data": a table whose header is at C3 (rows 1-2 and columns
                A-B empty); "Titled": a title in A1, the table from row 3.
+  texts.xls    "Data": texts that read as numbers, dates and booleans
+               ("10", "007", "1e3", "1/02/2021", "TRUE") beside numbers,
+               saved by LibreOffice as an .xls (BIFF8) workbook.
 
 openpyxl lays them out; LibreOffice Calc saves them again, so the stored
 files carry its shared strings, styles and cached formula results.
@@ -59,16 +62,31 @@ def offset(path):
     book.save(path)
 
 
+def texts(path):
+    book = openpyxl.Workbook()
+    data = book.active
+    data.title = "Data"
+    data.append(["Site", "Code", "Value"])
+    for site, code, value in (("Waipa", "10", 1.5), ("Canal", "007", 2), ("Nantes", "1e3", 3),
+                              ("Zeal", "1/02/2021", 4), ("Ohau", "TRUE", 5)):
+        data.append([site, code, value])
+    for row in range(2, 7):
+        data.cell(row, 2).data_type = "s"
+    book.save(path)
+
+
 def main():
     tmp = tempfile.mkdtemp()
     try:
-        for name, make in (("kept", kept), ("offset", offset)):
+        for name, make, ext, filter in (("kept", kept, "xlsx", "Calc MS Excel 2007 XML"),
+                                        ("offset", offset, "xlsx", "Calc MS Excel 2007 XML"),
+                                        ("texts", texts, "xls", "MS Excel 97")):
             make(os.path.join(tmp, name + ".xlsx"))
             outdir = os.path.join(tmp, "lo")
             subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + tmp + "/profile",
-                            "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", outdir,
+                            "--convert-to", ext + ":" + filter, "--outdir", outdir,
                             os.path.join(tmp, name + ".xlsx")], check=True, stdout=subprocess.DEVNULL)
-            shutil.copy(os.path.join(outdir, name + ".xlsx"), os.path.join(OUT, name + ".xlsx"))
+            shutil.copy(os.path.join(outdir, name + "." + ext), os.path.join(OUT, name + "." + ext))
     finally:
         shutil.rmtree(tmp)
 
