@@ -14,6 +14,7 @@
 #include "ParallelWork.h"
 #include "ProgressHook.h"
 #include "Streams.h"
+#include "TextEncoding.h"
 
 namespace {
 // Lines of a string list as ChooseDelimiter reads them.
@@ -491,7 +492,9 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   FFileEncoding = lines.Encoding;
   FFileDelimiter = choice.Found ? choice.Delimiter : '\t';
   FFileTrailingFields = 0;
+  FUndecodedTexts.clear();
   const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, -1, -1});
+  KeepUndecodedTexts(lines, choice);
   // The fields after the last column with text: rows that end with a
   // delimiter (a logger's or a spreadsheet's habit) keep it when saved.
   auto empty = [this](int col) {
@@ -502,6 +505,29 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   int lastText = std::min(FFixedCols + fields, FColCount) - 1;
   while (lastText >= FFixedCols && empty(lastText)) --lastText;
   FFileTrailingFields = std::max(0, FFixedCols + fields - 1 - lastText);
+}
+
+void TCellGridModel::KeepUndecodedTexts(TTextLines& lines, const TDelimiterChoice& choice) {
+  if (lines.Undecoded.empty() || lines.Count() == 0 || !choice.Found) return;
+  // The bytes as they were fall into the same lines and fields as the text
+  // read from them (line ends, delimiters and quotes are ASCII, which the
+  // decoding keeps), so a second import of them meets every cell again.
+  TTextLines bytes(std::move(lines.Undecoded));
+  lines.Undecoded.clear();
+  if (bytes.Count() != lines.Count()) return;
+  std::unordered_map<std::string, bool> ambiguous;
+  ImportLinesT(bytes, choice, NormaliseImportRect(TGridRect{-1, -1, -1, -1}, FFixedCols),
+               [this, &ambiguous](int col, int row, std::string_view field, bool) {
+                 if (IsAscii(field)) return;
+                 const std::string_view text = Text.Get(col, row);
+                 const auto [at, added] = FUndecodedTexts.try_emplace(std::string(text), field);
+                 // The same text read from valid UTF-8 in one cell and from
+                 // other bytes in another: which bytes a save should write
+                 // is unknown, so it is written as UTF-8.
+                 if (!added && at->second != field) ambiguous[at->first] = true;
+               });
+  for (auto it = FUndecodedTexts.begin(); it != FUndecodedTexts.end();)
+    it = it->first == it->second || ambiguous.count(it->first) ? FUndecodedTexts.erase(it) : std::next(it);
 }
 
 void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect rect, bool forClipboard) const {
@@ -534,10 +560,13 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
   for (int r = rect.Top; r <= rect.Bottom; ++r) {
     for (int c = rect.Left; c <= rect.Right; ++c) {
       if (c > rect.Left) out += delimiter;
+      std::string_view text = Text.Get(c, r);
+      if (!FUndecodedTexts.empty() && !IsAscii(text))
+        if (const auto at = FUndecodedTexts.find(std::string(text)); at != FUndecodedTexts.end()) text = at->second;
       if (delimiter == ',')
-        AppendCommaField(out, Text.Get(c, r));
+        AppendCommaField(out, text);
       else
-        AppendTabField(out, Text.Get(c, r));
+        AppendTabField(out, text);
     }
     out.append(static_cast<size_t>(FFileTrailingFields), delimiter);
     out += "\r\n";

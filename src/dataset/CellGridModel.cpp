@@ -963,6 +963,7 @@ void TCellGridModel::ClearCells() {
   FFileEncoding = TTextFileEncoding::Utf8;
   FFileDelimiter = ',';
   FFileTrailingFields = 0;
+  FUndecodedTexts.clear();
   Text.ClearTexts();
   Invalidate();
 }

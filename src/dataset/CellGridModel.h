@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "Canvas.h"
@@ -480,7 +481,10 @@ public:
   // Rect as the lines of a data file separated by delimiter (',' or TAB):
   // each cell a field that reads back as itself (AppendCommaField,
   // AppendTabField), every line followed by the file's trailing empty
-  // fields (FileTrailingFields), CR LF line ends.
+  // fields (FileTrailingFields), CR LF line ends. A text that the last
+  // file LoadFromFile read held in bytes that are not UTF-8 is written in
+  // those bytes again (TTextLines::Undecoded), so that a save changes no
+  // cell the user did not change.
   std::string ExportDataFile(char delimiter, TGridRect rect) const;
   // Each row of rect as one line of TAB-separated cells (no line end).
   void RowsToStrings(TStringList& list, TGridRect rect) const;
@@ -703,6 +707,11 @@ private:
   TTextFileEncoding FFileEncoding = TTextFileEncoding::Utf8;
   char FFileDelimiter = ',';
   int FFileTrailingFields = 0;
+  // The texts of the last file read that held bytes that are not UTF-8
+  // (read as code page 1252 characters), each with its bytes as they were;
+  // a text that came from two different byte forms is left out.
+  std::unordered_map<std::string, std::string> FUndecodedTexts;
+  void KeepUndecodedTexts(TTextLines& lines, const TDelimiterChoice& choice);
   bool FAutoEditNextCell = false;
   T_nextcell FNextCellEdit = nc_rightdown;
   T_nextcell FNextCellTab = nc_rightdown;

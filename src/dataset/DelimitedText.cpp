@@ -198,18 +198,19 @@ TTextLines TTextLines::FromFileBytes(std::string bytes) {
 }
 
 TTextLines TTextLines::FromTextBytes(std::string bytes) {
+  const bool mark = bytes.size() >= 3 && std::memcmp(bytes.data(), ByteOrderMark, 3) == 0;
+  if (mark) bytes.erase(0, 3);
   if (IsValidUtf8Parallel(bytes, LoadParts(bytes.size()))) {
-    const bool mark = bytes.size() >= 3 && std::memcmp(bytes.data(), ByteOrderMark, 3) == 0;
-    if (mark) bytes.erase(0, 3);
     TTextLines lines(std::move(bytes));
     lines.Encoding = mark ? TTextFileEncoding::Utf8WithBom : TTextFileEncoding::Utf8;
     return lines;
   }
   // Not valid UTF-8. A file with valid multi-byte sequences is UTF-8 with
   // a few stray bytes, which alone are read as code page 1252 characters
-  // (one stray byte must not turn every "São" into "SÃ£o"); a file without
-  // any is a code page 1252 file, and is saved as one.
-  bool multiByte = false;
+  // (one stray byte must not turn every "São" into "SÃ£o") and are kept as
+  // they were for the save; a file without any is a code page 1252 file,
+  // and is saved as one. A byte-order mark says UTF-8 whatever follows.
+  bool multiByte = mark;
   for (size_t i = 0; i < bytes.size() && !multiByte;) {
     char32_t cp;
     if (!NextUtf8(bytes, i, cp))
@@ -218,7 +219,10 @@ TTextLines TTextLines::FromTextBytes(std::string bytes) {
       multiByte = cp >= 0x80;
   }
   TTextLines lines(MixedToUtf8(bytes));
-  lines.Encoding = multiByte ? TTextFileEncoding::Utf8 : TTextFileEncoding::Windows1252;
+  lines.Encoding = !multiByte ? TTextFileEncoding::Windows1252
+                   : mark     ? TTextFileEncoding::Utf8WithBom
+                              : TTextFileEncoding::Utf8;
+  if (multiByte) lines.Undecoded = std::move(bytes);
   return lines;
 }
 

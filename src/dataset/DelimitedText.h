@@ -47,6 +47,7 @@ public:
     Spans = std::move(other.Spans);
     Encoding = other.Encoding;
     NulAt = other.NulAt;
+    Undecoded = std::move(other.Undecoded);
     Data = owned ? Owned.data() : other.Data;
     return *this;
   }
@@ -67,6 +68,10 @@ public:
   TTextFileEncoding Encoding = TTextFileEncoding::Utf8;
   // Where FromFileBytes found a NUL byte (the text ends there), or -1.
   int64_t NulAt = -1;
+  // UTF-8 with a few bytes that are not: the bytes as they were (the lines
+  // hold those bytes as code page 1252 characters), so that a save can
+  // write them back unchanged; empty otherwise.
+  std::string Undecoded;
 
   int Count() const { return static_cast<int>(Spans.size()); }
   std::string_view Line(int k) const { return std::string_view(Data + Spans[k].Start, Spans[k].Length); }

@@ -584,3 +584,38 @@ TEST(GridFile, RsTabExportIsReadByItsColumnsAndSavedBack) {
     CheckShape(TShape{c.name, saved, c.cells, "", saved}, "back.txt", '\t');
   }
 }
+
+// Bytes that are not UTF-8 in a UTF-8 file are shown as code page 1252
+// characters; a save wrote those characters in UTF-8, so cells nobody
+// edited changed their bytes ("bad\xC3(" saved as "bad\xC3\x83("). They are
+// written back as they were read; an edited cell is written in UTF-8.
+TEST(GridFile, BytesThatAreNotUtf8AreSavedAsTheyWereRead) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int col, row;  // the cell edited (col 0: none)
+    const char* typed;
+    std::string saved;
+  } cases[] = {
+      {"stray and cut sequences, one value edited", ReadFileBytes(TestDataPath("dataset/badutf8.csv")), 2, 4, "44",
+       "Name,Value\r\nS\xC3\xA3o,1\r\nbad\xC3(,2\r\ntrunc\xE2\x82,3\r\nover\xF0(\x8C\xBC,44\r\nlone\x80\xFF,5\r\n"
+       "surr\xED\xA0\x80,6\r\n"},
+      // The mark is no part of the first name, and is written again.
+      {"a byte-order mark", "\xEF\xBB\xBFName,Note\nS\xC3\xA3o,4\xB0\n", 0, 0, "",
+       "\xEF\xBB\xBFName,Note\r\nS\xC3\xA3o,4\xB0\r\n"},
+      {"an edited cell", "Name,Note\nS\xC3\xA3o,lone\x80\n", 2, 1, "lone\xE2\x82\xAC!",
+       "Name,Note\r\nS\xC3\xA3o,lone\xE2\x82\xAC!\r\n"},
+      // One text from two byte forms: which a save should write is unknown.
+      {"one text from valid and stray bytes", "Name\nbad\xC3\x83(\nbad\xC3(\n", 0, 0, "",
+       "Name\r\nbad\xC3\x83(\r\nbad\xC3\x83(\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestGrid g;
+    const TLoadedFile loaded = LoadAs(g, "mixed.csv", c.bytes);
+    EXPECT_EQ(g.Cells(1, 0).substr(0, 4), "Name");
+    if (c.col > 0) g.SetCells(c.col, c.row, c.typed);
+    EXPECT_EQ(EncodeTextFile(g.ExportDataFile(',', TGridRect{1, 0, loaded.Cols, loaded.Rows - 1}), g.FileEncoding()),
+              c.saved);
+  }
+}
