@@ -538,6 +538,7 @@ std::string LossQuestion(const std::string& fileName, const std::string& sheetNa
     text += "\r- the layout: " + count(lost.MergedRanges, "merged range stays", "merged ranges stay") +
             " where the data move";
   for (const std::string& formula : lost.SpanningFormulas) text += "\r- " + formula + ", which becomes its values";
+  for (const std::string& range : lost.UnmergedRanges) text += "\r- " + range;
   return text + "\rReplace it anyway? No keeps the file as it is, and the data can be saved under a new name.";
 }
 

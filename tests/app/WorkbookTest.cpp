@@ -670,6 +670,77 @@ TEST_F(Workbooks, FormulasOverSeveralCellsAreNamedBeforeTheyGo) {
   }
 }
 
+// A value typed into a cell under a merged range (B4 of A4:C4) was saved
+// hidden there: spreadsheets show only the range's first cell. The save
+// names the range first, No as its default; Yes unmerges it so the value
+// shows. The first cell of a range is written without a word.
+TEST_F(Workbooks, AValueUnderAMergedRangeIsNotHidden) {
+  TXlsxParts parts;
+  parts.Sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Site</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Value"
+      "</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Depth</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>Note"
+      "</t></is></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A</t></is></c><c r=\"B2\"><v>1</v></c><c r=\"C2\"><v>2</v>"
+      "</c><c r=\"D2\" t=\"inlineStr\"><is><t>both</t></is></c></row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>B</t></is></c><c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>4</v>"
+      "</c><c r=\"D3\"/></row>"
+      "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>merged note</t></is></c><c r=\"B4\"/><c r=\"C4\"/></row>"
+      "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"D2:D3\"/><mergeCell ref=\"A4:C4\"/></mergeCells>"
+      "</worksheet>";
+  ASSERT_TRUE(WriteXlsx(File("merged.xlsx"), parts));
+  const std::string original = ReadFileBytes(File("merged.xlsx"));
+  const std::string sheetPart = "xl/worksheets/sheet1.xml";
+  // The first cell of a range changes alone: the ranges stay.
+  Open("merged.xlsx");
+  Main->DataGrid->SetCells(1, 3, "merged and edited");
+  ui.AnswerSave(File("merged.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("merged.xlsx"));
+  EXPECT_EQ(Occurrences(PartOf(File("merged.xlsx"), sheetPart), "<mergeCell "), 2u);
+
+  const std::string question = "Saving the data into worksheet \"Data\" of " + File("merged.xlsx") +
+                               " would lose what the program cannot keep of it:\r- the merged range A4:C4, unmerged "
+                               "so that B4 shows its value\rReplace it anyway? No keeps the file as it is, and the "
+                               "data can be saved under a new name.";
+  for (const int reply : {mrNo, mrYes}) {
+    SCOPED_TRACE(reply == mrNo ? "No" : "Yes");
+    WriteFileBytes(File("merged.xlsx"), original);
+    Open("merged.xlsx");
+    Main->DataGrid->SetCells(2, 3, "7");  // B4, under A4:C4
+    ui.Messages.clear();
+    ui.AnswerSave(File("merged.xlsx"));
+    ui.AnswerMessage(mrYes);
+    ui.AnswerMessage(reply);
+    if (reply == mrNo) ui.AnswerSave(File("elsewhere.xlsx"));
+    Main->SaveModifiedData();
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[1].Text, question);
+    EXPECT_EQ(ui.Messages[1].DefaultButton, mbNo);
+    if (reply == mrNo) {
+      EXPECT_EQ(ReadFileBytes(File("merged.xlsx")), original);
+      EXPECT_EQ(Main->DataFileName, File("elsewhere.xlsx"));
+    } else {
+      const TSheetValue b4 = At(SheetCells(File("merged.xlsx"), "Data"), 4, 2);
+      EXPECT_EQ(b4.Kind, TSheetValue::TKind::Number);
+      EXPECT_EQ(b4.Number, 7);
+      const std::string xml = PartOf(File("merged.xlsx"), sheetPart);
+      EXPECT_NE(xml.find("<mergeCells count=\"1\"><mergeCell ref=\"D2:D3\"/></mergeCells>"), std::string::npos);
+    }
+  }
+  // The last range undone leaves no empty list, which spreadsheets refuse.
+  Main->DataGrid->SetCells(4, 2, "under D2:D3");
+  ui.Messages.clear();
+  ui.AnswerSave(File("merged.xlsx"));
+  ui.AnswerMessage(mrYes);
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(PartOf(File("merged.xlsx"), sheetPart).find("mergeCell"), std::string::npos);
+  EXPECT_EQ(At(SheetCells(File("merged.xlsx"), "Data"), 3, 4).Text, "under D2:D3");
+}
+
 // A table (list object) names its columns after its header cells, and a
 // spreadsheet repairs a file where they differ: a header changed in the
 // grid renames the table's column, never empty (as spreadsheets name them).

@@ -967,6 +967,29 @@ bool PutChangedCells(pugi::xml_node worksheet, const std::vector<TSheetValue>& c
       if (f && std::string_view(f.attribute("t").value()) == "shared" && brokenShared.count(f.attribute("si").value()))
         cell.remove_child(f);
     });
+  // A value written into a merged range's cell other than its first would
+  // lie hidden under the range: the range is undone, so the value shows.
+  if (pugi::xml_node merged = Child(worksheet, "mergeCells")) {
+    std::vector<pugi::xml_node> undone;
+    ForEachChild(merged, "mergeCell", [&](const pugi::xml_node& m) {
+      TRange range;
+      if (!ParseRange(m.attribute("ref").value(), range) || range.OneCell()) return;
+      for (const TSheetValue& value : cells)
+        if (!IsEmptyValue(value) && range.Holds(value.Row, value.Col) &&
+            (value.Row != range.Row1 || value.Col != range.Col1)) {
+          lost.UnmergedRanges.push_back("the merged range " + range.Ref + ", unmerged so that " +
+                                        CellName(value.Row, value.Col) + " shows its value");
+          undone.push_back(m);
+          return;
+        }
+    });
+    for (const pugi::xml_node& m : undone) merged.remove_child(m);
+    unsigned left = 0;
+    ForEachChild(merged, "mergeCell", [&](const pugi::xml_node&) { ++left; });
+    // The element must hold at least one range.
+    if (left == 0) worksheet.remove_child(merged);
+    else if (pugi::xml_attribute count = merged.attribute("count")) count.set_value(left);
+  }
   int lastRow = 0, lastCol = 0;
   for (const TSheetValue& value : cells) {
     if (pugi::xml_node cell = sheet.Cell(value.Row, value.Col, !IsEmptyValue(value))) {

@@ -70,7 +70,13 @@ struct TSheetLosses {
   // Formulas over several cells turned into their results (WriteCells):
   // "the shared formula of D2:D9", "the array formula of F2:G3".
   std::vector<std::string> SpanningFormulas;
-  bool Any() const { return Formulas > 0 || Errors > 0 || MergedRanges > 0 || !SpanningFormulas.empty(); }
+  // Merged ranges undone because a value was written into one of their
+  // hidden cells (WriteCells): "the merged range A9:C9, unmerged so that
+  // B9 shows its value".
+  std::vector<std::string> UnmergedRanges;
+  bool Any() const {
+    return Formulas > 0 || Errors > 0 || MergedRanges > 0 || !SpanningFormulas.empty() || !UnmergedRanges.empty();
+  }
 };
 
 class TWorkbook {
@@ -116,7 +122,9 @@ public:
   // formula. A formula over several cells that cannot keep part of them
   // (a shared formula whose first cell is written, an array formula or
   // data table one of whose cells is) becomes its results in all its
-  // cells, named in `lost`. A header cell of a table (list object) that is
+  // cells, named in `lost`. A merged range one of whose cells other than
+  // the first gets a value is undone, so the value is not hidden under
+  // it, and named in `lost`. A header cell of a table (list object) that is
   // written renames its column, both to a text unique in the table and
   // never empty. The used range grows to the cells written.
   // When formulas stay, the workbook asks to be recalculated on opening.
