@@ -447,7 +447,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
       switch (value.Kind) {
         case TSheetValue::TKind::Number:
         case TSheetValue::TKind::Date:
-          // A date before 1 March 1900 has no day number: it stays a text.
+          // A date before 31 December 1899 has no day number: it stays a text.
           if (value.Kind == TSheetValue::TKind::Number || DaysToSerial(value.Number, false, serial)) {
             std::string number = place;
             number += Words({value.Kind == TSheetValue::TKind::Number ? kBiffGeneralXf

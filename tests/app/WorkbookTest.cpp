@@ -1099,6 +1099,50 @@ TEST_F(Workbooks, HandWrittenPackagesAreReadAndWrittenBack) {
   EXPECT_EQ(At(SheetCells(File("edge_1904.xlsx"), "Data"), 1, 3).Number, EncodeDate(2001, 3, 2));
 }
 
+// The edges of a worksheet's values: date serials before 1 March 1900,
+// where serials run a day behind the day count (serial 0 is 31 December
+// 1899), were written as texts into a new workbook; a number too large for
+// a double showed as an empty cell. Each comes back as it was read.
+TEST_F(Workbooks, EdgeValuesAreShownAndWrittenAsRead) {
+  TXlsxParts parts;
+  parts.Styles =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs count=\"2\">"
+      "<xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>When</t></is></c><c r=\"B1\" "
+                     "t=\"inlineStr\"><is><t>Big</t></is></c></row>";
+  // Serial, what the grid shows, the day count (day 0 on 30 December 1899).
+  const std::vector<std::tuple<const char*, const char*, double>> dates = {
+      {"0", "31/12/1899", 1}, {"1", "1/01/1900", 2}, {"59", "28/02/1900", 60}, {"61", "1/03/1900", 61},
+      {"0.5", "31/12/1899 12:00:00", 1.5}};
+  for (size_t i = 0; i < dates.size(); ++i) {
+    const std::string r = std::to_string(i + 2);
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"1\"><v>" + std::get<0>(dates[i]) + "</v></c>" +
+            (i == 0 ? "<c r=\"B2\"><v>1.797693134862316e+308</v></c>" : "") + "</row>";
+  }
+  parts.Sheet = WorksheetXml(rows);
+  ASSERT_TRUE(WriteXlsx(File("edges.xlsx"), parts));
+  TMyExcel chooser;
+  TCellGridModel grid;
+  std::string sheet;
+  TSheetPlacement placement;
+  ASSERT_TRUE(chooser.ReadWorkbook(grid, 1, 0, File("edges.xlsx"), sheet, &placement));
+  ASSERT_EQ(grid.RowCount(), 6);
+  for (size_t i = 0; i < dates.size(); ++i) EXPECT_EQ(grid.Cells(1, static_cast<int>(i) + 1), std::get<1>(dates[i]));
+  EXPECT_EQ(grid.Cells(2, 1), "1.797693134862316e+308");
+  for (const char* name : {"edges_new.xlsx", "edges_new.xls"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File(name), &placement));
+    const TCells cells = SheetCells(File(name), "Sheet1");
+    for (size_t i = 0; i < dates.size(); ++i) {
+      const TSheetValue v = At(cells, static_cast<int>(i) + 2, 1);
+      EXPECT_EQ(v.Kind, TSheetValue::TKind::Date) << std::get<1>(dates[i]);
+      EXPECT_EQ(v.Number, std::get<2>(dates[i])) << std::get<1>(dates[i]);
+    }
+    EXPECT_EQ(At(cells, 2, 2).Text, "1.797693134862316e+308");
+  }
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
 // Formula cells of an .xls file (LibreOffice's, with cached results) give
 // their results: booleans, texts (one long enough to continue past its
 // record), a number, an empty text; an error gives an empty cell.

@@ -131,6 +131,49 @@ TEST(WorkbookReader, IsoDateCellsOfDaysThatDoNotExistAreErrors) {
   }
 }
 
+// A number cell beyond a double's range held something but was read as an
+// empty cell: too large, it shows its text as written; too small, it is
+// the nearest double (0 or a subnormal), as spreadsheets read it.
+TEST(WorkbookReader, NumbersBeyondADoublesRangeAreNotEmpty) {
+  using K = TSheetValue::TKind;
+  const struct {
+    const char* Written;
+    K Kind;
+    double Number;
+    const char* Text;
+  } cases[] = {{"1.797693134862316e+308", K::Text, 0, "1.797693134862316e+308"},
+               {"-1E999", K::Text, 0, "-1E999"},
+               {"1.7976931348623157e308", K::Number, 1.7976931348623157e308, ""},
+               {"1e-400", K::Number, 0, ""},
+               {"4e-320", K::Number, 4e-320, ""},
+               {"-2.5e-324", K::Number, -4.9406564584124654e-324, ""},
+               {"12abc", K::Error, 0, ""}};
+  std::string rows;
+  int row = 0;
+  for (const auto& c : cases) {
+    const std::string r = std::to_string(++row);
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + c.Written + "</v></c></row>";
+  }
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(rows);
+  const std::string path = Temp("range.xlsx");
+  fs::remove(path);
+  ASSERT_TRUE(WriteXlsx(path, parts));
+  TSheetValues values;
+  std::string error;
+  ASSERT_TRUE(ReadFirstSheet(path, values, error)) << error;
+  ASSERT_EQ(values.Cells.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Written);
+    EXPECT_EQ(values.Cells[i].Kind, cases[i].Kind);
+    if (cases[i].Kind != K::Error) {
+      EXPECT_EQ(values.Cells[i].Number, cases[i].Number);
+    }
+    EXPECT_EQ(values.Cells[i].Text, cases[i].Text);
+  }
+  fs::remove(path);
+}
+
 TEST(WorkbookReader, CellsAtTheLimitsAreReadAndBeyondThemRefused) {
   const struct {
     const char* Row;

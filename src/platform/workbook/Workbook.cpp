@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <pugixml.hpp>
@@ -32,8 +33,15 @@ std::string CellName(int row, int col) {
 }
 
 bool DaysToSerial(double days, bool date1904, double& serial) {
-  serial = date1904 ? days - 1462 : days;
-  return std::isfinite(days) && serial >= (date1904 ? 0 : 61);
+  if (date1904) {
+    serial = days - 1462;
+    return std::isfinite(days) && serial >= 0;
+  }
+  // Serials 0 to 59 (31 December 1899 to 28 February 1900) are a day
+  // behind the day count: serial 60 is the 29 February 1900 that the
+  // system counts and the calendar lacks.
+  serial = days < 61 ? days - 1 : days;
+  return std::isfinite(days) && serial >= 0;
 }
 
 namespace {
@@ -74,12 +82,29 @@ bool ParseIsoDateTime(const std::string& s, double& value) {
   return std::isfinite(value);
 }
 
-bool ParseDouble(std::string_view s, double& v) {
+// A number's text; false when it is none. One too small for a double is
+// its nearest double (0 or a subnormal); one too large (beyond about
+// 1.8E308) sets `tooLarge` when given, and is otherwise no number.
+bool ParseDouble(std::string_view s, double& v, bool* tooLarge = nullptr) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+  if (tooLarge) *tooLarge = false;
+  const char* const last = s.data() + s.size();
+  const auto [end, ec] = std::from_chars(s.data(), last, v);
+  if (ec == std::errc::result_out_of_range && end == last) {
+    // The wider type tells which way the range was left.
+    long double wide = 0;
+    if (const auto [wideEnd, wideEc] = std::from_chars(s.data(), last, wide); wideEc != std::errc() || wideEnd != last)
+      return false;
+    if (std::fabs(wide) <= std::numeric_limits<double>::max()) {
+      v = static_cast<double>(wide);
+      return true;
+    }
+    if (tooLarge) *tooLarge = true;
+    return false;
+  }
+  return ec == std::errc() && end == last && !s.empty();
 }
 
 bool IsCell(const char* ref, int& row, int& col) { return ParseCellRef(ref, row, col) == TCellRefKind::Cell; }
@@ -321,8 +346,11 @@ struct TSheetReader : TXmlHandler {
       v.Number = Value == "1" || Value == "true";
     } else if (Type == "d") {
       v.Kind = ParseIsoDateTime(Value, v.Number) ? TSheetValue::TKind::Date : TSheetValue::TKind::Error;
-    } else if (!ParseDouble(Value, v.Number) || !std::isfinite(v.Number)) {
-      v.Kind = TSheetValue::TKind::Error;
+    } else if (bool tooLarge = false; !ParseDouble(Value, v.Number, &tooLarge) || !std::isfinite(v.Number)) {
+      // A number too large for a double still holds something: its text
+      // shows, as read, rather than an empty cell.
+      v.Kind = tooLarge ? TSheetValue::TKind::Text : TSheetValue::TKind::Error;
+      if (tooLarge) v.Text = Value;
     } else if (Style >= 0 && static_cast<size_t>(Style) < DateStyles->size() && (*DateStyles)[Style]) {
       v.Kind = TSheetValue::TKind::Date;
       v.Number = SerialToDays(v.Number, Date1904);

@@ -21,7 +21,8 @@ std::string CellName(int row, int col);
 // Day serial of a workbook's date system (1904 or 1900) of a day count
 // (day 0 on 30 December 1899); false when the system has no serial for it.
 // The 1900 system counts a 29 February 1900, so its serials equal day
-// counts only from 1 March 1900 (serial 61) on.
+// counts only from 1 March 1900 (serial 61) on; before, a serial is the
+// day count less one, from serial 0 (31 December 1899).
 bool DaysToSerial(double days, bool date1904, double& serial);
 
 struct TSheetValue {
@@ -109,7 +110,7 @@ public:
   // General and a date gets the short date format (with the time when it
   // has one) unless its cell shows dates already. Dates are written as day
   // serials of the workbook's date system; one that the system cannot hold
-  // (before 1 March 1900, or before 1904 in the 1904 system) is written as
+  // (before 31 December 1899, or before 1904 in the 1904 system) is written as
   // its text. Formulas of written cells go. Every other part of the package
   // stays as it was. The caller writes the bytes over the file. Only .xlsx
   // packages can be written; false with Error set otherwise.
