@@ -13,4 +13,15 @@ TSetDecimalPlaces::TSetDecimalPlaces(QWidget* parent) : TDialogForm(parent) {
   DateGrp->hide();
 }
 
-void TSetDecimalPlaces::FormShow() { SpinEdit1->setValue(Decimals); }
+void TSetDecimalPlaces::FormShow() {
+  SpinEdit1->setValue(Decimals);
+  // Every opening starts with the keys on what it asks for: shown again, a
+  // dialog keeps them on the control that had them last, the button that
+  // closed it, so typed digits went nowhere.
+  if (DateGrp->isHidden()) {
+    SpinEdit1->setFocus();
+    SpinEdit1->selectAll();
+  } else {
+    (MonthFirstBtn->isChecked() ? MonthFirstBtn : DayFirstBtn)->setFocus();
+  }
+}

@@ -9,7 +9,8 @@ class TSetDecimalPlaces : public TDialogForm, public Ui::TSetDecimalPlaces {
 public:
   explicit TSetDecimalPlaces(QWidget* parent = nullptr);
   void BeforeShow() override { FormShow(); }
-  // SpinEdit1 := Decimals.
+  // SpinEdit1 := Decimals; the keys go to it, or to the date order while
+  // the date group is shown.
   void FormShow();
 };
 

@@ -34,6 +34,7 @@
 #include "DeroroLog.h"
 #include "FormRegistry.h"
 #include "NumEdits.h"
+#include "SetDecimalPlaces.h"
 #include "LADDlg.h"
 #include "MemorySettingsStore.h"
 #include "ModelList.h"
@@ -241,6 +242,25 @@ TEST_F(StartedProgram, EveryRegisteredFormBuildsWithoutConnectWarnings) {
        {"TMain", "TFindDlg", "TSelectColDlg", "TSplashscreen", "TProgress", "TSeasonDlg", "TLADDlg", "TLoessDlg"})
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(name))) << name;
   EXPECT_GE(names.size(), 21u);
+}
+
+// The preferences dialog opens with the keys on its number each time, as at
+// its first opening: shown again it kept them on the button that closed it,
+// so digits typed into it went nowhere.
+TEST_F(StartedProgram, PreferencesOpenWithTheKeysOnTheirNumber) {
+  TSetDecimalPlaces& dlg = *SetDecimalPlaces;
+  for (const bool dateFormat : {false, false, true}) {
+    SCOPED_TRACE(dateFormat ? "Date format" : "Set decimal digits");
+    dlg.DateGrp->setVisible(dateFormat);
+    dlg.BeforeShow();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QWidget* const expected = dateFormat ? static_cast<QWidget*>(dlg.DayFirstBtn) : dlg.SpinEdit1;
+    // The control the window gives the keys to whenever it is active.
+    EXPECT_EQ(dlg.focusWidget(), expected);
+    dlg.OKBtn->setFocus();  // the user tabbed to OK and pressed it
+    dlg.hide();
+  }
 }
 
 TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
