@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -668,6 +669,14 @@ int PutReportInLog(TRun& run, bool& replaced) {
   return log.ReportCount() - 1;
 }
 
+// Where the report is, for the line standard error gets when the program
+// ends before this handling does (a second fault, a stall).
+void NoteLoggedReport(const TRun& run, bool logged) {
+  std::error_code error;
+  const std::string file = logged ? std::filesystem::absolute(run.Log->SharedLogFileName, error).string() : std::string();
+  SetLoggedReportFile(error ? run.Log->SharedLogFileName.c_str() : file.c_str());
+}
+
 // The report goes into the log before the user is asked: a logout, a
 // second fault or a kill while the dialog is up ends the program with the
 // report on disk. The log step writes it again with what the dialog added
@@ -684,6 +693,7 @@ void LogBeforeDialog(TRun& run) {
     const int index = PutReportInLog(run, replaced);
     run.Log->SaveSharedLog(index, o.LogCapacity());
     run.LoggedEarly = run.Texts.BugReportText;
+    NoteLoggedReport(run, true);
   } catch (const std::exception&) {
     run.LoggedEarly.clear();  // the log step tries again and tells
   }
@@ -712,11 +722,13 @@ void SaveReportToLogStep(TRun& run) {
       if (execute && o.WriteLogFile()) {
         run.Log->SaveSharedLog(index, o.LogCapacity());
         run.LoggedEarly.clear();
+        NoteLoggedReport(run, index >= 0);
       } else if (replaced) {
         // Not to be kept: the copy written before the dialog goes again.
         log.DeleteReport(index);
         log.Save();
         run.LoggedEarly.clear();
+        NoteLoggedReport(run, false);
       }
       run.LogFailure.clear();
     } catch (const std::exception& e) {
@@ -902,6 +914,7 @@ void RunExceptionPipeline(TRun& run) {
   const THandleRequest& r = run.Request;
   // Step 1.
   SetStep(1);
+  SetLoggedReportFile(nullptr);
   run.Time = std::time(nullptr);
   run.Address = r.Address;
   if (r.AddressIsReturnAddress && run.Address) {
@@ -1247,6 +1260,7 @@ void PipelineProcedure(void* argument) {
   MessagePumping.store(false);
   PauseStallGuard(false);
   SetStep(0);
+  SetLoggedReportFile(nullptr);  // a later failure is not this report's
 }
 
 // While the handler thread works, the GUI thread pumps its messages when a

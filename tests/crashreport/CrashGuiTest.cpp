@@ -390,20 +390,31 @@ struct TTestFolder {
 
 constexpr char ReportMark[] = "Access violation at address";
 
+// The screenshot folders left in a temporary folder, by name.
+std::string ScreenshotFolders(const std::filesystem::path& temporary) {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary))
+    if (entry.path().filename().string().rfind("DeroroShot", 0) == 0) names += entry.path().filename().string() + " ";
+  return names;
+}
+
 }  // namespace
 
 // A logout (SIGTERM, SIGHUP), Ctrl+C, a second fault or a kill while the
 // crash dialog waits for its answer: the report made before the dialog is
-// in the log all the same.
+// in the log all the same, standard error says where (not that the report
+// could not be completed), and no screenshot folder is left behind.
 TEST(CrashDialogsEnd, TheReportIsOnDiskWhateverEndsTheProgramAtItsDialog) {
   const TTestFolder folder("crashended");
   for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
-    const std::filesystem::path log = folder.Path / "log.dlf", record = folder.Path / "record";
+    const std::filesystem::path log = folder.Path / "log.dlf", record = folder.Path / "record",
+                                errors = folder.Path / "stderr";
     std::filesystem::remove(log);
     std::filesystem::remove(record);
     // A script without a closing step: the dialog waits for a user.
-    const pid_t fixture = Start({QUILL_GUI_FIXTURE, log.string(), "1"},
+    const pid_t fixture = Start({"sh", "-c", "exec \"$0\" \"$@\" 2>\"" + errors.string() + "\"", QUILL_GUI_FIXTURE,
+                                 log.string(), "1"},
                                 {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + folder.Path.string(),
                                  "TMPDIR=" + folder.Path.string(), "DEROROLOG_DIALOG_SCRIPT=steps=waiting",
                                  "DEROROLOG_DIALOG_RECORD=" + record.string()});
@@ -417,6 +428,15 @@ TEST(CrashDialogsEnd, TheReportIsOnDiskWhateverEndsTheProgramAtItsDialog) {
     RemovePublishedBlocks(fixture);
     const std::string report = ReadFile(log);
     EXPECT_NE(report.find(ReportMark), std::string::npos) << "no report in the log";
+    EXPECT_EQ(ScreenshotFolders(folder.Path), "");
+    const std::string said = ReadFile(errors);
+    EXPECT_EQ(said.find("could not be completed"), std::string::npos) << said;
+    if (signal == SIGSEGV) {
+      EXPECT_NE(said.find("DeroroLog: the crash report is in the log " + log.string() +
+                          "; the program ended before the report was dealt with. Signal 11 at address $"),
+                std::string::npos)
+          << said;
+    }
   }
 }
 
@@ -478,6 +498,7 @@ TEST(CrashDialogsEnd, ADialogThatEndsWithoutAnAnswerSendsNothing) {
     }
     EXPECT_EQ(heard.load(), 0) << "the report was sent without an answer";
     EXPECT_NE(ReadFile(log).find(ReportMark), std::string::npos) << "no report in the log";
+    EXPECT_EQ(ScreenshotFolders(folder.Path), "");
   }
 }
 
@@ -532,6 +553,34 @@ TEST(CrashDialogsEnd, AReportTheLogCannotTakeIsKeptElsewhereAndTold) {
       EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
     }
   }
+}
+
+// A report that no folder would take (the program's read-only, the disk of
+// the state folder full, the temporary folder read-only) is in no log: a
+// second fault at its dialog still says that the report could not be
+// completed.
+TEST(CrashDialogsEnd, ASecondFaultAtTheDialogOfAReportInNoLogSaysItWasNotCompleted) {
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
+  const TTestFolder folder("crashnolog");
+  const std::filesystem::path work = folder.Path;
+  std::filesystem::create_directories(work / "program");
+  const std::string script =
+      "cd '" + work.string() + "' && mkdir -p state && mount -t tmpfs -o size=256k quill state && "
+      "(dd if=/dev/zero of=state/fill bs=4k 2>/dev/null; true) && "
+      "mount --bind program program && mount -o remount,bind,ro program && "
+      "{ env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + work.string() + "' XDG_STATE_HOME='" +
+      (work / "state").string() + "' TMPDIR='" + (work / "program").string() +
+      "' DEROROLOG_DIALOG_SCRIPT=steps=waiting DEROROLOG_DIALOG_RECORD='" + (work / "record").string() + "' '" +
+      QUILL_GUI_FIXTURE + "' '" + (work / "program" / "log.dlf").string() + "' 1 > /dev/null 2> stderr & } && "
+      "for i in \\$(seq 600); do grep -q 'DIALOG ShortDialog' record 2>/dev/null && break; sleep 0.1; done; "
+      "kill -SEGV \\$!; wait \\$!; true";
+  const int status = std::system(("unshare -rm sh -c \"" + script + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NE(RecordLine(work / "record", "DIALOG ShortDialog"), "") << "the dialog never came up";
+  const std::string said = ReadFile(work / "stderr");
+  EXPECT_NE(said.find("DeroroLog: the crash report could not be completed. Signal 11 at address $"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("is in the log"), std::string::npos) << said;
 }
 
 // A restart asked for in the dialog whose program file can no longer be

@@ -45,6 +45,11 @@ std::atomic<int> HandlerTid{0};
 std::atomic<int> Step{0};
 std::atomic<bool> Paused{false};
 char MinimalText[201] = "DeroroLog: the crash report could not be completed.";
+// The log that holds the report being handled, once it is written: a
+// handling ended early then says where the report is. Logged is false
+// while the name changes.
+char LoggedFile[4096] = "";
+std::atomic<bool> Logged{false};
 
 __attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* Guard = nullptr;
 
@@ -315,9 +320,24 @@ void SetMinimalReportText(const char* text) {
   MinimalText[n] = 0;
 }
 
+void SetLoggedReportFile(const char* file) {
+  Logged.store(false);
+  if (!file || !*file) return;
+  size_t n = 0;
+  for (; file[n] && n + 1 < sizeof LoggedFile; ++n) LoggedFile[n] = file[n];
+  LoggedFile[n] = 0;
+  Logged.store(true);
+}
+
 void WriteMinimalReport(const TSignalCrash* crash) {
-  char line[400] = "";
-  AppendText(line, sizeof line, MinimalText);
+  char line[sizeof LoggedFile + 400] = "";
+  if (Logged.load()) {
+    AppendText(line, sizeof line, "DeroroLog: the crash report is in the log ");
+    AppendText(line, sizeof line, LoggedFile);
+    AppendText(line, sizeof line, "; the program ended before the report was dealt with.");
+  } else {
+    AppendText(line, sizeof line, MinimalText);
+  }
   if (crash && crash->Signal) {
     AppendText(line, sizeof line, " Signal ");
     AppendNumber(line, sizeof line, unsigned(crash->Signal), 10);

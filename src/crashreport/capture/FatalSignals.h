@@ -85,6 +85,10 @@ void PauseStallGuard(bool paused);
 // The text written (with the signal's details for a signal) by the stall
 // guard and by a fault that cannot be reported. Copied, at most 200 bytes.
 void SetMinimalReportText(const char* text);
+// The log file the report being handled was written to (null or "" while
+// it is in none): the minimal report then says where the report is
+// rather than that it could not be completed. Copied, at most 4095 bytes.
+void SetLoggedReportFile(const char* file);
 // Writes the minimal report to standard error (async-signal-safe).
 void WriteMinimalReport(const TSignalCrash* crash);
 

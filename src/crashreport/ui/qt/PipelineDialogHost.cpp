@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "report/ReporterUtils.h"
 #include "snapshot/CallStack.h"
@@ -115,26 +117,35 @@ void TPipelineDialogHost::ShowReproduceRequest(TPipelineContext& context) { (voi
 void TPipelineDialogHost::TakeScreenshot(TPipelineContext& c) {
   ReleaseScreenshot();
   // The helper writes the picture by name: in a folder of our own no other
-  // program can put anything in its place.
-  ShotFolder = MakePrivateFolder("DeroroShot");
-  if (ShotFolder.empty()) return;
-  ShotFile = ShotFolder + "Screenshot.png";
+  // program can put anything in its place. The picture is kept in memory
+  // and the folder goes at once: a program ended at its dialog (killed,
+  // its X server gone) would leave it behind.
+  const std::string folder = MakePrivateFolder("DeroroShot");
+  if (folder.empty()) return;
+  const std::string file = folder + "Screenshot.png";
   const bool foregroundOnly = c.Options && (c.Options->SendFlags() & 0x20);
-  if (!CaptureScreenshotInHelper(Program, ::getpid(), foregroundOnly, ShotFile)) ReleaseScreenshot();
+  if (CaptureScreenshotInHelper(Program, ::getpid(), foregroundOnly, file)) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.good() || in.eof()) Shot = bytes.str();
+  }
+  RemovePrivateFolder(folder);
 }
 
 void TPipelineDialogHost::SaveScreenshot(TPipelineContext& c, const std::string& fileName) {
   (void)c;
-  if (fileName.empty() || ShotFile.empty()) return;
+  if (fileName.empty() || Shot.empty()) return;
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out.write(Shot.data(), static_cast<std::streamsize>(Shot.size()));
+  out.close();
   std::error_code error;
-  std::filesystem::copy_file(ShotFile, fileName, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) std::filesystem::remove(fileName, error);  // a failing save leaves no file
+  if (!out) std::filesystem::remove(fileName, error);  // a failing save leaves no file
 }
 
 void TPipelineDialogHost::ReleaseScreenshot() {
-  RemovePrivateFolder(ShotFolder);
-  ShotFolder.clear();
-  ShotFile.clear();
+  Shot.clear();
+  Shot.shrink_to_fit();
 }
 
 TPipelineDeliveryDisplay::TPipelineDeliveryDisplay(std::string program) : Program(std::move(program)) {}

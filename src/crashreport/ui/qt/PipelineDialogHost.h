@@ -33,8 +33,7 @@ public:
 
 private:
   std::string Program;
-  std::string ShotFolder;  // a private folder of this handling's picture
-  std::string ShotFile;
+  std::string Shot;  // this handling's picture, PNG bytes ("" when none)
 };
 
 // What delivery shows, from helper processes as the dialogs: the send
