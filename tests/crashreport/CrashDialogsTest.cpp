@@ -34,6 +34,7 @@
 #include <random>
 #include <thread>
 
+#include "HttpStub.h"
 #include "MailSink.h"
 #include "ScrollingMessageBox.h"
 #include "TestModalUI.h"
@@ -992,6 +993,25 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
   return lines;
 }
 
+// Delivers as options say through the installed display, and gives back
+// what the helpers recorded.
+std::vector<std::string> DeliverAndRecord(TDeroroModuleOptions& options, TDialogState& state,
+                                          const std::filesystem::path& record, bool sent) {
+  TPipelineContext context;
+  context.Options = &options;
+  context.Dialog = &state;
+  TReportDelivery delivery;
+  EXPECT_EQ(delivery.Deliver(context), sent);
+  return ReadLines(record);
+}
+
+// The final box's record line: the failure has the error caption beside
+// its error icon, and says why.
+std::string FinalBox(const TDeroroModuleOptions& options, bool sent, const std::string& reason) {
+  return std::string("MESSAGE ") + (sent ? "information Information." : "error Error.") + " | " +
+         options.GetText(sent ? 144 : 145) + (sent ? "" : "\\n\\n" + reason);
+}
+
 }  // namespace
 
 // Delivery through the display the program installs: the send window and
@@ -1028,19 +1048,11 @@ TEST_F(CrashDialogs, DeliveryShowsProgressAndResultThroughTheHelper) {
     options.SetSendFlags(0x01 | 0x02);
     TDialogState state;
     state.DialogFailed = c.DialogFailed;
-    TPipelineContext context;
-    context.Options = &options;
-    context.Dialog = &state;
-    TReportDelivery delivery;
-    EXPECT_EQ(delivery.Deliver(context), c.Sent);
-    const std::vector<std::string> lines = ReadLines(record);
+    const std::vector<std::string> lines = DeliverAndRecord(options, state, record, c.Sent);
     ASSERT_FALSE(lines.empty());
-    // The failure has the error caption beside its error icon, and says why.
-    const std::string message = std::string("MESSAGE ") + (c.Sent ? "information Information." : "error Error.") +
-                                " | " + options.GetText(c.Sent ? 144 : 145) +
-                                (c.Sent ? "" : "\\n\\nSMTP: support@example.org: 127.0.0.1:" + std::to_string(port) +
-                                                   ": Connection error: \"Connection refused\"");
-    EXPECT_EQ(lines.back(), message);
+    EXPECT_EQ(lines.back(), FinalBox(options, c.Sent,
+                                     "SMTP: support@example.org: 127.0.0.1:" + std::to_string(port) +
+                                         ": Connection error: \"Connection refused\""));
     if (!c.Window) {
       EXPECT_EQ(lines.size(), 1u);
       EXPECT_TRUE(state.DialogShown);  // no window: the dialogs' fallback is not taken
@@ -1060,6 +1072,53 @@ TEST_F(CrashDialogs, DeliveryShowsProgressAndResultThroughTheHelper) {
     if (c.Sent) {
       EXPECT_EQ(last, 100);
     }
+  }
+  SetDeliveryDisplay(nullptr);
+  ::unsetenv("DEROROLOG_DIALOG_SCRIPT");
+  ::unsetenv("DEROROLOG_DIALOG_RECORD");
+}
+
+// An upload through the helpers: the send window is gone before the final
+// box, whatever the web server answered (201 Created is a success), and a
+// connection failure names its code once.
+TEST_F(CrashDialogs, UploadClosesTheSendWindowBeforeTheFinalBox) {
+  const std::filesystem::path record = Folder / "record.txt";
+  ::setenv("DEROROLOG_DIALOG_RECORD", record.c_str(), 1);
+  ::setenv("DEROROLOG_DIALOG_SCRIPT", "", 1);
+  TPipelineDeliveryDisplay display(QUILL_PROGRAM);
+  SetDeliveryDisplay(&display);
+  struct TCase {
+    int Status;  // 0: nothing listens
+    bool Sent;
+    const char* Reason;
+  };
+  for (const TCase& c : {TCase{201, true, ""}, TCase{200, true, ""},
+                         TCase{500, false, "HTTP error code: 500 (Internal Server Error)"},
+                         TCase{0, false, "HTTP error code: 12029 (The attempt to connect to the server failed.)"}}) {
+    SCOPED_TRACE(c.Status);
+    std::filesystem::remove(record);
+    std::unique_ptr<THttpStub> web;
+    uint16_t port;
+    if (c.Status) {
+      const std::string text = c.Status == 500 ? "Internal Server Error" : c.Status == 201 ? "Created" : "OK";
+      web = std::make_unique<THttpStub>([&c, text](const THttpRequest&) { return Answer(c.Status, text, ""); }, 1);
+      port = web->Server.Port;
+    } else {
+      deliverytest::TLoopbackServer closed([](deliverytest::TConnection&) {}, 0);
+      port = closed.Port;
+    }
+    TDeroroModuleOptions options("");
+    options.SetMailMode(0);
+    options.SetWebMode(1);
+    options.SetUploadAddress("http://127.0.0.1/upload.php");
+    options.SetUploadPort(port);
+    options.SetSendFlags(0x01 | 0x02);
+    TDialogState state;
+    const std::vector<std::string> lines = DeliverAndRecord(options, state, record, c.Sent);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "PROGRESS SHOWN modal");
+    EXPECT_EQ(lines[lines.size() - 2], "PROGRESS CLOSED");
+    EXPECT_EQ(lines.back(), FinalBox(options, c.Sent, c.Reason));
   }
   SetDeliveryDisplay(nullptr);
   ::unsetenv("DEROROLOG_DIALOG_SCRIPT");

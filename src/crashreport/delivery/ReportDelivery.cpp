@@ -508,8 +508,14 @@ void TReportDelivery::UploadResult(const std::string& protocol, int errorCode, i
     return;
   }
   std::string suffix;
-  if (result == -1) suffix = " - Cannot find the \"libcurl\" library.";
-  else if (!errorText.empty()) suffix = " (" + errorText + ")";
+  if (result == -1) {
+    suffix = " - Cannot find the \"libcurl\" library.";
+  } else if (!errorText.empty()) {
+    // A connection error's text begins with its code, which this line
+    // names already.
+    const std::string code = std::to_string(result) + " ";
+    suffix = " (" + (errorText.starts_with(code) ? errorText.substr(code.size()) : errorText) + ")";
+  }
   WebFailure = protocol + " error code: " + std::to_string(result) + suffix;
   ReportWarning(static_cast<TDeroroLogErrorCode>(errorCode), WebFailure);
 }
