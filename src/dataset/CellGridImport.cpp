@@ -556,19 +556,48 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
 
 std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const {
   rect = NormaliseExportRect(rect, FColCount, FRowCount);
+  auto cellText = [this](int c, int r) {
+    std::string_view text = Text.Get(c, r);
+    if (!FUndecodedTexts.empty() && !IsAscii(text))
+      if (const auto at = FUndecodedTexts.find(std::string(text)); at != FUndecodedTexts.end()) text = at->second;
+    return text;
+  };
+  // A line of one field holds no delimiter, so the file is read
+  // blank-separated, where no quote is read as one: its cells are written
+  // as they are when each reads back so, otherwise every line ends with an
+  // empty field, whose delimiter in the header has the file read by it.
+  int trailing = FFileTrailingFields;
+  bool bare = false;
+  if (rect.Left == rect.Right && trailing == 0) {
+    // A comma in the header would have the file read comma-separated.
+    bare = rect.Top > rect.Bottom || cellText(rect.Left, rect.Top).find(',') == std::string_view::npos;
+    for (int r = rect.Top; r <= rect.Bottom && bare; ++r) bare = IsBareField(cellText(rect.Left, r));
+    if (!bare) trailing = 1;
+  }
   std::string out;
-  for (int r = rect.Top; r <= rect.Bottom; ++r) {
+  auto appendRow = [&](int r, bool quoteFirst) {
     for (int c = rect.Left; c <= rect.Right; ++c) {
       if (c > rect.Left) out += delimiter;
-      std::string_view text = Text.Get(c, r);
-      if (!FUndecodedTexts.empty() && !IsAscii(text))
-        if (const auto at = FUndecodedTexts.find(std::string(text)); at != FUndecodedTexts.end()) text = at->second;
-      if (delimiter == ',')
+      const std::string_view text = cellText(c, r);
+      if (bare)
+        out += text;
+      else if (delimiter == ',')
         AppendCommaField(out, text);
       else
-        AppendTabField(out, text);
+        AppendTabField(out, text, quoteFirst && c == rect.Left);
     }
-    out.append(static_cast<size_t>(FFileTrailingFields), delimiter);
+    out.append(static_cast<size_t>(trailing), delimiter);
+  };
+  for (int r = rect.Top; r <= rect.Bottom; ++r) {
+    const size_t start = out.size();
+    appendRow(r, false);
+    // A TAB-separated line without a printable character (empty or
+    // non-ASCII cells) would be skipped as blank, and every row below it
+    // would move up: its first field is quoted.
+    if (delimiter == '\t' && !bare && !HasPrintable(std::string_view(out).substr(start))) {
+      out.resize(start);
+      appendRow(r, true);
+    }
     out += "\r\n";
   }
   return out;

@@ -404,9 +404,25 @@ TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch) 
   return field;
 }
 
+namespace {
+// Whether a text starts or ends with a code that reading trims (TrimText).
+bool HasEdgeBlank(std::string_view text) {
+  return !text.empty() &&
+         (static_cast<unsigned char>(text.front()) <= 32 || static_cast<unsigned char>(text.back()) <= 32);
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+}  // namespace
+
 void AppendCommaField(std::string& out, std::string_view text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos || HasEdgeBlank(text);
   if (!quote) {
     out += text;
     return;
@@ -424,20 +440,26 @@ void AppendClipboardField(std::string& out, std::string_view text) {
     out += text;
     return;
   }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendQuoted(out, text);
 }
 
-void AppendTabField(std::string& out, std::string_view text) {
-  if (text.find_first_of("\t\r\n") == std::string_view::npos) {
-    AppendClipboardField(out, text);
-    return;
+void AppendTabField(std::string& out, std::string_view text, bool quote) {
+  std::string cleaned;
+  if (text.find_first_of("\t\r\n") != std::string_view::npos) {
+    cleaned = WithoutFieldBreaks(std::string(text));
+    text = cleaned;
   }
-  AppendClipboardField(out, WithoutFieldBreaks(std::string(text)));
+  // An unquoted field is read trimmed.
+  if (quote || QuoteStart(text, 0) != std::string_view::npos || HasEdgeBlank(text))
+    AppendQuoted(out, text);
+  else
+    out += text;
+}
+
+bool IsBareField(std::string_view text) {
+  for (const unsigned char c : text)
+    if (c <= 32) return false;
+  return HasPrintable(text);
 }
 
 TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {

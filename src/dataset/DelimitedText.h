@@ -120,15 +120,24 @@ TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scrat
 TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch);
 // A cell as a comma-separated field: in double quotes, with its quotes
 // doubled, when it holds a comma, a quote or a line end, or starts or ends
-// with a blank (which reading would trim); otherwise as it is.
+// with a blank or other code up to 32 (which reading would trim);
+// otherwise as it is.
 void AppendCommaField(std::string& out, std::string_view text);
 // A cell as a field of the clipboard's TAB-separated text: in double
 // quotes, with its quotes doubled, when it starts with a quote (after
 // blanks), which a paste reads as a quoted field; otherwise as it is.
 void AppendClipboardField(std::string& out, std::string_view text);
-// A cell as a field of a TAB-separated file: its TABs and line ends made
-// blanks, then as AppendClipboardField, so that it reads back as itself.
-void AppendTabField(std::string& out, std::string_view text);
+// A cell as a field of a TAB-separated file that reads back as itself:
+// its TABs and line ends made blanks, in double quotes (its quotes
+// doubled) when it starts with a quote after blanks, or starts or ends
+// with a blank (which reading would trim), or when quote is set (a line
+// without a printable character, which reading skips, gets one so).
+void AppendTabField(std::string& out, std::string_view text, bool quote = false);
+// Whether a text is a field that a blank-separated line reads as itself:
+// no blank nor other code up to 32 in it, and a printable character (a
+// line without one is skipped). A file of one column holds no delimiter,
+// so it is read blank-separated, and quotes stay in its cells.
+bool IsBareField(std::string_view text);
 
 // Calls record(k, text) for each record that starts in lines first ..
 // last - 1, in order, k being its first line, until record returns false.

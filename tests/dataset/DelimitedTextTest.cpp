@@ -536,6 +536,80 @@ TEST(GridFile, CsvShapesAreReadAndSavedByTheirFields) {
             "Site|name,Value\nLake|A,1,\nLake|B,2,\n");
 }
 
+namespace {
+// The cells of a loaded grid up to its last column with text, as the data
+// set keeps them (it drops the columns of empty fields at the ends of rows).
+std::string KeptCells(const TTestGrid& g, int& cols) {
+  cols = g.ColCount() - 1;
+  auto empty = [&](int c) {
+    for (int r = 0; r < g.RowCount(); ++r)
+      if (!g.Cells(c, r).empty()) return false;
+    return true;
+  };
+  while (cols > 1 && empty(cols)) --cols;
+  return Dump(g, 1, 0, cols, g.RowCount() - 1);
+}
+
+// A save of the loaded grid as the program writes it: a .csv stays
+// comma-separated unless it was read TAB-separated, other files are
+// TAB-separated.
+std::string SavedAs(const TTestGrid& g, const std::string& name, int cols) {
+  const char delimiter = name.ends_with(".csv") && g.FileDelimiter() != '\t' ? ',' : '\t';
+  return g.ExportDataFile(delimiter, TGridRect{1, 0, cols, g.RowCount() - 1});
+}
+}  // namespace
+
+// A file saved and opened again gives the cells it was saved with, and a
+// second save writes the same bytes, whatever the separator the file is
+// read with. A .csv of one column read blank-separated was saved with CSV
+// quotes around a cell holding a comma, which nothing unquotes in such a
+// file: the quotes stayed in the cell and it grew at every save.
+TEST(GridFile, SavedFilesReadBackAsTheSameCells) {
+  struct Case {
+    const char* name;
+    std::string file, text;
+    int col = 0, row = 0;  // a typed cell (col 0: none)
+    std::string typed;
+    std::string saved;  // the first save's bytes, where they matter
+  } cases[] = {
+      {"semicolons, one column", "semi.csv", "Site;Value;Date\nA;1,5;01/02/2020\nB;2,25;02/02/2020\n", 0, 0, "",
+       "Site;Value;Date\r\nA;1,5;01/02/2020\r\nB;2,25;02/02/2020\r\n"},
+      {"one column, a value with blanks and quotes typed", "semi.csv", "Site;Value\nA;1,5\nB;2,25\n", 1, 2,
+       "\"Lake\" B, 2", "Site;Value,\r\n\"A;1,5\",\r\n\"\"\"Lake\"\" B, 2\",\r\n"},
+      {"one column, a leading quote typed", "one.csv", "Value\n1,5\n2\n", 1, 1, "\"x", ""},
+      {"one column, a leading blank typed", "one.csv", "Value\n1,5\n2\n", 1, 2, " 2", ""},
+      {"one column, a comma in its name", "one.csv", "Value\n1\n2\n", 1, 0, "Value,mg", ""},
+      {"one column of a .txt, a value emptied", "one.txt", "Value\n1\n2\n3\n", 1, 2, "", ""},
+      {"one column of a .txt, a comma in its name", "one.txt", "Value\n1,5\n2,5\n", 1, 0, "a,b", ""},
+      {"one column, a non-ASCII value", "one.txt", "Site\nA\nB\n", 1, 1, "\xC3\xA9", ""},
+      {"commas, RFC 4180", "c.csv", "Site,Note\n\"Lake, A\",\"say \"\"hi\"\"\"\nB;1, x \n", 2, 2, " ;\"q\" ",
+       "Site,Note\r\n\"Lake, A\",\"say \"\"hi\"\"\"\r\nB;1,\" ;\"\"q\"\" \"\r\n"},
+      {"blanks in a .csv", "b.csv", "Site Value\nA 1,5\nB 2,25\n", 0, 0, "", "Site,Value\r\nA,\"1,5\"\r\nB,\"2,25\"\r\n"},
+      {"TABs, leading quote and blanks", "t.txt", "Site\tNote\nA\tx\nB\ty\n", 2, 1, " \"q\" ", ""},
+      {"TABs, a blank at an end", "t.txt", "Site\tNote\nA\tx\nB\ty\n", 1, 2, "B ", ""},
+      {"TABs, a row emptied", "t.txt", "Site\tNote\nA\t\nB\ty\n", 1, 1, "", "Site\tNote\r\n\"\"\t\r\nB\ty\r\n"},
+      {"TABs, a row of non-ASCII", "t.txt", "Site\tNote\nA\t\xC3\xBC\nB\ty\n", 1, 1, "\xC3\xA9", ""},
+      {"a .csv read by its TABs", "t.csv", "Site\tNote\nA\tx, y\n", 2, 1, "\"a\", b", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestGrid g;
+    LoadAs(g, c.file, c.text);
+    if (c.col > 0) g.SetCells(c.col, c.row, c.typed);
+    int cols = 0;
+    const std::string cells = KeptCells(g, cols);
+    const std::string saved = SavedAs(g, c.file, cols);
+    if (!c.saved.empty()) {
+      EXPECT_EQ(saved, c.saved);
+    }
+    TTestGrid back;
+    LoadAs(back, c.file, saved);
+    int backCols = 0;
+    EXPECT_EQ(KeptCells(back, backCols), cells);
+    EXPECT_EQ(SavedAs(back, c.file, backCols), saved);
+  }
+}
+
 // R's write.table(sep = "\t") writes a header one field short (the row
 // names have none) and quotes its texts: it was read blank-separated with
 // the quotes in the cells, and saved with blanks for TABs.
