@@ -1633,7 +1633,9 @@ TEST_F(GridTyping, TheFirstKeyOnASelectedCellIsKept) {
   Compose("shui", QString::fromUtf8("水"));
   Type("K");
   Click(value, 10);
-  const std::vector<std::string> expected = {".5", "<0.5", "<0.5", "-2", " 7", "éJ", "ü1", "(1)", "水K", "10"};
+  // A blank at a value's start is kept in quotes, which reading would
+  // otherwise trim.
+  const std::vector<std::string> expected = {".5", "<0.5", "<0.5", "-2", "\" 7\"", "éJ", "ü1", "(1)", "水K", "10"};
   EXPECT_EQ(SavedValues(), expected);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
 #include "Exceptions.h"
 #include "ParallelWork.h"
@@ -538,12 +539,13 @@ TEST(GridFile, CsvShapesAreReadAndSavedByTheirFields) {
 
 namespace {
 // The cells of a loaded grid up to its last column with text, as the data
-// set keeps them (it drops the columns of empty fields at the ends of rows).
+// set keeps them (it drops the columns of empty or blank fields at the
+// ends of rows).
 std::string KeptCells(const TTestGrid& g, int& cols) {
   cols = g.ColCount() - 1;
   auto empty = [&](int c) {
     for (int r = 0; r < g.RowCount(); ++r)
-      if (!g.Cells(c, r).empty()) return false;
+      if (!TrimText(g.Cells(c, r)).empty()) return false;
     return true;
   };
   while (cols > 1 && empty(cols)) --cols;
@@ -556,6 +558,16 @@ std::string KeptCells(const TTestGrid& g, int& cols) {
 std::string SavedAs(const TTestGrid& g, const std::string& name, int cols) {
   const char delimiter = name.ends_with(".csv") && g.FileDelimiter() != '\t' ? ',' : '\t';
   return g.ExportDataFile(delimiter, TGridRect{1, 0, cols, g.RowCount() - 1});
+}
+
+// A saved text opened again gives the cells it was saved from, and a save
+// of those writes the same bytes.
+void ExpectReadsBack(const std::string& name, const std::string& saved, const std::string& cells) {
+  TTestGrid back;
+  LoadAs(back, name, saved);
+  int cols = 0;
+  EXPECT_EQ(KeptCells(back, cols), cells) << saved;
+  EXPECT_EQ(SavedAs(back, name, cols), saved);
 }
 }  // namespace
 
@@ -602,11 +614,39 @@ TEST(GridFile, SavedFilesReadBackAsTheSameCells) {
     if (!c.saved.empty()) {
       EXPECT_EQ(saved, c.saved);
     }
-    TTestGrid back;
-    LoadAs(back, c.file, saved);
-    int backCols = 0;
-    EXPECT_EQ(KeptCells(back, backCols), cells);
-    EXPECT_EQ(SavedAs(back, c.file, backCols), saved);
+    ExpectReadsBack(c.file, saved, cells);
+  }
+}
+
+// Grids of one to three columns whose cells are made of the awkward
+// pieces (blanks, commas, quotes, semicolons, non-ASCII), saved
+// comma-separated and TAB-separated: each reads back as it was saved. A
+// column of blanks alone is no data (a load drops it), so grids without
+// other text are left out.
+TEST(GridFile, SavedGridsOfAwkwardCellsReadBackAsTheyWere) {
+  const char* const pieces[] = {"a", " ", ",", "\"", ";", "\xC3\xA9", "b"};
+  std::mt19937 random(20261214);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int grid = 0; grid < 300; ++grid) {
+    const int cols = 1 + below(3), rows = 2 + below(3);
+    TTestGrid g;
+    g.SetColCount(cols + 1);
+    g.SetRowCount(rows);
+    bool text = false;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 1; c <= cols; ++c) {
+        std::string cell;
+        for (int k = below(4); k > 0; --k) cell += pieces[below(7)];
+        text = text || !TrimText(cell).empty();
+        g.SetCells(c, r, cell);
+      }
+    if (!text) continue;
+    for (const std::string_view name : {"grid.csv", "grid.txt"}) {
+      int kept = 0;
+      const std::string cells = KeptCells(g, kept);
+      const std::string saved = g.ExportDataFile(name == "grid.csv" ? ',' : '\t', TGridRect{1, 0, kept, rows - 1});
+      ExpectReadsBack(std::string(name), saved, cells);
+    }
   }
 }
 
