@@ -19,23 +19,6 @@ const char* const kComparisons[] = {" =", " >", " <", " >=", " <=", " <>"};
 std::string Text(const QComboBox* box) { return box->currentText().toStdString(); }
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-// The short date format in the date picker's terms ("d/mm/yy" -> "d/MM/yy"),
-// with the whole year for a date whose two digits would read back as
-// another century's.
-QString PickerFormat(const QDate& date) {
-  QString f = QString::fromStdString(ShortDateFormat);
-  f.replace('m', 'M');
-  f.replace('D', 'd');
-  f.replace('Y', 'y');
-  if (date.isValid() && !TwoDigitsReadBack(date.year()) && !f.contains("yyy")) f.replace("yy", "yyyy");
-  return f;
-}
-
-void FollowYear(QDateEdit* picker) {
-  const QString format = PickerFormat(picker->date());
-  if (picker->displayFormat() != format) picker->setDisplayFormat(format);
-}
-
 double PickerDate(const QDateEdit* picker) {
   const QDate d = picker->date();
   TDateTime date = 0;
@@ -52,8 +35,6 @@ TFilterDlg::TFilterDlg(QWidget* parent) : TDialogForm(parent) {
   setObjectName("FilterDlg");
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   Condition2->setCurrentIndex(-1);
-  for (QDateEdit* picker : {Date1, Date2})
-    connect(picker, &QDateEdit::dateChanged, this, [picker] { FollowYear(picker); });
 }
 
 int TFilterDlg::ItemColumn(const QComboBox* list) {
@@ -103,8 +84,8 @@ void TFilterDlg::FormShow() {
   REtainPreviousFilter->setChecked(false);
   Cancelled = false;
   EnableFirstCondition(true);
-  FollowYear(Date1);
-  FollowYear(Date2);
+  Date1->FollowYear();
+  Date2->FollowYear();
 }
 
 void TFilterDlg::EnableFirstCondition(bool enabled) {
@@ -173,7 +154,9 @@ void TFilterDlg::REtainPreviousFilterClick() {
 void TFilterDlg::CancelBtnClick() { CancelClick(); }
 
 void TFilterDlg::OKBtnClick() {
-  // The date without its time of day, written as the date format shows it.
+  // The date without its time of day, written as the date format shows it;
+  // a year still being typed counts as typed.
+  for (TFilterDatePicker* picker : {Date1, Date2}) picker->TakeTypedDate();
   if (Date1->isVisibleTo(this)) Text1->setText(QString::fromStdString(DateToStr(PickerDate(Date1))));
   if (Date2->isVisibleTo(this)) Text2->setText(QString::fromStdString(DateToStr(PickerDate(Date2))));
 }

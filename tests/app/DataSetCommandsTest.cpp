@@ -36,6 +36,7 @@
 #include "QtModalUI.h"
 #include "DataChanged.h"
 #include "DetectDlg.h"
+#include "FilterDatePicker.h"
 #include "FilterDlg.h"
 #include "MemorySettingsStore.h"
 #include "QuilloraneMain.h"
@@ -2250,4 +2251,79 @@ TEST_F(GridTyping, TheFilterOutlivesTheEditsAndTheReportShowsIt) {
                                                           "The data filter was removed\rOzone ppb is no longer a column of numbers"}));
   EXPECT_FALSE(Main->FilterActive);
   EXPECT_EQ(statistics(), std::vector<std::string>{"Sample size~15"});
+}
+
+// A two-digit year typed into the filter's date boxes took the century of
+// the date the box held: "1/07/73" typed over "1/01/00" became 2073 and
+// every row passed "Date < 1/07/73". It is read as a cell's "73" is, in
+// either box and whatever the box showed. The counts are R's
+// (tests/reference/dataset/airquality_dates.R).
+TEST_F(GridTyping, ATwoDigitYearTypedIntoAFilterDateIsTheCellsYear) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  // Tabbed into, the box has its first part selected; each "/" moves on
+  // to the next part.
+  const auto typeInto = [](TFilterDatePicker* box, const std::string& text) {
+    box->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    Type(text);
+  };
+  const struct {
+    const char* Name;
+    QDate Shown;  // what the box held before the typing
+    const char* Before;
+    const char* After;  // in the second box, joined by " or"; none when null
+    std::string Shows;
+    int Rows;
+  } cases[] = {
+      {"over 1/01/00", QDate(2000, 1, 1), "1/07/73", nullptr, "1/07/73", 61},
+      {"over a four-digit year", QDate(2073, 7, 1), "1/07/73", nullptr, "1/07/73", 61},
+      {"the whole year", QDate(2000, 1, 1), "1/07/1973", nullptr, "1/07/73", 61},
+      {"both boxes", QDate(1875, 1, 1), "1/07/73", "1/08/73", "1/07/73", 121},
+  };
+  // The dialog stays on the screen, as the scripted answers stand in for
+  // its modal loop.
+  FilterDlg->show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string shown;
+    ui.Messages.clear();
+    ui.AnswerModal([&](TModalForm&) {
+      FilterDlg->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+      Choose(FilterDlg->Variable1, "Date");
+      Choose(FilterDlg->Condition1, " <");
+      FilterDlg->Date1->setDate(c.Shown);
+      typeInto(FilterDlg->Date1, c.Before);
+      if (c.After) {
+        Choose(FilterDlg->Condition3, " or");
+        Choose(FilterDlg->Variable2, "Date");
+        Choose(FilterDlg->Condition2, " >");
+        FilterDlg->Date2->setDate(c.Shown);
+        typeInto(FilterDlg->Date2, c.After);
+      }
+      FilterDlg->OKBtn->setFocus();  // as the click on OK takes it
+      QApplication::processEvents();
+      shown = FilterDlg->Date1->text().toStdString();
+      return static_cast<int>(mrOk);
+    });
+    ui.AnswerMessage(mrOk);
+    Main->FilterActive = false;  // a fresh filter each time
+    Main->Filter1->trigger();
+    EXPECT_EQ(shown, c.Shows);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{std::to_string(c.Rows) + " data values in use\r" +
+                                                         std::to_string(153 - c.Rows) +
+                                                         " data items (including missing values) excluded"});
+    // The report's lines say what was applied.
+    std::vector<std::string> lines{"Data filter applied", "Date  < 1/07/73"};
+    if (c.After) lines.insert(lines.end(), {" or", "Date  > " + std::string(c.After)});
+    ASSERT_EQ(Main->FilterLines.size(), 1u);
+    const TStringList& applied = *Main->FilterLines.back();
+    std::vector<std::string> written;
+    for (int i = 0; i < applied.Count(); ++i) written.push_back(applied[i]);
+    EXPECT_EQ(written, lines);
+  }
+  FilterDlg->hide();
 }

@@ -1,0 +1,105 @@
+#include "FilterDatePicker.h"
+
+#include <QKeyEvent>
+
+#include "AllDefs.h"
+#include "DateTime.h"
+
+namespace {
+bool IsSectionLetter(QChar c) { return c == 'd' || c == 'M' || c == 'y'; }
+
+// The text with a year of one or two digits written whole, as the cell
+// reader takes it; the text as it was when it does not follow the format
+// or its year already has more digits.
+QString WidenShortYear(const QString& text, const QString& format) {
+  qsizetype t = 0;
+  for (qsizetype f = 0; f < format.size();) {
+    const QChar letter = format[f];
+    if (!IsSectionLetter(letter)) {
+      if (t >= text.size() || text[t] != letter) return text;
+      ++f;
+      ++t;
+      continue;
+    }
+    qsizetype width = 0;
+    while (f + width < format.size() && format[f + width] == letter) ++width;
+    f += width;
+    const qsizetype start = t;
+    const bool named = letter == 'M' && width >= 3;  // "Jul" or "July"
+    while (t < text.size() && (named ? text[t].isLetter() : text[t].isDigit())) ++t;
+    if (t == start) return text;
+    if (letter == 'y') {
+      if (t - start > 2) return text;
+      const int year = YearOfTwoDigits(text.mid(start, t - start).toInt());
+      return text.left(start) + QString::number(year) + text.mid(t);
+    }
+  }
+  return text;
+}
+
+QString WholeYearFormat(QString format) {
+  if (!format.contains("yyyy")) format.replace("yy", "yyyy");
+  return format;
+}
+
+// The short date format in the picker's terms ("d/mm/yy" -> "d/MM/yy").
+QString PickerFormat(const QDate& date) {
+  QString f = QString::fromStdString(ShortDateFormat);
+  f.replace('m', 'M');
+  f.replace('D', 'd');
+  f.replace('Y', 'y');
+  if (date.isValid() && !TwoDigitsReadBack(date.year())) f = WholeYearFormat(f);
+  return f;
+}
+}  // namespace
+
+TFilterDatePicker::TFilterDatePicker(QWidget* parent) : QDateEdit(parent) {
+  connect(this, &QDateEdit::dateChanged, this, &TFilterDatePicker::FollowYear);
+}
+
+// While the user edits the box it shows the whole year, so that a year can
+// be typed with four digits as well as with two.
+void TFilterDatePicker::FollowYear() {
+  const QString format = hasFocus() ? WholeYearFormat(PickerFormat(date())) : PickerFormat(date());
+  if (displayFormat() != format) setDisplayFormat(format);
+}
+
+// A complete text with a short year: the date in the cells' window, not
+// in the century of the date the box held.
+QDateTime TFilterDatePicker::dateTimeFromText(const QString& text) const {
+  const QString widened = WidenShortYear(text, displayFormat());
+  if (widened != text) {
+    const QDate typed = locale().toDate(widened, WholeYearFormat(displayFormat()));
+    if (typed.isValid()) return QDateTime(typed, QTime(0, 0), timeSpec());
+  }
+  return QDateEdit::dateTimeFromText(text);
+}
+
+// A box showing four digits holds "1/07/73" as unfinished while the user
+// may still be typing "1973"; once the typing is over, the short year is
+// read as in a cell.
+void TFilterDatePicker::TakeTypedDate() {
+  const QString format = displayFormat();
+  if (!format.contains("yyyy")) return;
+  const QString text = lineEdit()->text();
+  const QString widened = WidenShortYear(text, format);
+  if (widened == text) return;
+  const QDate typed = locale().toDate(widened, format);
+  if (typed.isValid() && typed >= minimumDate() && typed <= maximumDate()) setDate(typed);
+}
+
+void TFilterDatePicker::focusInEvent(QFocusEvent* event) {
+  FollowYear();
+  QDateEdit::focusInEvent(event);
+}
+
+void TFilterDatePicker::focusOutEvent(QFocusEvent* event) {
+  TakeTypedDate();
+  QDateEdit::focusOutEvent(event);
+  FollowYear();
+}
+
+void TFilterDatePicker::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) TakeTypedDate();
+  QDateEdit::keyPressEvent(event);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The filter dialog's date box. It shows the year with two digits only
+// where they read back as the same year, four otherwise and while the user
+// edits it, and reads a year
+// typed with one or two digits in the window the cell reader uses
+// (YearOfTwoDigits), whatever the box showed before: "73" is 1973 when the
+// cells' "73" is, never the century of the date the box held.
+//
+// The filter form names this class as a custom widget (header
+// "FilterDatePicker.h", base QDateEdit).
+#include <QDateEdit>
+
+class TFilterDatePicker : public QDateEdit {
+  Q_OBJECT
+public:
+  explicit TFilterDatePicker(QWidget* parent = nullptr);
+
+  // Shows the date the box holds in the short date format, its year whole
+  // where two digits would read back as another century's or while the box
+  // has the focus.
+  void FollowYear();
+  // Takes a typed text the box still holds as not yet complete (a short
+  // year in a box that shows four digits) as its date, as leaving the box
+  // does; the dialog calls it before it reads the date.
+  void TakeTypedDate();
+
+protected:
+  QDateTime dateTimeFromText(const QString& text) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
