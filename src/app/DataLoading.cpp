@@ -230,14 +230,11 @@ std::string TMain::DataSetName(const std::string& fileName) const {
 void TMain::NameResultsData(const std::string& name) {
   ResultsDataName = name;
   // The head names the data of the results below it. Once results are
-  // logged, another file's results start under a heading of their own, so
-  // the results already there keep the name of the data they came from.
-  if (ResultLog && ResultLog->Count() > 0) {
-    if (name != LoggedDataName) ResultLog->Add(TReportLine("File: ") << TDataText(name) << HeadingSuffix, rlText);
-  } else {
-    BigText->SetFilename(name);
-  }
-  LoggedDataName = name;
+  // logged, another file's results start under a heading of their own
+  // (written with them), so the results already there keep the name of the
+  // data they came from.
+  if (!ResultLog || ResultLog->Count() == 0) BigText->SetFilename(name);
+  if (ResultLog) ResultLog->NameData(name, TReportLine("File: ") << TDataText(name) << HeadingSuffix);
 }
 
 void TMain::SetDataGrid(const std::string& fileName, TSheetPlacement* placement) {

@@ -110,10 +110,8 @@ public:
   std::string WorksheetName;
   // Where the grid's cells sit in that worksheet (empty for text files).
   TSheetPlacement SheetPlacement;
-  // The loaded data's name as the results show it, and the name the latest
-  // logged results stand under (the head's, or the last "File: " heading).
+  // The loaded data's name as the results show it.
   std::string ResultsDataName;
-  std::string LoggedDataName;
   TDynamicBooleanArray NumericColumns, DateColumns, TextColumns;
   TDynamicDoubleArray NumericMax, NumericMin;
   TDynamicDoubleArray DateMin, DateMax;
@@ -172,7 +170,7 @@ public:
   // that cannot be read leaves an empty grid and "No File".
   void LoadDataFile(const std::string& fileName);
   // Names the loaded data in the results: the head while the log is empty,
-  // else a "File: " heading before the next results.
+  // else a "File: " heading written with the next results.
   void NameResultsData(const std::string& name);
   // How results name the data read from or saved to fileName: with the
   // worksheet of a workbook.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "AllDefs.h"
 #include "CellValues.h"
@@ -101,6 +102,14 @@ TResultLog::TResultLog() : LinesV(std::make_unique<TStringList>(true)) {}
 TResultLog::~TResultLog() = default;
 
 void TResultLog::Add(const TReportLine& line, TResultLineKind kind) {
+  if (Pending) {
+    Written = std::move(*Pending);
+    Pending.reset();
+    NameBefore = std::exchange(DataName, Written.Name);
+    HeadingAt = LinesV->Count();
+    LinesV->AddObject(Written.Line, NewInteger(rlText));
+    CopiedFrom.push_back(0);
+  }
   LinesV->AddObject(line.Str(), NewInteger(kind));
   CopiedFrom.resize(static_cast<size_t>(LinesV->Count()), 0);
 }
@@ -116,7 +125,20 @@ void TResultLog::RemoveCopied(int source) {
     if (CopiedFrom[static_cast<size_t>(i)] == source) {
       LinesV->Delete(i);
       CopiedFrom.erase(CopiedFrom.begin() + i);
+      if (i < HeadingAt) --HeadingAt;
     }
+}
+
+void TResultLog::NameData(const std::string& name, const TReportLine& heading) {
+  if (LinesV->Count() == 0) {
+    DataName = name;
+    Pending.reset();
+    HeadingAt = -1;
+  } else if (name == DataName) {
+    Pending.reset();
+  } else {
+    Pending = THeading{name, heading.Str()};
+  }
 }
 
 int TResultLog::Count() const { return LinesV->Count(); }
@@ -130,11 +152,19 @@ TResultLineKind TResultLog::Kind(int i) const {
 void TResultLog::Clear() {
   LinesV->Clear();
   CopiedFrom.clear();
+  Pending.reset();
+  HeadingAt = -1;
 }
 
 void TResultLog::Truncate(int count) {
   for (int i = LinesV->Count() - 1; i >= std::max(count, 0); --i) LinesV->Delete(i);
   CopiedFrom.resize(static_cast<size_t>(LinesV->Count()), 0);
+  if (HeadingAt >= LinesV->Count()) {
+    // The heading goes with the lines under it and waits for the next ones.
+    if (!Pending) Pending = Written;
+    DataName = NameBefore;
+    HeadingAt = -1;
+  }
 }
 
 void ReplayResultLog(TTextTable& document, const TResultLog& log) { ReplayResultLog(document, log.Lines()); }

@@ -21,6 +21,7 @@
 // only TReportLine (ReportLine.h): text taken from the data is escaped
 // there, so it cannot change the document's structure.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,12 +87,28 @@ public:
   // graphs, and every other line, stay where they are.
   void AddCopied(const TReportLine& line, TResultLineKind kind, int source);
   void RemoveCopied(int source);
+  // The lines that follow stand under the data named. While the logged
+  // lines stand under another name, heading (a text line) goes in before the
+  // next line added, and only then: a command that logs nothing, refused or
+  // stopped, leaves the log as it was. A Truncate back over that heading
+  // makes it wait again. An empty log takes the name without a heading (the
+  // document's head names the data).
+  void NameData(const std::string& name, const TReportLine& heading);
   // The lines as a string list with TInteger kinds, for the replay.
   const TStringList& Lines() const { return *LinesV; }
 
 private:
   std::unique_ptr<TStringList> LinesV;
   std::vector<int> CopiedFrom;  // per line: the source of AddCopied, 0 for other lines
+  struct THeading {
+    std::string Name, Line;
+  };
+  std::string DataName;             // what the logged lines stand under
+  std::optional<THeading> Pending;  // the heading the next line needs
+  // The heading last written, its line and the name before it.
+  int HeadingAt = -1;
+  THeading Written;
+  std::string NameBefore;
 };
 
 void ReplayResultLog(TTextTable& document, const TResultLog& log);

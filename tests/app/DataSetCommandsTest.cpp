@@ -207,19 +207,32 @@ TEST_F(DataSetCommands, LoadsThatFailKeepTheDataSet) {
 
 TEST_F(DataSetCommands, ResultsKeepTheNameOfTheirDataAcrossLoads) {
   // Results already logged keep the head's file name; another file's
-  // results follow a heading naming it, and clearing the log names the
-  // loaded data in the head again.
-  const auto lastLine = [] { return (*Main->ResultLog)[Main->ResultLog->Count() - 1]; };
+  // results follow a heading naming it, written with them (a load alone
+  // leaves the log as it was), and clearing the log names the loaded data
+  // in the head again.
+  const auto lastLines = [](int n) {
+    std::vector<std::string> lines;
+    for (int i = Main->ResultLog->Count() - n; i < Main->ResultLog->Count(); ++i) lines.push_back((*Main->ResultLog)[i]);
+    return lines;
+  };
   Open("river.csv");
   Main->ResultLog->Add(TReportLine("result of river"), rlText);
   Open("search.txt");
   EXPECT_EQ(Main->BigText->Filename(), File("river.csv"));
-  EXPECT_EQ(lastLine(), "File: " + File("search.txt") + HeadingSuffix);
+  EXPECT_EQ(Main->ResultLog->Count(), 1);
+  Main->ResultLog->Add(TReportLine("result of search"), rlText);
+  EXPECT_EQ(lastLines(2), (std::vector<std::string>{"File: " + File("search.txt") + HeadingSuffix, "result of search"}));
   const int lines = Main->ResultLog->Count();
   Open("search.txt");  // the same data again: no second heading
-  EXPECT_EQ(Main->ResultLog->Count(), lines);
+  Main->ResultLog->Add(TReportLine("again"), rlText);
+  EXPECT_EQ(Main->ResultLog->Count(), lines + 1);
   Open("river.csv");
-  EXPECT_EQ(lastLine(), "File: " + File("river.csv") + HeadingSuffix);
+  Open("search.txt");  // back to the data the last results stand under
+  Main->ResultLog->Add(TReportLine("more"), rlText);
+  EXPECT_EQ(Main->ResultLog->Count(), lines + 2);
+  Open("river.csv");
+  Main->ResultLog->Add(TReportLine("river again"), rlText);
+  EXPECT_EQ(lastLines(2), (std::vector<std::string>{"File: " + File("river.csv") + HeadingSuffix, "river again"}));
   Main->MainPage->setCurrentWidget(Main->ResultSheet);
   ui.AnswerMessage(mrYes);
   Main->Clear1Click();
@@ -227,7 +240,8 @@ TEST_F(DataSetCommands, ResultsKeepTheNameOfTheirDataAcrossLoads) {
   EXPECT_EQ(Main->BigText->Filename(), File("river.csv"));
   Open("search.txt");  // an empty log: the head follows the load
   EXPECT_EQ(Main->BigText->Filename(), File("search.txt"));
-  EXPECT_EQ(Main->ResultLog->Count(), 0);
+  Main->ResultLog->Add(TReportLine("result"), rlText);
+  EXPECT_EQ(Main->ResultLog->Count(), 1);
 }
 
 TEST_F(DataSetCommands, RecentlyUsedFilesFollowLoadsAndReopen) {
@@ -688,7 +702,8 @@ TEST_F(DataSetCommands, ResultsAfterASaveNameTheFileTheDataSitIn) {
   EXPECT_EQ(Main->BigText->Filename(), File("saved.csv"));  // an empty log: the head
   Main->ResultLog->Add(TReportLine("result of saved"), rlText);
   saveAs("again.csv");
-  EXPECT_EQ((*Main->ResultLog)[Main->ResultLog->Count() - 1], "File: " + File("again.csv") + HeadingSuffix);
+  Main->ResultLog->Add(TReportLine("result of again"), rlText);
+  EXPECT_EQ((*Main->ResultLog)[Main->ResultLog->Count() - 2], "File: " + File("again.csv") + HeadingSuffix);
   EXPECT_EQ(Main->BigText->Filename(), File("saved.csv"));
   EXPECT_TRUE(ui.Messages.empty());
 }

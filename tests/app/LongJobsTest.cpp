@@ -82,8 +82,8 @@ protected:
     SetProgressFactory([&script] { return std::make_unique<TScriptedProgress>(script); });
   }
   // Monthly values of sites x years, with a trend, a season and a flow.
-  void OpenSites(int sites, int years) {
-    const std::string path = WorkPath("sites.csv");
+  void OpenSites(int sites, int years, const std::string& name = "sites.csv") {
+    const std::string path = WorkPath(name);
     std::ofstream out(path);
     out << "Site,Date,Value,Flow\n";
     for (int s = 0; s < sites; ++s)
@@ -242,6 +242,58 @@ TEST_F(LongJobs, ACancelledModelFitLeavesEverythingAsItWas) {
   EXPECT_EQ(ui.Messages.size(), 1u);
   ASSERT_EQ(Main->ModelList->Count(), 1);
   EXPECT_EQ(Main->ModelList->Items(0)->Kind, TModel::LoessKind);
+}
+
+// A fit refused or stopped on data opened after other results writes
+// nothing, not even the heading that names those data; the next results
+// come under it.
+TEST_F(LongJobs, ARefusedOrStoppedFitOnOtherDataLogsNothing) {
+  OpenSites(3, 4);
+  AnswerRegression();
+  Main->Linearregression1->trigger();
+  const std::vector<std::string> log = Log();
+  ASSERT_FALSE(log.empty());
+  OpenSites(3, 1, "other.csv");
+  EXPECT_EQ(Log(), log);
+  ui.Messages.clear();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Run;
+  };
+  const TCase cases[] = {
+      {"refused exact LOESS",
+       [&] {
+         SetAvailableMemoryOverride(TLoess::OperatorBytes(36, 36) - 1);
+         ui.AnswerMessage(mrOk);
+         AnswerLoess(true, true, true, 75);
+         Main->Loess1->trigger();
+         SetAvailableMemoryOverride(std::nullopt);
+       }},
+      {"stopped LOESS",
+       [&] {
+         AnswerLoess(true, false, false, 50);
+         Main->Loess1->trigger();
+       }},
+      {"stopped regression",
+       [&] {
+         AnswerRegression();
+         Main->Linearregression1->trigger();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TScript script;
+    script.CancelAtPoll = true;
+    Script(script);
+    c.Run();
+    EXPECT_EQ(Log(), log);
+  }
+  SetProgressFactory(nullptr);
+  AnswerRegression();
+  Main->Linearregression1->trigger();
+  const std::vector<std::string> after = Log();
+  ASSERT_GT(after.size(), log.size());
+  EXPECT_EQ(after[log.size()], "0 File: " + WorkPath("other.csv") + HeadingSuffix);
 }
 
 // A contour surface of a direct LOESS is computed as a stoppable job: a

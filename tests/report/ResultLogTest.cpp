@@ -153,3 +153,43 @@ TEST_F(ResultLogTest, ReportLinesEscapeEveryTextFromTheData) {
     EXPECT_NE(text.find("Site " + group), std::string::npos) << text;
   }
 }
+
+// A heading naming other data waits for the lines under it: a command that
+// logs nothing leaves the log as it was, and one whose lines are taken back
+// takes the heading with them until the next lines come.
+TEST(ResultLogHeadings, AHeadingIsWrittenWithTheLinesUnderIt) {
+  TResultLog log;
+  const auto lines = [&log] {
+    std::vector<std::string> all;
+    for (int i = 0; i < log.Count(); ++i) all.push_back(log[i]);
+    return all;
+  };
+  log.NameData("a.csv", TReportLine("File: a.csv"));  // an empty log: no heading
+  log.Add(TReportLine("ra"), rlText);
+  log.NameData("b.csv", TReportLine("File: b.csv"));
+  EXPECT_EQ(lines(), std::vector<std::string>{"ra"});
+  const int before = log.Count();
+  log.Add(TReportLine("stopped"), rlText);
+  log.Truncate(before);
+  EXPECT_EQ(lines(), std::vector<std::string>{"ra"});
+  log.Add(TReportLine("rb"), rlTableRow);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ra", "File: b.csv", "rb"}));
+  EXPECT_EQ(log.Kind(1), rlText);
+  log.NameData("b.csv", TReportLine("File: b.csv"));  // the same data: no second heading
+  log.NameData("a.csv", TReportLine("File: a.csv"));
+  log.NameData("b.csv", TReportLine("File: b.csv"));  // named again before any line
+  log.Add(TReportLine("rb2"), rlText);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ra", "File: b.csv", "rb", "rb2"}));
+  // A graph's copied lines taken out before the heading keep track of it.
+  log.AddCopied(TReportLine("curve"), rlCurveTitle, 7);
+  log.NameData("c.csv", TReportLine("File: c.csv"));
+  log.Add(TReportLine("rc"), rlText);
+  log.RemoveCopied(7);
+  log.Truncate(log.Count() - 1);
+  log.Add(TReportLine("rc2"), rlText);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ra", "File: b.csv", "rb", "rb2", "File: c.csv", "rc2"}));
+  log.Clear();
+  log.NameData("d.csv", TReportLine("File: d.csv"));
+  log.Add(TReportLine("rd"), rlText);
+  EXPECT_EQ(lines(), std::vector<std::string>{"rd"});
+}
