@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -461,6 +464,73 @@ TEST_F(LongJobs, InputDuringAJobGoesToItsWindowOnly) {
   grid->removeEventFilter(&counter);
   SetProgressFactory(nullptr);
   Main->hide();
+}
+
+
+// The window belongs to the main window, so window managers keep it above
+// that window; it takes the keys when shown and takes them back when the
+// main window is activated or clicked during the job.
+TEST_F(LongJobs, TheProgressWindowStaysAboveTheMainWindowWithTheKeys) {
+  OpenSites(1, 1);
+  Main->show();
+  InstallProgressWindows();
+  Main->activateWindow();
+  {
+    TProgressJob job("LOESS fit", TJobStop::Anywhere);
+    auto* window = dynamic_cast<TProgress*>(Progress);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), Main);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), Main->windowHandle());
+    const auto serve = [&] {
+      for (int i = 0; i < 5; ++i) Progress->SetPosition(1);
+    };
+    serve();
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    Main->activateWindow();  // what a window manager does on a click there
+    serve();
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    const QPoint inside(10, 10);
+    QCoreApplication::postEvent(Main, new QMouseEvent(QEvent::MouseButtonPress, inside, Main->mapToGlobal(inside),
+                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(Main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    serve();
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_FALSE(job.Cancelled());  // the key aimed at the main window is dropped
+  }
+  SetProgressFactory(nullptr);
+  Main->hide();
+}
+
+// Each job's title and description show whole, Cancel or not.
+TEST_F(LongJobs, TheProgressWindowShowsItsTitleAndDescriptionWhole) {
+  const struct {
+    const char* Caption;
+    const char* Description;
+    TJobStop Stop;
+  } cases[] = {
+      {"Seasonal Kendall trend test", "Seasonal Kendall: group 57 of 200", TJobStop::BetweenSteps},
+      {"Seasonally adjusted equivalence test", "Seasonally adjusted equivalence test: group 157 of 200",
+       TJobStop::BetweenSteps},
+      {"Reviewing data", "Setting up data spreadsheet...", TJobStop::Never},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    TProgress window;
+    window.SetCaption(c.Caption);
+    window.SetCancellable(c.Stop != TJobStop::Never);
+    window.Show();
+    window.SetDescription(c.Description);
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // Room beside the title for an icon and three frame buttons.
+    EXPECT_GE(window.width(), metrics.horizontalAdvance(c.Caption) + 4 * metrics.height());
+    const QLabel* label = window.findChild<QLabel*>("DescriptionLbl");
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.Description));
+    window.hide();
+  }
 }
 
 }  // namespace

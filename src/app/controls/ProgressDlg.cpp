@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "FormRegistry.h"
 #include "ui_ProgressDlg.h"
@@ -16,11 +19,20 @@ QUILL_REGISTER_FORM(TProgress, new TProgress());
 namespace {
 // Drops the keys, clicks and close requests aimed at the main window (its
 // menus and shortcuts included) while a job runs in the GUI thread: served
-// later they would start a command the moment the job ends.
+// later they would start a command the moment the job ends. The progress
+// window takes the keys back whenever the main window is activated or
+// clicked, so Escape and Cancel stay within reach.
 class TMainWindowInputDropper : public QObject {
 public:
+  explicit TMainWindowInputDropper(QWidget* progress) : ProgressWindow(progress) {}
+
   bool eventFilter(QObject* target, QEvent* e) override {
-    switch (e->type()) {
+    const QEvent::Type type = e->type();
+    if (type == QEvent::WindowActivate) {
+      if (IsMainWindow(target)) Reactivate();
+      return false;
+    }
+    switch (type) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -38,12 +50,33 @@ public:
       default:
         return false;
     }
+    if (!IsMainWindow(target)) return false;
+    if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress || type == QEvent::KeyPress)
+      Reactivate();
+    return true;
+  }
+
+private:
+  QWidget* ProgressWindow;
+
+  static bool IsMainWindow(QObject* target) {
     auto* widget = qobject_cast<QWidget*>(target);
-    if (!widget) return false;
-    QWidget* window = widget->window();
-    return qobject_cast<QMainWindow*>(window) != nullptr;
+    return widget && qobject_cast<QMainWindow*>(widget->window()) != nullptr;
+  }
+  void Reactivate() {
+    if (!ProgressWindow->isVisible() || ProgressWindow->isActiveWindow()) return;
+    ProgressWindow->activateWindow();
   }
 };
+
+// The main window the progress window belongs to: the active one, else the
+// first shown.
+QWidget* JobOwnerWindow() {
+  if (auto* active = qobject_cast<QMainWindow*>(QApplication::activeWindow())) return active;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
 }  // namespace
 
 TProgress::TProgress(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TProgress>()) {
@@ -85,10 +118,29 @@ void TProgress::Poll() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TProgress::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void TProgress::SetCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(caption));
+  FitTexts();
+}
 
 void TProgress::SetDescription(const std::string& text) {
   ui->DescriptionLbl->setText(QString::fromStdString(text));
+  FitTexts();
+}
+
+void TProgress::FitTexts() {
+  // Wide enough for the whole title beside the frame's icon and buttons
+  // (window managers draw titles in bold) and for the whole description, as
+  // far as the screen allows. Never narrower: the window does not jump as
+  // the description changes.
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int wanted = std::max(metrics.horizontalAdvance(windowTitle()) + 8 * metrics.height(), layout()->minimumSize().width());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    wanted = std::min(wanted, screen->availableGeometry().width());
+  if (wanted > minimumWidth()) setMinimumWidth(wanted);
+  if (width() < minimumWidth()) resize(minimumWidth(), height());
 }
 
 void TProgress::SetRange(int minimum, int maximum) { ui->ProgressBar1->setRange(minimum, maximum); }
@@ -109,13 +161,18 @@ void TProgress::Show() {
     move(area.center() - rect().center());
   }
   if (!InputDropper && QCoreApplication::instance()) {
-    InputDropper = std::make_unique<TMainWindowInputDropper>();
+    InputDropper = std::make_unique<TMainWindowInputDropper>(this);
     QCoreApplication::instance()->installEventFilter(InputDropper.get());
   }
   show();
+  // The keys go to the window at once: Escape stops the job.
+  activateWindow();
   repaint();
 }
 
 void InstallProgressWindows() {
-  SetProgressFactory([] { return std::make_unique<TProgress>(); });
+  // A child window of the main window, so window managers keep it above
+  // that window: a click there must not bury the Cancel button. The job
+  // that shows it ends before its main window can close.
+  SetProgressFactory([] { return std::make_unique<TProgress>(JobOwnerWindow()); });
 }

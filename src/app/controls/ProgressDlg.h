@@ -1,6 +1,7 @@
 #pragma once
 // The progress window of long jobs: a dialog-style window centred on the
-// screen with a caption, a description and a smooth bar from 0 to 100. Its
+// screen with a caption, a description and a smooth bar from 0 to 100, wide
+// enough to show its title and description whole. Its
 // Cancel button (and Escape, and closing the window) asks a stoppable job
 // to stop; for a data job the button stays hidden and the keys do nothing.
 // While the window is up, input aimed at the main window is dropped, so a
@@ -41,6 +42,7 @@ private:
   std::unique_ptr<QObject> InputDropper;
   bool Cancellable = false;
   void AskToStop();
+  void FitTexts();
 };
 
 // Makes every data job show a TProgress (the program calls this once at
