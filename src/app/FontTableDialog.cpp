@@ -11,7 +11,6 @@ QUILL_REGISTER_FORM(TFontTableDialog, new TFontTableDialog());
 TFontTableDialog* FontTableDialog = nullptr;
 
 namespace {
-constexpr int MaxSizeCharacters = 2;
 constexpr int LargestSize = 99;
 }  // namespace
 
@@ -33,8 +32,6 @@ TSizeText ReadSizeText(const std::string& text, int& size) {
 TFontTableDialog::TFontTableDialog(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   setObjectName("FontTableDialog");
-  cbTextSize->lineEdit()->setMaxLength(MaxSizeCharacters);
-  cbTableSize->lineEdit()->setMaxLength(MaxSizeCharacters);
   FormAutoSize1 = new TFormAutoSize(this);
   FormAutoSize1->Loaded();
 }

@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
-#include <QPrinter>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -843,6 +845,30 @@ TEST_F(ResultPages, TextAppearanceRestylesTheReportAndRefusesPartSizes) {
   EXPECT_EQ(size, 12);
   for (const char* refused : {"1.", "2.5", "0", "-1", "1e1"}) EXPECT_EQ(ReadSizeText(refused, size), TSizeText::Refused) << refused;
   for (const char* none : {"", "ab", "1x"}) EXPECT_EQ(ReadSizeText(none, size), TSizeText::NotANumber) << none;
+}
+
+// A size typed key by key is read whole: "150" stood as 15 without a word.
+TEST_F(ResultPages, TextSizeTypedBeyondTheLimitIsRefusedWhole) {
+  LoadFaces({{"Arial", "TA"}, {"Verdana", "TA"}});
+  Main->TextSize = 10;
+  Main->TableFontSize = 9;
+  ui.AnswerModal([](TModalForm& f) {
+    auto& d = dynamic_cast<TFontTableDialog&>(f);
+    for (QComboBox* box : {static_cast<QComboBox*>(d.cbTextSize), static_cast<QComboBox*>(d.cbTableSize)}) {
+      box->lineEdit()->selectAll();
+      for (const QChar c : QString("150")) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box->lineEdit(), &press);
+      }
+      EXPECT_EQ(box->currentText(), "150");
+    }
+    return int(mrOk);
+  });
+  ui.AnswerModal(mrCancel);
+  Main->Settextfont1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{FontSizeMessage});
+  EXPECT_EQ(Main->TextSize, 10);
+  EXPECT_EQ(Main->TableFontSize, 9);
 }
 
 // With the stored face not installed (Arial, the default, on most Linux

@@ -105,7 +105,7 @@ TEST(RealEdit, RefusesWhatIsNotANumberAndReadsBackOnLeaving) {
 
   edit.setText("");
   LeaveFocus(&edit);
-  EXPECT_EQ(static_cast<double>(edit.Value()), 0);
+  EXPECT_EQ(static_cast<double>(edit.Value()), -7);  // an empty box keeps its value
 
   edit.setText("5.5");
   edit.setCursorPosition(3);
@@ -171,6 +171,47 @@ TEST(CardinalEdit, TakesDigitsOnlyAndKeepsPaddedFormats) {
   Clipboard().SetContent({});
   Ctrl(&edit, Qt::Key_V);
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No text on the Clipboard"});
+}
+
+// Typed key by key and read on leaving: a number beyond a set range is
+// the nearest limit and an empty box keeps its value (150 reached a fit as
+// a quantile of 1.5, an empty font size became 0); limits of 0 and 0 set
+// no range.
+template <class T>
+struct TRangeCase {
+  T Min, Max;
+  const char* Typed;
+  T Value;
+  const char* Shown;
+};
+
+template <class Edit, class T>
+void ExpectRangeCases(std::initializer_list<TRangeCase<T>> cases, T start) {
+  for (const TRangeCase<T>& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Edit edit;
+    edit.MinValue = c.Min;
+    edit.MaxValue = c.Max;
+    edit.SetValue(start);
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClicks(&edit, c.Typed);
+    LeaveFocus(&edit);
+    EXPECT_EQ(static_cast<T>(edit.Value()), c.Value);
+    EXPECT_EQ(edit.text(), QString(c.Shown));
+  }
+}
+
+TEST(NumberEdits, TakeANumberBeyondTheirRangeAsTheNearestLimit) {
+  using C = TRangeCase<uint32_t>;
+  ExpectRangeCases<TCardinalEdit, uint32_t>(
+      {C{1, 99, "150", 99, "99"}, C{1, 20, "0", 1, "1"}, C{1, 99, "", 50, "50"}, C{0, 9, "15", 9, "9"},
+       C{0, 9, "0", 0, "0"}, C{1, 99, "2147483648", 99, "99"}, C{0, 0, "150", 150, "150"}, C{1, 99, "7", 7, "7"}},
+      50);
+  using R = TRangeCase<double>;  // values that doubles hold exactly
+  ExpectRangeCases<TRealEdit, double>({R{0, 1, "5", 1, "1"}, R{0, 1, "", 0.25, "0.25"}, R{0, 0.5, "-", 0, "0"},
+                                       R{0, 0, "-3.5", -3.5, "-3.5"}, R{0, 0, "", 0.25, "0.25"}},
+                                      0.25);
 }
 
 // Typed numbers beyond a spin box's range, typed key by key and read on

@@ -14,6 +14,11 @@ std::string Trim(const std::string& s) {
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
+// Limits of 0 and 0 (or a minimum not below the maximum) set no range.
+template <class T>
+bool HasRange(T lo, T hi) {
+  return lo < hi;
+}
 }  // namespace
 
 TCommonEdit::TCommonEdit(TNumericKind kind, QWidget* parent) : QLineEdit(parent), Kind(kind) {
@@ -129,7 +134,9 @@ void TCommonEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TCommonEdit::focusOutEvent(QFocusEvent* event) {
+  Adjusted = false;
   ReadValue();
+  if (Adjusted) DisplayValue();
   QLineEdit::focusOutEvent(event);
 }
 
@@ -150,11 +157,18 @@ void TRealEdit::DisplayValue() { setText(QString::fromStdString(Trim(FormatReal(
 void TRealEdit::ReadValue() {
   const std::string t = text().toStdString();
   if (t == Trim(FormatReal(Format, FValue))) return;
-  if (t.empty()) {
-    FValue = 0;
-  } else {
-    long double v = 0;
-    FValue = TryReadReal(t, v) ? v : MinValue;
+  // An empty box keeps its value; a number outside a set range is taken
+  // as the nearest limit. Leaving the box then shows what was taken, as
+  // it does for a text that is no number.
+  Adjusted = t.empty();
+  if (Adjusted) return;
+  long double v = 0;
+  const bool read = TryReadReal(t, v);
+  FValue = read ? v : MinValue;
+  Adjusted = !read;
+  if (HasRange(MinValue, MaxValue)) {
+    Adjusted = Adjusted || FValue != std::clamp(FValue, MinValue, MaxValue);
+    FValue = std::clamp(FValue, MinValue, MaxValue);
   }
 }
 
@@ -175,11 +189,17 @@ void TCardinalEdit::DisplayValue() { setText(QString::fromStdString(FormatCardin
 void TCardinalEdit::ReadValue() {
   const std::string t = text().toStdString();
   if (t == Trim(FormatCardinal(Format, FValue))) return;
-  if (t.empty()) {
-    FValue = 0;
-  } else {
-    uint32_t v = 0;
-    FValue = TryReadCardinal(t, v) ? v : MinValue;
+  // As the real edit; digits too many to convert are beyond any range.
+  Adjusted = t.empty();
+  if (Adjusted) return;
+  const bool ranged = HasRange(MinValue, MaxValue);
+  uint32_t v = 0;
+  const bool read = TryReadCardinal(t, v);
+  FValue = read ? v : ranged ? MaxValue : MinValue;
+  Adjusted = !read;
+  if (ranged) {
+    Adjusted = Adjusted || FValue != std::clamp(FValue, MinValue, MaxValue);
+    FValue = std::clamp(FValue, MinValue, MaxValue);
   }
 }
 

@@ -3,8 +3,10 @@
 // TCardinalEdit an unsigned whole number. Keystrokes, pastes (Ctrl+V), cuts
 // (Ctrl+X) and deletions that would leave a text that is not a number of the
 // edit's kind are refused silently. Value follows the text when the edit
-// loses the focus (an empty text gives 0, a text that does not convert
-// gives MinValue) and is shown through FormatString when it is set. With
+// loses the focus (an empty text keeps the value, a text that does not
+// convert gives MinValue; with a range, MinValue below MaxValue, a number
+// beyond it is the nearest limit; leaving the edit then shows the value)
+// and is shown through FormatString when it is set. With
 // Validate on, a value set outside MinValue..MaxValue is clamped, shown in
 // ColorWarning and reported through OnOverflow / OnUnderflow.
 //
@@ -93,6 +95,9 @@ protected:
   TAlignment FAlignment = taLeftJustify;
   TColor CurrentColor = clBlack;
   std::string Candidate;  // the text the last judged keystroke would leave
+  // Set by ReadValue when the value is not what the text says (an empty
+  // text, a number beyond the range): leaving the edit shows the value.
+  bool Adjusted = false;
 
 private:
   bool InsertAllowed(const std::string& inserted);
