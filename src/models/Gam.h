@@ -220,17 +220,20 @@ private:
 };
 
 // The log-likelihood of a fit for the model comparison in the report;
-// false (after a warning) when a Poisson mean is not above 0.
+// false (after a warning) when a Poisson mean is not above 0. Binomial and
+// Poisson fits take it at the dispersion given (1 unless overdispersion is
+// estimated; the Poisson one with ln y!), normal and gamma fits at the
+// scale's maximum-likelihood estimate from the deviance, so that -2 times
+// it is the AIC less twice the parameters counted there.
 bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
-                      const TVec1<double>& mu, int n, double dispersion, double& logLik);
+                      const TVec1<double>& mu, int n, double dispersion, double deviance, double& logLik);
 // Akaike's information criterion of a fit whose linear predictor spends
-// modelDF degrees of freedom (n less the residual df). The normal and gamma
-// families have a scale to estimate: their AIC is -2 log-likelihood at the
-// scale's maximum-likelihood estimate, which counts as one parameter more
-// (normal: deviance / n; gamma: deviance / sum of the prior weights). The
-// binomial and Poisson ones take the deviance in place of -2 log-likelihood
-// (the same for 0/1 responses; a constant apart otherwise, so models of one
-// response rank alike). Observations of weight 0 take no part.
+// modelDF degrees of freedom (n less the residual df): -2 log-likelihood
+// (as above, at a dispersion of 1) plus twice the parameters. The normal
+// and gamma families have a scale to estimate, which counts as one
+// parameter more. The binomial one takes the deviance in place of -2
+// log-likelihood (the same for 0/1 responses). Observations of weight 0
+// take no part.
 double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
               const TVec1<double>& mu, int n, double deviance, double modelDF);
 // Sum of (y - mu)^2 / V(mu): unweighted for the binomial and Poisson

@@ -221,8 +221,50 @@ void TGam::CoxWorkingValues() {
 
 // --- Likelihood and Pearson chi-square ------------------------------------------
 
+namespace {
+// The log-likelihood of a normal or gamma fit at the scale's maximum-
+// likelihood estimate (normal: deviance / n; gamma: deviance / sum of the
+// prior weights, each observation's log density times its weight). The
+// report's dispersion (over the residual df) is not that estimate: taken
+// there, -2 log-likelihood and the AIC printed beside it disagreed, and
+// neither matched what other statistics programs give. Observations of
+// weight 0 (missing responses) take no part.
+double ScaledLogLikelihood(bool gauss, const TVec1<double>& weights, const TVec1<double>& y, const TVec1<double>& mu,
+                           int n, double deviance) {
+  double count = 0;
+  for (int i = 1; i <= n; ++i)
+    if (weights[i] > 0) count += gauss ? 1 : weights[i];
+  if (count <= 0) return 0;
+  const double phi = deviance / count;
+  double logLik = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (weights[i] <= 0) continue;
+    if (gauss) {
+      logLik -= 0.5 * (std::log(2 * M_PI) + std::log(phi / weights[i]) +
+                       weights[i] * (y[i] - mu[i]) * (y[i] - mu[i]) / phi);
+    } else {
+      const double shape = 1 / phi, scale = mu[i] * phi;
+      logLik +=
+          weights[i] * (-LogGamma(shape) - shape * std::log(scale) + (shape - 1) * std::log(y[i]) - y[i] / scale);
+    }
+  }
+  return logLik;
+}
+
+// The Poisson log-likelihood, ln y! included; false when a mean is not
+// above 0.
+bool PoissonLogLikelihood(const TVec1<double>& y, const TVec1<double>& mu, int n, double phi, double& logLik) {
+  logLik = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (mu[i] <= 0) return false;
+    logLik += (y[i] * std::log(mu[i]) - mu[i] - std::lgamma(y[i] + 1)) / phi;
+  }
+  return true;
+}
+}  // namespace
+
 bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
-                      const TVec1<double>& mu, int n, double dispersion, double& logLik) {
+                      const TVec1<double>& mu, int n, double dispersion, double deviance, double& logLik) {
   logLik = 0;
   const double phi = dispersion;
   if (family == "binom") {
@@ -236,26 +278,12 @@ bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, c
     }
     logLik /= phi;
   } else if (family == "poiss") {
-    for (int i = 1; i <= n; ++i) {
-      if (mu[i] <= 0) {
-        MessageDlg("Cannot increase likelihood. Model type is probably incorrect", TMsgDlgType::mtWarning, mbOK);
-        return false;
-      }
-      logLik += (y[i] * std::log(mu[i]) - mu[i]) / phi;
+    if (!PoissonLogLikelihood(y, mu, n, phi, logLik)) {
+      MessageDlg("Cannot increase likelihood. Model type is probably incorrect", TMsgDlgType::mtWarning, mbOK);
+      return false;
     }
-  } else if (family == "gauss") {
-    for (int i = 1; i <= n; ++i) {
-      // An observation of weight 0 (a missing response) carries no likelihood.
-      if (weights[i] <= 0) continue;
-      logLik -= 0.5 * (std::log(2 * M_PI) + std::log(phi / weights[i]) +
-                       weights[i] * (y[i] - mu[i]) * (y[i] - mu[i]) / phi);
-    }
-  } else if (family == "gamma") {
-    for (int i = 1; i <= n; ++i) {
-      if (weights[i] <= 0) continue;
-      const double k = weights[i] / phi;
-      logLik += k * std::log(weights[i] * y[i] / (phi * mu[i])) - k * y[i] / mu[i] - std::log(y[i]) - LogGamma(k);
-    }
+  } else if (family == "gauss" || family == "gamma") {
+    logLik = ScaledLogLikelihood(family == "gauss", weights, y, mu, n, deviance);
   }
   return true;
 }
@@ -263,31 +291,14 @@ bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, c
 double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
               const TVec1<double>& mu, int n, double deviance, double modelDF) {
   const bool gauss = family == "gauss", gamma = family == "gamma";
-  if (!gauss && !gamma) return deviance + 2 * modelDF;
-  double count = 0, logWeights = 0;
-  for (int i = 1; i <= n; ++i) {
-    if (weights[i] <= 0) continue;
-    count += gauss ? 1 : weights[i];
-    logWeights += std::log(weights[i]);
-  }
-  if (count <= 0) return deviance + 2 * modelDF;
-  if (gauss) {
-    // -2 log-likelihood at the variance deviance / n, weights known up to it.
-    return count * (std::log(2 * M_PI * deviance / count) + 1) - logWeights + 2 * (modelDF + 1);
-  }
-  // The gamma density of shape 1/phi and scale mu*phi at phi = deviance over
-  // the summed weights, each observation's log density times its weight.
-  // This phi is not the dispersion of the report (Pearson or deviance over
-  // the residual df): it is the estimate the criterion is usually quoted
-  // with, so that the AIC of a fit equals what other statistics programs give.
-  const double phi = deviance / count, shape = 1 / phi;
   double logLik = 0;
-  for (int i = 1; i <= n; ++i) {
-    if (weights[i] <= 0) continue;
-    const double scale = mu[i] * phi;
-    logLik += weights[i] * (-LogGamma(shape) - shape * std::log(scale) + (shape - 1) * std::log(y[i]) - y[i] / scale);
-  }
-  return -2 * logLik + 2 * (modelDF + 1);
+  if (family == "poiss" && PoissonLogLikelihood(y, mu, n, 1, logLik)) return -2 * logLik + 2 * modelDF;
+  if (!gauss && !gamma) return deviance + 2 * modelDF;
+  bool weighted = false;
+  for (int i = 1; i <= n && !weighted; ++i) weighted = weights[i] > 0;
+  if (!weighted) return deviance + 2 * modelDF;
+  // The scale counts as one parameter more.
+  return -2 * ScaledLogLikelihood(gauss, weights, y, mu, n, deviance) + 2 * (modelDF + 1);
 }
 
 double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n,

@@ -202,7 +202,7 @@ void TGam::WriteReport() {
   }
   AddReportLine(TReportLine("r\u00b2~") << r2 << "~~", rlTableRow);
   double logLik = 0;
-  if (GamLogLikelihood(Family, PriorWeights, Response, Mu, n, Dispersion, logLik)) {
+  if (GamLogLikelihood(Family, PriorWeights, Response, Mu, n, Dispersion, ResidualDeviance, logLik)) {
     AddReportLine(TReportLine("-2*Log-likelihood (G)~") << Fixed(-2 * logLik, 10, d) << "~~", rlTableRow);
     if (Family == "binom") {
       // The likelihood ratio against the model without the terms: the

@@ -140,13 +140,14 @@ TEST(GamReport, PearsonDispersionAndLikelihoodRatioAgainstR) {
   EXPECT_NEAR(chi2[2], x[r.Column("binom_p")], 1e-6);  // printed to 6 places
 }
 
-// The AIC beside R's AIC() of the same models (linear terms only, so glm
-// fits them; tests/reference/models/gam/aic.R). The normal and gamma AIC
-// come from the log-likelihood with the scale estimated (deviance + 2k
-// ranked normal models otherwise than the AIC: on swiss the full model came
-// first, R puts the one without Examination first). The binomial 0/1 AIC
-// is R's; a Poisson AIC is the deviance-based one, so only the differences
-// between models of one response are R's.
+// The AIC and -2 log-likelihood (G) beside R's AIC() and logLik() of the
+// same models (linear terms only, so glm fits them;
+// tests/reference/models/gam/aic.R). The normal and gamma AIC come from the
+// log-likelihood with the scale estimated (deviance + 2k ranked normal
+// models otherwise than the AIC: on swiss the full model came first, R puts
+// the one without Examination first). G was taken at the report's
+// dispersion (over the residual df): Fertility on Agriculture had G 363.51
+// beside an AIC of 369.47, R's 363.47; and a Poisson G left out ln y!.
 TEST(GamReport, AicAgainstR) {
   TDecimals decimals(10);
   const TCsvTable r = ReadCsvFixture("models/gam/aic.csv");
@@ -162,6 +163,7 @@ TEST(GamReport, AicAgainstR) {
        {"Fertility", "Agriculture", "Examination", "Education", "Catholic", "Infant.Mortality"}},
       {"normal, without Examination", "swiss", "gauss", "ident",
        {"Fertility", "Agriculture", "Education", "Catholic", "Infant.Mortality"}},
+      {"normal, Agriculture", "swiss", "gauss", "ident", {"Fertility", "Agriculture"}},
       {"gamma, inverse link", "fit_gamma_data", "gamma", "inver", {"mpg", "hp", "wt"}},
       {"gamma, log link", "fit_gamma_data", "gamma", "logar", {"mpg", "hp", "wt"}},
       {"binomial", "fit_glm_binom_data", "binom", "logit", {"case", "age", "parity"}},
@@ -198,9 +200,10 @@ TEST(GamReport, AicAgainstR) {
     ASSERT_EQ(row.size(), 1u);
     EXPECT_NEAR(row[0], gam.Aic(), 1e-9 * std::fabs(row[0]));
     aic.push_back(gam.Aic());
-    if (std::string(c.Family) != "poiss") {
-      EXPECT_NEAR(gam.Aic(), e[1], 1e-7 * e[1]);
-    }
+    EXPECT_NEAR(gam.Aic(), e[1], 1e-7 * e[1]);
+    const auto g = RowValues(gam, "-2*Log-likelihood (G)~");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_NEAR(g[0], e[2], 1e-7 * e[2]);
   }
   const size_t both = cases.size() - 2, tension = cases.size() - 1;
   EXPECT_NEAR(aic[tension] - aic[both], r.Rows[tension][1] - r.Rows[both][1], 1e-7);
@@ -222,7 +225,7 @@ TEST(GamReport, BinomialLikelihoodAndPearsonOfMeansAtZeroAndOne) {
     mu[i] = means.Rows[i - 1][1];
   }
   double logLik = 0;
-  ASSERT_TRUE(GamLogLikelihood("binom", w, y, mu, n, 1.0, logLik));
+  ASSERT_TRUE(GamLogLikelihood("binom", w, y, mu, n, 1.0, 0.0, logLik));
   EXPECT_NEAR(logLik, r.Rows[0][r.Column("loglik")], 1e-12);
   const double x2 = PearsonChiSquare("binom", y, mu, n);
   EXPECT_NEAR(x2, r.Rows[0][r.Column("pearson")], 1e-9 * x2);

@@ -6,8 +6,7 @@
 # Writes tests/data/models/gam/mle_<case>_data.csv (the model's variables in
 # the model's order) and mle_<case>_r.csv: per coefficient in the program's
 # column order (terms in variable order, constant last) its estimate and
-# standard error, beside the deviance and log-likelihood of the fit (the
-# program's Poisson log-likelihood leaves out the constant -sum(ln y!)).
+# standard error, beside the deviance and log-likelihood of the fit.
 # Run: Rscript extreme_means.R
 out <- "../../../data/models/gam"
 f <- function(v) sprintf("%.15g", v)
@@ -16,7 +15,6 @@ write_case <- function(name, data, g) {
   cf <- summary(g)$coefficients
   cf <- cf[c(2:nrow(cf), 1), , drop = FALSE]
   ll <- as.numeric(logLik(g))
-  if (g$family$family == "poisson") ll <- ll + sum(lgamma(g$y + 1))
   write.csv(data.frame(deviance = f(g$deviance), loglik = f(ll),
                        estimate = f(cf[, 1]), se = f(cf[, 2])),
             file.path(out, paste0("mle_", name, "_r.csv")), row.names = FALSE, quote = FALSE)
