@@ -232,6 +232,13 @@ void ApplyGraphOptions(const TSharedGraphOptions& shared, const TGraphSettings& 
   }
 }
 
+double CommonScaleShift(double lo, double hi, double refLo, double refHi, int decimals) {
+  const double exact = (lo + hi) / 2 - (refLo + refHi) / 2;
+  const double unit = std::pow(10.0, -std::clamp(decimals, 0, 15));
+  const double rounded = std::nearbyint(exact / unit) * unit;
+  return refLo + rounded <= lo && refHi + rounded >= hi ? rounded : exact;
+}
+
 std::vector<int> EqualiseYRanges(std::vector<TGraphSettings>& graphs) {
   std::vector<int> changed;
   int w = -1;
@@ -249,8 +256,7 @@ std::vector<int> EqualiseYRanges(std::vector<TGraphSettings>& graphs) {
   for (size_t g = 0; g < graphs.size(); ++g) {
     TGraphSettings& s = graphs[g];
     if (s.YMax - s.YMin == widest) continue;
-    const double shift =
-        std::nearbyint(((s.YMax + s.YMin) / 2 - (ref.YMax + ref.YMin) / 2) * (d + 1)) / (d + 1);
+    const double shift = CommonScaleShift(s.YMin, s.YMax, ref.YMin, ref.YMax, d);
     s.YMax = ref.YMax + shift;
     s.YMin = ref.YMin + shift;
     s.YDecimals = d;

@@ -85,6 +85,12 @@ void ApplyGraphOptions(const TSharedGraphOptions& shared, const TGraphSettings& 
 
 // "Equal Y scale ranges": every graph whose Y range differs from the
 // widest one's (the first widest) takes its width, decimals and ticks,
-// centred on its own middle by a shift that is a multiple of 1/(d + 1).
+// centred on its own middle by CommonScaleShift.
 // Returns the indices changed; none when no graph has a positive range.
 std::vector<int> EqualiseYRanges(std::vector<TGraphSettings>& graphs);
+// The shift that moves the reference range refLo..refHi onto the middle of
+// lo..hi (no wider than it): the difference of the middles rounded to the
+// reference's decimals, or not rounded where that would leave part of
+// lo..hi outside. Rounded more coarsely, a graph of small or negative
+// values kept the reference's place and showed nothing.
+double CommonScaleShift(double lo, double hi, double refLo, double refHi, int decimals);

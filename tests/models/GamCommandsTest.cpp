@@ -175,6 +175,41 @@ TEST_F(GamCommands, AllSubsetsTableAgainstR) {
   EXPECT_EQ(PartialGraphs().size(), 2u);
 }
 
+// A gamma model's partial effects (inverse link) are thousandths, two of
+// them negative: every panel takes the widest one's span centred on its own
+// effect, so each curve lies within its panel. The centre was moved only in
+// steps of 1/(decimals + 1): every panel kept 0 to 0.014, and the effects
+// of Catholic and Infant.Mortality were drawn outside it.
+TEST_F(GamCommands, EveryPartialEffectLiesWithinItsPanel) {
+  OpenCopy("models/gam/swiss.csv");
+  const std::vector<std::string> predictors = {"Agriculture", "Examination", "Education", "Catholic",
+                                               "Infant.Mortality"};
+  RunGam(
+      predictors,
+      [&](Ui::TGamsDlg& f) {
+        f.GammaBtn->click();
+        SelectCurrent(f.Xlist, predictors);
+        f.DFEdit->setValue(1);
+      },
+      "Fertility");
+  const auto graphs = PartialGraphs();
+  ASSERT_EQ(graphs.size(), predictors.size());
+  const double span = graphs[0]->Axes->YMax - graphs[0]->Axes->YMin;
+  bool negative = false;
+  for (const TGraph* g : graphs) {
+    const TAxes& a = *g->Axes;
+    SCOPED_TRACE(a.XTitle);
+    EXPECT_NEAR(a.YMax - a.YMin, span, 1e-12);
+    for (const TDynamicDoubleArray* values : {&a.YValues, &a.CurveY})
+      for (double y : *values) {
+        EXPECT_GE(y, a.YMin - 1e-12);
+        EXPECT_LE(y, a.YMax + 1e-12);
+        negative = negative || y < 0;
+      }
+  }
+  EXPECT_TRUE(negative);
+}
+
 TEST_F(GamCommands, BestSubsetsKeepOneRowPerSizeTheFirstSubsetCompeting) {
   RunGam({"Temp", "Flow", "Site"}, [](Ui::TGamsDlg& f) {
     Tight(f);

@@ -203,7 +203,7 @@ TEST(GraphOptions, UserFunctionSeries) {
 }
 
 // Ranges 10, 4 and 10 with 2 decimals: the second takes the first's width,
-// centred by a shift in thirds; the third, as wide, is not touched.
+// centred by a shift in hundredths; the third, as wide, is not touched.
 TEST(GraphOptions, EqualYRanges) {
   std::vector<TGraphSettings> g(3);
   const double ranges[][2] = {{0, 10}, {10, 14.1}, {20, 30}};
@@ -214,13 +214,33 @@ TEST(GraphOptions, EqualYRanges) {
     g[i].YTick = i == 0 ? 6 : 3;
   }
   EXPECT_EQ(EqualiseYRanges(g), std::vector<int>{1});
-  // Middle 12.05 against 5: the shift 7.05 rounded to thirds is 7.
-  EXPECT_DOUBLE_EQ(g[1].YMin, 7);
-  EXPECT_DOUBLE_EQ(g[1].YMax, 17);
+  // Middle 12.05 against 5.
+  EXPECT_NEAR(g[1].YMin, 7.05, 1e-12);
+  EXPECT_NEAR(g[1].YMax, 17.05, 1e-12);
   EXPECT_EQ(g[1].YDecimals, 2);
   EXPECT_EQ(g[1].YTick, 6);
   EXPECT_EQ(g[2].YMin, 20);
   std::vector<TGraphSettings> flat(2);
   for (auto& s : flat) s.YMin = s.YMax = 1;
   EXPECT_TRUE(EqualiseYRanges(flat).empty());
+}
+
+// The reference range moved onto the middle of another, rounded to the
+// reference's decimals while that still holds the other range: small and
+// negative ranges (the shift was a multiple of 1/(d + 1), 0 for these, so
+// the range stayed where the reference was and showed nothing).
+TEST(GraphOptions, CommonScaleShiftHoldsTheRange) {
+  struct Case {
+    double Lo, Hi, RefLo, RefHi;
+    int Decimals;
+    double Shift;
+  };
+  for (const Case& c : {Case{-0.002, 0, 0, 0.014, 3, -0.008}, Case{-0.0003, -0.0001, 0, 0.014, 3, -0.007},
+                        Case{0.3, 1.2, 0, 1, 0, 0.25}, Case{10, 14.1, 0, 10, 2, 7.05}, Case{0, 10, 0, 10, 2, 0}}) {
+    SCOPED_TRACE(c.Lo);
+    const double shift = CommonScaleShift(c.Lo, c.Hi, c.RefLo, c.RefHi, c.Decimals);
+    EXPECT_NEAR(shift, c.Shift, 1e-12);
+    EXPECT_LE(c.RefLo + shift, c.Lo);
+    EXPECT_GE(c.RefHi + shift, c.Hi);
+  }
 }

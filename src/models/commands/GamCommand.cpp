@@ -25,6 +25,7 @@
 #include "GamData.h"
 #include "GamsDlg.h"
 #include "Graph.h"
+#include "GraphOptions.h"
 #include "GraphTiling.h"
 #include "ModalUI.h"
 #include "Model.h"
@@ -273,7 +274,7 @@ void TMain::AlignGamGraphScales() {
   for (TGraph* g : graphs) {
     TAxes& a = *g->Axes;
     if (a.YMax - a.YMin == top - bottom) continue;
-    const double shift = std::nearbyint(((a.YMax + a.YMin) / 2 - (top + bottom) / 2) * (decimals + 1)) / (decimals + 1);
+    const double shift = CommonScaleShift(a.YMin, a.YMax, bottom, top, decimals);
     a.SetYMax(top + shift);
     a.SetYMin(bottom + shift);
     a.SetYTick(ticks);
