@@ -77,12 +77,27 @@ TEST(ColorPickCombo, ThePaletteMarksTheColourAndChoosesOrDropsNoFill) {
   EXPECT_EQ(combo->ActiveColor(), clNone);
 }
 
+// "Other colors..." opens the dialog at the combo's colour, a palette
+// colour or one of its own (it opened at black, or at the last colour
+// chosen there).
 TEST(ColorPickCombo, OtherColoursCancelledKeepsThePaletteOpen) {
   TParent p;
   auto* combo = new TColorPickCombo(&p.Window);
   TColorPickerForm& form = *TColorPickerForm::Instance();
-  combo->SetActiveColor(clBlack);
   TTestModalUI ui;
+  TColor offered = clNone;
+  for (TColor current : {TColor(0x0000FF), TColor(0x123456)}) {
+    combo->SetActiveColor(current);
+    combo->showPopup();
+    ui.AnswerColor([&](TColorDialogRequest& r) {
+      offered = r.Color;
+      return false;
+    });
+    form.Palette.OtherBtn->click();
+    EXPECT_EQ(offered, current);
+    form.hide();
+  }
+  combo->SetActiveColor(clBlack);
   combo->showPopup();
   ui.AnswerColor([](TColorDialogRequest&) { return false; });
   form.Palette.OtherBtn->click();

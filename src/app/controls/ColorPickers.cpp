@@ -118,8 +118,13 @@ void TPalette::SetShowNoFill(QWidget* form, bool show) {
 void TPalette::OtherColors() {
   Busy = true;
   if (OnDialogOpens) OnDialogOpens();
+  // The dialog starts at the colour now chosen (the button that is down),
+  // else at its own last colour.
   TColorDialogRequest request;
   request.Color = CustomColor;
+  for (TColBtn* b : Buttons)
+    if (b->isChecked()) request.Color = b->SqareColor();
+  if (CustomBtn->isChecked()) request.Color = CustomBtn->SqareColor();
   request.FullOpen = true;
   bool ok = false;
   try {
