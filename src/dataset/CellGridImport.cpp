@@ -97,9 +97,17 @@ template <class SetField>
 static int ImportLine(std::string_view line, const TDelimiterChoice& choice, const TGridRect& rect, int& row,
                       SetField&& set) {
   const char delimiter = choice.Delimiter;
+  std::string scratch;
+  if (choice.OneField) {
+    if (rect.Left <= rect.Right) {
+      const TCsvField field = ReadLineField(line, delimiter, scratch);
+      set(rect.Left, field.Text, field.Quoted);
+    }
+    ++row;
+    return 1;
+  }
   const bool quotedTabs = delimiter == '\t' && choice.QuotedTabs && line.find('"') != std::string_view::npos;
   size_t pos = 0;
-  std::string scratch;
   int fields = 0;
   for (int col = rect.Left; col <= rect.Right && pos < line.size(); ++col) {
     ++fields;
@@ -148,7 +156,7 @@ int TCellGridModel::ImportLinesT(Lines& lines, const TDelimiterChoice& choice, T
   int mostFields = 0;
   bool header = true;
   std::string collapsed;
-  ForEachRecord(lines, 0, lines.Count(), choice.Delimiter, choice.Delimiter == ',', [&](int k, std::string_view line) {
+  ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.Delimiter == ',', [&](int k, std::string_view line) {
     if (row > rect.Bottom) return false;
     progress.Step(k);
     if (!HasPrintable(line)) return true;
@@ -244,7 +252,8 @@ private:
 bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimiterChoice& choice, TGridRect rect,
                                          uint64_t base, int& fields) {
   const char delimiter = choice.Delimiter;
-  if (lines.Count() == 0 || FRespectEditable || rect.Bottom != INT_MAX || rect.Right != INT_MAX ||
+  // A file of one column is read on one thread.
+  if (lines.Count() == 0 || choice.OneField || FRespectEditable || rect.Bottom != INT_MAX || rect.Right != INT_MAX ||
       rect.Top > FRowCount || rect.Left < 0)
     return false;
   const std::string_view all = LinesText(lines, 0, lines.Count());
@@ -562,39 +571,42 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
       if (const auto at = FUndecodedTexts.find(std::string(text)); at != FUndecodedTexts.end()) text = at->second;
     return text;
   };
-  // A line of one field holds no delimiter, so the file is read
-  // blank-separated, where no quote is read as one: its cells are written
-  // as they are when each reads back so, otherwise every line ends with an
-  // empty field, whose delimiter in the header has the file read by it.
-  int trailing = FFileTrailingFields;
+  // One column: a header of one field has the file read back a line to a
+  // field. Its cells are written as they are when each reads back so (a
+  // file of one name per line stays as it was), otherwise each as a field
+  // of the file's kind, the header quoted when it holds a blank or a comma,
+  // which would make it several fields.
+  const int trailing = FFileTrailingFields;
+  const bool oneColumn = rect.Left == rect.Right && trailing == 0;
   bool bare = false;
-  if (rect.Left == rect.Right && trailing == 0) {
+  if (oneColumn) {
     // A comma in the header would have the file read comma-separated.
     bare = rect.Top > rect.Bottom || cellText(rect.Left, rect.Top).find(',') == std::string_view::npos;
     for (int r = rect.Top; r <= rect.Bottom && bare; ++r) bare = IsBareField(cellText(rect.Left, r));
-    if (!bare) trailing = 1;
   }
   std::string out;
   auto appendRow = [&](int r, bool quoteFirst) {
     for (int c = rect.Left; c <= rect.Right; ++c) {
       if (c > rect.Left) out += delimiter;
       const std::string_view text = cellText(c, r);
+      const bool quote = (quoteFirst && c == rect.Left) ||
+                         (oneColumn && r == rect.Top && text.find_first_of(" ,") != std::string_view::npos);
       if (bare)
         out += text;
       else if (delimiter == ',')
-        AppendCommaField(out, text);
+        AppendCommaField(out, text, quote);
       else
-        AppendTabField(out, text, quoteFirst && c == rect.Left);
+        AppendTabField(out, text, quote);
     }
     out.append(static_cast<size_t>(trailing), delimiter);
   };
   for (int r = rect.Top; r <= rect.Bottom; ++r) {
     const size_t start = out.size();
     appendRow(r, false);
-    // A TAB-separated line without a printable character (empty or
-    // non-ASCII cells) would be skipped as blank, and every row below it
-    // would move up: its first field is quoted.
-    if (delimiter == '\t' && !bare && !HasPrintable(std::string_view(out).substr(start))) {
+    // A line without a printable character (empty or non-ASCII cells) would
+    // be skipped as blank, and every row below it would move up: its first
+    // field is quoted.
+    if (!bare && !HasPrintable(std::string_view(out).substr(start))) {
       out.resize(start);
       appendRow(r, true);
     }

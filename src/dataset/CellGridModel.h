@@ -481,11 +481,11 @@ public:
   // Rect as the lines of a data file separated by delimiter (',' or TAB):
   // each cell a field that reads back as itself (AppendCommaField,
   // AppendTabField), every line followed by the file's trailing empty
-  // fields (FileTrailingFields), CR LF line ends. One column, which no
-  // delimiter separates, is read back blank-separated: it is written as
+  // fields (FileTrailingFields), CR LF line ends. One column is read back
+  // a line to a field, as its header is a single field: it is written as
   // its cells when each is a bare field (IsBareField) and the header holds
-  // no comma, otherwise with an empty field ending every line, so that the
-  // file is read by its delimiter and unquoted. A text that the last
+  // no comma, otherwise each cell as a field of the file's kind, the header
+  // quoted when it holds a blank or a comma. A text that the last
   // file LoadFromFile read held in bytes that are not UTF-8 is written in
   // those bytes again (TTextLines::Undecoded), so that a save changes no
   // cell the user did not change.

@@ -421,8 +421,8 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 }  // namespace
 
-void AppendCommaField(std::string& out, std::string_view text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos || HasEdgeBlank(text);
+void AppendCommaField(std::string& out, std::string_view text, bool quote) {
+  quote = quote || text.find_first_of(",\"\r\n") != std::string_view::npos || HasEdgeBlank(text);
   if (!quote) {
     out += text;
     return;
@@ -456,13 +456,56 @@ void AppendTabField(std::string& out, std::string_view text, bool quote) {
     out += text;
 }
 
+TCsvField ReadLineField(std::string_view record, char delimiter, std::string& scratch) {
+  TCsvField field;
+  if (delimiter == ',') {
+    field = ReadCommaField(record, 0, scratch, '\0');
+  } else {
+    field = ReadTabField(record, 0, scratch);
+    if (field.Next <= record.size()) field = TCsvField{record, false, record.size() + 1};
+  }
+  if (!field.Quoted && field.Text.find('\t') != std::string_view::npos) {
+    scratch = WithoutFieldBreaks(std::string(TrimText(field.Text)));
+    field.Text = scratch;
+    field.Quoted = true;
+  }
+  return field;
+}
+
+bool IsSingleField(std::string_view record) {
+  // A TAB at an end still ends or starts an empty field; blanks there are
+  // trimmed.
+  if (EndsInsideQuotes(record, false, '\0') || CountCommaFields(record, ',') > 0 || CountCommaFields(record, '\t') > 0)
+    return false;
+  size_t b = 0, e = record.size();
+  while (b < e && record[b] == ' ') ++b;
+  while (e > b && record[e - 1] == ' ') --e;
+  return CountCommaFields(record.substr(b, e - b), ' ') == 0;
+}
+
 bool IsBareField(std::string_view text) {
   for (const unsigned char c : text)
     if (c <= 32) return false;
-  return HasPrintable(text);
+  return HasPrintable(text) && text.front() != '"';
 }
 
 TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
+  // A header of one name means one column, whatever the rows hold (another
+  // program's texts with blanks, a decimal comma): each line is its field.
+  std::string_view head;
+  ForEachRecord(lines, 0, lines.Count(), '\0', commaFile, [&](int, std::string_view record) {
+    if (!HasPrintable(record)) return true;
+    head = record;
+    return false;
+  });
+  if (!head.empty() && IsSingleField(head)) {
+    TDelimiterChoice choice;
+    choice.Found = true;
+    choice.OneField = true;
+    choice.Delimiter = commaFile ? ',' : '\t';
+    choice.QuotedTabs = !commaFile;
+    return choice;
+  }
   TDelimiterChoice choice = ChooseDelimiter(lines, '\t', commaFile ? ",\t" : "\t");
   if (!choice.Found || choice.Delimiter != '\t') return choice;
   choice.QuotedTabs = true;
@@ -601,6 +644,29 @@ std::string FieldsCount(int count) { return std::to_string(count) + (count == 1 
 TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoice& choice) {
   TFieldCountCheck check;
   if (!choice.Found) return check;
+  if (choice.OneField) {
+    // Every record is one field: only semicolons in the header can tell a
+    // file written otherwise.
+    check.OneField = true;
+    std::string scratch;
+    ForEachRecord(lines, 0, lines.Count(), '\0', choice.Delimiter == ',', [&](int k, std::string_view record) {
+      if (!HasPrintable(record)) return true;
+      const TCsvField field = ReadLineField(record, choice.Delimiter, scratch);
+      std::string text(field.Quoted ? field.Text : TrimText(field.Text));
+      if (check.HeaderLine < 0) {
+        check.HeaderLine = k;
+        check.HeaderCount = 1;
+        check.Semicolons = text.find(';') != std::string::npos;
+        check.HeaderFields = {std::move(text)};
+        return true;
+      }
+      check.RowLine = k;
+      check.RowCount = 1;
+      check.RowFields = {std::move(text)};
+      return false;
+    });
+    return check;
+  }
   const bool quoted = choice.Delimiter == ',';
   // The header of a file with row names has a blank first name.
   const int rowNames = choice.RowNames ? 1 : 0;
@@ -717,7 +783,11 @@ std::string FieldCountWarning(const std::string& fileName, const TFieldCountChec
   if (check.RowLine >= 0)
     text += "Line " + std::to_string(check.RowLine + 1) + " is read as " + FieldsCount(check.RowCount) + ": " +
             FieldsText(check.RowFields, check.RowCount) + "\r";
-  text += std::string("Fields are separated by commas, TABs or blanks; this file is read as separated by ") +
-          separators + ".\rCheck the data before saving over the file.";
+  if (check.OneField)
+    text += "Its header is a single field, so this file is read as one column, a line to a field.\r";
+  else
+    text += std::string("Fields are separated by commas, TABs or blanks; this file is read as separated by ") +
+            separators + ".\r";
+  text += "Check the data before saving over the file.";
   return text;
 }

@@ -121,8 +121,8 @@ TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch);
 // A cell as a comma-separated field: in double quotes, with its quotes
 // doubled, when it holds a comma, a quote or a line end, or starts or ends
 // with a blank or other code up to 32 (which reading would trim);
-// otherwise as it is.
-void AppendCommaField(std::string& out, std::string_view text);
+// otherwise as it is; always quoted when quote is set.
+void AppendCommaField(std::string& out, std::string_view text, bool quote = false);
 // A cell as a field of the clipboard's TAB-separated text: in double
 // quotes, with its quotes doubled, when it starts with a quote (after
 // blanks), which a paste reads as a quoted field; otherwise as it is.
@@ -133,10 +133,18 @@ void AppendClipboardField(std::string& out, std::string_view text);
 // with a blank (which reading would trim), or when quote is set (a line
 // without a printable character, which reading skips, gets one so).
 void AppendTabField(std::string& out, std::string_view text, bool quote = false);
-// Whether a text is a field that a blank-separated line reads as itself:
-// no blank nor other code up to 32 in it, and a printable character (a
-// line without one is skipped). A file of one column holds no delimiter,
-// so it is read blank-separated, and quotes stay in its cells.
+// A record of a file of one column as its single field: for a .csv
+// (delimiter ',') unquoted as RFC 4180, commas and all; otherwise a line
+// wholly in double quotes without them (ReadTabField). An unquoted field
+// is the record as it stands, its TABs made blanks (in scratch, Quoted
+// then set so that it is not trimmed again).
+TCsvField ReadLineField(std::string_view record, char delimiter, std::string& scratch);
+// Whether a record of a data file is a single field: no comma, TAB or
+// blank outside quotes, and no quote left open.
+bool IsSingleField(std::string_view record);
+// Whether a text is a line of a file of one column that reads back as
+// itself unquoted: no blank nor other code up to 32 in it, a printable
+// character (a line without one is skipped), and no quote at its start.
 bool IsBareField(std::string_view text);
 
 // Calls record(k, text) for each record that starts in lines first ..
@@ -170,6 +178,14 @@ struct TDelimiterChoice {
   // names that have no header (R's write.table), so the header is read
   // from the second column, its first name blank.
   bool RowNames = false;
+  // The header is a single field (no comma, TAB or blank outside quotes):
+  // the file is one column, every record is read as one field, quoted as
+  // the file's kind is (Delimiter ',' for a .csv, '\t' otherwise;
+  // ReadLineField).
+  bool OneField = false;
+  // What separates a record's fields as read: nothing (NUL, which no text
+  // holds) in a file of one column.
+  char Separator() const { return OneField ? '\0' : Delimiter; }
 };
 
 // A line is blank when it is empty after trimming the codes 0 to 32.
@@ -206,6 +222,8 @@ struct TFieldCountCheck {
   std::vector<std::string> HeaderFields, RowFields;
   // The row's fields beyond the header's count are all empty.
   bool ExtraFieldsEmpty = false;
+  // The file is read as one column (TDelimiterChoice::OneField).
+  bool OneField = false;
 };
 TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoice& choice);
 // The warning for a suspect file: names it, says why (how many fields the
@@ -293,7 +311,8 @@ TDelimiterChoice ChooseDelimiter(const Lines& lines, char current, std::string_v
   return choice;
 }
 
-// The choice for a data file: ChooseDelimiter with the header's delimiter
+// The choice for a data file: a header of one field makes the file one
+// column (OneField); otherwise ChooseDelimiter with the header's delimiter
 // preferred (",\t" when commaFile, a .csv, else "\t"); a TAB-separated
 // file's quoted fields are unquoted, and a header one field short of its
 // first row names the fields after R's row names (RowNames) when any row of

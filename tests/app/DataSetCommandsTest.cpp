@@ -1005,9 +1005,10 @@ TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   EXPECT_EQ(ReadFileBytes(File("saved.txt")).substr(0, 34), "Station\tObserver\tOzone\tTemp\tNote\r\n");
 }
 
-// A semicolon-separated file with decimal commas is read split at its
-// blanks; the user is told so when it is opened, before the first edit
-// and its save question, and the data set is loaded as read.
+// A semicolon-separated file with decimal commas is read as one column,
+// its header being a single field; the user is told so when it is opened,
+// before the first edit and its save question, and the data set is loaded
+// as read.
 TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
   fs::copy_file(TestDataPath("dataset/semicolons.csv"), File("semicolons.csv"));
   Open("semicolons.csv");
@@ -1018,14 +1019,13 @@ TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
             File("semicolons.csv") +
                 " may not be read as it was written:\r"
                 "its header holds semicolons, but a semicolon separates no fields.\r"
-                "line 2 has 1 field more than the header: extra fields are read into columns of their own.\r"
                 "The header (line 1) is read as 1 field: Station;Date;Flow;Nitrate;Note\r"
-                "Line 2 is read as 2 fields: Alder | Creek;06/01/2008;16,73;0,52;\r"
-                "Fields are separated by commas, TABs or blanks; this file is read as separated by blanks.\r"
+                "Line 2 is read as 1 field: Alder Creek;06/01/2008;16,73;0,52;\r"
+                "Its header is a single field, so this file is read as one column, a line to a field.\r"
                 "Check the data before saving over the file.");
   EXPECT_EQ(Main->DataFileName, File("semicolons.csv"));
-  EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Station;Date;Flow;Nitrate;Note", ""}));
-  EXPECT_EQ(Row(*Main->DataGrid, 1), (std::vector<std::string>{"1", "Alder", "Creek;06/01/2008;16,73;0,52;"}));
+  EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Station;Date;Flow;Nitrate;Note"}));
+  EXPECT_EQ(Row(*Main->DataGrid, 1), (std::vector<std::string>{"1", "Alder Creek;06/01/2008;16,73;0,52;"}));
   // A file read as written says nothing.
   Open("river.csv");
   EXPECT_EQ(ui.Messages.size(), 1u);

@@ -587,7 +587,7 @@ TEST(GridFile, SavedFilesReadBackAsTheSameCells) {
       {"semicolons, one column", "semi.csv", "Site;Value;Date\nA;1,5;01/02/2020\nB;2,25;02/02/2020\n", 0, 0, "",
        "Site;Value;Date\r\nA;1,5;01/02/2020\r\nB;2,25;02/02/2020\r\n"},
       {"one column, a value with blanks and quotes typed", "semi.csv", "Site;Value\nA;1,5\nB;2,25\n", 1, 2,
-       "\"Lake\" B, 2", "Site;Value,\r\n\"A;1,5\",\r\n\"\"\"Lake\"\" B, 2\",\r\n"},
+       "\"Lake\" B, 2", "Site;Value\r\n\"A;1,5\"\r\n\"\"\"Lake\"\" B, 2\"\r\n"},
       {"one column, a leading quote typed", "one.csv", "Value\n1,5\n2\n", 1, 1, "\"x", ""},
       {"one column, a leading blank typed", "one.csv", "Value\n1,5\n2\n", 1, 2, " 2", ""},
       {"one column, a comma in its name", "one.csv", "Value\n1\n2\n", 1, 0, "Value,mg", ""},
@@ -648,6 +648,32 @@ TEST(GridFile, SavedGridsOfAwkwardCellsReadBackAsTheyWere) {
       ExpectReadsBack(std::string(name), saved, cells);
     }
   }
+}
+
+// A file whose header is a single name is one column whatever its rows
+// hold: another program's quoted texts were read blank-separated, their
+// quotes kept and "Lake A" split into two columns without a word. Each line
+// is read as one field, unquoted as the file's kind is, and saved so again.
+// tests/reference/dataset/r_one_column.R made the R files.
+TEST(GridFile, OneColumnFilesAreReadALineToAField) {
+  const std::string rCells = "Site\nLake A\nBirch, Creek\nsay \"hi\"\n\nNA\nC\n";
+  const TShape csv[] = {
+      {"R's write.csv", ReadFileBytes(TestDataPath("dataset/r_one_column.csv")), rCells, "",
+       "Site\r\nLake A\r\n\"Birch, Creek\"\r\n\"say \"\"hi\"\"\"\r\n\"\"\r\nNA\r\nC\r\n"},
+      {"pandas' to_csv", "x\na b\n\"c,d\"\n", "x\na b\nc,d\n", "", "x\r\na b\r\n\"c,d\"\r\n"},
+      {"a quoted name with a blank", "\"Site name\"\nLake A\n", "Site name\nLake A\n", "",
+       "\"Site name\"\r\nLake A\r\n"},
+      {"a text over two lines", "x\n\"a\nb\"\nc\n", "x\na b\nc\n", "", "x\r\na b\r\nc\r\n"},
+      {"semicolons, a blank in a row", "Site;Value\nLake A;1,5\n", "Site;Value\nLake A;1,5\n",
+       "its header holds semicolons, but a semicolon separates no fields.", "Site;Value\r\n\"Lake A;1,5\"\r\n"},
+  };
+  for (const TShape& c : csv) ExpectReadsBack("one.csv", CheckShape(c, "one.csv", ','), c.cells);
+  const TShape txt[] = {
+      {"R's write.table", ReadFileBytes(TestDataPath("dataset/r_one_column.txt")),
+       "Site\nLake A\nBirch, Creek\n\nNA\nC\n", "", "Site\r\nLake A\r\nBirch, Creek\r\n\"\"\r\nNA\r\nC\r\n"},
+      {"a TAB inside a row", "x\na\tb\n", "x\na b\n", "", "x\r\na b\r\n"},
+  };
+  for (const TShape& c : txt) ExpectReadsBack("one.txt", CheckShape(c, "one.txt", '\t'), c.cells);
 }
 
 // R's write.table(sep = "\t") writes a header one field short (the row
