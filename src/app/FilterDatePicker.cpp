@@ -89,6 +89,7 @@ void TFilterDatePicker::TakeTypedDate() {
 }
 
 void TFilterDatePicker::focusInEvent(QFocusEvent* event) {
+  MovedOn = false;
   FollowYear();
   QDateEdit::focusInEvent(event);
 }
@@ -99,7 +100,22 @@ void TFilterDatePicker::focusOutEvent(QFocusEvent* event) {
   FollowYear();
 }
 
+// A date is typed as it is written, "15/08/73": over the whole text it
+// starts at the first part, and the "/" after a part that moved on by
+// itself once full ("15") does not skip the next part too.
 void TFilterDatePicker::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) TakeTypedDate();
+  const QString typed = event->text();
+  const bool digit = typed.size() == 1 && typed[0].isDigit();
+  const bool separator = typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber();
+  if (separator && MovedOn) {
+    MovedOn = false;
+    event->accept();
+    return;
+  }
+  if (digit && lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text())
+    setSelectedSection(sectionAt(0));
+  const int section = currentSectionIndex();
   QDateEdit::keyPressEvent(event);
+  MovedOn = digit && currentSectionIndex() != section;
 }

@@ -2271,18 +2271,20 @@ TEST_F(GridTyping, TheFilterOutlivesTheEditsAndTheReportShowsIt) {
 // A two-digit year typed into the filter's date boxes took the century of
 // the date the box held: "1/07/73" typed over "1/01/00" became 2073 and
 // every row passed "Date < 1/07/73". It is read as a cell's "73" is, in
-// either box and whatever the box showed. The counts are R's
+// either box and whatever the box showed. A date typed over the selected
+// box lost its day ("15/08/73" gave 1/08/73) and a "/" after a full day
+// skipped the month: it is taken as typed. The counts are R's
 // (tests/reference/dataset/airquality_dates.R).
 TEST_F(GridTyping, ATwoDigitYearTypedIntoAFilterDateIsTheCellsYear) {
   fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
   Open("airquality_dates.csv");
   QApplication::processEvents();
-  // Tabbed into, the box has its first part selected; each "/" moves on
-  // to the next part.
+  // Clicked into, all of it selected, typed over.
   const auto typeInto = [](TFilterDatePicker* box, const std::string& text) {
-    box->setFocus(Qt::TabFocusReason);
+    box->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), box);
+    Press(Qt::Key_A, Qt::ControlModifier);
     Type(text);
   };
   const struct {
@@ -2296,7 +2298,7 @@ TEST_F(GridTyping, ATwoDigitYearTypedIntoAFilterDateIsTheCellsYear) {
       {"over 1/01/00", QDate(2000, 1, 1), "1/07/73", nullptr, "1/07/73", 61},
       {"over a four-digit year", QDate(2073, 7, 1), "1/07/73", nullptr, "1/07/73", 61},
       {"the whole year", QDate(2000, 1, 1), "1/07/1973", nullptr, "1/07/73", 61},
-      {"both boxes", QDate(1875, 1, 1), "1/07/73", "1/08/73", "1/07/73", 121},
+      {"both boxes", QDate(1875, 1, 1), "1/07/73", "15/08/73", "1/07/73", 107},
   };
   // The dialog stays on the screen, as the scripted answers stand in for
   // its modal loop.
