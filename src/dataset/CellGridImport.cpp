@@ -580,9 +580,14 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
   const bool oneColumn = rect.Left == rect.Right && trailing == 0;
   bool bare = false;
   if (oneColumn) {
-    // A comma in the header would have the file read comma-separated.
-    bare = rect.Top > rect.Bottom || cellText(rect.Left, rect.Top).find(',') == std::string_view::npos;
-    for (int r = rect.Top; r <= rect.Bottom && bare; ++r) bare = IsBareField(cellText(rect.Left, r));
+    // A comma in the header would have the file read comma-separated. A
+    // .csv's commas and quotes are quoted, as other programs read them,
+    // except in a file of semicolons (its header holds one), whose lines
+    // of decimal commas stay as that file's readers take them.
+    const std::string_view head = rect.Top > rect.Bottom ? std::string_view() : cellText(rect.Left, rect.Top);
+    bare = head.find(',') == std::string_view::npos;
+    const bool rfc4180 = delimiter == ',' && head.find(';') == std::string_view::npos;
+    for (int r = rect.Top; r <= rect.Bottom && bare; ++r) bare = IsBareField(cellText(rect.Left, r), rfc4180);
   }
   std::string out;
   auto appendRow = [&](int r, bool quoteFirst) {

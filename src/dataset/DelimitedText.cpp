@@ -483,22 +483,33 @@ bool IsSingleField(std::string_view record) {
   return CountCommaFields(record.substr(b, e - b), ' ') == 0;
 }
 
-bool IsBareField(std::string_view text) {
+bool IsBareField(std::string_view text, bool rfc4180) {
   for (const unsigned char c : text)
-    if (c <= 32) return false;
+    if (c <= 32 || (rfc4180 && (c == ',' || c == '"'))) return false;
   return HasPrintable(text) && text.front() != '"';
 }
 
 TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
   // A header of one name means one column, whatever the rows hold (another
   // program's texts with blanks, a decimal comma): each line is its field.
-  std::string_view head;
+  // Not where the first row starts with R's row name (write.table of one
+  // column: a TAB, or a quoted name and a blank, before its value): those
+  // rows hold two fields under the one name.
+  std::string_view head, first;
   ForEachRecord(lines, 0, lines.Count(), '\0', commaFile, [&](int, std::string_view record) {
     if (!HasPrintable(record)) return true;
-    head = record;
-    return false;
+    (head.empty() ? head : first) = record;
+    return first.empty();
   });
-  if (!head.empty() && IsSingleField(head)) {
+  const bool oneName = !head.empty() && IsSingleField(head);
+  const bool tabRow = CountCommaFields(TrimText(first), '\t') > 0;
+  auto quotedNameAndBlank = [](std::string_view row) {
+    row = TrimText(row);
+    if (row.size() < 2 || row.front() != '"') return false;
+    const size_t close = row.find('"', 1);
+    return close != std::string_view::npos && close + 1 < row.size() && row[close + 1] == ' ';
+  };
+  if (oneName && !tabRow && !quotedNameAndBlank(first)) {
     TDelimiterChoice choice;
     choice.Found = true;
     choice.OneField = true;
@@ -506,7 +517,13 @@ TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
     choice.QuotedTabs = !commaFile;
     return choice;
   }
-  TDelimiterChoice choice = ChooseDelimiter(lines, '\t', commaFile ? ",\t" : "\t");
+  TDelimiterChoice choice;
+  if (oneName && tabRow) {
+    choice.Found = true;
+    choice.Delimiter = '\t';
+  } else {
+    choice = ChooseDelimiter(lines, '\t', commaFile ? ",\t" : "\t");
+  }
   if (!choice.Found || choice.Delimiter != '\t') return choice;
   choice.QuotedTabs = true;
   // A record's field count, and whether its last field holds a value: a

@@ -144,8 +144,10 @@ TCsvField ReadLineField(std::string_view record, char delimiter, std::string& sc
 bool IsSingleField(std::string_view record);
 // Whether a text is a line of a file of one column that reads back as
 // itself unquoted: no blank nor other code up to 32 in it, a printable
-// character (a line without one is skipped), and no quote at its start.
-bool IsBareField(std::string_view text);
+// character (a line without one is skipped), and no quote at its start;
+// with rfc4180 (a .csv, which other programs read as RFC 4180) no comma
+// or quote anywhere in it either.
+bool IsBareField(std::string_view text, bool rfc4180 = false);
 
 // Calls record(k, text) for each record that starts in lines first ..
 // last - 1, in order, k being its first line, until record returns false.

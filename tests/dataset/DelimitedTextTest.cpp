@@ -666,14 +666,30 @@ TEST(GridFile, OneColumnFilesAreReadALineToAField) {
       {"a text over two lines", "x\n\"a\nb\"\nc\n", "x\na b\nc\n", "", "x\r\na b\r\nc\r\n"},
       {"semicolons, a blank in a row", "Site;Value\nLake A;1,5\n", "Site;Value\nLake A;1,5\n",
        "its header holds semicolons, but a semicolon separates no fields.", "Site;Value\r\n\"Lake A;1,5\"\r\n"},
+      // Without a blank a cell was written bare, so other programs split
+      // "c,d" and took the lone quote for the start of a quoted field.
+      {"commas and quotes, no blank", "x\nz\n\"c,d\"\n\"e\"\"f\"\n", "x\nz\nc,d\ne\"f\n", "",
+       "x\r\nz\r\n\"c,d\"\r\n\"e\"\"f\"\r\n"},
+      {"semicolons, decimal commas", "Site;Value\nA;1,5\n", "Site;Value\nA;1,5\n",
+       "its header holds semicolons, but a semicolon separates no fields.", "Site;Value\r\nA;1,5\r\n"},
   };
   for (const TShape& c : csv) ExpectReadsBack("one.csv", CheckShape(c, "one.csv", ','), c.cells);
   const TShape txt[] = {
       {"R's write.table", ReadFileBytes(TestDataPath("dataset/r_one_column.txt")),
        "Site\nLake A\nBirch, Creek\n\nNA\nC\n", "", "Site\r\nLake A\r\nBirch, Creek\r\n\"\"\r\nNA\r\nC\r\n"},
-      {"a TAB inside a row", "x\na\tb\n", "x\na b\n", "", "x\r\na b\r\n"},
+      // Rows that start with a row name (R's write.table of one column) hold
+      // two fields under the one name: R's reading.
+      {"R's write.table with row names", ReadFileBytes(TestDataPath("dataset/r_one_column_rownames.txt")),
+       "|x\n1|1.5\n2|2\n", "", "\tx\r\n1\t1.5\r\n2\t2\r\n"},
   };
   for (const TShape& c : txt) ExpectReadsBack("one.txt", CheckShape(c, "one.txt", '\t'), c.cells);
+  // Blank-separated, the same rows are not read as one column of texts
+  // without a word.
+  TTestGrid g;
+  const TLoadedFile blank =
+      LoadAs(g, "one.txt", ReadFileBytes(TestDataPath("dataset/r_one_column_rownames_blank.txt")));
+  EXPECT_NE(blank.Cells, "x\n\"1\" 1.5\n\"2\" 2\n");
+  EXPECT_NE(blank.Told, "");
 }
 
 // R's write.table(sep = "\t") writes a header one field short (the row

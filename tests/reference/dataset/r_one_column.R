@@ -12,3 +12,9 @@ write.table(x[-3, , drop = FALSE], "tests/data/dataset/r_one_column.txt", sep = 
 # it as an empty cell, the row the data frame had).
 print(read.csv("tests/data/dataset/r_one_column.csv", na.strings = character(0)))
 print(read.delim("tests/data/dataset/r_one_column.txt", na.strings = character(0)))
+# write.table of one column with its row names (R's default): the rows hold
+# a row name before the value, under the one name of the header.
+y <- data.frame(x = c(1.5, 2))
+write.table(y, "tests/data/dataset/r_one_column_rownames.txt", sep = "\t")
+write.table(y, "tests/data/dataset/r_one_column_rownames_blank.txt")
+print(read.delim("tests/data/dataset/r_one_column_rownames.txt"))
