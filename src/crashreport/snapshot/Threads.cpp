@@ -27,7 +27,17 @@ std::atomic<bool> Tracking{false};
 TThreadForwarding Forwarding;  // set at start-up, before any thread is made
 std::mutex ExcludedLock;
 std::vector<pid_t>& Excluded() {
-  static std::vector<pid_t> ids;
+  // Room made at the first use, at start-up: threads the reporter starts
+  // while it builds a report (the processes list's version reads) add
+  // themselves without the vector moving its buffer. A buffer made while
+  // allocations go unchecked and released by a checked thread is taken
+  // for a block released twice by the debug build's checker, whose report
+  // would then wait on the handling this very thread belongs to.
+  static std::vector<pid_t> ids = [] {
+    std::vector<pid_t> made;
+    made.reserve(1024);
+    return made;
+  }();
   return ids;
 }
 
