@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -86,6 +87,29 @@ protected:
   void Open(const std::string& name) {
     ui.AnswerOpen(File(name));
     Main->OpenItem->trigger();
+  }
+  // Writes `original` as `name`, opens it, makes the edit and saves over it:
+  // the replace question, Yes, then `question` (No its default) answered
+  // with `reply`. No keeps the file byte for byte and saves the data as
+  // elsewhere.xlsx; Yes writes over it.
+  void SaveOverAnswering(int reply, const std::string& name, const std::string& original,
+                         const std::function<void()>& edit, const std::string& question) {
+    WriteFileBytes(File(name), original);
+    Open(name);
+    edit();
+    ui.Messages.clear();
+    ui.AnswerSave(File(name));
+    ui.AnswerMessage(mrYes);
+    ui.AnswerMessage(reply);
+    if (reply == mrNo) ui.AnswerSave(File("elsewhere.xlsx"));
+    Main->SaveModifiedData();
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[1].Text, question);
+    EXPECT_EQ(ui.Messages[1].DefaultButton, mbNo);
+    if (reply == mrNo) {
+      EXPECT_EQ(ReadFileBytes(File(name)), original);
+      EXPECT_EQ(Main->DataFileName, File("elsewhere.xlsx"));
+    }
   }
 
   TScopedMemorySettings settings;
@@ -644,22 +668,11 @@ TEST_F(Workbooks, FormulasOverSeveralCellsAreNamedBeforeTheyGo) {
 
   for (const int reply : {mrNo, mrYes}) {
     SCOPED_TRACE(reply == mrNo ? "No" : "Yes");
-    WriteFileBytes(File("spans.xlsx"), original);
-    Open("spans.xlsx");
-    Main->DataGrid->SetCells(2, 1, "7");   // B2, the shared formula's first cell
-    Main->DataGrid->SetCells(3, 2, "1");   // C3, in the array
-    ui.Messages.clear();
-    ui.AnswerSave(File("spans.xlsx"));
-    ui.AnswerMessage(mrYes);
-    ui.AnswerMessage(reply);
-    if (reply == mrNo) ui.AnswerSave(File("elsewhere.xlsx"));
-    Main->SaveModifiedData();
-    ASSERT_EQ(ui.Messages.size(), 2u);
-    EXPECT_EQ(ui.Messages[1].Text, question);
-    EXPECT_EQ(ui.Messages[1].DefaultButton, mbNo);
+    SaveOverAnswering(reply, "spans.xlsx", original, [&] {
+      Main->DataGrid->SetCells(2, 1, "7");  // B2, the shared formula's first cell
+      Main->DataGrid->SetCells(3, 2, "1");  // C3, in the array
+    }, question);
     if (reply == mrNo) {
-      EXPECT_EQ(ReadFileBytes(File("spans.xlsx")), original);
-      EXPECT_EQ(Main->DataFileName, File("elsewhere.xlsx"));
       EXPECT_EQ(At(SheetCells(File("elsewhere.xlsx"), "Sheet1"), 2, 2).Number, 7);
     } else {
       const auto cells = SheetCells(File("spans.xlsx"), "Data");
@@ -706,22 +719,9 @@ TEST_F(Workbooks, AValueUnderAMergedRangeIsNotHidden) {
                                "data can be saved under a new name.";
   for (const int reply : {mrNo, mrYes}) {
     SCOPED_TRACE(reply == mrNo ? "No" : "Yes");
-    WriteFileBytes(File("merged.xlsx"), original);
-    Open("merged.xlsx");
-    Main->DataGrid->SetCells(2, 3, "7");  // B4, under A4:C4
-    ui.Messages.clear();
-    ui.AnswerSave(File("merged.xlsx"));
-    ui.AnswerMessage(mrYes);
-    ui.AnswerMessage(reply);
-    if (reply == mrNo) ui.AnswerSave(File("elsewhere.xlsx"));
-    Main->SaveModifiedData();
-    ASSERT_EQ(ui.Messages.size(), 2u);
-    EXPECT_EQ(ui.Messages[1].Text, question);
-    EXPECT_EQ(ui.Messages[1].DefaultButton, mbNo);
-    if (reply == mrNo) {
-      EXPECT_EQ(ReadFileBytes(File("merged.xlsx")), original);
-      EXPECT_EQ(Main->DataFileName, File("elsewhere.xlsx"));
-    } else {
+    SaveOverAnswering(reply, "merged.xlsx", original, [&] { Main->DataGrid->SetCells(2, 3, "7"); },  // B4, under A4:C4
+                      question);
+    if (reply == mrYes) {
       const TSheetValue b4 = At(SheetCells(File("merged.xlsx"), "Data"), 4, 2);
       EXPECT_EQ(b4.Kind, TSheetValue::TKind::Number);
       EXPECT_EQ(b4.Number, 7);
