@@ -220,28 +220,35 @@ private:
 };
 
 // The log-likelihood of a fit for the model comparison in the report;
-// false (after a warning) when a Poisson mean is not above 0. Binomial and
-// Poisson fits take it at the dispersion given (1 unless overdispersion is
-// estimated; the Poisson one with ln y!), normal and gamma fits at the
-// scale's maximum-likelihood estimate from the deviance, so that -2 times
-// it is the AIC less twice the parameters counted there.
-bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
-                      const TVec1<double>& mu, int n, double dispersion, double deviance, double& logLik);
+// false (after a warning) when a Poisson mean is not above 0. Each
+// observation's log density counts times its prior weight (weight 0, a
+// missing response, takes no part). Binomial responses are shares y out of
+// denominators d (1 for 0/1 data): Σ w [ln C(d, d y) + d y ln p + d (1 - y)
+// ln(1 - p)], the binomial coefficients included as R's glm includes them,
+// so that -2 times it is R's -2 log-likelihood and the AIC below R's AIC;
+// for 0/1 data the coefficients are 0 and -2 times it is the deviance.
+// Binomial and Poisson fits take it at the dispersion given (the whole
+// log-likelihood divided by it; 1 unless overdispersion is estimated; the
+// Poisson one with ln y!), normal and gamma fits at the scale's
+// maximum-likelihood estimate from the deviance, so that -2 times it is
+// the AIC less twice the parameters counted there.
+bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& denominators,
+                      const TVec1<double>& y, const TVec1<double>& mu, int n, double dispersion, double deviance,
+                      double& logLik);
 // Akaike's information criterion of a fit whose linear predictor spends
 // modelDF degrees of freedom (n less the residual df): -2 log-likelihood
 // (as above, at a dispersion of 1) plus twice the parameters. The normal
 // and gamma families have a scale to estimate, which counts as one
-// parameter more. The binomial one takes the deviance in place of -2
-// log-likelihood (the same for 0/1 responses). Observations of weight 0
-// take no part.
-double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
-              const TVec1<double>& mu, int n, double deviance, double modelDF);
-// Sum of (y - mu)^2 / V(mu): unweighted for the binomial and Poisson
-// families; the normal (V = 1) and gamma (V = mu^2) families weigh each term
-// by its prior weight when weights are given, so that rows without a
-// response (weight 0) take no part.
+// parameter more. Observations of weight 0 take no part.
+double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& denominators,
+              const TVec1<double>& y, const TVec1<double>& mu, int n, double deviance, double modelDF);
+// Pearson's chi-square Σ w (y - mu)^2 / V(mu), each term times the prior
+// weight w when weights are given (rows of weight 0, missing responses,
+// take no part). Binomial terms are those of the counts out of their
+// denominators when given, d (y - p)^2 / (p (1 - p)) for shares y, as R's
+// glm sums them; Poisson V = mu, normal V = 1, gamma V = mu^2.
 double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n,
-                        const TVec1<double>* weights = nullptr);
+                        const TVec1<double>* weights = nullptr, const TVec1<double>* denominators = nullptr);
 // Singleton's quicksort of values[lower..upper] with the same exchanges
 // applied to index; equal values keep no particular order.
 void SortWithIndex(double* values, int* index, int lower, int upper);

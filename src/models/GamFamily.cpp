@@ -251,34 +251,53 @@ double ScaledLogLikelihood(bool gauss, const TVec1<double>& weights, const TVec1
   return logLik;
 }
 
-// The Poisson log-likelihood, ln y! included; false when a mean is not
-// above 0.
-bool PoissonLogLikelihood(const TVec1<double>& y, const TVec1<double>& mu, int n, double phi, double& logLik) {
+// The Poisson log-likelihood, ln y! included, each observation's log
+// density times its prior weight (weight 0, a missing response, takes no
+// part); false when a mean is not above 0.
+bool PoissonLogLikelihood(const TVec1<double>& weights, const TVec1<double>& y, const TVec1<double>& mu, int n,
+                          double phi, double& logLik) {
   logLik = 0;
   for (int i = 1; i <= n; ++i) {
+    if (weights[i] <= 0) continue;
     if (mu[i] <= 0) return false;
-    logLik += (y[i] * std::log(mu[i]) - mu[i] - std::lgamma(y[i] + 1)) / phi;
+    logLik += weights[i] * (y[i] * std::log(mu[i]) - mu[i] - std::lgamma(y[i] + 1)) / phi;
   }
   return true;
 }
+
+// The binomial log-likelihood of shares y out of denominators d: each row's
+// ln C(d, d y) + d y ln p + d (1 - y) ln(1 - p), times its prior weight.
+// The binomial coefficients are included, as R's glm includes them in its
+// log-likelihood and AIC; they are 0 for 0/1 data (d = 1), where -2 times
+// the sum is the deviance. Under perfect separation the fitted means reach
+// 0 or 1 exactly; they are held inside the range the logit link takes, and
+// a row adds nothing for an outcome it does not have.
+double BinomialLogLikelihood(const TVec1<double>& weights, const TVec1<double>& denominators, const TVec1<double>& y,
+                             const TVec1<double>& mu, int n) {
+  double logLik = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (weights[i] <= 0) continue;
+    const double m = BoundedBinomialMean(mu[i]);
+    const double trials = denominators[i], successes = trials * y[i], failures = trials - successes;
+    double l = 0;
+    if (trials != 1) l += std::lgamma(trials + 1) - std::lgamma(successes + 1) - std::lgamma(failures + 1);
+    if (successes > 0) l += successes * std::log(m);
+    if (failures > 0) l += failures * std::log(1 - m);
+    logLik += weights[i] * l;
+  }
+  return logLik;
+}
 }  // namespace
 
-bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
-                      const TVec1<double>& mu, int n, double dispersion, double deviance, double& logLik) {
+bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, const TVec1<double>& denominators,
+                      const TVec1<double>& y, const TVec1<double>& mu, int n, double dispersion, double deviance,
+                      double& logLik) {
   logLik = 0;
   const double phi = dispersion;
   if (family == "binom") {
-    // Under perfect separation the fitted means reach 0 or 1 exactly; they
-    // are held inside the range the logit link takes, and an observation
-    // of 0 or 1 adds nothing for the outcome it does not have.
-    for (int i = 1; i <= n; ++i) {
-      const double m = BoundedBinomialMean(mu[i]);
-      if (y[i] > 0) logLik += y[i] * std::log(m);
-      if (y[i] < 1) logLik += (1 - y[i]) * std::log(1 - m);
-    }
-    logLik /= phi;
+    logLik = BinomialLogLikelihood(weights, denominators, y, mu, n) / phi;
   } else if (family == "poiss") {
-    if (!PoissonLogLikelihood(y, mu, n, phi, logLik)) {
+    if (!PoissonLogLikelihood(weights, y, mu, n, phi, logLik)) {
       MessageDlg("Cannot increase likelihood. Model type is probably incorrect", TMsgDlgType::mtWarning, mbOK);
       return false;
     }
@@ -288,11 +307,12 @@ bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, c
   return true;
 }
 
-double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& y,
-              const TVec1<double>& mu, int n, double deviance, double modelDF) {
+double GamAic(const std::string& family, const TVec1<double>& weights, const TVec1<double>& denominators,
+              const TVec1<double>& y, const TVec1<double>& mu, int n, double deviance, double modelDF) {
   const bool gauss = family == "gauss", gamma = family == "gamma";
   double logLik = 0;
-  if (family == "poiss" && PoissonLogLikelihood(y, mu, n, 1, logLik)) return -2 * logLik + 2 * modelDF;
+  if (family == "poiss" && PoissonLogLikelihood(weights, y, mu, n, 1, logLik)) return -2 * logLik + 2 * modelDF;
+  if (family == "binom") return -2 * BinomialLogLikelihood(weights, denominators, y, mu, n) + 2 * modelDF;
   if (!gauss && !gamma) return deviance + 2 * modelDF;
   bool weighted = false;
   for (int i = 1; i <= n && !weighted; ++i) weighted = weights[i] > 0;
@@ -302,23 +322,27 @@ double GamAic(const std::string& family, const TVec1<double>& weights, const TVe
 }
 
 double PearsonChiSquare(const std::string& family, const TVec1<double>& y, const TVec1<double>& mu, int n,
-                        const TVec1<double>* weights) {
+                        const TVec1<double>* weights, const TVec1<double>* denominators) {
   double x2 = 0;
-  if (family == "binom") {
-    for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
+    const double w = weights ? (*weights)[i] : 1.0;
+    if (w <= 0) continue;
+    double r2 = 0;
+    if (family == "binom") {
+      // (d y - d p)^2 / (d p (1 - p)) of the counts out of d.
       const double m = BoundedBinomialMean(mu[i]);
-      x2 += (y[i] - m) * (y[i] - m) / (m * (1 - m));
+      const double d = denominators ? (*denominators)[i] : 1.0;
+      r2 = d * (y[i] - m) * (y[i] - m) / (m * (1 - m));
+    } else if (family == "poiss") {
+      r2 = (y[i] - mu[i]) * (y[i] - mu[i]) / mu[i];
+    } else if (family == "gauss") {
+      r2 = (y[i] - mu[i]) * (y[i] - mu[i]);
+    } else if (family == "gamma") {
+      r2 = (y[i] - mu[i]) / mu[i] * ((y[i] - mu[i]) / mu[i]);
+    } else {
+      return 0;
     }
-  } else if (family == "poiss") {
-    for (int i = 1; i <= n; ++i) x2 += (y[i] - mu[i]) * (y[i] - mu[i]) / mu[i];
-  } else if (family == "gauss" || family == "gamma") {
-    const bool gamma = family == "gamma";
-    for (int i = 1; i <= n; ++i) {
-      const double w = weights ? (*weights)[i] : 1.0;
-      if (w <= 0) continue;
-      const double r = gamma ? (y[i] - mu[i]) / mu[i] : y[i] - mu[i];
-      x2 += w * r * r;
-    }
+    x2 += w * r2;
   }
   return x2;
 }

@@ -166,7 +166,7 @@ void TGam::SetDispersion() {
   else if (!PearsonDispersion || !countFamily)
     Dispersion = ResidualDeviance / ResidualDF;
   else
-    Dispersion = PearsonChiSquare(Family, Response, Mu, NObs) / ResidualDF;
+    Dispersion = PearsonChiSquare(Family, Response, Mu, NObs, &PriorWeights, &Denominator) / ResidualDF;
 }
 
 bool TGam::Fit(bool copyReport) {

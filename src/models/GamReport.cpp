@@ -69,7 +69,7 @@ void TGam::BuildTermResults(TResultLog& classification) {
 }
 
 double TGam::Aic() const {
-  return GamAic(Family, PriorWeights, Response, Mu, NObs, ResidualDeviance, NObs - ResidualDF);
+  return GamAic(Family, PriorWeights, Denominator, Response, Mu, NObs, ResidualDeviance, NObs - ResidualDF);
 }
 
 void TGam::WriteReport() {
@@ -193,7 +193,7 @@ void TGam::WriteReport() {
   if (rdfRounded > 0 && m > 0) {
     AddReportLine(fRow << (noF ? std::string("*") : Fixed(PValue(4, f, m, rdfRounded), 6, d)), rlTableRow);
     AddReportLine(TReportLine("Dispersion estimate(Chi2/res. df)~")
-                      << Fixed(PearsonChiSquare(Family, Response, Mu, n, &PriorWeights) / rdf, 10, d) << "~~",
+                      << Fixed(PearsonChiSquare(Family, Response, Mu, n, &PriorWeights, &Denominator) / rdf, 10, d) << "~~",
                   rlTableRow);
     AddReportLine(TReportLine("Dispersion estimate (Res. Dev./res. df)~") << Fixed(dev / rdf, 10, d) << "~~",
                   rlTableRow);
@@ -202,24 +202,26 @@ void TGam::WriteReport() {
   }
   AddReportLine(TReportLine("r\u00b2~") << r2 << "~~", rlTableRow);
   double logLik = 0;
-  if (GamLogLikelihood(Family, PriorWeights, Response, Mu, n, Dispersion, ResidualDeviance, logLik)) {
+  if (GamLogLikelihood(Family, PriorWeights, Denominator, Response, Mu, n, Dispersion, ResidualDeviance, logLik)) {
     AddReportLine(TReportLine("-2*Log-likelihood (G)~") << Fixed(-2 * logLik, 10, d) << "~~", rlTableRow);
     if (Family == "binom") {
       // The likelihood ratio against the model without the terms: the
-      // constant alone (every mean the observed share) when the model has
-      // one, a mean of 0.5 for every observation when it has none.
+      // constant alone (every mean the pooled share, the counts out of
+      // their denominators times their weights) when the model has one, a
+      // mean of 0.5 for every observation when it has none.
       double share = 0.5;
-      if (Intercept && n > 0) {
-        share = 0;
-        for (int i = 1; i <= n; ++i) share += Response[i];
-        share /= n;
+      if (Intercept) {
+        double successes = 0, trials = 0;
+        for (int i = 1; i <= n; ++i) {
+          successes += PriorWeights[i] * Denominator[i] * Response[i];
+          trials += PriorWeights[i] * Denominator[i];
+        }
+        if (trials > 0) share = successes / trials;
       }
+      TVec1<double> constant(n);
+      for (int i = 1; i <= n; ++i) constant[i] = share;
       double l0 = 0;
-      for (int i = 1; i <= n; ++i) {
-        if (Response[i] > 0) l0 += Response[i] * std::log(share);
-        if (Response[i] < 1) l0 += (1 - Response[i]) * std::log(1 - share);
-      }
-      l0 /= Dispersion;
+      GamLogLikelihood(Family, PriorWeights, Denominator, Response, constant, n, Dispersion, ResidualDeviance, l0);
       const double g2 = 2 * std::fabs(l0 - logLik);
       AddReportLine(TReportLine("Chi2~") << Fixed(g2, 10, d) << "~" << Fixed(m, 8, 2) << "~"
                                          << Fixed(PValue(1, g2, m, 0), 6, d),

@@ -475,6 +475,63 @@ TEST_F(GamCommands, BinomialCountsOutOfADenominator) {
   }
 }
 
+// The report of a binomial fit of counts out of a denominator weighs each
+// row by its denominator (and its weight) in the log-likelihood, the Chi2
+// against the constant and the Pearson chi-square, as R's glm does, and the
+// Pearson overdispersion widens the standard errors to quasibinomial's
+// (tests/reference/models/gam/denominator_likelihood.R). Every row counted
+// once, esoph gave -2*Log-likelihood 78.94 (R 244.87), Chi2 34.66 (238.14),
+// a Pearson dispersion of 0.294 (1.546), and under the overdispersion
+// standard errors of half the binomial ones.
+TEST_F(GamCommands, CountsOutOfADenominatorCountEveryTrial) {
+  const TCsvTable r = ReadCsvFixture("models/gam_command/denominator_likelihood_r.csv");
+  Decimals = 12;
+  for (const auto& e : r.Rows) {
+    const bool weighted = e[r.Column("weighted")] == 1;
+    SCOPED_TRACE(weighted ? "weighted, one count blank" : "plain");
+    const auto at = [&](const char* column) { return e[r.Column(column)]; };
+    OpenCopy(weighted ? "models/gam_command/esoph_weighted.csv" : "models/gam_command/esoph_counts.csv");
+    for (const bool pearson : {false, true}) {
+      SCOPED_TRACE(pearson ? "Pearson overdispersion" : "binomial");
+      Main->ResultLog->Clear();
+      RunGam({"age", "alc"}, [&](Ui::TGamsDlg& f) {
+        Tight(f);
+        f.BinomialBtn->click();
+        SelectCurrent(f.VarList, {"total"});
+        f.incDBtn->click();
+        if (weighted) {
+          SelectCurrent(f.VarList, {"w"});
+          f.IncWBtn->click();
+        }
+        for (int i = 0; i < f.Xlist->count(); ++i) {
+          f.Xlist->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+          f.DFEdit->setValue(1);
+        }
+        if (f.OverdispersionChk->isChecked() != pearson) f.OverdispersionChk->click();
+        f.PearsonBtn->click();
+      }, "cases");
+      EXPECT_TRUE(ui.MessageTexts().empty());
+      const TResultLog& log = *Main->ResultLog;
+      const double phi = pearson ? at("quasi_dispersion") : 1;
+      // Local scoring stops at a relative change of the deviance of 1e-9,
+      // where the deviance is at its minimum; the Pearson chi-square, and
+      // what is divided by the dispersion it gives, still moves with the
+      // means at first order.
+      const double scaled = pearson ? 1e-7 : 1e-9;
+      EXPECT_NEAR_REL(LogField(log, "Residual~", 0), at("deviance"), 1e-9);
+      EXPECT_NEAR_REL(LogField(log, "-2*Log-likelihood (G)~", 0), at("minus2loglik") / phi, scaled);
+      EXPECT_NEAR_REL(LogField(log, "Chi2~", 0), (at("null_deviance") - at("deviance")) / phi, scaled);
+      EXPECT_NEAR_REL(LogField(log, "Akaike information criterion (AIC)~", 0), at("aic"), 1e-9);
+      EXPECT_NEAR_REL(LogField(log, "Dispersion estimate(Chi2/res. df)~", 0), at("pearson") / at("df_residual"), 1e-7);
+      EXPECT_NEAR_REL(LogField(log, "Scale parameter~", 0), std::sqrt(phi), 1e-7);
+      for (const std::string term : {"Constant", "age", "alc"}) {
+        const std::string se = (pearson ? "quasi_se_" : "se_") + (term == "Constant" ? std::string("constant") : term);
+        EXPECT_NEAR_REL(LogField(log, term + "~", 1), at(se.c_str()), 1e-6) << term;
+      }
+    }
+  }
+}
+
 // After a fit on one file and the opening of another, the dialog warned
 // "Changing predictor type" as it opened: refilling its lists looked at the
 // old predictors against the new file's columns.

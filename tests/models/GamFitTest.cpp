@@ -178,7 +178,7 @@ TEST(GamFit, MeansNearTheirEdgesReachTheMaximumLikelihood) {
     ASSERT_EQ(gam.NTerms, static_cast<int>(r.Rows.size()));
     EXPECT_NEAR_REL(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], c.Tolerance);
     double logLik = 0;
-    ASSERT_TRUE(GamLogLikelihood(gam.Family, gam.PriorWeights, gam.Response, gam.Mu, gam.NObs, gam.Dispersion, gam.ResidualDeviance, logLik));
+    ASSERT_TRUE(GamLogLikelihood(gam.Family, gam.PriorWeights, gam.Denominator, gam.Response, gam.Mu, gam.NObs, gam.Dispersion, gam.ResidualDeviance, logLik));
     EXPECT_NEAR_REL(logLik, r.Rows[0][r.Column("loglik")], c.Tolerance);
     for (int j = 1; j <= gam.NTerms; ++j) {
       EXPECT_NEAR_REL(gam.Coefficients[j], r.Rows[j - 1][r.Column("estimate")], 1e-6) << "column " << j;

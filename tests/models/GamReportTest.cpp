@@ -225,7 +225,7 @@ TEST(GamReport, BinomialLikelihoodAndPearsonOfMeansAtZeroAndOne) {
     mu[i] = means.Rows[i - 1][1];
   }
   double logLik = 0;
-  ASSERT_TRUE(GamLogLikelihood("binom", w, y, mu, n, 1.0, 0.0, logLik));
+  ASSERT_TRUE(GamLogLikelihood("binom", w, w, y, mu, n, 1.0, 0.0, logLik));
   EXPECT_NEAR(logLik, r.Rows[0][r.Column("loglik")], 1e-12);
   const double x2 = PearsonChiSquare("binom", y, mu, n);
   EXPECT_NEAR(x2, r.Rows[0][r.Column("pearson")], 1e-9 * x2);
