@@ -231,6 +231,40 @@ TEST(GamReport, BinomialLikelihoodAndPearsonOfMeansAtZeroAndOne) {
   EXPECT_NEAR(x2, r.Rows[0][r.Column("pearson")], 1e-9 * x2);
 }
 
+// A row of weight 0 (a blank response, read as 0) takes no part in the
+// count families' log-likelihood, AIC and Pearson chi-square: a Poisson row
+// with a fitted mean of 4 added 4 to the Pearson sum and took 4 off the
+// log-likelihood. A weight of 2 counts a row twice, as R's glm counts it.
+TEST(GamReport, CountFamiliesWeighTheirRowsByThePriorWeights) {
+  struct TCase {
+    const char* Family;
+    std::vector<double> Y, Mu, D;
+  };
+  const std::vector<TCase> cases = {
+      {"poiss", {3, 0, 5}, {2.5, 0.75, 4.5}, {1, 1, 1}},
+      {"binom", {0.25, 0, 1, 0.6}, {0.3, 0.1, 0.8, 0.5}, {4, 1, 1, 5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Family);
+    const int n = static_cast<int>(c.Y.size());
+    // Once: the rows as they are; then each row twice at weight 1, with
+    // a row of weight 0 beside them.
+    TVec1<double> y(n), mu(n), d(n), w(n), y2(2 * n + 1), mu2(2 * n + 1), d2(2 * n + 1), w2(2 * n + 1);
+    for (int i = 1; i <= n; ++i) {
+      y[i] = c.Y[i - 1], mu[i] = c.Mu[i - 1], d[i] = c.D[i - 1], w[i] = 2;
+      for (int k : {2 * i - 1, 2 * i}) y2[k] = y[i], mu2[k] = mu[i], d2[k] = d[i], w2[k] = 1;
+    }
+    y2[2 * n + 1] = 0, mu2[2 * n + 1] = 0.4, d2[2 * n + 1] = 3, w2[2 * n + 1] = 0;
+    double l = 0, l2 = 0;
+    ASSERT_TRUE(GamLogLikelihood(c.Family, w, d, y, mu, n, 1.0, 0.0, l));
+    ASSERT_TRUE(GamLogLikelihood(c.Family, w2, d2, y2, mu2, 2 * n + 1, 1.0, 0.0, l2));
+    EXPECT_NEAR(l, l2, 1e-12);
+    EXPECT_NEAR(GamAic(c.Family, w, d, y, mu, n, 0.0, 2), GamAic(c.Family, w2, d2, y2, mu2, 2 * n + 1, 0.0, 2), 1e-12);
+    EXPECT_NEAR(PearsonChiSquare(c.Family, y, mu, n, &w, &d), PearsonChiSquare(c.Family, y2, mu2, 2 * n + 1, &w2, &d2),
+                1e-12);
+  }
+}
+
 // Forty 0/1 responses that x separates completely: the estimates do not
 // exist (R's glm does not converge, tests/reference/models/gam/separated_fit.R).
 // The residual deviance of 0/1 data is -2 log-likelihood and the model's
