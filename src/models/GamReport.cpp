@@ -3,6 +3,7 @@
 // arrays written here are indexed from 0.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "AllDefs.h"
 #include "Classification.h"
@@ -86,12 +87,22 @@ void TGam::WriteReport() {
   AddReportLine(TReportLine("Number of Missing Observations excluded~") << MissingExcluded, rlTableRow);
   AddReportLine("~", rlTableRow);
   AddReportLine(TReportLine("Dependent variable~") << TDataText(Names[ResponseVar]), rlTableRow);
-  if (terms <= 1) {
-    AddReportLine(TReportLine("Independent variable~") << name(1), rlTableRow);
+  // Every predictor of the model, linear, smooth or a factor (whose
+  // indicator columns share its name), then the weight and the denominator.
+  std::vector<int> predictors;
+  for (int v = 1; v < static_cast<int>(Names.size()) && v < static_cast<int>(Types.size()); ++v)
+    if ((Types[v] == "predictor " || Types[v] == "factor ") && v < static_cast<int>(DF.size()) && DF[v] != 0)
+      predictors.push_back(v);
+  if (predictors.size() <= 1) {
+    AddReportLine(TReportLine("Independent variable~") << (predictors.empty() ? name(1) : TDataText(Names[predictors[0]])),
+                  rlTableRow);
   } else {
-    AddReportLine(TReportLine("Independent variables~") << name(1), rlTableRow);
-    for (int j = 2; j <= terms; ++j)
-      if (TermDF[j] > 1) AddReportLine(TReportLine("~") << name(j), rlTableRow);
+    AddReportLine(TReportLine("Independent variables~") << TDataText(Names[predictors[0]]), rlTableRow);
+    for (size_t k = 1; k < predictors.size(); ++k) AddReportLine(TReportLine("~") << TDataText(Names[predictors[k]]), rlTableRow);
+  }
+  for (int v = 1; v < static_cast<int>(Names.size()) && v < static_cast<int>(Types.size()); ++v) {
+    if (Types[v] == "weight ") AddReportLine(TReportLine("Weight~") << TDataText(Names[v]), rlTableRow);
+    if (Types[v] == "denom " && Family == "binom") AddReportLine(TReportLine("Denominator~") << TDataText(Names[v]), rlTableRow);
   }
   const char* distribution = Family == "binom"   ? "Binomial"
                              : Family == "gauss" ? "Normal (gaussian)"

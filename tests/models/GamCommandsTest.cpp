@@ -532,6 +532,89 @@ TEST_F(GamCommands, CountsOutOfADenominatorCountEveryTrial) {
   }
 }
 
+// Opening the GAMs dialog again kept the response and the predictors but
+// forgot the weight and the denominator: OK a second time fitted swiss's
+// Fertility on Education without the weight Catholic (79.610 and -0.862
+// beside R's weighted 85.952 and -1.058, tests/reference/models/gam/
+// weighted_fit.R), and esoph's counts without their denominator, as 0/1
+// data with a warning. The input summary names the weight, the denominator
+// and every predictor (it named only the first of two linear ones).
+TEST_F(GamCommands, RunAgainKeepsTheWeightAndTheDenominator) {
+  const auto hasLine = [this](const std::string& text) {
+    for (int i = 0; i < Main->ResultLog->Count(); ++i)
+      if ((*Main->ResultLog)[i] == text) return true;
+    return false;
+  };
+  const auto runAgain = [this] {
+    Main->ResultLog->Clear();
+    ui.AnswerModal([](TModalForm& form) {
+      form.BeforeShow();
+      static_cast<TGamsDlg&>(form).Form()->OKBtn->click();
+      return form.CloseQuery(mrOk) ? int(mrOk) : int(mrCancel);
+    });
+    Main->GAMs1->trigger();
+  };
+  Decimals = 12;
+  {
+    SCOPED_TRACE("swiss, weight Catholic");
+    const TCsvTable r = ReadCsvFixture("models/gam_command/swiss_weighted_r.csv");
+    OpenCopy("models/gam/swiss.csv");
+    RunGam({"Education"}, [](Ui::TGamsDlg& f) {
+      Tight(f);
+      SelectCurrent(f.Xlist, {"Education"});
+      f.DFEdit->setValue(1);
+      SelectCurrent(f.VarList, {"Catholic"});
+      f.IncWBtn->click();
+    }, "Fertility");
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Constant~", 0), r.Rows[0][r.Column("constant")], 1e-9);
+      EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Education~", 0), r.Rows[0][r.Column("education")], 1e-9);
+      EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Education~", 1), r.Rows[0][r.Column("se_education")], 1e-9);
+      EXPECT_TRUE(hasLine("Independent variable~Education"));
+      EXPECT_TRUE(hasLine("Weight~Catholic"));
+      EXPECT_FALSE(hasLine("Denominator~Catholic"));
+      if (run == 1) runAgain();
+    }
+  }
+  {
+    SCOPED_TRACE("esoph, denominator total");
+    const TCsvTable r = ReadCsvFixture("models/gam_command/denominator_r.csv");
+    OpenCopy("models/gam_command/esoph_counts.csv");
+    Main->ResultLog->Clear();
+    RunGam({"age", "alc"}, [](Ui::TGamsDlg& f) {
+      Tight(f);
+      f.BinomialBtn->click();
+      SelectCurrent(f.VarList, {"total"});
+      f.incDBtn->click();
+      SelectCurrent(f.Xlist, {"age", "alc"});
+      f.DFEdit->setValue(1);
+    }, "cases");
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      EXPECT_TRUE(ui.MessageTexts().empty());
+      EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Residual~", 0), r.Rows[0][r.Column("deviance")], 1e-9);
+      EXPECT_TRUE(hasLine("Independent variables~age"));
+      EXPECT_TRUE(hasLine("~alc"));
+      EXPECT_TRUE(hasLine("Denominator~total"));
+      EXPECT_FALSE(hasLine("Weight~total"));
+      if (run == 1) runAgain();
+    }
+    // A normal fit takes no denominator, kept or not.
+    Main->ResultLog->Clear();
+    ui.AnswerModal([](TModalForm& form) {
+      form.BeforeShow();
+      Ui::TGamsDlg& f = *static_cast<TGamsDlg&>(form).Form();
+      f.GaussBtn->click();
+      f.OKBtn->click();
+      return form.CloseQuery(mrOk) ? int(mrOk) : int(mrCancel);
+    });
+    Main->GAMs1->trigger();
+    EXPECT_FALSE(hasLine("Denominator~total"));
+    EXPECT_TRUE(hasLine("Distribution~Normal (gaussian)"));
+  }
+}
+
 // After a fit on one file and the opening of another, the dialog warned
 // "Changing predictor type" as it opened: refilling its lists looked at the
 // old predictors against the new file's columns.

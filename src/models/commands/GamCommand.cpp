@@ -305,14 +305,17 @@ void TMain::GAMs1Click() {
       dlg.IsCategorical.clear();
       dlg.PredictorDF.clear();
     }
-    if (!TVariableLists::StillNamesAColumn(f.YList, *ColumnList)) f.YList->clear();
-    f.WeightList->clear();
-    f.DenomList->clear();
+    // The weight and the denominator stay with the response and the
+    // predictors: a second run on the same data fits the same model.
+    for (QListWidget* l : {f.YList, f.WeightList, f.DenomList})
+      if (!TVariableLists::StillNamesAColumn(l, *ColumnList)) l->clear();
     for (int r = 1; r < ColumnList->Count(); ++r) {
       const QString name = QString::fromStdString(ColumnList->Strings(r));
       auto* column = static_cast<TInteger*>(ColumnList->Objects(r));
-      if (TVariableLists::NotListed(f.YList, name, column->Value) && TVariableLists::NotListed(f.Xlist, name, column->Value))
-        TVariableLists::AddEntry(f.VarList, ColumnList->Strings(r), column);
+      bool listed = false;
+      for (const QListWidget* l : {f.YList, f.Xlist, f.WeightList, f.DenomList})
+        listed = listed || !TVariableLists::NotListed(l, name, column->Value);
+      if (!listed) TVariableLists::AddEntry(f.VarList, ColumnList->Strings(r), column);
     }
   }
   quiet.unblock();
@@ -349,7 +352,9 @@ void TMain::GAMs1Click() {
     }
   std::vector<TPredictor> roles;  // response, weight, denominator
   roles.push_back({f.YList->item(0)->text().toStdString(), TVariableLists::ItemColumn(f.YList->item(0)), false, 0});
-  const bool weighted = f.WeightList->count() > 0, denominated = f.DenomList->count() > 0;
+  // A denominator kept from a binomial run takes no part in another family
+  // (its list is disabled there).
+  const bool weighted = f.WeightList->count() > 0, denominated = f.BinomialBtn->isChecked() && f.DenomList->count() > 0;
   if (weighted) roles.push_back({f.WeightList->item(0)->text().toStdString(), TVariableLists::ItemColumn(f.WeightList->item(0)), false, 0});
   if (denominated) roles.push_back({f.DenomList->item(0)->text().toStdString(), TVariableLists::ItemColumn(f.DenomList->item(0)), false, 0});
 
