@@ -1,6 +1,7 @@
 #include "FilterDatePicker.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include "AllDefs.h"
 #include "DateTime.h"
