@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "CellPropGrid.h"
 #include "CommandFixture.h"
 #include "CrashWatch.h"
 #include "ExceptionLog.h"
@@ -466,6 +468,54 @@ TEST_F(LongJobs, InputDuringAJobGoesToItsWindowOnly) {
   Main->hide();
 }
 
+// The main window's close box during a job used to end the program at once,
+// unsaved data and results gone. It stops a stoppable job (a fit keeps
+// nothing, as after Cancel) or waits for one that cannot stop, and once the
+// command has ended the window closes through its usual question.
+TEST_F(LongJobs, TheCloseBoxDuringAJobStopsItThenAsksToSave) {
+  OpenSites(2, 3);
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "S9");
+  ASSERT_TRUE(Main->DataIsModified());
+  Main->show();
+  InstallProgressWindows();
+  const std::vector<std::string> log = Log();
+  const auto closeBox = [] {
+    // What the window system hands the main window's frame.
+    QCoreApplication::postEvent(Main->windowHandle(), new QCloseEvent());
+  };
+  // A fit: the request arrives at its first checkpoint and stops it.
+  closeBox();
+  AnswerLoess(true, false, false, 50);
+  Main->Loess1->trigger();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front().Text;
+  EXPECT_EQ(Main->ModelList->Count(), 0);
+  EXPECT_EQ(Log(), log);
+  ui.AnswerMessage(mrCancel);
+  ServeEvents(300);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_TRUE(Main->isVisible());  // Cancel keeps the window and the data
+  EXPECT_EQ(Main->DataGrid->Cells(1, 1), "S9");
+
+  // A job that cannot stop runs to its end first; requests made twice close once.
+  ui.Messages.clear();
+  {
+    TProgressJob job("Reading data file");
+    closeBox();
+    closeBox();
+    for (int i = 0; i < 3; ++i) Progress->SetPosition(i);
+    ServeEvents(200);
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(job.Cancelled());
+    EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front().Text;
+  }
+  ui.AnswerMessage(mrNo);
+  ServeEvents(300);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_FALSE(Main->isVisible());  // No: the window closes
+  SetProgressFactory(nullptr);
+}
 
 // The window belongs to the main window, so window managers keep it above
 // that window; it takes the keys when shown and takes them back when the

@@ -8,7 +8,10 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include "FormRegistry.h"
@@ -17,14 +20,40 @@
 QUILL_REGISTER_FORM(TProgress, new TProgress());
 
 namespace {
+// A close request of the main window made during a job: the main window
+// closes (through its own close query, which asks about unsaved data) once
+// the jobs have ended and the command that ran them has returned to the
+// event loop, never from inside the command.
+QPointer<QWidget> MainWindowToClose;
+
+bool CommandStillRunning() {
+  return ProgressJobRunning() || QApplication::activeModalWidget() != nullptr ||
+         QThread::currentThread()->loopLevel() > 1;
+}
+
+void CloseMainWindowAfterJobs() {
+  QTimer::singleShot(50, MainWindowToClose.data(), [] {
+    if (!MainWindowToClose) return;
+    if (CommandStillRunning()) {
+      CloseMainWindowAfterJobs();
+      return;
+    }
+    QWidget* window = MainWindowToClose.data();
+    MainWindowToClose = nullptr;
+    window->close();
+  });
+}
+
 // Drops the keys, clicks and close requests aimed at the main window (its
 // menus and shortcuts included) while a job runs in the GUI thread: served
-// later they would start a command the moment the job ends. The progress
-// window takes the keys back whenever the main window is activated or
-// clicked, so Escape and Cancel stay within reach.
+// later they would start a command the moment the job ends. A close
+// request is the exception: it stops a stoppable job (as Cancel does) and
+// closes the main window when the command has ended. The progress window
+// takes the keys back whenever the main window is activated or clicked, so
+// Escape and Cancel stay within reach.
 class TMainWindowInputDropper : public QObject {
 public:
-  explicit TMainWindowInputDropper(QWidget* progress) : ProgressWindow(progress) {}
+  explicit TMainWindowInputDropper(TProgress* progress) : ProgressWindow(progress) {}
 
   bool eventFilter(QObject* target, QEvent* e) override {
     const QEvent::Type type = e->type();
@@ -51,13 +80,21 @@ public:
         return false;
     }
     if (!IsMainWindow(target)) return false;
+    if (type == QEvent::Close) {
+      // Accepted, the close would hide the main window and end the program
+      // at once, its unsaved data and results gone.
+      e->ignore();
+      auto* widget = static_cast<QWidget*>(target);
+      if (widget->isWindow()) ProgressWindow->MainWindowCloseRequested(widget);
+      return true;
+    }
     if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress || type == QEvent::KeyPress)
       Reactivate();
     return true;
   }
 
 private:
-  QWidget* ProgressWindow;
+  TProgress* ProgressWindow;
 
   static bool IsMainWindow(QObject* target) {
     auto* widget = qobject_cast<QWidget*>(target);
@@ -101,6 +138,13 @@ void TProgress::AskToStop() {
   RequestJobCancel();
   ui->CancelBtn->setEnabled(false);
   ui->DescriptionLbl->setText("Stopping...");
+}
+
+void TProgress::MainWindowCloseRequested(QWidget* mainWindow) {
+  AskToStop();
+  if (MainWindowToClose) return;  // one close, however many requests
+  MainWindowToClose = mainWindow;
+  CloseMainWindowAfterJobs();
 }
 
 // Escape: a stoppable job is asked to stop; the window stays until the job

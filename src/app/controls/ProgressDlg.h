@@ -5,7 +5,10 @@
 // Cancel button (and Escape, and closing the window) asks a stoppable job
 // to stop; for a data job the button stays hidden and the keys do nothing.
 // While the window is up, input aimed at the main window is dropped, so a
-// click made during a job does not open a menu once the job ends.
+// click made during a job does not open a menu once the job ends; a close
+// request of the main window stops a stoppable job (or waits for one that
+// cannot stop) and closes the main window, with its usual questions, once
+// the command that ran the job has ended.
 #include <QDialog>
 #include <memory>
 
@@ -32,6 +35,9 @@ public:
   void Poll() override;
 
   void reject() override;
+  // The main window's close box (or another close request) during the job:
+  // the job is asked to stop, and the main window is closed after it.
+  void MainWindowCloseRequested(QWidget* mainWindow);
 
   std::unique_ptr<Ui::TProgress> ui;
 
