@@ -1,5 +1,6 @@
 #include "MyExcel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -241,8 +242,63 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
 }
 
 namespace {
+// Whether `value`, the double that a number's text reads as, holds every
+// digit of the text: printed with as many significant digits as the text
+// has, it gives the text's digits back. "123456789012345678" reads as
+// 123456789012345680 and "9007199254740993" as 9007199254740992, so
+// stored as numbers they would change; "1.50" (1.5) and
+// "0.10000000000000001" (0.1 printed to 17 digits) keep their values.
+bool NumberHoldsItsText(std::string_view text, double value) {
+  // The text's mantissa and exponent; its significant digits, without
+  // trailing zeros, and the power of ten of the first.
+  const size_t at = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, at);
+  const size_t dot = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
+  std::string digits;
+  long long power = 0;
+  if (const size_t first = whole.find_first_of("123456789"); first != std::string_view::npos) {
+    power = static_cast<long long>(whole.size() - first) - 1;
+    digits.append(whole.substr(first)).append(fraction);
+  } else if (const size_t first = fraction.find_first_of("123456789"); first != std::string_view::npos) {
+    power = -static_cast<long long>(first) - 1;
+    digits.append(fraction.substr(first));
+  } else {
+    return true;  // a zero is held whatever its form
+  }
+  if (at != std::string_view::npos) {
+    long long exponent = 0;
+    const char* from = text.data() + at + 1;
+    const char* const last = text.data() + text.size();
+    if (from < last && *from == '+') ++from;
+    const auto [end, ec] = std::from_chars(from, last, exponent);
+    if (ec != std::errc() || end != last) return false;
+    power += exponent;
+  }
+  while (digits.back() == '0') digits.pop_back();
+  // More digits than any double's exact value has: the text says more.
+  if (digits.size() > 800) return false;
+  // The double printed (exactly rounded) with that many significant digits.
+  std::string printed(digits.size() + 32, '\0');
+  const auto [end, ec] = std::to_chars(printed.data(), printed.data() + printed.size(), std::fabs(value),
+                                       std::chars_format::scientific, static_cast<int>(digits.size()) - 1);
+  if (ec != std::errc()) return false;
+  const std::string_view shown(printed.data(), static_cast<size_t>(end - printed.data()));
+  const size_t e = shown.find('e');
+  std::string shownDigits;
+  for (char c : shown.substr(0, e))
+    if (c != '.') shownDigits += c;
+  while (shownDigits.size() > 1 && shownDigits.back() == '0') shownDigits.pop_back();
+  long long shownPower = 0;
+  const char* from = shown.data() + e + 1;
+  if (*from == '+') ++from;
+  std::from_chars(from, shown.data() + shown.size(), shownPower);
+  return shownDigits == digits && shownPower == power;
+}
+
 // A text that a worksheet stores as a number: a plain decimal number, as
-// the grid's numeric cells hold them.
+// the grid's numeric cells hold them, whose digits the number keeps.
 bool IsNumberText(const std::string& text, double& value) {
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
   // Leading zeros ("007", a code) would be lost in a number.
@@ -253,7 +309,7 @@ bool IsNumberText(const std::string& text, double& value) {
     if (!std::strchr("0123456789.-+eE", c)) return false;  // no "inf", "nan" or hex
   const char* end = text.c_str() + text.size();
   const auto [last, ec] = std::from_chars(text.c_str() + (text[0] == '+' ? 1 : 0), end, value);
-  return ec == std::errc() && last == end && std::isfinite(value);
+  return ec == std::errc() && last == end && std::isfinite(value) && NumberHoldsItsText(text, value);
 }
 
 // A date written with numbers alone: a day and a month of one or two
@@ -298,10 +354,13 @@ bool IsDateText(const std::string& text, double& days) {
 }
 
 // The value a grid text is written as: a number, TRUE or FALSE as a
-// boolean, a date in the reader's form as a date, otherwise the text.
+// boolean, a date in the reader's form as a date, otherwise the text. A
+// text with blanks (or other control characters) at either end keeps them
+// as a text.
 TSheetValue ValueOfText(const std::string& text) {
   TSheetValue value;
   value.Text = text;
+  if (text.empty() || TrimCell(text).size() != text.size()) return value;
   if (IsNumberText(text, value.Number)) value.Kind = TSheetValue::TKind::Number;
   else if (text == "TRUE" || text == "FALSE") {
     value.Kind = TSheetValue::TKind::Boolean;
@@ -310,18 +369,54 @@ TSheetValue ValueOfText(const std::string& text) {
   return value;
 }
 
-// The value grid cell (c, r) is written as (ValueOfText), except that a
-// text the worksheet the grid came from held as a text stays a text while
-// the grid shows it unchanged.
-TSheetValue GridCellValue(const TCellGridModel& grid, int c, int r, const TSheetPlacement* placement) {
-  TSheetValue value = ValueOfText(std::string(grid.CellView(c, r)));
-  if (value.Kind != TSheetValue::TKind::Text && placement)
-    if (const std::string* kept = placement->KeptText(r, c); kept && *kept == value.Text) {
+// How the grid's cells from (firstCol, firstRow) are written into a
+// workbook: each as ValueOfText gives it, except that a text the worksheet
+// the grid came from held as a text stays a text while the grid shows it
+// unchanged, and that in a column of texts (one whose data hold a text
+// other than a detection-limit value or NA) a number stays a number only
+// when it is written as the grid will show it again: "1e3", "+1" and TRUE
+// typed among codes are texts there, as typed.
+class TGridTyping {
+public:
+  TGridTyping(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* placement)
+      : Grid(grid), FirstRow(firstRow), Placement(placement), TextColumn(static_cast<size_t>(std::max(grid.ColCount(), 0)), 0) {
+    for (int c = firstCol; c < grid.ColCount(); ++c)
+      for (int r = firstRow + 1; r < grid.DataRowCount() && !TextColumn[static_cast<size_t>(c)]; ++r) {
+        const std::string_view text = grid.CellView(c, r);
+        if (DataValue(text).empty()) continue;
+        const std::string cell(text);
+        TextColumn[static_cast<size_t>(c)] = Typed(c, r).Kind == TSheetValue::TKind::Text && !IsCensoredNumber(cell);
+      }
+  }
+
+  TSheetValue Value(int c, int r) const {
+    TSheetValue value = Typed(c, r);
+    const bool amongTexts = r > FirstRow && c >= 0 && static_cast<size_t>(c) < TextColumn.size() &&
+                            TextColumn[static_cast<size_t>(c)];
+    if (amongTexts && (value.Kind == TSheetValue::TKind::Boolean ||
+                       (value.Kind == TSheetValue::TKind::Number && GeneralNumber(value.Number) != value.Text))) {
       value.Kind = TSheetValue::TKind::Text;
       value.Number = 0;
     }
-  return value;
-}
+    return value;
+  }
+
+private:
+  TSheetValue Typed(int c, int r) const {
+    TSheetValue value = ValueOfText(std::string(Grid.CellView(c, r)));
+    if (value.Kind != TSheetValue::TKind::Text && Placement)
+      if (const std::string* kept = Placement->KeptText(r, c); kept && *kept == value.Text) {
+        value.Kind = TSheetValue::TKind::Text;
+        value.Number = 0;
+      }
+    return value;
+  }
+
+  const TCellGridModel& Grid;
+  const int FirstRow;
+  const TSheetPlacement* Placement;
+  std::vector<char> TextColumn;  // by grid column
+};
 
 // The grid's values from (firstCol, firstRow) to its last cell, row by row.
 // A cell whose text is still what the worksheet's own value at that place
@@ -336,6 +431,7 @@ std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int 
       if (v.Kind == TSheetValue::TKind::Number || v.Kind == TSheetValue::TKind::Date ||
           v.Kind == TSheetValue::TKind::Boolean)
         old[SheetCellKey(v.Row, v.Col)] = &v;
+  const TGridTyping typing(grid, firstRow, firstCol, placement);
   std::vector<TSheetRow> rows;
   for (int r = firstRow; r < grid.DataRowCount(); ++r) {
     TSheetRow& row = rows.emplace_back();
@@ -346,7 +442,7 @@ std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int 
         row.push_back(*kept->second);
         row.back().Text = text;
       } else {
-        row.push_back(GridCellValue(grid, c, r, placement));
+        row.push_back(typing.Value(c, r));
       }
     }
   }
@@ -435,6 +531,7 @@ std::string BiffGlobals() {
 std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells,
                           const TSheetPlacement* placement) {
   std::string out = BiffGlobals();
+  const TGridTyping typing(grid, firstRow, firstCol, placement);
   int changed = 0;
   PutRecord(out, 0x0809, Words({0, 0x0010, 0, 0}));
   for (int c = firstCol; c < grid.ColCount(); ++c) {
@@ -442,7 +539,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
       const std::string_view cellText = grid.CellView(c, r);
       if (cellText.empty()) continue;  // an empty cell is no text
       const std::string place = Words({static_cast<unsigned>(r - firstRow), static_cast<unsigned>(c - firstCol)});
-      const TSheetValue value = GridCellValue(grid, c, r, placement);
+      const TSheetValue value = typing.Value(c, r);
       double serial = value.Number;
       switch (value.Kind) {
         case TSheetValue::TKind::Number:
@@ -497,6 +594,7 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
   for (int c : placement.Cols) lastCol = std::max(lastCol, c);
   for (int r = static_cast<int>(loadedRows); r < grid.DataRowCount(); ++r) placement.Rows.push_back(++lastRow);
   for (int c = static_cast<int>(loadedCols); c < grid.ColCount(); ++c) placement.Cols.push_back(++lastCol);
+  const TGridTyping typing(grid, firstRow, firstCol, &placement);
   std::vector<TSheetValue> changed;
   for (int r = firstRow; r < grid.DataRowCount(); ++r) {
     const int sheetRow = placement.Rows[static_cast<size_t>(r)];
@@ -514,7 +612,7 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
       }
       const std::string_view text = grid.CellView(c, r);
       if (text == shown) continue;
-      TSheetValue value = ValueOfText(std::string(text));
+      TSheetValue value = typing.Value(c, r);
       if (was && was->Kind == TSheetValue::TKind::Text && value.Kind == TSheetValue::TKind::Number) {
         value.Kind = TSheetValue::TKind::Text;
         placement.Texts[SheetCellKey(sheetRow, sheetCol)] = value.Text;

@@ -842,11 +842,13 @@ TEST_F(Workbooks, ANewXlsxNameGetsAnXlsxWorkbook) {
 // Numbers lost their last digits: a new .xlsx held 16 of them
 // (0.12345678901234567 came back as another double) and the grid showed
 // 15. Written and shown with the fewest digits that read back as the same
-// double (tests/reference/workbook/shortest_numbers.py).
+// double (tests/reference/workbook/shortest_numbers.py). A typed text
+// with more digits than its double holds (0.12345678901234567 reads as
+// 0.12345678901234566) is written as typed, a text.
 TEST_F(Workbooks, NumbersKeepEveryDigit) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"0.12345678901234567", "0.12345678901234566"},
-      {"12345678901234567890", "1.2345678901234567E19"},
+      {"0.12345678901234566", "0.12345678901234566"},
+      {"12345678901234567168", "1.2345678901234567E19"},
       {"0.30000000000000004", "0.30000000000000004"},
       {"1e20", "1E20"},
       {"1e-5", "1E-5"},
@@ -878,6 +880,11 @@ TEST_F(Workbooks, NumbersKeepEveryDigit) {
   Open("digits.xlsx");
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(Main->DataGrid->Cells(1, static_cast<int>(i) + 1), cases[i].second) << cases[i].first;
+  for (const char* typed : {"0.12345678901234567", "12345678901234567890"}) {
+    grid.SetCells(1, 1, typed);
+    ASSERT_TRUE(TMyExcel().WriteBiffFile(grid, 0, 1, File("typed.xlsx")));
+    EXPECT_EQ(At(SheetCells(File("typed.xlsx"), "Sheet1"), 2, 1).Text, typed);
+  }
 }
 
 namespace {
@@ -1308,6 +1315,66 @@ TEST_F(Workbooks, TextsReadFromAWorkbookStayTexts) {
   EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("one.xlsx"));
   EXPECT_EQ(At(SheetCells(File("one.xlsx"), "Data"), 2, 1).Text, "Waipa River");
   EXPECT_EQ(At(SheetCells(File("one.xlsx"), "Data"), 3, 2).Kind, TSheetValue::TKind::Text);
+}
+
+// A column of IDs read from a text file and saved as a new workbook held
+// 123456789012345678 as 123456789012345680 and 9007199254740993 as
+// 9007199254740992: a double has no room for their last digits. A cell is
+// written as a number only when the number gives its text back: IDs too
+// long for a double, blanks at either end, and "1e3", "+1" and TRUE typed
+// among codes are texts, while numbers in a column of numbers and
+// detection limits keep their values whatever their form.
+TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
+  using K = TSheetValue::TKind;
+  struct TCase {
+    int Col;
+    const char* Typed;
+    K Kind;
+    double Number;
+  };
+  // Columns: 1 ID, 2 Code (texts), 3 Value (numbers and a detection limit), 4 Flag.
+  const std::vector<TCase> cases = {
+      {1, "123456789012345678", K::Text, 0},      {1, "9007199254740993", K::Text, 0},
+      {1, "9007199254740992", K::Number, 9007199254740992.0}, {1, "123456789012345680", K::Number, 123456789012345680.0},
+      {1, "42", K::Number, 42},                   {1, " 12", K::Text, 0},
+      {2, "x1", K::Text, 0},                      {2, "1e3", K::Text, 0},
+      {2, "+1", K::Text, 0},                      {2, "TRUE", K::Text, 0},
+      {2, "12", K::Number, 12},                   {2, "0.25", K::Number, 0.25},
+      {3, "1.50", K::Number, 1.5},                {3, "<0.5", K::Text, 0},
+      {3, "1e3", K::Number, 1000},                {3, "+1", K::Number, 1},
+      {3, "0.10000000000000001", K::Number, 0.1}, {3, "3.14159265358979323846", K::Text, 0},
+      {3, "7 ", K::Text, 0},                      {4, "TRUE", K::Boolean, 1},
+      {4, "FALSE", K::Boolean, 0},
+  };
+  TCellGridModel& grid = *Main->DataGrid;
+  const std::vector<std::string> headers = {"Record", "ID", "Code", "Value", "Flag"};
+  std::map<int, int> rowsOf;
+  for (const TCase& c : cases) ++rowsOf[c.Col];
+  int rows = 0;
+  for (const auto& [col, n] : rowsOf) rows = std::max(rows, n);
+  grid.SetColCount(5);
+  grid.SetRowCount(rows + 1);
+  for (int c = 0; c < 5; ++c) grid.SetCells(c, 0, headers[static_cast<size_t>(c)]);
+  std::map<int, int> next;
+  std::vector<std::pair<int, int>> places;  // sheet (row, col) of each case
+  for (const TCase& c : cases) {
+    const int r = ++next[c.Col];
+    grid.SetCells(c.Col, r, c.Typed);
+    places.emplace_back(r + 1, c.Col);
+  }
+  for (const char* name : {"ids.xlsx", "ids.xls"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(TMyExcel().WriteBiffFile(grid, 0, 1, File(name)));
+    const TCells cells = SheetCells(File(name), "Sheet1");
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].Typed);
+      const TSheetValue v = At(cells, places[i].first, places[i].second);
+      EXPECT_EQ(v.Kind, cases[i].Kind);
+      if (cases[i].Kind == K::Text) EXPECT_EQ(v.Text, cases[i].Typed);
+      else EXPECT_EQ(v.Number, cases[i].Number);
+    }
+  }
+  EXPECT_TRUE(ui.Messages.empty());
 }
 
 int main(int argc, char** argv) {
