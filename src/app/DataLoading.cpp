@@ -7,6 +7,7 @@
 
 #include "CellPropGrid.h"
 #include "CharWidthMetrics.h"
+#include "Clipboard.h"
 #include "DelimitedText.h"
 #include "Exceptions.h"
 #include "FileNames.h"
@@ -181,6 +182,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
     done = true;
   }
 
+  DataFromPaste = false;
   if (done) {
     SetDataGrid(fileName, delimitedText ? nullptr : &SheetPlacement);
     ReOpenMenu1->Remove(fileName);
@@ -336,24 +338,44 @@ void TMain::RemoveBlankRows(TCellGridModel& grid, TSheetPlacement* placement) {
 
 void TMain::PasteBtnClick() {
   if (MainPage->currentWidget() != DataSheet) return;
-  const bool loaded = DataFileName != NoFileName;
-  DataGrid->SetClipboardToSelection(loaded);
+  // A paste into a data set starts at the selection; one into the empty
+  // grid makes a data set (the grid's OnPaste, GridPasteRequested).
+  DataGrid->SetClipboardToSelection(true);
   DataGrid->ClipboardPaste();
-  if (!loaded || DataFileName == TempFileName) {
-    try {
-      DataGrid->SaveToFile(TempFileName);
-    } catch (const std::exception& e) {
-      EmptyGrid(*DataGrid);
-      DataFileName = NoFileName;
-      UpdateAnalysisMenus();
-      MessageDlg(std::string("Cannot write the pasted data to ") + TempFileName + "\r" + e.what(),
-                 TMsgDlgType::mtError, mbOK);
-      return;
-    }
-    SheetPlacement.Clear();
-    SetDataGrid(TempFileName);
-    ReviewPending = true;
-    UpdateAnalysisMenus();
-  }
   UpdateCommandStates(DataGrid);
+}
+
+bool TMain::GridPasteRequested(TObject*) {
+  if (DataFileName != NoFileName) return false;
+  PasteNewDataSet();
+  return true;
+}
+
+void TMain::PasteNewDataSet() {
+  if (!Clipboard().HasFormat(TClipboardFormat::Text)) return;
+  const std::string text = Clipboard().GetFormat(TClipboardFormat::Text);
+  if (!HasPrintable(text.substr(0, text.find('\0')))) return;
+  CloseCellEditor();
+  ResetFilter();
+  EmptyGrid(*DataGrid);
+  // From the first data column of row 0: the first line names the columns.
+  DataGrid->SetClipboardToSelection(false);
+  DataGrid->PasteClipboard();
+  DataGrid->SetClipboardToSelection(true);
+  WorksheetName.clear();
+  SheetPlacement.Clear();
+  // No file is written: the data set is saved where the user says, when
+  // asked (SaveModifiedData), so no file of the user's is ever replaced
+  // without a question. The folder stays the one last used.
+  const std::string folder = DataPath;
+  SetDataGrid(TempFileName);
+  DataPath = folder;
+  DataFromPaste = true;
+  NameResultsData(TempFileName);
+  ReviewPending = true;
+  UpdateAnalysisMenus();
+  FilteredRows = TDynamicIntegerArray();
+  MarkDataUnmodified();
+  UpdateCommandStates(DataGrid);
+  DataGrid->setFocus(Qt::OtherFocusReason);
 }

@@ -6,6 +6,7 @@
 #include "CellPropGrid.h"
 #include "DelimitedText.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FindDlg.h"
 #include "MyExcel.h"
 #include "QuilloraneMain.h"
@@ -81,7 +82,7 @@ void TMain::GridEditEnded(TObject*, int col, int row) {
 }
 
 void TMain::GridRowAdded(TObject*, int, int row) {
-  // The record number of a row added for the next typed value.
+  // The record number of a row added for the next typed value or by a paste.
   DataGrid->SetCells(0, row, std::to_string(row));
 }
 
@@ -123,8 +124,10 @@ bool TMain::SaveModifiedDataBeforeLeaving() {
 
 bool TMain::DataIsModified() {
   // What the cells hold, not what was typed: a text typed back to what it
-  // was, or an edit cancelled, leaves nothing to save.
-  if (DataGrid) DataModified = DataGrid->ChangedSinceMark(SavedMark);
+  // was, or an edit cancelled, leaves nothing to save. Pasted data are
+  // unsaved until they have a file; without a data set there is nothing.
+  if (DataGrid)
+    DataModified = DataFileName != NoFileName && (DataFromPaste || DataGrid->ChangedSinceMark(SavedMark));
   return DataModified;
 }
 
@@ -135,6 +138,8 @@ void TMain::MarkDataUnmodified() {
 }
 
 void TMain::FileMenuClick() {
+  // Without a data set, Edit > Paste follows the clipboard: a paste makes one.
+  if (DataFileName == NoFileName) UpdateCommandStates(DataGrid);
   if (!DataIsModified()) return;
   // No means "not now": the menus stop asking until the next edit, but the
   // edits are still unsaved, so closing, opening another file and loading
@@ -158,10 +163,12 @@ void TMain::FileMenuClick() {
 }
 
 void TMain::SaveModifiedData() {
-  if (DataFileName == NoFileName || !DataIsModified()) return;
+  if (!DataIsModified()) return;
   SaveDialog.Filter = OpenFilter;
   SaveDialog.InitialDir = DataPath;
-  SaveDialog.FileName = DataFileName;
+  // Pasted data have no file: the user names one (TempFileName is no file
+  // of theirs to propose, and one of that name may be).
+  SaveDialog.FileName = DataFromPaste ? std::string() : DataFileName;
   std::string fileName, ext;
   for (bool saved = false; !saved;) {
     if (!AskSaveFileName(SaveDialog)) return;
@@ -212,10 +219,18 @@ void TMain::SaveModifiedData() {
     }
   }
   DataFileName = fileName;
+  if (DataFromPaste) DataPath = FolderPart(fileName, true);
+  DataFromPaste = false;
   // Results from here on come from the data in the file just written.
   NameResultsData(ext == ".xls" || ext == ".xlsx" ? DataSetName(fileName) : fileName);
   MarkDataUnmodified();
   UpdateAnalysisMenus();
+}
+
+void TMain::ShowFoundCell(int col, int row) {
+  DataGrid->EndEdit(false);
+  DataGrid->FocusCell(col, row, true);
+  SetEditing(false);
 }
 
 void TMain::Findnonnumericvalue1Click() {
@@ -231,7 +246,11 @@ void TMain::Findnonnumericvalue1Click() {
   const int startRow = chooser.Rowedt->value();
   const auto* entry = dynamic_cast<const TInteger*>(ColumnList->Objects(chooser.ColList->currentIndex()));
   const int column = entry ? entry->Value : 0;
-  TFindDlg find(Cells(), [this](int row) { DataGrid->SetRow(row); }, this);
+  // The found cell of the searched column becomes current and stays
+  // selected, its editor closed: only the row followed the search, the
+  // cell shown open for editing was another column's, and a correction
+  // typed there replaced a good number.
+  TFindDlg find(Cells(), [this, column](int row) { ShowFoundCell(column, row); }, this);
   find.Column = column;
   find.CurrentRow = startRow - 1;
   find.FirstScan();

@@ -163,6 +163,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   DataGrid->SetNextCellEdit(nc_downright);
   DataGrid->SetAfterLastCellTab(lc_stop);
   DataGrid->OnRowAdded = [this](TObject* s, int col, int row) { GridRowAdded(s, col, row); };
+  // Shift+Insert into the empty grid makes a data set, as Edit > Paste does.
+  DataGrid->OnPaste = [this](TObject* s) { return GridPasteRequested(s); };
   // The keys go to the grid from the start, not to the page tabs that come
   // first in the window's tab order: typing goes to its current cell.
   DataGrid->setFocus(Qt::OtherFocusReason);

@@ -107,6 +107,9 @@ public:
   bool DataModified = false;
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
+  // The data set was pasted into the empty grid and has no file yet: it is
+  // named TempFileName, counts as modified, and its save asks for a name.
+  bool DataFromPaste = false;
   std::string WorksheetName;
   // Where the grid's cells sit in that worksheet (empty for text files).
   TSheetPlacement SheetPlacement;
@@ -179,6 +182,12 @@ public:
   // `placement` (when given) loses the rows and columns the grid loses.
   void SetDataGrid(const std::string& fileName, TSheetPlacement* placement = nullptr);
   void RemoveBlankRows(TCellGridModel& grid, TSheetPlacement* placement = nullptr);
+  // The clipboard's text pasted into the empty grid (no data set loaded),
+  // its first line the headers, made the data set TempFileName without a
+  // file (DataFromPaste). A text without a printable character makes none.
+  void PasteNewDataSet();
+  // The grid's OnPaste: a paste while no data set is loaded makes one.
+  bool GridPasteRequested(TObject* sender);
   void ReOpenMenu1Click(QObject* sender, const std::string& fileName);
   // The grid's cells for the Qt-free data set routines.
   const TDataCells& Cells() const;
@@ -250,6 +259,9 @@ public:
   void GridEditEnded(TObject* sender, int col, int row);
   void GridRowAdded(TObject* sender, int col, int row);
   void GridFixedColClick(TObject* sender, int col, int row);
+  // A cell the search for non-numeric values found: current and selected,
+  // not open for editing.
+  void ShowFoundCell(int col, int row);
 
   // The Results page's viewer (src/htmlview/ResultViewerCommands.cpp):
   // creates it with the main window's settings; a pointer move or a key
@@ -408,7 +420,8 @@ TRect MainWindowGeometry(int screenWidth, int screenHeight);
 
 extern TMain* Main;
 
-// The data set made from data pasted into an empty grid, in the current folder.
+// The name of the data set made from data pasted into an empty grid, until
+// it is saved under a name the user gives (no file of this name is written).
 inline constexpr const char* TempFileName = "temp.txt";
 
 // Cursors registered by number (1: the hand cursor of links and graphs).

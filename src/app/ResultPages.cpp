@@ -117,7 +117,12 @@ void TMain::MainPageChange() {
 }
 
 void TMain::UpdateCommandStates(QWidget* control) {
-  if (DataFileName == NoFileName) return;
+  if (DataFileName == NoFileName) {
+    // Only a paste into the empty grid, which makes a data set.
+    const bool paste = MainPage->currentWidget() == DataSheet && Clipboard().HasFormat(TClipboardFormat::Text);
+    for (QAction* a : {PasteBtn, Paste1}) SetCommandEnabled(a, paste);
+    return;
+  }
   const bool document = control != nullptr && control == HtmlPane1;
   for (QAction* a : {Clear1, PrintBtn, Print1, Printpreview1}) SetCommandEnabled(a, document);
 

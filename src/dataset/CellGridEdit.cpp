@@ -209,6 +209,7 @@ void TCellGridModel::UpdateEdit() {
   const int oldCol = Ed.Col, oldRow = Ed.Row;
   if (CanEditShow()) {
     const bool load = !wasVisible || oldCol != Ed.Col || oldRow != Ed.Row;
+    if (load) Ed.Clicked = MouseDownRunning;
     EditorShow(load);
     if (load && !FSelectEditText) EditorSetSelection(static_cast<int>(EditorText().size()), 0);
   } else if (wasVisible) {
@@ -664,8 +665,21 @@ void TCellGridModel::MouseDown(TMouseButton button, unsigned shift, int x, int y
   SelRemembered = false;
   const bool sameCell = cell.X == Current.X && cell.Y == Current.Y;
   SelectingMouse = true;
+  MouseDownRunning = true;
+  struct TPressing {
+    bool& Flag;
+    ~TPressing() { Flag = false; }
+  } pressing{MouseDownRunning};
   FocusCell(cell.X, cell.Y, !(shift & ssShift));
   if (sameCell && (FOptions & goEditing)) ShowEditor();
+}
+
+bool TCellGridModel::EditorMousePress() {
+  if (Ed.Clicked || !EditorVisible()) return false;
+  Ed.Clicked = true;
+  if (Ed.Typed) return false;
+  EditorSetSelection(0, -1);
+  return true;
 }
 
 void TCellGridModel::MouseMove(unsigned shift, int x, int y) {
@@ -806,6 +820,11 @@ void TCellGridModel::PasteFromClipboard(char delimiter, TGridRect rect) {
 }
 
 void TCellGridModel::ClipboardPaste() {
+  if (OnPaste && OnPaste(this)) return;
+  PasteClipboard();
+}
+
+void TCellGridModel::PasteClipboard() {
   const std::optional<std::string> clip = GetClipboardText();
   if (!clip) return;
   std::string_view text = *clip;
@@ -861,7 +880,10 @@ void TCellGridModel::PasteLines(std::string_view text, int startCol, int row) {
   BeginUpdate();
   pasted.ForEachPastedRecord([&](std::string_view record) {
     // Every pasted record gets a row, so nothing lands beyond RowCount.
-    if (row >= FRowCount) SetRowCount(row + 1);
+    if (row >= FRowCount) {
+      SetRowCount(row + 1);
+      if (OnRowAdded) OnRowAdded(this, startCol, row);
+    }
     int col = startCol;
     pasted.ForEachField(record, [&](std::string_view field) {
       if (col >= FColCount) SetColCount(col + 1);

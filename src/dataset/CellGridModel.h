@@ -148,6 +148,8 @@ using TDrawCellEvent =
 using TSelectCellEvent = std::function<void(TObject* Sender, int col, int row, bool& canSelect)>;
 using TSetEditEvent =
     std::function<void(TObject* Sender, int col, int row, const std::string& value)>;
+// The user asked for a paste; true when the handler pasted itself.
+using TPasteEvent = std::function<bool(TObject* Sender)>;
 using TKeyEvent = std::function<void(TObject* Sender, int& key, unsigned shift)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton button, unsigned shift, int x, int y)>;
@@ -174,6 +176,9 @@ struct TInplaceEditor {
   int Row = -1;
   bool Started = false;    // between the beginning of an edit and its end
   bool Typed = false;      // a key or a paste edited the text since the edit began
+  // The user clicked the editor open (or has clicked into it since): a
+  // click on it places the caret. Set when the editor loads a cell's text.
+  bool Clicked = false;
   std::string StartText;   // the cell text when the edit began; Escape restores it
 };
 
@@ -360,9 +365,14 @@ public:
   TNotifyEvent OnDblClick;
   TNotifyEvent OnExit;
   // A row was added at the end for the next value after one typed in the
-  // last row (Enter, Down or Tab moved on from it); col, row: the cell the
-  // key moves into.
+  // last row (Enter, Down or Tab moved on from it; col, row: the cell the
+  // key moves into), or by a paste that ran past the last row (col: the
+  // paste's first column).
   TRowEvent OnRowAdded;
+  // The user's paste (ClipboardPaste: Shift+Insert, the Paste command)
+  // goes to the handler first; when it returns true the grid pastes
+  // nothing itself (a paste that starts a data set of its own).
+  TPasteEvent OnPaste;
 
   // --- Property records --------------------------------------------------------
   TPropCellList PropCell;
@@ -537,6 +547,13 @@ public:
   void MouseMove(unsigned shift, int x, int y);
   void MouseUp(TMouseButton button, unsigned shift, int x, int y);
   void DblClick();
+  // A press of the left button on the open editor: true when it selected
+  // the editor's whole text and the editor is to take it no further. An
+  // editor that no click opened (a key, a command, the focus coming back,
+  // Enter moving on) looks like a selected cell, so its first click selects
+  // the whole text as the click that opens one does; from then on, and in
+  // a text the user typed, a click places the caret.
+  bool EditorMousePress();
   void MouseLeave();
   // Focus left the grid (and its editor): returns true when the grid must
   // take it back (validation refused).
@@ -551,7 +568,14 @@ public:
   // --- Clipboard -------------------------------------------------------------------
   void ClipboardCopy();
   void ClipboardCut();
+  // The user's paste: OnPaste's, else the clipboard's text from the
+  // selection (PasteClipboard).
   void ClipboardPaste();
+  // The clipboard's text into the cells: into the open editor when it
+  // holds one value, otherwise as rows of TAB-separated fields from the
+  // selection's top left (ClipboardToSelection) or from the first column
+  // of row 0, the grid growing as needed.
+  void PasteClipboard();
   // The in-place editor's own paste (its keys and menu): a text with TABs
   // or line ends ends the edit and fills cells from the edited one, as
   // ClipboardPaste does from a selection; returns false for a text that
@@ -754,6 +778,8 @@ private:
   TPoint HintCellPos{-1, -1};
   bool SizingMouse = false;
   bool SelectingMouse = false;
+  // Inside MouseDown: an editor opened now was opened by a click.
+  bool MouseDownRunning = false;
   int SizingIndex = -1;
   bool SizingCols = false;
   int SizingOrigin = 0;

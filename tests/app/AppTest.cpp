@@ -30,6 +30,7 @@
 
 #include "AboutBox.h"
 #include "CellPropGrid.h"
+#include "Clipboard.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "FormRegistry.h"
@@ -328,6 +329,11 @@ TEST_F(StartedProgram, CrashReportAttachesTheLastOpenedFileWhenItExists) {
 TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
   int prompts = 0;
   Main->SaveModifiedDataPrompt = [&] { return ++prompts > 0; };
+  // Cells of the empty grid are no data set: nothing to save.
+  Main->DataGrid->SetCells(1, 1, "x");
+  EXPECT_FALSE(Main->DataIsModified());
+  Clipboard().SetContent({{TClipboardFormat::Text, "Site\tValue\r\nA\t1\r\n"}});
+  Main->PasteBtnClick();  // a data set without a file
   Main->DataGrid->SetCells(1, 1, "edited");
   EXPECT_TRUE(Main->close());
   EXPECT_EQ(prompts, 1);

@@ -22,12 +22,14 @@
 #include <QInputMethodEvent>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "Clipboard.h"
 #include "CellPropGrid.h"
@@ -1321,22 +1323,6 @@ TEST_F(DataSetCommands, SearchSaysWhereNothingIsLeft) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No non-numeric values between rows 1 and 1"});
 }
 
-TEST_F(DataSetCommands, PastingIntoAnEmptyGridMakesTempTxt) {
-  const fs::path before = fs::current_path();
-  fs::current_path(Folder);
-  Clipboard().SetContent({{TClipboardFormat::Text, "Site\tValue\r\nA\t1\r\nB\t2\r\n"}});
-  Main->PasteBtnClick();
-  EXPECT_EQ(Main->DataFileName, "temp.txt");
-  EXPECT_EQ(Main->DataGrid->RowCount(), 3);
-  EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Site", "Value"}));
-  // The grid as pasted, before normalisation: all of its 5 x 5 cells.
-  EXPECT_EQ(ReadFileBytes(Folder / "temp.txt"),
-            "\tSite\tValue\t\t\r\n\tA\t1\t\t\r\n\tB\t2\t\t\r\n\t\t\t\t\r\n\t\t\t\t\r\n");
-  EXPECT_TRUE(Main->NumericColumns[2]);  // reviewed
-  EXPECT_EQ(DataPath, "");
-  fs::current_path(before);
-}
-
 TEST_F(DataSetCommands, PreferencesCommands) {
   ui.AnswerModal([&](TModalForm&) {
     EXPECT_EQ(SetDecimalPlaces->SpinEdit1->value(), 2);
@@ -1378,20 +1364,6 @@ TEST_F(DataSetCommands, PreferencesCommands) {
     return mrCancel;
   });
   Main->Setdetectionlevels1->trigger();
-}
-
-TEST_F(DataSetCommands, PasteThatCannotWriteTempTxtEndsWithNoFile) {
-  const fs::path before = fs::current_path();
-  fs::current_path(Folder);
-  fs::create_directories(Folder / "temp.txt");  // a folder in its place cannot be written
-  Clipboard().SetContent({{TClipboardFormat::Text, "Site\tValue\r\nA\t1\r\n"}});
-  ui.AnswerMessage(mrOk);
-  Main->PasteBtnClick();
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(ui.Messages[0].Text.substr(0, 39), "Cannot write the pasted data to temp.tx");
-  EXPECT_EQ(Main->DataFileName, NoFileName);
-  EXPECT_EQ(Main->DataGrid->Cells(1, 0), "");
-  fs::current_path(before);
 }
 
 TEST_F(DataSetCommands, MenusReviewOnlyAfterEdits) {
@@ -1552,6 +1524,17 @@ protected:
   static void Click(int col, int row) {
     const TRect cell = Grid().CellRect(col, row);
     QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    QApplication::processEvents();
+  }
+  // The middle of a cell in the main window.
+  static QPoint CellCentre(int col, int row) {
+    const TRect cell = Grid().CellRect(col, row);
+    return Grid().viewport()->mapTo(Main, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+  }
+  // A click that goes where the window system sends it: to the editor when
+  // one is open over the cell.
+  static void ClickThroughTheWindow(int col, int row) {
+    QTest::mouseClick(Main->windowHandle(), Qt::LeftButton, {}, CellCentre(col, row));
     QApplication::processEvents();
   }
   // Each key goes where the keyboard's keys go: to the focused widget.
@@ -2343,4 +2326,175 @@ TEST_F(GridTyping, ATwoDigitYearTypedIntoAFilterDateIsTheCellsYear) {
     EXPECT_EQ(written, lines);
   }
   FilterDlg->hide();
+}
+
+// Data pasted into the empty grid at start-up with the grid's Shift+Insert
+// filled the cells but made no data set: every analysis stayed greyed, and
+// Yes to "Save modified data?" saved nothing and said nothing, at the File
+// menu and at Exit, which then stayed open; Edit > Paste wrote the grid
+// over any "temp.txt" in the current folder. The pasted block is a data
+// set: named temp.txt but without a file, unsaved until the user names one,
+// which the save asks for; nothing is written before.
+TEST_F(GridTyping, DataPastedIntoTheEmptyGridAreADataSetThatSavesUnderAName) {
+  const fs::path before = fs::current_path();
+  fs::current_path(Folder);
+  WriteFileBytes(File("temp.txt"), "the user's own notes\n");
+  const std::string pasted = "Site\tValue\r\nA\t1.5\r\nB\t2.5\r\n";
+  enum class TLeave { FileMenuYes, ExitYes, ExitNo };
+  for (const TLeave leave : {TLeave::FileMenuYes, TLeave::ExitYes, TLeave::ExitNo}) {
+    SCOPED_TRACE(static_cast<int>(leave));
+    // Started afresh, the first cell clicked, then Shift+Insert.
+    forms.FreeAll();
+    CreateStartupForms(forms);
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+    QApplication::processEvents();
+    ASSERT_EQ(Main->DataFileName, NoFileName);
+    Clipboard().SetContent({{TClipboardFormat::Text, pasted}});
+    Click(1, 1);
+    Press(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(Main->DataFileName, "temp.txt");
+    EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : temp.txt");
+    ASSERT_EQ(Grid().RowCount(), 3);
+    EXPECT_EQ(Row(Grid(), 0), (std::vector<std::string>{"Record", "Site", "Value"}));
+    EXPECT_EQ(Row(Grid(), 2), (std::vector<std::string>{"2", "B", "2.5"}));
+    for (QAction* a : {Main->Filter1, Main->MannKendalltrendtest1, Main->OverallStatistics1})
+      EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(Main->DataIsModified());
+    const std::string name = File("pasted" + std::to_string(static_cast<int>(leave)) + ".csv");
+    ui.Messages.clear();
+    ui.FileRequests.clear();
+    if (leave == TLeave::FileMenuYes) {
+      ui.AnswerMessage(mrYes);
+      ui.AnswerSave(name);
+      emit Main->FileMenu->aboutToShow();
+      EXPECT_EQ(Main->DataFileName, name);
+      EXPECT_FALSE(Main->DataIsModified());
+      EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : " + fs::path(name).filename().string());
+    } else {
+      ui.AnswerMessage(leave == TLeave::ExitYes ? mrYes : mrNo);
+      if (leave == TLeave::ExitYes) ui.AnswerSave(name);
+      EXPECT_TRUE(Main->close());
+    }
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+    if (leave == TLeave::ExitNo) {
+      EXPECT_TRUE(ui.FileRequests.empty());
+      EXPECT_FALSE(fs::exists(name));
+    } else {
+      // The save dialog proposes no name of its own.
+      ASSERT_EQ(ui.FileRequests.size(), 1u);
+      EXPECT_EQ(ui.FileRequests[0].FileName, "");
+      EXPECT_EQ(ReadFileBytes(name), "Site,Value\r\nA,1.5\r\nB,2.5\r\n");
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(File("temp.txt")), "the user's own notes\n");
+  fs::current_path(before);
+}
+
+// Rows that a paste added below the last record had no record number.
+TEST_F(GridTyping, RowsAddedByAPasteGetRecordNumbers) {
+  Clipboard().SetContent({{TClipboardFormat::Text, "S11\t11\r\nS12\t12\r\nS13\t13\r\n"}});
+  Click(Column("Site"), 10);
+  Press(Qt::Key_Insert, Qt::ShiftModifier);
+  ASSERT_EQ(Grid().RowCount(), 13);
+  for (int r = 10; r <= 12; ++r) {
+    EXPECT_EQ(Grid().Cells(0, r), std::to_string(r));
+    EXPECT_EQ(Grid().Cells(Column("Value"), r), std::to_string(r + 1));
+  }
+}
+
+// An editor that no click opened looks like a selected cell, and a click on
+// it put the caret where it landed in the old value: after Ctrl+C "2" with
+// 3 typed was saved as 23, after Ctrl+Z "8" with 1 typed held 81, after the
+// search for non-numeric values "n/a" with 4 typed gave "n/4a". Whatever
+// opened the editor, a first click on the cell selects its whole text. A
+// click then a double-click selected the word under the pointer ("2.5"
+// with 33.33 typed gave 2.33.33): a double-click selects the whole value.
+TEST_F(GridTyping, AFirstClickOnACellSelectsItsWholeTextWhateverOpenedItsEditor) {
+  const int site = Column("Site"), value = Column("Value");
+  const struct {
+    const char* Way;
+    const char* Old;
+    std::function<void()> Open;  // leaves record 3's value open (or selected)
+  } ways[] = {
+      {"Ctrl+C", "2", [&] { Click(value, 3); Press(Qt::Key_C, Qt::ControlModifier); }},
+      {"Ctrl+Z", "8", [&] { Click(value, 3); Press(Qt::Key_Z, Qt::ControlModifier); }},
+      {"Shift alone", "2.5", [&] { Click(value, 3); Press(Qt::Key_Shift, Qt::ShiftModifier); }},
+      {"F2", "2.5", [&] { Click(value, 3); Press(Qt::Key_F2); }},
+      {"Down", "2.5", [&] { Click(value, 2); Press(Qt::Key_Down); }},
+      {"Enter after a value", "2.5", [&] { Click(value, 2); Type("2"); Press(Qt::Key_Return); }},
+      {"Tab", "2.5", [&] { Click(site, 3); Press(Qt::Key_Tab); }},
+      {"the search", "n/a",
+       [&] {
+         ui.AnswerModal([&](TModalForm& form) {
+           auto& chooser = dynamic_cast<TSelectColDlg&>(form);
+           chooser.ColList->setCurrentIndex(value);
+           chooser.Rowedt->setValue(1);
+           return mrOk;
+         });
+         ui.AnswerModal(mrCancel);
+         Main->Findnonnumericvalue1->trigger();
+         QApplication::processEvents();
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.Way);
+    Grid().SetCells(value, 3, w.Old);
+    Click(site, 1);
+    w.Open();
+    ASSERT_EQ(Grid().Col(), value);
+    ASSERT_EQ(Grid().Row(), 3);
+    ClickThroughTheWindow(value, 3);
+    Type("7");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Grid().Cells(value, 3), "7");
+  }
+  // A click, then a double-click, as the window system sends them.
+  Grid().SetCells(value, 4, "2.5");
+  Click(site, 1);
+  ClickThroughTheWindow(value, 4);
+  QTest::mouseDClick(Main->windowHandle(), Qt::LeftButton, {}, CellCentre(value, 4));
+  QApplication::processEvents();
+  ASSERT_TRUE(Grid().InplaceEdit()->isVisible());
+  Type("33.33");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(value, 4), "33.33");
+}
+
+// Find non-numeric value searched the column chosen but showed the current
+// cell's column at the found row, open for editing with its text selected,
+// so a correction typed there replaced a good number. The found cell of
+// the searched column becomes current, selected and not open.
+TEST_F(GridTyping, TheSearchShowsTheFoundCellOfTheSearchedColumn) {
+  WriteFileBytes(File("air.txt"), "Ozone\tDate\r\n41\t1/05/73\r\n36\t2/05/73\r\n12\t3/05/73\r\n");
+  Open("air.txt");
+  QApplication::processEvents();
+  const int ozone = Column("Ozone"), date = Column("Date");
+  Click(ozone, 1);
+  std::vector<std::tuple<int, int, bool>> shown;  // column, row, editor open
+  const auto note = [&shown] {
+    shown.emplace_back(Grid().Col(), Grid().Row(), Grid().InplaceEdit() && Grid().InplaceEdit()->isVisible());
+  };
+  ui.AnswerModal([&](TModalForm& form) {
+    auto& chooser = dynamic_cast<TSelectColDlg&>(form);
+    chooser.ColList->setCurrentIndex(date);
+    chooser.Rowedt->setValue(1);
+    return mrOk;
+  });
+  ui.AnswerModal([&](TModalForm& form) {
+    note();
+    QMetaObject::invokeMethod(dynamic_cast<QObject*>(&form), "OKBtnClick");
+    note();
+    return mrCancel;
+  });
+  Main->Findnonnumericvalue1->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(shown, (std::vector<std::tuple<int, int, bool>>{{date, 1, false}, {date, 2, false}}));
+  // The correction goes into the found cell.
+  Type("4/05/73");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(date, 2), "4/05/73");
+  EXPECT_EQ(Grid().Cells(ozone, 2), "36");
+  EXPECT_EQ(Grid().Cells(ozone, 1), "41");
 }

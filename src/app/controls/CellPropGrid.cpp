@@ -213,8 +213,43 @@ void TNewInplaceEdit::keyReleaseEvent(QKeyEvent* event) {
   });
 }
 
+void TNewInplaceEdit::mousePressEvent(QMouseEvent* event) {
+  PressTaken = false;
+  if (event->button() == Qt::LeftButton) Grid.Guarded("editor click", [&] { PressTaken = Grid.EditorMousePress(); });
+  if (PressTaken) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mousePressEvent(event);
+}
+
+void TNewInplaceEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (PressTaken) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseMoveEvent(event);
+}
+
+void TNewInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A cell holds one value: a double-click selects all of it (the line
+  // edit's selected the word under the pointer, "5" of "2.5", and the
+  // value typed next went beside the rest).
+  if (event->button() != Qt::LeftButton) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    return;
+  }
+  Grid.Guarded("editor double click", [&] { Grid.EditorMousePress(); });
+  selectAll();
+  PressTaken = true;
+  event->accept();
+}
+
 void TNewInplaceEdit::mouseReleaseEvent(QMouseEvent* event) {
-  QLineEdit::mouseReleaseEvent(event);
+  if (PressTaken)
+    PressTaken = false;
+  else
+    QLineEdit::mouseReleaseEvent(event);
   Grid.Guarded("editor mouse up", [&] {
     int key = 0;
     Grid.KeyUp(key, TCellPropGrid::ShiftState(event->modifiers()));

@@ -28,12 +28,18 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
 private:
   TCellPropGrid& Grid;
+  // A press that selected the whole text (EditorMousePress): its drag and
+  // release are not the line edit's.
+  bool PressTaken = false;
   // The editor's paste: the grid's when the text holds TABs or line ends.
   void Paste();
 };
