@@ -76,7 +76,13 @@ public:
   QUILL_AXES_PROPERTY(int, TitleFontSize, 0)
   QUILL_AXES_PROPERTY(int, AxesFontSize, 0)
   QUILL_AXES_PROPERTY(int, Inside, 1)  // ticks: 1 outside, -1 inside, 0 none
+  // Automatic decimals: each axis's decimals are a most, and the trailing
+  // zeros all its labels share are dropped. An axis whose decimals the user
+  // set (XFixedDecimals...) shows them as set.
   QUILL_AXES_PROPERTY(bool, autoDecimals, true)
+  QUILL_AXES_PROPERTY(bool, XFixedDecimals, false)
+  QUILL_AXES_PROPERTY(bool, YFixedDecimals, false)
+  QUILL_AXES_PROPERTY(bool, ZFixedDecimals, false)
   QUILL_AXES_PROPERTY(bool, Showlines, false)
   QUILL_AXES_PROPERTY(bool, Showlimits, false)  // kept and copied; not drawn
   QUILL_AXES_PROPERTY(bool, ShowPoints, false)
@@ -127,7 +133,8 @@ public:
   QUILL_AXES_PROPERTY(int16_t, ContourLabelAlign, 6)  // 0 top, 6 centre, 8 bottom
   QUILL_AXES_PROPERTY(TColor, ContourStartColor, clRed)
   QUILL_AXES_PROPERTY(TColor, ContourEndColor, clBlue)
-  // The tick decimals dropped by this drawing; written by every drawing.
+  // The tick decimals dropped by this drawing (negative: added, where the
+  // decimals would not tell the ticks' values); written by every drawing.
   QUILL_AXES_PROPERTY(int, XTrimDecimals, 0)
   QUILL_AXES_PROPERTY(int, YTrimDecimals, 0)
   QUILL_AXES_PROPERTY(int, ZTrimDecimals, 0)
@@ -306,10 +313,15 @@ public:
   void Layout(TCanvas& canvas, int left, int top, int width, int height);
   void DrawContents();
 
-  // Tick label of value v with d decimals: fixed, at least 6 wide, cut to
-  // 10 characters, trimmed.
+  // Tick label of value v with d decimals, fixed; a label longer than 10
+  // characters gets fewer decimals (rounded), never fewer whole digits.
   static std::string TickLabel(double v, int decimals);
   static int TrailingZeroCount(int decimals, int tickCount, double min, double max);
+  // The decimals an axis's labels show: at least decimals, and more where
+  // a label would stand more than a hundredth of the tick interval from its
+  // tick (a zoom to 1.55 .. 2.45 with 0 decimals labelled every tick "2");
+  // with dropZeros, less the trailing zeros all labels share.
+  static int TickDecimals(int decimals, bool dropZeros, int tickCount, double min, double max);
   int TickLabelWidth(TCanvas& canvas, int decimals, double min, double max);
   std::vector<TDateTime> DateTicks() const;
   bool DateLabelsOverlap(TCanvas& canvas);

@@ -1,5 +1,6 @@
 // The layout of one drawing and the frame, axes, titles and legend.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -18,6 +19,10 @@ constexpr double K45 = 0.7072135785007072;
 // No axis shows more ticks than this: a count from a tiny interval would
 // otherwise draw millions of ticks.
 constexpr int MaxTickCount = 1000;
+// Tick labels: at most this many characters where decimals can be dropped,
+// and at most this many decimals.
+constexpr size_t MaxTickLabelLength = 10;
+constexpr int MaxTickDecimals = 15;
 constexpr int SmallestPlotWidth = 100;  // narrower plots get no legend or side titles
 constexpr int SmallestPlotHeight = 10;
 // A long title is made smaller down to this size before it is wrapped.
@@ -79,29 +84,61 @@ void TextOutRight(TCanvas& canvas, int x, int y, const std::string& text) {
 }
 
 std::string TAxes::TickLabel(double v, int decimals) {
-  std::string s = FormatNumber(v, std::max(decimals, 0), 18);
-  if (s.size() < 6) s.insert(0, 6 - s.size(), ' ');
-  return Trim(s.substr(0, 10));
+  int d = std::max(decimals, 0);
+  std::string s = Trim(FormatNumber(v, d, 18));
+  while (s.size() > MaxTickLabelLength && d > 0) s = Trim(FormatNumber(v, --d, 18));
+  return s;
 }
 
 int TAxes::TrailingZeroCount(int decimals, int n, double min, double max) {
   if (n <= 1) return decimals;
   n = Ticks(n);
-  int fewest = decimals;
+  const int d = std::max(decimals, 0);
+  int fewest = d;
   for (int j = 0; j < n; ++j) {
-    std::string s = FormatNumber(min + (max - min) * j / (n - 1), std::max(decimals, 0), 18);
-    if (s.size() < 6) s.insert(0, 6 - s.size(), ' ');
-    s = s.substr(0, 10);
-    int zeros = 0;
-    for (auto it = s.rbegin(); it != s.rend() && *it == '0'; ++it) ++zeros;
-    fewest = std::min(fewest, zeros);
+    // The zeros at the end of the label written with all d decimals (a
+    // shortened label's missing decimals count as zeros).
+    const std::string s = TickLabel(min + (max - min) * j / (n - 1), d);
+    const size_t point = s.find('.');
+    int digits = 0;
+    if (point != std::string::npos) {
+      const size_t last = s.find_last_not_of('0');
+      digits = last > point ? static_cast<int>(last - point) : 0;
+    }
+    fewest = std::min(fewest, d - digits);
   }
   return std::min(fewest, decimals);
 }
 
+int TAxes::TickDecimals(int decimals, bool dropZeros, int n, double min, double max) {
+  const int start = std::clamp(decimals, 0, MaxTickDecimals);
+  if (n <= 1) return dropZeros ? decimals - TrailingZeroCount(decimals, n, min, max) : start;
+  n = Ticks(n);
+  const double step = (max - min) / (n - 1);
+  auto truthful = [&](int d) {
+    for (int j = 0; j < n; ++j) {
+      const double v = min + (max - min) * j / (n - 1);
+      const std::string label = TickLabel(v, d);
+      double shown = 0;
+      std::from_chars(label.data(), label.data() + label.size(), shown);
+      if (!(std::fabs(shown - v) <= std::fabs(step) / 100)) return false;
+    }
+    return true;
+  };
+  int d = start;
+  if (std::isfinite(step) && step != 0) {
+    while (d < MaxTickDecimals && !truthful(d)) ++d;
+    // Labels that no number of decimals makes true (too long a number)
+    // keep the decimals asked for.
+    if (!truthful(d)) d = start;
+  }
+  return dropZeros ? d - TrailingZeroCount(d, n, min, max) : d;
+}
+
 int TAxes::TickLabelWidth(TCanvas& canvas, int decimals, double min, double max) {
   auto width = [&](double v) {
-    const std::string s = (TickLabel(std::fabs(v), decimals) + "-M").substr(0, 10);
+    const std::string label = TickLabel(std::fabs(v), decimals);
+    const std::string s = (label + "-M").substr(0, std::max(label.size(), MaxTickLabelLength));
     return canvas.TextWidth(s);
   };
   return std::max(width(min), width(max));
@@ -183,13 +220,9 @@ void TAxes::Layout(TCanvas& canvas, int left, int top, int width, int height) {
 void TAxes::LayoutMargins(TCanvas& canvas) {
   const double u = LayoutUnit;
   const int tl = Ticklength;
-  if (autoDecimals) {
-    XTrimDecimals = TrailingZeroCount(XDecimals, XTick, XMin, XMax);
-    YTrimDecimals = TrailingZeroCount(YDecimals, YTick, YMin, YMax);
-    ZTrimDecimals = std::max(0, TrailingZeroCount(ZDecimals, ZTick, ZMin, ZMax));
-  } else {
-    XTrimDecimals = YTrimDecimals = ZTrimDecimals = 0;
-  }
+  XTrimDecimals = XDecimals - TickDecimals(XDecimals, autoDecimals && !XFixedDecimals, XTick, XMin, XMax);
+  YTrimDecimals = YDecimals - TickDecimals(YDecimals, autoDecimals && !YFixedDecimals, YTick, YMin, YMax);
+  ZTrimDecimals = ZDecimals - TickDecimals(ZDecimals, autoDecimals && !ZFixedDecimals, ZTick, ZMin, ZMax);
   canvas.Font.Name = "Arial";
   canvas.Font.Style = 0;
   canvas.Font.Orientation = 0;

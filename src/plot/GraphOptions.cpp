@@ -182,22 +182,30 @@ void ApplyGraphOptions(const TSharedGraphOptions& shared, const TGraphSettings& 
   a.SetXMin(s.XMin);
   a.SetXMax(s.XMax);
   a.SetXTitle(s.XTitle);
-  a.SetXDecimals(s.XDecimals);
   a.SetYMin(s.YMin);
   a.SetYMax(s.YMax);
   a.SetYTitle(s.YTitle);
   a.SetTitle(s.Title);
-  a.SetYDecimals(s.YDecimals);
   a.SetXTick(std::max(2, s.XTick));
   a.SetYTick(std::max(2, s.YTick));
+  if (s.XDecimalsChanged) {
+    a.SetXDecimals(s.XDecimals);
+    a.SetXFixedDecimals(true);
+  }
+  if (s.YDecimalsChanged) {
+    a.SetYDecimals(s.YDecimals);
+    a.SetYFixedDecimals(true);
+  }
   if (!partial) {
     a.SetZMin(s.ZMin);
     a.SetZMax(s.ZMax);
     a.SetZTitle(s.ZTitle);
-    a.SetZDecimals(s.ZDecimals);
+    if (s.ZDecimalsChanged) {
+      a.SetZDecimals(s.ZDecimals);
+      a.SetZFixedDecimals(true);
+    }
     a.SetZTick(std::max(2, s.ZTick));
   }
-  a.SetautoDecimals(false);
   if (!xy) return;
   if (shared.DateAxis) {
     a.DateFormat = ChosenDateFormat(s.DateFormatCode, s.DateFormat);
@@ -232,6 +240,44 @@ void ApplyGraphOptions(const TSharedGraphOptions& shared, const TGraphSettings& 
   }
 }
 
+void CopyChangedSettings(TGraphOptionsPage page, const TGraphSettings& before, const TGraphSettings& after,
+                         TGraphSettings& s) {
+  auto take = [&](auto TGraphSettings::*field) {
+    if (!(after.*field == before.*field)) s.*field = after.*field;
+  };
+  switch (page) {
+    case TGraphOptionsPage::Display:
+      take(&TGraphSettings::Title);
+      take(&TGraphSettings::YTitle);
+      take(&TGraphSettings::ZTitle);
+      take(&TGraphSettings::Legend);
+      take(&TGraphSettings::Showsd);
+      take(&TGraphSettings::ShowPoints);
+      take(&TGraphSettings::PointSize);
+      break;
+    case TGraphOptionsPage::Axes:
+      take(&TGraphSettings::Inside);
+      take(&TGraphSettings::ShowXGrid);
+      take(&TGraphSettings::ShowYGrid);
+      take(&TGraphSettings::AngledXLabels);
+      break;
+    case TGraphOptionsPage::Curves:
+      take(&TGraphSettings::ShowLinear);
+      if (!s.NoLogLog) take(&TGraphSettings::ShowLogLog);
+      take(&TGraphSettings::ShowQuantile);
+      take(&TGraphSettings::ShowLowess);
+      take(&TGraphSettings::ShowLoess);
+      take(&TGraphSettings::ShowGam);
+      take(&TGraphSettings::GamDf);
+      take(&TGraphSettings::Span);
+      take(&TGraphSettings::Quantile);
+      take(&TGraphSettings::LowessIterations);
+      take(&TGraphSettings::ConfidenceLevel);
+      take(&TGraphSettings::Showsd);
+      break;
+  }
+}
+
 double CommonScaleShift(double lo, double hi, double refLo, double refHi, int decimals) {
   const double exact = (lo + hi) / 2 - (refLo + refHi) / 2;
   const double unit = std::pow(10.0, -std::clamp(decimals, 0, 15));
@@ -259,7 +305,10 @@ std::vector<int> EqualiseYRanges(std::vector<TGraphSettings>& graphs) {
     const double shift = CommonScaleShift(s.YMin, s.YMax, ref.YMin, ref.YMax, d);
     s.YMax = ref.YMax + shift;
     s.YMin = ref.YMin + shift;
-    s.YDecimals = d;
+    if (s.YDecimals != d) {
+      s.YDecimals = d;
+      s.YDecimalsChanged = true;
+    }
     s.YTick = ref.YTick;
     changed.push_back(static_cast<int>(g));
   }

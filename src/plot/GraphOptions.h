@@ -42,7 +42,11 @@ struct TGraphSettings {
   int PointSize = 0;
   double XMin = 0, XMax = 1, YMin = 0, YMax = 1, ZMin = 0, ZMax = 1;
   int XTick = 6, YTick = 6, ZTick = 6;
-  int XDecimals = 3, YDecimals = 3, ZDecimals = 3;  // less the dropped ones
+  int XDecimals = 3, YDecimals = 3, ZDecimals = 3;  // as the labels show them
+  // Decimals the user set in the dialog: written into the graph and fixed
+  // there. Decimals not set stay as the graph had them (automatic ones
+  // stay automatic, so a later zoom labels its ticks with their values).
+  bool XDecimalsChanged = false, YDecimalsChanged = false, ZDecimalsChanged = false;
   int Inside = 1;
   bool ShowXGrid = true, ShowYGrid = true, AngledXLabels = false;
   int DateFormatCode = 0, DateInterval = 1, DateStepCount = 1;
@@ -59,6 +63,17 @@ struct TGraphSettings {
   // confidence level is the dialog's, set by the caller).
   static TGraphSettings From(const TAxes& a);
 };
+
+// The dialog's pages whose graph selector offers "All".
+enum class TGraphOptionsPage { Display, Axes, Curves };
+
+// "All" chosen on a page: what the user changed there (after against
+// before, both read from the page's controls) goes into every graph's
+// settings s; what was left alone stays each graph's own (a page of a
+// lowess and a linear fit kept both fits). Log-log fits stay off where
+// they are not offered.
+void CopyChangedSettings(TGraphOptionsPage page, const TGraphSettings& before, const TGraphSettings& after,
+                         TGraphSettings& s);
 
 // The controls all graphs of the sheet share.
 struct TSharedGraphOptions {
@@ -80,11 +95,13 @@ struct TSharedGraphOptions {
 // Writes graph settings and the shared controls into a graph after OK, by
 // the graph's kind: the legend switch, Y2 axis, dates, legend entries and
 // user function only where the kind has them; contour graphs stay as they
-// are. Tick counts are written as at least 2.
+// are. Tick counts are written as at least 2; decimals only where the
+// user set them.
 void ApplyGraphOptions(const TSharedGraphOptions& shared, const TGraphSettings& settings, TAxes& a);
 
 // "Equal Y scale ranges": every graph whose Y range differs from the
-// widest one's (the first widest) takes its width, decimals and ticks,
+// widest one's (the first widest) takes its width, ticks and decimals (set
+// as the user's where they differ from the graph's own),
 // centred on its own middle by CommonScaleShift.
 // Returns the indices changed; none when no graph has a positive range.
 std::vector<int> EqualiseYRanges(std::vector<TGraphSettings>& graphs);

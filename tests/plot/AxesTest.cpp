@@ -326,7 +326,52 @@ TEST(AxesLayout, TrailingZerosAndLabels) {
   EXPECT_EQ(TAxes::TrailingZeroCount(2, 6, 0, 100), 2);
   EXPECT_EQ(TAxes::TrailingZeroCount(2, 6, 0, 1), 1);
   EXPECT_EQ(TAxes::TickLabel(-2.5, 2), "-2.50");
-  EXPECT_EQ(TAxes::TickLabel(1234567890123.0, 2), "1234567890");  // cut to 10 characters
+  // A long label drops decimals (rounding), never whole digits.
+  EXPECT_EQ(TAxes::TickLabel(1234567890123.0, 2), "1234567890123");
+  EXPECT_EQ(TAxes::TickLabel(123456.789, 4), "123456.789");
+  EXPECT_EQ(TAxes::TickLabel(1234567.891, 3), "1234567.89");
+  EXPECT_EQ(TAxes::TrailingZeroCount(3, 6, 1234567, 1234572), 3);
+}
+
+// The decimals a drawing gives an axis's labels: never so few that a label
+// names a value its tick does not stand at (a zoom after the decimals were
+// fixed at 0 labelled every tick of 1.547 .. 2.447 "2", one of 0.0496 ..
+// 0.631 fixed at 1 labelled it 0.0 .. 0.6).
+TEST(AxesLayout, TickDecimalsTellTheTicksValues) {
+  const struct {
+    int Decimals;
+    bool DropZeros;
+    int Ticks;
+    double Min, Max;
+    int Shown;
+  } cases[] = {
+      {0, false, 6, 1.5471, 2.4471, 3},    // zoomed faithful eruptions, fixed 0: 1.547 .. 2.447
+      {1, false, 6, 0.0496, 0.6311, 3},    // zoomed Puromycin concentrations, fixed 1
+      {3, true, 6, 1.5471, 2.4471, 3},     // automatic: as before
+      {1, false, 7, 0, 1.2, 1},            // fixed decimals that tell the values stay
+      {2, false, 6, 0, 10, 2},             // fixed: no zeros dropped
+      {3, true, 6, 0, 10, 0},              // automatic: zeros dropped
+      {3, true, 6, 1.55001, 1.55006, 5},   // narrower than the automatic most: more
+      {3, true, 4, 0, 1.5, 1},
+      {3, true, 1, 0, 1.5, 0},             // one tick: as before
+      {0, false, 6, 5, 5, 0},              // an empty range
+      {2, false, 6, 12345678.001, 12345678.002, 2},  // no decimals in 10 characters tell them: as asked
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TAxes::TickDecimals(c.Decimals, c.DropZeros, c.Ticks, c.Min, c.Max), c.Shown)
+        << c.Decimals << " " << c.Min << ".." << c.Max;
+  // The drawing shows them: the trims are what the decimals lose (or gain).
+  TAxes a;
+  LikeNewGraph(a);
+  a.XMin = 1.5471;
+  a.XMax = 2.4471;
+  a.XDecimals = 0;
+  a.XFixedDecimals = true;
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  EXPECT_EQ(a.XTrimDecimals, -3);
+  EXPECT_TRUE(HasText(c, "Text 80,441 \"1.547\""));
+  EXPECT_TRUE(HasText(c, "Text 675,441 \"2.447\""));
 }
 
 TEST(AxesLayout, LongTitleShrinksInQuarterSteps) {

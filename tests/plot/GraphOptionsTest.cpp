@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Axes.h"
 #include "DateTime.h"
 #include "GraphOptions.h"
+#include "TestCanvas.h"
 
 namespace {
 // Everything the options write, as text.
@@ -127,6 +130,61 @@ TEST(GraphOptions, ApplyFollowsTheKind) {
   EXPECT_TRUE(partial.Legend);
   EXPECT_EQ(partial.ZTick, 6);
   EXPECT_EQ(partial.YTick, 2);
+}
+
+// The X labels of a drawing, left to right.
+std::vector<std::string> XLabels(TAxes& a) {
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 800, 500);
+  std::vector<std::string> labels;
+  const std::string row = "," + std::to_string(a.PlotBottom + a.Ticklength + 6) + " \"";
+  for (const std::string& call : c.Calls)
+    if (call.rfind("Text ", 0) == 0 && call.find(row) != std::string::npos) {
+      const size_t open = call.find('"') + 1;
+      labels.push_back(call.substr(open, call.find('"', open) - open));
+    }
+  return labels;
+}
+
+// Graph options OK without a change, then a zoom: the decimals stayed as
+// the labels showed them (0 on 1 .. 6) and every label of the zoomed axis
+// read "2". They stay automatic; decimals the user set stay as set where
+// they tell the ticks' values, and grow where they do not.
+TEST(GraphOptions, DecimalsStayAutomaticUnlessSetAndAZoomLabelsTrue) {
+  TAxes a;
+  a.GraphKind = gkXY;
+  a.XTick = a.YTick = 6;
+  a.AxesFontSize = 10;
+  a.XMin = 1, a.XMax = 6, a.YMin = 40, a.YMax = 100;
+  a.AddSeries("waiting", clRed, clRed, 1);
+  EXPECT_EQ(XLabels(a), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+  TSharedGraphOptions shared;
+  shared.LoadFrom(a);
+  TGraphSettings s = TGraphSettings::From(a);
+  EXPECT_EQ(s.XDecimals, 0);  // as the labels show them
+  ApplyGraphOptions(shared, s, a);
+  EXPECT_TRUE(a.autoDecimals);
+  EXPECT_FALSE(a.XFixedDecimals);
+  a.XMin = 1.5471, a.XMax = 2.4471;  // the zoom
+  EXPECT_EQ(XLabels(a), (std::vector<std::string>{"1.547", "1.727", "1.907", "2.087", "2.267", "2.447"}));
+
+  // One decimal set: shown as set (the zero kept), more after a zoom.
+  a.XMin = 1, a.XMax = 6;
+  XLabels(a);
+  s = TGraphSettings::From(a);
+  s.XDecimals = 1;
+  s.XDecimalsChanged = true;
+  ApplyGraphOptions(shared, s, a);
+  EXPECT_TRUE(a.XFixedDecimals);
+  EXPECT_FALSE(a.YFixedDecimals);
+  EXPECT_EQ(XLabels(a), (std::vector<std::string>{"1.0", "2.0", "3.0", "4.0", "5.0", "6.0"}));
+  a.XMin = 0.0496, a.XMax = 0.6311;
+  EXPECT_EQ(XLabels(a), (std::vector<std::string>{"0.050", "0.166", "0.282", "0.398", "0.515", "0.631"}));
+  // Taken again and written back without a change: the set decimal stays,
+  // not the three the zoom shows.
+  ApplyGraphOptions(shared, TGraphSettings::From(a), a);
+  a.XMin = 1, a.XMax = 6;
+  EXPECT_EQ(XLabels(a).front(), "1.0");
 }
 
 // A page of the program's own "d/mm/yy" turned from "1/01/90" into

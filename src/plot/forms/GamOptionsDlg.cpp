@@ -46,6 +46,14 @@ int Read(TCardinalEdit* edit) {
 }
 void Show(TCardinalEdit* edit, int value) { edit->SetValue(static_cast<uint32_t>(std::max(value, 0))); }
 
+// Decimals count as set by the user once the box holds other than the
+// graph's labels show.
+void TakeEditedDecimals(int shown, int& decimals, bool& changed) {
+  if (shown == decimals) return;
+  decimals = shown;
+  changed = true;
+}
+
 // A check box set from code runs its click handler as a click would.
 void SetChecked(QCheckBox* box, bool checked) {
   if (box->isChecked() == checked) return;
@@ -254,6 +262,7 @@ void TGamOptionsDlg::FormShow() {
     for (int i = 0; i < 3; ++i) selectors[i]->addItem("All");
   for (QComboBox* box : selectors) box->setCurrentIndex(0);
   DisplayGraphIndex = AxesGraphIndex = CurveGraphIndex = LegendGraphIndex = -1;
+  DisplayAll = AxesAll = CurvesAll = TAllChoice();
   if (!GraphSettings.empty()) {
     SelectDisplayGraph(0);
     SelectAxesGraph(0);
@@ -271,10 +280,47 @@ void TGamOptionsDlg::FormShow() {
 
 // --- Switching graphs -----------------------------------------------------
 
+// "All" on a page: the page's controls keep showing the graph shown
+// before, whose edits are kept for it; what the user changes from then on
+// goes to every graph when "All" is left or at OK (LeaveAll).
+void TGamOptionsDlg::EnterAll(TGraphOptionsPage page) {
+  TAllChoice& all = AllChoice(page);
+  all.Chosen = true;
+  all.Before = ReadPage(page);
+}
+
+bool TGamOptionsDlg::LeaveAll(TGraphOptionsPage page) {
+  TAllChoice& all = AllChoice(page);
+  if (!all.Chosen) return false;
+  all.Chosen = false;
+  const TGraphSettings after = ReadPage(page);
+  for (TGraphSettings& s : GraphSettings) CopyChangedSettings(page, all.Before, after, s);
+  return true;
+}
+
+TGamOptionsDlg::TAllChoice& TGamOptionsDlg::AllChoice(TGraphOptionsPage page) {
+  return page == TGraphOptionsPage::Display ? DisplayAll : page == TGraphOptionsPage::Axes ? AxesAll : CurvesAll;
+}
+
+TGraphSettings TGamOptionsDlg::ReadPage(TGraphOptionsPage page) const {
+  TGraphSettings s;
+  if (page == TGraphOptionsPage::Display) ReadDisplay(s, false);
+  else if (page == TGraphOptionsPage::Axes) ReadTicksAndGrids(s);
+  else ReadCurve(s);
+  return s;
+}
+
 void TGamOptionsDlg::GselectBox1Change() {
   const int g = Selected(Gselectbox1);
   XtitleEdit->setEnabled(g >= 0);
-  if (g >= 0) SelectDisplayGraph(g);
+  if (LeaveAll(TGraphOptionsPage::Display)) DisplayGraphIndex = -1;
+  if (g >= 0) {
+    SelectDisplayGraph(g);
+  } else {
+    SelectDisplayGraph(-1);
+    DisplayGraphIndex = -1;
+    EnterAll(TGraphOptionsPage::Display);
+  }
 }
 
 void TGamOptionsDlg::GselectBox2Change() {
@@ -282,18 +328,35 @@ void TGamOptionsDlg::GselectBox2Change() {
   for (QWidget* w : std::initializer_list<QWidget*>{Xminedit, XMaxEdit, XIntEdit, XDecEdit, YMinEdit, YmaxEdit, YIntEdit,
                                                     YDecedit, Zminedit, ZMaxEdit, ZIntEdit, ZDecEdit, XMinDate, XMaxDate})
     w->setEnabled(g >= 0);
-  if (g >= 0 && !GraphSettings.empty()) SelectAxesGraph(g);
+  if (GraphSettings.empty()) return;
+  // Also called when the page changes: "All" left and chosen again keeps
+  // what was changed meanwhile.
+  if (LeaveAll(TGraphOptionsPage::Axes)) AxesGraphIndex = -1;
+  if (g >= 0) {
+    SelectAxesGraph(g);
+  } else {
+    SelectAxesGraph(-1);
+    AxesGraphIndex = -1;
+    EnterAll(TGraphOptionsPage::Axes);
+  }
 }
 
 void TGamOptionsDlg::GSelectBox3Change() {
   const int g = Selected(GSelectBox3);
-  if (g >= 0) SelectCurveGraph(g);
+  if (LeaveAll(TGraphOptionsPage::Curves)) CurveGraphIndex = -1;
+  if (g >= 0) {
+    SelectCurveGraph(g);
+  } else {
+    SelectCurveGraph(-1);
+    CurveGraphIndex = -1;
+    EnterAll(TGraphOptionsPage::Curves);
+  }
 }
 
 void TGamOptionsDlg::GSelectBox4Change() { SelectLegendGraph(GraphCount <= 1 ? 0 : GSelectBox4->currentIndex()); }
 
 void TGamOptionsDlg::SelectDisplayGraph(int index) {
-  if (DisplayGraphIndex >= 0) StoreDisplay(Selected(Gselectbox1) >= 0);
+  if (DisplayGraphIndex >= 0) ReadDisplay(GraphSettings[DisplayGraphIndex], true);
   if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
   DisplayGraphIndex = index;
   const TGraphSettings& s = GraphSettings[index];
@@ -308,14 +371,11 @@ void TGamOptionsDlg::SelectDisplayGraph(int index) {
   XtitleEdit->setEnabled(true);
 }
 
-void TGamOptionsDlg::StoreDisplay(bool single) {
-  TGraphSettings& s = GraphSettings[DisplayGraphIndex];
-  if (single) {
-    s.Title = TitleEdit->text().toStdString();
-    s.XTitle = XtitleEdit->text().toStdString();
-    s.YTitle = YTitleEdit->text().toStdString();
-    s.ZTitle = ZTitleEdit->text().toStdString();
-  }
+void TGamOptionsDlg::ReadDisplay(TGraphSettings& s, bool withXTitle) const {
+  s.Title = TitleEdit->text().toStdString();
+  if (withXTitle) s.XTitle = XtitleEdit->text().toStdString();
+  s.YTitle = YTitleEdit->text().toStdString();
+  s.ZTitle = ZTitleEdit->text().toStdString();
   s.Legend = LegendChk->isChecked();
   if (!SDChk->isHidden()) s.Showsd = SDChk->isChecked();
   s.ShowPoints = ShowpointsChk->isChecked();
@@ -338,7 +398,7 @@ void TGamOptionsDlg::LoadAxesRanges(const TGraphSettings& s) {
 }
 
 void TGamOptionsDlg::SelectAxesGraph(int index) {
-  if (AxesGraphIndex >= 0) StoreAxes(Selected(GselectBox2) >= 0);
+  if (AxesGraphIndex >= 0) StoreAxes();
   if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
   AxesGraphIndex = index;
   const TGraphSettings& s = GraphSettings[index];
@@ -365,9 +425,9 @@ void TGamOptionsDlg::SelectAxesGraph(int index) {
   XAxisAngledChk->setChecked(s.AngledXLabels);
 }
 
-void TGamOptionsDlg::StoreAxes(bool single) {
+void TGamOptionsDlg::StoreAxes() {
   TGraphSettings& s = GraphSettings[AxesGraphIndex];
-  if (single) {
+  {
     s.XMin = Read(Xminedit);
     s.XMax = Read(XMaxEdit);
     if (DateAxis && !XMinDate->isHidden()) {
@@ -382,18 +442,22 @@ void TGamOptionsDlg::StoreAxes(bool single) {
       else if (Yearlybtn->isChecked()) s.DateInterval = 3;
     }
     s.XTick = TicksFromInterval(s.XMin, s.XMax, Read(XIntEdit));
-    s.XDecimals = Read(XDecEdit);
+    TakeEditedDecimals(Read(XDecEdit), s.XDecimals, s.XDecimalsChanged);
     s.YMin = Read(YMinEdit);
     s.YMax = Read(YmaxEdit);
     s.YTick = TicksFromInterval(s.YMin, s.YMax, Read(YIntEdit));
-    s.YDecimals = Read(YDecedit);
+    TakeEditedDecimals(Read(YDecedit), s.YDecimals, s.YDecimalsChanged);
     s.ZMin = Read(Zminedit);
     s.ZMax = Read(ZMaxEdit);
     const double zInterval = Read(ZIntEdit);
     if (zInterval > 0) s.ZTick = TicksFromInterval(s.ZMin, s.ZMax, zInterval);
     else ZIntEdit->SetValue(1);
-    s.ZDecimals = Read(ZDecEdit);
+    TakeEditedDecimals(Read(ZDecEdit), s.ZDecimals, s.ZDecimalsChanged);
   }
+  ReadTicksAndGrids(s);
+}
+
+void TGamOptionsDlg::ReadTicksAndGrids(TGraphSettings& s) const {
   s.Inside = GetTickStyle();
   s.ShowXGrid = Xgridchk->isChecked();
   s.ShowYGrid = YGridChk->isChecked();
@@ -401,7 +465,7 @@ void TGamOptionsDlg::StoreAxes(bool single) {
 }
 
 void TGamOptionsDlg::SelectCurveGraph(int index) {
-  if (CurveGraphIndex >= 0 && Selected(GSelectBox3) >= 0) StoreCurve();
+  if (CurveGraphIndex >= 0) ReadCurve(GraphSettings[CurveGraphIndex]);
   if (index < 0 || index >= static_cast<int>(GraphSettings.size())) return;
   CurveGraphIndex = index;
   const TGraphSettings& s = GraphSettings[index];
@@ -420,8 +484,7 @@ void TGamOptionsDlg::SelectCurveGraph(int index) {
   LoglogChk->setEnabled(!s.NoLogLog);
 }
 
-void TGamOptionsDlg::StoreCurve() {
-  TGraphSettings& s = GraphSettings[CurveGraphIndex];
+void TGamOptionsDlg::ReadCurve(TGraphSettings& s) const {
   s.ShowLinear = LinChk->isChecked();
   s.ShowLogLog = LoglogChk->isChecked();
   s.ShowQuantile = QuantileChk->isChecked();
@@ -611,6 +674,7 @@ void TGamOptionsDlg::YRangeChkClick() {
       GraphSettings[g].YMin = SavedY[g].YMin;
       GraphSettings[g].YTick = SavedY[g].YTick;
       GraphSettings[g].YDecimals = SavedY[g].YDecimals;
+      GraphSettings[g].YDecimalsChanged = SavedY[g].YDecimalsChanged;
     }
     SavedY.clear();
   }
@@ -677,33 +741,8 @@ bool TGamOptionsDlg::CloseQuery(int modalResult) {
   SelectAxesGraph(-1);
   SelectCurveGraph(-1);
   SelectLegendGraph(-1);
-  if (Selected(Gselectbox1) < 0) {
-    for (TGraphSettings& s : GraphSettings) {
-      if (!SDChk->isHidden()) s.Showsd = SDChk->isChecked();
-      s.Legend = LegendChk->isChecked();
-      s.ShowColor = !ShowColorChk->isChecked();
-      s.ShowPoints = ShowpointsChk->isChecked();
-      s.PointSize = Read(PointSizeEdit);
-      s.Title = TitleEdit->text().toStdString();
-      s.YTitle = YTitleEdit->text().toStdString();
-      s.ZTitle = ZTitleEdit->text().toStdString();
-    }
-  }
-  if (Selected(GselectBox2) < 0)
-    for (TGraphSettings& s : GraphSettings) {
-      s.Inside = GetTickStyle();
-      s.ShowXGrid = Xgridchk->isChecked();
-      s.ShowYGrid = YGridChk->isChecked();
-      s.AngledXLabels = XAxisAngledChk->isChecked();
-    }
-  if (Selected(GSelectBox3) < 0) {
-    const int shown = CurveGraphIndex;
-    for (size_t g = 0; g < GraphSettings.size(); ++g) {
-      CurveGraphIndex = static_cast<int>(g);
-      StoreCurve();
-    }
-    CurveGraphIndex = shown;
-  }
+  for (TGraphOptionsPage page : {TGraphOptionsPage::Display, TGraphOptionsPage::Axes, TGraphOptionsPage::Curves})
+    LeaveAll(page);
   ReadShared();
   return true;
 }

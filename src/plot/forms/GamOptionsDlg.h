@@ -4,8 +4,10 @@
 // GraphSheet and GraphCount, calls SetupFromAxes with the first graph,
 // shows the dialog modally and, after OK, calls ApplyToAxes for each graph
 // in the sheet's order. While the dialog is open no graph is touched: each
-// page edits the settings kept for the graph its selector shows ("All" for
-// every graph where the page offers it).
+// page edits the settings kept for the graph its selector shows; with "All"
+// (where the page offers it) what the user changes on the page goes to
+// every graph and the rest stays each graph's own. Decimals count as set
+// only when the user changes them; otherwise a graph's stay automatic.
 #include <vector>
 
 #include "GraphOptions.h"
@@ -85,9 +87,24 @@ private:
   std::vector<TGraph*> Graphs() const;
   // The selector's graph, or -1 for "All"; 0 with one graph.
   int Selected(const QComboBox* box) const;
-  void StoreDisplay(bool single);
-  void StoreAxes(bool single);
-  void StoreCurve();
+  // Read a page's controls into settings (the display page with or
+  // without the X title, which "All" does not offer).
+  void ReadDisplay(TGraphSettings& s, bool withXTitle) const;
+  void StoreAxes();
+  void ReadTicksAndGrids(TGraphSettings& s) const;
+  void ReadCurve(TGraphSettings& s) const;
+  // "All" on a page: the page's controls as they were when it was chosen.
+  struct TAllChoice {
+    bool Chosen = false;
+    TGraphSettings Before;
+  };
+  TAllChoice DisplayAll, AxesAll, CurvesAll;
+  TAllChoice& AllChoice(TGraphOptionsPage page);
+  TGraphSettings ReadPage(TGraphOptionsPage page) const;
+  void EnterAll(TGraphOptionsPage page);
+  // Gives every graph what was changed on the page while "All" was chosen;
+  // false when it was not.
+  bool LeaveAll(TGraphOptionsPage page);
   void StoreLegend();
   void LoadAxesRanges(const TGraphSettings& s);
   void ReadShared();

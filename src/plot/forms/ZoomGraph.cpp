@@ -32,6 +32,7 @@ void CopySeries(const TDynamicDoubleDoublearray& from, TDynamicDoubleDoublearray
 #define QUILL_SHARED_SETTINGS(X)                                                                                      \
   X(GraphKind) X(Showlimits) X(Showlines) X(ShowPoints) X(Showsd) X(Showsamplesize) X(ShowColor) X(ShowXTicks)        \
   X(ShowYTicks) X(ShowXGrid) X(ShowYGrid) X(Xlabel) X(Legend) X(Extend) X(autoDecimals) X(ShowPointValues)            \
+  X(XFixedDecimals) X(YFixedDecimals) X(ZFixedDecimals)                                                               \
   X(AngledXLabels) X(ShowLinear) X(ShowQuantile) X(ShowLogLog) X(ShowLowess) X(ShowLoess) X(ShowGam) X(Span)          \
   X(Quantile) X(GamDf) X(LowessIterations) X(ConfidenceLevel) X(ShowTrendLine) X(TrendLineSlope) X(Title) X(XTitle)   \
   X(YTitle) X(ZTitle) X(LegendTitle) X(GroupTitle) X(FunctionText) X(XMin) X(XMax) X(YMin) X(YMax) X(ZMin) X(ZMax)    \

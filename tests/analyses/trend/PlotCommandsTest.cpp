@@ -419,6 +419,112 @@ TEST_F(PlotCommands, LoessChosenInGraphOptionsDrawsItsCurve) {
   EXPECT_TRUE(told);
 }
 
+// "All" in a graph selector gives every graph what the user changed on the
+// page while it was chosen, and nothing else: OK without a change turned a
+// page's lowess and linear fits into the first graph's fits and every title
+// into the first graph's.
+TEST_F(PlotCommands, GraphOptionsAllChangesOnlyWhatTheUserChanged) {
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TScatterplotDlg&>(form);
+    Select(d.VarList, "Flow");
+    d.XbtnClick();
+    Select(d.VarList, "Value");
+    d.YBtnClick();
+    Select(d.VarList, "Site");
+    d.GrpBtnClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Scatterplot1->trigger();
+  Main->ActivateSheet(Main->ScatterSheet);
+  const auto restyle = [this](std::function<void(TGamOptionsDlg&)> change) {
+    ui.AnswerModal([change](TModalForm& form) {
+      change(static_cast<TGamOptionsDlg&>(form));
+      return static_cast<int>(mrOk);
+    });
+    Main->AxesBtnClick();
+  };
+  const auto choose = [](QComboBox* box, int index, void (TGamOptionsDlg::*changed)()) {
+    box->setCurrentIndex(index < 0 ? box->count() - 1 : index);  // -1: "All"
+    (GamOptionsDlg->*changed)();
+  };
+  // Lowess on the first graph, a linear fit on the second.
+  restyle([&](TGamOptionsDlg& d) {
+    d.OneDChk->setChecked(true);
+    choose(d.GSelectBox3, 1, &TGamOptionsDlg::GSelectBox3Change);
+    d.LinChk->setChecked(true);
+  });
+  const auto graphs = Graphs();
+  ASSERT_EQ(graphs.size(), 4u);
+  const auto fits = [&graphs] {
+    std::string text;
+    for (TGraph* g : graphs) {
+      const TAxes& a = *g->Axes;
+      text += std::string(a.ShowLowess ? "W" : "") + (a.ShowLinear ? "L" : "") + (a.ShowGam ? "G" : "") + "|";
+    }
+    return text;
+  };
+  const auto titles = [&graphs] {
+    std::string text;
+    for (TGraph* g : graphs) text += g->Axes->Title + "/" + g->Axes->YTitle + "|";
+    return text;
+  };
+  EXPECT_EQ(fits(), "W|L|||");
+  const std::string titled = titles();
+
+  // "All" on every page, OK without a change.
+  restyle([&](TGamOptionsDlg& d) {
+    choose(d.Gselectbox1, -1, &TGamOptionsDlg::GselectBox1Change);
+    choose(d.GselectBox2, -1, &TGamOptionsDlg::GselectBox2Change);
+    choose(d.GSelectBox3, -1, &TGamOptionsDlg::GSelectBox3Change);
+  });
+  EXPECT_EQ(fits(), "W|L|||");
+  EXPECT_EQ(titles(), titled);
+
+  // A GAM for all; a title for the third graph, typed before "All", stays
+  // its own; a Y title typed under "All" goes to every graph.
+  restyle([&](TGamOptionsDlg& d) {
+    choose(d.GSelectBox3, -1, &TGamOptionsDlg::GSelectBox3Change);
+    d.GamChk->setChecked(true);
+    choose(d.Gselectbox1, 2, &TGamOptionsDlg::GselectBox1Change);
+    d.TitleEdit->setText("Third");
+    choose(d.Gselectbox1, -1, &TGamOptionsDlg::GselectBox1Change);
+    d.YTitleEdit->setText("Concentration");
+  });
+  EXPECT_EQ(fits(), "WG|LG|G|G|");
+  for (int g = 0; g < 4; ++g) {
+    EXPECT_EQ(graphs[g]->Axes->YTitle, "Concentration");
+    if (g != 2) EXPECT_NE(graphs[g]->Axes->Title, "Third");
+  }
+  EXPECT_EQ(graphs[2]->Axes->Title, "Third");
+}
+
+// Graph options OK without a change leave the decimals automatic (they
+// were fixed at what the labels showed, so a zoom labelled its ticks with
+// other values); decimals the user types are fixed on their axis alone.
+TEST_F(PlotCommands, GraphOptionsFixOnlyTheDecimalsTheUserSets) {
+  PlotXY("Flow", "Value");
+  Main->ActivateSheet(Main->ScatterSheet);
+  const auto restyle = [this](std::function<void(TGamOptionsDlg&)> change) {
+    ui.AnswerModal([change](TModalForm& form) {
+      change(static_cast<TGamOptionsDlg&>(form));
+      return static_cast<int>(mrOk);
+    });
+    Main->AxesBtnClick();
+  };
+  TAxes& a = *Graphs().at(0)->Axes;
+  const int x = a.XDecimals, y = a.YDecimals;
+  restyle([](TGamOptionsDlg&) {});
+  EXPECT_TRUE(a.autoDecimals);
+  EXPECT_FALSE(a.XFixedDecimals || a.YFixedDecimals || a.ZFixedDecimals);
+  EXPECT_EQ(a.XDecimals, x);
+  EXPECT_EQ(a.YDecimals, y);
+  restyle([](TGamOptionsDlg& d) { d.XDecEdit->setText(QString::number(d.XDecEdit->Value() + 1)); });
+  EXPECT_TRUE(a.XFixedDecimals);
+  EXPECT_FALSE(a.YFixedDecimals);
+  EXPECT_EQ(a.XDecimals - a.XTrimDecimals, static_cast<int>(GamOptionsDlg->XDecEdit->Value()));
+  EXPECT_EQ(a.YDecimals, y);
+}
+
 // OK in Graph options copies the fit report of each graph it restyles into
 // the results again, in place of that graph's earlier copy: the reports of
 // other graphs (a plot drawn before, now freed) and every other line stay.
