@@ -14,6 +14,7 @@
 #include "AllDefs.h"
 #include "CellGridModel.h"
 #include "CellValues.h"
+#include "CompoundFile.h"
 #include "DataSet.h"
 #include "DateTime.h"
 #include "FormRegistry.h"
@@ -499,6 +500,9 @@ std::string Words(std::initializer_list<unsigned> words) {
 // formats first; then General, the short date and the short date with the
 // time (built-in number formats 0, 14 and 22).
 constexpr unsigned kBiffGeneralXf = 15, kBiffDateXf = 16, kBiffDateTimeXf = 17;
+// The records are those of BIFF5 (texts of 8-bit characters in the code
+// page), whose workbook stream is named "Book".
+constexpr unsigned kBiff5 = 0x0500;
 
 // The workbook part that comes before the worksheet: code page, fonts,
 // cell formats, the Normal style and the worksheet's name with the offset
@@ -506,7 +510,7 @@ constexpr unsigned kBiffGeneralXf = 15, kBiffDateXf = 16, kBiffDateTimeXf = 17;
 // cell the General format, so dates would show as day numbers.
 std::string BiffGlobals() {
   std::string out;
-  PutRecord(out, 0x0809, Words({0, 0x0005, 0, 0}));  // BOF of the workbook part
+  PutRecord(out, 0x0809, Words({kBiff5, 0x0005, 0, 0}));  // BOF of the workbook part
   PutRecord(out, 0x0042, Words({1252}));           // CODEPAGE
   // Five fonts: readers skip font index 4, so the list must reach past it.
   for (int i = 0; i < 5; ++i) PutRecord(out, 0x0031, Words({200, 0, 0x7FFF, 400, 0, 0, 0}) + '\x05' + "Arial");
@@ -533,7 +537,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
   std::string out = BiffGlobals();
   const TGridTyping typing(grid, firstRow, firstCol, placement);
   int changed = 0;
-  PutRecord(out, 0x0809, Words({0, 0x0010, 0, 0}));
+  PutRecord(out, 0x0809, Words({kBiff5, 0x0010, 0, 0}));  // BOF of the worksheet
   for (int c = firstCol; c < grid.ColCount(); ++c) {
     for (int r = firstRow; r < grid.DataRowCount(); ++r) {
       const std::string_view cellText = grid.CellView(c, r);
@@ -735,7 +739,14 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
     int changed = 0;
-    content = BiffWorksheet(grid, firstRow, firstCol, &changed, placement);
+    // The stream goes inside a compound document, the container that every
+    // .xls reader looks for.
+    content = CompoundFileOf(u"Book", BiffWorksheet(grid, firstRow, firstCol, &changed, placement));
+    if (content.empty()) {
+      MessageDlg("Cannot write " + fileName + "\rThe data are too large for an .xls file (2 GB); an .xlsx or text "
+                 "file keeps them.", TMsgDlgType::mtError, mbOK);
+      return false;
+    }
     // Written without a word, such cells used to come back with "?" in
     // place of their characters.
     if (changed > 0 &&

@@ -86,7 +86,8 @@ public:
   // go under another name.
   bool SaveElsewhere = false;
   // Writes the grid from (firstCol, firstRow) as a new worksheet file:
-  // the minimal BIFF worksheet under an .xls name, a minimal .xlsx
+  // under an .xls name a compound document whose Book stream holds the
+  // minimal BIFF worksheet (BiffWorksheet), a minimal .xlsx
   // workbook under an .xlsx name. False, with a message, when it cannot,
   // and when the user, told that cells would lose characters a BIFF
   // worksheet cannot hold, chose not to write it; refused, with a message,
@@ -104,7 +105,7 @@ public slots:
 // rows in 16 bits, and spreadsheets read 256 columns of it.
 constexpr int kMaxBiffRows = 65536;
 constexpr int kMaxBiffCols = 256;
-// The BIFF records of the grid's cells from (firstCol, firstRow): a
+// The BIFF5 records of the grid's cells from (firstCol, firstRow): a
 // workbook part with the cell formats and the worksheet's name, then the
 // worksheet: BOF, a record per cell that is not empty, column by column,
 // EOF. Cells are typed as for an .xlsx: a NUMBER record for a number, one

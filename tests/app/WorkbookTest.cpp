@@ -18,6 +18,7 @@
 
 #include "AllDefs.h"
 #include "CellPropGrid.h"
+#include "CompoundFile.h"
 #include "DataSet.h"
 #include "DateTime.h"
 #include "MemorySettingsStore.h"
@@ -222,8 +223,8 @@ std::string Number(unsigned row, unsigned col, double value, unsigned format = 1
 std::string Boolean(unsigned row, unsigned col, bool value) {
   return Word(0x0205) + Word(8) + Word(row) + Word(col) + Word(15) + std::string{static_cast<char>(value), '\0'};
 }
-const std::string kSheetBof("\x09\x08\x08\x00\x00\x00\x10\x00\x00\x00\x00\x00", 12);
-const std::string kGlobalsBof("\x09\x08\x08\x00\x00\x00\x05\x00\x00\x00\x00\x00", 12);
+const std::string kSheetBof("\x09\x08\x08\x00\x00\x05\x10\x00\x00\x00\x00\x00", 12);
+const std::string kGlobalsBof("\x09\x08\x08\x00\x00\x05\x05\x00\x00\x00\x00\x00", 12);
 const std::string kEof("\x0a\x00\x00\x00", 4);
 
 // The worksheet part of a new .xls file: what follows the workbook part.
@@ -254,7 +255,7 @@ std::map<std::pair<int, int>, TSheetValue> SheetCells(const std::string& file, c
 }  // namespace
 
 // A new .xls file held every cell as a text: a column of numbers summed to
-// 0 in LibreOffice. After a workbook part with the cell formats, the
+// 0 in LibreOffice; it was a bare record stream, which R and Python refused. After a workbook part with the cell formats, the
 // worksheet holds a record per cell that is not empty, column by column
 // (header row as sheet row 0, grid column 1 as sheet column 0): numbers and
 // dates as numbers (dates in a date format), TRUE and FALSE as booleans,
@@ -313,6 +314,14 @@ TEST_F(Workbooks, ANewXlsFileTypesItsCells) {
             ",9.75,2002-05-14 14:30:05,0,\"<0.5\"\n"
             "\"Canal\",-0.001,\"1/01/1899\",,\"x1\"\n"
             "\"Sum\",12.749,,,\n");
+  // Python's xlrd and R's readxl read it too (other_readers_read_xls.sh):
+  // it is a compound document, as they expect; before, both refused it.
+  const std::string others = ReadFileBytes(TestDataPath("workbook/new_xls_by_xlrd_and_readxl.txt"));
+  for (const char* line : {"[(1, 'Waipa'), (2, 3.0), (3, 36962.0), (4, 1), (1, '007')]",
+                           "[(1, 'Canal'), (2, -0.001), (1, '1/01/1899'), (0, ''), (1, 'x1')]",
+                           "\"character\"   \"numeric\" \"character\"   \"logical\" \"character\"",
+                           "2  <NA>  9.750 37390.604224537034 FALSE <0.5"})
+    EXPECT_NE(others.find(line), std::string::npos) << line;
 }
 
 // A new .xls file saved by the program could not be opened again ("Not a
@@ -342,7 +351,7 @@ TEST_F(Workbooks, TheProgramsOwnXlsFileOpensAndSavesAgain) {
   ui.AnswerMessage(mrYes);
   Main->SaveModifiedData();
   EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("own.xls"));
-  EXPECT_EQ(ReadFileBytes(File("own.xls")), BiffWorksheet(*Main->DataGrid, 0, 1));
+  EXPECT_EQ(ReadFileBytes(File("own.xls")), CompoundFileOf(u"Book", BiffWorksheet(*Main->DataGrid, 0, 1)));
   EXPECT_NE(ReadFileBytes(File("own.xls")), written);
 
   // Cut short inside a record: no workbook, and the one loaded stays.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "CompoundFile.h"
 #include "CompoundFileBuilder.h"
 #include "SheetLimits.h"
 #include "Streams.h"
@@ -453,5 +454,58 @@ TEST(WorkbookReader, BiffWorkbooksThatCannotBeReadSayWhy) {
     std::string error;
     EXPECT_FALSE(ReadBiff(c.Stream, values, error)) << c.Message;
     EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+  }
+}
+
+// The compound document that a new .xls file is written in: its one stream
+// comes back whole through the reader, short ones padded to the mini
+// stream cutoff (so they live in ordinary sectors, where every reader takes
+// them), and one long enough to need more allocation table sectors than
+// the header lists (about 7 MB) is found through the DIFAT sectors.
+TEST(WorkbookReader, CompoundFilesWrittenAreReadBack) {
+  std::mt19937 random(7);
+  for (const size_t size : {size_t(0), size_t(100), size_t(4096), size_t(4097), size_t(513 * 512),
+                            size_t(8) << 20, (size_t(8) << 20) + 12345}) {
+    SCOPED_TRACE(size);
+    std::string stream(size, '\0');
+    for (char& c : stream) c = static_cast<char>(random());
+    const std::string file = CompoundFileOf(u"Book", stream);
+    ASSERT_EQ(file.size() % 512, 0u);
+    TBytes read;
+    ASSERT_EQ(TCompoundFile(file).Stream(u"Book", read), TCompoundFile::TResult::Ok);
+    std::string padded = stream;
+    padded.resize(std::max<size_t>(size, 4096), '\0');
+    EXPECT_TRUE(std::string(read.begin(), read.end()) == padded);
+    EXPECT_EQ(TCompoundFile(file).Stream(u"Workbook", read), TCompoundFile::TResult::NotFound);
+  }
+}
+
+// A compound document's Book stream is taken for the program's own .xls
+// (written anew on a save) only when it holds nothing but values: a
+// formula among them makes it another program's workbook.
+TEST(WorkbookReader, OnlyTheProgramsOwnXlsIsWrittenAnew) {
+  const std::string bof5 = BiffRecord(0x0809, std::string("\x00\x05\x05\x00\x00\x00\x00\x00", 8));
+  const std::string sheetBof = BiffRecord(0x0809, std::string("\x00\x05\x10\x00\x00\x00\x00\x00", 8));
+  const std::string eof = BiffRecord(0x000A, "");
+  const std::string number = BiffRecord(0x0203, std::string("\x01\x00\x00\x00\x0F\x00", 6) + std::string(8, '\0'));
+  const std::string formula = BiffRecord(0x0006, std::string(22, '\0'));
+  for (const bool withFormula : {false, true}) {
+    // BOUNDSHEET: the offset of the sheet's BOF, visible worksheet, "Sheet1".
+    const size_t sheetAt = bof5.size() + 4 + 13 + eof.size();
+    std::string boundSheet(4, '\0');
+    compound_builder::Put32(boundSheet, 0, static_cast<uint32_t>(sheetAt));
+    boundSheet += std::string("\x00\x00\x06", 3) + "Sheet1";
+    const std::string stream = bof5 + BiffRecord(0x0085, boundSheet) + eof + sheetBof + number +
+                               (withFormula ? formula : "") + eof;
+    const std::string path = Temp("own.xls");
+    WriteFileBytes(path, CompoundFileOf(u"Book", stream));
+    TWorkbook book;
+    ASSERT_TRUE(book.Open(path)) << book.Error;
+    EXPECT_EQ(book.IsWorksheetStream(), !withFormula);
+    TSheetValues values;
+    ASSERT_TRUE(book.ReadSheet(0, values)) << book.Error;
+    ASSERT_FALSE(values.Cells.empty());
+    EXPECT_EQ(values.Cells[0].Row, 2);
+    fs::remove(path);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
@@ -18,6 +19,99 @@ char16_t Folded(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16
 
 bool IsCompoundFile(std::string_view bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+
+namespace {
+void PutCompound16(std::string& s, size_t at, uint32_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void PutCompound32(std::string& s, size_t at, uint32_t v) {
+  PutCompound16(s, at, v & 0xFFFF);
+  PutCompound16(s, at + 2, v >> 16);
+}
+}  // namespace
+
+std::string CompoundFileOf(std::u16string_view name, std::string_view stream) {
+  constexpr size_t kSector = 512, kPerSector = kSector / 4, kHeaderFat = 109, kMiniCutoff = 4096;
+  constexpr uint32_t kFatSector = 0xFFFFFFFD, kDifatSector = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
+  if (stream.size() > 0x7FFFFFFF) return {};
+  const size_t size = std::max(stream.size(), kMiniCutoff);
+  const size_t streamSectors = (size + kSector - 1) / kSector;
+  // Sectors: the stream's, one directory sector, then the allocation
+  // table's and the DIFAT's, which must cover themselves too.
+  size_t fatSectors = 0, difatSectors = 0;
+  for (;;) {
+    const size_t total = streamSectors + 1 + fatSectors + difatSectors;
+    const size_t fat = (total + kPerSector - 1) / kPerSector;
+    const size_t difat = fat > kHeaderFat ? (fat - kHeaderFat + kPerSector - 2) / (kPerSector - 1) : 0;
+    if (fat == fatSectors && difat == difatSectors) break;
+    fatSectors = fat;
+    difatSectors = difat;
+  }
+  const size_t directory = streamSectors, firstFat = directory + 1, firstDifat = firstFat + fatSectors;
+  const size_t total = firstDifat + difatSectors;
+
+  std::string out((1 + total) * kSector, '\0');
+  const auto sector = [](size_t n) { return (n + 1) * kSector; };
+  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = static_cast<char>(kSignature[i]);
+  PutCompound16(out, 0x18, 0x3E);    // minor version
+  PutCompound16(out, 0x1A, 3);       // major version: 512-byte sectors
+  PutCompound16(out, 0x1C, 0xFFFE);  // little-endian
+  PutCompound16(out, 0x1E, 9);       // sector shift
+  PutCompound16(out, 0x20, 6);       // mini sector shift
+  PutCompound32(out, 0x2C, static_cast<uint32_t>(fatSectors));
+  PutCompound32(out, 0x30, static_cast<uint32_t>(directory));
+  PutCompound32(out, 0x38, kMiniCutoff);
+  PutCompound32(out, 0x3C, kEndOfChain);  // no mini FAT
+  PutCompound32(out, 0x44, difatSectors > 0 ? static_cast<uint32_t>(firstDifat) : kEndOfChain);
+  PutCompound32(out, 0x48, static_cast<uint32_t>(difatSectors));
+  // Where each allocation table sector is: the header's 109, then the DIFAT
+  // sectors' 127 each, chained by their last entry.
+  for (size_t i = 0; i < kHeaderFat + difatSectors * (kPerSector - 1); ++i) {
+    const uint32_t value = i < fatSectors ? static_cast<uint32_t>(firstFat + i) : kFreeSector;
+    if (i < kHeaderFat) {
+      PutCompound32(out, 0x4C + 4 * i, value);
+    } else {
+      const size_t d = (i - kHeaderFat) / (kPerSector - 1), k = (i - kHeaderFat) % (kPerSector - 1);
+      PutCompound32(out, sector(firstDifat + d) + 4 * k, value);
+    }
+  }
+  for (size_t d = 0; d < difatSectors; ++d)
+    PutCompound32(out, sector(firstDifat + d) + 4 * (kPerSector - 1),
+                  d + 1 < difatSectors ? static_cast<uint32_t>(firstDifat + d + 1) : kEndOfChain);
+  // The allocation table: the stream's chain, the directory's, the table's
+  // own sectors and the DIFAT's; the rest of its last sector is free.
+  for (size_t n = 0; n < fatSectors * kPerSector; ++n) {
+    uint32_t value = kFreeSector;
+    if (n < streamSectors) value = n + 1 < streamSectors ? static_cast<uint32_t>(n + 1) : kEndOfChain;
+    else if (n == directory) value = kEndOfChain;
+    else if (n < firstDifat && n >= firstFat) value = kFatSector;
+    else if (n < total && n >= firstDifat) value = kDifatSector;
+    PutCompound32(out, sector(firstFat + n / kPerSector) + 4 * (n % kPerSector), value);
+  }
+  // The directory: the root (no mini stream) and the stream, its child;
+  // the two other entries of the sector are unused.
+  const size_t dir = sector(directory);
+  const auto entry = [&](size_t at, std::u16string_view entryName, unsigned type, uint32_t child, uint32_t start,
+                         uint32_t bytes) {
+    const size_t chars = std::min<size_t>(entryName.size(), 31);
+    for (size_t i = 0; i < chars; ++i) PutCompound16(out, at + 2 * i, entryName[i]);
+    PutCompound16(out, at + 0x40, static_cast<uint32_t>(2 * chars + 2));
+    out[at + 0x42] = static_cast<char>(type);
+    out[at + 0x43] = 1;  // black
+    PutCompound32(out, at + 0x44, kNoStream);
+    PutCompound32(out, at + 0x48, kNoStream);
+    PutCompound32(out, at + 0x4C, child);
+    PutCompound32(out, at + 0x74, start);
+    PutCompound32(out, at + 0x78, bytes);
+  };
+  entry(dir, u"Root Entry", 5, 1, kEndOfChain, 0);
+  entry(dir + kEntrySize, name, 2, kNoStream, 0, static_cast<uint32_t>(size));
+  for (size_t at = dir + 2 * kEntrySize; at < dir + kSector; at += kEntrySize)
+    for (size_t link : {0x44, 0x48, 0x4C}) PutCompound32(out, at + link, kNoStream);
+  std::copy(stream.begin(), stream.end(), out.begin() + static_cast<std::ptrdiff_t>(sector(0)));
+  return out;
 }
 
 const unsigned char* TCompoundFile::Sector(uint32_t n) const {

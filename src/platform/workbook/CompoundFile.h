@@ -12,6 +12,15 @@ using TBytes = std::vector<unsigned char>;
 
 bool IsCompoundFile(std::string_view bytes);
 
+// A compound file (version 3, 512-byte sectors) whose root storage holds
+// one stream, `stream` under `name` (at most 31 characters). A stream
+// shorter than the mini stream cutoff (4,096 bytes) is padded with zeros
+// to it, so that it lives in ordinary sectors, as every reader takes it;
+// a long one gets as many allocation table sectors as it needs, listed
+// past the header's 109 in DIFAT sectors. Empty for a stream of 2 GB or
+// more, which the directory cannot size.
+std::string CompoundFileOf(std::u16string_view name, std::string_view stream);
+
 class TCompoundFile {
 public:
   // The bytes must outlive the object.

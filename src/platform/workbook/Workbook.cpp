@@ -425,14 +425,19 @@ std::string ExactNumber(double value) {
 }  // namespace
 
 namespace {
-// The bare BIFF stream that the program writes for a new .xls file, which
-// is no compound document: maybe a workbook part (BOF of type 0x0005 up to
-// its EOF, of which only the cell formats are read), then the worksheet
-// (BOF of type 0x0010, LABEL records with 8-bit text, NUMBER and BOOLERR
-// records, EOF). False when the bytes are not such a stream or a record
-// runs past the end. Empty texts are no values; a number whose cell format
-// shows dates is a date.
-bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values) {
+// The worksheet stream that the program writes for a new .xls file: a
+// workbook part (BOF of type 0x0005 up to its EOF, of which only the cell
+// formats are read), then the worksheet (BOF of type 0x0010, LABEL records
+// with 8-bit text, NUMBER and BOOLERR records, EOF). Files written before
+// hold it bare; now it is the Book stream of a compound file. False when
+// the bytes are not such a stream or a record runs past the end. Empty
+// texts are no values; a number whose cell format shows dates is a date.
+// `only` takes no record but the program's own: one worksheet named in
+// the workbook part, which holds nothing but the code page, fonts, the
+// General and short date formats and the Normal style, and a worksheet of
+// values, so that the stream says all the file holds and writing the file
+// anew loses nothing.
+bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values, bool only = false) {
   auto word = [&](size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
            static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
@@ -443,24 +448,38 @@ bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values) {
   values = TSheetValues();
   std::vector<bool> dateFormats;  // by cell format index
   size_t at = 0;
+  size_t sheets = 0, sheetAt = 0;
   if (isBof(0, 0x0005)) {
-    for (;;) {
+    for (bool first = true;; first = false) {
       if (at + 4 > bytes.size()) return false;
       const unsigned type = word(at), length = word(at + 2);
       const size_t data = at + 4;
       if (data + length > bytes.size()) return false;
       at = data + length;
       if (type == 0x000A) break;
-      if (type == 0x00E0 && length >= 4) dateFormats.push_back(IsDateFormat(static_cast<int>(word(data + 2)), {}));
+      if (type == 0x00E0 && length >= 4) {
+        const unsigned format = word(data + 2);
+        if (only && format != 0 && format != 14 && format != 22) return false;
+        dateFormats.push_back(IsDateFormat(static_cast<int>(format), {}));
+      } else if (type == 0x0085 && length >= 4) {
+        ++sheets;
+        sheetAt = word(data) | static_cast<size_t>(word(data + 2)) << 16;
+      } else if (only && !(first && type == 0x0809) && type != 0x0042 && type != 0x0031 && type != 0x0293) {
+        return false;
+      }
     }
+  } else if (only) {
+    return false;
   }
-  if (!isBof(at, 0x0010)) return false;
+  if (!isBof(at, 0x0010) || (only && (sheets != 1 || sheetAt != at))) return false;
+  at += 4 + word(at + 2);  // past the worksheet's BOF
   while (at + 4 <= bytes.size()) {
     const unsigned type = word(at), length = word(at + 2);
     const size_t data = at + 4;
     if (data + length > bytes.size()) return false;
     at = data + length;
     if (type == 0x000A) return true;  // EOF
+    if (only && type != 0x0204 && type != 0x0203 && type != 0x0205) return false;
     TSheetValue v;
     if (type == 0x0204) {  // LABEL: row, column, format, length, text
       if (length < 8 || 8 + static_cast<size_t>(word(data + 6)) > length) return false;
@@ -565,6 +584,15 @@ bool TWorkbook::Open(const std::string& fileName) {
     return false;
   }
   if (IsCompoundFile(bytes)) {
+    // The program's own .xls: its Book stream holds nothing but values, so
+    // a save writes it anew.
+    TBytes book;
+    if (TCompoundFile(bytes).Stream(u"Book", book) == TCompoundFile::TResult::Ok &&
+        ReadWorksheetStream(std::string(book.begin(), book.end()), Impl->StreamValues, true)) {
+      Impl->IsWorksheetStream = true;
+      Impl->Names = {"Sheet1"};
+      return true;
+    }
     if (!Impl->Biff.Open(bytes, Error)) return false;
     Impl->IsBiff = true;
     Impl->Names = Impl->Biff.SheetNames();

@@ -97,10 +97,11 @@ public:
   bool ReadSheet(int index, TSheetValues& values);
   // The same into any sink; after false the sink may hold part of the sheet.
   bool ReadSheet(int index, TSheetSink& sink);
-  // True for the bare BIFF stream that the program writes for a new .xls
+  // True for the worksheet stream that the program writes for a new .xls
   // file (one worksheet "Sheet1" of texts, numbers, dates and booleans, or
-  // of texts alone as it wrote before); it is read here, and written only
-  // whole (BiffWorksheet of the program).
+  // of texts alone as it wrote before), inside a compound document of
+  // nothing else or bare as it wrote before; it is read here, and written
+  // only whole (BiffWorksheet of the program).
   bool IsWorksheetStream() const;
   // True for an .xlsx package, the only kind WriteSheet writes into.
   bool IsPackage() const;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Python's xlrd and R's readxl read a new .xls file of the program:
+# tests/data/workbook/new_xls_by_xlrd_and_readxl.txt (WorkbookTest,
+# ANewXlsFileTypesItsCells). The file is tests/data/workbook/program_new.xls,
+# which the test writes again (QUILL_KEEP_WORKBOOKS=/tmp/keep
+# build/tests/app/WorkbookTest --gtest_filter=*ANewXlsFileTypesItsCells*
+# keeps it). Needs python3-xlrd and r-cran-readxl (Debian packages).
+# Usage: tests/reference/workbook/other_readers_read_xls.sh [file.xls]
+set -euo pipefail
+file=${1:-tests/data/workbook/program_new.xls}
+out=tests/data/workbook/new_xls_by_xlrd_and_readxl.txt
+{
+  echo "== xlrd (cell types: 1 text, 2 number, 3 date, 4 boolean, 0 empty)"
+  /usr/bin/python3 - "$file" <<'PY'
+import sys
+import xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+print("sheet", sheet.name, "rows", sheet.nrows, "columns", sheet.ncols)
+for r in range(sheet.nrows):
+    print([(c.ctype, c.value) for c in sheet.row(r)])
+PY
+  echo "== readxl"
+  Rscript -e 'suppressMessages(library(readxl)); d <- read_excel(commandArgs(TRUE)[1]); print(sapply(d, function(x) class(x)[1])); print(as.data.frame(d), digits = 15)' "$file"
+} > "$out"
+cat "$out"
