@@ -21,11 +21,42 @@
 // selection), LoessFit.cpp (local fits and operator rows with their matrix
 // kernels), LoessStatistics.cpp (statistics modes and approximations) and
 // LoessPredict.cpp (prediction and confidence limits).
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AllDefs.h"
+
+// An operator of m rows by n columns, [row][column] from 0, row-major in
+// one block. The exact statistics hold an n x n one: as one allocation it
+// is the system's own mapping, given back whole when it is released, also
+// when a fit is stopped or fails. As n rows of their own it stayed in the
+// program's heap after a stopped fit (606 MB of 8,700 observations), and
+// the next exact fit was refused the room it held.
+class TLoessOperator {
+public:
+  // Zero-filled rows x columns; what it held is released first.
+  void Assign(int rows, int columns) {
+    Release();
+    Values.reset(new double[static_cast<size_t>(rows) * static_cast<size_t>(columns)]());
+    RowCount = rows;
+    ColumnCount = columns;
+  }
+  void Release() {
+    Values.reset();
+    RowCount = ColumnCount = 0;
+  }
+  double* operator[](int row) { return Values.get() + static_cast<size_t>(row) * ColumnCount; }
+  const double* operator[](int row) const { return Values.get() + static_cast<size_t>(row) * ColumnCount; }
+  int Rows() const { return RowCount; }
+  int Columns() const { return ColumnCount; }
+
+private:
+  std::unique_ptr<double[]> Values;
+  int RowCount = 0, ColumnCount = 0;
+};
 
 // State codes of a fit.
 constexpr int LoessStateSetUp = 171;
@@ -130,7 +161,7 @@ public:
   static void TraceForDegree(int degree, int d, double span, int& dk, double& trace);
   // L is n x n, [row][column]; sets PassTrace, OneDelta and TwoDelta. L is
   // left as L - I.
-  void ExactDeltas(int n, std::vector<std::vector<double>>& l);
+  void ExactDeltas(int n, TLoessOperator& l);
   // Bytes of a rows x columns operator as the fits hold it.
   static uint64_t OperatorBytes(uint64_t rows, uint64_t columns);
   // Whether the operator that the statistics mode (SurfaceStatistics) keeps
@@ -167,9 +198,9 @@ public:
   // m points [variable][point]. ihat 0 values only, 1 also the operator
   // diagonal (l[p][0]), 2 the full operator rows (l is m x n).
   void FitDirect(const TDynamicDoubleArray& robustnessWeights, int m, TDynamicDoubleArray& values, int ihat,
-                 std::vector<std::vector<double>>& l, const TDynamicDoubleDoublearray& points);
+                 TLoessOperator& l, const TDynamicDoubleDoublearray& points);
   // m x n operator rows of the interpolated surface at m points.
-  void OperatorAtPoints(int m, const TDynamicDoubleDoublearray& points, std::vector<std::vector<double>>& l);
+  void OperatorAtPoints(int m, const TDynamicDoubleDoublearray& points, TLoessOperator& l);
 
   // --- Prediction (LoessPredict.cpp) ----------------------------------------
   // points: d rows of m values in input units and input order. fit gets m
@@ -222,7 +253,7 @@ private:
   void SolveUnit(int i);
   void FitVertices(int dd, const TDynamicDoubleArray& rw);
   void DirectFits(const TDynamicDoubleArray& rw, int m, TDynamicDoubleArray& values, int ihat,
-                  std::vector<std::vector<double>>& l, const TDynamicDoubleDoublearray& points);
+                  TLoessOperator& l, const TDynamicDoubleDoublearray& points);
   // Row c of the operator contribution: column c of U taken back through Q,
   // scaled, into t[1..q].
   void OperatorColumn(int c, std::vector<double>& t);

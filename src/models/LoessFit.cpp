@@ -235,7 +235,7 @@ void TLoess::FitVertices(int dd, const TDynamicDoubleArray& rw) {
 }
 
 void TLoess::FitDirect(const TDynamicDoubleArray& robustnessWeights, int m, TDynamicDoubleArray& values, int ihat,
-                       std::vector<std::vector<double>>& l, const TDynamicDoubleDoublearray& points) {
+                       TLoessOperator& l, const TDynamicDoubleDoublearray& points) {
   if (State < LoessStateSetUp || State > LoessStateSetUp + 3)
     MessageDlg("The setup must be called first.", TMsgDlgType::mtError, mbOK);
   State = LoessStateDirect;
@@ -247,7 +247,7 @@ void TLoess::FitDirect(const TDynamicDoubleArray& robustnessWeights, int m, TDyn
 }
 
 void TLoess::DirectFits(const TDynamicDoubleArray& rw, int m, TDynamicDoubleArray& values, int ihat,
-                        std::vector<std::vector<double>>& l, const TDynamicDoubleDoublearray& points) {
+                        TLoessOperator& l, const TDynamicDoubleDoublearray& points) {
   const int n = NObs, d = NVars, q = NeighbourCount;
   const int k0 = CoefficientCount;
   if (q - 1 < k0) MessageDlg("alpha too small. fewer data values than degrees of freedom.", TMsgDlgType::mtError, mbOK);
@@ -259,8 +259,8 @@ void TLoess::DirectFits(const TDynamicDoubleArray& rw, int m, TDynamicDoubleArra
     MessageDlg("k>d2MAX in the point fits. Need to recompile with increased dimension.", TMsgDlgType::mtError, mbOK);
   if (values.Length() != m) values = TDynamicDoubleArray(m);
   // Only the diagonal is wanted with ihat 1: one column per row.
-  if (ihat == 1) l.assign(m, std::vector<double>(1, 0.0));
-  if (ihat == 2) l.assign(m, std::vector<double>(n, 0.0));
+  if (ihat == 1) l.Assign(m, 1);
+  if (ihat == 2) l.Assign(m, n);
   if (ihat == 1 && m != n)
     MessageDlg("ihat := 1 (diag L) in the local fit only makes sense if z = x (eval = data).", TMsgDlgType::mtError,
                mbOK);
@@ -294,7 +294,7 @@ void TLoess::DirectFits(const TDynamicDoubleArray& rw, int m, TDynamicDoubleArra
   }
 }
 
-void TLoess::OperatorAtPoints(int m, const TDynamicDoubleDoublearray& points, std::vector<std::vector<double>>& l) {
+void TLoess::OperatorAtPoints(int m, const TDynamicDoubleDoublearray& points, TLoessOperator& l) {
   if (State == LoessStateDirect)
     MessageDlg(
         "The direct fit must not come between the build step and the surface evaluation, the refit, or the "
@@ -304,30 +304,32 @@ void TLoess::OperatorAtPoints(int m, const TDynamicDoubleDoublearray& points, st
     MessageDlg("The build step must come before the surface evaluation, the refit, or the operator computation.",
                TMsgDlgType::mtInformation, mbOK);
   const int n = NObs, d = NVars, nv = VertexCount, q = NeighbourCount;
-  l.assign(m, std::vector<double>(n, 0.0));
+  l.Assign(m, n);
   if (VertexOperator.size() < static_cast<size_t>(d + 1) || VertexNeighbours.size() < static_cast<size_t>(nv + 1))
     return;
   // Where each observation stands in each vertex's neighbourhood (0: not a
-  // neighbour), found once instead of searched for every observation.
-  std::vector<std::vector<int>> position(nv + 1, std::vector<int>(n + 1, 0));
+  // neighbour), found once instead of searched for every observation. Like
+  // the operator, one block each.
+  const size_t stride = static_cast<size_t>(n) + 1;
+  std::vector<int> position((static_cast<size_t>(nv) + 1) * stride, 0);
   for (int v = 1; v <= nv; ++v)
     for (int i = q; i >= 1; --i) {
       const int o = VertexNeighbours[v][i];
-      if (o >= 1 && o <= n) position[v][o] = i;
+      if (o >= 1 && o <= n) position[v * stride + o] = i;
     }
   std::vector<std::vector<double>> unitValues(d + 1, std::vector<double>(nv + 1, 0.0));
-  std::vector<std::vector<double>> zs(m, std::vector<double>(d));
+  std::vector<double> zs(static_cast<size_t>(m) * d);
   for (int p = 0; p < m; ++p)
-    for (int j = 0; j < d; ++j) zs[p][j] = points[j][p];
+    for (int j = 0; j < d; ++j) zs[static_cast<size_t>(p) * d + j] = points[j][p];
   for (int j = 1; j <= n; ++j) {
     if (j % 64 == 0) JobCheckpoint();
     bool any = false;
     for (int v = 1; v <= nv; ++v) {
-      const int i = position[v][j];
+      const int i = position[v * stride + j];
       for (int r = 0; r <= d; ++r) unitValues[r][v] = i ? VertexOperator[r][v][i] : 0.0;
       any = any || i;
     }
     if (!any) continue;
-    for (int p = 0; p < m; ++p) l[p][j - 1] = Interpolate(zs[p].data(), unitValues);
+    for (int p = 0; p < m; ++p) l[p][j - 1] = Interpolate(&zs[static_cast<size_t>(p) * d], unitValues);
   }
 }

@@ -31,7 +31,7 @@ void TLoess::Predict(const TDynamicDoubleDoublearray& points, bool withSE, TDyna
   TDynamicDoubleDoublearray ordered;
   int nonParametric = 0;
   TDynamicIntegerArray squareOrders;
-  std::vector<std::vector<double>> l;
+  TLoessOperator l;
   bool haveOperator = false;
   if (points.Length() == d &&
       OrderLoessPredictors(m, d, scaled, DropSquare, Parametric, ordered, nonParametric, squareOrders)) {

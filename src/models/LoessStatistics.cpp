@@ -62,7 +62,7 @@ void TLoess::SurfaceStatistics(const std::string& surface, const std::string& st
 
 void TLoess::FitSurface(const TDynamicDoubleArray& w, const std::string& mode, TDynamicDoubleArray& fitted) {
   const int n = NObs, d = NVars;
-  std::vector<std::vector<double>> l;
+  TLoessOperator l;
   if (mode == "interpolate/none") {
     BuildKdTree(w, false, false);
     if (!Failed) EvaluateSurface(X, fitted);
@@ -171,7 +171,7 @@ void TLoess::TraceForDegree(int degree, int d, double span, int& dk, double& tra
   trace = dk * (1 + std::max(0.0, (g1 - span) / span));
 }
 
-void TLoess::ExactDeltas(int n, std::vector<std::vector<double>>& l) {
+void TLoess::ExactDeltas(int n, TLoessOperator& l) {
   // With A = L - I (formed in place) and C = A A^T: delta1 = trace(C) and,
   // C being symmetric, delta2 = trace(C^2) = the sum of its squared
   // entries. C is summed entry by entry, never stored: the operator is the
@@ -184,10 +184,10 @@ void TLoess::ExactDeltas(int n, std::vector<std::vector<double>>& l) {
   double delta1 = 0, delta2 = 0;
   for (int i = 0; i < n; ++i) {
     JobCheckpoint();
-    const std::vector<double>& ai = l[i];
+    const double* ai = l[i];
     double offDiagonal = 0;
     for (int j = 0; j < i; ++j) {
-      const std::vector<double>& aj = l[j];
+      const double* aj = l[j];
       double sum = 0;
       for (int t = 0; t < n; ++t) sum += ai[t] * aj[t];
       offDiagonal += sum * sum;
@@ -203,9 +203,10 @@ void TLoess::ExactDeltas(int n, std::vector<std::vector<double>>& l) {
 }
 
 uint64_t TLoess::OperatorBytes(uint64_t rows, uint64_t columns) {
+  // One block (TLoessOperator): the matrix and its allocation's header.
+  constexpr uint64_t header = 16;
   const uint64_t matrix = MatrixBytes(rows, columns);
-  const uint64_t perRow = sizeof(std::vector<double>) + 16;  // each row's header and heap block
-  return matrix > UINT64_MAX - rows * perRow ? UINT64_MAX : matrix + rows * perRow;
+  return matrix > UINT64_MAX - header ? UINT64_MAX : matrix + header;
 }
 
 bool TLoess::OperatorFitsInMemory(int n, const std::string& mode) {

@@ -20,6 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+
+#include <unistd.h>
 
 #include "CellPropGrid.h"
 #include "CommandFixture.h"
@@ -52,6 +55,7 @@ struct TScript {
   bool Cancellable = false;
   int CancelAtPosition = -1;  // SetPosition(k) presses Cancel
   bool CancelAtPoll = false;  // the first checkpoint's poll presses Cancel
+  std::function<bool()> CancelWhen;  // a poll presses Cancel once this holds
   int Polls = 0;
 };
 
@@ -68,7 +72,7 @@ public:
   void SetCancellable(bool cancellable) override { S.Cancellable = cancellable; }
   void Poll() override {
     ++S.Polls;
-    if (S.CancelAtPoll) RequestJobCancel();
+    if (S.CancelAtPoll || (S.CancelWhen && S.CancelWhen())) RequestJobCancel();
   }
 
 private:
@@ -345,6 +349,41 @@ TEST_F(LongJobs, ExactStatisticsBeyondTheMemoryAreRefused) {
   AnswerLoess(true, false, true, 75);
   Main->Loess1->trigger();
   EXPECT_EQ(Main->ModelList->Count(), 1);
+}
+
+// The process's virtual size, which its address-space limit counts.
+uint64_t VirtualBytes() {
+  std::ifstream in("/proc/self/statm");
+  uint64_t pages = 0;
+  in >> pages;
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A fit with exact statistics stopped once it holds its n x n operator
+// gives that memory back: a stopped fit of 8,700 observations kept 606 MB
+// in the program's heap, and under a limit of 1.5 GB the next exact fit was
+// refused. 3,000 observations: an operator of 72 MB.
+TEST_F(LongJobs, AStoppedExactFitGivesItsMemoryBack) {
+  OpenSites(10, 25);
+  const uint64_t operatorBytes = 3000ull * 3000ull * sizeof(double);
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "interpolate");
+    const uint64_t before = VirtualBytes();
+    uint64_t peak = 0;
+    TScript script;
+    script.CancelWhen = [&] {
+      peak = std::max(peak, VirtualBytes());
+      return peak > before + operatorBytes;
+    };
+    Script(script);
+    AnswerLoess(direct, true, true, 75);
+    Main->Loess1->trigger();
+    EXPECT_EQ(Main->ModelList->Count(), 0);
+    EXPECT_TRUE(ui.Messages.empty());
+    ASSERT_GT(peak, before + operatorBytes) << "stopped before it held its operator";
+    // Some slack for what the program keeps of its own (caches, arenas).
+    EXPECT_LT(VirtualBytes(), before + operatorBytes / 4);
+  }
 }
 
 // A failed allocation inside a fit is reported; the program goes on.
