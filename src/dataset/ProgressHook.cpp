@@ -60,6 +60,10 @@ TJobEnd RunStoppableJob(const std::string& caption, const std::string& descripti
     if (Progress) {
       Progress->SetDescription(description);
       Progress->SetRange(0, 0);
+      // The window is drawn whole, its description and Cancel button, before
+      // the work starts: a fit of a million rows reaches its first
+      // checkpoint only seconds later, and until then the window was blank.
+      Progress->SetPosition(0);
     }
     work();
     // A stop asked after the last checkpoint comes too late: the work is

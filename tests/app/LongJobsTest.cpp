@@ -592,6 +592,40 @@ TEST_F(LongJobs, TheProgressWindowStaysAboveTheMainWindowWithTheKeys) {
   Main->hide();
 }
 
+// A fit's window is drawn whole, its description and its Cancel button,
+// before the work starts: a fit of a million rows reaches its first
+// checkpoint only seconds later, and the window stayed blank until then.
+TEST_F(LongJobs, AFitsWindowIsDrawnWholeBeforeItsWorkStarts) {
+  Main->show();
+  struct TPaints : QObject {
+    QString Description;
+    bool Cancel = false;
+    bool eventFilter(QObject* target, QEvent* e) override {
+      if (e->type() != QEvent::Paint) return false;
+      if (auto* label = qobject_cast<QLabel*>(target)) Description = label->text();
+      if (qobject_cast<QPushButton*>(target)) Cancel = true;
+      return false;
+    }
+  } paints;
+  SetProgressFactory([&paints] {
+    auto window = std::make_unique<TProgress>(Main);
+    window->findChild<QLabel*>("DescriptionLbl")->installEventFilter(&paints);
+    window->findChild<QPushButton*>("CancelBtn")->installEventFilter(&paints);
+    return window;
+  });
+  bool worked = false;
+  EXPECT_EQ(RunStoppableJob("LOESS fit", "Fitting 1000000 observations...",
+                            [&] {
+                              EXPECT_EQ(paints.Description.toStdString(), "Fitting 1000000 observations...");
+                              EXPECT_TRUE(paints.Cancel);
+                              worked = true;
+                            }),
+            TJobEnd::Completed);
+  EXPECT_TRUE(worked);
+  SetProgressFactory(nullptr);
+  Main->hide();
+}
+
 // Each job's title and description show whole, Cancel or not.
 TEST_F(LongJobs, TheProgressWindowShowsItsTitleAndDescriptionWhole) {
   const struct {

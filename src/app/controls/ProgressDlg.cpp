@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "FormRegistry.h"
@@ -43,6 +45,11 @@ void CloseMainWindowAfterJobs() {
     window->close();
   });
 }
+
+// How long a new progress window waits to be mapped before the job goes on
+// without it, and how often it looks.
+constexpr int kProgressExposeWaitMs = 1000;
+constexpr unsigned long kProgressExposePollMs = 2;
 
 // Drops the keys, clicks and close requests aimed at the main window (its
 // menus and shortcuts included) while a job runs in the GUI thread: served
@@ -211,6 +218,18 @@ void TProgress::Show() {
   show();
   // The keys go to the window at once: Escape stops the job.
   activateWindow();
+  // The window system maps a new window a moment after show(), and a paint
+  // before that is lost: the window stayed blank, without its Cancel
+  // button, until the job's first checkpoint, seconds later in a fit of a
+  // million rows. Its events are served until it is exposed (for a bounded
+  // time, as a window system may never say so), then it is painted whole.
+  QElapsedTimer waited;
+  waited.start();
+  while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kProgressExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(kProgressExposePollMs);
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   repaint();
 }
 
