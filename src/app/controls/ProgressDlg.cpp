@@ -198,6 +198,7 @@ void TProgress::SetRange(int minimum, int maximum) { ui->ProgressBar1->setRange(
 
 void TProgress::SetPosition(int position) {
   ui->ProgressBar1->setValue(position);
+  WaitUntilMapped();
   repaint();
   // A long job runs in the window's own thread: the windows it covers or
   // uncovers are painted as the bar moves and the Cancel button answers;
@@ -218,19 +219,25 @@ void TProgress::Show() {
   show();
   // The keys go to the window at once: Escape stops the job.
   activateWindow();
+  repaint();
+}
+
+void TProgress::WaitUntilMapped() {
   // The window system maps a new window a moment after show(), and a paint
   // before that is lost: the window stayed blank, without its Cancel
   // button, until the job's first checkpoint, seconds later in a fit of a
-  // million rows. Its events are served until it is exposed (for a bounded
-  // time, as a window system may never say so), then it is painted whole.
+  // million rows. Its events are served (within the job, so a stop asked
+  // meanwhile counts) until it is exposed, once and for a bounded time, as
+  // a window system may never say so.
+  if (WaitedForMapping) return;
+  WaitedForMapping = true;
   QElapsedTimer waited;
   waited.start();
-  while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kProgressExposeWaitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  while (isVisible() && windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kProgressExposeWaitMs) {
+    Poll();
     QThread::msleep(kProgressExposePollMs);
   }
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  repaint();
+  Poll();
 }
 
 void InstallProgressWindows() {

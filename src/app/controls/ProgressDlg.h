@@ -49,6 +49,10 @@ private:
   bool Cancellable = false;
   void AskToStop();
   void FitTexts();
+  // Serves the window's events until the window system has mapped it (at
+  // most a second, once), so that the paint that follows is seen.
+  void WaitUntilMapped();
+  bool WaitedForMapping = false;
 };
 
 // Makes every data job show a TProgress (the program calls this once at
