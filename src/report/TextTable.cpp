@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <numeric>
 
 #include "AllDefs.h"
 #include "Clipboard.h"
@@ -155,7 +156,19 @@ void ReplaceFirstNoCase(std::string& text, const std::string& what, const std::s
 // The text width of an RTF page without page settings: Letter or A4 with
 // the default margins of 1.25 inches, whichever is narrower (A4).
 constexpr int kRtfTextWidth = 11906 - 2 * 1800;
-constexpr int kSmallestTableFontSize = 12;  // half points: tables narrowed to the page shrink to 6 points at most
+// The same of a landscape page: Letter's (A4's is wider).
+constexpr int kRtfLandscapeTextWidth = 15840 - 2 * 1800;
+// Half points: a table too wide for its page is set in smaller type, down to
+// 7 points on a portrait page; a table that needs less than that turns the
+// document's pages landscape, where its type goes down to 6 points.
+constexpr int kSmallestPortraitTableFontSize = 14;
+constexpr int kSmallestTableFontSize = 12;
+// Twips on each side of a cell's text (\trgaph) at 10 points; smaller type
+// gets a proportionally smaller gap.
+constexpr int kCellGap = 108;
+// The document-format line of a landscape document: Letter turned, as the
+// RTF's default page is Letter.
+const char* const kRtfLandscapePage = "\\paperw15840\\paperh12240\\margl1800\\margr1800\\landscape";
 
 TPngPictureWriter& PngPictureWriter() {
   static TPngPictureWriter writer;
@@ -392,7 +405,7 @@ void TTextTable::Clear() {
   MergedHeadingRows = 0;
   HeadingRows = 0;
   BoldColumns = 0;
-  TableColumnsV = 0;
+  TableColumnsV = 0;  LandscapeV = false;
 }
 
 bool TTextTable::FirstStep(const std::string& text, bool formatted, const TLineFormat& format) {
@@ -581,29 +594,84 @@ void TTextTable::EndTable() {
 
 void TTextTable::WriteTableDefinitions() {
   const int columns = std::min(TableColumnsV, kMaxTableColumns);
+  // Each column's width in average characters (its longest word and the
+  // room around it), and its widest word in ems of the document font: a
+  // word is never broken across lines, so no column may be narrower.
   std::vector<int> widths(columns, 0);
+  std::vector<double> widest(columns, 0.0);
+  TFont emFont = DocumentFont;
+  emFont.Style = 0;
+  emFont.Height = 1000;
   const int rows = std::min(TableRowV, Count());
   for (int r = Count() - rows; r < Count(); ++r) {
     const std::vector<std::string> cells = SplitAt(RawLinesV[r], "~+");
     for (int c = 0; c < columns; ++c) {
-      const int w = c < static_cast<int>(cells.size()) ? LongestWord(StripRtfGroup(cells[c])) : 0;
-      widths[c] = std::max(widths[c], LeadingChar + w + TrailingChar + 1);
+      const std::string cell = c < static_cast<int>(cells.size()) ? StripRtfGroup(cells[c]) : std::string();
+      widths[c] = std::max(widths[c], LeadingChar + LongestWord(cell) + TrailingChar + 1);
+      for (const std::string& word : SplitAt(UnescapeReportText(cell), " "))
+        if (!word.empty()) widest[c] = std::max(widest[c], Metrics->TextWidth(emFont, word) / 1000.0);
     }
   }
-  // The cells' right edges; a table wider than the page's text is narrowed
-  // to it, its font with it, so that no column is cut at the page's edge
-  // (at 8 decimals the Sen slope and limit columns were).
-  std::vector<int> rights(columns);
-  for (int c = 0, x = 0; c < columns; ++c) rights[c] = x += Twips(widths[c] * AverageCharWidthV);
-  int fontSize = 2 * DocumentFont.Size;
-  if (columns > 0 && rights.back() > kRtfTextWidth) {
-    const double narrowing = static_cast<double>(kRtfTextWidth) / rights.back();
-    for (int& r : rights) r = static_cast<int>(std::lround(r * narrowing));
-    fontSize = std::max(std::min(fontSize, kSmallestTableFontSize), static_cast<int>(fontSize * narrowing));
+  // The gap on each side of a cell's text at a type size (half points), and
+  // what each column needs there: its widest word with a tenth to spare for
+  // the reader's own font, and the gaps.
+  const auto gapAt = [](int halfPoints) { return kCellGap * std::min(halfPoints, 20) / 20; };
+  const auto needsAt = [&widest, &gapAt](int halfPoints) {
+    std::vector<int> need;
+    for (const double ems : widest)
+      need.push_back(static_cast<int>(std::ceil(ems * 1.1 * halfPoints * 10)) + 2 * gapAt(halfPoints));
+    return need;
+  };
+  const auto sum = [](const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); };
+
+  // A table keeps its measured widths and the document's type where they
+  // hold every word on a page's text width. Otherwise its type shrinks until
+  // its numbers fit, down to 7 points on a portrait page; a table that would
+  // need smaller type turns the document landscape (and every later table is
+  // sized for that), where its type goes down to 6 points. Any space left is
+  // shared by the measured widths, so the table fills the text width. Even
+  // at 6 points on a landscape page a table of 21 long numbers cannot fit:
+  // its columns then keep what their words need and run past the margin, as
+  // a broken number would read as another (-31.44 as "-" and "31.44").
+  const int documentSize = 2 * DocumentFont.Size;
+  std::vector<int> cellWidths(columns);
+  for (int c = 0; c < columns; ++c) cellWidths[c] = Twips(widths[c] * AverageCharWidthV);
+  int fontSize = documentSize;
+  const std::vector<int> needed = needsAt(documentSize);
+  bool measuredFit = sum(cellWidths) <= (LandscapeV ? kRtfLandscapeTextWidth : kRtfTextWidth);
+  for (int c = 0; c < columns && measuredFit; ++c) measuredFit = cellWidths[c] >= needed[c];
+  if (columns > 0 && !measuredFit) {
+    const auto largestFitting = [&](int pageWidth, int smallest) {
+      for (int size = documentSize; size >= std::min(smallest, documentSize); --size)
+        if (sum(needsAt(size)) <= pageWidth) return size;
+      return 0;
+    };
+    int size = LandscapeV ? 0 : largestFitting(kRtfTextWidth, kSmallestPortraitTableFontSize);
+    if (size == 0) {
+      LandscapeV = true;
+      size = largestFitting(kRtfLandscapeTextWidth, kSmallestTableFontSize);
+    }
+    if (size == 0) {
+      fontSize = std::min(documentSize, kSmallestTableFontSize);
+      cellWidths = needsAt(fontSize);
+    } else {
+      fontSize = size;
+      const std::vector<int> need = needsAt(size);
+      const long long spare = (LandscapeV ? kRtfLandscapeTextWidth : kRtfTextWidth) - sum(need);
+      const long long measured = std::max(1, sum(cellWidths));
+      for (int c = 0; c < columns; ++c) cellWidths[c] = need[c] + static_cast<int>(spare * cellWidths[c] / measured);
+    }
   }
+  std::vector<int> rights(columns);
+  for (int c = 0, x = 0; c < columns; ++c) rights[c] = x += cellWidths[c];
+
   const int font = FontNumber();
-  const std::string rowStart = "\\trowd \\trgaph108\\trleft-108 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f" +
-                               std::to_string(font) + "\\fs" + std::to_string(fontSize);
+  const std::string gap = std::to_string(gapAt(fontSize));
+  // \trkeep: a row's lines stay on one page, so a page break never parts a
+  // number's lines or a heading's.
+  const std::string rowStart = "\\trowd \\trgaph" + gap + "\\trleft-" + gap + "\\trkeep " +
+                               "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f" + std::to_string(font) +
+                               "\\fs" + std::to_string(fontSize);
   const int t = TableStart;
   const auto at = [this](int index) { return RtfLinesV.begin() + std::clamp(index, 0, static_cast<int>(RtfLinesV.size())); };
   for (int k = 0; k < TableRowV - MergedHeadingRows; ++k) RtfLinesV.insert(at(t + 1), rowStart);
@@ -631,6 +699,7 @@ std::vector<std::string> TTextTable::HtmlDocumentLines() const { return ComposeH
 
 std::vector<std::string> TTextTable::RtfDocumentLines() const {
   std::vector<std::string> lines(RtfHead());
+  if (LandscapeV) lines.push_back(kRtfLandscapePage);
   for (const auto& l : RtfLinesV) lines.push_back(RtfOutputText(l));
   lines.push_back(RtfTail);
   return lines;

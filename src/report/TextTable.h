@@ -11,8 +11,12 @@
 //                head (built only by SetFilename and SetHTMLStyle);
 //   TabLines     the plain text, cells separated by "~";
 //   PictureFiles picture file names in document order. The RTF embeds each
-//                readable metafile, no wider than the page's text; tables
-//                wider than that are narrowed to it, their font with them.
+//                readable metafile, no wider than the page's text.
+// RTF tables: every column is at least as wide as its widest word (numbers
+// are never broken across lines) and a row never breaks across pages. A
+// table wider than the page's text is set in smaller type (down to 7
+// points); one that would need less turns the document's pages landscape
+// (its type down to 6 points there); see WriteTableDefinitions.
 // Lines are UTF-8; characters escaped by EscapeReportText (ReportText.h)
 // stay escaped in the lists and are written out by each output's rule, so
 // a data text never changes the structure of any output.
@@ -168,6 +172,9 @@ public:
   int TableRow() const { return TableRowV; }
   bool ParagraphOpen() const { return ParagraphOpenV; }
   int AverageCharWidth() const { return AverageCharWidthV; }
+  // True once a table needed a landscape page (see EndTable): the RTF
+  // document is then set on landscape pages.
+  bool Landscape() const { return LandscapeV; }
 
   // The RTF head lines and the tail line around the body.
   static const std::vector<std::string>& RtfHead();
@@ -194,6 +201,7 @@ private:
   int BoldColumns = 0;
   int TableStart = -1;  // index in RtfLines of the line before row 1
   bool ParagraphOpenV = true;
+  bool LandscapeV = false;
 
   void RebuildHead();
   // Sets the average character width; reportFailure shows the message for

@@ -247,45 +247,69 @@ TEST_F(OutputTest, RtfEmbedsMetafilesNoWiderThanThePage) {
   EXPECT_EQ(Doc.PlainText().find("0100"), std::string::npos);
 }
 
-// At 8 decimals a trend table ran past the page's edge in the saved RTF,
-// hiding the Sen slope and limit columns. A table wider than the page's
-// text is narrowed to it, its font with it; a narrow one keeps its widths.
-TEST_F(OutputTest, RtfTablesFitThePageWidth) {
-  const auto cellEdges = [](const std::vector<std::string>& rtf, std::string& font) {
-    std::vector<int> edges;
-    for (const auto& line : rtf) {
-      const size_t at = line.find("\\cellx");
-      if (at != std::string::npos) edges.push_back(std::stoi(line.substr(at + 6)));
-      const size_t fs = line.find("\\trowd");
-      if (fs != std::string::npos) font = line.substr(line.rfind("\\fs"));
-    }
-    return edges;
+// At 8 decimals a trend table ran past the page's edge in the saved RTF;
+// narrowed to the page with its type, its cells then wrapped their numbers
+// ("-44.24984961" as "-" over "44.24984961", so it read as positive). Every
+// column now holds its widest word whole at the type chosen: the measured
+// widths where they fit the page, smaller type down to 7 points, else
+// landscape pages with type down to 6 points; beyond that the columns keep
+// their words and run past the margin. Rows never break across pages.
+TEST_F(OutputTest, RtfTableColumnsHoldEveryNumberWhole) {
+  struct TCase {
+    const char* Name;
+    int Columns;
+    std::string Number;
+    bool Landscape;
+    int SmallestSize, LargestSize;  // half points
   };
-  for (const bool wide : {false, true}) {
-    SCOPED_TRACE(wide ? "wide" : "narrow");
-    TTextTable doc;
+  const TCase cases[] = {
+      {"narrow", 3, "1.5", false, 20, 20},
+      {"smaller type", 6, "-0.12345678", false, 14, 19},
+      {"seasonal Kendall at 8 decimals", 9, "-44.24984961", true, 12, 20},
+      {"too wide for any page", 20, "1344.00000000", true, 12, 12},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TTextTable doc;  // the test metrics: every character half an em
     SetUpDocument(doc);
+    doc.AddLine("Seasonal Kendall test");
     doc.BeginTable(1);
-    const std::string number = wide ? "-0.12345678" : "1.5";
     std::string heading = "Group", row = "Unadjusted";
-    const int columns = wide ? 8 : 3;
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < k.Columns; ++c) {
       heading += "~Median annual Sen slope";
-      row += "~" + number;
+      row += "~" + k.Number;
     }
     doc.AddLine(heading);
     doc.AddLine(row);
     doc.EndTable();
-    std::string font;
-    const std::vector<int> edges = cellEdges(doc.RtfLines(), font);
-    ASSERT_EQ(edges.size(), static_cast<size_t>(columns + 1));
-    if (wide) {
-      EXPECT_LE(edges.back(), 8306);
-      EXPECT_GE(edges.back(), 8300);
-      EXPECT_LT(std::stoi(font.substr(3)), 20);
-    } else {
-      EXPECT_LE(edges.back(), 8306);
-      EXPECT_EQ(font, "\\fs20");
+    std::vector<int> edges;
+    int size = 0, gap = 0, rowStarts = 0;
+    for (const auto& line : doc.RtfLines()) {
+      if (const size_t at = line.find("\\cellx"); at != std::string::npos) edges.push_back(std::stoi(line.substr(at + 6)));
+      if (line.find("\\trowd") == std::string::npos) continue;
+      ++rowStarts;
+      EXPECT_NE(line.find("\\trkeep "), std::string::npos) << line;
+      size = std::stoi(line.substr(line.rfind("\\fs") + 3));
+      gap = std::stoi(line.substr(line.find("\\trgaph") + 7));
+    }
+    EXPECT_EQ(rowStarts, 1);  // the second row keeps the first one's definition
+    ASSERT_EQ(edges.size(), static_cast<size_t>(k.Columns + 1));
+    EXPECT_GE(size, k.SmallestSize);
+    EXPECT_LE(size, k.LargestSize);
+    EXPECT_EQ(doc.Landscape(), k.Landscape);
+    const std::vector<std::string> lines = doc.RtfDocumentLines();
+    EXPECT_EQ(lines[TTextTable::RtfHead().size()] == "\\paperw15840\\paperh12240\\margl1800\\margr1800\\landscape",
+              k.Landscape);
+    // Each cell's text room (its width less the gaps) holds its widest word:
+    // "Unadjusted", "Median" or the number, half an em a character.
+    const int pageWidth = k.Landscape ? 15840 - 3600 : 8306;
+    if (k.Columns < 20) {
+      EXPECT_LE(edges.back(), pageWidth);
+    }
+    for (size_t c = 0; c < edges.size(); ++c) {
+      const int room = edges[c] - (c == 0 ? 0 : edges[c - 1]) - 2 * gap;
+      const size_t word = c == 0 ? 10 : std::max<size_t>(6, k.Number.size());
+      EXPECT_GE(room, static_cast<int>(word) * size * 10 / 2) << "column " << c;
     }
   }
 }

@@ -10,7 +10,7 @@
 namespace {
 const std::string kTable = "<table  border=1 rules=none frame=box CellSpacing=1 CellPadding=4 >";
 const std::string kRowStart =
-    "\\trowd \\trgaph108\\trleft-108 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f2\\fs20";
+    "\\trowd \\trgaph108\\trleft-108\\trkeep \\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f2\\fs20";
 const std::string kBorders =
     "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 ";
 std::string CellX(int x) {
