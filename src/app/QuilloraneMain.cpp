@@ -298,8 +298,8 @@ void TMain::FormCreate() {
   });
   // Flow adjustment by GAM in the trend tests fits through the models' smoother.
   SetGamSmoothService(GamSmoothWithTests);
-  // Saved HTML reports show their graphs through PNG copies.
-  SetPngPictureWriter(SaveMetafileAsPng);
+  // Saved and copied HTML reports show their graphs as PNG pictures.
+  SetPngPictureDrawer(MetafileFilePngBytes);
   SeriesLineColors = DefaultSeriesColors;
   SeriesFillColors = DefaultSeriesColors;
   UpdateCommandStates();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -163,16 +164,49 @@ constexpr int kRtfLandscapeTextWidth = 15840 - 2 * 1800;
 // document's pages landscape, where its type goes down to 6 points.
 constexpr int kSmallestPortraitTableFontSize = 14;
 constexpr int kSmallestTableFontSize = 12;
-// Twips on each side of a cell's text (\trgaph) at 10 points; smaller type
-// gets a proportionally smaller gap.
+// Twips on each side of a cell's text (\trgaph) at the document's type.
 constexpr int kCellGap = 108;
 // The document-format line of a landscape document: Letter turned, as the
 // RTF's default page is Letter.
 const char* const kRtfLandscapePage = "\\paperw15840\\paperh12240\\margl1800\\margr1800\\landscape";
 
-TPngPictureWriter& PngPictureWriter() {
-  static TPngPictureWriter writer;
-  return writer;
+TPngPictureDrawer& PngPictureDrawer() {
+  static TPngPictureDrawer drawer;
+  return drawer;
+}
+
+// Saved and copied pages give each picture its size, no wider than a
+// printed page's text (6.5 inches at 96 pixels an inch: Letter with margins
+// of an inch, A4 with 2 cm), and never wider than the window or page it is
+// shown in (a browser printed the natural size and cut the graph at the
+// page's edge); "" for a file that is not a readable metafile.
+constexpr int kHtmlPictureWidth = 624;
+std::string HtmlPictureSize(const std::string& fileName) {
+  TMetafile picture;
+  try {
+    picture.LoadFromFile(fileName);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (picture.Width <= 0 || picture.Height <= 0) return {};
+  const int width = std::min(picture.Width, kHtmlPictureWidth);
+  const long height = std::max(1L, std::lround(static_cast<double>(picture.Height) * width / picture.Width));
+  return " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+         "\" style=\"max-width:100%; height:auto\"";
+}
+
+std::string Base64OfBytes(const std::string& bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
 }
 
 // An enhanced metafile embedded in RTF, centred in a paragraph of its own
@@ -231,7 +265,7 @@ std::string LinkSegmentOf(const std::string& name) {
 }
 }  // namespace
 
-void SetPngPictureWriter(TPngPictureWriter writer) { PngPictureWriter() = std::move(writer); }
+void SetPngPictureDrawer(TPngPictureDrawer drawer) { PngPictureDrawer() = std::move(drawer); }
 
 const char* const TTextTable::RtfTail = "} ";
 
@@ -612,10 +646,14 @@ void TTextTable::WriteTableDefinitions() {
         if (!word.empty()) widest[c] = std::max(widest[c], Metrics->TextWidth(emFont, word) / 1000.0);
     }
   }
-  // The gap on each side of a cell's text at a type size (half points), and
-  // what each column needs there: its widest word with a tenth to spare for
-  // the reader's own font, and the gaps.
-  const auto gapAt = [](int halfPoints) { return kCellGap * std::min(halfPoints, 20) / 20; };
+  // The gap on each side of a cell's text at a type size (half points):
+  // smaller type than the document's gets a proportionally smaller one. What
+  // each column needs there: its widest word with a tenth to spare for the
+  // reader's own font, and the gaps.
+  const int documentSize = 2 * DocumentFont.Size;
+  const auto gapAt = [documentSize](int halfPoints) {
+    return documentSize <= 0 ? kCellGap : kCellGap * std::min(halfPoints, documentSize) / documentSize;
+  };
   const auto needsAt = [&widest, &gapAt](int halfPoints) {
     std::vector<int> need;
     for (const double ems : widest)
@@ -633,7 +671,6 @@ void TTextTable::WriteTableDefinitions() {
   // at 6 points on a landscape page a table of 21 long numbers cannot fit:
   // its columns then keep what their words need and run past the margin, as
   // a broken number would read as another (-31.44 as "-" and "31.44").
-  const int documentSize = 2 * DocumentFont.Size;
   std::vector<int> cellWidths(columns);
   for (int c = 0; c < columns; ++c) cellWidths[c] = Twips(widths[c] * AverageCharWidthV);
   int fontSize = documentSize;
@@ -706,8 +743,24 @@ std::vector<std::string> TTextTable::RtfDocumentLines() const {
 }
 
 std::string TTextTable::ClipboardHtml() const {
+  // The temporary metafiles the document names are no pictures to a
+  // browser or a word processor, and they go when the program ends: the
+  // copied page holds each graph it can draw as PNG data of its own.
+  std::vector<std::string> body = HtmlLinesV;
+  if (PngPictureDrawer()) {
+    for (std::size_t i = 0; i < PictureFilesV.size(); ++i) {
+      const std::string& picture = PictureFilesV[i];
+      if (std::find(PictureFilesV.begin(), PictureFilesV.begin() + static_cast<long>(i), picture) !=
+          PictureFilesV.begin() + static_cast<long>(i))
+        continue;  // drawn already: every line showing it has its data
+      std::string png;
+      if (!PngPictureDrawer()(picture, png) || png.empty()) continue;
+      const std::string data = "data:image/png;base64," + Base64OfBytes(png) + "\"" + HtmlPictureSize(picture);
+      for (auto& line : body) ReplaceFirstNoCase(line, EscapeReportText(picture) + "\"", data);
+    }
+  }
   std::string html;
-  for (const auto& l : HtmlDocumentLines()) html += l;
+  for (const auto& l : ComposeHtml(body)) html += l;
   return html;
 }
 
@@ -792,6 +845,7 @@ void TTextTable::WriteHtmlFile(const std::string& fileName) const {
       const std::string name = picture.stem().string() + std::to_string(i);
       const fs::path copy = folder / (name + picture.extension().string());
       fs::path shown = copy;
+      std::string size;
       if (fs::is_regular_file(picture, error)) {
         fs::remove(copy, error);
         if (!fs::copy_file(picture, copy, error) || error) {
@@ -802,11 +856,15 @@ void TTextTable::WriteHtmlFile(const std::string& fileName) const {
         // Browsers do not read metafiles: the page shows a PNG of the
         // picture, and the metafile stays beside it for word processors.
         const fs::path png = folder / (name + ".png");
-        if (PngPictureWriter() && copy.extension() != ".png" && PngPictureWriter()(copy.string(), png.string()))
+        std::string bytes;
+        if (PngPictureDrawer() && copy.extension() != ".png" && PngPictureDrawer()(copy.string(), bytes)) {
+          WriteFileBytes(png.string(), bytes);
           shown = png;
+        }
+        size = HtmlPictureSize(copy.string());
       }
       const std::string link = "./" + LinkSegmentOf(folder.filename().string()) + "/" + LinkSegmentOf(shown.filename().string());
-      for (auto& line : body) ReplaceFirstNoCase(line, EscapeReportText(PictureFilesV[i]), link);
+      for (auto& line : body) ReplaceFirstNoCase(line, EscapeReportText(PictureFilesV[i]) + "\"", link + "\"" + size);
     }
   }
   std::string bytes;

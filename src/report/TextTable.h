@@ -56,13 +56,15 @@ enum TTextAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 // Kinds of SaveToFile.
 enum TResultFileKind { rfText = 0, rfRtf = 1, rfHtml = 2 };
 
-// Draws a picture file (an enhanced metafile) into a PNG file; false when
-// it cannot. A saved HTML report shows each graph through a PNG beside its
-// metafile, since browsers do not read metafiles. The program installs a
-// writer that draws through Qt; until then (and with nullptr) the saved
-// pages refer to the metafiles.
-using TPngPictureWriter = std::function<bool(const std::string& picture, const std::string& png)>;
-void SetPngPictureWriter(TPngPictureWriter writer);
+// Draws a picture file (an enhanced metafile) as the bytes of a PNG file;
+// false when it cannot. Browsers do not read metafiles: a saved HTML report
+// shows each graph through a PNG written beside its metafile, and the HTML
+// put on the clipboard holds each graph as PNG data in its page (a link to
+// a file would break once the program's temporary pictures are gone). The
+// program installs a drawer that draws through Qt; until then (and with
+// nullptr) the saved and copied pages refer to the metafiles.
+using TPngPictureDrawer = std::function<bool(const std::string& picture, std::string& png)>;
+void SetPngPictureDrawer(TPngPictureDrawer drawer);
 // Modes of WriteDocument.
 enum TWriteMode { wmClipboard = 0, wmHtmlFile = 1, wmRtfFile = 2, wmTextFile = 3 };
 
@@ -155,7 +157,9 @@ public:
   // The complete outputs as they are written (no empty line added):
   std::vector<std::string> HtmlDocumentLines() const;  // head, body, closing
   std::vector<std::string> RtfDocumentLines() const;   // RTF head, body, tail
-  std::string ClipboardHtml() const;   // the HTML lines joined without separator
+  // The HTML lines joined without separator, each picture that the PNG
+  // drawer draws shown from a "data:image/png;base64," address.
+  std::string ClipboardHtml() const;
   std::string ClipboardText() const;   // TabLines, CR LF after each
   std::string RtfText() const;         // RTF lines, CR LF after each
   std::string PlainText() const;       // the RTF converted to text

@@ -9,6 +9,7 @@
 #include "Metafile.h"
 #include "MetafileCanvas.h"
 #include "ReportFixture.h"
+#include "ReportText.h"
 #include "Streams.h"
 #include "TestClipboard.h"
 #include "TestModalUI.h"
@@ -29,11 +30,32 @@ void WriteMetafile(const std::string& fileName, int width, int height) {
   picture.SaveToFile(fileName);
 }
 
-// Installs a PNG writer for one test.
-struct TScopedPngWriter {
-  explicit TScopedPngWriter(TPngPictureWriter writer) { SetPngPictureWriter(std::move(writer)); }
-  ~TScopedPngWriter() { SetPngPictureWriter(nullptr); }
+// Installs a PNG drawer for one test.
+struct TScopedPngDrawer {
+  explicit TScopedPngDrawer(TPngPictureDrawer drawer) { SetPngPictureDrawer(std::move(drawer)); }
+  ~TScopedPngDrawer() { SetPngPictureDrawer(nullptr); }
 };
+
+// A drawer that draws only files holding "drawable" (as "png") and real
+// metafiles (as "PNG of <name>"), and records what it was asked.
+TPngPictureDrawer RecordingDrawer(std::vector<std::string>& asked) {
+  return [&asked](const std::string& picture, std::string& png) {
+    asked.push_back(picture);
+    const std::string bytes = ReadFileBytes(picture);
+    if (bytes == "drawable") {
+      png = "png";
+      return true;
+    }
+    TMetafile metafile;
+    try {
+      metafile.LoadFromFile(picture);
+    } catch (const std::exception&) {
+      return false;
+    }
+    png = "PNG of " + std::filesystem::path(picture).filename().string();
+    return true;
+  };
+}
 
 const std::string kEmptyTextRtf = "{\\f2\\fs20\\cf0\\ql } \\par";
 const std::string kWorkedExampleText =
@@ -181,31 +203,87 @@ TEST_F(OutputTest, AnHtmlSaveWhosePicturesCannotBeCopiedIsRefused) {
 }
 
 // Browsers do not read metafiles, so a saved page showed its graphs as
-// broken pictures. Each picture the writer can draw gets a PNG beside its
-// copy, and the page shows that; the metafile copy stays.
-TEST_F(OutputTest, HtmlSaveShowsPicturesThroughPngCopies) {
+// broken pictures. Each picture the drawer can draw gets a PNG beside its
+// copy, and the page shows that; the metafile copy stays. Printed from a
+// browser the graph ran past the page's right edge (the picture had no
+// width): a page shows it at most 6.5 inches wide, and never wider than
+// the page it is printed on.
+TEST_F(OutputTest, HtmlSaveShowsPicturesThroughPngCopiesThatFitThePage) {
   WriteFileBytes(Path("~a1.emf"), "drawable");
   WriteFileBytes(Path("~b2.emf"), "not drawable");
-  std::vector<std::pair<std::string, std::string>> asked;
-  TScopedPngWriter writer([&asked](const std::string& picture, const std::string& png) {
-    asked.emplace_back(picture, png);
-    if (ReadFileBytes(picture) != "drawable") return false;
-    WriteFileBytes(png, "png");
-    return true;
-  });
-  Doc.AddPicture(Path("~a1.emf"));
-  Doc.AddPicture(Path("~b2.emf"));
+  WriteMetafile(Path("~c3.wmf"), 1200, 400);
+  WriteMetafile(Path("~d4.wmf"), 300, 200);
+  std::vector<std::string> asked;
+  TScopedPngDrawer drawer(RecordingDrawer(asked));
+  for (const char* name : {"~a1.emf", "~b2.emf", "~c3.wmf", "~d4.wmf"}) Doc.AddPicture(Path(name));
   Doc.SaveToFile(Path("res.htm"), rfHtml);
   const fs::path copies = Folder / "res_files";
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0], std::make_pair((copies / "~a10.emf").string(), (copies / "~a10.png").string()));
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0], (copies / "~a10.emf").string());
   EXPECT_EQ(ReadFileBytes((copies / "~a10.png").string()), "png");
   EXPECT_EQ(ReadFileBytes((copies / "~a10.emf").string()), "drawable");
+  EXPECT_EQ(ReadFileBytes((copies / "~c32.png").string()), "PNG of ~c32.wmf");
   const std::string html = ReadFileBytes(Path("res.htm"));
-  EXPECT_NE(html.find("<img src=\"./res_files/~a10.png\""), std::string::npos);
-  EXPECT_NE(html.find("<img src=\"./res_files/~b21.emf\""), std::string::npos);
-  // The document shown keeps the metafiles.
-  EXPECT_EQ(Doc.HtmlLines()[0].find("res_files"), std::string::npos);
+  const std::string fit = " style=\"max-width:100%; height:auto\"";
+  for (const std::string& img :
+       {std::string("<img src=\"./res_files/~a10.png\" alt="), std::string("<img src=\"./res_files/~b21.emf\" alt="),
+        "<img src=\"./res_files/~c32.png\" width=\"624\" height=\"208\"" + fit + " alt=",
+        "<img src=\"./res_files/~d43.png\" width=\"300\" height=\"200\"" + fit + " alt="})
+    EXPECT_NE(html.find(img), std::string::npos) << img << "\n" << html;
+  // The document shown keeps the metafiles, at their own size.
+  EXPECT_EQ(Doc.HtmlLines()[2], "<img src=\"" + EscapeReportText(Path("~c3.wmf")) + "\" alt=\"Missing picture\" >");
+}
+
+// The page copied to the clipboard named the graphs' temporary metafiles:
+// a browser or LibreOffice showed a broken picture, and the files go when
+// the program ends. The copied page holds each graph it can draw as PNG
+// data, sized to fit a page; the copy writes no file of its own.
+TEST_F(OutputTest, CopiedPageHoldsItsGraphsAsPngData) {
+  WriteMetafile(Path("~g1.wmf"), 1200, 400);
+  WriteFileBytes(Path("~h2.wmf"), "not drawable");
+  std::vector<std::string> asked;
+  TScopedPngDrawer drawer(RecordingDrawer(asked));
+  Doc.AddLine("graphs");
+  Doc.AddCaptionedPicture(Path("~g1.wmf"), " Quillorane graph");
+  Doc.AddPicture(Path("~h2.wmf"));
+  Doc.AddPicture(Path("~g1.wmf"));  // the same graph twice is drawn once
+  const std::vector<std::string> shown = Doc.HtmlLines();
+  Doc.CopyToClipboard();
+
+  EXPECT_EQ(asked, (std::vector<std::string>{Path("~g1.wmf"), Path("~h2.wmf")}));
+  const std::string html = HtmlClipboardFragment(Clip.GetFormat(TClipboardFormat::Html));
+  EXPECT_EQ(html, Doc.ClipboardHtml());
+  // "PNG of ~g1.wmf" in base 64.
+  const std::string data = "<img src=\"data:image/png;base64,UE5HIG9mIH5nMS53bWY=\" width=\"624\" height=\"208\" "
+                           "style=\"max-width:100%; height:auto\" alt=";
+  const size_t first = html.find(data);
+  ASSERT_NE(first, std::string::npos) << html;
+  EXPECT_NE(html.find(data, first + 1), std::string::npos);
+  EXPECT_EQ(html.find(Path("~g1.wmf")), std::string::npos);
+  // What cannot be drawn keeps its name.
+  EXPECT_NE(html.find("<img src=\"" + Path("~h2.wmf") + "\" alt=\"Missing picture\" >"), std::string::npos);
+  // The RTF still embeds the metafile; the document shown is unchanged.
+  EXPECT_NE(Clip.GetFormat(TClipboardFormat::Rtf).find("\\emfblip"), std::string::npos);
+  std::vector<std::string> after = shown;
+  after.push_back("<p></p>");
+  EXPECT_EQ(Doc.HtmlLines(), after);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator{}), 2);
+}
+
+// Base 64 of every remainder: one, two and three bytes over.
+TEST_F(OutputTest, CopiedPngDataIsBase64OfTheBytes) {
+  WriteMetafile(Path("~g.wmf"), 100, 50);
+  for (const auto& [bytes, code] : std::vector<std::pair<std::string, std::string>>{
+           {"M", "TQ=="}, {"Ma", "TWE="}, {"Man", "TWFu"}, {std::string("\xff\x00\xfe\x01", 4), "/wD+AQ=="}}) {
+    TScopedPngDrawer drawer([&bytes](const std::string&, std::string& png) {
+      png = bytes;
+      return true;
+    });
+    TTextTable doc;
+    SetUpDocument(doc);
+    doc.AddPicture(Path("~g.wmf"));
+    EXPECT_NE(doc.ClipboardHtml().find("base64," + code + "\""), std::string::npos) << code;
+  }
 }
 
 // The saved RTF left the graphs out: each readable metafile is embedded,

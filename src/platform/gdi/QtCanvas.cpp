@@ -271,15 +271,19 @@ int TQtFontMetrics::Ascent(const TFont& font) { return QFontMetrics(ToQFont(font
 
 int TQtFontMetrics::Descent(const TFont& font) { return QFontMetrics(ToQFont(font, PixelsPerInch)).descent(); }
 
-bool SaveMetafileAsPng(const std::string& metafileName, const std::string& pngName) {
+bool MetafileFilePngBytes(const std::string& metafileName, std::string& png) {
   TMetafile picture;
   try {
     picture.LoadFromFile(metafileName);
   } catch (const std::exception&) {
     return false;
   }
+  return MetafilePngBytes(picture, png);
+}
+
+bool SaveMetafileAsPng(const std::string& metafileName, const std::string& pngName) {
   std::string png;
-  if (!MetafilePngBytes(picture, png)) return false;
+  if (!MetafileFilePngBytes(metafileName, png)) return false;
   QFile file(QString::fromStdString(pngName));
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
          file.write(png.data(), static_cast<qint64>(png.size())) == static_cast<qint64>(png.size()) &&

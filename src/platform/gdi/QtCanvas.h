@@ -23,6 +23,9 @@ QFont ToQFont(const TFont& font, int pixelsPerInch);
 // into the PNG file pngName. False when the metafile cannot be read or the
 // PNG cannot be written.
 bool SaveMetafileAsPng(const std::string& metafileName, const std::string& pngName);
+// The same drawing as the bytes of a PNG file; false when the metafile
+// cannot be read or drawn.
+bool MetafileFilePngBytes(const std::string& metafileName, std::string& png);
 class TMetafile;
 // The same picture as the bytes of a PNG file; false when it cannot be
 // drawn (no size, damaged records).
