@@ -313,17 +313,36 @@ void TruncateRight(const std::string& text, int n, std::string& result) {
 
 char GuessDateSeparator(const std::string& text) {
   char s = DateSeparator;
+  if (CharCount(text, '.') == 2) s = '.';
   if (CharCount(text, ' ') >= 2) s = ' ';
   if (CharCount(text, '-') == 2) s = '-';
   if (CharCount(text, '/') == 2) s = '/';
   return s;
 }
 
+namespace {
+// A date written with dots has the form of one: a day and a month of one
+// or two digits and a year of two or four ("02.01.2001", "2.1.01"), a
+// time after a blank allowed; a sample code such as "1.2.3" is no date.
+bool IsDottedDateForm(const std::string& w) {
+  size_t i = 0;
+  for (int field = 0; field < 3; ++field) {
+    const size_t start = i;
+    while (i < w.size() && w[i] >= '0' && w[i] <= '9') ++i;
+    const size_t digits = i - start;
+    if (field < 2 ? digits < 1 || digits > 2 || i >= w.size() || w[i++] != '.' : digits != 2 && digits != 4)
+      return false;
+  }
+  return i == w.size() || w[i] == ' ';
+}
+}  // namespace
+
 bool ParseDayMonthDate(std::string& work, std::string& cell, double& time, std::string& dateFormat) {
   std::string& w = work;
   time = 0;
   if (w.empty()) return false;
   const char s = GuessDateSeparator(w);
+  if (s == '.' && !IsDottedDateForm(w)) return false;
   if (!HasChar(w, s)) return NoSeparatorForm(w);
   if (s == ' ' || CharCount(w, s) == 2)
     if (!TakeDay(w, s)) return false;
@@ -337,6 +356,7 @@ bool ParseMonthDayDate(std::string& work, std::string& cell, double& time, std::
   time = 0;
   if (w.empty()) return false;
   const char s = GuessDateSeparator(w);
+  if (s == '.' && !IsDottedDateForm(w)) return false;
   if (!HasChar(w, s)) return NoSeparatorForm(w);
   if (s == ' ' || CharCount(w, s) == 2) {
     if (!TakeMonth(w, cell, s, dateFormat, false)) return false;

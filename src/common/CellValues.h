@@ -8,9 +8,9 @@
 // Date parsing reads process-wide state (AllDefs.h) and changes none:
 // ShortDateFormat, whose first letter ("m" or "M" for month first, anything
 // else for day first) the date-format preference sets, and DateSeparator,
-// the separator a date text is taken to use when it holds no blanks, "-" or
-// "/" that tell another (so "15.03.2001" reads as a date only while the
-// separator is "."). Month names and AM/PM strings are the English ones
+// the separator a date text is taken to use when it holds no dots, blanks,
+// "-" or "/" that tell another ("15.03.2001" reads as a date whatever the
+// separator). Month names and AM/PM strings are the English ones
 // (DateTime.h).
 
 // --- Numbers -------------------------------------------------------------------
@@ -52,9 +52,11 @@ void TruncateRight(const std::string& text, int n, std::string& result);
 // names no real date (31/04/2001, day 0, month and year only, a field
 // written as a fraction) is not a date either: 0, and no error.
 double ParseDateCell(const std::string& text);
-// The separator a date text uses: the current DateSeparator; a blank when the
-// text holds two or more blanks; then "-" when it holds exactly two "-"; then
-// "/" when it holds exactly two "/" (later rules win).
+// The separator a date text uses: the current DateSeparator; "." when the
+// text holds exactly two dots (a dotted date must then have the form
+// d.m.yy or dd.mm.yyyy); a blank when it holds two or more blanks; then "-"
+// when it holds exactly two "-"; then "/" when it holds exactly two "/"
+// (later rules win).
 char GuessDateSeparator(const std::string& text);
 // The normalisers of ParseDateCell, day first and month first. work is the
 // trimmed text, cell the cell text; on success cell holds the normalised

@@ -71,6 +71,15 @@ TEST_F(CellDates, DayFirst) {
            {"15/03/2001 10:30 a.m.", March15of2001 + 10.5 / 24},
            {"15/03/2001 12:15 AM", March15of2001 + 0.25 / 24},
            {"15/03/2001 13:05:30.500", March15of2001 + (13 * 3600 + 5 * 60 + 30.5) / 86400},
+           // Dots, as German spreadsheets write dates, whatever the
+           // separator of the session.
+           {"15.03.2001", March15of2001},
+           {"15.3.01", March15of2001},
+           {"02.01.2001", EncodeDate(2001, 1, 2)},
+           {"15.03.2001 10:30", March15of2001 + 0.4375},
+           {"1.2.3", none},  // a sample code
+           {"15.03.201", none},
+           {"15.03", none},
            {"15/03/201", none},
            {"2001-03-15", none},  // 2001 is no day
            {"15/03/2001 25:00", none},
@@ -142,6 +151,7 @@ TEST_F(CellDates, MonthFirst) {
            {"March 15 2001", March15of2001},
            {"mar-15-01", March15of2001},
            {"3/15/2001 10:30", March15of2001 + 0.4375},
+           {"03.15.2001", March15of2001},
            {"03/2001", 0},
            {"2001-03-15", 0},
            {"15/03/2001", 0},
