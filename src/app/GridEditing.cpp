@@ -200,8 +200,9 @@ void TMain::SaveModifiedData() {
         const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->DataRowCount() - 1};
         // Written as the file it was read from was (code page 1252 stays so);
         // a .csv comma-separated unless it was read TAB-separated, other text
-        // files TAB-separated.
-        const char delimiter = ext == ".csv" && DataGrid->FileDelimiter() != '\t' ? ',' : '\t';
+        // files TAB-separated (blank-separated when read so with R's
+        // quotes), the rows the user did not change as they were read.
+        const char delimiter = DataGrid->SaveDelimiter(ext == ".csv");
         WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), DataGrid->FileEncoding()));
         SheetPlacement.Clear();
         return true;

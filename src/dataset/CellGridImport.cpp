@@ -100,20 +100,23 @@ static int ImportLine(std::string_view line, const TDelimiterChoice& choice, con
   std::string scratch;
   if (choice.OneField) {
     if (rect.Left <= rect.Right) {
-      const TCsvField field = ReadLineField(line, delimiter, scratch);
+      const TCsvField field = OneFieldOfRecord(line, choice, scratch);
       set(rect.Left, field.Text, field.Quoted);
     }
     ++row;
     return 1;
   }
   const bool quotedTabs = delimiter == '\t' && choice.QuotedTabs && line.find('"') != std::string_view::npos;
+  const bool quotedBlanks = delimiter == ' ' && choice.QuotedBlanks;
+  if (quotedBlanks) line = TrimText(line);
   size_t pos = 0;
   int fields = 0;
   for (int col = rect.Left; col <= rect.Right && pos < line.size(); ++col) {
     ++fields;
-    if (delimiter == ',' || quotedTabs) {
-      const TCsvField field =
-          delimiter == ',' ? ReadCommaField(line, pos, scratch) : ReadTabField(line, pos, scratch);
+    if (delimiter == ',' || quotedTabs || quotedBlanks) {
+      const TCsvField field = delimiter == ',' ? ReadCommaField(line, pos, scratch)
+                              : quotedBlanks   ? ReadBlankField(line, pos, scratch)
+                                               : ReadTabField(line, pos, scratch);
       set(col, field.Text, field.Quoted);
       pos = field.Next;
       continue;
@@ -502,6 +505,7 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   FFileDelimiter = choice.Found ? choice.Delimiter : '\t';
   FFileTrailingFields = 0;
   FUndecodedTexts.clear();
+  KeepFileRecords(lines, choice);
   const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, -1, -1});
   KeepUndecodedTexts(lines, choice);
   // The fields after the last column with text: rows that end with a
@@ -514,6 +518,124 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   int lastText = std::min(FFixedCols + fields, FColCount) - 1;
   while (lastText >= FFixedCols && empty(lastText)) --lastText;
   FFileTrailingFields = std::max(0, FFixedCols + fields - 1 - lastText);
+}
+
+void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterChoice& choice) {
+  FFileChoice = choice;
+  FFileRecordText.clear();
+  FFileRecords.clear();
+  if (!choice.Found || !lines.Undecoded.empty() || lines.Count() == 0) return;
+  const std::string_view first = lines.Line(0), last = lines.Line(lines.Count() - 1);
+  if (static_cast<size_t>(last.data() + last.size() - first.data()) > kMaxKeptRecordBytes) return;
+  // The records as the import meets them, a grid row each.
+  ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.Delimiter == ',', [&](int, std::string_view record) {
+    if (!HasPrintable(record)) return true;
+    FFileRecords.emplace_back(static_cast<uint32_t>(FFileRecordText.size()), static_cast<uint32_t>(record.size()));
+    FFileRecordText.append(record);
+    return true;
+  });
+}
+
+char TCellGridModel::SaveDelimiter(bool csv) const {
+  if (csv) return FFileDelimiter != '\t' ? ',' : '\t';
+  return FFileChoice.QuotedBlanks && !FFileRecords.empty() ? ' ' : '\t';
+}
+
+namespace {
+// A field of a record as the import read it.
+struct TReadField {
+  std::string Text;
+  bool Quoted = false;
+};
+}  // namespace
+
+void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row) const {
+  const TDelimiterChoice& choice = FFileChoice;
+  // The record's fields by column from rect.Left, and where they end.
+  auto readRecord = [&](int k, std::vector<TReadField>& fields) {
+    const auto [offset, length] = FFileRecords[static_cast<size_t>(k)];
+    std::string_view record(FFileRecordText.data() + offset, length);
+    std::string collapsed;
+    if (choice.CollapseBlanks) {
+      collapsed = CollapseBlanks(record);
+      record = collapsed;
+    }
+    const TGridRect r = RecordRect(NormaliseImportRect(TGridRect{-1, -1, -1, -1}, FFixedCols), choice, k == 0);
+    int none = 0;
+    const int n = ImportLine(record, choice, r, none, [&](int col, std::string_view field, bool quoted) {
+      const size_t at = static_cast<size_t>(col - rect.Left);
+      if (at >= fields.size()) fields.resize(at + 1);
+      fields[at] = TReadField{std::string(quoted ? field : TrimText(field)), quoted};
+    });
+    return n + (r.Left - rect.Left);
+  };
+  const int width = rect.Right - rect.Left + 1;
+  std::vector<TReadField> fields;
+  int end = 0;
+  if (static_cast<size_t>(row) < FFileRecords.size()) {
+    end = readRecord(row, fields);
+    // A row whose cells are those its record gave (a quoted field's blanks
+    // at its ends trimmed, as the data set trims every cell it loads) is
+    // written as it was.
+    bool same = true;
+    for (int i = 0; i < std::max(width, static_cast<int>(fields.size())) && same; ++i) {
+      const std::string_view cell = i < width ? Text.Get(rect.Left + i, row) : std::string_view();
+      const std::string_view read = static_cast<size_t>(i) < fields.size() ? std::string_view(fields[i].Text) : "";
+      same = cell == read || cell == TrimText(read);
+    }
+    if (same) {
+      const auto [offset, length] = FFileRecords[static_cast<size_t>(row)];
+      out.append(FFileRecordText, offset, length);
+      return;
+    }
+  } else if (FFileRecords.size() > 1) {
+    // A row added after the records: as the last one.
+    end = readRecord(static_cast<int>(FFileRecords.size()) - 1, fields);
+  }
+  if (choice.OneField) {
+    const std::string_view text = Text.Get(rect.Left, row);
+    if (choice.Verbatim) {
+      if (HasPrintable(text)) out += text;
+      else out += "\"\"";
+      return;
+    }
+    // The header is quoted when a blank or a comma would make it several
+    // fields; a line is written as it stands when it reads back so.
+    const bool quote = row == 0 && text.find_first_of(" ,") != std::string_view::npos;
+    if (!quote && IsBareField(text, delimiter == ','))
+      out += text;
+    else if (delimiter == ',')
+      AppendCommaField(out, text, quote || !HasPrintable(text));
+    else
+      AppendTabField(out, text, quote || !HasPrintable(text));
+    return;
+  }
+  int last = 0;
+  for (int i = 0; i < width; ++i)
+    if (!TrimText(Text.Get(rect.Left + i, row)).empty()) last = i + 1;
+  end = std::max(end, last);
+  // The header of R's row names leaves their column out while it has no name.
+  const int start = row == 0 && choice.RowNames && TrimText(Text.Get(rect.Left, 0)).empty() && end > 1 ? 1 : 0;
+  const size_t lineStart = out.size();
+  auto append = [&](bool quoteFirst) {
+    for (int i = start; i < end; ++i) {
+      if (i > start) out += delimiter;
+      const std::string_view text = i < width ? Text.Get(rect.Left + i, row) : std::string_view();
+      const bool quote = (static_cast<size_t>(i) < fields.size() && fields[i].Quoted) || (quoteFirst && i == start);
+      if (delimiter == ',')
+        AppendCommaField(out, text, quote);
+      else if (delimiter == ' ')
+        AppendBlankField(out, text, quote);
+      else
+        AppendTabField(out, text, quote);
+    }
+  };
+  append(false);
+  // A line without a printable character would be skipped when read.
+  if (!HasPrintable(std::string_view(out).substr(lineStart))) {
+    out.resize(lineStart);
+    append(true);
+  }
 }
 
 void TCellGridModel::KeepUndecodedTexts(TTextLines& lines, const TDelimiterChoice& choice) {
@@ -565,6 +687,16 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
 
 std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const {
   rect = NormaliseExportRect(rect, FColCount, FRowCount);
+  const char fileDelimiter = FFileChoice.Delimiter;
+  if (!FFileRecords.empty() && rect.Left == FFixedCols && rect.Left <= rect.Right && delimiter == fileDelimiter &&
+      (!FFileChoice.OneField || rect.Left == rect.Right)) {
+    std::string out;
+    for (int r = rect.Top; r <= rect.Bottom; ++r) {
+      AppendShapedRow(out, delimiter, rect, r);
+      out += "\r\n";
+    }
+    return out;
+  }
   auto cellText = [this](int c, int r) {
     std::string_view text = Text.Get(c, r);
     if (!FUndecodedTexts.empty() && !IsAscii(text))

@@ -964,6 +964,9 @@ void TCellGridModel::ClearCells() {
   FFileDelimiter = ',';
   FFileTrailingFields = 0;
   FUndecodedTexts.clear();
+  FFileChoice = TDelimiterChoice();
+  FFileRecordText.clear();
+  FFileRecords.clear();
   Text.ClearTexts();
   Invalidate();
 }

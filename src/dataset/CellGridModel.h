@@ -471,6 +471,10 @@ public:
   TTextFileEncoding FileEncoding() const { return FFileEncoding; }
   // The delimiter the last file LoadFromFile read was separated by.
   char FileDelimiter() const { return FFileDelimiter; }
+  // The delimiter a save writes the data with: a .csv (csv set) with
+  // commas unless it was read TAB-separated, other files with TABs, or
+  // with blanks when they were read blank-separated with R's quoting.
+  char SaveDelimiter(bool csv) const;
   // The empty fields that the last file LoadFromFile read had after its
   // last column with any text (rows that end with a delimiter): the grid
   // drops such columns, and a saved file gets them back (ExportDataFile).
@@ -499,6 +503,15 @@ public:
   // file LoadFromFile read held in bytes that are not UTF-8 is written in
   // those bytes again (TTextLines::Undecoded), so that a save changes no
   // cell the user did not change.
+  // Saved with the delimiter it was read with (SaveDelimiter), the last
+  // file's rows are written in its shape: a row whose cells are still
+  // those its record gave is written as the record was read, byte for
+  // byte; another keeps its record's number of fields (the header too, and
+  // the header of R's row names one short while its first name is blank)
+  // and quotes each field its record quoted; a row added after them takes
+  // the last record's fields and quotes. A file of one column read a line
+  // as it stands (TDelimiterChoice::Verbatim) gets a changed line as its
+  // cell's text.
   std::string ExportDataFile(char delimiter, TGridRect rect) const;
   // Each row of rect as one line of TAB-separated cells (no line end).
   void RowsToStrings(TStringList& list, TGridRect rect) const;
@@ -740,6 +753,18 @@ private:
   // a text that came from two different byte forms is left out.
   std::unordered_map<std::string, std::string> FUndecodedTexts;
   void KeepUndecodedTexts(TTextLines& lines, const TDelimiterChoice& choice);
+  // How the last file read was separated, and its records with a printable
+  // character as read, one for each grid row from 0 (spans of
+  // FFileRecordText), for a save to write them back (ExportDataFile). Not
+  // kept for a text larger than kMaxKeptRecordBytes, nor for one with bytes
+  // that are not UTF-8; its rows are then written anew.
+  TDelimiterChoice FFileChoice;
+  std::string FFileRecordText;
+  std::vector<std::pair<uint32_t, uint32_t>> FFileRecords;
+  static constexpr size_t kMaxKeptRecordBytes = size_t(256) << 20;
+  void KeepFileRecords(const TTextLines& lines, const TDelimiterChoice& choice);
+  // A row of the data written in the last file's shape.
+  void AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row) const;
   bool FAutoEditNextCell = false;
   T_nextcell FNextCellEdit = nc_rightdown;
   T_nextcell FNextCellTab = nc_rightdown;

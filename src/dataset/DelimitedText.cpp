@@ -405,6 +405,49 @@ TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch) 
 }
 
 namespace {
+bool IsRecordBlank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+TCsvField ReadBlankField(std::string_view record, size_t pos, std::string& scratch) {
+  TCsvField field;
+  size_t i = pos;
+  if (i < record.size() && record[i] == '"') {
+    field.Quoted = true;
+    scratch.clear();
+    for (++i; i < record.size() && record[i] != '"'; ++i) {
+      if (record[i] == '\\' && i + 1 < record.size()) ++i;
+      scratch += record[i] == '\t' ? ' ' : record[i];
+    }
+    if (i < record.size()) ++i;  // the closing quote
+    // Text right after the closing quote belongs to the field.
+    const size_t start = i;
+    while (i < record.size() && !IsRecordBlank(record[i])) ++i;
+    scratch.append(record.substr(start, i - start));
+    field.Text = scratch;
+  } else {
+    while (i < record.size() && !IsRecordBlank(record[i])) ++i;
+    field.Text = record.substr(pos, i - pos);
+  }
+  while (i < record.size() && IsRecordBlank(record[i])) ++i;
+  field.Next = i < record.size() ? i : record.size() + 1;
+  return field;
+}
+
+void AppendBlankField(std::string& out, std::string_view text, bool quote) {
+  quote = quote || text.empty() || text.find_first_of(" \t\r\n\"") != std::string_view::npos;
+  if (!quote) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+  }
+  out += '"';
+}
+
+namespace {
 // Whether a text starts or ends with a code that reading trims (TrimText).
 bool HasEdgeBlank(std::string_view text) {
   return !text.empty() &&
@@ -472,6 +515,38 @@ TCsvField ReadLineField(std::string_view record, char delimiter, std::string& sc
   return field;
 }
 
+TCsvField OneFieldOfRecord(std::string_view record, const TDelimiterChoice& choice, std::string& scratch) {
+  if (!choice.Verbatim) return ReadLineField(record, choice.Delimiter, scratch);
+  TCsvField field{record, false, record.size() + 1};
+  if (record.find_first_of("\t\r\n") != std::string_view::npos) {
+    scratch = WithoutFieldBreaks(std::string(TrimText(record)));
+    field.Text = scratch;
+    field.Quoted = true;
+  }
+  return field;
+}
+
+int UnclosedQuoteLine(const TTextLines& lines, char delimiter) {
+  bool inside = false;
+  int opened = -1;
+  for (int k = 0; k < lines.Count(); ++k) {
+    const std::string_view line = lines.Line(k);
+    if (line.find('"') == std::string_view::npos) continue;
+    if (!inside) {
+      inside = EndsInsideQuotes(line, false, delimiter);
+      if (inside) opened = k;
+      continue;
+    }
+    // A line that closes the quote and opens another one is where the
+    // quote still open starts.
+    const size_t closed = ClosingQuote(line, 0);
+    if (closed == std::string_view::npos) continue;
+    inside = EndsInsideQuotes(line.substr(closed), false, delimiter);
+    if (inside) opened = k;
+  }
+  return inside ? opened : -1;
+}
+
 bool IsSingleField(std::string_view record) {
   // A TAB at an end still ends or starts an empty field; blanks there are
   // trimmed.
@@ -488,6 +563,31 @@ bool IsBareField(std::string_view text, bool rfc4180) {
     if (c <= 32 || (rfc4180 && (c == ',' || c == '"'))) return false;
   return HasPrintable(text) && text.front() != '"';
 }
+
+namespace {
+// The fields of a blank-separated record read with R's quoting.
+int QuotedBlankFieldCount(std::string_view record) {
+  record = TrimText(record);
+  if (record.empty()) return 0;
+  std::string scratch;
+  int count = 0;
+  for (size_t pos = 0; pos <= record.size(); pos = ReadBlankField(record, pos, scratch).Next) ++count;
+  return count;
+}
+
+// R's write.table blank-separated: quoted texts, and row names under a
+// header one field short.
+TDelimiterChoice WithBlankRowNames(const TTextLines& lines, TDelimiterChoice choice) {
+  choice.QuotedBlanks = true;
+  choice.CollapseBlanks = false;
+  int header = -1, row = -1;
+  for (int k = 0; k < lines.Count() && row < 0; ++k)
+    if (HasPrintable(lines.Line(k))) (header < 0 ? header : row) = k;
+  if (row >= 0)
+    choice.RowNames = QuotedBlankFieldCount(lines.Line(row)) == QuotedBlankFieldCount(lines.Line(header)) + 1;
+  return choice;
+}
+}  // namespace
 
 TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
   // A header of one name means one column, whatever the rows hold (another
@@ -515,6 +615,10 @@ TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
     choice.OneField = true;
     choice.Delimiter = commaFile ? ',' : '\t';
     choice.QuotedTabs = !commaFile;
+    // A spreadsheet's semicolon export quotes its texts one by one (the
+    // header's names too): read as one quoted field, a line would lose some
+    // of its quotes and keep others, and be written back otherwise.
+    choice.Verbatim = TrimText(head).starts_with('"') && CountCommaFields(head, ';') > 0;
     return choice;
   }
   TDelimiterChoice choice;
@@ -524,6 +628,7 @@ TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile) {
   } else {
     choice = ChooseDelimiter(lines, '\t', commaFile ? ",\t" : "\t");
   }
+  if (choice.Found && choice.Delimiter == ' ' && TrimText(head).starts_with('"')) return WithBlankRowNames(lines, choice);
   if (!choice.Found || choice.Delimiter != '\t') return choice;
   choice.QuotedTabs = true;
   // A record's field count, and whether its last field holds a value: a
@@ -575,6 +680,8 @@ int RecordFields(std::string_view record, const TDelimiterChoice& choice, size_t
                  std::vector<std::string>* shown, bool* extraEmpty = nullptr, int headerCount = 0) {
   const char d = choice.Delimiter;
   const bool quotedTabs = d == '\t' && choice.QuotedTabs && record.find('"') != std::string_view::npos;
+  const bool quotedBlanks = d == ' ' && choice.QuotedBlanks;
+  if (quotedBlanks && !shown && !extraEmpty) return QuotedBlankFieldCount(record);
   if (d == ',' && !shown && !extraEmpty) return CountCommaFields(record) + 1;
   if (d == '\t' && !shown && !extraEmpty && !quotedTabs) return static_cast<int>(std::count(record.begin(), record.end(), '\t')) + 1;
   if (d == ' ') record = TrimText(record);
@@ -594,8 +701,10 @@ int RecordFields(std::string_view record, const TDelimiterChoice& choice, size_t
   for (size_t pos = 0;;) {
     std::string_view text;
     size_t next;
-    if (d == ',' || quotedTabs) {
-      const TCsvField field = d == ',' ? ReadCommaField(record, pos, scratch) : ReadTabField(record, pos, scratch);
+    if (d == ',' || quotedTabs || quotedBlanks) {
+      const TCsvField field = d == ',' ? ReadCommaField(record, pos, scratch)
+                              : quotedBlanks ? ReadBlankField(record, pos, scratch)
+                                             : ReadTabField(record, pos, scratch);
       text = field.Quoted ? field.Text : TrimText(field.Text);
       next = field.Next;
     } else {
@@ -665,10 +774,12 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
     // Every record is one field: only semicolons in the header can tell a
     // file written otherwise.
     check.OneField = true;
+    check.Verbatim = choice.Verbatim;
+    check.OpenQuoteLine = choice.Delimiter == ',' ? UnclosedQuoteLine(lines, '\0') : -1;
     std::string scratch;
     ForEachRecord(lines, 0, lines.Count(), '\0', choice.Delimiter == ',', [&](int k, std::string_view record) {
       if (!HasPrintable(record)) return true;
-      const TCsvField field = ReadLineField(record, choice.Delimiter, scratch);
+      const TCsvField field = OneFieldOfRecord(record, choice, scratch);
       std::string text(field.Quoted ? field.Text : TrimText(field.Text));
       if (check.HeaderLine < 0) {
         check.HeaderLine = k;
@@ -754,6 +865,13 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
     }
   }
   check.Differ = differing.Any >= 0;
+  // A quote never closed takes every line after it into one cell.
+  if (quoted) {
+    const std::string_view first = lines.Line(0), last = lines.Line(lines.Count() - 1);
+    const std::string_view all(first.data(), static_cast<size_t>(last.data() + last.size() - first.data()));
+    if (FindByteParallel(all, '"', LoadParts(all.size())) != std::string_view::npos)
+      check.OpenQuoteLine = UnclosedQuoteLine(lines, ',');
+  }
   check.RowLine = differing.Other >= 0 ? differing.Other : check.Differ ? differing.Any : firstRow;
   // A file written with semicolons (decimal commas in its rows or not) is
   // told by its header alone; semicolons inside a TAB-separated file's
@@ -783,6 +901,9 @@ std::string FieldCountWarning(const std::string& fileName, const TFieldCountChec
   const char* separators = delimiter == ',' ? "commas" : delimiter == '\t' ? "TABs" : "blanks";
   std::string text = fileName + " may not be read as it was written:\r";
   if (check.Semicolons) text += "its header holds semicolons, but a semicolon separates no fields.\r";
+  if (check.OpenQuoteLine >= 0)
+    text += "the quote opened in line " + std::to_string(check.OpenQuoteLine + 1) +
+            " is never closed: every line after it is read into one cell.\r";
   if (check.Differ) {
     const int more = check.RowCount - check.HeaderCount;
     const int n = std::abs(more);
@@ -800,11 +921,14 @@ std::string FieldCountWarning(const std::string& fileName, const TFieldCountChec
   if (check.RowLine >= 0)
     text += "Line " + std::to_string(check.RowLine + 1) + " is read as " + FieldsCount(check.RowCount) + ": " +
             FieldsText(check.RowFields, check.RowCount) + "\r";
-  if (check.OneField)
+  if (check.OneField) {
     text += "Its header is a single field, so this file is read as one column, a line to a field.\r";
-  else
+    if (check.Verbatim)
+      text += "A save writes every line back as it was read, and a line whose cell you change as the cell's text.\r";
+  } else {
     text += std::string("Fields are separated by commas, TABs or blanks; this file is read as separated by ") +
             separators + ".\r";
+  }
   text += "Check the data before saving over the file.";
   return text;
 }

@@ -118,6 +118,19 @@ TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scrat
 // made blanks) without its quotes and with "" read as "; any other field,
 // a quote left open included, runs to the next TAB as it stands.
 TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch);
+// The field of a blank-separated line read as R reads one (read.table's
+// default separator) that starts at pos, a character that is not a blank
+// or TAB: a field that starts with a double quote runs to the quote that
+// closes it, blanks and all, a backslash inside taking the character after
+// it as it is (\" a quote); any other field runs to the next blank or TAB.
+// Next is the position after the blanks that end it (record.size() + 1
+// after the last field). A quote left open takes the rest of the line.
+TCsvField ReadBlankField(std::string_view record, size_t pos, std::string& scratch);
+// A cell as a field of such a line that reads back as itself: in double
+// quotes, its quotes and backslashes after a backslash, when it is empty
+// or holds a blank, a TAB or a quote, or when quote is set; otherwise as
+// it is.
+void AppendBlankField(std::string& out, std::string_view text, bool quote = false);
 // A cell as a comma-separated field: in double quotes, with its quotes
 // doubled, when it holds a comma, a quote or a line end, or starts or ends
 // with a blank or other code up to 32 (which reading would trim);
@@ -185,6 +198,15 @@ struct TDelimiterChoice {
   // the file's kind is (Delimiter ',' for a .csv, '\t' otherwise;
   // ReadLineField).
   bool OneField = false;
+  // Blank-separated with R's quoting (ReadBlankField): the header starts
+  // with a quoted name, as R's write.table writes it. CollapseBlanks is
+  // then off, the reader taking any run of blanks as one separator.
+  bool QuotedBlanks = false;
+  // A file of one column whose header starts with a quote and holds a
+  // semicolon outside quotes (a spreadsheet's semicolon export, every text
+  // quoted): every line is its field as it
+  // stands, quotes and all, and a save writes a changed line as its text.
+  bool Verbatim = false;
   // What separates a record's fields as read: nothing (NUL, which no text
   // holds) in a file of one column.
   char Separator() const { return OneField ? '\0' : Delimiter; }
@@ -214,7 +236,7 @@ struct TFieldCountCheck {
   // Semicolons would split the header into more fields than the delimiter
   // does, whatever the rows hold.
   bool Semicolons = false;
-  bool Suspect() const { return Differ || Semicolons; }
+  bool Suspect() const { return Differ || Semicolons || OpenQuoteLine >= 0; }
   // The header's and the row's first line (from 0; the row: the first one
   // that differs by more than empty fields at its end, else the first that
   // differs, else the first after the header; -1 when there is none),
@@ -224,10 +246,22 @@ struct TFieldCountCheck {
   std::vector<std::string> HeaderFields, RowFields;
   // The row's fields beyond the header's count are all empty.
   bool ExtraFieldsEmpty = false;
-  // The file is read as one column (TDelimiterChoice::OneField).
+  // The file is read as one column (TDelimiterChoice::OneField), and
+  // written back a line as it stands (Verbatim).
   bool OneField = false;
+  bool Verbatim = false;
+  // The line (from 0) whose quote is never closed, so that it and every
+  // line after it are read as one record; -1 when every quote closes.
+  int OpenQuoteLine = -1;
 };
 TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoice& choice);
+// The line (from 0) that opens a quoted field that no later line closes,
+// the fields separated by delimiter ('\0': a file of one column, whose
+// lines are quoted only as wholes); -1 when there is none.
+int UnclosedQuoteLine(const TTextLines& lines, char delimiter);
+// A record of a file of one column as its field (ReadLineField; the line
+// as it stands for a Verbatim file).
+TCsvField OneFieldOfRecord(std::string_view record, const TDelimiterChoice& choice, std::string& scratch);
 // The warning for a suspect file: names it, says why (how many fields the
 // row has more or fewer than the header, and what becomes of them), and
 // shows the header's and the row's fields.
@@ -320,5 +354,10 @@ TDelimiterChoice ChooseDelimiter(const Lines& lines, char current, std::string_v
 // first row names the fields after R's row names (RowNames) when any row of
 // that length has a value in its last field (a text, or a quoted one such
 // as ""). Only where every such row merely ends with a TAB (its last field
-// empty and unquoted) are the rows read as ending with a TAB.
+// empty and unquoted) are the rows read as ending with a TAB. A file read
+// blank-separated whose header starts with a double quote is read with R's
+// quoting (QuotedBlanks), and its header one field short names the fields
+// after row names too. A file of one column whose header starts with a
+// quote and holds a semicolon outside quotes is read a line as it stands
+// (Verbatim).
 TDelimiterChoice ChooseFileDelimiter(const TTextLines& lines, bool commaFile);

@@ -979,7 +979,8 @@ TEST_F(DataSetCommands, FilesWithoutTextDataAreRefusedAndTheDataSetStays) {
 // A .csv was saved TAB-separated under its name, so other programs saw one
 // column, and a quoted "Smith, J." was split with every later value of its
 // row under the wrong heading. Read and saved comma-separated with quotes,
-// it comes back byte for byte; a TAB-separated .txt stays TAB-separated.
+// it comes back byte for byte (a line not edited as it was read, the line
+// end inside a quoted field too); a TAB-separated .txt stays TAB-separated.
 TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   fs::copy_file(TestDataPath("dataset/stations.csv"), File("stations.csv"));
   Open("stations.csv");
@@ -1037,7 +1038,8 @@ TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
 // or are a header alone were read as one column of whole lines, and an edit
 // then saved every line as one quoted field; "NA", even a quoted site code,
 // was saved empty. Each is opened by its fields, edited and saved with
-// them, and reads back as it was saved.
+// them (every line with the fields and quotes it was read with), and reads
+// back as it was saved.
 TEST_F(DataSetCommands, EverydayCsvShapesKeepTheirFieldsWhenSaved) {
   struct Case {
     const char* name;
@@ -1045,12 +1047,12 @@ TEST_F(DataSetCommands, EverydayCsvShapesKeepTheirFieldsWhenSaved) {
     size_t warnings;
     std::string saved;
   } cases[] = {
-      {"comma_ends.csv", "Site,Value\nA,1,\nB,2,\n", 1, "Site,Value,\r\nA,9,\r\nB,2,\r\n"},
+      {"comma_ends.csv", "Site,Value\nA,1,\nB,2,\n", 1, "Site,Value\r\nA,9,\r\nB,2,\r\n"},
       {"both_end.csv", "Site,Value,\nZ,1,\n", 0, "Site,Value,\r\nZ,9,\r\n"},
-      {"short_rows.csv", "Site,Value,Note\nA,1\nB,2\n", 1, "Site,Value,Note\r\nA,9,\r\nB,2,\r\n"},
-      {"numbered.csv", "C000,C001,C002\n1,2\n3,4\n", 1, "C000,C001,C002\r\n1,9,\r\n3,4,\r\n"},
+      {"short_rows.csv", "Site,Value,Note\nA,1\nB,2\n", 1, "Site,Value,Note\r\nA,9\r\nB,2\r\n"},
+      {"numbered.csv", "C000,C001,C002\n1,2\n3,4\n", 1, "C000,C001,C002\r\n1,9\r\n3,4\r\n"},
       {"template.csv", "Site,Value\n", 0, "Site,Value\r\n,9\r\n"},
-      {"na.csv", "Site,Value\n\"NA\",1\nA,NA\n", 0, "Site,Value\r\nNA,9\r\nA,NA\r\n"},
+      {"na.csv", "Site,Value\n\"NA\",1\nA,NA\n", 0, "Site,Value\r\n\"NA\",9\r\nA,NA\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -213,6 +213,54 @@ TEST(FieldCounts, TheHeaderAndTheRowsAreCompared) {
                 "Check the data before saving over the file.");
 }
 
+// A quote never closed took every later line into one cell without a word
+// (R warns). The load tells the line where it opened; a quote closed on a
+// later line, or closed and opened again, is told by the line of the one
+// left open.
+TEST(FieldCounts, AQuoteNeverClosedIsToldByItsLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool commaFile;
+    int openLine;  // from 1; 0: none
+  } cases[] = {
+      {"closed on the next line", "Site,Note\nA,\"two\nlines\"\nB,x\n", true, 0},
+      {"never closed", "Site,Note\nA,x\nB,\"open\nC,y\nD,z\n", true, 3},
+      {"closed, then another opened", "Site,Note\nA,\"a\nb\",\"c\nD,z\n", true, 3},
+      {"one column", "Site\nA\n\"open\nB\n", true, 3},
+      // A TAB file's quote left open is text on its own line.
+      {"TABs", "Site\tNote\nA\t\"open\nB\tx\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTextLines lines(c.text);
+    const TFieldCountCheck check = CheckFieldCounts(lines, ChooseFileDelimiter(lines, c.commaFile));
+    EXPECT_EQ(check.OpenQuoteLine + 1, c.openLine);
+    EXPECT_EQ(check.Suspect(), c.openLine > 0);
+  }
+  TTextLines lines(cases[1].text);
+  const TFieldCountCheck check = CheckFieldCounts(lines, ChooseFileDelimiter(lines, true));
+  EXPECT_EQ(FieldCountWarning("q.csv", check, ','),
+            "q.csv may not be read as it was written:\r"
+            "the quote opened in line 3 is never closed: every line after it is read into one cell.\r"
+            "The header (line 1) is read as 2 fields: Site | Note\r"
+            "Line 2 is read as 2 fields: A | x\r"
+            "Fields are separated by commas, TABs or blanks; this file is read as separated by commas.\r"
+            "Check the data before saving over the file.");
+  // A spreadsheet's semicolon export is told what a save does with it.
+  TTextLines semicolons(ReadFileBytes(TestDataPath("dataset/lo_semicolons.csv")));
+  const TDelimiterChoice choice = ChooseFileDelimiter(semicolons, true);
+  EXPECT_TRUE(choice.OneField && choice.Verbatim);
+  const std::string told = FieldCountWarning("lo.csv", CheckFieldCounts(semicolons, choice), ',');
+  EXPECT_NE(told.find("Line 2 is read as 1 field: \"L1\";2021-02-11;2.37;23.7;5.6;6.92;\"ok\";...\r"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("A save writes every line back as it was read, and a line whose cell you change as the "
+                      "cell's text.\r"),
+            std::string::npos)
+      << told;
+}
+
 TEST(GridImport, FieldRules) {
   struct Case {
     const char* name;
@@ -505,29 +553,30 @@ std::string CheckShape(const TShape& c, const std::string& fileName, char delimi
 // that end with a comma, rows that leave their empty last fields out, a
 // header alone) were read as one column of whole lines without a word,
 // and a save then wrote every line as one quoted field. They are read
-// comma-separated, the difference is told, and a save writes the fields
-// back as they were read.
+// comma-separated, the difference is told, and a save writes every line
+// back as it was read (a header gained a comma, and every line the
+// trailing commas of the longest).
 TEST(GridFile, CsvShapesAreReadAndSavedByTheirFields) {
   const TShape cases[] = {
       {"rows that end with a comma", "Site,Value\nA,1,\nB,2,\n", "Site|Value\nA|1\nB|2\n",
-       "line 2 has 1 field more than the header, an empty one at its end.", "Site,Value,\r\nA,1,\r\nB,2,\r\n"},
+       "line 2 has 1 field more than the header, an empty one at its end.", "Site,Value\r\nA,1,\r\nB,2,\r\n"},
       {"a header and rows that end with a comma", "Site,Value,\nZ,1,\n", "Site|Value\nZ|1\n", "",
        "Site,Value,\r\nZ,1,\r\n"},
       {"a blank in a name, rows that end with a comma", "Site name,Value\nLake A,1,\nLake B,2,\n",
        "Site name|Value\nLake A|1\nLake B|2\n", "line 2 has 1 field more than the header, an empty one at its end.",
-       "Site name,Value,\r\nLake A,1,\r\nLake B,2,\r\n"},
+       "Site name,Value\r\nLake A,1,\r\nLake B,2,\r\n"},
       {"rows without their empty last field", "Site,Value,Note\nA,1\nB,2\n", "Site|Value|Note\nA|1|\nB|2|\n",
        "line 2 has 1 field fewer than the header: missing fields are left blank.",
-       "Site,Value,Note\r\nA,1,\r\nB,2,\r\n"},
+       "Site,Value,Note\r\nA,1\r\nB,2\r\n"},
       {"numbered headers, short rows", "C000,C001,C002\n1,2\n3,4\n", "C000|C001|C002\n1|2|\n3|4|\n",
        "line 2 has 1 field fewer than the header: missing fields are left blank.",
-       "C000,C001,C002\r\n1,2,\r\n3,4,\r\n"},
+       "C000,C001,C002\r\n1,2\r\n3,4\r\n"},
       {"a header alone", "Site,Value\n", "Site|Value\n", "", "Site,Value\r\n"},
       {"a row with a value too many", "Site,Value\nA,1,x\nB,2\n", "Site|Value|\nA|1|x\nB|2|\n",
        "line 2 has 1 field more than the header: extra fields are read into columns of their own.",
-       "Site,Value,\r\nA,1,x\r\nB,2,\r\n"},
+       "Site,Value\r\nA,1,x\r\nB,2\r\n"},
       // The quoted text "NA" of a site code is a text like any other.
-      {"quoted NA", "Site,Value\n\"NA\",1\nA,NA\n", "Site|Value\nNA|1\nA|NA\n", "", "Site,Value\r\nNA,1\r\nA,NA\r\n"},
+      {"quoted NA", "Site,Value\n\"NA\",1\nA,NA\n", "Site|Value\nNA|1\nA|NA\n", "", "Site,Value\r\n\"NA\",1\r\nA,NA\r\n"},
   };
   for (const TShape& c : cases) CheckShape(c, "shape.csv", ',');
   // A .txt keeps the detection as it was: the comma is preferred for .csv
@@ -587,7 +636,7 @@ TEST(GridFile, SavedFilesReadBackAsTheSameCells) {
       {"semicolons, one column", "semi.csv", "Site;Value;Date\nA;1,5;01/02/2020\nB;2,25;02/02/2020\n", 0, 0, "",
        "Site;Value;Date\r\nA;1,5;01/02/2020\r\nB;2,25;02/02/2020\r\n"},
       {"one column, a value with blanks and quotes typed", "semi.csv", "Site;Value\nA;1,5\nB;2,25\n", 1, 2,
-       "\"Lake\" B, 2", "Site;Value\r\n\"A;1,5\"\r\n\"\"\"Lake\"\" B, 2\"\r\n"},
+       "\"Lake\" B, 2", "Site;Value\r\nA;1,5\r\n\"\"\"Lake\"\" B, 2\"\r\n"},
       {"one column, a leading quote typed", "one.csv", "Value\n1,5\n2\n", 1, 1, "\"x", ""},
       {"one column, a leading blank typed", "one.csv", "Value\n1,5\n2\n", 1, 2, " 2", ""},
       {"one column, a comma in its name", "one.csv", "Value\n1\n2\n", 1, 0, "Value,mg", ""},
@@ -659,13 +708,13 @@ TEST(GridFile, OneColumnFilesAreReadALineToAField) {
   const std::string rCells = "Site\nLake A\nBirch, Creek\nsay \"hi\"\n\nNA\nC\n";
   const TShape csv[] = {
       {"R's write.csv", ReadFileBytes(TestDataPath("dataset/r_one_column.csv")), rCells, "",
-       "Site\r\nLake A\r\n\"Birch, Creek\"\r\n\"say \"\"hi\"\"\"\r\n\"\"\r\nNA\r\nC\r\n"},
+       "\"Site\"\r\n\"Lake A\"\r\n\"Birch, Creek\"\r\n\"say \"\"hi\"\"\"\r\n\"\"\r\nNA\r\n\"C\"\r\n"},
       {"pandas' to_csv", "x\na b\n\"c,d\"\n", "x\na b\nc,d\n", "", "x\r\na b\r\n\"c,d\"\r\n"},
       {"a quoted name with a blank", "\"Site name\"\nLake A\n", "Site name\nLake A\n", "",
        "\"Site name\"\r\nLake A\r\n"},
-      {"a text over two lines", "x\n\"a\nb\"\nc\n", "x\na b\nc\n", "", "x\r\na b\r\nc\r\n"},
+      {"a text over two lines", "x\n\"a\nb\"\nc\n", "x\na b\nc\n", "", "x\r\n\"a\nb\"\r\nc\r\n"},
       {"semicolons, a blank in a row", "Site;Value\nLake A;1,5\n", "Site;Value\nLake A;1,5\n",
-       "its header holds semicolons, but a semicolon separates no fields.", "Site;Value\r\n\"Lake A;1,5\"\r\n"},
+       "its header holds semicolons, but a semicolon separates no fields.", "Site;Value\r\nLake A;1,5\r\n"},
       // Without a blank a cell was written bare, so other programs split
       // "c,d" and took the lone quote for the start of a quoted field.
       {"commas and quotes, no blank", "x\nz\n\"c,d\"\n\"e\"\"f\"\n", "x\nz\nc,d\ne\"f\n", "",
@@ -676,25 +725,38 @@ TEST(GridFile, OneColumnFilesAreReadALineToAField) {
   for (const TShape& c : csv) ExpectReadsBack("one.csv", CheckShape(c, "one.csv", ','), c.cells);
   const TShape txt[] = {
       {"R's write.table", ReadFileBytes(TestDataPath("dataset/r_one_column.txt")),
-       "Site\nLake A\nBirch, Creek\n\nNA\nC\n", "", "Site\r\nLake A\r\nBirch, Creek\r\n\"\"\r\nNA\r\nC\r\n"},
+       "Site\nLake A\nBirch, Creek\n\nNA\nC\n", "",
+       "\"Site\"\r\n\"Lake A\"\r\n\"Birch, Creek\"\r\n\"\"\r\nNA\r\n\"C\"\r\n"},
       // Rows that start with a row name (R's write.table of one column) hold
       // two fields under the one name: R's reading.
       {"R's write.table with row names", ReadFileBytes(TestDataPath("dataset/r_one_column_rownames.txt")),
-       "|x\n1|1.5\n2|2\n", "", "\tx\r\n1\t1.5\r\n2\t2\r\n"},
+       "|x\n1|1.5\n2|2\n", "", "\"x\"\r\n\"1\"\t1.5\r\n\"2\"\t2\r\n"},
   };
   for (const TShape& c : txt) ExpectReadsBack("one.txt", CheckShape(c, "one.txt", '\t'), c.cells);
-  // Blank-separated, the same rows are not read as one column of texts
-  // without a word.
+  // Blank-separated (R's default), the same rows are read as R reads them.
   TTestGrid g;
   const TLoadedFile blank =
       LoadAs(g, "one.txt", ReadFileBytes(TestDataPath("dataset/r_one_column_rownames_blank.txt")));
-  EXPECT_NE(blank.Cells, "x\n\"1\" 1.5\n\"2\" 2\n");
-  EXPECT_NE(blank.Told, "");
+  EXPECT_EQ(blank.Cells, "|x\n1|1.5\n2|2\n");
+  EXPECT_EQ(blank.Told, "");
 }
+
+namespace {
+// A text with CR LF line ends, as a save ends every line.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+}  // namespace
 
 // R's write.table(sep = "\t") writes a header one field short (the row
 // names have none) and quotes its texts: it was read blank-separated with
-// the quotes in the cells, and saved with blanks for TABs.
+// the quotes in the cells, and saved with blanks for TABs; a save now
+// writes it back as it was.
 // tests/reference/dataset/r_write_table_tab.R made the file.
 TEST(GridFile, RsTabExportIsReadByItsColumnsAndSavedBack) {
   TTestGrid g;
@@ -705,7 +767,7 @@ TEST(GridFile, RsTabExportIsReadByItsColumnsAndSavedBack) {
   EXPECT_EQ(loaded.Cells, "|Site|Value|Date\n1|Lake A|1.5|01/02/2020\n2|NA|NA|02/02/2020\n3|Birch Creek|3|NA\n");
   EXPECT_EQ(loaded.Told, "");
   EXPECT_EQ(g.ExportDataFile('\t', TGridRect{1, 0, 4, 3}),
-            "\tSite\tValue\tDate\r\n1\tLake A\t1.5\t01/02/2020\r\n2\tNA\tNA\t02/02/2020\r\n3\tBirch Creek\t3\tNA\r\n");
+            WithCrLf(ReadFileBytes(TestDataPath("dataset/r_write_table.txt"))));
 
   // A first row whose last value is empty: R writes it "" (or, unquoted,
   // ends the row with a TAB), and it was taken for a row that merely ends
@@ -718,26 +780,94 @@ TEST(GridFile, RsTabExportIsReadByItsColumnsAndSavedBack) {
     const TLoadedFile read = LoadAs(e, "r.txt", ReadFileBytes(TestDataPath(name)));
     EXPECT_EQ(read.Cells, "|Site|Value|Note\n1|A|1.5|\n2|B|2|x\n");
     EXPECT_EQ(read.Told, "");
-    EXPECT_EQ(e.ExportDataFile('\t', TGridRect{1, 0, 4, 2}), "\tSite\tValue\tNote\r\n1\tA\t1.5\t\r\n2\tB\t2\tx\r\n");
+    EXPECT_EQ(e.ExportDataFile('\t', TGridRect{1, 0, 4, 2}), WithCrLf(ReadFileBytes(TestDataPath(name))));
   }
 
   const TShape cases[] = {
       // A row that merely ends with a TAB has no row name.
       {"rows that end with a TAB", "Site\tValue\nA\t1\t\n", "Site|Value\nA|1\n",
-       "line 2 has 1 field more than the header, an empty one at its end.", "Site\tValue\t\r\nA\t1\t\r\n"},
+       "line 2 has 1 field more than the header, an empty one at its end.", "Site\tValue\r\nA\t1\t\r\n"},
       // Quotes doubled inside a quoted field, a TAB inside one (a cell
       // holds none), a quote left open and quotes inside a field are text.
       {"quotes", "a\tb\tc\n\"x \"\"y\"\"\"\t\"p\tq\"\t\"open\n5\" pipe\t\"\"\t\"a\" b\n",
        "a|b|c\nx \"y\"|p q|\"open\n5\" pipe||\"a\" b\n", "",
-       "a\tb\tc\r\nx \"y\"\tp q\t\"\"\"open\"\r\n5\" pipe\t\t\"\"\"a\"\" b\"\r\n"},
+       "a\tb\tc\r\n\"x \"\"y\"\"\"\t\"p\tq\"\t\"open\r\n5\" pipe\t\"\"\t\"a\" b\r\n"},
       // The header's TABs decide, however the rows fall in words.
       {"a header with a two-word name and R's rows", "\"Site name\"\t\"Value\"\n\"1\"\t\"A\"\t2\n\"2\"\t\"B\"\t3\n",
-       "|Site name|Value\n1|A|2\n2|B|3\n", "", "\tSite name\tValue\r\n1\tA\t2\r\n2\tB\t3\r\n"},
+       "|Site name|Value\n1|A|2\n2|B|3\n", "",
+       "\"Site name\"\t\"Value\"\r\n\"1\"\t\"A\"\t2\r\n\"2\"\t\"B\"\t3\r\n"},
   };
   for (const TShape& c : cases) {
     // What was saved reads back as the same cells.
     const std::string saved = CheckShape(c, "tabs.txt", '\t');
-    CheckShape(TShape{c.name, saved, c.cells, "", saved}, "back.txt", '\t');
+    CheckShape(TShape{c.name, saved, c.cells, c.told, saved}, "back.txt", '\t');
+  }
+}
+
+// A save over a file wrote every line anew: R's row-name files gained a
+// header field and lost their quotes (R then read the row names as a
+// column), a header gained the trailing comma of its rows, a spreadsheet's
+// semicolon lines became one quoted field each, and R's blank-separated
+// default was read with its quotes and "A B" in two columns. Each file is
+// read as R reads it; after one typed value, the lines not changed are
+// written as they were, the changed one in its line's shape (its fields,
+// its quotes), a row added as the last one. The R and LibreOffice files
+// come from tests/reference/dataset/r_saved_shapes.R and lo_semicolons.sh.
+TEST(GridFile, ASaveWritesTheLinesNotChangedAsTheyWereRead) {
+  struct Case {
+    const char* name;
+    std::string file, text, cells;
+    int col, row;  // the typed cell (row past the last: a row added)
+    std::string typed;
+    std::string from, to;  // the line as read and as saved
+  } cases[] = {
+      {"R's TAB export with row names", "m.txt", ReadFileBytes(TestDataPath("dataset/r_mtcars_tab.txt")), "", 2, 1,
+       "22", "\"Mazda RX4\"\t21\t", "\"Mazda RX4\"\t22\t"},
+      {"its header renamed", "m.txt", ReadFileBytes(TestDataPath("dataset/r_mtcars_tab.txt")), "", 2, 0, "MPG",
+       "\"mpg\"\t\"cyl\"", "\"MPG\"\t\"cyl\""},
+      {"R's TAB export, a first row whose last value is \"\"", "e.txt",
+       ReadFileBytes(TestDataPath("dataset/r_write_table_empty.txt")), "|Site|Value|Note\n1|A|1.5|\n2|B|2|x\n", 3, 1,
+       "9", "\"1\"\t\"A\"\t1.5\t\"\"", "\"1\"\t\"A\"\t9\t\"\""},
+      {"R's TAB export, a row added", "e.txt", ReadFileBytes(TestDataPath("dataset/r_write_table_empty.txt")), "", 2, 3,
+       "C", "\"2\"\t\"B\"\t2\t\"x\"\n", "\"2\"\t\"B\"\t2\t\"x\"\n\"\"\t\"C\"\t\t\"\"\n"},
+      {"rows that end with a comma", "trail.csv", "Site,Value\nA,1,\nB,2,\n", "Site|Value\nA|1\nB|2\n", 2, 2, "5",
+       "B,2,", "B,5,"},
+      {"a row with a field more", "extra.csv", "Site,Value\nA,1,x\nB,2\n", "Site|Value|\nA|1|x\nB|2|\n", 2, 2, "5",
+       "B,2\n", "B,5\n"},
+      {"a spreadsheet's semicolons, every text quoted", "lo.csv",
+       ReadFileBytes(TestDataPath("dataset/lo_semicolons.csv")), "", 1, 2,
+       "\"L2\";2021-02-12;9.99;12.7;8.5;7.75;\"high flow\";\"Ann\"", "\"L2\";2021-02-12;1.33;",
+       "\"L2\";2021-02-12;9.99;"},
+      {"R's blank-separated default", "b.txt", ReadFileBytes(TestDataPath("dataset/r_blank.txt")),
+       "|Value|Site\n1|1.5|A B\n2|2.5|C\n3|NA|D\n", 2, 1, "9", "\"1\" 1.5 \"A B\"", "\"1\" 9 \"A B\""},
+      {"R's blank-separated default, a text typed", "b.txt", ReadFileBytes(TestDataPath("dataset/r_blank.txt")), "", 3,
+       2, "E \"F\"", "\"2\" 2.5 \"C\"", "\"2\" 2.5 \"E \\\"F\\\"\""},
+      {"R's blank-separated default of one column", "b1.txt",
+       ReadFileBytes(TestDataPath("dataset/r_blank_one_column.txt")), "|x\n1|a\n2|b c\n3|say \"hi\"\n", 2, 1, "d e",
+       "\"1\" \"a\"", "\"1\" \"d e\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestGrid g;
+    const TLoadedFile loaded = LoadAs(g, c.file, c.text);
+    if (!c.cells.empty()) {
+      EXPECT_EQ(loaded.Cells, c.cells);
+    }
+    if (c.row >= g.RowCount()) g.SetRowCount(c.row + 1);
+    g.SetCells(c.col, c.row, c.typed);
+    int cols = 0;
+    const std::string cells = KeptCells(g, cols);
+    const std::string saved = g.ExportDataFile(g.SaveDelimiter(c.file.ends_with(".csv")),
+                                               TGridRect{1, 0, cols, g.RowCount() - 1});
+    std::string expected = c.text;
+    ASSERT_NE(expected.find(c.from), std::string::npos);
+    expected.replace(expected.find(c.from), c.from.size(), c.to);
+    EXPECT_EQ(saved, WithCrLf(expected));
+    // Read back, the file gives the cells it was saved from.
+    TTestGrid back;
+    LoadAs(back, c.file, saved);
+    int backCols = 0;
+    EXPECT_EQ(KeptCells(back, backCols), cells);
   }
 }
 

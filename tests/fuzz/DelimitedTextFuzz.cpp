@@ -6,7 +6,9 @@
 // that File > Open makes. The file is also loaded split into
 // 2 to 5 parts of a few bytes (as a large file is on several threads; here
 // the parts run in turn, which checks the split and its joining without
-// starting threads), which must give the very same grid and check.
+// starting threads), which must give the very same grid and check. Last,
+// the grid is saved as File > Save writes it, before and after one cell
+// is typed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,5 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (IsCensoredNumber(cell)) CensoredValue(cell);
       ParseDateCell(cell);
     }
+  // A save over the file: its lines as read, then after one cell typed
+  // (awkward text), written in their shape.
+  const TGridRect saved{1, 0, grid.ColCount() - 1, grid.RowCount() - 1};
+  grid.ExportDataFile(grid.SaveDelimiter(commaFile), saved);
+  if (grid.ColCount() > 1 && grid.RowCount() > 1) {
+    grid.SetCells(1 + (data[0] >> 4) % (grid.ColCount() - 1), (data[0] >> 4) % grid.RowCount(), " a \"b\\\";");
+    grid.ExportDataFile(grid.SaveDelimiter(commaFile), saved);
+  }
   return 0;
 }

@@ -4,7 +4,7 @@
 # stations.csv after one edit; DataSetCommandsTest checks the bytes) is read
 # by R's read.csv and by LibreOffice Calc, each written out TAB-separated,
 # and both must give stations_cells.txt: fields holding commas, doubled
-# quotes and a line end joined to a blank, one cell each.
+# quotes and a line end (kept as read, as the line was not edited), one cell each.
 # Run: sh tests/reference/dataset/csv_readers.sh
 set -e
 data=$(cd "$(dirname "$0")/../../data/dataset" && pwd)
