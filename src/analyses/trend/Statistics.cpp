@@ -17,8 +17,13 @@ struct TCellStatistics {
   double Mean, Median, SD, Lag1, Maximum, Minimum, P25, P75;
 };
 
-// The statistics of x (in row order), which is reordered.
-TCellStatistics CellStatistics(std::vector<double>& x) {
+// The statistics of x (in row order), which is reordered; rows[i] is the
+// data row of x[i]. The lag-1 autocorrelation pairs only values of
+// neighbouring rows: a blank row between two values breaks their pair, as
+// R's acf with na.pass treats gaps. With k such pairs among n values it is
+// (sum of the pairs' products / (k + 1)) / (sum of squares / n), the plain
+// ratio of the two sums when nothing is missing.
+TCellStatistics CellStatistics(std::vector<double>& x, const std::vector<int>& rows) {
   const int n = static_cast<int>(x.size());
   const double* const v = x.data();
   TCellStatistics c{};
@@ -32,15 +37,20 @@ TCellStatistics CellStatistics(std::vector<double>& x) {
   }
   c.Mean = sum / n;
   double squares = 0, lagged = 0;
+  int pairs = 0;
   for (int i = 0; i + 1 < n; ++i) {
     const double d = v[i] - c.Mean;
     squares += d * d;
-    lagged += d * (v[i + 1] - c.Mean);
+    if (rows[i + 1] == rows[i] + 1) {
+      lagged += d * (v[i + 1] - c.Mean);
+      ++pairs;
+    }
   }
   squares += (v[n - 1] - c.Mean) * (v[n - 1] - c.Mean);
   if (std::fabs(squares) < kNoSpread) squares = 0;
   c.SD = n > 1 ? std::sqrt(squares / (n - 1)) : 0;
-  c.Lag1 = squares > 0 ? lagged / squares : 0;
+  const double gapScale = pairs + 1 == n ? 1.0 : static_cast<double>(n) / (pairs + 1);
+  c.Lag1 = squares > 0 ? gapScale * lagged / squares : 0;
   c.Minimum = lowest;
   c.Maximum = highest;
   // Selection, not a full sort: the values only move from here on.
@@ -67,8 +77,8 @@ int TStatistics::Compute(int varIndex) {
   const double* const column = byColumn ? Columns[varIndex].data() : nullptr;
   const auto value = [&](int r) { return byColumn ? column[r] : Data[r][varIndex]; };
   TDynamicDoubleDoublearray* tables[] = {&Mean, &Median, &SD, &Lag1, &Maximum, &Minimum, &P25, &P75};
-  const auto store = [&](int y, int s, std::vector<double>& x) {
-    const TCellStatistics c = CellStatistics(x);
+  const auto store = [&](int y, int s, std::vector<double>& x, const std::vector<int>& xRows) {
+    const TCellStatistics c = CellStatistics(x, xRows);
     const double values[] = {c.Mean, c.Median, c.SD, c.Lag1, c.Maximum, c.Minimum, c.P25, c.P75};
     for (int t = 0; t < 8; ++t) (*tables[t])[y][s] = values[t];
     N[y][s] = static_cast<int>(x.size());
@@ -76,13 +86,18 @@ int TStatistics::Compute(int varIndex) {
 
   if (Dates.Empty()) {
     std::vector<double> x;
+    std::vector<int> xRows;
     x.reserve(rows);
+    xRows.reserve(rows);
     for (int r = 0; r < rows; ++r)
-      if (const double v = value(r); v != MissingValue) x.push_back(v);
+      if (const double v = value(r); v != MissingValue) {
+        x.push_back(v);
+        xRows.push_back(r);
+      }
     if (x.empty()) return 2;
     for (auto* table : tables) *table = Table<TDynamicDoubleArray>(1, 1, 0);
     N = Table<TDynamicIntegerArray>(1, 1, 0);
-    store(0, 0, x);
+    store(0, 0, x, xRows);
     return 1;
   }
 
@@ -106,6 +121,7 @@ int TStatistics::Compute(int varIndex) {
   for (int y = 0; y < NYears; ++y) YearTable[y][0] = FirstYear + y;
 
   std::vector<std::vector<std::vector<double>>> cells(NYears, std::vector<std::vector<double>>(NSeasons));
+  std::vector<std::vector<std::vector<int>>> cellRows(NYears, std::vector<std::vector<int>>(NSeasons));
   for (size_t k = 0; k < recorded.size(); ++k) {
     const int r = recorded[k];
     const int y = seasonYear[k] - FirstYear;
@@ -114,12 +130,13 @@ int TStatistics::Compute(int varIndex) {
       YearTable[y][s] = 0;
       ++Counts[y][s];
       cells[y][s - 1].push_back(value(r));
+      cellRows[y][s - 1].push_back(r);
       FirstDates[y][s - 1] = std::min(FirstDates[y][s - 1], Dates[r]);
       LastDates[y][s - 1] = std::max(LastDates[y][s - 1], Dates[r]);
     }
   }
   for (int y = 0; y < NYears; ++y)
     for (int s = 0; s < NSeasons; ++s)
-      if (!cells[y][s].empty()) store(y, s, cells[y][s]);
+      if (!cells[y][s].empty()) store(y, s, cells[y][s], cellRows[y][s]);
   return 1;
 }

@@ -35,9 +35,12 @@ public:
   // MissingValue (the tables then keep what they held).
   //
   // SD has divisor n - 1 (0 for one value) and Lag1 is the lag-1
-  // autocorrelation in row order; both rest on the sum of squared deviations
-  // from the mean, summed after the mean is known so that it is never
-  // negative, and counted as 0 below 1e-16 (then Lag1 is 0). P25 and P75
+  // autocorrelation in row order, of the values of neighbouring rows only (a
+  // missing value between two breaks their pair; with k pairs among n
+  // values the sum of the pairs' products is taken over k + 1 and the sum of
+  // squares over n, as R's acf with na.pass); both rest on the sum of
+  // squared deviations from the mean, summed after the mean is known so
+  // that it is never negative, and counted as 0 below 1e-16 (then Lag1 is 0). P25 and P75
   // interpolate between order statistics at P (n - 1) / 100.
   int Compute(int varIndex);
 };

@@ -343,6 +343,35 @@ TEST(Statistics, AgreesWithR) {
   }
 }
 
+// The lag-1 autocorrelation pairs only neighbouring rows: UKgas with four
+// blanks (tests/reference/trend/lag1_gaps.R) gives R's acf with na.pass,
+// undated and dated as one cell alike. Paired across the blanks it was
+// R's value of the series with the blanks taken out.
+TEST(Statistics, Lag1PairsOnlyNeighbouringRows) {
+  const TCsvTable data = ReadCsvFixture("trend/lag1_gaps.csv");
+  const TCsvTable r = ReadCsvFixture("trend/lag1_gaps_r.csv");
+  const int n = static_cast<int>(data.Rows.size());
+  ASSERT_EQ(n, 108);
+  for (const bool dated : {false, true}) {
+    SCOPED_TRACE(dated ? "dated, overall" : "undated");
+    TStatistics st;
+    st.Columns = {TDynamicDoubleArray(n)};
+    if (dated) st.Dates = TDynamicDateArray(n);
+    for (int i = 0; i < n; ++i) {
+      const auto& row = data.Rows[i];
+      st.Columns[0][i] = row[data.Column("missing")] != 0 ? MissingValue : row[data.Column("value")];
+      if (dated) st.Dates[i] = EncodeDate(1960 + i / 4, 3 * (i % 4) + 2, 15);
+    }
+    if (dated) {
+      st.Seasons = {101};
+      st.Overall = true;
+    }
+    ASSERT_EQ(st.Compute(0), 1);
+    EXPECT_EQ(st.N[0][0], n - 4);
+    EXPECT_NEAR_REL(st.Lag1[0][0], r.Rows[0][r.Column("lag1")], 1e-12);
+  }
+}
+
 TEST(Statistics, SmallCellsAndTheUndatedLayout) {
   struct TCase {
     std::vector<double> X;
@@ -443,13 +472,21 @@ TEST(Statistics, ColumnsEqualRowsAndThePlainDefinitions) {
     const double mean = sum / m;
     double squares = 0, lagged = 0;
     for (double v : x) squares += (v - mean) * (v - mean);
-    for (int i = 0; i + 1 < m; ++i) lagged += (x[i] - mean) * (x[i + 1] - mean);
+    // Only neighbouring rows pair (R's acf with na.pass).
+    int pairs = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+      const double a = byRow.Data[i][1], b = byRow.Data[i + 1][1];
+      if (a == MissingValue || b == MissingValue) continue;
+      lagged += (a - mean) * (b - mean);
+      ++pairs;
+    }
     if (std::fabs(squares) < 1e-16) squares = 0;
+    const double gapScale = pairs + 1 == m ? 1.0 : static_cast<double>(m) / (pairs + 1);
     std::vector<double> sorted = x;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(byColumn.Mean[0][0], mean);
     EXPECT_EQ(byColumn.SD[0][0], m > 1 ? std::sqrt(squares / (m - 1)) : 0);
-    EXPECT_EQ(byColumn.Lag1[0][0], squares > 0 ? lagged / squares : 0);
+    EXPECT_NEAR(byColumn.Lag1[0][0], squares > 0 ? gapScale * lagged / squares : 0, 1e-15);
     EXPECT_EQ(byColumn.Minimum[0][0], sorted.front());
     EXPECT_EQ(byColumn.Maximum[0][0], sorted.back());
     EXPECT_EQ(byColumn.Median[0][0], m % 2 ? sorted[m / 2] : (sorted[m / 2 - 1] + sorted[m / 2]) / 2);
