@@ -99,7 +99,8 @@ void WriteEquivalenceComparison(const TEquivalence& t, const TEquivalenceCompari
   if (c.SetVariable) log.Add(TReportLine("Variable: ") << c.VariableName << " + +" << HeadingSuffix, rlTableRow);
   TReportLine header = c.SetVariable ? TReportLine("Grouping variable") : TReportLine("Variables");
   for (int s = 0; s < sets; ++s) header << "~" << t.SetNames[s];
-  if (c.Paired) header << "~Sum of paired diff.";
+  // The column holds the mean and the SD of the paired differences.
+  if (c.Paired) header << "~Paired differences";
   log.Add(header << HeadingSuffix, rlTableRow);
   TReportLine n("N"), means("Means"), sds("SD");
   // A single value has no standard deviation: the engine's stand-in for it
