@@ -131,6 +131,13 @@ public:
   double Refit();
   // GamAic of the fit.
   double Aic() const;
+  // The F test of the model against the constant alone, computed once for
+  // the report's "F ratio" row and the subsets table: F = ((null deviance -
+  // residual deviance) / model df) / (residual deviance / residual df), the
+  // model df being the terms' df without the constant, and P from the F
+  // distribution on the model df and the residual df rounded to a whole
+  // number. Model df is 0 after a fit of the constant alone.
+  void ModelFTest(double& modelDF, double& f, double& p) const;
 
   // Families and links (GamFamily.cpp).
   double LinkFunction(double mu);

@@ -69,6 +69,15 @@ void TGam::BuildTermResults(TResultLog& classification) {
   Constant.assign(1, Intercept ? Coefficients[NTerms] : 0);
 }
 
+void TGam::ModelFTest(double& modelDF, double& f, double& p) const {
+  modelDF = 0;
+  const int terms = Intercept ? NTerms - 1 : NTerms;
+  for (int j = 1; j <= terms && j <= TermDF.High(); ++j) modelDF += TermDF[j];
+  const double dev = ResidualDeviance, rdf = ResidualDF;
+  f = ((NullDeviance - dev) / modelDF) / (dev / rdf);
+  p = PValue(4, f, modelDF, RoundHalfEven(rdf));
+}
+
 double TGam::Aic() const {
   return GamAic(Family, PriorWeights, Denominator, Response, Mu, NObs, ResidualDeviance, NObs - ResidualDF);
 }
@@ -169,13 +178,12 @@ void TGam::WriteReport() {
                   << " completely: the estimates do not exist, and no standard errors or P values are given");
   AddReportLine("");
 
-  double m = 0;
-  for (int j = 1; j <= NTerms; ++j) m += Intercept && j == NTerms ? 0 : TermDF[j];
+  double m = 0, f = 0, modelP = 1;
+  ModelFTest(m, f, modelP);
   if (m == 0) return;
   const double dev = ResidualDeviance, null = NullDeviance, rdf = ResidualDF;
   // A null deviance or a deviance of 0 leaves r squared or F undefined: "*".
   const std::string r2 = null != 0 ? Fixed((null - dev) / null, 10, d) : "*";
-  const double f = ((null - dev) / m) / (dev / rdf);
   // Under separation the residual deviance only reflects where local
   // scoring stopped: the F ratio does not exist either.
   const bool noF = dev == 0 || Separated;
@@ -202,7 +210,8 @@ void TGam::WriteReport() {
   const double rdfRounded = RoundHalfEven(rdf);
   TReportLine fRow = TReportLine("F ratio~") << fText << "~" << Fixed(m, 8, 2) << ", " << Fixed(rdf, 6, 2) << "~";
   if (rdfRounded > 0 && m > 0) {
-    AddReportLine(fRow << (noF ? std::string("*") : Fixed(PValue(4, f, m, rdfRounded), 6, d)), rlTableRow);
+    // The subsets table prints the same P, to as many digits.
+    AddReportLine(fRow << (noF ? std::string("*") : Fixed(modelP, 10, d)), rlTableRow);
     AddReportLine(TReportLine("Dispersion estimate(Chi2/res. df)~")
                       << Fixed(PearsonChiSquare(Family, Response, Mu, n, &PriorWeights, &Denominator) / rdf, 10, d) << "~~",
                   rlTableRow);

@@ -175,6 +175,30 @@ TEST_F(GamCommands, AllSubsetsTableAgainstR) {
   EXPECT_EQ(PartialGraphs().size(), 2u);
 }
 
+// The F test of each fitted model is computed once: the subsets table and
+// the model's own "F ratio" row print the same P (0.09105481 in the table
+// beside 0.09105480 in the report, its P taken to six digits).
+TEST_F(GamCommands, TheSubsetsTableAndEachReportPrintOneP) {
+  Decimals = 8;
+  RunGam({"Temp", "Flow", "Site"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    f.AllSubsetsChk->click();
+  });
+  const auto rows = TableRows(*Main->ResultLog);
+  std::vector<std::string> table, reports;
+  for (const auto& row : rows) table.push_back(row.at(4));
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+    const std::string line = (*Main->ResultLog)[i];
+    if (line.rfind("F ratio~", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '~');) cells.push_back(cell);
+    reports.push_back(cells.at(3));
+  }
+  ASSERT_EQ(table.size(), 7u);
+  EXPECT_EQ(reports, table);
+}
+
 // A gamma model's partial effects (inverse link) are thousandths, two of
 // them negative: every panel takes the widest one's span centred on its own
 // effect, so each curve lies within its panel. The centre was moved only in

@@ -443,14 +443,11 @@ void TMain::GAMs1Click() {
       if (lastFitOk && !subsetMode) BuildGamModel(*gam, levels, termTypes, model);
       continue;
     }
-    const double resDev = gam->ResidualDeviance, resDF = gam->ResidualDF, nullDev = gam->NullDeviance;
-    double s = 0;
-    // The model's df: every term but the constant.
-    const int modelTerms = gam->Intercept ? gam->NTerms - 1 : gam->NTerms;
-    for (int t = 1; t <= modelTerms && t <= gam->TermDF.High(); ++t) s += gam->TermDF[t];
-    const double F = ((nullDev - resDev) / s) / (resDev / resDF);
+    const double resDev = gam->ResidualDeviance, resDF = gam->ResidualDF;
+    // The F test the fit's own report prints, computed there once.
+    double s = 0, F = 0, p = 1;
+    gam->ModelFTest(s, F, p);
     const double aic = gam->Aic();
-    const double p = PValue(4, F, s, std::nearbyint(resDF));
     std::string terms;
     for (const std::string& t : gam->TermNames) terms += (terms.empty() ? "" : " + ") + t;
     const std::string numbers = Fixed(resDev, Decimals) + "~" + Fixed(resDF, 2) + "~" + Fixed(aic, 2) + "~" +
