@@ -205,7 +205,18 @@ bool TMyExcel::ReadSheet(const std::string& fileName, TSheetGridTexts& sheet, st
     if (read) sheet.Texts.ShrinkToFit();
   }
   // The message comes once the progress window has gone.
-  return read || fail(book.Error);
+  if (!read) return fail(book.Error);
+  // A workbook saved without its formulas computed (as a save of this
+  // program leaves those that an edit reaches) gives them no value: the
+  // user learns that the empty cells are formulas, not missing data.
+  if (const int n = sheet.FormulasWithoutResult; n > 0)
+    MessageDlg("Worksheet \"" + sheetName + "\" of " + fileName + " holds " +
+                   (n == 1 ? "a formula" : std::to_string(n) + " formulas") + " (" + sheet.FirstFormulaWithoutResult +
+                   (n == 1 ? "" : " and others") +
+                   ") without a computed result, read as empty cells. A spreadsheet program computes " +
+                   (n == 1 ? "it" : "them") + " when it opens the workbook; saved there, the results are read.",
+               TMsgDlgType::mtWarning, mbOK);
+  return true;
 }
 
 void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlacement* placement) {

@@ -561,9 +561,13 @@ TEST_F(Workbooks, ASaveOverAWorkbookChangesOnlyTheCellsTheUserChanged) {
   EXPECT_EQ(At(after, 7, 4).Number, 8);
   for (const auto& place : {std::make_pair(3, 4), std::make_pair(3, 3), std::make_pair(7, 1), std::make_pair(7, 4)})
     after.erase(place);
-  ASSERT_EQ(after.size(), before.size() - 2);
+  // The formulas over Canal's value (=D3*2, =1/D3, =SUM(D2:D5)) hold no
+  // result until they are computed again.
+  const std::set<std::pair<int, int>> reached = {{3, 5}, {3, 6}, {6, 4}};
+  for (const auto& place : reached) EXPECT_EQ(after.count(place), 0u) << CellName(place.first, place.second);
+  ASSERT_EQ(after.size(), before.size() - 2 - reached.size());
   for (const auto& [place, was] : before) {
-    if (place == std::make_pair(3, 4) || place == std::make_pair(3, 3)) continue;
+    if (place == std::make_pair(3, 4) || place == std::make_pair(3, 3) || reached.count(place)) continue;
     SCOPED_TRACE(CellName(place.first, place.second));
     const TSheetValue now = At(after, place.first, place.second);
     EXPECT_EQ(now.Kind, was.Kind);
@@ -571,7 +575,7 @@ TEST_F(Workbooks, ASaveOverAWorkbookChangesOnlyTheCellsTheUserChanged) {
     EXPECT_EQ(now.Text, was.Text);
   }
   EXPECT_EQ(At(after, 2, 3).Kind, TSheetValue::TKind::Text);   // '10 is still a text
-  EXPECT_EQ(At(after, 3, 6).Kind, TSheetValue::TKind::Error);  // #DIV/0! is still an error
+  EXPECT_EQ(At(after, 2, 6).Kind, TSheetValue::TKind::Number);  // =D2/1 is not reached
   const std::string xml = PartOf(File("kept.xlsx"), sheetPart);
   for (const char* formula : {">D2*2<", ">D2/1<", ">1/D3<", ">TRUE()<", ">SUM(D2:D5)<"})
     EXPECT_NE(xml.find(formula), std::string::npos) << formula;
@@ -1384,6 +1388,104 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
     }
   }
   EXPECT_TRUE(ui.Messages.empty());
+}
+
+// featlo.xlsx (LibreOffice's, tests/reference/workbook/make_formula_fixture.py):
+// Conc of record 2 changed from 1.37 to 9.99 and saved over, the Summary
+// sheet still held 4.33 for =MAX(Obs!C2:C11) and 2.665 for
+// =AVERAGE(ConcRange), and the workbook was not marked for recalculation:
+// LibreOffice, readxl and this program showed the old results. Every
+// formula the change reaches, on any worksheet, through a defined name or
+// another formula, loses its result; the others keep theirs; the workbook
+// asks to be recalculated; and the program, reading a formula without a
+// result, says so.
+TEST_F(Workbooks, FormulasReachedByASaveLoseTheirOldResults) {
+  fs::copy_file(TestDataPath("workbook/featlo.xlsx"), File("featlo.xlsx"));
+  TChooserAnswer answer{"Obs", {}};
+  ui.AnswerModal(std::ref(answer));
+  Open("featlo.xlsx");
+  ASSERT_TRUE(ui.Messages.empty());
+  ASSERT_EQ(Main->DataGrid->Cells(3, 2), "1.37");
+  Main->DataGrid->SetCells(3, 2, "9.99");
+  ui.AnswerSave(File("featlo.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("featlo.xlsx"));
+
+  const TCells obs = SheetCells(File("featlo.xlsx"), "Obs");
+  EXPECT_EQ(At(obs, 3, 3).Number, 9.99);
+  // Cells of the reader: a formula without a result gives none.
+  EXPECT_EQ(obs.count({3, 4}), 0u);         // =C3*3
+  EXPECT_EQ(At(obs, 4, 4).Number, 6.15);    // =C4*3 keeps its result
+  const TCells summary = SheetCells(File("featlo.xlsx"), "Summary");
+  EXPECT_EQ(summary.count({1, 2}), 0u);     // =MAX(Obs!C2:C11)
+  EXPECT_EQ(summary.count({2, 2}), 0u);     // =AVERAGE(ConcRange)
+  EXPECT_EQ(summary.count({3, 2}), 0u);     // =B1*2
+  EXPECT_EQ(At(summary, 4, 2).Number, 10);  // =COUNTA(Obs!A2:A11)
+  const std::string xml = PartOf(File("featlo.xlsx"), "xl/worksheets/sheet2.xml");
+  for (const char* formula : {">MAX(Obs!C2:C11)<", ">AVERAGE(ConcRange)<", ">B1*2<", ">COUNTA(Obs!A2:A11)<"})
+    EXPECT_NE(xml.find(formula), std::string::npos) << formula;
+  EXPECT_NE(PartOf(File("featlo.xlsx"), "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+  // LibreOffice with its default settings computes the new results, and
+  // readxl gives NA where it gave the old ones
+  // (tests/reference/workbook/libreoffice_recalculates_saved_formulas.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/featlo_saved_read_by_others.txt"));
+  for (const char* line : {"L2,02/11/2021,9.99,29.97\n", "Max,9.99\nMean,3.527\nTwice the max,19.98\nSites,10\n",
+                           "1           Max NA\n2          Mean NA\n3 Twice the max NA\n4         Sites 10\n"})
+    EXPECT_NE(others.find(line), std::string::npos) << line;
+
+  // Reopened, the sheet says that its empty cells are formulas.
+  answer.Pick = "Summary";
+  ui.AnswerModal(std::ref(answer));
+  ui.Messages.clear();
+  ui.AnswerMessage(mrOk);
+  Open("featlo.xlsx");
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"Worksheet \"Summary\" of " + File("featlo.xlsx") +
+                                     " holds 3 formulas (B1 and others) without a computed result, read as empty "
+                                     "cells. A spreadsheet program computes them when it opens the workbook; saved "
+                                     "there, the results are read."});
+  EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Max", ""}));
+  EXPECT_EQ(Main->DataGrid->Cells(2, 3), "10");
+}
+
+// What a formula refers to decides whether a write reaches it: a cell,
+// a range, whole columns and rows, another worksheet (quoted or not), a
+// defined name of the worksheet or the workbook; INDIRECT and a table's
+// columns cannot be told and count as reached. Numbers and texts that
+// look like references are none.
+TEST_F(Workbooks, AWriteReachesTheFormulasThatReferToItsCell) {
+  TXlsxParts parts;
+  const std::vector<std::pair<std::string, bool>> formulas = {
+      {"A2+1", true},           {"SUM(A1:A9)", true},      {"SUM($A:$A)", true},   {"SUM(2:2)", true},
+      {"'Data'!A2*2", true},    {"Data!$A$2", true},       {"Level*2", true},      {"INDIRECT(\"Z1\")", true},
+      {"SUM(T[Value])", true},  {"A3+1", false},           {"SUM(B:B)", false},    {"SUM(3:4)", false},
+      {"\"A2\"&1E+2", false},   {"Other*2", false},        {"LEN(\"x\")", false},  {"TRUE", false},
+  };
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c></row>"
+                     "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>2</v></c></row>";
+  for (size_t i = 0; i < formulas.size(); ++i) {
+    std::string text = formulas[i].first;
+    if (const size_t amp = text.find('&'); amp != std::string::npos) text.replace(amp, 1, "&amp;");
+    rows += "<row r=\"" + std::to_string(i + 20) + "\"><c r=\"C" + std::to_string(i + 20) + "\"><f>" + text +
+            "</f><v>7</v></c></row>";
+  }
+  parts.Sheet = WorksheetXml(rows);
+  parts.Workbook =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"Data\" "
+      "sheetId=\"1\" r:id=\"rId1\"/></sheets><definedNames><definedName name=\"Level\" localSheetId=\"0\">"
+      "Data!$A$1:$A$5</definedName><definedName name=\"Other\">Data!$B$7</definedName></definedNames></workbook>";
+  ASSERT_TRUE(WriteXlsx(File("refs.xlsx"), parts));
+  Open("refs.xlsx");
+  ASSERT_EQ(Main->DataGrid->Cells(1, 1), "1");
+  Main->DataGrid->SetCells(1, 1, "5");  // A2
+  ui.AnswerSave(File("refs.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  const TCells cells = SheetCells(File("refs.xlsx"), "Data");
+  for (size_t i = 0; i < formulas.size(); ++i)
+    EXPECT_EQ(cells.count({static_cast<int>(i) + 20, 3}), formulas[i].second ? 0u : 1u) << formulas[i].first;
 }
 
 int main(int argc, char** argv) {

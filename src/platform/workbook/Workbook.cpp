@@ -253,12 +253,13 @@ struct TSheetReader : TXmlHandler {
   const std::vector<bool>* DateStyles = nullptr;
   bool Date1904 = false;
   TSheetCollector* Out = nullptr;
+  TSheetSink* Sink = nullptr;  // told of formula cells without a result
 
   int Row = 0, Col = 0;
   std::string Type;
   int Style = 0;
   bool InCell = false, InValue = false, InInline = false, InInlineText = false, InPhonetic = false;
-  bool HasValue = false;
+  bool HasValue = false, HasFormula = false;
   std::string Value;
 
   void OnChars(const char* s, int n) override {
@@ -288,7 +289,7 @@ struct TSheetReader : TXmlHandler {
       Col = 0;
     } else if (!std::strcmp(name, "c")) {
       InCell = true;
-      HasValue = false;
+      HasValue = HasFormula = false;
       Value.clear();
       Type.clear();
       Style = 0;
@@ -306,6 +307,8 @@ struct TSheetReader : TXmlHandler {
       }
       Row = std::max(r, 1);
       Col = c;
+    } else if (InCell && !std::strcmp(name, "f")) {
+      HasFormula = true;
     } else if (InCell && !std::strcmp(name, "v")) {
       InValue = HasValue = true;
     } else if (InCell && !std::strcmp(name, "is")) {
@@ -324,6 +327,8 @@ struct TSheetReader : TXmlHandler {
     else if (!std::strcmp(name, "is")) InInline = false;
     else if (!std::strcmp(name, "c")) {
       InCell = false;
+      if (HasFormula && !HasValue && Type != "e" && Sink && Sink->FormulasWithoutResult++ == 0)
+        Sink->FirstFormulaWithoutResult = CellName(Row, Col);
       if ((HasValue || Type == "e") && !Out->Add(MakeValue())) Fail(Out->Error);
     }
   }
@@ -682,6 +687,7 @@ bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetSink& sink, std::string& e
   reader.DateStyles = &dateStyles;
   reader.Date1904 = workbook.Date1904;
   reader.Out = &cells;
+  reader.Sink = &sink;
   // Progress by the share of the part's unpacked bytes read.
   const double size = static_cast<double>(std::max<uint64_t>(1, Package.UnpackedSize(sheetPart)));
   uint64_t read = 0;
@@ -1130,13 +1136,385 @@ void RenameTableColumns(const TXlsxPackage& package, const std::string& sheetPar
   }
 }
 
+// Which formulas of a workbook a write can reach: those that refer to a
+// written cell, on any worksheet, directly, through a defined name or
+// through another formula that is reached. Their cached results would show
+// values of the old data, so they go (the formulas stay, and spreadsheets
+// compute them). A formula whose references cannot be told for sure
+// (INDIRECT, OFFSET, a table's columns, another workbook, a name that is
+// not defined, a reference over several worksheets) counts as reached.
+class TFormulaReach {
+public:
+  // A formula cell (or the cells of an array formula) and its references.
+  struct TFormula {
+    size_t Sheet = 0;
+    TRange Cells;
+    std::string Text, Kind, SharedIndex;
+    bool Reached = false;
+  };
+
+  TFormulaReach(std::vector<std::string> sheetNames, std::map<std::string, std::string> names)
+      : SheetNames(std::move(sheetNames)), Names(std::move(names)) {}
+
+  // The formulas of a sheet, as its cells give them.
+  std::vector<TFormula> Formulas;
+
+  // Marks every formula that the written ranges reach; false when the
+  // search would take too long, and every formula counts as reached.
+  bool Spread(const std::vector<std::pair<size_t, TRange>>& written) {
+    // The text of each shared formula, from its first cell, and the range
+    // it covers: every cell of it refers to what the first refers to,
+    // moved across the range.
+    std::map<std::pair<size_t, std::string>, const TFormula*> shared;
+    for (const TFormula& f : Formulas)
+      if (f.Kind == "shared" && !f.Text.empty()) shared[{f.Sheet, f.SharedIndex}] = &f;
+    std::vector<TRefs> refs;
+    refs.reserve(Formulas.size());
+    for (const TFormula& f : Formulas) {
+      TRefs r;
+      if (f.Kind == "dataTable") {
+        r.Doubt = true;
+      } else if (f.Kind == "shared") {
+        const auto first = shared.find({f.Sheet, f.SharedIndex});
+        if (first == shared.end()) {
+          r.Doubt = true;
+        } else {
+          Parse(first->second->Text, f.Sheet, r, 0);
+          // The shared range, whose size each relative reference moves by.
+          TRange span;
+          if (!ParseRange(SharedRef(*first->second), span)) r.Doubt = true;
+          for (auto& [sheet, range] : r.Ranges) {
+            range.Row2 = std::min(kMaxSheetRows, range.Row2 + (span.Row2 - span.Row1));
+            range.Col2 = std::min(kMaxSheetCols, range.Col2 + (span.Col2 - span.Col1));
+          }
+        }
+      } else {
+        Parse(f.Text, f.Sheet, r, 0);
+      }
+      refs.push_back(std::move(r));
+    }
+    std::vector<std::pair<size_t, TRange>> frontier = written;
+    // Each pass looks at the formulas not yet reached against the cells
+    // that the pass before reached; a long chain of formulas makes many
+    // passes, and past this much work every formula counts as reached.
+    constexpr uint64_t kMostChecks = 50'000'000;
+    uint64_t checks = 0;
+    bool doubts = true;
+    while (!frontier.empty() || doubts) {
+      std::vector<std::pair<size_t, TRange>> next;
+      for (size_t i = 0; i < Formulas.size(); ++i) {
+        TFormula& f = Formulas[i];
+        if (f.Reached) continue;
+        bool hit = refs[i].Doubt && !written.empty();
+        for (size_t k = 0; !hit && k < refs[i].Ranges.size(); ++k)
+          for (size_t w = 0; !hit && w < frontier.size(); ++w) {
+            if (++checks > kMostChecks) {
+              for (TFormula& all : Formulas) all.Reached = true;
+              return false;
+            }
+            hit = refs[i].Ranges[k].first == frontier[w].first && Overlap(refs[i].Ranges[k].second, frontier[w].second);
+          }
+        if (!hit) continue;
+        f.Reached = true;
+        next.emplace_back(f.Sheet, f.Cells);
+      }
+      doubts = false;
+      frontier = std::move(next);
+    }
+    return true;
+  }
+
+private:
+  struct TRefs {
+    bool Doubt = false;
+    std::vector<std::pair<size_t, TRange>> Ranges;
+  };
+
+  static bool Overlap(const TRange& a, const TRange& b) {
+    return a.Row1 <= b.Row2 && b.Row1 <= a.Row2 && a.Col1 <= b.Col2 && b.Col1 <= a.Col2;
+  }
+
+  std::string SharedRef(const TFormula& f) const { return f.Cells.Ref; }
+
+  static bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$' || c == '\\' || c == '?' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  }
+
+  // "$A$1" or "b7": a cell; "$C" or "AB": a column (col only); "$12": a row.
+  static bool CellToken(std::string_view t, int& row, int& col) {
+    std::string plain;
+    for (char c : t)
+      if (c != '$') plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ParseCellRef(plain, row, col) == TCellRefKind::Cell && std::isalpha(static_cast<unsigned char>(plain[0]));
+  }
+  static bool ColumnToken(std::string_view t, int& col) {
+    std::string letters;
+    for (char c : t)
+      if (c != '$') letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (letters.empty() || letters.size() > 3) return false;
+    col = 0;
+    for (char c : letters) {
+      if (c < 'A' || c > 'Z') return false;
+      col = col * 26 + (c - 'A' + 1);
+    }
+    return col <= kMaxSheetCols;
+  }
+  static bool RowToken(std::string_view t, int& row) {
+    if (!t.empty() && t.front() == '$') t.remove_prefix(1);
+    if (t.empty() || t.size() > 7) return false;
+    row = 0;
+    for (char c : t) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      row = row * 10 + (c - '0');
+    }
+    return row >= 1 && row <= kMaxSheetRows;
+  }
+
+  int SheetIndex(const std::string& name) const {
+    for (size_t i = 0; i < SheetNames.size(); ++i)
+      if (SheetNames[i].size() == name.size() &&
+          std::equal(name.begin(), name.end(), SheetNames[i].begin(),
+                     [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
+        return static_cast<int>(i);
+    return -1;
+  }
+
+  // The references of a formula's text on worksheet `self` (or of a name's,
+  // which refers to worksheets by name; `self` is then past the sheets).
+  void Parse(std::string_view text, size_t self, TRefs& out, int depth) const {
+    size_t i = 0;
+    int sheet = -1;  // named before "!" for the reference that follows
+    auto add = [&](const TRange& range) {
+      const size_t on = sheet >= 0 ? static_cast<size_t>(sheet) : self;
+      if (on >= SheetNames.size()) out.Doubt = true;
+      else out.Ranges.emplace_back(on, range);
+      sheet = -1;
+    };
+    // A token and, after ":", the one that closes a range.
+    auto token = [&](size_t& at) {
+      const size_t start = at;
+      while (at < text.size() && IsNameChar(text[at])) ++at;
+      return text.substr(start, at - start);
+    };
+    while (i < text.size() && !out.Doubt) {
+      const char c = text[i];
+      if (c == '"') {
+        for (++i; i < text.size(); ++i)
+          if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') ++i;
+            else break;
+          }
+        ++i;
+      } else if (c == '\'') {
+        std::string name;
+        for (++i; i < text.size(); ++i) {
+          if (text[i] == '\'') {
+            if (i + 1 < text.size() && text[i + 1] == '\'') ++i;
+            else break;
+          }
+          name += text[i];
+        }
+        ++i;
+        if (i >= text.size() || text[i] != '!' || name.find(':') != std::string::npos || (sheet = SheetIndex(name)) < 0)
+          out.Doubt = true;
+        ++i;
+      } else if (c == '[' || c == '{' ) {
+        // A table's columns, another workbook; an array constant is safe.
+        if (c == '[') out.Doubt = true;
+        while (i < text.size() && text[i] != '}') ++i;
+      } else if (c == '#') {
+        // An error value (#N/A, #DIV/0!, #REF!).
+        for (++i; i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || std::strchr("/!?_", text[i]));)
+          ++i;
+      } else if (IsNameChar(c)) {
+        const std::string_view t = token(i);
+        int row = 0, col = 0, row2 = 0, col2 = 0;
+        if (i < text.size() && text[i] == '!') {
+          ++i;
+          if (sheet >= 0 || (sheet = SheetIndex(std::string(t))) < 0) out.Doubt = true;
+          continue;
+        }
+        if (i < text.size() && text[i] == '(') {
+          std::string upper;
+          for (char ch : t) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+          if (upper.size() >= 6 && upper.compare(0, 6, "_XLFN.") == 0) upper.erase(0, 6);
+          if (upper == "INDIRECT" || upper == "OFFSET") out.Doubt = true;
+          sheet = -1;
+          continue;
+        }
+        size_t after = i;
+        std::string_view second;
+        if (after < text.size() && text[after] == ':') {
+          ++after;
+          second = token(after);
+          if (after < text.size() && text[after] == '!') {
+            out.Doubt = true;  // a reference over several worksheets
+            continue;
+          }
+        }
+        TRange range;
+        if (CellToken(t, row, col)) {
+          range = {row, col, row, col, {}};
+          if (!second.empty() && CellToken(second, row2, col2)) {
+            range = {std::min(row, row2), std::min(col, col2), std::max(row, row2), std::max(col, col2), {}};
+            i = after;
+          }
+          add(range);
+        } else if (!second.empty() && ColumnToken(t, col) && ColumnToken(second, col2)) {
+          add({1, std::min(col, col2), kMaxSheetRows, std::max(col, col2), {}});
+          i = after;
+        } else if (!second.empty() && RowToken(t, row) && RowToken(second, row2)) {
+          add({std::min(row, row2), 1, std::max(row, row2), kMaxSheetCols, {}});
+          i = after;
+        } else if (std::isdigit(static_cast<unsigned char>(t.front())) || t.front() == '.') {
+          // A number; "1E+3" goes on past its sign.
+          if ((t.back() == 'E' || t.back() == 'e') && i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+            token(i);
+          }
+        } else {
+          std::string upper;
+          for (char ch : t) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+          if (upper == "TRUE" || upper == "FALSE") continue;
+          // A defined name: the one of this worksheet, else the workbook's.
+          const std::string local = std::to_string(sheet >= 0 ? sheet : static_cast<int>(self)) + "!" + upper;
+          auto found = Names.find(local);
+          if (found == Names.end()) found = Names.find(upper);
+          sheet = -1;
+          if (found == Names.end() || depth > 8 || Expanding.count(found->first)) {
+            out.Doubt = true;  // not defined, or defined through itself
+            continue;
+          }
+          // Each name is read once; one whose references multiply through
+          // other names counts as reached.
+          auto known = NameRefs.find(found->first);
+          if (known == NameRefs.end()) {
+            TRefs refs;
+            Expanding.insert(found->first);
+            Parse(found->second, SheetNames.size(), refs, depth + 1);
+            Expanding.erase(found->first);
+            known = NameRefs.emplace(found->first, std::move(refs)).first;
+          }
+          out.Doubt = out.Doubt || known->second.Doubt;
+          out.Ranges.insert(out.Ranges.end(), known->second.Ranges.begin(), known->second.Ranges.end());
+          if (out.Ranges.size() > kMostRanges) out.Doubt = true;
+        }
+      } else {
+        if (c != ' ') sheet = -1;
+        ++i;
+      }
+    }
+  }
+
+  static constexpr size_t kMostRanges = 10000;
+  mutable std::map<std::string, TRefs> NameRefs;
+  mutable std::set<std::string> Expanding;
+  std::vector<std::string> SheetNames;
+  // Defined names in upper case ("CONCRANGE", or "0!CONCRANGE" for one of
+  // the first worksheet) and what they refer to.
+  std::map<std::string, std::string> Names;
+};
+
+// The formula of cell (row, col) of a worksheet from its <f> element's
+// kind, shared index and range: an array formula covers its range; a
+// shared one its own cell, with the shared range kept as Cells.Ref.
+TFormulaReach::TFormula FormulaCell(size_t sheet, int row, int col, const char* kind, const char* si, const char* ref) {
+  TFormulaReach::TFormula f;
+  f.Sheet = sheet;
+  f.Kind = kind ? kind : "";
+  f.SharedIndex = si ? si : "";
+  if (!ref || !ParseRange(ref, f.Cells) || f.Kind == "shared")
+    f.Cells = {row, col, row, col, ref && f.Kind == "shared" ? std::string(ref) : CellName(row, col)};
+  return f;
+}
+
+// A worksheet part's formula cells, streamed.
+struct TFormulaCollector : TXmlHandler {
+  size_t Sheet = 0;
+  std::vector<TFormulaReach::TFormula>* Out = nullptr;
+  int Row = 0, Col = 0;
+  bool InFormula = false, HasFormula = false;
+  TFormulaReach::TFormula Current;
+  void OnStart(const char* name, const char** attrs) override {
+    if (!std::strcmp(name, "row")) {
+      const char* r = Attribute(attrs, "r");
+      int number = 0;
+      Row = r && std::from_chars(r, r + std::strlen(r), number).ec == std::errc() && number >= 1 &&
+                    number <= kMaxSheetRows
+                ? number
+                : std::min(Row + 1, kMaxSheetRows);
+      Col = 0;
+    } else if (!std::strcmp(name, "c")) {
+      int r = Row, c = std::min(Col + 1, kMaxSheetCols);
+      if (const char* ref = Attribute(attrs, "r")) IsCell(ref, r, c);
+      Row = r;
+      Col = c;
+      HasFormula = false;
+    } else if (!std::strcmp(name, "f")) {
+      InFormula = HasFormula = true;
+      Current = FormulaCell(Sheet, Row, Col, Attribute(attrs, "t"), Attribute(attrs, "si"), Attribute(attrs, "ref"));
+    }
+  }
+  void OnEnd(const char* name) override {
+    if (!std::strcmp(name, "f")) {
+      InFormula = false;
+      Out->push_back(std::move(Current));
+    }
+  }
+  void OnChars(const char* s, int n) override {
+    if (InFormula) {
+      if (Current.Text.size() + static_cast<size_t>(n) > 65536) return Fail("A formula is too long");
+      Current.Text.append(s, static_cast<size_t>(n));
+    }
+  }
+};
+
+// The workbook's defined names for TFormulaReach: upper case, those of one
+// worksheet prefixed by its index and "!".
+std::map<std::string, std::string> DefinedNames(const pugi::xml_document& book) {
+  std::map<std::string, std::string> names;
+  ForEachChild(Child(book.document_element(), "definedNames"), "definedName", [&](const pugi::xml_node& n) {
+    std::string name = n.attribute("name").value();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (n.attribute("localSheetId")) name = std::to_string(n.attribute("localSheetId").as_int()) + "!" + name;
+    names[name] = n.text().get();
+  });
+  return names;
+}
+
+// Takes the cached results from the reached formulas' cells of a
+// worksheet; true when one went.
+bool DropResults(pugi::xml_node worksheet, size_t sheet, const std::vector<TFormulaReach::TFormula>& formulas) {
+  std::vector<TRange> cells;
+  for (const TFormulaReach::TFormula& f : formulas)
+    if (f.Sheet == sheet && f.Reached) cells.push_back(f.Cells);
+  if (cells.empty()) return false;
+  bool dropped = false;
+  TSheetCells(worksheet).ForEach([&](pugi::xml_node cell) {
+    int row = 0, col = 0;
+    if (!IsCell(cell.attribute("r").value(), row, col)) return;
+    const auto in = [&](const TRange& r) { return r.Holds(row, col); };
+    if (std::none_of(cells.begin(), cells.end(), in)) return;
+    const pugi::xml_node value = Child(cell, "v");
+    if (!value) return;
+    cell.remove_child(value);
+    cell.remove_attribute("t");
+    dropped = true;
+  });
+  return dropped;
+}
+
 // Writes into a worksheet part of the package: `put` changes its cells;
 // the style sheet, the workbook's calculation settings and its calculation
 // chain follow. The package's bytes come back in `out`.
-bool RewriteSheetPart(const TXlsxPackage& package, const std::string& part,
+bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string>& sheetNames,
+                      const std::vector<std::string>& sheetParts, size_t sheetIndex,
+                      const std::vector<TRange>& written,
                       const std::function<bool(pugi::xml_node, TCellWriter&, std::map<std::string, std::string>&)>& put,
                       std::string& out,
                       std::string& error) {
+  const std::string& part = sheetParts[sheetIndex];
   std::string xml;
   pugi::xml_document doc;
   const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
@@ -1150,14 +1528,54 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::string& part,
   writer.Date1904 = UsesDate1904(package);
   writer.Formats.Load(package, RelatedPart(package, package.MainPart(), "styles"), options);
   const bool droppedFormula = put(worksheet, writer, replaced);
-  replaced[part] = Serialise(doc);
   if (writer.Formats.Changed) replaced[writer.Formats.Part] = Serialise(writer.Formats.Doc);
 
   const std::string workbookPart = package.MainPart();
+  pugi::xml_document book;
+  const bool bookRead = package.Read(workbookPart, xml) == TPartRead::Ok && book.load_string(xml.c_str(), options);
+  // The formulas that the written cells reach, on every worksheet, lose
+  // their cached results: a reader that does not recalculate would show
+  // results of the old data.
+  TFormulaReach reach(sheetNames, bookRead ? DefinedNames(book) : std::map<std::string, std::string>());
   bool formulasStay = false;
-  TSheetCells(worksheet).ForEach([&](pugi::xml_node cell) { formulasStay = formulasStay || Child(cell, "f"); });
-  if (pugi::xml_document book; formulasStay && package.Read(workbookPart, xml) == TPartRead::Ok &&
-                               book.load_string(xml.c_str(), options))
+  TSheetCells(worksheet).ForEach([&](pugi::xml_node cell) {
+    const pugi::xml_node f = Child(cell, "f");
+    int row = 0, col = 0;
+    if (!f || !IsCell(cell.attribute("r").value(), row, col)) return;
+    formulasStay = true;
+    TFormulaReach::TFormula formula = FormulaCell(sheetIndex, row, col, f.attribute("t").as_string(nullptr),
+                                                  f.attribute("si").as_string(nullptr), f.attribute("ref").as_string(nullptr));
+    formula.Text = f.text().get();
+    reach.Formulas.push_back(std::move(formula));
+  });
+  for (size_t i = 0; i < sheetParts.size(); ++i) {
+    if (i == sheetIndex || sheetParts[i].empty()) continue;
+    TFormulaCollector collector;
+    collector.Sheet = i;
+    collector.Out = &reach.Formulas;
+    std::string unread;
+    ParsePart(package, sheetParts[i], collector, unread);  // a sheet that cannot be read is not written either
+  }
+  std::vector<std::pair<size_t, TRange>> reached;
+  for (const TRange& range : written) reached.emplace_back(sheetIndex, range);
+  reach.Spread(reached);
+  bool droppedResults = DropResults(worksheet, sheetIndex, reach.Formulas);
+  replaced[part] = Serialise(doc);
+  for (size_t i = 0; i < sheetParts.size(); ++i) {
+    if (i == sheetIndex || sheetParts[i].empty() ||
+        std::none_of(reach.Formulas.begin(), reach.Formulas.end(),
+                     [&](const TFormulaReach::TFormula& f) { return f.Sheet == i && f.Reached; }))
+      continue;
+    pugi::xml_document other;
+    std::string otherXml;
+    if (package.Read(sheetParts[i], otherXml) != TPartRead::Ok || !other.load_string(otherXml.c_str(), options))
+      continue;
+    if (DropResults(other.document_element(), i, reach.Formulas)) {
+      replaced[sheetParts[i]] = Serialise(other);
+      droppedResults = true;
+    }
+  }
+  if (bookRead && (formulasStay || droppedResults))
     if (std::string calc = WithFullCalcOnLoad(book); !calc.empty()) replaced[workbookPart] = std::move(calc);
 
   if (droppedFormula) {
@@ -1207,8 +1625,10 @@ std::string TWorkbook::WritablePart(int index) {
 bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package, TSheetLosses* lost) {
   const std::string part = WritablePart(index);
   TSheetLosses losses;
+  // The whole worksheet is written.
+  const std::vector<TRange> whole = {{1, 1, kMaxSheetRows, kMaxSheetCols, {}}};
   const bool written = !part.empty() && RewriteSheetPart(
-                                            Impl->Package, part,
+                                            Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), whole,
                                             [&](pugi::xml_node sheet, TCellWriter& writer, auto&) {
                                               ForEachChild(Child(sheet, "mergeCells"), "mergeCell",
                                                            [&](const pugi::xml_node&) { ++losses.MergedRanges; });
@@ -1222,8 +1642,10 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
 bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost) {
   lost = TSheetLosses();
   const std::string part = WritablePart(index);
+  std::vector<TRange> written;
+  for (const TSheetValue& value : cells) written.push_back({value.Row, value.Col, value.Row, value.Col, {}});
   return !part.empty() && RewriteSheetPart(
-                              Impl->Package, part,
+                              Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), written,
                               [&](pugi::xml_node sheet, TCellWriter& writer, auto& replaced) {
                                 std::vector<TSheetValue> values = cells;
                                 RenameTableColumns(Impl->Package, part, values, replaced);

@@ -53,6 +53,10 @@ public:
   virtual void Progress(double /*done*/) {}
   int LastRow = 1;
   int LastCol = 1;
+  // Formula cells that hold no result (a workbook saved without them
+  // computed): they give no value. How many, and the first one's name.
+  int FormulasWithoutResult = 0;
+  std::string FirstFormulaWithoutResult;
 };
 
 // The cells of a worksheet kept as they came. A deque: it grows without
