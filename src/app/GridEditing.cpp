@@ -2,6 +2,8 @@
 // editing, recording edits, cutting, renaming a column, the search for
 // non-numeric values, and the prompt that saves edited data.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "CellPropGrid.h"
 #include "DelimitedText.h"
@@ -203,7 +205,30 @@ void TMain::SaveModifiedData() {
         // files TAB-separated (blank-separated when read so with R's
         // quotes), the rows the user did not change as they were read.
         const char delimiter = DataGrid->SaveDelimiter(ext == ".csv");
-        WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), DataGrid->FileEncoding()));
+        // A text that the file's code page cannot hold changes the file's
+        // encoding only when the user says so; otherwise its cell keeps
+        // what the file held (in the grid too, restored if the save fails).
+        TTextFileEncoding encoding = DataGrid->FileEncoding();
+        const std::vector<TCellGridModel::TFileCell> outside = DataGrid->CellsOutsideFileEncoding(data);
+        std::vector<std::string> typed;
+        if (!outside.empty()) {
+          const int answer = MessageDlg(DataGrid->FileEncodingQuestion(fileName, outside),
+                                        TMsgDlgType::mtConfirmation, mbYesNoCancel);
+          if (answer != mrYes && answer != mrNo) return false;
+          if (answer == mrYes) encoding = TTextFileEncoding::Utf8WithBom;
+          if (answer == mrNo)
+            for (const TCellGridModel::TFileCell& cell : outside) {
+              typed.push_back(DataGrid->Cells(cell.Col, cell.Row));
+              DataGrid->SetCells(cell.Col, cell.Row, cell.FileText);
+            }
+        }
+        try {
+          WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), encoding));
+        } catch (...) {
+          for (size_t i = 0; i < typed.size(); ++i) DataGrid->SetCells(outside[i].Col, outside[i].Row, typed[i]);
+          throw;
+        }
+        DataGrid->SetFileEncoding(encoding);
         SheetPlacement.Clear();
         return true;
       } catch (const std::exception& e) {

@@ -541,36 +541,71 @@ char TCellGridModel::SaveDelimiter(bool csv) const {
   return FFileChoice.QuotedBlanks && !FFileRecords.empty() ? ' ' : '\t';
 }
 
-namespace {
-// A field of a record as the import read it.
-struct TReadField {
-  std::string Text;
-  bool Quoted = false;
-};
-}  // namespace
+int TCellGridModel::ReadFileRecord(int k, int left, std::vector<TFileField>& fields) const {
+  const TDelimiterChoice& choice = FFileChoice;
+  const auto [offset, length] = FFileRecords[static_cast<size_t>(k)];
+  std::string_view record(FFileRecordText.data() + offset, length);
+  std::string collapsed;
+  if (choice.CollapseBlanks) {
+    collapsed = CollapseBlanks(record);
+    record = collapsed;
+  }
+  const TGridRect r = RecordRect(NormaliseImportRect(TGridRect{-1, -1, -1, -1}, FFixedCols), choice, k == 0);
+  int none = 0;
+  const int n = ImportLine(record, choice, r, none, [&](int col, std::string_view field, bool quoted) {
+    if (col < left) return;
+    const size_t at = static_cast<size_t>(col - left);
+    if (at >= fields.size()) fields.resize(at + 1);
+    fields[at] = TFileField{std::string(quoted ? field : TrimText(field)), quoted};
+  });
+  return n + (r.Left - left);
+}
+
+std::vector<TCellGridModel::TFileCell> TCellGridModel::CellsOutsideFileEncoding(TGridRect rect) const {
+  std::vector<TFileCell> cells;
+  if (FFileEncoding != TTextFileEncoding::Windows1252) return cells;
+  rect = NormaliseExportRect(rect, FColCount, FRowCount);
+  for (int r = rect.Top; r <= rect.Bottom; ++r) {
+    std::vector<TFileField> fields;
+    bool read = false;
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+      const std::string_view text = Text.Get(c, r);
+      if (IsAscii(text)) continue;
+      int unmapped = 0;
+      Utf8ToWindows1252(text, &unmapped);
+      if (unmapped == 0) continue;
+      if (!read && static_cast<size_t>(r) < FFileRecords.size()) ReadFileRecord(r, FFixedCols, fields);
+      read = true;
+      const size_t at = static_cast<size_t>(c - FFixedCols);
+      cells.push_back(TFileCell{c, r, c >= FFixedCols && at < fields.size() ? fields[at].Text : std::string()});
+    }
+  }
+  return cells;
+}
+
+std::string TCellGridModel::FileEncodingQuestion(const std::string& fileName, const std::vector<TFileCell>& cells) const {
+  const TFileCell& first = cells.front();
+  std::string where = first.Row == 0 ? "the name of column " + std::to_string(first.Col)
+                                     : "record " + std::to_string(first.Row) + " of column \"" +
+                                           std::string(Text.Get(first.Col, 0)) + "\"";
+  std::string text = fileName + " is written in code page 1252 (Windows Western), which cannot hold the text of " + where +
+                     ": \"" + std::string(Text.Get(first.Col, first.Row)) + "\"";
+  if (cells.size() > 1)
+    text += " (and " + std::to_string(cells.size() - 1) + (cells.size() == 2 ? " more cell)" : " more cells)");
+  text += ".\rYes: save the file as UTF-8, marked so that other programs read it so. Every text in it keeps its "
+          "characters, but those outside ASCII change their bytes.\r"
+          "No: keep code page 1252 and leave " +
+          std::string(cells.size() == 1 ? "that cell" : "those cells") +
+          " out: the file keeps what it held there, and so does the grid.\r"
+          "Cancel: save nothing.";
+  return text;
+}
 
 void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row) const {
   const TDelimiterChoice& choice = FFileChoice;
-  // The record's fields by column from rect.Left, and where they end.
-  auto readRecord = [&](int k, std::vector<TReadField>& fields) {
-    const auto [offset, length] = FFileRecords[static_cast<size_t>(k)];
-    std::string_view record(FFileRecordText.data() + offset, length);
-    std::string collapsed;
-    if (choice.CollapseBlanks) {
-      collapsed = CollapseBlanks(record);
-      record = collapsed;
-    }
-    const TGridRect r = RecordRect(NormaliseImportRect(TGridRect{-1, -1, -1, -1}, FFixedCols), choice, k == 0);
-    int none = 0;
-    const int n = ImportLine(record, choice, r, none, [&](int col, std::string_view field, bool quoted) {
-      const size_t at = static_cast<size_t>(col - rect.Left);
-      if (at >= fields.size()) fields.resize(at + 1);
-      fields[at] = TReadField{std::string(quoted ? field : TrimText(field)), quoted};
-    });
-    return n + (r.Left - rect.Left);
-  };
+  auto readRecord = [&](int k, std::vector<TFileField>& fields) { return ReadFileRecord(k, rect.Left, fields); };
   const int width = rect.Right - rect.Left + 1;
-  std::vector<TReadField> fields;
+  std::vector<TFileField> fields;
   int end = 0;
   if (static_cast<size_t>(row) < FFileRecords.size()) {
     end = readRecord(row, fields);

@@ -469,6 +469,21 @@ public:
   // How the last file LoadFromFile read was written (UTF-8 after
   // ClearCells), so that saving the data can write them the same way.
   TTextFileEncoding FileEncoding() const { return FFileEncoding; }
+  // After a save that wrote the data in another encoding.
+  void SetFileEncoding(TTextFileEncoding encoding) { FFileEncoding = encoding; }
+  // A cell of rect whose text the file's encoding (code page 1252) has no
+  // bytes for, with the text the last file read held there (its record's
+  // field; empty when the row or field is new).
+  struct TFileCell {
+    int Col = 0, Row = 0;
+    std::string FileText;
+  };
+  std::vector<TFileCell> CellsOutsideFileEncoding(TGridRect rect) const;
+  // The question a save asks before it changes the file's encoding for
+  // such cells: names the file, the first cell (its column's name and its
+  // record) and its text, and how many more there are; Yes writes UTF-8
+  // with a byte-order mark, No keeps the encoding and leaves the cells out.
+  std::string FileEncodingQuestion(const std::string& fileName, const std::vector<TFileCell>& cells) const;
   // The delimiter the last file LoadFromFile read was separated by.
   char FileDelimiter() const { return FFileDelimiter; }
   // The delimiter a save writes the data with: a .csv (csv set) with
@@ -765,6 +780,13 @@ private:
   void KeepFileRecords(const TTextLines& lines, const TDelimiterChoice& choice);
   // A row of the data written in the last file's shape.
   void AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row) const;
+  // The fields of record k as the import read them, by column from left;
+  // answers where they end (the index after the last, from left).
+  struct TFileField {
+    std::string Text;
+    bool Quoted = false;
+  };
+  int ReadFileRecord(int k, int left, std::vector<TFileField>& fields) const;
   bool FAutoEditNextCell = false;
   T_nextcell FNextCellEdit = nc_rightdown;
   T_nextcell FNextCellTab = nc_rightdown;

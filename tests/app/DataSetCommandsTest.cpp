@@ -1034,6 +1034,56 @@ TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
   EXPECT_EQ(ui.Messages.size(), 1u);
 }
 
+// A code page 1252 file took one typed character outside the code page
+// (Kőszeg) as reason to rewrite the whole file as UTF-8 without a word or a
+// byte-order mark: every accented text nobody touched changed its bytes, and
+// R reading it as code page 1252 got "ZÃ¼rich". The save asks first, naming
+// the cell: Yes writes UTF-8 with a byte-order mark, No keeps the code page
+// and the cell's text as the file held it (in the grid too), Cancel saves
+// nothing.
+TEST_F(DataSetCommands, ASaveAsksBeforeItChangesTheFilesEncoding) {
+  const std::string cp1252 = "City,Unit,Price\nMontr\xE9" "al,\xB5g/L,\x80 5\nZ\xFCrich,mg/L,4\n";
+  const std::string koszeg = "K\xC5\x91szeg";
+  for (const int answer : {mrYes, mrNo, mrCancel}) {
+    SCOPED_TRACE(answer);
+    WriteFileBytes(File("cp.csv"), cp1252);
+    ui.Messages.clear();
+    Open("cp.csv");
+    ASSERT_TRUE(ui.Messages.empty());
+    EXPECT_EQ(Main->DataGrid->Cells(1, 2), "Z\xC3\xBCrich");
+    Main->DataGrid->FocusCell(1, 1);
+    Main->DataGrid->SetEditText(1, 1, koszeg);
+    ui.AnswerMessage(mrYes);  // "Save modified data?"
+    ui.AnswerMessage(mrYes);  // "... already exists. Do you want to replace it?"
+    ui.AnswerMessage(answer);
+    ui.AnswerSave(File("cp.csv"));
+    emit Main->FileMenu->aboutToShow();
+    ASSERT_EQ(ui.MessageTexts().size(), 3u);
+    EXPECT_EQ(ui.MessageTexts()[2].substr(0, ui.MessageTexts()[2].find('\r')),
+              File("cp.csv") + " is written in code page 1252 (Windows Western), which cannot hold the text of record "
+                               "1 of column \"City\": \"" + koszeg + "\".");
+    const std::string saved = ReadFileBytes(File("cp.csv"));
+    if (answer == mrYes) {
+      EXPECT_EQ(saved, "\xEF\xBB\xBF" "City,Unit,Price\r\n" + koszeg + ",\xC2\xB5g/L,\xE2\x82\xAC 5\r\nZ\xC3\xBCrich,mg/L,4\r\n");
+      EXPECT_EQ(Main->DataGrid->Cells(1, 1), koszeg);
+    } else if (answer == mrNo) {
+      EXPECT_EQ(saved, "City,Unit,Price\r\nMontr\xE9" "al,\xB5g/L,\x80 5\r\nZ\xFCrich,mg/L,4\r\n");
+      EXPECT_EQ(Main->DataGrid->Cells(1, 1), "Montr\xC3\xA9" "al");
+    } else {
+      EXPECT_EQ(saved, cp1252);
+      EXPECT_TRUE(Main->DataIsModified());
+    }
+    if (answer != mrCancel) {
+      // Saved, the data are no longer modified: a second save asks nothing.
+      EXPECT_FALSE(Main->DataIsModified());
+      Open("cp.csv");
+      EXPECT_EQ(Main->DataGrid->Cells(1, 1), answer == mrYes ? koszeg : "Montr\xC3\xA9" "al");
+    } else {
+      ui.AnswerMessage(mrNo);  // "Save modified data?" before the next load
+    }
+  }
+}
+
 // CSV files whose rows end with a comma, leave their empty last fields out
 // or are a header alone were read as one column of whole lines, and an edit
 // then saved every line as one quoted field; "NA", even a quoted site code,
