@@ -1168,9 +1168,10 @@ TEST_F(DataSetCommands, SavingKeepsTheFilesEncoding) {
       {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFSite\tNitrate\n\xC5\x8Ctaki\t<0.5\n", "0.7",
        "\xEF\xBB\xBFSite\tNitrate\r\n\xC5\x8Ctaki\t0.7\r\n"},
       {"UTF-8", "Site\tNitrate\n\xC5\x8Ctaki\t<0.5\n", "0.7", "Site\tNitrate\r\n\xC5\x8Ctaki\t0.7\r\n"},
-      // A character the code page lacks: UTF-8, so nothing is lost.
+      // A character the code page lacks: UTF-8 when the user says so
+      // (ASaveAsksBeforeItChangesTheFilesEncoding), marked as such.
       {"code page 1252, a character added", "Site\tNitrate\r\nRivi\xE8re\t<0.5\r\n", "5 \xCE\xA9",
-       "Site\tNitrate\r\nRivi\xC3\xA8re\t5 \xCE\xA9\r\n"},
+       "\xEF\xBB\xBFSite\tNitrate\r\nRivi\xC3\xA8re\t5 \xCE\xA9\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -1180,6 +1181,8 @@ TEST_F(DataSetCommands, SavingKeepsTheFilesEncoding) {
     Main->DataGrid->FocusCell(2, 1);
     Main->DataGrid->SetEditText(2, 1, c.Typed);
     ui.AnswerMessage(mrYes);
+    if (c.Saved.starts_with("\xEF\xBB\xBF") && !c.Bytes.starts_with("\xEF\xBB\xBF"))
+      ui.AnswerMessage(mrYes);  // UTF-8, which the save asks about
     ui.AnswerSave(File("coded_saved.txt"));
     emit Main->FileMenu->aboutToShow();
     EXPECT_EQ(ReadFileBytes(File("coded_saved.txt")), c.Saved);
