@@ -14,6 +14,12 @@
 #include "ui/qt/PipelineDialogHost.h"
 #include "ui/qt/PipelineWindowServices.h"
 
+// A window program from the reporter's start on, before the static
+// initialisers and Qt: a fault at any point of the start (no display, an
+// early exception) shows a dialog or, where none can be shown, keeps the
+// report in the log; it is never printed and sent unasked.
+extern "C" const bool DeroroWindowProgram = true;
+
 int main(int argc, char** argv) {
   // The crash dialogs' helper is this program started with a private
   // switch; it shows the dialogs and nothing else, and reports nothing (the
@@ -40,7 +46,6 @@ int main(int argc, char** argv) {
   // command line as given.
   InitHelpFuncs(argc, argv);
   TQuilloraneApplication app(argc, argv);
-  crashreport::SetWindowProgram(true);
   // Keeps the screen, printer, language and active window where a crash
   // report can read them without calling Qt.
   crashreport::TUiFactsRecorder uiFacts;

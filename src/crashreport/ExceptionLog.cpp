@@ -677,6 +677,14 @@ void NoteLoggedReport(const TRun& run, bool logged) {
   SetLoggedReportFile(error ? run.Log->SharedLogFileName.c_str() : file.c_str());
 }
 
+// Nobody answered the dialog (it could not be shown, or ended without an
+// answer): nothing goes out unasked.
+void NoAnswer(TRun& run) {
+  run.Dialog.DialogFailed = true;
+  run.Dialog.SendWanted = false;
+  run.Dialog.CopyWanted = false;
+}
+
 // The report goes into the log before the user is asked: a logout, a
 // second fault or a kill while the dialog is up ends the program with the
 // report on disk. The log step writes it again with what the dialog added
@@ -747,11 +755,36 @@ void SaveReportToLogStep(TRun& run) {
   if (o.WriteLogFile()) FireAction(run, atSavedBugReport, execute);
 }
 
+// A dialog that could not be shown or ended without an answer: standard
+// error says that nothing was sent and where the report is (a message box
+// would need the display that just failed).
+void TellUnansweredReport(const TRun& run) {
+  std::string where;
+  const std::string log = run.Log->MovedLog().empty() ? run.Log->SharedLogFileName : run.Log->MovedLog();
+  std::error_code error;
+  const std::string absolute = log.empty() ? log : std::filesystem::absolute(log, error).string();
+  if (!run.Options->WriteLogFile())
+    where = "no log keeps it (logging is off).";
+  else if (!run.LogFailure.empty())
+    where = "it could not be saved: " + run.LogFailure;
+  else if (run.Log->DuplicateFound)
+    where = "the same report is in the log " + (error ? log : absolute) + " already.";
+  else
+    where = "it is kept in the log " + (error ? log : absolute) + ".";
+  const std::string line = "DeroroLog: the error report was not sent (its dialog got no answer); " + where + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 // After a dialog, when the report is not sent: a log that went to the
 // temporary folder, or could not be written at all, is told, since the
 // user cannot find the report where it belongs. A send that fails tells
 // where the report is itself.
 void TellWhereTheLogIs(TRun& run) {
+  if (run.DialogAsked && run.Dialog.DialogFailed) {
+    TellUnansweredReport(run);
+    return;
+  }
   if (!run.DialogAsked || run.SendDecided || !run.Options->WriteLogFile() || run.Log->DuplicateFound) return;
   std::string text;
   if (!run.LogFailure.empty())
@@ -793,7 +826,9 @@ void DeleteLogOfOtherVersion(TRun& run) {
 
 bool SendDecision(const TRun& run) {
   const TDeroroModuleOptions& o = *run.Options;
-  return (o.MailMode() != 0 || o.WebMode() != 0) && !run.Log->DuplicateFound &&
+  // A dialog that could not be shown, or ended without an answer, sends
+  // nothing, whatever the options would do without a dialog.
+  return (o.MailMode() != 0 || o.WebMode() != 0) && !run.Log->DuplicateFound && !run.Dialog.DialogFailed &&
          (run.Dialog.SendWanted || o.DialogKind() == 0);
 }
 
@@ -1120,9 +1155,7 @@ void RunExceptionPipeline(TRun& run) {
       // A CGI program's standard output is the web client's answer: what
       // goes there is the error page, whatever the output kind.
       const bool web = r.OutputKind == 2 || (r.OutputKind == 0 && IsWebProgram()) || (r.OutputKind == 1 && IsCgi());
-      // Until the dialogs are installed a window program writes its report
-      // to standard output as well.
-      const bool console = !web && (!IsWindowProgram() || !host);
+      const bool console = !web && !IsWindowProgram();
       if (web) {
         run.OutputAllowed = ShowWebPage(run);
       } else if (console) {
@@ -1138,7 +1171,16 @@ void RunExceptionPipeline(TRun& run) {
           failure.Message = e.what();
           ReportGeneralError(eeShowError, "Console", failure);
         }
-      } else if (host) {
+      } else if (!host) {
+        // A window program whose dialogs are not installed yet (a fault in a
+        // static initialiser, or in main before it installs them): nobody
+        // can be asked, so the report is neither printed (it holds the
+        // user's and the computer's private facts) nor sent.
+        run.DialogAsked = true;
+        run.OutputAllowed = false;
+        NoAnswer(run);
+        ReportWarning(eeShowError, "Cannot show the DialogBox window.");
+      } else {
         reproduce = run.Dialog.DialogKindInForce == dkDetailedDialog;
         LogBeforeDialog(run);
         run.DialogAsked = true;
@@ -1154,10 +1196,7 @@ void RunExceptionPipeline(TRun& run) {
           run.OutputAllowed = true;
         } catch (const std::exception& e) {
           run.OutputAllowed = false;
-          run.Dialog.DialogFailed = true;
-          // Nobody answered: nothing goes out unasked.
-          run.Dialog.SendWanted = false;
-          run.Dialog.CopyWanted = false;
+          NoAnswer(run);
           TFailure failure;
           failure.IsException = true;
           failure.Message = e.what();
@@ -1166,7 +1205,6 @@ void RunExceptionPipeline(TRun& run) {
         MessagePumping.store(false);
         PauseStallGuard(false);
       }
-      // Without a dialog host the window program shows nothing here.
     }
     // Step 14.
     SetStep(14);
@@ -1469,6 +1507,8 @@ void ReportHandledException(void* object);
 void ExceptionLogInit(bool forceActive) {
   if (Started.load()) return;
   const bool library = CurrentModule() != MainModuleHandle();
+  // A window program is one from its first instruction on.
+  if (!library && &DeroroWindowProgram && DeroroWindowProgram) WindowProgram.store(true);
   if (!Initialised.exchange(true)) {
     StartTime = std::time(nullptr);
     StartupFlag.store(true);

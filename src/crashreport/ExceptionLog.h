@@ -90,7 +90,10 @@ std::vector<std::string> LastAttachedFiles();
 int ExceptionCounter();
 
 // A program with a window (the Qt backend says so): its output is the
-// dialogs; any other program prints its reports to standard output.
+// dialogs; any other program prints its reports to standard output. A
+// window program's report whose dialog cannot be shown (no dialogs
+// installed yet, no display, its helper gone) is neither printed nor sent:
+// it stays in the log, and standard error says where.
 void SetWindowProgram(bool window);
 bool IsWindowProgram();
 
@@ -111,6 +114,12 @@ using TMainWindowRestorer = void (*)();
 void SetMainWindowRestorer(TMainWindowRestorer restorer);
 
 }  // namespace crashreport
+
+// A window program defines this as true in the file of its main: the
+// reporter reads it when it starts, before any static initialiser, so a
+// fault at any point of the program's start is a window program's (asked
+// about, never printed and sent unasked as a console program's is).
+extern "C" __attribute__((weak)) const bool DeroroWindowProgram;
 
 // The entry every framework handler calls: reports the exception object
 // (the thrown object, as a catch sees it) at address (0: the throw's own)

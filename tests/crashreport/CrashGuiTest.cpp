@@ -630,3 +630,68 @@ TEST(CrashDialogsRestart, ARestartThatCannotStartIsToldByTheDialog) {
     EXPECT_EQ(ReadFile(record), "") << "a new process started";
   }
 }
+
+// A fault while the program starts, with SMTP and HTTP configured: the
+// program is a window program from its first instruction, so nobody is
+// sent the report unasked. Without a display (as over ssh without X; Qt
+// aborts there), in a static initialiser before the dialogs exist, or
+// with an exception before Qt starts: nothing reaches either server,
+// nothing is printed, the log keeps the report and standard error says
+// where. With a display the same early exception asks the user first.
+TEST(CrashDialogsStart, AFaultWhileTheProgramStartsSendsNothingUnasked) {
+  const TTestFolder folder("crashstart");
+  struct TCase {
+    const char* Name;
+    const char* Fault;   // CRASH_GUI_START_FAULT
+    bool Display;        // offscreen, else none at all
+    const char* Report;  // a line of the logged report
+  };
+  for (const TCase& c : {TCase{"no display", "", false, "Abnormal program termination."},
+                         TCase{"static initialiser", "static", false, ReportMark},
+                         TCase{"early exception", "throw", false, "Settings unreadable at start"},
+                         TCase{"early exception on screen", "throw", true, "Settings unreadable at start"}}) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path log = folder.Path / "log.dlf", record = folder.Path / "record",
+                                errors = folder.Path / "stderr", output = folder.Path / "stdout";
+    std::filesystem::remove(log);
+    std::filesystem::remove(record);
+    std::atomic<int> heard{0};
+    int status = 0;
+    {
+      deliverytest::TLoopbackServer smtp([&](deliverytest::TConnection& connection) {
+        ++heard;
+        dialogstest::AcceptMail(connection);
+      });
+      deliverytest::TLoopbackServer http([&](deliverytest::TConnection& connection) {
+        ++heard;
+        connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      });
+      const std::string unset = c.Display ? "" : "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+      const pid_t fixture =
+          Start({"sh", "-c", "exec env " + unset + "\"$0\" \"$@\" >\"" + output.string() + "\" 2>\"" + errors.string() + "\"",
+                 QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)},
+                {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + folder.Path.string(), "TMPDIR=" + folder.Path.string(),
+                 "DEROROLOG_DIALOG_SCRIPT=dontsend", "DEROROLOG_DIALOG_RECORD=" + record.string(),
+                 "CRASH_GUI_UPLOAD_PORT=" + std::to_string(http.Port), std::string("CRASH_GUI_START_FAULT=") + c.Fault,
+                 "CRASH_GUI_START_LOG=" + log.string(), "CRASH_GUI_START_SMTP=" + std::to_string(smtp.Port)});
+      ASSERT_NE(fixture, 0);
+      EXPECT_TRUE(WaitFor(fixture, 60, status)) << "the program did not end";
+      RemovePublishedBlocks(fixture);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(heard.load(), 0) << "the report was sent unasked";
+    const std::string report = ReadFile(log);
+    EXPECT_NE(report.find(c.Report), std::string::npos) << "no report in the log";
+    EXPECT_EQ(ReadFile(output).find(c.Report), std::string::npos) << "the report was printed";
+    EXPECT_EQ(ScreenshotFolders(folder.Path), "");
+    const std::string said = ReadFile(errors);
+    if (c.Display) {
+      EXPECT_NE(RecordLine(record, "DIALOG ShortDialog"), "") << "the user was not asked";
+    } else {
+      EXPECT_NE(said.find("DeroroLog: the error report was not sent (its dialog got no answer); it is kept in the log " +
+                          log.string() + "."),
+                std::string::npos)
+          << said;
+    }
+  }
+}

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 
 #include "capture/SafeMemory.h"
@@ -37,8 +36,15 @@ void Debug(const std::string& line) {
     std::lock_guard<std::mutex> guard(ErrorLock);
     output = OutputRoutine();
   }
-  if (output) output(line);
-  else std::cerr << line << std::endl;
+  if (output) {
+    output(line);
+    return;
+  }
+  // The C library's stream: a fault in a static initialiser comes before
+  // the C++ streams are made.
+  const std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 std::string Hex16(uintptr_t value) {
