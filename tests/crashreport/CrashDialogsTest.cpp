@@ -1168,8 +1168,21 @@ TEST(CrashScreenCapture, PointerPicture) {
   EXPECT_EQ(at(picture, 42, 28), at(screen, 42, 28));
 }
 
+// The copy's helper says that the text is on the clipboard (in a box that
+// holds it there until closed; a scripted run closes it at once).
 TEST_F(CrashDialogs, HelperCopiesToTheClipboard) {
+  const std::string record = (Folder / "copy.record").string();
+  ::setenv("DEROROLOG_DIALOG_RECORD", record.c_str(), 1);
+  ::setenv("DEROROLOG_DIALOG_SCRIPT", "", 1);
   EXPECT_TRUE(CopyTextInHelper(QUILL_PROGRAM, "the report\r\nsecond line"));
+  ::unsetenv("DEROROLOG_DIALOG_SCRIPT");
+  ::unsetenv("DEROROLOG_DIALOG_RECORD");
+  std::ifstream in(record);
+  std::string copied, told;
+  std::getline(in, copied);
+  std::getline(in, told);
+  EXPECT_EQ(copied, "CLIPBOARD 23 bytes");
+  EXPECT_EQ(told.rfind("MESSAGE information Information. | The error report is on the clipboard.\\n\\nIt stays there until you close this message", 0), 0u) << told;
   EXPECT_FALSE(CopyTextInHelper("/nonexistent/program", "x"));
 }
 

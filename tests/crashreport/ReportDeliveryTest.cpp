@@ -223,7 +223,10 @@ TEST(Delivery, WebUploadReusesTheMailArchiveUnlessTheReportGoesIntoTheMail) {
   }
 }
 
-TEST(Delivery, FailuresCopyTheReportKeepTheArchiveAndTellTheUser) {
+// A failed send keeps the archive and tells where the report is; the
+// clipboard holds what the user copied, and the report goes there only when
+// the user asks for it (BehaviourFlags 0x10 no longer takes it).
+TEST(Delivery, FailuresKeepTheArchiveAndTellTheUserAndLeaveTheClipboard) {
   TWorld world;
   world.Options.SetMailMode(2);
   world.Options.SetSendFlags(0x0100);  // no result box asked for
@@ -242,7 +245,7 @@ TEST(Delivery, FailuresCopyTheReportKeepTheArchiveAndTellTheUser) {
   EXPECT_FALSE(delivery.Deliver(world.Context));
   EXPECT_EQ(errors, 2);
   EXPECT_EQ(LastError().Code, eeEmailSMTPError);
-  EXPECT_EQ(world.Clipboard.Copied, world.Record.ReportText);
+  EXPECT_EQ(world.Clipboard.Copied, "");
   const std::string kept = world.Folder.Path + "/logs/" + world.Log->MakeOutputFileName("BugReport.zip");
   // A failure is told, with where the report is, though SendFlags ask for no
   // result box.

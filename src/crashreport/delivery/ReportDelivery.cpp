@@ -42,7 +42,6 @@ constexpr uint16_t ShowProgressFlag = 0x0001;
 constexpr uint16_t ShowResultFlag = 0x0002;
 constexpr uint16_t WholeLogFlag = 0x0004;
 constexpr uint16_t OwnThreadFlag = 0x0080;
-constexpr uint16_t ClipboardOnFailure = 0x10;
 constexpr uint16_t KeepArchiveOnFailure = 0x20;
 
 // Deletes a file, clearing a read-only mode first.
@@ -351,7 +350,8 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
       if (options.MailMode() == 0 || options.AppendReportToMessage()) PrepareAttachments(context, false);
       success = WebDelivery(context) && success;
     }
-    if (!success && (options.BehaviourFlags() & ClipboardOnFailure)) WindowServices().CopyTextToClipboard(reportText);
+    // A failed send leaves the clipboard alone: it holds what the user
+    // copied, and the report went there only when the user asked for it.
     std::string kept;
     if (!success && (options.BehaviourFlags() & KeepArchiveOnFailure) && log) {
       const std::string folder = ExtractFilePath(options.ResolveLogPath(CurrentModuleFileName()));

@@ -520,24 +520,49 @@ int RunScreenshotHelper(int argc, char** argv, const std::string& file, bool for
   return 0;
 }
 
+// What the copy's box says while it holds the clipboard.
+constexpr char ClipboardNote[] =
+    "The error report is on the clipboard.\n\nIt stays there until you close this message (or, where the desktop "
+    "has a clipboard manager, until you copy something else).";
+
 int RunCopyHelper(int argc, char** argv, const std::string& file) {
   std::string text;
   if (!ReadDataFile(file, text)) return 3;
-  // The selection lives as long as this process, and handing it over may
-  // take the platform's whole wait for a clipboard manager that never
-  // answers (5 s): the copy goes on in a detached child, so the caller
-  // (a crashed program) waits only until the text is offered. Without a
-  // child this process does it all.
+  // An X selection lives as long as its owner: this process offers the
+  // text for as long as its box is up, and hands it to the clipboard
+  // manager, when there is one, as it ends. It goes on in a detached
+  // child, so the caller (a crashed program) waits only until the text is
+  // offered and the box shown. Without a child this process does it all.
   const pid_t child = ::fork();
   if (child > 0) _exit(0);
   QApplication app(argc, argv);
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  TScrollingMessageBox box(QMessageBox::Information, QString::fromUtf8("Information."), QString::fromUtf8(ClipboardNote));
+  box.setTextFormat(Qt::PlainText);
+  box.setObjectName("DeroroClipboard");
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.show();
+  WaitExposed(box);
   Record("CLIPBOARD " + std::to_string(text.size()) + " bytes");
+  Record(std::string("MESSAGE information Information. | ") + ClipboardNote);
   Tell("COPIED");
-  // Leaving the event loop lets the platform hand the text to the
-  // clipboard manager when the application object goes.
-  QTimer::singleShot(100, &app, &QApplication::quit);
-  return app.exec();
+  // Scripted runs have nobody to close the box: it goes at once, or once
+  // the file DEROROLOG_CLIPBOARD_HOLD names exists (a minute at most), so
+  // that a test can read the clipboard meanwhile.
+  if (std::getenv("DEROROLOG_DIALOG_SCRIPT")) {
+    const char* hold = std::getenv("DEROROLOG_CLIPBOARD_HOLD");
+    QElapsedTimer clock;
+    clock.start();
+    while (hold && *hold && ::access(hold, F_OK) != 0 && clock.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      ::usleep(20000);
+    }
+    return 0;
+  }
+  box.exec();
+  // Ending the application object lets the platform hand the text to the
+  // clipboard manager.
+  return 0;
 }
 
 int RunMessageHelper(int argc, char** argv, const std::string& file, bool error) {

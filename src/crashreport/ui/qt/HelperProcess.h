@@ -23,7 +23,9 @@
 // box), "custom", "details", "copy", "noshot" (the screenshot box
 // unticked), "email=<text>", "steps=<text>", "page=<n>", "shot=<png
 // file>" (the window as shown), "wait=<file>" (until it exists, 20 s at
-// most); the dialogs' own message boxes are answered OK.
+// most); the dialogs' own message boxes are answered OK. The box of a
+// clipboard copy closes at once, or once the file DEROROLOG_CLIPBOARD_HOLD
+// names exists.
 //
 // With DEROROLOG_DIALOG_RECORD naming a file, the helpers append one line
 // for each thing they showed, so a test can see what a user would have
@@ -31,7 +33,8 @@
 // each scripted dialog, "PROGRESS SHOWN modal|modeless", "PROGRESS TEXT
 // <text>", "PROGRESS POSITION <n>", "PROGRESS CLOSED" for the send window,
 // "MESSAGE information|error <caption> | <text>" for a message box (line
-// breaks written as "\n"; also one the dialogs raise in a scripted run), "CLIPBOARD <n> bytes" for a clipboard copy.
+// breaks written as "\n"; also one the dialogs raise in a scripted run), "CLIPBOARD <n> bytes" for a clipboard copy
+// (followed by its box's MESSAGE line).
 #include <sys/types.h>
 
 #include <memory>
@@ -81,11 +84,11 @@ private:
 bool ShowMessageInHelper(const std::string& program, const std::string& caption, const std::string& text,
                          bool error);
 
-// Puts text on the desktop's clipboard from a helper, which hands it to
-// the clipboard manager as it exits (an X selection dies with its owner,
-// and the crashed program may end at once). Returns once the text is
-// offered; the helper finishes the hand-over on its own. False when no
-// helper ran.
+// Puts text on the desktop's clipboard from a helper, which offers it for
+// as long as its box (saying so) is up and hands it to the clipboard
+// manager as it exits: an X selection dies with its owner, and the crashed
+// program may end at once. Returns once the text is offered; the helper
+// goes on on its own. False when no helper ran.
 bool CopyTextInHelper(const std::string& program, const std::string& text);
 
 // The crash screenshot, taken by a helper (the crashed process runs no Qt
