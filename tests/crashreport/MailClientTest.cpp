@@ -61,6 +61,13 @@ TEST(MailClient, MailtoLinkCarriesTheTextEncoded) {
   EXPECT_EQ(encodedBody.find('&'), std::string::npos);
   EXPECT_EQ(PercentDecode(encodedBody), body + "\r\n\r\n\r\n" + report);
 
+  // Each field of its own: a crash message's line breaks in the subject
+  // are folded, a named recipient gives its address, a recipient's "?" or
+  // "&" cannot start a field, and a recipient that is no address is left
+  // out.
+  EXPECT_EQ(MailtoLink("Desk <desk@b.org>; a?cc=x&y@b.org, \"x\" <bad address>", "Error:\r\nAccess violation", "b", ""),
+            "mailto:desk@b.org,a%3Fcc%3Dx%26y@b.org?Subject=Error%3A%20Access%20violation&Body=b%0D%0A%0D%0A%0D%0A");
+
   // A link too long for one argument is cut, never in the middle of an escape.
   const std::string longLink = MailtoLink("a@b.org", "s", "", std::string(100000, ' '));
   EXPECT_LE(longLink.size(), MaxMailtoLink);

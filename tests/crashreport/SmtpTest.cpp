@@ -170,6 +170,41 @@ TEST(Smtp, TwoRecipientsGetTwoMailsEachWithItsOwnToHeader) {
   EXPECT_EQ(sessions[1].Lines[3], "RCPT TO:<second@example.org>");
 }
 
+// Two recipients, the second refused by its server: no success, and the
+// failure names the refused one with the server's answer, and who has it.
+TEST(Smtp, ARecipientRefusedIsAFailureThatNamesItWithTheServersAnswer) {
+  TSmtpRequest request = RequestFor(0);
+  request.Recipients = "first@example.org, second@example.org";
+  std::vector<std::string> delivered;
+  TLoopbackServer server(
+      [&](TConnection& connection) {
+        connection.Write("220 test ESMTP\r\n");
+        std::string line, to;
+        while (connection.ReadLine(line)) {
+          if (line.rfind("RCPT TO:", 0) == 0) {
+            to = line.substr(8);
+            connection.Write(line.find("second") != std::string::npos ? "550 5.1.1 <second@example.org>: Recipient address rejected\r\n"
+                                                                       : "250 OK\r\n");
+          } else if (line == "DATA") {
+            connection.Write("354 go on\r\n");
+            while (connection.ReadLine(line) && line != ".") {
+            }
+            delivered.push_back(to);
+            connection.Write("250 queued\r\n");
+          } else {
+            connection.Write(line == "QUIT" ? "221 bye\r\n" : "250 OK\r\n");
+          }
+        }
+      },
+      2);
+  request.Port = server.Port;
+  std::string failure;
+  EXPECT_FALSE(SendSmtpMail(request, nullptr, &failure));
+  EXPECT_EQ(delivered, std::vector<std::string>{"<first@example.org>"});
+  EXPECT_EQ(failure, "second@example.org: 127.0.0.1:" + std::to_string(server.Port) + ": 550 5.1.1 <second@example.org>: Recipient address rejected\r\n"
+                     "Sent to first@example.org only.");
+}
+
 TEST(Smtp, AMultiLineReplyArrivingInPartsIsReadAsOne) {
   // The last line of the EHLO reply comes 1.5 s after the first ones; read
   // as two replies, "RSET" would get the EHLO's tail and the dialogue slip.
@@ -184,19 +219,73 @@ TEST(Smtp, AMultiLineReplyArrivingInPartsIsReadAsOne) {
   EXPECT_EQ(sessions[0].Commands, Verbs({"EHLO", "RSET", "AUTH LOGIN", "MAIL", "RCPT", "DATA", "<message>"}));
 }
 
+// Addresses are checked before they go into a command or header: a text
+// that is no address (a ">" adding MAIL FROM parameters, a line break
+// adding a command, bytes beyond ASCII) is refused without a connection
+// and the failure says which; a named recipient gives its address.
 TEST(Smtp, SenderAndRecipientTextsCannotInjectCommands) {
-  TSmtpRequest request = RequestFor(0);
-  request.Recipients = "victim@example.org\r\nRCPT TO:<other@example.org>";
-  std::vector<TSmtpSession> sessions;
-  Send(request, {}, sessions);
-  for (const std::string& line : sessions[0].Lines) EXPECT_NE(line, "RCPT TO:<other@example.org>");
-  EXPECT_EQ(sessions[0].Lines[3], "RCPT TO:<victim@example.org RCPT TO:<other@example.org>>");
-
+  struct TCase {
+    const char* Name;
+    std::string From, Recipients;
+    const char* Rcpt;  // the RCPT line sent, or "" when nothing may be sent
+    const char* Mail;  // the MAIL line sent
+    std::string Failure;
+  };
+  const TCase cases[] = {
+      {"named recipient", "reports@example.org", "Support Desk <support@example.org>",
+       "RCPT TO:<support@example.org>", "MAIL FROM:<reports@example.org>", ""},
+      {"named sender", "\"Jane \\\"JD\\\" Doe\" <jane@example.org>", "support@example.org",
+       "RCPT TO:<support@example.org>", "MAIL FROM:<jane@example.org>", ""},
+      {"recipient with a command", "reports@example.org", "victim@example.org\r\nRCPT TO:<other@example.org>", "", "",
+       "victim@example.org RCPT TO:<other@example.org>: not a valid e-mail address."},
+      {"sender with parameters", "jane@example.org> SIZE=1 AUTH=<x@y.org", "support@example.org", "", "",
+       "The sender's address is not valid: jane@example.org> SIZE=1 AUTH=<x@y.org"},
+      {"sender beyond ASCII", "j\xC3\xB6rg@example.org", "support@example.org", "", "",
+       "The sender's address is not valid: j\xC3\xB6rg@example.org"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> lines;
+    std::string data;
+    std::string failure;
+    bool sent;
+    {
+      TLoopbackServer server(
+          [&](TConnection& connection) {
+            TSmtpSession session;
+            RunSmtpSession(connection, {}, session);
+            lines = session.Lines;
+            data = session.Data;
+          },
+          1, 0, *c.Rcpt ? -1 : 300);
+      TSmtpRequest request = RequestFor(server.Port);
+      request.From = c.From;
+      request.Recipients = c.Recipients;
+      sent = SendSmtpMail(request, nullptr, &failure);
+    }
+    EXPECT_EQ(sent, *c.Rcpt != 0);
+    if (*c.Rcpt) {
+      ASSERT_GE(lines.size(), 4u);
+      EXPECT_EQ(lines[2], c.Mail);
+      EXPECT_EQ(lines[3], c.Rcpt);
+      EXPECT_NE(data.find("\r\nTo: <" + AddressPart(c.Recipients) + ">\r\n"), std::string::npos) << data;
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines[0];
+      EXPECT_EQ(failure, c.Failure);
+    }
+  }
   EXPECT_EQ(SenderText("a@b.org", "Jane Doe"), "\"Jane Doe\" <a@b.org>");
+  EXPECT_EQ(SenderText("a@b.org", "Jane \"JD\" Doe"), "\"Jane \\\"JD\\\" Doe\" <a@b.org>");
   EXPECT_EQ(SenderText("\"Desk\" <desk@b.org>", "Jane"), "\"Desk\" <desk@b.org>");
+  EXPECT_EQ(SenderText("Desk <desk@b.org>", "Jane"), "\"Desk\" <desk@b.org>");
   EXPECT_EQ(EnvelopeAddress("\"Jane Doe\" <a@b.org>"), "a@b.org");
   EXPECT_EQ(EnvelopeAddress("Desk <desk@b.org>"), "desk@b.org");
   EXPECT_EQ(EnvelopeAddress("plain@b.org"), "plain@b.org");
+  for (const char* good : {"a@b.org", "first.last+tag@sub.example-site.org", "o'neil@b.co"})
+    EXPECT_TRUE(IsMailAddress(good)) << good;
+  for (const char* bad : {"", "a@b", "@b.org", "a@.org", "a@b..org", ".a@b.org", "a.@b.org", "a..b@c.org", "a b@c.org",
+                          "a@-b.org", "a@b-.org", "a@b.org>", "<a@b.org", "a@b@c.org", "j\xC3\xB6rg@b.org", "a@b.org\r\n"})
+    EXPECT_FALSE(IsMailAddress(bad)) << bad;
 }
 
 TEST(Smtp, AttachmentDecodesToTheArchiveAndADotLineArrivesIntact) {
@@ -358,7 +447,9 @@ TEST(Smtp, ProgressFollowsTheSentBytesAndCloses) {
   request.Body = std::string(5000, 'b');
   ASSERT_TRUE(SendSmtpMail(request, &progress));
   EXPECT_EQ(view.Texts.front(), "Message 1/1: Connecting with server...");
-  EXPECT_EQ(view.Texts.back(), "Message 1/1: Sending message...");
+  ASSERT_GE(view.Texts.size(), 2u);
+  EXPECT_EQ(view.Texts[view.Texts.size() - 2], "Message 1/1: Sending message...");
+  EXPECT_EQ(view.Texts.back(), std::string("Message 1/1: ") + WaitingForServerText);
   ASSERT_FALSE(view.Positions.empty());
   EXPECT_TRUE(std::is_sorted(view.Positions.begin(), view.Positions.end()));
   EXPECT_EQ(view.Positions.back(), 100);
@@ -371,6 +462,37 @@ TEST(Smtp, ProgressFollowsTheSentBytesAndCloses) {
   bar.ProgressPosition(40);
   bar.ProgressPosition(30);
   EXPECT_EQ(bar.Position(), 40);
+}
+
+// A server that checks the whole mail before it answers the end of it
+// (here past the per-read wait): the answer is waited for, not taken for
+// a timeout; one that never answers within the final wait is a timeout.
+TEST(Smtp, TheAnswerToTheEndOfTheMessageIsWaitedForAsServersMayTake) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "late answer" : "no answer");
+    TLoopbackServer server([&](TConnection& connection) {
+      connection.Write("220 test ESMTP\r\n");
+      std::string line;
+      while (connection.ReadLine(line)) {
+        if (line == "DATA") {
+          connection.Write("354 go on\r\n");
+          while (connection.ReadLine(line) && line != ".") {
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          if (answers) connection.Write("250 queued after checking\r\n");
+          else connection.ReadLine(line, 3000);
+        } else {
+          connection.Write(line == "QUIT" ? "221 bye\r\n" : "250 OK\r\n");
+        }
+      }
+    });
+    TSmtpRequest request = RequestFor(server.Port);
+    request.Timeout = 500;
+    request.FinalReplyTimeout = answers ? 10000 : 1000;
+    std::string failure;
+    EXPECT_EQ(SendSmtpMail(request, nullptr, &failure), answers);
+    EXPECT_EQ(failure, answers ? "" : "support@example.org: 127.0.0.1:" + std::to_string(server.Port) + ": Socket timeout.");
+  }
 }
 
 TEST(Smtp, FailuresAreReportedNotThrown) {

@@ -64,10 +64,10 @@ bool SendMapiMail(const std::string& recipients, const std::string& subject, con
   };
   for (const std::string& name : fileNames) attach(name);
   for (const std::string& name : attachments) attach(name);
-  for (const std::string& recipient : SplitNameList(recipients)) {
+  for (const std::string& address : MailtoAddresses(recipients)) {
     // A recipient is never read as an option of the compose program.
-    if (recipient[0] == '-') continue;
-    arguments.push_back(FoldControlCharacters(recipient));
+    if (address[0] == '-') continue;
+    arguments.push_back(address);
   }
   std::string error;
   const int code = RunAndWait(arguments, error);
@@ -128,9 +128,31 @@ std::string MailtoEncode(const std::string& text) {
   return out;
 }
 
+std::vector<std::string> MailtoAddresses(const std::string& recipients) {
+  std::vector<std::string> addresses;
+  for (const std::string& recipient : SplitNameList(recipients)) {
+    const std::string address = AddressPart(recipient);
+    if (IsMailAddress(address) && FoldControlCharacters(recipient) == recipient)
+      addresses.push_back(address);
+    else
+      ReportWarning(eeEmailMAPIError, "Not a valid e-mail address: " + FoldControlCharacters(recipient));
+  }
+  return addresses;
+}
+
 std::string MailtoLink(const std::string& recipients, const std::string& subject, const std::string& body,
                        const std::string& reportText) {
-  const std::string head = "mailto:" + recipients + "?Subject=" + MailtoEncode(subject) + "&Body=";
+  // Each field encoded: an address's "?" or "&" would start fields of its
+  // own, and a subject keeps no line break (a header of one line).
+  std::string to;
+  for (const std::string& address : MailtoAddresses(recipients)) {
+    to += to.empty() ? "" : ",";
+    for (char c : address) {
+      if (c == '@' || c == '.' || c == '_') to += c;
+      else to += MailtoEncode(std::string(1, c));
+    }
+  }
+  const std::string head = "mailto:" + to + "?Subject=" + MailtoEncode(FoldControlCharacters(subject)) + "&Body=";
   std::string encoded = MailtoEncode(body + "\r\n\r\n\r\n" + reportText);
   if (head.size() + encoded.size() > MaxMailtoLink) {
     // Cut before an escape, never inside one.
@@ -144,7 +166,7 @@ std::string MailtoLink(const std::string& recipients, const std::string& subject
 
 bool SendMailto(const std::string& recipients, const std::string& subject, const std::string& body,
                 const std::string& reportText) {
-  const std::string link = MailtoLink(FoldControlCharacters(recipients), ExpandVariables(subject),
+  const std::string link = MailtoLink(recipients, ExpandVariables(subject),
                                       ExpandVariables(body), reportText);
   std::string error;
   const int code = RunAndWait({UrlOpenProgram, link}, error);

@@ -40,8 +40,12 @@ bool SendMapiMailFiles(const std::string& recipients, const std::string& subject
 
 // Keeps "-", "0"-"9", "A"-"Z", "a"-"z"; every other byte as "%XX".
 std::string MailtoEncode(const std::string& text);
-// "mailto:" recipients "?Subject=" ... "&Body=" body, three CR-LF pairs
-// and the report text.
+// The address parts of the recipients that are valid addresses (the
+// others are passed over with a warning).
+std::vector<std::string> MailtoAddresses(const std::string& recipients);
+// "mailto:" the recipients' addresses, "?Subject=" the subject (its line
+// breaks folded), "&Body=" body, three CR-LF pairs and the report text;
+// every field percent-encoded.
 std::string MailtoLink(const std::string& recipients, const std::string& subject, const std::string& body,
                        const std::string& reportText);
 // Opens the link with the URL opener and waits until it ends; true when it

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <sstream>
 
@@ -72,23 +73,77 @@ std::string RegisteredOwner() {
   return login ? login : "";
 }
 
-std::string SenderText(const std::string& from, const std::string& owner) {
-  if (from.find('"') != std::string::npos || from.find('<') != std::string::npos) return FoldControlCharacters(from);
-  return "\"" + FoldControlCharacters(owner) + "\" <" + FoldControlCharacters(from) + ">";
+std::string AddressPart(const std::string& text) {
+  const size_t open = text.rfind('<');
+  if (open != std::string::npos) {
+    const size_t close = text.find('>', open);
+    if (close != std::string::npos && TrimSpaces(text.substr(close + 1)).empty())
+      return TrimSpaces(text.substr(open + 1, close - open - 1));
+  }
+  return TrimSpaces(text);
 }
 
-std::string EnvelopeAddress(const std::string& sender) {
-  const size_t quoted = sender.find("\" <");
-  if (quoted != std::string::npos && sender.size() >= quoted + 4) return sender.substr(quoted + 3, sender.size() - quoted - 4);
-  // A sender written as Name <address> without quotes still gives the
-  // address alone, never the name inside the envelope.
-  const size_t open = sender.rfind('<');
-  if (open != std::string::npos) {
-    const size_t close = sender.find('>', open);
-    if (close != std::string::npos) return sender.substr(open + 1, close - open - 1);
+std::string NamePart(const std::string& text) {
+  const size_t open = text.rfind('<');
+  if (open == std::string::npos || AddressPart(text) == TrimSpaces(text)) return {};
+  std::string name = TrimSpaces(text.substr(0, open));
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    std::string unquoted;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+      if (name[i] == '\\' && i + 2 < name.size()) ++i;
+      unquoted += name[i];
+    }
+    name = unquoted;
   }
-  return sender;
+  return name;
 }
+
+bool IsMailAddress(const std::string& address) {
+  const size_t at = address.rfind('@');
+  if (address.size() > 254 || at == std::string::npos || at == 0 || at > 64 || at + 1 >= address.size()) return false;
+  const std::string local = address.substr(0, at), domain = address.substr(at + 1);
+  static const std::string Special = "!#$%&'*+-/=?^_`{|}~";
+  char previous = '.';
+  for (char c : local) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '.') {
+      if (previous == '.') return false;
+    } else if (byte >= 128 || (!std::isalnum(byte) && Special.find(c) == std::string::npos)) {
+      return false;
+    }
+    previous = c;
+  }
+  if (previous == '.') return false;
+  size_t labels = 0, length = 0;
+  previous = '.';
+  for (char c : domain + ".") {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '.') {
+      if (length == 0 || length > 63 || previous == '-') return false;
+      ++labels;
+      length = 0;
+    } else if (byte < 128 && (std::isalnum(byte) || (c == '-' && length > 0))) {
+      ++length;
+    } else {
+      return false;
+    }
+    previous = c;
+  }
+  return labels >= 2;
+}
+
+std::string SenderText(const std::string& from, const std::string& owner) {
+  const std::string given = NamePart(from);
+  const std::string name = FoldControlCharacters(given.empty() ? owner : given);
+  std::string quoted;
+  for (char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return "\"" + quoted + "\" <" + FoldControlCharacters(AddressPart(from)) + ">";
+}
+
+std::string EnvelopeAddress(const std::string& sender) { return AddressPart(sender); }
 
 std::string Base64Lines(const std::string& data) {
   const std::string encoded = Base64Encode(data);
@@ -163,11 +218,11 @@ std::string MailHeader(const std::string& name, const std::string& value) {
 
 std::string SenderHeader(const std::string& sender) {
   // A name of the user's with letters beyond ASCII ("Jörg") is encoded;
-  // the address itself stays as it is.
-  const size_t close = sender.find("\" <");
+  // the address itself (checked before the mail is made) stays as it is.
+  const size_t close = sender.rfind("\" <");
   if (!HasEightBit(sender) || sender.empty() || sender[0] != '"' || close == std::string::npos)
     return "From: " + sender;
-  return "From: " + EncodedWords(sender.substr(1, close - 1)) + "\r\n " + sender.substr(close + 2);
+  return "From: " + EncodedWords(NamePart(sender)) + "\r\n " + sender.substr(close + 2);
 }
 
 std::string ComposeMailMessage(const TMailMessage& message) {
@@ -262,61 +317,92 @@ bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint1
   for (const std::string& name : request.FileNames) add(name);
   const std::string data = ComposeMailMessage(message);
   if (ok) {
-    // Control characters would let a recipient text end the command early
-    // and smuggle in commands of its own.
-    ok = client.Command("RCPT TO:<" + FoldControlCharacters(recipient) + ">", {250, 251}) &&
+    // The recipient is a checked address (SendSmtpMail): nothing in it can
+    // end the command early or add parameters.
+    ok = client.Command("RCPT TO:<" + recipient + ">", {250, 251}) &&
          client.Command("DATA", {354});
   }
   if (progress && progress->Shown())
     client.OnSent = [progress](size_t sent, size_t total) {
       progress->ProgressPosition(static_cast<int>(total ? sent * 100 / total : 0));
+      // All of it is there: the answer may take minutes, and the window
+      // says what it waits for.
+      if (sent >= total) progress->ProgressStepText(WaitingForServerText);
     };
+  // The answer to the end of the message comes once the server has
+  // checked it: it gets the time mail servers are allowed.
+  client.Timeout = std::max(request.Timeout, request.FinalReplyTimeout);
   if (ok) ok = client.Command(data, {250});
+  client.Timeout = request.Timeout;
   client.OnSent = nullptr;
   return ok;
 }
 
 bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std::string* failure) {
   std::string reasons;
-  auto note = [&reasons](const std::string& recipient, const std::exception& error) {
+  auto add = [&reasons](const std::string& line) { reasons += (reasons.empty() ? "" : "\r\n") + line; };
+  auto note = [&add](const std::string& recipient, const std::exception& error) {
     const auto* socket = dynamic_cast<const EDeroroSocketError*>(&error);
     const std::string what = error.what();
     const std::string why =
         socket && !socket->Reason.empty() ? socket->Reason : what.substr(0, what.find_first_of("\r\n"));
-    reasons += (reasons.empty() ? "" : "\r\n") + (recipient.empty() ? why : FoldControlCharacters(recipient) + ": " + why);
+    add(recipient.empty() ? why : FoldControlCharacters(recipient) + ": " + why);
   };
   TSmtpRequest expanded = request;
   expanded.Subject = ExpandVariables(request.Subject);
   expanded.Body = ExpandVariables(request.Body);
   const std::vector<std::string> recipients = SplitRecipients(request.Recipients);
+  std::vector<std::string> sentTo;
   bool result = false;
-  try {
-    for (size_t i = 0; i < recipients.size(); ++i) {
-      if (progress) progress->SetSteps(static_cast<int>(i + 1), static_cast<int>(recipients.size()));
-      std::string host = request.Server, user = request.User, password = request.Password;
-      uint16_t port = request.Port;
-      if (request.Direct) {
-        port = 25;
-        if (progress) progress->ProgressStepText(progress->GetText ? progress->GetText(112) : std::string());
-        host = ResolveMX(recipients[i], 30000);
-        user.clear();  // direct delivery never authenticates
-        password.clear();
+  // Only checked addresses go into the commands and headers: a ">" would
+  // add parameters to MAIL FROM, bytes beyond ASCII reach the headers raw.
+  if (!IsMailAddress(AddressPart(request.From)) || FoldControlCharacters(request.From) != request.From) {
+    add("The sender's address is not valid: " + FoldControlCharacters(request.From));
+    ReportWarning(eeEmailSMTPError, "[SMTP] " + reasons);
+  } else {
+    try {
+      for (size_t i = 0; i < recipients.size(); ++i) {
+        if (progress) progress->SetSteps(static_cast<int>(i + 1), static_cast<int>(recipients.size()));
+        const std::string address = AddressPart(recipients[i]);
+        if (!IsMailAddress(address) || FoldControlCharacters(recipients[i]) != recipients[i]) {
+          add(FoldControlCharacters(recipients[i]) + ": not a valid e-mail address.");
+          continue;
+        }
+        std::string host = request.Server, user = request.User, password = request.Password;
+        uint16_t port = request.Port;
+        if (request.Direct) {
+          port = 25;
+          if (progress) progress->ProgressStepText(progress->GetText ? progress->GetText(112) : std::string());
+          host = ResolveMX(address, 30000);
+          user.clear();  // direct delivery never authenticates
+          password.clear();
+        }
+        try {
+          if (SendSmtpMessage(expanded, host, port, user, password, address, progress)) sentTo.push_back(address);
+        } catch (const EDeroroSocketError& error) {
+          // One recipient's server failing does not stop the others.
+          ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
+          note(recipients[i], error);
+        }
       }
-      try {
-        if (SendSmtpMessage(expanded, host, port, user, password, recipients[i], progress)) result = true;
-      } catch (const EDeroroSocketError& error) {
-        // One recipient's server failing does not stop the others.
-        ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
-        note(recipients[i], error);
-      }
+      // A mail that one recipient's server refused is no success, though
+      // the others have it.
+      result = !recipients.empty() && sentTo.size() == recipients.size();
+    } catch (const std::exception& error) {
+      ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
+      note("", error);
+      result = false;
     }
-  } catch (const std::exception& error) {
-    ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
-    note("", error);
-    result = false;
   }
   if (progress) progress->ProgressDone();
-  if (failure) *failure = result ? std::string() : reasons.empty() ? std::string("No recipient.") : reasons;
+  if (failure) {
+    *failure = result ? std::string() : reasons.empty() ? std::string("No recipient.") : reasons;
+    if (!result && !sentTo.empty()) {
+      std::string names;
+      for (const std::string& name : sentTo) names += (names.empty() ? "" : ", ") + name;
+      *failure += "\r\nSent to " + names + " only.";
+    }
+  }
   return result;
 }
 

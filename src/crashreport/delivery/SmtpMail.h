@@ -25,10 +25,24 @@ constexpr size_t AttachmentLineLength = 80;
 std::string FoldControlCharacters(const std::string& text);
 // The GECOS name of the user, else the login name.
 std::string RegisteredOwner();
-// From as it stands when it holds a double quote or "<", else
-// "\"owner\" <from>" (control characters folded).
+// The address of a sender or recipient text: the part inside the angle
+// brackets of "Name <address>" (or "\"Name\" <address>"), else the whole
+// text; blanks around it trimmed.
+std::string AddressPart(const std::string& text);
+// The name of "Name <address>" (its quotes taken off), else "".
+std::string NamePart(const std::string& text);
+// Whether address may go into the mail as it is: local@domain in ASCII,
+// the local part a dot-atom (RFC 5322: letters, digits and
+// !#$%&'*+-/=?^_`{|}~ between single dots), the domain two or more labels
+// of letters, digits and inner hyphens; at most 254 characters, the local
+// part at most 64.
+bool IsMailAddress(const std::string& address);
+// "\"name\" <address>": the name of from when it has one, else owner (its
+// control characters folded, its quotes and backslashes escaped); the
+// address is AddressPart(from).
 std::string SenderText(const std::string& from, const std::string& owner);
-// The address inside the sender text's angle brackets, or the whole text.
+// The address inside the sender text's last angle brackets, or the whole
+// text.
 std::string EnvelopeAddress(const std::string& sender);
 // "Name: value" as a header line (without its line end): control
 // characters folded; ASCII text folded at blanks into lines of about 78
@@ -69,16 +83,28 @@ struct TSmtpRequest {
   // name when empty.
   std::function<std::string(const std::string&)> OutputName;
   int Timeout = 30000;  // per read, milliseconds
+  // The wait for the answer to the end of the message: the server may
+  // check the whole mail first, and RFC 5321 (4.5.3.2.6) gives it 10
+  // minutes.
+  int FinalReplyTimeout = 600000;
 };
+
+// The send window's text while the server has the whole message and
+// its answer is awaited.
+inline constexpr char WaitingForServerText[] = "Waiting for the server to accept the message...";
 
 // "a, b;" -> {"a", "b"}.
 std::vector<std::string> SplitRecipients(const std::string& text);
 
-// One mail to recipient through host; raises on failure.
+// One mail to recipient (an address IsMailAddress took) through host;
+// raises on failure.
 bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint16_t port, const std::string& user,
                      const std::string& password, const std::string& recipient, TDeliveryProgress* progress);
-// One mail per recipient; true when any went out. Else failure (when
-// given) says why, a line for each recipient.
+// One mail per recipient (the address part of each; a sender or
+// recipient that is no valid address, or holds a control character, is
+// refused without a connection); true when every one went out. Else failure
+// (when given) says why, a line for each recipient that did not get it
+// (with the server's answer), and names those that did.
 bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std::string* failure = nullptr);
 
 }  // namespace crashreport

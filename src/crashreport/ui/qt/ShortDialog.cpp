@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "ScrollingMessageBox.h"
+#include "delivery/SmtpMail.h"
 #include "report/GeneralRoutines.h"
 #include "report/IniFile.h"
 #include "ui_ShortDialog.h"
@@ -24,9 +25,9 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr int WindowWidth = 419, HeaderBand = 51, TextWidth = 397, HeaderWidth = 356;
 constexpr int BorderHeight = 1;  // the thin border of the edits
 
-bool ValidEmail(const std::string& address) {
-  return address.find('@') != std::string::npos && address.find('.') != std::string::npos;
-}
+// The address goes into the mail's envelope and From header as it is:
+// only a plain address is taken.
+bool ValidEmail(const std::string& address) { return IsMailAddress(address); }
 
 }  // namespace
 
@@ -242,10 +243,12 @@ void TShortDialog::SendClicked() {
   Finish(true);
 }
 
+// Declining needs no address: a bad one in the optional field is left
+// unused, not refused.
 void TShortDialog::DontSendClicked() {
   Data.SendWanted = Data.SendWanted && !SendShown(Data);
   Data.DialogKindInForce = 0;
-  Finish(true);
+  Finish(false);
 }
 
 void TShortDialog::CustomClicked() {
