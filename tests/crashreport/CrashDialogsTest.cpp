@@ -156,6 +156,45 @@ TEST_F(CrashDialogs, InvalidEmailIsRefusedOnSendOnly) {
   EXPECT_EQ(next.Form()->Id111->text().toStdString(), "user@example.org");
 }
 
+// Declining needs no address: Don't Send with a bad one in the optional
+// field ends the dialog without "Invalid email." and keeps nothing of it.
+TEST_F(CrashDialogs, DontSendNeedsNoAddress) {
+  TTestModalUI ui;
+  ui.AnswerMessage(mrOk);
+  Data.MailMode = 2;
+  Data.DialogFlags = 0x80;
+  Data.SendWanted = true;
+  TShortDialog dialog(Data);
+  dialog.show();
+  dialog.Form()->Id111->setText("jane@example.org> SIZE=1");
+  dialog.DontSendClicked();
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(Data.SendWanted);
+  EXPECT_EQ(Data.UserEmail, "");
+  EXPECT_EQ(IniRead("DeroroLog.ini", "User", "Email", "none"), "none");
+}
+
+// "click here." is reached by Tab from the message and opens the details
+// with Enter, as a click does.
+TEST_F(CrashDialogs, TheDetailsLinkIsReachedByTheKeyboard) {
+  Data.DialogFlags = 0x08;
+  TShortDialog dialog(Data);
+  dialog.show();
+  QWidget* link = dialog.LinkFocusControl();
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->isVisible());
+  EXPECT_EQ(link->geometry().adjusted(1, 0, -1, -1), dialog.LinkRect());
+  dialog.Form()->Id103->setFocus();
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(dialog.Form()->Id103, &tab);
+  EXPECT_EQ(dialog.focusWidget(), link);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(link, &enter);
+  EXPECT_EQ(Data.DialogKindInForce, 3);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(CrashDialogs, CollapsedDetailedDialogWidthAndWrapping) {
   Data.DialogKindInForce = 3;
   Data.DialogFlags = 0x08 | 0x40;

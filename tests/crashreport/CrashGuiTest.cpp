@@ -406,7 +406,7 @@ std::string ScreenshotFolders(const std::filesystem::path& temporary) {
 // could not be completed), and no screenshot folder is left behind.
 TEST(CrashDialogsEnd, TheReportIsOnDiskWhateverEndsTheProgramAtItsDialog) {
   const TTestFolder folder("crashended");
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGKILL}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
     const std::filesystem::path log = folder.Path / "log.dlf", record = folder.Path / "record",
                                 errors = folder.Path / "stderr";
@@ -436,6 +436,13 @@ TEST(CrashDialogsEnd, TheReportIsOnDiskWhateverEndsTheProgramAtItsDialog) {
                           "; the program ended before the report was dealt with. Signal 11 at address $"),
                 std::string::npos)
           << said;
+    } else if (signal != SIGKILL) {
+      // Ended from outside: the same line, and the signal ends it as before.
+      EXPECT_NE(said.find("DeroroLog: the crash report is in the log " + log.string() +
+                          "; the program ended before the report was dealt with.\n"),
+                std::string::npos)
+          << said;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     }
   }
 }

@@ -320,13 +320,65 @@ void SetMinimalReportText(const char* text) {
   MinimalText[n] = 0;
 }
 
+namespace {
+
+// The signals that end a program from outside while its report waits for
+// the user (a logout, a kill, Ctrl+C or Ctrl+\ at the terminal): standard
+// error says where the report is, then the signal does what it did.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+struct sigaction EndingPrevious[NSIG];
+std::atomic<bool> EndingInstalled{false};
+
+void EndingHandler(int signal, siginfo_t* info, void*) {
+  if (Logged.load()) WriteMinimalReport(nullptr);
+  sigaction(signal, &EndingPrevious[signal], nullptr);
+  (void)info;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  syscall(SYS_tgkill, getpid(), Tid(), signal);
+}
+
+// Installed while a report is in a log and its handling goes on; a
+// program that ignores one of these signals keeps ignoring it.
+void WatchEndingSignals(bool watch) {
+  if (watch == EndingInstalled.load()) return;
+  if (watch) {
+    struct sigaction action {};
+    action.sa_sigaction = EndingHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int s : EndingSignals) {
+      struct sigaction current {};
+      sigaction(s, nullptr, &current);
+      EndingPrevious[s] = current;
+      if (current.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
+    }
+  } else {
+    for (int s : EndingSignals) {
+      struct sigaction current {};
+      sigaction(s, nullptr, &current);
+      if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == EndingHandler)
+        sigaction(s, &EndingPrevious[s], nullptr);
+    }
+  }
+  EndingInstalled.store(watch);
+}
+
+}  // namespace
+
 void SetLoggedReportFile(const char* file) {
   Logged.store(false);
-  if (!file || !*file) return;
+  if (!file || !*file) {
+    WatchEndingSignals(false);
+    return;
+  }
   size_t n = 0;
   for (; file[n] && n + 1 < sizeof LoggedFile; ++n) LoggedFile[n] = file[n];
   LoggedFile[n] = 0;
   Logged.store(true);
+  WatchEndingSignals(true);
 }
 
 void WriteMinimalReport(const TSignalCrash* crash) {

@@ -88,6 +88,9 @@ void SetMinimalReportText(const char* text);
 // The log file the report being handled was written to (null or "" while
 // it is in none): the minimal report then says where the report is
 // rather than that it could not be completed. Copied, at most 4095 bytes.
+// While a log is named, SIGTERM, SIGHUP, SIGINT and SIGQUIT (a logout, a
+// kill, Ctrl+C at the dialog) write that line too before they do what they
+// did before.
 void SetLoggedReportFile(const char* file);
 // Writes the minimal report to standard error (async-signal-safe).
 void WriteMinimalReport(const TSignalCrash* crash);

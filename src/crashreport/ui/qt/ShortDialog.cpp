@@ -29,6 +29,46 @@ constexpr int BorderHeight = 1;  // the thin border of the edits
 // only a plain address is taken.
 bool ValidEmail(const std::string& address) { return IsMailAddress(address); }
 
+// The "click here." link as the keyboard reaches it: a control over the
+// drawn link that takes the focus by Tab, shows it with a focus frame, and
+// opens the details with Enter or Space. The mouse goes through to the
+// dialog, which draws the link and takes its clicks.
+class TLinkFocus : public QWidget {
+public:
+  TLinkFocus(QWidget* parent, std::function<void()> activate) : QWidget(parent), Activate(std::move(activate)) {
+    setObjectName("DetailsLink");
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!hasFocus()) return;
+    QPainter p(this);
+    QPen pen(Qt::black, 1, Qt::DotLine);
+    p.setPen(pen);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+      Activate();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QWidget::focusOutEvent(event);
+    update();
+  }
+
+private:
+  std::function<void()> Activate;
+};
+
 }  // namespace
 
 TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customButton)
@@ -59,6 +99,9 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
   connect(Ui->Id1000, &QPushButton::clicked, this, [this] { SendClicked(); });
   connect(Ui->Id1001, &QPushButton::clicked, this, [this] { DontSendClicked(); });
   connect(Ui->Id1002, &QPushButton::clicked, this, [this] { CustomClicked(); });
+  // Tab reaches the link after the message.
+  LinkFocus = new TLinkFocus(Client(), [this] { LinkClicked(); });
+  QWidget::setTabOrder(Ui->Id103, LinkFocus);
   if (!SendShown(Data)) {
     Ui->Id1000->hide();
     Ui->Id1000->setEnabled(false);
@@ -127,9 +170,12 @@ void TShortDialog::Layout() {
     text(Ui->Id107, Fonts.MessageFont, t, w);
     Link = QRect(w + 8, top, link.horizontalAdvance(Q(Data.Text(32))),
                  MeasureWrappedHeight(Fonts.LinkFont, Q(Data.Text(32)), HeaderWidth));
+    LinkFocus->setGeometry(Link.adjusted(-1, 0, 1, 1));
+    LinkFocus->show();
   } else {
     Ui->Id107->hide();
     Link = {};
+    LinkFocus->hide();
   }
   int v = message.height();
   if (Data.LogFlags & 0x02) {

@@ -25,6 +25,8 @@ public:
   int ExecModal() override { return exec(); }
   Ui::TShortDialogForm* Form() const { return Ui; }
   QRect LinkRect() const { return Link; }
+  // The control that gives the link the keyboard's focus.
+  QWidget* LinkFocusControl() const { return LinkFocus; }
   // Actions of the controls (the form's buttons call them).
   void SendClicked();
   void DontSendClicked();
@@ -48,6 +50,8 @@ private:
   Ui::TShortDialogForm* Ui;
   std::function<bool()> CustomButton;
   QRect Link;
+  // Takes the keyboard's focus for the link (null until made).
+  QWidget* LinkFocus = nullptr;
   bool LinkHovered = false;
   bool Finished = false;
   // The message's height once the dialog with it would not fit on the
