@@ -34,6 +34,12 @@ TFilterDlg::TFilterDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   setObjectName("FilterDlg");
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  // Every comparison from the start, "=" shown until one is chosen.
+  for (QComboBox* condition : {Condition1, Condition2}) {
+    condition->clear();
+    for (const char* c : kComparisons) condition->addItem(c);
+  }
+  Condition1->setCurrentIndex(0);
   Condition2->setCurrentIndex(-1);
 }
 
@@ -103,9 +109,10 @@ void TFilterDlg::VariableChosen(QComboBox* variable) {
   QComboBox* condition = first ? Condition1 : Condition2;
   QLineEdit* value = first ? Text1 : Text2;
   QDateEdit* date = first ? Date1 : Date2;
-  condition->clear();
-  for (const char* c : kComparisons) condition->addItem(c);
-  condition->setCurrentIndex(0);
+  // A comparison chosen before the variable stays: ">" then Ozone then 50
+  // is "Ozone > 50" (it went back to "=" without a word). "=" where none
+  // was chosen.
+  if (condition->currentIndex() < 0) condition->setCurrentIndex(0);
   const int column = ItemColumn(variable);
   const bool isDate = Main && ColumnIs(Main->DateColumns, column);
   value->setVisible(!isDate);

@@ -64,6 +64,18 @@ bool MatchOne(std::string_view pattern, size_t p, char c, size_t& advance) {
   return Fold(pattern[p]) == Fold(c);
 }
 
+// The order of two texts as the filter's "=" reads them: letters without
+// regard to case, character by character (UTF-8 bytes sort as their
+// characters do); a text before every longer one it begins.
+int CompareTextsWithoutCase(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(Fold(a[i])), y = static_cast<unsigned char>(Fold(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // Whether the cell has a value for its column: a number (signs allowed) in
 // a numeric column, a non-blank cell in a date column, anything in a text
 // column. scratch saves an allocation per cell.
@@ -141,7 +153,11 @@ bool TRowFilter::Holds(const TPrepared& c, int row) const {
   if (ColumnIs(Kinds.TextColumns, c.Column)) {
     if (c.Op == "=") return MatchesWildcard(cell, c.Value);
     if (c.Op == "<>") return !MatchesWildcard(cell, c.Value);
-    return true;
+    // The other comparisons order the texts (they all held, so "Site <=
+    // S030" kept every row). A blank cell has no text to order: it fails,
+    // as a blank number or date does.
+    if (TrimCell(cell).empty()) return false;
+    return CompareValues(c.Op, CompareTextsWithoutCase(cell, c.Value), 0);
   }
   if (ColumnIs(Kinds.DateColumns, c.Column)) {
     // A cell without a date (blank, or a number the review passed over)

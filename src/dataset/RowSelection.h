@@ -52,7 +52,9 @@ struct TFilterSettings {
 // the cell as a pattern, any other value compares by the comparison with
 // both sides read through the detection-limit rule; a value that is neither
 // fails every row. On a text column "=" matches the value as a pattern,
-// "<>" is its opposite, other comparisons hold. On a date column the cell's
+// "<>" is its opposite, and the order comparisons compare the cell's text
+// with the value as texts, letters without regard to case and otherwise
+// character by character; a blank cell fails them. On a date column the cell's
 // date compares with the picker's date; a cell without a date fails.
 class TRowFilter {
 public:

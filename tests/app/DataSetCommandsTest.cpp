@@ -2553,3 +2553,42 @@ TEST_F(GridTyping, TheSearchShowsTheFoundCellOfTheSearchedColumn) {
   EXPECT_EQ(Grid().Cells(ozone, 2), "36");
   EXPECT_EQ(Grid().Cells(ozone, 1), "41");
 }
+
+// Choosing the variable put the condition back to "=" without a word: ">"
+// chosen first, then Ozone, then 50, filtered "Ozone = 50" and kept one
+// row. The chosen condition stays; "=" is what shows until one is chosen.
+TEST_F(DataSetCommands, ChoosingTheVariableKeepsTheChosenCondition) {
+  std::string text = "Ozone,Temp\r\n";
+  for (const char* row : {"41,67", "50,72", "18,56", "97,85", "71,82", "135,84", "64,86"})
+    text += std::string(row) + "\r\n";
+  WriteFileBytes(File("air.csv"), text);
+  Open("air.csv");
+  const struct {
+    const char* Condition;  // chosen before the variable; none when null
+    const char* Line;
+    std::vector<int> Rows;
+  } cases[] = {
+      {" >", "Ozone  > 50", {4, 5, 6, 7}},
+      {" <=", "Ozone  <= 50", {1, 2, 3}},
+      {nullptr, "Ozone  = 50", {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    Main->FilterActive = false;  // a fresh dialog
+    FilterDlg->Reset();
+    ui.AnswerModal([&](TModalForm&) {
+      EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " =");
+      if (c.Condition) Choose(FilterDlg->Condition1, c.Condition);
+      Choose(FilterDlg->Variable1, "Ozone");
+      FilterDlg->Text1->setText("50");
+      return mrOk;
+    });
+    ui.AnswerMessage(mrOk);
+    Main->Filter1->trigger();
+    EXPECT_EQ(Vec(Main->FilteredRows), c.Rows);
+    ASSERT_EQ(Main->FilterLines.size(), 1u);
+    EXPECT_EQ((*Main->FilterLines.back())[1], c.Line);
+    // "=" again for the next case.
+    FilterDlg->Condition1->setCurrentIndex(0);
+  }
+}

@@ -3,6 +3,10 @@
 // their transforms and the non-numeric search.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "CsvFixture.h"
 #include "DataSet.h"
 #include "Exceptions.h"
@@ -219,7 +223,7 @@ TEST_F(ScriptedTest, FilterConditionsSelectRows) {
       {"limit on both sides", cond(2, " =", "<5"), {}, "", {3}},
       {"site pattern", cond(1, " =", "Wai*"), {}, "", {1, 2, 6}},
       {"site not pattern", cond(1, " <>", "Wai*"), {}, "", {3, 4, 5, 7}},
-      {"text order comparison holds", cond(1, " >", "x"), {}, "", {1, 2, 3, 4, 5, 6, 7}},
+      {"text order comparison", cond(1, " >", "x"), {}, "", {}},
       // Earlier dates pass; a blank date is no date before any other.
       {"date before", cond(3, " <", "", k1Jan2005), {}, "", {1, 2, 7}},
       {"or", cond(2, " >", "10"), cond(4, " =", "2001"), " or", {1, 7}},
@@ -261,6 +265,49 @@ TEST_F(ScriptedTest, ABlankDateFailsEveryDateComparison) {
     s.First.Comparison = c.Op;
     s.First.Date = k15Jun2004;
     EXPECT_EQ(Vec(FilterRows(cells, kinds, s, {})), c.Rows) << c.Op;
+  }
+}
+
+// An order comparison on a text column held for every row: "Site <= S030"
+// on 60,000 rows of the sites S001 to S200 kept them all, and an analysis
+// said it ran on the filtered data. Texts compare in order, letters without
+// regard to case as "=" reads them; a blank cell fails. The rows are R's
+// (tests/reference/dataset/text_order_filter.R).
+TEST_F(ScriptedTest, AnOrderComparisonOnATextColumnComparesTheTexts) {
+  const TTableCells river = RiverTable();
+  std::vector<std::vector<std::string>> rows{{"Record", "Site", "Value"}};
+  for (int i = 0; i < 60000; ++i) {
+    char site[8];
+    std::snprintf(site, sizeof site, "S%03d", i % 200 + 1);
+    rows.push_back({std::to_string(i + 1), site, std::to_string(i % 7)});
+  }
+  const TTableCells sites(std::move(rows));
+  const struct {
+    const TTableCells& Cells;
+    const char* Op;
+    const char* Value;
+    std::vector<int> Rows;  // or only their number
+    int Count;
+  } cases[] = {
+      {river, " <", "waikato", {3, 5, 7}, 3},       {river, " <=", "waikato", {2, 3, 5, 6, 7}, 5},
+      {river, " >", "waikato", {1}, 1},             {river, " >=", "waikato", {1, 2, 6}, 3},
+      {sites, " <", "S030", {}, 8700},              {sites, " <=", "S030", {}, 9000},
+      {sites, " >", "S030", {}, 51000},             {sites, " >=", "S030", {}, 51300},
+      {sites, " <=", "s030", {}, 9000},
+  };
+  for (const auto& c : cases) {
+    const TColumnKinds kinds = Reviewed(c.Cells);
+    ASSERT_TRUE(ColumnIs(kinds.TextColumns, 1));
+    TFilterSettings s;
+    s.Active = true;
+    s.First.Column = 1;
+    s.First.Comparison = c.Op;
+    s.First.Value = c.Value;
+    const TDynamicIntegerArray kept = FilterRows(c.Cells, kinds, s, {});
+    EXPECT_EQ(kept.Length(), c.Count) << c.Op << c.Value;
+    if (!c.Rows.empty()) {
+      EXPECT_EQ(Vec(kept), c.Rows) << c.Op << c.Value;
+    }
   }
 }
 
