@@ -340,30 +340,32 @@ TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
   EXPECT_EQ(Main->ResultLog, nullptr);  // the close handler freed the data structures
 }
 
-TEST(QtMessageBoxes, AQuestionWithoutCancelIsAnsweredOnlyByItsButtons) {
-  // Escape on "Save modified data?" (Yes and No) was taken for No, and the
-  // program went on to close without the edits.
+TEST(QtMessageBoxes, EscapeAnswersCancelWhereThereIsOneElseNo) {
+  // Escape did nothing on "Save modified data?" at a menu (Yes and No). It
+  // answers Cancel where there is one, else No; a box with neither (Abort,
+  // Retry, Ignore) is answered only by its buttons.
   TQtModalUI ui;
   struct TCase {
     unsigned Buttons;
-    int Expected;  // after Escape, then a click on Yes if the box is still up
+    int Expected;  // after Escape, then a click on Retry if the box is still up
   };
-  for (const TCase& c : {TCase{mbYes | mbNo, mrYes}, TCase{mbYes | mbNo | mbCancel, mrCancel}}) {
+  for (const TCase& c : {TCase{mbYesNo, mrNo}, TCase{mbYesNoCancel, mrCancel},
+                         TCase{mbAbort | mbRetry | mbIgnore, mrRetry}}) {
     bool stayedAfterEscape = false;
     QTimer::singleShot(0, [&stayedAfterEscape] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
       QTest::keyClick(box, Qt::Key_Escape);
-      box->close();
       QTimer::singleShot(20, [&stayedAfterEscape] {
         if (auto* still = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
           stayedAfterEscape = true;
-          still->button(QMessageBox::Yes)->click();
+          still->button(QMessageBox::Retry) ? still->button(QMessageBox::Retry)->click()
+                                            : still->button(QMessageBox::Yes)->click();
         }
       });
     });
     EXPECT_EQ(ui.MessageDlg("Save modified data?", TMsgDlgType::mtInformation, c.Buttons), c.Expected);
-    EXPECT_EQ(stayedAfterEscape, c.Expected == mrYes);
+    EXPECT_EQ(stayedAfterEscape, c.Expected == mrRetry);
   }
 }
 

@@ -2592,3 +2592,48 @@ TEST_F(DataSetCommands, ChoosingTheVariableKeepsTheChosenCondition) {
     FilterDlg->Condition1->setCurrentIndex(0);
   }
 }
+
+// Escape did nothing on "Save modified data?" at a menu. It answers No
+// there, which leaves the data unsaved (the menus stop asking until the
+// next edit), and Cancel where the question has one, at Exit, which stays.
+TEST_F(GridTyping, EscapeAnswersTheSaveQuestion) {
+  const int value = Column("Value");
+  Click(value, 1);
+  Type("5");
+  Press(Qt::Key_Return);
+  TQtModalUI boxes;
+  std::optional<TScopedSwap<IModalUI*>> real(std::in_place, SetModalUI, &boxes);
+  // Escape on the next box; which buttons it had, and whether it stayed.
+  struct TAsked {
+    bool Cancel = false;
+    bool Stayed = false;
+  };
+  const auto escapeNextBox = [](TAsked& asked) {
+    asked = {};
+    QTimer::singleShot(0, [&asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      asked.Cancel = box->button(QMessageBox::Cancel) != nullptr;
+      QTest::keyClick(box, Qt::Key_Escape);
+      QTimer::singleShot(50, [&asked] {
+        if (auto* still = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          asked.Stayed = true;
+          still->button(QMessageBox::No)->click();
+        }
+      });
+    });
+  };
+  TAsked menu, leaving;
+  escapeNextBox(menu);
+  emit Main->FileMenu->aboutToShow();
+  EXPECT_FALSE(menu.Cancel);
+  EXPECT_FALSE(menu.Stayed);
+  EXPECT_TRUE(Main->DataIsModified());
+  escapeNextBox(leaving);
+  EXPECT_FALSE(Main->close());
+  EXPECT_TRUE(leaving.Cancel);
+  EXPECT_FALSE(leaving.Stayed);
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_EQ(Grid().Cells(value, 1), "5");
+  EXPECT_TRUE(Main->DataIsModified());
+}

@@ -24,8 +24,8 @@
 namespace {
 QWidget* ActiveParent() { return QApplication::activeWindow(); }
 
-// A question without Cancel is answered only by its buttons: Escape and
-// the window's close box do nothing, so that neither is taken for "No".
+// A question without Cancel or No is answered only by its buttons: Escape
+// and the window's close box do nothing there.
 class TAnswerOnlyByButtons : public QObject {
 public:
   using QObject::QObject;
@@ -149,8 +149,16 @@ int TQtModalUI::ShowMessageBox(const std::string& text, const std::string& capti
   box.setStandardButtons(qtButtons);
   for (const auto& m : kMap)
     if (m.Button == defaultButton && (buttons & defaultButton)) box.setDefaultButton(m.Qt);
+  // Escape (and the close box) answers Cancel where there is one, else No,
+  // as users expect of a question. The program's Yes/No questions change
+  // nothing on No ("Save modified data?" at a menu leaves the data unsaved,
+  // and leaving them asks again, with Cancel; a file is not replaced).
   TAnswerOnlyByButtons answerOnlyByButtons;
-  if (!(buttons & mbCancel) && box.buttons().size() > 1) {
+  if (buttons & mbCancel) {
+    box.setEscapeButton(QMessageBox::Cancel);
+  } else if (buttons & mbNo) {
+    box.setEscapeButton(QMessageBox::No);
+  } else if (box.buttons().size() > 1) {
     box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     box.installEventFilter(&answerOnlyByButtons);
   }
