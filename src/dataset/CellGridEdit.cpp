@@ -553,6 +553,13 @@ void TCellGridModel::KeyUp(int& key, unsigned shift) {
   if (OnKeyUp) OnKeyUp(this, key, shift);
 }
 
+void TCellGridModel::BeforeTypedChar(char32_t ch) {
+  if (ch != CharBackspace && ch < 32) return;
+  if (!(FOptions & goRangeSelect) || (Anchor.X == Current.X && Anchor.Y == Current.Y)) return;
+  Anchor = Current;
+  Invalidate();
+}
+
 bool TCellGridModel::KeyPress(char32_t ch) {
   if ((FOptions & goEditing) && (ch == CharBackspace || ch >= 32)) {
     ShowEditor();

@@ -564,6 +564,10 @@ public:
   // the window side has no code for comes as 0 and is never consumed.
   bool KeyDown(int& key, unsigned shift);
   void KeyUp(int& key, unsigned shift);
+  // A character is about to be typed into the grid (before its key down):
+  // typed while several cells are selected, it goes into the current cell,
+  // so the selection collapses to that cell (it was ignored without a sign).
+  void BeforeTypedChar(char32_t ch);
   // A character typed while the grid has the focus; returns true when it
   // opened the editor (the window side then hands the character to it).
   bool KeyPress(char32_t ch);

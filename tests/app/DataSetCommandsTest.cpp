@@ -2637,3 +2637,36 @@ TEST_F(GridTyping, EscapeAnswersTheSaveQuestion) {
   EXPECT_EQ(Grid().Cells(value, 1), "5");
   EXPECT_TRUE(Main->DataIsModified());
 }
+
+// A value typed while several cells were selected was ignored without a
+// sign. It goes into the current cell, replacing its text, and the
+// selection collapses to that cell.
+TEST_F(GridTyping, TypingIntoSeveralSelectedCellsTypesIntoTheCurrentOne) {
+  const int site = Column("Site"), value = Column("Value");
+  const struct {
+    const char* Way;
+    std::function<void()> Select;  // records 2 to 4 of Value, record 4 current
+  } ways[] = {
+      {"Shift+Down", [&] { Click(value, 2); Press(Qt::Key_Down, Qt::ShiftModifier); Press(Qt::Key_Down, Qt::ShiftModifier); }},
+      {"Shift+click", [&] {
+         Click(value, 2);
+         const TRect cell = Grid().CellRect(value, 4);
+         QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                           QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+         QApplication::processEvents();
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.Way);
+    Grid().SetCells(value, 4, "4");
+    Click(site, 1);
+    w.Select();
+    ASSERT_EQ(Grid().Selection(), (TGridRect{value, 2, value, 4}));
+    Type("4.5");
+    EXPECT_EQ(Grid().Selection(), (TGridRect{value, 4, value, 4}));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Grid().Cells(value, 2), "2");
+    EXPECT_EQ(Grid().Cells(value, 3), "3");
+    EXPECT_EQ(Grid().Cells(value, 4), "4.5");
+  }
+}

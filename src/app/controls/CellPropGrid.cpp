@@ -369,6 +369,7 @@ void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
   bool consumed = false;
   bool opened = false;
   Guarded("key", [&] {
+    BeforeTypedChar(TypedChar(event));
     int key = KeyCode(event->key());
     const unsigned shift = ShiftState(event->modifiers());
     if (KeyDown(key, shift)) {
@@ -403,6 +404,7 @@ void TCellPropGrid::inputMethodEvent(QInputMethodEvent* event) {
   Guarded("input method", [&] {
     const char32_t ch = text.toUcs4().value(0);
     if (ch < 32) return;
+    BeforeTypedChar(ch);
     int key = 0;
     if (!KeyDown(key, 0)) opened = KeyPress(ch);
   });
