@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include "AllDefs.h"
 #include "DateTime.h"
@@ -56,6 +57,22 @@ QString PickerFormat(const QDate& date) {
 
 TFilterDatePicker::TFilterDatePicker(QWidget* parent) : QDateEdit(parent) {
   connect(this, &QDateEdit::dateChanged, this, &TFilterDatePicker::FollowYear);
+  lineEdit()->installEventFilter(this);
+}
+
+// A click left the cursor where it fell, before the day's "1" say, and
+// "1/07/73" typed then gave 11/07/73. The click selects the part under
+// the pointer, as the box's arrows and Tab do, so the digits typed next
+// replace it; a selection dragged with the mouse stays as made.
+bool TFilterDatePicker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    static_cast<QObject*>(lineEdit())->event(event);
+    if (!lineEdit()->hasSelectedText()) setSelectedSection(currentSection());
+    MovedOn = false;
+    return true;
+  }
+  return QDateEdit::eventFilter(watched, event);
 }
 
 // While the user edits the box it shows the whole year, so that a year can

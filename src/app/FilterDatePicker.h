@@ -29,6 +29,8 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A click into the text selects the part clicked.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // The last digit filled a part and the box moved on to the next.

@@ -2670,3 +2670,60 @@ TEST_F(GridTyping, TypingIntoSeveralSelectedCellsTypesIntoTheCurrentOne) {
     EXPECT_EQ(Grid().Cells(value, 4), "4.5");
   }
 }
+
+// The filter's date box: a date typed over the whole selected box lost its
+// day once the box had been typed into ("15/08/73" typed over "1/07/73"
+// gave 1/08/73), and a click into the box left the cursor before the day,
+// so "1/07/73" gave 11/07/73. A date typed over the selected box is taken
+// as typed, and a click selects the part clicked, whose digits the next
+// keys replace.
+TEST_F(GridTyping, TheFilterDateBoxTakesADateTypedOverItOrIntoThePartClicked) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  Main->FilterActive = false;
+  FilterDlg->FillVariables(*Main->ColumnList);
+  Choose(FilterDlg->Variable1, "Date");
+  FilterDlg->show();
+  FilterDlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+  TFilterDatePicker* box = FilterDlg->Date1;
+  ASSERT_TRUE(box->isVisible());
+  box->setDate(QDate(2000, 1, 1));
+  // As OK reads it.
+  const auto taken = [box] {
+    box->TakeTypedDate();
+    return box->date().toString(Qt::ISODate).toStdString();
+  };
+  box->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  for (const auto& [typed, date] : {std::pair{"1/07/73", "1973-07-01"}, std::pair{"15/08/73", "1973-08-15"},
+                                    std::pair{"5/09/73", "1973-09-05"}, std::pair{"25/12/1973", "1973-12-25"}}) {
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type(typed);
+    EXPECT_EQ(taken(), std::string(date)) << typed;
+  }
+  // Clicked into, away from the box first: the part under the pointer.
+  FilterDlg->OKBtn->setFocus();
+  QApplication::processEvents();
+  QLineEdit* text = box->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  const auto clickAt = [text](int characterIndex) {
+    const QString shown = text->text();
+    const int x = text->contentsRect().left() + 2 +
+                  QFontMetrics(text->font()).horizontalAdvance(shown.left(characterIndex)) +
+                  QFontMetrics(text->font()).horizontalAdvance(shown.at(characterIndex)) / 2;
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+    QApplication::processEvents();
+  };
+  box->setDate(QDate(1973, 12, 25));
+  clickAt(0);  // on the day
+  Type("1/07/73");
+  EXPECT_EQ(taken(), "1973-07-01");
+  FilterDlg->OKBtn->setFocus();
+  QApplication::processEvents();
+  clickAt(box->text().indexOf('/') + 1);  // on the month
+  Type("08");
+  EXPECT_EQ(taken(), "1973-08-01");
+  FilterDlg->hide();
+}
