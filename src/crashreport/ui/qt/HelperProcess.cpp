@@ -34,6 +34,7 @@
 #include "ui/ProcessServices.h"
 #include "ui/qt/DetailedDialog.h"
 #include "ui/qt/ReproduceRequestDialog.h"
+#include "ui/ScreenshotPng.h"
 #include "ui/qt/ScreenCapture.h"
 #include "ui/qt/SendProgressDialog.h"
 #include "ui/qt/ShortDialog.h"
@@ -501,21 +502,68 @@ bool ShowMessageInHelper(const std::string& program, const std::string& caption,
   return AwaitHelperAnswer(program, {THelperFile::HelperName(), error ? "M1" : "M0"}, &file, "SHOWN", false);
 }
 
-bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, const std::string& pngFile) {
-  if (pngFile.empty()) return false;
-  ::unlink(pngFile.c_str());
-  return AwaitHelperAnswer(program, {pngFile, foregroundOnly ? "S1" : "S0", std::to_string(pid)}, nullptr, "SAVED",
-                           false);
+bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, std::string& png) {
+  png.clear();
+  // The picture comes through a pipe, never a file: a program killed
+  // while its screenshot is taken leaves nothing behind.
+  int events[2], data[2];
+  if (::pipe2(events, O_CLOEXEC) != 0) return false;
+  if (::pipe2(data, O_CLOEXEC) != 0) {
+    ::close(events[0]);
+    ::close(events[1]);
+    return false;
+  }
+  pid_t child = -1;
+  const bool started = SpawnHelper(program, {"-", foregroundOnly ? "S1" : "S0", std::to_string(pid)}, events[1],
+                                   data[1], nullptr, child);
+  ::close(events[1]);
+  ::close(data[1]);
+  bool saved = false;
+  if (started) {
+    // The whole picture first (the helper waits while the pipe is full),
+    // then its word that it is complete.
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(data[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || png.size() > static_cast<size_t>(MaxDataFile)) break;
+      png.append(buffer, static_cast<size_t>(n));
+    }
+    std::string pending, line;
+    while (ReadLine(events[0], pending, line))
+      if (line == "SAVED") saved = true;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(events[0]);
+  ::close(data[0]);
+  if (!saved || png.rfind("\x89PNG", 0) != 0) png.clear();
+  return !png.empty();
 }
 
 namespace {
 
-int RunScreenshotHelper(int argc, char** argv, const std::string& file, bool foregroundOnly) {
+// Writes the picture's PNG bytes to the pipe at AnswersFd, closes it, and
+// then says it is complete.
+int RunScreenshotHelper(int argc, char** argv, bool foregroundOnly) {
   const int pid = argc >= 5 ? std::atoi(argv[4]) : 0;
   QApplication app(argc, argv);
   TCapturedPixels pixels;
-  if (!CaptureScreenshot(RequestForProcess(pid, foregroundOnly), pixels)) return 6;
-  if (!SaveScreenshotFile(pixels, file)) return 7;
+  if (AnswersFd < 0 || !CaptureScreenshot(RequestForProcess(pid, foregroundOnly), pixels)) return 6;
+  std::string png;
+  try {
+    png = WritePalettePng(ReduceTo256Colours(pixels));
+  } catch (...) {
+    return 7;  // out of memory
+  }
+  // A reader that is gone (the program killed meanwhile) makes the write
+  // fail; it must not end this process by SIGPIPE before it says so.
+  std::signal(SIGPIPE, SIG_IGN);
+  const bool written = WriteAll(AnswersFd, png);
+  ::close(AnswersFd);
+  AnswersFd = -1;
+  if (!written) return 7;
   Tell("SAVED");
   return 0;
 }
@@ -647,7 +695,7 @@ int RunDialogHelper(int argc, char** argv) {
                        std::getenv("QT_QPA_PLATFORM") != nullptr;
   if (!display) return 4;
   if (flags == "X") return RunCopyHelper(argc, argv, file);
-  if (flags.size() == 2 && flags[0] == 'S') return RunScreenshotHelper(argc, argv, file, flags[1] == '1');
+  if (flags.size() == 2 && flags[0] == 'S') return RunScreenshotHelper(argc, argv, flags[1] == '1');
   if (flags.size() == 2 && flags[0] == 'M') return RunMessageHelper(argc, argv, file, flags[1] == '1');
   std::string bytes;
   TCrashDialogData data;

@@ -93,10 +93,11 @@ bool CopyTextInHelper(const std::string& program, const std::string& text);
 
 // The crash screenshot, taken by a helper (the crashed process runs no Qt
 // code): the visible windows of pid (or the active window), widened to
-// whole monitors, the focus framed in red, written as the PNG file
-// pngFile. False, and no file, when no picture could be taken (no X
-// display, Wayland, no helper).
-bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, const std::string& pngFile);
+// whole monitors, the focus framed in red, as the bytes of a PNG file
+// (png), which come through a pipe: no file is made, so a program killed
+// meanwhile leaves none. False, and png empty, when no picture could be
+// taken (no X display, Wayland, no helper).
+bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, std::string& png);
 
 // Helper side: true when argv asks for the helper; RunDialogHelper is then
 // the whole program (it makes its own application object).

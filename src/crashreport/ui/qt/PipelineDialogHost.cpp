@@ -116,21 +116,11 @@ void TPipelineDialogHost::ShowReproduceRequest(TPipelineContext& context) { (voi
 
 void TPipelineDialogHost::TakeScreenshot(TPipelineContext& c) {
   ReleaseScreenshot();
-  // The helper writes the picture by name: in a folder of our own no other
-  // program can put anything in its place. The picture is kept in memory
-  // and the folder goes at once: a program ended at its dialog (killed,
-  // its X server gone) would leave it behind.
-  const std::string folder = MakePrivateFolder("DeroroShot");
-  if (folder.empty()) return;
-  const std::string file = folder + "Screenshot.png";
+  // The picture comes from the helper through a pipe and is kept in
+  // memory: a program ended while it is taken, or at its dialog (killed,
+  // its X server gone), leaves no file behind.
   const bool foregroundOnly = c.Options && (c.Options->SendFlags() & 0x20);
-  if (CaptureScreenshotInHelper(Program, ::getpid(), foregroundOnly, file)) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.good() || in.eof()) Shot = bytes.str();
-  }
-  RemovePrivateFolder(folder);
+  CaptureScreenshotInHelper(Program, ::getpid(), foregroundOnly, Shot);
 }
 
 void TPipelineDialogHost::SaveScreenshot(TPipelineContext& c, const std::string& fileName) {
