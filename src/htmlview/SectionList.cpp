@@ -441,6 +441,7 @@ int TSectionList::PaintContent(TCanvas& canvas, const TRect& clip, int clipWidth
   PageEmpty = true;
   TableDepth = 0;
   SkipNextBlock = false;
+  KeepWithNextTop = KeepWithNextEnd = -1;
   int bottom = TCell::PaintContent(canvas, clip, clipWidth, x, y, originX, originY);
   if (TopOffsetChanged) {
     RevealControls();

@@ -218,6 +218,15 @@ public:
   int* FirstBaselineRequest = nullptr;
   double ImageScaleX = 1.0, ImageScaleY = 1.0;
   bool SkipNextBlock = false;
+  // While printing, the block painted last that avoids a page break after
+  // itself ("page-break-after: avoid", as a result table's heading line):
+  // its top and the Y where its flow ends. A table block starting at that Y
+  // that moves to the next page takes the block along, so a heading never
+  // stands alone at a page's foot. -1 none; cleared for each page.
+  int KeepWithNextTop = -1, KeepWithNextEnd = -1;
+  // The document Y where the page being printed starts (set by the print
+  // run for each page; a table's repeated header bands do not move it).
+  int PrintPageTop = 0;
   // The box properties of a new block, shared with the earlier blocks that
   // have the same ones.
   TSharedBoxProps ShareBoxProps(const TBoxProps& raw);

@@ -439,7 +439,9 @@ void TTextTable::Clear() {
   MergedHeadingRows = 0;
   HeadingRows = 0;
   BoldColumns = 0;
-  TableColumnsV = 0;  LandscapeV = false;
+  TableColumnsV = 0;
+  LandscapeV = false;
+  HtmlHeadOpen = false;
 }
 
 bool TTextTable::FirstStep(const std::string& text, bool formatted, const TLineFormat& format) {
@@ -537,7 +539,9 @@ void TTextTable::StartTable(int merged, int heading, int bold) {
   if (HTMLBorder > 0) attributes += " border=" + std::to_string(HTMLBorder) + " rules=none frame=box";
   if (!HTMLCaption.empty()) attributes += " caption=\"" + EncodeHtml(HTMLCaption) + "\"";
   attributes += " CellSpacing=" + std::to_string(HTMLCellSpacing) + " CellPadding=" + std::to_string(HTMLCellPadding);
+  HtmlTableStart = static_cast<int>(HtmlLinesV.size());
   HtmlLinesV.push_back("<table " + attributes + " >");
+  HtmlHeadOpen = false;
   TableColumnsV = 1;
   TableRowV = 0;
   if (!ParagraphOpenV) {
@@ -572,6 +576,11 @@ std::string TTextTable::HtmlRow(const std::string& encoded, const std::vector<in
 void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format) {
   ++TableRowV;
   if (TableRowV == 1) TableStart = static_cast<int>(RtfLinesV.size()) - 1;
+  // The line above a table is its heading: printed, it stays on the
+  // table's page.
+  if (TableRowV == 1 && HtmlTableStart > 0 && HtmlTableStart < static_cast<int>(HtmlLinesV.size()) &&
+      HtmlLinesV[HtmlTableStart - 1].rfind("<p", 0) == 0)
+    HtmlLinesV[HtmlTableStart - 1].insert(2, " style=\"page-break-after:avoid\"");
 
   std::vector<int> spans;
   for (const std::string& group : SplitAt(row, "~"))
@@ -590,12 +599,12 @@ void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format)
       const std::string merged = RtfLinesV.back();
       RtfLinesV.back() = RtfRow(merged);
       if (!HtmlLinesV.empty()) HtmlLinesV.pop_back();
-      if (HeadingRows >= TableRowV) HtmlLinesV.push_back(HtmlRow(EncodeHtml(merged), spans, true, format));
+      if (HeadingRows >= TableRowV) PushHtmlRow(HtmlRow(EncodeHtml(merged), spans, true, format), true);
     }
     return;
   }
   if (MergedHeadingRows == 1) {
-    HtmlLinesV.push_back(HtmlRow(EncodeHtml(w), spans, TableRowV <= HeadingRows, format));
+    PushHtmlRow(HtmlRow(EncodeHtml(w), spans, TableRowV <= HeadingRows, format), TableRowV <= HeadingRows);
     RtfLinesV.push_back(RtfRow(w));
     TabLinesV.push_back(StripRtfGroup(w));
     return;
@@ -604,7 +613,7 @@ void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format)
   // character of the cell.
   const std::string text = TableRowV == 1 ? ReplaceChar(row, '+', '~') : row;
   if (TableRowV > MergedHeadingRows) {
-    HtmlLinesV.push_back(HtmlRow(EncodeHtml(text), spans, false, format));
+    PushHtmlRow(HtmlRow(EncodeHtml(text), spans, false, format), false);
     RtfLinesV.push_back(RtfRow(text));
   } else {
     // First row of merged heading rows: kept as written until the merge.
@@ -614,8 +623,17 @@ void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format)
   TabLinesV.push_back(StripRtfGroup(text));
 }
 
+// Heading rows go in the table's THEAD, so a print never parts them from
+// the first body row and repeats them on every page the table runs over.
+void TTextTable::PushHtmlRow(std::string row, bool heading) {
+  if (heading != HtmlHeadOpen) row.insert(0, heading ? "<thead>" : "</thead>");
+  HtmlHeadOpen = heading;
+  HtmlLinesV.push_back(std::move(row));
+}
+
 void TTextTable::EndTable() {
-  HtmlLinesV.push_back("</table>");
+  HtmlLinesV.push_back(HtmlHeadOpen ? "</thead></table>" : "</table>");
+  HtmlHeadOpen = false;
   // A table without rows has nothing to define; its start index would point
   // into earlier text.
   if (TableRowV > 0) WriteTableDefinitions();

@@ -22,7 +22,8 @@
 // a data text never changes the structure of any output.
 //
 // Tables: BeginTable(N) makes the first N rows heading rows (merged into one
-// when N >= 2); BeginTableEx(N, M) makes N heading rows of their own and the
+// when N >= 2; the HTML holds them in the table's THEAD, and the line above
+// a table gets "page-break-after:avoid", so a print keeps both with it); BeginTableEx(N, M) makes N heading rows of their own and the
 // first M cell groups of body rows bold. In a row "~" separates cells, "+"
 // separates them and joins the next cell to the group before it, "&" stands
 // for a literal "+" (in tables started with 1 alone or with two numbers).
@@ -206,6 +207,8 @@ private:
   int TableStart = -1;  // index in RtfLines of the line before row 1
   bool ParagraphOpenV = true;
   bool LandscapeV = false;
+  bool HtmlHeadOpen = false;  // the open table's THEAD is not closed yet
+  int HtmlTableStart = -1;    // index in HtmlLines of the open table's "<table" line
 
   void RebuildHead();
   // Sets the average character width; reportFailure shows the message for
@@ -224,6 +227,7 @@ private:
                       const TLineFormat& format) const;
   std::string RtfRow(const std::string& row) const;
   void StartTable(int merged, int heading, int bold);
+  void PushHtmlRow(std::string row, bool heading);
   void WriteTableDefinitions();
 
   std::vector<std::string> ComposeHtml(const std::vector<std::string>& body) const;

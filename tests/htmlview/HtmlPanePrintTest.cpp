@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -150,8 +151,10 @@ std::vector<TWord> PdfWords(const std::string& file, int page, double& pageHeigh
 }
 
 // A result document whose every word is different: paragraphs long enough
-// to wrap into many lines, headings and a table of results.
-std::string UniqueWordsReport() {
+// to wrap into many lines, headings and a table of results. headingRows
+// gets the words of the tables' heading rows, which repeat on every page
+// a table runs over.
+std::string UniqueWordsReport(std::set<std::string>* headingRows = nullptr) {
   TTextTable doc;
   int w = 0;
   auto words = [&](int n) {
@@ -166,6 +169,8 @@ std::string UniqueWordsReport() {
     for (int row = 0; row < 12; ++row) {
       std::string cells = words(1);
       for (int c = 0; c < 5; ++c) cells += "~" + words(1);
+      if (row == 0 && headingRows)
+        for (int k = w - 6; k < w; ++k) headingRows->insert("w" + std::to_string(10000 + k));
       doc.AddLine(cells);
     }
     doc.EndTable();
@@ -175,7 +180,8 @@ std::string UniqueWordsReport() {
 
 TEST(HtmlPanePrint, AReportPrintsWholeLinesOnTheCountedPages) {
   InstallDocumentParser();
-  const std::string report = UniqueWordsReport();
+  std::set<std::string> headingRows;
+  const std::string report = UniqueWordsReport(&headingRows);
   // The viewer's own width does not matter: pages are laid out at the
   // printer's.
   struct TCase {
@@ -222,6 +228,7 @@ TEST(HtmlPanePrint, AReportPrintsWholeLinesOnTheCountedPages) {
       double height = 0;
       for (const TWord& word : PdfWords(pdf.File, page, height)) {
         if (word.Text.size() != 6 || word.Text[0] != 'w') continue;  // the document's head
+        if (headingRows.count(word.Text) && std::stoi(word.Text.substr(1)) < next) continue;  // repeated
         EXPECT_EQ(word.Text, "w" + std::to_string(next)) << "page " << page;
         next = std::stoi(word.Text.substr(1)) + 1;
         EXPECT_GE(word.Top, c.Margins[2] * PointsPerCm - Slack) << word.Text;
@@ -229,6 +236,62 @@ TEST(HtmlPanePrint, AReportPrintsWholeLinesOnTheCountedPages) {
       }
     }
     EXPECT_EQ(next, 10000 + 12 * (4 + 90 + 72));
+  }
+}
+
+// A print put a table's heading at the foot of a page and the table on the
+// next. Report parts as the analyses write them (a heading, lines of text,
+// a table of a heading row and body rows, a closing line), with the page
+// ends falling at every place of a part in turn: each table's heading line
+// (the line above it) and heading row stand on the page of its first body
+// row.
+TEST(HtmlPanePrint, ATablesHeadingStaysWithItsTable) {
+  InstallDocumentParser();
+  for (const int rows : {2, 40}) {
+    for (int lines = 1; lines <= 6; ++lines) {
+      SCOPED_TRACE(std::to_string(lines) + " lines of text, " + std::to_string(rows) + " rows");
+      TTextTable doc;
+      for (int part = 0; part < 8; ++part) {
+        const std::string p = std::to_string(10 + part);
+        doc.AddFormattedLine("Part" + p, clBlack, clWhite, taLeftJustify, fsBold, 0);
+        for (int l = 0; l < lines + part % 3; ++l) doc.AddLine("text" + p + " line" + std::to_string(l));
+        doc.AddLine("Heading" + p);
+        doc.BeginTable(1);
+        doc.AddLine("Group" + p + "~Median~P");
+        for (int r = 0; r < rows; ++r) doc.AddLine("Row" + p + "x" + std::to_string(10 + r) + "~1.5~0.05");
+        doc.EndTable();
+        doc.AddLine("closing" + p);
+      }
+      const std::string report = doc.HTMLStream()->DataString();
+      TPdfPrinter pdf("quill_print_headings.pdf", QPageSize::A5);
+      THtmlPane pane;
+      pane.resize(700, 500);
+      TMemoryStream stream(report);
+      pane.LoadFromMemoryStream(stream, "");
+      double ratio = 0;
+      const int counted = pane.CountPrintPages(ratio);
+      pane.PrintPages(1, counted);
+      ASSERT_EQ(PdfPages(pdf.File), counted);
+      std::map<std::string, int> pageOf;
+      for (int page = 1; page <= counted; ++page) {
+        double height = 0;
+        for (const TWord& word : PdfWords(pdf.File, page, height)) {
+          // No line on two pages (a heading line moved along is not left
+          // behind; the heading rows, "Group..", repeat on each page).
+          if (word.Text.rfind("Heading", 0) == 0 || word.Text.rfind("Row", 0) == 0) {
+            EXPECT_EQ(pageOf.count(word.Text), 0u) << word.Text;
+          }
+          pageOf.emplace(word.Text, page);
+        }
+      }
+      for (int part = 0; part < 8; ++part) {
+        const std::string p = std::to_string(10 + part);
+        ASSERT_TRUE(pageOf.count("Heading" + p) && pageOf.count("Group" + p) && pageOf.count("Row" + p + "x10"))
+            << "part " << p;
+        EXPECT_EQ(pageOf["Heading" + p], pageOf["Row" + p + "x10"]) << "part " << p;
+        EXPECT_EQ(pageOf["Group" + p], pageOf["Row" + p + "x10"]) << "part " << p;
+      }
+    }
   }
 }
 

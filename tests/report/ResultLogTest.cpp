@@ -53,10 +53,10 @@ TEST_F(ResultLogTest, FieldsAreReadAsTheLogWritesThem) {
               });
   EXPECT_TRUE(UI.Messages.empty());
   EXPECT_EQ(Doc.HtmlLines()[0], "<p align=center><font color=#FF0000><b>curve</b></font></p>");
-  EXPECT_EQ(Doc.HtmlLines()[1], "<p align=right><font color=#FF0000><b>n</b></font></p>");
+  EXPECT_EQ(Doc.HtmlLines()[1], "<p style=\"page-break-after:avoid\" align=right><font color=#FF0000><b>n</b></font></p>");
   EXPECT_EQ(Doc.RtfLines()[1], "{\\f2\\fs20\\li897\\cf2\\qr\\b n} \\par");
-  EXPECT_EQ(Doc.HtmlLines()[3], "<tr><th class=\"tealtable\" > x</th><th class=\"tealtable\" > y</th></tr>");
-  EXPECT_EQ(Doc.HtmlLines().back(), "</table>");
+  EXPECT_EQ(Doc.HtmlLines()[3], "<thead><tr><th class=\"tealtable\" > x</th><th class=\"tealtable\" > y</th></tr>");
+  EXPECT_EQ(Doc.HtmlLines().back(), "</thead></table>");
 }
 
 TEST_F(ResultLogTest, LinesWithoutKindAreSkipped) {
@@ -83,10 +83,11 @@ TEST_F(ResultLogTest, DataTextsNeverChangeTheDocumentStructure) {
   ASSERT_TRUE(UI.Messages.empty());
   const std::vector<std::string> html = Doc.HtmlDocumentLines();
   const std::size_t body = Doc.HeadLines().size();
-  EXPECT_EQ(html[body], "<p align=left><font color=#000000><b>Variable pH|a~b+c&amp;d</b></font></p>");
-  EXPECT_EQ(html[body + 2], "<tr><th class=\"tealtable\" > Group</th><th class=\"tealtable\" > pH|a~b+c&amp;d</th>"
+  EXPECT_EQ(html[body],
+            "<p style=\"page-break-after:avoid\" align=left><font color=#000000><b>Variable pH|a~b+c&amp;d</b></font></p>");
+  EXPECT_EQ(html[body + 2], "<thead><tr><th class=\"tealtable\" > Group</th><th class=\"tealtable\" > pH|a~b+c&amp;d</th>"
                             "<th class=\"tealtable\" > R<sup>2</sup></th></tr>");
-  EXPECT_EQ(html[body + 3], "<tr><td class=\"bodytable\" > {\\super x}\\{y}</td><td class=\"bodytable\" > 1</td>"
+  EXPECT_EQ(html[body + 3], "</thead><tr><td class=\"bodytable\" > {\\super x}\\{y}</td><td class=\"bodytable\" > 1</td>"
                             "<td class=\"bodytable\" > 0.5</td></tr>");
   const std::vector<std::string> rtf = Doc.RtfDocumentLines();
   const std::size_t rtfBody = TTextTable::RtfHead().size();
@@ -122,11 +123,12 @@ TEST_F(ResultLogTest, ReportLinesEscapeEveryTextFromTheData) {
   const std::string htmlGroup = "Site &lt;1&gt; &amp; {2}\\";
   const std::vector<std::string> html = Doc.HtmlDocumentLines();
   const std::size_t body = Doc.HeadLines().size();
-  EXPECT_EQ(html[body], "<p align=left><font color=#000000><b>Variable " + htmlHeader + "</b></font></p>");
-  EXPECT_EQ(html[body + 2], "<tr><th class=\"tealtable\" > Group</th><th class=\"tealtable\" > " + htmlHeader +
-                                "</th><th class=\"tealtable\" > N</th></tr>");
+  EXPECT_EQ(html[body], "<p style=\"page-break-after:avoid\" align=left><font color=#000000><b>Variable " +
+                            htmlHeader + "</b></font></p>");
+  EXPECT_EQ(html[body + 2], "<thead><tr><th class=\"tealtable\" > Group</th><th class=\"tealtable\" > " +
+                                htmlHeader + "</th><th class=\"tealtable\" > N</th></tr>");
   EXPECT_EQ(html[body + 3],
-            "<tr><td class=\"bodytable\" > " + htmlGroup + "</td><td class=\"bodytable\" > 12</td></tr>");
+            "</thead><tr><td class=\"bodytable\" > " + htmlGroup + "</td><td class=\"bodytable\" > 12</td></tr>");
   EXPECT_EQ(html[body + 5], "<ul><li> Site " + htmlGroup + "</ul>");
   EXPECT_EQ(html[body + 6], "<img src=\"/tmp/" + htmlGroup + ".emf\" alt=\"" + htmlHeader + "\" >");
   EXPECT_EQ(Doc.PictureFiles(), std::vector<std::string>{"/tmp/" + group + ".emf"});

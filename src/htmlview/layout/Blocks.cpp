@@ -1,6 +1,7 @@
 #include "Blocks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -135,6 +136,7 @@ void TBlock::Construct(TAttributeList* attributes, TCellBasic* ownerCell, TPrope
   if (PositionKind == posAbsolute) FloatSide = floatNone;
   VisibleState = static_cast<uint8_t>(props.GetVisibility());
   props.GetPageBreaks(PageBreakBefore, PageBreakAfter, PageKeepTogether);
+  AvoidBreakAfter = props.AvoidsPageBreakAfter();
 
   if (PositionKind != posStatic) {
     // In 64 bits: a z-index may be any integer.
@@ -213,7 +215,8 @@ TBlock::TBlock(TSectionList* document, const TBlock& source)
       PositionKind(source.PositionKind), VisibleState(source.VisibleState),
       BottomMarginIsDefault(source.BottomMarginIsDefault), PageBreakBefore(source.PageBreakBefore),
       PageBreakAfter(source.PageBreakAfter), PageKeepTogether(source.PageKeepTogether),
-      NotDisplayed(source.NotDisplayed), ClipOverflow(source.ClipOverflow), Alignment(source.Alignment),
+      AvoidBreakAfter(source.AvoidBreakAfter), NotDisplayed(source.NotDisplayed), ClipOverflow(source.ClipOverflow),
+      Alignment(source.Alignment),
       BoxProps(source.BoxProps), TagAndClass(source.TagAndClass), TopOffset(source.TopOffset),
       LeftOffset(source.LeftOffset), TitleText(source.TitleText), Kind(source.Kind) {
   ContentCell = std::make_unique<TBlockCell>(document, this, *source.ContentCell);
@@ -558,7 +561,19 @@ int TBlock::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, in
     x = originX + LeftOffset;
   }
   PaintBox(canvas, clip, indents, x, y, originX, originY);
+  if (Document->Printing && AvoidBreakAfter && !IsAbsolute() && FloatSide == floatNone) {
+    Document->KeepWithNextTop = LayoutTop;
+    Document->KeepWithNextEnd = result;
+  }
   return result;
+}
+
+int TBlock::KeptBlockTop() const {
+  const TSectionList& doc = *Document;
+  // Only the block right before this one, and only when it does not start
+  // the page itself (moving it would gain nothing).
+  if (doc.KeepWithNextEnd != LayoutTop || doc.KeepWithNextTop <= doc.PrintPageTop) return INT_MAX;
+  return doc.KeepWithNextTop;
 }
 
 void TBlock::DropBackgroundImage() {

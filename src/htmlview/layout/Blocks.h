@@ -73,6 +73,12 @@ public:
   TBlock(TSectionList* document, const TBlock& source);
   ~TBlock() override;
 
+  // The top of the block painted just before this one when that block
+  // avoids a page break after itself and does not start the page (see
+  // TSectionList::KeepWithNextTop), else INT_MAX: a block that moves to the
+  // next page ends the page there instead.
+  int KeptBlockTop() const;
+
   TBoxValues BoxValues{};
   std::unique_ptr<TBlockCell> ContentCell;
   int EmHeight = 0, ExHeight = 0;
@@ -84,6 +90,7 @@ public:
   uint8_t VisibleState = visVisible;
   bool BottomMarginIsDefault = false;
   bool PageBreakBefore = false, PageBreakAfter = false, PageKeepTogether = false;
+  bool AvoidBreakAfter = false;  // printed on the page of the block after it (see KeepWithNextTop)
   bool NotDisplayed = false;
   bool ClipOverflow = false;
   uint8_t Alignment = 1;  // 1 left, 2 center, 3 right

@@ -1,11 +1,13 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "Attributes.h"
+#include "Blocks.h"
 #include "CssBorders.h"
 #include "CssValues.h"
 #include "PictureDrawing.h"
@@ -1132,7 +1134,9 @@ void ThtmlTable::PaintPrinted(TCanvas& canvas, const TRect& clip, int x, int y) 
       }
       const int lead = HeaderHeight + FooterHeight + FirstBodyRowHeight();
       if (y > pageTop && y + lead > doc->PageBottom && lead < pageHeight) {
-        if (y + CellSpacing / 2 < doc->PageBottom) doc->PageBottom = y + CellSpacing / 2;
+        // The table's heading line goes along (TBlock::KeptBlockTop).
+        const int end = std::min(y + CellSpacing / 2, HostBlock ? HostBlock->KeptBlockTop() : INT_MAX);
+        if (end < doc->PageBottom) doc->PageBottom = end;
         doc->PageCut = true;
         return;
       }

@@ -222,7 +222,7 @@ bool TTableBlock::MovesToNextPage(const TRect& clip) {
     // and is shorter than a page goes to the next page.
     if (clip.Top + clip.Height() * 2 / 3 < top && LayoutTop + PaintHeight > doc.PageBottom &&
         PaintHeight < clip.Height()) {
-      doc.PageBottom = std::min(doc.PageBottom, LayoutTop + MarginTop());
+      doc.PageBottom = std::min({doc.PageBottom, LayoutTop + MarginTop(), KeptBlockTop()});
       return true;
     }
     return false;
@@ -230,7 +230,7 @@ bool TTableBlock::MovesToNextPage(const TRect& clip) {
   if (doc.TableDepth != 0 || (doc.PageTable && doc.PageTable != Table)) return false;
   const int lead = Table->HeaderHeight + Table->FooterHeight + Table->FirstBodyRowHeight();
   if (clip.Top < top && LayoutTop + lead > doc.PageBottom && lead < clip.Height()) {
-    const int end = LayoutTop + Table->CellSpacing / 2;
+    const int end = std::min(LayoutTop + Table->CellSpacing / 2, KeptBlockTop());
     if (end < doc.PageBottom) {
       doc.PageBottom = end;
       doc.PageCut = true;

@@ -93,6 +93,7 @@ int THtmlPrintRun::Run(TPrinter& printer, int fromPage, int toPage, bool all, bo
   double lastMargin = startTop;
   while (PrintPageNumber <= toPage && !stop) {
     Copy->SetTopOffset(pageTop - Geometry.TopL);
+    Copy->PrintPageTop = pageTop;
     TCanvas* device = PrintPageNumber >= fromPage ? &printer.Canvas() : nullptr;
     if (device) {
       device->SetMapping(Geometry.Mapping());
@@ -177,7 +178,11 @@ void THtmlPrintRun::PaintParts(TCanvas* device) {
       Recorder->Clear();
       doc.PaintContent(*Recorder, page, g.WidthL, g.LeftL, 0, 0, 0);
       const TTablePartRec* after = PartRecord(doc);
-      const int end = after && after->Stage != tpNormal ? std::min(bandBottom, doc.PageBottom - doc.YOff) : bandBottom;
+      // The drawing pass may end the page higher than the settling pass
+      // did (a table below that moves to the next page takes its heading
+      // line along): nothing below the page's end is drawn, as the next
+      // page starts there.
+      const int end = std::min(bandBottom, doc.PageBottom - doc.YOff + (after && after->Stage != tpNormal ? 0 : 1));
       if (device) Recorder->Replay(*device, {-Far, bandTop, Far, end});
     } else if (stage == tpFooter) {
       // The footer rows right below the body; the page still ends there.

@@ -500,6 +500,8 @@ void TProperties::GetPageBreaks(bool& before, bool& after, bool& inside) const {
   inside = Text(piPageBreakInside) == "avoid";
 }
 
+bool TProperties::AvoidsPageBreakAfter() const { return Text(piPageBreakAfter) == "avoid"; }
+
 TColor TProperties::GetBackgroundColor() const {
   const int32_t* c = IntOf(Props[piBackgroundColor]);
   return c ? *c : clNone;

@@ -187,6 +187,8 @@ public:
   int GetTextTransform() const;
   std::string GetFontVariant() const;
   void GetPageBreaks(bool& before, bool& after, bool& inside) const;
+  // "page-break-after: avoid".
+  bool AvoidsPageBreakAfter() const;
   TColor GetBackgroundColor() const;
   TColor GetColorIfSet() const;
   TBorderStyle GetBorderStyle() const;
