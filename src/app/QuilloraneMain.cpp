@@ -86,13 +86,16 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   // Every page but "Data" starts with its tab hidden.
   for (int i = 1; i < MainPage->count(); ++i) MainPage->setTabVisible(i, false);
 
-  // Status bar with two panels of width 350.
+  // Status bar with two panels of width 350, plain text: a file name such
+  // as x<i>&y.csv is shown as it is, not as markup.
   FilePanel0 = new QLabel(Filepanel);
   FilePanel0->setObjectName("FilePanel0");
   FilePanel0->setFixedWidth(350);
+  FilePanel0->setTextFormat(Qt::PlainText);
   FilePanel1 = new QLabel(Filepanel);
   FilePanel1->setObjectName("FilePanel1");
   FilePanel1->setFixedWidth(350);
+  FilePanel1->setTextFormat(Qt::PlainText);
   Filepanel->addWidget(FilePanel0);
   Filepanel->addWidget(FilePanel1);
 

@@ -452,6 +452,14 @@ private:
   void LoessOverlay(TCanvas& canvas, bool zAxis);
   void GamOverlay(TCanvas& canvas, bool zAxis);
   void AddFitLine(const std::string& line);
+  // What fit lines call series index of the Y axis: the axis title, or
+  // the series' legend name where the axis holds more than one series (two
+  // series' fits were both named "rate, conc").
+  std::string FitSeriesName(int index) const;
+  // "Variation about mean explained by " + method, or "Variation of " +
+  // the series' name + " about mean explained by " + method where the
+  // axis holds more than one series.
+  std::string ExplainedBy(int index, const std::string& method) const;
   TColor CurveColor(int legendIndex) const;
   // The line intercept + slope x from XMin to XMax on the Y or the Z scale.
   void DrawFittedLine(TCanvas& canvas, double slope, double intercept, int legendIndex, bool zAxis);

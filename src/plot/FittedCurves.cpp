@@ -12,6 +12,7 @@
 #include "NumberFormat.h"
 #include "Smoothing.h"
 #include "Sorting.h"
+#include "TextUtils.h"
 
 namespace {
 // Report numbers: the Decimals preference, at most 10 significant digits.
@@ -199,6 +200,17 @@ TDynamicDoubleArray TAxes::PredictionGrid(const TDynamicDoubleArray& x) {
 
 void TAxes::AddFitLine(const std::string& line) { FitReport.AddObject(line, new TInteger(0)); }
 
+std::string TAxes::FitSeriesName(int index) const {
+  if (YSeries.Length() < 2 || index < 0 || index >= LegendNames.Length() || Trim(LegendNames[index]).empty())
+    return YTitle;
+  return Trim(LegendNames[index]);
+}
+
+std::string TAxes::ExplainedBy(int index, const std::string& method) const {
+  if (YSeries.Length() < 2) return "Variation about mean explained by " + method;
+  return "Variation of " + FitSeriesName(index) + " about mean explained by " + method;
+}
+
 bool TAxes::LoessCurve(const TDynamicDoubleArray& x, const TDynamicDoubleArray& y, double span, int /*iterations*/,
                        TDynamicDoubleArray& fitted, TDynamicDoubleArray& xOut) {
   xOut = x;
@@ -222,9 +234,9 @@ void TAxes::LinearFit(int index, double& slope, double& intercept, double& slope
   df = std::min(x.Length(), y.Length()) - 2;
   const double r2 = LineWithStatistics(x, y, slope, intercept, slopeSE, p);
   if (r2 == MissingValue || NoFitReport) return;
-  AddFitLine("Linear Regression " + YTitle + " = " + FitNumber(slope) + " * " + XTitle + " + " +
+  AddFitLine("Linear Regression " + FitSeriesName(index) + " = " + FitNumber(slope) + " * " + XTitle + " + " +
              FitNumber(intercept));
-  AddFitLine("Variation about mean explained by linear regression = " + Percent(r2));
+  AddFitLine(ExplainedBy(index, "linear regression") + " = " + Percent(r2));
 }
 
 void TAxes::LogLogFit(int index, double& slope, double& intercept, double& slopeSE, double& df, double& p) {
@@ -246,9 +258,9 @@ void TAxes::LogLogFit(int index, double& slope, double& intercept, double& slope
   const double r2 = LineWithStatistics(lx, ly, slope, intercept, slopeSE, p);
   const bool undefined = HasNonPositive(XValues, YSeries, index);
   if (r2 != MissingValue && !undefined && !NoFitReport) {
-    AddFitLine("Log-log Regression " + YTitle + " = " + FitNumber(slope) + " * " + XTitle + " + " +
+    AddFitLine("Log-log Regression " + FitSeriesName(index) + " = " + FitNumber(slope) + " * " + XTitle + " + " +
                FitNumber(intercept));
-    AddFitLine("Variation about mean explained by log-log regression = " + Percent(r2));
+    AddFitLine(ExplainedBy(index, "log-log regression") + " = " + Percent(r2));
   }
   if (undefined || r2 == MissingValue) slope = MissingValue;
 }
@@ -380,7 +392,7 @@ void TAxes::LogLogOverlay(TCanvas& canvas, bool zAxis) {
   for (int q = 0; q < series.Length(); ++q) {
     TDynamicDoubleArray ly;
     if (!Logarithms(series[q], ly)) {
-      if (!NoFitReport) AddFitLine("Negative or zero value of Y");
+      if (!NoFitReport) AddFitLine(YSeries.Length() < 2 ? "Negative or zero value of Y" : "Negative or zero value of " + FitSeriesName(q));
       return;
     }
     double b = 0, a = 0;
@@ -388,14 +400,16 @@ void TAxes::LogLogOverlay(TCanvas& canvas, bool zAxis) {
     // Fewer than two pairs give no line.
     if (r2 == MissingValue) continue;
     if (!zAxis && !NoFitReport) {
-      AddFitLine("Log-log Regression " + YTitle + " = " + FitNumber(std::exp(a)) + " * " + XTitle + "^" +
+      AddFitLine("Log-log Regression " + FitSeriesName(q) + " = " + FitNumber(std::exp(a)) + " * " + XTitle + "^" +
                  FitNumber(b));
       TDynamicDoubleArray atData(lx.Length());
       for (int i = 0; i < lx.Length(); ++i) atData[i] = std::exp(a + b * lx[i]);
       const int n = std::min(lx.Length(), series[q].Length());
       TDynamicDoubleArray observed(n);
       for (int i = 0; i < n; ++i) observed[i] = series[q][i];
-      AddFitLine("Variation  about mean explained by log-log = " + Percent(RSquared(observed, atData)));
+      // One series keeps the two blanks of the report users know.
+      AddFitLine((YSeries.Length() < 2 ? "Variation  about mean explained by log-log" : ExplainedBy(q, "log-log")) +
+                 " = " + Percent(RSquared(observed, atData)));
     }
     TDynamicDoubleArray curveY(curveX.Length());
     for (int p = 0; p < curveX.Length(); ++p) curveY[p] = std::exp(a + b * std::log(curveX[p]));
@@ -420,7 +434,7 @@ void TAxes::LowessOverlay(TCanvas& canvas, bool zAxis) {
     TDynamicDoubleArray smoothed, rw;
     Lowess(px, y, LowessIterations, Span, smoothed, rw);
     if (!zAxis && !NoFitReport)
-      AddFitLine("Variation about mean explained by lowess = " + Percent(RSquared(y, smoothed)));
+      AddFitLine(ExplainedBy(j, "lowess") + " = " + Percent(RSquared(y, smoothed)));
     SortDoublesWithDoubles(px, smoothed);
     canvas.Pen.Color = CurveColor(offset + j);
     DrawCurve(canvas, px, smoothed, zAxis);
@@ -446,7 +460,7 @@ void TAxes::LoessOverlay(TCanvas& canvas, bool zAxis) {
                     "interpolate", "approximate"))
       return;
     if (!zAxis && !NoFitReport)
-      AddFitLine("Variation about mean explained by loess (2D) = " + Percent(RSquared(y, engine.Fitted)));
+      AddFitLine(ExplainedBy(q, "loess (2D)") + " = " + Percent(RSquared(y, engine.Fitted)));
     TDynamicDoubleArray fit, se;
     TDynamicDoubleDoublearray points(1);
     points[0] = grid[0].Copy();
@@ -483,7 +497,7 @@ void TAxes::GamOverlay(TCanvas& canvas, bool zAxis) {
       const int n = std::min(series[s].Length(), fitted.Length());
       TDynamicDoubleArray observed(n);
       for (int i = 0; i < n; ++i) observed[i] = series[s][i];
-      AddFitLine("Variation about mean explained by Gam = " + Percent(RSquared(observed, fitted)));
+      AddFitLine(ExplainedBy(s, "Gam") + " = " + Percent(RSquared(observed, fitted)));
     }
     canvas.Pen.Color = CurveColor(offset + s);
     DrawCurve(canvas, grid, predicted, zAxis);

@@ -34,6 +34,7 @@
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
 #include "FormRegistry.h"
+#include "GamOptionsDlg.h"
 #include "NumEdits.h"
 #include "SetDecimalPlaces.h"
 #include "LADDlg.h"
@@ -280,6 +281,18 @@ TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {
       EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
       break;
     }
+}
+
+// A file name with markup characters is shown as it is: "x<i>&y.csv" was
+// drawn as markup in the status bar (an italic "&y.csv"). So are the axis
+// titles (variable names) in the graph options.
+TEST_F(StartedProgram, FileAndVariableNamesShowAsText) {
+  Main->DataFileName = "/data/x<i>&y.csv";
+  Main->UpdateAnalysisMenus();
+  EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : x<i>&y.csv");
+  for (const QLabel* label : std::initializer_list<const QLabel*>{Main->FilePanel0, Main->FilePanel1, GamOptionsDlg->XLabel,
+                                                                  GamOptionsDlg->YLabel, GamOptionsDlg->Zlabel})
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
 TEST_F(StartedProgram, EngineNoticesReachTheResultLog) {

@@ -84,6 +84,8 @@ void Fill(TAxes& a, const TDynamicDoubleArray& x, std::vector<TDynamicDoubleArra
   a.YMax = yMax;
 }
 
+// Two series on one axis: each fit line names its series by its legend
+// name (both were named by the axis title "Zinc").
 TEST_F(OverlayTest, LinearLinesAndReportAccumulate) {
   TAxes a;
   Fill(a, {1, 2, 3, 4}, {{3, 5, 7, 9}, {4, 3, 2, 1}}, 0, 5, 0, 12);
@@ -99,10 +101,10 @@ TEST_F(OverlayTest, LinearLinesAndReportAccumulate) {
   TTestCanvas c;
   a.Draw(c, 0, 0, 800, 500);
   EXPECT_EQ(Report(a), (std::vector<std::string>{
-                           "Linear Regression Zinc = 2.00 * Flow + 1.00",
-                           "Variation about mean explained by linear regression = 100.00%",
-                           "Linear Regression Zinc = -1.00 * Flow + 5.00",
-                           "Variation about mean explained by linear regression = 100.00%"}));
+                           "Linear Regression S0 = 2.00 * Flow + 1.00",
+                           "Variation of S0 about mean explained by linear regression = 100.00%",
+                           "Linear Regression S1 = -1.00 * Flow + 5.00",
+                           "Variation of S1 about mean explained by linear regression = 100.00%"}));
   for (int i = 0; i < a.FitReport.Count(); ++i) {
     const auto* kind = dynamic_cast<const TInteger*>(a.FitReport.Objects(i));
     ASSERT_NE(kind, nullptr);
@@ -180,7 +182,7 @@ TEST_F(OverlayTest, LogLogCurveKeepsPositiveX) {
   b.Draw(c3, 0, 0, 800, 500);
   EXPECT_EQ(CallsIn(c3, "Polyline", Colour0).size(), 1u);
   EXPECT_TRUE(CallsIn(c3, "Polyline", Colour1).empty());
-  EXPECT_EQ(Report(b).back(), "Negative or zero value of Y");
+  EXPECT_EQ(Report(b).back(), "Negative or zero value of S1");
 }
 
 TEST_F(OverlayTest, RightHandSeriesOnlyWithTheirAxis) {
@@ -268,7 +270,7 @@ TEST_F(OverlayTest, FitOperations) {
   EXPECT_NEAR(intercept, std::log(2.0), 1e-12);
   EXPECT_EQ(df, 2);
   EXPECT_EQ(a.FitReport.Count(), 2);
-  EXPECT_EQ(a.FitReport[0], "Log-log Regression Zinc = 1.00 * Flow + 0.69");
+  EXPECT_EQ(a.FitReport[0], "Log-log Regression S2 = 1.00 * Flow + 0.69");
 
   // Two pairs: the line through both; a constant series: its level.
   TAxes b;
@@ -277,7 +279,7 @@ TEST_F(OverlayTest, FitOperations) {
   EXPECT_EQ(std::vector<double>({slope, intercept, df, p}), std::vector<double>({2, 0, 0, 1}));
   b.LinearFit(1, slope, intercept, se, df, p);
   EXPECT_EQ(std::vector<double>({slope, intercept, p}), std::vector<double>({0, 4, 1}));
-  EXPECT_EQ(b.FitReport[2], "Linear Regression Zinc = 0.00 * Flow + 4.00");
+  EXPECT_EQ(b.FitReport[2], "Linear Regression S1 = 0.00 * Flow + 4.00");
 
   EXPECT_TRUE(HasNonPositive({1, -1}, {}, 0));
   EXPECT_TRUE(HasNonPositive({1, 2}, {{1, std::nan("")}}, 0));
@@ -457,28 +459,31 @@ TEST_F(OverlayTest, EveryOverlayAgreesWithR) {
   for (int s = 0; s < 2; ++s) {
     const auto& row = r.Rows[s];
     auto col = [&](const char* name) { return row[r.Column(name)]; };
+    // Each line names its series (two series share the axis).
+    const std::string name = "S" + std::to_string(s);
+    const std::string explained = "Variation of " + name + " about mean explained by ";
     const std::string& equation = report[2 * s];
-    ASSERT_EQ(equation.rfind("Linear Regression Zinc = ", 0), 0u) << equation;
-    EXPECT_NEAR_REL(std::stod(equation.substr(25)), col("lin_slope"), 1e-9);
+    ASSERT_EQ(equation.rfind("Linear Regression " + name + " = ", 0), 0u) << equation;
+    EXPECT_NEAR_REL(std::stod(equation.substr(23)), col("lin_slope"), 1e-9);
     EXPECT_NEAR_REL(NumberAfterEquals(equation.substr(0, equation.find(" + ")) + " = " +
                                       equation.substr(equation.find(" + ") + 3)),
                     col("lin_intercept"), 1e-9);
-    ASSERT_EQ(report[2 * s + 1].rfind("Variation about mean explained by linear regression = ", 0), 0u);
+    ASSERT_EQ(report[2 * s + 1].rfind(explained + "linear regression = ", 0), 0u);
     EXPECT_EQ(report[2 * s + 1].back(), '%');
     EXPECT_NEAR_REL(NumberAfterEquals(report[2 * s + 1]), 100 * col("lin_r2"), 1e-9);
 
     const std::string& logLog = report[4 + 2 * s];
-    ASSERT_EQ(logLog.rfind("Log-log Regression Zinc = ", 0), 0u) << logLog;
-    EXPECT_NEAR_REL(std::stod(logLog.substr(26)), std::exp(col("ll_intercept")), 1e-9);
+    ASSERT_EQ(logLog.rfind("Log-log Regression " + name + " = ", 0), 0u) << logLog;
+    EXPECT_NEAR_REL(std::stod(logLog.substr(24)), std::exp(col("ll_intercept")), 1e-9);
     EXPECT_NEAR_REL(std::stod(logLog.substr(logLog.find("Flow^") + 5)), col("ll_slope"), 1e-9);
-    ASSERT_EQ(report[5 + 2 * s].rfind("Variation  about mean explained by log-log = ", 0), 0u);
+    ASSERT_EQ(report[5 + 2 * s].rfind(explained + "log-log = ", 0), 0u);
     EXPECT_NEAR_REL(NumberAfterEquals(report[5 + 2 * s]), 100 * col("ll_r2"), 1e-9);
 
-    ASSERT_EQ(report[8 + s].rfind("Variation about mean explained by lowess = ", 0), 0u);
+    ASSERT_EQ(report[8 + s].rfind(explained + "lowess = ", 0), 0u);
     EXPECT_NEAR_REL(NumberAfterEquals(report[8 + s]), 100 * col("lowess_r2"), 1e-9);
-    ASSERT_EQ(report[10 + s].rfind("Variation about mean explained by loess (2D) = ", 0), 0u);
+    ASSERT_EQ(report[10 + s].rfind(explained + "loess (2D) = ", 0), 0u);
     EXPECT_NEAR_REL(NumberAfterEquals(report[10 + s]), 100 * col("loess_r2"), 1e-6);
-    ASSERT_EQ(report[12 + s].rfind("Variation about mean explained by Gam = ", 0), 0u);
+    ASSERT_EQ(report[12 + s].rfind(explained + "Gam = ", 0), 0u);
     EXPECT_NEAR_REL(NumberAfterEquals(report[12 + s]), 100 * col("gam_r2"), 1e-5);
   }
   EXPECT_NEAR_REL(a.LinearP, r.Rows[1][r.Column("lin_p")], 1e-7);

@@ -89,6 +89,8 @@ TGamOptionsDlg::TGamOptionsDlg(QWidget* parent) : TDialogForm(parent) {
   LegendFontEdit->hide();
   LegendFontLabel->hide();
   for (QDateEdit* d : {XMinDate, XMaxDate}) d->setDisplayFormat("d/MM/yyyy");
+  // The axes' titles (variable names) are shown as they are, not as markup.
+  for (QLabel* label : {XLabel, YLabel, Zlabel}) label->setTextFormat(Qt::PlainText);
   SetupLegendGrid();
 }
 
