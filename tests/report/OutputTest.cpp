@@ -275,8 +275,9 @@ TEST_F(OutputTest, CopiedPngDataIsBase64OfTheBytes) {
   WriteMetafile(Path("~g.wmf"), 100, 50);
   for (const auto& [bytes, code] : std::vector<std::pair<std::string, std::string>>{
            {"M", "TQ=="}, {"Ma", "TWE="}, {"Man", "TWFu"}, {std::string("\xff\x00\xfe\x01", 4), "/wD+AQ=="}}) {
-    TScopedPngDrawer drawer([&bytes](const std::string&, std::string& png) {
-      png = bytes;
+    const std::string drawn = bytes;  // clang 14 cannot capture a structured binding
+    TScopedPngDrawer drawer([drawn](const std::string&, std::string& png) {
+      png = drawn;
       return true;
     });
     TTextTable doc;
