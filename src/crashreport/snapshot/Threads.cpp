@@ -46,8 +46,24 @@ constexpr char FrameworkThreadEntry[] = "_ZN14QThreadPrivate5startEPv";
 // An alternate signal stack for every started thread.
 constexpr size_t AltStackSize = 64 * 1024;
 
+}  // namespace
+}  // namespace crashreport
+
+// A sanitizer's own pthread_create (AddressSanitizer's in the fuzz and
+// sanitizer builds), which the definition below hides: it must see every
+// thread, or the leak checker never scans their stacks and takes what they
+// hold (a std::thread's state, say) for leaked. dlsym(RTLD_NEXT) passes it
+// by, since it lives in the program itself.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
+namespace crashreport {
+namespace {
+
 TCreate RealCreate() {
-  static const auto real = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+  static const auto real = &__interceptor_pthread_create
+                               ? &__interceptor_pthread_create
+                               : reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "pthread_create"));
   return real;
 }
 
