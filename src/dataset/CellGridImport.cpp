@@ -635,9 +635,12 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
       return;
     }
     // The header is quoted when a blank or a comma would make it several
-    // fields; a line is written as it stands when it reads back so.
+    // fields; a line is written as it stands when it reads back so (in a
+    // .csv, other programs' quoting aside, except in a file of semicolons,
+    // whose decimal commas its readers take as they stand).
     const bool quote = row == 0 && text.find_first_of(" ,") != std::string_view::npos;
-    if (!quote && IsBareField(text, delimiter == ','))
+    const bool rfc4180 = delimiter == ',' && Text.Get(rect.Left, 0).find(';') == std::string_view::npos;
+    if (!quote && IsBareField(text, rfc4180))
       out += text;
     else if (delimiter == ',')
       AppendCommaField(out, text, quote || !HasPrintable(text));

@@ -925,6 +925,8 @@ std::string FieldCountWarning(const std::string& fileName, const TFieldCountChec
     text += "Its header is a single field, so this file is read as one column, a line to a field.\r";
     if (check.Verbatim)
       text += "A save writes every line back as it was read, and a line whose cell you change as the cell's text.\r";
+    else if (check.Semicolons)
+      text += "A save writes every line whose cell you do not change back as it was read.\r";
   } else {
     text += std::string("Fields are separated by commas, TABs or blanks; this file is read as separated by ") +
             separators + ".\r";

@@ -1025,6 +1025,7 @@ TEST_F(DataSetCommands, AFileReadOtherThanWrittenIsToldWhenOpened) {
                 "The header (line 1) is read as 1 field: Station;Date;Flow;Nitrate;Note\r"
                 "Line 2 is read as 1 field: Alder Creek;06/01/2008;16,73;0,52;\r"
                 "Its header is a single field, so this file is read as one column, a line to a field.\r"
+                "A save writes every line whose cell you do not change back as it was read.\r"
                 "Check the data before saving over the file.");
   EXPECT_EQ(Main->DataFileName, File("semicolons.csv"));
   EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Station;Date;Flow;Nitrate;Note"}));

@@ -832,6 +832,10 @@ TEST(GridFile, ASaveWritesTheLinesNotChangedAsTheyWereRead) {
        "C", "\"2\"\t\"B\"\t2\t\"x\"\n", "\"2\"\t\"B\"\t2\t\"x\"\n\"\"\t\"C\"\t\t\"\"\n"},
       {"rows that end with a comma", "trail.csv", "Site,Value\nA,1,\nB,2,\n", "Site|Value\nA|1\nB|2\n", 2, 2, "5",
        "B,2,", "B,5,"},
+      // A changed line of a file of semicolons keeps its decimal comma bare,
+      // as read.csv2 reads it.
+      {"semicolons, a value typed", "semi.csv", "Site;Value\nA;1,5\nB;2,25\n", "Site;Value\nA;1,5\nB;2,25\n", 1,
+       2, "B;2,5", "B;2,25", "B;2,5"},
       {"a row with a field more", "extra.csv", "Site,Value\nA,1,x\nB,2\n", "Site|Value|\nA|1|x\nB|2|\n", 2, 2, "5",
        "B,2\n", "B,5\n"},
       {"a spreadsheet's semicolons, every text quoted", "lo.csv",
