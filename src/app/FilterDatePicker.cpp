@@ -68,7 +68,11 @@ bool TFilterDatePicker::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     static_cast<QObject*>(lineEdit())->event(event);
-    if (!lineEdit()->hasSelectedText()) setSelectedSection(currentSection());
+    if (!lineEdit()->hasSelectedText()) {
+      const QDateTimeEdit::Section clicked = currentSection();
+      TakeTypedDate();  // a short year typed before, as over the whole box
+      setSelectedSection(clicked);
+    }
     MovedOn = false;
     return true;
   }
@@ -131,8 +135,14 @@ void TFilterDatePicker::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (digit && lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text())
+  if (digit && lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text()) {
+    // The date typed before may still hold its short year as typed, which
+    // the box takes for unfinished: it then put back its last whole date
+    // at the next separator, and "15/08/73" typed over "1/07/73" lost its
+    // day. That date is taken first, as leaving the box would.
+    TakeTypedDate();
     setSelectedSection(sectionAt(0));
+  }
   const int section = currentSectionIndex();
   QDateEdit::keyPressEvent(event);
   MovedOn = digit && currentSectionIndex() != section;

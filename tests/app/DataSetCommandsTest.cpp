@@ -2474,8 +2474,9 @@ TEST_F(GridTyping, AFirstClickOnACellSelectsItsWholeTextWhateverOpenedItsEditor)
     const char* Old;
     std::function<void()> Open;  // leaves record 3's value open (or selected)
   } ways[] = {
-      {"Ctrl+C", "2", [&] { Click(value, 3); Press(Qt::Key_C, Qt::ControlModifier); }},
-      {"Ctrl+Z", "8", [&] { Click(value, 3); Press(Qt::Key_Z, Qt::ControlModifier); }},
+      // Ctrl itself comes first, as the keyboard sends it.
+      {"Ctrl+C", "2", [&] { Click(value, 3); Press(Qt::Key_Control, Qt::ControlModifier); Press(Qt::Key_C, Qt::ControlModifier); }},
+      {"Ctrl+Z", "8", [&] { Click(value, 3); Press(Qt::Key_Control, Qt::ControlModifier); Press(Qt::Key_Z, Qt::ControlModifier); }},
       {"Shift alone", "2.5", [&] { Click(value, 3); Press(Qt::Key_Shift, Qt::ShiftModifier); }},
       {"F2", "2.5", [&] { Click(value, 3); Press(Qt::Key_F2); }},
       {"Down", "2.5", [&] { Click(value, 2); Press(Qt::Key_Down); }},
@@ -2698,12 +2699,21 @@ TEST_F(GridTyping, TheFilterDateBoxTakesADateTypedOverItOrIntoThePartClicked) {
   };
   box->setFocus(Qt::MouseFocusReason);
   QApplication::processEvents();
+  std::string last;
   for (const auto& [typed, date] : {std::pair{"1/07/73", "1973-07-01"}, std::pair{"15/08/73", "1973-08-15"},
                                     std::pair{"5/09/73", "1973-09-05"}, std::pair{"25/12/1973", "1973-12-25"}}) {
-    Press(Qt::Key_A, Qt::ControlModifier);
+    // Ctrl+A as the keyboard sends it: Ctrl down, A, Ctrl up.
+    QTest::sendKeyEvent(QTest::Press, box, Qt::Key_Control, QString(), Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_A, QString("a"), Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, box, Qt::Key_Control, QString(), Qt::NoModifier);
+    QApplication::processEvents();
     Type(typed);
-    EXPECT_EQ(taken(), std::string(date)) << typed;
+    // Only the box's text: OK's reading would settle a short year before
+    // the next date is typed, as nothing does while the user types on.
+    EXPECT_EQ(box->text().toStdString(), typed) << typed;
+    last = date;
   }
+  EXPECT_EQ(taken(), last);
   // Clicked into, away from the box first: the part under the pointer.
   FilterDlg->OKBtn->setFocus();
   QApplication::processEvents();
@@ -2720,11 +2730,16 @@ TEST_F(GridTyping, TheFilterDateBoxTakesADateTypedOverItOrIntoThePartClicked) {
   box->setDate(QDate(1973, 12, 25));
   clickAt(0);  // on the day
   Type("1/07/73");
-  EXPECT_EQ(taken(), "1973-07-01");
+  EXPECT_EQ(box->text().toStdString(), "1/07/73");
+  // Clicked on the day again while the short year is still as typed.
+  clickAt(0);
+  Type("15/08/73");
+  EXPECT_EQ(box->text().toStdString(), "15/08/73");
+  EXPECT_EQ(taken(), "1973-08-15");
   FilterDlg->OKBtn->setFocus();
   QApplication::processEvents();
   clickAt(box->text().indexOf('/') + 1);  // on the month
-  Type("08");
-  EXPECT_EQ(taken(), "1973-08-01");
+  Type("07");
+  EXPECT_EQ(taken(), "1973-07-15");
   FilterDlg->hide();
 }
