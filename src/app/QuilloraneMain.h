@@ -115,6 +115,9 @@ public:
   TSheetPlacement SheetPlacement;
   // The loaded data's name as the results show it.
   std::string ResultsDataName;
+  // The name the report was last saved under by the Results page's Save as
+  // (empty before its first save), which that command proposes again.
+  std::string ReportFileName;
   TDynamicBooleanArray NumericColumns, DateColumns, TextColumns;
   TDynamicDoubleArray NumericMax, NumericMin;
   TDynamicDoubleArray DateMin, DateMax;

@@ -5,7 +5,11 @@
 // the Data page.
 #include <QLineEdit>
 #include <QTextEdit>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "AllDefs.h"
 #include "Clipboard.h"
 #include "DataSet.h"
 #include "Exceptions.h"
@@ -47,6 +51,18 @@ int ResultFileKind(const TFileDialogRequest& request) {
   if (ext == ".rtf") return rfRtf;
   if (ext == ".txt") return rfText;
   return request.FilterIndex == 1 ? rfHtml : request.FilterIndex == 2 ? rfRtf : rfText;
+}
+
+// The name the Results page's Save as proposes: the report's own, the one
+// it was last saved under; before its first save the data's name with the
+// HTML extension, beside the data. Never the data file, nor a name of
+// another kind (the one dialog also saves the data and the pictures, and a
+// text report may share a data file's name).
+std::string ProposedReportName(const std::string& lastReport, const std::string& dataFile) {
+  const std::vector<std::string> kinds = {".htm", ".html", ".rtf", ".txt"};
+  if (!lastReport.empty()) return ProposedOutputName(lastReport, dataFile, kinds);
+  if (dataFile.empty() || dataFile == NoFileName) return "";
+  return std::filesystem::path(dataFile).replace_extension(kinds.front()).string();
 }
 
 // The PDF file that printing without a printer writes. Printing asks
@@ -187,10 +203,18 @@ void TMain::SaveBtnClick() {
   if (page == ResultSheet) {
     SaveDialog.Filter = ResultFilter;
     SaveDialog.FilterIndex = 1;
-    SaveDialog.FileName = ProposedOutputName(SaveDialog.FileName, DataFileName, {".htm", ".html", ".rtf", ".txt"});
+    SaveDialog.FileName = ProposedReportName(ReportFileName, DataFileName);
+    // The open data file may be chosen (a typed name, a filter changed to
+    // text files), but replacing it asks with No the default.
+    SaveDialog.KeepFile = DataFileName;
+    const bool chosen = AskSaveFileName(SaveDialog);
+    SaveDialog.KeepFile.clear();
     // A failed save is told; the file that was there stays as it was.
     try {
-      if (AskSaveFileName(SaveDialog)) BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));
+      if (chosen) {
+        BigText->SaveToFile(SaveDialog.FileName, ResultFileKind(SaveDialog));
+        ReportFileName = SaveDialog.FileName;
+      }
     } catch (const EStreamError& e) {
       MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
     }

@@ -27,6 +27,7 @@
 #include "ColorPickers.h"
 #include "CommandOutput.h"
 #include "DateTime.h"
+#include "FileNames.h"
 #include "FileSizeLimit.h"
 #include "FontCombo.h"
 #include "FontTableDialog.h"
@@ -462,45 +463,95 @@ TEST_F(ResultPages, ATemporaryPictureThatCannotBeWrittenIsToldAndNotUsed) {
 }
 
 // The data save and the results and picture saves share one dialog, which
-// kept the last name: after the data were saved, saving the results or the
-// graphs proposed the data file itself, and a "Yes" to "... already exists.
-// Do you want to replace it?" wrote a report or a metafile over the user's
-// data. Such a name is now proposed with the output's own extension; a name
-// of the output's kind is kept.
-TEST_F(ResultPages, TheResultsAndGraphSavesDoNotProposeTheDataFile) {
-  AddResults(1);
+// kept the last name: after the data were saved, saving the graphs proposed
+// the data file itself, and a "Yes" to "... already exists. Do you want to
+// replace it?" wrote a metafile over the user's data. Such a name is now
+// proposed with the pictures' own extension; a name of their kind is kept.
+TEST_F(ResultPages, TheGraphSaveDoesNotProposeTheDataFile) {
   AddGraph(Main->ScatterSheet);
   const struct {
     std::string Last;
-    QWidget* Page;
     std::string Proposed;
   } cases[] = {
-      {File("river.csv"), Main->ResultSheet, File("river.htm")},
-      {File("river.xlsx"), Main->ResultSheet, File("river.htm")},
-      {File("river.csv"), Main->ScatterSheet, File("river.wmf")},
-      {File("report.rtf"), Main->ResultSheet, File("report.rtf")},
-      {File("graphs.wmf"), Main->ScatterSheet, File("graphs.wmf")},
-      {File("graphs.wmf"), Main->ResultSheet, File("graphs.htm")},
+      {File("river.csv"), File("river.wmf")},
+      {File("graphs.wmf"), File("graphs.wmf")},
+      {File("report.htm"), File("report.wmf")},
   };
+  Main->ActivateSheet(Main->ScatterSheet);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Last);
-    Main->DataFileName = c.Last == File("river.xlsx") ? c.Last : File("river.csv");
     Main->SaveDialog.FileName = c.Last;
-    Main->ActivateSheet(c.Page);
     ui.FileRequests.clear();
     ui.AnswerSave("");
     Main->saveBtn->trigger();
     ASSERT_EQ(ui.FileRequests.size(), 1u);
     EXPECT_EQ(ui.FileRequests[0].FileName, c.Proposed);
   }
-  // A text data file is not proposed for a text report either.
-  Main->DataFileName = Main->SaveDialog.FileName = File("river.txt");
+}
+
+// After data saved as a text file, the Results page's Save as proposed that
+// data file (or a text data file saved before the one now open), and
+// "... already exists. Do you want to replace it?" had Yes the default: two
+// Returns wrote the report over the data. It proposes the report's own name
+// (the data's name as a page before the report's first save), and replacing
+// the open data file, however its path is written, asks with No the default.
+TEST_F(ResultPages, SaveAsProposesTheReportsOwnNameAndGuardsTheDataFile) {
+  AddResults(2);
+  const std::string data = File("rdata.txt");
+  const std::string dataBytes = "Site\tValue\nA\t1.5\n";
+  WriteFileBytes(data, dataBytes);
+  WriteFileBytes(File("earlier.txt"), dataBytes);
+  Main->DataFileName = data;
   Main->ActivateSheet(Main->ResultSheet);
-  ui.FileRequests.clear();
-  ui.AnswerSave("");
+  const auto proposed = [&] {
+    ui.FileRequests.clear();
+    ui.AnswerSave("");
+    Main->saveBtn->trigger();
+    return ui.FileRequests.empty() ? std::string("(no dialog)") : ui.FileRequests[0].FileName;
+  };
+  // The dialog's last name was a data file: the data just saved, or
+  // another one saved earlier in the run.
+  for (const std::string& last : {data, File("earlier.txt")}) {
+    Main->SaveDialog.FileName = last;
+    EXPECT_EQ(proposed(), File("rdata.htm")) << last;
+  }
+  EXPECT_TRUE(ui.Messages.empty());
+
+  // The data file chosen all the same (say with the text filter): No is the
+  // default and the dialog comes again; another file asks as before.
+  for (const std::string& chosen : {data, File("./rdata.txt"), File("earlier.txt")}) {
+    SCOPED_TRACE(chosen);
+    ui.Messages.clear();
+    ui.AnswerSave(chosen, 3);
+    ui.AnswerMessage(mrNo);
+    ui.AnswerSave("");
+    Main->saveBtn->trigger();
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, FileNamePart(chosen) + " already exists.\rDo you want to replace it?");
+    EXPECT_EQ(ui.Messages[0].DefaultButton, chosen == File("earlier.txt") ? 0u : unsigned(mbNo));
+  }
+  EXPECT_EQ(ReadFileBytes(data), dataBytes);
+  EXPECT_EQ(ReadFileBytes(File("earlier.txt")), dataBytes);
+  // Yes replaces it, as the user asked.
+  ui.Messages.clear();
+  ui.AnswerSave(data, 3);
+  ui.AnswerMessage(mrYes);
   Main->saveBtn->trigger();
-  ASSERT_EQ(ui.FileRequests.size(), 1u);
-  EXPECT_EQ(ui.FileRequests[0].FileName, File("river.htm"));
+  EXPECT_NE(ReadFileBytes(data), dataBytes);
+  WriteFileBytes(data, dataBytes);
+
+  // Once saved, the report's own name comes back, also after the data were
+  // saved again or a picture was saved.
+  ui.AnswerSave(File("report.rtf"), 2);
+  Main->saveBtn->trigger();
+  ASSERT_TRUE(fs::exists(File("report.rtf")));
+  for (const std::string& last : {data, File("graphs.wmf")}) {
+    Main->SaveDialog.FileName = last;
+    EXPECT_EQ(proposed(), File("report.rtf")) << last;
+  }
+  // A report saved over the data file is not proposed again.
+  Main->ReportFileName = data;
+  EXPECT_EQ(proposed(), File("rdata.htm"));
 }
 
 TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {

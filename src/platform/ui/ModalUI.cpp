@@ -23,6 +23,18 @@ public:
 
 TSilentUI SilentUI;
 IModalUI* Current = nullptr;
+
+// Whether the two names are one file, however written (a relative or
+// absolute path, "..", a link).
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  std::error_code ecA, ecB;
+  const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(a, ecA);
+  const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(b, ecB);
+  return !ecA && !ecB && canonicalA == canonicalB;
+}
 }  // namespace
 
 IModalUI& ModalUI() { return Current ? *Current : SilentUI; }
@@ -74,10 +86,14 @@ bool AskSaveFileName(TFileDialogRequest& request) {
       continue;
     }
     std::error_code ec;
-    if (request.OverwritePrompt && std::filesystem::exists(request.FileName, ec) &&
-        MessageDlg(FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?",
-                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
-      continue;
+    if (request.OverwritePrompt && std::filesystem::exists(request.FileName, ec)) {
+      const std::string question = FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?";
+      // Two Returns must not put a report in place of the user's data.
+      const int answer = IsSameFile(request.FileName, request.KeepFile)
+                             ? ModalUI().MessageDlgDefault(question, TMsgDlgType::mtConfirmation, mbYesNo, mbNo)
+                             : MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo);
+      if (answer != mrYes) continue;
+    }
     return true;
   }
 }

@@ -74,6 +74,9 @@ struct TFileDialogRequest {
   std::string FileName;  // in: proposed; out: chosen
   bool OverwritePrompt = false;
   bool FileMustExist = false;
+  // A file that this save should hardly ever replace (the open data file,
+  // for a report): the question before replacing it has No the default.
+  std::string KeepFile;
 };
 
 // The extension a save dialog gives a name typed without one: that of the
@@ -89,7 +92,8 @@ std::string DefaultExtensionFor(const std::string& filter, int filterIndex, cons
 // DefaultExtensionFor's; a name in whose place no file may be written (a
 // read-only file, a folder) is refused at once with the reason, before any
 // question; with OverwritePrompt a file that exists is replaced only when
-// the user answers Yes. On true request.FileName is the name to write.
+// the user answers Yes (No being the default answer when it is the
+// request's KeepFile). On true request.FileName is the name to write.
 bool AskSaveFileName(TFileDialogRequest& request);
 
 struct TPrintDialogRequest {
