@@ -306,8 +306,10 @@ TEST_F(LongJobs, ARefusedOrStoppedFitOnOtherDataLogsNothing) {
 }
 
 // A contour surface of a direct LOESS is computed as a stoppable job: a
-// stopped one leaves no contour plot.
-TEST_F(LongJobs, ACancelledContourSurfaceLeavesNoPlot) {
+// stopped one takes back only what it made. The first leaves no contour
+// plot; a later one leaves the plot made before it (Cancel used to delete
+// that one too), on its page, with the page the user was on.
+TEST_F(LongJobs, ACancelledContourSurfaceLeavesThePageAsItWas) {
   OpenSites(2, 3);
   AnswerLoess(true, false, true, 75);
   Main->Loess1->trigger();
@@ -326,7 +328,35 @@ TEST_F(LongJobs, ACancelledContourSurfaceLeavesNoPlot) {
   SetProgressFactory(nullptr);
   ui.AnswerModal(mrOk);
   Main->N2Dplot1->trigger();
+  ASSERT_EQ(contours(), 1);
+  TGraph* first = Main->ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly).front();
+  const size_t levels = first->Axes->ContourLevels.size();
+  ASSERT_GT(levels, 0u);
+  const int tab = Main->MainPage->indexOf(Main->ContourSheet);
+
+  for (QWidget* page : {Main->DataSheet, Main->ContourSheet}) {
+    SCOPED_TRACE(page->objectName().toStdString());
+    Main->ActivateSheet(page);
+    TScript again;
+    again.CancelAtPoll = true;
+    Script(again);
+    ui.AnswerModal(mrOk);
+    Main->N2Dplot1->trigger();
+    SetProgressFactory(nullptr);
+    EXPECT_TRUE(ui.Messages.empty());
+    ASSERT_EQ(contours(), 1);
+    EXPECT_EQ(Main->ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly).front(), first);
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_EQ(first->Axes->ContourLevels.size(), levels);
+    EXPECT_TRUE(Main->MainPage->isTabVisible(tab));
+    EXPECT_EQ(Main->MainPage->tabText(tab).toStdString(), "Contour plot");
+    EXPECT_EQ(Main->MainPage->currentWidget(), page);
+  }
+  // A run not stopped replaces it.
+  ui.AnswerModal(mrOk);
+  Main->N2Dplot1->trigger();
   EXPECT_EQ(contours(), 1);
+  EXPECT_NE(Main->ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly).front(), first);
 }
 
 // Exact statistics keep the n x n operator: refused, with what it needs and

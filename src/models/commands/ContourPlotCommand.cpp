@@ -3,7 +3,9 @@
 #include "ContourPlotCommand.h"
 
 #include <QAction>
+#include <QList>
 #include <QRadioButton>
+#include <QString>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -129,12 +131,19 @@ void TMain::N2Dplot1Click() {
     MessageDlg("The loess model has been developed for interpolation and cannot predict values outside the data "
                "range\rSelect the direct method for extrapolation beyond the data range",
                TMsgDlgType::mtInformation, mbOK);
+  // What this run changes, for a Cancel to take back: the model's
+  // extrapolation, the page and its tab, and the plot made before, which
+  // stays (hidden) until the new one is complete.
+  const bool extrapolatedLinear = model->ExtrapolateLinear;
   model->ExtrapolateLinear = dlg.Form()->LinearBtn->isChecked();
-
+  QWidget* const pageBefore = MainPage->currentWidget();
   const int tab = MainPage->indexOf(ContourSheet);
+  const bool tabWasVisible = MainPage->isTabVisible(tab);
+  const QString tabTextBefore = MainPage->tabText(tab);
   MainPage->setTabVisible(tab, true);
   MainPage->setTabText(tab, "Contour plot");
-  for (TGraph* old : ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly)) delete old;
+  const QList<TGraph*> previousPlots = ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
+  for (TGraph* old : previousPlots) old->hide();
   const QWidget* shown = MainPage->currentWidget() ? MainPage->currentWidget() : ContourSheet;
   if (shown != ContourSheet) ContourSheet->resize(shown->size());
   auto* graph = new TGraph(ContourSheet);
@@ -258,16 +267,24 @@ void TMain::N2Dplot1Click() {
   a.SetYTick(yticks);
   double zmin = 0, zmax = 0;
   // A surface of a large direct LOESS takes long: the user may stop it,
-  // and then no contour plot is left. The page is not painted with half a
-  // surface meanwhile.
+  // and then the page is as it was, with the plot made before if there
+  // was one. The page is not painted with half a surface meanwhile.
   graph->hide();
   if (RunStoppableJob("Contour plot", "Computing the model surface...",
                       [&] { ComputeModelSurface(*model, *graph, zmax, zmin); }) != TJobEnd::Completed) {
     delete graph;
-    MainPage->setTabVisible(tab, false);
+    model->ExtrapolateLinear = extrapolatedLinear;
+    for (TGraph* old : previousPlots) old->show();
+    MainPage->setTabText(tab, tabTextBefore);
+    MainPage->setTabVisible(tab, tabWasVisible);
+    if (pageBefore && MainPage->isTabVisible(MainPage->indexOf(pageBefore)))
+      ActivateSheet(pageBefore);
+    else
+      MainPageChange();
     UpdateCommandStates();
     return;
   }
+  for (TGraph* old : previousPlots) delete old;
   graph->show();
   ClampSurfaceRange(observed, zmin, zmax);
   a.SurfaceMin = zmin;
