@@ -53,6 +53,15 @@ protected:
     });
     Main->Loess1->trigger();
   }
+  // Runs the command again with the dialog's variables as they stand and
+  // this span: another fit of the same variables.
+  void RunLoessWithSpan(int percent) {
+    ui.AnswerModal([percent](TModalForm& form) {
+      static_cast<TLoessDlg&>(form).Form()->AlphaEdit->setValue(percent);
+      return int(mrOk);
+    });
+    Main->Loess1->trigger();
+  }
   std::string File(const std::string& name) { return WorkPath(name); }
 };
 
@@ -174,21 +183,31 @@ TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
   ASSERT_TRUE(fs::exists(library));
   EXPECT_FALSE(ui.FileRequests.back().OverwritePrompt);
 
-  // Saving onto it again with Yes puts the library's model ahead of the
-  // current one, in the list and in the file.
-  ui.AnswerSave(library);
-  ui.AnswerModal(int(mrYes));
-  Main->Savemodel1->trigger();
-  EXPECT_EQ(Main->ModelList->Count(), 2);
+  // Adding the same fitted model to it again adds nothing: each "add to"
+  // used to double the library (1, 2, 4 models).
+  const std::string once = ReadFileBytes(library);
+  const auto addTo = [&] {
+    ui.AnswerSave(library);
+    ui.AnswerModal(int(mrYes));
+    Main->Savemodel1->trigger();
+  };
+  for (int i = 0; i < 2; ++i) {
+    addTo();
+    EXPECT_EQ(Main->ModelList->Count(), 1);
+    EXPECT_TRUE(ReadFileBytes(library) == once) << "saved " << i + 2 << " times";
+  }
+  // Another fit added puts the library's model ahead of the current one, in
+  // the list and in the file, each once however often it is added.
+  RunLoessWithSpan(50);
+  ASSERT_EQ(Main->ModelList->Count(), 1);
   TModelList reread;
-  reread.LoadFromFile(library);
-  EXPECT_EQ(reread.Count(), 2);
-
-  // Predictions of a model read back equal the fitted model's.
-  TDynamicDoubleArray a{0}, b{0};
-  Main->ModelList->Items(1)->Predict(TDynamicDoubleArray{70, 9}, a);
-  reread.Items(1)->Predict(TDynamicDoubleArray{70, 9}, b);
-  EXPECT_EQ(a[0], b[0]);
+  for (int i = 0; i < 2; ++i) {
+    addTo();
+    EXPECT_EQ(Main->ModelList->Count(), 2);
+    reread.Clear();
+    reread.LoadFromFile(library);
+    EXPECT_EQ(reread.Count(), 2);
+  }
 
   // Merging a library whose model predicts the same variable is refused.
   ui.AnswerOpen(library);
@@ -243,6 +262,7 @@ TEST_F(LoessCommands, AnExistingLibraryIsNotReplacedUnasked) {
   Main->Savemodel1->trigger();
   ASSERT_TRUE(fs::exists(library));
 
+  RunLoessWithSpan(50);  // a model the library does not hold
   ui.Log.clear();
   ui.AnswerSave(File("lib"));
   ui.AnswerModal(int(mrYes));

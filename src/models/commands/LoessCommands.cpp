@@ -10,7 +10,11 @@
 #include <QSpinBox>
 
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
 
+#include "ComponentStream.h"
 #include "Exceptions.h"
 #include "Loess.h"
 #include "LoessDlg.h"
@@ -26,6 +30,7 @@
 #include "SingularCheck.h"
 #include "Smoothing.h"
 #include "SomData.h"
+#include "Streams.h"
 #include "StringList.h"
 #include "ui_LoessDlg.h"
 
@@ -154,6 +159,17 @@ void TMain::Loess1Click() {
   ModelList->Add(std::move(model));
 }
 
+namespace {
+// A model as the library file stores it: two models stored alike are the
+// same model.
+std::string StoredModelForm(TModel& model) {
+  TMemoryStream stream;
+  TWriter writer(stream);
+  model.WriteToWriter(writer);
+  return stream.DataString();
+}
+}  // namespace
+
 void TMain::Savemodel1Click() {
   TFileDialogRequest request;
   request.Filter = ModelFileFilter;
@@ -191,8 +207,15 @@ void TMain::Savemodel1Click() {
         return;
       }
       // Each in file order goes to the front: the library ends up reversed
-      // ahead of the current models.
-      while (library.Count() > 0) ModelList->Insert(0, library.Extract(0));
+      // ahead of the current models. A model the list holds already (saved
+      // to this library before, or read from it at an earlier "add to") is
+      // not taken twice: each add used to double the library.
+      std::set<std::string> held;
+      for (int i = 0; i < ModelList->Count(); ++i) held.insert(StoredModelForm(*ModelList->Items(i)));
+      while (library.Count() > 0) {
+        std::unique_ptr<TModel> model = library.Extract(0);
+        if (held.insert(StoredModelForm(*model)).second) ModelList->Insert(0, std::move(model));
+      }
     }
   }
   try {
