@@ -524,27 +524,30 @@ void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterCh
   FFileChoice = choice;
   FFileRecordText.clear();
   FFileRecords.clear();
+  FFileRecordsKept = false;
   if (!choice.Found || !lines.Undecoded.empty() || lines.Count() == 0) return;
   const std::string_view first = lines.Line(0), last = lines.Line(lines.Count() - 1);
   if (static_cast<size_t>(last.data() + last.size() - first.data()) > kMaxKeptRecordBytes) return;
   // The records as the import meets them, a grid row each.
   ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.Delimiter == ',', [&](int, std::string_view record) {
     if (!HasPrintable(record)) return true;
-    FFileRecords.emplace_back(static_cast<uint32_t>(FFileRecordText.size()), static_cast<uint32_t>(record.size()));
+    FFileRecords.push_back(
+        TFileRecordSpan{static_cast<uint32_t>(FFileRecordText.size()), static_cast<uint32_t>(record.size())});
     FFileRecordText.append(record);
     return true;
   });
+  FFileRecordsKept = !FFileRecords.empty();
 }
 
 char TCellGridModel::SaveDelimiter(bool csv) const {
   if (csv) return FFileDelimiter != '\t' ? ',' : '\t';
-  return FFileChoice.QuotedBlanks && !FFileRecords.empty() ? ' ' : '\t';
+  return FFileChoice.QuotedBlanks && FFileRecordsKept ? ' ' : '\t';
 }
 
 int TCellGridModel::ReadFileRecord(int k, int left, std::vector<TFileField>& fields) const {
   const TDelimiterChoice& choice = FFileChoice;
-  const auto [offset, length] = FFileRecords[static_cast<size_t>(k)];
-  std::string_view record(FFileRecordText.data() + offset, length);
+  const TFileRecordSpan span = FFileRecords[static_cast<size_t>(k)];
+  std::string_view record(FFileRecordText.data() + span.Offset, span.Length);
   std::string collapsed;
   if (choice.CollapseBlanks) {
     collapsed = CollapseBlanks(record);
@@ -574,7 +577,7 @@ std::vector<TCellGridModel::TFileCell> TCellGridModel::CellsOutsideFileEncoding(
       int unmapped = 0;
       Utf8ToWindows1252(text, &unmapped);
       if (unmapped == 0) continue;
-      if (!read && static_cast<size_t>(r) < FFileRecords.size()) ReadFileRecord(r, FFixedCols, fields);
+      if (!read && HasFileRecord(r)) ReadFileRecord(r, FFixedCols, fields);
       read = true;
       const size_t at = static_cast<size_t>(c - FFixedCols);
       cells.push_back(TFileCell{c, r, c >= FFixedCols && at < fields.size() ? fields[at].Text : std::string()});
@@ -607,7 +610,7 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
   const int width = rect.Right - rect.Left + 1;
   std::vector<TFileField> fields;
   int end = 0;
-  if (static_cast<size_t>(row) < FFileRecords.size()) {
+  if (HasFileRecord(row)) {
     end = readRecord(row, fields);
     // A row whose cells are those its record gave (a quoted field's blanks
     // at its ends trimmed, as the data set trims every cell it loads) is
@@ -619,13 +622,15 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
       same = cell == read || cell == TrimText(read);
     }
     if (same) {
-      const auto [offset, length] = FFileRecords[static_cast<size_t>(row)];
-      out.append(FFileRecordText, offset, length);
+      const TFileRecordSpan span = FFileRecords[static_cast<size_t>(row)];
+      out.append(FFileRecordText, span.Offset, span.Length);
       return;
     }
-  } else if (FFileRecords.size() > 1) {
-    // A row added after the records: as the last one.
-    end = readRecord(static_cast<int>(FFileRecords.size()) - 1, fields);
+  } else if (row > 0) {
+    // A row added: as the nearest data record above it.
+    int above = std::min(row, static_cast<int>(FFileRecords.size())) - 1;
+    while (above > 0 && !HasFileRecord(above)) --above;
+    if (above > 0) end = readRecord(above, fields);
   }
   if (choice.OneField) {
     const std::string_view text = Text.Get(rect.Left, row);
@@ -726,7 +731,7 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
 std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const {
   rect = NormaliseExportRect(rect, FColCount, FRowCount);
   const char fileDelimiter = FFileChoice.Delimiter;
-  if (!FFileRecords.empty() && rect.Left == FFixedCols && rect.Left <= rect.Right && delimiter == fileDelimiter &&
+  if (FFileRecordsKept && rect.Left == FFixedCols && rect.Left <= rect.Right && delimiter == fileDelimiter &&
       (!FFileChoice.OneField || rect.Left == rect.Right)) {
     std::string out;
     for (int r = rect.Top; r <= rect.Bottom; ++r) {

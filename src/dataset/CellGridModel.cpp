@@ -772,6 +772,7 @@ void TCellGridModel::InsertRow(int index) {
   InsertIfReaching(PropRow, index);
   for (auto& column : PropCell) InsertIfReaching(column, index);
   for (auto& column : HintCell) InsertIfReaching(column, index);
+  InsertIfReaching(FFileRecords, index);
   Text.ClearRowTexts(FRowCount - 1);
   Text.MoveRow(FRowCount - 1, index);
   if (Current.Y >= index) ++Current.Y;
@@ -826,6 +827,7 @@ void TCellGridModel::RemoveRow(int index) {
   EraseIfReaching(PropRow, index);
   for (auto& column : PropCell) EraseIfReaching(column, index);
   for (auto& column : HintCell) EraseIfReaching(column, index);
+  EraseIfReaching(FFileRecords, index);
   Text.MoveRow(index, FRowCount - 1);
   Text.ClearRowTexts(FRowCount - 1);
   if (index < Current.Y) --Current.Y;
@@ -867,6 +869,7 @@ void TCellGridModel::RemoveRows(std::vector<char> remove) {
   CompactRows(PropRow, remove);
   for (auto& column : PropCell) CompactRows(column, remove);
   for (auto& column : HintCell) CompactRows(column, remove);
+  CompactRows(FFileRecords, remove);
   Text.RemoveRows(remove);
   Current.Y = shifted(Current.Y);
   Anchor.Y = shifted(Anchor.Y);
@@ -885,6 +888,7 @@ void TCellGridModel::ExchangeRows(int a, int b) {
   ExchangeInSparse(PropRow, a, b);
   for (auto& column : PropCell) ExchangeInSparse(column, a, b);
   for (auto& column : HintCell) ExchangeInSparse(column, a, b);
+  ExchangeInSparse(FFileRecords, a, b);
   Text.ExchangeRows(a, b);
   if (Current.Y == a)
     Current.Y = b;
@@ -946,6 +950,7 @@ void TCellGridModel::MoveRow(int from, int to) {
   MoveEntry(PropRow, from, to);
   for (auto& column : PropCell) MoveEntry(column, from, to);
   for (auto& column : HintCell) MoveEntry(column, from, to);
+  if (static_cast<size_t>(std::min(from, to)) < FFileRecords.size()) MoveEntry(FFileRecords, from, to);
   Text.MoveRow(from, to);
   if (!FRowHeights.empty()) {
     if (std::max(from, to) >= static_cast<int>(FRowHeights.size()))
@@ -967,6 +972,7 @@ void TCellGridModel::ClearCells() {
   FFileChoice = TDelimiterChoice();
   FFileRecordText.clear();
   FFileRecords.clear();
+  FFileRecordsKept = false;
   Text.ClearTexts();
   Invalidate();
 }

@@ -523,8 +523,8 @@ public:
   // those its record gave is written as the record was read, byte for
   // byte; another keeps its record's number of fields (the header too, and
   // the header of R's row names one short while its first name is blank)
-  // and quotes each field its record quoted; a row added after them takes
-  // the last record's fields and quotes. A file of one column read a line
+  // and quotes each field its record quoted; a row added takes the fields
+  // and quotes of the nearest record above it. A file of one column read a line
   // as it stands (TDelimiterChoice::Verbatim) gets a changed line as its
   // cell's text.
   std::string ExportDataFile(char delimiter, TGridRect rect) const;
@@ -774,12 +774,25 @@ private:
   void KeepUndecodedTexts(TTextLines& lines, const TDelimiterChoice& choice);
   // How the last file read was separated, and its records with a printable
   // character as read, one for each grid row from 0 (spans of
-  // FFileRecordText), for a save to write them back (ExportDataFile). Not
-  // kept for a text larger than kMaxKeptRecordBytes, nor for one with bytes
-  // that are not UTF-8; its rows are then written anew.
+  // FFileRecordText), for a save to write them back (ExportDataFile). They
+  // follow the rows a removal, insertion, exchange or move takes elsewhere;
+  // a row inserted has none. Not kept (FFileRecordsKept false) for a text
+  // larger than kMaxKeptRecordBytes, nor for one with bytes that are not
+  // UTF-8; its rows are then written anew.
+  struct TFileRecordSpan {
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    uint32_t Offset = 0;
+    uint32_t Length = kNone;
+    bool Kept() const { return Length != kNone; }
+  };
   TDelimiterChoice FFileChoice;
   std::string FFileRecordText;
-  std::vector<std::pair<uint32_t, uint32_t>> FFileRecords;
+  std::vector<TFileRecordSpan> FFileRecords;
+  bool FFileRecordsKept = false;
+  // Whether row has a record of the last file read.
+  bool HasFileRecord(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < FFileRecords.size() && FFileRecords[static_cast<size_t>(row)].Kept();
+  }
   static constexpr size_t kMaxKeptRecordBytes = size_t(256) << 20;
   void KeepFileRecords(const TTextLines& lines, const TDelimiterChoice& choice);
   // A row of the data written in the last file's shape.

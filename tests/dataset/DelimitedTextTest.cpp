@@ -875,6 +875,27 @@ TEST(GridFile, ASaveWritesTheLinesNotChangedAsTheyWereRead) {
   }
 }
 
+// The records follow their rows: a blank row removed (as every load's
+// review does), rows exchanged (a sort) or inserted left every row below
+// it compared with another row's record, so a save rewrote them all in
+// that record's shape (its quotes, its trailing comma). A row inserted
+// takes the shape of the record above it.
+TEST(GridFile, TheLinesAsReadFollowTheirRows) {
+  TTestGrid g;
+  LoadAs(g, "rows.csv", "Site,Value\n\"A\",1\n,\nB,2,\n\"C\",3\nD,4\n");
+  ASSERT_EQ(g.RowCount(), 6);
+  g.RemoveRows({0, 0, 1});  // the blank row
+  g.ExchangeRows(3, 4);     // "C" above D
+  g.InsertRow(2);
+  g.SetCells(1, 2, "E");
+  g.SetCells(2, 2, "5");
+  EXPECT_EQ(g.ExportDataFile(',', TGridRect{1, 0, 2, g.RowCount() - 1}),
+            "Site,Value\r\n\"A\",1\r\n\"E\",5\r\nB,2,\r\nD,4\r\n\"C\",3\r\n");
+  g.MoveRow(5, 1);
+  EXPECT_EQ(g.ExportDataFile(',', TGridRect{1, 0, 2, g.RowCount() - 1}),
+            "Site,Value\r\n\"C\",3\r\n\"A\",1\r\n\"E\",5\r\nB,2,\r\nD,4\r\n");
+}
+
 // Bytes that are not UTF-8 in a UTF-8 file are shown as code page 1252
 // characters; a save wrote those characters in UTF-8, so cells nobody
 // edited changed their bytes ("bad\xC3(" saved as "bad\xC3\x83("). They are
