@@ -46,8 +46,9 @@ namespace {
 // While the keys are in place order instead, a pass that moves few keys
 // sorts only the windows of its chains that are out of order (PlacePass):
 // late passes, and all passes on keys already nearly in order.
-// Keys with NaN have no order the stable sorts could follow and are sorted
-// literally.
+// Keys of two values take a way of their own, linear in n
+// (TTwoLevelShellOrder). Keys with NaN have no order the stable sorts
+// could follow and are sorted literally.
 
 // Passes of the procedure for n keys: 1.442695022 rather than the exact
 // 1/ln 2; the small term keeps exact powers of two from losing their last
@@ -1087,6 +1088,205 @@ TTwoValues FindTwoValues(const double* key, int n, uint8_t* high) {
   return two;
 }
 
+// The procedure's order of keys of two values, in time linear in n.
+// After a pass every chain is sorted, so it is known by how many low keys
+// it begins with: positions p of chain c (mod the gap) hold a low key
+// exactly while p < Threshold[c] = c + lows(c) * gap. The next pass then
+// needs no key at all: a position below every threshold holds a low key,
+// one at or above every threshold a high key, and a chain's positions on
+// either side of that band already stand as its stable sort leaves them
+// (low keys first, high keys after, each in place order). Only the
+// positions inside the band move, and with keys at random it narrows as
+// the gaps do (about the square root of n times the gap), so all passes
+// together touch a few times n positions. The first pass sorts its chains
+// (of two or three keys) from the keys themselves.
+// The first three passes of n keys, n a multiple of 8, have gaps 4, 2 and
+// 1 times n / 8, and keep each set of places c, c + n / 8, ..., c + 7 n / 8
+// to itself: on those eight keys they are the procedure of eight keys,
+// whose order follows from which of them are high.
+struct TEightKeyOrders {
+  uint8_t Order[256][8];
+  uint8_t Lows[256];
+};
+
+constexpr TEightKeyOrders MakeEightKeyOrders() {
+  TEightKeyOrders t{};
+  for (int mask = 0; mask < 256; ++mask) {
+    uint8_t order[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int gap = 4; gap >= 1; gap /= 2)
+      for (int i = 0; i + gap < 8; ++i)
+        for (int j = i; j >= 0 && ((mask >> order[j + gap]) & 1) < ((mask >> order[j]) & 1); j -= gap) {
+          const uint8_t kept = order[j];
+          order[j] = order[j + gap];
+          order[j + gap] = kept;
+        }
+    int lows = 0;
+    for (int k = 0; k < 8; ++k) {
+      t.Order[mask][k] = order[k];
+      lows += ((mask >> k) & 1) == 0;
+    }
+    t.Lows[mask] = static_cast<uint8_t>(lows);
+  }
+  return t;
+}
+
+constexpr TEightKeyOrders kEightKeyOrders = MakeEightKeyOrders();
+
+class TTwoLevelShellOrder {
+public:
+  TTwoLevelShellOrder(const uint8_t* high, int n, int32_t* index) : High(high), N(n), Index(index) {}
+
+  void Run() {
+    int gap = N;
+    bool first = true;
+    int pass = 0;
+    const int passes = ShellPasses(N);
+    if (N % 8 == 0 && passes >= 3) {
+      gap = N / 8;
+      FirstThreePasses(gap);
+      Gap = gap;
+      LowCount.Swap(Next);
+      first = false;
+      pass = 3;
+    }
+    for (; pass < passes; ++pass) {
+      gap /= 2;
+      if (gap == 0) break;  // a pass of gap 0 compares nothing
+      if (first) FirstPass(gap);
+      else if (2 * gap == Gap) HalvingPass(gap);
+      else BandPass(gap);
+      first = false;
+      Gap = gap;
+      LowCount.Swap(Next);
+    }
+    if (first)
+      for (int i = 0; i < N; ++i) Index[i] = i;
+  }
+
+private:
+  const uint8_t* High;
+  int N;
+  int32_t* Index;  // in place order: the input position of the key at each place
+  int Gap = 0;     // of the last pass
+  // The low keys each chain of the last pass begins with, and of this one,
+  // and the last pass's thresholds where a pass needs them (uninitialised:
+  // every entry is written before it is read).
+  TScratch<int32_t> LowCount, Next, Threshold, SetAside;
+  std::vector<int32_t> Lows, Highs;  // a window's keys while it is sorted
+
+  void FirstThreePasses(int gap) {
+    Next.Resize(static_cast<size_t>(gap));
+    for (int c = 0; c < gap; ++c) {
+      unsigned mask = 0;
+      for (int k = 0; k < 8; ++k) mask |= unsigned(High[c + k * gap]) << k;
+      const uint8_t* const order = kEightKeyOrders.Order[mask];
+      for (int k = 0; k < 8; ++k) Index[c + k * gap] = c + order[k] * gap;
+      Next[static_cast<size_t>(c)] = kEightKeyOrders.Lows[mask];
+    }
+  }
+
+  // The first gap is n / 2: chains of two keys (and one of three for odd
+  // n), an exchange where a high key stands before a low one.
+  void FirstPass(int gap) {
+    Next.Resize(static_cast<size_t>(gap));
+    int c = 0;
+    if (N - gap > gap) {  // chain 0 has three keys
+      Lows.clear();
+      Highs.clear();
+      for (int p = 0; p < N; p += gap) (High[p] ? Highs : Lows).push_back(p);
+      int p = 0;
+      for (int32_t at : Lows) Index[p] = at, p += gap;
+      for (int32_t at : Highs) Index[p] = at, p += gap;
+      Next[0] = static_cast<int32_t>(Lows.size());
+      c = 1;
+    }
+    for (; c < gap; ++c) {
+      const int32_t a = High[c], b = High[c + gap];
+      const int32_t swap = a & (b ^ 1);
+      Index[c] = c + swap * gap;
+      Index[c + gap] = c + gap - swap * gap;
+      Next[static_cast<size_t>(c)] = 2 - a - b;
+    }
+  }
+
+  // A pass whose gap is half the last: chain c interleaves the last
+  // pass's chains c (its even places) and c + gap (its odd places), which
+  // begin with la and lb low keys. Its places below both ends of low keys
+  // hold low keys, those beyond both high keys: only the places between
+  // move, where the two alternate; the stable sort takes the low ones of
+  // them first, then the high ones, each in place order.
+  void HalvingPass(int gap) {
+    Next.Resize(static_cast<size_t>(gap));
+    // A window's high keys while its low ones close up: at most half of
+    // the longest chain, and one.
+    SetAside.Resize(static_cast<size_t>((N + int64_t(gap) - 1) / gap / 2 + 2));
+    int32_t* const aside = SetAside.data();
+    // Chains below N mod gap are one place longer.
+    const int64_t shorter = N / gap, longer = N % gap;
+    for (int c = 0; c < gap; ++c) {
+      const int64_t length = shorter + (c < longer);
+      const int64_t la = LowCount[static_cast<size_t>(c)];
+      const int64_t lb = c + gap < Gap ? LowCount[static_cast<size_t>(c + gap)] : 0;
+      const int64_t endA = 2 * la, endB = 2 * lb + 1;  // the first high place of each
+      const int64_t from = std::min(endA, endB), to = std::min(std::max(endA, endB), length);
+      if (to - from > 1) {
+        // Low keys at the places of the parity of the longer run of lows:
+        // the high ones are set aside, the low ones close up in order
+        // (each moves to a place at or before its own), the high ones
+        // follow.
+        const int64_t lowFirst = endA > endB ? (from % 2 == 0 ? from : from + 1) : (from % 2 == 1 ? from : from + 1);
+        const int64_t highFirst = lowFirst == from ? from + 1 : from;
+        const int64_t step = 2 * int64_t(gap);
+        int32_t* const window = Index + c + from * gap;
+        int32_t* const end = Index + c + to * gap;
+        int32_t* highs = aside;
+        for (int32_t* at = Index + c + highFirst * gap; at < end; at += step) *highs++ = *at;
+        int32_t* into = window;
+        for (const int32_t* at = Index + c + lowFirst * gap; at < end; at += step, into += gap) *into = *at;
+        for (const int32_t* at = aside; at < highs; ++at, into += gap) *into = *at;
+      }
+      Next[static_cast<size_t>(c)] = static_cast<int32_t>(la + lb);
+    }
+  }
+
+  void BandPass(int gap) {
+    const int previous = Gap;
+    Threshold.Resize(static_cast<size_t>(previous));
+    int64_t bandStart = N, bandEnd = 0;
+    for (int s = 0; s < previous; ++s) {
+      const int64_t t = s + int64_t(LowCount[static_cast<size_t>(s)]) * previous;
+      Threshold[static_cast<size_t>(s)] = static_cast<int32_t>(t);
+      bandStart = std::min(bandStart, t);
+      bandEnd = std::max(bandEnd, t);
+    }
+    Next.Resize(static_cast<size_t>(gap));
+    for (int c = 0; c < gap; ++c) {
+      const int64_t length = (N - c + int64_t(gap) - 1) / gap;
+      // The chain's places k with c + k gap inside the band.
+      const int64_t kFrom = bandStart <= c ? 0 : std::min(length, (bandStart - c + gap - 1) / gap);
+      const int64_t kTo = bandEnd <= c ? 0 : std::min(length, (bandEnd - c + gap - 1) / gap);
+      int64_t lows = kFrom;
+      if (kTo > kFrom) {
+        Lows.clear();
+        Highs.clear();
+        int64_t p = c + kFrom * gap;
+        int64_t chain = p % previous;
+        for (int64_t k = kFrom; k < kTo; ++k) {
+          (p < Threshold[static_cast<size_t>(chain)] ? Lows : Highs).push_back(Index[p]);
+          p += gap;
+          chain += gap;
+          if (chain >= previous) chain -= previous;
+        }
+        p = c + kFrom * gap;
+        for (int32_t at : Lows) Index[p] = at, p += gap;
+        for (int32_t at : Highs) Index[p] = at, p += gap;
+        lows += static_cast<int64_t>(Lows.size());
+      }
+      Next[static_cast<size_t>(c)] = static_cast<int32_t>(lows);
+    }
+  }
+};
+
 // index[i] := the position of the i-th key in the procedure's order; two,
 // when given, learns whether the keys held at most two bit patterns.
 void ShellOrder(const double* key, int n, int32_t* index, TTwoValues* two = nullptr) {
@@ -1111,9 +1311,10 @@ void ShellOrder(const double* key, int n, int32_t* index, TTwoValues* two = null
     return;
   }
   if (found.Patterns == 2) {
-    TScratch<uint64_t> ranked(static_cast<size_t>(n));
-    ShellSortRanks(ranked, n, 2, highBytes);
-    for (int i = 0; i < n; ++i) index[i] = PositionOf(ranked[i]);
+    // The marks move out of the index's storage, which the order fills.
+    TScratch<uint8_t> high(static_cast<size_t>(n));
+    std::memcpy(high.data(), highBytes, static_cast<size_t>(n));
+    TTwoLevelShellOrder(high.data(), n, index).Run();
     if (two) *two = found;
     return;
   }

@@ -391,11 +391,15 @@ TEST(Sorting, SizesJustBelowAPowerOfTwoKeepTheirOrder) {
 // chain, with ranks held in two bytes (50,001 values) and in four (65,537).
 // Two levels repeating every 25 places, at 25 * 2^12 keys: every pass
 // down to gap 25 moves nothing, and the one after moves much, on chains
-// longer than are read from the place order and then merged.
+// longer than are read from the place order and then merged. Two levels
+// with one high key in a hundred, and in long runs, at 2^18 and at sizes
+// whose gaps halve and then do not: the passes that move only the places
+// between the chains' runs of low and high keys meet narrow and wide
+// windows at either end of the chains.
 TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
   std::mt19937 gen(13);
   std::uniform_real_distribution<double> u(0, 1);
-  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies, kNearlySorted, kCycle };
+  enum { kAlternating, kTwoAtRandom, kSevenValues, kTenths, kManyTies, kNearlySorted, kCycle, kRareHigh, kLongRuns };
   const std::vector<std::pair<int, std::vector<int>>> cases = {
       {100003, {kSevenValues, kTenths, kManyTies, kNearlySorted}},
       {(1 << 17) - 1, {kAlternating}},
@@ -403,6 +407,9 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
       {1000000, {kAlternating, kTwoAtRandom}},
       {(1 << 20) - 1, {kTwoAtRandom}},
       {25 << 12, {kCycle}},
+      {1 << 18, {kRareHigh, kLongRuns}},
+      {1000000, {kRareHigh}},
+      {(1 << 17) + 8, {kLongRuns}},
   };
   for (const auto& [n, shapes] : cases) {
     for (int shape : shapes) {
@@ -415,6 +422,8 @@ TEST(Sorting, OrderIsTheLiteralProceduresOnLargeSorts) {
           case kTenths: key[i] = std::floor(u(gen) * 1000 + 0.5) / 10; break;
           case kNearlySorted: key[i] = i / 2; break;
           case kCycle: key[i] = i % 25 < 12; break;
+          case kRareHigh: key[i] = u(gen) < 0.01; break;
+          case kLongRuns: key[i] = (i / 4099) % 2; break;
           default: key[i] = std::floor(u(gen) * n / 2); break;
         }
       }
