@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
@@ -40,6 +41,7 @@
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "LoessDlg.h"
+#include "ui_LoessDlg.h"
 #include "MemorySettingsStore.h"
 #include "PearsonDlg.h"
 #include "PlotDialogs.h"
@@ -304,6 +306,10 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
     int Context;
   } cases[] = {
       {"Help > Contents", [] { Main->Contents1->trigger(); }, 173},
+      {"F1 in the grid", [] { QTest::keyClick(Main->DataGrid, Qt::Key_F1); }, 173},
+      {"F1 in the Results viewer", [] { QTest::keyClick(Main->HtmlPane1, Qt::Key_F1); }, 173},
+      {"F1 in TLoessDlg", [] { QTest::keyClick(LoessDlg->Form()->VarList, Qt::Key_F1); }, 171},
+      {"F1 in tFDRDlg", [] { QTest::keyClick(FDRDlg, Qt::Key_F1); }, 180},
       {"TMannKendallDlg", [] { ClickHelp(MannKendallDlg); }, 181},
       {"TAutoCorrelationDlg", [] { ClickHelp(AutoCorrelationDlg); }, 181},
       {"TKendallDlg", [] { ClickHelp(KendallDlg); }, 167},
@@ -370,16 +376,42 @@ TEST_F(HelpInProgram, WithoutTheHelpFolderAWarningAndNothingOpens) {
   EXPECT_FALSE(HelpFacts().hhInstalled);
 }
 
-TEST_F(HelpInProgram, F1InTheGridShowsNothing) {
+// F1 showed nothing anywhere (the grid asked for a keyword the help has no
+// index of). In every dialog with a Help button it opens the page that
+// button opens; in a window without one, the contents.
+TEST_F(HelpInProgram, F1InEveryDialogOpensThePageOfItsHelpButton) {
   help::TRecordingHelpLibrary library;
   StartProgram(fs::path(BuiltHelp).parent_path().string());
-  Main->show();
-  Main->DataGrid->setFocus();
-  QTest::keyClick(Main->DataGrid, Qt::Key_F1);
-  EXPECT_FALSE(help::ApplicationHelpCommand(help::HELP_KEY, 0));
-  EXPECT_TRUE(library.Log.empty());
+  int dialogs = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!qobject_cast<QDialog*>(window)) continue;
+    QAbstractButton* help = nullptr;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+      if (b->text().remove('&') == "Help" && b->isEnabled()) help = b;
+    if (!help) continue;
+    SCOPED_TRACE(window->objectName().toStdString());
+    ++dialogs;
+    library.Contexts.clear();
+    help->click();
+    ASSERT_EQ(library.Contexts.size(), 1u);
+    const int page = library.Contexts[0];
+    library.Contexts.clear();
+    // The key goes to a control of the dialog, as a user's does.
+    const QList<QWidget*> controls = window->findChildren<QWidget*>();
+    QWidget* control = controls.isEmpty() ? window : controls.back();
+    QTest::keyClick(control, Qt::Key_F1);
+    EXPECT_EQ(library.Contexts, std::vector<int>{page});
+  }
+  EXPECT_GE(dialogs, 20);
+  // A window without a Help button: the contents.
+  QDialog plain;
+  QLineEdit edit(&plain);
+  library.Contexts.clear();
+  QTest::keyClick(&edit, Qt::Key_F1);
+  EXPECT_EQ(library.Contexts, std::vector<int>{173});
   EXPECT_TRUE(ui.Messages.empty());
   // Context requests through the application take the help system's path.
+  library.Contexts.clear();
   EXPECT_TRUE(help::ApplicationHelpCommand(help::HELP_CONTEXT, 172));
   EXPECT_EQ(library.Contexts, std::vector<int>{172});
 }
