@@ -1,13 +1,16 @@
 // Reading and writing the stored preferences at start and exit.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "DetectDlg.h"
 #include "QuilloraneMain.h"
 #include "SetDecimalPlaces.h"
 #include "CheckedSettings.h"
 #include "SettingsStore.h"
+#include "Streams.h"
 
 namespace {
 const std::string kKey = "\\Software\\Quillorane\\";
@@ -22,7 +25,13 @@ const std::string kDate = kKey + "Date";
 std::string CheckedFolder(const std::string& folder) {
   std::error_code ec;
   std::string result = folder;
-  if (result.empty() || !std::filesystem::is_directory(result, ec)) {
+  // A folder on a share that does not answer within a second or two is
+  // taken as missing: the start must not wait for it.
+  const auto isFolder = result.empty() ? std::optional<bool>(false) : AnswerWithin([result] {
+    std::error_code folderError;
+    return std::filesystem::is_directory(result, folderError);
+  }, std::chrono::seconds(2));
+  if (!isFolder.value_or(false)) {
     result = std::filesystem::current_path(ec).string();
   }
   if (result.empty() || result.back() != '/') result += '/';
@@ -105,7 +114,13 @@ void TMain::WriteSettings() {
   s.WriteInteger(kFont, "Legend Font size", DefaultLegendFontSize);
   s.WriteBool(kFont, "Delimiter", DelimiterOption);
   s.WriteString(kDate, "Input format", ShortDateFormat);
-  s.Flush();
+  // The recently used files are stored as they change; a file that cannot
+  // be written loses them with the preferences, which the user is told.
+  if (!s.Flush()) {
+    const std::string where = s.Location().empty() ? std::string("the settings file") : "\"" + s.Location() + "\"";
+    MessageDlg("The preferences and the recently used files could not be saved: " + where + " cannot be written.",
+               TMsgDlgType::mtWarning, mbOK);
+  }
 }
 
 // --- The commands under File > Preferences ----------------------------------------------

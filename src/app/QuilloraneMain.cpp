@@ -180,8 +180,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   ReOpenMenu1->SetParentMenuItem(RecentlyUsed);
   ReOpenMenu1->OnClick = [this](QObject* sender, const std::string& name) { ReOpenMenu1Click(sender, name); };
   // Saves killed midway (a crash, a power cut) leave their temporary files
-  // beside the files last used; they go now.
-  for (const std::string& name : ReOpenMenu1->Items()) RemoveLeftoverTempFiles(name);
+  // beside the files last used; they go now, in the background: a recent
+  // file on a network share that no longer answers must not hold the start.
+  RemoveLeftoverTempFilesInBackground(ReOpenMenu1->Items());
 
   // Closing with edited cells offers to save them first.
   SaveModifiedDataPrompt = [this] { return SaveModifiedDataBeforeLeaving(); };

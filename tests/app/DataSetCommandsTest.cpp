@@ -23,12 +23,14 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "Clipboard.h"
@@ -783,7 +785,25 @@ TEST_F(DataSetCommands, AKilledSessionsFilesAreCleanedUpAtTheNextStart) {
   forms.FreeAll();
   settings.Store = stored;
   CreateStartupForms(forms);
+  // The sweep runs beside the start (a folder that does not answer must
+  // not hold it): it is given a few seconds.
+  const auto anyLeft = [&] {
+    return std::any_of(leftOvers.begin(), leftOvers.end(),
+                       [&](const std::string& name) { return fs::exists(Folder / name); });
+  };
+  for (int wait = 0; wait < 400 && anyLeft(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   for (const std::string& name : leftOvers) EXPECT_FALSE(fs::exists(Folder / name)) << name;
+}
+
+// A settings file that cannot be written at exit lost the recently used
+// files and the preferences without a word.
+TEST_F(DataSetCommands, SettingsThatCannotBeWrittenAtExitAreTold) {
+  settings.Store.FlushFails = true;
+  ui.AnswerMessage(mrOk);
+  Main->close();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text.rfind("The preferences and the recently used files could not be saved", 0), 0u)
+      << ui.Messages[0].Text;
 }
 
 TEST_F(DataSetCommands, OpeningFromTheToolbarAsksToSaveEdits) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
@@ -296,8 +297,9 @@ TEST(RecentFiles, SavingStopsDeletingAtTheFirstGap) {
   list.Save(kKey);
   EXPECT_EQ(settings.Store.ReadString(kKey, "MRU3"), "/d.csv");
   EXPECT_EQ(settings.Store.ReadString(kKey, "MRU4"), "/d.csv");  // the old value stays
+  // The stale MRU4 repeats MRU3: the list shows it once.
   list.Load(kKey);
-  EXPECT_EQ(list.Items().size(), 4u);
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"/a.csv", "/b.csv", "/d.csv"}));
 
   TRecentFiles untouched;
   untouched.Add("/x.csv");
@@ -341,6 +343,49 @@ TEST(ReOpenMenu, ShowsItemsUnderItsParentAndReportsTheFullName) {
   EXPECT_EQ(settings.Store.ReadString(kKey, "MRU1"), "/new.csv");
   EXPECT_EQ(settings.Store.ReadString(kKey, "MRU2"), "/data/a&b/river.csv");
   EXPECT_FALSE(settings.Store.ValueExists(kKey, "MRU3"));
+}
+
+// A damaged settings file: a blank entry and a name listed twice (in other
+// letter case) showed as an empty item and a duplicate, and the blank entry
+// was written back at exit.
+TEST(RecentFiles, ADamagedListLosesItsBlankAndRepeatedNames) {
+  TScopedMemorySettings settings;
+  settings.Store.WriteString(kKey, "MRU1", "/data/river.csv");
+  settings.Store.WriteString(kKey, "MRU2", "");
+  settings.Store.WriteString(kKey, "MRU3", "/DATA/River.csv");
+  settings.Store.WriteString(kKey, "MRU4", "  ");
+  settings.Store.WriteString(kKey, "MRU5", "/data/lake.csv");
+  TRecentFiles list;
+  list.SetMaxItems(10);
+  list.Load(kKey);
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"/data/river.csv", "/data/lake.csv"}));
+  list.Save(kKey);
+  EXPECT_EQ(settings.Store.ReadString(kKey, "MRU2"), "/data/lake.csv");
+  EXPECT_FALSE(settings.Store.ValueExists(kKey, "MRU3"));
+}
+
+// A long path made the menu as wide as the screen, cut at its end where the
+// file's name is: it loses its middle instead, and the whole name shows in
+// the status bar.
+TEST(ReOpenMenu, ALongPathIsShortenedInItsMiddle) {
+  TScopedMemorySettings settings;
+  const std::string folder = "/mnt/share/" + std::string(300, 'x') + "/& more";
+  const std::string longName = folder + "/river & lake.csv";
+  QMenu parent;
+  TReOpenMenu menu;
+  menu.SetParentMenuItem(&parent);
+  menu.Add(longName);
+  menu.Add("/short/lake.csv");
+  const std::vector<std::string> captions = Captions(parent);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], "/short/lake.csv");
+  const QString shown = QString::fromStdString(captions[1]);
+  EXPECT_TRUE(shown.startsWith("/mnt/share/")) << captions[1];
+  EXPECT_TRUE(shown.endsWith("river && lake.csv")) << captions[1];
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << captions[1];
+  EXPECT_LE(QFontMetrics(parent.font()).horizontalAdvance(shown),
+            QFontMetrics(parent.font()).averageCharWidth() * (TReOpenMenu::MaxCaptionCharacters + 2));
+  EXPECT_EQ(parent.actions()[1]->statusTip().toStdString(), longName);
 }
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "GuiApp.h"
@@ -34,6 +35,25 @@ TEST(QtSettingsStore, RoundTripThroughIniFile) {
   EXPECT_FALSE(s.KeyExists("\\Software\\Quillorane\\Nothing"));
   EXPECT_FALSE(s.ReadInteger("\\Software\\Quillorane\\Paths", "Data path").has_value());
   std::filesystem::remove(path);
+}
+
+// A settings file that cannot be written is told by Flush, with its name.
+TEST(QtSettingsStore, AFileThatCannotBeWrittenFailsItsFlush) {
+  const auto blocker = TempTestPath("settings_blocker");
+  std::filesystem::remove_all(blocker);
+  { std::ofstream(blocker) << "a file where the folder should be"; }
+  const std::string path = (blocker / "Quillorane.ini").string();
+  TQtSettingsStore s(path);
+  s.WriteInteger("\\Software\\Quillorane\\Display", "Decimals", 3);
+  EXPECT_FALSE(s.Flush());
+  EXPECT_EQ(s.Location(), path);
+  std::filesystem::remove_all(blocker);
+
+  const auto good = TempTestPath("settings_flush.ini");
+  TQtSettingsStore written(good.string());
+  written.WriteInteger("\\Software\\Quillorane\\Display", "Decimals", 3);
+  EXPECT_TRUE(written.Flush());
+  std::filesystem::remove(good);
 }
 
 // The interface promises that letter case does not matter in keys and value

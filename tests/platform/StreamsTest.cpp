@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -194,6 +198,45 @@ TEST(Streams, TheNextSaveRemovesTheTemporaryFileOfAKilledSave) {
   EXPECT_EQ(RemoveLeftoverTempFiles(file.string()), 1);
   EXPECT_EQ(FileNames(dir), expected);
   fs::remove_all(dir);
+}
+
+// A recent file on a network share whose server is gone can hold a
+// file-system call for good: the start-up sweep must not wait for it. The
+// sweep stands in for such a call here: one name never answers.
+TEST(Streams, TheStartUpSweepNeverHoldsItsCaller) {
+  using namespace std::chrono;
+  auto released = std::make_shared<std::promise<void>>();
+  std::shared_future<void> release = released->get_future().share();
+  auto swept = std::make_shared<std::vector<std::string>>();
+  auto sweptLock = std::make_shared<std::mutex>();
+  std::promise<void> lastDone;
+  std::future<void> last = lastDone.get_future();
+  const auto start = steady_clock::now();
+  RemoveLeftoverTempFilesInBackground({"/dead/share/a.csv", "/home/b.csv", "/home/c.csv"}, milliseconds(100),
+                                      [=, &lastDone](const std::string& name) {
+                                        if (name == "/dead/share/a.csv") release.wait();  // never answers
+                                        std::lock_guard<std::mutex> hold(*sweptLock);
+                                        swept->push_back(name);
+                                        if (name == "/home/c.csv") lastDone.set_value();
+                                        return true;
+                                      });
+  EXPECT_LT(steady_clock::now() - start, milliseconds(50));  // returned at once
+  // The names after the one that does not answer get their turn.
+  ASSERT_EQ(last.wait_for(seconds(20)), std::future_status::ready);
+  {
+    std::lock_guard<std::mutex> hold(*sweptLock);
+    EXPECT_EQ(*swept, (std::vector<std::string>{"/home/b.csv", "/home/c.csv"}));
+  }
+  released->set_value();
+
+  // A probe that answers in time gives its answer; one that does not, none.
+  EXPECT_EQ(AnswerWithin([] { return true; }, seconds(20)), true);
+  std::promise<void> never;
+  std::shared_future<void> hang = never.get_future().share();
+  EXPECT_EQ(AnswerWithin([hang] { return hang.wait_for(seconds(30)) == std::future_status::ready; },
+                         milliseconds(50)),
+            std::nullopt);
+  never.set_value();
 }
 
 // What the program is given to read may be anything: only a regular file is

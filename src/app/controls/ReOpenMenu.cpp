@@ -1,7 +1,9 @@
 #include "ReOpenMenu.h"
 
+#include <QFontMetrics>
 #include <QMenu>
 
+#include "FileNames.h"
 #include "SettingsStore.h"
 
 TReOpenMenu::TReOpenMenu(QObject* owner) : QObject(owner) {
@@ -58,8 +60,16 @@ void TReOpenMenu::Rebuild() {
   if (!Parent) return;
   RemoveItems(Parent);
   const auto& items = Files.Items();
+  // A long path would make the menu as wide as the screen and still be cut
+  // at its end, where the file's name is: it is shortened in its middle
+  // instead, and the whole name shows in the status bar.
+  const QFontMetrics metrics(Parent->font());
+  const int widest = metrics.averageCharWidth() * MaxCaptionCharacters;
   for (size_t i = 0; i < items.size(); ++i) {
-    auto* item = new TMRUMenuItem(QString::fromStdString(TRecentFiles::Caption(items[i], FShowFullPath)), this);
+    const QString shown = QString::fromStdString(FShowFullPath ? items[i] : FileNamePart(items[i]));
+    const QString caption = metrics.elidedText(shown, Qt::ElideMiddle, widest);
+    auto* item = new TMRUMenuItem(QString::fromStdString(TRecentFiles::Caption(caption.toStdString(), true)), this);
+    item->setStatusTip(QString::fromStdString(items[i]));
     item->setData(static_cast<int>(i));
     connect(item, &QAction::triggered, this, [this, item] { ItemClicked(item); });
     Parent->addAction(item);

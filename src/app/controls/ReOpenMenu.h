@@ -46,6 +46,10 @@ public:
   // Removes the items from the old parent and builds them under the new one.
   void SetParentMenuItem(QMenu* menu);
 
+  // About how many characters of a name an item shows before its middle
+  // gives way to an ellipsis.
+  static constexpr int MaxCaptionCharacters = 60;
+
   void Add(const std::string& fileName) { Files.Add(fileName); }
   bool Remove(const std::string& fileName) { return Files.Remove(fileName); }
 

@@ -1,5 +1,8 @@
 #include "RecentFiles.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "FileNames.h"
 #include "SettingsStore.h"
 #include "StringList.h"
@@ -46,8 +49,15 @@ void TRecentFiles::Load(const std::string& key) {
   ISettingsStore& store = SettingsStore();
   if (!store.KeyExists(key)) return;
   Files.clear();
-  for (unsigned i = 1; i <= FMaxItems; ++i)
-    if (auto name = store.ReadString(key, ValueName(i))) Files.push_back(*name);
+  // A damaged settings file may hold empty names or one name twice: the
+  // menu shows neither, and the list written back no longer holds them.
+  for (unsigned i = 1; i <= FMaxItems; ++i) {
+    const std::optional<std::string> name = store.ReadString(key, ValueName(i));
+    if (!name || name->find_first_not_of(" \t") == std::string::npos) continue;
+    const bool listed =
+        std::any_of(Files.begin(), Files.end(), [&](const std::string& file) { return SameText(file, *name); });
+    if (!listed) Files.push_back(*name);
+  }
   Changed();
 }
 

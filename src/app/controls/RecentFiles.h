@@ -25,7 +25,8 @@ public:
   bool Remove(const std::string& fileName);
 
   // Replaces the list by the values MRU1 .. MRU<MaxItems> of key that exist
-  // (missing numbers skipped); a key that does not exist leaves the list.
+  // (missing numbers, blank names and a name already listed skipped); a key
+  // that does not exist leaves the list.
   void Load(const std::string& key);
   // Deletes MRU1, MRU2, ... up to the first that does not exist, then
   // writes the list as MRU1 .. MRUn.

@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "Exceptions.h"
@@ -306,6 +309,35 @@ int RemoveLeftoverTempFiles(const std::string& fileName) {
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;
+}
+
+std::optional<bool> AnswerWithin(std::function<bool()> probe, std::chrono::milliseconds budget) {
+  // The promise lives with the thread, so a late answer has somewhere to
+  // go after the caller stopped waiting; a future from a promise, unlike
+  // std::async's, never waits for its thread when it is destroyed.
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = answer->get_future();
+  std::thread([answer, probe = std::move(probe)] {
+    try {
+      answer->set_value(probe());
+    } catch (...) {
+      answer->set_exception(std::current_exception());
+    }
+  }).detach();
+  if (result.wait_for(budget) != std::future_status::ready) return std::nullopt;
+  try {
+    return result.get();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void RemoveLeftoverTempFilesInBackground(std::vector<std::string> fileNames, std::chrono::milliseconds perName,
+                                         std::function<bool(const std::string&)> sweep) {
+  if (!sweep) sweep = [](const std::string& name) { return RemoveLeftoverTempFiles(name) >= 0; };
+  std::thread([names = std::move(fileNames), perName, sweep = std::move(sweep)] {
+    for (const std::string& name : names) AnswerWithin([sweep, name] { return sweep(name); }, perName);
+  }).detach();
 }
 
 void WriteFileBytes(const std::string& fileName, const std::string& content) {

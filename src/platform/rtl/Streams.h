@@ -2,8 +2,11 @@
 // Byte streams: the abstract stream, a growable memory stream and a file
 // stream. Read returns the number of bytes read (fewer at the end);
 // ReadBuffer and WriteBuffer throw EStreamError when the count is not met.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,3 +109,18 @@ std::string ReplaceRefusal(const std::string& fileName);
 // holds the ended process's id); the files of a save still running, and
 // every other file, stay. Returns how many it removed.
 int RemoveLeftoverTempFiles(const std::string& fileName);
+
+// Runs probe on a thread of its own and waits at most budget for its
+// answer. A file-system call on a network share that no longer answers
+// (a hard mount whose server is gone) can wait for good: it then holds only
+// that thread, never the caller. nullopt when no answer came in time; the
+// thread is left to end, or to wait, on its own.
+std::optional<bool> AnswerWithin(std::function<bool()> probe, std::chrono::milliseconds budget);
+
+// RemoveLeftoverTempFiles (or sweep) for each name, on a thread of its own:
+// returns at once. Each name gets at most perName; one whose folder does not
+// answer in that time is passed over, and the names after it still get
+// their turn.
+void RemoveLeftoverTempFilesInBackground(std::vector<std::string> fileNames,
+                                         std::chrono::milliseconds perName = std::chrono::seconds(2),
+                                         std::function<bool(const std::string&)> sweep = nullptr);

@@ -24,11 +24,16 @@ public:
   void DeleteValue(const std::string& key, const std::string& name) override;
   void DeleteKey(const std::string& key) override;
   std::vector<std::string> ValueNames(const std::string& key) override;
-  void Flush() override { ++Flushes; }
+  bool Flush() override {
+    ++Flushes;
+    return !FlushFails;
+  }
 
   std::vector<std::string> Log;
   // How often the writes were made durable.
   int Flushes = 0;
+  // Makes Flush fail, as a store whose file cannot be written.
+  bool FlushFails = false;
   // Names of values written, "<key>/<name>", in write order.
   std::vector<std::string> WriteOrder;
 

@@ -104,4 +104,9 @@ std::vector<std::string> TQtSettingsStore::ValueNames(const std::string& key) {
   return names;
 }
 
-void TQtSettingsStore::Flush() { Store->sync(); }
+bool TQtSettingsStore::Flush() {
+  Store->sync();
+  return Store->status() == QSettings::NoError;
+}
+
+std::string TQtSettingsStore::Location() const { return Store->fileName().toStdString(); }

@@ -29,7 +29,8 @@ public:
   void DeleteValue(const std::string& key, const std::string& name) override;
   void DeleteKey(const std::string& key) override;
   std::vector<std::string> ValueNames(const std::string& key) override;
-  void Flush() override;
+  bool Flush() override;
+  std::string Location() const override;
 
 private:
   // The group and value paths as stored: each part of the key and the

@@ -26,8 +26,11 @@ public:
   virtual void DeleteKey(const std::string& key) = 0;
   // Value names of the key in stored order.
   virtual std::vector<std::string> ValueNames(const std::string& key) = 0;
-  // Makes the writes durable (the program calls it at exit).
-  virtual void Flush() {}
+  // Makes the writes durable (the program calls it at exit). False when
+  // they could not be stored (a file that cannot be written).
+  virtual bool Flush() { return true; }
+  // Where the store keeps its values, for a message (a file's name).
+  virtual std::string Location() const { return {}; }
 };
 
 // The store in force; a memory store until another is installed.
