@@ -493,7 +493,9 @@ TEST_F(PlotCommands, GraphOptionsAllChangesOnlyWhatTheUserChanged) {
   EXPECT_EQ(fits(), "WG|LG|G|G|");
   for (int g = 0; g < 4; ++g) {
     EXPECT_EQ(graphs[g]->Axes->YTitle, "Concentration");
-    if (g != 2) EXPECT_NE(graphs[g]->Axes->Title, "Third");
+    if (g != 2) {
+      EXPECT_NE(graphs[g]->Axes->Title, "Third");
+    }
   }
   EXPECT_EQ(graphs[2]->Axes->Title, "Third");
 }
