@@ -1236,14 +1236,13 @@ private:
         // follow.
         const int64_t lowFirst = endA > endB ? (from % 2 == 0 ? from : from + 1) : (from % 2 == 1 ? from : from + 1);
         const int64_t highFirst = lowFirst == from ? from + 1 : from;
-        const int64_t step = 2 * int64_t(gap);
-        int32_t* const window = Index + c + from * gap;
-        int32_t* const end = Index + c + to * gap;
+        // Places as offsets into the index, which never point beyond it.
+        const int64_t step = 2 * int64_t(gap), end = c + to * int64_t(gap);
         int32_t* highs = aside;
-        for (int32_t* at = Index + c + highFirst * gap; at < end; at += step) *highs++ = *at;
-        int32_t* into = window;
-        for (const int32_t* at = Index + c + lowFirst * gap; at < end; at += step, into += gap) *into = *at;
-        for (const int32_t* at = aside; at < highs; ++at, into += gap) *into = *at;
+        for (int64_t at = c + highFirst * gap; at < end; at += step) *highs++ = Index[at];
+        int64_t into = c + from * gap;
+        for (int64_t at = c + lowFirst * gap; at < end; at += step, into += gap) Index[into] = Index[at];
+        for (const int32_t* at = aside; at < highs; ++at, into += gap) Index[into] = *at;
       }
       Next[static_cast<size_t>(c)] = static_cast<int32_t>(la + lb);
     }
