@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <numeric>
+#include <optional>
 
 #include "AllDefs.h"
 #include "Clipboard.h"
@@ -181,14 +182,24 @@ TPngPictureDrawer& PngPictureDrawer() {
 // shown in (a browser printed the natural size and cut the graph at the
 // page's edge); "" for a file that is not a readable metafile.
 constexpr int kHtmlPictureWidth = 624;
-std::string HtmlPictureSize(const std::string& fileName) {
+
+// The metafile of a report picture, or nothing for a file that is not a
+// readable metafile of some size.
+std::optional<TMetafile> ReadablePicture(const std::string& fileName) {
   TMetafile picture;
   try {
     picture.LoadFromFile(fileName);
   } catch (const std::exception&) {
-    return {};
+    return std::nullopt;
   }
-  if (picture.Width <= 0 || picture.Height <= 0) return {};
+  if (picture.Width <= 0 || picture.Height <= 0) return std::nullopt;
+  return picture;
+}
+
+std::string HtmlPictureSize(const std::string& fileName) {
+  const std::optional<TMetafile> read = ReadablePicture(fileName);
+  if (!read) return {};
+  const TMetafile& picture = *read;
   const int width = std::min(picture.Width, kHtmlPictureWidth);
   const long height = std::max(1L, std::lround(static_cast<double>(picture.Height) * width / picture.Width));
   return " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
@@ -214,13 +225,9 @@ std::string Base64OfBytes(const std::string& bytes) {
 // readable metafile. The group keeps the paragraph's settings to itself,
 // so the text and tables after it stand as before.
 std::string PictureRtf(const std::string& fileName, int pixelsPerInch) {
-  TMetafile picture;
-  try {
-    picture.LoadFromFile(fileName);
-  } catch (const std::exception&) {
-    return {};
-  }
-  if (picture.Width <= 0 || picture.Height <= 0) return {};
+  const std::optional<TMetafile> read = ReadablePicture(fileName);
+  if (!read) return {};
+  const TMetafile& picture = *read;
   double width = picture.Width * 1440.0 / pixelsPerInch, height = picture.Height * 1440.0 / pixelsPerInch;
   if (width > kRtfTextWidth) {
     height *= kRtfTextWidth / width;
