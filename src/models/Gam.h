@@ -59,6 +59,9 @@ public:
   std::vector<std::string> Labels;
   const TGamData* Data = nullptr;  // not owned
   int MissingExcluded = 0;         // only reported
+  // Rows whose weight is 0 (a missing response aside): they stay in the
+  // arrays but take no part in the fit; the report says how many.
+  int ZeroWeightCount = 0;
 
   // --- Sizes and bookkeeping -------------------------------------------------
   int NObs = 0, NVar = 0;
@@ -129,8 +132,10 @@ public:
   // deviance (0 when the check of the terms or the reading fails). No message,
   // no report section.
   double Refit();
-  // GamAic of the fit.
+  // GamAic of the fit, with the model's own degrees of freedom (DFSum).
   double Aic() const;
+  // Rows that take part in the fit (prior weight above 0).
+  int ObservationsUsed() const;
   // The F test of the model against the constant alone, computed once for
   // the report's "F ratio" row and the subsets table: F = ((null deviance -
   // residual deviance) / model df) / (residual deviance / residual df), the
@@ -243,7 +248,8 @@ bool GamLogLikelihood(const std::string& family, const TVec1<double>& weights, c
                       const TVec1<double>& y, const TVec1<double>& mu, int n, double dispersion, double deviance,
                       double& logLik);
 // Akaike's information criterion of a fit whose linear predictor spends
-// modelDF degrees of freedom (n less the residual df): -2 log-likelihood
+// modelDF degrees of freedom (the terms' df, the constant included; not n
+// less the residual df, which rows of weight 0 would inflate): -2 log-likelihood
 // (as above, at a dispersion of 1) plus twice the parameters. The normal
 // and gamma families have a scale to estimate, which counts as one
 // parameter more. Observations of weight 0 take no part.

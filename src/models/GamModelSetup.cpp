@@ -174,6 +174,7 @@ bool TGam::ReadModelVariables() {
     Denominator[i] = 1;
   }
   DenominatorVar = 0;
+  ZeroWeightCount = 0;
   TermCount = 0;
   int responses = 0, weights = 0, denominators = 0, censorings = 0;
   double responseMin = kMinimumStart;
@@ -264,6 +265,8 @@ bool TGam::ReadModelVariables() {
       PriorWeights[i] = 0;
       Response[i] = 0;
       ++missing;
+    } else if (PriorWeights[i] == 0) {
+      ++ZeroWeightCount;
     }
     ModelMatrix(i, 0) = Response[i];
   }

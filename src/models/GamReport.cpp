@@ -10,6 +10,7 @@
 #include "Distributions.h"
 #include "Gam.h"
 #include "NumberFormat.h"
+#include "PNormal.h"
 #include "TextUtils.h"
 
 namespace {
@@ -79,7 +80,14 @@ void TGam::ModelFTest(double& modelDF, double& f, double& p) const {
 }
 
 double TGam::Aic() const {
-  return GamAic(Family, PriorWeights, Denominator, Response, Mu, NObs, ResidualDeviance, NObs - ResidualDF);
+  return GamAic(Family, PriorWeights, Denominator, Response, Mu, NObs, ResidualDeviance, DFSum);
+}
+
+int TGam::ObservationsUsed() const {
+  int used = 0;
+  for (int i = 1; i <= NObs && i <= PriorWeights.High(); ++i)
+    if (PriorWeights[i] > 0) ++used;
+  return used;
 }
 
 void TGam::WriteReport() {
@@ -92,7 +100,9 @@ void TGam::WriteReport() {
   AddReportLine("");
   AddReportLine("BeginTable|1", rlTableStart);
   AddReportLine("Summary of Input Data Set~");
-  AddReportLine(TReportLine("Number of Observations~") << n, rlTableRow);
+  AddReportLine(TReportLine("Number of Observations~") << ObservationsUsed(), rlTableRow);
+  if (ZeroWeightCount > 0)
+    AddReportLine(TReportLine("Observations of weight 0 (not used)~") << ZeroWeightCount, rlTableRow);
   AddReportLine(TReportLine("Number of Missing Observations excluded~") << MissingExcluded, rlTableRow);
   AddReportLine("~", rlTableRow);
   AddReportLine(TReportLine("Dependent variable~") << TDataText(Names[ResponseVar]), rlTableRow);
@@ -260,10 +270,15 @@ void TGam::WriteReport() {
 
   // Linear component.
   const bool binomial = Family == "binom";
+  // With the scale fixed at 1 (Poisson, Cox, no overdispersion estimated)
+  // the ratio of a coefficient to its standard error is normal; with an
+  // estimated scale it is Student's t on the residual df.
+  const bool fixedScale = (Family == "poiss" || Family == "cox ") && !EstimateDispersion;
   AddReportLine("Regression Model Analysis (linear component) ");
   AddReportLine("BeginTable|1", rlTableStart);
-  AddReportLine(binomial ? TReportLine("Parameter~Coefficient~Standard error~Wald statistic~P")
-                         : TReportLine("Parameter~Coefficient~Standard error~t-value~P"),
+  AddReportLine(binomial     ? TReportLine("Parameter~Coefficient~Standard error~Wald statistic~P")
+                : fixedScale ? TReportLine("Parameter~Coefficient~Standard error~z-value~P")
+                             : TReportLine("Parameter~Coefficient~Standard error~t-value~P"),
                 rlTableRow);
   const int p = d + 9;
   auto row = [&](const TReportLine& label, double b, double c, bool constant) {
@@ -284,8 +299,10 @@ void TGam::WriteReport() {
     } else {
       const double t = v == 0 ? 0 : b / std::sqrt(v);
       line << Fixed(std::sqrt(v), p, d) << "~" << Fixed(t, p, d) << "~";
-      // Below one residual df there is no t distribution.
-      if (RoundHalfEven(rdf) >= 1) {
+      if (fixedScale && v > 0) {
+        LinearP = static_cast<double>(NormalTwoTailProbability(t));
+        line << Fixed(LinearP, p, d);
+      } else if (RoundHalfEven(rdf) >= 1) {  // below one residual df there is no t distribution
         LinearP = PValue(2, t, rdf, 0);
         line << Fixed(LinearP, p, d);
       } else {

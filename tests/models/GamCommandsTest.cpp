@@ -175,6 +175,40 @@ TEST_F(GamCommands, AllSubsetsTableAgainstR) {
   EXPECT_EQ(PartialGraphs().size(), 2u);
 }
 
+// Rows of weight 0 count neither in the subsets table's AIC nor as
+// observations (tests/reference/models/gam/zero_weights.R): warpbreaks
+// with nine weights of 0, every subset of wool and tension, Poisson. The
+// full model's AIC was 835.19 beside R's 817.19, and every report said 54
+// observations where 45 are used.
+TEST_F(GamCommands, SubsetsTableLeavesRowsOfWeightZeroOut) {
+  OpenCopy("models/gam/zero_weights_warpbreaks.csv");
+  Decimals = 8;
+  RunGam({"wool", "tension"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    f.PoissonBtn->click();
+    for (int i = 0; i < f.Xlist->count(); ++i) {
+      f.Xlist->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+      f.DFEdit->setValue(1);
+    }
+    SelectCurrent(f.VarList, {"w"});
+    f.IncWBtn->click();
+    f.AllSubsetsChk->click();
+  }, "breaks");
+  const TCsvTable r = ReadCsvFixture("models/gam/zero_weights.csv");
+  const auto rows = TableRows(*Main->ResultLog);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NEAR(std::stod(rows[2][2]), r.Rows[0][r.Column("aic")], 0.005);  // printed to 2 decimals
+  int reports = 0;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+    const std::string line = (*Main->ResultLog)[i];
+    if (line.rfind("Number of Observations~", 0) == 0) {
+      EXPECT_EQ(line, "Number of Observations~45");
+      ++reports;
+    }
+  }
+  EXPECT_EQ(reports, 3);
+}
+
 // The F test of each fitted model is computed once: the subsets table and
 // the model's own "F ratio" row print the same P (0.09105481 in the table
 // beside 0.09105480 in the report, its P taken to six digits).

@@ -3,6 +3,7 @@
 // beside the golden file as <name>.actual.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -208,6 +209,143 @@ TEST(GamReport, AicAgainstR) {
   const size_t both = cases.size() - 2, tension = cases.size() - 1;
   EXPECT_NEAR(aic[tension] - aic[both], r.Rows[tension][1] - r.Rows[both][1], 1e-7);
   EXPECT_LT(aic[1], aic[0]);  // R's order of the two normal models
+}
+
+// Rows of weight 0 take no part in a fit (tests/reference/models/gam/
+// zero_weights.R, R's glm; lm's AIC for the normal family, where glm's
+// sums log 0). The AIC added 2 for each of them in every family (warpbreaks
+// Poisson with nine: 835.19 where R gives 817.19), since the model's df was
+// taken as n less the residual df, and "Number of Observations" counted
+// them. Per family: the AIC and G are R's, their difference twice the
+// coefficients (and the scale of the normal and gamma families), and the
+// AIC is that of the same fit with the zero-weight rows deleted.
+TEST(GamReport, RowsOfWeightZeroCountNeitherInTheAicNorAsObservations) {
+  TDecimals decimals(10);
+  const TCsvTable r = ReadCsvFixture("models/gam/zero_weights.csv");
+  struct TCase {
+    const char* Family;
+    const char* Link;
+    const char* Data;
+    std::vector<std::string> Names, Types;  // from variable 1
+    int Zeros;
+  };
+  const std::string y = "response ", w = "weight ", d = "denom ", x = "predictor ";
+  const std::vector<TCase> cases = {
+      {"poiss", "logar", "warpbreaks", {"breaks", "w", "wool", "tension"}, {y, w, x, x}, 9},
+      {"binom", "logit", "esoph", {"cases", "total", "w", "age", "alc"}, {y, d, w, x, x}, 3},
+      {"gauss", "ident", "swiss", {"Fertility", "w", "Agriculture", "Education"}, {y, w, x, x}, 9},
+      {"gamma", "logar", "swiss", {"Fertility", "w", "Agriculture", "Education"}, {y, w, x, x}, 9},
+  };
+  ASSERT_EQ(r.Rows.size(), cases.size());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const TCase& c = cases[k];
+    SCOPED_TRACE(c.Family);
+    const TCsvTable table = ReadCsvFixture(std::string("models/gam/zero_weights_") + c.Data + ".csv");
+    const int weight = static_cast<int>(std::find(c.Types.begin(), c.Types.end(), w) - c.Types.begin());
+    // keepZeros false: the rows of weight 0 deleted.
+    auto fit = [&](TGam& gam, TGamData& data, bool keepZeros) {
+      std::vector<const std::vector<double>*> rows;
+      for (const auto& row : table.Rows)
+        if (keepZeros || row[table.Column(c.Names[weight])] > 0) rows.push_back(&row);
+      data.Size(static_cast<int>(rows.size()), static_cast<int>(c.Names.size()));
+      for (int i = 0; i < data.NObs; ++i)
+        for (int j = 0; j < data.NVar; ++j) data.Data[i][j] = (*rows[i])[table.Column(c.Names[j])];
+      gam.Family = c.Family;
+      gam.Link = c.Link;
+      gam.Names = {""};
+      gam.Names.insert(gam.Names.end(), c.Names.begin(), c.Names.end());
+      gam.Types = {""};
+      gam.Types.insert(gam.Types.end(), c.Types.begin(), c.Types.end());
+      gam.DF.assign(gam.Names.size(), 0);
+      for (size_t v = 1; v < gam.Types.size(); ++v)
+        if (gam.Types[v] == x) gam.DF[v] = 1;
+      gam.LocalScoringThreshold = 1e-13;
+      gam.LocalScoringMaxIter = 100;
+      gam.Data = &data;
+      return gam.Fit(true);
+    };
+    TGamData data, keptData;
+    TGam gam, kept;
+    ASSERT_TRUE(fit(gam, data, true));
+    ASSERT_TRUE(fit(kept, keptData, false));
+    const auto& e = r.Rows[k];
+    EXPECT_NEAR(gam.ResidualDF, e[r.Column("residual_df")], 1e-9);
+    EXPECT_NEAR_REL(gam.ResidualDeviance, e[r.Column("deviance")], 1e-8);
+    const auto aic = RowValues(gam, "Akaike information criterion (AIC)~ ");
+    const auto g = RowValues(gam, "-2*Log-likelihood (G)~");
+    ASSERT_EQ(aic.size(), 1u);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_NEAR_REL(aic[0], e[r.Column("aic")], 1e-8);
+    EXPECT_NEAR_REL(g[0], e[r.Column("minus2loglik")], 1e-8);
+    const bool scale = c.Family == std::string("gauss") || c.Family == std::string("gamma");
+    EXPECT_NEAR(gam.Aic() - g[0], 2 * (e[r.Column("coefficients")] + (scale ? 1 : 0)), 1e-7);
+    EXPECT_NEAR(gam.Aic(), kept.Aic(), 1e-8 * std::fabs(kept.Aic()));
+    const auto used = RowValues(gam, "Number of Observations~");
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0], e[r.Column("used")]);
+    EXPECT_EQ(RowValues(gam, "Observations of weight 0 (not used)~"), std::vector<double>{double(c.Zeros)});
+    EXPECT_EQ(RowValues(kept, "Number of Observations~"), std::vector<double>{e[r.Column("used")]});
+    EXPECT_EQ(ReportText(kept).find("weight 0"), std::string::npos);
+  }
+}
+
+// The cells of a linear-component row (the label's own cell left out).
+std::vector<std::string> LinearCells(const TGam& gam, const std::string& label) {
+  const std::string text = ReportText(gam);
+  const size_t table = text.find("\tRegression Model Analysis (linear component) \n");
+  const size_t at = text.find("\t" + label + "~", table);
+  if (table == std::string::npos || at == std::string::npos) {
+    ADD_FAILURE() << "no row " << label;
+    return {};
+  }
+  std::vector<std::string> cells;
+  std::stringstream line(text.substr(at + label.size() + 2, text.find('\n', at) - at - label.size() - 2));
+  for (std::string cell; std::getline(line, cell, '~');) cells.push_back(cell);
+  return cells;
+}
+
+// A Poisson fit's scale is fixed at 1, so its coefficients' tests are
+// normal (glm's z); they came from Student's t on the residual df (origin 2
+// of occupationalStatus: P 0.2144 where R gives 0.2091). With the
+// overdispersion estimated from Pearson's chi-square the t on the residual
+// df is right (quasipoisson's). The column says which it holds
+// (tests/reference/models/gam/poisson_z.R).
+TEST(GamReport, PoissonTestsAreNormalUnlessTheScaleIsEstimated) {
+  TDecimals decimals(12);
+  auto data = Load("models/gam/occupational.csv");
+  const TCsvTable r = ReadCsvFixture("models/gam/poisson_z_r.csv");
+  for (const bool overdispersed : {false, true}) {
+    SCOPED_TRACE(overdispersed ? "quasipoisson" : "poisson");
+    TGam gam;
+    gam.Family = "poiss";
+    gam.Link = "logar";
+    gam.Names = {"", "Freq", "destination", "origin"};
+    gam.Types = {"", "response ", "predictor ", "factor "};
+    gam.DF = {0, 0, 1, 7};
+    gam.EstimateDispersion = gam.PearsonDispersion = overdispersed;
+    gam.LocalScoringThreshold = 1e-13;
+    gam.LocalScoringMaxIter = 100;
+    gam.Data = data.get();
+    ASSERT_TRUE(gam.Fit(true));
+    ASSERT_EQ(gam.NTerms, static_cast<int>(r.Rows.size()));
+    const std::string text = ReportText(gam);
+    EXPECT_NE(text.find(overdispersed ? "\tParameter~Coefficient~Standard error~t-value~P\n"
+                                      : "\tParameter~Coefficient~Standard error~z-value~P\n"),
+              std::string::npos);
+    for (int j = 1; j <= gam.NTerms; ++j) {
+      const bool constant = j == gam.NTerms;
+      std::string suffix = constant ? "" : gam.TermSuffix[j];
+      suffix.erase(std::remove(suffix.begin(), suffix.end(), ' '), suffix.end());
+      const std::string label = constant ? "Constant" : gam.Names[gam.TermVariable[j]] + suffix;
+      SCOPED_TRACE(label);
+      const auto cells = LinearCells(gam, label);
+      ASSERT_EQ(cells.size(), 4u);
+      const auto& e = r.Rows[j - 1];
+      EXPECT_NEAR_REL(std::stod(cells[2]), e[r.Column(overdispersed ? "t" : "z")], 1e-8);
+      // The tiny ones print as 0; the others follow the statistic's last digits.
+      EXPECT_NEAR(std::stod(cells[3]), e[r.Column(overdispersed ? "p_t" : "p_z")], 1e-8);
+    }
+  }
 }
 
 // Under perfect separation a binomial fit leaves means of exactly 0 or 1,
