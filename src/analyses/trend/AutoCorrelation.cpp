@@ -1,37 +1,126 @@
 #include "AutoCorrelation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "CovariateAdjustment.h"
-#include "DateTime.h"
 #include "Seasons.h"
+
+namespace {
+// Sums of squared deviations this small are rounding noise of equal values.
+constexpr double kNoSpread = 1e-16;
+
+bool Present(double v) { return v != MissingValue; }
+}  // namespace
+
+TDynamicDoubleArray LagCorrelationsWithGaps(const std::vector<double>& x) {
+  const int n = static_cast<int>(x.size());
+  TDynamicDoubleArray result(std::max(n - 1, 0));
+  double sum = 0;
+  int present = 0;
+  for (double v : x)
+    if (Present(v)) {
+      sum += v;
+      ++present;
+    }
+  if (present == 0) {
+    for (double& r : result) r = MissingValue;
+    return result;
+  }
+  const double mean = sum / present;
+  std::vector<double> d(n);
+  std::vector<unsigned char> has(n);
+  double squares = 0;
+  for (int i = 0; i < n; ++i) {
+    has[i] = Present(x[i]);
+    d[i] = has[i] ? x[i] - mean : 0;
+    squares += d[i] * d[i];
+  }
+  if (squares < kNoSpread) squares = 0;
+  for (int lag = 1; lag < n; ++lag) {
+    double products = 0;
+    int pairs = 0;
+    for (int i = 0; i + lag < n; ++i)
+      if (has[i] && has[i + lag]) {
+        products += d[i] * d[i + lag];
+        ++pairs;
+      }
+    if (pairs == 0) {
+      result[lag - 1] = MissingValue;
+      continue;
+    }
+    if (squares == 0) {
+      result[lag - 1] = 0;
+      continue;
+    }
+    const double r = (products / (pairs + lag)) / (squares / present);
+    result[lag - 1] = std::clamp(r, -1.0, 1.0);
+  }
+  return result;
+}
 
 int TAutoCorrelation::Compute() {
   const int n = Values.Length();
-  TDynamicIntegerArray months(n), years(n);
-  for (int i = 0; i < n; ++i) {
-    int year, month, day;
-    DecodeDate(Dates[i], year, month, day);
-    months[i] = month;
-    years[i] = year;
-  }
-  const int step = MedianPerPeriod && Seasons.Length() > 0 ? 12 / Seasons.Length() : 0;
-  const auto correlate = [&](TDynamicDoubleArray& result) {
-    result.SetLength(n - 1);
-    for (int k = 1; k < n; ++k) result[k - 1] = LagCorrelation(Values, months, years, k, step);
-  };
-  Correlations = TDynamicDoubleArray();
-  AdjustedCorrelations = TDynamicDoubleArray(std::max(n - 1, 0));
-  correlate(Correlations);
-  if (Adjust) {
-    TDynamicDoubleArray residuals;
-    double explained = 0;
-    if (AdjustForCovariate(Values, Covariate, Method, LowessSpan, LowessIterations, GamDF, residuals, explained)) {
-      Values = residuals;
-      correlate(AdjustedCorrelations);
-    } else {
-      Adjust = false;
+  // The series laid out by position: each sample in its place, or each value
+  // at its sampling period's place with empty periods as gaps.
+  std::vector<int> place(n, -1);
+  int places = n;
+  if (MedianPerPeriod && !Seasons.Empty()) {
+    const int ns = Seasons.Length();
+    std::vector<long long> period(n, -1);
+    long long first = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+      for (int s = 1; s <= ns; ++s)
+        if (InSeason(Seasons, s, Dates[i])) {
+          period[i] = static_cast<long long>(SeasonYear(Seasons, Dates[i])) * ns + (s - 1);
+          break;
+        }
+      if (period[i] < 0) continue;
+      first = first < 0 ? period[i] : std::min(first, period[i]);
+      last = std::max(last, period[i]);
     }
+    places = first < 0 ? 0 : static_cast<int>(last - first + 1);
+    for (int i = 0; i < n; ++i)
+      if (period[i] >= 0) place[i] = static_cast<int>(period[i] - first);
+  } else {
+    for (int i = 0; i < n; ++i) place[i] = i;
   }
+  const auto correlate = [&](const TDynamicDoubleArray& values) {
+    std::vector<double> x(places, MissingValue);
+    // With one median per period a place holds one value; a later one of the
+    // same period (not reduced) does not replace it.
+    for (int i = 0; i < n; ++i)
+      if (place[i] >= 0 && x[place[i]] == MissingValue) x[place[i]] = values[i];
+    return LagCorrelationsWithGaps(x);
+  };
+
+  PresentCount = 0;
+  for (double v : Values) PresentCount += Present(v);
+  Correlations = correlate(Values);
+  AdjustedCorrelations = TDynamicDoubleArray(Correlations.Length());
+  for (double& r : AdjustedCorrelations) r = MissingValue;
+  if (!Adjust) return 1;
+  // The adjustment is fitted on the rows holding both; the others are gaps
+  // of the residuals.
+  std::vector<int> rows;
+  for (int i = 0; i < n; ++i)
+    if (Present(Values[i]) && Covariate.Length() > i && Present(Covariate[i])) rows.push_back(i);
+  TDynamicDoubleArray y(static_cast<int>(rows.size())), c(static_cast<int>(rows.size())), residuals;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    y[static_cast<int>(k)] = Values[rows[k]];
+    c[static_cast<int>(k)] = Covariate[rows[k]];
+  }
+  double explained = 0;
+  if (rows.size() < 2 ||
+      !AdjustForCovariate(y, c, Method, LowessSpan, LowessIterations, GamDF, residuals, explained)) {
+    Adjust = false;
+    return 1;
+  }
+  TDynamicDoubleArray adjusted(n);
+  for (double& v : adjusted) v = MissingValue;
+  for (size_t k = 0; k < rows.size(); ++k) adjusted[rows[k]] = residuals[static_cast<int>(k)];
+  Values = adjusted;
+  AdjustedCorrelations = correlate(Values);
   return 1;
 }

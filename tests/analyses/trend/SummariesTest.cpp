@@ -372,6 +372,30 @@ TEST(Statistics, Lag1PairsOnlyNeighbouringRows) {
   }
 }
 
+// In the dated layout a blank day is a gap of its cell too: airquality's
+// Ozone by month, with blanks inside months, gives R's acf with na.pass over
+// each month's days (tests/reference/trend/acf_gaps.R).
+TEST(Statistics, DatedCellsPairOnlyNeighbouringDays) {
+  const TCsvTable data = ReadCsvFixture("trend/acf_ozone.csv");
+  const TCsvTable r = ReadCsvFixture("trend/acf_ozone_r.csv");
+  const int n = static_cast<int>(data.Rows.size());
+  TStatistics st;
+  st.Columns = {TDynamicDoubleArray(n)};
+  st.Dates = TDynamicDateArray(n);
+  for (int i = 0; i < n; ++i) {
+    const auto& row = data.Rows[i];
+    st.Columns[0][i] = row[data.Column("missing")] != 0 ? MissingValue : row[data.Column("value")];
+    st.Dates[i] = EncodeDate(1973, static_cast<int>(row[0]), static_cast<int>(row[1]));
+  }
+  st.Seasons = {101, 201, 301, 401, 501, 601, 701, 801, 901, 1001, 1101, 1201};
+  ASSERT_EQ(st.Compute(0), 1);
+  ASSERT_EQ(st.NYears, 1);
+  for (const auto& row : r.Rows) {
+    const int month = static_cast<int>(row[0]);
+    EXPECT_NEAR_REL(st.Lag1[0][month - 1], row[1], 1e-12) << "month " << month;
+  }
+}
+
 TEST(Statistics, SmallCellsAndTheUndatedLayout) {
   struct TCase {
     std::vector<double> X;
@@ -530,7 +554,8 @@ TEST(AutoCorrelation, AgreesWithAcf) {
 
 TEST(AutoCorrelation, MonthlyMediansPairByMonths) {
   // Medians of January, February, March, May and June: lag 1 pairs only
-  // months one apart, so March-May waits for lag 2.
+  // months one apart, so March-May waits for lag 2, and April is a gap that
+  // counts in the divisor as R's acf with na.pass counts it.
   const std::vector<double> x = {1, 4, 2, 8, 5};
   TAutoCorrelation ac;
   ac.Values = TDynamicDoubleArray::FromVector(x);
@@ -543,8 +568,68 @@ TEST(AutoCorrelation, MonthlyMediansPairByMonths) {
   double squares = 0;
   for (double v : x) squares += (v - m) * (v - m);
   const auto d = [&](int i) { return x[i] - m; };
-  EXPECT_NEAR(ac.Correlations[0], (d(0) * d(1) + d(1) * d(2) + d(3) * d(4)) / squares, 1e-12);
-  EXPECT_NEAR(ac.Correlations[1], (d(0) * d(2) + d(2) * d(3)) / squares, 1e-12);
+  // Six months from January to June: five lags.
+  ASSERT_EQ(ac.Correlations.Length(), 5);
+  EXPECT_NEAR(ac.Correlations[0], (d(0) * d(1) + d(1) * d(2) + d(3) * d(4)) / (3 + 1) / (squares / 5), 1e-12);
+  EXPECT_NEAR(ac.Correlations[1], (d(0) * d(2) + d(2) * d(3)) / (2 + 2) / (squares / 5), 1e-12);
+}
+
+// A missing observation is a gap at every lag, in both layouts of the
+// series (tests/reference/trend/acf_gaps.R, R's acf with na.pass): UKgas
+// with four blank rows by sample (closing the blanks up gave 0.55152 at lag
+// 1, R's 0.55515), and presidents by quarterly medians with six quarters
+// missing (lags 1-3 were 0.74815, 0.63136, 0.46245 and pairs near the end
+// were left out from lag 9 on). A lag without a pair of present values has
+// no correlation.
+TEST(AutoCorrelation, GapsAtEveryLagAsAcfWithNaPass) {
+  {
+    const TCsvTable data = ReadCsvFixture("trend/lag1_gaps.csv");
+    const TCsvTable r = ReadCsvFixture("trend/acf_gaps_ukgas_r.csv");
+    const int n = static_cast<int>(data.Rows.size());
+    TAutoCorrelation ac;
+    ac.Values = TDynamicDoubleArray(n);
+    ac.Dates = TDynamicDateArray(n);
+    for (int i = 0; i < n; ++i) {
+      const auto& row = data.Rows[i];
+      ac.Values[i] = row[data.Column("missing")] != 0 ? MissingValue : row[data.Column("value")];
+      ac.Dates[i] = EncodeDate(1960 + i / 4, 3 * (i % 4) + 2, 15);
+    }
+    ac.Seasons = {101};
+    ac.Compute();
+    EXPECT_EQ(ac.PresentCount, n - 4);
+    ASSERT_EQ(ac.Correlations.Length(), static_cast<int>(r.Rows.size()));
+    for (int k = 0; k < ac.Correlations.Length(); ++k)
+      EXPECT_NEAR(ac.Correlations[k], r.Rows[k][1], 1e-12) << "UKgas, lag " << k + 1;
+  }
+  {
+    const TCsvTable data = ReadCsvFixture("trend/acf_presidents.csv");
+    const TCsvTable r = ReadCsvFixture("trend/acf_presidents_r.csv");
+    std::vector<double> values, dates;
+    for (const auto& row : data.Rows) {
+      if (row[data.Column("missing")] != 0) continue;
+      values.push_back(row[data.Column("value")]);
+      dates.push_back(EncodeDate(static_cast<int>(row[0]), static_cast<int>(row[1]), 15));
+    }
+    TAutoCorrelation ac;
+    ac.Values = TDynamicDoubleArray::FromVector(values);
+    ac.Dates = TDynamicDateArray::FromVector(dates);
+    ac.Seasons = {101, 401, 701, 1001};
+    ac.MedianPerPeriod = true;
+    ac.Compute();
+    // The series starts at its first value, a quarter after R's: R's last
+    // lag (no pair) is not one of ours.
+    ASSERT_EQ(ac.Correlations.Length(), static_cast<int>(r.Rows.size()) - 1);
+    EXPECT_TRUE(std::isnan(r.Rows.back()[1]));
+    for (int k = 0; k < ac.Correlations.Length(); ++k)
+      EXPECT_NEAR(ac.Correlations[k], r.Rows[k][1], 1e-12) << "presidents, lag " << k + 1;
+  }
+  TAutoCorrelation ac;
+  ac.Values = {1, MissingValue, MissingValue, 4, 5};
+  ac.Dates = {1, 2, 3, 4, 5};
+  ac.Seasons = {101};
+  ac.Compute();
+  EXPECT_EQ(ac.Correlations[1], MissingValue);
+  EXPECT_NE(ac.Correlations[0], MissingValue);
 }
 
 }  // namespace

@@ -244,6 +244,50 @@ TEST_F(TrendCommands, AutocorrelationBySampleAndByMonths) {
   ExpectLog("ac_months.log");
 }
 
+// A blank value of a dated row is a gap of the series, at every lag, and a
+// quarter without a sample is one among the quarters: R's acf with na.pass
+// (tests/reference/trend/acf_gaps.R). Closed up, UKgas's lag 1 was
+// 0.551522 and presidents' quarterly lags 1-3 were 0.748154, 0.631360,
+// 0.462451.
+TEST_F(TrendCommands, AutocorrelationKeepsBlanksAsGaps) {
+  const auto lines = [](int from, int count) {
+    const std::vector<std::string> log = Log();
+    if (static_cast<int>(log.size()) < from + count) return log;
+    return std::vector<std::string>(log.begin() + from, log.begin() + from + count);
+  };
+  Open("ukgas_blanks.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    Choose(static_cast<TAutoCorrelationDlg&>(form), "Gas");
+    return static_cast<int>(mrOk);
+  });
+  Main->Autocorrealation1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(lines(4, 1), std::vector<std::string>{"0 104 observations from 15/02/60 to 15/11/86"});
+  EXPECT_EQ(lines(7, 3), (std::vector<std::string>{"2 Unadjusted~1~0.555146", "2 Unadjusted~2~0.167641",
+                                                    "2 Unadjusted~3~0.554206"}));
+  // Every lag of the 108 rows.
+  EXPECT_EQ(Log().size(), 7u + 107 + 1);
+
+  Main->ResultLog->Clear();
+  Open("presidents.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TAutoCorrelationDlg&>(form);
+    Choose(d, "Approval");
+    d.Duplicates1->setChecked(true);
+    d.DuplicatesClick();
+    d.NumberofSeasons2->setChecked(true);
+    d.NumberofSeasonsClick();
+    return static_cast<int>(mrOk);
+  });
+  Main->Autocorrealation1->trigger();
+  EXPECT_EQ(lines(3, 1), std::vector<std::string>{"0 Lag is in units of 3 months"});
+  EXPECT_EQ(lines(5, 1), std::vector<std::string>{"0 114 observations from 15/04/45 to 15/10/74"});
+  EXPECT_EQ(lines(8, 3), (std::vector<std::string>{"2 Unadjusted~1~0.768375", "2 Unadjusted~2~0.660321",
+                                                    "2 Unadjusted~3~0.483664"}));
+  // From the first quarter with a value to the last: 118 lags.
+  EXPECT_EQ(Log().size(), 8u + 118 + 1);
+}
+
 // Autocorrelation removes the trend plots and draws none: the empty
 // "Trend plot" tab stayed.
 TEST_F(TrendCommands, AutocorrelationLeavesNoEmptyTrendPlotPage) {

@@ -12,6 +12,8 @@
 #include "EquivalenceReport.h"
 #include "MannKendall.h"
 #include "ResultLog.h"
+#include "Statistics.h"
+#include "StatisticsReport.h"
 #include "RtfToText.h"
 #include "TextTable.h"
 #include "TrendReport.h"
@@ -90,6 +92,53 @@ TEST(TrendReport, AutoCorrelationLagsInMonths) {
   EXPECT_EQ(lines[8], "2 Unadjusted~1~0.500");
   EXPECT_EQ(lines[9], "2 Unadjusted~2~-0.250");
   EXPECT_EQ(lines[10], "3 Endtable");
+}
+
+// A lag without a pair of present values has no correlation: "-", not the
+// sentinel as a number.
+TEST(TrendReport, AutoCorrelationLagWithoutPairs) {
+  Decimals = 3;
+  TAutoCorrelation ac;
+  ac.Correlations = {0.5, MissingValue};
+  TResultLog log;
+  WriteAutoCorrelationReport(log, ac, Group(3), 1);
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[5], "2 Unadjusted~1~0.500");
+  EXPECT_EQ(lines[6], "2 Unadjusted~2~-");
+}
+
+// A season year holding one value of a season (UKgas with four seasons)
+// has no standard deviation: R's sd gives NA, and "0.000" read as no
+// spread at all. Two values have one.
+TEST(StatisticsReport, StandardDeviationOfOneValueIsNotShown) {
+  Decimals = 3;
+  TStatistics st;
+  st.Seasons = {101, 701};
+  st.Dates = {EncodeDate(2000, 2, 1), EncodeDate(2000, 8, 1), EncodeDate(2000, 9, 1)};
+  st.Data = {{4}, {1}, {3}};
+  ASSERT_EQ(st.Compute(0), 1);
+  TStatisticsReportInput in;
+  in.VariableName = "Gas";
+  in.Statistics = {"Standard deviation (denom. = n-1)"};
+  in.SeasonNames = {"Jan - Jun", "Jul - Dec"};
+  in.Dated = true;
+  TResultLog log;
+  WriteStatisticsReport(st, in, log, nullptr);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[5], "2 2000~-~1.414");
+
+  // The overall table alike.
+  TStatistics one;
+  one.Data = {{7}};
+  ASSERT_EQ(one.Compute(0), 1);
+  in.Dated = false;
+  log.Clear();
+  WriteStatisticsReport(one, in, log, nullptr);
+  lines = Lines(log);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "2 Standard deviation (denom. = n-1)~-");
 }
 
 // The equivalence table of a set of one value against a set of three, read

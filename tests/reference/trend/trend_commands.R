@@ -40,3 +40,18 @@ for (g in c("Upper", "Lower")) {
 }
 x <- small$Value[order(small$Date)]
 cat("acf all samples", round(acf(x, lag.max = length(x) - 1, plot = FALSE)$acf[2:6], 6), "\n")
+# ac_months.log: one median per quarter, lags in quarters; a quarter without
+# a sample is a gap (acf with na.pass over the quarters from the first to the
+# last), unadjusted and after the linear flow adjustment of the medians (the
+# flow of a quarter's first sample).
+for (g in c("Upper", "Lower")) {
+  x <- m[m$Site == g & !is.na(m$Flow), ]; x <- x[order(x$Date), ]
+  lt <- as.POSIXlt(as.Date(x$Date, origin = "1970-01-01"))
+  p <- (lt$year + 1900) * 4 + lt$mon %/% 3
+  med <- tapply(x$NO3, p, median); flow <- tapply(x$Flow, p, function(v) v[1])
+  at <- as.integer(names(med)) - min(p) + 1
+  s <- r <- rep(NA, max(p) - min(p) + 1)
+  s[at] <- med; r[at] <- residuals(lm(med ~ flow))
+  cat("quarterly medians", g, round(acf(s, lag.max = 4, na.action = na.pass, plot = FALSE)$acf[2:5], 6),
+      "adjusted", round(acf(r, lag.max = 4, na.action = na.pass, plot = FALSE)$acf[2:5], 6), "\n")
+}

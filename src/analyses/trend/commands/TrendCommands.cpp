@@ -40,6 +40,9 @@ std::string LongMonthName(int month) {
 // The rows, matrix and groups of one run of a trend command.
 struct TTrendData {
   TAnalysisData Data;  // columns: date, variable and, adjusting, the covariate
+  // The matrix rows of every group, found in one pass over the rows: each
+  // group then costs its own rows, not the whole file's.
+  std::vector<std::vector<int>> GroupRows;
   bool Adjust = false;
   int Method = 0;
   std::string CovariateName;
@@ -70,7 +73,11 @@ bool RefillDialog(TMain& main, TTrendOptionsDlg& dlg, const char* noDateMessage)
 // Steps shared by the commands after the dialog closed with OK: the chosen
 // columns, the seasons, the covariate, the complete rows and their matrix,
 // the Results page and the groups. False when the command stops.
-bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& seasons, TTrendData& d) {
+// With keepBlanks every row with a date stays, a blank value (or, when
+// adjusting, covariate) becoming MissingValue: a missing observation that
+// keeps its place in the series.
+bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& seasons, TTrendData& d,
+                     bool keepBlanks = false) {
   const auto& c = dlg.Controls();
   TDynamicIntegerArray columns{TTrendOptionsDlg::FirstObject(c.XList)->Value,
                               TTrendOptionsDlg::FirstObject(c.Ylist)->Value};
@@ -88,10 +95,23 @@ bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& s
     d.CovariateName = TTrendOptionsDlg::FirstText(c.FlowList);
   }
   TInteger* group = c.GrpList->count() > 0 ? TTrendOptionsDlg::FirstObject(c.GrpList) : nullptr;
-  d.Data = main.AnalysisData(columns, group ? group->Value : -1);
+  TAnalysisRequest request;
+  request.Columns = columns;
+  request.GroupColumn = group ? group->Value : -1;
+  if (keepBlanks) {
+    request.KeepIncompleteRows = true;
+    request.RequiredColumn = columns[0];
+  }
+  d.Data = main.AnalysisData(request);
+  d.GroupRows = d.Data.GroupRows();
   if (d.Data.MissingCount != 0)
     MessageDlg(MissingValuesText(d.Data.MissingCount), TMsgDlgType::mtInformation, mbOK);
-  if (d.Data.Matrix->NObs <= 1) {
+  int present = 0;
+  for (int i = 0; i < d.Data.Matrix->NObs && present < 2; ++i) {
+    const TDynamicDoubleArray& row = d.Data.Matrix->Data[i];
+    present += row[1] != MissingValue && (!d.Adjust || row[2] != MissingValue);
+  }
+  if (present <= 1) {
     MessageDlg("Insufficient data for any analysis", TMsgDlgType::mtError, mbOK);
     return false;
   }
@@ -105,17 +125,17 @@ bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& s
 
 TSeries GroupSeries(const TTrendData& d, int group) {
   TSeries s;
-  std::vector<double> dates, values, covariate;
-  for (int i = 0; i < d.Data.Matrix->NObs; ++i) {
-    if (d.Data.RowGroup[i] != group) continue;
-    const TDynamicDoubleArray& row = d.Data.Matrix->Data[i];
-    dates.push_back(row[0]);
-    values.push_back(row[1]);
-    if (d.Adjust) covariate.push_back(row[2]);
+  const std::vector<int>& rows = d.GroupRows[group];
+  const int n = static_cast<int>(rows.size());
+  s.Dates = TDynamicDateArray(n);
+  s.Values = TDynamicDoubleArray(n);
+  if (d.Adjust) s.Covariate = TDynamicDoubleArray(n);
+  for (int k = 0; k < n; ++k) {
+    const TDynamicDoubleArray& row = d.Data.Matrix->Data[rows[k]];
+    s.Dates[k] = row[0];
+    s.Values[k] = row[1];
+    if (d.Adjust) s.Covariate[k] = row[2];
   }
-  s.Dates = TDynamicDateArray::FromVector(dates);
-  s.Values = TDynamicDoubleArray::FromVector(values);
-  s.Covariate = TDynamicDoubleArray::FromVector(covariate);
   return s;
 }
 
@@ -124,14 +144,32 @@ TSeries GroupSeries(const TTrendData& d, int group) {
 void CheckLogLog(TTrendData& d, const TSeries& s, TTrendOptionsDlg& dlg) {
   if (!d.Adjust || d.Method != 1) return;
   bool positive = true;
-  for (double v : s.Values) positive = positive && v > 0;
-  for (double v : s.Covariate) positive = positive && v > 0;
+  // A blank is a gap of the series, not a value.
+  for (double v : s.Values) positive = positive && (v > 0 || v == MissingValue);
+  for (double v : s.Covariate) positive = positive && (v > 0 || v == MissingValue);
   if (positive) return;
   MessageDlg("Variable or covariate less than or equal to zero\rLog-log adjustment not possible - GAM used instead",
              TMsgDlgType::mtError, mbOK);
   d.Method = 3;
   dlg.Controls().GamBtn->setChecked(true);
   dlg.FlowGroupClick();
+}
+
+// The entries of s with a value (and, when s has one, a covariate).
+TSeries PresentValues(const TSeries& s) {
+  TSeries p;
+  std::vector<double> dates, values, covariate;
+  const bool withCovariate = !s.Covariate.Empty();
+  for (int i = 0; i < s.Values.Length(); ++i) {
+    if (s.Values[i] == MissingValue || (withCovariate && s.Covariate[i] == MissingValue)) continue;
+    dates.push_back(s.Dates[i]);
+    values.push_back(s.Values[i]);
+    if (withCovariate) covariate.push_back(s.Covariate[i]);
+  }
+  p.Dates = TDynamicDateArray::FromVector(dates);
+  p.Values = TDynamicDoubleArray::FromVector(values);
+  p.Covariate = TDynamicDoubleArray::FromVector(covariate);
+  return p;
 }
 
 void SortSeries(TSeries& s, bool adjust) {
@@ -389,7 +427,7 @@ void TMain::Autocorrealation1Click() {
   if (ModalUI().ShowModal(dlg) != mrOk) return;
   auto engine = std::make_unique<TAutoCorrelation>();
   TTrendData d;
-  if (!GatherTrendData(*this, dlg, engine->Seasons, d)) return;
+  if (!GatherTrendData(*this, dlg, engine->Seasons, d, true)) return;
   TAutoCorrelation& ac = *engine;
   SetEngineInputs(ac, dlg, d);
   const bool medians = dlg.DuplicatesIndex() == 1;
@@ -404,9 +442,24 @@ void TMain::Autocorrealation1Click() {
     CheckLogLog(d, s, dlg);
     ac.Method = d.Method;
     SortSeries(s, ac.Adjust);
+    // A row without the covariate is a gap of both series, so that the two
+    // speak of the same rows.
+    if (ac.Adjust)
+      for (int i = 0; i < s.Values.Length(); ++i)
+        if (s.Covariate[i] == MissingValue) s.Values[i] = MissingValue;
+    const TSeries present = PresentValues(s);
+    if (present.Values.Empty()) {
+      ResultLog->Add(TReportLine("No data for group ") << (*d.Data.Groups)[g] << " for " << ac.VariableName, rlText);
+      continue;
+    }
     ac.MedianPerPeriod = medians;
-    if (medians) ReduceToMedians(ac.Seasons, s);
-    const TTrendGroupReport report = GroupReport(*this, dlg, d, g, ac.VariableName, ac.Seasons, s, medians, 0);
+    // Medians are of the values present; a period without one is a gap.
+    if (medians) {
+      s = present;
+      ReduceToMedians(ac.Seasons, s);
+    }
+    const TTrendGroupReport report =
+        GroupReport(*this, dlg, d, g, ac.VariableName, ac.Seasons, medians ? s : present, medians, 0);
     WriteAutoCorrelationHeading(*ResultLog, report, LongMonthName(StartMonthOf(dlg) + 1));
     ac.Dates = s.Dates;
     ac.Values = s.Values;

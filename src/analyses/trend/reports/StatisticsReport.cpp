@@ -31,7 +31,9 @@ std::string CellValue(const TStatistics& t, int statistic, int y, int s) {
     case stMax: return num(t.Maximum);
     case stMean: return num(t.Mean);
     case stMedian: return num(t.Median);
-    case stSD: return num(t.SD);
+    // The spread of one value is not defined (R's sd gives NA), and 0 would
+    // read as a measured spread of none.
+    case stSD: return t.N[y][s] < 2 ? "-" : num(t.SD);
     default: return num(t.Lag1);
   }
 }

@@ -26,7 +26,8 @@ struct TStatisticsReportInput {
 // The report of one variable of one group after TStatistics::Compute
 // returned 1: an empty line, the heading, the filter lines (addFilterLines)
 // and the table. Numbers have Decimals decimals and Decimals + 10
-// significant digits; an empty cell of the dated table is "-".
+// significant digits; an empty cell of the dated table is "-", and so is
+// the standard deviation of a single value, which is not defined.
 void WriteStatisticsReport(const TStatistics& s, const TStatisticsReportInput& input, TResultLog& log,
                            const std::function<void()>& addFilterLines);
 // The line of a variable without values in a group.

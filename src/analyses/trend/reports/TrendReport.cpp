@@ -173,16 +173,18 @@ void WriteAutoCorrelationReport(TResultLog& log, const TAutoCorrelation& ac, con
             rlText);
   else
     log.Add("Lag is the interval between samples", rlText);
-  const int n = g.Dates.Length();
   log.Add(TReportLine(TDataText(g.Period)), rlText);
   log.Add(ObservationsLine(g), rlText);
   if (ac.Adjust) log.Add(TReportLine("Covariate adjustment method is ") << g.MethodName, rlText);
   log.Add("BeginTable|1", rlTableStart);
   log.Add(TReportLine(TDataText(g.Group)) << "~Lag~Correlation", rlTableRow);
-  for (int k = 1; k < n; ++k) {
-    log.Add(TReportLine("Unadjusted~") << k << "~" << Num(ac.Correlations[k - 1]), rlTableRow);
+  // A lag at which no two present values lie is not defined.
+  const auto value = [](double r) { return r == MissingValue ? std::string("-") : Num(r); };
+  for (int k = 1; k <= ac.Correlations.Length(); ++k) {
+    log.Add(TReportLine("Unadjusted~") << k << "~" << value(ac.Correlations[k - 1]), rlTableRow);
     if (ac.Adjust)
-      log.Add(TReportLine(TDataText(g.CovariateName)) << " adjusted~" << k << "~" << Num(ac.AdjustedCorrelations[k - 1]),
+      log.Add(TReportLine(TDataText(g.CovariateName)) << " adjusted~" << k << "~"
+                                                      << value(ac.AdjustedCorrelations[k - 1]),
               rlTableRow);
   }
   TTrendTable().End(log);

@@ -47,7 +47,8 @@ void WriteSeasonalKendallReport(TResultLog& log, const TKendall& sk, const TTren
                                 const TReportLine& seasons, bool multiple);
 
 // Autocorrelation; with medians, the starting month's name and the months
-// per lag.
+// per lag. One row per lag of ac.Correlations, "-" for a lag without a pair
+// of present values; g.Dates are the dates of the present values.
 void WriteAutoCorrelationHeading(TResultLog& log, const TTrendGroupReport& g, const std::string& startMonth);
 void WriteAutoCorrelationReport(TResultLog& log, const TAutoCorrelation& ac, const TTrendGroupReport& g,
                                 int lagMonths);
