@@ -71,7 +71,10 @@ bool WriteRegressionReport(TRegressionFit& fit, int k, TResultLog& log) {
   if (fault != 0) return false;
 
   const double r2 = 1 - lsq.Rss[c + k] / fit.TotalSS;
-  const double adjusted = 1 - (1 - r2) * (n - 1) / (n - c - k);
+  // R squared is about the mean with the constant and about 0 without it;
+  // the adjustment takes the same reference: n - 1 or n degrees of freedom
+  // in the total against n - c - k in the residual.
+  const double adjusted = 1 - (1 - r2) * (n - c) / (n - c - k);
   log.Add("", rlText);
   log.Add(TReportLine("Dependent variable: ")
                      << lsq.DependentName << " N: " << n

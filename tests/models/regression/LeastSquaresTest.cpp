@@ -72,11 +72,52 @@ TEST(LeastSquares, CoefficientsAndStandardErrorsEqualR) {
     const double r2 = 1 - lsq.Rss[n] / total;
     const TCsvTable fit = ReadCsvFixture(std::string("models/regression/") + c.Name + "_fit.csv");
     EXPECT_NEAR_REL(r2, fit.Rows[0][0], 1e-9);
-    // The report's adjusted R squared; without a constant R counts n
-    // observations where the report counts n - 1.
-    if (c.Constant) {
-      EXPECT_NEAR_REL(1 - (1 - r2) * (lsq.NObs - 1) / (lsq.NObs - n), fit.Rows[0][1], 1e-9);
-    }
+  }
+}
+
+// The report's R squared and adjusted R squared beside summary.lm's
+// (tests/reference/models/regression/no_constant.R). Without the constant
+// R squared is uncentred and R adjusts it by n / (n - p): the report took
+// n - 1 there, so with one predictor the adjusted value equalled R squared
+// (BOD: 0.90484671 both, R 0.88581605) and with two it was off
+// (LifeCycleSavings: 0.82140443, R 0.81775962). With the constant both
+// agree already.
+TEST(RegressionReport, AdjustedRSquareWithAndWithoutTheConstant) {
+  struct TDecimals {
+    int Saved = Decimals;
+    ~TDecimals() { Decimals = Saved; }
+  } restore;
+  Decimals = 8;
+  const TCsvTable r = ReadCsvFixture("models/regression/no_constant_fit.csv");
+  const std::vector<TFitCase> cases = {
+      {"BOD", "bod.csv", {"Time"}, {1}, "demand", false},
+      {"LifeCycleSavings", "lifecyclesavings.csv", {"pop15", "pop75"}, {1, 1}, "sr", false},
+      {"BOD, constant", "bod.csv", {"Time"}, {1}, "demand", true},
+      {"LifeCycleSavings, constant", "lifecyclesavings.csv", {"pop15", "pop75"}, {1, 1}, "sr", true},
+  };
+  ASSERT_EQ(r.Rows.size(), cases.size());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const TFitCase& c = cases[k];
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> columns = c.Predictors;
+    columns.push_back(c.Response);
+    auto data = FixtureMatrix(c.File, columns);
+    TLSQRegression lsq;
+    TResultLog log;
+    lsq.ResultLog = &log;
+    lsq.PolynomialOrders = TDynamicIntegerArray::FromVector(c.Orders);
+    lsq.ColumnNames = columns;
+    Prepare(lsq, *data, static_cast<int>(c.Predictors.size()), c.Constant);
+    TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), 1, "", c.Constant};
+    fit.TotalSS = c.Constant ? lsq.Rss[1] : lsq.D[1] * lsq.Rhs[1] * lsq.Rhs[1] + lsq.Rss[1];
+    ASSERT_TRUE(WriteRegressionReport(fit, lsq.NTerms, log));
+    ASSERT_GE(log.Count(), 2);
+    const std::string line = log[1];
+    const size_t r2At = line.find(" R square: "), adjustedAt = line.find(" Adjusted R square: ");
+    ASSERT_NE(r2At, std::string::npos) << line;
+    ASSERT_NE(adjustedAt, std::string::npos) << line;
+    EXPECT_NEAR(std::stod(line.substr(r2At + 11)), r.Rows[k][r.Column("r2")], 5e-9) << line;
+    EXPECT_NEAR(std::stod(line.substr(adjustedAt + 20)), r.Rows[k][r.Column("adjr2")], 5e-9) << line;
   }
 }
 
