@@ -1,11 +1,21 @@
 #include "QtModalUI.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QColorDialog>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QPointer>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -177,10 +187,126 @@ int TQtModalUI::ShowModal(TModalForm& form) {
 }
 
 namespace {
+// The file dialog of one file. Qt's own dialog reads a name that holds a
+// double quote as a list of quoted names ("a" "b"): `station "B" 2024.csv`
+// chose B, and the save wrote B.txt beside it (the list even highlighted
+// it), while the Open button stayed disabled for the file itself. Only one
+// file is ever chosen here, so a name with a quote is taken as it stands.
+class TOneFileDialog : public QFileDialog {
+public:
+  using QFileDialog::QFileDialog;
+
+  // Once the mode is set: finds the name box and the accepting button.
+  void Prepare() {
+    NameEdit = findChild<QLineEdit*>("fileNameEdit");
+    if (auto* buttons = findChild<QDialogButtonBox*>("buttonBox"))
+      AcceptButton = buttons->button(acceptMode() == AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save);
+    // A native dialog has neither, and reads names as they stand.
+    if (!NameEdit) return;
+    // Connected after the dialog's own handlers, so this has the last word.
+    QObject::connect(NameEdit, &QLineEdit::textChanged, this, [this] { FollowLiteralName(); });
+    if (AcceptButton) AcceptButton->installEventFilter(this);
+  }
+
+  // The file accepted, when the dialog read the name itself (else empty).
+  QString Chosen;
+
+  void accept() override {
+    if (!Literal()) {
+      QFileDialog::accept();
+      return;
+    }
+    QString path = LiteralPath();
+    QFileInfo info(path);
+    if (info.isDir()) {
+      setDirectory(path);
+      NameEdit->clear();
+      return;
+    }
+    if (acceptMode() == AcceptSave) {
+      // As the dialog gives a name typed without an extension the chosen
+      // type's.
+      if (!defaultSuffix().isEmpty() && !info.fileName().contains('.')) {
+        path += '.' + defaultSuffix();
+        info.setFile(path);
+      }
+      if (info.exists() && !testOption(DontConfirmOverwrite) &&
+          QMessageBox::warning(this, windowTitle(),
+                               info.fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    } else if (!info.exists()) {
+      QMessageBox::warning(this, windowTitle(),
+                           info.fileName() + QStringLiteral("\nFile not found.\nCheck the file name and try again."));
+      return;
+    }
+    Chosen = path;
+    QDialog::accept();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The dialog disables its button whenever its reading of the name finds
+    // no file; the name as it stands may still be one.
+    if (watched == AcceptButton && event->type() == QEvent::EnabledChange && !AcceptButton->isEnabled() &&
+        Literal() && LiteralAcceptable())
+      AcceptButton->setEnabled(true);
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+private:
+  QLineEdit* NameEdit = nullptr;
+  QPushButton* AcceptButton = nullptr;
+  QPointer<QCompleter> Completer;  // the dialog's, while it rests
+  bool Following = false;
+
+  bool Literal() const { return NameEdit && NameEdit->text().contains('"'); }
+
+  QString LiteralPath() const {
+    const QString text = NameEdit->text();
+    return QDir::isAbsolutePath(text) ? text : directory().absoluteFilePath(text);
+  }
+
+  // A new name may be saved; an open needs the file or a folder to enter.
+  bool LiteralAcceptable() const {
+    if (NameEdit->text().isEmpty()) return false;
+    return acceptMode() == AcceptSave || QFileInfo::exists(LiteralPath());
+  }
+
+  // The list highlights the file the name stands for (or none), not the
+  // files the dialog's reading of it found, and the button follows it.
+  void FollowLiteralName() {
+    if (Following) return;
+    // The completer takes the text after a quote for the start of another
+    // name: Return then put its completion in the middle of the name typed
+    // (`new "B" 2025` became `B.txt" 2025`). It rests while a quote is there.
+    if (!Literal()) {
+      if (Completer && !NameEdit->completer()) NameEdit->setCompleter(Completer);
+      return;
+    }
+    if (QCompleter* completer = NameEdit->completer()) {
+      Completer = completer;
+      if (completer->popup()) completer->popup()->hide();
+      NameEdit->setCompleter(nullptr);
+    }
+    Following = true;
+    if (auto* list = findChild<QListView*>("listView"); list && list->selectionModel()) {
+      const auto* files = qobject_cast<const QFileSystemModel*>(list->model());
+      const QModelIndex index = files ? files->index(LiteralPath()) : QModelIndex();
+      if (index.isValid())
+        list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      else
+        list->selectionModel()->clearSelection();
+    }
+    if (AcceptButton) AcceptButton->setEnabled(LiteralAcceptable());
+    Following = false;
+  }
+};
+
 // The open and save dialogs differ only in their mode and options.
 bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
-                     QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
+  TOneFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
+                        QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
   // The program's filter names already list their patterns ("Delimited
   // text file (*.csv, *.txt, *.dat)"): the dialog shows each name as it
   // stands, not followed by the patterns a second time.
@@ -212,9 +338,15 @@ bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
       dialog.setDefaultSuffix(suffixFor(placeOf(f)));
     });
   }
+  dialog.Prepare();
   if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  request.FileName = dialog.selectedFiles().first().toStdString();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (!dialog.Chosen.isEmpty()) {
+    request.FileName = dialog.Chosen.toStdString();
+  } else {
+    if (dialog.selectedFiles().isEmpty()) return false;
+    request.FileName = dialog.selectedFiles().first().toStdString();
+  }
   request.FilterIndex = placeOf(dialog.selectedNameFilter());
   return true;
 }
