@@ -168,7 +168,9 @@ void THelpWindow::FollowModalDialog() {
 bool THelpWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Guardian && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
     const QRect place = geometry();
-    const bool shown = isVisible() || event->type() == QEvent::Hide;
+    // Hidden with the dialog, the window is not hidden itself: it comes
+    // back. Closed by the user first (its close box), it stays closed.
+    const bool shown = !isHidden();
     Guardian->removeEventFilter(this);
     Guardian = nullptr;
     setParent(nullptr, Qt::Window);

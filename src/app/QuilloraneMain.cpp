@@ -83,6 +83,14 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   Main = this;
   setAttribute(Qt::WA_DeleteOnClose, false);
 
+  // Edit's clipboard commands answer the platform's keys: the menu shows
+  // Ctrl+C, Ctrl+X and Ctrl+V, and Ctrl+Insert, Shift+Delete and
+  // Shift+Insert work beside them. The grid takes the same keys itself
+  // while a command is greyed (CellPropGrid.cpp).
+  Copy1->setShortcuts(QKeySequence::Copy);
+  Cut1->setShortcuts(QKeySequence::Cut);
+  Paste1->setShortcuts(QKeySequence::Paste);
+
   // Every page but "Data" starts with its tab hidden.
   for (int i = 1; i < MainPage->count(); ++i) MainPage->setTabVisible(i, false);
 
@@ -160,11 +168,12 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   DataGrid->OnCancelEdit = [this](TObject* s, int col, int row) { GridEditEnded(s, col, row); };
   DataGrid->OnFixedColClick = [this](TObject* s, int col, int row) { GridFixedColClick(s, col, row); };
   // Enter moves to the cell below, as in a spreadsheet. A value typed in
-  // the last row gets a new row below when Enter, Down or Tab commits it;
-  // Tab never wraps from the last cell to the first.
+  // the last row gets a new row below when Enter or Down commits it; Tab
+  // past the last cell always starts the next record (a blank last field
+  // is a field too) and never wraps to the first cell.
   DataGrid->SetAutoEditNextCell(true);
   DataGrid->SetNextCellEdit(nc_downright);
-  DataGrid->SetAfterLastCellTab(lc_stop);
+  DataGrid->SetAfterLastCellTab(lc_newcolrow);
   DataGrid->OnRowAdded = [this](TObject* s, int col, int row) { GridRowAdded(s, col, row); };
   // Shift+Insert into the empty grid makes a data set, as Edit > Paste does.
   DataGrid->OnPaste = [this](TObject* s) { return GridPasteRequested(s); };

@@ -1,6 +1,6 @@
 #pragma once
-// The rename dialog of a column header. It refuses to close, by either
-// button, while the name is empty.
+// The rename dialog of a column header. OK is refused while the name is
+// empty; Cancel, Escape and the close box always close it.
 #include "QtModalUI.h"
 #include "ui_RenameDlg.h"
 

@@ -76,11 +76,13 @@ TDateTime Today() {
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+int TwoDigitYearWindowStartIn(int presentYear) { return 1900 + std::clamp(presentYear - 2000 + 1, 20, 100); }
+
 int TwoDigitYearWindowStart() {
   static const int start = [] {
     int y = 0, m = 0, d = 0;
     DecodeDate(Today(), y, m, d);
-    return 1900 + std::clamp(y - 2000 + 1, 20, 100);
+    return TwoDigitYearWindowStartIn(y);
   }();
   return start;
 }

@@ -34,6 +34,8 @@ TDateTime Today();
 // Readers and writers of date texts share this window, so that a date
 // written with two digits reads back as itself. Taken once per process.
 int TwoDigitYearWindowStart();
+// The same window's first year for a present year other than today's.
+int TwoDigitYearWindowStartIn(int presentYear);
 // The year a year written with two digits (0..99) is read as.
 int YearOfTwoDigits(int twoDigits);
 // True when the year, written with two digits, reads back as itself.

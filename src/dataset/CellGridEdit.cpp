@@ -209,7 +209,7 @@ void TCellGridModel::UpdateEdit() {
   const int oldCol = Ed.Col, oldRow = Ed.Row;
   if (CanEditShow()) {
     const bool load = !wasVisible || oldCol != Ed.Col || oldRow != Ed.Row;
-    if (load) Ed.Clicked = MouseDownRunning;
+    if (load) Ed.CaretByClick = false;
     EditorShow(load);
     if (load && !FSelectEditText) EditorSetSelection(static_cast<int>(EditorText().size()), 0);
   } else if (wasVisible) {
@@ -450,18 +450,28 @@ void TCellGridModel::TabKey(unsigned shift) {
   const int startCol = Current.X, startRow = Current.Y;
   // A value typed in the last cell is never left for the first one, where
   // the next value would replace another out of sight: past the last row
-  // it gets a new row (as a paste past the end adds rows).
-  const bool rowAfterLast = (d == nc_rightdown || d == nc_leftdown) && EditTyped();
-  const T_lastcell endRule = rowAfterLast ? lc_newcolrow : FAfterLastCellTab;
+  // it gets a new row (as a paste past the end adds rows). With the new-row
+  // rule every Tab past the last cell starts the next record, a blank last
+  // field too: staying put, the next record's first value went into it.
+  const bool downward = d == nc_rightdown || d == nc_leftdown;
+  const bool rowAfterLast = downward && (EditTyped() || FAfterLastCellTab == lc_newcolrow);
+  // Backwards the new-row rule would insert a row above the data: it stops.
+  T_lastcell endRule = rowAfterLast ? lc_newcolrow : FAfterLastCellTab;
+  if (!downward && endRule == lc_newcolrow) endRule = lc_stop;
+  // The row added for typing, still blank, is the next record already: its
+  // first cell follows its last, no second blank row below it.
+  const bool blankTypingRow = rowAfterLast && startRow == FTypingRow && TypingRowBlank();
+  if (blankTypingRow) endRule = lc_stop;
   const int rows = FRowCount;
   int c = startCol, r = startRow;
   const long long limit = static_cast<long long>(FColCount) * FRowCount + 1;
   for (long long step = 0; step < limit; ++step) {
     NextCell(d, endRule, c, r);
     if (c == -1 && r == -1) {
-      c = startCol;
+      c = blankTypingRow ? (d == nc_rightdown ? FFixedCols : FColCount - 1) : startCol;
       r = startRow;
-      break;
+      if (!blankTypingRow || c == startCol || TabStops(c)) break;
+      continue;
     }
     if ((c == startCol && r == startRow) || TabStops(c)) break;
   }
@@ -525,6 +535,8 @@ void TCellGridModel::NavigateKey(int& key, unsigned shift) {
       break;
     case vkF2:
       ShowEditor();
+      // F2 starts editing: a click now places the caret.
+      if (EditorVisible()) Ed.CaretByClick = true;
       key = 0;
       return;
     default: return;
@@ -672,19 +684,14 @@ void TCellGridModel::MouseDown(TMouseButton button, unsigned shift, int x, int y
   SelRemembered = false;
   const bool sameCell = cell.X == Current.X && cell.Y == Current.Y;
   SelectingMouse = true;
-  MouseDownRunning = true;
-  struct TPressing {
-    bool& Flag;
-    ~TPressing() { Flag = false; }
-  } pressing{MouseDownRunning};
   FocusCell(cell.X, cell.Y, !(shift & ssShift));
   if (sameCell && (FOptions & goEditing)) ShowEditor();
 }
 
 bool TCellGridModel::EditorMousePress() {
-  if (Ed.Clicked || !EditorVisible()) return false;
-  Ed.Clicked = true;
-  if (Ed.Typed) return false;
+  if (Ed.CaretByClick || Ed.Typed || !EditorVisible()) return false;
+  const int length = static_cast<int>(EditorText().size());
+  if (EditorSelStart() != 0 || EditorSelLength() != length) return false;
   EditorSetSelection(0, -1);
   return true;
 }
@@ -781,26 +788,30 @@ void TCellGridModel::HiddenWithEditorOpen() {
 
 // --- Clipboard -----------------------------------------------------------------------------------
 
-void TCellGridModel::ClipboardCopy() {
-  if (EditorFocused())
-    EditorClipboard(TEditorAction::Copy);
-  else
-    CopyMessage();
+bool TCellGridModel::ClipboardCopy() {
+  if (!EditorFocused()) return CopyMessage();
+  if (EditorSelLength() == 0) return false;
+  EditorClipboard(TEditorAction::Copy);
+  return true;
 }
 
-void TCellGridModel::ClipboardCut() {
-  if (EditorFocused())
-    EditorClipboard(TEditorAction::Cut);
-  else
-    CutMessage();
+bool TCellGridModel::ClipboardCut() {
+  if (!EditorFocused()) return CutMessage();
+  if (EditorSelLength() == 0) return false;
+  EditorClipboard(TEditorAction::Cut);
+  return true;
 }
 
-void TCellGridModel::CopyMessage() {
-  if (FClipboardToSelection) CopyToClipboard('\t', Selection());
+bool TCellGridModel::CopyMessage() {
+  // No cell selected (-1): nothing to copy, rather than the whole grid.
+  if (!FClipboardToSelection || Selection().Left < 0 || Selection().Top < 0) return false;
+  CopyToClipboard('\t', Selection());
+  return true;
 }
 
-void TCellGridModel::CutMessage() {
-  if (!FClipboardToSelection || !(FOptions & goRangeSelect)) return;
+bool TCellGridModel::CutMessage() {
+  if (!FClipboardToSelection || !(FOptions & goRangeSelect) || Selection().Left < 0 || Selection().Top < 0)
+    return false;
   const TGridRect r = NormaliseExportRect(Selection(), FColCount, FRowCount);
   CopyToClipboard('\t', r);
   for (int row = r.Top; row <= r.Bottom; ++row)
@@ -808,6 +819,7 @@ void TCellGridModel::CutMessage() {
       if (FRespectEditable && !CellEditable(col, row)) continue;
       SetCells(col, row, "");
     }
+  return true;
 }
 
 void TCellGridModel::PasteMessage() {

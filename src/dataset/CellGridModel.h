@@ -176,9 +176,10 @@ struct TInplaceEditor {
   int Row = -1;
   bool Started = false;    // between the beginning of an edit and its end
   bool Typed = false;      // a key or a paste edited the text since the edit began
-  // The user clicked the editor open (or has clicked into it since): a
-  // click on it places the caret. Set when the editor loads a cell's text.
-  bool Clicked = false;
+  // The user has started working in the text (moved the caret, F2, a
+  // double-click): a click on the editor places the caret. Cleared when the
+  // editor loads a cell's text.
+  bool CaretByClick = false;
   std::string StartText;   // the cell text when the edit began; Escape restores it
 };
 
@@ -579,13 +580,20 @@ public:
   void MouseMove(unsigned shift, int x, int y);
   void MouseUp(TMouseButton button, unsigned shift, int x, int y);
   void DblClick();
-  // A press of the left button on the open editor: true when it selected
-  // the editor's whole text and the editor is to take it no further. An
-  // editor that no click opened (a key, a command, the focus coming back,
-  // Enter moving on) looks like a selected cell, so its first click selects
-  // the whole text as the click that opens one does; from then on, and in
-  // a text the user typed, a click places the caret.
+  // A press of the left button on the open editor: true when it kept the
+  // editor's whole text selected and the editor is to take it no further.
+  // One rule, however the editor opened (a click, a key, a command, Enter
+  // moving on): an editor showing its whole text selected looks like a
+  // selected cell, and a click on it keeps the text selected, so the value
+  // typed next replaces it. A click places the caret only once the user
+  // has started editing: typed, moved the caret, pressed F2, or
+  // double-clicked (EditorCaretMoved, EditorDoubleClicked).
   bool EditorMousePress();
+  // The editor's caret or selection moved by a key (not by typing).
+  void EditorCaretMoved() { Ed.CaretByClick = true; }
+  // A double-click on the editor: its whole text is selected, and from now
+  // on a click places the caret.
+  void EditorDoubleClicked() { Ed.CaretByClick = true; }
   void MouseLeave();
   // Focus left the grid (and its editor): returns true when the grid must
   // take it back (validation refused).
@@ -598,8 +606,11 @@ public:
   bool CellHintAt(int x, int y, std::string& text, THintInfo& info);
 
   // --- Clipboard -------------------------------------------------------------------
-  void ClipboardCopy();
-  void ClipboardCut();
+  // Copy and cut answer false when nothing was selected to go to the
+  // clipboard (an editor without selected text, no cell selected, the
+  // grid's clipboard switched off), so that the caller can say so.
+  bool ClipboardCopy();
+  bool ClipboardCut();
   // The user's paste: OnPaste's, else the clipboard's text from the
   // selection (PasteClipboard).
   void ClipboardPaste();
@@ -616,8 +627,8 @@ public:
   void CopyToClipboard(char delimiter, TGridRect rect);
   void PasteFromClipboard(char delimiter, TGridRect rect);
   // The grid's handling of the copy, cut and paste messages.
-  void CopyMessage();
-  void CutMessage();
+  bool CopyMessage();
+  bool CutMessage();
   void PasteMessage();
 
   // --- Sorting --------------------------------------------------------------------
@@ -842,8 +853,6 @@ private:
   TPoint HintCellPos{-1, -1};
   bool SizingMouse = false;
   bool SelectingMouse = false;
-  // Inside MouseDown: an editor opened now was opened by a click.
-  bool MouseDownRunning = false;
   int SizingIndex = -1;
   bool SizingCols = false;
   int SizingOrigin = 0;

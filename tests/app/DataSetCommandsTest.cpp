@@ -1284,7 +1284,7 @@ TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
   const int site = Column("Site");
   ui.AnswerModal([&](TModalForm&) {
     RenameDlg->Edit1->setText("   ");
-    return mrCancel;  // refused even for Cancel while empty
+    return mrOk;  // refused: a blank name
   });
   ui.AnswerModal([&](TModalForm&) {
     RenameDlg->Edit1->setText("Station");
@@ -1308,6 +1308,56 @@ TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
   Main->GridFixedColClick(nullptr, site, 0);
   EXPECT_EQ(Main->DataGrid->Cells(site, 0), "NO3 N  (mg/L)");
   EXPECT_EQ((*Main->ColumnList)[site], "NO3 N  (mg/L)");
+}
+
+// Once its name box was empty, Rename Column could not be left: Cancel,
+// Escape and the close box all answered "A name must be entered". They
+// close it at once and the column keeps its name; only OK is refused.
+TEST_F(DataSetCommands, RenamingCanBeCancelledWithTheNameBoxEmpty) {
+  Open("river.csv");
+  const int site = Column("Site");
+  const struct {
+    const char* Way;
+    std::function<void()> Leave;
+  } ways[] = {
+      {"Cancel", [] { QTest::mouseClick(RenameDlg->CancelBtn, Qt::LeftButton); }},
+      {"Escape", [] { QTest::keyClick(RenameDlg->Edit1, Qt::Key_Escape); }},
+      {"close box", [] { RenameDlg->close(); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.Way);
+    ui.Messages.clear();
+    int shown = -1;
+    ui.AnswerModal([&](TModalForm&) {
+      // The real dialog, its keys and clicks; the scripted loop stands in
+      // for the modal one.
+      RenameDlg->show();
+      RenameDlg->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(RenameDlg));
+      RenameDlg->Edit1->setFocus();
+      QTest::keyClick(RenameDlg->Edit1, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(RenameDlg->Edit1, Qt::Key_Delete);
+      EXPECT_TRUE(RenameDlg->Edit1->text().isEmpty());
+      w.Leave();
+      QApplication::processEvents();
+      shown = RenameDlg->isVisible();
+      shown = shown || RenameDlg->result() != mrCancel;
+      return RenameDlg->result();
+    });
+    Main->GridFixedColClick(nullptr, site, 0);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(ui.MessageTexts().empty());
+    EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Site");
+  }
+  // OK with the box empty is still refused.
+  ui.AnswerModal([&](TModalForm&) {
+    RenameDlg->Edit1->clear();
+    return mrOk;
+  });
+  ui.AnswerModal(mrCancel);
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"A name must be entered"});
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Site");
 }
 
 TEST(SelectColumnDialog, TitleBarHasNoButtons) {
@@ -1787,10 +1837,10 @@ TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
   EXPECT_EQ(Grid().RowCount(), 15);
   Press(Qt::Key_Up);  // leaves the new row empty: it goes
   EXPECT_EQ(Grid().RowCount(), 14);
-  // An untouched last cell: Tab, Down and Enter stay, and the next key
-  // replaces its text.
+  // An untouched last cell: Down and Enter stay, and the next key
+  // replaces its text (Tab starts the next record, below).
   Click(value, 13);
-  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}) {
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
     Press(key);
     EXPECT_EQ(Grid().Col(), value) << key;
     EXPECT_EQ(Grid().Row(), 13) << key;
@@ -1820,6 +1870,44 @@ TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
       "S8\t8.8", "S9\t9.9", "S10\t10.0", "\t11.5",  "\t12.5",  "S13\t13.6"};
   EXPECT_EQ(SavedLines(), expected);
   EXPECT_EQ(Grid().Row(), 14);  // where the next value goes
+}
+
+// Typing records with Tab, a record whose last field was left blank could
+// not be ended: on its untouched last cell Tab stayed put, so the next
+// record's first value went into that field and every later value one
+// column off. Tab past the last cell starts the next record, typed in or
+// not; Tab through a new record left blank comes back to its first cell
+// and adds no further row.
+TEST_F(GridTyping, TabPastABlankLastFieldStartsTheNextRecord) {
+  WriteFileBytes(File("records.txt"), "Site\tDate\tValue\tNote\r\nA\t1/02/2020\t0.4\tfirst\r\n");
+  Open("records.txt");
+  QApplication::processEvents();
+  Grid().setFocus();
+  const int site = Column("Site"), note = Column("Note");
+  Click(note, 1);
+  Press(Qt::Key_Tab);  // past the last cell of the file's last record
+  EXPECT_EQ(Grid().Col(), site);
+  EXPECT_EQ(Grid().Row(), 2);
+  for (const char* record : {"B|2/02/2020|<0.5|", "C|3/02/2020|0.7|dry", "D|4/02/2020||"}) {
+    std::string field;
+    std::istringstream fields(record);
+    for (int k = 0; k < 4; ++k) {
+      std::getline(fields, field, '|');
+      if (!field.empty()) Type(field);
+      Press(Qt::Key_Tab);
+    }
+  }
+  EXPECT_EQ(Grid().Col(), site);
+  EXPECT_EQ(Grid().Row(), 5);
+  // A new record tabbed through without a value: Tab comes back to its
+  // first cell, and the blank row is no record.
+  for (int k = 0; k < 4; ++k) Press(Qt::Key_Tab);
+  EXPECT_EQ(Grid().Col(), site);
+  EXPECT_EQ(Grid().Row(), 5);
+  EXPECT_EQ(Grid().RowCount(), 6);
+  const std::vector<std::string> expected = {"A\t1/02/2020\t0.4\tfirst", "B\t2/02/2020\t<0.5\t",
+                                             "C\t3/02/2020\t0.7\tdry", "D\t4/02/2020\t\t"};
+  EXPECT_EQ(SavedLines(), expected);
 }
 
 // After "Save modified data?" the keyboard went to the page tabs, not back
@@ -2498,7 +2586,6 @@ TEST_F(GridTyping, AFirstClickOnACellSelectsItsWholeTextWhateverOpenedItsEditor)
       {"Ctrl+C", "2", [&] { Click(value, 3); Press(Qt::Key_Control, Qt::ControlModifier); Press(Qt::Key_C, Qt::ControlModifier); }},
       {"Ctrl+Z", "8", [&] { Click(value, 3); Press(Qt::Key_Control, Qt::ControlModifier); Press(Qt::Key_Z, Qt::ControlModifier); }},
       {"Shift alone", "2.5", [&] { Click(value, 3); Press(Qt::Key_Shift, Qt::ShiftModifier); }},
-      {"F2", "2.5", [&] { Click(value, 3); Press(Qt::Key_F2); }},
       {"Down", "2.5", [&] { Click(value, 2); Press(Qt::Key_Down); }},
       {"Enter after a value", "2.5", [&] { Click(value, 2); Type("2"); Press(Qt::Key_Return); }},
       {"Tab", "2.5", [&] { Click(site, 3); Press(Qt::Key_Tab); }},
@@ -2537,6 +2624,69 @@ TEST_F(GridTyping, AFirstClickOnACellSelectsItsWholeTextWhateverOpenedItsEditor)
   Type("33.33");
   Press(Qt::Key_Return);
   EXPECT_EQ(Grid().Cells(value, 4), "33.33");
+}
+
+// A second click on the current cell put the caret where it landed when
+// the first click had opened the editor there: after opening a file, a
+// click on record 1's first cell, a second click and 3 typed gave "S13".
+// One rule: a click on an editor showing its whole text selected keeps it
+// selected, however the editor opened; the caret follows a click only
+// once the user started editing (a caret moved, F2, a double-click).
+TEST_F(GridTyping, ASecondClickOnTheCurrentCellKeepsItsWholeTextSelected) {
+  const int site = Column("Site");
+  const auto pause = [] { QTest::qWait(QApplication::doubleClickInterval() + 50); };
+  const struct {
+    const char* Way;
+    std::function<void()> Between;  // after the first click on the open editor
+    bool Replaced;                  // else the click placed the caret in "S1"
+  } ways[] = {
+      {"two clicks", [] {}, true},
+      {"Ctrl+C between", [] { Press(Qt::Key_Control, Qt::ControlModifier); Press(Qt::Key_C, Qt::ControlModifier); }, true},
+      {"Left moved the caret", [] { Press(Qt::Key_Left); }, false},
+      {"F2", [] { Press(Qt::Key_F2); }, false},
+      {"a double-click",
+       [site] {
+         QTest::mouseDClick(Main->windowHandle(), Qt::LeftButton, {}, CellCentre(site, 1));
+         QApplication::processEvents();
+       },
+       false},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.Way);
+    // Record 1's first cell current and not open, as after opening a file
+    // (the first case starts so).
+    Grid().SetCells(site, 1, "S1");
+    Main->ShowFoundCell(site, 1);
+    QApplication::processEvents();
+    ASSERT_FALSE(Grid().InplaceEdit() && Grid().InplaceEdit()->isVisible());
+    ASSERT_EQ(Grid().Col(), site);
+    ASSERT_EQ(Grid().Row(), 1);
+    Click(site, 1);  // opens the editor, its text selected
+    ASSERT_TRUE(Grid().InplaceEdit() && Grid().InplaceEdit()->isVisible());
+    pause();
+    ClickThroughTheWindow(site, 1);
+    EXPECT_EQ(Grid().InplaceEdit()->selectedText(), "S1");
+    w.Between();
+    pause();
+    ClickThroughTheWindow(site, 1);
+    Type("X");
+    Press(Qt::Key_Return);
+    const std::string saved = Grid().Cells(site, 1);
+    if (w.Replaced)
+      EXPECT_EQ(saved, "X");
+    else
+      EXPECT_TRUE(saved == "XS1" || saved == "SX1" || saved == "S1X") << saved;
+  }
+  // Moved to by the first click: the same.
+  Grid().SetCells(site, 3, "S3");
+  Click(site, 3);
+  pause();
+  ClickThroughTheWindow(site, 3);
+  pause();
+  ClickThroughTheWindow(site, 3);
+  Type("Y");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(site, 3), "Y");
 }
 
 // Find non-numeric value searched the column chosen but showed the current
@@ -2691,6 +2841,56 @@ TEST_F(GridTyping, TypingIntoSeveralSelectedCellsTypesIntoTheCurrentOne) {
     EXPECT_EQ(Grid().Cells(value, 3), "3");
     EXPECT_EQ(Grid().Cells(value, 4), "4.5");
   }
+}
+
+// Ctrl+C, Ctrl+X and Ctrl+V did nothing to the cells: a range copied with
+// Ctrl+C left the clipboard as it was, so Edit > Paste then put whatever it
+// held before into the data; on a single cell Ctrl+C opened the editor.
+// The platform's keys run the grid's commands, and Edit shows them.
+TEST_F(GridTyping, TheClipboardKeysCopyCutAndPasteCells) {
+  TTestClipboard clipboard;
+  clipboard.SetContent({{TClipboardFormat::Text, "before"}});
+  const int site = Column("Site"), value = Column("Value");
+  const auto selectRange = [&](int row) {
+    Click(site, row);
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(Grid().Selection(), (TGridRect{site, row, value, row + 1}));
+  };
+  // Ctrl comes first, as the keyboard sends it.
+  const auto chord = [](Qt::Key key) {
+    Press(Qt::Key_Control, Qt::ControlModifier);
+    Press(key, Qt::ControlModifier);
+  };
+  selectRange(1);
+  chord(Qt::Key_C);
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "S1\t1\r\nS2\t2\r\n");
+  // Edit > Paste puts what Ctrl+C copied.
+  Click(site, 5);
+  Main->Paste1->trigger();
+  EXPECT_EQ(Row(Grid(), 5), (std::vector<std::string>{"5", "S1", "1"}));
+  EXPECT_EQ(Row(Grid(), 6), (std::vector<std::string>{"6", "S2", "2"}));
+  // On one cell Ctrl+C copies the cell; nothing is typed into it.
+  Click(value, 3);
+  chord(Qt::Key_C);
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text).substr(0, 1), "3");
+  EXPECT_EQ(Grid().Cells(value, 3), "3");
+  // Ctrl+V into one cell.
+  clipboard.SetContent({{TClipboardFormat::Text, "<0.5"}});
+  Click(value, 8);
+  chord(Qt::Key_V);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Cells(value, 8), "<0.5");
+  // Ctrl+X takes a range out.
+  selectRange(9);
+  chord(Qt::Key_X);
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "S9\t9\r\nS10\t10\r\n");
+  EXPECT_EQ(Row(Grid(), 9), (std::vector<std::string>{"9", "", ""}));
+  EXPECT_EQ(Row(Grid(), 10), (std::vector<std::string>{"10", "", ""}));
+  // The Edit menu names the keys.
+  EXPECT_EQ(Main->Copy1->shortcut(), QKeySequence("Ctrl+C"));
+  EXPECT_EQ(Main->Cut1->shortcut(), QKeySequence("Ctrl+X"));
+  EXPECT_EQ(Main->Paste1->shortcut(), QKeySequence("Ctrl+V"));
 }
 
 // The filter's date box: a date typed over the whole selected box lost its

@@ -28,6 +28,7 @@
 #include "Application.h"
 #include "AllDefs.h"
 #include "CellPropGrid.h"
+#include "DateTime.h"
 #include "EquivalenceDlg.h"
 #include "EventDlg.h"
 #include "FDRDlg.h"
@@ -509,6 +510,64 @@ TEST(HelpWindow, StaysUsableBesideTheModalDialogThatAskedForIt) {
   EXPECT_EQ(window->parentWidget(), nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->CurrentPage(), "mann_kendall.html");
+}
+
+// F1 in a dialog, the help window's close box, then OK or Cancel: the help
+// window opened again when the dialog closed. Closed stays closed, whether
+// the dialog is hidden or closed.
+TEST(HelpWindow, ClosedBesideADialogItStaysClosedWhenTheDialogCloses) {
+  TTestModalUI ui;
+  TQtHelpLibrary library;
+  for (const bool closeDialog : {false, true}) {
+    SCOPED_TRACE(closeDialog ? "dialog closed" : "dialog hidden");
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    library.ShowContext(BuiltHelp, 181);
+    THelpWindow* window = library.Window();
+    ASSERT_TRUE(window->isVisible());
+    window->close();  // the close box
+    QApplication::processEvents();
+    ASSERT_FALSE(window->isVisible());
+    if (closeDialog)
+      dialog.close();
+    else
+      dialog.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    // F1 later opens it again.
+    library.ShowContext(BuiltHelp, 181);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+  }
+}
+
+// The help said two-digit years 20 to 99 were 1920 to 1999, while the
+// program reads them in the hundred years up to the present one (26 as
+// 2026). The help's example is the program's rule.
+TEST(HelpFolder, TheHelpSaysHowTwoDigitYearsAreRead) {
+  std::ifstream file(BuiltHelp + "/contents.html");
+  std::stringstream content;
+  content << file.rdbuf();
+  const std::string text = std::regex_replace(content.str(), std::regex("\\s+"), " ");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m,
+                                std::regex("in (\\d{4}), (\\d\\d) to 99 are read as (\\d{4}) to 1999 and 00 to "
+                                           "(\\d\\d) as 2000 to (\\d{4}); 00 to 19 are always 2000 to 2019")));
+  const int present = std::stoi(m[1]);
+  const int start = TwoDigitYearWindowStartIn(present);
+  EXPECT_EQ(std::stoi(m[2]), start % 100);
+  EXPECT_EQ(std::stoi(m[3]), start);
+  EXPECT_EQ(std::stoi(m[4]), present % 100);
+  EXPECT_EQ(std::stoi(m[5]), present);
+  for (int year = 2000; year <= 2150; ++year) EXPECT_GE(TwoDigitYearWindowStartIn(year), 1920) << year;
+  // The window the program reads with is the one of this year.
+  int y = 0, mo = 0, d = 0;
+  DecodeDate(Today(), y, mo, d);
+  EXPECT_EQ(TwoDigitYearWindowStart(), TwoDigitYearWindowStartIn(y));
+  EXPECT_EQ(YearOfTwoDigits(y % 100), y);
 }
 
 TEST(HelpFolder, EveryContextHasAPageThatLoadsAndTheContentsLinkThemAll) {

@@ -185,6 +185,17 @@ void TNewInplaceEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // The platform's copy and cut keys go to the clipboard layer as the
+  // grid's commands do; with no text selected they copy nothing, and say
+  // so, rather than leave the clipboard as it was without a sign.
+  if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+    const bool cut = event->matches(QKeySequence::Cut);
+    bool done = false;
+    Grid.Guarded("editor copy", [&] { done = cut ? Grid.ClipboardCut() : Grid.ClipboardCopy(); });
+    if (!done) QApplication::beep();
+    event->accept();
+    return;
+  }
   bool handled = false;
   Grid.Guarded("editor key", [&] {
     int key = TCellPropGrid::KeyCode(event->key());
@@ -201,7 +212,14 @@ void TNewInplaceEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  const int cursor = cursorPosition();
+  const int selStart = selectionStart();
+  const QString text = this->text();
   QLineEdit::keyPressEvent(event);
+  // A key that moved the caret or the selection without typing starts the
+  // edit: a click then places the caret.
+  if (this->text() == text && (cursorPosition() != cursor || selectionStart() != selStart))
+    Grid.Guarded("editor caret", [&] { Grid.EditorCaretMoved(); });
 }
 
 void TNewInplaceEdit::keyReleaseEvent(QKeyEvent* event) {
@@ -239,7 +257,7 @@ void TNewInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     QLineEdit::mouseDoubleClickEvent(event);
     return;
   }
-  Grid.Guarded("editor double click", [&] { Grid.EditorMousePress(); });
+  Grid.Guarded("editor double click", [&] { Grid.EditorDoubleClicked(); });
   selectAll();
   PressTaken = true;
   event->accept();
@@ -366,6 +384,10 @@ void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  if (ClipboardKey(event)) {
+    event->accept();
+    return;
+  }
   bool consumed = false;
   bool opened = false;
   Guarded("key", [&] {
@@ -392,6 +414,33 @@ void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();
   else
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool TCellPropGrid::ClipboardKey(QKeyEvent* event) {
+  // The platform's keys: Ctrl+C, Ctrl+X and Ctrl+V, and Ctrl+Insert,
+  // Shift+Delete and Shift+Insert beside them. They run the grid's
+  // commands and nothing else: heard as other keys they opened the
+  // selected cell's editor and copied nothing.
+  enum class TKind { None, Copy, Cut, Paste };
+  const TKind kind = event->matches(QKeySequence::Copy)    ? TKind::Copy
+                     : event->matches(QKeySequence::Cut)   ? TKind::Cut
+                     : event->matches(QKeySequence::Paste) ? TKind::Paste
+                                                           : TKind::None;
+  if (kind == TKind::None) return false;
+  bool done = false;
+  Guarded("clipboard key", [&] {
+    switch (kind) {
+      case TKind::Copy: done = ClipboardCopy(); break;
+      case TKind::Cut: done = ClipboardCut(); break;
+      default:
+        done = GetClipboardText().has_value();
+        ClipboardPaste();
+        break;
+    }
+  });
+  // A copy, cut or paste with nothing to take is told, not left silent.
+  if (!done) QApplication::beep();
+  return true;
 }
 
 void TCellPropGrid::inputMethodEvent(QInputMethodEvent* event) {

@@ -143,6 +143,9 @@ private:
   int ColBarScale = 1;
   void PlaceEditor();
   void FocusChanged(QWidget* old, QWidget* now);
+  // Runs the grid's copy, cut or paste for the platform's keys of them;
+  // false for any other key.
+  bool ClipboardKey(QKeyEvent* event);
   // Runs a model operation from an event handler; a failure is reported
   // once and never leaves the handler.
   template <class F>

@@ -159,7 +159,7 @@ TEST(GridWidget, AcceleratorsNeverTypeIntoACell) {
   s.Settle();
   for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::AltModifier),
                                            Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::MetaModifier)}) {
-    QTest::keyClick(s.grid, Qt::Key_X, mods);
+    QTest::keyClick(s.grid, Qt::Key_J, mods);  // not a clipboard key (Ctrl+X cuts)
     s.Settle();
     EXPECT_EQ(s.grid->Cells(3, 2), "4") << mods.toInt();
   }
