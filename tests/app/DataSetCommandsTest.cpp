@@ -276,8 +276,8 @@ TEST_F(DataSetCommands, RecentlyUsedEntriesOpenTheirFilesFromTheMenu) {
   if (ended == 0) ::_exit(0);
   ASSERT_GT(ended, 0);
   ::waitpid(ended, nullptr, 0);
-  const std::string leftOver = ".b.csv." + std::to_string(ended) + "-3.tmp";
-  const std::string notListed = ".river.csv." + std::to_string(ended) + "-3.tmp";
+  const std::string leftOver = TempFileNameOf(File("b.csv"), ended, 3);
+  const std::string notListed = TempFileNameOf(File("river.csv"), ended, 3);
   for (const std::string& name : {leftOver, notListed}) std::ofstream(Folder / name) << "partial";
   CreateStartupForms(forms);
   EXPECT_FALSE(fs::exists(Folder / leftOver));
@@ -779,8 +779,8 @@ TEST_F(DataSetCommands, AKilledSessionsFilesAreCleanedUpAtTheNextStart) {
   if (ended == 0) ::_exit(0);
   ASSERT_GT(ended, 0);
   ::waitpid(ended, nullptr, 0);
-  const std::vector<std::string> leftOvers = {".river.csv." + std::to_string(ended) + "-0.tmp",
-                                              ".saved.txt." + std::to_string(ended) + "-1.tmp"};
+  const std::vector<std::string> leftOvers = {TempFileNameOf(File("river.csv"), ended, 0),
+                                              TempFileNameOf(File("saved.txt"), ended, 1)};
   for (const std::string& name : leftOvers) std::ofstream(Folder / name) << "partial";
   forms.FreeAll();
   settings.Store = stored;

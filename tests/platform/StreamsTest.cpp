@@ -143,8 +143,10 @@ TEST(Streams, WriteFileBytesRefusesAReadOnlyFile) {
 }
 
 // A save killed midway leaves its temporary file; the next save of the same
-// file removes it, and only it: another file's, a running process's and
-// names that merely look alike stay.
+// file removes it, and only it: another file's, a running process's, one
+// that another machine is writing into the same folder and names that
+// merely look alike stay. Any file of the pattern untouched for two days
+// goes.
 TEST(Streams, TheNextSaveRemovesTheTemporaryFileOfAKilledSave) {
   namespace fs = std::filesystem;
   const fs::path dir = TempTestPath("left_over");
@@ -175,19 +177,32 @@ TEST(Streams, TheNextSaveRemovesTheTemporaryFileOfAKilledSave) {
   ASSERT_EQ(found.size(), 2u);
   ASSERT_EQ(found.erase("river.csv"), 1u);
   const std::string leftOver = *found.begin();
-  EXPECT_EQ(leftOver.rfind(".river.csv." + deadPid + "-", 0), 0u) << leftOver;
+  EXPECT_EQ(leftOver.rfind(".river.csv." + MachineTag() + "." + deadPid + "-", 0), 0u) << leftOver;
   EXPECT_EQ(ReadFileBytes(file.string()), "old");
 
+  const std::string here = MachineTag();
   const std::set<std::string> others = {
-      ".lake.csv." + deadPid + "-0.tmp",                         // another file's
-      ".river.csv." + std::to_string(::getpid()) + "-99.tmp",   // a save running now
-      ".river.csv." + deadPid + "-0.tmp.bak",                    // not the pattern
-      ".river.csv." + deadPid + ".tmp",
-      ".river.csv.x" + deadPid + "-0.tmp",
-      "river.csv." + deadPid + "-0.tmp",
+      TempFileNameOf((dir / "lake.csv").string(), child, 0),     // another file's
+      TempFileNameOf(file.string(), ::getpid(), 99),             // a save running now
+      TempFileNameOf(file.string(), child, 0) + ".bak",          // not the pattern
+      ".river.csv." + here + "." + deadPid + ".tmp",
+      ".river.csv." + here + ".x" + deadPid + "-0.tmp",
+      "river.csv." + here + "." + deadPid + "-0.tmp",
+      // Another machine's save into a shared folder, or one in another
+      // process name space: its process number means nothing here.
+      ".river.csv.lab-pc~0123456789ab." + deadPid + "-0.tmp",
+      ".river.csv." + here.substr(0, here.size() - 1) + (here.back() == '0' ? "1." : "0.") + deadPid + "-0.tmp",
+      // Of a program that did not tag its names: whose, nobody knows.
+      ".river.csv." + deadPid + "-0.tmp",
   };
   for (const std::string& name : others) std::ofstream(dir / name) << "keep";
-  std::ofstream(dir / (".river.csv." + deadPid + "-7.tmp")) << "left over too";
+  std::ofstream(dir / TempFileNameOf(file.string(), child, 7)) << "left over too";
+  // Whoever wrote them, files untouched for two days are no save running.
+  const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const char* name : {".river.csv.lab-pc~0123456789ab.1-0.tmp", ".river.csv.1-0.tmp"}) {
+    std::ofstream(dir / name) << "old left over";
+    fs::last_write_time(dir / name, twoDaysAgo);
+  }
   WriteFileBytes(file.string(), "new");
   std::set<std::string> expected = others;
   expected.insert("river.csv");

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -225,29 +227,56 @@ bool WriteAll(int fd, const void* data, size_t size) noexcept {
 
 namespace {
 // The name of a temporary file that WriteFileBytes writes before renaming
-// it over target: "." + name (cut to 200 bytes) + "." + pid + "-" + serial
-// + ".tmp". The cut keeps it within the longest name a folder allows.
+// it over target: "." + name (cut to 200 bytes) + "." + machine tag + "." +
+// pid + "-" + serial + ".tmp". The cut keeps it within the longest name a
+// folder allows. Names written before the tag was added lack it.
 std::string TempFilePrefix(const std::filesystem::path& target) {
   return "." + target.filename().string().substr(0, 200) + ".";
 }
 
-// The process id of a temporary file of ours for the file whose prefix is
-// given, or 0 when name is not one.
-pid_t TempFileOwner(const std::string& name, const std::string& prefix) {
+// A temporary file of ours for the file whose prefix is given: whose
+// process on which machine wrote it. Machine is empty for a name without a
+// tag; Pid is 0 when name is not one of ours at all.
+struct TTempFileWriter {
+  std::string Machine;
+  pid_t Pid = 0;
+};
+
+TTempFileWriter TempFileWriter(const std::string& name, const std::string& prefix) {
   constexpr std::string_view suffix = ".tmp";
   if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return 0;
-  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return {};
+  std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  TTempFileWriter writer;
+  if (const size_t dot = middle.rfind('.'); dot != std::string::npos) {
+    writer.Machine = middle.substr(0, dot);
+    middle.erase(0, dot + 1);
+    if (writer.Machine.empty()) return {};
+  }
   const size_t dash = middle.find('-');
   auto digits = [](std::string_view s) {
     return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (dash == std::string::npos || !digits(std::string_view(middle).substr(0, dash)) ||
       !digits(std::string_view(middle).substr(dash + 1)))
-    return 0;
+    return {};
   const long long pid = std::stoll(middle.substr(0, dash));
-  return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+  if (pid <= 0 || pid > 0x7fffffff) return {};
+  writer.Pid = static_cast<pid_t>(pid);
+  return writer;
+}
+
+// A temporary file untouched for this long is no save in progress on any
+// machine: a save writes its file from start to rename in one go. It
+// leaves what another machine (or a program of an older tag) left behind.
+constexpr auto kLeftoverAge = std::chrono::hours(24);
+
+// The first line of a file of the kernel's, or empty.
+std::string FirstLine(const char* fileName) {
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes, 4096)) return {};
+  return bytes.substr(0, bytes.find('\n'));
 }
 
 // True while a process of that id runs (one of another user included).
@@ -289,6 +318,36 @@ std::string ReplaceRefusal(const std::string& fileName) {
   return {};
 }
 
+const std::string& MachineTag() {
+  static const std::string tag = [] {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    // Process numbers are those of one boot of one kernel, in one process
+    // name space: all three go into the tag (FNV-1a), the host name's start
+    // in plain text for the reader of a folder listing.
+    const std::string identity = std::string(host) + '\n' + FirstLine("/proc/sys/kernel/random/boot_id") + '\n' +
+                                 [] {
+                                   char link[128] = {};
+                                   const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+                                   return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+                                 }();
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : identity) hash = (hash ^ c) * 1099511628211ull;
+    std::string readable;
+    for (const char* c = host; *c && readable.size() < 12; ++c)
+      readable += std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' ? *c : '-';
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%012llx", static_cast<unsigned long long>(hash >> 16));
+    return (readable.empty() ? std::string("host") : readable) + "~" + hex;
+  }();
+  return tag;
+}
+
+std::string TempFileNameOf(const std::string& fileName, long pid, unsigned serial) {
+  return TempFilePrefix(std::filesystem::path(fileName)) + MachineTag() + "." + std::to_string(pid) + "-" +
+         std::to_string(serial) + ".tmp";
+}
+
 int RemoveLeftoverTempFiles(const std::string& fileName) {
   namespace fs = std::filesystem;
   fs::path target;
@@ -300,12 +359,20 @@ int RemoveLeftoverTempFiles(const std::string& fileName) {
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const pid_t owner = TempFileOwner(name, prefix);
-    // Only a plain file of ours whose writer has ended: a save still
-    // running, in this process or another, keeps its file.
-    if (owner == 0 || owner == ::getpid() || ProcessRuns(owner)) continue;
+    const TTempFileWriter writer = TempFileWriter(name, prefix);
+    if (writer.Pid == 0) continue;
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    // Only a plain file of ours whose writer has provably ended: one of
+    // this machine (and process name space) whose process is gone, or one
+    // untouched for a day. A process number says nothing about a file that
+    // a copy on another machine writes into a shared folder: removed, its
+    // save failed at the rename.
+    const bool here = writer.Machine == MachineTag();
+    if (here && writer.Pid == ::getpid()) continue;
+    const bool ended = here && !ProcessRuns(writer.Pid);
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+    if (!ended && std::chrono::system_clock::now() - modified < kLeftoverAge) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;
@@ -358,7 +425,7 @@ void WriteFileBytes(const std::string& fileName, const std::string& content) {
   int fd = -1;
   static std::atomic<unsigned> serial{0};
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = (folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp")).string();
+    temp = (folder / TempFileNameOf(target.string(), ::getpid(), serial++)).string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

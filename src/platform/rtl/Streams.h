@@ -105,10 +105,20 @@ void WriteFileBytes(const std::string& fileName, const std::string& bytes);
 // asks anything about it.
 std::string ReplaceRefusal(const std::string& fileName);
 // Removes the temporary files that WriteFileBytes left beside fileName when
-// its process was killed during a save (recognised by their name, which
-// holds the ended process's id); the files of a save still running, and
-// every other file, stay. Returns how many it removed.
+// its process was killed during a save, recognised by their name, which
+// holds the machine's tag and the process's id: a file of this machine
+// whose process has ended, or any such file untouched for a day. The files
+// of a save still running, here or on another machine writing into the
+// same shared folder, and every other file, stay. Returns how many it
+// removed.
 int RemoveLeftoverTempFiles(const std::string& fileName);
+// This machine as the temporary files of saves name it: the start of its
+// host name and a hash of the host name, the boot and the process name
+// space, in which process ids mean one process ("lab-pc~3fa9c01b22d7").
+const std::string& MachineTag();
+// The name (without its folder) of the temporary file that process pid of
+// this machine writes, as its serial-th, beside fileName during a save.
+std::string TempFileNameOf(const std::string& fileName, long pid, unsigned serial);
 
 // Runs probe on a thread of its own and waits at most budget for its
 // answer. A file-system call on a network share that no longer answers
