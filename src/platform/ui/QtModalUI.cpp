@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 #include "QtCanvas.h"
 #include "QtPrinter.h"
@@ -203,6 +204,11 @@ public:
       AcceptButton = buttons->button(acceptMode() == AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save);
     // A native dialog has neither, and reads names as they stand.
     if (!NameEdit) return;
+    // What the user typed, before the dialog's handlers see it.
+    QObject::connect(NameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+      Typed = text;
+      TypedCursor = NameEdit->cursorPosition();
+    });
     // Connected after the dialog's own handlers, so this has the last word.
     QObject::connect(NameEdit, &QLineEdit::textChanged, this, [this] { FollowLiteralName(); });
     if (AcceptButton) AcceptButton->installEventFilter(this);
@@ -258,6 +264,8 @@ private:
   QLineEdit* NameEdit = nullptr;
   QPushButton* AcceptButton = nullptr;
   QPointer<QCompleter> Completer;  // the dialog's, while it rests
+  QString Typed;                   // the name as the user's last edit left it
+  int TypedCursor = 0;
   bool Following = false;
 
   bool Literal() const { return NameEdit && NameEdit->text().contains('"'); }
@@ -277,6 +285,19 @@ private:
   // files the dialog's reading of it found, and the button follows it.
   void FollowLiteralName() {
     if (Following) return;
+    // The dialog's reading of a name typed with a quote selects the files
+    // it finds, and a selection made while the name box has no keys (as
+    // after a click in the list) writes their name over the one typed:
+    // `new "B` became `B.txt`. What the user typed stands.
+    if (!Typed.isNull()) {
+      const QString typed = std::exchange(Typed, QString());
+      if (typed.contains('"') && NameEdit->text() != typed) {
+        Following = true;
+        NameEdit->setText(typed);
+        NameEdit->setCursorPosition(TypedCursor);
+        Following = false;
+      }
+    }
     // The completer takes the text after a quote for the start of another
     // name: Return then put its completion in the middle of the name typed
     // (`new "B" 2025` became `B.txt" 2025`). It rests while a quote is there.
