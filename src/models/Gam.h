@@ -103,7 +103,10 @@ public:
   // below every 1 (complete separation), or every 0 below every 1 but those
   // of tied observations, whose linear predictor a separating direction
   // leaves unchanged (quasi-complete separation, QuasiSeparated too): the
-  // estimates do not exist (they grow without bound).
+  // estimates do not exist (they grow without bound). Shares out of a
+  // denominator strictly between 0 and 1 count as tied observations, so
+  // rows of share 0 or 1 split off around them are quasi-complete
+  // separation too.
   bool Separated = false;
   bool QuasiSeparated = false;
   std::vector<std::string> TermNames;  // per non-constant column

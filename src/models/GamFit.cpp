@@ -324,6 +324,7 @@ void TGam::CheckSeparation() {
   Separated = QuasiSeparated = false;
   if (Family != "binom") return;
   double highestZero = -HUGE_VAL, lowestOne = HUGE_VAL;
+  bool between = false;  // a share strictly between 0 and 1 (counts out of a denominator)
   for (int i = 1; i <= NObs; ++i) {
     if (PriorWeights[i] <= 0) continue;
     if (Response[i] == 0)
@@ -331,15 +332,20 @@ void TGam::CheckSeparation() {
     else if (Response[i] == 1)
       lowestOne = std::min(lowestOne, Eta[i]);
     else
-      return;  // a proportion between the classes
+      between = true;
   }
-  if (!(highestZero > -HUGE_VAL && lowestOne < HUGE_VAL)) return;  // one class only
-  Separated = highestZero < lowestOne;
+  const bool zeros = highestZero > -HUGE_VAL, ones = lowestOne < HUGE_VAL;
+  if (!zeros && !ones) return;
+  if (!between && !(zeros && ones)) return;  // one class only
+  // Shares between 0 and 1 are never separated: they stay tied, and the
+  // rows of share 0 or 1 around them may still be split off.
+  Separated = !between && highestZero < lowestOne;
   if (!Separated) Separated = QuasiSeparated = QuasiCompletelySeparated();
 }
 
-// The means at 0 or 1 (within kSeparatedMean of the response) are the
-// candidates for separation, the others are tied. The linear estimates less
+// The means at a response of 0 or 1 (within kSeparatedMean of it) are the
+// candidates for separation, the others (shares between 0 and 1 among
+// them) are tied. The linear estimates less
 // their part in the span of the tied observations' rows give a direction b
 // with Xb = 0 at every tied observation; when Xb is <= 0 at every 0 and
 // >= 0 at every 1, and clearly off 0 somewhere, moving the estimates along
@@ -379,7 +385,7 @@ bool TGam::QuasiCompletelySeparated() const {
   std::vector<std::vector<double>> basis;
   bool anySeparated = false;
   for (int i : rows) {
-    if (std::fabs(Response[i] - Mu[i]) < kSeparatedMean) {
+    if ((Response[i] == 0 || Response[i] == 1) && std::fabs(Response[i] - Mu[i]) < kSeparatedMean) {
       anySeparated = true;
       continue;
     }

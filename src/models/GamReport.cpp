@@ -177,7 +177,15 @@ void TGam::WriteReport() {
   if (!Converged)
     AddReportLine(TReportLine("Local scoring stopped after ") << LocalScoringIterations
                                                               << " iterations without converging");
-  if (QuasiSeparated)
+  bool shares = false;  // a response between 0 and 1: counts out of a denominator
+  for (int i = 1; i <= n && !shares; ++i)
+    shares = PriorWeights[i] > 0 && Response[i] != 0 && Response[i] != 1;
+  if (QuasiSeparated && shares)
+    AddReportLine(TReportLine("Fitted proportions of ")
+                  << TDataText(Names[ResponseVar])
+                  << " reach 0 or 1 for some rows (quasi-complete separation): the estimates do not exist, and no "
+                     "standard errors or P values are given");
+  else if (QuasiSeparated)
     AddReportLine(TReportLine("The model separates the 0 and 1 responses of ")
                   << TDataText(Names[ResponseVar])
                   << " completely except at tied observations (quasi-complete separation): the estimates do not "

@@ -489,7 +489,11 @@ TEST(GamReport, SeparatedClassesAreSaidAndGetNoStandardErrors) {
 // gives it -28.6 with a standard error of 303,372, without a warning).
 // Classes that overlap (a 1 just below a 0, whose means reach 1e-17 all the
 // same), or a tie with a further 0 among the 1s, have estimates, which
-// glm's match.
+// glm's match. Counts out of a denominator: 0 of n at x = 1-3, 1 of 3 and
+// 2 of 4 at x = 4, n of n at x = 5-8; the estimates do not exist (glm's
+// slope 31.5 with a standard error of 5e6), yet a share between 0 and 1
+// stopped the check and the fit was reported as sound (x 17.45, standard
+// error 1976.5, P 0.99). With a further share at x = 6 they exist.
 TEST(GamReport, QuasiSeparatedClassesAreSaidAndGetNoStandardErrors) {
   TDecimals decimals(4);
   struct TCase {
@@ -498,13 +502,15 @@ TEST(GamReport, QuasiSeparatedClassesAreSaidAndGetNoStandardErrors) {
     std::vector<int> DF;
     bool Quasi;
   };
-  const std::string r = "response ", x = "predictor ", f = "factor ";
+  const std::string r = "response ", x = "predictor ", f = "factor ", d = "denom ";
   const std::vector<TCase> cases = {
       {"quasi", {"", "y", "x"}, {"", r, x}, {0, 0, 1}, true},
       {"quasi_two", {"", "y", "x", "z"}, {"", r, x, x}, {0, 0, 1, 1}, true},
       {"site", {"", "y", "x", "site"}, {"", r, x, f}, {0, 0, 1, 2}, true},
+      {"denominator", {"", "y", "n", "x"}, {"", r, d, x}, {0, 0, 0, 1}, true},
       {"overlap", {"", "y", "x"}, {"", r, x}, {0, 0, 1}, false},
       {"extra_zero", {"", "y", "x"}, {"", r, x}, {0, 0, 1}, false},
+      {"denominator_overlap", {"", "y", "n", "x"}, {"", r, d, x}, {0, 0, 0, 1}, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -526,9 +532,13 @@ TEST(GamReport, QuasiSeparatedClassesAreSaidAndGetNoStandardErrors) {
     if (c.Quasi) {
       // The deviance falls to that of the observations left inside.
       EXPECT_NEAR(gam.ResidualDeviance, glm.Rows[0][glm.Column("deviance")], 1e-3);
-      EXPECT_NE(text.find("\n0\tThe model separates the 0 and 1 responses of y completely except at tied "
-                          "observations (quasi-complete separation): the estimates do not exist, and no standard "
-                          "errors or P values are given\n"),
+      EXPECT_NE(text.find(c.Types[2] == d
+                              ? "\n0\tFitted proportions of y reach 0 or 1 for some rows (quasi-complete "
+                                "separation): the estimates do not exist, and no standard errors or P values are "
+                                "given\n"
+                              : "\n0\tThe model separates the 0 and 1 responses of y completely except at tied "
+                                "observations (quasi-complete separation): the estimates do not exist, and no "
+                                "standard errors or P values are given\n"),
                 std::string::npos);
       // Every row of the linear component: no standard error, Wald or P.
       const size_t table = text.find("\tRegression Model Analysis (linear component) \n");

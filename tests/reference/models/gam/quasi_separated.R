@@ -10,7 +10,12 @@
 #    estimates exist;
 #  - site: y on x and a site factor (codes 1, 2, 3) whose third site has
 #    only 0s, while x separates nothing: the third site's estimate does not
-#    exist.
+#    exist;
+#  - denominator: counts y out of n, 0 for x = 1-3, 1 of 3 and 2 of 4 at
+#    x = 4, all for x = 5-8: the shares at x = 4 stay inside, every other
+#    mean goes to 0 or 1 (glm warns, its slope's standard error is 5e6);
+#  - denominator_overlap: the same but 1 of 5 at x = 6, so the shares
+#    between 0 and 1 lie at two x and the estimates exist.
 # Writes tests/data/models/gam/quasi_<case>.csv (the model's variables in the
 # model's order) and quasi_<case>_r.csv: per coefficient in the program's
 # column order (terms in variable order, constant last) its estimate and
@@ -48,3 +53,7 @@ x <- round(sin(1:30 * 2.3) * 2, 2)
 site <- rep(1:3, each = 10)
 ys <- c(0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1, 0, rep(0, 10))
 write_case("site", data.frame(y = ys, x = x, site = site), y ~ x + factor(site))
+counts <- data.frame(y = c(0, 0, 0, 1, 2, 2, 5, 3, 4), n = c(4, 3, 5, 3, 4, 2, 5, 3, 4), x = c(1:4, 4:8))
+write_case("denominator", counts, cbind(y, n - y) ~ x)
+counts$y[7] <- 1
+write_case("denominator_overlap", counts, cbind(y, n - y) ~ x)
