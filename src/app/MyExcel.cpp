@@ -105,6 +105,10 @@ std::string SheetValueText(const TSheetValue& value) {
       // the last hundred, so 1915 shown as "15" became 2015 in every
       // analysis and in a saved text file.
       return DateText(value.Number, true);
+    case TSheetValue::TKind::Time:
+      // A time of day alone, not the first day of the date system with it.
+      return std::isfinite(value.Number) && value.Number >= 0 && value.Number < 1 ? TimeOfDay(value.Number)
+                                                                                    : std::string();
     case TSheetValue::TKind::Error:
       break;
   }
@@ -113,7 +117,10 @@ std::string SheetValueText(const TSheetValue& value) {
 
 void TSheetGridTexts::Add(TSheetValue&& value) {
   const std::string text = SheetValueText(value);
-  if (!text.empty()) {
+  // A cell whose text the workbook lost shows nothing but still holds its
+  // place: a header row of such cells stays the header, so the columns keep
+  // their meaning (and the user is told what was not read).
+  if (!text.empty() || value.Unread) {
     const size_t row = static_cast<size_t>(value.Row);
     if (RowCells.size() <= row) {
       RowCells.resize(row + 1, 0);
@@ -121,10 +128,15 @@ void TSheetGridTexts::Add(TSheetValue&& value) {
     }
     ++RowCells[row];
     if (RowFirstCol[row] == 0 || value.Col < RowFirstCol[row]) RowFirstCol[row] = value.Col;
+  }
+  if (!text.empty()) {
     // Only a text that starts like a number, a date or a boolean can read
     // as one, so most texts cost nothing more.
     const unsigned char first = static_cast<unsigned char>(text.front());
-    if (value.Kind == TSheetValue::TKind::Text && (std::isdigit(first) || std::strchr("+-.TF ", first))) {
+    // (A date may start with its month's name: "Feb 5 2020".)
+    if (value.Kind == TSheetValue::TKind::Text &&
+        (std::isdigit(first) || std::strchr("+-.TF ", first) ||
+         (std::isalpha(first) && std::isdigit(static_cast<unsigned char>(text.back()))))) {
       // As the grid will show it: the load trims its cells.
       std::string shown(TrimCell(text));
       if (ValueOfText(shown).Kind != TSheetValue::TKind::Text)
@@ -215,6 +227,16 @@ bool TMyExcel::ReadSheet(const std::string& fileName, TSheetGridTexts& sheet, st
                    (n == 1 ? "" : " and others") +
                    ") without a computed result, read as empty cells. A spreadsheet program computes " +
                    (n == 1 ? "it" : "them") + " when it opens the workbook; saved there, the results are read.",
+               TMsgDlgType::mtWarning, mbOK);
+  // A damaged package: cells that name a shared text it does not hold.
+  if (const int n = sheet.UnreadTexts; n > 0)
+    MessageDlg("Worksheet \"" + sheetName + "\" of " + fileName + " holds " +
+                   (n == 1 ? "a cell" : std::to_string(n) + " cells") + " (" + sheet.FirstUnreadText +
+                   (n == 1 ? "" : " and others") + ") whose text could not be read: " +
+                   (sheet.NoSharedTexts ? "the workbook lacks the list of texts its cells refer to"
+                                        : "the workbook's list of texts is damaged (shorter than its cells say)") +
+                   ". " + (n == 1 ? "It is" : "They are") +
+                   " read as empty cells, in their places; the rest of the worksheet is read as it is.",
                TMsgDlgType::mtWarning, mbOK);
   return true;
 }
@@ -349,6 +371,42 @@ bool IsNumericDateForm(const std::string& text) {
   return blank == std::string::npos || text.find(':', blank) != std::string::npos;
 }
 
+// A date written with its month's name, as the reader takes it ("5-Feb-2020",
+// "5 February 2020", "Feb 5 2020" with the month first, maybe with a time
+// of day after a blank): the name, and two numbers, a day of one or two
+// digits and a year of two or four, before any time. Without a year the
+// reader would complete it with the present one; such a text is no date
+// here.
+bool IsMonthNameDateForm(const std::string& text) {
+  int names = 0, numbers = 0;
+  bool day = false, year = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t end = i;
+    if (std::isalpha(c)) {
+      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+      if (end - i < 3) return false;
+      ++names;
+    } else if (std::isdigit(c)) {
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      // The time of day follows: its hours are no part of the date.
+      if (end < text.size() && text[end] == ':') break;
+      const size_t digits = end - i;
+      if (digits <= 2 && !day) day = true;
+      else if ((digits == 2 || digits == 4) && !year) year = true;
+      else return false;
+      ++numbers;
+    } else if (c == '-' || c == '/' || c == ' ' || c == ',' || c == '.') {
+      end = i + 1;
+    } else {
+      return false;
+    }
+    i = end;
+  }
+  return names == 1 && numbers == 2 && day && year;
+}
+
 // A text the reader takes as a whole date in the grid's date order: the
 // day count. That is the form the reader gives dates (the short date
 // format, with the time when it is not midnight), and any date written
@@ -361,14 +419,32 @@ bool IsDateText(const std::string& text, double& days) {
   days = ParseDateCell(text);
   DateSeparator = separator;
   if (days == 0) return false;
-  // Typed with the short date's two-digit year, or with the whole year.
-  return DateText(days, true) == text || DateText(days, false) == text || IsNumericDateForm(text);
+  // Typed with the short date's two-digit year, or with the whole year,
+  // or with the month's name.
+  return DateText(days, true) == text || DateText(days, false) == text || IsNumericDateForm(text) ||
+         IsMonthNameDateForm(text);
+}
+
+// A time of day alone as the reader gives it: hours (0 to 23, one or two
+// digits), minutes and seconds ("8:30:00"); the day's fraction. "1:10"
+// without seconds may be a ratio, so it stays a text.
+bool IsTimeText(const std::string& text, double& fraction) {
+  const size_t first = text.find(':');
+  if (first != 1 && first != 2) return false;
+  if (text.size() != first + 6 || text[first + 3] != ':') return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != first && i != first + 3 && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  const int hours = std::stoi(text.substr(0, first)), minutes = std::stoi(text.substr(first + 1, 2)),
+            seconds = std::stoi(text.substr(first + 4, 2));
+  if (hours > 23 || minutes > 59 || seconds > 59) return false;
+  fraction = (hours * 3600 + minutes * 60 + seconds) / 86400.0;
+  return true;
 }
 
 // The value a grid text is written as: a number, TRUE or FALSE as a
-// boolean, a date in the reader's form as a date, otherwise the text. A
-// text with blanks (or other control characters) at either end keeps them
-// as a text.
+// boolean, a date in the reader's form as a date, a time of day alone as a
+// time, otherwise the text. A text with blanks (or other control
+// characters) at either end keeps them as a text.
 TSheetValue ValueOfText(const std::string& text) {
   TSheetValue value;
   value.Text = text;
@@ -377,12 +453,20 @@ TSheetValue ValueOfText(const std::string& text) {
   else if (text == "TRUE" || text == "FALSE") {
     value.Kind = TSheetValue::TKind::Boolean;
     value.Number = text == "TRUE";
-  } else if (IsDateText(text, value.Number)) value.Kind = TSheetValue::TKind::Date;
+  } else if (IsDateText(text, value.Number)) {
+    value.Kind = TSheetValue::TKind::Date;
+  } else if (IsTimeText(text, value.Number)) {
+    value.Kind = TSheetValue::TKind::Time;
+  }
   return value;
 }
 
+// R's text for a missing value.
+constexpr std::string_view kMissingMark = "NA";
+
 // How the grid's cells from (firstCol, firstRow) are written into a
-// workbook: each as ValueOfText gives it, except that a text the worksheet
+// workbook: each as ValueOfText gives it, "NA" in a data row as an empty
+// cell, except that a text the worksheet
 // the grid came from held as a text stays a text while the grid shows it
 // unchanged, and that in a column of texts (one whose data hold a text
 // other than a detection-limit value or NA) a number stays a number only
@@ -403,6 +487,13 @@ public:
 
   TSheetValue Value(int c, int r) const {
     TSheetValue value = Typed(c, r);
+    // R's mark of a missing value, which the analyses read as missing, is
+    // an empty cell in a workbook: readers then keep the column's kind
+    // (with the text, readxl read a column of numbers as texts).
+    if (r > FirstRow && value.Kind == TSheetValue::TKind::Text && value.Text == kMissingMark) {
+      value.Text.clear();
+      return value;
+    }
     const bool amongTexts = r > FirstRow && c >= 0 && static_cast<size_t>(c) < TextColumn.size() &&
                             TextColumn[static_cast<size_t>(c)];
     if (amongTexts && (value.Kind == TSheetValue::TKind::Boolean ||
@@ -508,9 +599,9 @@ std::string Words(std::initializer_list<unsigned> words) {
 }
 
 // The cell formats of the worksheet file: spreadsheets expect 15 style
-// formats first; then General, the short date and the short date with the
-// time (built-in number formats 0, 14 and 22).
-constexpr unsigned kBiffGeneralXf = 15, kBiffDateXf = 16, kBiffDateTimeXf = 17;
+// formats first; then General, the short date, the short date with the
+// time and the time of day (built-in number formats 0, 14, 22 and 21).
+constexpr unsigned kBiffGeneralXf = 15, kBiffDateXf = 16, kBiffDateTimeXf = 17, kBiffTimeXf = 18;
 // The records are those of BIFF5 (texts of 8-bit characters in the code
 // page), whose workbook stream is named "Book".
 constexpr unsigned kBiff5 = 0x0500;
@@ -527,12 +618,15 @@ std::string BiffGlobals() {
   for (int i = 0; i < 5; ++i) PutRecord(out, 0x0031, Words({200, 0, 0x7FFF, 400, 0, 0, 0}) + '\x05' + "Arial");
   // XF: font, number format, a style (0xFFF5) or a cell of style 0 whose
   // own number format counts (0x0400), alignment and colours.
-  for (unsigned xf = 0; xf <= kBiffDateTimeXf; ++xf) {
+  for (unsigned xf = 0; xf <= kBiffTimeXf; ++xf) {
     const bool cell = xf >= kBiffGeneralXf;
-    const unsigned format = xf == kBiffDateXf ? 14 : xf == kBiffDateTimeXf ? 22 : 0;
+    const unsigned format = xf == kBiffDateXf ? 14 : xf == kBiffDateTimeXf ? 22 : xf == kBiffTimeXf ? 21 : 0;
     PutRecord(out, 0x00E0, Words({0, format, cell ? 0x0001u : 0xFFF5u, cell ? 0x0420u : 0x0020u, 0x20C0, 0, 0, 0}));
   }
-  PutRecord(out, 0x0293, Words({0x8000}) + "\x00\xFF");  // STYLE: Normal, built in
+  // STYLE: the Normal style, built in: its cell format, then the built-in
+  // style's number and outline level (two bytes; a literal with a NUL in it
+  // needs its length, or the record is cut short).
+  PutRecord(out, 0x0293, Words({0x8000}) + std::string("\x00\xFF", 2));
   const std::string name = "Sheet1";
   const size_t sheetAt = out.size() + 4 + 7 + name.size() + 4;  // past BOUNDSHEET and EOF
   std::string sheet = Words({static_cast<unsigned>(sheetAt & 0xffff), static_cast<unsigned>(sheetAt >> 16)});
@@ -555,14 +649,17 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
       if (cellText.empty()) continue;  // an empty cell is no text
       const std::string place = Words({static_cast<unsigned>(r - firstRow), static_cast<unsigned>(c - firstCol)});
       const TSheetValue value = typing.Value(c, r);
+      if (value.Kind == TSheetValue::TKind::Text && value.Text.empty()) continue;  // a missing value
       double serial = value.Number;
       switch (value.Kind) {
         case TSheetValue::TKind::Number:
         case TSheetValue::TKind::Date:
+        case TSheetValue::TKind::Time:
           // A date before 31 December 1899 has no day number: it stays a text.
-          if (value.Kind == TSheetValue::TKind::Number || DaysToSerial(value.Number, false, serial)) {
+          if (value.Kind != TSheetValue::TKind::Date || DaysToSerial(value.Number, false, serial)) {
             std::string number = place;
             number += Words({value.Kind == TSheetValue::TKind::Number ? kBiffGeneralXf
+                             : value.Kind == TSheetValue::TKind::Time ? kBiffTimeXf
                              : serial == std::floor(serial)           ? kBiffDateXf
                                                                       : kBiffDateTimeXf});
             const uint64_t bits = std::bit_cast<uint64_t>(serial);  // IEEE double, little-endian

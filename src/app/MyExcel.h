@@ -109,8 +109,10 @@ constexpr int kMaxBiffCols = 256;
 // workbook part with the cell formats and the worksheet's name, then the
 // worksheet: BOF, a record per cell that is not empty, column by column,
 // EOF. Cells are typed as for an .xlsx: a NUMBER record for a number, one
-// in the short date format (with the time when it has one) for a date, a
-// BOOLERR record for TRUE and FALSE, a LABEL record for the rest. Texts are
+// in the short date format (with the time when it has one) for a date, one
+// in the time format for a time of day alone ("8:30:00"), a BOOLERR record
+// for TRUE and FALSE, nothing for "NA" in a data row (a missing value),
+// a LABEL record for the rest. Texts are
 // in code page 1252; changedCells (when given) counts the cells whose text
 // is not kept whole: a character the code page lacks ("?"), or a text
 // longer than a record holds (cut). A text the placement keeps
@@ -119,5 +121,6 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
                           const TSheetPlacement* placement = nullptr);
 // A worksheet value as the grid shows it: numbers in general format,
 // dates in the short date format with the time when it is not midnight,
-// errors as empty texts.
+// a time of day alone as hours, minutes and seconds ("8:30:00"), errors
+// as empty texts.
 std::string SheetValueText(const struct TSheetValue& value);

@@ -320,8 +320,45 @@ TEST_F(Workbooks, ANewXlsFileTypesItsCells) {
   for (const char* line : {"[(1, 'Waipa'), (2, 3.0), (3, 36962.0), (4, 1), (1, '007')]",
                            "[(1, 'Canal'), (2, -0.001), (1, '1/01/1899'), (0, ''), (1, 'x1')]",
                            "\"character\"   \"numeric\" \"character\"   \"logical\" \"character\"",
-                           "2  <NA>  9.750 37390.604224537034 FALSE <0.5"})
+                           "2  <NA>  9.750 37390.604224537034 FALSE <0.5",
+                           // xlrd with formatting_info refused every file while its STYLE record held
+                           // two bytes of four ("unpack requires a buffer of 4 bytes").
+                           "== xlrd with formatting_info",
+                           "['General', 'General', 'm/d/yy h:mm', 'General', 'General']"})
     EXPECT_NE(others.find(line), std::string::npos) << line;
+}
+
+// Every record of a new .xls file at the full length of its kind, as
+// strict readers check them: a STYLE record of two bytes where four belong
+// made xlrd with formatting_info refuse every file.
+TEST_F(Workbooks, ANewXlsFileWritesEveryRecordWhole) {
+  TCellGridModel& grid = *Main->DataGrid;
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  const char* texts[3][3] = {{"Record", "When", "Site"}, {"1", "12/03/2001", "Waipa"}, {"2", "8:30:00", "TRUE"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) grid.SetCells(c, r, texts[r][c]);
+  const std::string stream = BiffWorksheet(grid, 0, 1);
+  // Record type -> its length (or the least, for records that end in a name
+  // or a text).
+  const std::map<unsigned, std::pair<size_t, bool>> lengths = {
+      {0x0809, {8, true}},  {0x0042, {2, true}},   {0x0031, {15, false}}, {0x00E0, {16, true}},
+      {0x0293, {4, true}},  {0x0085, {7, false}},  {0x000A, {0, true}},   {0x0203, {14, true}},
+      {0x0205, {8, true}},  {0x0204, {8, false}}};
+  std::map<unsigned, int> seen;
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    const unsigned type = static_cast<unsigned char>(stream[at]) | static_cast<unsigned char>(stream[at + 1]) << 8;
+    const size_t length = static_cast<unsigned char>(stream[at + 2]) | static_cast<unsigned char>(stream[at + 3]) << 8;
+    ASSERT_LE(at + 4 + length, stream.size());
+    const auto expected = lengths.find(type);
+    ASSERT_NE(expected, lengths.end()) << std::hex << type;
+    if (expected->second.second) EXPECT_EQ(length, expected->second.first) << std::hex << type;
+    else EXPECT_GE(length, expected->second.first) << std::hex << type;
+    ++seen[type];
+    at += 4 + length;
+  }
+  EXPECT_EQ(seen[0x0293], 1);
+  EXPECT_EQ(seen[0x000A], 2);
 }
 
 // A new .xls file saved by the program could not be opened again ("Not a
@@ -1063,6 +1100,175 @@ TEST_F(Workbooks, DatesWithAndWithoutLeadingZerosAreWrittenAsDates) {
                                              "\"1-2-3\"", "\"1/2/3\"", "\"006/01/2008\"", "\"06/01/208\"",
                                              "\"01/13/2008\"", "\"2008/01/06\"", "\"06/01-2008\"",
                                              "\"06/01/2008 5\""}));
+}
+
+// Cells that other readers misread in a new workbook: R's NA went in as
+// the text "NA", so readxl read a column of numbers as texts; a date typed
+// with its month's name ("5-Feb-2020"), which the program reads as a date,
+// went in as a text among dates; a time of day alone was no time. Now NA is
+// an empty cell, such a date a date and "8:30:00" a time, in .xlsx and .xls
+// alike; texts that only look alike stay texts. R's readxl and LibreOffice
+// read the new .xlsx (tests/reference/workbook/readers_read_new_kinds.sh).
+TEST_F(Workbooks, MissingValuesDatesAndTimesKeepTheirKindsInNewWorkbooks) {
+  using K = TSheetValue::TKind;
+  const char* texts[6][6] = {{"Record", "Site", "Value", "Sampled", "Time", "Codes"},
+                             {"1", "Waipa", "3", "12/03/2001", "8:30:00", "5-Feb"},
+                             {"2", "NA", "NA", "5-Feb-2020", "23:59:59", "1:10"},
+                             {"3", "Canal", "1.5", "5 February 2020", "0:00:00", "Feb-2020"},
+                             {"4", "Kaituna", "2", "05-Feb-20", "14:05:00", "24:00:00"},
+                             {"5", "Orere", "NA", "5-Feb-2020 14:30", "9:05:00", "NA"}};
+  TCellGridModel& grid = *Main->DataGrid;
+  grid.SetColCount(6);
+  grid.SetRowCount(6);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c) grid.SetCells(c, r, texts[r][c]);
+  const double feb5 = EncodeDate(2020, 2, 5);
+  auto time = [](int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; };
+  // Sheet row, column, kind, number or text; a cell not listed is empty.
+  const std::vector<std::tuple<int, int, K, double, std::string>> expected = {
+      {2, 1, K::Text, 0, "Waipa"},  {4, 1, K::Text, 0, "Canal"},          {5, 1, K::Text, 0, "Kaituna"},
+      {6, 1, K::Text, 0, "Orere"},
+      {2, 2, K::Number, 3, ""},     {4, 2, K::Number, 1.5, ""},           {5, 2, K::Number, 2, ""},
+      {2, 3, K::Date, EncodeDate(2001, 3, 12), ""},                       {3, 3, K::Date, feb5, ""},
+      {4, 3, K::Date, feb5, ""},    {5, 3, K::Date, feb5, ""},            {6, 3, K::Date, feb5 + time(14, 30, 0), ""},
+      {2, 4, K::Time, time(8, 30, 0), ""},  {3, 4, K::Time, time(23, 59, 59), ""}, {4, 4, K::Time, 0, ""},
+      {5, 4, K::Time, time(14, 5, 0), ""},  {6, 4, K::Time, time(9, 5, 0), ""},
+      {2, 5, K::Text, 0, "5-Feb"},  {3, 5, K::Text, 0, "1:10"},  {4, 5, K::Text, 0, "Feb-2020"},
+      {5, 5, K::Text, 0, "24:00:00"}};
+  TMyExcel chooser;
+  for (const char* name : {"kinds.xlsx", "kinds.xls"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File(name)));
+    const TCells cells = SheetCells(File(name), "Sheet1");
+    std::set<std::pair<int, int>> listed;
+    for (const auto& [row, col, kind, number, text] : expected) {
+      SCOPED_TRACE(CellName(row, col));
+      listed.insert({row, col});
+      EXPECT_EQ(At(cells, row, col).Kind, kind);
+      EXPECT_NEAR(At(cells, row, col).Number, number, 1e-9);
+      EXPECT_EQ(At(cells, row, col).Text, text);
+    }
+    for (const auto& [place, value] : cells) {
+      if (place.first > 1) {
+        EXPECT_TRUE(listed.count(place)) << CellName(place.first, place.second) << " " << value.Text;
+      }
+    }
+    // Read back, the grid shows each as the program writes it.
+    Open(name);
+    EXPECT_EQ(Row(*Main->DataGrid, 2), (std::vector<std::string>{"2", "", "", "5/02/2020", "23:59:59", "1:10"}));
+  }
+  // The .xlsx that R's readxl and LibreOffice read: the same cells.
+  const TCells written = SheetCells(File("kinds.xlsx"), "Sheet1"),
+               read = SheetCells(TestDataPath("workbook/new_kinds.xlsx"), "Sheet1");
+  ASSERT_EQ(written.size(), read.size());
+  for (const auto& [place, value] : written) {
+    EXPECT_EQ(At(read, place.first, place.second).Kind, value.Kind) << CellName(place.first, place.second);
+    EXPECT_EQ(At(read, place.first, place.second).Number, value.Number) << CellName(place.first, place.second);
+    EXPECT_EQ(At(read, place.first, place.second).Text, value.Text) << CellName(place.first, place.second);
+  }
+  const std::string others = ReadFileBytes(TestDataPath("workbook/new_kinds_by_readxl_and_libreoffice.txt"));
+  // Before, readxl read Value and Sampled as "character".
+  for (const char* line : {"\"character\"   \"numeric\"   \"POSIXct\"   \"POSIXct\" \"character\"",
+                           "2    <NA>    NA 2020-02-05 00:00:00 1899-12-31 23:59:59     1:10",
+                           "\"Waipa\",3,3/12/2001,8:30:00,\"5-Feb\"", ",,2/5/2020,23:59:59,\"1:10\"",
+                           "\"Orere\",,2/5/2020 14:30,9:05:00,\n"})
+    EXPECT_NE(others.find(line), std::string::npos) << line;
+}
+
+// Cells holding a time of day alone (LibreOffice's "HH:MM:SS" and "HH:MM",
+// tests/reference/workbook/make_time_fixtures.py) showed as
+// "31/12/1899 8:30:00", and a new .csv got that text. They show as times,
+// go into a .csv as shown and into a new workbook as times; a duration of
+// more than a day keeps its days.
+TEST_F(Workbooks, TimesOfDayAreShownAndWrittenAsTimes) {
+  for (const char* name : {"times.xlsx", "times.xls"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(TestDataPath(std::string("workbook/") + name), File(name), fs::copy_options::overwrite_existing);
+    Open(name);
+    EXPECT_TRUE(ui.Messages.empty()) << (ui.Messages.empty() ? "" : ui.Messages[0].Text);
+    const TCellGridModel& grid = *Main->DataGrid;
+    const std::vector<std::vector<std::string>> shown = {
+        {"Record", "Site", "Sampled", "Time", "Duration"},
+        {"1", "Waipa", "12/03/2001", "8:30:00", "1/01/1900 12:00:00"},
+        {"2", "Nantes", "14/05/2002 14:30:05", "23:59:59", "6:00:00"},
+        {"3", "Canal", "1/01/2003", "0:00:00", ""}};
+    ASSERT_EQ(grid.RowCount(), 4);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(Row(grid, r), shown[static_cast<size_t>(r)]) << r;
+
+    Main->DataGrid->SetCells(1, 3, "Canal B");  // an edit, so there is something to save
+    ui.AnswerSave(File("times.csv"));
+    if (fs::exists(File("times.csv"))) ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+    const std::string csv = ReadFileBytes(File("times.csv"));
+    EXPECT_NE(csv.find("Waipa,12/03/2001,8:30:00,"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("1899"), std::string::npos) << csv;
+  }
+  TMyExcel chooser;
+  Open("times.xlsx");
+  for (const char* name : {"times_new.xlsx", "times_new.xls"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(chooser.WriteBiffFile(*Main->DataGrid, 0, 1, File(name)));
+    const TCells cells = SheetCells(File(name), "Sheet1");
+    EXPECT_EQ(At(cells, 2, 3).Kind, TSheetValue::TKind::Time);
+    EXPECT_NEAR(At(cells, 2, 3).Number, 8.5 / 24, 1e-12);
+    EXPECT_EQ(At(cells, 4, 3).Kind, TSheetValue::TKind::Time);
+    EXPECT_EQ(At(cells, 4, 3).Number, 0);
+    EXPECT_EQ(At(cells, 2, 4).Kind, TSheetValue::TKind::Date);
+  }
+  // Written into the workbook it came from, a changed time goes in as a
+  // time in the cell's own time format.
+  Main->DataGrid->SetCells(3, 1, "9:15:00");
+  ui.Messages.clear();
+  ui.AnswerSave(File("times.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("times.xlsx"));
+  const TCells cells = SheetCells(File("times.xlsx"), "Samples");
+  EXPECT_EQ(At(cells, 2, 3).Kind, TSheetValue::TKind::Time);
+  EXPECT_NEAR(At(cells, 2, 3).Number, 9.25 / 24, 1e-12);
+  EXPECT_NEAR(At(cells, 3, 3).Number, (86400 - 1) / 86400.0, 1e-9);
+}
+
+// A damaged package read its cells of lost texts as empty without a word,
+// and without its shared texts its header row vanished, so the first
+// record became the header. The user is told which cells were not read,
+// and every row stays in its place.
+TEST_F(Workbooks, ADamagedPackageSaysWhatWasNotRead) {
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>3</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>9</v></c><c r=\"B3\"><v>4</v></c></row>");
+  const std::string strings =
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Site</t></si>"
+      "<si><t>Value</t></si><si><t>Waipa</t></si></sst>";
+  for (const bool withTexts : {true, false}) {
+    SCOPED_TRACE(withTexts ? "an index beyond the list" : "no shared texts");
+    parts.SharedStrings = withTexts ? strings : "";
+    const std::string name = withTexts ? "damaged.xlsx" : "no_texts.xlsx";
+    ASSERT_TRUE(WriteXlsx(File(name), parts));
+    ui.Messages.clear();
+    ui.AnswerMessage(mrOk);
+    Open(name);
+    const std::string what = withTexts ? "a cell (A3) whose text could not be read: the workbook's list of texts "
+                                         "is damaged (shorter than its cells say). It is"
+                                       : "4 cells (A1 and others) whose text could not be read: the workbook lacks "
+                                         "the list of texts its cells refer to. They are";
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{"Worksheet \"Data\" of " + File(name) + " holds " + what +
+                                       " read as empty cells, in their places; the rest of the worksheet is read "
+                                       "as it is."});
+    EXPECT_EQ(Main->DataFileName, File(name));
+    // The header stays the header; the records stay records.
+    const TCellGridModel& grid = *Main->DataGrid;
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cells(grid.ColCount() - 1, 0), withTexts ? "Value" : "");
+    EXPECT_EQ(grid.Cells(grid.ColCount() - 1, 1), "3");
+    EXPECT_EQ(grid.Cells(grid.ColCount() - 1, 2), "4");
+    if (withTexts) {
+      EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "Waipa", "3"}));
+    }
+  }
 }
 
 // Hand-written packages (tests/reference/workbook/make_edge_cases.py, which

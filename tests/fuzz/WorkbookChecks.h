@@ -20,7 +20,15 @@ inline void ReadEveryWorksheetChecked(const std::string& fileName) {
       continue;
     }
     if (values.LastRow > kMaxSheetRows || values.LastCol > kMaxSheetCols) __builtin_trap();
-    for (const TSheetValue& v : values.Cells)
+    int unread = 0;
+    for (const TSheetValue& v : values.Cells) {
       if (v.Row < 1 || v.Row > values.LastRow || v.Col < 1 || v.Col > values.LastCol) __builtin_trap();
+      // A time of day lies within a day; only an error cell is unread.
+      if (v.Kind == TSheetValue::TKind::Time && !(v.Number >= 0 && v.Number < 1)) __builtin_trap();
+      if (v.Unread && v.Kind != TSheetValue::TKind::Error) __builtin_trap();
+      unread += v.Unread;
+    }
+    // Every unread cell is counted for the message, and only those.
+    if (unread != values.UnreadTexts) __builtin_trap();
   }
 }

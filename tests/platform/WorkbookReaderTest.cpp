@@ -132,6 +132,87 @@ TEST(WorkbookReader, IsoDateCellsOfDaysThatDoNotExistAreErrors) {
   }
 }
 
+// Which number formats show dates, which a time of day alone: a time cell
+// ("8:30") showed as "31/12/1899 8:30:00". Colours and locales in brackets
+// are no codes; "[h]" is elapsed time.
+TEST(WorkbookReader, NumberFormatsTellDatesFromTimesOfDay) {
+  using S = TNumberShown;
+  const struct {
+    int Id;
+    const char* Code;
+    S Shown;
+  } cases[] = {{0, "", S::Number},          {14, "", S::Date},           {22, "", S::Date},
+               {18, "", S::Time},          {21, "", S::Time},           {46, "", S::Time},
+               {164, "hh:mm", S::Time},     {164, "HH:MM:SS", S::Time},  {164, "h:mm AM/PM", S::Time},
+               {164, "mm:ss", S::Time},     {164, "[h]:mm:ss", S::Time}, {164, "[$-409]h:mm:ss AM/PM", S::Time},
+               {164, "dd/mm/yyyy hh:mm", S::Date}, {164, "yyyy-mm-dd", S::Date}, {164, "mmm", S::Date},
+               {164, "mm", S::Date},        {164, "d-mmm-yy", S::Date},  {164, "mmm h:mm", S::Date},
+               {164, "[Red]0.00", S::Number}, {164, "[Magenta]#,##0", S::Number}, {164, "0.00\"h\"", S::Number},
+               {164, "General", S::Number}, {164, "0.00;[Red]-h", S::Number}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberFormatShows(c.Id, c.Code), c.Shown) << c.Id << " " << c.Code;
+    EXPECT_EQ(IsDateFormat(c.Id, c.Code), c.Shown != S::Number) << c.Id << " " << c.Code;
+  }
+  // A time format gives a time within a day, and a date (its days) beyond.
+  TSheetValue v;
+  SetDatedValue(v, 0.25, S::Time, false);
+  EXPECT_EQ(v.Kind, TSheetValue::TKind::Time);
+  EXPECT_EQ(v.Number, 0.25);
+  SetDatedValue(v, 1.5, S::Time, false);
+  EXPECT_EQ(v.Kind, TSheetValue::TKind::Date);
+  SetDatedValue(v, 0.25, S::Date, false);
+  EXPECT_EQ(v.Kind, TSheetValue::TKind::Date);
+  EXPECT_EQ(v.Number, 1.25);
+}
+
+// A damaged package: a shared-text index beyond the list, or no shared
+// texts at all (the part gone, or named but missing), read the cells as
+// empty without a word, and the header row vanished. The cells are there,
+// marked unread, and counted for the message.
+TEST(WorkbookReader, CellsOfSharedTextsThatAreMissingAreTold) {
+  const std::string sheet = WorksheetXml(
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>5</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>1</v></c></row>");
+  const std::string strings =
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Site</t></si>"
+      "<si><t>Waipa</t></si></sst>";
+  const std::string ns = "http://schemas.openxmlformats.org/";
+  const std::string namedButMissing =
+      "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
+      "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+      "Type=\"" + ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+  const struct {
+    const char* Name;
+    std::string Strings, Rels;
+    int Unread;
+    const char* First;
+    bool NoList;
+  } cases[] = {{"index beyond the list", strings, "", 1, "B1", false},
+               {"no shared texts", "", "", 3, "A1", true},
+               {"named but missing", "", namedButMissing, 3, "A1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsxParts parts;
+    parts.Sheet = sheet;
+    parts.SharedStrings = c.Strings;
+    parts.WorkbookRels = c.Rels;
+    const std::string path = Temp("unread.xlsx");
+    fs::remove(path);
+    ASSERT_TRUE(WriteXlsx(path, parts));
+    TSheetValues values;
+    std::string error;
+    ASSERT_TRUE(ReadFirstSheet(path, values, error)) << error;
+    ASSERT_EQ(values.Cells.size(), 4u);
+    EXPECT_EQ(values.UnreadTexts, c.Unread);
+    EXPECT_EQ(values.FirstUnreadText, c.First);
+    EXPECT_EQ(values.NoSharedTexts, c.NoList);
+    int unread = 0;
+    for (const TSheetValue& v : values.Cells) unread += v.Unread && v.Kind == TSheetValue::TKind::Error;
+    EXPECT_EQ(unread, c.Unread);
+    fs::remove(path);
+  }
+}
+
 // A number cell beyond a double's range held something but was read as an
 // empty cell: too large, it shows its text as written; too small, it is
 // the nearest double (0 or a subnormal), as spreadsheets read it.
@@ -382,10 +463,11 @@ bool ReadBiff(const std::string& stream, TSheetValues& values, std::string& erro
 // format, shared texts whose characters change width across a CONTINUE
 // record, BIFF5 texts in code page 1252.
 TEST(WorkbookReader, BiffRecordsAreReadAsTheirCells) {
-  // XF 0 general, XF 1 the custom date format 164.
+  // XF 0 general, XF 1 the custom date format 164, XF 2 the time of day.
   const std::string formats = BiffRecord(0x041E, U16(164) + U16(10) + std::string(1, '\0') + "yyyy-mm-dd") +
                               BiffRecord(0x00E0, U16(0) + U16(0) + std::string(16, '\0')) +
-                              BiffRecord(0x00E0, U16(0) + U16(164) + std::string(16, '\0'));
+                              BiffRecord(0x00E0, U16(0) + U16(164) + std::string(16, '\0')) +
+                              BiffRecord(0x00E0, U16(0) + U16(21) + std::string(16, '\0'));
   // Two shared texts: "Zn" (8-bit), then "Ab\u00e9\u0100" that starts
   // 8-bit and goes on in UTF-16 in the next record.
   const std::string sst = BiffRecord(0x00FC, U32(2) + U32(2) + U16(2) + std::string(1, '\0') + "Zn" + U16(4) +
@@ -400,7 +482,8 @@ TEST(WorkbookReader, BiffRecordsAreReadAsTheirCells) {
       BiffRecord(0x00BD, U16(2) + U16(3) + U16(0) + U32((uint32_t(-7) << 2) | 2) + U16(0) +
                              U32(0x3FF00000u) + U16(4)) +                       // -7 and 1.0
       BiffRecord(0x0205, Cell(3, 0, 0) + std::string("\x01\x00", 2)) +         // TRUE
-      BiffRecord(0x0205, Cell(3, 1, 0) + std::string("\x07\x01", 2));           // #DIV/0!
+      BiffRecord(0x0205, Cell(3, 1, 0) + std::string("\x07\x01", 2)) +        // #DIV/0!
+      BiffRecord(0x0203, Cell(4, 0, 2) + F64(0.5));                            // noon, a time alone
   TSheetValues values;
   std::string error;
   ASSERT_TRUE(ReadBiff(WorkbookStream(0x0600, formats + sst, cells), values, error)) << error;
@@ -414,7 +497,7 @@ TEST(WorkbookReader, BiffRecordsAreReadAsTheirCells) {
       {1, 1, K::Number, 12345, ""},      {1, 2, K::Number, 123.45, ""},  {1, 3, K::Date, 36526, ""},
       {2, 1, K::Text, 0, "Zn"},          {2, 2, K::Text, 0, "Ab\xC3\xA9\xC4\x80"},
       {2, 3, K::Error, 0, ""},           {3, 4, K::Number, -7, ""},      {3, 5, K::Number, 1, ""},
-      {4, 1, K::Boolean, 1, ""},         {4, 2, K::Error, 0, ""},
+      {4, 1, K::Boolean, 1, ""},         {4, 2, K::Error, 0, ""},        {5, 1, K::Time, 0.5, ""},
   };
   ASSERT_EQ(values.Cells.size(), std::size(expected));
   for (size_t i = 0; i < values.Cells.size(); ++i) {
@@ -425,6 +508,12 @@ TEST(WorkbookReader, BiffRecordsAreReadAsTheirCells) {
     EXPECT_NEAR_REL(v.Number, expected[i].Number, 1e-15) << i;
     EXPECT_EQ(v.Text, expected[i].Text) << i;
   }
+  // The cell of a text the workbook lacks is told, not only left empty.
+  EXPECT_TRUE(values.Cells[5].Unread);
+  EXPECT_FALSE(values.Cells[9].Unread);  // a real error value
+  EXPECT_EQ(values.UnreadTexts, 1);
+  EXPECT_EQ(values.FirstUnreadText, "C2");
+  EXPECT_FALSE(values.NoSharedTexts);
 
   // BIFF5: a Book stream, 8-bit texts in code page 1252.
   ASSERT_TRUE(ReadBiff(WorkbookStream(0x0500, "", BiffRecord(0x0204, Cell(0, 0, 0) + U16(4) + "Caf\xE9")), values,

@@ -306,7 +306,7 @@ bool TBiffWorkbook::Open(std::string_view fileBytes, std::string& error) {
   }
   for (uint32_t id : xfFormats) {
     const auto code = formats.find(id);
-    DateXfs.push_back(IsDateFormat(static_cast<int>(id), code == formats.end() ? std::string() : code->second));
+    DateXfs.push_back(NumberFormatShows(static_cast<int>(id), code == formats.end() ? std::string() : code->second));
   }
   for (auto& [name, at] : sheets) {
     Names.push_back(std::move(name));
@@ -338,11 +338,31 @@ bool TBiffWorkbook::ReadSheet(int index, TSheetSink& sink, std::string& error) c
     v.Text = std::move(text);
     return cells.Add(std::move(v));
   };
-  // A number, a date when its cell format shows dates.
+  // A number, a date or a time when its cell format shows one.
   auto addNumber = [&](uint32_t row, uint32_t col, uint32_t xf, double number) {
     if (!std::isfinite(number)) return add(row, col, K::Error, 0);
-    if (xf < DateXfs.size() && DateXfs[xf]) return add(row, col, K::Date, SerialToDays(number, Date1904));
+    if (xf < DateXfs.size() && DateXfs[xf] != TNumberShown::Number) {
+      TSheetValue v;
+      v.Row = static_cast<int>(row) + 1;
+      v.Col = static_cast<int>(col) + 1;
+      SetDatedValue(v, number, DateXfs[xf], Date1904);
+      return cells.Add(std::move(v));
+    }
     return add(row, col, K::Number, number);
+  };
+  // A cell of a shared text that the workbook does not hold: there, but
+  // empty, and told.
+  auto addUnread = [&](uint32_t row, uint32_t col) {
+    TSheetValue v;
+    v.Row = static_cast<int>(row) + 1;
+    v.Col = static_cast<int>(col) + 1;
+    v.Kind = K::Error;
+    v.Unread = true;
+    if (sink.UnreadTexts++ == 0) {
+      sink.FirstUnreadText = CellName(v.Row, v.Col);
+      sink.NoSharedTexts = Shared.empty();
+    }
+    return cells.Add(std::move(v));
   };
   const std::string cutRecord = Damaged("a cell record of worksheet \"" + Names[index] + "\" is cut short");
 
@@ -388,7 +408,7 @@ bool TBiffWorkbook::ReadSheet(int index, TSheetSink& sink, std::string& error) c
       case kLabelSst: {
         if (r.Size < 10) return (error = cutRecord), false;
         const uint32_t i = U32(d + 6);
-        ok = i < Shared.size() ? add(U16(d), U16(d + 2), K::Text, 0, Shared[i]) : add(U16(d), U16(d + 2), K::Error, 0);
+        ok = i < Shared.size() ? add(U16(d), U16(d + 2), K::Text, 0, Shared[i]) : addUnread(U16(d), U16(d + 2));
         break;
       }
       case kBoolErr:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CompoundFile.h"
+#include "SheetLimits.h"
 #include "Workbook.h"
 
 class TBiffWorkbook {
@@ -31,7 +32,7 @@ private:
   bool Date1904 = false;
   int CodePage = 1252;
   std::vector<std::string> Shared;
-  std::vector<bool> DateXfs;  // by XF index
+  std::vector<TNumberShown> DateXfs;  // by XF index
   std::vector<std::string> Names;
   std::vector<size_t> SheetStarts;  // stream offsets of the sheets' BOF records
 };

@@ -53,29 +53,63 @@ bool TSheetCollector::Add(TSheetValue&& value) {
   return true;
 }
 
-bool IsDateFormat(int id, std::string_view code) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
-    return true;
-  bool quoted = false, bracket = false;
+bool IsDateFormat(int id, std::string_view code) { return NumberFormatShows(id, code) != TNumberShown::Number; }
+
+TNumberShown NumberFormatShows(int id, std::string_view code) {
+  if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return TNumberShown::Time;
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return TNumberShown::Date;
+  // The codes of the positive section outside quotes: a day or a year, a
+  // month's name ("mmm"), or a time's hours or seconds (bracketed for
+  // elapsed time: "[h]"). "m" alone may be a month or the minutes.
+  bool quoted = false, day = false, time = false, month = false, minutes = false;
   for (size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
+    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (quoted) {
       quoted = c != '"';
-    } else if (bracket) {
-      bracket = c != ']';
     } else if (c == '"') {
       quoted = true;
     } else if (c == '[') {
-      bracket = true;
+      // A colour or a locale, or elapsed time: "[h]", "[mm]", "[ss]".
+      const size_t close = code.find(']', i);
+      const std::string_view inside = code.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
+      if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos)
+        time = true;
+      if (close == std::string_view::npos) break;
+      i = close;
     } else if (c == '\\' || c == '_' || c == '*') {
       ++i;
     } else if (c == ';') {
       break;  // the positive section decides
-    } else if (c != 0 && std::strchr("dDmMyYhHsS", c)) {
-      return true;
+    } else if (lower == 'a' && (code.substr(i, 5) == "AM/PM" || code.substr(i, 5) == "am/pm")) {
+      i += 4;  // the half of the day, not a month
+    } else if (lower == 'a' && (code.substr(i, 3) == "A/P" || code.substr(i, 3) == "a/p")) {
+      i += 2;
+    } else if (lower == 'd' || lower == 'y') {
+      day = true;
+    } else if (lower == 'h' || lower == 's') {
+      time = true;
+    } else if (lower == 'm') {
+      size_t run = 1;
+      while (i + run < code.size() && (code[i + run] == 'm' || code[i + run] == 'M')) ++run;
+      (run >= 3 ? month : minutes) = true;
+      i += run - 1;
     }
   }
-  return false;
+  if (day || month) return TNumberShown::Date;
+  if (time) return TNumberShown::Time;
+  // "mm" alone shows the month.
+  return minutes ? TNumberShown::Date : TNumberShown::Number;
+}
+
+void SetDatedValue(TSheetValue& value, double serial, TNumberShown shown, bool date1904) {
+  if (serial >= 0 && serial < 1 && shown == TNumberShown::Time) {
+    value.Kind = TSheetValue::TKind::Time;
+    value.Number = serial;
+  } else {
+    value.Kind = TSheetValue::TKind::Date;
+    value.Number = SerialToDays(serial, date1904);
+  }
 }
 
 double SerialToDays(double serial, bool date1904) {

@@ -68,6 +68,17 @@ private:
 // Whether a number format (its id, and its code for a custom one) shows a
 // date or a time.
 bool IsDateFormat(int id, std::string_view code);
+// How a number format shows its numbers: as numbers, as dates (maybe with
+// the time), or as a time of day alone (hours, minutes or seconds and no
+// day, month or year: "h:mm", "[h]:mm:ss", built-in 18 to 21 and 45 to 47).
+enum class TNumberShown : char { Number, Date, Time };
+TNumberShown NumberFormatShows(int id, std::string_view code);
+// A cell's number that its format shows as a date or a time, as the cell's
+// value: a time of day alone (TKind::Time, the fraction of the day) when
+// the format shows only a time and the serial lies within the first day;
+// otherwise a date (TKind::Date, the day count of SerialToDays), so a
+// duration of more than a day keeps its days.
+void SetDatedValue(TSheetValue& value, double serial, TNumberShown shown, bool date1904);
 // The day count (day 0 on 30 December 1899) of a cell's serial in the
 // workbook's date system: the 1900 system counts a 29 February 1900, so
 // serials before 61 are one day early; the 1904 system starts 1462 days on.

@@ -237,11 +237,11 @@ struct TStylesReader : TXmlHandler {
   void OnEnd(const char* name) override {
     if (!std::strcmp(name, "cellXfs")) InCellXfs = false;
   }
-  std::vector<bool> DateStyles() const {
-    std::vector<bool> dates;
+  std::vector<TNumberShown> DateStyles() const {
+    std::vector<TNumberShown> dates;
     for (int id : XfFormats) {
       const auto code = Codes.find(id);
-      dates.push_back(IsDateFormat(id, code == Codes.end() ? std::string_view() : std::string_view(code->second)));
+      dates.push_back(NumberFormatShows(id, code == Codes.end() ? std::string_view() : std::string_view(code->second)));
     }
     return dates;
   }
@@ -250,7 +250,8 @@ struct TStylesReader : TXmlHandler {
 // A worksheet part: only the cells and their values are kept.
 struct TSheetReader : TXmlHandler {
   const std::vector<std::string>* SharedStrings = nullptr;
-  const std::vector<bool>* DateStyles = nullptr;
+  bool NoSharedStrings = false;  // the package has no shared-texts part
+  const std::vector<TNumberShown>* DateStyles = nullptr;
   bool Date1904 = false;
   TSheetCollector* Out = nullptr;
   TSheetSink* Sink = nullptr;  // told of formula cells without a result
@@ -340,8 +341,18 @@ struct TSheetReader : TXmlHandler {
     if (Type == "s") {
       size_t index = 0;
       const auto [end, ec] = std::from_chars(Value.data(), Value.data() + Value.size(), index);
-      if (ec != std::errc() || index >= SharedStrings->size()) v.Kind = TSheetValue::TKind::Error;
-      else v.Text = (*SharedStrings)[index];
+      if (ec != std::errc() || index >= SharedStrings->size()) {
+        // The cell holds a text, but which one is lost: it is read as an
+        // empty cell, and the user is told.
+        v.Kind = TSheetValue::TKind::Error;
+        v.Unread = true;
+        if (Sink && Sink->UnreadTexts++ == 0) {
+          Sink->FirstUnreadText = CellName(Row, Col);
+          Sink->NoSharedTexts = NoSharedStrings;
+        }
+      } else {
+        v.Text = (*SharedStrings)[index];
+      }
     } else if (Type == "inlineStr" || Type == "str") {
       v.Text = std::move(Value);
     } else if (Type == "e") {
@@ -356,9 +367,9 @@ struct TSheetReader : TXmlHandler {
       // shows, as read, rather than an empty cell.
       v.Kind = tooLarge ? TSheetValue::TKind::Text : TSheetValue::TKind::Error;
       if (tooLarge) v.Text = Value;
-    } else if (Style >= 0 && static_cast<size_t>(Style) < DateStyles->size() && (*DateStyles)[Style]) {
-      v.Kind = TSheetValue::TKind::Date;
-      v.Number = SerialToDays(v.Number, Date1904);
+    } else if (Style >= 0 && static_cast<size_t>(Style) < DateStyles->size() &&
+               (*DateStyles)[Style] != TNumberShown::Number) {
+      SetDatedValue(v, v.Number, (*DateStyles)[Style], Date1904);
     } else {
       v.Kind = TSheetValue::TKind::Number;
     }
@@ -395,24 +406,24 @@ bool UsesDate1904(const TXlsxPackage& package) {
   return ParsePart(package, package.MainPart(), reader, error) && reader.Date1904;
 }
 
-// Whether each cell format of a style sheet (cellXfs, by index) shows dates.
-std::vector<bool> DateStylesOf(const pugi::xml_node& styleSheet) {
+// How each cell format of a style sheet (cellXfs, by index) shows numbers.
+std::vector<TNumberShown> DateStylesOf(const pugi::xml_node& styleSheet) {
   std::map<int, std::string> codes;
   ForEachChild(Child(styleSheet, "numFmts"), "numFmt", [&](const pugi::xml_node& f) {
     codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
   });
-  std::vector<bool> dates;
+  std::vector<TNumberShown> dates;
   ForEachChild(Child(styleSheet, "cellXfs"), "xf", [&](const pugi::xml_node& xf) {
     const int id = xf.attribute("numFmtId").as_int();
     const auto code = codes.find(id);
-    dates.push_back(IsDateFormat(id, code == codes.end() ? std::string() : code->second));
+    dates.push_back(NumberFormatShows(id, code == codes.end() ? std::string() : code->second));
   });
   return dates;
 }
 
-// The built-in number formats: General, the short date, and the short date
-// with the time.
-constexpr int kGeneralFormat = 0, kDateFormat = 14, kDateTimeFormat = 22;
+// The built-in number formats: General, the short date, the short date
+// with the time, and the time of day (h:mm:ss).
+constexpr int kGeneralFormat = 0, kDateFormat = 14, kDateTimeFormat = 22, kTimeFormat = 21;
 
 int DateFormatFor(double days) { return days == std::floor(days) ? kDateFormat : kDateTimeFormat; }
 
@@ -439,7 +450,7 @@ namespace {
 // texts are no values; a number whose cell format shows dates is a date.
 // `only` takes no record but the program's own: one worksheet named in
 // the workbook part, which holds nothing but the code page, fonts, the
-// General and short date formats and the Normal style, and a worksheet of
+// General, short date and time formats and the Normal style, and a worksheet of
 // values, so that the stream says all the file holds and writing the file
 // anew loses nothing.
 bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values, bool only = false) {
@@ -451,7 +462,7 @@ bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values, bool on
     return at + 8 <= bytes.size() && word(at) == 0x0809 && word(at + 2) >= 4 && word(at + 6) == type;
   };
   values = TSheetValues();
-  std::vector<bool> dateFormats;  // by cell format index
+  std::vector<TNumberShown> dateFormats;  // by cell format index
   size_t at = 0;
   size_t sheets = 0, sheetAt = 0;
   if (isBof(0, 0x0005)) {
@@ -464,8 +475,8 @@ bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values, bool on
       if (type == 0x000A) break;
       if (type == 0x00E0 && length >= 4) {
         const unsigned format = word(data + 2);
-        if (only && format != 0 && format != 14 && format != 22) return false;
-        dateFormats.push_back(IsDateFormat(static_cast<int>(format), {}));
+        if (only && format != 0 && format != 14 && format != 22 && format != 21) return false;
+        dateFormats.push_back(NumberFormatShows(static_cast<int>(format), {}));
       } else if (type == 0x0085 && length >= 4) {
         ++sheets;
         sheetAt = word(data) | static_cast<size_t>(word(data + 2)) << 16;
@@ -496,10 +507,10 @@ bool ReadWorksheetStream(const std::string& bytes, TSheetValues& values, bool on
       for (size_t i = 8; i-- > 0;) bits = bits << 8 | static_cast<unsigned char>(bytes[data + 6 + i]);
       v.Number = std::bit_cast<double>(bits);
       const unsigned format = word(data + 4);
-      v.Kind = !std::isfinite(v.Number)                                 ? TSheetValue::TKind::Error
-               : format < dateFormats.size() && dateFormats[format] ? TSheetValue::TKind::Date
-                                                                     : TSheetValue::TKind::Number;
-      if (v.Kind == TSheetValue::TKind::Date) v.Number = SerialToDays(v.Number, false);
+      const TNumberShown shown = format < dateFormats.size() ? dateFormats[format] : TNumberShown::Number;
+      if (!std::isfinite(v.Number)) v.Kind = TSheetValue::TKind::Error;
+      else if (shown != TNumberShown::Number) SetDatedValue(v, v.Number, shown, false);
+      else v.Kind = TSheetValue::TKind::Number;
     } else if (type == 0x0205) {  // BOOLERR: row, column, format, value, is an error
       if (length < 8) return false;
       v.Kind = bytes[data + 7] ? TSheetValue::TKind::Error : TSheetValue::TKind::Boolean;
@@ -667,14 +678,18 @@ bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetSink& sink, std::string& e
   TStylesReader styles;
   TWorkbookPartReader workbook;
   // Every part is streamed; the texts are the only thing kept of them.
-  if (const std::string part = RelatedPart(Package, workbookPart, "sharedStrings");
-      !part.empty() && !ParsePart(Package, part, shared, error))
-    return false;
+  // A package that names no shared texts, or names a part it lacks, is read
+  // all the same: its cells of shared texts are what the user is told of.
+  std::string sharedPart = RelatedPart(Package, workbookPart, "sharedStrings");
+  if (const std::vector<std::string> parts = Package.Parts();
+      !sharedPart.empty() && std::find(parts.begin(), parts.end(), sharedPart) == parts.end())
+    sharedPart.clear();
+  if (!sharedPart.empty() && !ParsePart(Package, sharedPart, shared, error)) return false;
   if (const std::string part = RelatedPart(Package, workbookPart, "styles");
       !part.empty() && !ParsePart(Package, part, styles, error))
     return false;
   if (!ParsePart(Package, workbookPart, workbook, error)) return false;
-  const std::vector<bool> dateStyles = styles.DateStyles();
+  const std::vector<TNumberShown> dateStyles = styles.DateStyles();
 
   const std::string& sheetPart = SheetParts[static_cast<size_t>(index)];
   if (sheetPart.empty()) {
@@ -684,6 +699,7 @@ bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetSink& sink, std::string& e
   TSheetCollector cells(sink);
   TSheetReader reader;
   reader.SharedStrings = &shared.Texts;
+  reader.NoSharedStrings = sharedPart.empty();
   reader.DateStyles = &dateStyles;
   reader.Date1904 = workbook.Date1904;
   reader.Out = &cells;
@@ -727,8 +743,9 @@ public:
   }
   // Formats can be added.
   bool Editable() const { return static_cast<bool>(Xfs) && !Dates.empty(); }
-  bool ShowsDate(int style) const {
-    return style >= 0 && static_cast<size_t>(style) < Dates.size() && Dates[static_cast<size_t>(style)];
+  TNumberShown Shows(int style) const {
+    return style >= 0 && static_cast<size_t>(style) < Dates.size() ? Dates[static_cast<size_t>(style)]
+                                                                    : TNumberShown::Number;
   }
   // The index of a format like `style` (the first one when it has no
   // format) but with the number format numFmtId.
@@ -747,7 +764,7 @@ public:
     xf.attribute("numFmtId") = numFmtId;
     xf.attribute("applyNumberFormat") = 1;
     const int index = static_cast<int>(Dates.size());
-    Dates.push_back(numFmtId != kGeneralFormat);
+    Dates.push_back(NumberFormatShows(numFmtId, {}));
     if (pugi::xml_attribute count = Xfs.attribute("count")) count = index + 1;
     Changed = true;
     return Made[{style, numFmtId}] = index;
@@ -759,7 +776,7 @@ public:
 
 private:
   pugi::xml_node Xfs;
-  std::vector<bool> Dates;
+  std::vector<TNumberShown> Dates;
   std::map<std::pair<int, int>, int> Made;
 };
 
@@ -788,7 +805,7 @@ struct TCellWriter {
     switch (value.Kind) {
       case TSheetValue::TKind::Number:
         // A date format would show the number as a date.
-        if (Formats.ShowsDate(style) && Formats.Editable())
+        if (Formats.Shows(style) != TNumberShown::Number && Formats.Editable())
           SetStyle(cell, Formats.WithNumberFormat(style, kGeneralFormat));
         cell.append_child(ValueName.c_str()).text().set(ExactNumber(value.Number).c_str());
         return;
@@ -797,12 +814,24 @@ struct TCellWriter {
         cell.append_child(ValueName.c_str()).text().set(value.Number != 0 ? "1" : "0");
         return;
       case TSheetValue::TKind::Date:
-        if (DaysToSerial(value.Number, Date1904, serial) && (Formats.ShowsDate(style) || Formats.Editable())) {
-          if (!Formats.ShowsDate(style)) SetStyle(cell, Formats.WithNumberFormat(style, DateFormatFor(value.Number)));
+        // A format of the time alone would hide the day.
+        if (DaysToSerial(value.Number, Date1904, serial) &&
+            (Formats.Shows(style) == TNumberShown::Date || Formats.Editable())) {
+          if (Formats.Shows(style) != TNumberShown::Date)
+            SetStyle(cell, Formats.WithNumberFormat(style, DateFormatFor(value.Number)));
           cell.append_child(ValueName.c_str()).text().set(ExactNumber(serial).c_str());
           return;
         }
         break;  // its text
+      case TSheetValue::TKind::Time:
+        // The fraction of the day in either date system; a date format
+        // would show a day that the value does not name.
+        if (Formats.Shows(style) == TNumberShown::Time || Formats.Editable()) {
+          if (Formats.Shows(style) != TNumberShown::Time) SetStyle(cell, Formats.WithNumberFormat(style, kTimeFormat));
+          cell.append_child(ValueName.c_str()).text().set(ExactNumber(value.Number).c_str());
+          return;
+        }
+        break;
       case TSheetValue::TKind::Text:
         break;
       case TSheetValue::TKind::Error:
@@ -1705,8 +1734,10 @@ bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, st
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
   lxw_format* date = workbook_add_format(book);
   lxw_format* dateTime = workbook_add_format(book);
+  lxw_format* time = workbook_add_format(book);
   format_set_num_format_index(date, kDateFormat);
   format_set_num_format_index(dateTime, kDateTimeFormat);
+  format_set_num_format_index(time, kTimeFormat);
   bool ok = sheet != nullptr;
   for (size_t r = 0; ok && r < rows.size(); ++r) {
     for (size_t c = 0; ok && c < rows[r].size(); ++c) {
@@ -1722,6 +1753,8 @@ bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, st
       } else if (value.Kind == TSheetValue::TKind::Date && DaysToSerial(value.Number, false, serial)) {
         rc = worksheet_write_number(sheet, row, col, serial,
                                     DateFormatFor(value.Number) == kDateFormat ? date : dateTime);
+      } else if (value.Kind == TSheetValue::TKind::Time) {
+        rc = worksheet_write_number(sheet, row, col, value.Number, time);
       } else if (!value.Text.empty() && value.Kind != TSheetValue::TKind::Error) {
         rc = worksheet_write_string(sheet, row, col, value.Text.c_str(), nullptr);
       }

@@ -26,11 +26,16 @@ std::string CellName(int row, int col);
 bool DaysToSerial(double days, bool date1904, double& serial);
 
 struct TSheetValue {
-  enum class TKind { Text, Number, Boolean, Date, Error };
+  // A Time is a time of day without a date: Number is the fraction of the
+  // day, 0 <= Number < 1.
+  enum class TKind { Text, Number, Boolean, Date, Error, Time };
   int Row = 1;  // 1-based
   int Col = 1;
   TKind Kind = TKind::Text;
-  double Number = 0;  // numbers, booleans (0 or 1) and dates
+  // An Error cell that holds a text the workbook lost (a shared-text index
+  // beyond its list): the cell is there, but what it shows is not known.
+  bool Unread = false;
+  double Number = 0;  // numbers, booleans (0 or 1), dates and times
   // Texts (UTF-8). A date to be written carries its text too, which is
   // written where the date cannot be a date cell.
   std::string Text;
@@ -57,6 +62,12 @@ public:
   // computed): they give no value. How many, and the first one's name.
   int FormulasWithoutResult = 0;
   std::string FirstFormulaWithoutResult;
+  // Text cells whose text the workbook does not hold (its shared texts are
+  // damaged, or missing: NoSharedTexts): they come as Unread error cells.
+  // How many, and the first one's name.
+  int UnreadTexts = 0;
+  std::string FirstUnreadText;
+  bool NoSharedTexts = false;
 };
 
 // The cells of a worksheet kept as they came. A deque: it grows without
@@ -112,8 +123,9 @@ public:
   // The workbook's package with the values (rows[r][c] for sheet cell
   // (r + 1, c + 1)) put into the worksheet, replacing its whole used range;
   // cells keep their styles, except that a number leaves a date format for
-  // General and a date gets the short date format (with the time when it
-  // has one) unless its cell shows dates already. Dates are written as day
+  // General, a date gets the short date format (with the time when it
+  // has one) unless its cell shows dates already, and a time of day alone
+  // gets the time format (h:mm:ss) unless its cell shows a time alone. Dates are written as day
   // serials of the workbook's date system; one that the system cannot hold
   // (before 31 December 1899, or before 1904 in the 1904 system) is written as
   // its text. Formulas of written cells go. Every other part of the package
@@ -148,5 +160,5 @@ private:
 
 // A new .xlsx package with one worksheet "Sheet1" holding the values:
 // numbers in General format, dates in the short date format (with the time
-// when they have one), booleans, texts. False with `error` set on failure.
+// when they have one), times of day in the time format, booleans, texts. False with `error` set on failure.
 bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, std::string& error);
