@@ -114,7 +114,8 @@ void TMain::ReOpenMenu1Click(QObject*, const std::string& fileName) {
 
 void TMain::LoadDataFile(const std::string& fileName) {
   const std::string ext = LowerExtension(fileName);
-  const bool delimitedText = ext == ".csv" || ext == ".dat" || ext == ".txt";
+  // A .tsv is TAB-separated text, read as a .txt is.
+  const bool delimitedText = ext == ".csv" || ext == ".dat" || ext == ".txt" || ext == ".tsv";
   if (!delimitedText && ext != ".xls" && ext != ".xlsx") {
     // Nothing is read, so the data set in the grid stays as it is.
     MessageDlg("File extension not recognised ", TMsgDlgType::mtError, mbOK);
@@ -167,7 +168,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
     const TDelimiterChoice choice = ChooseFileDelimiter(text, ext == ".csv");
     fields = CheckFieldCounts(text, choice);
     try {
-      DataGrid->LoadLines(text, choice);
+      DataGrid->LoadLines(text, choice, ext);
       done = true;
     } catch (const std::exception& e) {
       // Whatever was read is dropped: the grid is left empty.
@@ -192,6 +193,8 @@ void TMain::LoadDataFile(const std::string& fileName) {
     // was not read as it was written.
     if (fields.Suspect())
       MessageDlg(FieldCountWarning(fileName, fields, DataGrid->FileDelimiter()), TMsgDlgType::mtWarning, mbOK);
+    if (delimitedText && DataGrid->CutLine() >= 0)
+      MessageDlg(ColumnsCutWarning(fileName, DataGrid->CutLine(), TCellGridModel::kMaxDataColumns), TMsgDlgType::mtWarning, mbOK);
     // A title above the table is no part of the data, nor its header.
     if (!sheet.AboveTable.empty()) {
       std::string texts;
@@ -285,8 +288,10 @@ void TMain::SetDataGrid(const std::string& fileName, TSheetPlacement* placement)
     }
   }
 
+  // The names stay as read (a unit such as "(C)" is part of the name);
+  // only equal ones are numbered apart.
   std::vector<std::string> headers(grid.ColCount());
-  for (int c = 1; c < grid.ColCount(); ++c) headers[c] = StripHeaderSuffix(grid.Cells(c, 0));
+  for (int c = 1; c < grid.ColCount(); ++c) headers[c] = grid.Cells(c, 0);
   NumberEqualHeaders(headers);
   for (int c = 1; c < grid.ColCount(); ++c)
     if (headers[c] != grid.CellView(c, 0)) grid.SetCells(c, 0, headers[c]);

@@ -204,7 +204,7 @@ void TMain::SaveModifiedData() {
         // a .csv comma-separated unless it was read TAB-separated, other text
         // files TAB-separated (blank-separated when read so with R's
         // quotes), the rows the user did not change as they were read.
-        const char delimiter = DataGrid->SaveDelimiter(ext == ".csv");
+        const char delimiter = DataGrid->SaveDelimiter(ext);
         // A text that the file's code page cannot hold changes the file's
         // encoding only when the user says so; otherwise its cell keeps
         // what the file held (in the grid too, restored if the save fails).
@@ -229,6 +229,7 @@ void TMain::SaveModifiedData() {
           throw;
         }
         DataGrid->SetFileEncoding(encoding);
+        DataGrid->FileSaved(ext, delimiter);
         SheetPlacement.Clear();
         return true;
       } catch (const std::exception& e) {

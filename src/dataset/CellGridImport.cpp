@@ -89,23 +89,32 @@ bool DetectDelimiter(TStringList& lines, char& delimiter) {
 // The import of one line: a line without a printable ASCII character is
 // skipped (row stays); otherwise every delimiter starts a new field (two
 // adjacent ones give an empty cell, one at the end gives none), and fields
-// right of rect are dropped. set(col, field, quoted) writes one cell; row
-// advances. Comma-separated fields may be quoted (ReadCommaField), and so
-// may a file's TAB-separated ones (ReadTabField). Answers the line's
-// fields, the empty one after a delimiter at its end counted.
+// right of rect are dropped (cut, when given, is then set). set(col,
+// field, quoted, raw) writes one cell, raw being the field's bytes in the
+// line as they stand (quotes and blanks included); row advances.
+// Comma-separated fields may be quoted (ReadCommaField), and so may a
+// file's TAB-separated ones (ReadTabField). Answers the line's fields (up
+// to rect's right), the empty one after a delimiter at its end counted.
 template <class SetField>
 static int ImportLine(std::string_view line, const TDelimiterChoice& choice, const TGridRect& rect, int& row,
-                      SetField&& set) {
+                      SetField&& set, bool* cut = nullptr) {
   const char delimiter = choice.Delimiter;
   std::string scratch;
   if (choice.OneField) {
     if (rect.Left <= rect.Right) {
       const TCsvField field = OneFieldOfRecord(line, choice, scratch);
-      set(rect.Left, field.Text, field.Quoted);
+      set(rect.Left, field.Text, field.Quoted, line);
     }
     ++row;
     return 1;
   }
+  // The bytes of a field from pos to where the next one starts.
+  auto raw = [&line, delimiter](size_t pos, size_t next) {
+    std::string_view r = line.substr(pos, std::min(next - 1, line.size()) - pos);
+    if (delimiter == ' ')
+      while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.remove_suffix(1);
+    return r;
+  };
   const bool quotedTabs = delimiter == '\t' && choice.QuotedTabs && line.find('"') != std::string_view::npos;
   const bool quotedBlanks = delimiter == ' ' && choice.QuotedBlanks;
   if (quotedBlanks) line = TrimText(line);
@@ -117,16 +126,18 @@ static int ImportLine(std::string_view line, const TDelimiterChoice& choice, con
       const TCsvField field = delimiter == ',' ? ReadCommaField(line, pos, scratch)
                               : quotedBlanks   ? ReadBlankField(line, pos, scratch)
                                                : ReadTabField(line, pos, scratch);
-      set(col, field.Text, field.Quoted);
+      // A blank-separated field's Next is the next field's start.
+      set(col, field.Text, field.Quoted, raw(pos, quotedBlanks && field.Next <= line.size() ? field.Next + 1 : field.Next));
       pos = field.Next;
       continue;
     }
     size_t end = line.find(delimiter, pos);
     if (end == std::string_view::npos) end = line.size();
-    set(col, line.substr(pos, end - pos), false);
+    set(col, line.substr(pos, end - pos), false, line.substr(pos, end - pos));
     pos = end + 1;
   }
   if (pos > 0 && pos == line.size()) ++fields;
+  if (cut && pos < line.size() && rect.Right < INT_MAX) *cut = true;
   ++row;
   return fields;
 }
@@ -134,9 +145,9 @@ static int ImportLine(std::string_view line, const TDelimiterChoice& choice, con
 // Where the first record with a printable character (the header) starts,
 // or -1.
 template <class Lines>
-static int HeaderRecord(const Lines& lines, char delimiter) {
+static int HeaderRecord(const Lines& lines, const TDelimiterChoice& choice) {
   int header = -1;
-  ForEachRecord(lines, 0, lines.Count(), delimiter, delimiter == ',', [&](int k, std::string_view line) {
+  ForEachRecord(lines, 0, lines.Count(), choice.Delimiter, choice.QuotedRecords(), [&](int k, std::string_view line) {
     if (!HasPrintable(line)) return true;
     header = k;
     return false;
@@ -159,7 +170,7 @@ int TCellGridModel::ImportLinesT(Lines& lines, const TDelimiterChoice& choice, T
   int mostFields = 0;
   bool header = true;
   std::string collapsed;
-  ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.Delimiter == ',', [&](int k, std::string_view line) {
+  ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.QuotedRecords(), [&](int k, std::string_view line) {
     if (row > rect.Bottom) return false;
     progress.Step(k);
     if (!HasPrintable(line)) return true;
@@ -169,11 +180,16 @@ int TCellGridModel::ImportLinesT(Lines& lines, const TDelimiterChoice& choice, T
     }
     if (row >= FRowCount) SetRowCount(FRowCount + 1);
     const TGridRect r = RecordRect(rect, choice, header);
-    const int fields = ImportLine(line, choice, r, row, [&](int col, std::string_view field, bool quoted) {
-      if (col >= FColCount) SetColCount(col + 1);
-      if (FRespectEditable && !CellEditable(col, row)) return;
-      store(col, row, quoted ? field : TrimText(field), quoted);
-    });
+    bool cut = false;
+    const int fields = ImportLine(
+        line, choice, r, row,
+        [&](int col, std::string_view field, bool quoted, std::string_view) {
+          if (col >= FColCount) SetColCount(col + 1);
+          if (FRespectEditable && !CellEditable(col, row)) return;
+          store(col, row, quoted ? field : TrimText(field), quoted);
+        },
+        &cut);
+    if (cut && FCutLine < 0) FCutLine = k;
     mostFields = std::max(mostFields, fields + (r.Left - rect.Left));
     header = false;
     return true;
@@ -185,9 +201,10 @@ namespace {
 using TCellRef = TGridText::TCellRef;
 
 // The quote state (inside a quoted field or not) after lines first ..
-// last - 1 of a comma-separated text, from the state inside.
-bool QuoteStateAfter(const TTextLines& lines, int first, int last, bool inside) {
-  for (int k = first; k < last; ++k) inside = EndsInsideQuotes(lines.Line(k), inside);
+// last - 1 of a text whose quoted fields may hold line ends, from the
+// state inside.
+bool QuoteStateAfter(const TTextLines& lines, int first, int last, bool inside, char delimiter) {
+  for (int k = first; k < last; ++k) inside = EndsInsideQuotes(lines.Line(k), inside, delimiter);
   return inside;
 }
 
@@ -205,6 +222,7 @@ struct TImportPart {
   int Start = 0;  // its first record's line
   int Rows = 0;   // its records with a printable character
   int Fields = 0;  // the most fields a record had (ImportLine)
+  int CutLine = -1;  // the first record with fields right of the rectangle
   int FirstRow = 0;
   // The columns' cells it writes, and the last row it wrote in each.
   std::vector<TCellRef*> Cells;
@@ -255,9 +273,10 @@ private:
 bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimiterChoice& choice, TGridRect rect,
                                          uint64_t base, int& fields) {
   const char delimiter = choice.Delimiter;
+  const bool quotedRecords = choice.QuotedRecords();
   // A file of one column is read on one thread.
-  if (lines.Count() == 0 || choice.OneField || FRespectEditable || rect.Bottom != INT_MAX || rect.Right != INT_MAX ||
-      rect.Top > FRowCount || rect.Left < 0)
+  if (lines.Count() == 0 || choice.OneField || FRespectEditable || rect.Bottom != INT_MAX || rect.Top > FRowCount ||
+      rect.Left < 0)
     return false;
   const std::string_view all = LinesText(lines, 0, lines.Count());
   const int parts = LoadParts(all.size());
@@ -284,7 +303,7 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimit
   // A part may start inside a quoted field that an earlier one opened. The
   // state after each part is found from both starting states at once, then
   // chained from the first part.
-  if (delimiter == ',') {
+  if (quotedRecords) {
     std::vector<std::array<bool, 2>> after(static_cast<size_t>(parts));
     RunParallel(parts, [&](int i) {
       const TImportPart& p = part[static_cast<size_t>(i)];
@@ -292,7 +311,8 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimit
         after[i] = {false, true};
         return;
       }
-      after[i] = {QuoteStateAfter(lines, p.First, p.Last, false), QuoteStateAfter(lines, p.First, p.Last, true)};
+      after[i] = {QuoteStateAfter(lines, p.First, p.Last, false, delimiter),
+                  QuoteStateAfter(lines, p.First, p.Last, true, delimiter)};
     });
     bool inside = false;
     for (int i = 0; i < parts; ++i) {
@@ -307,8 +327,8 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimit
     // Lines that go on with the record of an earlier part are its.
     p.Start = p.First;
     for (bool inside = p.StartsInside; inside && p.Start < p.Last;)
-      inside = EndsInsideQuotes(lines.Line(p.Start++), true);
-    ForEachRecord(lines, p.Start, p.Last, delimiter, delimiter == ',', [&](int, std::string_view line) {
+      inside = EndsInsideQuotes(lines.Line(p.Start++), true, delimiter);
+    ForEachRecord(lines, p.Start, p.Last, delimiter, quotedRecords, [&](int, std::string_view line) {
       p.Rows += HasPrintable(line);
       return true;
     });
@@ -322,11 +342,16 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimit
   TBulkColumns columns(Text, rect.Top + rows, parts);
   // The columns of the first record (the headers) are made before the
   // parts start, the others when a part first needs them.
-  const int header = HeaderRecord(lines, delimiter);
+  const int header = HeaderRecord(lines, choice);
   {
     int made = 0, none = 0;
-    ImportLine(lines.Line(header), choice, RecordRect(rect, choice, true), none,
-               [&](int col, std::string_view, bool) { made = col + 1; });
+    std::string_view record = lines.Line(header);
+    ForEachRecord(lines, header, header + 1, delimiter, quotedRecords, [&](int, std::string_view r) {
+      record = r;
+      return false;
+    });
+    ImportLine(record, choice, RecordRect(rect, choice, true), none,
+               [&](int col, std::string_view, bool, std::string_view) { made = col + 1; });
     for (int col = rect.Left; col < made; ++col) columns.Column(col);
   }
   const char* const data = Text.DataAt(base);
@@ -348,14 +373,15 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimit
           return p.Cells[col][row];
         };
         int row = p.FirstRow, counted = p.Start;
-        ForEachRecord(lines, p.Start, p.Last, delimiter, delimiter == ',', [&](int k, std::string_view line) {
+        ForEachRecord(lines, p.Start, p.Last, delimiter, quotedRecords, [&](int k, std::string_view line) {
           if (k - counted >= 4096) {
             linesDone += k - counted;
             counted = k;
           }
           if (!HasPrintable(line)) return true;
           const TGridRect r = RecordRect(rect, choice, k == header);
-          const int n = ImportLine(line, choice, r, row, [&](int col, std::string_view field, bool quoted) {
+          bool cut = false;
+          const int n = ImportLine(line, choice, r, row, [&](int col, std::string_view field, bool quoted, std::string_view) {
             if (!quoted) {
               field = TrimText(field);
               TCellRef& cell = cellAt(col, row);
@@ -378,7 +404,8 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimit
             p.Quoted.push_back({col, row, static_cast<uint32_t>(p.Extra.size()), static_cast<uint32_t>(field.size())});
             p.Extra.append(field);
             bytes += field.size();
-          });
+          }, &cut);
+          if (cut && p.CutLine < 0) p.CutLine = k;
           p.Fields = std::max(p.Fields, n + (r.Left - rect.Left));
           return true;
         });
@@ -411,7 +438,10 @@ bool TCellGridModel::ImportLinesParallel(const TTextLines& lines, const TDelimit
   }
   Text.AddLive(live);
   fields = 0;
-  for (const TImportPart& p : part) fields = std::max(fields, p.Fields);
+  for (const TImportPart& p : part) {
+    fields = std::max(fields, p.Fields);
+    if (FCutLine < 0) FCutLine = p.CutLine;
+  }
   return true;
 }
 
@@ -492,22 +522,40 @@ int TCellGridModel::ImportChosen(TTextLines& lines, const TDelimiterChoice& choi
   return fields;
 }
 
+namespace {
+// The extension of a file name in lower case, dot included; empty without one.
+std::string FileExtension(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = fileName.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+}  // namespace
+
 void TCellGridModel::LoadFromFile(const std::string& fileName) {
   TProgressJob job("Reading data file " + fileName);
   TTextLines lines = TTextLines::FromFile(fileName);
-  std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : std::string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  LoadLines(lines, ChooseFileDelimiter(lines, ext == ".csv"));
+  const std::string ext = FileExtension(fileName);
+  LoadLines(lines, ChooseFileDelimiter(lines, ext == ".csv"), ext);
 }
 
-void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice) {
+void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice, const std::string& extension) {
   FFileEncoding = lines.Encoding;
   FFileDelimiter = choice.Found ? choice.Delimiter : '\t';
+  FFileExtension = extension;
   FFileTrailingFields = 0;
+  FCutLine = -1;
   FUndecodedTexts.clear();
   KeepFileRecords(lines, choice);
-  const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, -1, -1});
+  // A record's fields beyond the most columns a data set has are left out
+  // before any column is made for them (a line of millions of fields took
+  // memory without bound).
+  const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, FFixedCols + kMaxDataColumns - 1, -1});
   KeepUndecodedTexts(lines, choice);
+  FFileColumns.assign(static_cast<size_t>(FColCount), -1);
+  for (int col = FFixedCols; col < FColCount; ++col) FFileColumns[static_cast<size_t>(col)] = col - FFixedCols;
   // The fields after the last column with text: rows that end with a
   // delimiter (a logger's or a spreadsheet's habit) keep it when saved.
   auto empty = [this](int col) {
@@ -528,23 +576,54 @@ void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterCh
   if (!choice.Found || !lines.Undecoded.empty() || lines.Count() == 0) return;
   const std::string_view first = lines.Line(0), last = lines.Line(lines.Count() - 1);
   if (static_cast<size_t>(last.data() + last.size() - first.data()) > kMaxKeptRecordBytes) return;
-  // The records as the import meets them, a grid row each.
-  ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.Delimiter == ',', [&](int, std::string_view record) {
-    if (!HasPrintable(record)) return true;
-    FFileRecords.push_back(
-        TFileRecordSpan{static_cast<uint32_t>(FFileRecordText.size()), static_cast<uint32_t>(record.size())});
+  // The records as the import meets them, a grid row each, each after the
+  // blank lines before it (no row of their own, but lines of the file).
+  size_t lead = 0;
+  ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.QuotedRecords(), [&](int, std::string_view record) {
+    if (!HasPrintable(record)) {
+      FFileRecordText.append(record).append("\r\n");
+      lead += record.size() + 2;
+      return true;
+    }
+    FFileRecords.push_back(TFileRecordSpan{static_cast<uint32_t>(FFileRecordText.size()),
+                                           static_cast<uint32_t>(record.size()), static_cast<uint32_t>(lead)});
     FFileRecordText.append(record);
+    lead = 0;
     return true;
   });
   FFileRecordsKept = !FFileRecords.empty();
 }
 
-char TCellGridModel::SaveDelimiter(bool csv) const {
+char TCellGridModel::SaveDelimiter(const std::string& extension) const {
+  const bool csv = extension == ".csv";
+  // A file saved under another kind of name takes that kind's form.
+  if (extension != FFileExtension) return csv ? ',' : '\t';
   if (csv) return FFileDelimiter != '\t' ? ',' : '\t';
   return FFileChoice.QuotedBlanks && FFileRecordsKept ? ' ' : '\t';
 }
 
-int TCellGridModel::ReadFileRecord(int k, int left, std::vector<TFileField>& fields) const {
+void TCellGridModel::FileSaved(const std::string& extension, char delimiter) {
+  FFileExtension = extension;
+  if (delimiter == FFileChoice.Delimiter && FFileRecordsKept) return;
+  // The file now holds the data in the program's own form: later saves
+  // write that form, not the lines of the file first read.
+  FFileDelimiter = delimiter;
+  FFileChoice = TDelimiterChoice();
+  FFileChoice.Found = true;
+  FFileChoice.Delimiter = delimiter;
+  FFileChoice.QuotedTabs = delimiter == '\t';
+  FFileRecordText.clear();
+  FFileRecords.clear();
+  FFileRecordsKept = false;
+  FFileTrailingFields = 0;
+  FUndecodedTexts.clear();
+}
+
+int TCellGridModel::FileFieldOf(int col) const {
+  return col >= 0 && static_cast<size_t>(col) < FFileColumns.size() ? FFileColumns[static_cast<size_t>(col)] : -1;
+}
+
+int TCellGridModel::ReadFileRecord(int k, std::vector<TFileField>& fields, std::string* tail) const {
   const TDelimiterChoice& choice = FFileChoice;
   const TFileRecordSpan span = FFileRecords[static_cast<size_t>(k)];
   std::string_view record(FFileRecordText.data() + span.Offset, span.Length);
@@ -553,15 +632,25 @@ int TCellGridModel::ReadFileRecord(int k, int left, std::vector<TFileField>& fie
     collapsed = CollapseBlanks(record);
     record = collapsed;
   }
-  const TGridRect r = RecordRect(NormaliseImportRect(TGridRect{-1, -1, -1, -1}, FFixedCols), choice, k == 0);
+  // Fields by their place in the record, from 0; as many as a load reads.
+  const TGridRect r = RecordRect(TGridRect{0, 0, kMaxDataColumns - 1, INT_MAX}, choice, k == 0);
   int none = 0;
-  const int n = ImportLine(record, choice, r, none, [&](int col, std::string_view field, bool quoted) {
-    if (col < left) return;
-    const size_t at = static_cast<size_t>(col - left);
-    if (at >= fields.size()) fields.resize(at + 1);
-    fields[at] = TFileField{std::string(quoted ? field : TrimText(field)), quoted};
-  });
-  return n + (r.Left - left);
+  bool cut = false;
+  const char* rawEnd = record.data();
+  const int n = ImportLine(
+      record, choice, r, none,
+      [&](int col, std::string_view field, bool quoted, std::string_view raw) {
+        const size_t at = static_cast<size_t>(col);
+        if (at >= fields.size()) fields.resize(at + 1);
+        fields[at] = TFileField{std::string(quoted ? field : TrimText(field)), quoted, std::string(raw), true};
+        rawEnd = raw.data() + raw.size();
+      },
+      &cut);
+  if (tail) {
+    tail->clear();
+    if (cut) tail->assign(rawEnd, static_cast<size_t>(record.data() + record.size() - rawEnd));
+  }
+  return n + r.Left;
 }
 
 std::vector<TCellGridModel::TFileCell> TCellGridModel::CellsOutsideFileEncoding(TGridRect rect) const {
@@ -577,10 +666,11 @@ std::vector<TCellGridModel::TFileCell> TCellGridModel::CellsOutsideFileEncoding(
       int unmapped = 0;
       Utf8ToWindows1252(text, &unmapped);
       if (unmapped == 0) continue;
-      if (!read && HasFileRecord(r)) ReadFileRecord(r, FFixedCols, fields);
+      if (!read && HasFileRecord(r)) ReadFileRecord(r, fields);
       read = true;
-      const size_t at = static_cast<size_t>(c - FFixedCols);
-      cells.push_back(TFileCell{c, r, c >= FFixedCols && at < fields.size() ? fields[at].Text : std::string()});
+      const int at = FileFieldOf(c);
+      cells.push_back(
+          TFileCell{c, r, at >= 0 && static_cast<size_t>(at) < fields.size() ? fields[at].Text : std::string()});
     }
   }
   return cells;
@@ -604,22 +694,50 @@ std::string TCellGridModel::FileEncodingQuestion(const std::string& fileName, co
   return text;
 }
 
-void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row) const {
+void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row,
+                                     const std::vector<int>& newColumns, int headerNewColumns) const {
   const TDelimiterChoice& choice = FFileChoice;
-  auto readRecord = [&](int k, std::vector<TFileField>& fields) { return ReadFileRecord(k, rect.Left, fields); };
-  const int width = rect.Right - rect.Left + 1;
   std::vector<TFileField> fields;
+  std::string tail;
   int end = 0;
-  if (HasFileRecord(row)) {
-    end = readRecord(row, fields);
-    // A row whose cells are those its record gave (a quoted field's blanks
-    // at its ends trimmed, as the data set trims every cell it loads) is
-    // written as it was.
-    bool same = true;
-    for (int i = 0; i < std::max(width, static_cast<int>(fields.size())) && same; ++i) {
-      const std::string_view cell = i < width ? Text.Get(rect.Left + i, row) : std::string_view();
-      const std::string_view read = static_cast<size_t>(i) < fields.size() ? std::string_view(fields[i].Text) : "";
-      same = cell == read || cell == TrimText(read);
+  const bool own = HasFileRecord(row);
+  // The grid column that shows each field of the record (-1: none in rect,
+  // as a column the load's review dropped for being empty).
+  std::vector<int> columnOf;
+  auto mapFields = [&](int count) {
+    columnOf.assign(static_cast<size_t>(count), -1);
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+      const int f = FileFieldOf(c);
+      if (f < 0) continue;
+      if (f >= static_cast<int>(columnOf.size())) columnOf.resize(static_cast<size_t>(f) + 1, -1);
+      columnOf[static_cast<size_t>(f)] = c;
+    }
+  };
+  auto readAt = [&](int f) -> const TFileField* {
+    return f >= 0 && static_cast<size_t>(f) < fields.size() && fields[f].Present ? &fields[f] : nullptr;
+  };
+  // A cell is untouched while it holds its field's text as read (a quoted
+  // field's blanks at its ends trimmed, as the data set trims every cell
+  // it loads).
+  auto untouched = [&](std::string_view cell, const TFileField* read) {
+    const std::string_view text = read ? std::string_view(read->Text) : std::string_view();
+    return cell == text || cell == TrimText(text);
+  };
+  // The new columns this row writes: the header every one up to the last
+  // that holds a text anywhere, so that it names each; a row those with
+  // text in it.
+  int newCount = row == 0 ? headerNewColumns : 0;
+  if (row != 0)
+    for (int i = 0; i < static_cast<int>(newColumns.size()); ++i)
+      if (!TrimText(Text.Get(newColumns[i], row)).empty()) newCount = i + 1;
+  if (own) {
+    end = ReadFileRecord(row, fields, &tail);
+    mapFields(end);
+    // A row whose cells are those its record gave is written as it was.
+    bool same = newCount == 0;
+    for (int c = rect.Left; c <= rect.Right && same; ++c) {
+      const int f = FileFieldOf(c);
+      if (f >= 0) same = untouched(Text.Get(c, row), readAt(f));
     }
     if (same) {
       const TFileRecordSpan span = FFileRecords[static_cast<size_t>(row)];
@@ -630,7 +748,10 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
     // A row added: as the nearest data record above it.
     int above = std::min(row, static_cast<int>(FFileRecords.size())) - 1;
     while (above > 0 && !HasFileRecord(above)) --above;
-    if (above > 0) end = readRecord(above, fields);
+    if (above > 0) end = ReadFileRecord(above, fields, nullptr);
+    mapFields(end);
+  } else {
+    mapFields(0);
   }
   if (choice.OneField) {
     const std::string_view text = Text.Get(rect.Left, row);
@@ -644,8 +765,16 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
     // .csv, other programs' quoting aside, except in a file of semicolons,
     // whose decimal commas its readers take as they stand).
     const bool quote = row == 0 && text.find_first_of(" ,") != std::string_view::npos;
-    const bool rfc4180 = delimiter == ',' && Text.Get(rect.Left, 0).find(';') == std::string_view::npos;
-    if (!quote && IsBareField(text, rfc4180))
+    const bool semicolons = Text.Get(rect.Left, 0).find(';') != std::string_view::npos;
+    const bool rfc4180 = delimiter == ',' && !semicolons;
+    // A line of a file of semicolons is written as the user sees it, as its
+    // neighbours are, whenever it reads back so: its readers split it at
+    // its semicolons, and quotes would make it one field.
+    auto bareLine = [&] {
+      return row > 0 && semicolons && HasPrintable(text) && TrimText(text).size() == text.size() && !text.starts_with('"') &&
+             text.find_first_of("\t\r\n") == std::string_view::npos;
+    };
+    if ((!quote && IsBareField(text, rfc4180)) || bareLine())
       out += text;
     else if (delimiter == ',')
       AppendCommaField(out, text, quote || !HasPrintable(text));
@@ -653,25 +782,45 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
       AppendTabField(out, text, quote || !HasPrintable(text));
     return;
   }
-  int last = 0;
-  for (int i = 0; i < width; ++i)
-    if (!TrimText(Text.Get(rect.Left + i, row)).empty()) last = i + 1;
-  end = std::max(end, last);
+  // The fields in the record's order: each one the user did not change as
+  // it was read (its blanks, its quotes), a changed one as its cell's text
+  // quoted as its record quoted it or as the text needs; then the columns
+  // the file did not have.
+  for (int f = 0; f < static_cast<int>(columnOf.size()); ++f)
+    if (columnOf[f] >= 0 && !TrimText(Text.Get(columnOf[f], row)).empty()) end = std::max(end, f + 1);
   // The header of R's row names leaves their column out while it has no name.
-  const int start = row == 0 && choice.RowNames && TrimText(Text.Get(rect.Left, 0)).empty() && end > 1 ? 1 : 0;
+  const bool skipFirst = row == 0 && choice.RowNames && !readAt(0) && end > 1 &&
+                         (columnOf.empty() || columnOf[0] < 0 || TrimText(Text.Get(columnOf[0], 0)).empty());
+  const int start = skipFirst ? 1 : 0;
   const size_t lineStart = out.size();
+  auto format = [&](std::string_view text, bool quote) {
+    if (delimiter == ',')
+      AppendCommaField(out, text, quote);
+    else if (delimiter == ' ')
+      AppendBlankField(out, text, quote);
+    else
+      AppendTabField(out, text, quote);
+  };
   auto append = [&](bool quoteFirst) {
-    for (int i = start; i < end; ++i) {
-      if (i > start) out += delimiter;
-      const std::string_view text = i < width ? Text.Get(rect.Left + i, row) : std::string_view();
-      const bool quote = (static_cast<size_t>(i) < fields.size() && fields[i].Quoted) || (quoteFirst && i == start);
-      if (delimiter == ',')
-        AppendCommaField(out, text, quote);
-      else if (delimiter == ' ')
-        AppendBlankField(out, text, quote);
+    bool first = true;
+    auto next = [&] {
+      if (!first) out += delimiter;
+      const bool quote = quoteFirst && first;
+      first = false;
+      return quote;
+    };
+    for (int f = start; f < end; ++f) {
+      const bool quote = next();
+      const TFileField* read = readAt(f);
+      const int c = f < static_cast<int>(columnOf.size()) ? columnOf[f] : -1;
+      const std::string_view text = c >= 0 ? Text.Get(c, row) : std::string_view();
+      if (own && read && !quote && (c < 0 || untouched(text, read)))
+        out += read->Raw;
       else
-        AppendTabField(out, text, quote);
+        format(text, quote || (read && read->Quoted));
     }
+    if (own) out += tail;
+    for (int i = 0; i < newCount; ++i) format(Text.Get(newColumns[i], row), next());
   };
   append(false);
   // A line without a printable character would be skipped when read.
@@ -733,9 +882,26 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
   const char fileDelimiter = FFileChoice.Delimiter;
   if (FFileRecordsKept && rect.Left == FFixedCols && rect.Left <= rect.Right && delimiter == fileDelimiter &&
       (!FFileChoice.OneField || rect.Left == rect.Right)) {
+    // The columns the file did not have (a paste past its last one), and
+    // how many of them the header names: up to the last with any text.
+    std::vector<int> newColumns;
+    int headerNewColumns = 0;
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+      if (FileFieldOf(c) >= 0) continue;
+      newColumns.push_back(c);
+      for (int r = rect.Top; r <= rect.Bottom; ++r)
+        if (!TrimText(Text.Get(c, r)).empty()) {
+          headerNewColumns = static_cast<int>(newColumns.size());
+          break;
+        }
+    }
     std::string out;
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
-      AppendShapedRow(out, delimiter, rect, r);
+      if (HasFileRecord(r)) {
+        const TFileRecordSpan span = FFileRecords[static_cast<size_t>(r)];
+        out.append(FFileRecordText, span.Offset - span.Lead, span.Lead);
+      }
+      AppendShapedRow(out, delimiter, rect, r, newColumns, headerNewColumns);
       out += "\r\n";
     }
     return out;

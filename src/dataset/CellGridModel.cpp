@@ -111,6 +111,9 @@ void TCellGridModel::SetColCount(int value) {
   if (value == FColCount) return;
   CellsReplaced();
   if (value <= FFixedCols) FFixedCols = value - 1;
+  // Columns cut off are gone: the file's fields they showed are no
+  // column's, and a column that grows back is new.
+  if (static_cast<size_t>(value) < FFileColumns.size()) FFileColumns.resize(static_cast<size_t>(value));
   FColCount = value;
   if (FLeftCol < FFixedCols) FLeftCol = FFixedCols;
   ClampCurrent();
@@ -753,6 +756,7 @@ void TCellGridModel::InsertCol(int index) {
   InsertIfReaching(PropCol, index);
   InsertIfReaching(PropCell, index);
   InsertIfReaching(HintCell, index);
+  if (static_cast<size_t>(index) < FFileColumns.size()) FFileColumns.insert(FFileColumns.begin() + index, -1);
   Text.ClearColumnTexts(FColCount - 1);
   Text.MoveColumn(FColCount - 1, index);
   if (Current.X >= index) ++Current.X;
@@ -798,6 +802,7 @@ void TCellGridModel::RemoveCol(int index) {
   EraseIfReaching(PropCol, index);
   EraseIfReaching(PropCell, index);
   EraseIfReaching(HintCell, index);
+  if (static_cast<size_t>(index) < FFileColumns.size()) FFileColumns.erase(FFileColumns.begin() + index);
   const bool widthsChange = index < static_cast<int>(FColWidths.size());
   if (widthsChange) FColWidths.erase(FColWidths.begin() + index);
   Text.MoveColumn(index, FColCount - 1);
@@ -907,6 +912,12 @@ void TCellGridModel::ExchangeCols(int a, int b) {
   ExchangeInSparse(PropCol, a, b);
   ExchangeInSparse(PropCell, a, b);
   ExchangeInSparse(HintCell, a, b);
+  if (static_cast<size_t>(std::max(a, b)) < FFileColumns.size()) {
+    std::swap(FFileColumns[static_cast<size_t>(a)], FFileColumns[static_cast<size_t>(b)]);
+  } else if (static_cast<size_t>(std::min(a, b)) < FFileColumns.size()) {
+    FFileColumns.resize(static_cast<size_t>(std::max(a, b)) + 1, -1);
+    std::swap(FFileColumns[static_cast<size_t>(a)], FFileColumns[static_cast<size_t>(b)]);
+  }
   Text.ExchangeColumns(a, b);
   if (Current.X == a)
     Current.X = b;
@@ -927,6 +938,11 @@ void TCellGridModel::MoveColumn(int from, int to) {
   MoveEntry(PropCol, from, to);
   MoveEntry(PropCell, from, to);
   MoveEntry(HintCell, from, to);
+  if (static_cast<size_t>(std::min(from, to)) < FFileColumns.size()) {
+    if (static_cast<size_t>(std::max(from, to)) >= FFileColumns.size())
+      FFileColumns.resize(static_cast<size_t>(std::max(from, to)) + 1, -1);
+    MoveEntry(FFileColumns, from, to);
+  }
   Text.MoveColumn(from, to);
   if (!FColWidths.empty()) {
     if (std::max(from, to) >= static_cast<int>(FColWidths.size()))
@@ -973,6 +989,9 @@ void TCellGridModel::ClearCells() {
   FFileRecordText.clear();
   FFileRecords.clear();
   FFileRecordsKept = false;
+  FFileColumns.clear();
+  FFileExtension.clear();
+  FCutLine = -1;
   Text.ClearTexts();
   Invalidate();
 }

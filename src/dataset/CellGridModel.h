@@ -465,8 +465,16 @@ public:
   // (EStreamError) reach the caller after the window is gone.
   void LoadFromFile(const std::string& fileName);
   // The same for a file's lines already read (TTextLines::FromFileBytes),
-  // with the delimiter chosen for the file (ChooseFileDelimiter).
-  void LoadLines(TTextLines& lines, const TDelimiterChoice& choice);
+  // with the delimiter chosen for the file (ChooseFileDelimiter); extension
+  // (lower case, dot included) names the file's kind, which a save under
+  // a name of the same kind keeps (SaveDelimiter). A record's fields
+  // beyond kMaxDataColumns are not read (CutLine).
+  void LoadLines(TTextLines& lines, const TDelimiterChoice& choice, const std::string& extension = std::string());
+  // The most columns a file's records give, as a worksheet's.
+  static constexpr int kMaxDataColumns = 16384;
+  // The first line (from 0) of the last file read whose record had fields
+  // beyond kMaxDataColumns, which were left out; -1 when none had.
+  int CutLine() const { return FCutLine; }
   // How the last file LoadFromFile read was written (UTF-8 after
   // ClearCells), so that saving the data can write them the same way.
   TTextFileEncoding FileEncoding() const { return FFileEncoding; }
@@ -487,10 +495,17 @@ public:
   std::string FileEncodingQuestion(const std::string& fileName, const std::vector<TFileCell>& cells) const;
   // The delimiter the last file LoadFromFile read was separated by.
   char FileDelimiter() const { return FFileDelimiter; }
-  // The delimiter a save writes the data with: a .csv (csv set) with
-  // commas unless it was read TAB-separated, other files with TABs, or
-  // with blanks when they were read blank-separated with R's quoting.
-  char SaveDelimiter(bool csv) const;
+  // The delimiter a save to a file with extension (lower case, dot
+  // included) writes the data with. Under a name of another kind than the
+  // file read: a .csv with commas, others with TABs. Under one of the same
+  // kind (over the file read too): a .csv with commas unless it was read
+  // TAB-separated, other files with TABs, or with blanks when they were
+  // read blank-separated with R's quoting.
+  char SaveDelimiter(const std::string& extension) const;
+  // After a save to a file with extension, written with delimiter: that
+  // file's kind is the data's, and unless it was written in the shape of
+  // the file read, later saves write the program's own form.
+  void FileSaved(const std::string& extension, char delimiter);
   // The empty fields that the last file LoadFromFile read had after its
   // last column with any text (rows that end with a delimiter): the grid
   // drops such columns, and a saved file gets them back (ExportDataFile).
@@ -522,12 +537,16 @@ public:
   // Saved with the delimiter it was read with (SaveDelimiter), the last
   // file's rows are written in its shape: a row whose cells are still
   // those its record gave is written as the record was read, byte for
-  // byte; another keeps its record's number of fields (the header too, and
-  // the header of R's row names one short while its first name is blank)
-  // and quotes each field its record quoted; a row added takes the fields
-  // and quotes of the nearest record above it. A file of one column read a line
-  // as it stands (TDelimiterChoice::Verbatim) gets a changed line as its
-  // cell's text.
+  // byte, after the blank lines that preceded it; in another, each field
+  // whose cell the user did not change is written as read and each changed
+  // one in the program's form, quoted where its record quoted it or its
+  // text needs; the line keeps its record's fields in their order (the
+  // header of R's row names one short while its first name is blank), and
+  // ends with the columns the file did not have (a paste past its last
+  // column), which the header then names. A row added takes the fields and
+  // quotes of the nearest record above it. A file of one column read a
+  // line as it stands (TDelimiterChoice::Verbatim) gets a changed line as
+  // its cell's text.
   std::string ExportDataFile(char delimiter, TGridRect rect) const;
   // Each row of rect as one line of TAB-separated cells (no line end).
   void RowsToStrings(TStringList& list, TGridRect rect) const;
@@ -794,6 +813,9 @@ private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     uint32_t Offset = 0;
     uint32_t Length = kNone;
+    // The blank lines before the record, each ending in CR LF, just
+    // before Offset.
+    uint32_t Lead = 0;
     bool Kept() const { return Length != kNone; }
   };
   TDelimiterChoice FFileChoice;
@@ -806,15 +828,32 @@ private:
   }
   static constexpr size_t kMaxKeptRecordBytes = size_t(256) << 20;
   void KeepFileRecords(const TTextLines& lines, const TDelimiterChoice& choice);
-  // A row of the data written in the last file's shape.
-  void AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row) const;
-  // The fields of record k as the import read them, by column from left;
-  // answers where they end (the index after the last, from left).
+  // The field of the last file's records that each grid column shows
+  // (FFileColumns[col], from 0), or -1: a fixed column, or one the file
+  // did not have. Columns inserted, removed, exchanged and moved take
+  // their entries along; columns beyond the vector are new.
+  std::vector<int> FFileColumns;
+  int FileFieldOf(int col) const;
+  // The kind of the last file read or saved (FileSaved).
+  std::string FFileExtension;
+  int FCutLine = -1;
+  // A row of the data written in the last file's shape; newColumns are the
+  // columns of rect the file did not have, the first headerNewColumns of
+  // which the header names.
+  void AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row,
+                       const std::vector<int>& newColumns, int headerNewColumns) const;
+  // The fields of record k as the import read them, by their place in the
+  // record (a header of R's row names from 1); answers where they end.
+  // Raw is a field's bytes as they stand in the record. A record cut at
+  // kMaxDataColumns leaves the rest of its bytes in tail (from the
+  // delimiter on).
   struct TFileField {
     std::string Text;
     bool Quoted = false;
+    std::string Raw;
+    bool Present = false;
   };
-  int ReadFileRecord(int k, int left, std::vector<TFileField>& fields) const;
+  int ReadFileRecord(int k, std::vector<TFileField>& fields, std::string* tail = nullptr) const;
   bool FAutoEditNextCell = false;
   T_nextcell FNextCellEdit = nc_rightdown;
   T_nextcell FNextCellTab = nc_rightdown;

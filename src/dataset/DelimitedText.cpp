@@ -279,7 +279,7 @@ std::string CollapseBlanks(std::string_view line) {
 
 bool HasPrintable(std::string_view line) {
   for (unsigned char c : line)
-    if (c >= 33 && c <= 126) return true;
+    if ((c >= 33 && c <= 126) || c >= 128) return true;
   return false;
 }
 
@@ -365,9 +365,10 @@ TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scrat
       ++i;
       break;
     }
-    // A cell holds no TAB or line end; a CR LF becomes one blank.
+    // A line break inside the quotes is the cell's, as LF whatever the
+    // file's line ends.
     if (c == '\r' && i + 1 < record.size() && record[i + 1] == '\n') continue;
-    scratch += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    scratch += c == '\r' ? '\n' : c;
   }
   // Text between the closing quote and the delimiter (not written by any
   // program that quotes properly) is kept after the quoted text.
@@ -389,7 +390,8 @@ TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch) 
       scratch.clear();
       for (size_t i = q + 1; i + 1 < close; ++i) {
         if (line[i] == '"') ++i;  // the first of a doubled quote
-        scratch += line[i] == '\t' ? ' ' : line[i];
+        if (line[i] == '\r' && i + 2 < close && line[i + 1] == '\n') continue;
+        scratch += line[i] == '\r' ? '\n' : line[i];
       }
       field.Text = scratch;
       field.Quoted = true;
@@ -416,7 +418,7 @@ TCsvField ReadBlankField(std::string_view record, size_t pos, std::string& scrat
     scratch.clear();
     for (++i; i < record.size() && record[i] != '"'; ++i) {
       if (record[i] == '\\' && i + 1 < record.size()) ++i;
-      scratch += record[i] == '\t' ? ' ' : record[i];
+      scratch += record[i];
     }
     if (i < record.size()) ++i;  // the closing quote
     // Text right after the closing quote belongs to the field.
@@ -442,7 +444,8 @@ void AppendBlankField(std::string& out, std::string_view text, bool quote) {
   out += '"';
   for (const char c : text) {
     if (c == '"' || c == '\\') out += '\\';
-    out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    // A blank-separated record is one line.
+    out += c == '\r' || c == '\n' ? ' ' : c;
   }
   out += '"';
 }
@@ -470,16 +473,11 @@ void AppendCommaField(std::string& out, std::string_view text, bool quote) {
     out += text;
     return;
   }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c == '\t' ? ' ' : c;
-  }
-  out += '"';
+  AppendQuoted(out, text);
 }
 
 void AppendClipboardField(std::string& out, std::string_view text) {
-  if (QuoteStart(text, 0) == std::string_view::npos) {
+  if (QuoteStart(text, 0) == std::string_view::npos && text.find_first_of("\t\r\n") == std::string_view::npos) {
     out += text;
     return;
   }
@@ -487,13 +485,9 @@ void AppendClipboardField(std::string& out, std::string_view text) {
 }
 
 void AppendTabField(std::string& out, std::string_view text, bool quote) {
-  std::string cleaned;
-  if (text.find_first_of("\t\r\n") != std::string_view::npos) {
-    cleaned = WithoutFieldBreaks(std::string(text));
-    text = cleaned;
-  }
-  // An unquoted field is read trimmed.
-  if (quote || QuoteStart(text, 0) != std::string_view::npos || HasEdgeBlank(text))
+  // An unquoted field is read trimmed; a quote anywhere in it is quoted, as
+  // other programs take any quote for the start of a quoted text.
+  if (quote || text.find_first_of("\t\r\n\"") != std::string_view::npos || HasEdgeBlank(text))
     AppendQuoted(out, text);
   else
     out += text;
@@ -795,7 +789,7 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
     });
     return check;
   }
-  const bool quoted = choice.Delimiter == ',';
+  const bool quoted = choice.QuotedRecords();
   // The header of a file with row names has a blank first name.
   const int rowNames = choice.RowNames ? 1 : 0;
   int firstRow = -1;
@@ -870,7 +864,7 @@ TFieldCountCheck CheckFieldCounts(const TTextLines& lines, const TDelimiterChoic
     const std::string_view first = lines.Line(0), last = lines.Line(lines.Count() - 1);
     const std::string_view all(first.data(), static_cast<size_t>(last.data() + last.size() - first.data()));
     if (FindByteParallel(all, '"', LoadParts(all.size())) != std::string_view::npos)
-      check.OpenQuoteLine = UnclosedQuoteLine(lines, ',');
+      check.OpenQuoteLine = UnclosedQuoteLine(lines, choice.Delimiter);
   }
   check.RowLine = differing.Other >= 0 ? differing.Other : check.Differ ? differing.Any : firstRow;
   // A file written with semicolons (decimal commas in its rows or not) is
@@ -933,4 +927,12 @@ std::string FieldCountWarning(const std::string& fileName, const TFieldCountChec
   }
   text += "Check the data before saving over the file.";
   return text;
+}
+
+std::string ColumnsCutWarning(const std::string& fileName, int line, int columns) {
+  std::string count = std::to_string(columns);
+  for (int at = static_cast<int>(count.size()) - 3; at > 0; at -= 3) count.insert(static_cast<size_t>(at), ",");
+  return fileName + " holds more fields in line " + std::to_string(line + 1) + " than the " + count +
+         " columns a data set can have: only the first " + count + " fields of such a line are read.\r" +
+         "Check the data before saving over the file.";
 }

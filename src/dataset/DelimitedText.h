@@ -104,8 +104,8 @@ int CountCommaFields(std::string_view line, char delimiter = ',');
 // is set) ends inside a quoted field: the record goes on in the next line.
 bool EndsInsideQuotes(std::string_view line, bool startsInside = false, char delimiter = ',');
 // The field of a record that starts at pos: its text (a quoted field
-// without its quotes, "" read as ", its TABs and line ends made blanks, in
-// scratch; otherwise a slice of record) and the position after the
+// without its quotes, "" read as ", its TABs and line ends kept, a CR LF
+// or CR inside it read as LF, in scratch; otherwise a slice of record) and the position after the
 // delimiter that ends it (record.size() + 1 after the last field).
 struct TCsvField {
   std::string_view Text;
@@ -114,8 +114,9 @@ struct TCsvField {
 };
 TCsvField ReadCommaField(std::string_view record, size_t pos, std::string& scratch, char delimiter = ',');
 // The field of a TAB-separated line of a file that starts at pos: a field
-// wholly in double quotes (blanks around them allowed; it may hold TABs,
-// made blanks) without its quotes and with "" read as "; any other field,
+// wholly in double quotes (blanks around them allowed; it may hold TABs
+// and line ends, kept as ReadCommaField keeps them) without its quotes and
+// with "" read as "; any other field,
 // a quote left open included, runs to the next TAB as it stands.
 TCsvField ReadTabField(std::string_view line, size_t pos, std::string& scratch);
 // The field of a blank-separated line read as R reads one (read.table's
@@ -132,19 +133,21 @@ TCsvField ReadBlankField(std::string_view record, size_t pos, std::string& scrat
 // it is.
 void AppendBlankField(std::string& out, std::string_view text, bool quote = false);
 // A cell as a comma-separated field: in double quotes, with its quotes
-// doubled, when it holds a comma, a quote or a line end, or starts or ends
+// doubled (its TABs and line ends kept), when it holds a comma, a quote or
+// a line end, or starts or ends
 // with a blank or other code up to 32 (which reading would trim);
 // otherwise as it is; always quoted when quote is set.
 void AppendCommaField(std::string& out, std::string_view text, bool quote = false);
 // A cell as a field of the clipboard's TAB-separated text: in double
 // quotes, with its quotes doubled, when it starts with a quote (after
-// blanks), which a paste reads as a quoted field; otherwise as it is.
+// blanks), which a paste reads as a quoted field, or holds a TAB or a line
+// end; otherwise as it is.
 void AppendClipboardField(std::string& out, std::string_view text);
-// A cell as a field of a TAB-separated file that reads back as itself:
-// its TABs and line ends made blanks, in double quotes (its quotes
-// doubled) when it starts with a quote after blanks, or starts or ends
-// with a blank (which reading would trim), or when quote is set (a line
-// without a printable character, which reading skips, gets one so).
+// A cell as a field of a TAB-separated file that reads back as itself, in
+// other programs too: in double quotes (its quotes doubled) when it holds
+// a quote, a TAB or a line end, or starts or ends with a blank (which
+// reading would trim), or when quote is set (a line without a printable
+// character, which reading skips, gets one so).
 void AppendTabField(std::string& out, std::string_view text, bool quote = false);
 // A record of a file of one column as its single field: for a .csv
 // (delimiter ',') unquoted as RFC 4180, commas and all; otherwise a line
@@ -210,6 +213,10 @@ struct TDelimiterChoice {
   // What separates a record's fields as read: nothing (NUL, which no text
   // holds) in a file of one column.
   char Separator() const { return OneField ? '\0' : Delimiter; }
+  // Whether a quoted field may hold line ends, its record going on in the
+  // next lines: comma-separated files, and TAB-separated ones whose quoted
+  // fields are unquoted (as R and other programs read them).
+  bool QuotedRecords() const { return Delimiter == ',' || (Delimiter == '\t' && QuotedTabs && !OneField); }
 };
 
 // A line is blank when it is empty after trimming the codes 0 to 32.
@@ -220,7 +227,8 @@ int WordCount(std::string_view line);
 std::string_view TrimText(std::string_view s);
 // Trimmed at both ends, every run of blanks reduced to a single blank.
 std::string CollapseBlanks(std::string_view line);
-// True when the line holds a byte of code 33 to 126.
+// True when the line holds a byte of code 33 to 126 or any character
+// outside ASCII (a line of Greek names is data, not a blank line).
 bool HasPrintable(std::string_view line);
 
 // How the fields of a delimited text fall out, so that a file read other
@@ -266,6 +274,9 @@ TCsvField OneFieldOfRecord(std::string_view record, const TDelimiterChoice& choi
 // row has more or fewer than the header, and what becomes of them), and
 // shows the header's and the row's fields.
 std::string FieldCountWarning(const std::string& fileName, const TFieldCountCheck& check, char delimiter);
+// The warning for a file whose line (from 0) held more fields than the
+// columns a data set has (columns), which were left out.
+std::string ColumnsCutWarning(const std::string& fileName, int line, int columns = 16384);
 
 // The detection over lines 0 .. min(count - 1, 50): the counts of commas,
 // TABs and words of the first non-blank line are matched against the later

@@ -39,6 +39,7 @@
 #include "QtCanvas.h"
 #include "QtModalUI.h"
 #include "DataChanged.h"
+#include "DelimitedText.h"
 #include "DetectDlg.h"
 #include "FilterDatePicker.h"
 #include "FilterDlg.h"
@@ -131,9 +132,10 @@ TEST_F(DataSetCommands, OpenNormalisesTheGridAndReviewsItsColumns) {
   const TCellGridModel& grid = *Main->DataGrid;
   // Blank rows gone, record numbers without gaps, NA kept as read (the
   // analyses read it as missing; it used to be emptied, so a save lost it),
-  // the empty column dropped, short suffixes cut and equal headers numbered.
+  // the empty column dropped, names kept as read (a unit in brackets too)
+  // and equal ones numbered.
   const std::vector<std::vector<std::string>> expected = {
-      {"Record", "Site", "Zn", "Zn(2)", "Nitrate", "", "(2)", "Cl", "Cl(2)", "Cl(3)", "Date", "pH (25C)", "ab)"},
+      {"Record", "Site", "Zn(2)", "Zn", "Nitrate", "", "(2)", "Cl", "Cl(2)", "Cl(3)", "Date", "pH (25C)", "ab)"},
       {"1", "Waipa", "3", "na", "<0.5", "x", "", "1", "2", "3", "12/03/2001", "7.1", "a"},
       {"2", "Nantes", "NA", "4", "2", "y", "z", "1", "2", "3", "14/05/2002", "Canal", "b"},
       {"3", "WAIKATO", "NaN", "5", "1.5", "", "", "1", "2", "3", "1/01/2003", "6.9", "c"},
@@ -499,12 +501,12 @@ TEST_F(DataSetCommands, FilterDialogChecksItsConditions) {
 
 TEST_F(DataSetCommands, RowSelectionAndObservationMatrices) {
   Open("river.csv");
-  const int zn2 = Column("Zn(2)"), nitrate = Column("Nitrate"), date = Column("Date");
-  Main->SelectedColumns = {nitrate, zn2, date};
+  const int zn = Column("Zn"), nitrate = Column("Nitrate"), date = Column("Date");
+  Main->SelectedColumns = {nitrate, zn, date};
   int missing = -1;
   TDynamicIntegerArray rows;
   Main->SelectCompleteRows(Main->SelectedColumns, true, missing, rows);
-  EXPECT_EQ(Vec(rows), (std::vector<int>{2, 3}));  // Zn(2) is empty in row 1
+  EXPECT_EQ(Vec(rows), (std::vector<int>{2, 3}));  // Zn is empty in row 1
   EXPECT_EQ(missing, 1);
 
   std::unique_ptr<TSomData> data;
@@ -870,7 +872,7 @@ TEST_F(DataSetCommands, LeavingEditedDataCanBeCancelled) {
         EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
       }
       if (std::string(c.Name) == "yes, saved") {
-        EXPECT_EQ(ReadFileBytes(File("saved.txt")).substr(0, 14), "Site\tZn\tZn(2)\t");
+        EXPECT_EQ(ReadFileBytes(File("saved.txt")).substr(0, 14), "Site\tZn(2)\tZn\t");
       }
     }
   }
@@ -1006,7 +1008,7 @@ TEST_F(DataSetCommands, CommaSeparatedFilesKeepTheirQuotedFields) {
   Open("stations.csv");
   EXPECT_EQ(Row(*Main->DataGrid, 1), (std::vector<std::string>{"1", "Waipa, upper", "Smith, J.", "41", "67", "plain"}));
   EXPECT_EQ(Row(*Main->DataGrid, 2), (std::vector<std::string>{"2", "Nantes", "O\"Brien", "36", "72", "said \"high\""}));
-  EXPECT_EQ(Row(*Main->DataGrid, 3), (std::vector<std::string>{"3", "Lake Taupo", "Lee", "12", "62", "two, commas, here"}));
+  EXPECT_EQ(Row(*Main->DataGrid, 3), (std::vector<std::string>{"3", "Lake\nTaupo", "Lee", "12", "62", "two, commas, here"}));
   EXPECT_EQ(Main->DataGrid->RowCount(), 5);
   Main->DataGrid->FocusCell(3, 4);
   Main->DataGrid->SetEditText(3, 4, "19");
@@ -2962,4 +2964,72 @@ TEST_F(GridTyping, TheFilterDateBoxTakesADateTypedOverItOrIntoThePartClicked) {
   Type("07");
   EXPECT_EQ(taken(), "1973-07-15");
   FilterDlg->hide();
+}
+
+// Files of other programs through File > Open and a save over them or
+// under a new name, read back as R reads them: a unit in a name is no
+// longer cut and saved cut, a .tsv opens, R's notes keep their line breaks
+// after an edit elsewhere, and a TAB file saved as a new .csv is
+// comma-separated. The fixtures come from
+// tests/reference/dataset/r_notes_units_greek.R.
+TEST_F(DataSetCommands, OtherProgramsFilesAreSavedAsTheyWereRead) {
+  for (const char* name : {"r_units.csv", "r_notes.csv", "r_rivers_tab.txt"})
+    fs::copy_file(TestDataPath(std::string("dataset/") + name), Folder / name);
+  fs::copy_file(TestDataPath("dataset/r_rivers_tab.txt"), Folder / "rivers.tsv");
+  // "Save modified data?", the file, and "already exists ... replace it?".
+  auto saveOver = [&](const std::string& name) {
+    ui.AnswerMessage(mrYes);
+    ui.AnswerSave(File(name));
+    ui.AnswerMessage(mrYes);
+    emit Main->FileMenu->aboutToShow();
+    ui.Messages.clear();
+  };
+
+  Open("r_units.csv");
+  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
+  EXPECT_EQ(Row(*Main->DataGrid, 0), (std::vector<std::string>{"Record", "Temp (C)", "Flow (m3)", "Site"}));
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "12.6");
+  saveOver("r_units.csv");
+  EXPECT_EQ(ReadFileBytes(File("r_units.csv")), "\"Temp (C)\",\"Flow (m3)\",\"Site\"\r\n12.6,3.2,\"S1\"\r\n13,4,\"S2\"\r\n");
+
+  Open("r_notes.csv");
+  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
+  EXPECT_EQ(Main->DataGrid->Cells(2, 3), "three\nline\nnote");
+  Main->DataGrid->FocusCell(3, 3);
+  Main->DataGrid->SetEditText(3, 3, "3.8");
+  saveOver("r_notes.csv");
+  EXPECT_EQ(ReadFileBytes(File("r_notes.csv")),
+            "\"Site\",\"Note\",\"Conc\"\r\n\"A\",\"plain\",1.25\r\n\"B\",\"two\nlines\",2.5\r\n"
+            "\"C\",\"three\nline\nnote\",3.8\r\n");
+
+  Open("rivers.tsv");
+  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages[0].Text;
+  EXPECT_EQ(Row(*Main->DataGrid, 1), (std::vector<std::string>{"1", "Rhine, Basel", "1050"}));
+
+  Open("r_rivers_tab.txt");
+  Main->DataGrid->FocusCell(2, 2);
+  Main->DataGrid->SetEditText(2, 2, "341");
+  SaveEditsAs("rivers.csv");
+  EXPECT_EQ(ReadFileBytes(File("rivers.csv")), "River,Flow\r\n\"Rhine, Basel\",1050\r\nRhone,341\r\nAare,560\r\n");
+  EXPECT_EQ(Main->DataFileName, File("rivers.csv"));
+  // Saved over again, the new .csv stays comma-separated.
+  Main->DataGrid->FocusCell(2, 3);
+  Main->DataGrid->SetEditText(2, 3, "561");
+  saveOver("rivers.csv");
+  EXPECT_EQ(ReadFileBytes(File("rivers.csv")), "River,Flow\r\n\"Rhine, Basel\",1050\r\nRhone,341\r\nAare,561\r\n");
+}
+
+// A line of more fields than a data set has columns is read up to the
+// limit, and the load says so.
+TEST_F(DataSetCommands, ALineOfTooManyFieldsIsCutAndTold) {
+  std::string text = "a,b\n1";
+  for (int i = 2; i <= 17000; ++i) text += "," + std::to_string(i);
+  WriteFileBytes(File("wide.csv"), text + "\n3,4\n");
+  ui.AnswerMessage(mrOk);
+  ui.AnswerMessage(mrOk);
+  Open("wide.csv");
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages[1].Text, ColumnsCutWarning(File("wide.csv"), 1, TCellGridModel::kMaxDataColumns));
+  EXPECT_EQ(Main->DataGrid->ColCount(), 1 + TCellGridModel::kMaxDataColumns);
 }

@@ -228,8 +228,9 @@ TEST(FieldCounts, AQuoteNeverClosedIsToldByItsLine) {
       {"never closed", "Site,Note\nA,x\nB,\"open\nC,y\nD,z\n", true, 3},
       {"closed, then another opened", "Site,Note\nA,\"a\nb\",\"c\nD,z\n", true, 3},
       {"one column", "Site\nA\n\"open\nB\n", true, 3},
-      // A TAB file's quote left open is text on its own line.
-      {"TABs", "Site\tNote\nA\t\"open\nB\tx\n", false, 0},
+      // A TAB file's quoted field holds line ends too, as R reads it.
+      {"TABs", "Site\tNote\nA\t\"open\nB\tx\n", false, 2},
+      {"TABs, closed on the next line", "Site\tNote\nA\t\"two\nlines\"\nB\tx\n", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,12 +273,15 @@ TEST(GridImport, FieldRules) {
       {"adjacent commas give an empty cell, a final comma none", "a,b,c,d\n1,,3,\n", 4, 2, "a|b|c|d\n1||3|\n"},
       {"two lines that do not match are one field each", "a,b,c\n1,,3,\n", 2, 2, "a,b,c|\n1,,3,|\n"},
       {"fields are trimmed", "a,b\n  1 ,\t2\t\n", 2, 2, "a|b\n1|2\n"},
-      {"lines without printable ASCII are skipped", "a,b\n \t \n\xC3\xA9\xC3\xA9\n1,2\n", 2, 2, "a|b\n1|2\n"},
+      {"blank lines are skipped, lines of other characters are rows", "a,b\n \t \n\xC3\xA9\xC3\xA9\n1,2\n", 2, 3,
+       "a|b\n\xC3\xA9\xC3\xA9|\n1|2\n"},
+      {"TAB-separated, no ASCII letter in a row", "a\tb\n\xCE\x98\xCE\xAE\xCE\xB2\xCE\xB1\t\xCE\x92\n1\t2\n", 2, 3,
+       "a|b\n\xCE\x98\xCE\xAE\xCE\xB2\xCE\xB1|\xCE\x92\n1|2\n"},
       {"blank-separated with runs of blanks", "x y\n   1   2\n", 2, 2, "x|y\n1|2\n"},
       // A quoted comma-separated field is one cell: its commas, line ends
-      // (made blanks) and doubled quotes are text, its blanks kept.
+      // (as LF) and doubled quotes are text, its blanks kept.
       {"quoted fields", "\"a,b\",c\n\" x \",\"say \"\"hi\"\"\"\n", 2, 2, "a,b|c\n x |say \"hi\"\n"},
-      {"a quoted line end", "a,b\n\"1\r\n2\",3\n4,5\n", 2, 3, "a|b\n1 2|3\n4|5\n"},
+      {"a quoted line end", "a,b\n\"1\r\n2\",3\n4,5\n", 2, 3, "a|b\n1\n2|3\n4|5\n"},
       {"quotes inside an unquoted field are text", "a,b\n5\" pipe,x\"y\n", 2, 2, "a|b\n5\" pipe|x\"y\n"},
       {"TAB-separated quotes are text", "\"a\tb\"\tc\n1\t2\t3\n", 3, 2, "\"a|b\"|c\n1|2|3\n"},
       {"CR and LF line ends", "a,b\r1,2\n3,4\r\n5,6", 2, 4, "a|b\n1|2\n3|4\n5|6\n"},
@@ -712,7 +716,7 @@ TEST(GridFile, OneColumnFilesAreReadALineToAField) {
       {"pandas' to_csv", "x\na b\n\"c,d\"\n", "x\na b\nc,d\n", "", "x\r\na b\r\n\"c,d\"\r\n"},
       {"a quoted name with a blank", "\"Site name\"\nLake A\n", "Site name\nLake A\n", "",
        "\"Site name\"\r\nLake A\r\n"},
-      {"a text over two lines", "x\n\"a\nb\"\nc\n", "x\na b\nc\n", "", "x\r\n\"a\nb\"\r\nc\r\n"},
+      {"a text over two lines", "x\n\"a\nb\"\nc\n", "x\na\nb\nc\n", "", "x\r\n\"a\nb\"\r\nc\r\n"},
       {"semicolons, a blank in a row", "Site;Value\nLake A;1,5\n", "Site;Value\nLake A;1,5\n",
        "its header holds semicolons, but a semicolon separates no fields.", "Site;Value\r\nLake A;1,5\r\n"},
       // Without a blank a cell was written bare, so other programs split
@@ -787,11 +791,11 @@ TEST(GridFile, RsTabExportIsReadByItsColumnsAndSavedBack) {
       // A row that merely ends with a TAB has no row name.
       {"rows that end with a TAB", "Site\tValue\nA\t1\t\n", "Site|Value\nA|1\n",
        "line 2 has 1 field more than the header, an empty one at its end.", "Site\tValue\r\nA\t1\t\r\n"},
-      // Quotes doubled inside a quoted field, a TAB inside one (a cell
-      // holds none), a quote left open and quotes inside a field are text.
-      {"quotes", "a\tb\tc\n\"x \"\"y\"\"\"\t\"p\tq\"\t\"open\n5\" pipe\t\"\"\t\"a\" b\n",
-       "a|b|c\nx \"y\"|p q|\"open\n5\" pipe||\"a\" b\n", "",
-       "a\tb\tc\r\n\"x \"\"y\"\"\"\t\"p\tq\"\t\"open\r\n5\" pipe\t\"\"\t\"a\" b\r\n"},
+      // Quotes doubled inside a quoted field, a TAB inside one, and quotes
+      // inside a field (not at its start) are text.
+      {"quotes", "a\tb\tc\n\"x \"\"y\"\"\"\t\"p\tq\"\top\"en\n5\" pipe\t\"\"\t\"a\" b\n",
+       "a|b|c\nx \"y\"|p\tq|op\"en\n5\" pipe||\"a\" b\n", "",
+       "a\tb\tc\r\n\"x \"\"y\"\"\"\t\"p\tq\"\top\"en\r\n5\" pipe\t\"\"\t\"a\" b\r\n"},
       // The header's TABs decide, however the rows fall in words.
       {"a header with a two-word name and R's rows", "\"Site name\"\t\"Value\"\n\"1\"\t\"A\"\t2\n\"2\"\t\"B\"\t3\n",
        "|Site name|Value\n1|A|2\n2|B|3\n", "",
@@ -861,7 +865,7 @@ TEST(GridFile, ASaveWritesTheLinesNotChangedAsTheyWereRead) {
     g.SetCells(c.col, c.row, c.typed);
     int cols = 0;
     const std::string cells = KeptCells(g, cols);
-    const std::string saved = g.ExportDataFile(g.SaveDelimiter(c.file.ends_with(".csv")),
+    const std::string saved = g.ExportDataFile(g.SaveDelimiter(c.file.substr(c.file.rfind("."))),
                                                TGridRect{1, 0, cols, g.RowCount() - 1});
     std::string expected = c.text;
     ASSERT_NE(expected.find(c.from), std::string::npos);
@@ -929,4 +933,224 @@ TEST(GridFile, BytesThatAreNotUtf8AreSavedAsTheyWereRead) {
     EXPECT_EQ(EncodeTextFile(g.ExportDataFile(',', TGridRect{1, 0, loaded.Cols, loaded.Rows - 1}), g.FileEncoding()),
               c.saved);
   }
+}
+
+namespace {
+struct TTyped {
+  int Col, Row;
+  std::string Text;
+};
+
+// Loads a file's text under name, types the cells (the grid growing as a
+// paste or the last row's Enter grows it) and saves it as a save to a
+// file named saveAs (the file itself when empty) writes it.
+std::string EditedAndSaved(TTestGrid& g, const std::string& name, const std::string& text,
+                           const std::vector<TTyped>& typed, std::string saveAs = {}) {
+  LoadAs(g, name, text);
+  for (const TTyped& t : typed) {
+    if (t.Row >= g.RowCount()) g.SetRowCount(t.Row + 1);
+    if (t.Col >= g.ColCount()) g.SetColCount(t.Col + 1);
+    g.SetCells(t.Col, t.Row, t.Text);
+  }
+  int cols = 0;
+  KeptCells(g, cols);
+  if (saveAs.empty()) saveAs = name;
+  return g.ExportDataFile(g.SaveDelimiter(saveAs.substr(saveAs.rfind('.'))), TGridRect{1, 0, cols, g.RowCount() - 1});
+}
+}  // namespace
+
+// R's notes with line breaks were read with blanks for the breaks, and an
+// edit elsewhere in the record wrote the flattened text back, so the file
+// held both forms. The break is the cell's, a changed line keeps the field
+// as it was read, and a new TAB file quotes it. The files come from
+// tests/reference/dataset/r_notes_units_greek.R.
+TEST(GridFile, LineBreaksInQuotedFieldsAreKeptAndWrittenBack) {
+  for (const char* name : {"r_notes.csv", "r_notes_tab.txt"}) {
+    SCOPED_TRACE(name);
+    const char d = std::string(name).ends_with(".csv") ? ',' : '\t';
+    TTestGrid g;
+    const std::string saved =
+        EditedAndSaved(g, name, ReadFileBytes(TestDataPath(std::string("dataset/") + name)), {{3, 3, "3.8"}});
+    EXPECT_EQ(g.Cells(2, 2), "two\nlines");
+    EXPECT_EQ(g.Cells(2, 3), "three\nline\nnote");
+    const std::string s(1, d);
+    EXPECT_EQ(saved, "\"Site\"" + s + "\"Note\"" + s + "\"Conc\"\r\n\"A\"" + s + "\"plain\"" + s + "1.25\r\n\"B\"" + s +
+                         "\"two\nlines\"" + s + "2.5\r\n\"C\"" + s + "\"three\nline\nnote\"" + s + "3.8\r\n");
+    TTestGrid back;
+    LoadAs(back, name, saved);
+    EXPECT_EQ(back.Cells(2, 3), "three\nline\nnote");
+    EXPECT_EQ(back.RowCount(), 4);
+  }
+  // Written anew (a workbook's cells, a new TAB file), a cell with a break
+  // or a TAB is quoted and reads back as itself.
+  TTestGrid g;
+  g.SetColCount(3);
+  g.SetRowCount(2);
+  g.SetCells(1, 0, "Note");
+  g.SetCells(2, 0, "N");
+  g.SetCells(1, 1, "two\nlines\tand a TAB");
+  g.SetCells(2, 1, "1");
+  for (const char* name : {"new.txt", "new.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string saved = g.ExportDataFile(name == std::string("new.txt") ? '\t' : ',', TGridRect{1, 0, 2, 1});
+    EXPECT_NE(saved.find("\"two\nlines\tand a TAB\""), std::string::npos) << saved;
+    TTestGrid back;
+    LoadAs(back, name, saved);
+    EXPECT_EQ(back.Cells(1, 1), "two\nlines\tand a TAB");
+    EXPECT_EQ(back.Cells(2, 1), "1");
+  }
+}
+
+// A changed line was rebuilt from the grid: blanks around a value trimmed,
+// a quoted text written as the grid holds it. Only the changed fields take
+// the program's form; a TAB file's field holding a quote is quoted (R's
+// read.delim read a "b" as a b); blank lines between records stay.
+TEST(GridFile, TheFieldsOfAChangedLineThatWereNotChangedStayAsRead) {
+  struct Case {
+    const char* name;
+    std::string file, text;
+    std::vector<TTyped> typed;
+    std::string saved;
+  } cases[] = {
+      {"blanks around a value", "v.csv", "Site,Value,Note\nA, 4 ,x\n", {{3, 1, "y"}}, "Site,Value,Note\r\nA, 4 ,y\r\n"},
+      {"quoted texts, a value typed", "q.csv", "\"Site\",\"Note\",\"N\"\n\"A\",\" odd \"\"one\"\" \",1\n", {{3, 1, "2"}},
+       "\"Site\",\"Note\",\"N\"\r\n\"A\",\" odd \"\"one\"\" \",2\r\n"},
+      {"a text typed where the record quoted", "q.csv", "\"Site\",\"N\"\n\"A\",1\n", {{1, 1, "B, C"}},
+       "\"Site\",\"N\"\r\n\"B, C\",1\r\n"},
+      {"a TAB file's quoted field", "t.txt", "Site\tNote\tN\nA\t\"say \"\"hi\"\"\"\t 4 \n", {{1, 1, "B"}},
+       "Site\tNote\tN\r\nB\t\"say \"\"hi\"\"\"\t 4 \r\n"},
+      {"a quote typed into a TAB file", "t.txt", "Site\tNote\nA\tx\n", {{2, 1, "a \"b\""}},
+       "Site\tNote\r\nA\t\"a \"\"b\"\"\"\r\n"},
+      {"blank lines between records", "b.csv", "Site,Value\nA,1\n\n \nB,2\n", {{2, 2, "3"}},
+       "Site,Value\r\nA,1\r\n\r\n \r\nB,3\r\n"},
+      {"blank lines, nothing changed", "b.txt", "\nSite\tValue\n\nA\t1\n", {}, "\r\nSite\tValue\r\n\r\nA\t1\r\n"},
+      // R reads the changed line with the same fields, a row of one
+      // semicolon-separated text as its neighbours.
+      {"a file of semicolons read as one column", "semi.csv", "Site;Date;Value;Note\nA;15/05/2015;0,2;\n",
+       {{1, 1, "O'Neil Run;15/05/2015;0,2;ice, thin"}},
+       "Site;Date;Value;Note\r\nO'Neil Run;15/05/2015;0,2;ice, thin\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestGrid g;
+    const std::string saved = EditedAndSaved(g, c.file, c.text, c.typed);
+    EXPECT_EQ(saved, c.saved);
+    int cols = 0;
+    const std::string cells = KeptCells(g, cols);
+    TTestGrid back;
+    LoadAs(back, c.file, saved);
+    EXPECT_EQ(KeptCells(back, cols), cells);
+  }
+  // A column whose every cell is empty, which the data set drops, keeps
+  // its field in every line, a changed one too.
+  TTestGrid g;
+  LoadAs(g, "gap.csv", "a,,b\n1,,2\n3,,4\n");
+  g.RemoveCol(2);
+  g.SetCells(2, 1, "5");
+  EXPECT_EQ(g.ExportDataFile(',', TGridRect{1, 0, 2, 2}), "a,,b\r\n1,,5\r\n3,,4\r\n");
+}
+
+// Rows of Greek names in R's TAB file without quotes held no ASCII
+// letter, were skipped at the load, and a save dropped them from the file.
+TEST(GridFile, RowsOfOtherCharactersAreRowsAndSaved) {
+  const std::string text = ReadFileBytes(TestDataPath("dataset/r_greek_tab.txt"));
+  TTestGrid g;
+  const std::string saved = EditedAndSaved(g, "greek.txt", text, {{2, 1, "BL"}});
+  ASSERT_EQ(g.RowCount(), 5);
+  EXPECT_EQ(g.Cells(1, 4), "\xCE\x98\xCE\xAE\xCE\xB2\xCE\xB1");
+  std::string expected = text;
+  expected.replace(expected.find("BS"), 2, "BL");
+  EXPECT_EQ(saved, WithCrLf(expected));
+}
+
+// A TAB file saved under a new .csv name was written with TABs, so R read
+// one column and pandas stopped. A save writes the form its name's kind
+// says; one to a name of the file's own kind keeps the file's shape.
+TEST(GridFile, ASaveUnderANewNameWritesTheFormOfItsKind) {
+  TTestGrid g;
+  LoadAs(g, "rivers.txt", ReadFileBytes(TestDataPath("dataset/r_rivers_tab.txt")));
+  EXPECT_EQ(g.SaveDelimiter(".txt"), '\t');
+  EXPECT_EQ(g.SaveDelimiter(".tsv"), '\t');
+  ASSERT_EQ(g.SaveDelimiter(".csv"), ',');
+  const std::string csv = g.ExportDataFile(',', TGridRect{1, 0, 2, 3});
+  EXPECT_EQ(csv, "River,Flow\r\n\"Rhine, Basel\",1050\r\nRhone,340.5\r\nAare,560\r\n");
+  // Once saved so, the data are that .csv's: later saves stay comma-separated.
+  g.FileSaved(".csv", ',');
+  EXPECT_EQ(g.SaveDelimiter(".csv"), ',');
+  g.SetCells(2, 2, "341");
+  EXPECT_EQ(g.ExportDataFile(',', TGridRect{1, 0, 2, 3}),
+            "River,Flow\r\n\"Rhine, Basel\",1050\r\nRhone,341\r\nAare,560\r\n");
+  // A .csv read TAB-separated stays so under its own kind, and a .csv of
+  // commas saved as .txt is written with TABs.
+  TTestGrid t;
+  LoadAs(t, "tabs.csv", "a\tb\n1\t2\n");
+  EXPECT_EQ(t.SaveDelimiter(".csv"), '\t');
+  TTestGrid c;
+  LoadAs(c, "c.csv", "a,b\n1,2\n");
+  EXPECT_EQ(c.SaveDelimiter(".txt"), '\t');
+  EXPECT_EQ(c.ExportDataFile('\t', TGridRect{1, 0, 2, 1}), "a\tb\r\n1\t2\r\n");
+}
+
+// A row of three fields pasted into a file of two columns was saved with
+// more fields than the header, which R refused ("more columns than column
+// names") or read with every name one column over. The header gains the
+// name the grid shows for each new column, R's row-name header staying
+// one field short.
+TEST(GridFile, AColumnAddedGivesTheHeaderItsName) {
+  struct Case {
+    const char* name;
+    std::string file, text;
+    std::vector<TTyped> typed;
+    std::string from, to;  // the lines as read and as saved
+  } cases[] = {
+      {"a plain .csv", "p.csv", "Site,Value\nA,1\nB,2\n", {{1, 1, "x"}, {2, 1, "y"}, {3, 1, "z"}},
+       "Site,Value\nA,1\n", "Site,Value,\nx,y,z\n"},
+      {"a named column", "p.csv", "Site,Value\nA,1\nB,2\n", {{3, 0, "Note"}, {3, 2, "n"}},
+       "Site,Value\nA,1\nB,2\n", "Site,Value,Note\nA,1\nB,2,n\n"},
+      {"R's write.csv", "r.csv", "\"Site\",\"Value\"\n\"A\",1\n", {{3, 1, "z"}}, "\"Site\",\"Value\"\n\"A\",1\n",
+       "\"Site\",\"Value\",\n\"A\",1,z\n"},
+      {"a TAB file", "t.txt", "Site\tValue\nA\t1\n", {{3, 1, "z"}}, "Site\tValue\nA\t1\n", "Site\tValue\t\nA\t1\tz\n"},
+      {"R's row names", "m.txt", ReadFileBytes(TestDataPath("dataset/r_mtcars_tab.txt")), {{13, 1, "z"}},
+       "\"carb\"\n\"Mazda RX4\"\t21\t6\t160\t110\t3.9\t2.62\t16.46\t0\t1\t4\t4\n",
+       "\"carb\"\t\n\"Mazda RX4\"\t21\t6\t160\t110\t3.9\t2.62\t16.46\t0\t1\t4\t4\tz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestGrid g;
+    const std::string saved = EditedAndSaved(g, c.file, c.text, c.typed);
+    std::string expected = c.text;
+    ASSERT_NE(expected.find(c.from), std::string::npos);
+    expected.replace(expected.find(c.from), c.from.size(), c.to);
+    EXPECT_EQ(saved, WithCrLf(expected));
+    // The header names as many fields as the longest row.
+    TTextLines lines(saved);
+    const TFieldCountCheck check = CheckFieldCounts(lines, ChooseFileDelimiter(lines, c.file.ends_with(".csv")));
+    EXPECT_FALSE(check.Differ && !check.ExtraFieldsEmpty && check.RowCount > check.HeaderCount)
+        << check.RowCount << " " << check.HeaderCount;
+  }
+}
+
+// One line of millions of fields made a column of each and took memory
+// without bound. A record's fields beyond the most columns a data set has
+// are not read, the load says which line, and a save over the file keeps
+// the line whole, a changed one too.
+TEST(GridFile, FieldsBeyondTheColumnLimitAreLeftOutAndKept) {
+  std::string wide = "1";
+  for (int i = 2; i <= 20000; ++i) wide += "," + std::to_string(i);
+  const std::string text = "a,b\n" + wide + "\n3,4\n";
+  TTestGrid g;
+  LoadAs(g, "wide.csv", text);
+  EXPECT_EQ(g.ColCount(), 1 + TCellGridModel::kMaxDataColumns);
+  EXPECT_EQ(g.CutLine(), 1);
+  EXPECT_EQ(g.Cells(TCellGridModel::kMaxDataColumns, 1), std::to_string(TCellGridModel::kMaxDataColumns));
+  const TGridRect all{1, 0, g.ColCount() - 1, 2};
+  EXPECT_EQ(g.ExportDataFile(',', all), WithCrLf(text));
+  g.SetCells(1, 1, "9");
+  EXPECT_EQ(g.ExportDataFile(',', all), WithCrLf("a,b\n9" + wide.substr(1) + "\n3,4\n"));
+  EXPECT_EQ(ColumnsCutWarning("wide.csv", g.CutLine(), TCellGridModel::kMaxDataColumns),
+            "wide.csv holds more fields in line 2 than the 16,384 columns a data set can have: only the first "
+            "16,384 fields of such a line are read.\rCheck the data before saving over the file.");
+  TTestGrid narrow;
+  LoadAs(narrow, "narrow.csv", "a,b\n1,2\n");
+  EXPECT_EQ(narrow.CutLine(), -1);
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TDelimiterChoice choice = ChooseFileDelimiter(lines, commaFile);
     fields = CheckFieldCounts(lines, choice);
     if (fields.Suspect()) FieldCountWarning("data.csv", fields, ',');
-    grid.LoadLines(lines, choice);
+    grid.LoadLines(lines, choice, commaFile ? ".csv" : ".txt");
   } catch (const std::exception&) {
     return 0;  // a file that cannot be read is refused with its message
   }
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TFieldCountCheck inParts = CheckFieldCounts(lines, choice);
     if (inParts.Differ != fields.Differ || inParts.Semicolons != fields.Semicolons || inParts.RowLine != fields.RowLine)
       __builtin_trap();
-    split.LoadLines(lines, choice);
+    split.LoadLines(lines, choice, commaFile ? ".csv" : ".txt");
     SetParallelLoad(old);
     if (split.RowCount() != grid.RowCount() || split.ColCount() != grid.ColCount() ||
         split.FileTrailingFields() != grid.FileTrailingFields())
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (split.CellView(c, r) != grid.CellView(c, r)) __builtin_trap();
   }
   std::vector<std::string> headers(static_cast<size_t>(grid.ColCount()));
-  for (int c = 0; c < grid.ColCount(); ++c) headers[static_cast<size_t>(c)] = StripHeaderSuffix(grid.Cells(c, 0));
+  for (int c = 0; c < grid.ColCount(); ++c) headers[static_cast<size_t>(c)] = grid.Cells(c, 0);
   NumberEqualHeaders(headers);
   for (int r = 1; r < grid.RowCount(); ++r)
     for (int c = 0; c < grid.ColCount(); ++c) {
@@ -86,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A save over the file: its lines as read, then after one cell typed
   // (awkward text), written in their shape.
   const TGridRect saved{1, 0, grid.ColCount() - 1, grid.RowCount() - 1};
-  grid.ExportDataFile(grid.SaveDelimiter(commaFile), saved);
+  grid.ExportDataFile(grid.SaveDelimiter(commaFile ? ".csv" : ".txt"), saved);
   if (grid.ColCount() > 1 && grid.RowCount() > 1) {
     grid.SetCells(1 + (data[0] >> 4) % (grid.ColCount() - 1), (data[0] >> 4) % grid.RowCount(), " a \"b\\\";");
-    grid.ExportDataFile(grid.SaveDelimiter(commaFile), saved);
+    grid.ExportDataFile(grid.SaveDelimiter(commaFile ? ".csv" : ".txt"), saved);
   }
   return 0;
 }
