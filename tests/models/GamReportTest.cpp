@@ -305,7 +305,7 @@ std::vector<std::string> LinearCells(const TGam& gam, const std::string& label) 
 }
 
 // A Poisson fit's scale is fixed at 1, so its coefficients' tests are
-// normal (glm's z); they came from Student's t on the residual df (origin 2
+// normal (glm's z), as are a Cox model's; they came from Student's t on the residual df (origin 2
 // of occupationalStatus: P 0.2144 where R gives 0.2091). With the
 // overdispersion estimated from Pearson's chi-square the t on the residual
 // df is right (quasipoisson's). The column says which it holds
@@ -345,6 +345,24 @@ TEST(GamReport, PoissonTestsAreNormalUnlessTheScaleIsEstimated) {
       // The tiny ones print as 0; the others follow the statistic's last digits.
       EXPECT_NEAR(std::stod(cells[3]), e[r.Column(overdispersed ? "p_t" : "p_z")], 1e-8);
     }
+  }
+  // A Cox model's scale is fixed as well (lung, time on age and sex): its
+  // P is the normal one of its z. (Its standard errors come from the
+  // diagonal working weights, so z itself is not coxph's.)
+  auto lung = Load("models/gam/fit_cox_data.csv");
+  TGam gam;
+  gam.Family = gam.Link = "cox ";
+  gam.Names = {"", "time", "status", "age", "sex"};
+  gam.Types = {"", "response ", "censoring ", "predictor ", "predictor "};
+  gam.DF = {0, 0, 0, 1, 1};
+  gam.Data = lung.get();
+  ASSERT_TRUE(gam.Fit(true));
+  EXPECT_NE(ReportText(gam).find("\tParameter~Coefficient~Standard error~z-value~P\n"), std::string::npos);
+  for (const char* term : {"age", "sex"}) {
+    const auto cells = LinearCells(gam, term);
+    ASSERT_EQ(cells.size(), 4u);
+    const double z = std::stod(cells[2]);
+    EXPECT_NEAR(std::stod(cells[3]), std::erfc(std::fabs(z) / std::sqrt(2.0)), 1e-11) << term;
   }
 }
 
