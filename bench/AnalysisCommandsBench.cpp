@@ -8,7 +8,11 @@
 //   BM_SamplesStage    the rows, the matrix with blanks and the samples alone;
 //   BM_EngineStage     the 200 tests alone on prepared values.
 // The report stage is the command less the other two (and less the first
-// pass, which repeats the engine stage). And the seasonal/annual
+// pass, which repeats the engine stage). One test of many categories, 1,000,000
+// rows of one variable across 2,000 sites in no order (bench/
+// AnalysisCommandsPeer.R times R's kruskal.test on the same file):
+//   BM_KruskalManySites  the command end to end, as the user runs it.
+// And the seasonal/annual
 // descriptive statistics of 5 variables in 20 groups over 50 years of daily
 // values (365,240 rows, 12 seasons):
 //   BM_StatisticsCommand  Analysis > Descriptive statistics > Seasonal/annual.
@@ -161,6 +165,58 @@ void BM_EngineStage(benchmark::State& state) {
   peak.Report(state);
 }
 BENCHMARK(BM_EngineStage)->Unit(benchmark::kMillisecond)->Iterations(2);
+constexpr int ManySites = 2000;
+
+const std::string& ManySitesFile() {
+  static const std::string name = [] {
+    const std::string path = (std::filesystem::temp_directory_path() / "quill_kw_bench_2000_sites.csv").string();
+    std::string text = "Site,Value\n";
+    char cell[32];
+    for (int r = 0; r < Rows; ++r) {
+      // Sites in a shuffled order; each site's values shifted a little.
+      const int site = static_cast<int>(Uniform(5, r) * ManySites);
+      const int n = std::snprintf(cell, sizeof cell, "%.2f", 100 * Uniform(6, r) + 0.001 * site);
+      text += "S" + std::to_string(site) + "," + std::string(cell, static_cast<size_t>(n)) + "\n";
+    }
+    WriteFileBytes(path, text);
+    return path;
+  }();
+  return name;
+}
+
+void BM_KruskalManySites(benchmark::State& state) {
+  TTestModalUI ui;
+  TMain main;
+  KruskalDlg = new TKruskalDlg();
+  ui.AnswerOpen(ManySitesFile());
+  main.OpenItem->trigger();
+  const TPeakMemory peak;
+  for (auto _ : state) {
+    main.ResultLog->Clear();
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TKruskalDlg&>(form);
+      if (d.XList->count() > 0) return static_cast<int>(mrOk);
+      auto pick = [&](const QString& name) {
+        d.VarList->clearSelection();
+        for (QListWidgetItem* item : d.VarList->findItems(name, Qt::MatchExactly)) item->setSelected(true);
+      };
+      pick("Value");
+      d.IncludeXBtnClick();
+      pick("Site");
+      d.YbtnClick();
+      return static_cast<int>(mrOk);
+    });
+    main.KruskalWallis->trigger();
+  }
+  if (main.ResultLog->Count() < ManySites) state.SkipWithError("the report is incomplete");
+  state.counters["rows"] = Rows;
+  state.counters["sites"] = ManySites;
+  peak.Report(state);
+  delete KruskalDlg;
+  KruskalDlg = nullptr;
+}
+BENCHMARK(BM_KruskalManySites)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_StatisticsCommand(benchmark::State& state) {
   TTestModalUI ui;
   TMain main;

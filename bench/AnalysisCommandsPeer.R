@@ -25,3 +25,16 @@ t0 <- proc.time()
 for (v in c("A", "B", "C", "D", "E"))
   for (fun in list(length, mean, median, sd, min, max)) r <- tapply(s[[v]], key, fun)
 cat("R tapply by group, year and month, 5 variables:", (proc.time() - t0)[["elapsed"]], "s\n")
+
+# One Kruskal-Wallis test of 1,000,000 values across 2,000 sites
+# (BM_KruskalManySites): reading the file apart, then the test.
+f <- file.path(tempdir(), "quill_kw_bench_2000_sites.csv")
+f <- if (file.exists(f)) f else "/tmp/quill_kw_bench_2000_sites.csv"
+t0 <- proc.time()
+k <- read.csv(f)
+cat("R read.csv, 1,000,000 rows:", (proc.time() - t0)[["elapsed"]], "s\n")
+for (i in 1:3) {
+  t0 <- proc.time()
+  r <- kruskal.test(k$Value, factor(k$Site))
+  cat("R kruskal.test, 1,000,000 values, 2,000 sites:", (proc.time() - t0)[["elapsed"]], "s  H", r$statistic, "\n")
+}

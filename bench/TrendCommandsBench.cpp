@@ -6,7 +6,11 @@
 //                          report lines and the 20 trend plots' data;
 //   BM_MatrixStage         the complete rows and the observation matrix alone;
 //   BM_EngineStage         the engine alone on the 20 groups' sorted series.
-// The report and plot stage is the command less the other two.
+// The report and plot stage is the command less the other two. And many
+// small groups, 1,000 sites of 500 daily values (500,000 rows, sites
+// interleaved), where each group's share of the run should not grow with
+// the file:
+//   BM_MannKendallManyGroups  the command by site, report and plots.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -100,6 +104,64 @@ void BM_MannKendallCommand(benchmark::State& state) {
   peak.Report(state);
 }
 BENCHMARK(BM_MannKendallCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int ManyGroups = 1000;
+constexpr int GroupDays = 500;
+
+const std::string& ManyGroupsFile() {
+  static const std::string name = [] {
+    const std::string path = (std::filesystem::temp_directory_path() / "quill_trend_bench_1000g.csv").string();
+    std::string text = "Site,Date,Value\n";
+    char line[96];
+    const TDateTime first = EncodeDate(2000, 1, 1);
+    for (int d = 0; d < GroupDays; ++d) {
+      int y, m, day;
+      DecodeDate(first + d, y, m, day);
+      for (int g = 0; g < ManyGroups; ++g) {
+        const double v = 10 + 0.001 * d * (g % 3 - 1) + 2 * Uniform(8, static_cast<uint64_t>(g) * GroupDays + d);
+        const int n = std::snprintf(line, sizeof line, "S%04d,%d/%02d/%04d,%.3f\n", g, day, m, y, v);
+        text.append(line, static_cast<size_t>(n));
+      }
+    }
+    WriteFileBytes(path, text);
+    return path;
+  }();
+  return name;
+}
+
+void BM_MannKendallManyGroups(benchmark::State& state) {
+  TTestModalUI ui;
+  TMain main;
+  MannKendallDlg = new TMannKendallDlg();
+  SeasonDlg = new TSeasonDlg();
+  ui.AnswerOpen(ManyGroupsFile());
+  main.OpenItem->trigger();
+  const TPeakMemory peak;
+  for (auto _ : state) {
+    main.ResultLog->Clear();
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TMannKendallDlg&>(form);
+      for (auto [name, button] : {std::pair{"Value", &TTrendOptionsDlg::YBtnClick}, {"Site", &TTrendOptionsDlg::GrpBtnClick}}) {
+        auto items = d.VarList->findItems(name, Qt::MatchExactly);
+        if (items.isEmpty()) continue;  // chosen in an earlier iteration
+        d.VarList->clearSelection();
+        items[0]->setSelected(true);
+        (d.*button)();
+      }
+      return static_cast<int>(mrOk);
+    });
+    main.MannKendalltrendtest1->trigger();
+  }
+  if (main.ResultLog->Count() != ManyGroups * 9) state.SkipWithError("the report is incomplete");
+  state.counters["rows"] = ManyGroups * GroupDays;
+  state.counters["groups"] = ManyGroups;
+  peak.Report(state);
+  delete MannKendallDlg;
+  delete SeasonDlg;
+  MannKendallDlg = nullptr;
+  SeasonDlg = nullptr;
+}
+BENCHMARK(BM_MannKendallManyGroups)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_MatrixStage(benchmark::State& state) {
   TLoaded& l = Loaded();

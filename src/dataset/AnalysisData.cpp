@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "JobControl.h"
 #include "RowSelection.h"
 #include "SomData.h"
 #include "Sorting.h"
@@ -14,18 +15,17 @@ TAnalysisData& TAnalysisData::operator=(TAnalysisData&&) noexcept = default;
 
 int TAnalysisData::GroupCount() const { return Groups->Count(); }
 
-std::vector<std::vector<int>> TAnalysisData::GroupRows() const {
-  std::vector<std::vector<int>> rows(GroupCount());
-  for (size_t i = 0; i < RowGroup.size(); ++i) rows[RowGroup[i]].push_back(static_cast<int>(i));
-  return rows;
+namespace {
+void FillMembers(TAnalysisData& d) {
+  d.Members.assign(d.GroupCount(), {});
+  for (size_t i = 0; i < d.RowGroup.size(); ++i) d.Members[d.RowGroup[i]].push_back(static_cast<int>(i));
 }
+}  // namespace
 
 std::unique_ptr<TSomData> TAnalysisData::GroupMatrix(int group) const {
   auto m = std::make_unique<TSomData>();
   m->NVar = Matrix->NVar;
-  std::vector<int> taken;
-  for (int i = 0; i < Matrix->NObs; ++i)
-    if (RowGroup[i] == group) taken.push_back(i);
+  const std::vector<int>& taken = Members[group];
   m->NObs = static_cast<int>(taken.size());
   m->Data.SetLength(m->NObs);
   for (int i = 0; i < m->NObs; ++i) m->Data[i] = Matrix->Data[taken[i]].Copy();
@@ -43,6 +43,7 @@ TAnalysisData GatherAnalysisData(const TAnalysisSource& source, const TAnalysisR
   d.RowGroup.assign(d.Matrix->NObs, 0);
   if (request.GroupColumn < 0 || d.Rows.Empty()) {
     d.Groups->Add("");
+    FillMembers(d);
     return d;
   }
   TStringList& groups = *d.Groups;
@@ -54,12 +55,20 @@ TAnalysisData GatherAnalysisData(const TAnalysisSource& source, const TAnalysisR
     // look-up however many groups there are.
     std::unordered_map<std::string, int> first;
     for (int g = 0; g < groups.Count(); ++g) first.emplace(FoldCase(groups[g]), g);
-    for (int i = 0; i < d.Matrix->NObs; ++i) d.RowGroup[i] = first.at(FoldCase(cell(i)));
+    for (int i = 0; i < d.Matrix->NObs; ++i) {
+      if ((i & 0x3FFF) == 0) JobCheckpoint();
+      d.RowGroup[i] = first.at(FoldCase(cell(i)));
+    }
+    FillMembers(d);
     return d;
   }
   std::unordered_map<std::string, int> index;
   for (int g = 0; g < groups.Count(); ++g) index.emplace(groups[g], g);
-  for (int i = 0; i < d.Matrix->NObs; ++i) d.RowGroup[i] = index.at(cell(i));
+  for (int i = 0; i < d.Matrix->NObs; ++i) {
+    if ((i & 0x3FFF) == 0) JobCheckpoint();
+    d.RowGroup[i] = index.at(cell(i));
+  }
+  FillMembers(d);
   return d;
 }
 

@@ -66,10 +66,14 @@ struct TAnalysisData {
   // rows) and the group of every matrix row.
   std::unique_ptr<TStringList> Groups;
   std::vector<int> RowGroup;
+  // The matrix rows of every group, in order: RowGroup turned around once,
+  // so that an analysis by group costs each group its own rows instead of a
+  // pass over the whole file.
+  std::vector<std::vector<int>> Members;
 
   int GroupCount() const;
-  // The matrix rows of every group, in order.
-  std::vector<std::vector<int>> GroupRows() const;
+  // The matrix rows of every group, in order (Members).
+  const std::vector<std::vector<int>>& GroupRows() const { return Members; }
   // The matrix rows of one group in order, as a matrix of their own.
   std::unique_ptr<TSomData> GroupMatrix(int group) const;
 };

@@ -82,8 +82,8 @@ TJobEnd RunStoppableJob(const std::string& caption, const std::string& descripti
   return TJobEnd::OutOfMemory;
 }
 
-TGroupJob::TGroupJob(const std::string& caption, const std::string& name, int groups)
-    : Job(caption, TJobStop::BetweenSteps), Name(name), Groups(groups) {
+TGroupJob::TGroupJob(const std::string& caption, const std::string& name, int groups, TJobStop stop)
+    : Job(caption, stop), Name(name), Groups(groups) {
   if (Progress) Progress->SetRange(0, groups);
 }
 

@@ -79,10 +79,13 @@ TJobEnd RunStoppableJob(const std::string& caption, const std::string& descripti
 
 // A run over many groups (the trend tests by site): its window names the
 // job and the group at hand ("Seasonal Kendall: group 57 of 200") and has a
-// Cancel button; the run stops between two groups.
+// Cancel button; the run stops between two groups, or, made stoppable
+// Anywhere, also inside a long group at the engine's next checkpoint (the
+// run catches EJobCancelled and ends with StoppedText).
 class TGroupJob {
 public:
-  TGroupJob(const std::string& caption, const std::string& name, int groups);
+  TGroupJob(const std::string& caption, const std::string& name, int groups,
+            TJobStop stop = TJobStop::BetweenSteps);
   // Before group g (0-based): shows it; false when the user stopped the run,
   // which then ends before this group.
   bool Next(int g);

@@ -7,9 +7,18 @@
 
 #include "CellValues.h"
 #include "Checks.h"
+#include "JobControl.h"
 #include "SomData.h"
 #include "StringList.h"
 #include "TextUtils.h"
+
+namespace {
+// A job's window repaints and hears its Cancel between rows of a large
+// data set (JobControl.h); a checkpoint per row would cost more than the row.
+inline void RowCheckpoint(size_t row) {
+  if ((row & 0x3FFF) == 0) JobCheckpoint();
+}
+}  // namespace
 
 namespace {
 char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
@@ -200,6 +209,7 @@ TDynamicIntegerArray CompleteRows(const TDataCells& cells, const TColumnKinds& k
   rows.reserve(filtered.Length());
   std::string scratch;
   for (int32_t r : filtered) {
+    RowCheckpoint(rows.size() + static_cast<size_t>(missingCount));
     bool missing = false;
     if (dropMissing)
       missing = std::any_of(columns.begin(), columns.end(),
@@ -236,6 +246,7 @@ int DistinctColumnValues(const TDataCells& cells, const TColumnKinds& kinds, TDy
   std::vector<TItem> items;
   items.reserve(rows.Length());
   for (int32_t r : rows) {
+    RowCheckpoint(items.size());
     TItem item;
     item.Text = std::string(cells.Cell(column, r));
     // Only rows with a value reach here; anything else counts as 0 rather than failing.
@@ -289,6 +300,7 @@ void BuildMatrix(const TMatrixSource& source, int transformCode, const TDynamicI
   data->SetVarCount(data->NVar);
   std::string cell;
   for (int i = 0; i < data->NObs; ++i) {
+    RowCheckpoint(static_cast<size_t>(i));
     const TDynamicDoubleArray& row = data->Data[i];
     for (int j = 0; j < data->NVar; ++j) {
       const int c = columns[j];

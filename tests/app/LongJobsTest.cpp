@@ -32,6 +32,7 @@
 #include "GamsDlg.h"
 #include "Graph.h"
 #include "GraphTiling.h"
+#include "KruskalDlg.h"
 #include "LADDlg.h"
 #include "LSQDlg.h"
 #include "Loess.h"
@@ -156,8 +157,10 @@ protected:
       const auto& c = d.Controls();
       Select(c.VarList, {"Value"});
       d.YBtnClick();
-      Select(c.VarList, {group});
-      d.GrpBtnClick();
+      if (!group.empty()) {
+        Select(c.VarList, {group});
+        d.GrpBtnClick();
+      }
       return int(mrOk);
     });
   }
@@ -465,6 +468,90 @@ TEST_F(LongJobs, ARunByGroupNamesItsGroupAndStopsBetweenGroups) {
   for (int k = 0; k < 2; ++k)
     EXPECT_EQ(Graphs()[k]->geometry(), QRect(two.Graphs[k].Left, two.Graphs[k].Top, two.Graphs[k].Width(),
                                              two.Graphs[k].Height()));
+  EXPECT_FALSE(ProgressJobRunning());
+}
+
+// One large group is one long computation: the Mann-Kendall engine serves
+// its window from inside the group (the window showed dead pixels until the
+// group ended) and a Cancel there stops the run, the group's heading then
+// followed by how far it came (Cancel did nothing before).
+TEST_F(LongJobs, AMannKendallOfOneGroupServesItsWindowAndStopsInside) {
+  OpenSites(1, 40);
+  TScript script;
+  Script(script);
+  AnswerTrend("");
+  Main->MannKendalltrendtest1->trigger();
+  EXPECT_GE(script.Polls, 1);
+  const std::vector<std::string> whole = Log();
+  ASSERT_GT(whole.size(), 8u);
+  Main->ResultLog->Clear();
+
+  script = TScript();
+  script.CancelAtPoll = true;
+  ui.AnswerModal(mrOk);
+  Main->MannKendalltrendtest1->trigger();
+  EXPECT_EQ(script.Caption, "Mann-Kendall trend test");
+  EXPECT_TRUE(script.Cancellable);
+  const std::vector<std::string> log = Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.back(), std::to_string(rlText) + " Stopped by the user after 0 of 1 group");
+  // The heading as in the whole run, and no result of the group.
+  const std::vector<std::string> heading(log.begin(), log.end() - 1);
+  EXPECT_EQ(heading, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(heading.size())));
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                           [](const std::string& l) { return l.find("Unadjusted") != std::string::npos; }));
+  EXPECT_TRUE(Graphs().empty());
+  EXPECT_FALSE(ProgressJobRunning());
+}
+
+// The Kruskal-Wallis test runs as a job with a Cancel button from the
+// gathering of its samples on (it had no window: a large file froze the
+// program): a stop before the report leaves the report as it was, a stop
+// between by-groups ends the report with how far it came.
+TEST_F(LongJobs, AKruskalWallisRunIsAJobThatStops) {
+  OpenSites(5, 6);
+  const auto answer = [this] {
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TKruskalDlg&>(form);
+      if (d.XList->count() == 0) {
+        Select(d.VarList, {"Value"});
+        d.IncludeXBtnClick();
+        Select(d.VarList, {"Flow"});
+        d.YbtnClick();
+        Select(d.VarList, {"Site"});
+        d.GrpBtnClick();
+      }
+      return int(mrOk);
+    });
+  };
+  answer();
+  Main->KruskalWallis->trigger();
+  const std::vector<std::string> whole = Log();
+  ASSERT_GT(whole.size(), 10u);
+  Main->ResultLog->Clear();
+
+  TScript script;
+  script.CancelAtPoll = true;
+  Script(script);
+  answer();
+  Main->KruskalWallis->trigger();
+  EXPECT_EQ(script.Caption, "Kruskal-Wallis test");
+  EXPECT_TRUE(script.Cancellable);
+  EXPECT_EQ(script.Descriptions, std::vector<std::string>{"Kruskal-Wallis: gathering the samples"});
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(ui.MessageTexts().empty());
+
+  script = TScript();
+  script.CancelAtPosition = 5 + 2;  // the report's third group of five
+  answer();
+  Main->KruskalWallis->trigger();
+  const std::vector<std::string> log = Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(script.Descriptions.back(), "Kruskal-Wallis: group 3 of 5");
+  EXPECT_EQ(log.back(), std::to_string(rlText) + " Stopped by the user after 2 of 5 groups");
+  const std::vector<std::string> done(log.begin(), log.end() - 1);
+  ASSERT_LT(done.size(), whole.size());
+  EXPECT_EQ(done, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(done.size())));
   EXPECT_FALSE(ProgressJobRunning());
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CovariateAdjustment.h"
+#include "JobControl.h"
 #include "PNormal.h"
 #include "Smoothing.h"
 
@@ -112,6 +113,7 @@ double TMannKendall::KendallSAndSorted(const TDynamicDoubleArray& x, const TDyna
     return KendallS(x, t, slopes);
   }
   slopes.AddSeries(x.data(), t.data(), n);
+  JobCheckpoint();  // S is a sort of a series that may be long
   return static_cast<double>(KendallSBySorting(x.data(), t.data(), n, sorted));
 }
 

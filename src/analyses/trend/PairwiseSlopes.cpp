@@ -11,6 +11,7 @@
 
 #include "Exceptions.h"
 #include "InversionSort.h"
+#include "JobControl.h"
 #include "Scratch.h"
 
 namespace {
@@ -618,6 +619,7 @@ double TPairwiseSlopes::OrderStatistic(int64_t k) { return Impl->Select(k); }
 
 void TPairwiseSlopes::TImpl::Prepare() {
   if (Prepared) return;
+  JobCheckpoint();
   Prepared = true;
   HaveBand = false;
   HavePile = false;
@@ -712,6 +714,9 @@ TKey TPairwiseSlopes::TImpl::KeyOf(const TSeries& s, int p, const TThreshold& th
 
 // The count of one series under a threshold of the signs or an end.
 int64_t TPairwiseSlopes::TImpl::KeyCount(const TSeries& s, const TThreshold& th) {
+  // Each count is a sort of the series: a long one lets a job's window
+  // repaint and hear its Cancel (JobControl.h).
+  JobCheckpoint();
   Keys.resize(s.N());
   for (int p = 0; p < s.N(); ++p) Keys[p] = KeyOf(s, p, th);
   return CountInversions(Keys, KeyTmp, KeyLess);
@@ -826,6 +831,7 @@ void TPairwiseSlopes::TImpl::AddSlopes(const TSeries& s, int q, const TItem* fir
 // when some pair is counted below low but not below high (the two thresholds
 // lie within each other's blur), in which case the band is not formed.
 bool TPairwiseSlopes::TImpl::FormBand(const TThreshold& low, const TThreshold& high) {
+  JobCheckpoint();
   HaveBand = false;
   HaveDecimalPile = false;
   Bag.Clear(high.Count - low.Count);
@@ -1168,6 +1174,7 @@ bool TPairwiseSlopes::TImpl::EvaluateNarrow(const TSeries& s, size_t b, const TE
 // stable, so equal keys stay in position order.
 void TPairwiseSlopes::TImpl::Evaluate(TExactThreshold& th, const TExactThreshold* low,
                                      const TExactThreshold* high) {
+  JobCheckpoint();
   th.SeriesCounts.assign(Series.size(), 0);
   th.Orders.resize(Series.size());
   th.Count = 0;

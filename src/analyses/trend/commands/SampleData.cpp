@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <cmath>
+#include <unordered_map>
 
 #include "DateTime.h"
+#include "JobControl.h"
 #include "QuilloraneMain.h"
 #include "SampleListsDlg.h"
 #include "SomData.h"
@@ -36,7 +38,8 @@ void TSampleData::Sample(int g, int v, std::vector<double>& values, std::vector<
     if (RowSample[row] >= 0) take(1 + v, RowSample[row], row);
 }
 
-bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortSamples, TSampleData& d) {
+bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortSamples, TSampleData& d,
+                   std::string* refusal) {
   const auto& c = dlg.Controls();
   d.Grouping = c.Ylist->count() > 0;
   const int groupingColumn = d.Grouping ? TVariableLists::ItemColumn(c.Ylist->item(0)) : 0;
@@ -53,8 +56,9 @@ bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortS
   if (d.Grouping) request.RequiredColumn = groupingColumn;
   if (dlg.GroupColumn && c.GrpList->count() > 0) request.GroupColumn = dlg.GroupColumn->Value;
   d.Data = main.AnalysisData(request);
-  auto stop = [](const std::string& message) {
-    MessageDlg(message, TMsgDlgType::mtError, mbOK);
+  auto stop = [refusal](const std::string& message) {
+    if (refusal) *refusal = message;
+    else MessageDlg(message, TMsgDlgType::mtError, mbOK);
     return false;
   };
   // No row left: nothing to take samples from (and no sample to divide by).
@@ -72,13 +76,15 @@ bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortS
     TDynamicStringArray names;
     main.DistinctColumnValues(names, groupingColumn, sortSamples, rows);
     d.SampleNames.assign(names.begin(), names.end());
+    // A row joins the first sample whose name is its trimmed cell without
+    // regard to case: one hash look-up per row, however many samples.
+    std::unordered_map<std::string, int> first;
+    for (size_t s = 0; s < d.SampleNames.size(); ++s)
+      first.emplace(FoldCase(d.SampleNames[s]), static_cast<int>(s));
     for (int i = 0; i < n; ++i) {
-      const std::string cell = Trim(std::string(main.Cells().Cell(groupingColumn, rows[i])));
-      for (size_t s = 0; s < d.SampleNames.size(); ++s)
-        if (SameText(d.SampleNames[s], cell)) {
-          d.RowSample[i] = static_cast<int>(s);
-          break;
-        }
+      if (i % 65536 == 0) JobCheckpoint();
+      const auto found = first.find(FoldCase(Trim(std::string(main.Cells().Cell(groupingColumn, rows[i])))));
+      if (found != first.end()) d.RowSample[i] = found->second;
     }
   } else {
     d.SampleNames = d.Variables;

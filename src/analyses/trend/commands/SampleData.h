@@ -38,7 +38,10 @@ struct TSampleData {
 };
 
 // Gathers the data after the dialog closed with OK. False (after its error
-// box) when no row is left or the samples do not allow a test; maxSamples 0 sets no upper limit. A grouping
+// box, or with its text in refusal when one is given, for the caller to show
+// once its progress window is gone) when no row is left or the samples do
+// not allow a test; maxSamples 0 sets no upper limit. A grouping
 // variable's values are sorted with sortSamples, else in order of first
-// appearance.
-bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortSamples, TSampleData& d);
+// appearance. The work passes job checkpoints (JobControl.h).
+bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortSamples, TSampleData& d,
+                   std::string* refusal = nullptr);

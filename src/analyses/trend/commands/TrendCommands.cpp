@@ -18,6 +18,7 @@
 #include "CellPropGrid.h"
 #include "DateTime.h"
 #include "Graph.h"
+#include "JobControl.h"
 #include "Kendall.h"
 #include "MannKendall.h"
 #include "NumberFormat.h"
@@ -40,9 +41,6 @@ std::string LongMonthName(int month) {
 // The rows, matrix and groups of one run of a trend command.
 struct TTrendData {
   TAnalysisData Data;  // columns: date, variable and, adjusting, the covariate
-  // The matrix rows of every group, found in one pass over the rows: each
-  // group then costs its own rows, not the whole file's.
-  std::vector<std::vector<int>> GroupRows;
   bool Adjust = false;
   int Method = 0;
   std::string CovariateName;
@@ -103,7 +101,6 @@ bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& s
     request.RequiredColumn = columns[0];
   }
   d.Data = main.AnalysisData(request);
-  d.GroupRows = d.Data.GroupRows();
   if (d.Data.MissingCount != 0)
     MessageDlg(MissingValuesText(d.Data.MissingCount), TMsgDlgType::mtInformation, mbOK);
   int present = 0;
@@ -125,7 +122,9 @@ bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& s
 
 TSeries GroupSeries(const TTrendData& d, int group) {
   TSeries s;
-  const std::vector<int>& rows = d.GroupRows[group];
+  // The group's own rows, gathered once for every group: a group costs its
+  // rows, not a pass over the whole file.
+  const std::vector<int>& rows = d.Data.GroupRows()[group];
   const int n = static_cast<int>(rows.size());
   s.Dates = TDynamicDateArray(n);
   s.Values = TDynamicDoubleArray(n);
@@ -224,6 +223,12 @@ void RetileStoppedRun(TMain& main, const TGroupJob& job) {
   if (!job.Stopped() || main.ScatterSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly).isEmpty()) return;
   main.ActivateSheet(main.ScatterSheet);
   main.FormResize();
+}
+
+// A stop inside a group's computation: the group's heading stays, followed
+// by the line saying how far the run came.
+void StopInsideGroup(TMain& main, const TGroupJob& job) {
+  main.ResultLog->Add(TReportLine() << job.StoppedText(), rlText);
 }
 
 int StartMonthOf(const TTrendOptionsDlg& dlg) { return dlg.Controls().StartMonth->currentIndex(); }
@@ -349,27 +354,34 @@ void TMain::MannKendalltrendtest1Click() {
   TMannKendall& mk = *engine;
   SetEngineInputs(mk, dlg, d);
   const bool medians = dlg.DuplicatesIndex() == 1;
-  TGroupJob progress("Mann-Kendall trend test", "Mann-Kendall", d.Data.GroupCount());
+  // Stoppable inside a group too: one large group is a long computation.
+  TGroupJob progress("Mann-Kendall trend test", "Mann-Kendall", d.Data.GroupCount(), TJobStop::Anywhere);
   const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < d.Data.GroupCount(); ++g) {
     if (!NextGroup(*this, progress, g)) break;
-    TSeries s = GroupSeries(d, g);
-    CheckLogLog(d, s, dlg);
-    mk.Method = d.Method;
-    SortSeries(s, mk.Adjust);
-    double duplicate = 0;
-    if (FindDuplicateDate(s.Dates, duplicate))
-      MessageDlg("More than 1 data value for date: " + DateAndClock(duplicate), TMsgDlgType::mtWarning, mbOK);
-    const int removed = medians ? ReduceToMedians(mk.Seasons, s) : 0;
-    const TTrendGroupReport report = GroupReport(*this, dlg, d, g, mk.VariableName, mk.Seasons, s, medians, removed);
-    WriteMannKendallHeading(*ResultLog, report);
-    mk.Dates = s.Dates;
-    mk.Values = s.Values;
-    mk.Covariate = mk.Adjust ? s.Covariate : TDynamicDoubleArray();
-    mk.Compute();
-    WriteMannKendallReport(*ResultLog, mk, report);
-    if (mk.Adjust) DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, mk.AdjSenSlope, mk.Values);
-    else DrawTrendPlot(mk.VariableName, s.Dates, g, *d.Data.Groups, mk.SenSlope, mk.Values);
+    try {
+      TSeries s = GroupSeries(d, g);
+      CheckLogLog(d, s, dlg);
+      mk.Method = d.Method;
+      SortSeries(s, mk.Adjust);
+      double duplicate = 0;
+      if (FindDuplicateDate(s.Dates, duplicate))
+        MessageDlg("More than 1 data value for date: " + DateAndClock(duplicate), TMsgDlgType::mtWarning, mbOK);
+      const int removed = medians ? ReduceToMedians(mk.Seasons, s) : 0;
+      const TTrendGroupReport report = GroupReport(*this, dlg, d, g, mk.VariableName, mk.Seasons, s, medians, removed);
+      WriteMannKendallHeading(*ResultLog, report);
+      mk.Dates = s.Dates;
+      mk.Values = s.Values;
+      mk.Covariate = mk.Adjust ? s.Covariate : TDynamicDoubleArray();
+      mk.Compute();
+      WriteMannKendallReport(*ResultLog, mk, report);
+      if (mk.Adjust)
+        DrawTrendPlot(mk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, mk.AdjSenSlope, mk.Values);
+      else DrawTrendPlot(mk.VariableName, s.Dates, g, *d.Data.Groups, mk.SenSlope, mk.Values);
+    } catch (const EJobCancelled&) {
+      StopInsideGroup(*this, progress);
+      break;
+    }
   }
   RetileStoppedRun(*this, progress);
   engine.reset();
@@ -394,27 +406,33 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
   SeasonDlg->GetSeasonNames(labels);
   for (const std::string& label : labels) seasonsLine << " " << label;
   const char* test = sk.Seasons.Length() == 1 ? "Mann-Kendall" : "Seasonal Kendall";
-  TGroupJob progress("Seasonal Kendall trend test", test, d.Data.GroupCount());
+  TGroupJob progress("Seasonal Kendall trend test", test, d.Data.GroupCount(), TJobStop::Anywhere);
   const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < d.Data.GroupCount(); ++g) {
     if (!NextGroup(*this, progress, g)) break;
-    TSeries s = GroupSeries(d, g);
-    CheckLogLog(d, s, dlg);
-    sk.Method = d.Method;
-    SortSeries(s, sk.Adjust);
-    bool multiple = false;
-    int removed = 0;
-    if (medians) removed = ReduceToMedians(sk.Seasons, s);
-    else multiple = HasMultipleValuesPerSeason(sk.Seasons, s.Dates, s.Values);
-    const TTrendGroupReport report = GroupReport(*this, dlg, d, g, sk.VariableName, sk.Seasons, s, medians, removed);
-    WriteSeasonalKendallHeading(*ResultLog, report, test, seasonsLine);
-    sk.Dates = s.Dates;
-    sk.Values = s.Values;
-    sk.Covariate = sk.Adjust ? s.Covariate : TDynamicDoubleArray();
-    sk.Compute();
-    WriteSeasonalKendallReport(*ResultLog, sk, report, seasonsLine, multiple);
-    if (sk.Adjust) DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, sk.AdjSenSlope, sk.Values);
-    else DrawTrendPlot(sk.VariableName, s.Dates, g, *d.Data.Groups, sk.SenSlope, sk.Values);
+    try {
+      TSeries s = GroupSeries(d, g);
+      CheckLogLog(d, s, dlg);
+      sk.Method = d.Method;
+      SortSeries(s, sk.Adjust);
+      bool multiple = false;
+      int removed = 0;
+      if (medians) removed = ReduceToMedians(sk.Seasons, s);
+      else multiple = HasMultipleValuesPerSeason(sk.Seasons, s.Dates, s.Values);
+      const TTrendGroupReport report = GroupReport(*this, dlg, d, g, sk.VariableName, sk.Seasons, s, medians, removed);
+      WriteSeasonalKendallHeading(*ResultLog, report, test, seasonsLine);
+      sk.Dates = s.Dates;
+      sk.Values = s.Values;
+      sk.Covariate = sk.Adjust ? s.Covariate : TDynamicDoubleArray();
+      sk.Compute();
+      WriteSeasonalKendallReport(*ResultLog, sk, report, seasonsLine, multiple);
+      if (sk.Adjust)
+        DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, sk.AdjSenSlope, sk.Values);
+      else DrawTrendPlot(sk.VariableName, s.Dates, g, *d.Data.Groups, sk.SenSlope, sk.Values);
+    } catch (const EJobCancelled&) {
+      StopInsideGroup(*this, progress);
+      break;
+    }
   }
   RetileStoppedRun(*this, progress);
   engine.reset();
