@@ -11,9 +11,10 @@
 #include "PNormal.h"
 
 void BuildClassificationTable(const TVec1<double>& observed, const TVec1<double>& predicted,
-                              TClassificationTable& table, double cutoff) {
+                              TClassificationTable& table, double cutoff, const TVec1<double>* weights) {
   table = {};
-  for (int i = 1; i <= observed.High(); ++i) ++table[observed[i] > 0 ? 1 : 0][predicted[i] > cutoff ? 1 : 0];
+  for (int i = 1; i <= observed.High(); ++i)
+    if (!weights || (*weights)[i] > 0) ++table[observed[i] > 0 ? 1 : 0][predicted[i] > cutoff ? 1 : 0];
 }
 
 bool CohenKappa(const std::vector<std::vector<int>>& table, double& kappa, double& ase, double& t) {
@@ -52,13 +53,15 @@ bool CohenKappa(const std::vector<std::vector<int>>& table, double& kappa, doubl
   return true;
 }
 
-double RocArea(const TVec1<double>& observed, const TVec1<double>& predicted, int first) {
+double RocArea(const TVec1<double>& observed, const TVec1<double>& predicted, int first,
+               const TVec1<double>* weights) {
   constexpr int kSteps = 20;
   double area = 0, lastSens = 0, lastFpr = 0;
   for (int s = 0; s <= kSteps; ++s) {
     const double c = static_cast<double>(s) / kSteps;
     double tp = 0, fn = 0, fp = 0, tn = 0;
     for (int i = first; i <= observed.High(); ++i) {
+      if (weights && !((*weights)[i] > 0)) continue;
       if (observed[i] > 0) {
         (predicted[i] >= c ? tp : fn) += std::ceil(observed[i]);
       } else {
@@ -78,12 +81,13 @@ double RocArea(const TVec1<double>& observed, const TVec1<double>& predicted, in
 // --- The classification tables of a binomial fit -----------------------------------
 
 void TGam::WriteClassificationTable(TResultLog& list, double cutoff) {
+  // Rows of weight 0 (a missing response among them) take no part.
   TClassificationTable table;
-  BuildClassificationTable(Response, Mu, table, cutoff);
+  BuildClassificationTable(Response, Mu, table, cutoff, &PriorWeights);
   auto percent = [](int good, int total) {
     return total == 0 ? std::string("*") : FormatNumber(100.0 * good / total, 1, 9);
   };
-  const int n = NObs;
+  const int n = table[0][0] + table[0][1] + table[1][0] + table[1][1];
   list.Add("", rlText);
   list.Add(TReportLine("Classification Table - Logistic regression for cutoff level of ") << FormatNumber(cutoff, 2, 5),
            rlText);
@@ -111,7 +115,7 @@ void TGam::WriteCutoffSearch(TResultLog& list) {
   for (int s = 0; s <= 8; ++s) {
     const double c = 0.1 * s + 0.1;
     TClassificationTable table;
-    BuildClassificationTable(Response, Mu, table, c);
+    BuildClassificationTable(Response, Mu, table, c, &PriorWeights);
     double kappa = 0, ase = 0, t = 0;
     if (!CohenKappa({{table[0][0], table[0][1]}, {table[1][0], table[1][1]}}, kappa, ase, t)) continue;
     if (kappa > best) {

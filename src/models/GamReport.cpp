@@ -268,7 +268,7 @@ void TGam::WriteReport() {
   }
   AddReportLine(TReportLine("Akaike information criterion (AIC)~ ") << Fixed(Aic(), 10, d) << "~~", rlTableRow);
   if (Family == "binom") {
-    const double auc = RocArea(Response, Mu, 1);
+    const double auc = RocArea(Response, Mu, 1, &PriorWeights);
     AddReportLine(TReportLine("Area under ROC curve (AUC)~ ") << (std::isnan(auc) ? std::string("*") : Fixed(auc, 10, d))
                                                               << "~~",
                   rlTableRow);

@@ -289,6 +289,45 @@ TEST(GamReport, RowsOfWeightZeroCountNeitherInTheAicNorAsObservations) {
   }
 }
 
+// A binomial fit's classification tables and area under the ROC curve
+// leave rows of weight 0 out too, as the fit does: they counted as
+// observed 0s or 1s, and "Overall percentage" divided by every row. With
+// every seventh row of infert at weight 0 the tables and the AUC equal
+// those of the fit with these rows deleted.
+TEST(GamReport, ClassificationLeavesRowsOfWeightZeroOut) {
+  TDecimals decimals(8);
+  const TCsvTable table = ReadCsvFixture("models/gam/fit_glm_binom_data.csv");
+  auto fit = [&](TGam& gam, TGamData& data, bool keepZeros) {
+    std::vector<std::vector<double>> rows;
+    for (size_t i = 0; i < table.Rows.size(); ++i) {
+      const double w = i % 7 == 3 ? 0 : 1;
+      if (keepZeros || w > 0) rows.push_back({table.Rows[i][0], w, table.Rows[i][1], table.Rows[i][2]});
+    }
+    data.Size(static_cast<int>(rows.size()), 4);
+    for (int i = 0; i < data.NObs; ++i)
+      for (int j = 0; j < 4; ++j) data.Data[i][j] = rows[i][j];
+    SetLogistic(gam, {"", "case", "w", "age", "parity"}, {0, 0, 0, 1, 1}, data);
+    gam.Types[2] = "weight ";
+    gam.LocalScoringThreshold = 1e-12;
+    gam.LocalScoringMaxIter = 100;
+    return gam.Fit(true);
+  };
+  TGamData data, keptData;
+  TGam gam, kept;
+  ASSERT_TRUE(fit(gam, data, true));
+  ASSERT_TRUE(fit(kept, keptData, false));
+  const auto from = [](const std::string& text, const std::string& start) {
+    const size_t at = text.find(start);
+    return at == std::string::npos ? std::string() : text.substr(at);
+  };
+  const std::string tables = from(ReportText(gam), "Classification Table");
+  ASSERT_FALSE(tables.empty());
+  EXPECT_EQ(tables, from(ReportText(kept), "Classification Table"));
+  const auto auc = RowValues(gam, "Area under ROC curve (AUC)~ ");
+  ASSERT_EQ(auc.size(), 1u);
+  EXPECT_EQ(auc, RowValues(kept, "Area under ROC curve (AUC)~ "));
+}
+
 // The cells of a linear-component row (the label's own cell left out).
 std::vector<std::string> LinearCells(const TGam& gam, const std::string& label) {
   const std::string text = ReportText(gam);
