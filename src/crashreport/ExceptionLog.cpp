@@ -29,6 +29,7 @@
 #include "PipelineServices.h"
 #include "RaiseHooks.h"
 #include "capture/FatalSignals.h"
+#include "capture/FirstLog.h"
 #include "capture/SafeMemory.h"
 #include "capture/ThreadContext.h"
 #include "delivery/Hash.h"
@@ -150,27 +151,6 @@ std::string MessageOf(const THandleRequest& r) {
 
 // ---- where things are ----------------------------------------------------
 
-// The end of the stack mapping that holds address (the mapping above it
-// when address lies in a guard area).
-uintptr_t StackTopOf(uintptr_t address) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  uintptr_t previousEnd = 0;
-  bool inGuard = false;
-  while (std::getline(maps, line)) {
-    unsigned long low = 0, high = 0;
-    char permissions[8] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &low, &high, permissions) != 3) continue;
-    if (inGuard) return low == previousEnd ? uintptr_t(high) : 0;
-    if (address >= low && address < high) {
-      if (permissions[0] == 'r') return high;
-      inGuard = true;
-    }
-    previousEnd = high;
-  }
-  return 0;
-}
-
 // Whether address lies in the guard area just below a stack (or the
 // unmapped gap below the main stack).
 bool IsStackGuardAccess(uintptr_t target, uintptr_t stackPointer) {
@@ -269,6 +249,54 @@ TDeroroModuleOptions& CurrentDeroroLogOptions() {
   return *record->ModuleOptions;
 }
 
+namespace {
+// The program's name and version as a report's fields 1.2 and 1.3 give
+// them, noted at start-up for the first part of a signal's report.
+struct TProgramFacts {
+  std::mutex Lock;
+  std::string Name, Version;
+};
+TProgramFacts& ProgramFacts() {
+  static auto* facts = new TProgramFacts();
+  return *facts;
+}
+
+void NoteProgramFacts() {
+  const TDeroroModuleInfo* program = ModulesList().FindModuleRecord(CurrentModule());
+  std::string name = ExtractFileName(ModuleFileName(CurrentModule()));
+  if (program && !program->FileDescription.empty()) name += " - (" + program->FileDescription + ")";
+  std::lock_guard<std::mutex> hold(ProgramFacts().Lock);
+  ProgramFacts().Name = name;
+  ProgramFacts().Version = program ? program->FileVersion : std::string();
+}
+}  // namespace
+
+void UpdateFirstLogTarget(const TDeroroModuleOptions& own) {
+  if (ForwardsToMainModule()) return;
+  std::string log;
+  try {
+    if (own.Enabled() && own.WriteLogFile()) {
+      log = own.LogFileNameAsSet(CurrentModuleFileName());
+      std::error_code error;
+      const std::string absolute = std::filesystem::absolute(log, error).string();
+      if (!error) log = absolute;
+    }
+  } catch (const std::exception&) {
+    log.clear();
+  }
+  std::tm local{};
+  const std::time_t now = std::time(nullptr);
+  localtime_r(&now, &local);
+  std::string name, version;
+  {
+    std::lock_guard<std::mutex> hold(ProgramFacts().Lock);
+    name = ProgramFacts().Name;
+    version = ProgramFacts().Version;
+  }
+  SetFirstLogTarget(log.c_str(), WithTrailingBackslash(StateFolder()).c_str(), name.c_str(), version.c_str(),
+                    int(local.tm_gmtoff / 60));
+}
+
 // ---- the pipeline --------------------------------------------------------
 
 namespace {
@@ -310,6 +338,11 @@ struct TRun {
   // was).
   bool DialogAsked = false;
   std::string LogFailure;
+  // The first part of a signal's report, written by the signal handler
+  // (empty when none is in a log), and the log that holds it. The full
+  // report takes its place (FirstLogReplaced once put there, until saved).
+  std::string FirstLog, FirstLogFile;
+  bool FirstLogReplaced = false;
 };
 
 // Runs procedure in the raising thread (the hand-over), swallowing failures.
@@ -469,33 +502,39 @@ void PauseThreads(TRun& run) {
   ThreadsList().EndWrite();
 }
 
-// The other threads, each parked while its stack is read; those the
-// options pause stay parked (step 5).
+// The other threads, each parked only while its registers and stack are
+// copied into memory taken before: a parked thread may hold the
+// allocator's lock (or any other), so the stack is traced once it runs
+// again. Those the options pause stay parked (step 5).
 void TraceOtherThreads(TRun& run, bool keepPaused) {
   std::vector<std::pair<pid_t, bool>> threads;
   for (pid_t tid : ProcessThreadIds())
     if (!NeededByTheHandling(run, tid)) threads.emplace_back(tid, keepPaused && PausedByOptions(run, tid));
+  std::vector<uintptr_t> copy(MaxTracedStack / sizeof(uintptr_t));
+  run.Threads.reserve(run.Threads.size() + threads.size());
+  run.Paused.reserve(run.Paused.size() + threads.size());
   for (const auto& [tid, pause] : threads) {
     ucontext_t context;
     if (!SuspendThread(tid, context)) continue;
     const auto rip = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
     const auto rsp = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
-    if (rip && rsp) {
-      const int first = run.Stack->Count();
-      try {
-        TraceRange(*run.Stack, rip, rsp, StackTopOf(rsp), tid);
-      } catch (...) {
-        ResumeThread(tid);
-        throw;
-      }
-      // The instruction a running thread stands at is located like an
-      // exception address, but only the raising thread has one.
-      for (int i = first; i < run.Stack->Count(); ++i) (*run.Stack)[i].ExceptionAddress = false;
-    }
+    const size_t copied = rip && rsp ? SafeRead(reinterpret_cast<void*>(rsp), copy.data(), MaxTracedStack) : 0;
     if (pause)
       run.Paused.push_back(tid);
     else
       ResumeThread(tid);
+    if (rip && rsp) {
+      // Only the thread's own stack: the copy may have run on into the
+      // memory above it.
+      const uintptr_t top = StackTopOf(rsp);
+      const size_t bytes = top > rsp ? std::min<size_t>(copied, top - rsp) : copied;
+      const auto start = reinterpret_cast<uintptr_t>(copy.data());
+      const int first = run.Stack->Count();
+      TraceRange(*run.Stack, rip, start, start + (bytes ? bytes - sizeof(uintptr_t) : 0), tid);
+      // The instruction a running thread stands at is located like an
+      // exception address, but only the raising thread has one.
+      for (int i = first; i < run.Stack->Count(); ++i) (*run.Stack)[i].ExceptionAddress = false;
+    }
     run.Threads.push_back(FactsOf(run, tid));
   }
 }
@@ -665,6 +704,14 @@ int PutReportInLog(TRun& run, bool& replaced) {
     log.ReplaceReport(early, run.Texts.BugReportText);
     return early;
   }
+  // The first part written by the signal handler goes; the full report is
+  // added at the end, as the reports of failures that were handled
+  // meanwhile come before it.
+  if (!run.FirstLog.empty()) {
+    const int first = log.IndexOfReport(run.FirstLog);
+    if (first >= 0) log.DeleteReport(first);
+    run.FirstLogReplaced = replaced = first >= 0;
+  }
   log.AddReport(run.Texts.BugReportText, run.Options->LogCapacity());
   return log.ReportCount() - 1;
 }
@@ -675,6 +722,38 @@ void NoteLoggedReport(const TRun& run, bool logged) {
   std::error_code error;
   const std::string file = logged ? std::filesystem::absolute(run.Log->SharedLogFileName, error).string() : std::string();
   SetLoggedReportFile(error ? run.Log->SharedLogFileName.c_str() : file.c_str());
+}
+
+// The saved log holds the full report where the first part was: that part
+// is dealt with. A save that went to another log leaves it where it is.
+void FirstLogSaved(TRun& run) {
+  if (!run.FirstLogReplaced || !run.Log->MovedLog().empty()) return;
+  run.FirstLogReplaced = false;
+  run.FirstLog.clear();
+  ForgetFirstLog();
+}
+
+// Takes the first part of a report out of its log: the report is not to be
+// kept, or the full one went elsewhere. The shared log must be closed (its
+// lock is this process's own).
+void DropFirstLog(const std::string& text, const std::string& file) {
+  if (text.empty()) return;
+  try {
+    TLogFile log(file, false);
+    const int index = log.IndexOfReport(text);
+    if (index >= 0) {
+      log.DeleteReport(index);
+      log.Save();
+    }
+  } catch (const std::exception&) {
+  }
+  ForgetFirstLog();
+}
+
+void DropFirstLog(TRun& run) {
+  DropFirstLog(run.FirstLog, run.FirstLogFile);
+  run.FirstLog.clear();
+  run.FirstLogReplaced = false;
 }
 
 // Nobody answered the dialog (it could not be shown, or ended without an
@@ -701,9 +780,11 @@ void LogBeforeDialog(TRun& run) {
     const int index = PutReportInLog(run, replaced);
     run.Log->SaveSharedLog(index, o.LogCapacity());
     run.LoggedEarly = run.Texts.BugReportText;
+    FirstLogSaved(run);
     NoteLoggedReport(run, true);
   } catch (const std::exception&) {
     run.LoggedEarly.clear();  // the log step tries again and tells
+    run.FirstLogReplaced = false;
   }
   run.Log->CloseSharedLog();
 }
@@ -730,16 +811,19 @@ void SaveReportToLogStep(TRun& run) {
       if (execute && o.WriteLogFile()) {
         run.Log->SaveSharedLog(index, o.LogCapacity());
         run.LoggedEarly.clear();
+        FirstLogSaved(run);
         NoteLoggedReport(run, index >= 0);
       } else if (replaced) {
         // Not to be kept: the copy written before the dialog goes again.
         log.DeleteReport(index);
         log.Save();
         run.LoggedEarly.clear();
+        FirstLogSaved(run);
         NoteLoggedReport(run, false);
       }
       run.LogFailure.clear();
     } catch (const std::exception& e) {
+      run.FirstLogReplaced = false;
       TFailure failure;
       failure.IsException = true;
       failure.Message = e.what();
@@ -752,6 +836,15 @@ void SaveReportToLogStep(TRun& run) {
   } while (retry);
   // Open until the last try: a retry writes the log that holds the report.
   run.Log->CloseSharedLog();
+  // A first part still in its log: the full report went to another log, is
+  // counted as a duplicate or is not to be kept. Only a log step that
+  // failed keeps it, as the one trace of the report.
+  if (!run.FirstLog.empty()) {
+    if (!run.LogFailure.empty())
+      SetLoggedReportFile(run.FirstLogFile.c_str());
+    else
+      DropFirstLog(run);
+  }
   if (o.WriteLogFile()) FireAction(run, atSavedBugReport, execute);
 }
 
@@ -766,7 +859,8 @@ void TellUnansweredReport(const TRun& run) {
   if (!run.Options->WriteLogFile())
     where = "no log keeps it (logging is off).";
   else if (!run.LogFailure.empty())
-    where = "it could not be saved: " + run.LogFailure;
+    where = "it could not be saved: " + run.LogFailure +
+            (run.FirstLog.empty() ? std::string() : " Its first part is in " + run.FirstLogFile + ".");
   else if (run.Log->DuplicateFound)
     where = "the same report is in the log " + (error ? log : absolute) + " already.";
   else
@@ -787,11 +881,14 @@ void TellWhereTheLogIs(TRun& run) {
   }
   if (!run.DialogAsked || run.SendDecided || !run.Options->WriteLogFile() || run.Log->DuplicateFound) return;
   std::string text;
-  if (!run.LogFailure.empty())
+  if (!run.LogFailure.empty()) {
     text = "The error report could not be saved:\r\n" + run.LogFailure;
-  else if (!run.Log->MovedLog().empty())
+    // The first part, written when the signal came, is all there is.
+    if (!run.FirstLog.empty()) text += "\r\n\r\nIts first part is in:\r\n" + run.FirstLogFile;
+  } else if (!run.Log->MovedLog().empty()) {
     text = "The error report could not be saved in its log:\r\n" + run.Log->MoveReason() + "\r\n\r\nIt is kept in:\r\n" +
            run.Log->MovedLog();
+  }
   if (text.empty()) return;
   PauseStallGuard(true);
   try {
@@ -949,7 +1046,7 @@ void RunExceptionPipeline(TRun& run) {
   const THandleRequest& r = run.Request;
   // Step 1.
   SetStep(1);
-  SetLoggedReportFile(nullptr);
+  SetLoggedReportFile(run.FirstLog.empty() ? nullptr : run.FirstLogFile.c_str());
   run.Time = std::time(nullptr);
   run.Address = r.Address;
   if (r.AddressIsReturnAddress && run.Address) {
@@ -1015,6 +1112,8 @@ void RunExceptionPipeline(TRun& run) {
   logContext.ModuleFileName = CurrentModuleFileName();
   run.Log = std::make_unique<TLogManager>(*run.Options, logContext);
   if (run.HandlerChoice != 2) {
+    DropFirstLog(run);
+    SetLoggedReportFile(nullptr);
     run.Result = run.HandlerChoice == 1;
     CarryOutRequestedAction(run, false);
     return;
@@ -1102,6 +1201,8 @@ void RunExceptionPipeline(TRun& run) {
   // Step 8.
   SetStep(8);
   if (!run.ContinueHandling) {
+    DropFirstLog(run);
+    SetLoggedReportFile(nullptr);
     run.Result = true;
     ResumePausedThreads(run);
     FilterActionAndOptionTest(run);
@@ -1239,7 +1340,10 @@ void RunExceptionPipeline(TRun& run) {
   SetStep(15);
   if ((run.Options->LogFlags() & 0x04) && !run.VersionChecked) DeleteLogOfOtherVersion(run);
   run.SendDecided = SendDecision(run);
-  if (run.Options->WriteLogFile()) SaveReportToLogStep(run);
+  if (run.Options->WriteLogFile())
+    SaveReportToLogStep(run);
+  else
+    DropFirstLog(run);
   TellWhereTheLogIs(run);
   if (run.Dialog.CopyWanted) WindowServices().CopyTextToClipboard(run.Texts.BugReportText);
   // Step 16: sending.
@@ -1425,9 +1529,13 @@ void ReportSignal(TSignalCrash& crash) {
   struct TWithdraw {
     ~TWithdraw() { WithdrawProcessPublishedOptions(); }
   } withdraw;
+  // The first part of the report, when the signal handler wrote one.
+  const std::string firstLog(FirstLogText(), FirstLogLength()), firstLogFile = FirstLogFile();
   // The abort after a reported uncaught exception is not a second failure.
-  if (crash.Signal == SIGABRT && TerminateReportedThread.load() == crash.ThreadId && crash.Info.si_pid == ::getpid())
+  if (crash.Signal == SIGABRT && TerminateReportedThread.load() == crash.ThreadId && crash.Info.si_pid == ::getpid()) {
+    DropFirstLog(firstLog, firstLogFile);
     return;
+  }
   std::unique_ptr<EExternal> exception = ExceptionOfSignal(crash);
   THandleRequest request;
   request.Object = exception.get();
@@ -1450,10 +1558,15 @@ void ReportSignal(TSignalCrash& crash) {
   } unlock{locked};
   // Switched off (by the build's options or at run time): the signal ends
   // the process as it would without the reporter.
-  if (!Started.load() || !ReportingEnabled()) return;
+  if (!Started.load() || !ReportingEnabled()) {
+    DropFirstLog(firstLog, firstLogFile);
+    return;
+  }
   auto run = std::make_unique<TRun>();
   run->Request = request;
   run->RaisingThread = crash.ThreadId;
+  run->FirstLog = firstLog;
+  run->FirstLogFile = firstLogFile;
   PipelineProcedure(run.get());
   run.reset();
   // The process ends after this: a report being sent in a thread of its
@@ -1482,6 +1595,7 @@ void TerminateHandler() {
       }
       request.Module = CurrentModule();
       TerminateReportedThread.store(Tid());
+      SetReportedAbortThread(Tid());
       // A module with a run-time of its own hands the object to the program.
       result = ForwardsToMainModule() ? ExceptionManager(object, 0, 0, request.Module)
                                       : HandleRaisedException(request);
@@ -1536,6 +1650,13 @@ void ExceptionLogInit(bool forceActive) {
     StartHandlerThread();
     InstallFatalSignalHandlers(&ReportSignal);
     ReserveMemory();
+    // Where the first part of a signal's report goes, before any fault.
+    try {
+      TDeroroModuleOptions& own = CurrentDeroroLogOptions();
+      NoteProgramFacts();
+      UpdateFirstLogTarget(own);
+    } catch (...) {
+    }
     // A CGI program: the page it writes last goes with its reports.
     if (std::getenv("REQUEST_METHOD")) InstallCgiOutputCapture();
     // Every thread made from now on is recorded for the reports' thread

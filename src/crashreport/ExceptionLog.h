@@ -55,6 +55,11 @@ std::recursive_timed_mutex& ReportHandlingLock();
 
 // This module's own options (those of the program file's record).
 TDeroroModuleOptions& CurrentDeroroLogOptions();
+// Tells the fatal-signal handler where the first part of a report goes
+// (capture/FirstLog.h), from this module's own options: at start-up and at
+// every change of them. Nothing in a module that hands its signals to the
+// program.
+void UpdateFirstLogTarget(const TDeroroModuleOptions& own);
 
 // Output kinds: 0 automatic, 1 console or window, 2 web page.
 struct THandleRequest {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "ExceptionLog.h"
 #include "ExternalExceptions.h"
@@ -62,28 +64,35 @@ int FreezeMilliseconds() {
   }
 }
 
-// Parks the main thread, traces its stack where it stands, and reports.
+// Parks the main thread only while its registers and stack are copied into
+// memory taken before (it may stand inside the allocator, holding its
+// lock), traces the copy once it runs again, and reports.
 void ReportFreeze() {
   const pid_t main = MainThreadId();
+  std::vector<uintptr_t> copy(MaxTracedStack / sizeof(uintptr_t));
   ucontext_t context;
   if (!SuspendThread(main, context, 1000)) return;
   const auto rip = uintptr_t(context.uc_mcontext.gregs[REG_RIP]);
   const auto rsp = uintptr_t(context.uc_mcontext.gregs[REG_RSP]);
+  const size_t copied = rip && rsp ? SafeRead(reinterpret_cast<void*>(rsp), copy.data(), MaxTracedStack) : 0;
+  ResumeThread(main);
+  if (!rip || !rsp) return;
   std::unique_ptr<TDeroroStackList> stack;
   try {
-    if (rip && rsp) {
-      TTraceParameters p;
-      p.FirstAddress = rip;
-      p.StackStart = rsp;
-      p.StackEnd = rsp + MaxTracedStack;
-      p.ThreadId = main;
-      stack = std::make_unique<TDeroroStackList>();
-      Trace(*stack, p);
-    }
+    // The stack's words as they stood; a return address is found by its
+    // value, wherever the copy lies.
+    const uintptr_t top = StackTopOf(rsp);
+    const size_t bytes = top > rsp ? std::min<size_t>(copied, top - rsp) : copied;
+    TTraceParameters p;
+    p.FirstAddress = rip;
+    p.StackStart = reinterpret_cast<uintptr_t>(copy.data());
+    p.StackEnd = p.StackStart + (bytes ? bytes - sizeof(uintptr_t) : 0);
+    p.ThreadId = main;
+    stack = std::make_unique<TDeroroStackList>();
+    Trace(*stack, p);
   } catch (...) {
     stack.reset();
   }
-  ResumeThread(main);
   if (!stack) return;
   std::string message;
   try {
@@ -225,6 +234,7 @@ void TDeroroModuleOptionsEx::Publish() {
   static std::once_flag withdrawAtExit;
   std::call_once(withdrawAtExit, [] { std::atexit(&WithdrawOwnPublishedOptions); });
   PublishOptions(*this);
+  UpdateFirstLogTarget(*this);
 }
 
 void TDeroroModuleOptionsEx::Refresh() { RefreshOptions(*this); }

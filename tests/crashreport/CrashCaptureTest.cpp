@@ -3,6 +3,8 @@
 // function and line (as addr2line reads them), and ends as the failure
 // would have ended it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <cerrno>
 #include <unistd.h>
@@ -570,3 +572,179 @@ TEST(CrashCapture, AFiltersTerminateEndsTheProgramAlsoWhenANotifyHandlerStopsThe
 }
 
 }  // namespace
+
+namespace {
+
+// The log file RunReportingChild gives a run named name.
+std::string ChildLogName(const std::string& name) {
+  return ::testing::TempDir() + name + "-" + std::to_string(::getpid()) + ".dlf";
+}
+
+std::string EndedLine(const std::string& log, int signal) {
+  return "DeroroLog: the crash report is in the log " + log +
+         "; the program ended before the report was dealt with. Signal " + std::to_string(signal) + " at address $";
+}
+
+// The first part of a report, written by the signal handler: its fields and
+// the module and offset of each raw return address of the crashed thread.
+struct TFirstPart {
+  std::string Program, Type;
+  std::vector<std::pair<std::string, unsigned long>> Rows;
+};
+
+TFirstPart FirstPartOf(const std::string& log) {
+  TFirstPart part;
+  const auto lines = Lines(log);
+  part.Program = Field(lines, "1.2");
+  part.Type = Field(lines, "2.5");
+  bool inside = false;
+  for (const std::string& line : lines) {
+    if (line.rfind("|*Exception Thread:", 0) == 0) inside = true;
+    if (!inside || line.rfind("|-", 0) == 0 || line.rfind("|*", 0) == 0) continue;
+    const auto c = Cells(line);
+    if (c.size() != 3) break;
+    part.Rows.emplace_back(c[1], c[2].empty() ? 0 : std::stoul(c[2], nullptr, 16));
+  }
+  return part;
+}
+
+}  // namespace
+
+// A fault inside the memory allocator, its lock held: the signal handler
+// writes the first part of the report before anything that could allocate,
+// and standard error names the log, whether what follows waits for that
+// lock for ever (the handling stalls) or faults in its turn.
+TEST(CrashCapture, AFaultInsideTheAllocatorLeavesTheFirstPartOfItsReportInTheLog) {
+#ifndef QUILL_ALLOCATOR_FIXTURE
+  GTEST_SKIP() << "no allocator fixture in the sanitizer builds";
+#else
+  for (const char* mode : {"fault-faults", "fault-waits"}) {
+    SCOPED_TRACE(mode);
+    const std::string name = std::string("CrashCapture-allocator-") + mode;
+    const TRun run = RunReportingChild(std::string("'") + QUILL_ALLOCATOR_FIXTURE + "' " + mode, name);
+    // A stalled handling ends with exit code 1, one whose own step faulted
+    // with the signal.
+    EXPECT_TRUE((WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 1) ||
+                (WIFSIGNALED(run.Status) && WTERMSIG(run.Status) == SIGSEGV))
+        << run.Status << run.Out;
+    EXPECT_NE(run.Out.find(EndedLine(ChildLogName(name), SIGSEGV)), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("could not be completed"), std::string::npos) << run.Out;
+    const TFirstPart part = FirstPartOf(run.Log);
+    EXPECT_EQ(Lines(run.Log)[0], "DeroroLog 6.1.04");
+    EXPECT_EQ(part.Program, "AllocatorFixture - (Quillorane)");
+    EXPECT_EQ(part.Type, "Signal 11 (SIGSEGV)");
+    // The fault's address, then the allocator that called it.
+    std::vector<std::string> functions;
+    for (const auto& [module, offset] : part.Rows) {
+      if (module != "AllocatorFixture") continue;
+      std::string function;
+      unsigned line = 0;
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "%lx", offset);
+      std::stringstream in(Output(std::string("addr2line -f -C -e '") + QUILL_ALLOCATOR_FIXTURE + "' " + hex));
+      std::getline(in, function);
+      functions.push_back(function.substr(0, function.find('(', 1)));
+      (void)line;
+    }
+    ASSERT_GE(functions.size(), 2u) << run.Log;
+    EXPECT_NE(functions[0].find("FaultWhileHeld"), std::string::npos) << functions[0];
+    EXPECT_EQ(functions[1], "malloc");
+  }
+#endif
+}
+
+namespace {
+
+// Starts the fixture in mode "wait" while this process holds its log's
+// lock (the log step of the report then waits), sends it SIGSEGV, and once
+// the first part of the report is in the log, the second signal.
+TRun RunTwiceSignalledFixture(int second) {
+  const std::string log = ::testing::TempDir() + "CrashCapture-twice-" + std::to_string(::getpid()) + ".dlf";
+  std::remove(log.c_str());
+  const int held = ::open(log.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (held < 0 || ::flock(held, LOCK_EX) != 0) return {};
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl(QUILL_CRASH_FIXTURE, QUILL_CRASH_FIXTURE, "wait", log.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  TRun run;
+  run.Pid = child;
+  char buffer[4096];
+  for (ssize_t n; run.Out.find("waiting\n") == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    run.Out.append(buffer, size_t(n));
+  ::kill(child, SIGSEGV);
+  // The first part goes in without the lock once it waited for it.
+  for (int i = 0; i < 200 && ReadFile(log).empty(); ++i) ::usleep(50000);
+  ::kill(child, second);
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    run.Out.append(buffer, size_t(n));
+  }
+  ::close(out[0]);
+  ::waitpid(child, &run.Status, 0);
+  ::close(held);
+  run.Log = ReadFile(log);
+  std::remove(log.c_str());
+  return run;
+}
+
+}  // namespace
+
+// A second fault (or abort) while the first is still being reported, before
+// its report reached the log: the first part, written by the signal
+// handler, stays in the log, and standard error names it.
+TEST(CrashCapture, ASecondSignalWhileTheFirstIsReportedKeepsTheFirstPartOfTheReport) {
+  if (Sanitized) GTEST_SKIP() << "the sanitizer's own handler ends a fault its way";
+  for (const int second : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(second));
+    const TRun run = RunTwiceSignalledFixture(second);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out;
+    EXPECT_EQ(WEXITSTATUS(run.Status), 1);
+    const std::string log = ::testing::TempDir() + "CrashCapture-twice-" + std::to_string(::getpid()) + ".dlf";
+    EXPECT_NE(run.Out.find(EndedLine(log, SIGSEGV)), std::string::npos) << run.Out;
+    const TFirstPart part = FirstPartOf(run.Log);
+    EXPECT_EQ(part.Type, "Signal 11 (SIGSEGV)") << run.Log;
+    EXPECT_EQ(part.Program, "CrashFixture - (Quillorane)");
+    ASSERT_FALSE(part.Rows.empty());
+    EXPECT_EQ(ReportCount(run.Log), 1u);
+  }
+}
+
+// A thread is parked only while its registers and stack are copied: the
+// main thread frozen inside the allocator (for the freeze watchdog) or a
+// worker inside it (for another thread's report) goes on before anything
+// of the report allocates, so the report is made and the program goes on.
+TEST(CrashCapture, AThreadParkedInsideTheAllocatorGoesOnBeforeTheReportAllocates) {
+#ifndef QUILL_ALLOCATOR_FIXTURE
+  GTEST_SKIP() << "no allocator fixture in the sanitizer builds";
+#else
+  struct TParkedCase {
+    const char* Mode;
+    int Exit;
+    const char* Said;  // the report's message
+  };
+  for (const TParkedCase& c : {TParkedCase{"frozen", 0, "The application seems to be frozen."},
+                               TParkedCase{"worker", 1, "Thrown while a worker allocates."}}) {
+    SCOPED_TRACE(c.Mode);
+    // A deadlock would hold the program for ever.
+    const TRun run = RunReportingChild(std::string("timeout -s KILL 60 '") + QUILL_ALLOCATOR_FIXTURE + "' " + c.Mode,
+                                       std::string("CrashCapture-parked-") + c.Mode);
+    ASSERT_TRUE(WIFEXITED(run.Status)) << run.Out.substr(0, 2000);
+    EXPECT_EQ(WEXITSTATUS(run.Status), c.Exit) << run.Out.substr(0, 2000);
+    EXPECT_NE(Field(Lines(run.Log), "2.6").find(c.Said), std::string::npos) << run.Log.substr(0, 2000);
+    if (c.Exit == 0) {
+      EXPECT_NE(run.Out.find("frozen reports "), std::string::npos);
+      EXPECT_EQ(run.Out.find("frozen reports 0"), std::string::npos);
+    }
+  }
+#endif
+}

@@ -6,6 +6,7 @@
 // the instruction-length decoder.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -132,8 +133,15 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
   FindElfSection(bytes, "DLDEBUG", section);
 }
 
+// An instruction is at most 15 bytes long, and each position of the code
+// inputs is decoded on its own: a longer input finds nothing that its first
+// 4 KiB cannot, it only costs time (a 64 KiB text took seconds, near the
+// per-input limit of a short fuzz run).
+constexpr size_t MaxCodeInput = 4096;
+
 // Lengths never pass the bytes given, in either mode.
 [[maybe_unused]] void FuzzLength(const uint8_t* data, size_t size) {
+  size = std::min(size, MaxCodeInput);
   for (TCpuMode mode : {TCpuMode::Bits32, TCpuMode::Bits64}) {
     for (size_t at = 0; at < size;) {
       const TInstructionLength i = InstructionLength(data + at, size - at, mode);
@@ -147,6 +155,7 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
 // The listing: every length stays within the bytes given (and 15), every
 // text is made, in both modes, with call-backs that rewrite operands.
 [[maybe_unused]] void FuzzDisAsm(const uint8_t* data, size_t size) {
+  size = std::min(size, MaxCodeInput);
   for (TCpuMode mode : {TCpuMode::Bits32, TCpuMode::Bits64}) {
     TDisAsm disasm(mode);
     disasm.OnJumpTarget = disasm.OnCallTarget = [](void*, uintptr_t, uintptr_t, std::string& text) { text += "^%c#Ev@c2"; };

@@ -542,7 +542,16 @@ TEST(CrashDialogsEnd, AReportTheLogCannotTakeIsKeptElsewhereAndTold) {
         (work / "program" / "log.dlf").string() + "' 1 > /dev/null 2>&1; cp state/Quillorane/log.dlf after.dlf";
     const int status = std::system(("unshare -rm sh -c \"" + script + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadFile(work / "after.dlf"), old) << "the full disk's log was changed";
+    // The old report stays as it was. Where the full report went elsewhere
+    // the first part, written into the log when the fault came, goes again;
+    // where it could go nowhere that first part is all there is, and stays.
+    const std::string after = ReadFile(work / "after.dlf");
+    if (c.TemporaryWritable) {
+      EXPECT_EQ(after, old) << "the full disk's log was changed";
+    } else {
+      EXPECT_EQ(after.substr(0, old.size()), old) << "the full disk's log was changed";
+      EXPECT_NE(after.find("2.5 Type          : Signal 11 (SIGSEGV)", old.size()), std::string::npos) << after;
+    }
     const std::string told = RecordLine(work / "record", "MESSAGE ");
     if (c.TemporaryWritable) {
       const std::string kept = "It is kept in:\\n";
@@ -558,6 +567,9 @@ TEST(CrashDialogsEnd, AReportTheLogCannotTakeIsKeptElsewhereAndTold) {
     } else {
       EXPECT_EQ(told.rfind("MESSAGE error Error. | The error report could not be saved:\\n", 0), 0u) << told;
       EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+      EXPECT_NE(told.find("Its first part is in:\\n" + (work / "state" / "Quillorane" / "log.dlf").string()),
+                std::string::npos)
+          << told;
     }
   }
 }

@@ -113,6 +113,7 @@ std::vector<std::string> Verbs(std::initializer_list<const char*> verbs) { retur
 
 }  // namespace
 
+// Every dialogue, a refused one too, ends with QUIT (RFC 5321).
 TEST(Smtp, DialoguesFollowTheServersReplies) {
   struct TCase {
     const char* Name;
@@ -122,26 +123,26 @@ TEST(Smtp, DialoguesFollowTheServersReplies) {
     std::vector<std::string> Dialogue;
   };
   const std::vector<TCase> cases = {
-      {"no login", "", "", {}, true, Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>"})},
+      {"no login", "", "", {}, true, Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>", "QUIT"})},
       {"login",
        "user",
        "secret",
        {{"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"}, {"USER", "334 UGFzc3dvcmQ6\r\n"}, {"PASS", "235 ok\r\n"}},
        true,
-       Verbs({"EHLO", "RSET", "AUTH LOGIN", "USER", "PASS", "MAIL", "RCPT", "DATA", "<message>"})},
+       Verbs({"EHLO", "RSET", "AUTH LOGIN", "USER", "PASS", "MAIL", "RCPT", "DATA", "<message>", "QUIT"})},
       {"502 to AUTH still delivers",
        "user",
        "secret",
        {{"AUTH LOGIN", "502 not implemented\r\n"}},
        true,
-       Verbs({"EHLO", "RSET", "AUTH LOGIN", "MAIL", "RCPT", "DATA", "<message>"})},
+       Verbs({"EHLO", "RSET", "AUTH LOGIN", "MAIL", "RCPT", "DATA", "<message>", "QUIT"})},
       {"251 accepted", "", "", {{"RCPT", "251 will forward\r\n"}}, true,
-       Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>"})},
+       Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>", "QUIT"})},
       {"refused recipient stops the dialogue", "", "", {{"RCPT", "550 no such user\r\n"}}, false,
-       Verbs({"HELO", "RSET", "MAIL", "RCPT"})},
+       Verbs({"HELO", "RSET", "MAIL", "RCPT", "QUIT"})},
       {"wrong password", "user", "bad",
        {{"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"}, {"USER", "334 UGFzc3dvcmQ6\r\n"}, {"PASS", "535 bad credentials\r\n"}},
-       false, Verbs({"EHLO", "RSET", "AUTH LOGIN", "USER", "PASS"})},
+       false, Verbs({"EHLO", "RSET", "AUTH LOGIN", "USER", "PASS", "QUIT"})},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -216,7 +217,7 @@ TEST(Smtp, AMultiLineReplyArrivingInPartsIsReadAsOne) {
   script.Replies = {{"AUTH LOGIN", "502 no\r\n"}, {"RSET", "250 reset done\r\n"}};
   std::vector<TSmtpSession> sessions;
   ASSERT_TRUE(Send(request, script, sessions));
-  EXPECT_EQ(sessions[0].Commands, Verbs({"EHLO", "RSET", "AUTH LOGIN", "MAIL", "RCPT", "DATA", "<message>"}));
+  EXPECT_EQ(sessions[0].Commands, Verbs({"EHLO", "RSET", "AUTH LOGIN", "MAIL", "RCPT", "DATA", "<message>", "QUIT"}));
 }
 
 // Addresses are checked before they go into a command or header: a text
@@ -312,7 +313,9 @@ TEST(Smtp, AttachmentDecodesToTheArchiveAndADotLineArrivesIntact) {
     start = end + 2;
   }
   EXPECT_NE(unstuffed.find("first line\r\n.\r\n.hidden\r\nQUIT\r\nlast line\r\n"), std::string::npos);
-  EXPECT_EQ(sessions[0].Commands.back(), "<message>");
+  // The body's "QUIT" line is part of the message; the one QUIT command
+  // ends the dialogue.
+  EXPECT_EQ(sessions[0].Commands, Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>", "QUIT"}));
 
   // The Base64 lines: 80 characters, the last one shorter.
   const size_t begin = data.find("filename=\"BugReport.zip\"\r\n\r\n");

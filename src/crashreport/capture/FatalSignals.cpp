@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "Streams.h"
+#include "capture/FirstLog.h"
 
 namespace crashreport {
 
@@ -42,6 +43,9 @@ TProcedure HandOverProcedure = nullptr;
 void* HandOverArgument = nullptr;
 std::atomic<bool> HandOverCompleted{false};
 std::atomic<int> HandlerTid{0};
+// Whether the handler thread's last procedure ran to its end (a fault
+// inside it is swallowed).
+std::atomic<bool> RequestCompleted{true};
 std::atomic<int> Step{0};
 std::atomic<bool> Paused{false};
 char MinimalText[201] = "DeroroLog: the crash report could not be completed.";
@@ -126,7 +130,7 @@ void* HandlerMain(void*) {
   for (;;) {
     const int seen = Wakeup.load();
     if (Request.load() == 2) {
-      RunGuarded(RequestProcedure, RequestArgument);
+      RequestCompleted.store(RunGuarded(RequestProcedure, RequestArgument));
       Request.store(3);
       Bump();
       continue;
@@ -179,12 +183,21 @@ void FatalHandler(int signal, siginfo_t* info, void* context) {
   if (info) std::memcpy(&Crash.Info, info, sizeof Crash.Info);
   if (context) std::memcpy(&Crash.Context, context, sizeof Crash.Context);
   Crash.ThreadId = self;
-  bool reported = false;
+  // The first part of the report goes to disk before anything that could
+  // take a lock the crashed code holds; from then on every end of this
+  // handling names its log.
+  if (WriteFirstLog(Crash)) SetLoggedReportFile(FirstLogFile());
+  bool completed = false;
   if (Reporter) {
-    reported = RunInHandlerThread(SignalProcedure, &Crash);
-    if (!reported && self != HandlerTid.load()) reported = RunGuarded(SignalProcedure, &Crash);
+    const bool ran = RunInHandlerThread(SignalProcedure, &Crash);
+    completed = ran && RequestCompleted.load();
+    if (!ran && self != HandlerTid.load()) completed = RunGuarded(SignalProcedure, &Crash);
   }
-  if (!reported) WriteMinimalReport(&Crash);
+  // A handling that faulted itself, or whose report never took the first
+  // part's place (its log step failed), ends naming what is on disk.
+  const bool firstPartLeft = FirstLogText()[0] != 0;
+  if (firstPartLeft) SetLoggedReportFile(FirstLogFile());
+  if (!completed || firstPartLeft) WriteMinimalReport(&Crash);
   EndWithSignal(signal, info);
   errno = savedErrno;
 }

@@ -283,6 +283,11 @@ bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint1
   if (progress) progress->ProgressStepText(text(114));
   TDeroroClientSMTP client(host, request.Timeout, true, port);
   client.Open();
+  // However the dialogue ends (a refusal raises), it ends with QUIT.
+  struct TQuitAtEnd {
+    TDeroroClientSMTP& Client;
+    ~TQuitAtEnd() { Client.Quit(); }
+  } quit{client};
   const std::string sender = SenderText(request.From, RegisteredOwner());
   const std::string envelope = EnvelopeAddress(sender);
   if (progress) progress->ProgressStepText(text(115));

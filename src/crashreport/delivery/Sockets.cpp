@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -265,6 +266,20 @@ bool TDeroroClientSMTP::Command(std::string text, std::initializer_list<int> cod
   }
   if (!result) SocketError(Log);
   return result;
+}
+
+void TDeroroClientSMTP::Quit() {
+  if (!Connected || PeerClosed) return;
+  const int timeout = Timeout;
+  Timeout = std::min(Timeout, QuitReplyTimeout);
+  try {
+    if (SendText("QUIT\r\n") == 6) {
+      Log += "QUIT\r\n";
+      ReadReply({221});
+    }
+  } catch (const std::exception&) {
+  }
+  Timeout = timeout;
 }
 
 std::vector<std::string> DnsServers(const std::string& resolvConf) {

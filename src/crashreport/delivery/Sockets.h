@@ -109,6 +109,11 @@ public:
   // Sends text (CR-LF added unless present) and reads the reply; an
   // unexpected reply raises the socket error. Empty text: false.
   bool Command(std::string text, std::initializer_list<int> codes);
+  // Ends the session as RFC 5321 asks, with QUIT, and reads its reply (at
+  // most QuitReplyTimeout ms; whatever it says changes nothing). Never
+  // throws; nothing when the connection is gone.
+  void Quit();
+  static constexpr int QuitReplyTimeout = 5000;
   // The last reply read.
   std::string LastReply;
 

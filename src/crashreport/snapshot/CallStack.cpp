@@ -3,7 +3,9 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "capture/SafeMemory.h"
@@ -233,6 +235,25 @@ void Trace(TDeroroStackList& list, const TTraceParameters& p) {
     }
   }
   PostFilter(list, first);
+}
+
+uintptr_t StackTopOf(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  uintptr_t previousEnd = 0;
+  bool inGuard = false;
+  while (std::getline(maps, line)) {
+    unsigned long low = 0, high = 0;
+    char permissions[8] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &low, &high, permissions) != 3) continue;
+    if (inGuard) return low == previousEnd ? uintptr_t(high) : 0;
+    if (address >= low && address < high) {
+      if (permissions[0] == 'r') return high;
+      inGuard = true;
+    }
+    previousEnd = high;
+  }
+  return 0;
 }
 
 std::unique_ptr<TDeroroStackList> BuildStack(const TTraceParameters& parameters) {

@@ -95,6 +95,11 @@ struct TTraceParameters {
 // same procedure further down the same thread's stack that called on.
 void PostFilter(TDeroroStackList& list, int first);
 
+// The end of the stack mapping that holds address (the mapping above it
+// when address lies in a guard area), 0 when none does. Reads
+// /proc/self/maps: not while another thread is parked.
+uintptr_t StackTopOf(uintptr_t address);
+
 // Appends one trace to list and post-filters the entries it added.
 void Trace(TDeroroStackList& list, const TTraceParameters& parameters);
 std::unique_ptr<TDeroroStackList> BuildStack(const TTraceParameters& parameters);

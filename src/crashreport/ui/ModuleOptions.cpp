@@ -554,14 +554,17 @@ void TDeroroModuleOptions::LoadFromStream(TStream& stream, int v) {
   Changed();
 }
 
-std::string TDeroroModuleOptions::ResolveLogPath(const std::string& name) const {
-  std::string result;
-  std::string ext = ExtractFileExt(FLogPath);
+namespace {
+std::string LogPathOf(const std::string& logPath, const std::string& name) {
+  std::string ext = ExtractFileExt(logPath);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".dlf")
-    result = FLogPath;
-  else
-    result = WithTrailingBackslash(FLogPath.empty() ? ExtractFilePath(name) : FLogPath) + ExtractFileName(name);
+  if (ext == ".dlf") return logPath;
+  return WithTrailingBackslash(logPath.empty() ? ExtractFilePath(name) : logPath) + ExtractFileName(name);
+}
+}  // namespace
+
+std::string TDeroroModuleOptions::ResolveLogPath(const std::string& name) const {
+  std::string result = LogPathOf(FLogPath, name);
   MakeFolders(ExtractFilePath(ExpandVariables(result)));
   WritableLocation(result, true, false);
   return result;
@@ -569,7 +572,15 @@ std::string TDeroroModuleOptions::ResolveLogPath(const std::string& name) const 
 
 std::string TDeroroModuleOptions::LogFileName(const std::string& moduleFileName) const {
   const std::string module = moduleFileName.empty() ? StripHostSuffix(FOwnerModuleName) : moduleFileName;
-  std::string name = ResolveLogPath(ChangeFileExt(module, ".dlf"));
+  return WithComputerName(ResolveLogPath(ChangeFileExt(module, ".dlf")));
+}
+
+std::string TDeroroModuleOptions::LogFileNameAsSet(const std::string& moduleFileName) const {
+  const std::string module = moduleFileName.empty() ? StripHostSuffix(FOwnerModuleName) : moduleFileName;
+  return WithComputerName(ExpandVariables(LogPathOf(FLogPath, ChangeFileExt(module, ".dlf"))));
+}
+
+std::string TDeroroModuleOptions::WithComputerName(std::string name) const {
   if (FLogFlags & logflag::ComputerNameInFileName) {
     std::string computer = ComputerName();
     for (char& c : computer)

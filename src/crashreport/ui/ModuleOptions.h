@@ -137,6 +137,10 @@ public:
   // The log file of the module file (the owner's when empty), ".dlf".
   std::string LogFileName(const std::string& moduleFileName) const;
   std::string ResolveLogPath(const std::string& name) const;
+  // The log's name as the options set it, before the log step checks its
+  // folder (which falls back to StateFolder when it takes no file); makes
+  // no folder and opens no file.
+  std::string LogFileNameAsSet(const std::string& moduleFileName) const;
 
   QUILL_OPTION(std::string, MailFrom)
   QUILL_OPTION(std::string, MailServer)
@@ -198,6 +202,8 @@ protected:
   bool FFreezeDetection = false;
 
 private:
+  // name with "_<computer>" before its extension when LogFlags ask for it.
+  std::string WithComputerName(std::string name) const;
   uint8_t FTerminateButtonAction = 0;
   uint8_t FPendingAction = 0;
   int FLogCapacity = 0;
