@@ -1657,6 +1657,11 @@ void ExceptionLogInit(bool forceActive) {
       UpdateFirstLogTarget(own);
     } catch (...) {
     }
+    // What a report killed while it was sent left in the temporary folder.
+    try {
+      RemoveEndedReportFolders();
+    } catch (...) {
+    }
     // A CGI program: the page it writes last goes with its reports.
     if (std::getenv("REQUEST_METHOD")) InstallCgiOutputCapture();
     // Every thread made from now on is recorded for the reports' thread

@@ -6,6 +6,11 @@
 
 #include <net/if.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -601,6 +606,65 @@ TEST(Delivery, AProgramThatEndsAfterItsFailureSendsTheReportFirst) {
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the fixture did not fail";
     EXPECT_EQ(delivered.load(), 1);
     EXPECT_NE(mail.find("filename=\"BugReport.zip\""), std::string::npos);
+  }
+}
+
+namespace {
+
+// The report folders (named "DeroroReport...") in folder.
+std::vector<std::string> ReportFolders(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("DeroroReport", 0) == 0) names.push_back(entry.path().string());
+  return names;
+}
+
+}  // namespace
+
+// A program ended while it sends its report (a logout's TERM, a kill): its
+// report folder (archive, log copy) does not stay in the temporary folder,
+// removed at once by a caught TERM, and by the next start after a KILL.
+TEST(Delivery, AProgramEndedWhileItSendsLeavesNoReportFolderBehind) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    deliverytest::TTempFolder folder;
+    std::atomic<bool> connected{false}, release{false};
+    // A server that never greets: the send waits while the program is ended.
+    TLoopbackServer smtp([&](TConnection&) {
+      connected = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    auto start = [&](const char* mode) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::setenv("TMPDIR", folder.Path.c_str(), 1);
+        ::freopen("/dev/null", "w", stdout);
+        ::freopen("/dev/null", "w", stderr);
+        const std::string port = std::to_string(smtp.Port);
+        ::execl(QUILL_SEND_FIXTURE, QUILL_SEND_FIXTURE, mode, port.c_str(), "0", static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      return child;
+    };
+    const pid_t child = start("signal");
+    for (int i = 0; i < 600 && !connected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(connected.load()) << "the report was never sent";
+    const std::vector<std::string> during = ReportFolders(folder.Path);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_FALSE(std::filesystem::is_empty(during[0])) << "the archive is not there while it is sent";
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    if (signal == SIGKILL) {
+      EXPECT_EQ(ReportFolders(folder.Path).size(), 1u);
+      // The next start of a program that carries the reporter.
+      int next = 0;
+      ::waitpid(start("none"), &next, 0);
+      EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << next;
+    }
+    EXPECT_EQ(ReportFolders(folder.Path), std::vector<std::string>{});
+    release = true;
   }
 }
 

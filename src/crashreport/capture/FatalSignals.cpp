@@ -1,6 +1,7 @@
 #include "capture/FatalSignals.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <setjmp.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "Streams.h"
 #include "capture/FirstLog.h"
@@ -342,7 +344,16 @@ constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 struct sigaction EndingPrevious[NSIG];
 std::atomic<bool> EndingInstalled{false};
 
+// The report folders an ending signal removes.
+constexpr size_t FolderNameSize = 4096;
+char ReportFolders[MaxReportFolders][FolderNameSize];
+std::atomic<bool> FolderInUse[MaxReportFolders];
+std::atomic<int> FoldersWatched{0};
+std::mutex FolderLock;  // one change at a time (never taken in a handler)
+
 void EndingHandler(int signal, siginfo_t* info, void*) {
+  for (int i = 0; i < MaxReportFolders; ++i)
+    if (FolderInUse[i].exchange(false)) RemoveFolderNow(ReportFolders[i]);
   if (Logged.load()) WriteMinimalReport(nullptr);
   sigaction(signal, &EndingPrevious[signal], nullptr);
   (void)info;
@@ -353,9 +364,11 @@ void EndingHandler(int signal, siginfo_t* info, void*) {
   syscall(SYS_tgkill, getpid(), Tid(), signal);
 }
 
-// Installed while a report is in a log and its handling goes on; a
-// program that ignores one of these signals keeps ignoring it.
+// Installed while a report is in a log and its handling goes on, or its
+// folder holds files; a program that ignores one of these signals keeps
+// ignoring it.
 void WatchEndingSignals(bool watch) {
+  watch = watch || FoldersWatched.load() > 0;
   if (watch == EndingInstalled.load()) return;
   if (watch) {
     struct sigaction action {};
@@ -380,6 +393,54 @@ void WatchEndingSignals(bool watch) {
 }
 
 }  // namespace
+
+void WatchReportFolder(const char* folder) {
+  if (!folder || !*folder) return;
+  std::lock_guard<std::mutex> hold(FolderLock);
+  for (int i = 0; i < MaxReportFolders; ++i) {
+    if (FolderInUse[i].load()) continue;
+    size_t n = 0;
+    for (; folder[n] && n + 1 < FolderNameSize; ++n) ReportFolders[i][n] = folder[n];
+    ReportFolders[i][n] = 0;
+    FolderInUse[i].store(true);
+    FoldersWatched.fetch_add(1);
+    WatchEndingSignals(true);
+    return;
+  }
+}
+
+void ForgetReportFolder(const char* folder) {
+  if (!folder || !*folder) return;
+  std::lock_guard<std::mutex> hold(FolderLock);
+  for (int i = 0; i < MaxReportFolders; ++i) {
+    if (!FolderInUse[i].load() || std::strcmp(ReportFolders[i], folder) != 0) continue;
+    FolderInUse[i].store(false);
+    FoldersWatched.fetch_sub(1);
+    WatchEndingSignals(Logged.load());
+    return;
+  }
+}
+
+void RemoveFolderNow(const char* folder) {
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  alignas(8) static char entries[8192];
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      // struct linux_dirent64: d_ino, d_off, d_reclen, d_type, d_name
+      unsigned short length;
+      std::memcpy(&length, entries + at + 16, sizeof length);
+      const char* name = entries + at + 19;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) ::unlinkat(fd, name, 0);
+      if (length == 0) break;
+      at += length;
+    }
+  }
+  ::close(fd);
+  ::rmdir(folder);
+}
 
 void SetLoggedReportFile(const char* file) {
   Logged.store(false);

@@ -95,4 +95,16 @@ void SetLoggedReportFile(const char* file);
 // Writes the minimal report to standard error (async-signal-safe).
 void WriteMinimalReport(const TSignalCrash* crash);
 
+// The private folders of the reports being handled or sent (screenshot,
+// archive, log copy): SIGTERM, SIGHUP, SIGINT and SIGQUIT remove their
+// files and them, as the end of a delivery does, before they do what they
+// did before. At most MaxReportFolders at a time (others are not watched).
+// Not for signal handlers.
+constexpr int MaxReportFolders = 8;
+void WatchReportFolder(const char* folder);
+void ForgetReportFolder(const char* folder);
+// Removes the files of a folder and the folder (no sub-folders);
+// async-signal-safe.
+void RemoveFolderNow(const char* folder);
+
 }  // namespace crashreport

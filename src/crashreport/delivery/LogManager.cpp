@@ -1,11 +1,17 @@
 #include "delivery/LogManager.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
 
 #include "Exceptions.h"
+#include "capture/FatalSignals.h"
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
 #include "ui/ModuleOptions.h"
@@ -34,19 +40,27 @@ std::string BeforeExtension(const std::string& fileName, const std::string& inse
 }
 
 constexpr char LastPageName[] = "LastHTMLPage.html";
+constexpr char ReportFolderPrefix[] = "DeroroReport";
 
 }  // namespace
 
 TReportFolder::~TReportFolder() {
-  if (Private) RemovePrivateFolder(Made);
+  if (!Private) return;
+  RemovePrivateFolder(Made);
+  ForgetReportFolder(Made.c_str());
 }
 
 std::string TReportFolder::Path() {
   const std::lock_guard<std::mutex> hold(Lock);
   if (Made.empty()) {
-    Made = MakePrivateFolder("DeroroReport");
+    // The process's number in the name: a folder whose process has ended
+    // (killed while it sent) is known, and goes at the next start.
+    Made = MakePrivateFolder(ReportFolderPrefix + std::to_string(::getpid()) + "-");
     Private = !Made.empty();
     if (!Private) Made = TemporaryFolder();
+    // A caught TERM (a logout, a kill) removes it as the end of a delivery
+    // does.
+    if (Private) WatchReportFolder(Made.c_str());
   }
   return Made;
 }
@@ -54,9 +68,36 @@ std::string TReportFolder::Path() {
 void TReportFolder::RemoveIfEmpty() {
   const std::lock_guard<std::mutex> hold(Lock);
   if (Private && ::rmdir(Made.c_str()) == 0) {
+    ForgetReportFolder(Made.c_str());
     Made.clear();
     Private = false;
   }
+}
+
+void RemoveEndedReportFolders() {
+  const std::string temporary = TemporaryFolder();
+  DIR* dir = ::opendir(temporary.c_str());
+  if (!dir) return;
+  std::vector<std::string> ended;
+  const std::string prefix = ReportFolderPrefix;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // "DeroroReport<pid>-XXXXXX"
+    const size_t dash = name.find('-', prefix.size());
+    if (name.rfind(prefix, 0) != 0 || dash == std::string::npos || dash == prefix.size() || name.size() != dash + 7)
+      continue;
+    const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    const pid_t process = pid_t(std::stol(digits));
+    if (process <= 0 || process == ::getpid() || ::kill(process, 0) == 0 || errno != ESRCH) continue;
+    // Only a folder of this user's own, never what a link points to.
+    struct stat info;
+    if (::lstat((temporary + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+      continue;
+    ended.push_back(temporary + name + "/");
+  }
+  ::closedir(dir);
+  for (const std::string& folder : ended) RemovePrivateFolder(folder);
 }
 
 std::string TLogManager::LogFileName() const {

@@ -31,6 +31,9 @@ struct TReportContext {
 // The folder of one report's files: a private folder of its own in the
 // temporary folder, so that two reports (of two programs, or a second one
 // while the first is still sent) never write over each other's files.
+// Named after the process; a caught TERM, HUP, INT or QUIT removes it
+// (capture/FatalSignals.h), and one a killed process left goes at the next
+// start (RemoveEndedReportFolders).
 // Made at first use; when it goes (with the last manager that shares it)
 // it takes with it what the delivery's clean-up left, except a web
 // program's last page, which the delivery keeps. Falls back to the
@@ -53,6 +56,11 @@ private:
   std::string Made;      // "" until made
   bool Private = false;  // Made is a folder of our own, not the temporary folder
 };
+
+// Removes the report folders of processes that have ended (killed while
+// they sent a report) from the temporary folder: only this user's folders
+// of the reporter's name, never one whose process still runs.
+void RemoveEndedReportFolders();
 
 class TLogManager {
 public:
