@@ -125,6 +125,8 @@ void TMain::LoadDataFile(const std::string& fileName) {
   // (the File menu asks too; then this finds nothing left to ask about).
   // Cancel, or a save that did not happen, keeps the data set as it is.
   if (DataFileName != NoFileName && DataIsModified() && !SaveModifiedDataBeforeLeaving()) return;
+  // Taken before the read: a change made while it reads counts as a change.
+  const TFileStamp readStamp = TFileStamp::Of(fileName);
   // A worksheet or a text file is read whole before the grid is touched:
   // a file that cannot be read, holds no data or is not text, or a
   // cancelled chooser, leaves the data set (and its edits) as it was.
@@ -186,6 +188,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
   DataFromPaste = false;
   if (done) {
     SetDataGrid(fileName, delimitedText ? nullptr : &SheetPlacement);
+    DataFileStamp = readStamp;
     ReOpenMenu1->Remove(fileName);
     ReOpenMenu1->Add(fileName);
     NameResultsData(DataSetName(fileName));

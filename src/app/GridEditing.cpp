@@ -171,6 +171,18 @@ void TMain::SaveModifiedData() {
   // Pasted data have no file: the user names one (TempFileName is no file
   // of theirs to propose, and one of that name may be).
   SaveDialog.FileName = DataFromPaste ? std::string() : DataFileName;
+  // Only the data's own file: the same dialog serves reports and graphs.
+  struct TDataFileRead {
+    TFileDialogRequest& Request;
+    ~TDataFileRead() {
+      Request.ReadFile.clear();
+      Request.ReadStamp = {};
+    }
+  } dataFileRead{SaveDialog};
+  if (!DataFromPaste) {
+    SaveDialog.ReadFile = DataFileName;
+    SaveDialog.ReadStamp = DataFileStamp;
+  }
   std::string fileName, ext;
   for (bool saved = false; !saved;) {
     if (!AskSaveFileName(SaveDialog)) return;
@@ -246,6 +258,7 @@ void TMain::SaveModifiedData() {
     }
   }
   DataFileName = fileName;
+  DataFileStamp = TFileStamp::Of(fileName);
   if (DataFromPaste) DataPath = FolderPart(fileName, true);
   DataFromPaste = false;
   // Results from here on come from the data in the file just written.

@@ -19,6 +19,7 @@
 #include "AnalysisData.h"
 #include "Canvas.h"
 #include "DataSet.h"
+#include "FileStamp.h"
 #include "ModalUI.h"
 #include "ResultLog.h"
 #include "SheetPlacement.h"
@@ -107,6 +108,9 @@ public:
   bool DataModified = false;
   bool ExcelAvailable = false;
   std::string DataFileName = NoFileName;
+  // The data file as it was when it was read or last saved: a save over it
+  // after another program changed it asks first.
+  TFileStamp DataFileStamp;
   // The data set was pasted into the empty grid and has no file yet: it is
   // named TempFileName, counts as modified, and its save asks for a name.
   bool DataFromPaste = false;

@@ -13,11 +13,16 @@
 #include <filesystem>
 #include <functional>
 
+#include "CellPropGrid.h"
 #include "FileNames.h"
+#include "MemorySettingsStore.h"
 #include "ModalUI.h"
 #include "QtModalUI.h"
+#include "QuilloraneMain.h"
+#include "StartUp.h"
 #include "Streams.h"
 #include "TempPath.h"
+#include "TestModalUI.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +86,38 @@ protected:
   IModalUI* previous = nullptr;
   fs::path Folder;
 };
+
+// The main window with the scripted dialogs, on files of a folder of its own.
+class DataSave : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    Folder = TempTestPath("datasave");
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    CreateStartupForms(forms);
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    fs::remove_all(Folder);
+  }
+  std::string File(const std::string& name) const { return (Folder / name).string(); }
+  void Open(const std::string& name) {
+    ui.AnswerOpen(File(name));
+    Main->OpenItem->trigger();
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  fs::path Folder;
+};
+
+std::string ChangedOnDisk(const std::string& name) {
+  return name + " has changed on disk since it was read: another program (or another copy of this one) saved it."
+                "\rReplace it with the data here? What was saved to it since would be lost."
+                "\rNo keeps it as it is, and the data can be saved under another name.";
+}
 }  // namespace
 
 TEST_F(QtFileDialog, TheFileNamedIsTheFileChosenWhateverItsName) {
@@ -134,6 +171,51 @@ TEST_F(QtFileDialog, TheFileNamedIsTheFileChosenWhateverItsName) {
   ASSERT_TRUE(chosen);
   EXPECT_EQ(save.FileName, File("new \"B\" 2025.txt"));
   EXPECT_TRUE(user.Messages.empty());
+}
+
+TEST_F(DataSave, ASaveOverAFileChangedOnDiskSinceItWasReadSaysSoAndLetsTheUserChoose) {
+  // Another program (or a second copy) saved the file after it was read:
+  // the only question was the usual "already exists", and Yes dropped
+  // its changes without a word.
+  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
+  Open("river.csv");
+  Main->DataGrid->SetCells(2, 1, "1.75");
+  const std::string theirs = "Site,Conc\r\nA,1.5\r\nB,2.5\r\nC,3.5\r\n";
+  WriteFileBytes(File("river.csv"), theirs);
+
+  // No keeps their file; the dialog comes again for another name.
+  ui.AnswerSave(File("river.csv"));
+  ui.AnswerMessage(mrNo);
+  ui.AnswerSave(File("mine.csv"));
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text, ChangedOnDisk("river.csv"));
+  EXPECT_EQ(ui.Messages[0].Kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
+  EXPECT_EQ(ReadFileBytes(File("river.csv")), theirs);
+  EXPECT_EQ(ReadFileBytes(File("mine.csv")), "Site,Conc\r\nA,1.75\r\nB,2.5\r\n");
+  EXPECT_EQ(Main->DataFileName, File("mine.csv"));
+
+  // The data's own save is no change by another: the usual question.
+  Main->DataGrid->SetCells(2, 2, "2.75");
+  ui.Messages.clear();
+  ui.AnswerSave(File("mine.csv"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"mine.csv already exists.\rDo you want to replace it?"});
+
+  // Yes replaces a changed file, as asked. The dialog, which reports and
+  // graphs share, forgets the data file afterwards.
+  WriteFileBytes(File("mine.csv"), theirs);
+  Main->DataGrid->SetCells(2, 1, "1.25");
+  ui.Messages.clear();
+  ui.AnswerSave(File("mine.csv"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{ChangedOnDisk("mine.csv")});
+  EXPECT_EQ(ReadFileBytes(File("mine.csv")), "Site,Conc\r\nA,1.25\r\nB,2.75\r\n");
+  EXPECT_FALSE(Main->DataIsModified());
+  EXPECT_TRUE(Main->SaveDialog.ReadFile.empty());
 }
 
 int main(int argc, char** argv) {

@@ -87,10 +87,22 @@ bool AskSaveFileName(TFileDialogRequest& request) {
     }
     std::error_code ec;
     if (request.OverwritePrompt && std::filesystem::exists(request.FileName, ec)) {
-      const std::string question = FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?";
-      // Two Returns must not put a report in place of the user's data.
-      const int answer = IsSameFile(request.FileName, request.KeepFile)
-                             ? ModalUI().MessageDlgDefault(question, TMsgDlgType::mtConfirmation, mbYesNo, mbNo)
+      // Another program (or another copy of this one) wrote the file since
+      // its data were read: replaced without a word, its changes were lost.
+      const bool changed = IsSameFile(request.FileName, request.ReadFile) &&
+                           TFileStamp::Of(request.FileName) != request.ReadStamp;
+      const std::string question =
+          changed ? FileNamePart(request.FileName) +
+                        " has changed on disk since it was read: another program (or another copy of this one) "
+                        "saved it.\rReplace it with the data here? What was saved to it since would be lost.\r"
+                        "No keeps it as it is, and the data can be saved under another name."
+                  : FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?";
+      // Two Returns must not put a report in place of the user's data, nor
+      // the data over someone else's changes.
+      const int answer = changed || IsSameFile(request.FileName, request.KeepFile)
+                             ? ModalUI().MessageDlgDefault(
+                                   question, changed ? TMsgDlgType::mtWarning : TMsgDlgType::mtConfirmation, mbYesNo,
+                                   mbNo)
                              : MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo);
       if (answer != mrYes) continue;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Canvas.h"
+#include "FileStamp.h"
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -77,6 +78,11 @@ struct TFileDialogRequest {
   // A file that this save should hardly ever replace (the open data file,
   // for a report): the question before replacing it has No the default.
   std::string KeepFile;
+  // The file whose content is being saved and how it was when it was read:
+  // replacing it after another program (or another copy of this one)
+  // changed it is asked about as such, No the default.
+  std::string ReadFile;
+  TFileStamp ReadStamp;
 };
 
 // The extension a save dialog gives a name typed without one: that of the
@@ -93,7 +99,9 @@ std::string DefaultExtensionFor(const std::string& filter, int filterIndex, cons
 // read-only file, a folder) is refused at once with the reason, before any
 // question; with OverwritePrompt a file that exists is replaced only when
 // the user answers Yes (No being the default answer when it is the
-// request's KeepFile). On true request.FileName is the name to write.
+// request's KeepFile, or its ReadFile changed on disk since ReadStamp,
+// which the question then says). On true request.FileName is the name to
+// write.
 bool AskSaveFileName(TFileDialogRequest& request);
 
 struct TPrintDialogRequest {
