@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CovariateAdjustment.h"
+#include "JobControl.h"
 #include "Seasons.h"
 
 namespace {
@@ -39,6 +40,9 @@ TDynamicDoubleArray LagCorrelationsWithGaps(const std::vector<double>& x) {
   }
   if (squares < kNoSpread) squares = 0;
   for (int lag = 1; lag < n; ++lag) {
+    // Every lag is a pass over the series: a long series lets its job's
+    // window repaint and stop (JobControl.h).
+    if (lag % 256 == 0) JobCheckpoint();
     double products = 0;
     int pairs = 0;
     for (int i = 0; i + lag < n; ++i)

@@ -453,37 +453,44 @@ void TMain::Autocorrealation1Click() {
   static const int lagMonths[] = {1, 2, 3, 4, 6, 12};
   const int samples = dlg.NumberofSeasonsIndex();
   const int months = samples >= 0 && samples < 6 ? lagMonths[samples] : 12 / ac.Seasons.Length();
-  TGroupJob progress("Autocorrelation", "Autocorrelation", d.Data.GroupCount());
+  // Every lag of a long series is a pass over it: stoppable inside a group.
+  TGroupJob progress("Autocorrelation", "Autocorrelation", d.Data.GroupCount(), TJobStop::Anywhere);
   for (int g = 0; g < d.Data.GroupCount(); ++g) {
     if (!NextGroup(*this, progress, g)) break;
-    TSeries s = GroupSeries(d, g);
-    CheckLogLog(d, s, dlg);
-    ac.Method = d.Method;
-    SortSeries(s, ac.Adjust);
-    // A row without the covariate is a gap of both series, so that the two
-    // speak of the same rows.
-    if (ac.Adjust)
-      for (int i = 0; i < s.Values.Length(); ++i)
-        if (s.Covariate[i] == MissingValue) s.Values[i] = MissingValue;
-    const TSeries present = PresentValues(s);
-    if (present.Values.Empty()) {
-      ResultLog->Add(TReportLine("No data for group ") << (*d.Data.Groups)[g] << " for " << ac.VariableName, rlText);
-      continue;
+    try {
+      TSeries s = GroupSeries(d, g);
+      CheckLogLog(d, s, dlg);
+      ac.Method = d.Method;
+      SortSeries(s, ac.Adjust);
+      // A row without the covariate is a gap of both series, so that the two
+      // speak of the same rows.
+      if (ac.Adjust)
+        for (int i = 0; i < s.Values.Length(); ++i)
+          if (s.Covariate[i] == MissingValue) s.Values[i] = MissingValue;
+      const TSeries present = PresentValues(s);
+      if (present.Values.Empty()) {
+        ResultLog->Add(TReportLine("No data for group ") << (*d.Data.Groups)[g] << " for " << ac.VariableName,
+                       rlText);
+        continue;
+      }
+      ac.MedianPerPeriod = medians;
+      // Medians are of the values present; a period without one is a gap.
+      if (medians) {
+        s = present;
+        ReduceToMedians(ac.Seasons, s);
+      }
+      const TTrendGroupReport report =
+          GroupReport(*this, dlg, d, g, ac.VariableName, ac.Seasons, medians ? s : present, medians, 0);
+      WriteAutoCorrelationHeading(*ResultLog, report, LongMonthName(StartMonthOf(dlg) + 1));
+      ac.Dates = s.Dates;
+      ac.Values = s.Values;
+      ac.Covariate = ac.Adjust ? s.Covariate : TDynamicDoubleArray();
+      ac.Compute();
+      WriteAutoCorrelationReport(*ResultLog, ac, report, months);
+    } catch (const EJobCancelled&) {
+      StopInsideGroup(*this, progress);
+      break;
     }
-    ac.MedianPerPeriod = medians;
-    // Medians are of the values present; a period without one is a gap.
-    if (medians) {
-      s = present;
-      ReduceToMedians(ac.Seasons, s);
-    }
-    const TTrendGroupReport report =
-        GroupReport(*this, dlg, d, g, ac.VariableName, ac.Seasons, medians ? s : present, medians, 0);
-    WriteAutoCorrelationHeading(*ResultLog, report, LongMonthName(StartMonthOf(dlg) + 1));
-    ac.Dates = s.Dates;
-    ac.Values = s.Values;
-    ac.Covariate = ac.Adjust ? s.Covariate : TDynamicDoubleArray();
-    ac.Compute();
-    WriteAutoCorrelationReport(*ResultLog, ac, report, months);
   }
   engine.reset();
   ActivatePage(*this, ResultSheet);
