@@ -11,6 +11,7 @@
 #include "FileNames.h"
 #include "FindDlg.h"
 #include "MyExcel.h"
+#include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
 #include "RenameDlg.h"
@@ -235,6 +236,10 @@ void TMain::SaveModifiedData() {
             }
         }
         try {
+          // A window, so a long save shows what it does (and the freeze
+          // watchdog sees a job, not a hang).
+          TProgressJob job("Saving data");
+          if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
           WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), encoding));
         } catch (...) {
           for (size_t i = 0; i < typed.size(); ++i) DataGrid->SetCells(outside[i].Col, outside[i].Row, typed[i]);

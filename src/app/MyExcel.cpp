@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,7 +19,9 @@
 #include "CompoundFile.h"
 #include "DataSet.h"
 #include "DateTime.h"
+#include "FileNames.h"
 #include "FormRegistry.h"
+#include "SheetLimits.h"
 #include "ProgressHook.h"
 #include "Streams.h"
 #include "TextEncoding.h"
@@ -521,34 +525,62 @@ private:
   std::vector<char> TextColumn;  // by grid column
 };
 
-// The grid's values from (firstCol, firstRow) to its last cell, row by row.
-// A cell whose text is still what the worksheet's own value at that place
+// The grid's values from (firstCol, firstRow) to its last cell, row by row,
+// as a new worksheet's rows: sheet row r + 1 is grid row firstRow + r. A
+// cell whose text is still what the worksheet's own value at that place
 // reads as keeps that value exactly: all the digits of a number, the
 // century and seconds of a date, a boolean. Texts the placement keeps stay
-// texts.
-std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int firstCol,
-                                  const TSheetPlacement* placement, const TSheetValues* sheet = nullptr) {
-  std::unordered_map<uint64_t, const TSheetValue*> old;
-  if (sheet)
-    for (const TSheetValue& v : sheet->Cells)
-      if (v.Kind == TSheetValue::TKind::Number || v.Kind == TSheetValue::TKind::Date ||
-          v.Kind == TSheetValue::TKind::Boolean)
-        old[SheetCellKey(v.Row, v.Col)] = &v;
-  const TGridTyping typing(grid, firstRow, firstCol, placement);
-  std::vector<TSheetRow> rows;
-  for (int r = firstRow; r < grid.DataRowCount(); ++r) {
-    TSheetRow& row = rows.emplace_back();
-    for (int c = firstCol; c < grid.ColCount(); ++c) {
-      const std::string text(grid.CellView(c, r));
-      const auto kept = old.find(SheetCellKey(r - firstRow + 1, c - firstCol + 1));
-      if (kept != old.end() && SheetValueText(*kept->second) == text) {
+// texts. In a job, the bar follows the rows and a stop is looked for at
+// every row.
+class TGridRows : public TSheetRowSource {
+public:
+  TGridRows(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* placement,
+            const TSheetValues* sheet = nullptr)
+      : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Typing(grid, firstRow, firstCol, placement) {
+    if (sheet)
+      for (const TSheetValue& v : sheet->Cells)
+        if (v.Kind == TSheetValue::TKind::Number || v.Kind == TSheetValue::TKind::Date ||
+            v.Kind == TSheetValue::TKind::Boolean)
+          Old[SheetCellKey(v.Row, v.Col)] = &v;
+  }
+  int RowCount() const override { return std::max(Grid.DataRowCount() - FirstRow, 0); }
+  void Row(int r, TSheetRow& row) override {
+    JobCheckpoint();
+    if (Progress) {
+      const int percent = static_cast<int>(100.0 * r / std::max(RowCount(), 1));
+      if (percent != Shown) Progress->SetPosition(Shown = percent);
+    }
+    const int gridRow = FirstRow + r;
+    for (int c = FirstCol; c < Grid.ColCount(); ++c) {
+      const auto kept = Old.empty() ? Old.end() : Old.find(SheetCellKey(r + 1, c - FirstCol + 1));
+      if (kept != Old.end() && SheetValueText(*kept->second) == Grid.CellView(c, gridRow)) {
         row.push_back(*kept->second);
-        row.back().Text = text;
+        row.back().Text = std::string(Grid.CellView(c, gridRow));
       } else {
-        row.push_back(typing.Value(c, r));
+        row.push_back(Typing.Value(c, gridRow));
       }
     }
   }
+  void Packing() override {
+    if (!Progress) return;
+    Progress->SetDescription("Packing the workbook...");
+    Progress->SetPosition(Shown = 100);
+  }
+
+private:
+  const TCellGridModel& Grid;
+  const int FirstRow, FirstCol;
+  const TGridTyping Typing;
+  std::unordered_map<uint64_t, const TSheetValue*> Old;
+  int Shown = -1;
+};
+
+// The grid's values (TGridRows) held whole.
+std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int firstCol,
+                                  const TSheetPlacement* placement, const TSheetValues* sheet = nullptr) {
+  TGridRows source(grid, firstRow, firstCol, placement, sheet);
+  std::vector<TSheetRow> rows(static_cast<size_t>(source.RowCount()));
+  for (int r = 0; r < source.RowCount(); ++r) source.Row(r, rows[static_cast<size_t>(r)]);
   return rows;
 }
 
@@ -752,6 +784,23 @@ std::string LossQuestion(const std::string& fileName, const std::string& sheetNa
   return text + "\rReplace it anyway? No keeps the file as it is, and the data can be saved under a new name.";
 }
 
+// 1048576 -> "1,048,576".
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
+}
+
+// The characters of a UTF-8 text.
+size_t CharacterCount(std::string_view text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return a == b || std::filesystem::equivalent(a, b, ec);
@@ -771,10 +820,23 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
                TMsgDlgType::mtError, mbOK);
     return false;
   };
-  if (!book.Open(fileName)) return notSaved(book.Error);
+  if (const std::string refusal = WorksheetLimitRefusal(grid, firstRow, firstCol); !refusal.empty())
+    return notSaved(refusal);
+  // Reading the workbook and writing the grid into it run as a job; the
+  // questions come after it.
+  auto job = std::make_unique<TProgressJob>("Saving data");
+  if (Progress) Progress->SetDescription("Writing into " + FileNamePart(fileName) + "...");
+  if (!book.Open(fileName)) {
+    job.reset();
+    return notSaved(book.Error);
+  }
   // A worksheet file this program wrote holds nothing but the grid's cells:
   // it is written anew.
-  if (book.IsWorksheetStream()) return WriteBiffFile(grid, firstRow, firstCol, fileName, placement);
+  if (book.IsWorksheetStream()) {
+    job.reset();
+    return WriteBiffFile(grid, firstRow, firstCol, fileName, placement);
+  }
+  job.reset();
   if (!book.IsPackage())
     return notSaved("It is an .xls workbook, which the program reads but does not write into: written anew, it "
                     "would lose its other worksheets, formulas and formats.");
@@ -788,7 +850,6 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   // What the worksheet holds now: cells left as they were read keep their
   // exact values.
   TSheetValues old;
-  if (!book.ReadSheet(sheet, old)) return notSaved(book.Error);
   std::string package;
   TSheetLosses lost;
   // The grid goes back into the cells it was read from when it came from
@@ -796,21 +857,34 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   const bool inPlace = placement && !placement->Empty() && placement->SheetName == book.SheetName(sheet) &&
                        SameFile(placement->FileName, fileName);
   TSheetPlacement placed;
+  job = std::make_unique<TProgressJob>("Saving data");
+  if (Progress) Progress->SetDescription("Writing into " + FileNamePart(fileName) + "...");
+  if (!book.ReadSheet(sheet, old)) {
+    job.reset();
+    return notSaved(book.Error);
+  }
   if (inPlace) {
     placed = *placement;
-    if (!book.WriteCells(sheet, ChangedCells(grid, firstRow, firstCol, old, placed), package, lost))
+    if (!book.WriteCells(sheet, ChangedCells(grid, firstRow, firstCol, old, placed), package, lost)) {
+      job.reset();
       return notSaved(book.Error);
+    }
   } else {
-    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, placement, &old), package, &lost))
+    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, placement, &old), package, &lost)) {
+      job.reset();
       return notSaved(book.Error);
+    }
     placed = PlacedFromA1(grid, firstRow, firstCol, placement);
   }
+  job.reset();
   if (lost.Any() && ModalUI().MessageDlgDefault(LossQuestion(fileName, book.SheetName(sheet), lost),
                                                 TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes) {
     SaveElsewhere = true;
     return false;
   }
   try {
+    TProgressJob writing("Saving data");
+    if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
     WriteFileBytes(fileName, package);
   } catch (const std::exception& e) {
     // Which file, and why (a read-only file, a full disk).
@@ -824,6 +898,25 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   return true;
 }
 
+std::string WorksheetLimitRefusal(const TCellGridModel& grid, int firstRow, int firstCol) {
+  const int64_t rows = std::max(grid.DataRowCount() - firstRow, 0), cols = std::max(grid.ColCount() - firstCol, 0);
+  if (rows > kMaxSheetRows || cols > kMaxSheetCols)
+    return "A worksheet holds at most " + Grouped(kMaxSheetRows) + " rows and " + Grouped(kMaxSheetCols) +
+           " columns; the data have " + Grouped(rows) + " rows (the header row included) and " + Grouped(cols) +
+           " columns. A text file (.csv or .txt) keeps them all.";
+  for (int r = firstRow; r < grid.DataRowCount(); ++r)
+    for (int c = firstCol; c < grid.ColCount(); ++c) {
+      const std::string_view text = grid.CellView(c, r);
+      // Bytes are never fewer than characters: most cells are passed at once.
+      if (text.size() <= kMaxCellChars) continue;
+      if (const size_t chars = CharacterCount(text); chars > kMaxCellChars)
+        return "Cell " + CellName(r - firstRow + 1, c - firstCol + 1) + " holds a text of " +
+               Grouped(static_cast<int64_t>(chars)) + " characters; a worksheet cell holds at most " +
+               Grouped(kMaxCellChars) + ". A text file (.csv or .txt) keeps it whole.";
+    }
+  return {};
+}
+
 bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName,
                              TSheetPlacement* placement) {
   std::string content, error;
@@ -831,8 +924,32 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
   // bytes under that name would not open.
   const bool xlsx = LowerExtension(fileName) == ".xlsx";
   if (xlsx) {
-    if (!NewXlsxPackage(GridValues(grid, firstRow, firstCol, placement), content, error)) {
-      MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
+    // Refused before anything is made: a sheet over the limits used to be
+    // refused only once the whole of it had been built, after 38 s and
+    // 3.7 GB, by a message that did not name the limit.
+    if (const std::string refusal = WorksheetLimitRefusal(grid, firstRow, firstCol); !refusal.empty()) {
+      MessageDlg("Cannot write " + fileName + "\r" + refusal, TMsgDlgType::mtError, mbOK);
+      return false;
+    }
+    std::string outOfMemory;
+    try {
+      // The user may stop it until the file is written: nothing is then kept.
+      TProgressJob job("Saving data", TJobStop::Anywhere);
+      if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
+      TGridRows rows(grid, firstRow, firstCol, placement);
+      if (!NewXlsxPackage(rows, content, error)) {
+        MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
+        return false;
+      }
+    } catch (const EJobCancelled&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      outOfMemory = "Not enough memory to write the workbook: nothing was written. A text file (.csv or .txt) "
+                    "needs less.";
+    }
+    // Told once the job's window is gone and its memory free again.
+    if (!outOfMemory.empty()) {
+      MessageDlg("Cannot write " + fileName + "\r" + outOfMemory, TMsgDlgType::mtError, mbOK);
       return false;
     }
   } else {
@@ -847,9 +964,13 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
     int changed = 0;
-    // The stream goes inside a compound document, the container that every
-    // .xls reader looks for.
-    content = CompoundFileOf(u"Book", BiffWorksheet(grid, firstRow, firstCol, &changed, placement));
+    {
+      TProgressJob job("Saving data");
+      if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
+      // The stream goes inside a compound document, the container that
+      // every .xls reader looks for.
+      content = CompoundFileOf(u"Book", BiffWorksheet(grid, firstRow, firstCol, &changed, placement));
+    }
     if (content.empty()) {
       MessageDlg("Cannot write " + fileName + "\rThe data are too large for an .xls file (2 GB); an .xlsx or text "
                  "file keeps them.", TMsgDlgType::mtError, mbOK);
@@ -866,6 +987,8 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
   }
   try {
+    TProgressJob job("Saving data");
+    if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
     WriteFileBytes(fileName, content);
   } catch (const std::exception& e) {
     MessageDlg("Cannot write " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);

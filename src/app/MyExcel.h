@@ -91,7 +91,11 @@ public:
   // workbook under an .xlsx name. False, with a message, when it cannot,
   // and when the user, told that cells would lose characters a BIFF
   // worksheet cannot hold, chose not to write it; refused, with a message,
-  // beyond kMaxBiffRows rows or kMaxBiffCols columns. With the placement
+  // beyond kMaxBiffRows rows or kMaxBiffCols columns (an .xlsx beyond a
+  // worksheet's limits, WorksheetLimitRefusal), before anything is made.
+  // The work runs as a job with a progress window; an .xlsx may be stopped
+  // by its user until the file is written (false, silently, nothing
+  // written). With the placement
   // of the workbook the grid came from, the texts it read stay texts; on
   // success `placement` holds where the grid now sits in the new file.
   bool WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName,
@@ -119,6 +123,13 @@ constexpr int kMaxBiffCols = 256;
 // (TSheetPlacement::KeptText) is a LABEL.
 std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol, int* changedCells = nullptr,
                           const TSheetPlacement* placement = nullptr);
+// The most characters a worksheet cell holds.
+constexpr size_t kMaxCellChars = 32767;
+// Why the grid's cells from (firstCol, firstRow) cannot go into a worksheet
+// (rows or columns beyond its limits, the first text longer than a cell
+// holds), in words that name the limit; empty when they can. Cheap, so
+// saves ask it before anything is written.
+std::string WorksheetLimitRefusal(const TCellGridModel& grid, int firstRow, int firstCol);
 // A worksheet value as the grid shows it: numbers in general format,
 // dates in the short date format with the time when it is not midnight,
 // a time of day alone as hours, minutes and seconds ("8:30:00"), errors

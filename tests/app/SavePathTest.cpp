@@ -11,18 +11,22 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <cmath>
 #include <functional>
 
 #include "CellPropGrid.h"
 #include "FileNames.h"
 #include "MemorySettingsStore.h"
 #include "ModalUI.h"
+#include "MyExcel.h"
+#include "ProgressHook.h"
 #include "QtModalUI.h"
 #include "QuilloraneMain.h"
 #include "StartUp.h"
 #include "Streams.h"
 #include "TempPath.h"
 #include "TestModalUI.h"
+#include "Workbook.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +115,36 @@ protected:
   TTestModalUI ui;
   TApplicationForms forms;
   fs::path Folder;
+};
+
+// The progress windows of the jobs run, as the program would show them;
+// the user presses Cancel at the first chance when StopAtOnce is set.
+struct TJobsSeen {
+  struct TWindow {
+    std::string Caption;
+    std::vector<std::string> Descriptions;
+    bool Cancellable = false;
+  };
+  std::vector<TWindow> Windows;
+  bool StopAtOnce = false;
+};
+
+class TRecordedProgress : public TProgressWindow {
+public:
+  TRecordedProgress(TJobsSeen& seen) : Seen(seen), At(seen.Windows.size()) { seen.Windows.emplace_back(); }
+  void SetCaption(const std::string& caption) override { Seen.Windows[At].Caption = caption; }
+  void SetDescription(const std::string& text) override { Seen.Windows[At].Descriptions.push_back(text); }
+  void SetRange(int, int) override {}
+  void SetPosition(int) override {}
+  void Show() override {}
+  void SetCancellable(bool cancellable) override { Seen.Windows[At].Cancellable = cancellable; }
+  void Poll() override {
+    if (Seen.StopAtOnce) RequestJobCancel();
+  }
+
+private:
+  TJobsSeen& Seen;
+  size_t At;
 };
 
 std::string ChangedOnDisk(const std::string& name) {
@@ -216,6 +250,165 @@ TEST_F(DataSave, ASaveOverAFileChangedOnDiskSinceItWasReadSaysSoAndLetsTheUserCh
   EXPECT_EQ(ReadFileBytes(File("mine.csv")), "Site,Conc\r\nA,1.25\r\nB,2.75\r\n");
   EXPECT_FALSE(Main->DataIsModified());
   EXPECT_TRUE(Main->SaveDialog.ReadFile.empty());
+}
+
+TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
+  // A save of a million rows into a new .xlsx wrote for 41 s with no
+  // window and no Cancel (the freeze watchdog saw a hang).
+  TJobsSeen seen;
+  SetProgressFactory([&seen] { return std::make_unique<TRecordedProgress>(seen); });
+  struct TRemoveFactory {
+    ~TRemoveFactory() { SetProgressFactory(nullptr); }
+  } removeFactory;
+  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
+  Open("river.csv");
+  Main->DataGrid->SetCells(2, 1, "1.75");
+
+  // Stopped by the user: nothing is written, nothing is said, the edit is
+  // still unsaved.
+  seen.Windows.clear();
+  seen.StopAtOnce = true;
+  ui.Messages.clear();
+  ui.AnswerSave(File("river.xlsx"));
+  Main->SaveModifiedData();
+  ASSERT_EQ(seen.Windows.size(), 1u);
+  EXPECT_EQ(seen.Windows[0].Caption, "Saving data");
+  EXPECT_TRUE(seen.Windows[0].Cancellable);
+  EXPECT_EQ(seen.Windows[0].Descriptions.front(), "Writing river.xlsx...");
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_FALSE(fs::exists(File("river.xlsx")));
+  EXPECT_TRUE(Main->DataIsModified());
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+
+  // Let run, it packs the workbook and writes it.
+  seen.Windows.clear();
+  seen.StopAtOnce = false;
+  ui.AnswerSave(File("river.xlsx"));
+  Main->SaveModifiedData();
+  ASSERT_FALSE(seen.Windows.empty());
+  EXPECT_EQ(seen.Windows[0].Descriptions.back(), "Packing the workbook...");
+  EXPECT_FALSE(Main->DataIsModified());
+  TWorkbook book;
+  TSheetValues cells;
+  ASSERT_TRUE(book.Open(File("river.xlsx")) && book.ReadSheet(0, cells)) << book.Error;
+  ASSERT_EQ(cells.Cells.size(), 6u);
+  EXPECT_EQ(cells.Cells[3].Number, 1.75);
+
+  // Text files and .xls files are saved as jobs too.
+  for (const char* name : {"again.csv", "again.xls"}) {
+    seen.Windows.clear();
+    Main->DataGrid->SetCells(2, 2, name);
+    ui.AnswerSave(File(name));
+    Main->SaveModifiedData();
+    ASSERT_FALSE(seen.Windows.empty()) << name;
+    EXPECT_EQ(seen.Windows[0].Caption, "Saving data");
+    EXPECT_TRUE(fs::exists(File(name)));
+  }
+}
+
+TEST_F(DataSave, AWorksheetsLimitsAreCheckedBeforeAnythingIsWritten) {
+  // A workbook over 1,048,576 rows was refused only after 38 s and 3.7 GB,
+  // by a message that did not name the limit. Rows, columns and a text
+  // too long for a cell are refused at once, with the limit named.
+  TJobsSeen seen;
+  SetProgressFactory([&seen] { return std::make_unique<TRecordedProgress>(seen); });
+  struct TRemoveFactory {
+    ~TRemoveFactory() { SetProgressFactory(nullptr); }
+  } removeFactory;
+  struct TCase {
+    int Rows, Cols;  // the grid's: its rows are the sheet's, its first column is left out
+    std::string LongText;
+    std::string Why;
+  };
+  const std::vector<TCase> cases = {
+      {1048577, 3, "", "A worksheet holds at most 1,048,576 rows and 16,384 columns; the data have 1,048,577 rows "
+                       "(the header row included) and 2 columns. A text file (.csv or .txt) keeps them all."},
+      {2, 16386, "", "A worksheet holds at most 1,048,576 rows and 16,384 columns; the data have 2 rows "
+                     "(the header row included) and 16,385 columns. A text file (.csv or .txt) keeps them all."},
+      {3, 3, std::string(32768, 'x'), "Cell B2 holds a text of 32,768 characters; a worksheet cell holds at "
+                                      "most 32,767. A text file (.csv or .txt) keeps it whole."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TCellGridModel grid;
+    grid.SetColCount(c.Cols);
+    grid.SetRowCount(c.Rows);
+    grid.SetCells(1, 0, "a");
+    grid.SetCells(1, 1, "1");
+    grid.SetCells(2, 1, c.LongText.empty() ? "2" : c.LongText);
+    grid.SetCells(1, c.Rows - 1, "3");
+    seen.Windows.clear();
+    ui.Messages.clear();
+    EXPECT_FALSE(TMyExcel().WriteBiffFile(grid, 0, 1, File("big.xlsx")));
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot write " + File("big.xlsx") + "\r" + c.Why});
+    EXPECT_TRUE(seen.Windows.empty());
+    EXPECT_FALSE(fs::exists(File("big.xlsx")));
+  }
+  // The limit counts characters, not bytes: its own length in two-byte
+  // characters passes.
+  TCellGridModel grid;
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  std::string twoByteChars;
+  for (size_t i = 0; i < kMaxCellChars; ++i) twoByteChars += "\xc3\xa9";
+  grid.SetCells(1, 0, "a");
+  grid.SetCells(1, 1, twoByteChars);
+  EXPECT_EQ(WorksheetLimitRefusal(grid, 0, 1), "");
+}
+
+namespace {
+// Rows made on demand: column A numbers whose 16 significant digits are
+// not exact, among others that are, and texts that need escaping.
+class TNumberRows : public TSheetRowSource {
+public:
+  static constexpr int kRows = 40000;
+  static double Value(int r, int c) {
+    switch ((r + c) % 6) {
+      case 0: return 0.1 * r + 0.2;             // often 17 digits
+      case 1: return r / 3.0;                   // 17 digits
+      case 2: return std::ldexp(1.0, -(r % 900));  // powers of two
+      case 3: return r + 0.25;                  // short
+      case 4: return std::nextafter(1.0 * r, 1e9);
+      default: return -1e-300 * r;
+    }
+  }
+  int RowCount() const override { return kRows; }
+  void Row(int r, TSheetRow& row) override {
+    for (int c = 0; c < 3; ++c) {
+      TSheetValue& v = row.emplace_back();
+      v.Kind = TSheetValue::TKind::Number;
+      v.Number = Value(r, c);
+    }
+    TSheetValue& text = row.emplace_back();
+    text.Text = " <a & \"b\"> " + std::to_string(r) + " ";
+  }
+};
+}  // namespace
+
+TEST(NewWorkbook, StreamedRowsKeepEveryDigitAndEveryText) {
+  // The writer prints 16 significant digits; the cells whose double they
+  // do not give back are patched in the streamed worksheet, cells cut
+  // across the pieces it streams in included.
+  TNumberRows rows;
+  std::string package, error;
+  ASSERT_TRUE(NewXlsxPackage(rows, package, error)) << error;
+  const fs::path file = TempTestPath("streamed.xlsx");
+  WriteFileBytes(file.string(), package);
+  TWorkbook book;
+  TSheetValues cells;
+  ASSERT_TRUE(book.Open(file.string()) && book.ReadSheet(0, cells)) << book.Error;
+  fs::remove(file);
+  ASSERT_EQ(cells.Cells.size(), 4u * TNumberRows::kRows);
+  int wrong = 0;
+  for (const TSheetValue& v : cells.Cells) {
+    const int r = v.Row - 1;
+    if (v.Col <= 3) {
+      wrong += v.Kind != TSheetValue::TKind::Number || v.Number != TNumberRows::Value(r, v.Col - 1);
+    } else {
+      wrong += v.Text != " <a & \"b\"> " + std::to_string(r) + " ";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 int main(int argc, char** argv) {

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <pugixml.hpp>
 
 #include "BiffReader.h"
@@ -1684,49 +1687,125 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
 }
 
 namespace {
-// The writing library prints numbers with 16 significant digits, which
-// turns some doubles into others (0.12345678901234567 came back as
-// 0.1234567890123457). Its worksheet part is patched: every number cell
-// (no "t" attribute) gets the shortest text that reads back as the value
-// the cell was written with.
-std::string WithExactNumbers(const std::string& xml, const std::vector<TSheetRow>& rows) {
-  std::string out;
-  out.reserve(xml.size() + xml.size() / 16);
-  size_t at = 0;
-  for (;;) {
-    const size_t cell = xml.find("<c r=\"", at);
-    if (cell == std::string::npos) break;
-    const size_t refEnd = xml.find('"', cell + 6);
-    const size_t tagEnd = refEnd == std::string::npos ? refEnd : xml.find('>', refEnd);
-    if (tagEnd == std::string::npos) break;
-    int row = 0, col = 0;
-    const std::string_view tag(xml.data() + cell, tagEnd - cell);
-    const bool number = tag.find(" t=\"") == std::string_view::npos && tag.back() != '/' &&
-                        IsCell(xml.substr(cell + 6, refEnd - cell - 6).c_str(), row, col) &&
-                        static_cast<size_t>(row) <= rows.size() &&
-                        static_cast<size_t>(col) <= rows[static_cast<size_t>(row) - 1].size() &&
-                        xml.compare(tagEnd + 1, 3, "<v>") == 0;
-    const size_t valueEnd = number ? xml.find("</v>", tagEnd) : std::string::npos;
-    if (valueEnd == std::string::npos) {
-      out.append(xml, at, tagEnd + 1 - at);
-      at = tagEnd + 1;
-      continue;
-    }
-    const TSheetValue& value = rows[static_cast<size_t>(row) - 1][static_cast<size_t>(col) - 1];
-    double exact = value.Number;
-    if (value.Kind == TSheetValue::TKind::Date) DaysToSerial(value.Number, false, exact);
-    out.append(xml, at, tagEnd + 4 - at);
-    out += ExactNumber(exact);
-    at = valueEnd;
+// libxlsxwriter writes numbers with 16 significant digits, which do not
+// always give the double back (0.12345678901234568 came back as
+// 0.1234567890123457). The cells whose number they do not give back are
+// noted as they are written (few: a number read from a text of up to 16
+// digits comes back whole), and their texts in the worksheet part are
+// replaced by the shortest text that reads back as the value.
+class TInexactNumbers {
+public:
+  // Notes the cell (row and column from 0) when its number needs it.
+  void Note(uint32_t row, uint32_t col, double value) {
+    if (!WrittenWhole(value)) Exact[Key(row + 1, col + 1)] = value;
   }
-  out.append(xml, at, std::string::npos);
-  return out;
-}
+  bool Empty() const { return Exact.empty(); }
+
+  // The worksheet part passed through piece by piece: whole cells are
+  // patched and handed to write, the start of a cell cut off by a
+  // piece's end waits for the next piece.
+  bool Feed(const char* data, size_t size, const std::function<bool(const char*, size_t)>& write) {
+    Carry.append(data, size);
+    const size_t lastCell = Carry.rfind("<c ");
+    if (lastCell == std::string::npos || lastCell == 0) return true;
+    const bool ok = Patch(std::string_view(Carry).substr(0, lastCell), write);
+    Carry.erase(0, lastCell);
+    return ok;
+  }
+  bool Finish(const std::function<bool(const char*, size_t)>& write) {
+    const bool ok = Patch(Carry, write);
+    Carry.clear();
+    return ok;
+  }
+
+private:
+  static uint64_t Key(uint64_t row, uint64_t col) { return row << 16 | col; }
+
+  // Whether "%.16G" reads back as value. A value whose shortest exact text
+  // has at most 16 significant digits is: the 16-digit rounding is at
+  // least as near, except beside a power of two, where the gap below is
+  // half the gap above, so those are tried.
+  static bool WrittenWhole(double value) {
+    char shortest[32];
+    const std::to_chars_result r = std::to_chars(shortest, shortest + sizeof shortest, value);
+    if (r.ec != std::errc()) return false;
+    int digits = 0;
+    bool leading = true;
+    for (const char* c = shortest; c < r.ptr && *c != 'e'; ++c) {
+      if (*c < '0' || *c > '9') continue;
+      if (leading && *c == '0') continue;
+      leading = false;
+      ++digits;
+    }
+    const bool powerOfTwo = (std::bit_cast<uint64_t>(value) & ((uint64_t(1) << 52) - 1)) == 0;
+    if (digits <= 16 && !powerOfTwo) return true;
+    char written[40];
+    std::snprintf(written, sizeof written, "%.16G", value);
+    return std::strtod(written, nullptr) == value;
+  }
+
+  bool Patch(std::string_view xml, const std::function<bool(const char*, size_t)>& write) {
+    if (Exact.empty()) return write(xml.data(), xml.size());
+    std::string out;
+    out.reserve(xml.size() + 64);
+    size_t at = 0;
+    for (;;) {
+      const size_t cell = xml.find("<c r=\"", at);
+      if (cell == std::string_view::npos) break;
+      const size_t refEnd = xml.find('"', cell + 6);
+      const size_t tagEnd = refEnd == std::string_view::npos ? refEnd : xml.find('>', refEnd);
+      if (tagEnd == std::string_view::npos) break;
+      int row = 0, col = 0;
+      const std::string_view tag = xml.substr(cell, tagEnd - cell);
+      const auto exact = tag.find(" t=\"") == std::string_view::npos && tag.back() != '/' &&
+                                 IsCell(std::string(xml.substr(cell + 6, refEnd - cell - 6)).c_str(), row, col) &&
+                                 xml.substr(tagEnd + 1, 3) == "<v>"
+                             ? Exact.find(Key(static_cast<uint64_t>(row), static_cast<uint64_t>(col)))
+                             : Exact.end();
+      const size_t valueEnd = exact != Exact.end() ? xml.find("</v>", tagEnd) : std::string_view::npos;
+      if (valueEnd == std::string_view::npos) {
+        out.append(xml.substr(at, tagEnd + 1 - at));
+        at = tagEnd + 1;
+        continue;
+      }
+      out.append(xml.substr(at, tagEnd + 4 - at));
+      out += ExactNumber(exact->second);
+      at = valueEnd;
+    }
+    out.append(xml.substr(at));
+    return write(out.data(), out.size());
+  }
+
+  std::unordered_map<uint64_t, double> Exact;
+  std::string Carry;
+};
+
+// The rows held whole, as a source.
+class THeldRows : public TSheetRowSource {
+public:
+  explicit THeldRows(const std::vector<TSheetRow>& rows) : Rows(rows) {}
+  int RowCount() const override { return static_cast<int>(Rows.size()); }
+  void Row(int r, TSheetRow& row) override { row = Rows[static_cast<size_t>(r)]; }
+
+private:
+  const std::vector<TSheetRow>& Rows;
+};
 }  // namespace
 
 bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, std::string& error) {
+  THeldRows held(rows);
+  return NewXlsxPackage(held, package, error);
+}
+
+bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& error) {
   TTempFile temp;
-  lxw_workbook* book = temp.Name().empty() ? nullptr : workbook_new(temp.Name().c_str());
+  // Each row goes to libxlsxwriter's temporary file as soon as the next
+  // one starts, and texts are written in their cells, so neither the sheet
+  // nor a table of its texts is held: a million rows took 2.9 GB held.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.use_zip64 = LXW_TRUE;  // a sheet part may pass 4 GB
+  lxw_workbook* book = temp.Name().empty() ? nullptr : workbook_new_opt(temp.Name().c_str(), &options);
   if (!book) {
     error = "Cannot create a temporary file";
     return false;
@@ -1739,43 +1818,67 @@ bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, st
   format_set_num_format_index(dateTime, kDateTimeFormat);
   format_set_num_format_index(time, kTimeFormat);
   bool ok = sheet != nullptr;
-  for (size_t r = 0; ok && r < rows.size(); ++r) {
-    for (size_t c = 0; ok && c < rows[r].size(); ++c) {
-      const TSheetValue& value = rows[r][c];
-      const auto row = static_cast<lxw_row_t>(r);
-      const auto col = static_cast<lxw_col_t>(c);
-      double serial = 0;
-      lxw_error rc = LXW_NO_ERROR;
-      if (value.Kind == TSheetValue::TKind::Number) {
-        rc = worksheet_write_number(sheet, row, col, value.Number, nullptr);
-      } else if (value.Kind == TSheetValue::TKind::Boolean) {
-        rc = worksheet_write_boolean(sheet, row, col, value.Number != 0, nullptr);
-      } else if (value.Kind == TSheetValue::TKind::Date && DaysToSerial(value.Number, false, serial)) {
-        rc = worksheet_write_number(sheet, row, col, serial,
-                                    DateFormatFor(value.Number) == kDateFormat ? date : dateTime);
-      } else if (value.Kind == TSheetValue::TKind::Time) {
-        rc = worksheet_write_number(sheet, row, col, value.Number, time);
-      } else if (!value.Text.empty() && value.Kind != TSheetValue::TKind::Error) {
-        rc = worksheet_write_string(sheet, row, col, value.Text.c_str(), nullptr);
+  TInexactNumbers inexact;
+  try {
+    TSheetRow values;
+    for (int r = 0; ok && r < rows.RowCount(); ++r) {
+      values.clear();
+      rows.Row(r, values);
+      for (size_t c = 0; ok && c < values.size(); ++c) {
+        const TSheetValue& value = values[c];
+        const auto row = static_cast<lxw_row_t>(r);
+        const auto col = static_cast<lxw_col_t>(c);
+        double serial = 0;
+        lxw_format* format = nullptr;
+        bool number = true;
+        if (value.Kind == TSheetValue::TKind::Number || value.Kind == TSheetValue::TKind::Boolean) {
+          serial = value.Number;
+        } else if (value.Kind == TSheetValue::TKind::Date && DaysToSerial(value.Number, false, serial)) {
+          format = DateFormatFor(value.Number) == kDateFormat ? date : dateTime;
+        } else if (value.Kind == TSheetValue::TKind::Time) {
+          serial = value.Number;
+          format = time;
+        } else {
+          number = false;
+        }
+        lxw_error rc = LXW_NO_ERROR;
+        if (value.Kind == TSheetValue::TKind::Boolean) {
+          rc = worksheet_write_boolean(sheet, row, col, value.Number != 0, nullptr);
+        } else if (number) {
+          rc = worksheet_write_number(sheet, row, col, serial, format);
+          inexact.Note(row, col, serial);
+        } else if (!value.Text.empty() && value.Kind != TSheetValue::TKind::Error) {
+          rc = worksheet_write_string(sheet, row, col, value.Text.c_str(), nullptr);
+        }
+        ok = rc == LXW_NO_ERROR;
       }
-      ok = rc == LXW_NO_ERROR;
     }
+  } catch (...) {
+    // A stop asked by the user: the temporary files go, nothing is kept.
+    workbook_close(book);
+    throw;
   }
+  rows.Packing();
   const lxw_error closed = workbook_close(book);
   if (!ok || closed != LXW_NO_ERROR) {
     error = "Cannot write the workbook: too many rows or columns, or a text too long";
     return false;
   }
-  TXlsxPackage written;
-  const std::string sheetPart = "xl/worksheets/sheet1.xml";
-  std::string xml;
-  // Streamed whole: a large sheet may pass the limit of a part read at once.
-  if (!written.Open(temp.Name()) || written.Stream(sheetPart, [&](const char* data, size_t size) {
-        xml.append(data, size);
-        return true;
-      }) != TPartRead::Ok) {
+  if (inexact.Empty()) {
+    if (temp.ReadAll(package)) return true;
     error = "Cannot read back the workbook just written";
     return false;
   }
-  return RewritePackage(written, {{sheetPart, WithExactNumbers(xml, rows)}}, package, error);
+  TXlsxPackage written;
+  const std::string sheetPart = "xl/worksheets/sheet1.xml";
+  if (!written.Open(temp.Name())) {
+    error = "Cannot read back the workbook just written";
+    return false;
+  }
+  const TPartMaker patched = [&](const std::function<bool(const char*, size_t)>& write) {
+    return written.Stream(sheetPart, [&](const char* data, size_t size) { return inexact.Feed(data, size, write); }) ==
+               TPartRead::Ok &&
+           inexact.Finish(write);
+  };
+  return RewritePackage(written, std::map<std::string, TPartMaker>{{sheetPart, patched}}, package, error);
 }

@@ -158,7 +158,30 @@ private:
   std::unique_ptr<TImpl> Impl;
 };
 
+// The rows of a new worksheet, handed to the writer one at a time so that
+// no copy of the whole sheet is ever held: the writer asks for each row
+// once, in order, and writes it out before it asks for the next.
+class TSheetRowSource {
+public:
+  virtual ~TSheetRowSource() = default;
+  virtual int RowCount() const = 0;
+  // Fills `row` (emptied by the writer) with the values of sheet row r + 1
+  // (r from 0). May throw (a job stopped by its user): the writer then
+  // throws it on, having written nothing and freed what it held.
+  virtual void Row(int r, TSheetRow& row) = 0;
+  // All rows are given: the writer packs the workbook (no row is asked for
+  // any more, and the step reports nothing as it goes).
+  virtual void Packing() {}
+};
+
 // A new .xlsx package with one worksheet "Sheet1" holding the values:
 // numbers in General format, dates in the short date format (with the time
-// when they have one), times of day in the time format, booleans, texts. False with `error` set on failure.
+// when they have one), times of day in the time format, booleans, texts
+// (inline in their cells). Numbers keep every digit of their double. The
+// rows stream through: besides the package, the writer holds about one row
+// and the numbers whose 16 significant digits are not exact. False with
+// `error` set on failure (rows or columns beyond a worksheet's limits, a
+// text beyond a cell's 32,767 characters: callers check them first).
+bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& error);
+// The same of rows held whole.
 bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, std::string& error);

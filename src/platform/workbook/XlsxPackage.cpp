@@ -174,6 +174,18 @@ bool TTempFile::ReadAll(std::string& content) const { return ReadWholeFile(Path,
 
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std::string>& replaced,
                     std::string& package, std::string& error) {
+  std::map<std::string, TPartMaker> made;
+  for (const auto& part : replaced) {
+    const std::string* content = &part.second;
+    made[part.first] = content->empty() ? TPartMaker() : TPartMaker([content](const auto& write) {
+      return write(content->data(), content->size());
+    });
+  }
+  return RewritePackage(source, made, package, error);
+}
+
+bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPartMaker>& made, std::string& package,
+                    std::string& error) {
   TTempFile temp;
   zipFile out = temp.Name().empty() ? nullptr : zipOpen64(temp.Name().c_str(), APPEND_STATUS_CREATE);
   if (!out) {
@@ -195,14 +207,26 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std:
     zi.internal_fa = info.internal_fa;
     zi.external_fa = info.external_fa;
     const bool large = info.uncompressed_size >= 0xffffffffu || info.compressed_size >= 0xffffffffu;
-    const auto change = replaced.find(name);
-    if (change != replaced.end()) {
-      if (change->second.empty()) continue;
-      const std::string& content = change->second;
+    const auto change = made.find(name);
+    if (change != made.end()) {
+      // No maker drops the part.
+      if (!change->second) continue;
+      // The new content's size is not known before it is made: a part near
+      // 4 GB already may pass it.
       ok = zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                                 content.size() >= 0xffffffffu) == ZIP_OK &&
-           zipWriteInFileInZip(out, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK &&
-           zipCloseFileInZip(out) == ZIP_OK;
+                                 info.uncompressed_size >= 0xf0000000u) == ZIP_OK &&
+           change->second([out](const char* data, size_t size) {
+             // zlib counts in 32 bits: a large piece goes in several.
+             while (size > 0) {
+               const unsigned n = static_cast<unsigned>(std::min<size_t>(size, 1u << 30));
+               if (zipWriteInFileInZip(out, data, n) != ZIP_OK) return false;
+               data += n;
+               size -= n;
+             }
+             return true;
+           });
+      // Closed also after a failure, so the zip file can be closed.
+      ok = zipCloseFileInZip(out) == ZIP_OK && ok;
       continue;
     }
     // Unchanged parts keep their compressed bytes: nothing is re-encoded.

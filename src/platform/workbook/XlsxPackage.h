@@ -66,6 +66,13 @@ private:
 // bytes come back in `package`; false with `error` set on failure.
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std::string>& replaced,
                     std::string& package, std::string& error);
+// A part's new content made piece by piece: hands its bytes to `write` in
+// order; false when it fails (or `write` did).
+using TPartMaker = std::function<bool(const std::function<bool(const char*, size_t)>& write)>;
+// The same, the new parts made as they are written, so that no part need
+// be held whole.
+bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPartMaker>& made, std::string& package,
+                    std::string& error);
 
 // A file of the temporary folder, removed with the object.
 class TTempFile {

@@ -1,0 +1,136 @@
+// Saving the grid as a new .xlsx workbook: n rows by 10 columns (a site
+// name, a date in the grid's day/month/year form and eight numbers with
+// three decimals), as File > Save writes it under an .xlsx name, beside a
+// peer writing the same rows in the same run:
+//   BM_SaveNewXlsx   the grid written by the program's writer (the
+//                    progress window's factory is not installed); rss_MB
+//                    is the process's resident peak above what it held
+//                    before the save (libxlsxwriter's memory included,
+//                    which peak_MB, counting operator new, misses);
+//   BM_OpenpyxlWrite python3 openpyxl's write-only workbook
+//                    (bench/openpyxl_write.py); child_peak_MB is its
+//                    resident peak.
+// file_MB is the package written.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "BenchSupport.h"
+#include "CellGridModel.h"
+#include "DateTime.h"
+#include "MyExcel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The grid of `rows` data rows, made once per size.
+TCellGridModel& BenchGrid(int rows) {
+  static std::map<int, std::unique_ptr<TCellGridModel>> made;
+  auto& grid = made[rows];
+  if (grid) return *grid;
+  grid = std::make_unique<TCellGridModel>();
+  grid->SetColCount(11);
+  grid->SetRowCount(rows + 1);
+  const char* headers[] = {"Site", "Date", "Flow", "Temp", "pH", "DO", "TN", "TP", "Turb", "Cond"};
+  grid->SetCells(0, 0, "Record");
+  for (int c = 0; c < 10; ++c) grid->SetCells(c + 1, 0, headers[c]);
+  char cell[32];
+  for (int r = 1; r <= rows; ++r) {
+    grid->SetCells(0, r, std::to_string(r));
+    grid->SetCells(1, r, "Site " + std::to_string(r % 300));
+    // Day 32874 is 1 January 1990.
+    int year = 0, month = 0, day = 0;
+    DecodeDate(32874 + r % 11000, year, month, day);
+    std::snprintf(cell, sizeof cell, "%02d/%02d/%04d", day, month, year);
+    grid->SetCells(2, r, cell);
+    const unsigned v = static_cast<unsigned>(r) * 2654435761u;
+    for (int c = 0; c < 8; ++c) {
+      const unsigned x = (v >> (c % 8 * 3)) % 100000 + static_cast<unsigned>(c) * 7919u % 1000u;
+      std::snprintf(cell, sizeof cell, "%u.%03u", x / 1000, x % 1000);
+      grid->SetCells(3 + c, r, cell);
+    }
+  }
+  return *grid;
+}
+
+// The process's resident set now and at its peak, in kB.
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+void BM_SaveNewXlsx(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  TCellGridModel& grid = BenchGrid(rows);
+  const std::string path = (fs::temp_directory_path() / ("quill_write_bench_" + std::to_string(rows) + ".xlsx")).string();
+  for (auto _ : state) {
+    // The peak is counted from here (clear_refs 5 resets it).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS:");
+    TPeakMemory peak;
+    TMyExcel chooser;
+    if (!chooser.WriteBiffFile(grid, 0, 1, path)) state.SkipWithError("the workbook was not written");
+    peak.Report(state);
+    state.counters["rss_MB"] = static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
+  }
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+  fs::remove(path);
+}
+
+void BM_OpenpyxlWrite(benchmark::State& state) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
+    state.SkipWithError("openpyxl is not installed (Debian python3-openpyxl)");
+    return;
+  }
+  const std::string path =
+      (fs::temp_directory_path() / ("quill_write_bench_peer_" + std::to_string(state.range(0)) + ".xlsx")).string();
+  const std::string command = "/usr/bin/python3 " QUILL_BENCH_DIR "/openpyxl_write.py " + path + " " +
+                              std::to_string(state.range(0));
+  double peak = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("the peer failed");
+    peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  }
+  state.counters["child_peak_MB"] = peak;
+  std::error_code ec;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(path, ec)) / 1e6;
+  fs::remove(path, ec);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int rows : {200000, 1000000}) b->Arg(rows);
+}
+BENCHMARK(BM_SaveNewXlsx)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenpyxlWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the chooser needs no screen
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  DropBenchFixtures();
+  benchmark::Shutdown();
+  return 0;
+}
