@@ -1,6 +1,7 @@
 #include "FilterDatePicker.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -74,9 +75,27 @@ bool TFilterDatePicker::eventFilter(QObject* watched, QEvent* event) {
       setSelectedSection(clicked);
     }
     MovedOn = false;
+    ForgetTyped();
     return true;
   }
   return QDateEdit::eventFilter(watched, event);
+}
+
+void TFilterDatePicker::ForgetTyped() {
+  Typed.clear();
+  TypedFrom = -1;
+}
+
+void TFilterDatePicker::Retype(const QString& keys) {
+  ForgetTyped();
+  MovedOn = false;
+  setDate(TypedOver);
+  lineEdit()->selectAll();
+  // Digits and the separators of a date have their characters' key codes.
+  for (const QChar c : keys) {
+    QKeyEvent key(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+    keyPressEvent(&key);
+  }
 }
 
 // While the user edits the box it shows the whole year, so that a year can
@@ -112,6 +131,7 @@ void TFilterDatePicker::TakeTypedDate() {
 
 void TFilterDatePicker::focusInEvent(QFocusEvent* event) {
   MovedOn = false;
+  ForgetTyped();
   FollowYear();
   QDateEdit::focusInEvent(event);
 }
@@ -124,14 +144,26 @@ void TFilterDatePicker::focusOutEvent(QFocusEvent* event) {
 
 // A date is typed as it is written, "15/08/73": over the whole text it
 // starts at the first part, and the "/" after a part that moved on by
-// itself once full ("15") does not skip the next part too.
+// itself once full ("15") does not skip the next part too. Typed into the
+// month or the year, clicked, it is the same date: the box took the day's
+// digits for that part, and "15/08/73" typed into the year of 5/05/73 gave
+// 5/05/1873, into its month 5/01/73. A separator after digits typed into
+// another part than the day starts the typing again at the day, over the
+// date the box held before; digits alone still change only the part.
 void TFilterDatePicker::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) TakeTypedDate();
   const QString typed = event->text();
   const bool digit = typed.size() == 1 && typed[0].isDigit();
   const bool separator = typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber();
+  if (separator && TypedFrom > 0 && !Typed.isEmpty() && Typed.size() <= 4 &&
+      std::all_of(Typed.begin(), Typed.end(), [](QChar c) { return c.isDigit(); })) {
+    Retype(Typed + typed);
+    event->accept();
+    return;
+  }
   if (separator && MovedOn) {
     MovedOn = false;
+    Typed += typed;
     event->accept();
     return;
   }
@@ -142,6 +174,19 @@ void TFilterDatePicker::keyPressEvent(QKeyEvent* event) {
     // day. That date is taken first, as leaving the box would.
     TakeTypedDate();
     setSelectedSection(sectionAt(0));
+    ForgetTyped();
+  }
+  if (digit || separator) {
+    if (TypedFrom < 0) {
+      TypedFrom = currentSectionIndex();
+      TypedOver = date();
+    }
+    Typed += typed;
+  } else if (!typed.isEmpty() || (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control &&
+                                  event->key() != Qt::Key_Alt && event->key() != Qt::Key_AltGr &&
+                                  event->key() != Qt::Key_Meta)) {
+    // A letter, or a key that moves or deletes: the typing starts anew.
+    ForgetTyped();
   }
   const int section = currentSectionIndex();
   QDateEdit::keyPressEvent(event);

@@ -8,7 +8,9 @@
 //
 // The filter form names this class as a custom widget (header
 // "FilterDatePicker.h", base QDateEdit).
+#include <QDate>
 #include <QDateEdit>
+#include <QString>
 
 class TFilterDatePicker : public QDateEdit {
   Q_OBJECT
@@ -35,4 +37,14 @@ protected:
 private:
   // The last digit filled a part and the box moved on to the next.
   bool MovedOn = false;
+  // The keys typed since a part was chosen (a click, the focus, a key that
+  // moved), the part they began in and the date the box held before them:
+  // a separator after digits typed into the month or the year shows that
+  // a whole date is being typed there, which then starts again at the day.
+  QString Typed;
+  int TypedFrom = -1;
+  QDate TypedOver;
+  void ForgetTyped();
+  // The date before the typing, all of it selected, then keys typed over it.
+  void Retype(const QString& keys);
 };

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QWindow>
 #include <clocale>
 #include <filesystem>
 
@@ -36,6 +37,7 @@
 #include "QtCanvas.h"
 #include "StringList.h"
 #include "TempPictures.h"
+#include "WindowDestroyWatch.h"
 #include "TextTable.h"
 #include "Workbook.h"
 
@@ -195,6 +197,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
   // Closing with edited cells offers to save them first.
   SaveModifiedDataPrompt = [this] { return SaveModifiedDataBeforeLeaving(); };
+  // Destroyed by another program, the window left a process without one.
+  connect(new TWindowDestroyWatch(this), &TWindowDestroyWatch::Destroyed, this, &TMain::WindowDestroyedOutside);
 
   SaveDialog.Title = "Save to file";
   SaveDialog.DefaultExt = "txt";
@@ -367,6 +371,20 @@ bool TMain::FormCloseQuery() {
   // Edited cells are offered for saving first; Cancel, or a save that did
   // not happen, keeps the window open with the edits.
   return !DataIsModified() || !SaveModifiedDataPrompt || SaveModifiedDataPrompt();
+}
+
+void TMain::WindowDestroyedOutside() {
+  if (Closed || !isVisible()) return;
+  // The window system's window is gone while the widgets still stand: the
+  // window is made anew, so that the question and the data can be seen.
+  if (QWindow* window = windowHandle()) {
+    hide();
+    window->destroy();
+  }
+  show();
+  raise();
+  activateWindow();
+  close();
 }
 
 void TMain::closeEvent(QCloseEvent* event) {

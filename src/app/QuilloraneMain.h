@@ -364,6 +364,12 @@ public:
 
 public slots:
 
+public:
+  // The window system destroyed the main window at another program's
+  // request: the window is shown anew and closes as a close request would,
+  // so edits are offered for saving and Cancel keeps the program open.
+  void WindowDestroyedOutside();
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,6 +23,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QWindow>
+#include <QAbstractEventDispatcher>
+#include <xcb/xcb.h>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -826,6 +828,48 @@ TEST_F(DataSetCommands, ClosingWithEditedCellsAsksToSave) {
   ui.AnswerMessage(mrNo);
   Main->close();
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+}
+
+// Destroyed by another program (a tool's destroy request to the window
+// system), the main window left the program running without a window and
+// its edits out of reach. The window comes back and closes as a close
+// request would: the edits are offered for saving, Cancel stays.
+TEST_F(DataSetCommands, AWindowDestroyedFromOutsideClosesAsAskedTo) {
+  Open("river.csv");
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
+  // The window system's report, as it reaches the program.
+  const auto destroyFromOutside = [] {
+    xcb_destroy_notify_event_t event{};
+    event.response_type = XCB_DESTROY_NOTIFY;
+    event.event = event.window = static_cast<xcb_window_t>(Main->winId());
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
+    QApplication::processEvents();
+  };
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "changed");
+  ui.AnswerMessage(mrCancel);
+  destroyFromOutside();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_TRUE(Main->isVisible());  // shown again, the edits still there
+  EXPECT_EQ(Main->DataGrid->Cells(1, 1), "changed");
+  // Another window's report is not the main window's.
+  ui.Messages.clear();
+  xcb_destroy_notify_event_t other{};
+  other.response_type = XCB_DESTROY_NOTIFY;
+  other.window = static_cast<xcb_window_t>(Main->winId()) + 1;
+  qintptr result = 0;
+  QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &other, &result);
+  QApplication::processEvents();
+  EXPECT_TRUE(ui.Messages.empty());
+  // Yes saves, then the window closes.
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("kept.csv"));
+  destroyFromOutside();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_FALSE(Main->isVisible());
+  EXPECT_NE(ReadFileBytes(File("kept.csv")).find("changed"), std::string::npos);
 }
 
 // Closing the program or opening another file with edited cells asked
@@ -3032,4 +3076,59 @@ TEST_F(DataSetCommands, ALineOfTooManyFieldsIsCutAndTold) {
   ASSERT_EQ(ui.Messages.size(), 2u);
   EXPECT_EQ(ui.Messages[1].Text, ColumnsCutWarning(File("wide.csv"), 1, TCellGridModel::kMaxDataColumns));
   EXPECT_EQ(Main->DataGrid->ColCount(), 1 + TCellGridModel::kMaxDataColumns);
+}
+
+// A whole date typed into the clicked month or year of the filter's date
+// box became another date: "15/08/73" typed into the year of 5/05/73 gave
+// 5/05/1873 (and OK filtered on it), into its month 5/01/73. A date typed
+// into any part is taken as typed; digits alone change only the part.
+TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  Main->FilterActive = false;
+  FilterDlg->FillVariables(*Main->ColumnList);
+  Choose(FilterDlg->Variable1, "Date");
+  FilterDlg->show();
+  FilterDlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+  TFilterDatePicker* box = FilterDlg->Date1;
+  QLineEdit* text = box->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  enum TPart { Day, Month, Year };
+  const struct {
+    QDate Held;
+    TPart Part;
+    const char* Typed;
+    const char* Taken;
+  } cases[] = {
+      {QDate(1973, 5, 5), Year, "15/08/73", "1973-08-15"},
+      {QDate(1973, 5, 5), Month, "15/08/73", "1973-08-15"},
+      {QDate(1973, 5, 5), Month, "08/09/73", "1973-09-08"},
+      {QDate(1973, 5, 5), Year, "25/12/1972", "1972-12-25"},
+      {QDate(2000, 1, 1), Year, "15/08/73", "1973-08-15"},  // the box as the dialog first shows it
+      {QDate(1973, 5, 5), Day, "15/08/73", "1973-08-15"},
+      // Digits alone: the part.
+      {QDate(1973, 5, 5), Month, "7", "1973-07-05"},
+      {QDate(1973, 5, 5), Year, "74", "1974-05-05"},
+      {QDate(1973, 5, 5), Year, "1971", "1971-05-05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Typed) + " into part " + std::to_string(c.Part));
+    box->setDate(c.Held);
+    FilterDlg->OKBtn->setFocus();  // the click comes from outside the box
+    QApplication::processEvents();
+    // On the part's digits as the box shows them before the click.
+    const QString shown = text->text();
+    const int at = c.Part == Day ? 0 : c.Part == Month ? shown.indexOf('/') + 1 : shown.lastIndexOf('/') + 1;
+    const QFontMetrics metrics(text->font());
+    const int x = text->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(at)) +
+                  metrics.horizontalAdvance(shown.at(at)) / 2;
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+    QApplication::processEvents();
+    Type(c.Typed);
+    Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
+    EXPECT_EQ(box->date().toString(Qt::ISODate).toStdString(), c.Taken);
+  }
+  FilterDlg->hide();
 }
