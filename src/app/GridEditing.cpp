@@ -1,6 +1,7 @@
 // Editing the data in the grid: switching between range selection and
 // editing, recording edits, cutting, renaming a column, the search for
 // non-numeric values, and the prompt that saves edited data.
+#include <QApplication>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,7 +62,11 @@ bool TMain::GridHasSelection() const {
   return s.Left >= 0 && s.Top >= 0;
 }
 
-void TMain::CopyGridSelection() { DataGrid->ClipboardCopy(); }
+void TMain::CopyGridSelection() {
+  // Nothing selected to copy (an editor's caret without a selection): the
+  // clipboard keeps what it held, and the user hears so.
+  if (!DataGrid->ClipboardCopy()) QApplication::beep();
+}
 
 QWidget* TMain::GridControl() const { return DataGrid; }
 
@@ -91,7 +96,7 @@ void TMain::GridRowAdded(TObject*, int, int row) {
 
 void TMain::CutBtnClick() {
   if (MainPage->currentWidget() != DataSheet) return;
-  DataGrid->ClipboardCut();
+  if (!DataGrid->ClipboardCut()) QApplication::beep();
   UpdateCommandStates(DataGrid);
 }
 
