@@ -197,7 +197,9 @@ void TMain::LoadDataFile(const std::string& fileName) {
     if (fields.Suspect())
       MessageDlg(FieldCountWarning(fileName, fields, DataGrid->FileDelimiter()), TMsgDlgType::mtWarning, mbOK);
     if (delimitedText && DataGrid->CutLine() >= 0)
-      MessageDlg(ColumnsCutWarning(fileName, DataGrid->CutLine(), TCellGridModel::kMaxDataColumns), TMsgDlgType::mtWarning, mbOK);
+      MessageDlg(ColumnsCutWarning(fileName, DataGrid->CutLine(), DataGrid->CutColumns(),
+                                   DataGrid->CutColumns() < TCellGridModel::kMaxDataColumns ? text.Count() : 0),
+                 TMsgDlgType::mtWarning, mbOK);
     // A title above the table is no part of the data, nor its header.
     if (!sheet.AboveTable.empty()) {
       std::string texts;

@@ -492,7 +492,8 @@ int TCellGridModel::ImportChosen(TTextLines& lines, const TDelimiterChoice& choi
         EndUpdate();
         return fields;
       }
-      // Each column gets room for every line once, instead of regrowing.
+      // Each column of the header gets room for every line once, instead of
+      // regrowing; a column that only a longer record makes grows as written.
       std::vector<bool> reserved;
       const int rowsAtMost = rect.Top + lines.Count();
       fields = ImportLinesT(lines, choice, rect,
@@ -500,7 +501,7 @@ int TCellGridModel::ImportChosen(TTextLines& lines, const TDelimiterChoice& choi
                               if (col >= static_cast<int>(reserved.size())) reserved.resize(col + 1);
                               if (!reserved[col]) {
                                 reserved[col] = true;
-                                Text.ReserveRows(col, rowsAtMost);
+                                if (row == rect.Top) Text.ReserveRows(col, rowsAtMost);
                               }
                               // A quoted field's text is made apart from the buffer.
                               if (copied) {
@@ -552,7 +553,8 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   // A record's fields beyond the most columns a data set has are left out
   // before any column is made for them (a line of millions of fields took
   // memory without bound).
-  const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, FFixedCols + kMaxDataColumns - 1, -1});
+  FCutColumns = LoadColumns(lines, choice);
+  const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, FFixedCols + FCutColumns - 1, -1});
   KeepUndecodedTexts(lines, choice);
   FFileColumns.assign(static_cast<size_t>(FColCount), -1);
   for (int col = FFixedCols; col < FColCount; ++col) FFileColumns[static_cast<size_t>(col)] = col - FFixedCols;
@@ -566,6 +568,24 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   int lastText = std::min(FFixedCols + fields, FColCount) - 1;
   while (lastText >= FFixedCols && empty(lastText)) --lastText;
   FFileTrailingFields = std::max(0, FFixedCols + fields - 1 - lastText);
+}
+
+int TCellGridModel::LoadColumns(const TTextLines& lines, const TDelimiterChoice& choice) const {
+  if (choice.OneField || lines.Count() == 0) return kMaxDataColumns;
+  int headerFields = 0;
+  const int header = HeaderRecord(lines, choice);
+  if (header >= 0)
+    ForEachRecord(lines, header, header + 1, choice.Separator(), choice.QuotedRecords(), [&](int, std::string_view r) {
+      int none = 0;
+      const TGridRect rect = RecordRect(TGridRect{0, 0, kMaxDataColumns - 1, INT_MAX}, choice, true);
+      headerFields = rect.Left + ImportLine(r, choice, rect, none, [](int, std::string_view, bool, std::string_view) {});
+      return false;
+    });
+  // A column holds a cell for every row up to the last it has text in (a
+  // load of many lines gives each column room for all of them), so a
+  // longer record's columns cost as many cells as the file has lines.
+  const int64_t extra = std::max<int64_t>(kMinExtraColumns, kMaxExtraColumnCells / std::max(1, lines.Count()));
+  return static_cast<int>(std::min<int64_t>(kMaxDataColumns, headerFields + extra));
 }
 
 void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterChoice& choice) {
@@ -633,7 +653,7 @@ int TCellGridModel::ReadFileRecord(int k, std::vector<TFileField>& fields, std::
     record = collapsed;
   }
   // Fields by their place in the record, from 0; as many as a load reads.
-  const TGridRect r = RecordRect(TGridRect{0, 0, kMaxDataColumns - 1, INT_MAX}, choice, k == 0);
+  const TGridRect r = RecordRect(TGridRect{0, 0, FCutColumns - 1, INT_MAX}, choice, k == 0);
   int none = 0;
   bool cut = false;
   const char* rawEnd = record.data();
@@ -695,24 +715,15 @@ std::string TCellGridModel::FileEncodingQuestion(const std::string& fileName, co
 }
 
 void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row,
-                                     const std::vector<int>& newColumns, int headerNewColumns) const {
+                                     const TShapeColumns& columns) const {
   const TDelimiterChoice& choice = FFileChoice;
   std::vector<TFileField> fields;
   std::string tail;
   int end = 0;
   const bool own = HasFileRecord(row);
-  // The grid column that shows each field of the record (-1: none in rect,
-  // as a column the load's review dropped for being empty).
-  std::vector<int> columnOf;
-  auto mapFields = [&](int count) {
-    columnOf.assign(static_cast<size_t>(count), -1);
-    for (int c = rect.Left; c <= rect.Right; ++c) {
-      const int f = FileFieldOf(c);
-      if (f < 0) continue;
-      if (f >= static_cast<int>(columnOf.size())) columnOf.resize(static_cast<size_t>(f) + 1, -1);
-      columnOf[static_cast<size_t>(f)] = c;
-    }
-  };
+  const std::vector<int>& columnOf = columns.ColumnOf;
+  const std::vector<int>& newColumns = columns.NewColumns;
+  const int headerNewColumns = columns.HeaderNewColumns;
   auto readAt = [&](int f) -> const TFileField* {
     return f >= 0 && static_cast<size_t>(f) < fields.size() && fields[f].Present ? &fields[f] : nullptr;
   };
@@ -732,7 +743,6 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
       if (!TrimText(Text.Get(newColumns[i], row)).empty()) newCount = i + 1;
   if (own) {
     end = ReadFileRecord(row, fields, &tail);
-    mapFields(end);
     // A row whose cells are those its record gave is written as it was.
     bool same = newCount == 0;
     for (int c = rect.Left; c <= rect.Right && same; ++c) {
@@ -749,9 +759,6 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
     int above = std::min(row, static_cast<int>(FFileRecords.size())) - 1;
     while (above > 0 && !HasFileRecord(above)) --above;
     if (above > 0) end = ReadFileRecord(above, fields, nullptr);
-    mapFields(end);
-  } else {
-    mapFields(0);
   }
   if (choice.OneField) {
     const std::string_view text = Text.Get(rect.Left, row);
@@ -882,16 +889,22 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
   const char fileDelimiter = FFileChoice.Delimiter;
   if (FFileRecordsKept && rect.Left == FFixedCols && rect.Left <= rect.Right && delimiter == fileDelimiter &&
       (!FFileChoice.OneField || rect.Left == rect.Right)) {
-    // The columns the file did not have (a paste past its last one), and
-    // how many of them the header names: up to the last with any text.
-    std::vector<int> newColumns;
-    int headerNewColumns = 0;
+    // The grid column that shows each field of the records (-1: none in
+    // rect, as a column the load's review dropped for being empty); the
+    // columns the file did not have (a paste past its last one), and how
+    // many of them the header names: up to the last with any text.
+    TShapeColumns columns;
     for (int c = rect.Left; c <= rect.Right; ++c) {
-      if (FileFieldOf(c) >= 0) continue;
-      newColumns.push_back(c);
+      const int f = FileFieldOf(c);
+      if (f >= 0) {
+        if (f >= static_cast<int>(columns.ColumnOf.size())) columns.ColumnOf.resize(static_cast<size_t>(f) + 1, -1);
+        columns.ColumnOf[static_cast<size_t>(f)] = c;
+        continue;
+      }
+      columns.NewColumns.push_back(c);
       for (int r = rect.Top; r <= rect.Bottom; ++r)
         if (!TrimText(Text.Get(c, r)).empty()) {
-          headerNewColumns = static_cast<int>(newColumns.size());
+          columns.HeaderNewColumns = static_cast<int>(columns.NewColumns.size());
           break;
         }
     }
@@ -901,7 +914,7 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
         const TFileRecordSpan span = FFileRecords[static_cast<size_t>(r)];
         out.append(FFileRecordText, span.Offset - span.Lead, span.Lead);
       }
-      AppendShapedRow(out, delimiter, rect, r, newColumns, headerNewColumns);
+      AppendShapedRow(out, delimiter, rect, r, columns);
       out += "\r\n";
     }
     return out;

@@ -992,6 +992,7 @@ void TCellGridModel::ClearCells() {
   FFileColumns.clear();
   FFileExtension.clear();
   FCutLine = -1;
+  FCutColumns = kMaxDataColumns;
   Text.ClearTexts();
   Invalidate();
 }

@@ -472,9 +472,17 @@ public:
   void LoadLines(TTextLines& lines, const TDelimiterChoice& choice, const std::string& extension = std::string());
   // The most columns a file's records give, as a worksheet's.
   static constexpr int kMaxDataColumns = 16384;
-  // The first line (from 0) of the last file read whose record had fields
-  // beyond kMaxDataColumns, which were left out; -1 when none had.
+  // The first line (from 0) of the last file read whose record had more
+  // fields than the load makes columns (CutColumns), which were left out;
+  // -1 when none had.
   int CutLine() const { return FCutLine; }
+  // The most columns the last load made: kMaxDataColumns, or fewer for a
+  // file of many lines, where the columns beyond the header's that longer
+  // records make are bounded by the cells they take: at least
+  // kMinExtraColumns, and as many as kMaxExtraColumnCells cells allow.
+  int CutColumns() const { return FCutColumns; }
+  static constexpr int kMinExtraColumns = 64;
+  static constexpr int64_t kMaxExtraColumnCells = int64_t(1) << 26;
   // How the last file LoadFromFile read was written (UTF-8 after
   // ClearCells), so that saving the data can write them the same way.
   TTextFileEncoding FileEncoding() const { return FFileEncoding; }
@@ -837,11 +845,18 @@ private:
   // The kind of the last file read or saved (FileSaved).
   std::string FFileExtension;
   int FCutLine = -1;
-  // A row of the data written in the last file's shape; newColumns are the
-  // columns of rect the file did not have, the first headerNewColumns of
-  // which the header names.
+  int FCutColumns = kMaxDataColumns;
+  int LoadColumns(const TTextLines& lines, const TDelimiterChoice& choice) const;
+  // A row of the data written in the last file's shape. ColumnOf gives
+  // the grid column of rect that shows each field of the records (-1:
+  // none); NewColumns are the columns of rect the file did not have, the
+  // first HeaderNewColumns of which the header names.
+  struct TShapeColumns {
+    std::vector<int> ColumnOf, NewColumns;
+    int HeaderNewColumns = 0;
+  };
   void AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row,
-                       const std::vector<int>& newColumns, int headerNewColumns) const;
+                       const TShapeColumns& columns) const;
   // The fields of record k as the import read them, by their place in the
   // record (a header of R's row names from 1); answers where they end.
   // Raw is a field's bytes as they stand in the record. A record cut at

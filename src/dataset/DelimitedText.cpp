@@ -929,10 +929,18 @@ std::string FieldCountWarning(const std::string& fileName, const TFieldCountChec
   return text;
 }
 
-std::string ColumnsCutWarning(const std::string& fileName, int line, int columns) {
-  std::string count = std::to_string(columns);
-  for (int at = static_cast<int>(count.size()) - 3; at > 0; at -= 3) count.insert(static_cast<size_t>(at), ",");
+namespace {
+std::string WithThousands(int64_t n) {
+  std::string text = std::to_string(n);
+  for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3) text.insert(static_cast<size_t>(at), ",");
+  return text;
+}
+}  // namespace
+
+std::string ColumnsCutWarning(const std::string& fileName, int line, int columns, int fileLines) {
+  const std::string count = WithThousands(columns);
   return fileName + " holds more fields in line " + std::to_string(line + 1) + " than the " + count +
-         " columns a data set can have: only the first " + count + " fields of such a line are read.\r" +
+         " columns a data set " + (fileLines > 0 ? "of " + WithThousands(fileLines) + " lines " : std::string()) +
+         "can have: only the first " + count + " fields of such a line are read.\r" +
          "Check the data before saving over the file.";
 }

@@ -275,8 +275,9 @@ TCsvField OneFieldOfRecord(std::string_view record, const TDelimiterChoice& choi
 // shows the header's and the row's fields.
 std::string FieldCountWarning(const std::string& fileName, const TFieldCountCheck& check, char delimiter);
 // The warning for a file whose line (from 0) held more fields than the
-// columns a data set has (columns), which were left out.
-std::string ColumnsCutWarning(const std::string& fileName, int line, int columns = 16384);
+// columns the load made (columns), which were left out; fileLines, when
+// not 0, is the file's count of lines, which bounded the columns.
+std::string ColumnsCutWarning(const std::string& fileName, int line, int columns, int fileLines = 0);
 
 // The detection over lines 0 .. min(count - 1, 50): the counts of commas,
 // TABs and words of the first non-blank line are matched against the later

@@ -3075,6 +3075,7 @@ TEST_F(DataSetCommands, ALineOfTooManyFieldsIsCutAndTold) {
   Open("wide.csv");
   ASSERT_EQ(ui.Messages.size(), 2u);
   EXPECT_EQ(ui.Messages[1].Text, ColumnsCutWarning(File("wide.csv"), 1, TCellGridModel::kMaxDataColumns));
+  EXPECT_EQ(Main->DataGrid->CutColumns(), TCellGridModel::kMaxDataColumns);
   EXPECT_EQ(Main->DataGrid->ColCount(), 1 + TCellGridModel::kMaxDataColumns);
 }
 

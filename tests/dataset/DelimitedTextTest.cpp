@@ -1147,10 +1147,29 @@ TEST(GridFile, FieldsBeyondTheColumnLimitAreLeftOutAndKept) {
   EXPECT_EQ(g.ExportDataFile(',', all), WithCrLf(text));
   g.SetCells(1, 1, "9");
   EXPECT_EQ(g.ExportDataFile(',', all), WithCrLf("a,b\n9" + wide.substr(1) + "\n3,4\n"));
-  EXPECT_EQ(ColumnsCutWarning("wide.csv", g.CutLine(), TCellGridModel::kMaxDataColumns),
+  EXPECT_EQ(ColumnsCutWarning("wide.csv", g.CutLine(), g.CutColumns()),
             "wide.csv holds more fields in line 2 than the 16,384 columns a data set can have: only the first "
             "16,384 fields of such a line are read.\rCheck the data before saving over the file.");
   TTestGrid narrow;
   LoadAs(narrow, "narrow.csv", "a,b\n1,2\n");
   EXPECT_EQ(narrow.CutLine(), -1);
+  // In a file of many lines, every column costs a cell a line: the
+  // columns beyond the header's are bounded by those cells.
+  std::string many = "a,b\n" + wide + "\n";
+  for (int i = 0; i < 10000; ++i) many += "3,4\n";
+  TTestGrid g2;
+  const std::string file = TempFile("many.csv");
+  WriteFileBytes(file, many);
+  g2.LoadFromFile(file);
+  std::filesystem::remove(file);
+  const int columns = 2 + static_cast<int>(TCellGridModel::kMaxExtraColumnCells / 10002);
+  EXPECT_EQ(g2.CutColumns(), columns);
+  EXPECT_EQ(g2.ColCount(), 1 + columns);
+  EXPECT_EQ(g2.CutLine(), 1);
+  EXPECT_EQ(g2.ExportDataFile(',', TGridRect{1, 0, g2.ColCount() - 1, g2.RowCount() - 1}), WithCrLf(many));
+  EXPECT_EQ(ColumnsCutWarning("many.csv", 1, g2.CutColumns(), 10002),
+            "many.csv holds more fields in line 2 than the " + std::to_string(columns / 1000) + "," +
+                std::to_string(columns % 1000) + " columns a data set of 10,002 lines can have: only the first " +
+                std::to_string(columns / 1000) + "," + std::to_string(columns % 1000) +
+                " fields of such a line are read.\rCheck the data before saving over the file.");
 }
