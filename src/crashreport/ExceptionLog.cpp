@@ -865,7 +865,10 @@ void TellUnansweredReport(const TRun& run) {
     where = "the same report is in the log " + (error ? log : absolute) + " already.";
   else
     where = "it is kept in the log " + (error ? log : absolute) + ".";
-  const std::string line = "DeroroLog: the error report was not sent (its dialog got no answer); " + where + "\n";
+  // Where no display could show the dialog, the user is not told that a
+  // dialog went unanswered.
+  const std::string why = run.Dialog.NoDisplay ? "no display was available to show its dialog" : "its dialog got no answer";
+  const std::string line = "DeroroLog: the error report was not sent (" + why + "); " + where + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -68,6 +68,7 @@ struct TDialogState {
   bool TerminateRequested = false;
   uint8_t RequestedAction = 0;  // 1 terminate, 2 restart (with TerminateRequested)
   bool RestartProblemTold = false;  // the dialogs told why the restart cannot be done
+  bool NoDisplay = false;  // no dialog could be shown: there was no display
   TWindowRect DialogWorkArea;
 };
 

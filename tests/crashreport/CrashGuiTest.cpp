@@ -664,8 +664,10 @@ TEST(CrashDialogsStart, AFaultWhileTheProgramStartsSendsNothingUnasked) {
     const char* Fault;   // CRASH_GUI_START_FAULT
     bool Display;        // offscreen, else none at all
     const char* Report;  // a line of the logged report
+    const char* Named = "";  // a display named that no server answers
   };
   for (const TCase& c : {TCase{"no display", "", false, "Abnormal program termination."},
+                         TCase{"display gone", "", false, "Abnormal program termination.", ":98765"},
                          TCase{"static initialiser", "static", false, ReportMark},
                          TCase{"early exception", "throw", false, "Settings unreadable at start"},
                          TCase{"early exception on screen", "throw", true, "Settings unreadable at start"}}) {
@@ -685,7 +687,8 @@ TEST(CrashDialogsStart, AFaultWhileTheProgramStartsSendsNothingUnasked) {
         ++heard;
         connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       });
-      const std::string unset = c.Display ? "" : "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+      std::string unset = c.Display ? "" : "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+      if (*c.Named) unset = "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + std::string(c.Named) + " ";
       const pid_t fixture =
           Start({"sh", "-c", "exec env " + unset + "\"$0\" \"$@\" >\"" + output.string() + "\" 2>\"" + errors.string() + "\"",
                  QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)},
@@ -707,10 +710,20 @@ TEST(CrashDialogsStart, AFaultWhileTheProgramStartsSendsNothingUnasked) {
     if (c.Display) {
       EXPECT_NE(RecordLine(record, "DIALOG ShortDialog"), "") << "the user was not asked";
     } else {
-      EXPECT_NE(said.find("DeroroLog: the error report was not sent (its dialog got no answer); it is kept in the log " +
+      // A display was needed for the dialog; the helpers that could not
+      // reach one add nothing to what Qt said once for the program itself.
+      // (A fault in a static initialiser comes before the dialogs exist.)
+      const bool helper = std::string(c.Fault) != "static";
+      const std::string why = helper ? "no display was available to show its dialog" : "its dialog got no answer";
+      EXPECT_NE(said.find("DeroroLog: the error report was not sent (" + why + "); it is kept in the log " +
                           log.string() + "."),
                 std::string::npos)
           << said;
+      size_t told = 0;
+      for (size_t at = said.find("no Qt platform plugin could be initialized"); at != std::string::npos;
+           at = said.find("no Qt platform plugin could be initialized", at + 1))
+        ++told;
+      EXPECT_LE(told, 1u) << said;
     }
   }
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -90,9 +91,37 @@ std::string ArgumentZero(const std::string& program) {
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : program;
 }
 
+// Set once a helper found no display: no other helper of this process is
+// started (each would fail the same way).
+std::atomic<bool> NoDisplaySeen{false};
+
+// Notes a helper's end: true when it found no display.
+bool EndedWithoutDisplay(int status) {
+  const bool none = WIFEXITED(status) && WEXITSTATUS(status) == HelperNoDisplayExit;
+  if (none) NoDisplaySeen.store(true);
+  return none;
+}
+
 // ---- helper side ----
 
 int EventsFd = -1, AnswersFd = -1;
+
+// While the application object starts, Qt's messages about a display it
+// cannot reach are not printed (every helper the reporter starts would
+// print them again), and its fatal one ends the helper quietly with
+// HelperNoDisplayExit, which the program tells once.
+std::atomic<bool> StartingPlatform{false};
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+void QuietPlatformStart(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (StartingPlatform.load()) {
+    if (type == QtFatalMsg) ::_exit(HelperNoDisplayExit);
+    return;
+  }
+  if (PreviousMessageHandler) PreviousMessageHandler(type, context, message);
+}
+
+void PlatformStarted() { StartingPlatform.store(false); }
 
 void Tell(const char* line) {
   if (EventsFd < 0) return;
@@ -283,10 +312,29 @@ private:
   int Fd = -1;
 };
 
+// The no-dialog path, as for a dialog that never became visible. A user
+// who saw nothing still learns of the error: in a message box, else on
+// standard error.
+void NoDialog(const std::string& program, TCrashDialogData& data) {
+  ReportWarning(eeShowError, "Cannot show the DialogBox window.");
+  if (!data.DialogShown && !ShowMessageInHelper(program, data.Text(3), data.ExceptionMessage, true))
+    std::fprintf(stderr, "%s\n%s\n", data.Text(3).c_str(), data.ExceptionMessage.c_str());
+  data.DialogKindInForce = 0;
+  data.DialogFailed = true;
+  // No answer (the helper was killed, its display ended, or it never
+  // showed): as the close box, Don't Send; the log keeps the report.
+  data.SendWanted = false;
+  data.CopyWanted = false;
+}
+
 }  // namespace
 
 bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, const TDialogCallbacks& callbacks,
                         bool reproduceRequest, bool windowProgram, bool writeLogFile) {
+  if (NoDisplaySeen.load()) {
+    NoDialog(program, data);
+    return false;
+  }
   const THelperFile file("DeroroDialog", SerializeDialogData(data));
   if (!file.Made()) return false;
 
@@ -334,22 +382,12 @@ bool RunDialogsInHelper(const std::string& program, TCrashDialogData& data, cons
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    EndedWithoutDisplay(status);
   }
   std::string bytes;
   TCrashDialogData back;
   if (!done || !file.ReadBack(bytes) || !DeserializeDialogData(bytes, back)) {
-    // The no-dialog path, as for a dialog that never became visible. A
-    // user who saw nothing still learns of the error: in a message box,
-    // else on standard error.
-    ReportWarning(eeShowError, "Cannot show the DialogBox window.");
-    if (!data.DialogShown && !ShowMessageInHelper(program, data.Text(3), data.ExceptionMessage, true))
-      std::fprintf(stderr, "%s\n%s\n", data.Text(3).c_str(), data.ExceptionMessage.c_str());
-    data.DialogKindInForce = 0;
-    data.DialogFailed = true;
-    // No answer (the helper was killed, its display ended, or it never
-    // showed): as the close box, Don't Send; the log keeps the report.
-    data.SendWanted = false;
-    data.CopyWanted = false;
+    NoDialog(program, data);
     return false;
   }
   data = std::move(back);
@@ -379,6 +417,7 @@ bool SpawnHelper(const std::string& program, const std::vector<std::string>& ext
 // answer came.
 bool AwaitHelperAnswer(const std::string& program, const std::vector<std::string>& arguments,
                        const THelperFile* file, const std::string& answer, bool stopAtAnswer) {
+  if (NoDisplaySeen.load()) return false;
   int events[2];
   if (::pipe2(events, O_CLOEXEC) != 0) return false;
   pid_t child = -1;
@@ -395,6 +434,7 @@ bool AwaitHelperAnswer(const std::string& program, const std::vector<std::string
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    EndedWithoutDisplay(status);
   }
   ::close(events[0]);
   return answered;
@@ -504,6 +544,7 @@ bool ShowMessageInHelper(const std::string& program, const std::string& caption,
 
 bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregroundOnly, std::string& png) {
   png.clear();
+  if (NoDisplaySeen.load()) return false;
   // The picture comes through a pipe, never a file: a program killed
   // while its screenshot is taken leaves nothing behind.
   int events[2], data[2];
@@ -535,6 +576,7 @@ bool CaptureScreenshotInHelper(const std::string& program, int pid, bool foregro
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    EndedWithoutDisplay(status);
   }
   ::close(events[0]);
   ::close(data[0]);
@@ -549,6 +591,7 @@ namespace {
 int RunScreenshotHelper(int argc, char** argv, bool foregroundOnly) {
   const int pid = argc >= 5 ? std::atoi(argv[4]) : 0;
   QApplication app(argc, argv);
+  PlatformStarted();
   TCapturedPixels pixels;
   if (AnswersFd < 0 || !CaptureScreenshot(RequestForProcess(pid, foregroundOnly), pixels)) return 6;
   std::string png;
@@ -584,6 +627,7 @@ int RunCopyHelper(int argc, char** argv, const std::string& file) {
   const pid_t child = ::fork();
   if (child > 0) _exit(0);
   QApplication app(argc, argv);
+  PlatformStarted();
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   TScrollingMessageBox box(QMessageBox::Information, QString::fromUtf8("Information."), QString::fromUtf8(ClipboardNote));
   box.setTextFormat(Qt::PlainText);
@@ -620,6 +664,7 @@ int RunMessageHelper(int argc, char** argv, const std::string& file, bool error)
   const std::string caption = bytes.substr(0, split);
   const std::string text = split == std::string::npos ? std::string() : bytes.substr(split + 1);
   QApplication app(argc, argv);
+  PlatformStarted();
   // Its text scrolls rather than reach off the screen.
   TScrollingMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, QString::fromStdString(caption),
                            QString::fromStdString(text).replace("\r\n", "\n"));
@@ -640,6 +685,7 @@ int RunMessageHelper(int argc, char** argv, const std::string& file, bool error)
 
 int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal) {
   QApplication app(argc, argv);
+  PlatformStarted();
   TSendProgressDialog dialog(data, modal);
   QSocketNotifier notifier(AnswersFd, QSocketNotifier::Read);
   std::string pending;
@@ -682,6 +728,8 @@ int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal)
 
 }  // namespace
 
+bool HelperFoundNoDisplay() { return NoDisplaySeen.load(); }
+
 bool IsDialogHelper(int argc, char** argv) { return argc >= 3 && std::strcmp(argv[1], DialogHelperSwitch) == 0; }
 
 int RunDialogHelper(int argc, char** argv) {
@@ -693,7 +741,9 @@ int RunDialogHelper(int argc, char** argv) {
   // Without a display there is nothing to show: the parent falls back.
   const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
                        std::getenv("QT_QPA_PLATFORM") != nullptr;
-  if (!display) return 4;
+  if (!display) return HelperNoDisplayExit;
+  StartingPlatform.store(true);
+  PreviousMessageHandler = qInstallMessageHandler(QuietPlatformStart);
   if (flags == "X") return RunCopyHelper(argc, argv, file);
   if (flags.size() == 2 && flags[0] == 'S') return RunScreenshotHelper(argc, argv, flags[1] == '1');
   if (flags.size() == 2 && flags[0] == 'M') return RunMessageHelper(argc, argv, file, flags[1] == '1');
@@ -702,6 +752,7 @@ int RunDialogHelper(int argc, char** argv) {
   if (!ReadDataFile(file, bytes) || !DeserializeDialogData(bytes, data)) return 3;
   if (flags.size() >= 2 && flags[0] == 'P') return RunProgressHelper(argc, argv, data, flags[1] == 'M');
   QApplication app(argc, argv);
+  PlatformStarted();
   // The program was ended while its dialog is up (killed, or frozen and
   // ended by the user): its end of the answers pipe closes, and a dialog
   // about a program that is gone goes too.

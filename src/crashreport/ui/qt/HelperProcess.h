@@ -46,6 +46,12 @@
 namespace crashreport {
 
 inline constexpr char DialogHelperSwitch[] = "--deroro-dialog-helper";
+// The exit code of a helper that found no display (none named, or Qt could
+// not reach the one named; Qt's own messages about it are not printed).
+constexpr int HelperNoDisplayExit = 4;
+// Whether a helper of this process found no display: no further helper is
+// started then, and the calls that would start one give up at once.
+bool HelperFoundNoDisplay();
 
 // Parent side: runs the dialog loop (and the reproduce request when asked)
 // in a helper started from program. False when no helper ran to its end

@@ -110,6 +110,7 @@ void TPipelineDialogHost::ShowDialog(TPipelineContext& c, bool firstCall) {
   const bool writeLog = c.Options && c.Options->WriteLogFile();
   RunDialogsInHelper(Program, data, callbacks, true, !c.ConsoleProgram, writeLog);
   TakeBack(data, c);
+  if (c.Dialog && HelperFoundNoDisplay()) c.Dialog->NoDisplay = true;
 }
 
 void TPipelineDialogHost::ShowReproduceRequest(TPipelineContext& context) { (void)context; }
