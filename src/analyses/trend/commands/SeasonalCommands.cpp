@@ -163,8 +163,9 @@ void Finish(TAxes& a, const TSeasonalRun& run) {
 void InSeasonPoints(const TSeasonalRun& run, int g, std::vector<double>& dates, std::vector<double>& values) {
   const TSomData& m = *run.Data.Matrix;
   const int ns = run.Seasons.Length();
-  for (int r = 0; r < m.NObs; ++r) {
-    if (run.Data.RowGroup[r] != g) continue;
+  // The group's own rows, gathered once: a group costs its rows, not a
+  // pass over the whole file.
+  for (const int r : run.Data.GroupRows()[g]) {
     const double date = m.Data[r][0];
     for (int s = 1; s <= ns; ++s)
       if (InSeason(run.Seasons, s, date)) {
@@ -239,11 +240,10 @@ void TMain::Seasonalitytest1Click() {
     }
     NoteZeros(run, TDynamicDoubleArray::FromVector(values));
     std::vector<double> realDates, raw;
-    for (int r = 0; r < m.NObs; ++r)
-      if (run.Data.RowGroup[r] == g) {
-        realDates.push_back(m.Data[r][0]);
-        raw.push_back(m.Data[r][1]);
-      }
+    for (const int r : run.Data.GroupRows()[g]) {
+      realDates.push_back(m.Data[r][0]);
+      raw.push_back(m.Data[r][1]);
+    }
     // Too few values to test: no seasonal curve and no trend line (the
     // report says why).
     const bool untested = static_cast<int>(raw.size()) < MinimumTrendPoints;
@@ -378,8 +378,8 @@ void TMain::Seasonallyadjustedindependent1Click() {
     }
     std::vector<double> dates, values;
     std::vector<int32_t> pointSets;
-    for (int r = 0; r < m.NObs; ++r)
-      if (run.Data.RowGroup[r] == g && rowSet[r] >= 0) {
+    for (const int r : run.Data.GroupRows()[g])
+      if (rowSet[r] >= 0) {
         dates.push_back(SeasonalDate(m.Data[r][0], run.FirstMonth));
         values.push_back(m.Data[r][1]);
         pointSets.push_back(rowSet[r]);
