@@ -377,6 +377,26 @@ TEST_F(AnalysisCommands, KruskalWallisBySitesDateSplitAndTwoVariables) {
   EXPECT_TRUE(Main->ResultSheet->isVisible() || Main->MainPage->currentWidget() == Main->ResultSheet);
 }
 
+// A row joins the first sample whose name is its site without regard to
+// letter case, found by one look-up however many sites there are: the
+// sorted names A, B, a, b take every row in A and B.
+TEST_F(AnalysisCommands, KruskalWallisSamplesIgnoreLetterCase) {
+  Open("kw_case.csv");
+  KruskalDlg->DataChanged = true;
+  Run<TKruskalDlg>(Main->KruskalWallis, [](TKruskalDlg& d) {
+    ChooseSamples(d, {{"X"}, "Site", "", false});
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  std::vector<std::string> counts;
+  for (const std::string& line : Log())
+    if (line.rfind("2 X~", 0) == 0 || line.rfind("2 ~", 0) == 0)
+      counts.push_back(line.substr(0, line.find('~', line.find('~', 4) + 1)));
+  // Empty samples add no degree of freedom: R's kruskal.test of the two
+  // gives 0.4102564.
+  EXPECT_EQ(counts, (std::vector<std::string>{"2 X~A~6", "2 ~B~6", "2 ~a~0", "2 ~b~0", "2 X~0.410256~1"}));
+}
+
 TEST_F(AnalysisCommands, KruskalWallisRefusals) {
   Open("kw.csv");
   TKruskalDlg& d = *KruskalDlg;
