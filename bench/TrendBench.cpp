@@ -45,7 +45,7 @@ void BM_MannKendall(benchmark::State& state) {
   }
   memory.Report(state);
 }
-BENCHMARK(BM_MannKendall)->Arg(5000)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MannKendall)->Arg(500)->Arg(5000)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Kendall's S and its tie-corrected variance alone on the same record (the
 // peers: scipy's kendalltau, and numpy's unique for the tie counts).
