@@ -734,16 +734,25 @@ void TTextTable::WriteTableDefinitions() {
   const std::string rowStart = "\\trowd \\trgaph" + gap + "\\trleft-" + gap + "\\trkeep " +
                                "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f" + std::to_string(font) +
                                "\\fs" + std::to_string(fontSize);
-  const int t = TableStart;
-  const auto at = [this](int index) { return RtfLinesV.begin() + std::clamp(index, 0, static_cast<int>(RtfLinesV.size())); };
-  for (int k = 0; k < TableRowV - MergedHeadingRows; ++k) RtfLinesV.insert(at(t + 1), rowStart);
-  RtfLinesV.insert(at(t + 2),
-                   "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 ");
+  // Every row carries its whole definition: a row that only opens with
+  // \trowd has no cells of its own, and readers then share the page's width
+  // out evenly, breaking the numbers of the wide columns.
+  std::vector<std::string> definition{
+      rowStart, "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 "};
   for (int c = 0; c < columns; ++c)
-    RtfLinesV.insert(at(t + 3 + c),
-                     "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
-                     "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb \\cellx" +
-                         std::to_string(rights[c]));
+    definition.push_back(
+        "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
+        "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb \\cellx" +
+        std::to_string(rights[c]));
+  std::vector<std::string> rebuilt;
+  const int first = std::clamp(TableStart + 1, 0, static_cast<int>(RtfLinesV.size()));
+  rebuilt.reserve((RtfLinesV.size() - first) * (definition.size() + 1));
+  for (auto line = RtfLinesV.begin() + first; line != RtfLinesV.end(); ++line) {
+    if (line->rfind("{\\intbl", 0) == 0) rebuilt.insert(rebuilt.end(), definition.begin(), definition.end());
+    rebuilt.push_back(std::move(*line));
+  }
+  RtfLinesV.resize(first);
+  RtfLinesV.insert(RtfLinesV.end(), std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
 }
 
 // --- Output ----------------------------------------------------------------------
@@ -759,9 +768,22 @@ std::vector<std::string> TTextTable::ComposeHtml(const std::vector<std::string>&
 
 std::vector<std::string> TTextTable::HtmlDocumentLines() const { return ComposeHtml(HtmlLinesV); }
 
-std::vector<std::string> TTextTable::RtfDocumentLines() const {
+std::vector<std::string> TTextTable::RtfHeadingLines() const {
+  // As the page's heading: the program and the date, and the data file, in
+  // bold type a fifth larger than the document's.
+  const std::string open = "{\\f" + std::to_string(FontNumber()) + "\\fs" +
+                           std::to_string(std::lround(2 * DocumentFont.Size * 1.2)) + "\\cf0\\ql\\b ";
+  std::vector<std::string> lines{open + EscapeReportText(Caption + " " + DateToStr(Today())) + "} \\par"};
+  const std::string file = Trim(FileNameValue);
+  if (!file.empty()) lines.push_back(open + "File: " + EscapeReportText(file) + "} \\par");
+  return lines;
+}
+
+std::vector<std::string> TTextTable::RtfDocumentLines(bool heading) const {
   std::vector<std::string> lines(RtfHead());
   if (LandscapeV) lines.push_back(kRtfLandscapePage);
+  if (heading)
+    for (const auto& l : RtfHeadingLines()) lines.push_back(RtfOutputText(l));
   for (const auto& l : RtfLinesV) lines.push_back(RtfOutputText(l));
   lines.push_back(RtfTail);
   return lines;
@@ -795,13 +817,13 @@ std::string TTextTable::ClipboardText() const {
   return text;
 }
 
-std::string TTextTable::RtfText() const {
+std::string TTextTable::RtfText(bool heading) const {
   std::string rtf;
-  for (const auto& l : RtfDocumentLines()) rtf += l + "\r\n";
+  for (const auto& l : RtfDocumentLines(heading)) rtf += l + "\r\n";
   return rtf;
 }
 
-std::string TTextTable::PlainText() const { return RtfToPlainText(RtfText()); }
+std::string TTextTable::PlainText(bool heading) const { return RtfToPlainText(RtfText(heading)); }
 
 std::unique_ptr<TMemoryStream> TTextTable::HTMLStream() {
   TWaitCursor wait;
@@ -840,10 +862,11 @@ void TTextTable::WriteDocument(const std::string& fileName, int mode) {
       WriteHtmlFile(fileName);
       break;
     case wmRtfFile:
-      WriteFileBytes(fileName, RtfText());
+      // A saved report says which data it came from, as the page does.
+      WriteFileBytes(fileName, RtfText(true));
       break;
     default:
-      WriteFileBytes(fileName, PlainText());
+      WriteFileBytes(fileName, PlainText(true));
       break;
   }
 }

@@ -157,13 +157,16 @@ public:
 
   // The complete outputs as they are written (no empty line added):
   std::vector<std::string> HtmlDocumentLines() const;  // head, body, closing
-  std::vector<std::string> RtfDocumentLines() const;   // RTF head, body, tail
+  // RTF head, body, tail; with heading the document's heading (caption and
+  // date, "File: " and the data file's name) opens the body, as in the
+  // saved RTF and text files (the HTML has it in its head).
+  std::vector<std::string> RtfDocumentLines(bool heading = false) const;
   // The HTML lines joined without separator, each picture that the PNG
   // drawer draws shown from a "data:image/png;base64," address.
   std::string ClipboardHtml() const;
   std::string ClipboardText() const;   // TabLines, CR LF after each
-  std::string RtfText() const;         // RTF lines, CR LF after each
-  std::string PlainText() const;       // the RTF converted to text
+  std::string RtfText(bool heading = false) const;    // RTF lines, CR LF after each
+  std::string PlainText(bool heading = false) const;  // the RTF converted to text
 
   // --- State ---------------------------------------------------------------
   int Count() const { return static_cast<int>(RawLinesV.size()); }
@@ -230,6 +233,9 @@ private:
   void PushHtmlRow(std::string row, bool heading);
   void WriteTableDefinitions();
 
+  // The heading that opens the RTF (and so the plain text) of the document,
+  // as the HTML head has it: caption and date, then "File: " and the name.
+  std::vector<std::string> RtfHeadingLines() const;
   std::vector<std::string> ComposeHtml(const std::vector<std::string>& body) const;
   void WriteHtmlFile(const std::string& fileName) const;
 };

@@ -380,7 +380,7 @@ TEST_F(ResultPages, SaveAsWritesTheKindTheExtensionNames) {
     int Filter;
     const char* Starts;
   } cases[] = {
-      {"r5.txt", 1, "Result 0"}, {"r5.TXT", 2, "Result 0"},   {"r5.rtf", 1, "{\\rtf1"},
+      {"r5.txt", 1, "Quillorane"}, {"r5.TXT", 2, "Quillorane"}, {"r5.rtf", 1, "{\\rtf1"},
       {"r5.htm", 3, "<html>"},   {"r5.HTML", 2, "<html>"},    {"r5.dat", 2, "{\\rtf1"},
       {"r5", 1, "<html>"},
   };
@@ -986,10 +986,10 @@ TEST_F(ResultPages, SavedReportsReadByAnotherProgramGiveTheTextFilesWords) {
   EXPECT_EQ(ReadFileBytes(out / "results_report.htm"), ReadFileBytes(data / "results_report.htm"));
   EXPECT_EQ(ReadFileBytes(out / "results_report.rtf"), ReadFileBytes(data / "results_report.rtf"));
   const std::vector<std::string> ours = words(ReadFileBytes(out / "results_report.txt"));
-  // Only the HTML carries the document's heading, the caption and the date.
-  std::vector<std::string> html = {"Quillorane", "14/03/20"};
-  html.insert(html.end(), ours.begin(), ours.end());
-  EXPECT_EQ(words(ReadFileBytes(data / "results_report_htm.txt")), html);
+  // Each carries the document's heading, the caption and the date; the
+  // text file has it from the RTF.
+  EXPECT_EQ(std::vector<std::string>(ours.begin(), ours.begin() + 2), (std::vector<std::string>{"Quillorane", "14/03/20"}));
+  EXPECT_EQ(words(ReadFileBytes(data / "results_report_htm.txt")), ours);
   EXPECT_EQ(words(ReadFileBytes(data / "results_report_rtf.txt")), ours);
   EXPECT_NE(std::find(ours.begin(), ours.end(), "-0.031"), ours.end());
 }

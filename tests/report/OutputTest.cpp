@@ -3,7 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "Clipboard.h"
 #include "Metafile.h"
@@ -13,6 +18,7 @@
 #include "Streams.h"
 #include "TestClipboard.h"
 #include "TestModalUI.h"
+#include "Tolerance.h"
 
 namespace fs = std::filesystem;
 
@@ -111,13 +117,26 @@ TEST_F(OutputTest, ClipboardFailureReachesTheCaller) {
   EXPECT_FALSE(Clip.HasFormat(TClipboardFormat::Text));
 }
 
+// Saved RTF and text files open with the heading the page shows: program
+// and date, and the data file (they used to say neither, so a saved report
+// did not tell which data it came from). The clipboard's RTF stays as the
+// document's body.
 TEST_F(OutputTest, RtfAndTextFilesHoldTheDocument) {
+  Doc.SetFilename("/data/river {a}.csv");
   Replay(Doc, WorkedExample());
   Doc.SaveToFile(Path("r.rtf"), rfRtf);
-  EXPECT_EQ(ReadFileBytes(Path("r.rtf")), Doc.RtfText());
+  const std::string rtf = ReadFileBytes(Path("r.rtf"));
+  EXPECT_EQ(rtf, Doc.RtfText(true));
+  std::string heading;
+  for (const std::string& line : TTextTable::RtfHead()) heading += line + "\r\n";
+  heading += "{\\f2\\fs24\\cf0\\ql\\b Quillorane 5/03/24} \\par\r\n"
+             "{\\f2\\fs24\\cf0\\ql\\b File: /data/river \\{a\\}.csv} \\par\r\n";
+  EXPECT_EQ(rtf.substr(0, heading.size()), heading);
+  EXPECT_EQ(Doc.RtfText(), rtf.substr(0, rtf.find("{\\f2\\fs24")) + rtf.substr(heading.size()));
   // Saving again adds a second empty paragraph; the text is read from the RTF.
   Doc.SaveToFile(Path("r.txt"), rfText);
-  EXPECT_EQ(ReadFileBytes(Path("r.txt")), kWorkedExampleText + " \r\n");
+  EXPECT_EQ(ReadFileBytes(Path("r.txt")),
+            "Quillorane 5/03/24 \r\nFile: /data/river {a}.csv \r\n" + kWorkedExampleText + " \r\n");
   EXPECT_EQ(Doc.TabLines().end()[-1], "");
   EXPECT_EQ(Doc.TabLines().end()[-2], "");
 }
@@ -135,7 +154,7 @@ TEST_F(OutputTest, TextSavingLeavesTheCurrentFolderAlone) {
   fs::current_path(previous);
   EXPECT_EQ(tmp, "the user's own file");
   EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "work"), fs::directory_iterator{}), 1);
-  EXPECT_EQ(ReadFileBytes(Path("x.txt")), "x \r\n \r\n");
+  EXPECT_EQ(ReadFileBytes(Path("x.txt")), "Quillorane 5/03/24 \r\nx \r\n \r\n");
 }
 
 TEST_F(OutputTest, HtmlSaveCopiesPicturesBesideTheFile) {
@@ -371,8 +390,9 @@ TEST_F(OutputTest, RtfTableColumnsHoldEveryNumberWhole) {
       size = std::stoi(line.substr(line.rfind("\\fs") + 3));
       gap = std::stoi(line.substr(line.find("\\trgaph") + 7));
     }
-    EXPECT_EQ(rowStarts, 1);  // the second row keeps the first one's definition
-    ASSERT_EQ(edges.size(), static_cast<size_t>(k.Columns + 1));
+    EXPECT_EQ(rowStarts, 2);  // each row carries its own definition
+    ASSERT_EQ(edges.size(), static_cast<size_t>(2 * (k.Columns + 1)));
+    edges.resize(edges.size() / 2);
     EXPECT_GE(size, k.SmallestSize);
     EXPECT_LE(size, k.LargestSize);
     EXPECT_EQ(doc.Landscape(), k.Landscape);
@@ -391,6 +411,104 @@ TEST_F(OutputTest, RtfTableColumnsHoldEveryNumberWhole) {
       EXPECT_GE(room, static_cast<int>(word) * size * 10 / 2) << "column " << c;
     }
   }
+}
+
+namespace {
+// The text a reader shows of an RTF cell: control words, groups' braces
+// and escapes taken out ("\\'e9" counts as one character).
+std::string ShownRtfText(const std::string& rtf) {
+  std::string shown;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '{' || c == '}') continue;
+    if (c != '\\') {
+      shown += c;
+      continue;
+    }
+    if (i + 1 < rtf.size() && std::string("\\{}").find(rtf[i + 1]) != std::string::npos) {
+      shown += rtf[++i];
+    } else if (i + 1 < rtf.size() && rtf[i + 1] == '\'') {
+      shown += '?';
+      i += 3;
+    } else {
+      // A control word with its number and the blank that ends it.
+      ++i;
+      while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i]))) ++i;
+      while (i < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[i])) || rtf[i] == '-')) ++i;
+      if (i < rtf.size() && rtf[i] != ' ') --i;
+    }
+  }
+  return shown;
+}
+
+int RtfNumber(const std::string& line, const std::string& word) {
+  const size_t at = line.find(word);
+  return at == std::string::npos ? -1 : std::stoi(line.substr(at + word.size()));
+}
+}  // namespace
+
+// Every report the commands write (their golden logs under tests/data),
+// saved as RTF: each row carries its cells, and each cell's room (its width
+// less the gaps) holds the widest word of its text at the row's type size,
+// so no number is broken across lines. Rows used to carry no cells but the
+// first, and readers shared the page out evenly: "-" / "902.000000".
+TEST_F(OutputTest, EveryReportKindSavedAsRtfHoldsEachWordOfEachCell) {
+  TFixedFontMetrics metrics;
+  TFont em;
+  em.Height = 1000;
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::recursive_directory_iterator(TestDataPath("")))
+    if (entry.path().extension() == ".log") logs.push_back(entry.path());
+  std::sort(logs.begin(), logs.end());
+  ASSERT_GE(logs.size(), 30u);
+  int rowsChecked = 0;
+  for (const fs::path& log : logs) {
+    SCOPED_TRACE(log.string());
+    std::vector<TLogLine> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && (line.size() == 1 || line[1] == ' '))
+        lines.push_back({line[0] - '0', line.size() > 2 ? line.substr(2) : std::string()});
+    TTextTable doc;
+    SetUpDocument(doc);
+    Replay(doc, lines);
+    const std::string file = Path(log.stem().string() + ".rtf");
+    doc.SaveToFile(file, rfRtf);
+    std::vector<int> edges;
+    int size = 0, gap = 0;
+    std::istringstream rtf(ReadFileBytes(file));
+    for (std::string line; std::getline(rtf, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("\\trowd", 0) == 0) {
+        edges.clear();
+        size = RtfNumber(line, "\\fs");
+        gap = RtfNumber(line, "\\trgaph");
+        continue;
+      }
+      if (const int edge = RtfNumber(line, "\\cellx"); edge >= 0) edges.push_back(edge);
+      if (line.rfind("{\\intbl", 0) != 0) continue;
+      ++rowsChecked;
+      std::string body = line.substr(7);
+      std::vector<std::string> cells;
+      for (size_t at; (at = body.find("\\cell")) != std::string::npos && body.compare(at, 7, "\\cellx") != 0;) {
+        cells.push_back(body.substr(0, at));
+        body.erase(0, at + 5);
+      }
+      // A row may end in more empty cells than the table defines ("t,df~x++").
+      for (size_t c = edges.size(); c < cells.size(); ++c)
+        EXPECT_EQ(ShownRtfText(cells[c]).find_first_not_of(' '), std::string::npos) << line;
+      for (size_t c = 0; c < cells.size() && c < edges.size(); ++c) {
+        const int room = edges[c] - (c == 0 ? 0 : edges[c - 1]) - 2 * gap;
+        std::istringstream words(ShownRtfText(cells[c]));
+        for (std::string word; words >> word;) {
+          // Twips at the row's type size (half points).
+          const int width = static_cast<int>(std::ceil(metrics.TextWidth(em, word) / 1000.0 * size * 10));
+          EXPECT_GE(room, width) << "\"" << word << "\" in column " << c << " of " << line;
+        }
+      }
+    }
+  }
+  EXPECT_GT(rowsChecked, 300);
 }
 
 TEST_F(OutputTest, FailedSaveLeavesTheDocumentWhole) {

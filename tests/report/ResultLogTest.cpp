@@ -92,7 +92,8 @@ TEST_F(ResultLogTest, DataTextsNeverChangeTheDocumentStructure) {
   const std::vector<std::string> rtf = Doc.RtfDocumentLines();
   const std::size_t rtfBody = TTextTable::RtfHead().size();
   EXPECT_EQ(rtf[rtfBody], "{\\f2\\fs20\\li900\\cf0\\ql\\b Variable pH|a~b+c&d} \\par");
-  EXPECT_EQ(rtf.end()[-4], "{\\intbl   Group\\cell pH|a~b+c&d\\cell R{\\super 2}\\cell\\row}");
+  // Each row follows its definition: the row start, borders and three cells.
+  EXPECT_EQ(rtf.end()[-9], "{\\intbl   Group\\cell pH|a~b+c&d\\cell R{\\super 2}\\cell\\row}");
   EXPECT_EQ(rtf.end()[-3], "{\\intbl   \\{\\\\super x\\}\\\\\\{y\\}\\cell 1\\cell 0.5\\cell\\row}");
   EXPECT_EQ(Doc.ClipboardText(), "Variable pH|a~b+c&d\r\nGroup\tpH|a~b+c&d\tR2\r\n{\\super x}\\{y}\t1\t0.5\r\n");
   EXPECT_EQ(Doc.PlainText(), "Variable pH|a~b+c&d \r\n  Group\tpH|a~b+c&d\tR2\r\n  {\\super x}\\{y}\t1\t0.5\r\n\r\n ");

@@ -60,14 +60,12 @@ TEST_F(TextTableTest, WorkedExampleGivesHtmlTabAndRtfLines) {
   EXPECT_EQ(Doc.RtfLines(), (std::vector<std::string>{
                                 "{\\f2\\fs20\\li900\\cf0\\ql\\b Mann-Kendall trend test} \\par",
                                 "{\\f2\\fs20\\cf0\\ql Value = 3 mg/L & x{\\super 2}} \\par",
-                                kRowStart,
-                                kBorders,
-                                CellX(810),
-                                CellX(1440),
-                                CellX(2250),
-                                kRowStart,
+                                // Each row with its whole definition.
+                                kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
                                 "{\\intbl   Site\\cell N\\cell P\\cell\\row}",
+                                kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
                                 "{\\intbl   A\\cell 12\\cell 0.05\\cell\\row}",
+                                kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
                                 "{\\intbl   B\\cell \\cell 7\\cell\\row}",
                                 kTableEnd,
                             }));
@@ -219,14 +217,12 @@ TEST_F(TextTableTest, RtfOfFormattedLinesBulletsAndMergedHeadings) {
                 "{\\pntext\\f1\\'b7\\tab}second \\par",
                 "\\pard\\f2\\li900\\fs20\\cf0\\ql",
                 "{\\f2\\fs20\\cf0\\ql after} \\par",
-                // 3 rows, 2 merged: one row start. Widths from the rows as
-                // written: "Year" and "1990" give 2+4+2+1; "(per " (with its
-                // blank) and "year)" give 2+5+2+1.
-                kRowStart,
-                kBorders,
-                CellX(810),
-                CellX(1710),
+                // 3 rows, 2 merged: two rows, each with its definition.
+                // Widths from the rows as written: "Year" and "1990" give
+                // 2+4+2+1; "(per " (with its blank) and "year)" give 2+5+2+1.
+                kRowStart, kBorders, CellX(810), CellX(1710),
                 "{\\intbl   Year\\cell Mean (per year)\\cell\\row}",
+                kRowStart, kBorders, CellX(810), CellX(1710),
                 "{\\intbl   1990\\cell 3.5\\cell\\row}",
                 kTableEnd,
             }));
