@@ -325,7 +325,8 @@ void TMain::UnZoom1Click() {
 
 void TMain::CopyGraphData() {
   TStringList lines;
-  for (TGraph* g : PageGraphs(ScatterSheet)) {
+  QWidget* const page = MainPage->currentWidget() == ContourSheet ? ContourSheet : ScatterSheet;
+  for (TGraph* g : PageGraphs(page)) {
     TStringList table;
     g->Axes->GetDataTable(table);
     lines.AddStrings(table);

@@ -125,7 +125,8 @@ void TMain::MainPageChange() {
       for (QAction* a : {ZoomBtn, UnZoomBtn, Zoom1, UnZoom1}) SetCommandEnabled(a, true);
     for (QAction* a : {PrintBtn, Print1, CopyButton, Copy1, Graphoptions1}) SetCommandEnabled(a, true);
     const TGraphKind kind = graphs.front()->Axes->GraphKind;
-    const bool tabular = kind == gkXY || kind == gkSeasonal;
+    // A contour graph's data is its surface.
+    const bool tabular = kind == gkXY || kind == gkSeasonal || kind == gkContour;
     SetCommandEnabled(Copydatatoclipboard1, tabular);
     SetCommandEnabled(Copydata1, tabular);
     SetCommandEnabled(AddgraphtoResultspage1, true);
@@ -232,7 +233,7 @@ void TMain::CopyButtonClick() {
   } else if (page == ResultSheet) {
     BigText->CopyToClipboard();
     UpdateCommandStates(HtmlPane1);
-  } else if (page == ScatterSheet || page == GAMSheet) {
+  } else if (page == ScatterSheet || page == GAMSheet || page == ContourSheet) {
     ExportGraphsAsMetafile("");
     UpdateCommandStates(HtmlPane1);
   }
@@ -241,7 +242,7 @@ void TMain::CopyButtonClick() {
 void TMain::Copydata1Click() {
   QWidget* const page = MainPage->currentWidget();
   if (page == ResultSheet) CopyButtonClick();
-  else if (page == ScatterSheet) CopyGraphData();
+  else if (page == ScatterSheet || page == ContourSheet) CopyGraphData();
 }
 
 void TMain::ScaleResultsToPaper() {

@@ -251,7 +251,9 @@ public:
   // which must be empty: a header ("Date" or XTitle, the series names, then
   // the fitted columns), then one line per point with X and every series,
   // and the fitted columns of the loess, lowess, GAM, log-log, linear and
-  // quantile overlays that are on. Other kinds add nothing.
+  // quantile overlays that are on. A contour graph gives its surface: the
+  // header XTitle, YTitle, "Predicted value", then x, y and the value of
+  // every grid point. Other kinds add nothing.
   void GetDataTable(TStringList& lines);
 
   // --- Fitted curves (FittedCurves.cpp) ---------------------------------------

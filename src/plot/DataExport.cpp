@@ -25,9 +25,23 @@ TDynamicDoubleArray Head(const TDynamicDoubleArray& a, int n) {
   for (int i = 0; i < n; ++i) r[i] = a[i];
   return r;
 }
+
+// The surface of a contour graph, one line per grid point: x, y and the
+// model's value there (the grid's YSeries is indexed [x][y]).
+void SurfaceTable(const TAxes& a, TStringList& lines) {
+  lines.Add((a.XTitle.empty() ? std::string("X") : a.XTitle) + "\t" + (a.YTitle.empty() ? std::string("Y") : a.YTitle) +
+            "\tPredicted value");
+  for (int i = 0; i < a.XValues.Length() && i < a.YSeries.Length(); ++i)
+    for (int j = 0; j < a.YValues.Length() && j < a.YSeries[i].Length(); ++j)
+      lines.Add(TableNumber(a.XValues[i]) + "\t" + TableNumber(a.YValues[j]) + "\t" + TableNumber(a.YSeries[i][j]));
+}
 }  // namespace
 
 void TAxes::GetDataTable(TStringList& lines) {
+  if (GraphKind == gkContour) {
+    SurfaceTable(*this, lines);
+    return;
+  }
   if (GraphKind != gkXY && GraphKind != gkSeasonal) return;
   const int seriesCount = YSeries.Length();
   const int n = seriesCount == 0 ? 0 : std::min(XValues.Length(), YSeries[0].Length());

@@ -743,18 +743,22 @@ TEST_F(ResultPages, AScatterPageWithoutGraphsGivesWayToTheResults) {
   EXPECT_FALSE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ScatterSheet)));
 }
 
-TEST_F(ResultPages, TheContourPageOnlyGoesIntoTheResults) {
+// The contour page's Copy and Copy data were enabled and copied nothing:
+// they give the plot's picture and its surface as a table.
+TEST_F(ResultPages, TheContourPageCopiesItsPictureAndSurface) {
   AddGraph(Main->ContourSheet, gkContour);
   Main->ActivateSheet(Main->ContourSheet);
-  clipboard.Log.clear();
+  clipboard.SetText("marker");
   Main->CopyButtonClick();
-  EXPECT_TRUE(clipboard.Log.empty());
+  EXPECT_TRUE(clipboard.HasFormat(TClipboardFormat::EnhMetaFile));
+  EXPECT_FALSE(clipboard.HasFormat(TClipboardFormat::Text));
   Main->SaveBtnClick();
   EXPECT_TRUE(ui.FileRequests.empty());
   EXPECT_EQ(SavePath, "");  // from the dialog's file name, never chosen
+  EXPECT_TRUE(Enabled(Main->Copydata1));
   Main->Copydata1Click();
-  EXPECT_TRUE(clipboard.Log.empty());
-  EXPECT_FALSE(Enabled(Main->Copydata1));  // not a table kind
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text).rfind("Flow\tZinc\tPredicted value", 0), 0u)
+      << clipboard.GetFormat(TClipboardFormat::Text);
   Main->AddgraphtoResultspage1Click();
   ASSERT_EQ(Main->ResultLog->Count(), 1);
   EXPECT_EQ(Main->ResultLog->Kind(0), rlPicture);

@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "CellPropGrid.h"
 #include "ContourPlotCommand.h"
@@ -19,6 +21,7 @@
 #include "CsvFixture.h"
 #include "Graph.h"
 #include "Loess.h"
+#include "LSQDlg.h"
 #include "LoessDlg.h"
 #include "MemorySettingsStore.h"
 #include "Model.h"
@@ -26,6 +29,7 @@
 #include "QuilloraneMain.h"
 #include "SelModelDialog.h"
 #include "StartUp.h"
+#include "TestClipboard.h"
 #include "Streams.h"
 #include "TestModalUI.h"
 #include "ui_LoessDlg.h"
@@ -383,6 +387,84 @@ TEST_F(ContourCommands, AdditiveModelFactorRowSetsItsLevelInputs) {
   for (int i : {0, 100})
     for (int j : {0, 100})
       EXPECT_NEAR(a->YSeries[i][j], 10 + 2 * a->XValues[i] - a->YValues[j] + 7, 1e-12);
+}
+
+// A linear regression keeps its model for the contour plot and Save model
+// (both stayed disabled after one, while a GAM enabled them). Efroymson's
+// selection names Temp before Flow and leaves Cond out, while the columns
+// run Flow, Temp, Cond: each axis takes the range of its own predictor.
+// The contour page's Copy and Copy data copied nothing: they give the
+// picture and the surface.
+TEST_F(ContourCommands, ARegressionIsKeptForTheContourPlotItsCopiesAndSaveModel) {
+  TTestClipboard clipboard;
+  OpenCopy("models/regression/rivers.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    Select(d.VarList, {"Nitrate"});
+    d.IncludeYBtnClick();
+    for (const char* x : {"Flow", "Temp", "Cond"}) {
+      Select(d.VarList, {x});
+      d.IncludeXBtnClick();
+    }
+    d.StepwiseChk->setChecked(true);
+    return int(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  TModel& model = *Main->ModelList->Items(0);
+  ASSERT_EQ(model.PredictorNames, (std::vector<std::string>{"Temp", "Flow"}));
+  ASSERT_EQ(model.XData.Length(), 2);
+  EXPECT_EQ(model.XData[0][0], 13.6);  // the first row's Temp
+  EXPECT_EQ(model.XData[1][0], 3.2);   // and Flow
+  EXPECT_TRUE(Main->N2Dplot1->isEnabled());
+  EXPECT_TRUE(Main->Savemodel1->isEnabled());
+
+  RunContour({});
+  TAxes* a = ContourAxes();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->XTitle, "Temp");
+  EXPECT_EQ(a->YTitle, "Flow");
+  for (int axis = 0; axis < 2; ++axis) {
+    const auto [low, high] = std::minmax_element(model.XData[axis].begin(), model.XData[axis].end());
+    EXPECT_LE(axis == 0 ? a->XMin : a->YMin, *low);
+    EXPECT_GE(axis == 0 ? a->XMax : a->YMax, *high);
+    // Rounded outward, not the other predictor's range.
+    EXPECT_GT(axis == 0 ? a->XMin : a->YMin, *low - (*high - *low));
+    EXPECT_LT(axis == 0 ? a->XMax : a->YMax, *high + (*high - *low));
+  }
+  const TDynamicDoubleArray& b = model.Coefficients[0];
+  for (int i : {0, 50, 100})
+    for (int j : {0, 100})
+      EXPECT_NEAR(a->YSeries[i][j], b[1] + b[2] * a->XValues[i] + b[3] * a->YValues[j], 1e-9);
+
+  ASSERT_EQ(Main->MainPage->currentWidget(), Main->ContourSheet);
+  clipboard.SetText("marker");
+  ASSERT_TRUE(Main->Copy1->isEnabled());
+  Main->Copy1->trigger();
+  EXPECT_TRUE(clipboard.HasFormat(TClipboardFormat::EnhMetaFile));
+  EXPECT_FALSE(clipboard.HasFormat(TClipboardFormat::Text));
+  ASSERT_TRUE(Main->Copydatatoclipboard1->isEnabled());
+  Main->Copydatatoclipboard1->trigger();
+  std::istringstream table(clipboard.GetFormat(TClipboardFormat::Text));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(table, line);) lines.push_back(line.substr(0, line.find('\r')));
+  ASSERT_EQ(lines.size(), 1u + 101 * 101);
+  EXPECT_EQ(lines[0], "Temp\tFlow\tPredicted value");
+  double x = 0, y = 0, z = 0;
+  char tab1 = 0, tab2 = 0;
+  std::istringstream(lines[1 + 50 * 101 + 100]) >> x >> std::noskipws >> tab1 >> y >> tab2 >> z;
+  EXPECT_NEAR(x, a->XValues[50], 0.01);
+  EXPECT_NEAR(y, a->YValues[100], 0.01);
+  EXPECT_NEAR(z, a->YSeries[50][100], 0.01);
+
+  const std::string library = WorkPath("nitrate.mod");
+  ui.AnswerSave(library);
+  Main->Savemodel1->trigger();
+  TModelList saved;
+  saved.LoadFromFile(library);
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_EQ(saved.Items(0)->Kind, TModel::RegressionKind);
+  EXPECT_EQ(saved.Items(0)->PredictorNames, model.PredictorNames);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <algorithm>
 #include <memory>
 
 #include "CellPropGrid.h"
@@ -69,6 +70,23 @@ void ShowResults(TMain& main) {
   // Through the page change, which rebuilds the page also when it is in
   // front already.
   main.ActivateSheet(main.ResultSheet);
+}
+
+// The model's data rows in the order of its predictors, which the report
+// names in the order their terms hold: after a stepwise selection that need
+// not be the order of the columns, and a variable left out has no row. The
+// contour plot takes each axis's range from the row of its predictor.
+void OrderModelData(TRegressionModel& model, const TLSQRegression& lsq, int k) {
+  const int c = lsq.ConstantCount;
+  std::vector<int> variables;
+  for (int p = c + 1; p <= c + k; ++p) {
+    const int v = lsq.TermVariable[c + lsq.VOrder[p]];
+    if (v >= 1 && std::find(variables.begin(), variables.end(), v) == variables.end()) variables.push_back(v);
+  }
+  TDynamicDoubleDoublearray ordered(static_cast<int>(variables.size()));
+  for (size_t i = 0; i < variables.size(); ++i)
+    if (variables[i] - 1 < model.XData.Length()) ordered[static_cast<int>(i)] = model.XData[variables[i] - 1];
+  model.XData = ordered;
 }
 
 void AddGroupHeading(TResultLog& log, const TAnalysisData& d, int group) {
@@ -218,11 +236,18 @@ void TMain::Multipleregression1Click() {
     for (std::unique_ptr<TModel>& model : previous) ModelList->Add(std::move(model));
     return;
   }
+  // The fitted models are kept for the contour plot (which needs two
+  // predictors) and for Save model.
+  bool plottable = false;
+  for (int i = 0; i < ModelList->Count(); ++i) plottable = plottable || ModelList->Items(i)->PredictorNames.size() >= 2;
+  SetCommandEnabled(N2Dplot1, plottable);
+  SetCommandEnabled(Savemodel1, ModelList->Count() > 0);
   ShowResults(*this);
 }
 
 bool TMain::WriteRegressionResults(TRegressionFit& fit, int k) {
   if (!WriteRegressionReport(fit, k, *ResultLog)) return false;
+  OrderModelData(*fit.Model, fit.Lsq, k);
   ModelList->Add(std::move(fit.Model));
   return true;
 }
