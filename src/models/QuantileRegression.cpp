@@ -953,7 +953,9 @@ void TQuantileRegression::Fit(const TSomData& data, const std::vector<std::strin
   if (quantile < 0)
     add(TReportLine("Least absolute deviation regression") << HeadingSuffix, rlText);
   else
-    add(TReportLine(" Quantile regression for exceedence of ")
+    // The t quantile is exceeded by 1 - t of the values: the heading names
+    // the quantile itself.
+    add(TReportLine(" Quantile regression for quantile ")
             << FormatNumber(quantile, Decimals, QuantilePrecision) << HeadingSuffix,
         rlText);
   if (!SolveReduced(m, n, quantile, constant, TMatrixRows{data, n - 1})) {

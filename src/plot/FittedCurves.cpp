@@ -369,6 +369,10 @@ void TAxes::QuantileOverlay(TCanvas& canvas, bool zAxis) {
       FitQuantileLine(x, y, slope, Quantile, intercept, false);
     } else {
       QuantileFit(i, slope, intercept);
+      // Like every other curve, the line says what it is in the report.
+      if (!NoFitReport && std::min(XValues.Length(), series[i].Length()) >= 2)
+        AddFitLine("Quantile Regression (" + FormatNumber(Quantile * 100, 0, 3) + "%) " + FitSeriesName(i) + " = " +
+                   FitNumber(slope) + " * " + XTitle + " + " + FitNumber(intercept));
     }
     DrawFittedLine(canvas, slope, intercept, offset + i, zAxis);
   }

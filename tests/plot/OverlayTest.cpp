@@ -197,7 +197,7 @@ TEST_F(OverlayTest, RightHandSeriesOnlyWithTheirAxis) {
   TTestCanvas c;
   a.Draw(c, 0, 0, 800, 500);
   EXPECT_TRUE(CallsIn(c, "Line", ColourZ).empty());
-  EXPECT_EQ(a.FitReport.Count(), 2);
+  EXPECT_EQ(a.FitReport.Count(), 3);  // the linear fit's two lines, the quantile line's one
   a.ZTitle = "Lead";
   a.FitReport.Clear();
   TTestCanvas c2;
@@ -208,7 +208,7 @@ TEST_F(OverlayTest, RightHandSeriesOnlyWithTheirAxis) {
                                "-" + std::to_string(a.PlotRect.Right) + "," + std::to_string(a.ZToPixel(0)) + " ";
   EXPECT_EQ(z[0].substr(0, expected.size()), expected);
   EXPECT_EQ(z[1].substr(0, expected.size()), expected);
-  EXPECT_EQ(a.FitReport.Count(), 2);  // the twins write nothing
+  EXPECT_EQ(a.FitReport.Count(), 3);  // the twins write nothing
 }
 
 TEST_F(OverlayTest, GridAndColourRamp) {
@@ -455,7 +455,7 @@ TEST_F(OverlayTest, EveryOverlayAgreesWithR) {
   EXPECT_TRUE(a.PendingMessages.empty());
 
   const auto report = Report(a);
-  ASSERT_EQ(report.size(), 14u);
+  ASSERT_EQ(report.size(), 16u);
   for (int s = 0; s < 2; ++s) {
     const auto& row = r.Rows[s];
     auto col = [&](const char* name) { return row[r.Column(name)]; };
@@ -472,19 +472,26 @@ TEST_F(OverlayTest, EveryOverlayAgreesWithR) {
     EXPECT_EQ(report[2 * s + 1].back(), '%');
     EXPECT_NEAR_REL(NumberAfterEquals(report[2 * s + 1]), 100 * col("lin_r2"), 1e-9);
 
-    const std::string& logLog = report[4 + 2 * s];
+    // The quantile line says what it is, as every other curve does.
+    const std::string& quantile = report[4 + s];
+    const std::string quantileHead = "Quantile Regression (50%) " + name + " = ";
+    ASSERT_EQ(quantile.rfind(quantileHead, 0), 0u) << quantile;
+    EXPECT_NEAR_REL(std::stod(quantile.substr(quantileHead.size())), col("q_slope"), 1e-9);
+    EXPECT_NEAR_REL(std::stod(quantile.substr(quantile.find(" * Flow + ") + 10)), col("q_intercept"), 1e-9);
+
+    const std::string& logLog = report[6 + 2 * s];
     ASSERT_EQ(logLog.rfind("Log-log Regression " + name + " = ", 0), 0u) << logLog;
     EXPECT_NEAR_REL(std::stod(logLog.substr(24)), std::exp(col("ll_intercept")), 1e-9);
     EXPECT_NEAR_REL(std::stod(logLog.substr(logLog.find("Flow^") + 5)), col("ll_slope"), 1e-9);
-    ASSERT_EQ(report[5 + 2 * s].rfind(explained + "log-log = ", 0), 0u);
-    EXPECT_NEAR_REL(NumberAfterEquals(report[5 + 2 * s]), 100 * col("ll_r2"), 1e-9);
+    ASSERT_EQ(report[7 + 2 * s].rfind(explained + "log-log = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[7 + 2 * s]), 100 * col("ll_r2"), 1e-9);
 
-    ASSERT_EQ(report[8 + s].rfind(explained + "lowess = ", 0), 0u);
-    EXPECT_NEAR_REL(NumberAfterEquals(report[8 + s]), 100 * col("lowess_r2"), 1e-9);
-    ASSERT_EQ(report[10 + s].rfind(explained + "loess (2D) = ", 0), 0u);
-    EXPECT_NEAR_REL(NumberAfterEquals(report[10 + s]), 100 * col("loess_r2"), 1e-6);
-    ASSERT_EQ(report[12 + s].rfind(explained + "Gam = ", 0), 0u);
-    EXPECT_NEAR_REL(NumberAfterEquals(report[12 + s]), 100 * col("gam_r2"), 1e-5);
+    ASSERT_EQ(report[10 + s].rfind(explained + "lowess = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[10 + s]), 100 * col("lowess_r2"), 1e-9);
+    ASSERT_EQ(report[12 + s].rfind(explained + "loess (2D) = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[12 + s]), 100 * col("loess_r2"), 1e-6);
+    ASSERT_EQ(report[14 + s].rfind(explained + "Gam = ", 0), 0u);
+    EXPECT_NEAR_REL(NumberAfterEquals(report[14 + s]), 100 * col("gam_r2"), 1e-5);
   }
   EXPECT_NEAR_REL(a.LinearP, r.Rows[1][r.Column("lin_p")], 1e-7);
   // The GAM's probabilities are the engine's (checked against R there).

@@ -89,6 +89,22 @@ void OrderModelData(TRegressionModel& model, const TLSQRegression& lsq, int k) {
   model.XData = ordered;
 }
 
+// "Show statistics" of the least-absolute-deviation and quantile
+// regressions: the summary table of every variable (the independents, then
+// the dependent) that the linear regression writes, into the report.
+void WriteVariableSummary(const TSomData& data, const std::vector<std::string>& names, bool constant,
+                          TResultLog& report) {
+  const int predictors = static_cast<int>(names.size()) - 1;
+  if (predictors < 1) return;
+  TLSQRegression summary;
+  summary.PolynomialOrders = TDynamicIntegerArray(predictors);
+  for (int& order : summary.PolynomialOrders) order = 1;
+  summary.ColumnNames = names;
+  summary.ResultLog = &report;
+  int first = 0, last = 0;
+  summary.LoadData(data, predictors, 0, constant, true, first, last);
+}
+
 void AddGroupHeading(TResultLog& log, const TAnalysisData& d, int group) {
   if (d.Groups->Count() > 1) log.Add(TReportLine("Group: ") << (*d.Groups)[group] << HeadingSuffix, rlText);
 }
@@ -291,6 +307,8 @@ void TMain::Leastabsolutedeviationregression1Click() {
   LADDlg->FillLists(*ColumnList, Kinds());
   LADDlg->QuantileChk->setVisible(quantile);
   LADDlg->QuantileLabel->setVisible(quantile);
+  // One dialog serves both commands: its title names the one that runs.
+  LADDlg->setWindowTitle(quantile ? "Quantile regression" : "Least absolute deviation regression");
   if (ModalUI().ShowModal(*LADDlg) != mrOk) return;
   const TDynamicIntegerArray columns =
       Join(TVariableListDlg::ListColumns(LADDlg->Xlist), TVariableListDlg::ListColumns(LADDlg->YList));
@@ -303,9 +321,14 @@ void TMain::Leastabsolutedeviationregression1Click() {
   TQuantileRegression engine;
   const double t = quantile ? static_cast<double>(LADDlg->QuantileChk->Value()) : -0.5;
   const double constant = LADDlg->Fit_Const->isChecked() ? 1.0 : 0.0;
+  const bool statistics = LADDlg->Showstatistics->isChecked();
   // The engine's report reaches the log only when every group was fitted.
   if (RunStoppableJob(quantile ? "Quantile regression" : "Least absolute deviation regression", "Fitting...", [&] {
-        for (int g = 0; g < d.Groups->Count(); ++g) engine.Fit(*d.GroupMatrix(g), names, t, constant);
+        for (int g = 0; g < d.Groups->Count(); ++g) {
+          const std::unique_ptr<TSomData> data = d.GroupMatrix(g);
+          if (statistics) WriteVariableSummary(*data, names, constant != 0, engine.Report);
+          engine.Fit(*data, names, t, constant);
+        }
       }) != TJobEnd::Completed)
     return;
   for (int i = 0; i < engine.Report.Count(); ++i)

@@ -620,6 +620,10 @@ TEST_F(AnalysisCommands, EventAnalysisPerSiteWithEventPlots) {
   EXPECT_EQ(PageGraphs(Main->ScatterSheet).size(), 1);
   EXPECT_EQ(Main->MainPage->tabText(Main->MainPage->indexOf(Main->ScatterSheet)).toStdString(), "Trend plot");
   for (const std::string& line : Log()) EXPECT_EQ(line.find("Analysis of Variance"), std::string::npos);
+  // Without a join the annual run has its magnitudes too.
+  const std::vector<std::string> annual = Log();
+  EXPECT_NE(std::find(annual.begin(), annual.end(), "2 Year season begins~Average magnitude of instances recorded"),
+            annual.end());
 }
 
 // The dialog's first opening on a file of one date column looked unlike the

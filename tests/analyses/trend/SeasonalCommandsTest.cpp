@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +28,7 @@
 #include "MemorySettingsStore.h"
 #include "NumEdits.h"
 #include "QuilloraneMain.h"
+#include "ReportText.h"
 #include "SeasonDlg.h"
 #include "SeasonalDialogs.h"
 #include "StartUp.h"
@@ -460,6 +463,70 @@ TEST_F(SeasonalCommands, EquivalenceOfTwoSitesAgainstR) {
   ExpectGolden(Dump(), "equivalence_sites.dump");
 }
 
+// The sets split at a date of the Date column (a date column could not be
+// chosen to define the sets): the values dated on or before 30/06/1925
+// against the later ones, after the same seasonal curve, equal R's t test
+// and TOST (tests/reference/trend/seasonal_commands.R).
+TEST_F(SeasonalCommands, EquivalenceSplitAtADateAgainstR) {
+  Open("trend/seasonal/nottem_sites.csv");
+  Decimals = 12;
+  ui.AnswerModal([this](TModalForm& form) {
+    auto& d = static_cast<TSeasonallyAdjustedEquivalenceDlg&>(form);
+    EXPECT_EQ(Texts(d.VarList), (std::vector<std::string>{"Date", "Site", "Temp"}));
+    EXPECT_FALSE(d.DatePick->isEnabled());
+    Select(d.VarList, "Temp");
+    d.IncludeXBtnClick();
+    Select(d.VarList, "Site");
+    d.YBtnClick();
+    EXPECT_FALSE(d.DatePick->isEnabled());
+    EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Grouping variable of first data item");
+    Select(d.Ylist, "Site");
+    d.YBtnClick();  // Site goes back
+    Select(d.VarList, "Date");
+    d.YBtnClick();
+    EXPECT_EQ(Texts(d.Ylist), std::vector<std::string>{"Date"});
+    EXPECT_TRUE(d.DatePick->isEnabled());
+    EXPECT_TRUE(d.DateLabel->isEnabled());
+    EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data less than the date split");
+    EXPECT_EQ(d.ReferenceSite->itemText(1).toStdString(), "Data after the date split");
+    // The picker spans the column's dates and starts at their midpoint.
+    EXPECT_EQ(d.DatePick->minimumDate(), QDate(1920, 1, 15));
+    EXPECT_EQ(d.DatePick->maximumDate(), QDate(1939, 12, 15));
+    EXPECT_NEAR(d.SplitDate(), (EncodeDate(1920, 1, 15) + EncodeDate(1939, 12, 15)) / 2, 1);
+    // Moved back and in again: no split while the column is out.
+    Select(d.Ylist, "Date");
+    d.YBtnClick();
+    EXPECT_FALSE(d.DatePick->isEnabled());
+    Select(d.VarList, "Date");
+    d.YBtnClick();
+    d.SetSplitDate(EncodeDate(1925, 6, 30));
+    SetMonth(d, d.StartMonth, 6);
+    d.edtUpper->setText("1");
+    d.edtLower->setText("-1");
+    return static_cast<int>(mrOk);
+  });
+  Main->Seasonallyadjustedindependent1->trigger();
+  EXPECT_TRUE(ui.MessageTexts().empty());
+  ASSERT_EQ(Graphs().size(), 1u);
+  const TDynamicStringArray& sets = Graphs()[0]->Axes->GroupNames;
+  EXPECT_EQ(std::vector<std::string>(sets.begin(), sets.end()), (std::vector<std::string>{"< 30/06/1925", "> 30/06/1925"}));
+  const TCsvTable r = ReadCsvFixture("trend/seasonal/date_split_r.csv");
+  const auto& x = r.Rows[0];
+  EXPECT_EQ(UnescapeReportText(LineAfter("Grouping variable~")).rfind("< 30/06/1925~> 30/06/1925|", 0), 0u);
+  EXPECT_EQ(LineAfter("N~"), std::to_string(int(x[r.Column("n_a")])) + "~" + std::to_string(int(x[r.Column("n_b")])));
+  const std::string tdf = LineAfter("t,df~");
+  EXPECT_NEAR_REL(std::stod(tdf), std::abs(x[r.Column("t")]), GamChain);
+  EXPECT_EQ(tdf.substr(tdf.find(',') + 1, 3), "238");
+  EXPECT_NEAR_REL(PAfter("H{\\sub 0}"), x[r.Column("p")], GamChain);
+  std::istringstream means(LineAfter("Means~"));
+  std::string a, b;
+  std::getline(means, a, '~');
+  std::getline(means, b, '~');
+  EXPECT_NEAR_REL(std::stod(a), x[r.Column("mean_a")], GamChain);
+  EXPECT_NEAR_REL(std::stod(b), x[r.Column("mean_b")], GamChain);
+  EXPECT_NEAR_REL(PAfter("H{\\sub i}"), x[r.Column("tost")], GamChain);
+}
+
 // The checks of the set column: a column of three sets stops the command.
 TEST_F(SeasonalCommands, EquivalenceNeedsExactlyTwoSets) {
   Open("trend/seasonal/three_sites.csv");
@@ -586,7 +653,9 @@ TEST_F(SeasonalCommands, MoveButtonsFollowTheirLists) {
     EXPECT_EQ(Texts(d.Ylist), std::vector<std::string>{"Site"});
     EXPECT_EQ(d.IncludeXBtn->text().toStdString(), "<");
     EXPECT_EQ(d.Ybtn->text().toStdString(), "<");
-    EXPECT_FALSE(d.GrpBtn->isEnabled());  // nothing left to offer
+    // The date column is still offered (it may define the sets or groups).
+    EXPECT_EQ(Texts(d.VarList), std::vector<std::string>{"Date"});
+    EXPECT_TRUE(d.GrpBtn->isEnabled());
     return static_cast<int>(mrCancel);
   });
   Main->Seasonallyadjustedindependent1->trigger();

@@ -209,6 +209,34 @@ TEST_F(TrendCommands, SeasonalKendallWithTwelveAndFourSeasons) {
   ExpectLog("sk_4.log");
 }
 
+// A season left out takes no part in the test, and the heading's count and
+// dates are of the values used: four seasons from January without April to
+// June, one median per season of the 12 years: 36 per site, from the first
+// sample of the first season used to that of the last (counted from the
+// file). The heading counted every value (48) and dated them all.
+TEST_F(TrendCommands, SeasonalKendallCountsOnlyTheSeasonsUsed) {
+  Open("monthly.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TKendallDlg&>(form);
+    Choose(d, "NO3", "Site");
+    d.NumberofSeasons2->setChecked(true);
+    d.NumberofSeasonsClick();
+    d.Button3Click();  // "Advanced": the season dialog below
+    return static_cast<int>(mrOk);
+  });
+  ui.AnswerModal([](TModalForm&) {
+    for (QCheckBox* box : SeasonDlg->Form()->PageControl1->currentWidget()->findChildren<QCheckBox*>())
+      if (box->text().contains("2")) box->click();
+    return static_cast<int>(mrOk);
+  });
+  Main->SeasonalKendallTest1->trigger();
+  std::vector<std::string> counts;
+  for (const std::string& line : Log())
+    if (line.find(" observations from ") != std::string::npos) counts.push_back(line);
+  EXPECT_EQ(counts, (std::vector<std::string>{"0 36 observations from 18/01/00 to 21/10/11 with 2 ties",
+                                              "0 36 observations from 4/01/00 to 4/10/11 with 0 ties"}));
+}
+
 TEST_F(TrendCommands, AutocorrelationBySampleAndByMonths) {
   Open("small.csv");
   ui.AnswerModal([](TModalForm& form) {

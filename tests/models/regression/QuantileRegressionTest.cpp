@@ -87,7 +87,7 @@ TEST(QuantileRegression, MedianEqualsLeastAbsoluteDeviationsButForTheHeading) {
   q.Fit(*data, names, -0.5, 1.0);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(q.Coefficients[k], median[k]);
   const std::vector<std::string> fit = {
-      "0  Quantile regression for exceedence of 0.50|clBlack|clWhite|taLeftjustify|[fsBold]|0",
+      "0  Quantile regression for quantile 0.50|clBlack|clWhite|taLeftjustify|[fsBold]|0",
       "1 BeginTable|1",
       "2 Variable~Coefficient",
       "2 Constant~-39.69",

@@ -229,7 +229,7 @@ TEST_F(TRegressionProgram, LeastAbsoluteDeviationAndQuantileRegression) {
     const char* Heading;
   } cases[] = {
       {Main->Leastabsolutedeviationregression1, "command_lad.log", false, "Least absolute deviation regression"},
-      {Main->Quantileregression1, "command_quantile.log", true, "Quantile regression for exceedence of 0.25"}};
+      {Main->Quantileregression1, "command_quantile.log", true, "Quantile regression for quantile 0.25"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Golden);
     Main->ResultLog->Clear();
@@ -237,6 +237,10 @@ TEST_F(TRegressionProgram, LeastAbsoluteDeviationAndQuantileRegression) {
     ui.AnswerModal([&c](TModalForm& form) {
       auto& d = static_cast<TLADDlg&>(form);
       EXPECT_EQ(d.QuantileChk->isVisibleTo(&d), c.QuantileShown);
+      // The dialog is titled by the command (the quantile one was titled
+      // "Least absolute deviation regression").
+      EXPECT_EQ(d.windowTitle().toStdString(),
+                c.QuantileShown ? "Quantile regression" : "Least absolute deviation regression");
       if (d.YList->count() == 0) {
         Select(d.VarList, {"Nitrate"});
         d.IncludeYBtnClick();
@@ -262,6 +266,63 @@ TEST_F(TRegressionProgram, LeastAbsoluteDeviationAndQuantileRegression) {
   ui.Messages.clear();
   Open("rivers.csv");
   EXPECT_TRUE(Main->MainPage->isTabVisible(Main->MainPage->indexOf(Main->ResultSheet)));
+}
+
+// "Show statistics" of the least-absolute-deviation and quantile dialog
+// did nothing: each group's report now starts with the summary table of its
+// variables, the one the linear regression writes (minimum, maximum, mean,
+// standard deviation; checked against R there).
+TEST_F(TRegressionProgram, QuantileRegressionShowsTheVariablesStatistics) {
+  Open("rivers.csv");
+  // The linear regression's table of the same variables.
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    Select(d.VarList, {"Nitrate"});
+    d.IncludeYBtnClick();
+    for (const char* x : {"Flow", "Temp"}) {
+      Select(d.VarList, {x});
+      d.IncludeXBtnClick();
+    }
+    d.StepwiseChk->setChecked(false);
+    d.Showstatistics->setChecked(true);
+    return static_cast<int>(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  const std::vector<std::string> linear = Log();
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLADDlg&>(form);
+    if (d.YList->count() == 0) {
+      Select(d.VarList, {"Nitrate"});
+      d.IncludeYBtnClick();
+      for (const char* x : {"Flow", "Temp"}) {
+        Select(d.VarList, {x});
+        d.IncludeXBtnClick();
+      }
+    }
+    d.Showstatistics->setChecked(true);
+    d.QuantileChk->SetValue(0.25);
+    return static_cast<int>(mrOk);
+  });
+  Main->ResultLog->Clear();
+  Main->Quantileregression1->trigger();
+  const std::vector<std::string> log = Log();
+  // The table, then the quantile fit's heading.
+  auto table = [](const std::vector<std::string>& lines) {
+    const auto head = std::find(lines.begin(), lines.end(), "2 Variable~Minimum~Maximum~Mean~Std.devn.~Range/stddev");
+    EXPECT_NE(head, lines.end());
+    if (head == lines.end() || lines.end() - head < 4) return std::vector<std::string>();
+    return std::vector<std::string>(head, head + 4);
+  };
+  const std::vector<std::string> rows = table(log);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows, table(linear));
+  EXPECT_EQ(rows[1].rfind("2 Flow~", 0), 0u);
+  EXPECT_EQ(rows[3].rfind("2 Nitrate~", 0), 0u);
+  const auto heading = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("Quantile regression for quantile 0.25") != std::string::npos;
+  });
+  ASSERT_NE(heading, log.end());
+  EXPECT_LT(std::find(log.begin(), log.end(), rows[0]), heading);
 }
 
 TEST_F(TRegressionProgram, CancelEndsTheCommandWithoutChecks) {

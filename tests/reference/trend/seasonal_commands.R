@@ -43,3 +43,17 @@ write.csv(three, "../../data/trend/seasonal/three_sites.csv", row.names = FALSE,
 r2 <- lm(d$x ~ r$sdate)
 print(coef(r2), digits = 10)
 print(summary(r2)$r.squared * 100, digits = 10)
+
+#  - date_split_r.csv: the same adjusted values split at a date instead of
+#    by site (Analysis > Equivalence tests > Seasonally adjusted independent
+#    with the Date column defining the sets, split at 30/06/1925): the
+#    values dated on or before it against the later ones, t.test with equal
+#    variances and the TOST P against -1 and 1.
+split <- as.Date("1925-06-30")
+a <- adj[day <= split]; b <- adj[day > split]
+tt <- t.test(a, b, var.equal = TRUE)
+lo <- t.test(a, b, var.equal = TRUE, mu = -1, alternative = "greater")$p.value
+hi <- t.test(a, b, var.equal = TRUE, mu = 1, alternative = "less")$p.value
+write.csv(data.frame(n_a = length(a), n_b = length(b), t = f(tt$statistic), df = tt$parameter, p = f(tt$p.value),
+                     mean_a = f(mean(a)), mean_b = f(mean(b)), sd_a = f(sd(a)), sd_b = f(sd(b)), tost = f(max(lo, hi))),
+          "../../data/trend/seasonal/date_split_r.csv", row.names = FALSE, quote = FALSE)

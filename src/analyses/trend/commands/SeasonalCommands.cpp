@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
+#include <cmath>
 #include <memory>
 #include <numeric>
 
 #include "AnalysisCommands.h"
+#include "DateTime.h"
 #include "EquivalenceDlg.h"
 #include "GamSmooth.h"
 #include "Graph.h"
@@ -314,7 +316,9 @@ void TMain::Seasonalplot2Click() {
 
 void TMain::Seasonallyadjustedindependent1Click() {
   TSeasonallyAdjustedEquivalenceDlg& dlg = *SeasonallyAdjustedEquivalenceDlg;
+  const bool refill = dlg.DataChanged;
   if (!RefillDated(*this, dlg, nullptr)) return;
+  if (refill) dlg.OfferDateSets(*ColumnList);
   if (ModalUI().ShowModal(dlg) != mrOk) return;
   TSeasonalRun run;
   if (!TakeSeasons(dlg, run)) return;
@@ -328,6 +332,10 @@ void TMain::Seasonallyadjustedindependent1Click() {
   // Rows without a value or a date take no part (they would be plotted and
   // fitted as the missing-value code); they count in the notice below.
   request.RequiredColumn = setColumn;
+  // Split at a date, each row's set follows the set column's date (the
+  // matrix's third column).
+  const bool dateSplit = dlg.DateSplit();
+  if (dateSplit) request.Columns = {request.Columns[0], request.Columns[1], setColumn};
   SelectedColumns = {setColumn, request.Columns[1], request.Columns[0]};
   run.Data = AnalysisData(request);
   run.Name = dlg.XList->item(0)->text().toStdString();
@@ -340,7 +348,9 @@ void TMain::Seasonallyadjustedindependent1Click() {
     return;
   }
   TDynamicStringArray sets;
-  const int setCount = DistinctColumnValues(sets, setColumn, false, run.Data.Rows);
+  const TDateTime split = dlg.SplitDate();
+  if (dateSplit) sets = TDynamicStringArray{"< " + DateToStr(split), "> " + DateToStr(split)};
+  const int setCount = dateSplit ? sets.Length() : DistinctColumnValues(sets, setColumn, false, run.Data.Rows);
   if (Cells().RowCount() / setCount <= 2) {
     stop("Number of samples in each group <= 2");
     return;
@@ -358,6 +368,10 @@ void TMain::Seasonallyadjustedindependent1Click() {
   std::vector<int> rowSet(m.NObs, -1);
   int missing = run.Data.MissingCount;
   for (int r = 0; r < m.NObs; ++r) {
+    if (dateSplit) {
+      rowSet[r] = std::floor(m.Data[r][2]) <= split ? 0 : 1;
+      continue;
+    }
     const std::string cell = Trim(std::string(Cells().Cell(setColumn, run.Data.Rows[r])));
     for (int s = 0; s < setCount && rowSet[r] < 0; ++s)
       if (SameText(sets[s], cell)) rowSet[r] = s;

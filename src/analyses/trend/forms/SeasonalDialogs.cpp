@@ -1,13 +1,18 @@
 #include "SeasonalDialogs.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <cmath>
 
 #include "EquivalenceDlg.h"
 #include "FormRegistry.h"
 #include "NumEdits.h"
+#include "RowSelection.h"
 #include "SeasonDlg.h"
+#include "StringList.h"
 
 TSeasonTrendDlg* SeasonTrendDlg = nullptr;
 TSeasonallyAdjustedEquivalenceDlg* SeasonallyAdjustedEquivalenceDlg = nullptr;
@@ -80,6 +85,7 @@ bool TSeasonTrendDlg::CloseQuery(int modalResult) {
 TSeasonallyAdjustedEquivalenceDlg::TSeasonallyAdjustedEquivalenceDlg(QWidget* parent)
     : TSeasonalOptionsDlg(parent) {
   setupUi(this);
+  DatePick->setDisplayFormat("d/MM/yyyy");
   // The variable list is a one-entry target fed from VarList like the
   // label list of the X-Y plot, so it takes that place in the shared parts.
   P = {VarList, DateList, Dlist, Ylist, nullptr, GrpList, XList, XBtn, Ybtn, nullptr, nullptr, nullptr,
@@ -93,12 +99,53 @@ TSeasonallyAdjustedEquivalenceDlg::TSeasonallyAdjustedEquivalenceDlg(QWidget* pa
   setFixedSize(sizeHint());
 }
 
+namespace {
+// The Julian day of day 0 of the program's dates (30 December 1899).
+constexpr qint64 DateZeroJulianDay = 2415019;
+
+QDate PickerDate(TDateTime date) { return QDate::fromJulianDay(static_cast<qint64>(std::floor(date)) + DateZeroJulianDay); }
+}  // namespace
+
+void TSeasonallyAdjustedEquivalenceDlg::OfferDateSets(const TStringList& columnList) {
+  VarList->clear();
+  for (int c = 1; c < columnList.Count(); ++c)
+    AddEntry(VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
+  if (SortListChk->isChecked()) SortList(VarList, true);
+  DatePick->setEnabled(false);
+  DateLabel->setEnabled(false);
+}
+
+bool TSeasonallyAdjustedEquivalenceDlg::DateSplit() const { return Ylist->count() > 0 && DatePick->isEnabled(); }
+
+TDateTime TSeasonallyAdjustedEquivalenceDlg::SplitDate() const {
+  return static_cast<double>(DatePick->date().toJulianDay() - DateZeroJulianDay);
+}
+
+void TSeasonallyAdjustedEquivalenceDlg::SetSplitDate(TDateTime date) { DatePick->setDate(PickerDate(date)); }
+
 void TSeasonallyAdjustedEquivalenceDlg::YBtnClick() {
   const bool entering = Ylist->count() == 0;
   Toggle(VarList, Ylist, ckNone);
-  if (!entering || Ylist->count() == 0) return;
+  if (!entering || Ylist->count() == 0) {
+    // Moved back: no split date any more; the reference items stay.
+    DatePick->setEnabled(Ylist->count() > 0 && DatePick->isEnabled());
+    DateLabel->setEnabled(DatePick->isEnabled());
+    return;
+  }
+  const int column = ItemColumn(Ylist->item(0));
+  const bool date = ColumnIs(Kinds.DateColumns, column);
+  if (date) {
+    const double earliest = Kinds.DateMin[column], latest = Kinds.DateMax[column];
+    DatePick->setDateRange(PickerDate(earliest), PickerDate(latest));
+    SetSplitDate((earliest + latest) / 2);
+  }
+  DatePick->setEnabled(date);
+  DateLabel->setEnabled(date);
   ReferenceSite->clear();
-  ReferenceSite->addItems({"Grouping variable of first data item", "Grouping variable of last data item"});
+  if (date)
+    ReferenceSite->addItems({"Data less than the date split", "Data after the date split"});
+  else
+    ReferenceSite->addItems({"Grouping variable of first data item", "Grouping variable of last data item"});
   ReferenceSite->setCurrentIndex(0);
 }
 

@@ -58,6 +58,16 @@ public:
   int HelpContext() const override { return 186; }
   bool CloseQuery(int modalResult) override;
 
+  // After the lists were filled: VarList offers every column, the date
+  // columns too, in column order, so that a date column can define the two
+  // sets (split at a date); the picker starts disabled.
+  void OfferDateSets(const TStringList& columnList);
+  // While the set-defining column is a date column: its two sets are the
+  // rows dated at or before SplitDate and those after it.
+  bool DateSplit() const;
+  TDateTime SplitDate() const;
+  void SetSplitDate(TDateTime date);
+
 public slots:
   void DBtnClick() { XbtnClick(); }
   void IncludeXBtnClick() { Toggle(P.VarList, XList, ckNumeric); }

@@ -98,7 +98,9 @@ void WriteFdrReport(const TDataCells& cells, const TFdrOptions& o, TResultLog& l
     log.Add(TReportLine("Samples with a probability level of ")
                 << ReportNumber(p[count - 1]) << " or less are significant at P = " << level,
             rlText);
-  log.Add(TReportLine("There are ") << count << " significant correlations", rlText);
+  // Probabilities read from the grid are not correlations.
+  log.Add(TReportLine("There are ") << count << (o.HoldsR() ? TReportLine(" significant correlations") : TReportLine(" significant results")),
+          rlText);
   log.Add("BeginTable|1", rlTableStart);
   log.Add(TReportLine::Markup(HeadingLabel(o)) << (o.HoldsR() ? TReportLine("~r statistic~N~Probability~Adjusted P-value")
                                                               : TReportLine("~Probability~Adjusted P-value")),

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "AutoCorrelation.h"
 #include "DateTime.h"
@@ -9,6 +10,7 @@
 #include "MannKendall.h"
 #include "NumberFormat.h"
 #include "ResultLog.h"
+#include "Seasons.h"
 
 namespace {
 std::string Num(double value) { return FormatNumber(value, Decimals); }
@@ -38,6 +40,22 @@ TReportLine ObservationsLine(const TTrendGroupReport& g) {
   const int n = g.Dates.Length();
   return TReportLine(TReportLine::Markup(std::to_string(n))) << " observations from " << DateToStr(g.Dates[0])
          << " to " << DateToStr(g.Dates[n - 1]);
+}
+
+// The same for the values the seasonal test uses: those in a season of the
+// definition (a season left out takes no part), first to last of them.
+TReportLine UsedObservationsLine(const TTrendGroupReport& g, const TDynamicIntegerArray& seasons) {
+  TTrendGroupReport used = g;
+  std::vector<double> dates;
+  for (const double date : g.Dates)
+    for (int s = 1; s <= seasons.Length(); ++s)
+      if (InSeason(seasons, s, date)) {
+        dates.push_back(date);
+        break;
+      }
+  if (dates.empty()) return ObservationsLine(g);
+  used.Dates = TDynamicDateArray::FromVector(dates);
+  return ObservationsLine(used);
 }
 
 TReportLine MethodLine(const TTrendGroupReport& g, double varianceExplained) {
@@ -118,7 +136,7 @@ void WriteSeasonalKendallReport(TResultLog& log, const TKendall& sk, const TTren
                                 const TReportLine& seasons, bool multiple) {
   if (sk.Adjust) log.Add(MethodLine(g, sk.VarianceExplained), rlText);
   log.Add(TReportLine(TDataText(g.Period)), rlText);
-  log.Add(ObservationsLine(g) << " with " << sk.Ties << " ties", rlText);
+  log.Add(UsedObservationsLine(g, sk.Seasons) << " with " << sk.Ties << " ties", rlText);
   log.Add("BeginTable|1|1", rlTableStart);
   const bool corrected = sk.NYears >= 10 && !multiple;
   log.Add(TReportLine(TDataText(g.VariableName))

@@ -102,7 +102,7 @@ for (tau in c(-0.5, 0.25)) {
     gd <- groups[[g]]
     fit <- rq(Nitrate ~ Flow + Temp, data = gd, tau = abs(tau), method = "br")
     add(0, if (tau < 0) paste0("Least absolute deviation regression", heading)
-           else paste0(" Quantile regression for exceedence of ", f2(tau), heading))
+           else paste0(" Quantile regression for quantile ", f2(tau), heading))
     add(1, "BeginTable|1"); add(2, "Variable~Coefficient")
     cf <- coef(fit)
     for (i in 1:3) add(2, paste(c("Constant", "Flow", "Temp")[i], f2(cf[i]), sep = "~"))
