@@ -300,6 +300,8 @@ void TMain::SetDataGrid(const std::string& fileName, TSheetPlacement* placement)
   NumberEqualHeaders(headers);
   for (int c = 1; c < grid.ColCount(); ++c)
     if (headers[c] != grid.CellView(c, 0)) grid.SetCells(c, 0, headers[c]);
+  // A save writes the names as the file has them, not as numbered here.
+  grid.KeepHeaderAsShown();
   // The record numbers are in place before the sizing, which then makes
   // the "Record" column as wide as its largest number.
   RemoveBlankRows(grid, placement);
@@ -330,7 +332,9 @@ void TMain::RemoveBlankRows(TCellGridModel& grid, TSheetPlacement* placement) {
   }
   // All at once: row by row, each removal would move every later row.
   const int before = grid.RowCount();
-  grid.RemoveRows(blank);
+  // Their lines stay in the file (a row of NA or of empty fields is a row
+  // to other programs): a save writes them where they were.
+  grid.RemoveRows(blank, true);
   if (!placement) return;
   // The grid keeps its topmost row when every row would go.
   const int flagged = static_cast<int>(std::count(blank.begin(), blank.end(), 1));

@@ -219,9 +219,9 @@ void TMain::SaveModifiedData() {
         // A row added for typing and left blank is no record either.
         const TGridRect data{1, 0, DataGrid->ColCount() - 1, DataGrid->DataRowCount() - 1};
         // Written as the file it was read from was (code page 1252 stays so);
-        // a .csv comma-separated unless it was read TAB-separated, other text
-        // files TAB-separated (blank-separated when read so with R's
-        // quotes), the rows the user did not change as they were read.
+        // under a name of another kind in that kind's form (.csv commas,
+        // others TABs), under one of its own kind in its shape, the rows and
+        // fields the user did not change as they were read.
         const char delimiter = DataGrid->SaveDelimiter(ext);
         // A text that the file's code page cannot hold changes the file's
         // encoding only when the user says so; otherwise its cell keeps

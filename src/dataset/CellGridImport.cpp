@@ -548,6 +548,7 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   FFileExtension = extension;
   FFileTrailingFields = 0;
   FCutLine = -1;
+  FFileHeaderShown.clear();
   FUndecodedTexts.clear();
   KeepFileRecords(lines, choice);
   // A record's fields beyond the most columns a data set has are left out
@@ -614,6 +615,29 @@ void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterCh
   FFileRecordsKept = !FFileRecords.empty();
 }
 
+void TCellGridModel::KeepRemovedLines(const std::vector<char>& remove) {
+  if (!FFileRecordsKept) return;
+  std::string pending;
+  for (size_t r = 0; r < FFileRecords.size(); ++r) {
+    TFileRecordSpan& span = FFileRecords[r];
+    if (!span.Kept()) continue;
+    const std::string_view lines(FFileRecordText.data() + span.Offset - span.Lead, span.Lead + span.Length);
+    if (r < remove.size() && remove[r]) {
+      pending.append(lines).append("\r\n");
+      continue;
+    }
+    if (pending.empty()) continue;
+    // The record moves to the end of the kept text, after those lines.
+    pending.append(lines);
+    if (FFileRecordText.size() + pending.size() > std::numeric_limits<uint32_t>::max()) return;
+    const auto start = static_cast<uint32_t>(FFileRecordText.size());
+    FFileRecordText.append(pending);
+    span.Lead = static_cast<uint32_t>(pending.size()) - span.Length;
+    span.Offset = start + span.Lead;
+    pending.clear();
+  }
+}
+
 char TCellGridModel::SaveDelimiter(const std::string& extension) const {
   const bool csv = extension == ".csv";
   // A file saved under another kind of name takes that kind's form.
@@ -636,7 +660,18 @@ void TCellGridModel::FileSaved(const std::string& extension, char delimiter) {
   FFileRecords.clear();
   FFileRecordsKept = false;
   FFileTrailingFields = 0;
+  FFileHeaderShown.clear();
   FUndecodedTexts.clear();
+}
+
+void TCellGridModel::KeepHeaderAsShown() {
+  FFileHeaderShown.clear();
+  for (int col = 0; col < FColCount; ++col) {
+    const int f = FileFieldOf(col);
+    if (f < 0) continue;
+    if (static_cast<size_t>(f) >= FFileHeaderShown.size()) FFileHeaderShown.resize(static_cast<size_t>(f) + 1);
+    FFileHeaderShown[static_cast<size_t>(f)] = Text.Get(col, 0);
+  }
 }
 
 int TCellGridModel::FileFieldOf(int col) const {
@@ -730,9 +765,12 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
   // A cell is untouched while it holds its field's text as read (a quoted
   // field's blanks at its ends trimmed, as the data set trims every cell
   // it loads).
-  auto untouched = [&](std::string_view cell, const TFileField* read) {
+  // A name of the header is untouched too while it is the one the load's
+  // review gave it (equal names numbered apart).
+  auto untouched = [&](std::string_view cell, const TFileField* read, int f) {
     const std::string_view text = read ? std::string_view(read->Text) : std::string_view();
-    return cell == text || cell == TrimText(text);
+    if (cell == text || cell == TrimText(text)) return true;
+    return row == 0 && f >= 0 && static_cast<size_t>(f) < FFileHeaderShown.size() && cell == FFileHeaderShown[f];
   };
   // The new columns this row writes: the header every one up to the last
   // that holds a text anywhere, so that it names each; a row those with
@@ -747,7 +785,7 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
     bool same = newCount == 0;
     for (int c = rect.Left; c <= rect.Right && same; ++c) {
       const int f = FileFieldOf(c);
-      if (f >= 0) same = untouched(Text.Get(c, row), readAt(f));
+      if (f >= 0) same = untouched(Text.Get(c, row), readAt(f), f);
     }
     if (same) {
       const TFileRecordSpan span = FFileRecords[static_cast<size_t>(row)];
@@ -821,7 +859,7 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
       const TFileField* read = readAt(f);
       const int c = f < static_cast<int>(columnOf.size()) ? columnOf[f] : -1;
       const std::string_view text = c >= 0 ? Text.Get(c, row) : std::string_view();
-      if (own && read && !quote && (c < 0 || untouched(text, read)))
+      if (own && read && !quote && (c < 0 || untouched(text, read, f)))
         out += read->Raw;
       else
         format(text, quote || (read && read->Quoted));

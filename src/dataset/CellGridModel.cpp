@@ -843,7 +843,7 @@ void TCellGridModel::RemoveRow(int index) {
   Invalidate();
 }
 
-void TCellGridModel::RemoveRows(std::vector<char> remove) {
+void TCellGridModel::RemoveRows(std::vector<char> remove, bool keepLines) {
   CellsReplaced();
   remove.resize(FRowCount, 0);
   int removed = 0;
@@ -874,6 +874,7 @@ void TCellGridModel::RemoveRows(std::vector<char> remove) {
   CompactRows(PropRow, remove);
   for (auto& column : PropCell) CompactRows(column, remove);
   for (auto& column : HintCell) CompactRows(column, remove);
+  if (keepLines) KeepRemovedLines(remove);
   CompactRows(FFileRecords, remove);
   Text.RemoveRows(remove);
   Current.Y = shifted(Current.Y);
@@ -993,6 +994,7 @@ void TCellGridModel::ClearCells() {
   FFileExtension.clear();
   FCutLine = -1;
   FCutColumns = kMaxDataColumns;
+  FFileHeaderShown.clear();
   Text.ClearTexts();
   Invalidate();
 }

@@ -437,8 +437,11 @@ public:
   void RemoveRow(int index);
   // Removes every non-fixed row whose flag is set, as RemoveRow would one by
   // one from the bottom up (so at least one non-fixed row always stays), in
-  // one pass over the grid.
-  void RemoveRows(std::vector<char> remove);
+  // one pass over the grid. With keepLines (rows without a value, which
+  // the load's review leaves out of the data set), the lines of the last
+  // file read that such rows showed stay in the file: a save in its shape
+  // writes them before the line of the next row that stays.
+  void RemoveRows(std::vector<char> remove, bool keepLines = false);
   void ExchangeCols(int a, int b);
   void ExchangeRows(int a, int b);
   // Moves a whole column (row) with its records, hints and width (height).
@@ -514,6 +517,10 @@ public:
   // file's kind is the data's, and unless it was written in the shape of
   // the file read, later saves write the program's own form.
   void FileSaved(const std::string& extension, char delimiter);
+  // The header's names as they now stand (after the load's review numbered
+  // equal ones apart) are written as the file's names were read: a save
+  // changes a name only when the user renames it.
+  void KeepHeaderAsShown();
   // The empty fields that the last file LoadFromFile read had after its
   // last column with any text (rows that end with a delimiter): the grid
   // drops such columns, and a saved file gets them back (ExportDataFile).
@@ -836,6 +843,9 @@ private:
   }
   static constexpr size_t kMaxKeptRecordBytes = size_t(256) << 20;
   void KeepFileRecords(const TTextLines& lines, const TDelimiterChoice& choice);
+  // The lines of the rows flagged in remove become lines before the next
+  // record not flagged (RemoveRows with keepLines).
+  void KeepRemovedLines(const std::vector<char>& remove);
   // The field of the last file's records that each grid column shows
   // (FFileColumns[col], from 0), or -1: a fixed column, or one the file
   // did not have. Columns inserted, removed, exchanged and moved take
@@ -846,6 +856,8 @@ private:
   std::string FFileExtension;
   int FCutLine = -1;
   int FCutColumns = kMaxDataColumns;
+  // The header's names as the load's review left them, by field.
+  std::vector<std::string> FFileHeaderShown;
   int LoadColumns(const TTextLines& lines, const TDelimiterChoice& choice) const;
   // A row of the data written in the last file's shape. ColumnOf gives
   // the grid column of rect that shows each field of the records (-1:

@@ -3133,3 +3133,20 @@ TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
   }
   FilterDlg->hide();
 }
+
+// A save over a file after one edit wrote its header with the names as the
+// review numbered them (Cl, Cl(2), Cl(3)) and dropped its rows without a
+// value: the file changes only in the field the user changed.
+TEST_F(DataSetCommands, ASaveOverTheFileChangesOnlyTheFieldChanged) {
+  Open("river.csv");
+  const int nitrate = Column("Nitrate");
+  Main->DataGrid->FocusCell(nitrate, 2);
+  Main->DataGrid->SetEditText(nitrate, 2, "0.25");
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("river.csv"));
+  ui.AnswerMessage(mrYes);  // "already exists ... replace it?"
+  emit Main->FileMenu->aboutToShow();
+  std::string expected = ReadFileBytes(TestDataPath("dataset/river.csv"));
+  expected.replace(expected.find("Nantes,NA,4,2,"), 14, "Nantes,NA,4,0.25,");
+  EXPECT_EQ(ReadFileBytes(File("river.csv")), expected);
+}

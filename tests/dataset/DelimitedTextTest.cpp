@@ -1173,3 +1173,19 @@ TEST(GridFile, FieldsBeyondTheColumnLimitAreLeftOutAndKept) {
                 std::to_string(columns / 1000) + "," + std::to_string(columns % 1000) +
                 " fields of such a line are read.\rCheck the data before saving over the file.");
 }
+
+// Rows without a value, which the load's review leaves out of the data
+// set, stay lines of the file at a save over it.
+TEST(GridFile, TheLinesOfRowsTheReviewLeavesOutStay) {
+  TTestGrid g;
+  LoadAs(g, "rows.csv", "Site,Value\nA,1\n\n,\nNA,NA\nB,2\n,\n");
+  g.RemoveRows({0, 0, 1, 1, 0, 1}, true);
+  ASSERT_EQ(g.RowCount(), 3);
+  g.SetCells(2, 2, "3");
+  EXPECT_EQ(g.ExportDataFile(',', TGridRect{1, 0, 2, 2}), "Site,Value\r\nA,1\r\n\r\n,\r\nNA,NA\r\nB,3\r\n");
+  // Without keepLines, the rows' lines go with them.
+  TTestGrid d;
+  LoadAs(d, "rows.csv", "Site,Value\nA,1\nC,3\nB,2\n");
+  d.RemoveRows({0, 0, 1});
+  EXPECT_EQ(d.ExportDataFile(',', TGridRect{1, 0, 2, 2}), "Site,Value\r\nA,1\r\nB,2\r\n");
+}
