@@ -244,7 +244,10 @@ void TMain::SaveModifiedData() {
           // A window, so a long save shows what it does (and the freeze
           // watchdog sees a job, not a hang).
           TProgressJob job("Saving data");
-          if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
+          if (Progress) {
+            Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
+            Progress->SetRange(0, 0);  // a busy bar: the rows are not counted
+          }
           WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), encoding));
         } catch (...) {
           for (size_t i = 0; i < typed.size(); ++i) DataGrid->SetCells(outside[i].Col, outside[i].Row, typed[i]);

@@ -948,6 +948,7 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
     }
     std::string out;
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
+      JobCheckpoint();  // a save's window repaints as it goes
       if (HasFileRecord(r)) {
         const TFileRecordSpan span = FFileRecords[static_cast<size_t>(r)];
         out.append(FFileRecordText, span.Offset - span.Lead, span.Lead);
@@ -998,6 +999,7 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
     out.append(static_cast<size_t>(trailing), delimiter);
   };
   for (int r = rect.Top; r <= rect.Bottom; ++r) {
+    JobCheckpoint();
     const size_t start = out.size();
     appendRow(r, false);
     // A line without a printable character (empty or non-ASCII cells) would
