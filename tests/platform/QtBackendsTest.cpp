@@ -56,6 +56,26 @@ TEST(QtSettingsStore, AFileThatCannotBeWrittenFailsItsFlush) {
   std::filesystem::remove(good);
 }
 
+// A settings file that could not be parsed (random bytes, a damaged line)
+// is written anew at exit, yet its Flush said it could not be written, so
+// the user was warned at every exit of a failure that had not happened.
+TEST(QtSettingsStore, AFileWithAFormatErrorIsWrittenAnewAndItsFlushSucceeds) {
+  const auto path = TempTestPath("settings_format_error.ini");
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 256);
+  for (const std::string& content : {garbage, std::string("[Display\nDecimals=\"3\n\xff\xfe=\\x\n")}) {
+    { std::ofstream(path, std::ios::binary) << content; }
+    {
+      TQtSettingsStore s(path.string());
+      s.WriteInteger("\\Software\\Quillorane\\Display", "Decimals", 4);
+      EXPECT_TRUE(s.Flush());
+    }
+    TQtSettingsStore again(path.string());
+    EXPECT_EQ(again.ReadInteger("\\Software\\Quillorane\\Display", "Decimals"), 4);
+  }
+  std::filesystem::remove(path);
+}
+
 // The interface promises that letter case does not matter in keys and value
 // names; the INI file under it is case-sensitive, so a value written as
 // "Display/Decimals" was not found as "display/DECIMALS", and writing it so

@@ -106,7 +106,19 @@ std::vector<std::string> TQtSettingsStore::ValueNames(const std::string& key) {
 
 bool TQtSettingsStore::Flush() {
   Store->sync();
-  return Store->status() == QSettings::NoError;
+  switch (Store->status()) {
+    case QSettings::NoError:
+      return true;
+    case QSettings::AccessError:
+      return false;
+    case QSettings::FormatError:
+      break;
+  }
+  // The status keeps the first error: a file that could not be parsed when
+  // it was read says FormatError whatever its rewrite did. The file read
+  // anew tells: written, it parses.
+  const QSettings written(Store->fileName(), Store->format());
+  return written.status() == QSettings::NoError;
 }
 
 std::string TQtSettingsStore::Location() const { return Store->fileName().toStdString(); }
