@@ -4,12 +4,15 @@
 #include <QMenu>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "CellPropGrid.h"
 #include "CharWidthMetrics.h"
 #include "Clipboard.h"
 #include "DelimitedText.h"
 #include "Exceptions.h"
+#include "FileAccessJob.h"
 #include "FileNames.h"
 #include "GridCells.h"
 #include "MyExcel.h"
@@ -100,19 +103,33 @@ void TMain::Open1Click() {
 }
 
 void TMain::ReOpenMenu1Click(QObject*, const std::string& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) {
-    // An entry that leads nowhere goes; the others stay as they were.
-    ReOpenMenu1->Remove(fileName);
-    MessageDlg("Cannot find file " + fileName + "\rIt is removed from the recently used files.",
-               TMsgDlgType::mtError, mbOK);
-    return;
-  }
+  // Nothing of the file is looked at here: the load asks about unsaved
+  // edits first, then looks for the file where a share that no longer
+  // answers cannot hold the window (the edits were lost when it did).
   OpenFileDialog.FileName = fileName;
-  LoadDataFile(fileName);
+  LoadDataFile(fileName, true);
 }
 
-void TMain::LoadDataFile(const std::string& fileName) {
+namespace {
+// What the file calls of a load found, filled on their own thread.
+struct TFileStep {
+  bool Missing = false;
+  TFileStamp Stamp;
+  TTextLines Text;
+};
+
+// Reads a workbook through once, so that every call that may wait on its
+// share has answered before the reader opens it on the window's thread
+// (its pages are then at hand). Errors are the reader's to tell.
+void LookThrough(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+  }
+}
+}  // namespace
+
+void TMain::LoadDataFile(const std::string& fileName, bool fromRecentList) {
   const std::string ext = LowerExtension(fileName);
   // A .tsv is TAB-separated text, read as a .txt is.
   const bool delimitedText = ext == ".csv" || ext == ".dat" || ext == ".txt" || ext == ".tsv";
@@ -125,8 +142,39 @@ void TMain::LoadDataFile(const std::string& fileName) {
   // (the File menu asks too; then this finds nothing left to ask about).
   // Cancel, or a save that did not happen, keeps the data set as it is.
   if (DataFileName != NoFileName && DataIsModified() && !SaveModifiedDataBeforeLeaving()) return;
-  // Taken before the read: a change made while it reads counts as a change.
-  const TFileStamp readStamp = TFileStamp::Of(fileName);
+  // The file's calls (is it there, the reading) run on a thread of their
+  // own under the progress window: a share that stopped answering holds
+  // that thread, and Cancel gives the window back with the data set as it
+  // was.
+  const auto step = std::make_shared<TFileStep>();
+  bool read = false;
+  try {
+    read = RunAwayFromWindow("Reading data file " + fileName, "Reading " + fileName,
+                             [step, fileName, delimitedText, fromRecentList] {
+      BeforeFileAccess(fileName);
+      // Taken before the read: a change made while it reads counts as a change.
+      step->Stamp = TFileStamp::Of(fileName);
+      std::error_code ec;
+      if (fromRecentList && std::filesystem::status(fileName, ec).type() == std::filesystem::file_type::not_found) {
+        step->Missing = true;
+        return;
+      }
+      if (delimitedText) step->Text = TTextLines::FromFile(fileName);
+      else LookThrough(fileName);
+    });
+  } catch (const std::exception& e) {
+    MessageDlg("Cannot read data file " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  if (!read) return;
+  const TFileStamp readStamp = step->Stamp;
+  if (step->Missing && fromRecentList) {
+    // An entry that leads nowhere goes; the others stay as they were.
+    ReOpenMenu1->Remove(fileName);
+    MessageDlg("Cannot find file " + fileName + "\rIt is removed from the recently used files.",
+               TMsgDlgType::mtError, mbOK);
+    return;
+  }
   // A worksheet or a text file is read whole before the grid is touched:
   // a file that cannot be read, holds no data or is not text, or a
   // cancelled chooser, leaves the data set (and its edits) as it was.
@@ -136,13 +184,7 @@ void TMain::LoadDataFile(const std::string& fileName) {
   TTextLines text;
   if (delimitedText) {
     const std::string cannot = "Cannot read data file " + fileName + "\r";
-    try {
-      TProgressJob job("Reading data file " + fileName);
-      text = TTextLines::FromFile(fileName);
-    } catch (const std::exception& e) {
-      MessageDlg(cannot + e.what(), TMsgDlgType::mtError, mbOK);
-      return;
-    }
+    text = std::move(step->Text);
     if (text.NulAt >= 0) {
       MessageDlg(cannot + "It is not a text file: byte " + std::to_string(text.NulAt + 1) + " is a NUL byte",
                  TMsgDlgType::mtError, mbOK);

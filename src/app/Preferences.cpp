@@ -1,16 +1,24 @@
 // Reading and writing the stored preferences at start and exit.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "DetectDlg.h"
+#include "FileAccessJob.h"
 #include "QuilloraneMain.h"
 #include "SetDecimalPlaces.h"
 #include "CheckedSettings.h"
 #include "SettingsStore.h"
-#include "Streams.h"
 
 namespace {
 const std::string kKey = "\\Software\\Quillorane\\";
@@ -20,22 +28,67 @@ const std::string kDisplay = kKey + "Display";
 const std::string kFont = kKey + "Font";
 const std::string kDate = kKey + "Date";
 
-// A folder that does not exist becomes the current folder; either way it
-// ends with the path separator.
-std::string CheckedFolder(const std::string& folder) {
+// What a stored folder was found to be at start.
+enum class TFolderState { Folder, Missing, Unanswered };
+
+// Looks at the folders, each on a thread of its own and all at once, for
+// at most `budget` in all: a folder on a share that does not answer (or
+// answers with an error other than "not there") is Unanswered, and the
+// start does not wait for it longer.
+std::vector<TFolderState> LookAtFolders(const std::vector<std::string>& folders, std::chrono::milliseconds budget) {
+  std::vector<TFolderState> states(folders.size(), TFolderState::Missing);
+  std::vector<std::future<TFolderState>> answers(folders.size());
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (folders[i].empty()) continue;
+    // The promise lives with the thread, which may wait for good.
+    auto answer = std::make_shared<std::promise<TFolderState>>();
+    answers[i] = answer->get_future();
+    std::thread([answer, folder = folders[i]] {
+      BeforeFileAccess(folder);
+      struct stat info {};
+      TFolderState state = TFolderState::Folder;
+      if (::stat(folder.c_str(), &info) != 0)
+        state = errno == ENOENT || errno == ENOTDIR ? TFolderState::Missing : TFolderState::Unanswered;
+      else if (!S_ISDIR(info.st_mode))
+        state = TFolderState::Missing;
+      answer->set_value(state);
+    }).detach();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (size_t i = 0; i < folders.size(); ++i)
+    if (answers[i].valid())
+      states[i] = answers[i].wait_until(deadline) == std::future_status::ready ? answers[i].get()
+                                                                              : TFolderState::Unanswered;
+  return states;
+}
+
+// A stored folder and what this run uses in its place.
+struct TStoredFolder {
+  std::string Stored;  // as the settings hold it
+  std::string StandIn;  // the current folder, used while the stored one did not answer; else empty
+};
+TStoredFolder StoredDataPath, StoredSavePath;
+
+// The folder this run uses for a stored one: the stored folder when it is
+// there, otherwise the current folder; either way it ends with the path
+// separator. A folder that is not there is replaced (the settings then
+// hold the current folder); one that could not be looked at (its share
+// did not answer) is only stood in for, so the stored choice comes back
+// once the share does.
+std::string CheckedFolder(const std::string& folder, TFolderState state, TStoredFolder& stored) {
   std::error_code ec;
   std::string result = folder;
-  // A folder on a share that does not answer within a second or two is
-  // taken as missing: the start must not wait for it.
-  const auto isFolder = result.empty() ? std::optional<bool>(false) : AnswerWithin([result] {
-    std::error_code folderError;
-    return std::filesystem::is_directory(result, folderError);
-  }, std::chrono::seconds(2));
-  if (!isFolder.value_or(false)) {
-    result = std::filesystem::current_path(ec).string();
-  }
+  stored = {folder, {}};
+  if (state != TFolderState::Folder) result = std::filesystem::current_path(ec).string();
   if (result.empty() || result.back() != '/') result += '/';
+  if (state == TFolderState::Unanswered) stored.StandIn = result;
   return result;
+}
+
+// What the settings keep of a folder: the stored one while this run still
+// uses its stand-in, else the folder in use.
+const std::string& FolderToStore(const std::string& inUse, const TStoredFolder& stored) {
+  return !stored.StandIn.empty() && inUse == stored.StandIn ? stored.Stored : inUse;
 }
 
 // A colour: a name the program knows, or red, green and blue ($00BBGGRR).
@@ -84,8 +137,11 @@ void TMain::ReadSettings() {
   DelimiterOption = s.ReadBool(kFont, "Delimiter").value_or(false);
   ShortDateFormat = ReadTextIf(s, kDate, "Input format", IsDateFormatSetting, "d/mm/yy");
 
-  DataPath = CheckedFolder(DataPath);
-  SavePath = CheckedFolder(SavePath);
+  // Two seconds at most for both: a share that does not answer must not
+  // hold the start.
+  const std::vector<TFolderState> states = LookAtFolders({DataPath, SavePath}, std::chrono::seconds(2));
+  DataPath = CheckedFolder(DataPath, states[0], StoredDataPath);
+  SavePath = CheckedFolder(SavePath, states[1], StoredSavePath);
   if (TextFontName.empty()) TextFontName = "Arial";
 }
 
@@ -93,8 +149,8 @@ void TMain::WriteSettings() {
   ISettingsStore& s = SettingsStore();
   s.WriteString(kFileType, "Import", ImportFileType);
   s.WriteString(kFileType, "Save", SaveFileType);
-  s.WriteString(kPaths, "Data path", DataPath);
-  s.WriteString(kPaths, "Save path", SavePath);
+  s.WriteString(kPaths, "Data path", FolderToStore(DataPath, StoredDataPath));
+  s.WriteString(kPaths, "Save path", FolderToStore(SavePath, StoredSavePath));
   s.WriteInteger(kDisplay, "Decimals", Decimals);
   s.WriteBool(kDisplay, "GroupSort", SetGroupSort->isChecked());
   s.WriteString(kFont, "Text font", TextFontName);

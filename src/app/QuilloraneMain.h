@@ -177,8 +177,12 @@ public:
 
   // --- The data set ------------------------------------------------------------
   // Loads a data file by its extension, normalises and reviews it; a file
-  // that cannot be read leaves an empty grid and "No File".
-  void LoadDataFile(const std::string& fileName);
+  // that cannot be read leaves an empty grid and "No File". Edits not yet
+  // saved are offered for saving before the file is touched; the file's
+  // calls run away from the window (a share that does not answer), and a
+  // Cancel there leaves the data set as it was. fromRecentList: a file
+  // that is not there leaves the recently used files.
+  void LoadDataFile(const std::string& fileName, bool fromRecentList = false);
   // Names the loaded data in the results: the head while the log is empty,
   // else a "File: " heading written with the next results.
   void NameResultsData(const std::string& name);

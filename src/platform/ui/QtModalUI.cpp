@@ -26,11 +26,16 @@
 #include <QStringList>
 #include <QStyle>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "QtCanvas.h"
 #include "QtPrinter.h"
 #include "ScrollingMessageBox.h"
+#include "Streams.h"
 
 namespace {
 QWidget* ActiveParent() { return QApplication::activeWindow(); }
@@ -325,9 +330,48 @@ private:
 };
 
 // The open and save dialogs differ only in their mode and options.
+// A file dialog's model reads the folders it shows on a thread of its own,
+// each entry's details too, and the model waits for that thread when it is
+// destroyed: a folder holding the mount point of a network share that no
+// longer answers held that thread for good, so closing the dialog (Open or
+// Cancel) froze the window for good. Once the dialog is done, the folders
+// it showed are read again on a thread of their own, for a second at
+// most; when they do not answer, the model is left alive, never freed, so
+// nothing waits for its thread.
+class TStuckFolderGuard {
+public:
+  explicit TStuckFolderGuard(QFileDialog& dialog) : Dialog(dialog) {
+    Folders.push_back(dialog.directory().absolutePath().toStdString());
+    for (QFileSystemModel* model : dialog.findChildren<QFileSystemModel*>())
+      QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog,
+                       [this](const QString& path) { Folders.push_back(path.toStdString()); });
+  }
+  ~TStuckFolderGuard() {
+    Folders.push_back(Dialog.directory().absolutePath().toStdString());
+    for (const QString& file : Dialog.selectedFiles()) Folders.push_back(QFileInfo(file).absolutePath().toStdString());
+    std::sort(Folders.begin(), Folders.end());
+    Folders.erase(std::unique(Folders.begin(), Folders.end()), Folders.end());
+    const auto answered = AnswerWithin([folders = Folders] {
+      namespace fs = std::filesystem;
+      std::error_code ec, entryError;
+      for (const std::string& folder : folders)
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+          (void)fs::status(it->path(), entryError);  // what the model asks of each entry
+      return true;
+    }, std::chrono::seconds(1));
+    if (answered) return;
+    for (QFileSystemModel* model : Dialog.findChildren<QFileSystemModel*>()) model->setParent(nullptr);
+  }
+
+private:
+  QFileDialog& Dialog;
+  std::vector<std::string> Folders;
+};
+
 bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
   TOneFileDialog dialog(ActiveParent(), QString::fromStdString(request.Title),
                         QString::fromStdString(request.InitialDir), QtFileFilter(request.Filter));
+  const TStuckFolderGuard stuckFolders(dialog);
   // The program's filter names already list their patterns ("Delimited
   // text file (*.csv, *.txt, *.dat)"): the dialog shows each name as it
   // stands, not followed by the patterns a second time.

@@ -1,0 +1,21 @@
+#pragma once
+// The file-system calls of opening a data file, where a call that never
+// returns (a network share whose server stopped answering) cannot hold the
+// window: they run on a thread of their own while the progress window,
+// with its Cancel button, serves the window.
+#include <functional>
+#include <string>
+
+// Runs work on a thread of its own under a progress window named caption
+// (a moving bar, description, Cancel). True when work ended; an exception
+// it threw is thrown here. False when the user cancelled first: work is
+// left to end, or to wait, on its own, and what it makes is dropped, so
+// work must own (or share) all it uses.
+bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work);
+
+// Called by such work, on its own thread, before it touches path. Does
+// nothing unless a test set a hook that stands in for a share that does
+// not answer (it waits for that path).
+void BeforeFileAccess(const std::string& path);
+// Sets the hook (an empty function removes it); returns the one before.
+std::function<void(const std::string&)> SetFileAccessHook(std::function<void(const std::string&)> hook);

@@ -1,0 +1,196 @@
+// A network share that stops answering: a file-system call on it can wait
+// for good. The program must never wait for one on the window's thread:
+// not at the start (stored folders), nor when a recently used file or a
+// typed path is opened. A hook stands in for the share: its calls wait
+// until the test lets them go.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AllDefs.h"
+#include "CellPropGrid.h"
+#include "FileAccessJob.h"
+#include "MemorySettingsStore.h"
+#include "ProgressHook.h"
+#include "QuilloraneMain.h"
+#include "ReOpenMenu.h"
+#include "ScopedSwap.h"
+#include "StartUp.h"
+#include "TestModalUI.h"
+#include "Tolerance.h"
+
+namespace fs = std::filesystem;
+using THook = std::function<void(const std::string&)>;
+
+namespace {
+// What the progress window of a job was shown; Cancel is pressed at its
+// fifth poll.
+struct TSeen {
+  std::vector<std::string> Captions, Descriptions;
+  bool Cancellable = false;
+  int Polls = 0;
+};
+class TCancellingProgress : public TProgressWindow {
+public:
+  explicit TCancellingProgress(TSeen& seen) : Seen(seen) {}
+  void SetCaption(const std::string& caption) override { Seen.Captions.push_back(caption); }
+  void SetDescription(const std::string& text) override { Seen.Descriptions.push_back(text); }
+  void SetRange(int, int) override {}
+  void SetPosition(int) override {}
+  void Show() override {}
+  void SetCancellable(bool cancellable) override { Seen.Cancellable = Seen.Cancellable || cancellable; }
+  void Poll() override {
+    if (++Seen.Polls == 5) RequestJobCancel();
+  }
+
+private:
+  TSeen& Seen;
+};
+
+class UnansweringShare : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    Folder = fs::temp_directory_path() / ("quill_share_" + std::to_string(::getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder / "share");
+    fs::copy_file(TestDataPath("dataset/river.csv"), Folder / "river.csv");
+    fs::copy_file(TestDataPath("dataset/river.csv"), Folder / "share" / "river.csv");
+    CreateStartupForms(forms);
+  }
+  void TearDown() override {
+    forms.FreeAll();
+    // The calls that waited on the share go on (and end) on their own.
+    Release.set_value();
+    fs::remove_all(Folder);
+  }
+  std::string File(const std::string& name) const { return (Folder / name).string(); }
+  void Open(const std::string& name) {
+    ui.AnswerOpen(File(name));
+    Main->OpenItem->trigger();
+  }
+  // Calls on paths under Folder/share wait until the test ends.
+  THook DeadShare() {
+    const std::string share = File("share");
+    return [share, released = Released](const std::string& path) {
+      if (path.rfind(share, 0) == 0) released.wait();
+    };
+  }
+
+  TScopedMemorySettings settings;
+  TTestModalUI ui;
+  TApplicationForms forms;
+  fs::path Folder;
+  std::promise<void> Release;
+  std::shared_future<void> Released = Release.get_future().share();
+};
+}  // namespace
+
+// A click on a recently used file on a share that no longer answers hung
+// before "Save modified data?", so the edits were lost when the user ended
+// the program. The question comes first; the file is then looked for away
+// from the window, under the progress window, whose Cancel leaves the data
+// set and its edits as they were.
+TEST_F(UnansweringShare, ARecentFileAsksAboutEditsFirstAndItsReadCanBeCancelled) {
+  Open("river.csv");
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "edited");
+  ASSERT_TRUE(Main->DataIsModified());
+  Main->ReOpenMenu1->Add(File("share/river.csv"));
+  TScopedSwap<THook> share(SetFileAccessHook, DeadShare());
+  TSeen seen;
+  TScopedSwap<TProgressFactory> progress(SetProgressFactory,
+                                         TProgressFactory([&seen] { return std::make_unique<TCancellingProgress>(seen); }));
+  ui.Messages.clear();
+  ui.AnswerMessage(mrNo);  // not saved, but kept while the load does not happen
+  Main->ReOpenMenu1Click(nullptr, File("share/river.csv"));
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_EQ(seen.Captions, std::vector<std::string>{"Reading data file " + File("share/river.csv")});
+  EXPECT_TRUE(seen.Cancellable);
+  EXPECT_GE(seen.Polls, 5);
+  // Cancelled: the data set, its edits and the list are as they were.
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
+  EXPECT_TRUE(Main->DataIsModified());
+  EXPECT_EQ(Main->ReOpenMenu1->Items().front(), File("share/river.csv"));
+
+  // A recent file that is gone is told after the question too, and leaves
+  // the list; one that answers loads.
+  fs::remove(File("share/river.csv"));
+  TScopedSwap<THook> answering(SetFileAccessHook, THook());
+  ui.Messages.clear();
+  ui.AnswerMessage(mrNo);
+  ui.AnswerMessage(mrOk);
+  Main->ReOpenMenu1Click(nullptr, File("share/river.csv"));
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Save modified data?",
+                                                          "Cannot find file " + File("share/river.csv") +
+                                                              "\rIt is removed from the recently used files."}));
+  EXPECT_EQ(Main->ReOpenMenu1->Items(), std::vector<std::string>{File("river.csv")});
+  EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
+  ui.Messages.clear();
+  ui.AnswerMessage(mrNo);
+  Main->ReOpenMenu1Click(nullptr, File("river.csv"));
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_EQ(Main->DataGrid->Cells(1, 1), "Waipa");
+  EXPECT_FALSE(Main->DataIsModified());
+}
+
+// A stored data or save folder on a share that did not answer at the start
+// was replaced in the settings by the current folder, so the user's choice
+// was lost once the share was back. This run uses the current folder; the
+// settings keep the stored one, unless the user goes elsewhere. A folder
+// that is not there (it answered so) is replaced, as before; one that
+// answers with another error (here a link to itself) counts as unanswered.
+TEST_F(UnansweringShare, StoredFoldersThatDoNotAnswerStayStored) {
+  fs::create_directory_symlink(Folder / "loop", Folder / "loop");
+  const std::string key = "\\Software\\Quillorane\\Paths";
+  const std::string current = fs::current_path().string() + "/";
+  const struct {
+    const char* Stored;
+    bool Kept;
+  } cases[] = {{"share/", true}, {"loop/", true}, {"gone/", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    forms.FreeAll();
+    settings.Store.WriteString(key, "Data path", File(c.Stored));
+    settings.Store.WriteString(key, "Save path", File(c.Stored));
+    {
+      TScopedSwap<THook> share(SetFileAccessHook, DeadShare());
+      const auto start = std::chrono::steady_clock::now();
+      CreateStartupForms(forms);
+      // Both folders are looked at together, for two seconds at most.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    }
+    EXPECT_EQ(DataPath, current);
+    EXPECT_EQ(SavePath, current);
+    forms.FreeAll();
+    const std::string stored = c.Kept ? File(c.Stored) : current;
+    EXPECT_EQ(settings.Store.ReadString(key, "Data path"), stored);
+    EXPECT_EQ(settings.Store.ReadString(key, "Save path"), stored);
+    CreateStartupForms(forms);
+  }
+  // The user's own choice in the run wins over a stored folder kept so.
+  forms.FreeAll();
+  settings.Store.WriteString(key, "Data path", File("share/"));
+  {
+    TScopedSwap<THook> share(SetFileAccessHook, DeadShare());
+    CreateStartupForms(forms);
+  }
+  Open("river.csv");
+  forms.FreeAll();
+  EXPECT_EQ(settings.Store.ReadString(key, "Data path"), Folder.string() + "/");
+  CreateStartupForms(forms);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
