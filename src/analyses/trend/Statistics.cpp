@@ -50,7 +50,11 @@ TCellStatistics CellStatistics(std::vector<double>& x, const std::vector<int>& r
   if (std::fabs(squares) < kNoSpread) squares = 0;
   c.SD = n > 1 ? std::sqrt(squares / (n - 1)) : 0;
   const double gapScale = pairs + 1 == n ? 1.0 : static_cast<double>(n) / (pairs + 1);
-  c.Lag1 = squares > 0 ? gapScale * lagged / squares : 0;
+  // Without a pair of neighbouring values (one value, or values only between
+  // blanks) there is nothing to correlate: R's acf gives NA, and 0 would read
+  // as a measured absence of correlation.
+  if (pairs == 0) c.Lag1 = MissingValue;
+  else c.Lag1 = squares > 0 ? gapScale * lagged / squares : 0;
   c.Minimum = lowest;
   c.Maximum = highest;
   // Selection, not a full sort: the values only move from here on.

@@ -40,7 +40,8 @@ public:
   // values the sum of the pairs' products is taken over k + 1 and the sum of
   // squares over n, as R's acf with na.pass); both rest on the sum of
   // squared deviations from the mean, summed after the mean is known so
-  // that it is never negative, and counted as 0 below 1e-16 (then Lag1 is 0). P25 and P75
+  // that it is never negative, and counted as 0 below 1e-16 (then Lag1 is 0).
+  // Lag1 is MissingValue when the cell has no two neighbouring values. P25 and P75
   // interpolate between order statistics at P (n - 1) / 100.
   int Compute(int varIndex);
 };

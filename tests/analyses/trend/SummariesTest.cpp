@@ -396,13 +396,51 @@ TEST(Statistics, DatedCellsPairOnlyNeighbouringDays) {
   }
 }
 
+// A cell without two neighbouring values (one value, or values only between
+// blanks) has no lag-1 autocorrelation: R's acf with na.pass gives NA
+// (tests/reference/trend/lag1_no_pairs.R), where 0 read as a measured absence
+// of correlation. Undated and as dated cells of one month alike.
+TEST(Statistics, Lag1WithoutNeighbouringValuesIsMissing) {
+  const TCsvTable data = ReadCsvFixture("trend/lag1_no_pairs.csv");
+  const TCsvTable r = ReadCsvFixture("trend/lag1_no_pairs_r.csv");
+  ASSERT_EQ(r.Rows.size(), 7u);
+  for (const auto& expected : r.Rows) {
+    const int cell = static_cast<int>(expected[0]);
+    std::vector<double> x;
+    for (const auto& row : data.Rows)
+      if (static_cast<int>(row[0]) == cell) x.push_back(std::isnan(row[1]) ? MissingValue : row[1]);
+    const int n = static_cast<int>(x.size());
+    for (const bool dated : {false, true}) {
+      SCOPED_TRACE(std::string(dated ? "dated" : "undated") + ", cell " + std::to_string(cell));
+      TStatistics st;
+      st.Columns = {TDynamicDoubleArray::FromVector(x)};
+      if (dated) {
+        st.Dates = TDynamicDateArray(n);
+        for (int i = 0; i < n; ++i) st.Dates[i] = EncodeDate(2001, 6, 1 + i);
+        st.Seasons = {101, 201, 301, 401, 501, 601, 701, 801, 901, 1001, 1101, 1201};
+      }
+      const int s = dated ? 5 : 0;
+      if (std::all_of(x.begin(), x.end(), [](double v) { return v == MissingValue; })) {
+        EXPECT_EQ(st.Compute(0), 2);
+        continue;
+      }
+      ASSERT_EQ(st.Compute(0), 1);
+      if (std::isnan(expected[1])) {
+        EXPECT_EQ(st.Lag1[0][s], MissingValue);
+      } else {
+        EXPECT_NEAR(st.Lag1[0][s], expected[1], 1e-14);
+      }
+    }
+  }
+}
+
 TEST(Statistics, SmallCellsAndTheUndatedLayout) {
   struct TCase {
     std::vector<double> X;
     double Median, P25, P75, SD, Lag1;
   };
   const std::vector<TCase> cases = {
-      {{7}, 7, 7, 7, 0, 0},
+      {{7}, 7, 7, 7, 0, MissingValue},
       {{2, 6}, 4, 3, 5, std::sqrt(8.0), -0.5},
       {{5, 3, 1, 4, 2}, 3, 2, 4, std::sqrt(2.5), -0.3},
       {{1, 2, 3, 4}, 2.5, 1.75, 3.25, std::sqrt(5 / 3.0), 0.25},
@@ -510,7 +548,7 @@ TEST(Statistics, ColumnsEqualRowsAndThePlainDefinitions) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(byColumn.Mean[0][0], mean);
     EXPECT_EQ(byColumn.SD[0][0], m > 1 ? std::sqrt(squares / (m - 1)) : 0);
-    EXPECT_NEAR(byColumn.Lag1[0][0], squares > 0 ? gapScale * lagged / squares : 0, 1e-15);
+    EXPECT_NEAR(byColumn.Lag1[0][0], pairs == 0 ? MissingValue : squares > 0 ? gapScale * lagged / squares : 0, 1e-15);
     EXPECT_EQ(byColumn.Minimum[0][0], sorted.front());
     EXPECT_EQ(byColumn.Maximum[0][0], sorted.back());
     EXPECT_EQ(byColumn.Median[0][0], m % 2 ? sorted[m / 2] : (sorted[m / 2 - 1] + sorted[m / 2]) / 2);

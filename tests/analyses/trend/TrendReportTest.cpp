@@ -141,6 +141,37 @@ TEST(StatisticsReport, StandardDeviationOfOneValueIsNotShown) {
   EXPECT_EQ(lines[3], "2 Standard deviation (denom. = n-1)~-");
 }
 
+// A cell without two neighbouring values has no lag-1 autocorrelation: "-",
+// not the sentinel nor 0.
+TEST(StatisticsReport, Lag1WithoutNeighbouringValuesIsNotShown) {
+  Decimals = 3;
+  TStatistics st;
+  st.Seasons = {101, 701};
+  st.Dates = {EncodeDate(2000, 2, 1), EncodeDate(2000, 8, 1), EncodeDate(2000, 9, 1), EncodeDate(2000, 10, 1)};
+  st.Data = {{4}, {1}, {MissingValue}, {3}};
+  ASSERT_EQ(st.Compute(0), 1);
+  TStatisticsReportInput in;
+  in.VariableName = "Gas";
+  in.Statistics = {"Lag 1 autocorrelation"};
+  in.SeasonNames = {"Jan - Jun", "Jul - Dec"};
+  in.Dated = true;
+  TResultLog log;
+  WriteStatisticsReport(st, in, log, nullptr);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[5], "2 2000~-~-");
+
+  TStatistics two;
+  two.Data = {{2}, {6}};
+  ASSERT_EQ(two.Compute(0), 1);
+  in.Dated = false;
+  log.Clear();
+  WriteStatisticsReport(two, in, log, nullptr);
+  lines = Lines(log);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "2 Lag 1 autocorrelation~-0.500");
+}
+
 // The equivalence table of a set of one value against a set of three, read
 // back from the report's RTF as a word processor reads it: the lone value
 // has no standard deviation (its mean was shown as one), and the three

@@ -34,7 +34,8 @@ std::string CellValue(const TStatistics& t, int statistic, int y, int s) {
     // The spread of one value is not defined (R's sd gives NA), and 0 would
     // read as a measured spread of none.
     case stSD: return t.N[y][s] < 2 ? "-" : num(t.SD);
-    default: return num(t.Lag1);
+    // No two neighbouring values: no correlation to show (R's acf gives NA).
+    default: return t.Lag1[y][s] == MissingValue ? "-" : num(t.Lag1);
   }
 }
 }  // namespace
