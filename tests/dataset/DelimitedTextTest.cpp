@@ -981,6 +981,16 @@ TEST(GridFile, LineBreaksInQuotedFieldsAreKeptAndWrittenBack) {
     EXPECT_EQ(back.Cells(2, 3), "three\nline\nnote");
     EXPECT_EQ(back.RowCount(), 4);
   }
+  // R's TAB export with its row names.
+  {
+    TTestGrid r;
+    const std::string saved = EditedAndSaved(
+        r, "rn.txt", ReadFileBytes(TestDataPath("dataset/r_notes_tab_rownames.txt")), {{4, 3, "3.8"}});
+    EXPECT_EQ(r.Cells(3, 0), "Note");
+    EXPECT_EQ(r.Cells(3, 3), "three\nline\nnote");
+    EXPECT_EQ(saved, "\"Site\"\t\"Note\"\t\"Conc\"\r\n\"1\"\t\"A\"\t\"plain\"\t1.25\r\n\"2\"\t\"B\"\t\"two\nlines\"\t2.5\r\n"
+                     "\"3\"\t\"C\"\t\"three\nline\nnote\"\t3.8\r\n");
+  }
   // Written anew (a workbook's cells, a new TAB file), a cell with a break
   // or a TAB is quoted and reads back as itself.
   TTestGrid g;

@@ -8,6 +8,7 @@ notes <- data.frame(Site = c("A", "B", "C"), Note = c("plain", "two\nlines", "th
                     Conc = c(1.25, 2.5, 3.75))
 write.csv(notes, "tests/data/dataset/r_notes.csv", row.names = FALSE)
 write.table(notes, "tests/data/dataset/r_notes_tab.txt", sep = "\t", row.names = FALSE)
+write.table(notes, "tests/data/dataset/r_notes_tab_rownames.txt", sep = "\t")
 greek <- data.frame(City = c("Basel", "\u0391\u03b8\u03ae\u03bd\u03b1", "Lyon", "\u0398\u03ae\u03b2\u03b1"),
                     Region = c("BS", "\u0391\u03c4\u03c4\u03b9\u03ba\u03ae", "Rhone",
                                "\u0392\u03bf\u03b9\u03c9\u03c4\u03af\u03b1"))
@@ -21,6 +22,7 @@ write.csv(units, "tests/data/dataset/r_units.csv", row.names = FALSE)
 # How R reads them back: the cells the program must show.
 print(read.csv("tests/data/dataset/r_notes.csv"))
 print(read.delim("tests/data/dataset/r_notes_tab.txt"))
+print(read.delim("tests/data/dataset/r_notes_tab_rownames.txt"))
 print(nrow(read.delim("tests/data/dataset/r_greek_tab.txt", encoding = "UTF-8")))
 print(read.delim("tests/data/dataset/r_rivers_tab.txt"))
 print(names(read.csv("tests/data/dataset/r_units.csv", check.names = FALSE)))
