@@ -1651,6 +1651,15 @@ void ExceptionLogInit(bool forceActive) {
   // them. A C++ run-time of this module's own needs its terminate handler.
   if (!ForwardsToMainModule()) {
     StartHandlerThread();
+    // Until the options are read (making the program's record takes a
+    // while), the first part of a signal's report goes where their
+    // defaults put the log.
+    try {
+      const std::string program = CurrentModuleFileName();
+      SetFirstLogTarget(ChangeFileExt(program, ".dlf").c_str(), WithTrailingBackslash(StateFolder()).c_str(),
+                        ExtractFileName(program).c_str(), "", 0);
+    } catch (...) {
+    }
     InstallFatalSignalHandlers(&ReportSignal);
     ReserveMemory();
     // Where the first part of a signal's report goes, before any fault.
