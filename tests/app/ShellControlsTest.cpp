@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <memory>
 
 #include "Clipboard.h"
 #include "MemorySettingsStore.h"
@@ -43,8 +45,16 @@ TEST(NumericText, ValidTextsOfEachKind) {
   } cases[] = {
       {TNumericKind::Real, "", true},        {TNumericKind::Real, "-", true},
       {TNumericKind::Real, "+", true},       {TNumericKind::Real, "1.5E3", true},
-      {TNumericKind::Real, "1E", false},     {TNumericKind::Real, "1.2.3", false},
-      {TNumericKind::Real, "abc", false},    {TNumericKind::Cardinal, "4294967295", true},
+      {TNumericKind::Real, "1.2.3", false},  {TNumericKind::Real, "abc", false},
+      // Numbers on their way, which one more digit completes: "1E-12" is
+      // typed through "1E" and "1E-" (both were refused, so the box took
+      // "112" and gave the limit 0.1).
+      {TNumericKind::Real, "1E", true},      {TNumericKind::Real, "1E-", true},
+      {TNumericKind::Real, "-1.E+", true},   {TNumericKind::Real, ".", true},
+      {TNumericKind::Real, "-.", true},      {TNumericKind::Real, "E", false},
+      {TNumericKind::Real, "-E", false},     {TNumericKind::Real, "1E-5E", false},
+      {TNumericKind::Real, "1E--", false},   {TNumericKind::Real, "1E999", false},
+      {TNumericKind::Cardinal, "4294967295", true},
       {TNumericKind::Cardinal, "4294967296", false}, {TNumericKind::Cardinal, "12a", false},
       {TNumericKind::Cardinal, "+", true},   {TNumericKind::Cardinal, "1.0", false},
   };
@@ -89,13 +99,17 @@ TEST(RealEdit, RefusesWhatIsNotANumberAndReadsBackOnLeaving) {
   TRealEdit edit;
   EXPECT_EQ(edit.text().toStdString(), "0");
   edit.setText("");
-  Type(&edit, "1x2e");  // x refused; "12E" is not a number yet
-  EXPECT_EQ(edit.text().toStdString(), "12");
+  Type(&edit, "1x2e");  // x refused; "12E" is a number on its way
+  EXPECT_EQ(edit.text().toStdString(), "12E");  // shown upper case
+  Type(&edit, "e-+");
+  EXPECT_EQ(edit.text().toStdString(), "12E-");
   edit.setCursorPosition(1);
-  Type(&edit, "e");
-  EXPECT_EQ(edit.text().toStdString(), "1E2");  // shown upper case
+  Type(&edit, ".");
+  EXPECT_EQ(edit.text().toStdString(), "1.2E-");
+  edit.end(false);
+  Type(&edit, "3");
   LeaveFocus(&edit);
-  EXPECT_EQ(static_cast<double>(edit.Value()), 100);
+  EXPECT_EQ(static_cast<double>(edit.Value()), 1.2e-3);
 
   edit.MinValue = -7;
   edit.setText("");
@@ -248,6 +262,129 @@ TEST(SpinEdit, TakesANumberBeyondTheRangeAsTheNearestLimit) {
   box.selectAll();
   QTest::keyClicks(&box, "1x");
   EXPECT_EQ(box.text(), "1");
+}
+
+// Typed key by key into a box of at most 0.1 (a convergence threshold), a
+// tight value came out as 0.1 without a word: "1E" and "1E-" were refused,
+// so "1e-12" left "112", which leaving the box brought to the limit.
+TEST(RealEdit, KeepsEveryTextOnTheWayToANumber) {
+  TTestModalUI ui;
+  TRealEdit edit;
+  edit.MaxValue = 0.1;
+  edit.SetValue(1e-5);
+  edit.selectAll();
+  const QString typed = "1e-12";
+  for (int i = 0; i < typed.size(); ++i) {
+    QTest::keyClick(&edit, typed[i].toLatin1());
+    EXPECT_EQ(edit.text(), typed.left(i + 1).toUpper());
+  }
+  EXPECT_TRUE(edit.InputConfirmed());
+  EXPECT_EQ(static_cast<double>(edit.Value()), 1e-12);
+  EXPECT_EQ(edit.text(), "1E-12");
+  EXPECT_EQ(edit.FontColor(), edit.ColorNormal);
+  EXPECT_TRUE(ui.MessageTexts().empty());
+}
+
+// A reading that changes what the user typed shows the value taken in the
+// warning colour, and the dialog's OK tells it once, with the range.
+TEST(NumberEdits, TellAChangedTextWithTheRange) {
+  struct Case {
+    bool Real;
+    uint32_t Min;
+    double Max;
+    const char* Typed;
+    const char* Shown;
+    const char* Told;  // empty: taken as typed
+  };
+  const Case cases[] = {
+      {true, 0, 0.1, "5", "0.1", "The value must be a number from 0 to 0.1: \"5\" was changed to 0.1."},
+      {true, 0, 0.1, "1E-", "0", "The value must be a number from 0 to 0.1: \"1E-\" was changed to 0."},
+      {true, 0, 0, "-", "0", "The value must be a number: \"-\" was changed to 0."},
+      {true, 0, 0.1, "0.05", "0.05", ""},
+      {false, 10, 99, "15", "15", ""},  // passes through "1" below the minimum
+      {false, 10, 99, "5", "10", "The value must be a whole number from 10 to 99: \"5\" was changed to 10."},
+      {false, 1, 20, "150", "20", "The value must be a whole number from 1 to 20: \"150\" was changed to 20."},
+      {false, 0, 0, "4294967295", "0",
+       "The value must be a whole number up to 2147483647: \"4294967295\" was changed to 0."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TTestModalUI ui;
+    std::unique_ptr<TCommonEdit> edit;
+    if (c.Real) {
+      auto* real = new TRealEdit;
+      real->MinValue = c.Min;
+      real->MaxValue = c.Max;
+      edit.reset(real);
+    } else {
+      auto* whole = new TCardinalEdit;
+      whole->MinValue = c.Min;
+      whole->MaxValue = static_cast<uint32_t>(c.Max);
+      whole->SetValue(c.Min);
+      edit.reset(whole);
+    }
+    edit->selectAll();
+    QTest::keyClick(edit.get(), Qt::Key_Backspace);
+    QTest::keyClicks(edit.get(), c.Typed);
+    EXPECT_EQ(edit->text().toUpper(), QString(c.Typed));  // the range plays no part while typing
+    LeaveFocus(edit.get());
+    EXPECT_EQ(edit->text(), QString(c.Shown));
+    const bool told = *c.Told != 0;
+    EXPECT_EQ(edit->FontColor(), told ? edit->ColorWarning : edit->ColorNormal);
+    EXPECT_EQ(edit->InputConfirmed(), !told);
+    EXPECT_EQ(ui.MessageTexts(), told ? std::vector<std::string>{c.Told} : std::vector<std::string>{});
+    EXPECT_TRUE(edit->InputConfirmed());  // told once: OK again takes the value shown
+    EXPECT_EQ(ui.MessageTexts().size(), told ? 1u : 0u);
+  }
+
+  // Typing again, or a value set by the program, makes the change old news.
+  TTestModalUI ui;
+  TRealEdit edit;
+  edit.MaxValue = 1;
+  edit.selectAll();
+  QTest::keyClicks(&edit, "7");
+  LeaveFocus(&edit);
+  EXPECT_EQ(edit.FontColor(), edit.ColorWarning);
+  edit.selectAll();
+  QTest::keyClicks(&edit, "0.5");
+  EXPECT_EQ(edit.FontColor(), edit.ColorNormal);
+  EXPECT_TRUE(edit.InputConfirmed());
+  EXPECT_EQ(static_cast<double>(edit.Value()), 0.5);
+  edit.selectAll();
+  QTest::keyClicks(&edit, "7");
+  LeaveFocus(&edit);
+  edit.SetValue(0.25);
+  EXPECT_TRUE(edit.InputConfirmed());
+  EXPECT_TRUE(ui.MessageTexts().empty());
+}
+
+// A spin box brings a number beyond its range to the limit on Enter, shows
+// it in red, and OK tells the change.
+TEST(SpinEdit, TellsANumberBroughtToTheLimit) {
+  TTestModalUI ui;
+  TSpinEdit box;
+  box.setRange(10, 99);
+  box.setValue(20);
+  box.selectAll();
+  QTest::keyClicks(&box, "15");  // through "1", below the minimum
+  QTest::keyClick(&box, Qt::Key_Return);
+  EXPECT_EQ(box.value(), 15);
+  EXPECT_TRUE(box.InputConfirmed());
+  box.selectAll();
+  QTest::keyClicks(&box, "150");
+  QTest::keyClick(&box, Qt::Key_Return);
+  EXPECT_EQ(box.value(), 99);
+  EXPECT_EQ(box.findChild<QLineEdit*>()->palette().color(QPalette::Text), QColor(Qt::red));
+  EXPECT_FALSE(box.InputConfirmed());
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"The value must be a whole number from 10 to 99: \"150\" was changed to 99."});
+  EXPECT_TRUE(box.InputConfirmed());
+  box.selectAll();
+  QTest::keyClicks(&box, "3");
+  EXPECT_NE(box.findChild<QLineEdit*>()->palette().color(QPalette::Text), QColor(Qt::red));
+  EXPECT_FALSE(box.InputConfirmed());  // read here, as OK without Enter does
+  EXPECT_EQ(box.value(), 10);
+  EXPECT_EQ(ui.MessageTexts().size(), 2u);
 }
 
 // --- Recently used files -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -689,6 +690,40 @@ TEST_F(GamCommands, OpeningTheDialogOnAnotherFileWarnsOfNothing) {
   });
   Main->GAMs1->trigger();
   EXPECT_TRUE(ui.Messages.empty()) << ui.MessageTexts().front();
+}
+
+// The convergence thresholds typed key by key, as a user asking for a
+// tighter fit types them: "1e-12" reached the fit as 0.1 (the box, of at
+// most 0.1, refused "1E" and "1E-" and took "112" as its limit). A number
+// beyond the range is told with the range at OK, which keeps the dialog
+// open once, and then taken as the limit shown.
+TEST_F(GamCommands, ConvergenceThresholdsTypedKeyByKey) {
+  RunGam({"Temp", "Flow"}, [this](Ui::TGamsDlg& f) {
+    f.GaussBtn->click();
+    ui.AnswerModal([this](TModalForm& form) {
+      auto& dialog = static_cast<TGAMCriteria&>(form);
+      Ui::TGAMCriteria& c = *dialog.Form();
+      for (auto [edit, typed] : {std::pair{c.Thres1Edit, "1e-12"}, std::pair{c.Thres2Edit, "0.5"}}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+      }
+      QTest::keyClick(c.Thres2Edit, Qt::Key_Return);  // Enter leaves no box
+      c.OKBtn->click();
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The value must be a number from 0 to 0.1: \"0.5\" "
+                                                            "was changed to 0.1."});
+      EXPECT_EQ(dialog.result(), 0);  // still open
+      EXPECT_EQ(c.Thres1Edit->text(), "1E-12");
+      EXPECT_EQ(c.Thres2Edit->text(), "0.1");
+      c.OKBtn->click();
+      EXPECT_EQ(dialog.result(), int(mrOk));
+      return int(mrOk);
+    });
+    f.Button1->click();
+  });
+  EXPECT_EQ(GamsDlg->LocalScoringThreshold, 1e-12);
+  EXPECT_EQ(GamsDlg->BackfittingThreshold, 0.1);
+  EXPECT_EQ(ui.MessageTexts().size(), 1u);
+  ASSERT_EQ(Main->ModelList->Count(), 1);
 }
 
 TEST_F(GamCommands, DialogRules) {

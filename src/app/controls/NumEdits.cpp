@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <algorithm>
 
 #include "Clipboard.h"
@@ -19,11 +20,31 @@ template <class T>
 bool HasRange(T lo, T hi) {
   return lo < hi;
 }
+// A control that tells a change is brought into sight first: the tab page
+// that holds it becomes the current one.
+void ShowOnItsPage(QWidget* control) {
+  for (QWidget* a = control->parentWidget(); a; a = a->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(a))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(control)) tabs->setCurrentIndex(i);
+}
+// Tells the change, then leaves the control ready for another number.
+void TellChange(QWidget* control, const std::string& note) {
+  ShowOnItsPage(control);
+  MessageDlg(note, TMsgDlgType::mtWarning, mbOK);
+  control->setFocus(Qt::OtherFocusReason);
+}
 }  // namespace
 
 TCommonEdit::TCommonEdit(TNumericKind kind, QWidget* parent) : QLineEdit(parent), Kind(kind) {
   setFixedHeight(20);
   SetFontColor(ColorNormal);
+  // Any edit by the user (keys, pastes, the context menu) makes the last
+  // change old news.
+  connect(this, &QLineEdit::textEdited, this, [this] {
+    Note.clear();
+    SetFontColor(ColorNormal);
+  });
 }
 
 void TCommonEdit::SetFormatString(const std::string& value) {
@@ -133,11 +154,26 @@ void TCommonEdit::focusInEvent(QFocusEvent* event) {
   SetFontColor(ColorNormal);
 }
 
-void TCommonEdit::focusOutEvent(QFocusEvent* event) {
+void TCommonEdit::TakeText() {
   Adjusted = false;
   ReadValue();
   if (Adjusted) DisplayValue();
+  if (!Note.empty()) SetFontColor(ColorWarning);
+}
+
+void TCommonEdit::focusOutEvent(QFocusEvent* event) {
+  TakeText();
   QLineEdit::focusOutEvent(event);
+}
+
+bool TCommonEdit::InputConfirmed() {
+  TakeText();
+  if (Note.empty()) return true;
+  const std::string note = Note;
+  Note.clear();  // told once; OK again takes the value shown
+  TellChange(this, note);
+  selectAll();
+  return false;
 }
 
 TRealEdit::TRealEdit(QWidget* parent) : TCommonEdit(TNumericKind::Real, parent) {
@@ -148,6 +184,7 @@ TRealEdit::TRealEdit(QWidget* parent) : TCommonEdit(TNumericKind::Real, parent) 
 long double TRealEdit::Clamp(long double x) { return ClampToRange(x, MinValue, MaxValue); }
 
 void TRealEdit::SetValue(long double x) {
+  Note.clear();
   FValue = Clamp(x);
   setText(QString::fromStdString(Trim(FormatReal(Format, FValue))));
 }
@@ -159,16 +196,20 @@ void TRealEdit::ReadValue() {
   if (t == Trim(FormatReal(Format, FValue))) return;
   // An empty box keeps its value; a number outside a set range is taken
   // as the nearest limit. Leaving the box then shows what was taken, as
-  // it does for a text that is no number.
+  // it does for a text that is no number, and the change is noted.
+  Note.clear();
   Adjusted = t.empty();
   if (Adjusted) return;
   long double v = 0;
   const bool read = TryReadReal(t, v);
   FValue = read ? v : MinValue;
-  Adjusted = !read;
-  if (HasRange(MinValue, MaxValue)) {
-    Adjusted = Adjusted || FValue != std::clamp(FValue, MinValue, MaxValue);
-    FValue = std::clamp(FValue, MinValue, MaxValue);
+  const bool ranged = HasRange(MinValue, MaxValue);
+  if (ranged) FValue = std::clamp(FValue, MinValue, MaxValue);
+  Adjusted = !read || FValue != v;
+  if (Adjusted) {
+    const std::string wanted = ranged ? "a number from " + FormatReal("%g", MinValue) + " to " + FormatReal("%g", MaxValue)
+                                      : std::string("a number");
+    Note = ChangedNote(wanted, t, Trim(FormatReal(Format, FValue)));
   }
 }
 
@@ -180,6 +221,7 @@ TCardinalEdit::TCardinalEdit(QWidget* parent) : TCommonEdit(TNumericKind::Cardin
 uint32_t TCardinalEdit::Clamp(uint32_t n) { return ClampToRange(n, MinValue, MaxValue); }
 
 void TCardinalEdit::SetValue(uint32_t n) {
+  Note.clear();
   FValue = Clamp(n);
   setText(QString::fromStdString(FormatCardinal(Format, FValue)));
 }
@@ -190,16 +232,19 @@ void TCardinalEdit::ReadValue() {
   const std::string t = text().toStdString();
   if (t == Trim(FormatCardinal(Format, FValue))) return;
   // As the real edit; digits too many to convert are beyond any range.
+  Note.clear();
   Adjusted = t.empty();
   if (Adjusted) return;
   const bool ranged = HasRange(MinValue, MaxValue);
   uint32_t v = 0;
   const bool read = TryReadCardinal(t, v);
   FValue = read ? v : ranged ? MaxValue : MinValue;
-  Adjusted = !read;
-  if (ranged) {
-    Adjusted = Adjusted || FValue != std::clamp(FValue, MinValue, MaxValue);
-    FValue = std::clamp(FValue, MinValue, MaxValue);
+  if (ranged) FValue = std::clamp(FValue, MinValue, MaxValue);
+  Adjusted = !read || FValue != v;
+  if (Adjusted) {
+    const std::string wanted = ranged ? "a whole number from " + std::to_string(MinValue) + " to " + std::to_string(MaxValue)
+                                      : "a whole number up to " + std::to_string(INT32_MAX);
+    Note = ChangedNote(wanted, t, Trim(FormatCardinal(Format, FValue)));
   }
 }
 
@@ -212,6 +257,45 @@ bool WholeNumberText(const QString& text) {
   return !text.isEmpty() && pattern.match(text).hasMatch();
 }
 }  // namespace
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+    Note.clear();
+    SetWarningColor(false);
+  });
+}
+
+void TSpinEdit::SetWarningColor(bool on) {
+  QPalette p = lineEdit()->palette();
+  p.setColor(QPalette::Text, on ? QColor(Qt::red) : palette().color(QPalette::Text));
+  lineEdit()->setPalette(p);
+}
+
+void TSpinEdit::focusInEvent(QFocusEvent* event) {
+  QSpinBox::focusInEvent(event);
+  SetWarningColor(false);
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+  QSpinBox::focusOutEvent(event);
+  if (!Note.isEmpty()) SetWarningColor(true);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+  QSpinBox::keyPressEvent(event);  // Enter reads the text (fixup)
+  if (!Note.isEmpty()) SetWarningColor(true);
+}
+
+bool TSpinEdit::InputConfirmed() {
+  interpretText();
+  if (Note.isEmpty()) return true;
+  const std::string note = Note.toStdString();
+  Note.clear();
+  SetWarningColor(true);
+  TellChange(this, note);
+  selectAll();
+  return false;
+}
 
 QString TSpinEdit::Bare(const QString& input) const {
   QString text = input;
@@ -238,5 +322,9 @@ void TSpinEdit::fixup(QString& input) const {
     value = negative ? minimum() : text.size() > 1 ? maximum() : std::clamp(0, minimum(), maximum());
   else
     value = static_cast<int>(std::clamp<qlonglong>(typed, minimum(), maximum()));
+  if (!ok || value != typed)
+    Note = QString::fromStdString(ChangedNote("a whole number from " + std::to_string(minimum()) + " to " +
+                                                  std::to_string(maximum()),
+                                              text.toStdString(), textFromValue(value).toStdString()));
   input = prefix() + textFromValue(value) + suffix();
 }

@@ -2,13 +2,18 @@
 // Single-line edits that hold a number: TRealEdit a floating-point value,
 // TCardinalEdit an unsigned whole number. Keystrokes, pastes (Ctrl+V), cuts
 // (Ctrl+X) and deletions that would leave a text that is not a number of the
-// edit's kind are refused silently. Value follows the text when the edit
-// loses the focus (an empty text keeps the value, a text that does not
-// convert gives MinValue; with a range, MinValue below MaxValue, a number
-// beyond it is the nearest limit; leaving the edit then shows the value)
-// and is shown through FormatString when it is set. With
-// Validate on, a value set outside MinValue..MaxValue is clamped, shown in
-// ColorWarning and reported through OnOverflow / OnUnderflow.
+// edit's kind, nor one on its way ("1E-" in a real edit), are refused
+// silently; the range plays no part while typing, so "1E-12" or "15" (with a
+// minimum of 10) can be typed key by key. Value follows the text when the
+// edit loses the focus or its dialog closes with OK: an empty text keeps the
+// value, a text that does not convert gives MinValue; with a range,
+// MinValue below MaxValue, a number beyond it is the nearest limit. A
+// reading that changed the typed text shows the value taken in
+// ColorWarning, and the dialog's OK tells what was changed and why, with
+// the range, and stays open (InputConfirmed). Value is shown through
+// FormatString when it is set. With Validate on, a value set outside
+// MinValue..MaxValue is clamped, shown in ColorWarning and reported through
+// OnOverflow / OnUnderflow.
 //
 // Forms name these classes as custom widgets (header "NumEdits.h", base
 // QLineEdit); their stored properties are FormatString, Validate,
@@ -20,10 +25,11 @@
 #include <functional>
 #include <string>
 
+#include "CheckedInput.h"
 #include "Colors.h"
 #include "NumericText.h"
 
-class TCommonEdit : public QLineEdit {
+class TCommonEdit : public QLineEdit, public TCheckedInput {
   Q_OBJECT
   Q_PROPERTY(QString FormatString READ GetFormatString WRITE setFormatString)
   Q_PROPERTY(bool Validate READ GetValidate WRITE setValidate)
@@ -54,6 +60,12 @@ public:
   virtual void ReadValue() = 0;
   // The colour the text is shown in now.
   TColor FontColor() const { return CurrentColor; }
+  // Reads the text as leaving the edit does; when that or an earlier
+  // reading changed the typed text (and the user has not typed since),
+  // shows what was changed, takes the focus and answers false.
+  bool InputConfirmed() override;
+  // What the last reading changed, to be told; empty when nothing.
+  const std::string& ChangeNote() const { return Note; }
 
   // uic's setters of the stored properties.
   QString GetFormatString() const { return QString::fromStdString(Format); }
@@ -98,8 +110,14 @@ protected:
   // Set by ReadValue when the value is not what the text says (an empty
   // text, a number beyond the range): leaving the edit shows the value.
   bool Adjusted = false;
+  // Set by ReadValue when it changed a typed text (not an empty one);
+  // cleared when the user types again or a value is set.
+  std::string Note;
 
 private:
+  // ReadValue, then the value shown when it is not what the text said,
+  // in the warning colour when the typed text was changed.
+  void TakeText();
   bool InsertAllowed(const std::string& inserted);
   // Where the selection starts (the caret when there is none) and its length.
   int SelStart() const { return selectionStart() < 0 ? cursorPosition() : selectionStart(); }
@@ -165,16 +183,26 @@ private:
 // QSpinBox refuses the keystroke that leaves the range, so "15" typed into
 // a box of at most 14 stood as "1" without a word. Forms name it as a
 // custom widget (header "NumEdits.h", base QSpinBox).
-class TSpinEdit : public QSpinBox {
+// The limit taken is shown in red, and the dialog's OK tells the change, with
+// the range, and stays open, as with the edits above.
+class TSpinEdit : public QSpinBox, public TCheckedInput {
   Q_OBJECT
 public:
-  explicit TSpinEdit(QWidget* parent = nullptr) : QSpinBox(parent) {}
+  explicit TSpinEdit(QWidget* parent = nullptr);
+  bool InputConfirmed() override;
+  const QString& ChangeNote() const { return Note; }
 
 protected:
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString& input) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   // The input without prefix, suffix and blanks.
   QString Bare(const QString& input) const;
+  void SetWarningColor(bool on);
+  // What fixup changed in the typed text; fixup is const in Qt's contract.
+  mutable QString Note;
 };

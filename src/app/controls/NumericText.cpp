@@ -81,7 +81,7 @@ TCharClass CharClass(TNumericKind kind, char key) {
 
 bool IsValidNumericText(TNumericKind kind, const std::string& candidate) {
   if (candidate.empty() || candidate == "-" || candidate == "+") return true;
-  if (kind == TNumericKind::Real) return IsNumber(candidate);
+  if (kind == TNumericKind::Real) return IsNumber(candidate) || IsNumber(candidate + "0");
   long long v = 0;
   return TryInt64(candidate, v) && v < 4294967296LL;
 }
@@ -136,4 +136,8 @@ bool TryReadCardinal(const std::string& text, uint32_t& value) {
   if (!TryInt64(text, v) || v < INT32_MIN || v > INT32_MAX) return false;
   value = static_cast<uint32_t>(static_cast<int32_t>(v));
   return true;
+}
+
+std::string ChangedNote(const std::string& wanted, const std::string& typed, const std::string& taken) {
+  return "The value must be " + wanted + ": \"" + typed + "\" was changed to " + taken + ".";
 }

@@ -21,7 +21,9 @@ constexpr char KeyReturn = 13;
 TCharClass CharClass(TNumericKind kind, char key);
 
 // A text an edit of the kind may hold: empty, a lone sign, or a number
-// (unsigned: a whole number below 4294967296).
+// (unsigned: a whole number below 4294967296). A real edit also holds a
+// number on its way, a text that one more digit makes a number ("1E",
+// "1E-", "."), so "1E-12" can be typed key by key.
 bool IsValidNumericText(TNumericKind kind, const std::string& candidate);
 
 // Candidate texts. text is the edit's text, selStart the characters before
@@ -45,3 +47,8 @@ std::string FormatCardinal(const std::string& format, uint32_t value);
 // (unsigned edit) is taken; false when it does not convert.
 bool TryReadReal(const std::string& text, long double& value);
 bool TryReadCardinal(const std::string& text, uint32_t& value);
+
+// What a reading that changed the typed text tells the user: the value
+// must be <wanted> ("a number from 0 to 0.1"), and the typed text was
+// changed to the value taken.
+std::string ChangedNote(const std::string& wanted, const std::string& typed, const std::string& taken);

@@ -60,6 +60,13 @@ public:
     (void)modalResult;
     return true;
   }
+  // Asked before CloseQuery when the form closes with a result other than
+  // mrCancel: false when a control had to change what the user typed (a
+  // number put to its range) and has told so; the form then stays open.
+  virtual bool InputsConfirmed(int modalResult) {
+    (void)modalResult;
+    return true;
+  }
   // Called before the form is shown (its OnShow) and after it closed.
   virtual void BeforeShow() {}
   virtual void AfterClose(int modalResult) { (void)modalResult; }

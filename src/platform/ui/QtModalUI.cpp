@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "CheckedInput.h"
 #include "QtCanvas.h"
 #include "QtPrinter.h"
 #include "ScrollingMessageBox.h"
@@ -497,8 +498,17 @@ int TDialogForm::ExecModal() {
 void TDialogForm::done(int result) {
   // Closing by the window frame or Escape counts as Cancel.
   if (result == QDialog::Rejected) result = mrCancel;
-  if (!CloseQuery(result)) return;
+  if (!InputsConfirmed(result) || !CloseQuery(result)) return;
   QDialog::done(result);
+}
+
+bool TDialogForm::InputsConfirmed(int modalResult) {
+  if (modalResult == mrCancel || Cancelled) return true;
+  for (QWidget* child : findChildren<QWidget*>()) {
+    auto* input = dynamic_cast<TCheckedInput*>(child);
+    if (input && child->isEnabled() && !input->InputConfirmed()) return false;
+  }
+  return true;
 }
 
 void TDialogForm::OkClick() { done(mrOk); }

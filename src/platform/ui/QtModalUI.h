@@ -49,6 +49,9 @@ public:
   // Shown again, a form keeps the size and place it had when it last closed.
   int ExecModal() override;
   void done(int result) override;
+  // Each enabled TCheckedInput child in turn (those on hidden tab pages
+  // too), until one answers false.
+  bool InputsConfirmed(int modalResult) override;
   // Set by the Cancel button's handler; a close query then lets the form
   // close without validation.
   bool Cancelled = false;

@@ -94,7 +94,7 @@ int TTestModalUI::ShowModal(TModalForm& form) {
     }
     // A form that refuses even an unscripted Cancel is closed by force, as
     // a test cannot press anything else.
-    if (form.CloseQuery(result) || ModalAnswers.empty()) {
+    if ((form.InputsConfirmed(result) && form.CloseQuery(result)) || ModalAnswers.empty()) {
       form.AfterClose(result);
       return result;
     }
