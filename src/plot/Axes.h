@@ -204,6 +204,7 @@ public:
   double XFactor = 0, YFactor = 0;
   int XVariable = -1, YVariable = -1, XYVariable = -1, XFactorVariable = -1, YFactorVariable = -1;
   TDynamicDoubleArray ModelInputs;
+  std::string PredictedName;  // contour: heads the surface table's value column
   TDynamicDoubleArray PointValues;
   // Level k's segments, of level ContourMin + k ContourStep (MakeContours).
   std::vector<std::vector<TSegment>> ContourLevels;
@@ -252,7 +253,7 @@ public:
   // the fitted columns), then one line per point with X and every series,
   // and the fitted columns of the loess, lowess, GAM, log-log, linear and
   // quantile overlays that are on. A contour graph gives its surface: the
-  // header XTitle, YTitle, "Predicted value", then x, y and the value of
+  // header XTitle, YTitle, PredictedName (or "Predicted value"), then x, y and the value of
   // every grid point. Other kinds add nothing.
   void GetDataTable(TStringList& lines);
 

@@ -30,7 +30,7 @@ TDynamicDoubleArray Head(const TDynamicDoubleArray& a, int n) {
 // model's value there (the grid's YSeries is indexed [x][y]).
 void SurfaceTable(const TAxes& a, TStringList& lines) {
   lines.Add((a.XTitle.empty() ? std::string("X") : a.XTitle) + "\t" + (a.YTitle.empty() ? std::string("Y") : a.YTitle) +
-            "\tPredicted value");
+            "\t" + (a.PredictedName.empty() ? std::string("Predicted value") : a.PredictedName));
   for (int i = 0; i < a.XValues.Length() && i < a.YSeries.Length(); ++i)
     for (int j = 0; j < a.YValues.Length() && j < a.YSeries[i].Length(); ++j)
       lines.Add(TableNumber(a.XValues[i]) + "\t" + TableNumber(a.YValues[j]) + "\t" + TableNumber(a.YSeries[i][j]));

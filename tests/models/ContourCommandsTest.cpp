@@ -449,7 +449,7 @@ TEST_F(ContourCommands, ARegressionIsKeptForTheContourPlotItsCopiesAndSaveModel)
   std::vector<std::string> lines;
   for (std::string line; std::getline(table, line);) lines.push_back(line.substr(0, line.find('\r')));
   ASSERT_EQ(lines.size(), 1u + 101 * 101);
-  EXPECT_EQ(lines[0], "Temp\tFlow\tPredicted value");
+  EXPECT_EQ(lines[0], "Temp\tFlow\tNitrate");  // the predicted variable's name
   double x = 0, y = 0, z = 0;
   char tab1 = 0, tab2 = 0;
   std::istringstream(lines[1 + 50 * 101 + 100]) >> x >> std::noskipws >> tab1 >> y >> tab2 >> z;
@@ -465,6 +465,30 @@ TEST_F(ContourCommands, ARegressionIsKeptForTheContourPlotItsCopiesAndSaveModel)
   ASSERT_EQ(saved.Count(), 1);
   EXPECT_EQ(saved.Items(0)->Kind, TModel::RegressionKind);
   EXPECT_EQ(saved.Items(0)->PredictorNames, model.PredictorNames);
+}
+
+// The dialog's predicted variable name, the response at first, heads the
+// predicted column of the copied surface as the user leaves it: renamed,
+// or blank (the name was shown and then used nowhere).
+TEST_F(ContourCommands, PredictedVariableNameHeadsTheCopiedSurface) {
+  TTestClipboard clipboard;
+  FitOzoneLoess();
+  ASSERT_EQ(Main->ModelList->Count(), 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {nullptr, "Temp\tWind\tOzone"}, {"  Ozone (ppb) ", "Temp\tWind\tOzone (ppb)"}, {"", "Temp\tWind\tPredicted value"}};
+  for (const auto& [typed, header] : cases) {
+    ui.AnswerModal([typed = typed](TModalForm& form) {
+      auto& dlg = static_cast<TSelModelDialog&>(form);
+      if (typed) dlg.Form()->VariableNameEdit->setText(typed);
+      return int(mrOk);
+    });
+    Main->N2Dplot1->trigger();
+    ASSERT_TRUE(ContourAxes());
+    clipboard.SetText("marker");
+    Main->Copydatatoclipboard1->trigger();
+    const std::string text = clipboard.GetFormat(TClipboardFormat::Text);
+    EXPECT_EQ(text.substr(0, text.find_first_of("\r\n")), header) << (typed ? typed : "(as shown)");
+  }
 }
 
 }  // namespace

@@ -46,6 +46,21 @@ double ConcordanceCount(const std::vector<double>& g, const std::vector<double>&
   return k;
 }
 
+// The median of the values whose dates lie in a season of the definition:
+// those the test uses (a season left out takes no part). All values when
+// none lies in one.
+double MedianOfUsed(const TDynamicDoubleArray& values, const TDynamicDateArray& dates,
+                    const TDynamicIntegerArray& seasons) {
+  std::vector<double> used;
+  for (int i = 0; i < values.Length(); ++i)
+    for (int s = 1; s <= seasons.Length(); ++s)
+      if (InSeason(seasons, s, dates[i])) {
+        used.push_back(values[i]);
+        break;
+      }
+  return ::Median(used.empty() ? values : TDynamicDoubleArray::FromVector(used));
+}
+
 }  // namespace
 
 double TKendall::InterSeasonCovariance(int nYears, int nSeasons, const TYearSeasonMatrix& m) {
@@ -104,7 +119,7 @@ int TKendall::Compute() {
   TYearSeasonMatrix matrix;
   SeasonSums(Values, seasonYear, firstYear, S, Variance, Ties, matrix);
   const double covariance = InterSeasonCovariance(NYears, nSeasons, matrix);
-  Median = ::Median(Values);
+  Median = MedianOfUsed(Values, Dates, Seasons);
   Z = ContinuityCorrectedZ(S, Variance);
   P = static_cast<double>(NormalTwoTailProbability(Z));
   CorrectedZ = ContinuityCorrectedZ(S, Variance + covariance);
@@ -118,7 +133,7 @@ int TKendall::Compute() {
       Adjust = false;
     } else {
       Values = residuals;
-      AdjMedian = ::Median(residuals) + Median;
+      AdjMedian = MedianOfUsed(residuals, Dates, Seasons) + Median;
       SeasonSums(residuals, seasonYear, firstYear, AdjS, AdjVariance, AdjTies, matrix);
       const double adjCovariance = InterSeasonCovariance(NYears, nSeasons, matrix);
       AdjZ = ContinuityCorrectedZ(AdjS, AdjVariance);

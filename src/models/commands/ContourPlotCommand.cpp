@@ -154,6 +154,9 @@ void TMain::N2Dplot1Click() {
   a.SetYTitle("Y");
   a.GraphKind = gkContour;
   a.SetLegend(false);
+  // The name the user gave the model's response heads the predicted column
+  // of the copied surface.
+  a.PredictedName = dlg.Form()->VariableNameEdit->text().trimmed().toStdString();
   const int inputs = loess ? model->Loess->NVars
                            : std::max(model->NTerms, static_cast<int>(model->PredictorNames.size()));
   a.ModelInputs = TDynamicDoubleArray(inputs);

@@ -53,6 +53,24 @@ protected:
       d.FlowBtnClick();
     }
   }
+  // The seasonal Kendall test of NO3 per site over four seasons from
+  // January, April to June left out.
+  void RunSeasonalKendallWithoutSecondQuarter() {
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TKendallDlg&>(form);
+      Choose(d, "NO3", "Site");
+      d.NumberofSeasons2->setChecked(true);
+      d.NumberofSeasonsClick();
+      d.Button3Click();  // "Advanced": the season dialog below
+      return static_cast<int>(mrOk);
+    });
+    ui.AnswerModal([](TModalForm&) {
+      for (QCheckBox* box : SeasonDlg->Form()->PageControl1->currentWidget()->findChildren<QCheckBox*>())
+        if (box->text().contains("2")) box->click();
+      return static_cast<int>(mrOk);
+    });
+    Main->SeasonalKendallTest1->trigger();
+  }
 };
 }  // namespace
 
@@ -216,25 +234,24 @@ TEST_F(TrendCommands, SeasonalKendallWithTwelveAndFourSeasons) {
 // file). The heading counted every value (48) and dated them all.
 TEST_F(TrendCommands, SeasonalKendallCountsOnlyTheSeasonsUsed) {
   Open("monthly.csv");
-  ui.AnswerModal([](TModalForm& form) {
-    auto& d = static_cast<TKendallDlg&>(form);
-    Choose(d, "NO3", "Site");
-    d.NumberofSeasons2->setChecked(true);
-    d.NumberofSeasonsClick();
-    d.Button3Click();  // "Advanced": the season dialog below
-    return static_cast<int>(mrOk);
-  });
-  ui.AnswerModal([](TModalForm&) {
-    for (QCheckBox* box : SeasonDlg->Form()->PageControl1->currentWidget()->findChildren<QCheckBox*>())
-      if (box->text().contains("2")) box->click();
-    return static_cast<int>(mrOk);
-  });
-  Main->SeasonalKendallTest1->trigger();
+  RunSeasonalKendallWithoutSecondQuarter();
   std::vector<std::string> counts;
   for (const std::string& line : Log())
     if (line.find(" observations from ") != std::string::npos) counts.push_back(line);
   EXPECT_EQ(counts, (std::vector<std::string>{"0 36 observations from 18/01/00 to 21/10/11 with 2 ties",
                                               "0 36 observations from 4/01/00 to 4/10/11 with 0 ties"}));
+}
+
+// The median beside the test is of the same values: one median per season
+// year of each season kept (R, trend_commands.R "seasons used"). Taken over
+// every value, the left-out season's too, it read 3.334500 and 3.150000.
+TEST_F(TrendCommands, SeasonalKendallMedianOfTheSeasonsUsed) {
+  Open("monthly.csv");
+  RunSeasonalKendallWithoutSecondQuarter();
+  std::vector<std::string> medians;
+  for (const std::string& line : Log())
+    if (line.rfind("2 Unadjusted~", 0) == 0) medians.push_back(line.substr(13, line.find('~', 13) - 13));
+  EXPECT_EQ(medians, (std::vector<std::string>{"3.343000", "3.148500"}));
 }
 
 TEST_F(TrendCommands, AutocorrelationBySampleAndByMonths) {

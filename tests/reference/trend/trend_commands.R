@@ -55,3 +55,14 @@ for (g in c("Upper", "Lower")) {
   cat("quarterly medians", g, round(acf(s, lag.max = 4, na.action = na.pass, plot = FALSE)$acf[2:5], 6),
       "adjusted", round(acf(r, lag.max = 4, na.action = na.pass, plot = FALSE)$acf[2:5], 6), "\n")
 }
+# sk_seasons_used: four seasons from January without April to June; the
+# "Median value" is the median of the values the test uses: one median per
+# season year of each season kept (the left-out season's values take no part).
+for (g in c("Upper", "Lower")) {
+  d <- m[m$Site == g, ]
+  lt <- as.POSIXlt(as.Date(d$Date, origin = "1970-01-01"))
+  q <- lt$mon %/% 3; kept <- q != 1
+  med <- tapply(d$NO3[kept], paste(lt$year[kept], q[kept]), median)
+  cat("seasons used", g, "n", length(med), "median", sprintf("%.6f", median(med)),
+      "all values", sprintf("%.6f", median(c(med, d$NO3[!kept]))), "\n")
+}
