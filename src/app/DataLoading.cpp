@@ -267,6 +267,10 @@ void TMain::LoadDataFile(const std::string& fileName, bool fromRecentList) {
   Savemodel1->setEnabled(false);
   FilteredRows = TDynamicIntegerArray();
   SetEditCommands(false, false);
+  // The grid's current cell is selected from the start: Copy and Cut
+  // follow it (and Paste the clipboard) as after a click, rather than stay
+  // greyed until the first click on a cell.
+  if (done && MainPage->currentWidget() == DataSheet) UpdateCommandStates(DataGrid);
   MarkDataUnmodified();
   // The data just opened take the keys, at the grid's current cell, once
   // any message about the file has been answered. While another window is

@@ -1598,6 +1598,26 @@ TEST_F(DataSetCommands, TheGridCopiesThroughTheClipboardLayer) {
   EXPECT_TRUE(Main->Paste1->isEnabled());
 }
 
+// Right after a file opened, Edit > Copy, Cut and Paste stayed greyed until
+// the first click on a cell, though the current cell is selected from the
+// start: the menu's Copy did nothing and the user could not tell why.
+TEST_F(DataSetCommands, CopyAndPasteAreOnAsSoonAsAFileIsOpen) {
+  TTestClipboard clipboard;
+  clipboard.SetContent({{TClipboardFormat::Text, "X\r\n"}});
+  // Opened from another page too: the load shows the data.
+  Main->ResultLog->Add(TReportLine("earlier results"), rlText);
+  for (const bool fromResults : {false, true}) {
+    if (fromResults) Main->MainPage->setCurrentWidget(Main->ResultSheet);
+    Open("river.csv");
+    ASSERT_EQ(Main->MainPage->currentWidget(), Main->DataSheet);
+    for (QAction* a : {Main->Copy1, Main->CopyButton, Main->Cut1, Main->CutBtn, Main->Paste1, Main->PasteBtn})
+      EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString() << " from results " << fromResults;
+    Main->Copy1->trigger();
+    EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), Main->DataGrid->Cells(1, 1) + "\r\n");
+    clipboard.SetContent({{TClipboardFormat::Text, "X\r\n"}});
+  }
+}
+
 TEST_F(DataSetCommands, EnterOrEscapeEndsAnEditAndLeavesACellSelected) {
   // A cell edited and ended with Enter kept its editor, and the text
   // cursor in it, until another cell was clicked. Enter now selects the
