@@ -300,15 +300,26 @@ void TCellGridModel::TakeBackTypingRow() {
 void TCellGridModel::NextCellAfterEnter(int col, int row, bool typed) {
   if (!FAutoEditNextCell || FEditing || col < 0 || row < 0) return;
   int c = Current.X, r = Current.Y;
-  if ((FNextCellEdit == nc_downright || FNextCellEdit == nc_downleft) && r == FRowCount - 1) {
+  const bool downward = FNextCellEdit == nc_downright || FNextCellEdit == nc_downleft;
+  // Enter at the end of a record typed with Tab starts the next record in
+  // the column the record began in, its last field typed or left blank:
+  // staying on a blank last field (or going down its column), the next
+  // record's first value went into that field.
+  const bool tabRun = downward && FTabRunRow == r && FTabRunCol >= FFixedCols && FTabRunCol < FColCount &&
+                      !(r == FTypingRow && TypingRowBlank());
+  if (tabRun) c = FTabRunCol;
+  FTabRunRow = FTabRunCol = -1;
+  if (downward && r == FRowCount - 1) {
     // Enter never leaves the last row for the top of a column, where the
-    // next value would replace one out of sight: a value typed here gets a
-    // new row below (as a paste past the end adds rows), an untouched cell
-    // stays selected.
-    if (!typed) return;
+    // next value would replace one out of sight: a value typed here (or a
+    // record typed with Tab) gets a new row below (as a paste past the end
+    // adds rows), an untouched cell stays selected.
+    if (!typed && !tabRun) return;
     InsertRow(FRowCount);
     r = FRowCount - 1;
     TypingRowAdded(c);
+  } else if (tabRun) {
+    ++r;
   } else {
     NextEditableCell(c, r);
   }
@@ -476,6 +487,15 @@ void TCellGridModel::TabKey(unsigned shift) {
     if ((c == startCol && r == startRow) || TabStops(c)) break;
   }
   if (FRowCount != rows) TypingRowAdded(c);
+  // The record's Tab run: begun where the first Tab in this row was
+  // pressed, or at the first cell of the record Tab moved on to.
+  if (r != startRow) {
+    FTabRunRow = r;
+    FTabRunCol = c;
+  } else if (FTabRunRow != startRow) {
+    FTabRunRow = startRow;
+    FTabRunCol = startCol;
+  }
   // Staying, the edit ends, so that the next key starts a new value and
   // never extends this one.
   if (c == startCol && r == startRow) {
@@ -541,6 +561,8 @@ void TCellGridModel::NavigateKey(int& key, unsigned shift) {
       return;
     default: return;
   }
+  // A move by an arrow or a page key ends the record's Tab run.
+  FTabRunRow = FTabRunCol = -1;
   // Down past the last row: a value typed there gets a new row to move
   // into; an untouched cell stays, its edit ended.
   if ((key == vkDown || key == vkNext) && !(shift & ssShift) && Current.Y == FRowCount - 1 &&
@@ -671,6 +693,7 @@ void TCellGridModel::MouseDown(TMouseButton button, unsigned shift, int x, int y
     return;
   }
   if (cell.X < 0 || cell.Y < 0) return;
+  FTabRunRow = FTabRunCol = -1;
   const bool fixedCol = cell.X < FFixedCols;
   const bool fixedRow = cell.Y < FFixedRows;
   if (fixedCol && !fixedRow) {

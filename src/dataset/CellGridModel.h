@@ -911,6 +911,11 @@ private:
   // The row added at the end for typing, while it may be taken back; -1
   // when none (any change of the row count forgets it).
   int FTypingRow = -1;
+  // A record typed with Tab: the row and the column its Tab run began in.
+  // Enter there starts the next record in that column, as spreadsheets
+  // do; a click or an arrow key forgets it (-1).
+  int FTabRunRow = -1;
+  int FTabRunCol = -1;
   // Whether it is blank, as of the content version beside it.
   mutable bool FTypingRowBlank = false;
   mutable uint64_t FTypingRowBlankVersion = 0;

@@ -1976,6 +1976,49 @@ TEST_F(GridTyping, TabPastABlankLastFieldStartsTheNextRecord) {
   EXPECT_EQ(SavedLines(), expected);
 }
 
+// Typing records with Tab, Enter on the last field (left blank, or typed)
+// stayed on that field or went down its column, so the next record's first
+// value went into the last field. Enter ends a record typed with Tab: the
+// next one starts in the column it began in, as in spreadsheets; after a
+// click a value typed and entered still goes down its own column.
+TEST_F(GridTyping, EnterEndsARecordTypedWithTab) {
+  WriteFileBytes(File("records.txt"), "Site\tDate\tValue\tNote\r\nA\t1/02/2020\t0.4\tfirst\r\n");
+  Open("records.txt");
+  QApplication::processEvents();
+  Grid().setFocus();
+  const int site = Column("Site"), value = Column("Value"), note = Column("Note");
+  Click(note, 1);
+  Press(Qt::Key_Tab);
+  // Blank last field, typed last field, a record ended early.
+  for (const char* record : {"B|2/02/2020|<0.5|", "C|3/02/2020|0.7|dry", "D|4/02/2020"}) {
+    SCOPED_TRACE(record);
+    std::string field;
+    std::istringstream fields(record);
+    bool first = true;
+    while (std::getline(fields, field, '|')) {
+      if (!first) Press(Qt::Key_Tab);
+      first = false;
+      if (!field.empty()) Type(field);
+    }
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Grid().Col(), site);
+  }
+  EXPECT_EQ(Grid().Row(), 5);
+  // Enter on the new record left blank adds no other row.
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Row(), 5);
+  EXPECT_EQ(Grid().RowCount(), 6);
+  // A click forgets the run: a value entered goes down its column.
+  Click(value, 2);
+  Type("0.6");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Col(), value);
+  EXPECT_EQ(Grid().Row(), 3);
+  const std::vector<std::string> expected = {"A\t1/02/2020\t0.4\tfirst", "B\t2/02/2020\t0.6\t",
+                                             "C\t3/02/2020\t0.7\tdry", "D\t4/02/2020\t\t"};
+  EXPECT_EQ(SavedLines(), expected);
+}
+
 // After "Save modified data?" the keyboard went to the page tabs, not back
 // to the grid: the question ended the edit and hid the editor, which the
 // window still took for its focused control, so when the window was active
