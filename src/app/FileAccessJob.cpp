@@ -34,18 +34,13 @@ std::function<void(const std::string&)> SetFileAccessHook(std::function<void(con
   return hook;
 }
 
-bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work) {
+bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work,
+                       std::chrono::milliseconds quiet) {
   // The promise lives with the thread: a late end has somewhere to go after
   // the window stopped waiting, and a future from a promise never waits
   // for its thread when it is destroyed.
   auto ended = std::make_shared<std::promise<void>>();
   std::future<void> result = ended->get_future();
-  TProgressJob job(caption, TJobStop::BetweenSteps);
-  if (Progress) {
-    Progress->SetDescription(description);
-    Progress->SetRange(0, 0);
-    Progress->SetPosition(0);
-  }
   std::thread([ended, work = std::move(work)] {
     try {
       work();
@@ -54,6 +49,16 @@ bool RunAwayFromWindow(const std::string& caption, const std::string& descriptio
       ended->set_exception(std::current_exception());
     }
   }).detach();
+  if (quiet.count() > 0 && result.wait_for(quiet) == std::future_status::ready) {
+    result.get();
+    return true;
+  }
+  TProgressJob job(caption, TJobStop::BetweenSteps);
+  if (Progress) {
+    Progress->SetDescription(description);
+    Progress->SetRange(0, 0);
+    Progress->SetPosition(0);
+  }
   // Short waits keep a quick read quick; between them the window repaints
   // and its Cancel is heard.
   constexpr auto kWait = std::chrono::milliseconds(20);

@@ -3,6 +3,7 @@
 // returns (a network share whose server stopped answering) cannot hold the
 // window: they run on a thread of their own while the progress window,
 // with its Cancel button, serves the window.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -10,8 +11,10 @@
 // (a moving bar, description, Cancel). True when work ended; an exception
 // it threw is thrown here. False when the user cancelled first: work is
 // left to end, or to wait, on its own, and what it makes is dropped, so
-// work must own (or share) all it uses.
-bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work);
+// work must own (or share) all it uses. With quiet, the window is shown
+// only when work has not ended within it (a quick look shows nothing).
+bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work,
+                       std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
 
 // Called by such work, on its own thread, before it touches path. Does
 // nothing unless a test set a hook that stands in for a share that does

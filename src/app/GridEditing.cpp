@@ -2,13 +2,16 @@
 // editing, recording edits, cutting, renaming a column, the search for
 // non-numeric values, and the prompt that saves edited data.
 #include <QApplication>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CellPropGrid.h"
 #include "DelimitedText.h"
 #include "Exceptions.h"
+#include "FileAccessJob.h"
 #include "FileNames.h"
 #include "FindDlg.h"
 #include "MyExcel.h"
@@ -170,6 +173,44 @@ void TMain::FileMenuClick() {
   }
 }
 
+namespace {
+// A look at a file that answers at once shows no window.
+constexpr std::chrono::milliseconds kQuietLook(500);
+
+// What a data file is on disk after its save, looked at away from the
+// window (a share can stop answering right after it took the data). When
+// the user cancels the wait it is not known: a later save onto the file
+// then asks before it replaces it.
+TFileStamp StampAfterSave(const std::string& fileName) {
+  const auto stamp = std::make_shared<TFileStamp>();
+  try {
+    if (RunAwayFromWindow("Saving data", "Looking at " + FileNamePart(fileName) + "...", [stamp, fileName] {
+          BeforeFileAccess(fileName);
+          *stamp = TFileStamp::Of(fileName);
+        }, kQuietLook))
+      return *stamp;
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+// Whether a save that failed left no file of that name (looked at away from
+// the window); a name whose look was cancelled is taken as there.
+bool NoFileLeft(const std::string& fileName) {
+  const auto gone = std::make_shared<bool>(false);
+  try {
+    if (RunAwayFromWindow("Saving data", "Looking at " + FileNamePart(fileName) + "...", [gone, fileName] {
+          BeforeFileAccess(fileName);
+          std::error_code ec;
+          *gone = !std::filesystem::exists(fileName, ec);
+        }, kQuietLook))
+      return *gone;
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+}  // namespace
+
 void TMain::SaveModifiedData() {
   if (!DataIsModified()) return;
   SaveDialog.Filter = OpenFilter;
@@ -263,15 +304,14 @@ void TMain::SaveModifiedData() {
       }
     }();
     if (!saved) {
-      std::error_code ec;
-      if (!std::filesystem::exists(fileName, ec)) ReOpenMenu1->Remove(fileName);
+      if (NoFileLeft(fileName)) ReOpenMenu1->Remove(fileName);
       // The user kept a workbook that the save would have changed in part:
       // the save dialog comes again for another name.
       if (!elsewhere) return;
     }
   }
   DataFileName = fileName;
-  DataFileStamp = TFileStamp::Of(fileName);
+  DataFileStamp = StampAfterSave(fileName);
   if (DataFromPaste) DataPath = FolderPart(fileName, true);
   DataFromPaste = false;
   // Results from here on come from the data in the file just written.

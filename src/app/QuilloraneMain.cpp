@@ -23,6 +23,7 @@
 #include "CellPropGrid.h"
 #include "CovariateAdjustment.h"
 #include "DeroroLog.h"
+#include "FileAccessJob.h"
 #include "FileNames.h"
 #include "FormAutoSize.h"
 #include "FormRegistry.h"
@@ -84,6 +85,17 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   setupUi(this);
   Main = this;
   setAttribute(Qt::WA_DeleteOnClose, false);
+
+  // A save's checks of the name it writes to (is a file there, may it be
+  // replaced, did it change since it was read) run away from the window,
+  // as a load's calls do: a share that stopped answering cannot hold it,
+  // and Cancel leaves the data unsaved and still marked modified.
+  SetFileLookRunner([](const std::string& path, const std::function<void()>& look) {
+    return RunAwayFromWindow("Checking " + path, "Looking at " + path, [path, look] {
+      BeforeFileAccess(path);
+      look();
+    }, std::chrono::milliseconds(500));  // a look that answers at once shows no window
+  });
 
   // Edit's clipboard commands answer the platform's keys: the menu shows
   // Ctrl+C, Ctrl+X and Ctrl+V, and Ctrl+Insert, Shift+Delete and

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,47 @@ TEST_F(UnansweringShare, ARecentFileAsksAboutEditsFirstAndItsReadCanBeCancelled)
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
   EXPECT_EQ(Main->DataGrid->Cells(1, 1), "Waipa");
   EXPECT_FALSE(Main->DataIsModified());
+}
+
+// A save onto a share that no longer answers froze the window for good
+// before the file was written (its checks of the name looked at the file
+// on the window's thread), and the edits were lost with the program. The
+// checks run away from the window, under the progress window, whose Cancel
+// leaves the data unsaved, still marked modified, and the program usable.
+TEST_F(UnansweringShare, ASaveWhoseFileDoesNotAnswerCanBeCancelled) {
+  Open("river.csv");
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "edited");
+  ASSERT_TRUE(Main->DataIsModified());
+  const std::string target = File("share/river.csv");
+  TScopedSwap<THook> share(SetFileAccessHook, DeadShare());
+  {
+    TSeen seen;
+    TScopedSwap<TProgressFactory> progress(
+        SetProgressFactory, TProgressFactory([&seen] { return std::make_unique<TCancellingProgress>(seen); }));
+    ui.Messages.clear();
+    ui.AnswerSave(target);
+    Main->SaveModifiedData();
+    EXPECT_EQ(seen.Captions, std::vector<std::string>{"Checking " + target});
+    EXPECT_TRUE(seen.Cancellable);
+    EXPECT_GE(seen.Polls, 5);
+    EXPECT_TRUE(ui.MessageTexts().empty());
+  }
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
+  EXPECT_TRUE(Main->DataIsModified());
+
+  // Still usable: a save to a file that answers goes through, with the
+  // usual question before the file is replaced.
+  ui.Messages.clear();
+  ui.AnswerSave(File("river.csv"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"river.csv already exists.\rDo you want to replace it?"});
+  EXPECT_FALSE(Main->DataIsModified());
+  std::ifstream saved(File("river.csv"));
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("edited"), std::string::npos);
 }
 
 // A stored data or save folder on a share that did not answer at the start

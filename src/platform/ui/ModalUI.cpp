@@ -1,6 +1,7 @@
 #include "ModalUI.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "FileNames.h"
 #include "Streams.h"
@@ -23,6 +24,7 @@ public:
 
 TSilentUI SilentUI;
 IModalUI* Current = nullptr;
+TFileLookRunner LookRunner;
 
 // Whether the two names are one file, however written (a relative or
 // absolute path, "..", a link).
@@ -36,6 +38,11 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return !ecA && !ecB && canonicalA == canonicalB;
 }
 }  // namespace
+
+TFileLookRunner SetFileLookRunner(TFileLookRunner runner) {
+  std::swap(LookRunner, runner);
+  return runner;
+}
 
 IModalUI& ModalUI() { return Current ? *Current : SilentUI; }
 
@@ -81,16 +88,38 @@ bool AskSaveFileName(TFileDialogRequest& request) {
     if (!ext.empty() && std::filesystem::path(request.FileName).extension().empty() &&
         !std::filesystem::path(request.FileName).filename().empty())
       request.FileName += "." + ext;
-    if (const std::string refusal = ReplaceRefusal(request.FileName); !refusal.empty()) {
-      MessageDlg(refusal, TMsgDlgType::mtError, mbOK);
-      continue;
-    }
-    std::error_code ec;
-    if (request.OverwritePrompt && std::filesystem::exists(request.FileName, ec)) {
+    // What the checks below need of the file system, looked at in one go
+    // (where the runner puts it: a share that stopped answering must not
+    // hold the window). A Cancel there asks for nothing and saves nothing.
+    struct TLook {
+      std::string Refusal;
+      bool Exists = false, Changed = false, IsKeepFile = false;
+    };
+    const auto look = std::make_shared<TLook>();
+    const auto lookAtFile = [look, name = request.FileName, overwritePrompt = request.OverwritePrompt,
+                             readFile = request.ReadFile, readStamp = request.ReadStamp,
+                             keepFile = request.KeepFile] {
+      look->Refusal = ReplaceRefusal(name);
+      if (!look->Refusal.empty() || !overwritePrompt) return;
+      std::error_code ec;
+      look->Exists = std::filesystem::exists(name, ec);
+      if (!look->Exists) return;
       // Another program (or another copy of this one) wrote the file since
       // its data were read: replaced without a word, its changes were lost.
-      const bool changed = IsSameFile(request.FileName, request.ReadFile) &&
-                           TFileStamp::Of(request.FileName) != request.ReadStamp;
+      look->Changed = IsSameFile(name, readFile) && TFileStamp::Of(name) != readStamp;
+      look->IsKeepFile = IsSameFile(name, keepFile);
+    };
+    if (LookRunner) {
+      if (!LookRunner(request.FileName, lookAtFile)) return false;
+    } else {
+      lookAtFile();
+    }
+    if (!look->Refusal.empty()) {
+      MessageDlg(look->Refusal, TMsgDlgType::mtError, mbOK);
+      continue;
+    }
+    if (look->Exists) {
+      const bool changed = look->Changed;
       const std::string question =
           changed ? FileNamePart(request.FileName) +
                         " has changed on disk since it was read: another program (or another copy of this one) "
@@ -99,7 +128,7 @@ bool AskSaveFileName(TFileDialogRequest& request) {
                   : FileNamePart(request.FileName) + " already exists.\rDo you want to replace it?";
       // Two Returns must not put a report in place of the user's data, nor
       // the data over someone else's changes.
-      const int answer = changed || IsSameFile(request.FileName, request.KeepFile)
+      const int answer = changed || look->IsKeepFile
                              ? ModalUI().MessageDlgDefault(
                                    question, changed ? TMsgDlgType::mtWarning : TMsgDlgType::mtConfirmation, mbYesNo,
                                    mbNo)

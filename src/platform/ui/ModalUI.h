@@ -7,6 +7,7 @@
 //
 // Texts are UTF-8; "\r" in a message is a line break.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,18 @@ std::string DefaultExtensionFor(const std::string& filter, int filterIndex, cons
 // which the question then says). On true request.FileName is the name to
 // write.
 bool AskSaveFileName(TFileDialogRequest& request);
+
+// Runs the file-system calls that check a save's name (is a file there,
+// may it be replaced, did it change since it was read), which concern
+// path. The default runs them here; the program sets one that runs them
+// away from the window under a progress window with Cancel, so that a
+// share that stopped answering cannot hold the window. True when the calls
+// ended (an exception they threw is thrown), false when the user cancelled
+// first: then the calls may still be waiting, so they own all they use.
+using TFileLookRunner = std::function<bool(const std::string& path, const std::function<void()>& look)>;
+// Sets the runner (an empty function restores the default); returns the
+// one before.
+TFileLookRunner SetFileLookRunner(TFileLookRunner runner);
 
 struct TPrintDialogRequest {
   int MinPage = 1;
