@@ -127,6 +127,16 @@ struct TJobsSeen {
   };
   std::vector<TWindow> Windows;
   bool StopAtOnce = false;
+  // The windows of the save itself. A look at the file named (the checks
+  // before a save, run away from the window) shows a window of its own
+  // only when it takes longer than a moment, as it may on a busy machine.
+  std::vector<TWindow> Saves() const {
+    std::vector<TWindow> saves;
+    for (const TWindow& w : Windows)
+      if (!IsLook(w)) saves.push_back(w);
+    return saves;
+  }
+  static bool IsLook(const TWindow& w) { return w.Caption.rfind("Checking ", 0) == 0; }
 };
 
 class TRecordedProgress : public TProgressWindow {
@@ -139,7 +149,7 @@ public:
   void Show() override {}
   void SetCancellable(bool cancellable) override { Seen.Windows[At].Cancellable = cancellable; }
   void Poll() override {
-    if (Seen.StopAtOnce) RequestJobCancel();
+    if (Seen.StopAtOnce && !TJobsSeen::IsLook(Seen.Windows[At])) RequestJobCancel();
   }
 
 private:
@@ -271,10 +281,10 @@ TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
   ui.Messages.clear();
   ui.AnswerSave(File("river.xlsx"));
   Main->SaveModifiedData();
-  ASSERT_EQ(seen.Windows.size(), 1u);
-  EXPECT_EQ(seen.Windows[0].Caption, "Saving data");
-  EXPECT_TRUE(seen.Windows[0].Cancellable);
-  EXPECT_EQ(seen.Windows[0].Descriptions.front(), "Writing river.xlsx...");
+  ASSERT_EQ(seen.Saves().size(), 1u);
+  EXPECT_EQ(seen.Saves()[0].Caption, "Saving data");
+  EXPECT_TRUE(seen.Saves()[0].Cancellable);
+  EXPECT_EQ(seen.Saves()[0].Descriptions.front(), "Writing river.xlsx...");
   EXPECT_TRUE(ui.Messages.empty());
   EXPECT_FALSE(fs::exists(File("river.xlsx")));
   EXPECT_TRUE(Main->DataIsModified());
@@ -285,8 +295,8 @@ TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
   seen.StopAtOnce = false;
   ui.AnswerSave(File("river.xlsx"));
   Main->SaveModifiedData();
-  ASSERT_FALSE(seen.Windows.empty());
-  EXPECT_EQ(seen.Windows[0].Descriptions.back(), "Packing the workbook...");
+  ASSERT_FALSE(seen.Saves().empty());
+  EXPECT_EQ(seen.Saves()[0].Descriptions.back(), "Packing the workbook...");
   EXPECT_FALSE(Main->DataIsModified());
   TWorkbook book;
   TSheetValues cells;
@@ -300,8 +310,8 @@ TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
     Main->DataGrid->SetCells(2, 2, name);
     ui.AnswerSave(File(name));
     Main->SaveModifiedData();
-    ASSERT_FALSE(seen.Windows.empty()) << name;
-    EXPECT_EQ(seen.Windows[0].Caption, "Saving data");
+    ASSERT_FALSE(seen.Saves().empty()) << name;
+    EXPECT_EQ(seen.Saves()[0].Caption, "Saving data");
     EXPECT_TRUE(fs::exists(File(name)));
   }
 }
@@ -341,7 +351,7 @@ TEST_F(DataSave, AWorksheetsLimitsAreCheckedBeforeAnythingIsWritten) {
     ui.Messages.clear();
     EXPECT_FALSE(TMyExcel().WriteBiffFile(grid, 0, 1, File("big.xlsx")));
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot write " + File("big.xlsx") + "\r" + c.Why});
-    EXPECT_TRUE(seen.Windows.empty());
+    EXPECT_TRUE(seen.Saves().empty());
     EXPECT_FALSE(fs::exists(File("big.xlsx")));
   }
   // The limit counts characters, not bytes: its own length in two-byte

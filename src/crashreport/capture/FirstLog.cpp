@@ -351,7 +351,7 @@ void BuildText(const TSignalCrash& crash, const TTarget& target) {
   TextLength = out.Length;
 }
 
-void MakeFolders(const char* file) {
+void MakeFoldersOf(const char* file) {
   char path[NameSize];
   CopyText(path, sizeof path, file);
   for (size_t i = 1; path[i]; ++i) {
@@ -421,7 +421,7 @@ bool WriteText(const TTarget& target) {
     CopyText(WrittenFile, sizeof WrittenFile, target.LogFile);
     return true;
   }
-  MakeFolders(target.LogFile);
+  MakeFoldersOf(target.LogFile);
   if (AppendToLog(target.LogFile)) {
     CopyText(WrittenFile, sizeof WrittenFile, target.LogFile);
     return true;
@@ -435,7 +435,7 @@ bool WriteText(const TTarget& target) {
   TOut name{moved, sizeof moved};
   name.Add(target.Fallback);
   name.Add(base);
-  MakeFolders(moved);
+  MakeFoldersOf(moved);
   if (!AppendToLog(moved)) return false;
   CopyText(WrittenFile, sizeof WrittenFile, moved);
   return true;
