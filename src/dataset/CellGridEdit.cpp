@@ -599,6 +599,15 @@ bool TCellGridModel::KeyPress(char32_t ch) {
     ShowEditor();
     if (EditorVisible()) return true;
   }
+  // Enter on a cell that Tab reached while the grid kept the keys (no
+  // editor shown yet, as on a blank last field) ends the record typed with
+  // Tab as Enter in the editor does: the next value must not go into this
+  // field.
+  if (ch == CharEnter && (FOptions & goAlwaysShowEditor) && !EditorVisible() && FTabRunRow == Current.Y &&
+      FTabRunRow >= 0) {
+    NextCellAfterEnter(Current.X, Current.Y, false);
+    return false;
+  }
   // The grid's own handling: Enter toggles the editor unless it always shows.
   if (ch == CharEnter && !(FOptions & goAlwaysShowEditor)) {
     if (FEditorMode)

@@ -2019,6 +2019,35 @@ TEST_F(GridTyping, EnterEndsARecordTypedWithTab) {
   EXPECT_EQ(SavedLines(), expected);
 }
 
+// With a window manager the keys reach a blank cell that Tab moved to
+// through the grid itself, before its editor shows (the editor opens at the
+// first character typed): Enter there stayed put, and the next record's
+// first value went into the blank last field.
+TEST_F(GridTyping, EnterOnABlankLastFieldWithoutItsEditorEndsTheRecord) {
+  WriteFileBytes(File("records.txt"), "Site\tDate\tValue\tNote\r\nA\t1/02/2020\t0.4\tfirst\r\n");
+  Open("records.txt");
+  QApplication::processEvents();
+  Grid().setFocus();
+  const int site = Column("Site"), note = Column("Note");
+  Click(note, 1);
+  Press(Qt::Key_Tab);
+  for (const char* field : {"B", "2/02/2020", "<0.5"}) {
+    Type(field);
+    Press(Qt::Key_Tab);
+  }
+  ASSERT_EQ(Grid().Col(), note);
+  Grid().HideEditor();
+  Grid().setFocus();
+  QApplication::processEvents();
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Grid().Col(), site);
+  EXPECT_EQ(Grid().Row(), 3);
+  Type("C");
+  Press(Qt::Key_Return);
+  const std::vector<std::string> expected = {"A\t1/02/2020\t0.4\tfirst", "B\t2/02/2020\t<0.5\t", "C\t\t\t"};
+  EXPECT_EQ(SavedLines(), expected);
+}
+
 // After "Save modified data?" the keyboard went to the page tabs, not back
 // to the grid: the question ended the edit and hid the editor, which the
 // window still took for its focused control, so when the window was active
