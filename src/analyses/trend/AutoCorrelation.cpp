@@ -10,9 +10,9 @@
 
 namespace {
 // Sums of squared deviations this small are rounding noise of equal values.
-constexpr double kNoSpread = 1e-16;
+constexpr double kAcfNoSpread = 1e-16;
 
-bool Present(double v) { return v != MissingValue; }
+bool ValuePresent(double v) { return v != MissingValue; }
 }  // namespace
 
 TDynamicDoubleArray LagCorrelationsWithGaps(const std::vector<double>& x) {
@@ -21,7 +21,7 @@ TDynamicDoubleArray LagCorrelationsWithGaps(const std::vector<double>& x) {
   double sum = 0;
   int present = 0;
   for (double v : x)
-    if (Present(v)) {
+    if (ValuePresent(v)) {
       sum += v;
       ++present;
     }
@@ -34,11 +34,11 @@ TDynamicDoubleArray LagCorrelationsWithGaps(const std::vector<double>& x) {
   std::vector<unsigned char> has(n);
   double squares = 0;
   for (int i = 0; i < n; ++i) {
-    has[i] = Present(x[i]);
+    has[i] = ValuePresent(x[i]);
     d[i] = has[i] ? x[i] - mean : 0;
     squares += d[i] * d[i];
   }
-  if (squares < kNoSpread) squares = 0;
+  if (squares < kAcfNoSpread) squares = 0;
   for (int lag = 1; lag < n; ++lag) {
     // Every lag is a pass over the series: a long series lets its job's
     // window repaint and stop (JobControl.h).
@@ -100,7 +100,7 @@ int TAutoCorrelation::Compute() {
   };
 
   PresentCount = 0;
-  for (double v : Values) PresentCount += Present(v);
+  for (double v : Values) PresentCount += ValuePresent(v);
   Correlations = correlate(Values);
   AdjustedCorrelations = TDynamicDoubleArray(Correlations.Length());
   for (double& r : AdjustedCorrelations) r = MissingValue;
@@ -109,7 +109,7 @@ int TAutoCorrelation::Compute() {
   // of the residuals.
   std::vector<int> rows;
   for (int i = 0; i < n; ++i)
-    if (Present(Values[i]) && Covariate.Length() > i && Present(Covariate[i])) rows.push_back(i);
+    if (ValuePresent(Values[i]) && Covariate.Length() > i && ValuePresent(Covariate[i])) rows.push_back(i);
   TDynamicDoubleArray y(static_cast<int>(rows.size())), c(static_cast<int>(rows.size())), residuals;
   for (size_t k = 0; k < rows.size(); ++k) {
     y[static_cast<int>(k)] = Values[rows[k]];

@@ -101,9 +101,9 @@ TSeasonallyAdjustedEquivalenceDlg::TSeasonallyAdjustedEquivalenceDlg(QWidget* pa
 
 namespace {
 // The Julian day of day 0 of the program's dates (30 December 1899).
-constexpr qint64 DateZeroJulianDay = 2415019;
+constexpr qint64 SplitDateZeroJulianDay = 2415019;
 
-QDate PickerDate(TDateTime date) { return QDate::fromJulianDay(static_cast<qint64>(std::floor(date)) + DateZeroJulianDay); }
+QDate PickerDate(TDateTime date) { return QDate::fromJulianDay(static_cast<qint64>(std::floor(date)) + SplitDateZeroJulianDay); }
 }  // namespace
 
 void TSeasonallyAdjustedEquivalenceDlg::OfferDateSets(const TStringList& columnList) {
@@ -118,7 +118,7 @@ void TSeasonallyAdjustedEquivalenceDlg::OfferDateSets(const TStringList& columnL
 bool TSeasonallyAdjustedEquivalenceDlg::DateSplit() const { return Ylist->count() > 0 && DatePick->isEnabled(); }
 
 TDateTime TSeasonallyAdjustedEquivalenceDlg::SplitDate() const {
-  return static_cast<double>(DatePick->date().toJulianDay() - DateZeroJulianDay);
+  return static_cast<double>(DatePick->date().toJulianDay() - SplitDateZeroJulianDay);
 }
 
 void TSeasonallyAdjustedEquivalenceDlg::SetSplitDate(TDateTime date) { DatePick->setDate(PickerDate(date)); }
