@@ -1739,6 +1739,14 @@ protected:
     }
   }
   static void Type(const std::string& text) { Type(KeysOf(text)); }
+  // A file of one record (Site, Date, Value, Note), opened with the keys in
+  // the grid, for typing the records after it.
+  void OpenOneRecordToTypeAfter() {
+    WriteFileBytes(File("records.txt"), "Site\tDate\tValue\tNote\r\nA\t1/02/2020\t0.4\tfirst\r\n");
+    Open("records.txt");
+    QApplication::processEvents();
+    Grid().setFocus();
+  }
   // The keys go to the grid or to its editor.
   static void ExpectKeysInTheGrid() {
     QWidget* focus = QApplication::focusWidget();
@@ -1945,10 +1953,7 @@ TEST_F(GridTyping, KeysThatCommitAValueMoveOnToANewOne) {
 // not; Tab through a new record left blank comes back to its first cell
 // and adds no further row.
 TEST_F(GridTyping, TabPastABlankLastFieldStartsTheNextRecord) {
-  WriteFileBytes(File("records.txt"), "Site\tDate\tValue\tNote\r\nA\t1/02/2020\t0.4\tfirst\r\n");
-  Open("records.txt");
-  QApplication::processEvents();
-  Grid().setFocus();
+  OpenOneRecordToTypeAfter();
   const int site = Column("Site"), note = Column("Note");
   Click(note, 1);
   Press(Qt::Key_Tab);  // past the last cell of the file's last record
@@ -1982,10 +1987,7 @@ TEST_F(GridTyping, TabPastABlankLastFieldStartsTheNextRecord) {
 // next one starts in the column it began in, as in spreadsheets; after a
 // click a value typed and entered still goes down its own column.
 TEST_F(GridTyping, EnterEndsARecordTypedWithTab) {
-  WriteFileBytes(File("records.txt"), "Site\tDate\tValue\tNote\r\nA\t1/02/2020\t0.4\tfirst\r\n");
-  Open("records.txt");
-  QApplication::processEvents();
-  Grid().setFocus();
+  OpenOneRecordToTypeAfter();
   const int site = Column("Site"), value = Column("Value"), note = Column("Note");
   Click(note, 1);
   Press(Qt::Key_Tab);
@@ -2024,10 +2026,7 @@ TEST_F(GridTyping, EnterEndsARecordTypedWithTab) {
 // first character typed): Enter there stayed put, and the next record's
 // first value went into the blank last field.
 TEST_F(GridTyping, EnterOnABlankLastFieldWithoutItsEditorEndsTheRecord) {
-  WriteFileBytes(File("records.txt"), "Site\tDate\tValue\tNote\r\nA\t1/02/2020\t0.4\tfirst\r\n");
-  Open("records.txt");
-  QApplication::processEvents();
-  Grid().setFocus();
+  OpenOneRecordToTypeAfter();
   const int site = Column("Site"), note = Column("Note");
   Click(note, 1);
   Press(Qt::Key_Tab);
