@@ -296,7 +296,10 @@ void TMain::NameResultsData(const std::string& name) {
 void TMain::SetDataGrid(const std::string& fileName, TSheetPlacement* placement) {
   TCellGridModel& grid = *DataGrid;
   grid.SetCells(0, 0, "Record");
-  {
+  // A text file's fields come trimmed from the load, except that a quoted
+  // field keeps the blanks its quotes hold ("  x  " is a text of R's):
+  // only a worksheet's cells and a paste are trimmed here.
+  if (placement || fileName == TempFileName) {
     TProgressJob job("Reviewing data");
     if (Progress) Progress->SetDescription("Setting up data spreadsheet...");
     const int rows = grid.RowCount(), cols = grid.ColCount();

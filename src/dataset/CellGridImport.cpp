@@ -67,6 +67,24 @@ void AppendField(std::string& out, std::string_view text) {
   out += WithoutFieldBreaks(std::string(text));
 }
 
+// A cell as a field of a line of semicolons: quoted (its quotes doubled)
+// when it holds a semicolon, a quote or a line end or starts or ends with
+// a blank, as the programs that write such lines quote it.
+void AppendSemicolonLineField(std::string& out, std::string_view text) {
+  const bool edge = !text.empty() && (static_cast<unsigned char>(text.front()) <= 32 ||
+                                      static_cast<unsigned char>(text.back()) <= 32);
+  if (!edge && text.find_first_of(";\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 }  // namespace
 
 TGridRect NormaliseExportRect(TGridRect r, int colCount, int rowCount) {
@@ -549,6 +567,7 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   FFileTrailingFields = 0;
   FCutLine = -1;
   FFileHeaderShown.clear();
+  FFileHeaderRead.clear();
   FUndecodedTexts.clear();
   KeepFileRecords(lines, choice);
   // A record's fields beyond the most columns a data set has are left out
@@ -569,6 +588,8 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   int lastText = std::min(FFixedCols + fields, FColCount) - 1;
   while (lastText >= FFixedCols && empty(lastText)) --lastText;
   FFileTrailingFields = std::max(0, FFixedCols + fields - 1 - lastText);
+  FFileTextFields = std::max(0, lastText + 1 - FFixedCols);
+  for (int col = FFixedCols; col < FColCount; ++col) FFileHeaderRead.emplace_back(Text.Get(col, 0));
 }
 
 int TCellGridModel::LoadColumns(const TTextLines& lines, const TDelimiterChoice& choice) const {
@@ -593,6 +614,7 @@ void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterCh
   FFileChoice = choice;
   FFileRecordText.clear();
   FFileRecords.clear();
+  FFileEndLines.clear();
   FFileRecordsKept = false;
   if (!choice.Found || !lines.Undecoded.empty() || lines.Count() == 0) return;
   const std::string_view first = lines.Line(0), last = lines.Line(lines.Count() - 1);
@@ -612,6 +634,8 @@ void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterCh
     lead = 0;
     return true;
   });
+  // Lines after the last record are no row's: they stay at the file's end.
+  FFileEndLines.assign(FFileRecordText, FFileRecordText.size() - lead, lead);
   FFileRecordsKept = !FFileRecords.empty();
 }
 
@@ -636,6 +660,8 @@ void TCellGridModel::KeepRemovedLines(const std::vector<char>& remove) {
     span.Offset = start + span.Lead;
     pending.clear();
   }
+  // Rows left out after the last one kept: their lines stay at the end.
+  FFileEndLines.insert(0, pending);
 }
 
 char TCellGridModel::SaveDelimiter(const std::string& extension) const {
@@ -658,10 +684,11 @@ void TCellGridModel::FileSaved(const std::string& extension, char delimiter) {
   FFileChoice.QuotedTabs = delimiter == '\t';
   FFileRecordText.clear();
   FFileRecords.clear();
+  FFileEndLines.clear();
   FFileRecordsKept = false;
   FFileTrailingFields = 0;
-  FFileHeaderShown.clear();
   FUndecodedTexts.clear();
+  // The header's names as the file had them stay: the file now holds them.
 }
 
 void TCellGridModel::KeepHeaderAsShown() {
@@ -672,6 +699,15 @@ void TCellGridModel::KeepHeaderAsShown() {
     if (static_cast<size_t>(f) >= FFileHeaderShown.size()) FFileHeaderShown.resize(static_cast<size_t>(f) + 1);
     FFileHeaderShown[static_cast<size_t>(f)] = Text.Get(col, 0);
   }
+}
+
+std::string_view TCellGridModel::FileHeaderName(int col) const {
+  const std::string_view shown = Text.Get(col, 0);
+  const int f = FileFieldOf(col);
+  if (f < 0 || static_cast<size_t>(f) >= FFileHeaderShown.size() || static_cast<size_t>(f) >= FFileHeaderRead.size())
+    return shown;
+  return shown == FFileHeaderShown[static_cast<size_t>(f)] ? std::string_view(FFileHeaderRead[static_cast<size_t>(f)])
+                                                           : shown;
 }
 
 int TCellGridModel::FileFieldOf(int col) const {
@@ -757,32 +793,30 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
   int end = 0;
   const bool own = HasFileRecord(row);
   const std::vector<int>& columnOf = columns.ColumnOf;
-  const std::vector<int>& newColumns = columns.NewColumns;
-  const int headerNewColumns = columns.HeaderNewColumns;
   auto readAt = [&](int f) -> const TFileField* {
     return f >= 0 && static_cast<size_t>(f) < fields.size() && fields[f].Present ? &fields[f] : nullptr;
   };
   // A cell is untouched while it holds its field's text as read (a quoted
-  // field's blanks at its ends trimmed, as the data set trims every cell
-  // it loads).
-  // A name of the header is untouched too while it is the one the load's
-  // review gave it (equal names numbered apart).
+  // field with the blanks its quotes hold: "  x  " changed to "x" is a
+  // change). A name of the header is untouched too while it is the one
+  // the load's review gave it (equal names numbered apart).
   auto untouched = [&](std::string_view cell, const TFileField* read, int f) {
     const std::string_view text = read ? std::string_view(read->Text) : std::string_view();
-    if (cell == text || cell == TrimText(text)) return true;
+    if (cell == text) return true;
     return row == 0 && f >= 0 && static_cast<size_t>(f) < FFileHeaderShown.size() && cell == FFileHeaderShown[f];
   };
-  // The new columns this row writes: the header every one up to the last
-  // that holds a text anywhere, so that it names each; a row those with
-  // text in it.
-  int newCount = row == 0 ? headerNewColumns : 0;
-  if (row != 0)
-    for (int i = 0; i < static_cast<int>(newColumns.size()); ++i)
-      if (!TrimText(Text.Get(newColumns[i], row)).empty()) newCount = i + 1;
+  // Whether a column the file did not have holds a text in this row.
+  bool newText = false;
+  for (const int c : columns.NewColumns)
+    if (!TrimText(Text.Get(c, row)).empty()) {
+      newText = true;
+      break;
+    }
   if (own) {
     end = ReadFileRecord(row, fields, &tail);
-    // A row whose cells are those its record gave is written as it was.
-    bool same = newCount == 0;
+    // A row whose cells are those its record gave, and which has every
+    // field the new columns take, is written as it was.
+    bool same = !newText && end >= columns.Width;
     for (int c = rect.Left; c <= rect.Right && same; ++c) {
       const int f = FileFieldOf(c);
       if (f >= 0) same = untouched(Text.Get(c, row), readAt(f), f);
@@ -829,10 +863,12 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
   }
   // The fields in the record's order: each one the user did not change as
   // it was read (its blanks, its quotes), a changed one as its cell's text
-  // quoted as its record quoted it or as the text needs; then the columns
-  // the file did not have.
+  // quoted as its record quoted it or as the text needs, the columns the
+  // file did not have among them at the fields they take; every record as
+  // far as the last of those.
   for (int f = 0; f < static_cast<int>(columnOf.size()); ++f)
     if (columnOf[f] >= 0 && !TrimText(Text.Get(columnOf[f], row)).empty()) end = std::max(end, f + 1);
+  end = std::max(end, columns.Width);
   // The header of R's row names leaves their column out while it has no name.
   const bool skipFirst = row == 0 && choice.RowNames && !readAt(0) && end > 1 &&
                          (columnOf.empty() || columnOf[0] < 0 || TrimText(Text.Get(columnOf[0], 0)).empty());
@@ -865,7 +901,6 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
         format(text, quote || (read && read->Quoted));
     }
     if (own) out += tail;
-    for (int i = 0; i < newCount; ++i) format(Text.Get(newColumns[i], row), next());
   };
   append(false);
   // A line without a printable character would be skipped when read.
@@ -925,15 +960,23 @@ void TCellGridModel::ExportToStream(TStream& stream, char delimiter, TGridRect r
 std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const {
   rect = NormaliseExportRect(rect, FColCount, FRowCount);
   const char fileDelimiter = FFileChoice.Delimiter;
+  // A file of one column whose lines hold semicolons (read a line to a
+  // field): columns added follow each line after a semicolon, as the
+  // program that wrote it separates its fields.
+  const bool semicolonLines = FFileRecordsKept && FFileChoice.OneField && rect.Left < rect.Right &&
+                              FileFieldOf(rect.Left) == 0 && HasFileRecord(0) &&
+                              std::string_view(FFileRecordText.data() + FFileRecords[0].Offset, FFileRecords[0].Length)
+                                      .find(';') != std::string_view::npos;
   if (FFileRecordsKept && rect.Left == FFixedCols && rect.Left <= rect.Right && delimiter == fileDelimiter &&
-      (!FFileChoice.OneField || rect.Left == rect.Right)) {
+      (!FFileChoice.OneField || rect.Left == rect.Right || semicolonLines)) {
     // The grid column that shows each field of the records (-1: none in
     // rect, as a column the load's review dropped for being empty); the
-    // columns the file did not have (a paste past its last one), and how
-    // many of them the header names: up to the last with any text.
+    // columns the file did not have (a paste past its last one), of which
+    // those up to the last with any text are written.
     TShapeColumns columns;
+    int written = 0;
     for (int c = rect.Left; c <= rect.Right; ++c) {
-      const int f = FileFieldOf(c);
+      const int f = semicolonLines ? (c == rect.Left ? 0 : -1) : FileFieldOf(c);
       if (f >= 0) {
         if (f >= static_cast<int>(columns.ColumnOf.size())) columns.ColumnOf.resize(static_cast<size_t>(f) + 1, -1);
         columns.ColumnOf[static_cast<size_t>(f)] = c;
@@ -942,10 +985,22 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
       columns.NewColumns.push_back(c);
       for (int r = rect.Top; r <= rect.Bottom; ++r)
         if (!TrimText(Text.Get(c, r)).empty()) {
-          columns.HeaderNewColumns = static_cast<int>(columns.NewColumns.size());
+          written = static_cast<int>(columns.NewColumns.size());
           break;
         }
     }
+    columns.NewColumns.resize(static_cast<size_t>(written));
+    // They take the fields after the last one that any record has a text
+    // in or a column shows, in the grid's order, and every record gets
+    // them: a value stands under the name the header gives its field
+    // whatever fields its record had.
+    if (written > 0 && !semicolonLines) {
+      const int first = std::max(FFileTextFields, static_cast<int>(columns.ColumnOf.size()));
+      columns.ColumnOf.resize(static_cast<size_t>(first + written), -1);
+      for (int i = 0; i < written; ++i) columns.ColumnOf[static_cast<size_t>(first + i)] = columns.NewColumns[i];
+      columns.Width = first + written;
+    }
+    const TGridRect lineRect{rect.Left, rect.Top, rect.Left, rect.Bottom};
     std::string out;
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
       JobCheckpoint();  // a save's window repaints as it goes
@@ -953,13 +1008,24 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
         const TFileRecordSpan span = FFileRecords[static_cast<size_t>(r)];
         out.append(FFileRecordText, span.Offset - span.Lead, span.Lead);
       }
-      AppendShapedRow(out, delimiter, rect, r, columns);
+      if (semicolonLines) {
+        AppendShapedRow(out, delimiter, lineRect, r, TShapeColumns{});
+        for (const int c : columns.NewColumns) {
+          out += ';';
+          AppendSemicolonLineField(out, Text.Get(c, r));
+        }
+      } else {
+        AppendShapedRow(out, delimiter, rect, r, columns);
+      }
       out += "\r\n";
     }
+    // The lines after the last record, with the last row.
+    if (rect.Bottom + 1 >= DataRowCount()) out += FFileEndLines;
     return out;
   }
+  // The header's names as the file had them (FileHeaderName).
   auto cellText = [this](int c, int r) {
-    std::string_view text = Text.Get(c, r);
+    std::string_view text = r == 0 ? FileHeaderName(c) : Text.Get(c, r);
     if (!FUndecodedTexts.empty() && !IsAscii(text))
       if (const auto at = FUndecodedTexts.find(std::string(text)); at != FUndecodedTexts.end()) text = at->second;
     return text;

@@ -985,16 +985,19 @@ void TCellGridModel::ClearCells() {
   FFileEncoding = TTextFileEncoding::Utf8;
   FFileDelimiter = ',';
   FFileTrailingFields = 0;
+  FFileTextFields = 0;
   FUndecodedTexts.clear();
   FFileChoice = TDelimiterChoice();
   FFileRecordText.clear();
   FFileRecords.clear();
+  FFileEndLines.clear();
   FFileRecordsKept = false;
   FFileColumns.clear();
   FFileExtension.clear();
   FCutLine = -1;
   FCutColumns = kMaxDataColumns;
   FFileHeaderShown.clear();
+  FFileHeaderRead.clear();
   Text.ClearTexts();
   Invalidate();
 }

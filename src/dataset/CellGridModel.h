@@ -521,6 +521,10 @@ public:
   // equal ones apart) are written as the file's names were read: a save
   // changes a name only when the user renames it.
   void KeepHeaderAsShown();
+  // The name a save writes for the header of column col: the name the
+  // file had for its field while the grid shows the name the load's review
+  // gave it (equal names numbered apart), otherwise the cell's text.
+  std::string_view FileHeaderName(int col) const;
   // The empty fields that the last file LoadFromFile read had after its
   // last column with any text (rows that end with a delimiter): the grid
   // drops such columns, and a saved file gets them back (ExportDataFile).
@@ -557,11 +561,21 @@ public:
   // one in the program's form, quoted where its record quoted it or its
   // text needs; the line keeps its record's fields in their order (the
   // header of R's row names one short while its first name is blank), and
-  // ends with the columns the file did not have (a paste past its last
-  // column), which the header then names. A row added takes the fields and
-  // quotes of the nearest record above it. A file of one column read a
-  // line as it stands (TDelimiterChoice::Verbatim) gets a changed line as
-  // its cell's text.
+  // the columns the file did not have (a paste past its last column) take
+  // the fields after the last one that any record or column of the file
+  // used, in their order, which the header then names: every record, an
+  // untouched one too, gets those fields (empty where its cell is), so
+  // that each value stands under its name whatever fields the record had
+  // (a logger's trailing empty field takes the first new column). A row
+  // added takes the fields and quotes of the nearest record above it. A
+  // file of one column read a line as it stands (TDelimiterChoice::Verbatim)
+  // gets a changed line as its cell's text; in a file of one column of
+  // semicolons, columns added follow each line after a semicolon. The
+  // records of empty fields after the last row (lines without a printable
+  // character, rows the load's review left out) are written after it, as
+  // the file had them. Under another kind, the header of a column whose
+  // name the load's review numbered apart (Cl, Cl(2)) is written with the
+  // name the file had while the name is unchanged (FileHeaderName).
   std::string ExportDataFile(char delimiter, TGridRect rect) const;
   // Each row of rect as one line of TAB-separated cells (no line end).
   void RowsToStrings(TStringList& list, TGridRect rect) const;
@@ -812,6 +826,13 @@ private:
   TTextFileEncoding FFileEncoding = TTextFileEncoding::Utf8;
   char FFileDelimiter = ',';
   int FFileTrailingFields = 0;
+  // The fields of the last file read up to the last one with any text in
+  // any record (where columns the file did not have start).
+  int FFileTextFields = 0;
+  // The lines after the file's last record (each ending in CR LF): lines
+  // without a printable character and the lines of rows the load's review
+  // left out there, written after the last row.
+  std::string FFileEndLines;
   // The texts of the last file read that held bytes that are not UTF-8
   // (read as code page 1252 characters), each with its bytes as they were;
   // a text that came from two different byte forms is left out.
@@ -856,16 +877,20 @@ private:
   std::string FFileExtension;
   int FCutLine = -1;
   int FCutColumns = kMaxDataColumns;
-  // The header's names as the load's review left them, by field.
+  // The header's names as the load's review left them, by field, and as
+  // the file had them.
   std::vector<std::string> FFileHeaderShown;
+  std::vector<std::string> FFileHeaderRead;
   int LoadColumns(const TTextLines& lines, const TDelimiterChoice& choice) const;
   // A row of the data written in the last file's shape. ColumnOf gives
   // the grid column of rect that shows each field of the records (-1:
-  // none); NewColumns are the columns of rect the file did not have, the
-  // first HeaderNewColumns of which the header names.
+  // none), the columns the file did not have included at the fields they
+  // take; NewColumns are the columns of rect the file did not have;
+  // Width, when not 0, the fields every record is written with at least
+  // (those up to the last new column with any text).
   struct TShapeColumns {
     std::vector<int> ColumnOf, NewColumns;
-    int HeaderNewColumns = 0;
+    int Width = 0;
   };
   void AppendShapedRow(std::string& out, char delimiter, const TGridRect& rect, int row,
                        const TShapeColumns& columns) const;

@@ -3241,3 +3241,60 @@ TEST_F(DataSetCommands, ASaveOverTheFileChangesOnlyTheFieldChanged) {
   expected.replace(expected.find("Nantes,NA,4,2,"), 14, "Nantes,NA,4,0.25,");
   EXPECT_EQ(ReadFileBytes(File("river.csv")), expected);
 }
+
+// Other programs' text files through File > Open and a save: a column
+// added past a logger's trailing empty field was written in an unnamed
+// field; pandas' records of missing values at the end were dropped; R's
+// quoted "  x  " was loaded as x; and the names the review numbered apart
+// (Cl, Cl(2), Cl(3)) were written numbered under another kind. The
+// fixtures come from tests/reference/dataset (r_new_columns_and_blanks.R,
+// pandas_empty_records.py).
+TEST_F(DataSetCommands, TextFilesKeepTheirFieldsRecordsBlanksAndNames) {
+  for (const char* name : {"r_blank_ends.csv", "r_repeated_names.csv", "pandas_empty_records.csv"})
+    fs::copy_file(TestDataPath(std::string("dataset/") + name), Folder / name);
+  auto saveOver = [&](const std::string& name) {
+    ui.AnswerMessage(mrYes);
+    ui.AnswerSave(File(name));
+    ui.AnswerMessage(mrYes);  // "already exists ... replace it?"
+    emit Main->FileMenu->aboutToShow();
+  };
+  TCellGridModel& grid = *Main->DataGrid;
+
+  WriteFileBytes(File("logger.csv"), "Date,Level,Temp\n2020-01-01,1.2,5.5,\n2020-01-02,1.3,5.6,\n");
+  ui.AnswerMessage(mrOk);  // the rows' field more than the header
+  Open("logger.csv");
+  ASSERT_EQ(grid.ColCount(), 4);
+  grid.SetColCount(5);
+  grid.FocusCell(4, 0);
+  grid.SetEditText(4, 0, "Cond");
+  grid.FocusCell(4, 1);
+  grid.SetEditText(4, 1, "101");
+  saveOver("logger.csv");
+  EXPECT_EQ(ReadFileBytes(File("logger.csv")), "Date,Level,Temp,Cond\r\n2020-01-01,1.2,5.5,101\r\n2020-01-02,1.3,5.6,\r\n");
+  ui.Messages.clear();
+  Open("logger.csv");
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(grid.Cells(Column("Cond"), 1), "101");
+
+  Open("pandas_empty_records.csv");
+  grid.FocusCell(2, 1);
+  grid.SetEditText(2, 1, "1.75");
+  saveOver("pandas_empty_records.csv");
+  EXPECT_EQ(ReadFileBytes(File("pandas_empty_records.csv")),
+            "Site,Value,Note\r\nA,1.75,x\r\nB,2.0,\r\n,,\r\nC,3.25,y\r\nD,4.0,\r\n,,\r\n,,\r\n");
+
+  Open("r_blank_ends.csv");
+  EXPECT_EQ(grid.Cells(1, 1), "  x  ");
+  EXPECT_EQ(grid.Cells(1, 3), " z");
+  grid.FocusCell(2, 2);
+  grid.SetEditText(2, 2, "9");
+  SaveEditsAs("blank_ends.txt");
+  EXPECT_EQ(ReadFileBytes(File("blank_ends.txt")), "Site\tValue\r\n\"  x  \"\t1\r\ny\t9\r\n\" z\"\t3\r\n");
+
+  Open("r_repeated_names.csv");
+  EXPECT_EQ(Row(grid, 0), (std::vector<std::string>{"Record", "Cl", "Cl(2)", "Cl(3)"}));
+  grid.FocusCell(3, 0);
+  grid.SetEditText(3, 0, "Cl(2)x");
+  SaveEditsAs("repeated.txt");
+  EXPECT_EQ(ReadFileBytes(File("repeated.txt")), "Cl\tCl\tCl(2)x\r\n1\t3\t5\r\n2\t4\t6\r\n");
+}

@@ -1105,39 +1105,113 @@ TEST(GridFile, ASaveUnderANewNameWritesTheFormOfItsKind) {
 // more fields than the header, which R refused ("more columns than column
 // names") or read with every name one column over. The header gains the
 // name the grid shows for each new column, R's row-name header staying
-// one field short.
+// one field short, and every record gets the new field.
 TEST(GridFile, AColumnAddedGivesTheHeaderItsName) {
+  // Every line of the mtcars file one TAB longer, the first row's "z".
+  const std::string mtcars = ReadFileBytes(TestDataPath("dataset/r_mtcars_tab.txt"));
+  std::string mtcarsSaved;
+  for (size_t at = 0, k = 0; at < mtcars.size(); ++k) {
+    const size_t eol = mtcars.find('\n', at);
+    mtcarsSaved += mtcars.substr(at, eol - at) + (k == 1 ? "\tz" : "\t") + "\n";
+    at = eol + 1;
+  }
   struct Case {
     const char* name;
     std::string file, text;
     std::vector<TTyped> typed;
-    std::string from, to;  // the lines as read and as saved
+    std::string saved;
   } cases[] = {
       {"a plain .csv", "p.csv", "Site,Value\nA,1\nB,2\n", {{1, 1, "x"}, {2, 1, "y"}, {3, 1, "z"}},
-       "Site,Value\nA,1\n", "Site,Value,\nx,y,z\n"},
+       "Site,Value,\nx,y,z\nB,2,\n"},
       {"a named column", "p.csv", "Site,Value\nA,1\nB,2\n", {{3, 0, "Note"}, {3, 2, "n"}},
-       "Site,Value\nA,1\nB,2\n", "Site,Value,Note\nA,1\nB,2,n\n"},
-      {"R's write.csv", "r.csv", "\"Site\",\"Value\"\n\"A\",1\n", {{3, 1, "z"}}, "\"Site\",\"Value\"\n\"A\",1\n",
-       "\"Site\",\"Value\",\n\"A\",1,z\n"},
-      {"a TAB file", "t.txt", "Site\tValue\nA\t1\n", {{3, 1, "z"}}, "Site\tValue\nA\t1\n", "Site\tValue\t\nA\t1\tz\n"},
-      {"R's row names", "m.txt", ReadFileBytes(TestDataPath("dataset/r_mtcars_tab.txt")), {{13, 1, "z"}},
-       "\"carb\"\n\"Mazda RX4\"\t21\t6\t160\t110\t3.9\t2.62\t16.46\t0\t1\t4\t4\n",
-       "\"carb\"\t\n\"Mazda RX4\"\t21\t6\t160\t110\t3.9\t2.62\t16.46\t0\t1\t4\t4\tz\n"},
+       "Site,Value,Note\nA,1,\nB,2,n\n"},
+      {"R's write.csv", "r.csv", "\"Site\",\"Value\"\n\"A\",1\n", {{3, 1, "z"}}, "\"Site\",\"Value\",\n\"A\",1,z\n"},
+      {"a TAB file", "t.txt", "Site\tValue\nA\t1\n", {{3, 1, "z"}}, "Site\tValue\t\nA\t1\tz\n"},
+      {"R's row names", "m.txt", mtcars, {{13, 1, "z"}}, mtcarsSaved},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTestGrid g;
     const std::string saved = EditedAndSaved(g, c.file, c.text, c.typed);
-    std::string expected = c.text;
-    ASSERT_NE(expected.find(c.from), std::string::npos);
-    expected.replace(expected.find(c.from), c.from.size(), c.to);
-    EXPECT_EQ(saved, WithCrLf(expected));
+    EXPECT_EQ(saved, WithCrLf(c.saved));
     // The header names as many fields as the longest row.
     TTextLines lines(saved);
     const TFieldCountCheck check = CheckFieldCounts(lines, ChooseFileDelimiter(lines, c.file.ends_with(".csv")));
     EXPECT_FALSE(check.Differ && !check.ExtraFieldsEmpty && check.RowCount > check.HeaderCount)
         << check.RowCount << " " << check.HeaderCount;
   }
+}
+
+// A column added past the last one was written after each record's own
+// last field while the header named the field after its own: a logger's
+// rows that end with a comma the header lacks put the values in an
+// unnamed field, a record of an extra field gave its value to the new
+// column, short records put it under Flag or Conc, and R's row-name files
+// (the header one field short) were read with every name shifted. A value
+// is written in the field of the column the grid shows it under, the
+// header names that field, and every record gets it; the saved file reads
+// back with the values under their names and no warning.
+// tests/reference/dataset/r_new_columns_and_blanks.R made the R files.
+TEST(GridFile, AColumnAddedPastTheLastOneIsWrittenUnderItsName) {
+  const std::string tab = ReadFileBytes(TestDataPath("dataset/r_airquality8_tab.txt"));
+  const std::string blank = ReadFileBytes(TestDataPath("dataset/r_airquality8_blank.txt"));
+  // R's files with the Note of record 7 added: every line one field longer.
+  auto withNote = [](const std::string& text, const std::string& empty, char d) {
+    std::string out;
+    for (size_t at = 0, k = 0; at < text.size(); ++k) {
+      const size_t eol = text.find('\n', at);
+      out += text.substr(at, eol - at) + d + (k == 0 ? "Note" : k == 7 ? "late" : empty) + "\n";
+      at = eol + 1;
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string file, text;
+    int emptyCol;  // the column of empty fields the load's review drops (0: none)
+    std::vector<TTyped> typed;
+    std::string saved;
+    int noteCol;  // where the new column is read back
+  } cases[] = {
+      {"a logger's rows end with a comma", "logger.csv", "Date,Level,Temp\n2020-01-01,1.2,5.5,\n2020-01-02,1.3,5.6,\n",
+       4, {{4, 0, "Cond"}, {4, 1, "101"}},
+       "Date,Level,Temp,Cond\n2020-01-01,1.2,5.5,101\n2020-01-02,1.3,5.6,\n", 4},
+      {"a record of an extra field", "extra.csv", "Site,Value\nA,1\nB,2,EXTRA\nC,3\n", 0,
+       {{4, 0, "NEW"}, {4, 1, "n1"}, {4, 3, "n3"}}, "Site,Value,,NEW\nA,1,,n1\nB,2,EXTRA,\nC,3,,n3\n", 4},
+      {"records cut short", "short.csv", "Site,Year,Conc,Flag\nS1,2001,1.5,a\nS2,2001,1.75\nS1,2003\n", 0,
+       {{5, 0, "Note"}, {5, 2, "n2"}, {5, 3, "n3"}},
+       "Site,Year,Conc,Flag,Note\nS1,2001,1.5,a,\nS2,2001,1.75,,n2\nS1,2003,,,n3\n", 5},
+      {"R's TAB row names", "aq.txt", tab, 0, {{8, 0, "Note"}, {8, 7, "late"}}, withNote(tab, "", '\t'), 8},
+      {"R's blank-separated row names", "aq.txt", blank, 0, {{8, 0, "Note"}, {8, 7, "late"}},
+       withNote(blank, "\"\"", ' '), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestGrid g;
+    LoadAs(g, c.file, c.text);
+    if (c.emptyCol > 0) g.RemoveCol(c.emptyCol);
+    for (const TTyped& t : c.typed) {
+      if (t.Col >= g.ColCount()) g.SetColCount(t.Col + 1);
+      g.SetCells(t.Col, t.Row, t.Text);
+    }
+    const std::string saved =
+        g.ExportDataFile(g.SaveDelimiter(c.file.substr(c.file.rfind('.'))), TGridRect{1, 0, g.ColCount() - 1, g.RowCount() - 1});
+    EXPECT_EQ(saved, WithCrLf(c.saved));
+    TTestGrid back;
+    const TLoadedFile loaded = LoadAs(back, c.file, saved);
+    EXPECT_EQ(loaded.Told, "");
+    EXPECT_EQ(back.RowCount(), g.RowCount());
+    EXPECT_EQ(back.Cells(c.noteCol, 0), g.Cells(c.noteCol, 0));
+    for (const TTyped& t : c.typed) EXPECT_EQ(back.Cells(c.noteCol, t.Row), t.Text);
+  }
+  // A file of one column of semicolons gets the column after a semicolon
+  // on every line (it was rewritten with commas, every line quoted).
+  TTestGrid semi;
+  LoadAs(semi, "semi.csv", "Site;Value\nA;1,5\nB;2,25\n");
+  semi.SetColCount(3);
+  semi.SetCells(2, 0, "Note");
+  semi.SetCells(2, 1, "ice; thin");
+  EXPECT_EQ(semi.ExportDataFile(',', TGridRect{1, 0, 2, 2}), "Site;Value;Note\r\nA;1,5;\"ice; thin\"\r\nB;2,25;\r\n");
 }
 
 // One line of millions of fields made a column of each and took memory
@@ -1188,14 +1262,48 @@ TEST(GridFile, FieldsBeyondTheColumnLimitAreLeftOutAndKept) {
 // set, stay lines of the file at a save over it.
 TEST(GridFile, TheLinesOfRowsTheReviewLeavesOutStay) {
   TTestGrid g;
-  LoadAs(g, "rows.csv", "Site,Value\nA,1\n\n,\nNA,NA\nB,2\n,\n");
-  g.RemoveRows({0, 0, 1, 1, 0, 1}, true);
+  LoadAs(g, "rows.csv", "Site,Value\nA,1\n\n,\nNA,NA\nB,2\n,\nNA,NA\n");
+  g.RemoveRows({0, 0, 1, 1, 0, 1, 1}, true);
   ASSERT_EQ(g.RowCount(), 3);
   g.SetCells(2, 2, "3");
-  EXPECT_EQ(g.ExportDataFile(',', TGridRect{1, 0, 2, 2}), "Site,Value\r\nA,1\r\n\r\n,\r\nNA,NA\r\nB,3\r\n");
+  // Those after the last row too (they were dropped).
+  EXPECT_EQ(g.ExportDataFile(',', TGridRect{1, 0, 2, 2}),
+            "Site,Value\r\nA,1\r\n\r\n,\r\nNA,NA\r\nB,3\r\n,\r\nNA,NA\r\n");
+  // pandas' records of missing values, one in the middle and two at the
+  // end (tests/reference/dataset/pandas_empty_records.py): seven records.
+  const std::string pandas = ReadFileBytes(TestDataPath("dataset/pandas_empty_records.csv"));
+  TTestGrid p;
+  LoadAs(p, "pandas.csv", pandas);
+  p.RemoveRows({0, 0, 0, 1, 0, 0, 1, 1}, true);
+  ASSERT_EQ(p.RowCount(), 5);
+  p.SetCells(2, 1, "1.75");
+  std::string expected = pandas;
+  expected.replace(expected.find("1.5"), 3, "1.75");
+  EXPECT_EQ(p.ExportDataFile(',', TGridRect{1, 0, 3, p.RowCount() - 1}), WithCrLf(expected));
+  // Saved in the program's own form (under another kind), the data alone.
+  p.FileSaved(".txt", '\t');
+  EXPECT_EQ(p.ExportDataFile('\t', TGridRect{1, 0, 3, p.RowCount() - 1}),
+            "Site\tValue\tNote\r\nA\t1.75\tx\r\nB\t2.0\t\r\nC\t3.25\ty\r\nD\t4.0\t\r\n");
   // Without keepLines, the rows' lines go with them.
   TTestGrid d;
   LoadAs(d, "rows.csv", "Site,Value\nA,1\nC,3\nB,2\n");
   d.RemoveRows({0, 0, 1});
   EXPECT_EQ(d.ExportDataFile(',', TGridRect{1, 0, 2, 2}), "Site,Value\r\nA,1\r\nB,2\r\n");
+}
+
+// R's quoted "  x  " is a text with its blanks (R, pandas and LibreOffice
+// read it so): it is a cell of its own that a save writes quoted, and
+// changed to "x" it is a change, which a save over the file writes (it
+// was taken for the field as read and left as it was).
+// tests/reference/dataset/r_new_columns_and_blanks.R made the files.
+TEST(GridFile, AQuotedFieldKeepsTheBlanksItsQuotesHold) {
+  TTestGrid csv;
+  LoadAs(csv, "b.csv", ReadFileBytes(TestDataPath("dataset/r_blank_ends.csv")));
+  EXPECT_EQ(csv.Cells(1, 1), "  x  ");
+  csv.SetCells(1, 1, "x");
+  EXPECT_EQ(csv.ExportDataFile(',', TGridRect{1, 0, 2, 3}), "\"Site\",\"Value\"\r\n\"x\",1\r\n\"y\",2\r\n\" z\",3\r\n");
+  TTestGrid tab;
+  LoadAs(tab, "b.txt", ReadFileBytes(TestDataPath("dataset/r_blank_ends_tab.txt")));
+  EXPECT_EQ(tab.Cells(1, 3), " z");
+  EXPECT_EQ(tab.ExportDataFile(',', TGridRect{1, 0, 2, 3}), "Site,Value\r\n\"  x  \",1\r\ny,2\r\n\" z\",3\r\n");
 }
