@@ -510,7 +510,9 @@ public:
 
 private:
   TSheetValue Typed(int c, int r) const {
-    TSheetValue value = ValueOfText(std::string(Grid.CellView(c, r)));
+    // A header's name as the text file read had it (names the load's
+    // review numbered apart are written as read).
+    TSheetValue value = ValueOfText(std::string(r == FirstRow ? Grid.FileHeaderName(c) : Grid.CellView(c, r)));
     if (value.Kind != TSheetValue::TKind::Text && Placement)
       if (const std::string* kept = Placement->KeptText(r, c); kept && *kept == value.Text) {
         value.Kind = TSheetValue::TKind::Text;
@@ -677,7 +679,7 @@ std::string BiffWorksheet(const TCellGridModel& grid, int firstRow, int firstCol
   PutRecord(out, 0x0809, Words({kBiff5, 0x0010, 0, 0}));  // BOF of the worksheet
   for (int c = firstCol; c < grid.ColCount(); ++c) {
     for (int r = firstRow; r < grid.DataRowCount(); ++r) {
-      const std::string_view cellText = grid.CellView(c, r);
+      const std::string_view cellText = r == firstRow ? grid.FileHeaderName(c) : grid.CellView(c, r);
       if (cellText.empty()) continue;  // an empty cell is no text
       const std::string place = Words({static_cast<unsigned>(r - firstRow), static_cast<unsigned>(c - firstCol)});
       const TSheetValue value = typing.Value(c, r);

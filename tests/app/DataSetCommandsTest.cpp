@@ -61,6 +61,7 @@
 #include "ScopedSwap.h"
 #include "TextTable.h"
 #include "Tolerance.h"
+#include "Workbook.h"
 
 namespace fs = std::filesystem;
 
@@ -3297,4 +3298,18 @@ TEST_F(DataSetCommands, TextFilesKeepTheirFieldsRecordsBlanksAndNames) {
   grid.SetEditText(3, 0, "Cl(2)x");
   SaveEditsAs("repeated.txt");
   EXPECT_EQ(ReadFileBytes(File("repeated.txt")), "Cl\tCl\tCl(2)x\r\n1\t3\t5\r\n2\t4\t6\r\n");
+  // In a workbook too.
+  for (const char* book : {"repeated.xlsx", "repeated.xls"}) {
+    SCOPED_TRACE(book);
+    grid.FocusCell(1, 1);
+    grid.SetEditText(1, 1, grid.Cells(1, 1) == "7" ? "8" : "7");
+    SaveEditsAs(book);
+    TWorkbook written;
+    TSheetValues values;
+    ASSERT_TRUE(written.Open(File(book)) && written.ReadSheet(0, values)) << written.Error;
+    std::vector<std::string> names;
+    for (const TSheetValue& v : values.Cells)
+      if (v.Row == 1) names.push_back(v.Text);
+    EXPECT_EQ(names, (std::vector<std::string>{"Cl", "Cl", "Cl(2)x"}));
+  }
 }
