@@ -450,8 +450,11 @@ void TMain::GAMs1Click() {
     const double aic = gam->Aic();
     std::string terms;
     for (const std::string& t : gam->TermNames) terms += (terms.empty() ? "" : " + ") + t;
-    const std::string numbers = Fixed(resDev, Decimals) + "~" + Fixed(resDF, 2) + "~" + Fixed(aic, 2) + "~" +
-                                Fixed(F, Decimals) + "~" + Fixed(p, Decimals) + "~";
+    // F and P do not exist without a null deviance to compare with (a
+    // model without the constant whose empty model has no finite one).
+    const auto statistic = [](double v) { return std::isfinite(v) ? Fixed(v, Decimals) : std::string("*"); };
+    const std::string numbers = Fixed(resDev, Decimals) + "~" + Fixed(resDF, 2) + "~" + Fixed(aic, Decimals) + "~" +
+                                statistic(F) + "~" + statistic(p) + "~";
     const TTableRow row{numbers, terms};
     if (!best) {
       tableRows.push_back(row);
