@@ -702,6 +702,50 @@ TEST_F(GamCommands, OpeningTheDialogOnAnotherFileWarnsOfNothing) {
   EXPECT_TRUE(ui.Messages.empty()) << ui.MessageTexts().front();
 }
 
+// Overdispersion and All subsets checked for one file were still checked on
+// the next file's dialog (the help says only the variables stay, on the
+// same data); they now reset with the variables. A gamma model's
+// logarithmic link came back as Inverse whenever the dialog reopened; the
+// link chosen stays, on the same data and on the next.
+TEST_F(GamCommands, OptionsGoWithTheDataAndTheLinkChosenStays) {
+  RunGam({"Temp"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    f.PoissonBtn->click();
+    f.OverdispersionChk->click();
+    f.DevBtn->click();
+    f.AllSubsetsChk->click();
+  });
+  struct TShown {
+    bool Overdispersion = false, Deviance = false, AllSubsets = false, Gamma = false, Log = false;
+  };
+  const auto reopen = [this](const std::function<void(Ui::TGamsDlg&)>& change = {}) {
+    TShown shown;
+    ui.AnswerModal([&shown, change](TModalForm& form) {
+      form.BeforeShow();
+      Ui::TGamsDlg& f = *static_cast<TGamsDlg&>(form).Form();
+      shown = {f.OverdispersionChk->isChecked(), f.DevBtn->isChecked(), f.AllSubsetsChk->isChecked(),
+               f.GammaBtn->isChecked(), f.LogarBtn->isChecked()};
+      if (change) change(f);
+      f.CancelBtn->click();
+      return int(mrCancel);
+    });
+    Main->GAMs1->trigger();
+    return shown;
+  };
+  const TShown same = reopen([](Ui::TGamsDlg& f) {
+    f.GammaBtn->click();
+    f.LogarBtn->click();
+  });
+  EXPECT_TRUE(same.Overdispersion && same.Deviance && same.AllSubsets);
+  const TShown gamma = reopen();
+  EXPECT_TRUE(gamma.Gamma && gamma.Log);
+  Write("other.csv", "Site,Temp,DO\na,2,1\nb,3,2\na,4,3\n");
+  Load("other.csv");
+  const TShown other = reopen();
+  EXPECT_FALSE(other.Overdispersion || other.Deviance || other.AllSubsets);
+  EXPECT_TRUE(other.Gamma && other.Log);
+}
+
 // The convergence thresholds typed key by key, as a user asking for a
 // tighter fit types them: "1e-12" reached the fit as 0.1 (the box, of at
 // most 0.1, refused "1E" and "1E-" and took "112" as its limit). A number

@@ -296,6 +296,8 @@ void TMain::GAMs1Click() {
     for (QListWidget* l : {f.VarList, f.Xlist, f.YList, f.WeightList, f.DenomList}) l->clear();
     dlg.IsCategorical.clear();
     dlg.PredictorDF.clear();
+    // The options chosen for the other data go with its variables.
+    dlg.ResetDataOptions();
     for (int r = 1; r < ColumnList->Count(); ++r)
       TVariableLists::AddEntry(f.VarList, ColumnList->Strings(r), static_cast<TInteger*>(ColumnList->Objects(r)));
   } else {
