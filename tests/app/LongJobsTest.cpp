@@ -399,10 +399,14 @@ uint64_t VirtualBytes() {
 // refused. 3,000 observations: an operator of 72 MB. The memory is looked
 // at in every checkpoint of the fit, so the stop comes at the first one
 // after the operator is held, however fast the machine (a poll, spaced out
-// in time, could miss the operator of a fit that ended first).
+// in time, could miss the operator of a fit that ended first). The
+// operator is the fit's only block of its size, but the process's size may
+// grow by a little less than the block (the allocator reuses free space
+// it holds: 71.94 MB for the 72 MB once), so three quarters of it show it.
 TEST_F(LongJobs, AStoppedExactFitGivesItsMemoryBack) {
   OpenSites(10, 25);
   const uint64_t operatorBytes = 3000ull * 3000ull * sizeof(double);
+  const uint64_t heldBytes = operatorBytes / 4 * 3;
   for (const bool direct : {true, false}) {
     SCOPED_TRACE(direct ? "direct" : "interpolate");
     const uint64_t before = VirtualBytes();
@@ -411,14 +415,14 @@ TEST_F(LongJobs, AStoppedExactFitGivesItsMemoryBack) {
     Script(script);
     SetJobCheckpointHook([&] {
       peak = std::max(peak, VirtualBytes());
-      if (peak > before + operatorBytes) RequestJobCancel();
+      if (peak > before + heldBytes) RequestJobCancel();
     });
     AnswerLoess(direct, true, true, 75);
     Main->Loess1->trigger();
     SetJobCheckpointHook(nullptr);
     EXPECT_EQ(Main->ModelList->Count(), 0);
     EXPECT_TRUE(ui.Messages.empty());
-    ASSERT_GT(peak, before + operatorBytes) << "stopped before it held its operator";
+    ASSERT_GT(peak, before + heldBytes) << "stopped before it held its operator";
     // Some slack for what the program keeps of its own (caches, arenas).
     EXPECT_LT(VirtualBytes(), before + operatorBytes / 4);
   }
