@@ -62,6 +62,9 @@ public:
   // Rows whose weight is 0 (a missing response aside): they stay in the
   // arrays but take no part in the fit; the report says how many.
   int ZeroWeightCount = 0;
+  // Binomial rows out of a denominator of 0 (no trials): they take no part
+  // in the fit, as rows of weight 0, and the report says how many.
+  int NoTrialsCount = 0;
 
   // --- Sizes and bookkeeping -------------------------------------------------
   int NObs = 0, NVar = 0;
@@ -92,6 +95,9 @@ public:
   int Rank = 0;
 
   // --- Results -----------------------------------------------------------------
+  // The null deviance is that of the constant alone, or without the
+  // constant that of the empty model (infinite when its mean is outside the
+  // family's range, as with an inverse link).
   double NullDeviance = 0, ResidualDeviance = 0;
   TVec1<double> TermDF;  // per model column
   double DFSum = 0, ResidualDF = 0, Dispersion = 1;
@@ -139,12 +145,14 @@ public:
   double Aic() const;
   // Rows that take part in the fit (prior weight above 0).
   int ObservationsUsed() const;
-  // The F test of the model against the constant alone, computed once for
-  // the report's "F ratio" row and the subsets table: F = ((null deviance -
-  // residual deviance) / model df) / (residual deviance / residual df), the
-  // model df being the terms' df without the constant, and P from the F
-  // distribution on the model df and the residual df rounded to a whole
-  // number. Model df is 0 after a fit of the constant alone.
+  // The F test of the model against the constant alone (without the
+  // constant: against the empty model), computed once for the report's "F
+  // ratio" row and the subsets table: F = ((null deviance - residual
+  // deviance) / model df) / (residual deviance / residual df), the model df
+  // being the terms' df without the constant, and P from the F distribution
+  // on the model df and the residual df rounded to a whole number. Model df
+  // is 0 after a fit of the constant alone; F and P are not numbers when
+  // the null deviance is infinite.
   void ModelFTest(double& modelDF, double& f, double& p) const;
 
   // Families and links (GamFamily.cpp).
@@ -195,6 +203,9 @@ public:
   // The table at 0.5, the kappa of the cut-offs 0.1..0.9 and the table at
   // the best of them (binomial fits).
   void WriteCutoffSearch(TResultLog& list);
+  // The denominators that make the binomial responses shares of trials
+  // (null without a denominator variable), for the classification counts.
+  const TVec1<double>* TrialDenominators() const;
 
   // Appends to Report, except while a refit runs (a refit reports nothing).
   void AddReportLine(const TReportLine& line, TResultLineKind kind = rlText);
@@ -219,6 +230,10 @@ private:
   // means, for the covariance.
   void FactorAtFinalMeans();
   void SetDispersion();
+  // The deviance of the model without any term, not even the constant
+  // (every linear predictor 0); infinite when that mean is outside the
+  // family's range.
+  double EmptyModelDeviance();
 
   bool Refitting = false;
   // 1-based copy of the data: DataCopy(i, v) for variable v.

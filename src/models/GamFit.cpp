@@ -231,7 +231,9 @@ bool TGam::LocalScoring() {
     CoxRiskSets();
     dev = CoxDeviance();
   }
-  NullDeviance = dev;
+  // The model without the constant is compared with the empty model (a
+  // linear predictor of 0), the model with it with the constant alone.
+  NullDeviance = !cox && !Intercept ? EmptyModelDeviance() : dev;
   double devOld = 10 * dev + 10;
   int j = 0;
   BackfittingIterations = 0;
@@ -262,6 +264,18 @@ bool TGam::LocalScoring() {
   Converged = (Family == "gauss" && Link == "ident") || !(std::fabs((devOld - dev) / devOld) > LocalScoringThreshold);
   CheckSeparation();
   return true;
+}
+
+double TGam::EmptyModelDeviance() {
+  // The mean at a linear predictor of 0; a mean outside the family's range
+  // (an inverse link's infinite one, a count or gamma mean of 0, a binomial
+  // one of 0 or 1) has an infinite deviance: the comparison does not exist.
+  const double mean = Link == "ident" ? 0 : Link == "logit" ? 0.5 : Link == "logar" ? 1 : HUGE_VAL;
+  const bool inRange = std::isfinite(mean) && (Family == "gauss" || mean > 0) && (Family != "binom" || mean < 1);
+  if (!inRange) return HUGE_VAL;
+  TVec1<double> empty(NObs);
+  for (int i = 1; i <= NObs; ++i) empty[i] = mean;
+  return Deviance(NObs, empty, Response, PriorWeights, Denominator);
 }
 
 // The last QR was taken with the working weights of the means before the

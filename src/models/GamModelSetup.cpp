@@ -175,6 +175,7 @@ bool TGam::ReadModelVariables() {
   }
   DenominatorVar = 0;
   ZeroWeightCount = 0;
+  NoTrialsCount = 0;
   TermCount = 0;
   int responses = 0, weights = 0, denominators = 0, censorings = 0;
   double responseMin = kMinimumStart;
@@ -209,14 +210,18 @@ bool TGam::ReadModelVariables() {
       ++denominators;
       DenominatorVar = v;
       VariableKind[v] = 4;
-      double lo = kMinimumStart;
-      for (int i = 1; i <= n; ++i) lo = std::min(lo, col[i]);
-      if (!(lo > 0)) {
-        AddReportLine("Error: denominator value <= 0");
-        return false;
-      }
+      // Only a binomial model reads it (others warn below and ignore it).
+      // A row of no trials (0 of 0) adds nothing to the likelihood: it
+      // takes no part, as a row of weight 0 (below); a negative count of
+      // trials is an error of the data.
       if (Family == "binom")
-        for (int i = 1; i <= n; ++i) Denominator[i] = col[i];
+        for (int i = 1; i <= n; ++i) {
+          if (!(col[i] >= 0)) {
+            AddReportLine(TReportLine("Error: denominator value < 0 for observation ") << i);
+            return false;
+          }
+          Denominator[i] = col[i];
+        }
     } else if (type == "censoring ") {
       ++censorings;
       VariableKind[v] = 5;
@@ -234,14 +239,35 @@ bool TGam::ReadModelVariables() {
       VariableKind[v] = 0;
     }
   }
+  std::vector<bool> noTrials(static_cast<size_t>(n) + 1, false);
   if (Family == "binom" && DenominatorVar > 0) {
+    int rowsWithTrials = 0;
     for (int i = 1; i <= n; ++i) {
-      if (Response[i] == MissingCode) continue;  // stays missing, not a proportion
+      if (Response[i] == MissingCode) {  // stays missing, not a proportion
+        if (Denominator[i] == 0) Denominator[i] = 1;  // a row of no part keeps its start value finite
+        continue;
+      }
+      if (Denominator[i] == 0) {
+        if (Response[i] > 0) {
+          AddReportLine(TReportLine("Error: binomial response > denominator for observation ") << i);
+          return false;
+        }
+        noTrials[i] = true;
+        ++NoTrialsCount;
+        Denominator[i] = 1;
+        PriorWeights[i] = 0;
+        continue;
+      }
+      ++rowsWithTrials;
       Response[i] /= Denominator[i];
       if (Response[i] > 1) {
         AddReportLine(TReportLine("Error: binomial response > denominator for observation ") << i);
         return false;
       }
+    }
+    if (rowsWithTrials == 0 && NoTrialsCount > 0) {
+      AddReportLine("Error: every denominator is 0 (no trials)");
+      return false;
     }
   }
   if (Family == "gamma" && !(responseMin > 0)) {
@@ -265,7 +291,7 @@ bool TGam::ReadModelVariables() {
       PriorWeights[i] = 0;
       Response[i] = 0;
       ++missing;
-    } else if (PriorWeights[i] == 0) {
+    } else if (PriorWeights[i] == 0 && !noTrials[i]) {
       ++ZeroWeightCount;
     }
     ModelMatrix(i, 0) = Response[i];
@@ -381,6 +407,7 @@ bool TGam::CodeFactor(int v) {
   auto weighted = [&](int i) {
     for (int u = 1; u <= NVar; ++u) {
       if (Types[u] == "weight " && !(DataCopy(i, u) > 0)) return false;
+      if (Types[u] == "denom " && Family == "binom" && DataCopy(i, u) == 0) return false;  // no trials
       if (Types[u] == "response " && DataCopy(i, u) == MissingCode) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // arrays written here are indexed from 0.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "AllDefs.h"
@@ -75,6 +76,10 @@ void TGam::ModelFTest(double& modelDF, double& f, double& p) const {
   const int terms = Intercept ? NTerms - 1 : NTerms;
   for (int j = 1; j <= terms && j <= TermDF.High(); ++j) modelDF += TermDF[j];
   const double dev = ResidualDeviance, rdf = ResidualDF;
+  if (!std::isfinite(NullDeviance)) {
+    f = p = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
   f = ((NullDeviance - dev) / modelDF) / (dev / rdf);
   p = PValue(4, f, modelDF, RoundHalfEven(rdf));
 }
@@ -103,6 +108,8 @@ void TGam::WriteReport() {
   AddReportLine(TReportLine("Number of Observations~") << ObservationsUsed(), rlTableRow);
   if (ZeroWeightCount > 0)
     AddReportLine(TReportLine("Observations of weight 0 (not used)~") << ZeroWeightCount, rlTableRow);
+  if (NoTrialsCount > 0)
+    AddReportLine(TReportLine("Observations of denominator 0 (no trials, not used)~") << NoTrialsCount, rlTableRow);
   AddReportLine(TReportLine("Number of Missing Observations excluded~") << MissingExcluded, rlTableRow);
   AddReportLine("~", rlTableRow);
   AddReportLine(TReportLine("Dependent variable~") << TDataText(Names[ResponseVar]), rlTableRow);
@@ -200,24 +207,33 @@ void TGam::WriteReport() {
   ModelFTest(m, f, modelP);
   if (m == 0) return;
   const double dev = ResidualDeviance, null = NullDeviance, rdf = ResidualDF;
+  // Without the constant the null deviance is that of the empty model
+  // (uncentred, as R's); an empty model whose mean lies outside the
+  // family's range (an inverse link's) has none to compare with: "*".
+  const bool nullKnown = std::isfinite(null);
   // A null deviance or a deviance of 0 leaves r squared or F undefined: "*".
-  const std::string r2 = null != 0 ? Fixed((null - dev) / null, 10, d) : "*";
+  const std::string r2 = null != 0 && nullKnown ? Fixed((null - dev) / null, 10, d) : "*";
   // Under separation the residual deviance only reflects where local
   // scoring stopped: the F ratio does not exist either.
-  const bool noF = dev == 0 || Separated;
+  const bool noF = dev == 0 || Separated || !nullKnown;
   const std::string fText = noF ? "*" : Fixed(f, 10, d);
 
-  // Analysis of deviance.
+  // Analysis of deviance: sums of squares for the normal family, deviances
+  // for the others.
   AddReportLine("Analysis of Deviance");
   AddReportLine("BeginTable|1", rlTableStart);
-  AddReportLine("Source of variation~Sum of squares~df~Mean square", rlTableRow);
-  AddReportLine(TReportLine("Residual~") << Fixed(dev, 20, d) << "~" << Fixed(rdf, 20, 2) << "~"
-                                         << Fixed(dev / rdf, 20, 2),
+  if (Family == "gauss")
+    AddReportLine("Source of variation~Sum of squares~df~Mean square", rlTableRow);
+  else
+    AddReportLine("Source of variation~Deviance~df~Mean square", rlTableRow);
+  AddReportLine(TReportLine("Residual~") << Fixed(dev, 20, d) << "~" << Fixed(rdf, 20, d) << "~"
+                                         << Fixed(dev / rdf, 20, d),
                 rlTableRow);
-  AddReportLine(TReportLine("Model~") << Fixed(null - dev, 20, d) << "~" << Fixed(m, 20, 2) << "~"
-                                      << Fixed((null - dev) / m, 20, 2),
+  AddReportLine(TReportLine("Model~") << (nullKnown ? Fixed(null - dev, 20, d) : "*") << "~" << Fixed(m, 20, d) << "~"
+                                      << (nullKnown ? Fixed((null - dev) / m, 20, d) : "*"),
                 rlTableRow);
-  AddReportLine(TReportLine("Total ~") << Fixed(null, 20, d) << "~" << Fixed(m + rdf, 20, 2) << "~", rlTableRow);
+  AddReportLine(TReportLine("Total ~") << (nullKnown ? Fixed(null, 20, d) : "*") << "~" << Fixed(m + rdf, 20, d) << "~",
+                rlTableRow);
   AddReportLine("EndTable", rlTableEnd);
   AddReportLine("");
 
@@ -267,24 +283,28 @@ void TGam::WriteReport() {
     }
   }
   AddReportLine(TReportLine("Akaike information criterion (AIC)~ ") << Fixed(Aic(), 10, d) << "~~", rlTableRow);
+  const double auc = Family == "binom" ? RocArea(Response, Mu, 1, &PriorWeights, TrialDenominators()) : 0;
   if (Family == "binom") {
-    const double auc = RocArea(Response, Mu, 1, &PriorWeights);
     AddReportLine(TReportLine("Area under ROC curve (AUC)~ ") << (std::isnan(auc) ? std::string("*") : Fixed(auc, 10, d))
                                                               << "~~",
                   rlTableRow);
   }
   AddReportLine("EndTable", rlTableEnd);
+  if (Family == "binom" && std::isnan(auc))
+    AddReportLine("The area under the ROC curve needs observed 0s and 1s (failures and successes): it is not given");
   AddReportLine("");
 
   // Linear component.
   const bool binomial = Family == "binom";
   // With the scale fixed at 1 (Poisson, Cox, no overdispersion estimated)
-  // the ratio of a coefficient to its standard error is normal; with an
-  // estimated scale it is Student's t on the residual df.
+  // the ratio of a coefficient to its standard error is normal (for a
+  // binomial fit its square, Wald's chi-square on 1 df); with an estimated
+  // scale it is Student's t on the residual df, binomial fits included.
   const bool fixedScale = (Family == "poiss" || Family == "cox ") && !EstimateDispersion;
+  const bool wald = binomial && !EstimateDispersion;
   AddReportLine("Regression Model Analysis (linear component) ");
   AddReportLine("BeginTable|1", rlTableStart);
-  AddReportLine(binomial     ? TReportLine("Parameter~Coefficient~Standard error~Wald statistic~P")
+  AddReportLine(wald         ? TReportLine("Parameter~Coefficient~Standard error~Wald statistic~P")
                 : fixedScale ? TReportLine("Parameter~Coefficient~Standard error~z-value~P")
                              : TReportLine("Parameter~Coefficient~Standard error~t-value~P"),
                 rlTableRow);
@@ -295,7 +315,7 @@ void TGam::WriteReport() {
     if (binomial && Separated) {
       LinearP = 1;
       line << "*~*~*";  // estimates that do not exist have no spread
-    } else if (binomial) {
+    } else if (wald) {
       line << (constant ? Fixed(std::sqrt(v), 9, d) : Fixed(std::sqrt(v), p, d)) << "~";
       if (v > 0) {
         const double w = b * b / v;
@@ -376,7 +396,7 @@ void TGam::TestNonlinearity() {
     const double f = gainDF > 0 && !noF ? (gain / gainDF) / (dev0 / rdf0) : 0;
     NonlinearP = noF ? 1 : PValue(4, f, gainDF, rdf0);
     TReportLine line = TReportLine(TDataText(Names[variable]))
-                       << "~" << Fixed(gain, p, d) << "~" << Fixed(gainDF, p, 2) << "~"
+                       << "~" << Fixed(gain, p, d) << "~" << Fixed(gainDF, p, d) << "~"
                        << (gainDF > 0 ? Fixed(gain / gainDF, p, d) : std::string("*")) << "~";
     if (noF)
       line << "*~*";

@@ -37,6 +37,7 @@
 #include "LSQDlg.h"
 #include "Loess.h"
 #include "LoessDlg.h"
+#include "JobControl.h"
 #include "MemoryBudget.h"
 #include "ModelList.h"
 #include "ProgressDlg.h"
@@ -56,7 +57,6 @@ struct TScript {
   bool Cancellable = false;
   int CancelAtPosition = -1;  // SetPosition(k) presses Cancel
   bool CancelAtPoll = false;  // the first checkpoint's poll presses Cancel
-  std::function<bool()> CancelWhen;  // a poll presses Cancel once this holds
   int Polls = 0;
 };
 
@@ -73,7 +73,7 @@ public:
   void SetCancellable(bool cancellable) override { S.Cancellable = cancellable; }
   void Poll() override {
     ++S.Polls;
-    if (S.CancelAtPoll || (S.CancelWhen && S.CancelWhen())) RequestJobCancel();
+    if (S.CancelAtPoll) RequestJobCancel();
   }
 
 private:
@@ -85,6 +85,7 @@ protected:
   LongJobs() : TCommandTest("", 6) {}
   void TearDown() override {
     SetProgressFactory(nullptr);
+    SetJobCheckpointHook(nullptr);
     SetAvailableMemoryOverride(std::nullopt);
     TCommandTest::TearDown();
   }
@@ -395,25 +396,33 @@ uint64_t VirtualBytes() {
 // A fit with exact statistics stopped once it holds its n x n operator
 // gives that memory back: a stopped fit of 8,700 observations kept 606 MB
 // in the program's heap, and under a limit of 1.5 GB the next exact fit was
-// refused. 3,000 observations: an operator of 72 MB.
+// refused. 3,000 observations: an operator of 72 MB. The memory is looked
+// at in every checkpoint of the fit, so the stop comes at the first one
+// after the operator is held, however fast the machine (a poll, spaced out
+// in time, could miss the operator of a fit that ended first). The
+// operator is the fit's only block of its size, but the process's size may
+// grow by a little less than the block (the allocator reuses free space
+// it holds: 71.94 MB for the 72 MB once), so three quarters of it show it.
 TEST_F(LongJobs, AStoppedExactFitGivesItsMemoryBack) {
   OpenSites(10, 25);
   const uint64_t operatorBytes = 3000ull * 3000ull * sizeof(double);
+  const uint64_t heldBytes = operatorBytes / 4 * 3;
   for (const bool direct : {true, false}) {
     SCOPED_TRACE(direct ? "direct" : "interpolate");
     const uint64_t before = VirtualBytes();
     uint64_t peak = 0;
     TScript script;
-    script.CancelWhen = [&] {
-      peak = std::max(peak, VirtualBytes());
-      return peak > before + operatorBytes;
-    };
     Script(script);
+    SetJobCheckpointHook([&] {
+      peak = std::max(peak, VirtualBytes());
+      if (peak > before + heldBytes) RequestJobCancel();
+    });
     AnswerLoess(direct, true, true, 75);
     Main->Loess1->trigger();
+    SetJobCheckpointHook(nullptr);
     EXPECT_EQ(Main->ModelList->Count(), 0);
     EXPECT_TRUE(ui.Messages.empty());
-    ASSERT_GT(peak, before + operatorBytes) << "stopped before it held its operator";
+    ASSERT_GT(peak, before + heldBytes) << "stopped before it held its operator";
     // Some slack for what the program keeps of its own (caches, arenas).
     EXPECT_LT(VirtualBytes(), before + operatorBytes / 4);
   }

@@ -212,26 +212,36 @@ TEST_F(GamCommands, SubsetsTableLeavesRowsOfWeightZeroOut) {
 
 // The F test of each fitted model is computed once: the subsets table and
 // the model's own "F ratio" row print the same P (0.09105481 in the table
-// beside 0.09105480 in the report, its P taken to six digits).
-TEST_F(GamCommands, TheSubsetsTableAndEachReportPrintOneP) {
+// beside 0.09105480 in the report, its P taken to six digits), and the same
+// AIC (the table printed it to 2 decimals: 716.84 beside 716.84458550).
+TEST_F(GamCommands, TheSubsetsTableAndEachReportPrintOnePAndAic) {
   Decimals = 8;
   RunGam({"Temp", "Flow", "Site"}, [](Ui::TGamsDlg& f) {
     Tight(f);
     f.AllSubsetsChk->click();
   });
   const auto rows = TableRows(*Main->ResultLog);
-  std::vector<std::string> table, reports;
-  for (const auto& row : rows) table.push_back(row.at(4));
+  std::vector<std::string> table, reports, tableAic, reportAic;
+  for (const auto& row : rows) {
+    table.push_back(row.at(4));
+    tableAic.push_back(row.at(2));
+  }
+  const auto trimmed = [](std::string cell) {
+    cell.erase(0, cell.find_first_not_of(' '));
+    return cell;
+  };
   for (int i = 0; i < Main->ResultLog->Count(); ++i) {
     const std::string line = (*Main->ResultLog)[i];
-    if (line.rfind("F ratio~", 0) != 0) continue;
     std::vector<std::string> cells;
     std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, '~');) cells.push_back(cell);
-    reports.push_back(cells.at(3));
+    for (std::string cell; std::getline(in, cell, '~');) cells.push_back(trimmed(cell));
+    if (line.rfind("F ratio~", 0) == 0) reports.push_back(cells.at(3));
+    if (line.rfind("Akaike information criterion (AIC)~", 0) == 0) reportAic.push_back(cells.at(1));
   }
   ASSERT_EQ(table.size(), 7u);
   EXPECT_EQ(reports, table);
+  for (std::string& cell : tableAic) cell = trimmed(cell);
+  EXPECT_EQ(reportAic, tableAic);
 }
 
 // A gamma model's partial effects (inverse link) are thousandths, two of
@@ -690,6 +700,50 @@ TEST_F(GamCommands, OpeningTheDialogOnAnotherFileWarnsOfNothing) {
   });
   Main->GAMs1->trigger();
   EXPECT_TRUE(ui.Messages.empty()) << ui.MessageTexts().front();
+}
+
+// Overdispersion and All subsets checked for one file were still checked on
+// the next file's dialog (the help says only the variables stay, on the
+// same data); they now reset with the variables. A gamma model's
+// logarithmic link came back as Inverse whenever the dialog reopened; the
+// link chosen stays, on the same data and on the next.
+TEST_F(GamCommands, OptionsGoWithTheDataAndTheLinkChosenStays) {
+  RunGam({"Temp"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    f.PoissonBtn->click();
+    f.OverdispersionChk->click();
+    f.DevBtn->click();
+    f.AllSubsetsChk->click();
+  });
+  struct TShown {
+    bool Overdispersion = false, Deviance = false, AllSubsets = false, Gamma = false, Log = false;
+  };
+  const auto reopen = [this](const std::function<void(Ui::TGamsDlg&)>& change = {}) {
+    TShown shown;
+    ui.AnswerModal([&shown, change](TModalForm& form) {
+      form.BeforeShow();
+      Ui::TGamsDlg& f = *static_cast<TGamsDlg&>(form).Form();
+      shown = {f.OverdispersionChk->isChecked(), f.DevBtn->isChecked(), f.AllSubsetsChk->isChecked(),
+               f.GammaBtn->isChecked(), f.LogarBtn->isChecked()};
+      if (change) change(f);
+      f.CancelBtn->click();
+      return int(mrCancel);
+    });
+    Main->GAMs1->trigger();
+    return shown;
+  };
+  const TShown same = reopen([](Ui::TGamsDlg& f) {
+    f.GammaBtn->click();
+    f.LogarBtn->click();
+  });
+  EXPECT_TRUE(same.Overdispersion && same.Deviance && same.AllSubsets);
+  const TShown gamma = reopen();
+  EXPECT_TRUE(gamma.Gamma && gamma.Log);
+  Write("other.csv", "Site,Temp,DO\na,2,1\nb,3,2\na,4,3\n");
+  Load("other.csv");
+  const TShown other = reopen();
+  EXPECT_FALSE(other.Overdispersion || other.Deviance || other.AllSubsets);
+  EXPECT_TRUE(other.Gamma && other.Log);
 }
 
 // The convergence thresholds typed key by key, as a user asking for a

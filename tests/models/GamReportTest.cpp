@@ -13,6 +13,7 @@
 #include "CsvFixture.h"
 #include "Gam.h"
 #include "GamData.h"
+#include "NumberFormat.h"
 #include "ScopedSwap.h"
 
 namespace {
@@ -622,6 +623,251 @@ TEST(GamReport, QuasiSeparatedClassesAreSaidAndGetNoStandardErrors) {
       }
     }
   }
+}
+
+// The cells of the first line that starts with the label, split at '~'.
+std::vector<std::string> LineCells(const std::string& text, const std::string& label, size_t from = 0) {
+  const size_t at = text.find("\t" + label, from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no line " << label;
+    return {};
+  }
+  std::vector<std::string> cells;
+  std::stringstream line(text.substr(at + 1, text.find('\n', at) - at - 1));
+  for (std::string cell; std::getline(line, cell, '~');) cells.push_back(cell);
+  return cells;
+}
+
+// Titanic's survivors on class, sex and age (titanic_trials.R), once as
+// survivors out of the passengers of each cell (two cells are 0 of 0) and
+// once as 0/1 rows weighted by their frequency (eight of weight 0): both
+// are R's glm of the counts, and their classification tables and ROC area
+// count trials as the fit does, each survivor an observed 1 and each of
+// the others an observed 0. The counts form reported an AUC of 0 and put
+// all 14 rows under observed 1, the weighted form counted its rows (AUC
+// 0.5714, tables of 5, 5 / 7, 7); and the two cells of no trials stopped
+// the fit with "denominator value <= 0". They now take no part (R's glm
+// gives them weight 0) and the report says how many.
+TEST(GamReport, ClassificationCountsTrialsAsTheFitDoes) {
+  TDecimals decimals(8);
+  const TCsvTable r = ReadCsvFixture("models/gam/titanic_r.csv");
+  const auto& e = r.Rows[0];
+  for (const bool denominator : {true, false}) {
+    SCOPED_TRACE(denominator ? "survivors out of the cell's total" : "0/1 rows weighted by frequency");
+    auto data = Load(denominator ? "models/gam/titanic_trials.csv" : "models/gam/titanic_weighted.csv");
+    TGam gam;
+    SetLogistic(gam, {"", "Survived", denominator ? "Total" : "Freq", "ClassNo", "Male", "Adult"}, {0, 0, 0, 1, 1, 1},
+                *data);
+    gam.Types[2] = denominator ? "denom " : "weight ";
+    gam.LocalScoringThreshold = 1e-13;
+    gam.LocalScoringMaxIter = 100;
+    ASSERT_TRUE(gam.Fit(true));
+    const char* coefficients[] = {"b_class", "b_male", "b_adult", "b_constant"};
+    for (int j = 1; j <= 4; ++j) EXPECT_NEAR_REL(gam.Coefficients[j], e[r.Column(coefficients[j - 1])], 1e-8) << j;
+    const std::string text = ReportText(gam);
+    if (denominator) {
+      EXPECT_NEAR_REL(gam.ResidualDeviance, e[r.Column("deviance")], 1e-9);
+      EXPECT_EQ(gam.ResidualDF, e[r.Column("residual_df")]);
+      EXPECT_EQ(RowValues(gam, "Number of Observations~"), std::vector<double>{14});
+      EXPECT_EQ(RowValues(gam, "Observations of denominator 0 (no trials, not used)~"), std::vector<double>{2});
+      EXPECT_EQ(text.find("weight 0"), std::string::npos);
+    }
+    const auto auc = RowValues(gam, "Area under ROC curve (AUC)~ ");
+    ASSERT_EQ(auc.size(), 1u);
+    EXPECT_NEAR(auc[0], e[r.Column("auc")], 5e-9);  // printed to 8 places
+    const size_t table = text.find("Classification Table - Logistic regression for cutoff level of 0.50");
+    ASSERT_NE(table, std::string::npos);
+    const auto zeros = LineCells(text, "Survived~0~", table), ones = LineCells(text, "~1~", table);
+    ASSERT_EQ(zeros.size(), 5u);
+    ASSERT_EQ(ones.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>({zeros[2], zeros[3], ones[2], ones[3]}),
+              std::vector<std::string>({"1364", "126", "367", "344"}));
+    // Each kappa row that is shown (above 0, or the one at 0.5) is R's kappa
+    // of the counts at its cut-off.
+    const size_t kappas = text.find("\tCutoff level~Kappa~");
+    ASSERT_NE(kappas, std::string::npos);
+    int shown = 0;
+    for (int s = 1; s <= 9; ++s) {
+      const double expected = e[r.Column("kappa" + std::to_string(s))];
+      const size_t at = text.find("\n0\t" + FormatNumber(0.1 * s, 2, 6) + "~", kappas);
+      if (expected <= 1e-14 && s != 5) continue;
+      ASSERT_NE(at, std::string::npos) << s;
+      ++shown;
+      EXPECT_NEAR(std::stod(LineCells(text.substr(at), "")[1]), expected, 5e-9) << s;
+    }
+    EXPECT_EQ(shown, 7);
+  }
+}
+
+// A row of 0 of 0 takes no part; a count out of a denominator of 0 is an
+// error that names the row, and a model whose every row has no trials is
+// no model. (A negative denominator: GamModelSetup's errors.)
+TEST(GamReport, DenominatorsOfNoTrialsAndNegativeOnes) {
+  struct TCase {
+    std::vector<double> Y, D;
+    const char* Error;  // nullptr: fits
+  };
+  const std::vector<TCase> cases = {
+      {{1, 0, 2, 3, 0}, {4, 0, 5, 6, 3}, nullptr},
+      {{1, 2, 2, 3, 0}, {4, 0, 5, 6, 3}, "Error: binomial response > denominator for observation 2"},
+      {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, "Error: every denominator is 0 (no trials)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Error ? c.Error : "fits");
+    TGamData data;
+    data.Size(static_cast<int>(c.Y.size()), 3);
+    for (int i = 0; i < data.NObs; ++i) {
+      data.Data[i][0] = c.Y[i];
+      data.Data[i][1] = c.D[i];
+      data.Data[i][2] = i;
+    }
+    TGam gam;
+    SetLogistic(gam, {"", "y", "n", "x"}, {0, 0, 0, 1}, data);
+    gam.Types[2] = "denom ";
+    const bool fitted = gam.Fit(true);
+    const std::string text = ReportText(gam);
+    EXPECT_EQ(fitted, c.Error == nullptr) << text;
+    if (c.Error) {
+      EXPECT_NE(text.find(std::string("\t") + c.Error + "\n"), std::string::npos) << text;
+    }
+    if (fitted) {
+      EXPECT_EQ(gam.ResidualDF, 2);  // four rows with trials, two coefficients
+      EXPECT_TRUE(std::isfinite(gam.ResidualDeviance));
+    }
+  }
+}
+
+// A model without the constant is compared with the empty model, as R's glm
+// and lm compare it (no_constant.R): swiss's Fertility on Education and
+// Agriculture showed model SS -15775.77, F -15.46, P 1 and r squared -2.198
+// (a comparison with the constant alone, which this model does not
+// contain), where lm gives 215463.19, 211.20 and 0.904; a Poisson fit was
+// wrong the same way. The subsets table takes the same F and P. With an
+// inverse link the empty model's mean is infinite: no comparison, "*".
+TEST(GamReport, WithoutTheConstantTheModelIsComparedWithTheEmptyModel) {
+  TDecimals decimals(8);
+  const TCsvTable r = ReadCsvFixture("models/gam/no_constant_r.csv");
+  struct TCase {
+    const char* Family;
+    const char* Link;
+    const char* Data;
+    std::vector<std::string> Names;
+  };
+  const std::vector<TCase> cases = {
+      {"gauss", "ident", "swiss", {"", "Fertility", "Education", "Agriculture"}},
+      {"poiss", "logar", "fit_glm_poiss_data", {"", "breaks", "wool", "tension"}},
+      {"gamma", "logar", "fit_gamma_data", {"", "mpg", "hp", "wt"}},
+      {"gamma", "inver", "fit_gamma_data", {"", "mpg", "hp", "wt"}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const TCase& c = cases[k];
+    SCOPED_TRACE(std::string(c.Family) + " " + c.Link);
+    const TCsvTable table = ReadCsvFixture(std::string("models/gam/") + c.Data + ".csv");
+    TGamData data;
+    data.Size(static_cast<int>(table.Rows.size()), 3);
+    for (int i = 0; i < data.NObs; ++i)
+      for (int j = 0; j < 3; ++j) data.Data[i][j] = table.Rows[i][table.Column(c.Names[j + 1])];
+    TGam gam;
+    SetTwoLinearPredictors(gam, c.Family, c.Link, c.Names, data);
+    gam.Intercept = false;
+    ASSERT_TRUE(gam.Fit(true));
+    double m = 0, f = 0, p = 0;
+    gam.ModelFTest(m, f, p);
+    const std::string text = ReportText(gam);
+    if (k == cases.size() - 1) {
+      EXPECT_TRUE(std::isnan(f) && std::isnan(p));
+      EXPECT_EQ(LineCells(text, "Model~")[1], "*");
+      EXPECT_EQ(LineCells(text, "Total ~")[1], "*");
+      EXPECT_EQ(LineCells(text, "F ratio~")[1], "*");
+      EXPECT_EQ(LineCells(text, "r\u00b2~")[1], "*");
+      continue;
+    }
+    const auto model = RowValues(gam, "Model~");
+    const auto fRow = RowValues(gam, "F ratio~");
+    const auto& e = r.Rows[k];
+    EXPECT_NEAR_REL(gam.ResidualDeviance, e[r.Column("deviance")], 1e-9);
+    EXPECT_NEAR_REL(gam.NullDeviance, e[r.Column("null_deviance")], 1e-12);
+    EXPECT_EQ(m, e[r.Column("model_df")]);
+    EXPECT_NEAR_REL(f, e[r.Column("f")], 1e-8);
+    EXPECT_NEAR_REL(p, e[r.Column("p")], 1e-6);
+    ASSERT_FALSE(model.empty() || fRow.empty());
+    EXPECT_NEAR(model[0], e[r.Column("null_deviance")] - e[r.Column("deviance")], 1e-7);
+    EXPECT_NEAR(fRow[0], e[r.Column("f")], 1e-7);
+    EXPECT_NEAR(RowValues(gam, "r\u00b2~").at(0), e[r.Column("r2")], 1e-8);
+    EXPECT_NEAR(RowValues(gam, "Total ~").at(1), m + gam.ResidualDF, 1e-12);  // df: every observation
+  }
+}
+
+// A binomial fit with its overdispersion estimated tests its coefficients
+// by Student's t on the residual df, as R's quasibinomial (quasibinomial_t.R),
+// not by Wald's chi-square on 1 df; with the scale fixed the Wald test stays.
+TEST(GamReport, BinomialTestsAreTWhenTheScaleIsEstimated) {
+  TDecimals decimals(12);
+  auto data = Load("models/gam/fit_glm_binom_data.csv");
+  const TCsvTable r = ReadCsvFixture("models/gam/quasibinomial_r.csv");
+  for (const bool overdispersed : {false, true}) {
+    SCOPED_TRACE(overdispersed ? "quasibinomial" : "binomial");
+    TGam gam;
+    SetTwoLinearPredictors(gam, "binom", "logit", {"", "case", "age", "parity"}, *data);
+    gam.EstimateDispersion = gam.PearsonDispersion = overdispersed;
+    ASSERT_TRUE(gam.Fit(true));
+    const std::string text = ReportText(gam);
+    EXPECT_NE(text.find(overdispersed ? "\tParameter~Coefficient~Standard error~t-value~P\n"
+                                      : "\tParameter~Coefficient~Standard error~Wald statistic~P\n"),
+              std::string::npos);
+    const char* labels[] = {"age", "parity", "Constant"};
+    for (int j = 0; j < 3; ++j) {
+      SCOPED_TRACE(labels[j]);
+      const auto cells = LinearCells(gam, labels[j]);
+      ASSERT_EQ(cells.size(), 4u);
+      const double t = r.Rows[j][r.Column("t")];
+      if (overdispersed) {
+        EXPECT_NEAR_REL(std::stod(cells[2]), t, 1e-8);
+        EXPECT_NEAR(std::stod(cells[3]), r.Rows[j][r.Column("p_t")], 1e-8);
+      } else {
+        EXPECT_GT(std::fabs(std::stod(cells[2]) - t * t), 1e-6);  // Wald's square of glm's z, not t
+        EXPECT_NEAR(std::stod(cells[3]), std::erfc(std::sqrt(std::stod(cells[2])) / std::sqrt(2.0)), 1e-10);
+      }
+    }
+  }
+}
+
+// The analysis of deviance prints its mean squares to the decimals asked
+// (they had 2) and heads its first column "Deviance" but for the normal
+// family; the smooth-term test prints its df to them too (2.00 where it
+// divided by 2.003).
+TEST(GamReport, DevianceTablesPrintTheDecimalsAsked) {
+  TDecimals decimals(8);
+  auto data = Load("models/gam/report_binom_data.csv");
+  TGam gam;
+  SetLogistic(gam, {"", "case", "age", "spontaneous"}, {0, 0, 3, 1}, *data);
+  ASSERT_TRUE(gam.Fit(true));
+  const std::string text = ReportText(gam);
+  EXPECT_NE(text.find("\tSource of variation~Deviance~df~Mean square\n"), std::string::npos);
+  const auto decimalsOf = [](const std::string& cell) {
+    const size_t point = cell.find('.');
+    return point == std::string::npos ? 0 : static_cast<int>(cell.size() - point - 1);
+  };
+  for (const char* row : {"Residual~", "Model~"}) {
+    const auto cells = LineCells(text, row);
+    ASSERT_EQ(cells.size(), 4u) << row;
+    EXPECT_EQ(decimalsOf(cells[3]), 8) << row;
+    EXPECT_NEAR(std::stod(cells[3]), std::stod(cells[1]) / std::stod(cells[2]), 1e-3) << row;
+  }
+  const auto smooth = LineCells(text, "age~", text.find("Smoothed Model Analysis"));
+  ASSERT_EQ(smooth.size(), 6u);
+  EXPECT_EQ(decimalsOf(smooth[2]), 8);
+  EXPECT_NEAR(std::stod(smooth[3]), std::stod(smooth[1]) / std::stod(smooth[2]), 1e-7);
+
+  auto normal = Load("models/gam/fit_gauss_data.csv");
+  TGam gauss;
+  gauss.Names = {"", "Ozone", "Temp", "Wind", "Month"};
+  gauss.Types = {"", "response ", "predictor ", "predictor ", "factor "};
+  gauss.DF = {0, 0, 4, 1, 4};
+  gauss.Labels = {"May", "June", "July", "August", "September"};
+  gauss.Data = normal.get();
+  ASSERT_TRUE(gauss.Fit(true));
+  EXPECT_NE(ReportText(gauss).find("\tSource of variation~Sum of squares~df~Mean square\n"), std::string::npos);
 }
 
 }  // namespace

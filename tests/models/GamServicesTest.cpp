@@ -112,7 +112,7 @@ TEST(GamSmooth, TermCurveEvaluation) {
 TEST(Classification, KappaMatchesStatsmodels) {
   const TCsvTable t = ReadCsvFixture("models/gam/kappa.csv");
   for (const auto& r : t.Rows) {
-    std::vector<std::vector<int>> table = {{int(r[0]), int(r[1])}, {int(r[2]), int(r[3])}};
+    std::vector<std::vector<double>> table = {{r[0], r[1]}, {r[2], r[3]}};
     double kappa = 0, ase = 0, tt = 0;
     const bool ok = CohenKappa(table, kappa, ase, tt);
     EXPECT_NEAR(kappa, r[4], 1e-12);

@@ -296,6 +296,8 @@ void TMain::GAMs1Click() {
     for (QListWidget* l : {f.VarList, f.Xlist, f.YList, f.WeightList, f.DenomList}) l->clear();
     dlg.IsCategorical.clear();
     dlg.PredictorDF.clear();
+    // The options chosen for the other data go with its variables.
+    dlg.ResetDataOptions();
     for (int r = 1; r < ColumnList->Count(); ++r)
       TVariableLists::AddEntry(f.VarList, ColumnList->Strings(r), static_cast<TInteger*>(ColumnList->Objects(r)));
   } else {
@@ -450,8 +452,11 @@ void TMain::GAMs1Click() {
     const double aic = gam->Aic();
     std::string terms;
     for (const std::string& t : gam->TermNames) terms += (terms.empty() ? "" : " + ") + t;
-    const std::string numbers = Fixed(resDev, Decimals) + "~" + Fixed(resDF, 2) + "~" + Fixed(aic, 2) + "~" +
-                                Fixed(F, Decimals) + "~" + Fixed(p, Decimals) + "~";
+    // F and P do not exist without a null deviance to compare with (a
+    // model without the constant whose empty model has no finite one).
+    const auto statistic = [](double v) { return std::isfinite(v) ? Fixed(v, Decimals) : std::string("*"); };
+    const std::string numbers = Fixed(resDev, Decimals) + "~" + Fixed(resDF, 2) + "~" + Fixed(aic, Decimals) + "~" +
+                                statistic(F) + "~" + statistic(p) + "~";
     const TTableRow row{numbers, terms};
     if (!best) {
       tableRows.push_back(row);

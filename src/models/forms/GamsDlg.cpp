@@ -88,8 +88,25 @@ void TGamsDlg::BeforeShow() {
   if (ui->VarList->count() > 0) ui->VarList->setCurrentRow(0);
   Cancelled = false;
   SetButtons();
+  // The family's rules enable its links and check its usual one; a link
+  // chosen before (gamma's logarithmic one) stays when the family allows it.
+  QRadioButton* link = nullptr;
+  for (QRadioButton* b : {ui->IdentBtn, ui->LogitBtn, ui->LogarBtn, ui->InverseBtn})
+    if (b->isChecked()) link = b;
   FamilyBtnClick();
+  if (link && link->isEnabled()) link->setChecked(true);
   ui->SortListChk->setChecked(ui->VarList->isSortingEnabled());
+}
+
+void TGamsDlg::ResetDataOptions() {
+  ui->OverdispersionChk->setChecked(false);
+  ui->PearsonBtn->setChecked(true);
+  ui->AllSubsetsChk->setChecked(false);
+  ui->BestSubSetsChk->setChecked(false);
+  ui->MaxEdit->setValue(0);
+  ui->MaxEdit->setEnabled(false);
+  ui->MaxLabel->setEnabled(false);
+  OverdispersionChkClick();
 }
 
 void TGamsDlg::IncludeXBtnClick() {

@@ -39,7 +39,13 @@ public:
   // True for a column that is neither numeric nor a date: a factor.
   bool IsTextColumn(int column) const;
 
+  // Shows the dialog as it was left: the family's controls enabled by it,
+  // the link chosen kept (a family's click chooses its usual link).
   void BeforeShow() override;
+  // Back to their defaults, with the variables on other data: overdispersion
+  // (unchecked, Pearson Chi2) and the subset search (neither, size 0).
+  // The model type, its link and the constant stay.
+  void ResetDataOptions();
   // Refuses OK without a response or predictor ("No variables selected for
   // analysis") and without a numerical predictor ("A numeric variable must
   // be included in the analysis"); both may be shown.
@@ -79,7 +85,13 @@ public:
   ~TGAMCriteria() override;
   Ui::TGAMCriteria* Form() const { return ui; }
   // Remembers the four values shown.
+  // Shows the dialog as it was left: the family's controls enabled by it,
+  // the link chosen kept (a family's click chooses its usual link).
   void BeforeShow() override;
+  // Back to their defaults, with the variables on other data: overdispersion
+  // (unchecked, Pearson Chi2) and the subset search (neither, size 0).
+  // The model type, its link and the constant stay.
+  void ResetDataOptions();
   // Escape cancels as the button does.
   void reject() override;
 

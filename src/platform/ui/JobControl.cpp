@@ -15,7 +15,10 @@ std::thread::id Owner;
 std::function<void()> Poll;
 TClock::time_point NextPoll;
 bool Polling = false;  // a poll that reaches a checkpoint does not poll again
+std::function<void()> CheckpointHook;
 }  // namespace
+
+void SetJobCheckpointHook(std::function<void()> hook) { CheckpointHook = std::move(hook); }
 
 void JobCheckpoint() {
   if (!Active.load(std::memory_order_acquire)) return;
@@ -24,6 +27,7 @@ void JobCheckpoint() {
   // A computation reached from the poll itself (a graph's curve fitted as
   // its page repaints) must neither poll again nor throw out of an event.
   if (Polling) return;
+  if (CheckpointHook) CheckpointHook();
   if (Poll) {
     const TClock::time_point now = TClock::now();
     if (now >= NextPoll) {

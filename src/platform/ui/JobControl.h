@@ -28,6 +28,12 @@ constexpr int PollIntervalMs = 50;
 void BeginJobPolling(std::function<void()> poll, TJobStop stop);
 void EndJobPolling();
 
+// For tests: a hook run at every checkpoint of a running job's thread (not
+// only at the polls, which time spaces out), before the stop is looked at;
+// a hook that calls RequestJobCancel stops an Anywhere job at that very
+// checkpoint. Null (the default) clears it.
+void SetJobCheckpointHook(std::function<void()> hook);
+
 // The user's Cancel; a request outside a stoppable job is ignored.
 void RequestJobCancel();
 bool JobCancelRequested();
