@@ -63,10 +63,13 @@ log_tables <- function(name) {
   tables
 }
 overall <- log_tables("stats_overall.log")
+# The lag-1 autocorrelation pairs neighbouring rows only: a blank is a gap,
+# as acf with na.pass has it.
+lag1_gaps <- function(x) acf(x, lag.max = 1, plot = FALSE, na.action = na.pass)$acf[2]
 for (v in c("Flow", "NO3")) {
   x <- st[[v]][!is.na(st[[v]])]  # row order, blanks left out
   got <- as.numeric(sub(".*~", "", overall[[v]]))
-  check(paste("stats_overall.log", v), stat_values(x, lag = TRUE), got)
+  check(paste("stats_overall.log", v), c(stat_values(x), lag1_gaps(st[[v]])), got)
 }
 cat("stats_overall.log ok\n")
 # Two seasons from July; a season year begins in July.
