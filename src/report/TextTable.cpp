@@ -247,6 +247,42 @@ std::string PictureRtf(const std::string& fileName, int pixelsPerInch) {
 }
 
 constexpr int kMaxTableColumns = 21;
+
+// The cells of an RTF row line as RtfRow writes it ("{\intbl  " + each
+// cell's text + "\cell" + "\row}"): each cell's text as written, its
+// leading blank included. Escaped characters ("\\", "\{", "\'e9") and
+// other control words stay part of a cell; only a "\cell" control word
+// (not "\cellx") ends one. Empty when the line is no such row.
+std::vector<std::string> RtfRowCells(const std::string& line) {
+  static const std::string open = "{\\intbl  ", close = "\\row}";
+  std::vector<std::string> cells;
+  if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size() ||
+      line.compare(line.size() - close.size(), close.size(), close) != 0)
+    return cells;
+  const std::size_t end = line.size() - close.size();
+  std::size_t start = open.size() - 1;  // the first cell's blank
+  for (std::size_t i = start; i < end; ++i) {
+    if (line[i] != '\\' || i + 1 >= end) continue;
+    const char next = line[i + 1];
+    if (next == '\\' || next == '{' || next == '}') {
+      ++i;
+    } else if (next == '\'') {
+      i += 3;
+    } else if (line.compare(i, 5, "\\cell") == 0 &&
+               (i + 5 >= end || !std::isalpha(static_cast<unsigned char>(line[i + 5])))) {
+      cells.push_back(line.substr(start, i - start));
+      start = i + 5;
+      i += 4;
+    }
+  }
+  return cells;
+}
+
+std::string RtfRowOfCells(const std::vector<std::string>& cells) {
+  std::string out = "{\\intbl ";
+  for (const std::string& cell : cells) out += cell + "\\cell";
+  return out + "\\row}";
+}
 constexpr int kBulletIndent = 200;     // twips from the margin to the bullet text
 constexpr int kUnmeasuredCharWidth = 16;  // pixels, when the font cannot be measured
 const char* const kMeasureText = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -713,6 +749,26 @@ void TTextTable::WriteTableDefinitions() {
       LandscapeV = true;
       size = largestFitting(kRtfLandscapeTextWidth, kSmallestTableFontSize);
     }
+    if (size == 0 && columns > 2) {
+      // No type fits the whole table on a landscape page: it is set in parts
+      // of its columns, each with the first column (the row labels) and as
+      // many of the next as fit, at 7 points (6 where a column needs it).
+      for (const int partSize : {std::min(documentSize, kSmallestPortraitTableFontSize),
+                                 std::min(documentSize, kSmallestTableFontSize)}) {
+        const std::vector<int> need = needsAt(partSize);
+        if (need[0] + *std::max_element(need.begin() + 1, need.end()) > kRtfLandscapeTextWidth) continue;
+        std::vector<std::vector<int>> parts;
+        for (int c = 1; c < columns; ++c) {
+          if (parts.empty() || need[0] + need[c] + std::accumulate(parts.back().begin(), parts.back().end(), 0,
+                                                                   [&need](int w, int k) { return w + need[k]; }) >
+                                   kRtfLandscapeTextWidth)
+            parts.push_back({});
+          parts.back().push_back(c);
+        }
+        WriteTableInParts(parts, need, partSize, gapAt(partSize));
+        return;
+      }
+    }
     if (size == 0) {
       fontSize = std::min(documentSize, kSmallestTableFontSize);
       cellWidths = needsAt(fontSize);
@@ -724,26 +780,7 @@ void TTextTable::WriteTableDefinitions() {
       for (int c = 0; c < columns; ++c) cellWidths[c] = need[c] + static_cast<int>(spare * cellWidths[c] / measured);
     }
   }
-  std::vector<int> rights(columns);
-  for (int c = 0, x = 0; c < columns; ++c) rights[c] = x += cellWidths[c];
-
-  const int font = FontNumber();
-  const std::string gap = std::to_string(gapAt(fontSize));
-  // \trkeep: a row's lines stay on one page, so a page break never parts a
-  // number's lines or a heading's.
-  const std::string rowStart = "\\trowd \\trgaph" + gap + "\\trleft-" + gap + "\\trkeep " +
-                               "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f" + std::to_string(font) +
-                               "\\fs" + std::to_string(fontSize);
-  // Every row carries its whole definition: a row that only opens with
-  // \trowd has no cells of its own, and readers then share the page's width
-  // out evenly, breaking the numbers of the wide columns.
-  std::vector<std::string> definition{
-      rowStart, "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 "};
-  for (int c = 0; c < columns; ++c)
-    definition.push_back(
-        "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
-        "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb \\cellx" +
-        std::to_string(rights[c]));
+  const std::vector<std::string> definition = RowDefinition(cellWidths, fontSize, gapAt(fontSize));
   std::vector<std::string> rebuilt;
   const int first = std::clamp(TableStart + 1, 0, static_cast<int>(RtfLinesV.size()));
   rebuilt.reserve((RtfLinesV.size() - first) * (definition.size() + 1));
@@ -753,6 +790,67 @@ void TTextTable::WriteTableDefinitions() {
   }
   RtfLinesV.resize(first);
   RtfLinesV.insert(RtfLinesV.end(), std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
+}
+
+std::vector<std::string> TTextTable::RowDefinition(const std::vector<int>& cellWidths, int fontSize,
+                                                   int gapTwips) const {
+  const std::string gap = std::to_string(gapTwips);
+  // \trkeep: a row's lines stay on one page, so a page break never parts a
+  // number's lines or a heading's.
+  const std::string rowStart = "\\trowd \\trgaph" + gap + "\\trleft-" + gap + "\\trkeep " +
+                               "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f" + std::to_string(FontNumber()) +
+                               "\\fs" + std::to_string(fontSize);
+  // Every row carries its whole definition: a row that only opens with
+  // \trowd has no cells of its own, and readers then share the page's width
+  // out evenly, breaking the numbers of the wide columns.
+  std::vector<std::string> definition{
+      rowStart, "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 "};
+  int right = 0;
+  for (const int width : cellWidths)
+    definition.push_back(
+        "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
+        "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb \\cellx" +
+        std::to_string(right += width));
+  return definition;
+}
+
+void TTextTable::WriteTableInParts(const std::vector<std::vector<int>>& parts, const std::vector<int>& need,
+                                   int fontSize, int gap) {
+  const int columns = static_cast<int>(need.size());
+  const int first = std::clamp(TableStart + 1, 0, static_cast<int>(RtfLinesV.size()));
+  std::vector<std::string> table(std::make_move_iterator(RtfLinesV.begin() + first),
+                                 std::make_move_iterator(RtfLinesV.end()));
+  RtfLinesV.resize(first);
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    // Each part fills the page's width, its spare room shared by what the
+    // columns need.
+    std::vector<int> keep{0};
+    keep.insert(keep.end(), parts[p].begin(), parts[p].end());
+    std::vector<int> widths;
+    for (const int c : keep) widths.push_back(need[c]);
+    const int used = std::accumulate(widths.begin(), widths.end(), 0);
+    const long long spare = std::max(0, kRtfLandscapeTextWidth - used);
+    for (int& w : widths) w += static_cast<int>(spare * w / std::max(1, used));
+    const std::vector<std::string> definition = RowDefinition(widths, fontSize, gap);
+    // The parts stand apart, as separate tables.
+    if (p > 0) RtfLinesV.push_back("\\pard \\widctlpar\\adjustright {\\par } ");
+    for (const std::string& line : table) {
+      const std::vector<std::string> cells = RtfRowCells(line);
+      if (cells.empty()) {
+        // Not a row: once, with the first part.
+        if (p == 0) RtfLinesV.push_back(line);
+        continue;
+      }
+      std::vector<std::string> shown;
+      for (const int c : keep) shown.push_back(c < static_cast<int>(cells.size()) ? cells[c] : std::string(" "));
+      // Cells beyond the defined columns go with the last part, as a whole
+      // table keeps them.
+      if (p + 1 == parts.size())
+        for (std::size_t c = columns; c < cells.size(); ++c) shown.push_back(cells[c]);
+      RtfLinesV.insert(RtfLinesV.end(), definition.begin(), definition.end());
+      RtfLinesV.push_back(RtfRowOfCells(shown));
+    }
+  }
 }
 
 // --- Output ----------------------------------------------------------------------

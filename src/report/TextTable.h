@@ -16,7 +16,9 @@
 // are never broken across lines) and a row never breaks across pages. A
 // table wider than the page's text is set in smaller type (down to 7
 // points); one that would need less turns the document's pages landscape
-// (its type down to 6 points there); see WriteTableDefinitions.
+// (its type down to 6 points there); a table too wide even then is set in
+// parts of its columns, one after the other, each carrying the first column
+// (the row labels); see WriteTableDefinitions.
 // Lines are UTF-8; characters escaped by EscapeReportText (ReportText.h)
 // stay escaped in the lists and are written out by each output's rule, so
 // a data text never changes the structure of any output.
@@ -232,6 +234,13 @@ private:
   void StartTable(int merged, int heading, int bold);
   void PushHtmlRow(std::string row, bool heading);
   void WriteTableDefinitions();
+  // The lines that define a row: its borders, type and each cell's right
+  // edge from the widths given (twips).
+  std::vector<std::string> RowDefinition(const std::vector<int>& cellWidths, int fontSize, int gapTwips) const;
+  // Rewrites the open table's rows as one table per part of its columns
+  // (column 0 and the columns listed), each filling a landscape page.
+  void WriteTableInParts(const std::vector<std::vector<int>>& parts, const std::vector<int>& need, int fontSize,
+                         int gap);
 
   // The heading that opens the RTF (and so the plain text) of the document,
   // as the HTML head has it: caption and date, then "File: " and the name.

@@ -556,7 +556,7 @@ TEST_F(LongJobs, AKruskalWallisRunIsAJobThatStops) {
   Main->KruskalWallis->trigger();
   const std::vector<std::string> log = Log();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(script.Descriptions.back(), "Kruskal-Wallis: group 3 of 5");
+  EXPECT_EQ(script.Descriptions.back(), "Kruskal-Wallis: group 3 of 5: S2");
   EXPECT_EQ(log.back(), std::to_string(rlText) + " Stopped by the user after 2 of 5 groups");
   const std::vector<std::string> done(log.begin(), log.end() - 1);
   ASSERT_LT(done.size(), whole.size());

@@ -18,6 +18,7 @@
 #include "Streams.h"
 #include "TestClipboard.h"
 #include "TestModalUI.h"
+#include "TextUtils.h"
 #include "Tolerance.h"
 
 namespace fs = std::filesystem;
@@ -364,7 +365,6 @@ TEST_F(OutputTest, RtfTableColumnsHoldEveryNumberWhole) {
       {"narrow", 3, "1.5", false, 20, 20},
       {"smaller type", 6, "-0.12345678", false, 14, 19},
       {"seasonal Kendall at 8 decimals", 9, "-44.24984961", true, 12, 20},
-      {"too wide for any page", 20, "1344.00000000", true, 12, 12},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.Name);
@@ -402,9 +402,7 @@ TEST_F(OutputTest, RtfTableColumnsHoldEveryNumberWhole) {
     // Each cell's text room (its width less the gaps) holds its widest word:
     // "Unadjusted", "Median" or the number, half an em a character.
     const int pageWidth = k.Landscape ? 15840 - 3600 : 8306;
-    if (k.Columns < 20) {
-      EXPECT_LE(edges.back(), pageWidth);
-    }
+    EXPECT_LE(edges.back(), pageWidth);
     for (size_t c = 0; c < edges.size(); ++c) {
       const int room = edges[c] - (c == 0 ? 0 : edges[c - 1]) - 2 * gap;
       const size_t word = c == 0 ? 10 : std::max<size_t>(6, k.Number.size());
@@ -447,6 +445,69 @@ int RtfNumber(const std::string& line, const std::string& word) {
 }
 }  // namespace
 
+// A table that no type fits on a landscape page (12 seasons and the whole
+// year at 8 decimals ran to 15,703 twips of 12,240, and readers cut the last
+// months) is set in parts of its columns, one table after the other, each
+// on the page's width and each led by the row labels; every cell's text
+// stands once, in its column's order.
+TEST_F(OutputTest, RtfTableTooWideForAnyPageIsSetInPartsThatCarryTheRowLabels) {
+  TTextTable doc;
+  SetUpDocument(doc);
+  doc.AddLine("Sample statistics for Conc");
+  doc.BeginTable(1);
+  std::string heading = "Statistic";
+  const std::vector<std::string> labels = {"Statistic", "Mean", "Standard deviation", "Lag 1 autocorrelation"};
+  std::vector<std::string> rows(labels.begin() + 1, labels.end());
+  for (int c = 1; c <= 13; ++c) {
+    heading += "~Season " + std::to_string(c);
+    for (size_t r = 0; r < rows.size(); ++r) rows[r] += "~" + std::to_string(1000 * (r + 1) + c) + ".12345678";
+  }
+  doc.AddLine(heading);
+  for (const auto& row : rows) doc.AddLine(row);
+  doc.EndTable();
+  doc.AddLine("after");
+  EXPECT_TRUE(doc.Landscape());
+  std::vector<int> edges;
+  std::vector<std::string> seen;
+  int parts = 0, size = 0;
+  std::string lastLabel;
+  for (const auto& line : doc.RtfLines()) {
+    if (line.rfind("\\trowd", 0) == 0) {
+      edges.clear();
+      size = RtfNumber(line, "\\fs");
+      continue;
+    }
+    if (const int edge = RtfNumber(line, "\\cellx"); edge >= 0) edges.push_back(edge);
+    if (line.rfind("{\\intbl", 0) != 0) continue;
+    ASSERT_FALSE(edges.empty());
+    EXPECT_LE(edges.back(), 15840 - 3600) << line;
+    EXPECT_GE(size, 12);
+    std::vector<std::string> cells;
+    std::string body = line.substr(7);
+    for (size_t at; (at = body.find("\\cell")) != std::string::npos && body.compare(at, 7, "\\cellx") != 0;) {
+      cells.push_back(Trim(ShownRtfText(body.substr(0, at))));
+      body.erase(0, at + 5);
+    }
+    ASSERT_FALSE(cells.empty()) << line;
+    EXPECT_EQ(cells.size(), edges.size()) << line;
+    if (cells[0] == "Statistic") ++parts;
+    // Every row of every part opens with its label.
+    EXPECT_NE(std::find(labels.begin(), labels.end(), cells[0]), labels.end()) << line;
+    for (size_t c = 1; c < cells.size(); ++c)
+      if (cells[c].find(".12345678") != std::string::npos) seen.push_back(cells[c]);
+  }
+  EXPECT_GE(parts, 2);
+  std::vector<std::string> expected;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c = 1; c <= 13; ++c) expected.push_back(std::to_string(1000 * (r + 1) + c) + ".12345678");
+  std::sort(seen.begin(), seen.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+  // The text after the table stands once.
+  const std::string text = doc.PlainText();
+  EXPECT_EQ(text.find("after"), text.rfind("after"));
+}
+
 // Every report the commands write (their golden logs under tests/data),
 // saved as RTF: each row carries its cells, and each cell's room (its width
 // less the gaps) holds the widest word of its text at the row's type size,
@@ -488,6 +549,8 @@ TEST_F(OutputTest, EveryReportKindSavedAsRtfHoldsEachWordOfEachCell) {
       if (const int edge = RtfNumber(line, "\\cellx"); edge >= 0) edges.push_back(edge);
       if (line.rfind("{\\intbl", 0) != 0) continue;
       ++rowsChecked;
+      // Every table fits its page's text width.
+      if (!edges.empty()) EXPECT_LE(edges.back(), doc.Landscape() ? 15840 - 3600 : 8306) << line;
       std::string body = line.substr(7);
       std::vector<std::string> cells;
       for (size_t at; (at = body.find("\\cell")) != std::string::npos && body.compare(at, 7, "\\cellx") != 0;) {

@@ -90,17 +90,20 @@ int TAutoCorrelation::Compute() {
   } else {
     for (int i = 0; i < n; ++i) place[i] = i;
   }
-  const auto correlate = [&](const TDynamicDoubleArray& values) {
+  const auto layOut = [&](const TDynamicDoubleArray& values) {
     std::vector<double> x(places, MissingValue);
     // With one median per period a place holds one value; a later one of the
     // same period (not reduced) does not replace it.
     for (int i = 0; i < n; ++i)
       if (place[i] >= 0 && x[place[i]] == MissingValue) x[place[i]] = values[i];
-    return LagCorrelationsWithGaps(x);
+    return x;
   };
+  const auto correlate = [&](const TDynamicDoubleArray& values) { return LagCorrelationsWithGaps(layOut(values)); };
 
+  // The values correlated: those laid out in the series. A value of a season
+  // left out has no place and enters no correlation.
   PresentCount = 0;
-  for (double v : Values) PresentCount += ValuePresent(v);
+  for (double v : layOut(Values)) PresentCount += ValuePresent(v);
   Correlations = correlate(Values);
   AdjustedCorrelations = TDynamicDoubleArray(Correlations.Length());
   for (double& r : AdjustedCorrelations) r = MissingValue;

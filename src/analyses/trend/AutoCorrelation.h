@@ -42,7 +42,7 @@ public:
   // without a pair of present values. Between -1 and 1, as R clamps them.
   TDynamicDoubleArray Correlations;
   TDynamicDoubleArray AdjustedCorrelations;  // out: the same for the residuals (while Adjust)
-  int PresentCount = 0;                      // out: the present values of the series
+  int PresentCount = 0;                      // out: the present values laid out in the series (those correlated)
 
   // Always 1.
   int Compute();

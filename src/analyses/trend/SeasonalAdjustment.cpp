@@ -9,7 +9,6 @@
 
 namespace {
 constexpr double DaysPerYear = 365.25;
-constexpr double DaysPerMonth = 30.4375;
 
 // One-sided confidence (%) that the slope lies above a bound whose t is t.
 double Confidence(double t, double df) { return (SignOf(t) * (0.5 - PValue(2, t, df, 0) / 2) + 0.5) * 100; }
@@ -34,7 +33,17 @@ TDynamicDoubleArray SeasonStartDates(const TDynamicIntegerArray& seasons, int fi
 }
 
 double RecordYears(double earliest, double latest) {
-  return std::trunc((latest - earliest) / DaysPerMonth) / 12;
+  // Whole calendar months: 15 January 1959 to 15 December 1997 is 467 of
+  // them, where a count of average months (30.4375 days) gave 466.
+  if (latest < earliest) return 0;
+  int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
+  DecodeDate(std::floor(earliest), y1, m1, d1);
+  DecodeDate(std::floor(latest), y2, m2, d2);
+  int months = (y2 - y1) * 12 + (m2 - m1);
+  // A month is whole when its day is reached, or when the later month ends
+  // before it (31 January to 28 February).
+  if (d2 < d1 && d2 < DaysInMonth(y2, m2)) --months;
+  return std::max(months, 0) / 12.0;
 }
 
 void TSlopeEquivalence::Compute() {
@@ -62,6 +71,9 @@ std::string SlopeVerdict(bool r0, bool i, bool e) {
   if (r0 && i && e) return "Moderate evidence of a practically important slope";
   if (r0 && !i && e) return "No practically important slope (slope may be trivial compared to the limits)";
   if (!r0 && i && e) return "Inconclusive";
-  // Only Hi accepted with H0 kept, or neither He nor Hi: the rules give no reading.
+  // Equivalence rejected while the two-sided test finds no slope.
+  if (!r0 && i && !e) return "Slope may lie beyond the limits, though it is not significantly different from 0";
+  // Neither: both rejected (a significance level above one half), or no
+  // spread to test (a standard error of 0).
   return "This combination of test results was not expected";
 }

@@ -488,6 +488,38 @@ TEST_F(AnalysisCommands, EquivalenceOfIndependentAndPairedSamples) {
   EXPECT_EQ(EquivalenceDlg->windowTitle().toStdString(), "Equivalence test of independent samples");
 }
 
+// Under the false discovery rate equivalence is accepted only where the two
+// one-sided tests reject inequivalence at their adjusted level: R's ttost P
+// of ToothGrowth's doses 0.5, 1 and 2 (len by supp, limits 20 % of VC's
+// mean) are 0.98, 0.95 and 0.0041, so dose 2 alone is equivalent, and no
+// row accepts both hypotheses. Adjusting P(He) = 1 - P(Hi) on its own
+// accepted equivalence at doses 0.5 and 1 too.
+TEST_F(AnalysisCommands, EquivalenceUnderTheFalseDiscoveryRateFollowsTheOneSidedTests) {
+  Open("toothgrowth.csv");
+  EquivalenceDlg->DataChanged = true;
+  Run<TEquivalenceDlg>(Main->Independentsamples1, [&](TEquivalenceDlg& d) {
+    ChooseSamples(d, {{"len"}, "supp", "dose", true});
+    d.edtUpper->setText("20%");
+    d.edtLower->setText("-20%");
+    d.ReferenceSite->setCurrentIndex(0);
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  ExpectLog("eq_toothgrowth_fdr.log");
+  int equivalent = 0, both = 0;
+  bool inequivalentAccepted = false;
+  for (const std::string& line : Log()) {
+    if (line.find("(inequivalence)~Accept") != std::string::npos) inequivalentAccepted = true;
+    if (line.find("(inequivalence)~Reject") != std::string::npos) inequivalentAccepted = false;
+    if (line.find("(equivalence)~Accept") != std::string::npos) {
+      ++equivalent;
+      both += inequivalentAccepted;
+    }
+  }
+  EXPECT_EQ(equivalent, 1);
+  EXPECT_EQ(both, 0);
+}
+
 TEST_F(AnalysisCommands, EquivalenceDialogRefusalsInOrder) {
   Open("kw.csv");
   TEquivalenceDlg& d = *EquivalenceDlg;

@@ -104,6 +104,11 @@ TEST(SlopeEquivalence, BoundsPerDayAndSpan) {
   // Whole months between the ends: 364 days are 11 months.
   EXPECT_DOUBLE_EQ(RecordYears(0, 365.25 * 2), 2);
   EXPECT_DOUBLE_EQ(RecordYears(0, 364), 11.0 / 12);
+  // Calendar months, not average ones: co2's monthly record from January
+  // 1959 to December 1997 spans 467 whole months (it read 466, 38.8 years).
+  EXPECT_DOUBLE_EQ(RecordYears(EncodeDate(1959, 1, 1), EncodeDate(1997, 12, 1)), 467.0 / 12);
+  EXPECT_DOUBLE_EQ(RecordYears(EncodeDate(1959, 1, 15), EncodeDate(1997, 12, 14)), 466.0 / 12);
+  EXPECT_DOUBLE_EQ(RecordYears(EncodeDate(2001, 1, 31), EncodeDate(2001, 2, 28)), 1.0 / 12);
 }
 
 TEST(SlopeEquivalence, NoStandardErrorDecidesNothing) {
@@ -128,7 +133,7 @@ TEST(SlopeEquivalence, Verdicts) {
       {true, true, true, "Moderate evidence of a practically important slope"},
       {true, false, true, "No practically important slope (slope may be trivial compared to the limits)"},
       {false, true, true, "Inconclusive"},
-      {false, true, false, "This combination of test results was not expected"},
+      {false, true, false, "Slope may lie beyond the limits, though it is not significantly different from 0"},
       {true, false, false, "This combination of test results was not expected"},
       {false, false, false, "This combination of test results was not expected"},
   };

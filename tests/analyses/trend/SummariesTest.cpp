@@ -612,6 +612,26 @@ TEST(AutoCorrelation, MonthlyMediansPairByMonths) {
   EXPECT_NEAR(ac.Correlations[1], (d(0) * d(2) + d(2) * d(3)) / (2 + 2) / (squares / 5), 1e-12);
 }
 
+// With a season left out its values (not reduced to medians) have no
+// period: they enter no correlation, so they are not counted either
+// (airquality's Ozone by monthly medians without July counted 4 medians and
+// 26 July values).
+TEST(AutoCorrelation, ValuesOfASeasonLeftOutAreNotCounted) {
+  TAutoCorrelation ac;
+  ac.Values = {1, 4, 7, 7.5, 8, 2};
+  ac.Dates = {EncodeDate(2001, 5, 1), EncodeDate(2001, 6, 1), EncodeDate(2001, 7, 2), EncodeDate(2001, 7, 3),
+              EncodeDate(2001, 7, 4), EncodeDate(2001, 8, 1)};
+  ac.Seasons = {501, 601, -701, 801};
+  ac.MedianPerPeriod = true;
+  ac.Compute();
+  EXPECT_EQ(ac.PresentCount, 3);
+  ASSERT_EQ(ac.Correlations.Length(), 3);
+  // May, June and August in their places with July a gap: lag 1 pairs only
+  // May and June.
+  const double m = (1 + 4 + 2) / 3.0, squares = (1 - m) * (1 - m) + (4 - m) * (4 - m) + (2 - m) * (2 - m);
+  EXPECT_NEAR(ac.Correlations[0], ((1 - m) * (4 - m)) / (1 + 1) / (squares / 3), 1e-12);
+}
+
 // A missing observation is a gap at every lag, in both layouts of the
 // series (tests/reference/trend/acf_gaps.R, R's acf with na.pass): UKgas
 // with four blank rows by sample (closing the blanks up gave 0.55152 at lag

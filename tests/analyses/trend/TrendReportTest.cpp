@@ -205,3 +205,34 @@ TEST(EquivalenceReport, LoneValueHasNoSDAndHypothesesKeepTheirSubscripts) {
     EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
   EXPECT_NE(text.find("SD\t-\t5.00"), std::string::npos) << text;
 }
+
+// Every combination of H0 rejected, He and Hi accepted has a plain reading.
+// A two-sided test that keeps H0 beside a rejected equivalence (a one-sided
+// result it does not reach) read "This combination of test results was not
+// expected".
+TEST(EquivalenceReport, EveryCombinationOfResultsHasAReading) {
+  TEquivalence e;
+  e.SetNames = TDynamicStringArray(2);
+  e.SetNames[0] = "North";
+  e.SetNames[1] = "South";
+  e.Means = TDynamicDoubleArray::FromVector({2, 1});
+  struct Case {
+    bool r0, e, i;
+    const char* verdict;
+  } cases[] = {
+      {true, false, true, "Strong evidence of a practically important difference"},
+      {false, true, false, "No practically important difference"},
+      {true, true, true, "Moderate evidence of a practically important difference"},
+      {true, true, false, "No practically important difference (difference may be trivial compared to the limits)"},
+      {false, true, true, "Inconclusive"},
+      {false, false, true, "Difference may lie beyond the limits, though it is not significantly different from 0"},
+      {true, false, false,
+       "Equivalence and inequivalence both rejected: the significance level is too large for a reading"},
+      {false, false, false,
+       "Equivalence and inequivalence both rejected: the significance level is too large for a reading"},
+  };
+  for (const Case& c : cases) {
+    std::string prefix;
+    EXPECT_EQ(EquivalenceVerdict(c.r0, c.e, c.i, prefix, e), c.verdict);
+  }
+}

@@ -63,10 +63,13 @@ log_tables <- function(name) {
   tables
 }
 overall <- log_tables("stats_overall.log")
+# The lag-1 autocorrelation pairs neighbouring rows only: a blank is a gap,
+# as acf with na.pass has it.
+lag1_gaps <- function(x) acf(x, lag.max = 1, plot = FALSE, na.action = na.pass)$acf[2]
 for (v in c("Flow", "NO3")) {
   x <- st[[v]][!is.na(st[[v]])]  # row order, blanks left out
   got <- as.numeric(sub(".*~", "", overall[[v]]))
-  check(paste("stats_overall.log", v), stat_values(x, lag = TRUE), got)
+  check(paste("stats_overall.log", v), c(stat_values(x), lag1_gaps(st[[v]])), got)
 }
 cat("stats_overall.log ok\n")
 # Two seasons from July; a season year begins in July.
@@ -175,5 +178,25 @@ fdr_sets <- list()
 for (site in c("A", "B", "C")) for (v in c("X", "Y")) { s <- by_plant(kw[kw$Site == site, ], v)
   fdr_sets[[length(fdr_sets) + 1]] <- eq_expected(s[[1]], s[[2]], -1.5, 1.5) }
 eq_check("eq_fdr.log", fdr_sets)
+# Decisions under the false discovery rate: inequivalence is rejected (and
+# equivalence accepted) where the two one-sided tests' P passes
+# Benjamini-Hochberg at 0.05; H0 likewise by its own P.
+eq_fdr_decisions <- function(name, expected) {
+  lines <- readLines(file.path(dir, name))
+  accept <- function(pattern) grepl("~Accept", lines[grep(pattern, lines)])
+  reject0 <- grepl("~Reject", lines[grep("^2 H\\{\\\\sub 0\\}", lines)])
+  hi <- accept("\\(inequivalence\\)"); he <- accept("\\(equivalence\\)")
+  phi <- sapply(expected, function(e) e[["phi"]]); p0 <- sapply(expected, function(e) e[["p0"]])
+  sig <- function(p) { m <- length(p); o <- sort(p); k <- max(c(0, which(o <= seq_len(m) * 0.05 / m))); p <= if (k) o[k] else -1 }
+  if (!identical(hi, !sig(phi)) || !identical(he, sig(phi)) || !identical(reject0, sig(p0)))
+    stop(name, ": decisions differ from Benjamini-Hochberg of the one-sided tests")
+  cat(name, "decisions ok\n")
+}
+eq_fdr_decisions("eq_fdr.log", fdr_sets)
+tg <- read.csv(file.path(dir, "toothgrowth.csv"), stringsAsFactors = FALSE)
+tg_sets <- lapply(c(0.5, 1, 2), function(d) { s <- tg[tg$dose == d, ]
+  eq_expected(s$len[s$supp == "VC"], s$len[s$supp == "OJ"], -20, 20, percent = TRUE) })
+eq_check("eq_toothgrowth_fdr.log", tg_sets)
+eq_fdr_decisions("eq_toothgrowth_fdr.log", tg_sets)
 d <- kw[!is.na(kw$X), ]
 eq_check("eq_date.log", list(eq_expected(d$X[d$Date <= as.Date("2010-12-11")], d$X[d$Date > as.Date("2010-12-11")], 0, 0)))

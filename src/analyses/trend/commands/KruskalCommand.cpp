@@ -63,10 +63,12 @@ void TMain::KruskalWallisClick() {
     // One test of the two variables without a grouping variable, else one per variable.
     const int tests = d.Grouping ? static_cast<int>(d.Variables.size()) : 1;
     groups = d.Groups().Count();
-    const auto step = [groups](int position, const char* pass, int g) {
+    const auto step = [groups, &d](int position, const char* pass, int g) {
       if (Progress) {
+        // The group's name with its place: which group a slow run is at.
         Progress->SetDescription(groups > 1 ? std::string("Kruskal-Wallis: ") + pass + "group " +
-                                                  std::to_string(g + 1) + " of " + std::to_string(groups)
+                                                  std::to_string(g + 1) + " of " + std::to_string(groups) +
+                                                  ": " + d.Groups()[g]
                                             : std::string("Kruskal-Wallis test..."));
         Progress->SetPosition(position);
       }

@@ -14,7 +14,7 @@ constexpr int PosteriorPrecision = 6;
 
 void FdrSentence(const char* hypothesis, const TFdrLevel& level, TResultLog& log) {
   TReportLine line = TReportLine("When adjusted, ") << TReportLine::Markup(hypothesis);
-  if (level.Significant == 0)
+  if (!level.OrLess)
     line << " hypothesis results with P of less than " << ReportNumber(level.Threshold);
   else
     line << " hypothesis results with P of " << ReportNumber(level.Threshold) << " or less";
@@ -27,11 +27,24 @@ TFdrLevel FdrLevel(TDynamicDoubleArray& p, double alpha) {
   level.Significant = CountSignificant(p, alpha);
   if (level.Significant >= 1) {
     level.Threshold = p[level.Significant - 1];
+    level.OrLess = true;
     level.Percent = (level.Threshold + LevelOffset) * 100;
   } else {
-    level.Threshold = p[0];
-    level.Percent = level.Threshold * 100 - LevelOffset;
+    // Nothing is significant: every p-value lies above the first critical
+    // value, which is the cut-off to state (the smallest p-value is not).
+    level.Threshold = alpha / p.Length();
+    level.Percent = p[0] * 100 - LevelOffset;
   }
+  return level;
+}
+
+TFdrLevel EquivalenceFdrLevel(const TFdrLevel& inequivalence, double alpha, int m) {
+  TFdrLevel level;
+  level.Significant = m - inequivalence.Significant;
+  // He is rejected where Hi is accepted: P(He) below 1 - the Hi cut-off.
+  level.Threshold = 1 - (inequivalence.Significant >= 1 ? inequivalence.Threshold : alpha / m);
+  level.OrLess = false;
+  level.Percent = 100 - inequivalence.Percent;
   return level;
 }
 
@@ -81,8 +94,12 @@ std::string EquivalenceVerdict(bool r0, bool e, bool i, std::string& prefix, con
   prefix.clear();
   if (!r0 && e && !i) return "No practically important difference";
   if (!r0 && e && i) return "Inconclusive";
-  // Neither He nor Hi accepted, or only Hi with H0 kept: the rules give no reading.
-  return "This combination of test results was not expected";
+  // Equivalence rejected (or, under the false discovery rate, not shown)
+  // while the two-sided test finds no difference: a one-sided result the
+  // two-sided test does not reach, or too few values to decide.
+  if (!r0 && !e && i) return "Difference may lie beyond the limits, though it is not significantly different from 0";
+  // Both rejected: possible only at a significance level above one half.
+  return "Equivalence and inequivalence both rejected: the significance level is too large for a reading";
 }
 
 void WriteEquivalenceComparison(const TEquivalence& t, const TEquivalenceComparison& c, TResultLog& log) {

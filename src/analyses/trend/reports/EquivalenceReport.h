@@ -14,13 +14,23 @@ class TResultLog;
 // the false discovery rate.
 struct TFdrLevel {
   int Significant = 0;   // CountSignificant of the p-values
-  double Threshold = 0;  // the largest significant p-value, else the smallest one
+  // The cut-off the report states: the largest significant p-value
+  // ("P of ... or less"), else the rule's first critical value alpha / m
+  // ("P of less than ...").
+  double Threshold = 0;
+  bool OrLess = false;   // the cut-off itself counts as significant
   double Percent = 0;    // the level (%) that the comparisons are judged at
 };
 // p is sorted in place; it must not be empty. With k significant values the
 // level lies just above the k-th smallest (1e-5 in P), with none just below
 // the smallest, so that every comparison is judged as the rule decided.
 TFdrLevel FdrLevel(TDynamicDoubleArray& p, double alpha);
+// The level of the equivalence hypothesis under the false discovery rate.
+// Equivalence is accepted only where the two one-sided tests reject
+// inequivalence at their adjusted level, so the level follows from the
+// inequivalence level (P of He = 1 - P of Hi): He and Hi are never both
+// accepted, and never both rejected. m is the number of comparisons.
+TFdrLevel EquivalenceFdrLevel(const TFdrLevel& inequivalence, double alpha, int m);
 
 struct TEquivalenceHeading {
   bool Paired = false;
