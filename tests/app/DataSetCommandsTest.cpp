@@ -1356,6 +1356,36 @@ TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
   EXPECT_EQ((*Main->ColumnList)[site], "NO3 N  (mg/L)");
 }
 
+// Rename Column took a name another column had, and the analysis lists then
+// showed two columns of one name. It is refused with a message that names
+// the other column, blanks around the name aside.
+TEST_F(DataSetCommands, RenamingToAnotherColumnsNameIsRefused) {
+  Open("river.csv");
+  const int site = Column("Site"), nitrate = Column("Nitrate"), cl2 = Column("Cl(2)");
+  for (const char* taken : {"Nitrate", " Cl(2) ", "Nitrate\t"})
+    ui.AnswerModal([taken](TModalForm&) {
+      RenameDlg->Edit1->setText(taken);
+      return mrOk;
+    });
+  ui.AnswerModal([&](TModalForm&) {
+    RenameDlg->Edit1->setText("Station");
+    return mrOk;
+  });
+  Main->GridFixedColClick(nullptr, site, 0);
+  const std::string other = "\rEnter another name";
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Column " + std::to_string(nitrate) + " is already named Nitrate" + other,
+                                      "Column " + std::to_string(cl2) + " is already named Cl(2)" + other,
+                                      "Column " + std::to_string(nitrate) + " is already named Nitrate" + other}));
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
+  EXPECT_EQ((*Main->ColumnList)[site], "Station");
+  // Its own name, OK without a change, is no clash.
+  ui.Messages.clear();
+  ui.AnswerModal(mrOk);
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
 // Once its name box was empty, Rename Column could not be left: Cancel,
 // Escape and the close box all answered "A name must be entered". They
 // close it at once and the column keeps its name; only OK is refused.
