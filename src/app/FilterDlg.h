@@ -18,8 +18,9 @@ public:
   // Both variable lists get the entries of columnList with their TInteger
   // objects (not owned), so an item yields its grid column.
   void FillVariables(const TStringList& columnList);
-  // The state after a data review: empty lists and fields, both switches
-  // off, the empty joiner and no second comparison.
+  // The state after a data review or a load, as the dialog first showed
+  // it: empty lists and fields, both switches off, " =", the empty joiner,
+  // no second comparison and the value fields in place of the dates.
   void Reset();
   // The grid columns chosen in the two variable lists (-1: none); the lists
   // are emptied, as their entries point into a column list about to go.
@@ -51,6 +52,8 @@ private:
   void VariableChosen(QComboBox* variable);
   void ValueFieldLeft(QLineEdit* field);
   void EnableFirstCondition(bool enabled);
+  // The date the date boxes showed at first.
+  QDate FirstDate;
 };
 
 extern TFilterDlg* FilterDlg;

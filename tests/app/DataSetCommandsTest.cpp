@@ -388,6 +388,84 @@ TEST_F(DataSetCommands, FilterSelectsRowsAndReportsTheCount) {
   EXPECT_EQ(Main->FilteredRows.Length(), 3);
 }
 
+// After another file was loaded, or after "No data items within filter
+// range", the filter dialog came back with a blank variable beside the old
+// comparison and date, the keys on OK, and OK then filtered nothing without
+// a word; a filter no row passed also took the filter in force with it,
+// though the message said it was not applied. The dialog comes back
+// cleared after a load and whole after a filter that was not applied, OK
+// without a variable is refused, the filter in force stays, and removing a
+// filter says so.
+TEST_F(DataSetCommands, TheFilterDialogComesBackWholeOrClearedAndSaysWhatOKDid) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  const auto filter = [&](const std::function<int()>& answer) {
+    ui.Messages.clear();
+    ui.AnswerModal([answer](TModalForm&) { return answer(); });
+    Main->Filter1->trigger();
+  };
+  filter([] {
+    Choose(FilterDlg->Variable1, "Date");
+    Choose(FilterDlg->Condition1, " <=");
+    FilterDlg->Date1->setDate(QDate(1973, 5, 31));
+    return mrOk;
+  });
+  ASSERT_TRUE(Main->FilterActive);
+  const std::vector<int> mayRows = Vec(Main->FilteredRows);
+
+  // A filter no row passes leaves the one in force.
+  filter([] {
+    Choose(FilterDlg->Variable1, "Ozone");
+    Choose(FilterDlg->Condition1, " >");
+    FilterDlg->Text1->setText("1000");
+    return mrOk;
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied"});
+  EXPECT_TRUE(Main->FilterActive);
+  EXPECT_EQ(Vec(Main->FilteredRows), mayRows);
+  ASSERT_EQ(Main->FilterLines.size(), 1u);
+  EXPECT_EQ((*Main->FilterLines[0])[1], "Date  <= 31/05/73");
+
+  // Removed: said. Shown again, the dialog holds the last filter whole.
+  filter([] {
+    FilterDlg->RemoveFilterChk->setChecked(true);
+    return mrOk;
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The data filter was removed\r153 data values in use"});
+  EXPECT_FALSE(Main->FilterActive);
+  filter([] {
+    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Ozone");
+    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " >");
+    EXPECT_EQ(FilterDlg->Text1->text().toStdString(), "1000");
+    EXPECT_EQ(FilterDlg->focusWidget(), FilterDlg->Variable1);
+    FilterDlg->Text1->setText("100");
+    return mrOk;
+  });
+  EXPECT_TRUE(Main->FilterActive);
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"7 data values in use\r146 data items (including missing values) excluded"});
+
+  // Another file: the dialog starts cleared, and OK needs a variable.
+  FilterDlg->OKBtn->setFocus();
+  Open("river.csv");
+  ASSERT_FALSE(Main->FilterActive);
+  ui.Messages.clear();
+  ui.AnswerModal([](TModalForm&) {
+    EXPECT_EQ(FilterDlg->Variable1->currentIndex(), -1);
+    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " =");
+    EXPECT_TRUE(FilterDlg->Text1->text().isEmpty());
+    EXPECT_FALSE(FilterDlg->Date1->isVisibleTo(FilterDlg));
+    EXPECT_TRUE(FilterDlg->Text1->isVisibleTo(FilterDlg));
+    EXPECT_EQ(FilterDlg->Date1->date(), QDate(2000, 1, 1));
+    EXPECT_EQ(FilterDlg->focusWidget(), FilterDlg->Variable1);
+    return mrOk;
+  });
+  ui.AnswerModal(mrCancel);
+  Main->Filter1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Select a variable to filter on"});
+  EXPECT_FALSE(Main->FilterActive);
+}
+
 // The data review after an edit applies every step of the filter again,
 // the second one to the rows the first passes, and the report keeps both;
 // a filter that no row passes after an edit is removed with a word.
