@@ -172,17 +172,20 @@ void TFilterDlg::REtainPreviousFilterClick() {
 
 void TFilterDlg::CancelBtnClick() { CancelClick(); }
 
-void TFilterDlg::OKBtnClick() {
+bool TFilterDlg::OKBtnClick() {
   // The date without its time of day, written as the date format shows it;
-  // a year still being typed counts as typed.
-  for (TFilterDatePicker* picker : {Date1, Date2}) picker->TakeTypedDate();
+  // a date still being typed counts as typed, and one refused keeps the
+  // dialog open.
+  for (TFilterDatePicker* picker : {Date1, Date2})
+    if (!picker->TakeTypedDate()) return false;
   if (Date1->isVisibleTo(this)) Text1->setText(QString::fromStdString(DateToStr(PickerDate(Date1))));
   if (Date2->isVisibleTo(this)) Text2->setText(QString::fromStdString(DateToStr(PickerDate(Date2))));
+  return true;
 }
 
 bool TFilterDlg::CloseQuery(int modalResult) {
   if (Cancelled || modalResult != mrOk) return true;
-  OKBtnClick();
+  if (!OKBtnClick()) return false;
   if (Variable2->isEnabled() && !RemoveFilterChk->isChecked()) {
     const bool second = !TrimCell(Text(Variable2)).empty();
     const bool joiner = !TrimCell(Text(Condition3)).empty();

@@ -37,8 +37,9 @@ public:
   bool CloseQuery(int modalResult) override;
 
   void FormShow();
-  // Writes a visible date picker's date into its value field.
-  void OKBtnClick();
+  // Writes a visible date picker's date into its value field; false when
+  // a date typed into a picker was refused.
+  bool OKBtnClick();
 
 public slots:
   void CancelBtnClick();
