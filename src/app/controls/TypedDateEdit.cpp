@@ -14,7 +14,7 @@
 namespace {
 bool IsDateLetter(QChar c) { return c == 'd' || c == 'M' || c == 'y'; }
 
-// The year of the digits typed for it; -1 while they are none yet: three
+// The year of the digits typed for it; -1 while they make none yet: three
 // digits, or one or two while more may follow.
 int TypedDateYear(const QString& digits, bool ended) {
   if (digits.size() == 4) return digits.toInt();
@@ -266,6 +266,11 @@ bool TTypedDateEdit::focusNextPrevChild(bool next) {
 void TTypedDateEdit::wheelEvent(QWheelEvent* event) {
   if (Whole.Active && !FinishWhole(true)) return;
   QDateEdit::wheelEvent(event);
+}
+
+void TTypedDateEdit::mousePressEvent(QMouseEvent* event) {
+  if (Whole.Active && !FinishWhole(true)) return;
+  QDateEdit::mousePressEvent(event);
 }
 
 bool TTypedDateEdit::eventFilter(QObject* watched, QEvent* event) {

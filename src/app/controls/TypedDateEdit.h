@@ -39,6 +39,8 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  // A press on the arrows or the calendar button ends a date being typed.
+  void mousePressEvent(QMouseEvent* event) override;
   // Tab after a date typed whole leaves the box (the plain box moved on to
   // its next part, reading the text typed as its own).
   bool focusNextPrevChild(bool next) override;
