@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -426,6 +427,17 @@ TEST_F(AnalysisCommands, TheSplitDateIsTakenAsTypedAndItsSetIncludesIt) {
                                                        : std::vector<std::string>{c.Refused.toStdString()})
           << c.Typed;
     }
+    // A press on the box's button ends the typing: a year of three digits
+    // is no year, and the calendar does not open on the date held.
+    ui.Messages.clear();
+    box->setDate(QDate(2010, 6, 14));
+    typeOver(box, "31/12/201");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(box->width() - 4, box->height() / 2), QPointF(),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->date(), QDate(2010, 6, 14));
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"'31/12/201' is not a valid date"});
+    box->setDate(QDate(2010, 12, 11));
     ui.Messages.clear();
     return static_cast<int>(mrOk);
   });
