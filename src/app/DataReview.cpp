@@ -195,11 +195,15 @@ void TMain::ApplyFilter() {
 void TMain::Filter1Click() {
   TFilterDlg& dlg = *FilterDlg;
   if (!FilterActive) {
-    dlg.FillVariables(*ColumnList);
-    dlg.Text1->clear();
-    dlg.Text2->clear();
+    // Lists still filled come from this data's last filter (a review or a
+    // load empties them): the dialog shows that filter whole, as it was
+    // chosen. Otherwise it starts cleared, never with a condition or a date
+    // left from other data beside a blank variable.
+    if (dlg.Variable1->count() == 0) {
+      dlg.Reset();
+      dlg.FillVariables(*ColumnList);
+    }
     dlg.RemoveFilterChk->setChecked(false);
-    dlg.Condition3->setCurrentIndex(0);
     FilterLines.clear();
     FilterSteps.clear();
   }
@@ -207,6 +211,11 @@ void TMain::Filter1Click() {
   dlg.RemoveFilterChk->setVisible(FilterActive);
   if (ModalUI().ShowModal(dlg) != mrOk) return;
 
+  // The filter in force before OK, which stays when the new one passes no row.
+  const bool wasActive = FilterActive;
+  const TFilterSettings wasFilter = Filter;
+  const std::vector<TFilterSettings> wasSteps = FilterSteps;
+  const TDynamicIntegerArray wasRows = FilteredRows;
   const bool removed = dlg.RemoveFilterChk->isChecked() && FilterActive;
   if (removed) {
     FilterLines.clear();
@@ -228,15 +237,23 @@ void TMain::Filter1Click() {
 
   const int rows = FilteredRows.Length();
   if (rows == 0) {
-    FilterActive = false;
+    // "Filter has not been applied": the data stay filtered as they were
+    // (the filter in force went too, without a word).
+    FilterActive = wasActive;
+    Filter = wasFilter;
+    FilterSteps = wasSteps;
+    FilterLines.clear();
+    for (const TFilterSettings& step : FilterSteps) FilterLines.push_back(FilterStepLines(step));
+    FilteredRows = FilterActive ? wasRows : TDynamicIntegerArray();
+    if (FilteredRows.Empty()) ApplyFilter();
     MessageDlg("No data items within filter range\rFilter has not been applied", TMsgDlgType::mtInformation, mbOK);
-    ApplyFilter();
   } else if (FilterActive) {
     MessageDlg(std::to_string(rows) + " data values in use\r" + std::to_string(Cells().RowCount() - 1 - rows) +
                    " data items (including missing values) excluded",
                TMsgDlgType::mtInformation, mbOK);
   } else {
-    MessageDlg(std::to_string(rows) + " data values in use", TMsgDlgType::mtInformation, mbOK);
+    MessageDlg("The data filter was removed\r" + std::to_string(rows) + " data values in use",
+               TMsgDlgType::mtInformation, mbOK);
   }
 }
 

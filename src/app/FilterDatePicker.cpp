@@ -56,7 +56,7 @@ QString PickerFormat(const QDate& date) {
 }
 }  // namespace
 
-TFilterDatePicker::TFilterDatePicker(QWidget* parent) : QDateEdit(parent) {
+TFilterDatePicker::TFilterDatePicker(QWidget* parent) : TTypedDateEdit(parent) {
   connect(this, &QDateEdit::dateChanged, this, &TFilterDatePicker::FollowYear);
   lineEdit()->installEventFilter(this);
 }
@@ -78,7 +78,7 @@ bool TFilterDatePicker::eventFilter(QObject* watched, QEvent* event) {
     ForgetTyped();
     return true;
   }
-  return QDateEdit::eventFilter(watched, event);
+  return TTypedDateEdit::eventFilter(watched, event);
 }
 
 void TFilterDatePicker::ForgetTyped() {
@@ -116,10 +116,16 @@ QDateTime TFilterDatePicker::dateTimeFromText(const QString& text) const {
   return QDateEdit::dateTimeFromText(text);
 }
 
+bool TFilterDatePicker::TakeTypedDate() {
+  if (!TakeWholeDate()) return false;
+  TakeShortYear();
+  return true;
+}
+
 // A box showing four digits holds "1/07/73" as unfinished while the user
 // may still be typing "1973"; once the typing is over, the short year is
 // read as in a cell.
-void TFilterDatePicker::TakeTypedDate() {
+void TFilterDatePicker::TakeShortYear() {
   const QString format = displayFormat();
   if (!format.contains("yyyy")) return;
   const QString text = lineEdit()->text();
@@ -137,8 +143,10 @@ void TFilterDatePicker::focusInEvent(QFocusEvent* event) {
 }
 
 void TFilterDatePicker::focusOutEvent(QFocusEvent* event) {
-  TakeTypedDate();
-  QDateEdit::focusOutEvent(event);
+  // A refused date's message waits until the focus has moved.
+  FinishWhole(false);
+  TakeShortYear();
+  TTypedDateEdit::focusOutEvent(event);
   FollowYear();
 }
 
@@ -151,7 +159,17 @@ void TFilterDatePicker::focusOutEvent(QFocusEvent* event) {
 // another part than the day starts the typing again at the day, over the
 // date the box held before; digits alone still change only the part.
 void TFilterDatePicker::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) TakeTypedDate();
+  if (TypingWhole()) {
+    // Every key of a date typed whole is the typing's.
+    MovedOn = false;
+    ForgetTyped();
+    TTypedDateEdit::keyPressEvent(event);
+    return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !TakeTypedDate()) {
+    event->accept();
+    return;
+  }
   const QString typed = event->text();
   const bool digit = typed.size() == 1 && typed[0].isDigit();
   const bool separator = typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber();
@@ -189,6 +207,7 @@ void TFilterDatePicker::keyPressEvent(QKeyEvent* event) {
     ForgetTyped();
   }
   const int section = currentSectionIndex();
-  QDateEdit::keyPressEvent(event);
-  MovedOn = digit && currentSectionIndex() != section;
+  TTypedDateEdit::keyPressEvent(event);
+  MovedOn = digit && !TypingWhole() && currentSectionIndex() != section;
+  if (TypingWhole()) ForgetTyped();
 }

@@ -6,13 +6,17 @@
 // (YearOfTwoDigits), whatever the box showed before: "73" is 1973 when the
 // cells' "73" is, never the century of the date the box held.
 //
+// A date typed whole is taken as typed (TTypedDateEdit), into whichever
+// part it was begun.
+//
 // The filter form names this class as a custom widget (header
 // "FilterDatePicker.h", base QDateEdit).
 #include <QDate>
-#include <QDateEdit>
 #include <QString>
 
-class TFilterDatePicker : public QDateEdit {
+#include "TypedDateEdit.h"
+
+class TFilterDatePicker : public TTypedDateEdit {
   Q_OBJECT
 public:
   explicit TFilterDatePicker(QWidget* parent = nullptr);
@@ -21,10 +25,11 @@ public:
   // where two digits would read back as another century's or while the box
   // has the focus.
   void FollowYear();
-  // Takes a typed text the box still holds as not yet complete (a short
-  // year in a box that shows four digits) as its date, as leaving the box
-  // does; the dialog calls it before it reads the date.
-  void TakeTypedDate();
+  // Takes a typed text the box still holds as not yet complete (a date
+  // being typed whole, a short year in a box that shows four digits) as
+  // its date, as leaving the box does; the dialog calls it before it reads
+  // the date. False when the date typed was refused (its message shown).
+  bool TakeTypedDate();
 
 protected:
   QDateTime dateTimeFromText(const QString& text) const override;
@@ -45,6 +50,8 @@ private:
   int TypedFrom = -1;
   QDate TypedOver;
   void ForgetTyped();
+  // A short year typed into the year part, read as in a cell.
+  void TakeShortYear();
   // The date before the typing, all of it selected, then keys typed over it.
   void Retype(const QString& keys);
 };

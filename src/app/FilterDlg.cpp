@@ -41,6 +41,7 @@ TFilterDlg::TFilterDlg(QWidget* parent) : TDialogForm(parent) {
   }
   Condition1->setCurrentIndex(0);
   Condition2->setCurrentIndex(-1);
+  FirstDate = Date1->date();
 }
 
 int TFilterDlg::ItemColumn(const QComboBox* list) {
@@ -78,10 +79,19 @@ void TFilterDlg::Reset() {
   Variable2->clear();
   RemoveFilterChk->setChecked(false);
   REtainPreviousFilter->setChecked(false);
-  Text1->clear();
-  Text2->clear();
-  Condition3->setCurrentIndex(0);
+  // Every condition as the dialog first showed it: a comparison or a date
+  // kept beside a blank variable looked like a filter that OK would apply.
+  Condition1->setCurrentIndex(0);
   Condition2->setCurrentIndex(-1);
+  Condition3->setCurrentIndex(0);
+  for (QLineEdit* value : {Text1, Text2}) {
+    value->clear();
+    value->setVisible(true);
+  }
+  for (TFilterDatePicker* date : {Date1, Date2}) {
+    date->setDate(FirstDate);
+    date->setVisible(false);
+  }
 }
 
 void TFilterDlg::FormShow() {
@@ -92,6 +102,8 @@ void TFilterDlg::FormShow() {
   EnableFirstCondition(true);
   Date1->FollowYear();
   Date2->FollowYear();
+  // The keys go to the first choice, not to the OK of the last showing.
+  Variable1->setFocus();
 }
 
 void TFilterDlg::EnableFirstCondition(bool enabled) {
@@ -160,17 +172,20 @@ void TFilterDlg::REtainPreviousFilterClick() {
 
 void TFilterDlg::CancelBtnClick() { CancelClick(); }
 
-void TFilterDlg::OKBtnClick() {
+bool TFilterDlg::OKBtnClick() {
   // The date without its time of day, written as the date format shows it;
-  // a year still being typed counts as typed.
-  for (TFilterDatePicker* picker : {Date1, Date2}) picker->TakeTypedDate();
+  // a date still being typed counts as typed, and one refused keeps the
+  // dialog open.
+  for (TFilterDatePicker* picker : {Date1, Date2})
+    if (!picker->TakeTypedDate()) return false;
   if (Date1->isVisibleTo(this)) Text1->setText(QString::fromStdString(DateToStr(PickerDate(Date1))));
   if (Date2->isVisibleTo(this)) Text2->setText(QString::fromStdString(DateToStr(PickerDate(Date2))));
+  return true;
 }
 
 bool TFilterDlg::CloseQuery(int modalResult) {
   if (Cancelled || modalResult != mrOk) return true;
-  OKBtnClick();
+  if (!OKBtnClick()) return false;
   if (Variable2->isEnabled() && !RemoveFilterChk->isChecked()) {
     const bool second = !TrimCell(Text(Variable2)).empty();
     const bool joiner = !TrimCell(Text(Condition3)).empty();
@@ -182,6 +197,13 @@ bool TFilterDlg::CloseQuery(int modalResult) {
       MessageDlg("Select secondary variable", TMsgDlgType::mtError, mbOK);
       return false;
     }
+  }
+  // OK without a first variable applied no condition and took the data
+  // as unfiltered, whatever the dialog showed beside it.
+  if (!RemoveFilterChk->isChecked() && Variable1->isEnabled() && ItemColumn(Variable1) < 0) {
+    MessageDlg("Select a variable to filter on", TMsgDlgType::mtError, mbOK);
+    Variable1->setFocus();
+    return false;
   }
   // A numeric condition needs a number (or a pattern) to compare with.
   if (!RemoveFilterChk->isChecked()) {

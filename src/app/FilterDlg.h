@@ -18,8 +18,9 @@ public:
   // Both variable lists get the entries of columnList with their TInteger
   // objects (not owned), so an item yields its grid column.
   void FillVariables(const TStringList& columnList);
-  // The state after a data review: empty lists and fields, both switches
-  // off, the empty joiner and no second comparison.
+  // The state after a data review or a load, as the dialog first showed
+  // it: empty lists and fields, both switches off, " =", the empty joiner,
+  // no second comparison and the value fields in place of the dates.
   void Reset();
   // The grid columns chosen in the two variable lists (-1: none); the lists
   // are emptied, as their entries point into a column list about to go.
@@ -36,8 +37,9 @@ public:
   bool CloseQuery(int modalResult) override;
 
   void FormShow();
-  // Writes a visible date picker's date into its value field.
-  void OKBtnClick();
+  // Writes a visible date picker's date into its value field; false when
+  // a date typed into a picker was refused.
+  bool OKBtnClick();
 
 public slots:
   void CancelBtnClick();
@@ -51,6 +53,8 @@ private:
   void VariableChosen(QComboBox* variable);
   void ValueFieldLeft(QLineEdit* field);
   void EnableFirstCondition(bool enabled);
+  // The date the date boxes showed at first.
+  QDate FirstDate;
 };
 
 extern TFilterDlg* FilterDlg;

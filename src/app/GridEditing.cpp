@@ -108,6 +108,10 @@ void TMain::GridFixedColClick(TObject*, int col, int) {
   DataGrid->ClearSelection();
   SetEditing(false);
   RenameDlg->Edit1->setText(QString::fromStdString(DataGrid->Cells(col, 0)));
+  std::vector<std::pair<int, std::string>> others;
+  for (int c = 1; c < DataGrid->ColCount(); ++c)
+    if (c != col) others.emplace_back(c, DataGrid->Cells(c, 0));
+  RenameDlg->SetOtherColumns(std::move(others));
   if (ModalUI().ShowModal(*RenameDlg) != mrOk || !RenameDlg->Changed()) return;
   const std::string name = WithoutFieldBreaks(RenameDlg->Edit1->text().toStdString());
   DataGrid->SetCells(col, 0, name);

@@ -1,6 +1,7 @@
 #include "RenameDlg.h"
 
 #include "DataSet.h"
+#include "DelimitedText.h"
 #include "FormRegistry.h"
 
 QUILL_REGISTER_FORM(TRenameDlg, new TRenameDlg());
@@ -23,8 +24,21 @@ bool TRenameDlg::CloseQuery(int modalResult) {
   // Only OK takes the name: Cancel, Escape and the close box leave the
   // column's name as it was, whatever the box holds.
   if (modalResult != mrOk) return true;
-  if (!TrimCell(Edit1->text().toStdString()).empty()) return true;
-  MessageDlg("A name must be entered", TMsgDlgType::mtInformation, mbOK);
-  Edit1->setFocus();
-  return false;
+  // The name as the header takes it: field breaks become blanks.
+  const std::string name = WithoutFieldBreaks(Edit1->text().toStdString());
+  if (TrimCell(name).empty()) {
+    MessageDlg("A name must be entered", TMsgDlgType::mtInformation, mbOK);
+    Edit1->setFocus();
+    return false;
+  }
+  for (const auto& [column, other] : OtherColumns) {
+    if (TrimCell(other) != TrimCell(name)) continue;
+    MessageDlg("Column " + std::to_string(column) + " is already named " + std::string(TrimCell(other)) +
+                   "\rEnter another name",
+               TMsgDlgType::mtInformation, mbOK);
+    Edit1->setFocus();
+    Edit1->selectAll();
+    return false;
+  }
+  return true;
 }

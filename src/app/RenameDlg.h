@@ -1,6 +1,11 @@
 #pragma once
 // The rename dialog of a column header. OK is refused while the name is
-// empty; Cancel, Escape and the close box always close it.
+// empty or another column already has it; Cancel, Escape and the close box
+// always close it.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "QtModalUI.h"
 #include "ui_RenameDlg.h"
 
@@ -13,12 +18,17 @@ public:
   void FormShow();
   // The name was changed while the dialog was open.
   bool Changed() const { return FChanged; }
+  // The grid columns and names of the data's other columns, which the new
+  // name must not repeat (analysis lists would show two columns of one
+  // name); set before the dialog is shown.
+  void SetOtherColumns(std::vector<std::pair<int, std::string>> columns) { OtherColumns = std::move(columns); }
 
 public slots:
   void Edit1Change();
 
 private:
   bool FChanged = false;
+  std::vector<std::pair<int, std::string>> OtherColumns;
 };
 
 extern TRenameDlg* RenameDlg;

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "AboutBox.h"
@@ -263,6 +265,29 @@ TEST_F(StartedProgram, PreferencesOpenWithTheKeysOnTheirNumber) {
     dlg.OKBtn->setFocus();  // the user tabbed to OK and pressed it
     dlg.hide();
   }
+}
+
+// File > "Save as..." and "Printer setup..." both took S, so Alt+F, S only
+// moved between them; several File and Edit items had no key at all. In
+// every menu each key opens one item, and every File and Edit item has one.
+TEST_F(StartedProgram, EachMenuItemHasAnAccessKeyOfItsOwn) {
+  const std::function<void(QMenu*, bool)> check = [&check](QMenu* menu, bool everyItem) {
+    SCOPED_TRACE(menu->title().toStdString());
+    std::map<int, std::string> taken;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      const QKeySequence key = QKeySequence::mnemonic(a->text());
+      if (key.isEmpty()) {
+        EXPECT_FALSE(everyItem) << "no access key: " << a->text().toStdString();
+      } else {
+        const auto [at, added] = taken.emplace(key[0].toCombined(), a->text().toStdString());
+        EXPECT_TRUE(added) << a->text().toStdString() << " and " << at->second << " share a key";
+      }
+      if (a->menu()) check(a->menu(), everyItem);
+    }
+  };
+  for (QAction* a : Main->MainMenu->actions())
+    if (a->menu()) check(a->menu(), a->menu() == Main->FileMenu || a->menu() == Main->Edit1);
 }
 
 TEST_F(StartedProgram, CommandsWithoutHandlersStayDisabledWhenDataIsLoaded) {

@@ -36,6 +36,7 @@
 #include <tuple>
 
 #include "Clipboard.h"
+#include "CsvFixture.h"
 #include "CellPropGrid.h"
 #include "CharWidthMetrics.h"
 #include "QtCanvas.h"
@@ -387,6 +388,84 @@ TEST_F(DataSetCommands, FilterSelectsRowsAndReportsTheCount) {
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied"});
   EXPECT_FALSE(Main->FilterActive);
   EXPECT_EQ(Main->FilteredRows.Length(), 3);
+}
+
+// After another file was loaded, or after "No data items within filter
+// range", the filter dialog came back with a blank variable beside the old
+// comparison and date, the keys on OK, and OK then filtered nothing without
+// a word; a filter no row passed also took the filter in force with it,
+// though the message said it was not applied. The dialog comes back
+// cleared after a load and whole after a filter that was not applied, OK
+// without a variable is refused, the filter in force stays, and removing a
+// filter says so.
+TEST_F(DataSetCommands, TheFilterDialogComesBackWholeOrClearedAndSaysWhatOKDid) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  const auto filter = [&](const std::function<int()>& answer) {
+    ui.Messages.clear();
+    ui.AnswerModal([answer](TModalForm&) { return answer(); });
+    Main->Filter1->trigger();
+  };
+  filter([] {
+    Choose(FilterDlg->Variable1, "Date");
+    Choose(FilterDlg->Condition1, " <=");
+    FilterDlg->Date1->setDate(QDate(1973, 5, 31));
+    return mrOk;
+  });
+  ASSERT_TRUE(Main->FilterActive);
+  const std::vector<int> mayRows = Vec(Main->FilteredRows);
+
+  // A filter no row passes leaves the one in force.
+  filter([] {
+    Choose(FilterDlg->Variable1, "Ozone");
+    Choose(FilterDlg->Condition1, " >");
+    FilterDlg->Text1->setText("1000");
+    return mrOk;
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied"});
+  EXPECT_TRUE(Main->FilterActive);
+  EXPECT_EQ(Vec(Main->FilteredRows), mayRows);
+  ASSERT_EQ(Main->FilterLines.size(), 1u);
+  EXPECT_EQ((*Main->FilterLines[0])[1], "Date  <= 31/05/73");
+
+  // Removed: said. Shown again, the dialog holds the last filter whole.
+  filter([] {
+    FilterDlg->RemoveFilterChk->setChecked(true);
+    return mrOk;
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The data filter was removed\r153 data values in use"});
+  EXPECT_FALSE(Main->FilterActive);
+  filter([] {
+    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Ozone");
+    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " >");
+    EXPECT_EQ(FilterDlg->Text1->text().toStdString(), "1000");
+    EXPECT_EQ(FilterDlg->focusWidget(), FilterDlg->Variable1);
+    FilterDlg->Text1->setText("100");
+    return mrOk;
+  });
+  EXPECT_TRUE(Main->FilterActive);
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"7 data values in use\r146 data items (including missing values) excluded"});
+
+  // Another file: the dialog starts cleared, and OK needs a variable.
+  FilterDlg->OKBtn->setFocus();
+  Open("river.csv");
+  ASSERT_FALSE(Main->FilterActive);
+  ui.Messages.clear();
+  ui.AnswerModal([](TModalForm&) {
+    EXPECT_EQ(FilterDlg->Variable1->currentIndex(), -1);
+    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " =");
+    EXPECT_TRUE(FilterDlg->Text1->text().isEmpty());
+    EXPECT_FALSE(FilterDlg->Date1->isVisibleTo(FilterDlg));
+    EXPECT_TRUE(FilterDlg->Text1->isVisibleTo(FilterDlg));
+    EXPECT_EQ(FilterDlg->Date1->date(), QDate(2000, 1, 1));
+    EXPECT_EQ(FilterDlg->focusWidget(), FilterDlg->Variable1);
+    return mrOk;
+  });
+  ui.AnswerModal(mrCancel);
+  Main->Filter1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Select a variable to filter on"});
+  EXPECT_FALSE(Main->FilterActive);
 }
 
 // The data review after an edit applies every step of the filter again,
@@ -1355,6 +1434,36 @@ TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
   Main->GridFixedColClick(nullptr, site, 0);
   EXPECT_EQ(Main->DataGrid->Cells(site, 0), "NO3 N  (mg/L)");
   EXPECT_EQ((*Main->ColumnList)[site], "NO3 N  (mg/L)");
+}
+
+// Rename Column took a name another column had, and the analysis lists then
+// showed two columns of one name. It is refused with a message that names
+// the other column, blanks around the name aside.
+TEST_F(DataSetCommands, RenamingToAnotherColumnsNameIsRefused) {
+  Open("river.csv");
+  const int site = Column("Site"), nitrate = Column("Nitrate"), cl2 = Column("Cl(2)");
+  for (const char* taken : {"Nitrate", " Cl(2) ", "Nitrate\t"})
+    ui.AnswerModal([taken](TModalForm&) {
+      RenameDlg->Edit1->setText(taken);
+      return mrOk;
+    });
+  ui.AnswerModal([&](TModalForm&) {
+    RenameDlg->Edit1->setText("Station");
+    return mrOk;
+  });
+  Main->GridFixedColClick(nullptr, site, 0);
+  const std::string other = "\rEnter another name";
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Column " + std::to_string(nitrate) + " is already named Nitrate" + other,
+                                      "Column " + std::to_string(cl2) + " is already named Cl(2)" + other,
+                                      "Column " + std::to_string(nitrate) + " is already named Nitrate" + other}));
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
+  EXPECT_EQ((*Main->ColumnList)[site], "Station");
+  // Its own name, OK without a change, is no clash.
+  ui.Messages.clear();
+  ui.AnswerModal(mrOk);
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_TRUE(ui.Messages.empty());
 }
 
 // Once its name box was empty, Rename Column could not be left: Cancel,
@@ -3223,6 +3332,142 @@ TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
     Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
     EXPECT_EQ(box->date().toString(Qt::ISODate).toStdString(), c.Taken);
   }
+  FilterDlg->hide();
+}
+
+// The filter's date box cut a day typed before its month to the month it
+// held: "31/05/73" typed into the clicked month of 1/04/00 gave 30/05/73,
+// and so did typing it into the year of 30/06/73; "31/12/99" typed into
+// the day of 20/06/73 gave 30/12/99. A date typed whole is taken whole,
+// whatever the box held; one that does not exist is refused with a message
+// and the box keeps the date it held, never another day.
+TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  Main->FilterActive = false;
+  FilterDlg->FillVariables(*Main->ColumnList);
+  Choose(FilterDlg->Variable1, "Date");
+  FilterDlg->show();
+  FilterDlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+  TFilterDatePicker* box = FilterDlg->Date1;
+  QLineEdit* text = box->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  enum TWay { Day, Month, Year, Whole };
+  const struct {
+    QDate Held;
+    TWay Way;  // the part clicked, or Ctrl+A over the box
+    const char* Typed;
+    QDate Taken;
+    const char* Refused;  // the message; the box keeps the date held
+  } cases[] = {
+      {QDate(2000, 4, 1), Month, "31/05/73", QDate(1973, 5, 31), nullptr},
+      {QDate(1973, 6, 30), Year, "31/05/73", QDate(1973, 5, 31), nullptr},
+      {QDate(1973, 6, 20), Day, "31/12/99", QDate(1999, 12, 31), nullptr},
+      {QDate(2000, 4, 1), Whole, "31/05/73", QDate(1973, 5, 31), nullptr},
+      {QDate(1973, 2, 10), Whole, "29/02/72", QDate(1972, 2, 29), nullptr},
+      {QDate(1973, 4, 30), Day, "31/05/1973", QDate(1973, 5, 31), nullptr},  // taken at its fourth year digit
+      {QDate(1973, 5, 5), Day, "31/04/73", QDate(1973, 5, 5), "'31/04/73' is not a valid date"},
+      {QDate(1973, 5, 5), Month, "31/06/73", QDate(1973, 5, 5), "'31/06/73' is not a valid date"},
+      {QDate(1973, 5, 5), Whole, "29/02/1973", QDate(1973, 5, 5), "'29/02/1973' is not a valid date"},
+      {QDate(1973, 5, 5), Whole, "0/05/73", QDate(1973, 5, 5), "'0/05/73' is not a valid date"},
+      // The day alone: the rest as held.
+      {QDate(1973, 6, 20), Day, "5", QDate(1973, 6, 5), nullptr},
+      {QDate(1973, 6, 20), Day, "31", QDate(1973, 6, 20), "'31/06/1973' is not a valid date"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Typed) + " over " + c.Held.toString(Qt::ISODate).toStdString() + " way " +
+                 std::to_string(c.Way));
+    ui.Messages.clear();
+    box->setDate(c.Held);
+    FilterDlg->OKBtn->setFocus();  // the click comes from outside the box
+    QApplication::processEvents();
+    if (c.Way == Whole) {
+      box->setFocus(Qt::MouseFocusReason);
+      QApplication::processEvents();
+      Press(Qt::Key_A, Qt::ControlModifier);
+    } else {
+      // On the part's digits as the box shows them before the click.
+      const QString shown = text->text();
+      const int at = c.Way == Day ? 0 : c.Way == Month ? shown.indexOf('/') + 1 : shown.lastIndexOf('/') + 1;
+      const QFontMetrics metrics(text->font());
+      const int x = text->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(at)) +
+                    metrics.horizontalAdvance(shown.at(at)) / 2;
+      QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+      QApplication::processEvents();
+    }
+    Type(c.Typed);
+    // Shown as typed while its short year may still grow.
+    if (!c.Refused && std::string(c.Typed).size() == 8) {
+      EXPECT_EQ(text->text().toStdString(), c.Typed);
+    }
+    Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
+    QApplication::processEvents();
+    EXPECT_EQ(box->date(), c.Taken);
+    EXPECT_EQ(ui.MessageTexts(), c.Refused ? std::vector<std::string>{c.Refused} : std::vector<std::string>{});
+  }
+  FilterDlg->hide();
+}
+
+// Edit > Filter as the user met it, Date <= and the month clicked: 04 and
+// Tab, then "31/05/73" typed into the month again; OK kept 30 rows where R
+// keeps 31 (tests/reference/dataset/filter_typed_dates.R). A date refused
+// at OK keeps the dialog open.
+TEST_F(GridTyping, AFilterDateTypedIntoTheMonthCountsAsRDoes) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  const TCsvTable r = ReadCsvFixture("dataset/filter_typed_dates_r.csv");
+  const int kept = static_cast<int>(r.Rows[0][r.Column("on_or_before_31may73")]);
+  const int rows = static_cast<int>(r.Rows[0][r.Column("rows")]);
+  TFilterDatePicker* box = FilterDlg->Date1;
+  QLineEdit* text = box->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  const auto clickMonth = [text] {
+    const QString shown = text->text();
+    const int at = shown.indexOf('/') + 1;
+    const QFontMetrics metrics(text->font());
+    const int x = text->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(at)) +
+                  metrics.horizontalAdvance(shown.at(at)) / 2;
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+    QApplication::processEvents();
+  };
+  FilterDlg->show();  // the scripted answers stand in for its modal loop
+  std::string shown;
+  ui.AnswerModal([&](TModalForm&) {
+    FilterDlg->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+    Choose(FilterDlg->Variable1, "Date");
+    Choose(FilterDlg->Condition1, " <=");
+    // The invalid date first: refused at OK.
+    clickMonth();
+    Type("31/04/73");
+    return static_cast<int>(mrOk);
+  });
+  ui.AnswerModal([&](TModalForm&) {
+    EXPECT_EQ(box->date(), QDate(2000, 1, 1));
+    FilterDlg->OKBtn->setFocus();
+    QApplication::processEvents();
+    clickMonth();
+    Type("04");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(box->date(), QDate(2000, 4, 1));
+    clickMonth();
+    Type("31/05/73");
+    shown = text->text().toStdString();
+    FilterDlg->OKBtn->setFocus();  // as the click on OK takes it
+    QApplication::processEvents();
+    return static_cast<int>(mrOk);
+  });
+  Main->Filter1->trigger();
+  EXPECT_EQ(shown, "31/05/73");
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"'31/04/73' is not a valid date",
+                                      std::to_string(kept) + " data values in use\r" + std::to_string(rows - kept) +
+                                          " data items (including missing values) excluded"}));
+  ASSERT_EQ(Main->FilterLines.size(), 1u);
+  EXPECT_EQ((*Main->FilterLines.back())[1], "Date  <= 31/05/73");
   FilterDlg->hide();
 }
 

@@ -22,3 +22,10 @@ target_link_libraries(quill_reopenmenu_qt PUBLIC quill_recentfiles Qt6::Widgets)
 add_library(quill_variable_lists_qt STATIC ${QUILL_SHELL_CONTROLS}/VariableLists.h ${QUILL_SHELL_CONTROLS}/VariableLists.cpp)
 target_include_directories(quill_variable_lists_qt PUBLIC ${QUILL_SHELL_CONTROLS})
 target_link_libraries(quill_variable_lists_qt PUBLIC quill_ui quill_rtl quill_common Qt6::Widgets)
+
+# The date box that takes a date typed whole as typed (the filter's and the
+# date split of the sample dialogs).
+add_library(quill_dateedit_qt STATIC ${QUILL_SHELL_CONTROLS}/TypedDateEdit.h ${QUILL_SHELL_CONTROLS}/TypedDateEdit.cpp)
+set_target_properties(quill_dateedit_qt PROPERTIES AUTOMOC ON)
+target_include_directories(quill_dateedit_qt PUBLIC ${QUILL_SHELL_CONTROLS})
+target_link_libraries(quill_dateedit_qt PUBLIC quill_common quill_ui Qt6::Widgets)

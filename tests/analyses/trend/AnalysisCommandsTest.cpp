@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,6 +34,7 @@
 #include "StatisticsDlg.h"
 #include "NumEdits.h"
 #include "QuilloraneMain.h"
+#include "ReportText.h"
 
 namespace {
 class AnalysisCommands : public TCommandTest {
@@ -375,6 +378,73 @@ TEST_F(AnalysisCommands, KruskalWallisBySitesDateSplitAndTwoVariables) {
     ExpectLog(k.Golden);
   }
   EXPECT_TRUE(Main->ResultSheet->isVisible() || Main->MainPage->currentWidget() == Main->ResultSheet);
+}
+
+// The date split box dropped the day of a date typed over its whole text
+// ("31/12/1898" became 2/12/1898) and cut a typed day to the month it held;
+// its two sets were labelled "<" and ">" though the first holds the split
+// date itself. A date typed whole is taken whole, one that does not exist
+// or lies outside the dates of the column is refused with a message, and
+// the first set reads "<=".
+TEST_F(AnalysisCommands, TheSplitDateIsTakenAsTypedAndItsSetIncludesIt) {
+  Open("kw.csv");
+  // Keys as the keyboard sends them to the box.
+  const auto send = [](QWidget* box, int key, const QString& text, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(box, &release);
+  };
+  const auto typeOver = [&](QDateEdit* box, const QString& typed) {
+    send(box, Qt::Key_A, "a", Qt::ControlModifier);
+    for (const QChar c : typed) send(box, c == '/' ? Qt::Key_Slash : Qt::Key_0 + (c.unicode() - '0'), QString(c));
+  };
+  KruskalDlg->DataChanged = true;
+  std::vector<std::string> refusals;
+  Run<TKruskalDlg>(Main->KruskalWallis, [&](TKruskalDlg& d) {
+    ChooseSamples(d, {{"X"}, "Date", "", false});
+    QDateEdit* box = d.DatePick;
+    const QString range = "' is not between " + box->minimumDate().toString("d/MM/yyyy") + " and " +
+                          box->maximumDate().toString("d/MM/yyyy");
+    const struct {
+      QDate Held;
+      const char* Typed;
+      QDate Taken;  // the date held where refused
+      QString Refused;
+    } cases[] = {
+        {QDate(2010, 6, 14), "31/12/2010", QDate(2010, 12, 31), ""},
+        {QDate(2010, 11, 21), "31/12/2010", QDate(2010, 12, 31), ""},
+        {QDate(2010, 11, 21), "31/04/2011", QDate(2010, 11, 21), "'31/04/2011' is not a valid date"},
+        {QDate(2010, 11, 21), "31/12/1898", QDate(2010, 11, 21), "'31/12/1898" + range},
+        {QDate(2010, 6, 14), "11/12/2010", QDate(2010, 12, 11), ""},
+    };
+    for (const auto& c : cases) {
+      ui.Messages.clear();
+      box->setDate(c.Held);
+      typeOver(box, c.Typed);
+      EXPECT_EQ(box->date(), c.Taken) << c.Typed;
+      EXPECT_EQ(ui.MessageTexts(), c.Refused.isEmpty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{c.Refused.toStdString()})
+          << c.Typed;
+    }
+    // A press on the box's button ends the typing: a year of three digits
+    // is no year, and the calendar does not open on the date held.
+    ui.Messages.clear();
+    box->setDate(QDate(2010, 6, 14));
+    typeOver(box, "31/12/201");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(box->width() - 4, box->height() / 2), QPointF(),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->date(), QDate(2010, 6, 14));
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"'31/12/201' is not a valid date"});
+    box->setDate(QDate(2010, 12, 11));
+    ui.Messages.clear();
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  ExpectLog("kw_date.log");
+  EXPECT_NE(UnescapeReportText(Log()[4]).find("<= 11/12/10"), std::string::npos) << Log()[4];
+  EXPECT_NE(UnescapeReportText(Log()[5]).find("> 11/12/10"), std::string::npos) << Log()[5];
 }
 
 // A row joins the first sample whose name is its site without regard to

@@ -509,10 +509,10 @@ TEST_F(SeasonalCommands, EquivalenceSplitAtADateAgainstR) {
   EXPECT_TRUE(ui.MessageTexts().empty());
   ASSERT_EQ(Graphs().size(), 1u);
   const TDynamicStringArray& sets = Graphs()[0]->Axes->GroupNames;
-  EXPECT_EQ(std::vector<std::string>(sets.begin(), sets.end()), (std::vector<std::string>{"< 30/06/1925", "> 30/06/1925"}));
+  EXPECT_EQ(std::vector<std::string>(sets.begin(), sets.end()), (std::vector<std::string>{"<= 30/06/1925", "> 30/06/1925"}));
   const TCsvTable r = ReadCsvFixture("trend/seasonal/date_split_r.csv");
   const auto& x = r.Rows[0];
-  EXPECT_EQ(UnescapeReportText(LineAfter("Grouping variable~")).rfind("< 30/06/1925~> 30/06/1925|", 0), 0u);
+  EXPECT_EQ(UnescapeReportText(LineAfter("Grouping variable~")).rfind("<= 30/06/1925~> 30/06/1925|", 0), 0u);
   EXPECT_EQ(LineAfter("N~"), std::to_string(int(x[r.Column("n_a")])) + "~" + std::to_string(int(x[r.Column("n_b")])));
   const std::string tdf = LineAfter("t,df~");
   EXPECT_NEAR_REL(std::stod(tdf), std::abs(x[r.Column("t")]), GamChain);

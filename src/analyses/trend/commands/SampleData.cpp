@@ -70,7 +70,7 @@ bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortS
   if (dlg.DateSplit()) {
     const TDateTime split = dlg.SplitDate();
     const std::string text = DateToStr(split);
-    d.SampleNames = {"< " + text, "> " + text};
+    d.SampleNames = {"<= " + text, "> " + text};  // the first set holds the split date itself
     for (int i = 0; i < n; ++i) d.RowSample[i] = std::floor(m.Data[i][0]) <= split ? 0 : 1;
   } else if (d.Grouping) {
     TDynamicStringArray names;

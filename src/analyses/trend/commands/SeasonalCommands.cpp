@@ -349,7 +349,8 @@ void TMain::Seasonallyadjustedindependent1Click() {
   }
   TDynamicStringArray sets;
   const TDateTime split = dlg.SplitDate();
-  if (dateSplit) sets = TDynamicStringArray{"< " + DateToStr(split), "> " + DateToStr(split)};
+  // The first set holds the rows dated on or before the split date.
+  if (dateSplit) sets = TDynamicStringArray{"<= " + DateToStr(split), "> " + DateToStr(split)};
   const int setCount = dateSplit ? sets.Length() : DistinctColumnValues(sets, setColumn, false, run.Data.Rows);
   if (Cells().RowCount() / setCount <= 2) {
     stop("Number of samples in each group <= 2");

@@ -13,6 +13,7 @@
 #include "RowSelection.h"
 #include "StringList.h"
 #include "TrendOptionsDlg.h"
+#include "TypedDateEdit.h"
 
 namespace {
 // The Julian day of day 0 of the program's dates (30 December 1899).
@@ -37,6 +38,12 @@ void TSampleListsDlg::FillLists(const TStringList& columnList) {
     AddEntry(C.VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
   C.DatePick->setEnabled(false);
   C.DateLabel->setEnabled(false);
+}
+
+bool TSampleListsDlg::CloseQuery(int modalResult) {
+  if (modalResult != mrOk) return true;
+  if (C.DatePick->isEnabled() && !C.DatePick->TakeWholeDate()) return false;
+  return FormCloseQuery();
 }
 
 bool TSampleListsDlg::DateSplit() const { return C.Ylist->count() > 0 && C.DatePick->isEnabled(); }

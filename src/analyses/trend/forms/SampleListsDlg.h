@@ -14,7 +14,7 @@
 #include "VariableLists.h"
 
 class QCheckBox;
-class QDateEdit;
+class TTypedDateEdit;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -41,7 +41,9 @@ public:
   int HelpContext = 0;
 
   void BeforeShow() override { FormShow(); }
-  bool CloseQuery(int modalResult) override { return modalResult != mrOk || FormCloseQuery(); }
+  // OK first takes a split date still being typed; a date refused keeps
+  // the dialog open.
+  bool CloseQuery(int modalResult) override;
   virtual void FormShow();
   virtual bool FormCloseQuery() = 0;
 
@@ -49,7 +51,7 @@ public:
     QListWidget *VarList, *XList, *Ylist, *GrpList;
     QPushButton *IncludeXBtn, *ExcludeXbtn, *Ybtn, *GrpBtn, *HelpBtn;
     QCheckBox *SortListChk, *chkFdR;
-    QDateEdit* DatePick;
+    TTypedDateEdit* DatePick;
     QLabel* DateLabel;
     TRealEdit* edtAlpha;
   };

@@ -10,6 +10,7 @@
 #include "EquivalenceDlg.h"
 #include "FormRegistry.h"
 #include "NumEdits.h"
+#include "TypedDateEdit.h"
 #include "RowSelection.h"
 #include "SeasonDlg.h"
 #include "StringList.h"
@@ -151,6 +152,8 @@ void TSeasonallyAdjustedEquivalenceDlg::YBtnClick() {
 
 bool TSeasonallyAdjustedEquivalenceDlg::CloseQuery(int) {
   if (Cancelled) return true;
+  // A split date still being typed is taken first; one refused keeps the dialog open.
+  if (DatePick->isEnabled() && !DatePick->TakeWholeDate()) return false;
   if (Ylist->count() == 0) {
     MessageDlg("No variable defining sets selected for analysis", TMsgDlgType::mtError, mbOK);
     return false;
