@@ -1336,6 +1336,9 @@ void RunExceptionPipeline(TRun& run) {
     const std::vector<std::string> steps{run.Options->GetText(123) + "=" + run.Options->StepsText()};
     AddReportListSection(run.Texts, *run.Options, steps);
   }
+  // What is sent and what the events read is the report with these
+  // sections, as the log keeps it.
+  run.Record.ReportText = run.Texts.BugReportText;
   run.SendDecided = SendDecision(run);
   // A screenshot the user left out is neither kept with the report nor sent.
   run.Log->SetScreenshotWanted(run.Dialog.ScreenshotWanted);

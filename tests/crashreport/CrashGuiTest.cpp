@@ -802,6 +802,16 @@ TEST(CrashDialogsAttachments, TheDialogListsTheFilesAndOnlyTheTickedOnesAreSent)
     EXPECT_EQ(archive.find("nitrate.csv") != std::string::npos, c.DataSent);
     EXPECT_EQ(archive.find("loggers.csv"), std::string::npos);
     // The report, in the log and in the mail, says what went.
+    if (std::system("unzip -v > /dev/null 2>&1") == 0) {
+      std::ofstream(work / "sent.zip", std::ios::binary) << archive;
+      std::string sent;
+      if (std::FILE* pipe = ::popen(("unzip -p '" + (work / "sent.zip").string() + "' '*.dlf'").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) sent.append(buffer, n);
+        ::pclose(pipe);
+      }
+      EXPECT_NE(sent.find(std::to_string(dataSize) + " bytes" + c.DataFate), std::string::npos) << sent.substr(0, 3000);
+    }
     const std::string report = ReadFile(work / "log.dlf");
     EXPECT_NE(report.find("Attached Files"), std::string::npos) << report.substr(0, 3000);
     EXPECT_NE(report.find(data.string()), std::string::npos);
