@@ -289,6 +289,11 @@ TEST_F(CrashDialogs, TheShortDialogListsTheAttachmentsWithTicks) {
   }
   EXPECT_EQ(TickedFileNames(Data.Attachments), std::vector<std::string>{"/data/loggers.csv"});
   EXPECT_FALSE(Data.Attachments[3].Ticked);
+  // The details' General page names the files as the ticks now stand.
+  const std::string general = GeneralPageText(Data);
+  EXPECT_EQ(general.rfind(Data.GeneralText + "\r\nAttached Files:\r\n", 0), 0u) << general;
+  EXPECT_NE(general.find("8.1 /data/nitrate.csv: 2.0 KB, not attached (not ticked)"), std::string::npos) << general;
+  EXPECT_NE(general.find("8.2 /data/loggers.csv: 90.0 MB, attached"), std::string::npos) << general;
 
   Data.MailMode = 0;
   TShortDialog plain(Data);

@@ -258,7 +258,7 @@ void Fields(TReader& r, TCrashDialogData& d) {
 std::string GeneralPageText(const TCrashDialogData& data) {
   TReportTexts texts;
   texts.ReportHeaderText = data.GeneralText;
-  texts.BugReportText = data.GeneralText;
+  texts.BugReportText = data.GeneralText + "\r\n";  // the blank line before the next section
   AddReportSection(texts, AttachedFilesSectionTitle, AttachedFilesReportFields(data.Attachments));
   return texts.BugReportText;
 }
