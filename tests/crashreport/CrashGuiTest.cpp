@@ -730,9 +730,10 @@ TEST(CrashDialogsStart, AFaultWhileTheProgramStartsSendsNothingUnasked) {
       // Nothing else: neither Qt's paragraph about its plugins nor the
       // reporter's warning and the message box's text that no display
       // could show.
-      if (helper)
+      if (helper) {
         EXPECT_EQ(said, "DeroroLog: the error report was not sent (" + why + "); it is kept in the log " + log.string() +
                             ".\n");
+      }
     }
   }
 }
