@@ -16,7 +16,6 @@
 #include <QStyle>
 #include <QWindow>
 #include <clocale>
-#include <filesystem>
 
 #include "AboutBox.h"
 #include "AppHelpSystem.h"
@@ -357,10 +356,12 @@ void TMain::FreeColumnList(TStringList*& list) {
   list = nullptr;
 }
 
+// Runs in the crash path: it names the file without looking at it. The
+// reporter looks at every file it is given within a bound (a share that
+// does not answer would hold the report for ever), drops one that is not
+// there, and lets the user see and untick what goes.
 void TMain::DeroroLog1AttachedFilesRequest(TObject*, const void*, TStringList& attachedFiles) {
-  std::error_code ec;
-  if (!OpenFileDialog.FileName.empty() && std::filesystem::exists(OpenFileDialog.FileName, ec))
-    attachedFiles.Add(OpenFileDialog.FileName);
+  if (!OpenFileDialog.FileName.empty()) attachedFiles.Add(OpenFileDialog.FileName);
 }
 
 void TMain::ExitItemClick() { close(); }

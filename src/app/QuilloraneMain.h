@@ -312,7 +312,7 @@ public:
   void Copykernelcoordinates1Click();
 
   // The crash reporter's request for files to attach: the file last chosen
-  // in the open dialog, when it exists.
+  // in the open dialog, named without a look at it (the reporter looks).
   void DeroroLog1AttachedFilesRequest(TObject* sender, const void* exceptionRecord,
                                       TStringList& attachedFiles);
 

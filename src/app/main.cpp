@@ -45,7 +45,11 @@ int main(int argc, char** argv) {
   // The help's start-up facts and its debug log come first, from the
   // command line as given.
   InitHelpFuncs(argc, argv);
+  // Without a display Qt's start ends the program: the reporter's line
+  // says so, without Qt's own paragraph about its platform plugins.
+  crashreport::BeginQuietProgramStart();
   TQuilloraneApplication app(argc, argv);
+  crashreport::EndQuietProgramStart();
   // Keeps the screen, printer, language and active window where a crash
   // report can read them without calling Qt.
   crashreport::TUiFactsRecorder uiFacts;

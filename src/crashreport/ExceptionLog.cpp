@@ -40,6 +40,7 @@
 #include "report/AddressLookup.h"
 #include "report/AddressWidths.h"
 #include "report/AssemblerSection.h"
+#include "report/AttachedFiles.h"
 #include "report/EmbeddedData.h"
 #include "report/GeneralRoutines.h"
 #include "report/ReportText.h"
@@ -1229,7 +1230,10 @@ void RunExceptionPipeline(TRun& run) {
   const std::vector<std::string> custom =
       FireStrings(run, seCustomData);
   if (!custom.empty() && (run.Options->ReportFields() >> 47 & 1)) AddReportListSection(run.Texts, *run.Options, custom);
-  run.Context.AttachedFiles = run.Events.AttachedFilesRequest();
+  // The owner's files are looked at within a bound: a file on a share
+  // that does not answer is left out (the report says so), never waited for.
+  run.Context.OfferedFiles = LookAtAttachedFiles(run.Events.AttachedFilesRequest());
+  run.Context.AttachedFiles = TickedFileNames(run.Context.OfferedFiles);
   // Steps 9 and 10.
   SetStep(9);
   run.Context.ExceptionCounter = Counter.fetch_add(1) + 1;
@@ -1324,10 +1328,17 @@ void RunExceptionPipeline(TRun& run) {
     MessagePumping.store(false);
     PauseStallGuard(false);
   }
+  // What goes with the report, as the dialogs left it: the report names
+  // each file, attached or not.
+  run.Context.AttachedFiles = TickedFileNames(run.Context.OfferedFiles);
+  AddReportSection(run.Texts, AttachedFilesSectionTitle, AttachedFilesReportFields(run.Context.OfferedFiles));
   if ((run.Options->LogFlags() & 0x02) && !run.Options->StepsText().empty()) {
     const std::vector<std::string> steps{run.Options->GetText(123) + "=" + run.Options->StepsText()};
     AddReportListSection(run.Texts, *run.Options, steps);
   }
+  // What is sent and what the events read is the report with these
+  // sections, as the log keeps it.
+  run.Record.ReportText = run.Texts.BugReportText;
   run.SendDecided = SendDecision(run);
   // A screenshot the user left out is neither kept with the report nor sent.
   run.Log->SetScreenshotWanted(run.Dialog.ScreenshotWanted);

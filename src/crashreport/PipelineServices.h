@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "report/AttachedFiles.h"
 #include "report/ReportText.h"
 #include "ui/ProcessServices.h"
 
@@ -113,8 +114,12 @@ struct TPipelineContext {
   // Times of the recent reports (date-time numbers as text, "." as the
   // decimal separator), oldest first, at most RepeatCount of them.
   std::vector<std::string>* RepeatTimes = nullptr;
-  // The files that travel with the report (the OnAttachedFilesRequest
-  // handlers' answers, collected once the report is built).
+  // Every file the OnAttachedFilesRequest handlers named, collected once
+  // the report is built and looked at within AttachmentLookBudget: what
+  // the dialogs list (size, tick) and the report names.
+  std::vector<TAttachedFile> OfferedFiles;
+  // The files that travel with the report: those of OfferedFiles that are
+  // there and ticked.
   std::vector<std::string> AttachedFiles;
   // A web program's last page: the error page the reporter wrote, else
   // the page a CGI program wrote last (empty: none).

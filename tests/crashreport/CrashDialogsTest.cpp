@@ -75,8 +75,14 @@ protected:
     Data.DialogKindInForce = 2;
     Data.DialogWorkArea = {0, 0, 1280, 1000};
     Data.GeneralText = "DeroroLog 6.1.04\r\n\r\nApplication:\r\n----\r\n  1.1 Start Date      : today\r\n";
+    // These tests drive the dialogs' keys at once; the guard's own test
+    // puts the delay back.
+    SetUnaskedKeyDelay(std::chrono::milliseconds(0));
   }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
+  void TearDown() override {
+    SetUnaskedKeyDelay(DefaultUnaskedKeyDelay);
+    std::filesystem::remove_all(Folder);
+  }
   std::filesystem::path Folder;
   TCrashDialogData Data;
 };
@@ -193,6 +199,106 @@ TEST_F(CrashDialogs, TheDetailsLinkIsReachedByTheKeyboard) {
   QApplication::sendEvent(link, &enter);
   EXPECT_EQ(Data.DialogKindInForce, 3);
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// A dialog that comes up while the user types (Enter into the grid as the
+// program fails) takes no key until it has had the focus for a moment:
+// Enter, or Send's access key, typed at once goes nowhere; once the wait is
+// over Enter is Send again. Held down from before, a key stays dropped
+// until it is let go.
+TEST_F(CrashDialogs, KeysTypedAsTheDialogComesUpGoNowhere) {
+  SetUnaskedKeyDelay(DefaultUnaskedKeyDelay);
+  Data.DialogFlags = 0x80;
+  Data.MailMode = 2;
+  Data.SendWanted = true;
+  TShortDialog dialog(Data);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QApplication::processEvents();
+  auto type = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool release = true) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+    QKeyEvent over(QEvent::ShortcutOverride, key, modifiers), down(QEvent::KeyPress, key, modifiers),
+        up(QEvent::KeyRelease, key, modifiers);
+    // As Qt delivers a typed key: the shortcut check first (accepted, it
+    // tries no shortcut), then the key itself.
+    over.ignore();
+    QApplication::sendEvent(target, &over);
+    QApplication::sendEvent(target, &down);
+    if (release) QApplication::sendEvent(target, &up);
+    QApplication::processEvents();
+  };
+  EXPECT_FALSE(dialog.KeysTaken());
+  type(Qt::Key_Return);
+  type(Qt::Key_Enter);
+  type(Qt::Key_S, Qt::AltModifier);
+  type(Qt::Key_Space);
+  type(Qt::Key_Return, Qt::NoModifier, false);  // still held when the wait ends
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Data.DialogKindInForce, 2);
+  // The wait ends on its own (a second of focus); the events go on meanwhile.
+  QElapsedTimer waited;
+  waited.start();
+  while (!dialog.KeysTaken() && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dialog.KeysTaken());
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &repeat);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &up);
+  EXPECT_TRUE(dialog.isVisible());
+  // A key pressed now is the user's answer.
+  type(Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(Data.SendWanted);
+  EXPECT_EQ(Data.DialogKindInForce, 0);
+}
+
+// The files offered: each present one with its size and tick (a large one
+// unticked), one whose share did not answer shown but not tickable, a
+// missing one not at all; the ticks as left go back in the data. Without
+// a send button there is nothing to choose and no list.
+TEST_F(CrashDialogs, TheShortDialogListsTheAttachmentsWithTicks) {
+  Data.DialogFlags = 0x80;
+  Data.MailMode = 2;
+  Data.Attachments = {{"/data/nitrate.csv", TAttachmentState::Present, 2048, true},
+                      {"/data/gone.csv", TAttachmentState::Missing, 0, false},
+                      {"/data/loggers.csv", TAttachmentState::Present, 94371840, false},
+                      {"/share/flow.csv", TAttachmentState::Unanswered, 0, false}};
+  {
+    TShortDialog dialog(Data);
+    dialog.show();
+    const std::vector<QCheckBox*>& boxes = dialog.AttachmentBoxList();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[1], nullptr);
+    std::vector<std::string> shown;
+    for (QCheckBox* box : boxes)
+      if (box)
+        shown.push_back(box->text().toStdString() + (box->isChecked() ? " [x]" : " [ ]") +
+                        (box->isEnabled() ? "" : " disabled"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"nitrate.csv (2.0 KB) [x]",
+                                               "loggers.csv (90.0 MB) - large: sent only when ticked [ ]",
+                                               "flow.csv (did not answer: not sent) [ ] disabled"}));
+    // Each box lies inside the window, above the buttons.
+    for (QCheckBox* box : boxes)
+      if (box) {
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_LT(box->geometry().bottom(), dialog.Form()->Id1000->geometry().top());
+      }
+    boxes[0]->setChecked(false);
+    boxes[2]->setChecked(true);
+    dialog.SendClicked();
+  }
+  EXPECT_EQ(TickedFileNames(Data.Attachments), std::vector<std::string>{"/data/loggers.csv"});
+  EXPECT_FALSE(Data.Attachments[3].Ticked);
+  // The details' General page names the files as the ticks now stand.
+  const std::string general = GeneralPageText(Data);
+  EXPECT_EQ(general.rfind(Data.GeneralText + "\r\nAttached Files:\r\n", 0), 0u) << general;
+  EXPECT_NE(general.find("8.1 /data/nitrate.csv: 2.0 KB, not attached (not ticked)"), std::string::npos) << general;
+  EXPECT_NE(general.find("8.2 /data/loggers.csv: 90.0 MB, attached"), std::string::npos) << general;
+
+  Data.MailMode = 0;
+  TShortDialog plain(Data);
+  plain.show();
+  EXPECT_FALSE(plain.AttachmentBoxList()[0]->isVisible());
 }
 
 TEST_F(CrashDialogs, CollapsedDetailedDialogWidthAndWrapping) {
@@ -763,6 +869,9 @@ TEST_F(CrashDialogs, ProgressWindowSitsInTheCorner) {
 TEST_F(CrashDialogs, HelperFileRoundTripAndDamage) {
   Data.CallStackRows = {{{"a", "b"}, "h", true, 3, -1}};
   Data.UserEmail = "x@y.z";
+  // Sizes beyond 4 GiB keep their high half.
+  Data.Attachments = {{"/data/nitrate.csv", TAttachmentState::Present, 6LL << 30, false},
+                      {"/share/flow.csv", TAttachmentState::Unanswered, 0, false}};
   const std::string bytes = SerializeDialogData(Data);
   TCrashDialogData back;
   ASSERT_TRUE(DeserializeDialogData(bytes, back));

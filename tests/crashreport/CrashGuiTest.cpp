@@ -522,8 +522,10 @@ TEST(CrashDialogsEnd, AReportTheLogCannotTakeIsKeptElsewhereAndTold) {
   struct TCase {
     const char* Name;
     bool TemporaryWritable;
+    bool OldLog = true;  // else the state folder holds no log yet
   };
-  for (const TCase& c : {TCase{"temporary folder", true}, TCase{"nowhere", false}}) {
+  for (const TCase& c :
+       {TCase{"temporary folder", true}, TCase{"nowhere", false}, TCase{"no log before", true, false}}) {
     SCOPED_TRACE(c.Name);
     const std::filesystem::path work = folder.Path / c.Name;
     std::filesystem::create_directories(work / "program");
@@ -532,19 +534,25 @@ TEST(CrashDialogsEnd, AReportTheLogCannotTakeIsKeptElsewhereAndTold) {
     const std::string temporary = (work / (c.TemporaryWritable ? "tmp" : "program")).string();
     const std::string script =
         "cd '" + work.string() + "' && mkdir -p state && mount -t tmpfs -o size=256k quill state && "
-        "mkdir -p state/Quillorane && cp old.dlf state/Quillorane/log.dlf && "
+        "mkdir -p state/Quillorane && " + std::string(c.OldLog ? "cp old.dlf state/Quillorane/log.dlf && " : "") +
         "(dd if=/dev/zero of=state/fill bs=4k 2>/dev/null; true) && "
         "mount --bind program program && mount -o remount,bind,ro program && "
         "env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + work.string() + "' XDG_STATE_HOME='" +
         (work / "state").string() + "' TMPDIR='" + temporary +
         "' CRASH_GUI_LOG_CAPACITY=1 DEROROLOG_DIALOG_SCRIPT='steps=pressed Run,dontsend' "
         "DEROROLOG_DIALOG_RECORD='" + (work / "record").string() + "' '" + QUILL_GUI_FIXTURE + "' '" +
-        (work / "program" / "log.dlf").string() + "' 1 > /dev/null 2>&1; cp state/Quillorane/log.dlf after.dlf";
+        (work / "program" / "log.dlf").string() + "' 1 > /dev/null 2>&1; cp state/Quillorane/log.dlf after.dlf 2>/dev/null; true";
     const int status = std::system(("unshare -rm sh -c \"" + script + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // The old report stays as it was. Where the full report went elsewhere
     // the first part, written into the log when the fault came, goes again;
     // where it could go nowhere that first part is all there is, and stays.
+    if (!c.OldLog) {
+      // The full disk took nothing: no empty log is left behind.
+      EXPECT_FALSE(std::filesystem::exists(work / "after.dlf")) << "a log was left on the full disk";
+      EXPECT_NE(RecordLine(work / "record", "MESSAGE ").find("It is kept in:"), std::string::npos);
+      continue;
+    }
     const std::string after = ReadFile(work / "after.dlf");
     if (c.TemporaryWritable) {
       EXPECT_EQ(after, old) << "the full disk's log was changed";
@@ -719,11 +727,135 @@ TEST(CrashDialogsStart, AFaultWhileTheProgramStartsSendsNothingUnasked) {
                           log.string() + "."),
                 std::string::npos)
           << said;
-      size_t told = 0;
-      for (size_t at = said.find("no Qt platform plugin could be initialized"); at != std::string::npos;
-           at = said.find("no Qt platform plugin could be initialized", at + 1))
-        ++told;
-      EXPECT_LE(told, 1u) << said;
+      // Nothing else: neither Qt's paragraph about its plugins nor the
+      // reporter's warning and the message box's text that no display
+      // could show.
+      if (helper) {
+        EXPECT_EQ(said, "DeroroLog: the error report was not sent (" + why + "); it is kept in the log " + log.string() +
+                            ".\n");
+      }
     }
   }
+}
+
+namespace {
+
+// The record's lines that begin with prefix.
+std::vector<std::string> RecordLines(const std::filesystem::path& record, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(ReadFile(record)))
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+// A data file as a user opens one.
+void WriteDataFile(const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "Site,Date,Nitrate\r\n";
+  for (int i = 0; i < 40; ++i) out << "Well 7,2020-01-" << (10 + i % 20) << ",3.14\r\n";
+}
+
+}  // namespace
+
+// The window's data file goes with the report: the dialog lists it with its
+// size and a tick, and only what stays ticked is sent. A file over 10 MB
+// comes unticked. The report names each file and what became of it.
+// Offscreen: no X server needed.
+TEST(CrashDialogsAttachments, TheDialogListsTheFilesAndOnlyTheTickedOnesAreSent) {
+  const TTestFolder folder("crashattach");
+  const std::filesystem::path data = folder.Path / "nitrate.csv", large = folder.Path / "loggers.csv";
+  WriteDataFile(data);
+  const auto dataSize = std::filesystem::file_size(data);
+  std::ofstream(large, std::ios::binary) << "Site,Date,Level\r\n";
+  std::filesystem::resize_file(large, 11 * 1024 * 1024);  // sparse: no 11 MB written
+  struct TCase {
+    const char* Name;
+    const char* Script;
+    bool DataSent;
+    const char* DataFate;
+  };
+  for (const TCase& c : {TCase{"as offered", "send", true, ", attached"},
+                         TCase{"data unticked", "untick=0,send", false, ", not attached (not ticked)"}}) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path work = folder.Path / c.Name;
+    std::filesystem::create_directories(work / "tmp");
+    std::string mail;
+    int status = 0;
+    {
+      deliverytest::TLoopbackServer smtp(
+          [&](deliverytest::TConnection& connection) { dialogstest::AcceptMail(connection, &mail); }, 1, 0, 120000);
+      const pid_t fixture =
+          Start({QUILL_GUI_FIXTURE, (work / "log.dlf").string(), std::to_string(smtp.Port)},
+                {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + work.string(), "TMPDIR=" + (work / "tmp").string(),
+                 "CRASH_GUI_ATTACH=" + data.string() + ":" + large.string(),
+                 std::string("DEROROLOG_DIALOG_SCRIPT=") + c.Script,
+                 "DEROROLOG_DIALOG_RECORD=" + (work / "record").string()});
+      ASSERT_NE(fixture, 0);
+      ASSERT_TRUE(WaitFor(fixture, 120, status)) << "the crashed program did not end";
+    }
+    const std::vector<std::string> listed = RecordLines(work / "record", "ATTACHMENT ");
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "ATTACHMENT shown ticked nitrate.csv (" + std::to_string(dataSize) + " bytes)",
+                          "ATTACHMENT shown unticked loggers.csv (11.0 MB) - large: sent only when ticked"}));
+    ASSERT_FALSE(mail.empty()) << "nothing was sent";
+    const std::string archive = Attachment(mail, "BugReport.zip");
+    ASSERT_EQ(archive.rfind("PK\x03\x04", 0), 0u);
+    EXPECT_EQ(archive.find("nitrate.csv") != std::string::npos, c.DataSent);
+    EXPECT_EQ(archive.find("loggers.csv"), std::string::npos);
+    // The report, in the log and in the mail, says what went.
+    if (std::system("unzip -v > /dev/null 2>&1") == 0) {
+      std::ofstream(work / "sent.zip", std::ios::binary) << archive;
+      std::string sent;
+      if (std::FILE* pipe = ::popen(("unzip -p '" + (work / "sent.zip").string() + "' '*.dlf'").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) sent.append(buffer, n);
+        ::pclose(pipe);
+      }
+      EXPECT_NE(sent.find(std::to_string(dataSize) + " bytes" + c.DataFate), std::string::npos) << sent.substr(0, 3000);
+    }
+    const std::string report = ReadFile(work / "log.dlf");
+    EXPECT_NE(report.find("Attached Files"), std::string::npos) << report.substr(0, 3000);
+    EXPECT_NE(report.find(data.string()), std::string::npos);
+    EXPECT_NE(report.find(std::to_string(dataSize) + " bytes" + c.DataFate), std::string::npos) << report.substr(0, 3000);
+    EXPECT_NE(report.find("11.0 MB, not attached (not ticked)"), std::string::npos) << report.substr(0, 3000);
+  }
+}
+
+// The data file on a share that does not answer (a user-space file system
+// whose program never reads its requests, in a mount namespace of the
+// test's own): the crash is reported all the same, the dialog shows the
+// file as not answering, and the report says it was left out.
+TEST(CrashDialogsAttachments, AFileWhoseShareDoesNotAnswerIsLeftOutAndTheReportComes) {
+  if (std::system("unshare -m true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
+  const TTestFolder folder("crashhungattach");
+  const std::filesystem::path work = folder.Path;
+  std::filesystem::create_directories(work / "hung");
+  std::filesystem::create_directories(work / "tmp");
+  const std::string script = work.string() + "/run.sh";
+  std::ofstream(script) << "exec 9<>/dev/fuse || exit 77\n"
+                        << "mount -i -t fuse.hung -o fd=9,rootmode=40000,user_id=0,group_id=0 hung '" << work.string()
+                        << "/hung' 2>/dev/null || exit 77\n"
+                        << "exec \"$@\"\n";
+  std::string mail;
+  int status = 0;
+  {
+    deliverytest::TLoopbackServer smtp(
+        [&](deliverytest::TConnection& connection) { dialogstest::AcceptMail(connection, &mail); }, 1, 0, 120000);
+    const pid_t fixture = Start(
+        {"unshare", "-m", "--propagation", "private", "sh", script, QUILL_GUI_FIXTURE, (work / "log.dlf").string(),
+         std::to_string(smtp.Port)},
+        {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + work.string(), "TMPDIR=" + (work / "tmp").string(),
+         "CRASH_GUI_ATTACH=" + (work / "hung" / "nitrate.csv").string(), "DEROROLOG_DIALOG_SCRIPT=send",
+         "DEROROLOG_DIALOG_RECORD=" + (work / "record").string()});
+    ASSERT_NE(fixture, 0);
+    ASSERT_TRUE(WaitFor(fixture, 120, status)) << "the crashed program did not end";
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user-space file system can be mounted";
+  EXPECT_NE(RecordLine(work / "record", "DIALOG ShortDialog"), "") << "the dialog never came up";
+  EXPECT_EQ(RecordLines(work / "record", "ATTACHMENT "),
+            std::vector<std::string>{"ATTACHMENT shown unticked disabled nitrate.csv (did not answer: not sent)"});
+  const std::string report = ReadFile(work / "log.dlf");
+  EXPECT_NE(report.find("Access violation at address"), std::string::npos) << "no report in the log";
+  EXPECT_NE(report.find("not attached: its file system did not answer"), std::string::npos) << report.substr(0, 3000);
+  EXPECT_FALSE(mail.empty()) << "the report was not sent";
 }

@@ -27,6 +27,7 @@
 #include "delivery/SmtpMail.h"
 #include "delivery/Sockets.h"
 #include "delivery/Zip.h"
+#include "ui/InternalFailure.h"
 
 using namespace crashreport;
 using deliverytest::TConnection;
@@ -44,6 +45,8 @@ struct TSmtpSession {
 struct TSmtpScript {
   std::map<std::string, std::string> Replies;  // verb -> reply text; a missing verb gets "250 OK"
   bool SlowMultiLine = false;                  // the EHLO reply comes in two parts 1.5 s apart
+  std::string Greeting = "220 test ESMTP\r\n";
+  std::string MessageReply = "250 queued\r\n";  // the answer to the end of the message
 };
 
 std::string Verb(const std::string& line) {
@@ -55,7 +58,7 @@ std::string Verb(const std::string& line) {
 }
 
 void RunSmtpSession(TConnection& connection, const TSmtpScript& script, TSmtpSession& session) {
-  connection.Write("220 test ESMTP\r\n");
+  connection.Write(script.Greeting);
   std::string line;
   int loginLine = 0;
   while (connection.ReadLine(line)) {
@@ -80,7 +83,7 @@ void RunSmtpSession(TConnection& connection, const TSmtpScript& script, TSmtpSes
       std::string dataLine;
       while (connection.ReadLine(dataLine) && dataLine != ".") session.Data += dataLine + "\r\n";
       session.Commands.push_back("<message>");
-      connection.Write("250 queued\r\n");
+      connection.Write(script.MessageReply);
       continue;
     }
     connection.Write(reply);
@@ -121,6 +124,7 @@ TEST(Smtp, DialoguesFollowTheServersReplies) {
     std::map<std::string, std::string> Replies;
     bool Sent;
     std::vector<std::string> Dialogue;
+    std::string Greeting = "220 test ESMTP\r\n";
   };
   const std::vector<TCase> cases = {
       {"no login", "", "", {}, true, Verbs({"HELO", "RSET", "MAIL", "RCPT", "DATA", "<message>", "QUIT"})},
@@ -143,6 +147,7 @@ TEST(Smtp, DialoguesFollowTheServersReplies) {
       {"wrong password", "user", "bad",
        {{"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"}, {"USER", "334 UGFzc3dvcmQ6\r\n"}, {"PASS", "535 bad credentials\r\n"}},
        false, Verbs({"EHLO", "RSET", "AUTH LOGIN", "USER", "PASS", "QUIT"})},
+      {"refused greeting", "", "", {}, false, Verbs({"QUIT"}), "554 no service here\r\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -151,6 +156,7 @@ TEST(Smtp, DialoguesFollowTheServersReplies) {
     request.Password = c.Password;
     TSmtpScript script;
     script.Replies = c.Replies;
+    script.Greeting = c.Greeting;
     std::vector<TSmtpSession> sessions;
     EXPECT_EQ(Send(request, script, sessions), c.Sent);
     EXPECT_EQ(sessions[0].Commands, c.Dialogue);
@@ -159,6 +165,33 @@ TEST(Smtp, DialoguesFollowTheServersReplies) {
       EXPECT_EQ(sessions[0].Lines[4], Base64Encode("secret"));
     }
   }
+}
+
+// A refused send tells the reporter's own output the server's answer, not
+// the conversation, which holds the mail and the start of its archive.
+TEST(Smtp, ARefusalIsToldAsTheServersAnswerAlone) {
+  std::vector<std::string> told;
+  SetDebugOutput([&told](const std::string& line) { told.push_back(line); });
+  TSmtpRequest request = RequestFor(0);
+  request.Body = "Nitrate above the limit at well 7";
+  TSmtpScript script;
+  script.MessageReply = "554 5.7.1 message refused\r\n";
+  std::vector<TSmtpSession> sessions;
+  std::string failure;
+  {
+    sessions.assign(1, {});
+    TLoopbackServer server([&](TConnection& connection) { RunSmtpSession(connection, script, sessions[0]); });
+    request.Port = server.Port;
+    EXPECT_FALSE(SendSmtpMail(request, nullptr, &failure));
+  }
+  SetDebugOutput(nullptr);
+  EXPECT_EQ(sessions[0].Commands.back(), "QUIT");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("[SMTP] 127.0.0.1:" + std::to_string(request.Port) + ": 554 5.7.1 message refused"),
+            std::string::npos)
+      << told[0];
+  for (const char* leaked : {"Nitrate above", "MAIL FROM", "Socket log"})
+    EXPECT_EQ(told[0].find(leaked), std::string::npos) << leaked;
 }
 
 TEST(Smtp, TwoRecipientsGetTwoMailsEachWithItsOwnToHeader) {

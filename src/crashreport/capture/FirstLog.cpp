@@ -408,8 +408,11 @@ bool AppendToLog(const char* name) {
         written = WriteAll(fd, Separator, SeparatorLength);
     }
     written = written && WriteAll(fd, Text, TextLength) && WriteAll(fd, Separator, SeparatorLength);
-    // A text cut short (a full disk) would run into the next report.
-    if (!written) (void)!::ftruncate(fd, opened.st_size);
+    // A text cut short (a full disk) would run into the next report; a log
+    // that was empty (made just now) and took nothing goes again, so a
+    // full disk leaves no empty log behind.
+    if (!written && opened.st_size == 0) ::unlink(name);
+    else if (!written) (void)!::ftruncate(fd, opened.st_size);
     ::close(fd);
     return written;
   }

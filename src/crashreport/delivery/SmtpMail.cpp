@@ -282,12 +282,13 @@ bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint1
   auto text = [&](int number) { return progress && progress->GetText ? progress->GetText(number) : std::string(); };
   if (progress) progress->ProgressStepText(text(114));
   TDeroroClientSMTP client(host, request.Timeout, true, port);
-  client.Open();
-  // However the dialogue ends (a refusal raises), it ends with QUIT.
+  // However the dialogue ends (a refusal raises, a refused greeting too),
+  // it ends with QUIT once connected.
   struct TQuitAtEnd {
     TDeroroClientSMTP& Client;
     ~TQuitAtEnd() { Client.Quit(); }
   } quit{client};
+  client.Open();
   const std::string sender = SenderText(request.From, RegisteredOwner());
   const std::string envelope = EnvelopeAddress(sender);
   if (progress) progress->ProgressStepText(text(115));
@@ -346,11 +347,16 @@ bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint1
 bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std::string* failure) {
   std::string reasons;
   auto add = [&reasons](const std::string& line) { reasons += (reasons.empty() ? "" : "\r\n") + line; };
-  auto note = [&add](const std::string& recipient, const std::exception& error) {
+  // Why, in one line: the server's refused answer, never the whole
+  // conversation (it holds the start of the report's archive).
+  auto whyOf = [](const std::exception& error) {
     const auto* socket = dynamic_cast<const EDeroroSocketError*>(&error);
     const std::string what = error.what();
-    const std::string why =
-        socket && !socket->Reason.empty() ? socket->Reason : what.substr(0, what.find_first_of("\r\n"));
+    return socket && !socket->Reason.empty() ? socket->Reason : what.substr(0, what.find_first_of("\r\n"));
+  };
+  auto note = [&add, &whyOf](const std::string& recipient, const std::exception& error) {
+    const std::string why = whyOf(error);
+    ReportWarning(eeEmailSMTPError, "[SMTP] " + why);
     add(recipient.empty() ? why : FoldControlCharacters(recipient) + ": " + why);
   };
   TSmtpRequest expanded = request;
@@ -386,7 +392,6 @@ bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std:
           if (SendSmtpMessage(expanded, host, port, user, password, address, progress)) sentTo.push_back(address);
         } catch (const EDeroroSocketError& error) {
           // One recipient's server failing does not stop the others.
-          ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
           note(recipients[i], error);
         }
       }
@@ -394,7 +399,6 @@ bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std:
       // the others have it.
       result = !recipients.empty() && sentTo.size() == recipients.size();
     } catch (const std::exception& error) {
-      ReportWarning(eeEmailSMTPError, std::string("[SMTP] ") + error.what());
       note("", error);
       result = false;
     }

@@ -312,14 +312,21 @@ TReportTexts BuildReportText(const TReportSnapshot& s) {
 }
 
 void AddReportListSection(TReportTexts& t, const TDeroroModuleOptions& o, const std::vector<std::string>& nameValues) {
-  if (nameValues.empty()) return;
-  TLogItem item(7);
-  item.AddSection(o.GetText(91));
+  std::vector<std::pair<std::string, std::string>> fields;
   for (const std::string& pair : nameValues) {
     const size_t equals = pair.find('=');
-    item.AddField(TrimBlanks(pair.substr(0, equals)), equals == std::string::npos ? std::string() : TrimBlanks(pair.substr(equals + 1)),
-                  true);
+    fields.emplace_back(TrimBlanks(pair.substr(0, equals)),
+                        equals == std::string::npos ? std::string() : TrimBlanks(pair.substr(equals + 1)));
   }
+  AddReportSection(t, o.GetText(91), fields);
+}
+
+void AddReportSection(TReportTexts& t, const std::string& title,
+                      const std::vector<std::pair<std::string, std::string>>& fields) {
+  if (fields.empty()) return;
+  TLogItem item(7);
+  item.AddSection(title);
+  for (const auto& [name, value] : fields) item.AddField(name, value, true);
   const std::string inserted = item.GetText() + CrLf;
   const size_t at = std::min(t.BugReportText.size(), t.ReportHeaderText.size() + 2);
   t.BugReportText.insert(at, inserted);

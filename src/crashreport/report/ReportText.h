@@ -71,6 +71,10 @@ std::string ModuleDate(double date);
 // The header plus the custom section ("name=value" lines), inserted after
 // the header (and the line break after it).
 void AddReportListSection(TReportTexts& texts, const TDeroroModuleOptions& options, const std::vector<std::string>& nameValues);
+// A section of its own (title, then name and value fields) inserted the
+// same way; nothing for no fields.
+void AddReportSection(TReportTexts& texts, const std::string& title,
+                      const std::vector<std::pair<std::string, std::string>>& fields);
 
 // "|" + each cell padded (or cut) to its width + "|" ... and CR-LF.
 void WriteTableRow(std::string& buffer, size_t& position, const std::vector<std::string>& cells,

@@ -54,6 +54,7 @@ constexpr char Magic[4] = {'Q', 'C', 'D', 'L'};
 constexpr uint32_t MaxStringBytes = 64u << 20;
 constexpr uint32_t MaxRows = 200000;
 constexpr uint32_t MaxCells = 64;
+constexpr uint32_t MaxAttachments = 10000;
 
 class TWriter {
 public:
@@ -67,6 +68,16 @@ public:
   void Str(const std::string& s) {
     U32(static_cast<uint32_t>(s.size()));
     Bytes += s;
+  }
+  void Files(const std::vector<TAttachedFile>& files) {
+    U32(static_cast<uint32_t>(files.size()));
+    for (const TAttachedFile& f : files) {
+      Str(f.Name);
+      U8(static_cast<uint8_t>(f.State));
+      U32(static_cast<uint32_t>(static_cast<uint64_t>(f.Size)));
+      U32(static_cast<uint32_t>(static_cast<uint64_t>(f.Size) >> 32));
+      Bool(f.Ticked);
+    }
   }
   void Rows(const std::vector<TDialogRow>& rows) {
     U32(static_cast<uint32_t>(rows.size()));
@@ -104,6 +115,23 @@ public:
     std::string s = B.substr(At, n);
     At += n;
     return s;
+  }
+  std::vector<TAttachedFile> Files() {
+    std::vector<TAttachedFile> files;
+    const uint32_t n = U32();
+    if (n > MaxAttachments) Ok = false;
+    for (uint32_t i = 0; Ok && i < n; ++i) {
+      TAttachedFile f;
+      f.Name = Str();
+      const uint8_t state = U8();
+      if (state > static_cast<uint8_t>(TAttachmentState::Unanswered)) Ok = false;
+      f.State = static_cast<TAttachmentState>(state);
+      const uint64_t low = U32(), high = U32();
+      f.Size = static_cast<int64_t>(low | high << 32);
+      f.Ticked = Bool();
+      files.push_back(std::move(f));
+    }
+    return files;
   }
   std::vector<TDialogRow> Rows() {
     std::vector<TDialogRow> rows;
@@ -178,6 +206,7 @@ void Fields(TWriter& w, const TCrashDialogData& d) {
   w.I32(d.DialogWorkArea.Right);
   w.I32(d.DialogWorkArea.Bottom);
   w.Bool(d.RestartProblemTold);
+  w.Files(d.Attachments);
 }
 
 void Fields(TReader& r, TCrashDialogData& d) {
@@ -221,9 +250,18 @@ void Fields(TReader& r, TCrashDialogData& d) {
   d.DialogWorkArea.Right = r.I32();
   d.DialogWorkArea.Bottom = r.I32();
   d.RestartProblemTold = r.Bool();
+  d.Attachments = r.Files();
 }
 
 }  // namespace
+
+std::string GeneralPageText(const TCrashDialogData& data) {
+  TReportTexts texts;
+  texts.ReportHeaderText = data.GeneralText;
+  texts.BugReportText = data.GeneralText + "\r\n";  // the blank line before the next section
+  AddReportSection(texts, AttachedFilesSectionTitle, AttachedFilesReportFields(data.Attachments));
+  return texts.BugReportText;
+}
 
 std::string SerializeDialogData(const TCrashDialogData& data) {
   TWriter w;

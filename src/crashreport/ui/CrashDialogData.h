@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/AttachedFiles.h"
 #include "ui/MessageTexts.h"
 
 namespace crashreport {
@@ -74,6 +75,10 @@ struct TCrashDialogData {
   TDialogRect DialogWorkArea;
   // The dialogs told the user that the restart asked for cannot be done.
   bool RestartProblemTold = false;
+  // The files the owner asked to attach, each with its size and tick (in);
+  // the ticks as the user left them (out). Only a present, ticked file is
+  // sent.
+  std::vector<TAttachedFile> Attachments;
 
   const std::string& Text(int index) const { return Texts.at(static_cast<size_t>(index)); }
   bool operator==(const TCrashDialogData&) const = default;
@@ -89,8 +94,12 @@ bool TerminateShown(const TCrashDialogData& data);   // an action and more error
 // Height of the band under the detailed dialog's buttons: 0, 20 or 34.
 int LowerBand(const TCrashDialogData& data);
 
+// The General page's text: the report's header with the section naming
+// the attachments as the ticks stand now.
+std::string GeneralPageText(const TCrashDialogData& data);
+
 // The versioned file of the helper: "QCDL", version, then the fields.
-constexpr uint32_t DialogDataVersion = 2;
+constexpr uint32_t DialogDataVersion = 3;
 std::string SerializeDialogData(const TCrashDialogData& data);
 // False (data unchanged in part) for a short, damaged or foreign file;
 // never reads past the bytes, and refuses sizes beyond what a report holds.

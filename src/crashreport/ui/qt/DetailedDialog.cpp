@@ -237,7 +237,7 @@ void TDetailedDialog::ActivatePage(int n) {
     edit->setFont(Fonts.FixedFont);
     edit->setLineWrapMode(QTextEdit::NoWrap);
     std::string rtf;
-    if (page == dpGeneral) rtf = RenderGeneral(Data.GeneralText);
+    if (page == dpGeneral) rtf = RenderGeneral(GeneralPageText(Data));
     else if (page == dpAssembler) rtf = RenderAssembler(Data.AssemblerText);
     else {
       const std::string dashes(cpu::DumpAddressColumn - 1, '-');

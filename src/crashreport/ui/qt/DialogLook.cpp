@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -232,8 +233,66 @@ TCrashDialogFrame::TCrashDialogFrame(TCrashDialogData& data, bool toolWindow, QW
     setAutoFillBackground(true);
   }
   setFont(Fonts.MessageFont);
+  KeyGuard = new TUnaskedKeyGuard(this);
   VisibilityTimer = startTimer(VisibilityCheckMs);
   StartKeepInFront();
+}
+
+namespace {
+std::chrono::milliseconds& KeyDelaySetting() {
+  static std::chrono::milliseconds delay = DefaultUnaskedKeyDelay;
+  return delay;
+}
+}  // namespace
+
+std::chrono::milliseconds UnaskedKeyDelay() { return KeyDelaySetting(); }
+
+std::chrono::milliseconds SetUnaskedKeyDelay(std::chrono::milliseconds delay) {
+  std::swap(KeyDelaySetting(), delay);
+  return delay;
+}
+
+TUnaskedKeyGuard::TUnaskedKeyGuard(QWidget* window) : QObject(window), Window(window) {
+  // On the application: keys and shortcut checks go to the focused
+  // control, not to the window.
+  qApp->installEventFilter(this);
+}
+
+TUnaskedKeyGuard::~TUnaskedKeyGuard() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool TUnaskedKeyGuard::KeysTaken() const {
+  if (UnaskedKeyDelay().count() <= 0) return true;
+  return FocusedSince.isValid() && FocusedSince.elapsed() >= UnaskedKeyDelay().count();
+}
+
+bool TUnaskedKeyGuard::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == Window && (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate || type == QEvent::Hide)) {
+    // Every time the window gets the focus back the wait starts again: a
+    // dialog raised again over the window being typed into is as unasked.
+    if (type == QEvent::WindowActivate) FocusedSince.start();
+    else FocusedSince.invalidate();
+    return false;
+  }
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+      type != QEvent::Shortcut)
+    return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != Window) return false;
+  // The window may have been active before the guard watched it.
+  if (!FocusedSince.isValid() && Window->isActiveWindow()) FocusedSince.start();
+  if (type == QEvent::Shortcut) return !KeysTaken();
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool held = HeldKeys.count(key->key()) != 0;
+  if (type == QEvent::KeyRelease && !key->isAutoRepeat()) HeldKeys.erase(key->key());
+  if (KeysTaken() && !held) return false;
+  if (type == QEvent::KeyPress) HeldKeys.insert(key->key());
+  // Taken as overridden, the key tries no shortcut (a button's access key)
+  // and then comes here as a key press, which goes nowhere.
+  if (type == QEvent::ShortcutOverride) event->accept();
+  return true;
 }
 
 void TCrashDialogFrame::StartKeepInFront() {

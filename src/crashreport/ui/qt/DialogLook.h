@@ -5,6 +5,7 @@
 // keep-in-front timers, user activity, text measuring and the saved
 // placement of the detailed dialog in "DeroroLog.ini".
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPixmap>
 #include <QRect>
@@ -13,7 +14,9 @@
 
 class QPainter;
 class QScrollArea;
+#include <chrono>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace crashreport {
@@ -42,6 +45,33 @@ void PaintOwnCaption(QPainter& painter, QSize size, const QString& title, bool a
 // Height of text wrapped to width - 6, the reporter's way (words split
 // after blanks and "!%()-?[]{}", a blank line counting one line).
 int MeasureWrappedHeight(const QFont& font, const QString& text, int width);
+
+// A window the program raises on its own (a crash or freeze dialog) may
+// come up while the user types into another: a typed Enter must not answer
+// it. The guard drops every key meant for window (shortcuts included)
+// until the window has had the keyboard focus for UnaskedKeyDelay without
+// a break; a key held down from before stays dropped until it is released.
+class TUnaskedKeyGuard : public QObject {
+public:
+  explicit TUnaskedKeyGuard(QWidget* window);
+  ~TUnaskedKeyGuard() override;
+  // Whether keys reach the window now.
+  bool KeysTaken() const;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  QWidget* Window;
+  QElapsedTimer FocusedSince;  // invalid while the window has no focus
+  std::set<int> HeldKeys;      // pressed while dropped, not yet released
+};
+// How long a window raised on its own must have had the keyboard focus
+// before keys reach it.
+constexpr std::chrono::milliseconds DefaultUnaskedKeyDelay{1000};
+std::chrono::milliseconds UnaskedKeyDelay();
+// Tests that drive a dialog's keys at once set 0; returns the one before.
+std::chrono::milliseconds SetUnaskedKeyDelay(std::chrono::milliseconds delay);
 
 // The base of every crash dialog. The controls live in Client(): with the
 // own look the window is frameless and Client() sits inside the painted
@@ -80,6 +110,8 @@ public:
   // The caption text.
   void SetCaption(const QString& caption);
   bool Expanded = false;  // the detailed dialog draws both outlines then
+  // Whether typed keys reach the dialog yet (TUnaskedKeyGuard).
+  bool KeysTaken() const { return KeyGuard->KeysTaken(); }
 
 signals:
   void UserActivity();
@@ -107,6 +139,7 @@ private:
   // when the dialog opened becomes active, the dialog is raised again.
   void StartKeepInFront();
   std::unique_ptr<class TX11Windows> X11;
+  TUnaskedKeyGuard* KeyGuard;
   std::vector<uint32_t> ProcessWindows;
   QWidget* ClientWidget;
   int Metric;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -113,11 +114,18 @@ int EventsFd = -1, AnswersFd = -1;
 std::atomic<bool> StartingPlatform{false};
 QtMessageHandler PreviousMessageHandler = nullptr;
 
+std::atomic<bool> StartingProgram{false};
+
 void QuietPlatformStart(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (StartingPlatform.load()) {
     if (type == QtFatalMsg) ::_exit(HelperNoDisplayExit);
     return;
   }
+  // The program's own start: the platform's messages and the fatal one
+  // (Qt aborts after it all the same) are left to the reporter's line.
+  if (StartingProgram.load() &&
+      (type == QtFatalMsg || (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0)))
+    return;
   if (PreviousMessageHandler) PreviousMessageHandler(type, context, message);
 }
 
@@ -213,6 +221,12 @@ private:
         if (tabs->isTabVisible(i)) line += (line.back() == '|' ? " " : ", ") + tabs->tabText(i).toStdString();
     }
     Record(line);
+    if (auto* shortDialog = dynamic_cast<TShortDialog*>(&dialog))
+      for (QCheckBox* box : shortDialog->AttachmentBoxList())
+        if (box)
+          Record(std::string("ATTACHMENT ") + (box->isVisible() ? "shown " : "hidden ") +
+                 (box->isChecked() ? "ticked " : "unticked ") + (box->isEnabled() ? "" : "disabled ") +
+                 box->text().toStdString());
   }
 
   static void Apply(QDialog& dialog, const std::string& step) {
@@ -243,6 +257,11 @@ private:
       else if (name == "terminate") shortDialog->Form()->Id104->setChecked(true);
       else if (name == "email") shortDialog->Form()->Id111->setText(QString::fromStdString(value));
       else if (name == "steps") shortDialog->Form()->Id109->setPlainText(QString::fromStdString(value));
+      else if (name == "tick" || name == "untick") {
+        const size_t index = static_cast<size_t>(std::atoi(value.c_str()));
+        const std::vector<QCheckBox*>& boxes = shortDialog->AttachmentBoxList();
+        if (index < boxes.size() && boxes[index]) boxes[index]->setChecked(name == "tick");
+      }
     } else if (detailed) {
       if (name == "ok") detailed->OkClicked();
       else if (name == "escape") detailed->Escape();
@@ -316,9 +335,14 @@ private:
 // who saw nothing still learns of the error: in a message box, else on
 // standard error.
 void NoDialog(const std::string& program, TCrashDialogData& data) {
-  ReportWarning(eeShowError, "Cannot show the DialogBox window.");
-  if (!data.DialogShown && !ShowMessageInHelper(program, data.Text(3), data.ExceptionMessage, true))
-    std::fprintf(stderr, "%s\n%s\n", data.Text(3).c_str(), data.ExceptionMessage.c_str());
+  // Without a display no message box could stand in either: the
+  // reporter's own line (the report not sent, where it is kept) is all
+  // that standard error gets.
+  if (!NoDisplaySeen.load()) {
+    ReportWarning(eeShowError, "Cannot show the DialogBox window.");
+    if (!data.DialogShown && !ShowMessageInHelper(program, data.Text(3), data.ExceptionMessage, true))
+      std::fprintf(stderr, "%s\n%s\n", data.Text(3).c_str(), data.ExceptionMessage.c_str());
+  }
   data.DialogKindInForce = 0;
   data.DialogFailed = true;
   // No answer (the helper was killed, its display ended, or it never
@@ -729,6 +753,17 @@ int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal)
 }  // namespace
 
 bool HelperFoundNoDisplay() { return NoDisplaySeen.load(); }
+
+void BeginQuietProgramStart() {
+  StartingProgram.store(true);
+  PreviousMessageHandler = qInstallMessageHandler(QuietPlatformStart);
+}
+
+void EndQuietProgramStart() {
+  StartingProgram.store(false);
+  qInstallMessageHandler(PreviousMessageHandler);
+  PreviousMessageHandler = nullptr;
+}
 
 bool IsDialogHelper(int argc, char** argv) { return argc >= 3 && std::strcmp(argv[1], DialogHelperSwitch) == 0; }
 

@@ -53,6 +53,14 @@ constexpr int HelperNoDisplayExit = 4;
 // started then, and the calls that would start one give up at once.
 bool HelperFoundNoDisplay();
 
+// Around the construction of the program's own application object: Qt's
+// messages about a display it cannot reach (its platform messages and its
+// fatal one) are not printed. Its fatal end still ends the start, and the
+// reporter tells, in one line, that no display could show the dialog and
+// where the report is kept.
+void BeginQuietProgramStart();
+void EndQuietProgramStart();
+
 // Parent side: runs the dialog loop (and the reproduce request when asked)
 // in a helper started from program. False when no helper ran to its end
 // (no display, no program): the no-dialog path is taken then (the warning,

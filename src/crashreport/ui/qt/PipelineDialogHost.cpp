@@ -65,10 +65,17 @@ TCrashDialogData TPipelineDialogHost::DataOf(const TPipelineContext& c) {
     d.ProcessRows = ProcessRows(pointers);
   }
   d.DuplicateFound = c.DuplicateFound;
+  d.Attachments = c.OfferedFiles;
   return d;
 }
 
 void TPipelineDialogHost::TakeBack(const TCrashDialogData& d, TPipelineContext& c) {
+  // Only the ticks come back, and only for the files offered: the helper
+  // cannot add a file or tick one that was not there.
+  if (d.Attachments.size() == c.OfferedFiles.size())
+    for (size_t i = 0; i < d.Attachments.size(); ++i)
+      if (d.Attachments[i].Name == c.OfferedFiles[i].Name)
+        c.OfferedFiles[i].Ticked = d.Attachments[i].Ticked && c.OfferedFiles[i].State == TAttachmentState::Present;
   if (c.Dialog) {
     TDialogState& s = *c.Dialog;
     s.DialogKindInForce = d.DialogKindInForce;

@@ -1,5 +1,6 @@
 #include "ui/qt/ShortDialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -71,6 +72,14 @@ private:
 
 }  // namespace
 
+std::string AttachmentLine(const TAttachedFile& file) {
+  const std::string name = ExtractFileName(file.Name);
+  if (file.State == TAttachmentState::Unanswered) return name + " (did not answer: not sent)";
+  std::string line = name + " (" + AttachmentSizeText(file.Size) + ")";
+  if (file.Size > LargeAttachmentBytes && !file.Ticked) line += " - large: sent only when ticked";
+  return line;
+}
+
 TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customButton)
     : TCrashDialogFrame(data, false), Ui(new Ui::TShortDialogForm), CustomButton(std::move(customButton)) {
   Ui->setupUi(Client());
@@ -102,6 +111,29 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
   // Tab reaches the link after the message.
   LinkFocus = new TLinkFocus(Client(), [this] { LinkClicked(); });
   QWidget::setTabOrder(Ui->Id103, LinkFocus);
+  // The files that go with the report, each with its size and a tick the
+  // user can clear; one that did not answer is shown, unticked, as left out.
+  AttachmentsLabel = new QLabel(Client());
+  AttachmentsLabel->setObjectName("AttachmentsLabel");
+  AttachmentsLabel->setFont(Fonts.MessageFont);
+  AttachmentsLabel->setWordWrap(true);
+  QWidget* before = Ui->Id103;
+  for (const TAttachedFile& file : Data.Attachments) {
+    if (file.State == TAttachmentState::Missing) {
+      AttachmentBoxes.push_back(nullptr);
+      continue;
+    }
+    auto* box = new QCheckBox(Client());
+    box->setObjectName("Attachment" + QString::number(AttachmentBoxes.size()));
+    box->setFont(Fonts.MessageFont);
+    box->setText(Q(AttachmentLine(file)));
+    box->setToolTip(Q(file.Name));
+    box->setChecked(file.State == TAttachmentState::Present && file.Ticked);
+    box->setEnabled(file.State == TAttachmentState::Present);
+    QWidget::setTabOrder(before, box);
+    before = box;
+    AttachmentBoxes.push_back(box);
+  }
   if (!SendShown(Data)) {
     Ui->Id1000->hide();
     Ui->Id1000->setEnabled(false);
@@ -160,6 +192,25 @@ void TShortDialog::Layout() {
   } else {
     Ui->Id105->hide();
     Ui->Id106->hide();
+  }
+  const bool attachmentsShown =
+      SendShown(Data) && std::any_of(AttachmentBoxes.begin(), AttachmentBoxes.end(), [](QCheckBox* b) { return b; });
+  if (attachmentsShown) {
+    y += 8;
+    const QString t = QStringLiteral("Files sent with the report (clear a tick to leave a file out):");
+    AttachmentsLabel->setText(t);
+    text(AttachmentsLabel, Fonts.MessageFont, t, TextWidth);
+    y += 2;
+    for (QCheckBox* box : AttachmentBoxes) {
+      if (!box) continue;
+      const int h = std::max(box->sizeHint().height(), message.height() + 4);
+      place(box, 8, y, TextWidth, h);
+      y += h;
+    }
+  } else {
+    AttachmentsLabel->hide();
+    for (QCheckBox* box : AttachmentBoxes)
+      if (box) box->hide();
   }
   if (Data.DialogFlags & 0x08) {
     y += 12;
@@ -276,6 +327,8 @@ bool TShortDialog::Finish(bool checkEmail) {
     return false;
   }
   Data.StepsText = TrimBlanks(Ui->Id109->toPlainText().toStdString());
+  for (size_t i = 0; i < AttachmentBoxes.size() && i < Data.Attachments.size(); ++i)
+    if (AttachmentBoxes[i]) Data.Attachments[i].Ticked = AttachmentBoxes[i]->isEnabled() && AttachmentBoxes[i]->isChecked();
   Data.TerminateRequested = (Data.TerminateRequested || (Ui->Id104->isVisible() && Ui->Id104->isChecked())) &&
                             !(Data.Cancelled && Data.PendingAction == 0);
   Finished = true;

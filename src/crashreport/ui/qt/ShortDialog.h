@@ -5,15 +5,24 @@
 // address, and "Send Error Report" / "Don't Send". Its choices go into the
 // dialog data.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ModalUI.h"
 #include "ui/qt/DialogLook.h"
+
+class QCheckBox;
+class QLabel;
 
 namespace Ui {
 class TShortDialogForm;
 }
 
 namespace crashreport {
+
+// An attachment's line in the dialogs: its name without folder and its
+// size, or that it did not answer.
+std::string AttachmentLine(const TAttachedFile& file);
 
 class TShortDialog : public TCrashDialogFrame, public TModalForm {
   Q_OBJECT
@@ -27,6 +36,9 @@ public:
   QRect LinkRect() const { return Link; }
   // The control that gives the link the keyboard's focus.
   QWidget* LinkFocusControl() const { return LinkFocus; }
+  // The attachments' boxes, one per entry of the data's Attachments (null
+  // for a missing file), under their heading.
+  const std::vector<QCheckBox*>& AttachmentBoxList() const { return AttachmentBoxes; }
   // Actions of the controls (the form's buttons call them).
   void SendClicked();
   void DontSendClicked();
@@ -50,6 +62,8 @@ private:
   Ui::TShortDialogForm* Ui;
   std::function<bool()> CustomButton;
   QRect Link;
+  QLabel* AttachmentsLabel = nullptr;
+  std::vector<QCheckBox*> AttachmentBoxes;
   // Takes the keyboard's focus for the link (null until made).
   QWidget* LinkFocus = nullptr;
   bool LinkHovered = false;

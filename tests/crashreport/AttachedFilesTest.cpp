@@ -1,0 +1,89 @@
+// The owner's files looked at within a bound: sizes, default ticks, files
+// that are not there, and a file whose file system never answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "report/AttachedFiles.h"
+#include "report/ReportText.h"
+
+using namespace crashreport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TAttachFolder {
+  TAttachFolder() : Path(fs::path(testing::TempDir()) / ("attached" + std::to_string(::getpid()))) {
+    fs::remove_all(Path);
+    fs::create_directories(Path);
+  }
+  ~TAttachFolder() {
+    std::error_code error;
+    fs::remove_all(Path, error);
+  }
+  fs::path Path;
+};
+
+}  // namespace
+
+TEST(AttachedFiles, EachFileIsLookedAtWithinTheBound) {
+  const TAttachFolder folder;
+  const std::string small = (folder.Path / "nitrate.csv").string(), limit = (folder.Path / "limit.csv").string(),
+                    large = (folder.Path / "loggers.csv").string(), hung = "/share/flow.csv";
+  std::ofstream(small) << "Site,Nitrate\r\nWell 7,3.14\r\n";
+  std::ofstream(limit).close();
+  fs::resize_file(limit, LargeAttachmentBytes);  // sparse files: nothing written
+  std::ofstream(large).close();
+  fs::resize_file(large, LargeAttachmentBytes + 1);
+  // The share's file waits until the test ends; the look does not.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  const auto previous = SetAttachmentLookHook([released, hung](const std::string& name) {
+    if (name == hung) released.wait();
+  });
+  const std::vector<TAttachedFile> files =
+      LookAtAttachedFiles({small, "", limit, large, hung, (folder.Path / "gone.csv").string(), folder.Path.string(), small},
+                          std::chrono::milliseconds(300));
+  release->set_value();
+  SetAttachmentLookHook(previous);
+  const std::vector<TAttachedFile> expected = {
+      {small, TAttachmentState::Present, 27, true},
+      {limit, TAttachmentState::Present, LargeAttachmentBytes, true},
+      {large, TAttachmentState::Present, LargeAttachmentBytes + 1, false},
+      {hung, TAttachmentState::Unanswered, 0, false},
+      {(folder.Path / "gone.csv").string(), TAttachmentState::Missing, 0, false},
+      {folder.Path.string(), TAttachmentState::Missing, 0, false},  // a folder is no file to send
+  };
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(TickedFileNames(files), (std::vector<std::string>{small, limit}));
+}
+
+TEST(AttachedFiles, SizesAndTheReportsSection) {
+  const std::pair<int64_t, const char*> sizes[] = {
+      {0, "0 bytes"},        {1, "1 byte"},           {1023, "1023 bytes"},           {1024, "1.0 KB"},
+      {1048575, "1.0 MB"},   {46137344, "44.0 MB"},   {94371840, "90.0 MB"},          {5LL << 30, "5.0 GB"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(AttachmentSizeText(bytes), text) << bytes;
+
+  const std::vector<TAttachedFile> files = {{"/data/nitrate.csv", TAttachmentState::Present, 2048, true},
+                                            {"/data/loggers.csv", TAttachmentState::Present, 94371840, false},
+                                            {"/data/gone.csv", TAttachmentState::Missing, 0, false},
+                                            {"/share/flow.csv", TAttachmentState::Unanswered, 0, false}};
+  TReportTexts texts;
+  texts.ReportHeaderText = "Application:\r\n------------\r\n  1.1 Start Date : today\r\n";
+  texts.BugReportText = texts.ReportHeaderText + "\r\nCall Stack Information:\r\n";
+  AddReportSection(texts, AttachedFilesSectionTitle, AttachedFilesReportFields(files));
+  const std::string& report = texts.BugReportText;
+  const size_t section = report.find("Attached Files:");
+  ASSERT_NE(section, std::string::npos) << report;
+  EXPECT_LT(section, report.find("Call Stack Information:"));
+  EXPECT_NE(report.find("/data/nitrate.csv: 2.0 KB, attached"), std::string::npos) << report;
+  EXPECT_NE(report.find("/data/loggers.csv: 90.0 MB, not attached (not ticked)"), std::string::npos) << report;
+  EXPECT_NE(report.find("/share/flow.csv  : not attached: its file system did not answer"), std::string::npos) << report;
+  EXPECT_EQ(report.find("gone.csv"), std::string::npos) << report;
+  EXPECT_EQ(texts.ReportHeaderText, report.substr(0, texts.ReportHeaderText.size()));
+}
