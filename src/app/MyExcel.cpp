@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "AllDefs.h"
 #include "CellGridModel.h"
@@ -468,14 +469,24 @@ TSheetValue ValueOfText(const std::string& text) {
 // R's text for a missing value.
 constexpr std::string_view kMissingMark = "NA";
 
+// A number written with leading zeros ("0012", "-007"): a code, which the
+// program reads as a number but a worksheet keeps as a text.
+bool IsZeroLedCode(std::string_view text) {
+  const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > digits + 1 && text[digits] == '0' && std::isdigit(static_cast<unsigned char>(text[digits + 1]));
+}
+
 // How the grid's cells from (firstCol, firstRow) are written into a
 // workbook: each as ValueOfText gives it, "NA" in a data row as an empty
-// cell, except that a text the worksheet
-// the grid came from held as a text stays a text while the grid shows it
-// unchanged, and that in a column of texts (one whose data hold a text
-// other than a detection-limit value or NA) a number stays a number only
-// when it is written as the grid will show it again: "1e3", "+1" and TRUE
-// typed among codes are texts there, as typed.
+// cell, except that a text the worksheet the grid came from held as a
+// text stays a text while the grid shows it unchanged, and that in a
+// column of texts a number stays a number only when it is written as the
+// grid will show it again: "1e3", "+1" and TRUE typed among codes are
+// texts there, as typed. A column of texts is one whose data hold a text
+// other than a detection-limit value or a number written beyond a
+// double's digits: codes with leading zeros ("0012") and texts such as
+// "na" (the program's missing value, R's text) count, as R's read.csv and
+// pandas read such a column as texts.
 class TGridTyping {
 public:
   TGridTyping(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* placement)
@@ -483,9 +494,11 @@ public:
     for (int c = firstCol; c < grid.ColCount(); ++c)
       for (int r = firstRow + 1; r < grid.DataRowCount() && !TextColumn[static_cast<size_t>(c)]; ++r) {
         const std::string_view text = grid.CellView(c, r);
-        if (DataValue(text).empty()) continue;
+        // Blanks, and R's NA, which is written as an empty cell.
+        if (TrimCell(text).empty() || text == kMissingMark) continue;
         const std::string cell(text);
-        TextColumn[static_cast<size_t>(c)] = Typed(c, r).Kind == TSheetValue::TKind::Text && !IsCensoredNumber(cell);
+        TextColumn[static_cast<size_t>(c)] = Typed(c, r).Kind == TSheetValue::TKind::Text &&
+                                             (!IsCensoredNumber(cell) || IsZeroLedCode(cell));
       }
   }
 

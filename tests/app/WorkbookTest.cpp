@@ -1542,7 +1542,11 @@ TEST_F(Workbooks, TextsReadFromAWorkbookStayTexts) {
 // written as a number only when the number gives its text back: IDs too
 // long for a double, blanks at either end, and "1e3", "+1" and TRUE typed
 // among codes are texts, while numbers in a column of numbers and
-// detection limits keep their values whatever their form.
+// detection limits keep their values whatever their form. Among codes
+// that look like a number or a missing value (0012, na), 1e3 went in as
+// 1000 and TRUE as a boolean, where R's read.csv keeps them all as texts
+// (tests/reference/workbook/readers_read_codes.sh). A column of TRUE and
+// FALSE alone, or of times of day alone, keeps its kind.
 TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
   using K = TSheetValue::TKind;
   struct TCase {
@@ -1551,7 +1555,8 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
     K Kind;
     double Number;
   };
-  // Columns: 1 ID, 2 Code (texts), 3 Value (numbers and a detection limit), 4 Flag.
+  // Columns: 1 ID, 2 Code (texts), 3 Value (numbers and a detection limit), 4 Flag, 5 Lab (codes), 6 Time.
+  const double half8 = (8 * 3600 + 30 * 60) / 86400.0, quarter18 = (17 * 3600 + 45 * 60) / 86400.0;
   const std::vector<TCase> cases = {
       {1, "123456789012345678", K::Text, 0},      {1, "9007199254740993", K::Text, 0},
       {1, "9007199254740992", K::Number, 9007199254740992.0}, {1, "123456789012345680", K::Number, 123456789012345680.0},
@@ -1563,17 +1568,20 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
       {3, "1e3", K::Number, 1000},                {3, "+1", K::Number, 1},
       {3, "0.10000000000000001", K::Number, 0.1}, {3, "3.14159265358979323846", K::Text, 0},
       {3, "7 ", K::Text, 0},                      {4, "TRUE", K::Boolean, 1},
-      {4, "FALSE", K::Boolean, 0},
+      {4, "FALSE", K::Boolean, 0},                {4, "NA", K::Text, 0},
+      {5, "0012", K::Text, 0},                    {5, "na", K::Text, 0},
+      {5, "1e3", K::Text, 0},                     {5, "TRUE", K::Text, 0},
+      {6, "8:30:00", K::Time, half8},             {6, "17:45:00", K::Time, quarter18},
   };
   TCellGridModel& grid = *Main->DataGrid;
-  const std::vector<std::string> headers = {"Record", "ID", "Code", "Value", "Flag"};
+  const std::vector<std::string> headers = {"Record", "ID", "Code", "Value", "Flag", "Lab", "Time"};
   std::map<int, int> rowsOf;
   for (const TCase& c : cases) ++rowsOf[c.Col];
   int rows = 0;
   for (const auto& [col, n] : rowsOf) rows = std::max(rows, n);
-  grid.SetColCount(5);
+  grid.SetColCount(7);
   grid.SetRowCount(rows + 1);
-  for (int c = 0; c < 5; ++c) grid.SetCells(c, 0, headers[static_cast<size_t>(c)]);
+  for (int c = 0; c < 7; ++c) grid.SetCells(c, 0, headers[static_cast<size_t>(c)]);
   std::map<int, int> next;
   std::vector<std::pair<int, int>> places;  // sheet (row, col) of each case
   for (const TCase& c : cases) {
@@ -1589,7 +1597,8 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
       SCOPED_TRACE(cases[i].Typed);
       const TSheetValue v = At(cells, places[i].first, places[i].second);
       EXPECT_EQ(v.Kind, cases[i].Kind);
-      if (cases[i].Kind == K::Text) EXPECT_EQ(v.Text, cases[i].Typed);
+      // NA is an empty cell, which At gives as an empty text.
+      if (cases[i].Kind == K::Text) EXPECT_EQ(v.Text, std::string(cases[i].Typed) == "NA" ? "" : cases[i].Typed);
       else EXPECT_EQ(v.Number, cases[i].Number);
     }
   }
