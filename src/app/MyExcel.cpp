@@ -966,13 +966,15 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
   } else {
-    // Rows and columns are numbered in 16 bits: row 65,537 would be
-    // written over row 1. Spreadsheets read 256 columns of such a file.
+    // The file's kind holds 16,384 rows: readers that keep to it (xlrd,
+    // and so pandas) refused every row beyond, and spreadsheets read 256
+    // columns of it.
     const int rows = grid.DataRowCount() - firstRow, cols = grid.ColCount() - firstCol;
     if (rows > kMaxBiffRows || cols > kMaxBiffCols) {
-      MessageDlg("Cannot write " + fileName + "\rAn .xls worksheet file holds at most 65,536 rows and 256 columns; " +
-                     "the data have " + std::to_string(rows) + " rows and " + std::to_string(cols) +
-                     " columns. An .xlsx or text file keeps them all.",
+      MessageDlg("Cannot write " + fileName + "\rAn .xls worksheet file holds at most " + Grouped(kMaxBiffRows) +
+                     " rows (the header row included) and " + Grouped(kMaxBiffCols) + " columns; the data have " +
+                     Grouped(rows) + " rows and " + Grouped(cols) +
+                     " columns. Save them as an .xlsx workbook (or a text file), which keeps them all.",
                  TMsgDlgType::mtError, mbOK);
       return false;
     }

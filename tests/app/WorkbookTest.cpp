@@ -828,16 +828,19 @@ TEST_F(Workbooks, AHeaderChangedInATableRenamesItsColumn) {
 }
 
 // The worksheet file numbers rows in 16 bits: the 65,537th row was written
-// as row 1, over the headings, and read back so by every program. A grid
-// beyond an .xls worksheet's rows or columns is refused with its reason,
-// and an .xlsx name takes it whole.
+// as row 1, over the headings, and read back so by every program. Its kind
+// (BIFF5) holds 16,384 rows: xlrd, and so pandas, refused a file of more
+// from row 16,385 on, though the program wrote up to 65,536 without a word
+// (tests/reference/workbook/xlrd_reads_row_limits.sh). A grid beyond an
+// .xls worksheet's rows or columns is refused with its reason, and an
+// .xlsx name takes it whole.
 TEST_F(Workbooks, AnXlsFileRefusesMoreRowsOrColumnsThanItHolds) {
   TMyExcel chooser;
   TCellGridModel& grid = *Main->DataGrid;
   const struct {
     int Rows, Cols;
     bool Written;
-  } cases[] = {{65536, 2, true}, {65537, 2, false}, {2, 257, true}, {2, 258, false}};
+  } cases[] = {{16384, 2, true}, {16385, 2, false}, {65536, 2, false}, {2, 257, true}, {2, 258, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols));
     grid.ClearCells();
@@ -846,22 +849,26 @@ TEST_F(Workbooks, AnXlsFileRefusesMoreRowsOrColumnsThanItHolds) {
     grid.SetCells(1, 0, "Zn");
     grid.SetCells(c.Cols - 1, c.Rows - 1, "last");
     ui.Messages.clear();
-    WriteFileBytes(File("limits.xls"), "kept");
-    EXPECT_EQ(chooser.WriteBiffFile(grid, 0, 1, File("limits.xls")), c.Written);
+    const std::string name = File("limits_" + std::to_string(c.Rows) + "x" + std::to_string(c.Cols - 1) + ".xls");
+    WriteFileBytes(name, "kept");
+    EXPECT_EQ(chooser.WriteBiffFile(grid, 0, 1, name), c.Written);
     if (c.Written) {
       TSheetValues values;
       TWorkbook book;
-      ASSERT_TRUE(book.Open(File("limits.xls")) && book.ReadSheet(0, values)) << book.Error;
+      ASSERT_TRUE(book.Open(name) && book.ReadSheet(0, values)) << book.Error;
       EXPECT_EQ(values.LastRow, c.Rows);
       EXPECT_EQ(values.LastCol, c.Cols - 1);
       EXPECT_EQ(values.Cells.front().Text, "Zn");
     } else {
       ASSERT_EQ(ui.Messages.size(), 1u);
-      EXPECT_EQ(ui.Messages[0].Text, "Cannot write " + File("limits.xls") +
-                                         "\rAn .xls worksheet file holds at most 65,536 rows and 256 columns; the data "
-                                         "have " + std::to_string(c.Rows) + " rows and " + std::to_string(c.Cols - 1) +
-                                         " columns. An .xlsx or text file keeps them all.");
-      EXPECT_EQ(ReadFileBytes(File("limits.xls")), "kept");
+      const std::string rows = c.Rows == 2 ? "2" : c.Rows == 16385 ? "16,385" : "65,536";
+      EXPECT_EQ(ui.Messages[0].Text, "Cannot write " + name +
+                                         "\rAn .xls worksheet file holds at most 16,384 rows (the header row "
+                                         "included) and 256 columns; the data have " + rows + " rows and " +
+                                         std::to_string(c.Cols - 1) +
+                                         " columns. Save them as an .xlsx workbook (or a text file), which keeps "
+                                         "them all.");
+      EXPECT_EQ(ReadFileBytes(name), "kept");
       EXPECT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("limits.xlsx")));
     }
   }
@@ -1449,9 +1456,10 @@ TEST_F(Workbooks, EventsKeepFlowingWhileALargeFileLoads) {
   const TScopedSwap<TProgressFactory> windows(
       SetProgressFactory, [] { return std::unique_ptr<TProgressWindow>(std::make_unique<TProgress>()); });
   for (const char* name : {"large.xlsx", "large.csv", "large.xls"}) {
-    // The program's own .xls worksheet, written from the text file's grid.
+    // The program's own .xls worksheet, of the text file's grid, as it was
+    // written before such a file was limited to 16,384 rows.
     if (std::string(name) == "large.xls") {
-      ASSERT_TRUE(TMyExcel().WriteBiffFile(*Main->DataGrid, 0, 1, File(name)));
+      WriteFileBytes(File(name), CompoundFileOf(u"Book", BiffWorksheet(*Main->DataGrid, 0, 1)));
     }
     Open("one.xlsx");
     const int rowsBefore = Main->DataGrid->RowCount();
