@@ -142,10 +142,10 @@ void TSheetGridTexts::Add(TSheetValue&& value) {
     if (value.Kind == TSheetValue::TKind::Text &&
         (std::isdigit(first) || std::strchr("+-.TF ", first) ||
          (std::isalpha(first) && std::isdigit(static_cast<unsigned char>(text.back()))))) {
-      // As the grid will show it: the load trims its cells.
-      std::string shown(TrimCell(text));
-      if (ValueOfText(shown).Kind != TSheetValue::TKind::Text)
-        TextCells.emplace(SheetCellKey(value.Row, value.Col), std::move(shown));
+      // The grid shows it as the workbook holds it, blanks at its ends
+      // included (such a text is written as a text anyway).
+      if (ValueOfText(text).Kind != TSheetValue::TKind::Text)
+        TextCells.emplace(SheetCellKey(value.Row, value.Col), text);
     }
   }
   Texts.Set(FirstCol + value.Col - 1, FirstRow + value.Row - 1, text);
@@ -765,7 +765,7 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
       if (static_cast<size_t>(r) < loadedRows && static_cast<size_t>(c) < loadedCols) {
         const size_t col = static_cast<size_t>(c);
         if (r == firstRow) shown = col < placement.Headers.size() ? placement.Headers[col] : "";
-        else if (was) shown = std::string(TrimCell(SheetValueText(*was)));
+        else if (was) shown = SheetValueText(*was);
       }
       const std::string_view text = grid.CellView(c, r);
       if (text == shown) continue;

@@ -1711,6 +1711,35 @@ TEST_F(Workbooks, AWriteReachesTheFormulasThatReferToItsCell) {
     EXPECT_EQ(cells.count({static_cast<int>(i) + 20, 3}), formulas[i].second ? 0u : 1u) << formulas[i].first;
 }
 
+// Blanks at the ends of a workbook's text cell (xml:space="preserve", as
+// R's "  x  " comes) were cut at the load, so any save under a new name or
+// kind wrote "x". The grid keeps the texts as the workbook holds them,
+// openpyxl's inline texts, LibreOffice's shared ones and an .xls's alike
+// (tests/reference/workbook/make_blank_ends.py), and a new .xlsx or .xls
+// writes them so.
+TEST_F(Workbooks, TextsKeepTheBlanksAtTheirEnds) {
+  const std::vector<std::string> texts = {"  x  ", " lead", "trail  ", "plain", "   "};
+  for (const char* name : {"blank_ends.xlsx", "blank_ends_lo.xlsx", "blank_ends.xls"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(TestDataPath(std::string("workbook/") + name), File(name));
+    Open(name);
+    ASSERT_TRUE(ui.Messages.empty());
+    TCellGridModel& grid = *Main->DataGrid;
+    ASSERT_EQ(grid.RowCount(), 6);
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(grid.Cells(1, r), texts[static_cast<size_t>(r - 1)]);
+    EXPECT_EQ(grid.Cells(2, 1), "1.5");
+    for (const char* written : {"new.xlsx", "new.xls"}) {
+      SCOPED_TRACE(written);
+      ASSERT_TRUE(TMyExcel().WriteBiffFile(grid, 0, 1, File(written)));
+      const TCells cells = SheetCells(File(written), "Sheet1");
+      for (int r = 2; r <= 6; ++r) {
+        EXPECT_EQ(At(cells, r, 1).Kind, TSheetValue::TKind::Text);
+        EXPECT_EQ(At(cells, r, 1).Text, texts[static_cast<size_t>(r - 2)]);
+      }
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
