@@ -579,6 +579,8 @@ public:
     Progress->SetDescription("Packing the workbook...");
     Progress->SetPosition(Shown = 100);
   }
+  // The window serves its Cancel while the workbook is packed.
+  void Waiting() override { JobCheckpoint(); }
 
 private:
   const TCellGridModel& Grid;
@@ -954,6 +956,8 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
         MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
         return false;
       }
+      // A Cancel clicked as the packing ended still stops the save.
+      JobCheckpoint();
     } catch (const EJobCancelled&) {
       return false;
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QTimer>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,12 +16,14 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "AllDefs.h"
 #include "CellPropGrid.h"
 #include "CompoundFile.h"
 #include "DataSet.h"
 #include "DateTime.h"
+#include "JobControl.h"
 #include "MemorySettingsStore.h"
 #include "MyExcel.h"
 #include "ProgressDlg.h"
@@ -1738,6 +1741,54 @@ TEST_F(Workbooks, TextsKeepTheBlanksAtTheirEnds) {
       }
     }
   }
+}
+
+// Cancel clicked while a new .xlsx was "Packing the workbook..." was
+// ignored: the file was written and the data named after it. Now the
+// packing hears it: nothing is written, the data stay unsaved, and the
+// workbook being built goes from the temporary folder.
+TEST_F(Workbooks, CancelWhilePackingANewXlsxWritesNothing) {
+  struct TCancelAtPacking : TProgressWindow {
+    int* Packings = nullptr;
+    void SetCaption(const std::string&) override {}
+    void SetDescription(const std::string& text) override {
+      if (text != "Packing the workbook...") return;
+      ++*Packings;
+      RequestJobCancel();  // the click, as the packing starts
+    }
+    void SetRange(int, int) override {}
+    void SetPosition(int) override {}
+    void Show() override {}
+  };
+  int packings = 0;
+  const TScopedSwap<TProgressFactory> windows(SetProgressFactory, [&packings] {
+    auto window = std::make_unique<TCancelAtPacking>();
+    window->Packings = &packings;
+    return std::unique_ptr<TProgressWindow>(std::move(window));
+  });
+  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
+  Open("river.csv");
+  Main->DataGrid->SetCells(2, 1, "1.75");
+  ui.Messages.clear();
+  ui.AnswerSave(File("river.xlsx"));
+  Main->SaveModifiedData();
+  EXPECT_EQ(packings, 1);
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_FALSE(fs::exists(File("river.xlsx")));
+  EXPECT_TRUE(Main->DataIsModified());
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  const std::string building = WorkbookTempName(::getpid());
+  auto left = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+      count += entry.path().filename().string().rfind(building, 0) == 0;
+    for (const auto& entry : fs::directory_iterator(Folder))
+      count += entry.path().filename().string().find("river.xlsx") != std::string::npos;
+    return count;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (left() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(left(), 0);
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
-// The temporary files that building a new workbook leaves: those of a
-// killed process are swept at the next start, by the rule of the temporary
-// files of saves.
+// The temporary files that building a new workbook leaves: none once a
+// stop ends the build, and those of a killed process swept at the next
+// start, by the rule of the temporary files of saves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,13 +8,24 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Streams.h"
+#include "Workbook.h"
 #include "XlsxPackage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+// The workbooks this process is building in the temporary folder.
+int OwnWorkbookFiles() {
+  const std::string prefix = WorkbookTempName(::getpid());
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) ++count;
+  return count;
+}
+
 // A process that has ended: its id names no running process (until the
 // system gives it again, long after).
 long EndedProcess() {
@@ -24,7 +35,55 @@ long EndedProcess() {
   ::waitpid(child, &status, 0);
   return child;
 }
+
+struct TStopped {};
+
+// Rows of numbers; the user stops the job when the packing starts.
+class TStoppedWhilePacking : public TSheetRowSource {
+public:
+  int RowCount() const override { return 20000; }
+  void Row(int r, TSheetRow& row) override {
+    for (int c = 0; c < 8; ++c) {
+      TSheetValue v;
+      v.Kind = TSheetValue::TKind::Number;
+      v.Number = r * 8 + c + 0.1;  // not all exact in 16 digits: the sheet is patched too
+      row.push_back(v);
+    }
+  }
+  void Packing() override { Packed = true; }
+  void Waiting() override {
+    ++Waits;
+    if (Stop) throw TStopped();
+  }
+  bool Stop = true, Packed = false;
+  int Waits = 0;
+};
 }  // namespace
+
+// Cancel clicked while a new .xlsx was "Packing the workbook..." was not
+// heard: the file was written. The packing hears its source now; a stop
+// ends the build at once, and the workbook in the temporary folder goes
+// when the packing, left to end on its own, is over.
+TEST(NewWorkbook, AStopWhilePackingKeepsNothing) {
+  TStoppedWhilePacking rows;
+  std::string package = "old", error;
+  EXPECT_THROW(NewXlsxPackage(rows, package, error), TStopped);
+  EXPECT_TRUE(rows.Packed);
+  EXPECT_EQ(rows.Waits, 1);
+  EXPECT_TRUE(package.empty() || package == "old");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (OwnWorkbookFiles() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(OwnWorkbookFiles(), 0);
+
+  // Not stopped, the packing is waited for and the package is whole.
+  rows.Stop = false;
+  rows.Waits = 0;
+  ASSERT_TRUE(NewXlsxPackage(rows, package, error)) << error;
+  EXPECT_GE(rows.Waits, 1);
+  EXPECT_EQ(package.compare(0, 2, "PK"), 0);
+  EXPECT_EQ(OwnWorkbookFiles(), 0);
+}
 
 // kill -9 during a save of a new .xlsx left its workbook (tens of MB) in
 // the temporary folder for good. What a process of this machine that has
