@@ -46,7 +46,7 @@ public:
     for (int c = 0; c < 8; ++c) {
       TSheetValue v;
       v.Kind = TSheetValue::TKind::Number;
-      v.Number = r * 8 + c + 0.1;  // not all exact in 16 digits: the sheet is patched too
+      v.Number = (r * 8 + c) / 3.0;  // most need 17 digits: the sheet is patched after the packing
       row.push_back(v);
     }
   }
@@ -81,7 +81,15 @@ TEST(NewWorkbook, AStopWhilePackingKeepsNothing) {
   rows.Waits = 0;
   ASSERT_TRUE(NewXlsxPackage(rows, package, error)) << error;
   EXPECT_GE(rows.Waits, 1);
-  EXPECT_EQ(package.compare(0, 2, "PK"), 0);
+  const std::string written =
+      (fs::temp_directory_path() / ("quill_packed_" + std::to_string(::getpid()) + ".xlsx")).string();
+  WriteFileBytes(written, package);
+  TWorkbook book;
+  TSheetValues values;
+  ASSERT_TRUE(book.Open(written) && book.ReadSheet(0, values)) << book.Error;
+  fs::remove(written);
+  ASSERT_EQ(values.Cells.size(), 20000u * 8);
+  EXPECT_EQ(values.Cells[9].Number, 9 / 3.0);  // every digit, as patched
   EXPECT_EQ(OwnWorkbookFiles(), 0);
 }
 

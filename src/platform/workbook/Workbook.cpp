@@ -9,12 +9,12 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
