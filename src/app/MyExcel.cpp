@@ -1,5 +1,9 @@
 #include "MyExcel.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -799,6 +803,19 @@ std::string LossQuestion(const std::string& fileName, const std::string& sheetNa
   return text + "\rReplace it anyway? No keeps the file as it is, and the data can be saved under a new name.";
 }
 
+// On leaving its scope, hands the memory that the heap keeps free back to
+// the system.
+struct TReturnFreedMemory {
+  TReturnFreedMemory() = default;
+  TReturnFreedMemory(const TReturnFreedMemory&) = delete;
+  TReturnFreedMemory& operator=(const TReturnFreedMemory&) = delete;
+  ~TReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
+};
+
 // 1048576 -> "1,048,576".
 std::string Grouped(int64_t n) {
   std::string digits = std::to_string(n < 0 ? -n : n), out;
@@ -824,6 +841,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& sheetName,
                              const std::string& fileName, TSheetPlacement* placement) {
+  // Writing into a worksheet holds its cells and parts in many small
+  // pieces; freed, they stayed with the program (618 MB after a save of
+  // 200,000 rows by 10, gigabytes after a million), and go back to the
+  // system once everything below is gone.
+  const TReturnFreedMemory giveBack;
   SaveElsewhere = false;
   if (!IsExcelAvailable()) return false;
   TWorkbook book;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QTimer>
+#include <malloc.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -1789,6 +1791,51 @@ TEST_F(Workbooks, CancelWhilePackingANewXlsxWritesNothing) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (left() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(left(), 0);
+}
+
+// A save into an existing workbook held, once done, what it had freed:
+// 618 MB after 200,000 rows by 10, gigabytes after a million. The memory
+// goes back to the system when the save ends.
+TEST_F(Workbooks, ASaveIntoAWorkbookGivesItsMemoryBack) {
+  // A sanitizer's heap keeps what is freed its own way.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#endif
+#endif
+  auto residentMB = [] {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE) / (1 << 20);
+  };
+  std::vector<TSheetRow> sheet(60001, TSheetRow(5));
+  for (size_t r = 0; r < sheet.size(); ++r)
+    for (size_t c = 0; c < 5; ++c) {
+      TSheetValue& v = sheet[r][c];
+      if (r == 0) {
+        v.Text = "V" + std::to_string(c);
+      } else {
+        v.Kind = TSheetValue::TKind::Number;
+        v.Number = static_cast<double>(r * 5 + c) + 0.25;
+      }
+    }
+  std::string package, error;
+  ASSERT_TRUE(NewXlsxPackage(sheet, package, error)) << error;
+  WriteFileBytes(File("large.xlsx"), package);
+  sheet = {};
+  package = {};
+  Open("large.xlsx");
+  ASSERT_EQ(Main->DataGrid->RowCount(), 60001);
+  Main->DataGrid->SetCells(1, 1, "7");
+  // What the load left free goes first.
+  malloc_trim(0);
+  const long before = residentMB();
+  ASSERT_TRUE(TMyExcel().WriteWorkbook(*Main->DataGrid, 0, 1, "Sheet1", File("large.xlsx"), &Main->SheetPlacement));
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_LT(residentMB() - before, 25);
+  EXPECT_EQ(At(SheetCells(File("large.xlsx"), "Sheet1"), 2, 1).Number, 7);
 }
 
 int main(int argc, char** argv) {
