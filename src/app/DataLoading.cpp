@@ -304,7 +304,10 @@ void TMain::SetDataGrid(const std::string& fileName, TSheetPlacement* placement)
     if (Progress) Progress->SetDescription("Setting up data spreadsheet...");
     const int rows = grid.RowCount(), cols = grid.ColCount();
     TThrottledBar bar(static_cast<double>(rows) * cols);
-    for (int r = 1; r < rows; ++r) {
+    // A worksheet's texts keep the blanks at their ends, as the workbook
+    // holds them (other readers keep them too).
+    const bool fromWorkbook = placement != nullptr;
+    for (int r = 1; r < rows && !fromWorkbook; ++r) {
       for (int c = 1; c < cols; ++c) {
         const std::string_view cell = grid.CellView(c, r);
         // "NA" stays as it was read: the analyses read it as missing

@@ -1,5 +1,9 @@
 #include "MyExcel.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -12,6 +16,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "AllDefs.h"
 #include "CellGridModel.h"
@@ -141,10 +146,10 @@ void TSheetGridTexts::Add(TSheetValue&& value) {
     if (value.Kind == TSheetValue::TKind::Text &&
         (std::isdigit(first) || std::strchr("+-.TF ", first) ||
          (std::isalpha(first) && std::isdigit(static_cast<unsigned char>(text.back()))))) {
-      // As the grid will show it: the load trims its cells.
-      std::string shown(TrimCell(text));
-      if (ValueOfText(shown).Kind != TSheetValue::TKind::Text)
-        TextCells.emplace(SheetCellKey(value.Row, value.Col), std::move(shown));
+      // The grid shows it as the workbook holds it, blanks at its ends
+      // included (such a text is written as a text anyway).
+      if (ValueOfText(text).Kind != TSheetValue::TKind::Text)
+        TextCells.emplace(SheetCellKey(value.Row, value.Col), text);
     }
   }
   Texts.Set(FirstCol + value.Col - 1, FirstRow + value.Row - 1, text);
@@ -468,14 +473,24 @@ TSheetValue ValueOfText(const std::string& text) {
 // R's text for a missing value.
 constexpr std::string_view kMissingMark = "NA";
 
+// A number written with leading zeros ("0012", "-007"): a code, which the
+// program reads as a number but a worksheet keeps as a text.
+bool IsZeroLedCode(std::string_view text) {
+  const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > digits + 1 && text[digits] == '0' && std::isdigit(static_cast<unsigned char>(text[digits + 1]));
+}
+
 // How the grid's cells from (firstCol, firstRow) are written into a
 // workbook: each as ValueOfText gives it, "NA" in a data row as an empty
-// cell, except that a text the worksheet
-// the grid came from held as a text stays a text while the grid shows it
-// unchanged, and that in a column of texts (one whose data hold a text
-// other than a detection-limit value or NA) a number stays a number only
-// when it is written as the grid will show it again: "1e3", "+1" and TRUE
-// typed among codes are texts there, as typed.
+// cell, except that a text the worksheet the grid came from held as a
+// text stays a text while the grid shows it unchanged, and that in a
+// column of texts a number stays a number only when it is written as the
+// grid will show it again: "1e3", "+1" and TRUE typed among codes are
+// texts there, as typed. A column of texts is one whose data hold a text
+// other than a detection-limit value or a number written beyond a
+// double's digits: codes with leading zeros ("0012") and texts such as
+// "na" (the program's missing value, R's text) count, as R's read.csv and
+// pandas read such a column as texts.
 class TGridTyping {
 public:
   TGridTyping(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* placement)
@@ -483,9 +498,11 @@ public:
     for (int c = firstCol; c < grid.ColCount(); ++c)
       for (int r = firstRow + 1; r < grid.DataRowCount() && !TextColumn[static_cast<size_t>(c)]; ++r) {
         const std::string_view text = grid.CellView(c, r);
-        if (DataValue(text).empty()) continue;
+        // Blanks, and R's NA, which is written as an empty cell.
+        if (TrimCell(text).empty() || text == kMissingMark) continue;
         const std::string cell(text);
-        TextColumn[static_cast<size_t>(c)] = Typed(c, r).Kind == TSheetValue::TKind::Text && !IsCensoredNumber(cell);
+        TextColumn[static_cast<size_t>(c)] = Typed(c, r).Kind == TSheetValue::TKind::Text &&
+                                             (!IsCensoredNumber(cell) || IsZeroLedCode(cell));
       }
   }
 
@@ -568,6 +585,8 @@ public:
     Progress->SetDescription("Packing the workbook...");
     Progress->SetPosition(Shown = 100);
   }
+  // The window serves its Cancel while the workbook is packed.
+  void Waiting() override { JobCheckpoint(); }
 
 private:
   const TCellGridModel& Grid;
@@ -754,7 +773,7 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
       if (static_cast<size_t>(r) < loadedRows && static_cast<size_t>(c) < loadedCols) {
         const size_t col = static_cast<size_t>(c);
         if (r == firstRow) shown = col < placement.Headers.size() ? placement.Headers[col] : "";
-        else if (was) shown = std::string(TrimCell(SheetValueText(*was)));
+        else if (was) shown = SheetValueText(*was);
       }
       const std::string_view text = grid.CellView(c, r);
       if (text == shown) continue;
@@ -786,6 +805,19 @@ std::string LossQuestion(const std::string& fileName, const std::string& sheetNa
   return text + "\rReplace it anyway? No keeps the file as it is, and the data can be saved under a new name.";
 }
 
+// On leaving its scope, hands the memory that the heap keeps free back to
+// the system.
+struct TReturnFreedMemory {
+  TReturnFreedMemory() = default;
+  TReturnFreedMemory(const TReturnFreedMemory&) = delete;
+  TReturnFreedMemory& operator=(const TReturnFreedMemory&) = delete;
+  ~TReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
+};
+
 // 1048576 -> "1,048,576".
 std::string Grouped(int64_t n) {
   std::string digits = std::to_string(n < 0 ? -n : n), out;
@@ -811,6 +843,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& sheetName,
                              const std::string& fileName, TSheetPlacement* placement) {
+  // Writing into a worksheet holds its cells and parts in many small
+  // pieces; freed, they stayed with the program (618 MB after a save of
+  // 200,000 rows by 10, gigabytes after a million), and go back to the
+  // system once everything below is gone.
+  const TReturnFreedMemory giveBack;
   SaveElsewhere = false;
   if (!IsExcelAvailable()) return false;
   TWorkbook book;
@@ -943,6 +980,8 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
         MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
         return false;
       }
+      // A Cancel clicked as the packing ended still stops the save.
+      JobCheckpoint();
     } catch (const EJobCancelled&) {
       return false;
     } catch (const std::bad_alloc&) {
@@ -955,13 +994,15 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
   } else {
-    // Rows and columns are numbered in 16 bits: row 65,537 would be
-    // written over row 1. Spreadsheets read 256 columns of such a file.
+    // The file's kind holds 16,384 rows: readers that keep to it (xlrd,
+    // and so pandas) refused every row beyond, and spreadsheets read 256
+    // columns of it.
     const int rows = grid.DataRowCount() - firstRow, cols = grid.ColCount() - firstCol;
     if (rows > kMaxBiffRows || cols > kMaxBiffCols) {
-      MessageDlg("Cannot write " + fileName + "\rAn .xls worksheet file holds at most 65,536 rows and 256 columns; " +
-                     "the data have " + std::to_string(rows) + " rows and " + std::to_string(cols) +
-                     " columns. An .xlsx or text file keeps them all.",
+      MessageDlg("Cannot write " + fileName + "\rAn .xls worksheet file holds at most " + Grouped(kMaxBiffRows) +
+                     " rows (the header row included) and " + Grouped(kMaxBiffCols) + " columns; the data have " +
+                     Grouped(rows) + " rows and " + Grouped(cols) +
+                     " columns. Save them as an .xlsx workbook (or a text file), which keeps them all.",
                  TMsgDlgType::mtError, mbOK);
       return false;
     }

@@ -105,9 +105,9 @@ public slots:
   void ListBox1DblClick();
 };
 
-// The most rows and columns a BIFF worksheet file holds: its records number
-// rows in 16 bits, and spreadsheets read 256 columns of it.
-constexpr int kMaxBiffRows = 65536;
+// The most rows and columns a BIFF worksheet file holds: its kind (BIFF5)
+// has worksheets of 16,384 rows, and spreadsheets read 256 columns of it.
+constexpr int kMaxBiffRows = 16384;
 constexpr int kMaxBiffCols = 256;
 // The BIFF5 records of the grid's cells from (firstCol, firstRow): a
 // workbook part with the cell formats and the worksheet's name, then the

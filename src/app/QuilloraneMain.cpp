@@ -40,6 +40,7 @@
 #include "WindowDestroyWatch.h"
 #include "TextTable.h"
 #include "Workbook.h"
+#include "XlsxPackage.h"
 
 QUILL_REGISTER_FORM(TMain, new TMain());
 
@@ -205,6 +206,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   // beside the files last used; they go now, in the background: a recent
   // file on a network share that no longer answers must not hold the start.
   RemoveLeftoverTempFilesInBackground(ReOpenMenu1->Items());
+  // So do the workbooks such saves were building in the temporary folder.
+  RemoveLeftoverTempFilesInBackground({std::string()}, std::chrono::seconds(2),
+                                      [](const std::string&) { return RemoveLeftoverWorkbookFiles() >= 0; });
 
   // Closing with edited cells offers to save them first.
   SaveModifiedDataPrompt = [this] { return SaveModifiedDataBeforeLeaving(); };

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QTimer>
+#include <malloc.h>
+#include <unistd.h>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,12 +18,14 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "AllDefs.h"
 #include "CellPropGrid.h"
 #include "CompoundFile.h"
 #include "DataSet.h"
 #include "DateTime.h"
+#include "JobControl.h"
 #include "MemorySettingsStore.h"
 #include "MyExcel.h"
 #include "ProgressDlg.h"
@@ -828,16 +833,19 @@ TEST_F(Workbooks, AHeaderChangedInATableRenamesItsColumn) {
 }
 
 // The worksheet file numbers rows in 16 bits: the 65,537th row was written
-// as row 1, over the headings, and read back so by every program. A grid
-// beyond an .xls worksheet's rows or columns is refused with its reason,
-// and an .xlsx name takes it whole.
+// as row 1, over the headings, and read back so by every program. Its kind
+// (BIFF5) holds 16,384 rows: xlrd, and so pandas, refused a file of more
+// from row 16,385 on, though the program wrote up to 65,536 without a word
+// (tests/reference/workbook/xlrd_reads_row_limits.sh). A grid beyond an
+// .xls worksheet's rows or columns is refused with its reason, and an
+// .xlsx name takes it whole.
 TEST_F(Workbooks, AnXlsFileRefusesMoreRowsOrColumnsThanItHolds) {
   TMyExcel chooser;
   TCellGridModel& grid = *Main->DataGrid;
   const struct {
     int Rows, Cols;
     bool Written;
-  } cases[] = {{65536, 2, true}, {65537, 2, false}, {2, 257, true}, {2, 258, false}};
+  } cases[] = {{16384, 2, true}, {16385, 2, false}, {65536, 2, false}, {2, 257, true}, {2, 258, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols));
     grid.ClearCells();
@@ -846,22 +854,26 @@ TEST_F(Workbooks, AnXlsFileRefusesMoreRowsOrColumnsThanItHolds) {
     grid.SetCells(1, 0, "Zn");
     grid.SetCells(c.Cols - 1, c.Rows - 1, "last");
     ui.Messages.clear();
-    WriteFileBytes(File("limits.xls"), "kept");
-    EXPECT_EQ(chooser.WriteBiffFile(grid, 0, 1, File("limits.xls")), c.Written);
+    const std::string name = File("limits_" + std::to_string(c.Rows) + "x" + std::to_string(c.Cols - 1) + ".xls");
+    WriteFileBytes(name, "kept");
+    EXPECT_EQ(chooser.WriteBiffFile(grid, 0, 1, name), c.Written);
     if (c.Written) {
       TSheetValues values;
       TWorkbook book;
-      ASSERT_TRUE(book.Open(File("limits.xls")) && book.ReadSheet(0, values)) << book.Error;
+      ASSERT_TRUE(book.Open(name) && book.ReadSheet(0, values)) << book.Error;
       EXPECT_EQ(values.LastRow, c.Rows);
       EXPECT_EQ(values.LastCol, c.Cols - 1);
       EXPECT_EQ(values.Cells.front().Text, "Zn");
     } else {
       ASSERT_EQ(ui.Messages.size(), 1u);
-      EXPECT_EQ(ui.Messages[0].Text, "Cannot write " + File("limits.xls") +
-                                         "\rAn .xls worksheet file holds at most 65,536 rows and 256 columns; the data "
-                                         "have " + std::to_string(c.Rows) + " rows and " + std::to_string(c.Cols - 1) +
-                                         " columns. An .xlsx or text file keeps them all.");
-      EXPECT_EQ(ReadFileBytes(File("limits.xls")), "kept");
+      const std::string rows = c.Rows == 2 ? "2" : c.Rows == 16385 ? "16,385" : "65,536";
+      EXPECT_EQ(ui.Messages[0].Text, "Cannot write " + name +
+                                         "\rAn .xls worksheet file holds at most 16,384 rows (the header row "
+                                         "included) and 256 columns; the data have " + rows + " rows and " +
+                                         std::to_string(c.Cols - 1) +
+                                         " columns. Save them as an .xlsx workbook (or a text file), which keeps "
+                                         "them all.");
+      EXPECT_EQ(ReadFileBytes(name), "kept");
       EXPECT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("limits.xlsx")));
     }
   }
@@ -1449,9 +1461,10 @@ TEST_F(Workbooks, EventsKeepFlowingWhileALargeFileLoads) {
   const TScopedSwap<TProgressFactory> windows(
       SetProgressFactory, [] { return std::unique_ptr<TProgressWindow>(std::make_unique<TProgress>()); });
   for (const char* name : {"large.xlsx", "large.csv", "large.xls"}) {
-    // The program's own .xls worksheet, written from the text file's grid.
+    // The program's own .xls worksheet, of the text file's grid, as it was
+    // written before such a file was limited to 16,384 rows.
     if (std::string(name) == "large.xls") {
-      ASSERT_TRUE(TMyExcel().WriteBiffFile(*Main->DataGrid, 0, 1, File(name)));
+      WriteFileBytes(File(name), CompoundFileOf(u"Book", BiffWorksheet(*Main->DataGrid, 0, 1)));
     }
     Open("one.xlsx");
     const int rowsBefore = Main->DataGrid->RowCount();
@@ -1542,7 +1555,11 @@ TEST_F(Workbooks, TextsReadFromAWorkbookStayTexts) {
 // written as a number only when the number gives its text back: IDs too
 // long for a double, blanks at either end, and "1e3", "+1" and TRUE typed
 // among codes are texts, while numbers in a column of numbers and
-// detection limits keep their values whatever their form.
+// detection limits keep their values whatever their form. Among codes
+// that look like a number or a missing value (0012, na), 1e3 went in as
+// 1000 and TRUE as a boolean, where R's read.csv keeps them all as texts
+// (tests/reference/workbook/readers_read_codes.sh). A column of TRUE and
+// FALSE alone, or of times of day alone, keeps its kind.
 TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
   using K = TSheetValue::TKind;
   struct TCase {
@@ -1551,7 +1568,8 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
     K Kind;
     double Number;
   };
-  // Columns: 1 ID, 2 Code (texts), 3 Value (numbers and a detection limit), 4 Flag.
+  // Columns: 1 ID, 2 Code (texts), 3 Value (numbers and a detection limit), 4 Flag, 5 Lab (codes), 6 Time.
+  const double half8 = (8 * 3600 + 30 * 60) / 86400.0, quarter18 = (17 * 3600 + 45 * 60) / 86400.0;
   const std::vector<TCase> cases = {
       {1, "123456789012345678", K::Text, 0},      {1, "9007199254740993", K::Text, 0},
       {1, "9007199254740992", K::Number, 9007199254740992.0}, {1, "123456789012345680", K::Number, 123456789012345680.0},
@@ -1563,17 +1581,20 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
       {3, "1e3", K::Number, 1000},                {3, "+1", K::Number, 1},
       {3, "0.10000000000000001", K::Number, 0.1}, {3, "3.14159265358979323846", K::Text, 0},
       {3, "7 ", K::Text, 0},                      {4, "TRUE", K::Boolean, 1},
-      {4, "FALSE", K::Boolean, 0},
+      {4, "FALSE", K::Boolean, 0},                {4, "NA", K::Text, 0},
+      {5, "0012", K::Text, 0},                    {5, "na", K::Text, 0},
+      {5, "1e3", K::Text, 0},                     {5, "TRUE", K::Text, 0},
+      {6, "8:30:00", K::Time, half8},             {6, "17:45:00", K::Time, quarter18},
   };
   TCellGridModel& grid = *Main->DataGrid;
-  const std::vector<std::string> headers = {"Record", "ID", "Code", "Value", "Flag"};
+  const std::vector<std::string> headers = {"Record", "ID", "Code", "Value", "Flag", "Lab", "Time"};
   std::map<int, int> rowsOf;
   for (const TCase& c : cases) ++rowsOf[c.Col];
   int rows = 0;
   for (const auto& [col, n] : rowsOf) rows = std::max(rows, n);
-  grid.SetColCount(5);
+  grid.SetColCount(7);
   grid.SetRowCount(rows + 1);
-  for (int c = 0; c < 5; ++c) grid.SetCells(c, 0, headers[static_cast<size_t>(c)]);
+  for (int c = 0; c < 7; ++c) grid.SetCells(c, 0, headers[static_cast<size_t>(c)]);
   std::map<int, int> next;
   std::vector<std::pair<int, int>> places;  // sheet (row, col) of each case
   for (const TCase& c : cases) {
@@ -1589,7 +1610,8 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
       SCOPED_TRACE(cases[i].Typed);
       const TSheetValue v = At(cells, places[i].first, places[i].second);
       EXPECT_EQ(v.Kind, cases[i].Kind);
-      if (cases[i].Kind == K::Text) EXPECT_EQ(v.Text, cases[i].Typed);
+      // NA is an empty cell, which At gives as an empty text.
+      if (cases[i].Kind == K::Text) EXPECT_EQ(v.Text, std::string(cases[i].Typed) == "NA" ? "" : cases[i].Typed);
       else EXPECT_EQ(v.Number, cases[i].Number);
     }
   }
@@ -1692,6 +1714,128 @@ TEST_F(Workbooks, AWriteReachesTheFormulasThatReferToItsCell) {
   const TCells cells = SheetCells(File("refs.xlsx"), "Data");
   for (size_t i = 0; i < formulas.size(); ++i)
     EXPECT_EQ(cells.count({static_cast<int>(i) + 20, 3}), formulas[i].second ? 0u : 1u) << formulas[i].first;
+}
+
+// Blanks at the ends of a workbook's text cell (xml:space="preserve", as
+// R's "  x  " comes) were cut at the load, so any save under a new name or
+// kind wrote "x". The grid keeps the texts as the workbook holds them,
+// openpyxl's inline texts, LibreOffice's shared ones and an .xls's alike
+// (tests/reference/workbook/make_blank_ends.py), and a new .xlsx or .xls
+// writes them so.
+TEST_F(Workbooks, TextsKeepTheBlanksAtTheirEnds) {
+  const std::vector<std::string> texts = {"  x  ", " lead", "trail  ", "plain", "   "};
+  for (const char* name : {"blank_ends.xlsx", "blank_ends_lo.xlsx", "blank_ends.xls"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(TestDataPath(std::string("workbook/") + name), File(name));
+    Open(name);
+    ASSERT_TRUE(ui.Messages.empty());
+    TCellGridModel& grid = *Main->DataGrid;
+    ASSERT_EQ(grid.RowCount(), 6);
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(grid.Cells(1, r), texts[static_cast<size_t>(r - 1)]);
+    EXPECT_EQ(grid.Cells(2, 1), "1.5");
+    for (const char* written : {"new.xlsx", "new.xls"}) {
+      SCOPED_TRACE(written);
+      ASSERT_TRUE(TMyExcel().WriteBiffFile(grid, 0, 1, File(written)));
+      const TCells cells = SheetCells(File(written), "Sheet1");
+      for (int r = 2; r <= 6; ++r) {
+        EXPECT_EQ(At(cells, r, 1).Kind, TSheetValue::TKind::Text);
+        EXPECT_EQ(At(cells, r, 1).Text, texts[static_cast<size_t>(r - 2)]);
+      }
+    }
+  }
+}
+
+// Cancel clicked while a new .xlsx was "Packing the workbook..." was
+// ignored: the file was written and the data named after it. Now the
+// packing hears it: nothing is written, the data stay unsaved, and the
+// workbook being built goes from the temporary folder.
+TEST_F(Workbooks, CancelWhilePackingANewXlsxWritesNothing) {
+  struct TCancelAtPacking : TProgressWindow {
+    int* Packings = nullptr;
+    void SetCaption(const std::string&) override {}
+    void SetDescription(const std::string& text) override {
+      if (text != "Packing the workbook...") return;
+      ++*Packings;
+      RequestJobCancel();  // the click, as the packing starts
+    }
+    void SetRange(int, int) override {}
+    void SetPosition(int) override {}
+    void Show() override {}
+  };
+  int packings = 0;
+  const TScopedSwap<TProgressFactory> windows(SetProgressFactory, [&packings] {
+    auto window = std::make_unique<TCancelAtPacking>();
+    window->Packings = &packings;
+    return std::unique_ptr<TProgressWindow>(std::move(window));
+  });
+  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
+  Open("river.csv");
+  Main->DataGrid->SetCells(2, 1, "1.75");
+  ui.Messages.clear();
+  ui.AnswerSave(File("river.xlsx"));
+  Main->SaveModifiedData();
+  EXPECT_EQ(packings, 1);
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_FALSE(fs::exists(File("river.xlsx")));
+  EXPECT_TRUE(Main->DataIsModified());
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  const std::string building = WorkbookTempName(::getpid());
+  auto left = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+      count += entry.path().filename().string().rfind(building, 0) == 0;
+    for (const auto& entry : fs::directory_iterator(Folder))
+      count += entry.path().filename().string().find("river.xlsx") != std::string::npos;
+    return count;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (left() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(left(), 0);
+}
+
+// A save into an existing workbook held, once done, what it had freed:
+// 618 MB after 200,000 rows by 10, gigabytes after a million. The memory
+// goes back to the system when the save ends.
+TEST_F(Workbooks, ASaveIntoAWorkbookGivesItsMemoryBack) {
+  // A sanitizer's heap keeps what is freed its own way.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#endif
+#endif
+  auto residentMB = [] {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE) / (1 << 20);
+  };
+  std::vector<TSheetRow> sheet(60001, TSheetRow(5));
+  for (size_t r = 0; r < sheet.size(); ++r)
+    for (size_t c = 0; c < 5; ++c) {
+      TSheetValue& v = sheet[r][c];
+      if (r == 0) {
+        v.Text = "V" + std::to_string(c);
+      } else {
+        v.Kind = TSheetValue::TKind::Number;
+        v.Number = static_cast<double>(r * 5 + c) + 0.25;
+      }
+    }
+  std::string package, error;
+  ASSERT_TRUE(NewXlsxPackage(sheet, package, error)) << error;
+  WriteFileBytes(File("large.xlsx"), package);
+  sheet = {};
+  package = {};
+  Open("large.xlsx");
+  ASSERT_EQ(Main->DataGrid->RowCount(), 60001);
+  Main->DataGrid->SetCells(1, 1, "7");
+  // What the load left free goes first.
+  malloc_trim(0);
+  const long before = residentMB();
+  ASSERT_TRUE(TMyExcel().WriteWorkbook(*Main->DataGrid, 0, 1, "Sheet1", File("large.xlsx"), &Main->SheetPlacement));
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_LT(residentMB() - before, 25);
+  EXPECT_EQ(At(SheetCells(File("large.xlsx"), "Sheet1"), 2, 1).Number, 7);
 }
 
 int main(int argc, char** argv) {

@@ -8,17 +8,23 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <pugixml.hpp>
 
@@ -1797,15 +1803,69 @@ bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, st
   return NewXlsxPackage(held, package, error);
 }
 
+namespace {
+// A new workbook being built: its temporary file and libxlsxwriter's
+// workbook, shared with the thread that packs it, so that a stop during
+// the packing can leave both to that thread, which removes the file when
+// the packing ends.
+struct TNewWorkbook {
+  TTempFile Temp;
+  lxw_workbook* Book = nullptr;
+  std::mutex Lock;
+  std::condition_variable Done;
+  bool Packed = false;
+  lxw_error Closed = LXW_NO_ERROR;
+
+  void Pack() {
+    const lxw_error closed = workbook_close(Book);
+    const std::lock_guard<std::mutex> lock(Lock);
+    Closed = closed;
+    Packed = true;
+    Done.notify_all();
+  }
+};
+
+// Packs the workbook (writes the package's parts into its temporary file)
+// on a thread of its own, while `rows` hears Waiting() now and then. When
+// Waiting throws (a stop asked by the user), the packing is left to end on
+// its own and the exception goes on.
+lxw_error PackNewWorkbook(const std::shared_ptr<TNewWorkbook>& book, TSheetRowSource& rows) {
+  std::thread packer;
+  try {
+    packer = std::thread([book] { book->Pack(); });
+  } catch (const std::system_error&) {
+    book->Pack();  // no thread to be had: packed here, without a stop
+    return book->Closed;
+  }
+  try {
+    // Heard at once, so a stop asked as the rows ended counts.
+    rows.Waiting();
+    std::unique_lock<std::mutex> lock(book->Lock);
+    while (!book->Done.wait_for(lock, std::chrono::milliseconds(50), [&] { return book->Packed; })) {
+      lock.unlock();
+      rows.Waiting();
+      lock.lock();
+    }
+  } catch (...) {
+    packer.detach();
+    throw;
+  }
+  packer.join();
+  return book->Closed;
+}
+}  // namespace
+
 bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& error) {
-  TTempFile temp;
+  const auto building = std::make_shared<TNewWorkbook>();
+  TTempFile& temp = building->Temp;
   // Each row goes to libxlsxwriter's temporary file as soon as the next
   // one starts, and texts are written in their cells, so neither the sheet
   // nor a table of its texts is held: a million rows took 2.9 GB held.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;  // a sheet part may pass 4 GB
-  lxw_workbook* book = temp.Name().empty() ? nullptr : workbook_new_opt(temp.Name().c_str(), &options);
+  lxw_workbook* book = building->Book =
+      temp.Name().empty() ? nullptr : workbook_new_opt(temp.Name().c_str(), &options);
   if (!book) {
     error = "Cannot create a temporary file";
     return false;
@@ -1859,7 +1919,7 @@ bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& er
     throw;
   }
   rows.Packing();
-  const lxw_error closed = workbook_close(book);
+  const lxw_error closed = PackNewWorkbook(building, rows);
   if (!ok || closed != LXW_NO_ERROR) {
     error = "Cannot write the workbook: too many rows or columns, or a text too long";
     return false;
@@ -1875,10 +1935,26 @@ bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& er
     error = "Cannot read back the workbook just written";
     return false;
   }
+  // A stop asked while the sheet is patched ends the rewriting, then goes on.
+  std::exception_ptr stop;
   const TPartMaker patched = [&](const std::function<bool(const char*, size_t)>& write) {
-    return written.Stream(sheetPart, [&](const char* data, size_t size) { return inexact.Feed(data, size, write); }) ==
-               TPartRead::Ok &&
+    return written.Stream(sheetPart,
+                          [&](const char* data, size_t size) {
+                            try {
+                              rows.Waiting();
+                            } catch (...) {
+                              stop = std::current_exception();
+                              return false;
+                            }
+                            return inexact.Feed(data, size, write);
+                          }) == TPartRead::Ok &&
            inexact.Finish(write);
   };
-  return RewritePackage(written, std::map<std::string, TPartMaker>{{sheetPart, patched}}, package, error);
+  const bool rewritten =
+      RewritePackage(written, std::map<std::string, TPartMaker>{{sheetPart, patched}}, package, error);
+  if (stop) {
+    package.clear();
+    std::rethrow_exception(stop);
+  }
+  return rewritten;
 }

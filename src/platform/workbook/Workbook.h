@@ -172,6 +172,11 @@ public:
   // All rows are given: the writer packs the workbook (no row is asked for
   // any more, and the step reports nothing as it goes).
   virtual void Packing() {}
+  // Called as the packing starts and then every 50 ms or so while it runs.
+  // May throw (a job stopped by its user): the writer then throws it on at
+  // once, leaving the packing to end on a thread of its own, which removes
+  // the workbook's temporary file; nothing is kept.
+  virtual void Waiting() {}
 };
 
 // A new .xlsx package with one worksheet "Sheet1" holding the values:

@@ -5,9 +5,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "Streams.h"
 
@@ -157,8 +164,62 @@ std::string TXlsxPackage::MainPart() const {
   return {};
 }
 
+namespace {
+// A workbook being built is a file of the temporary folder named
+// "quill_workbook_" + machine tag + "." + process id + "-" + six random
+// characters, so that a later start can tell a leftover of a process that
+// was killed from the file of a save running now. Names written before the
+// tag was added are "quill_workbook_" and the six characters alone.
+constexpr std::string_view kWorkbookTempPrefix = "quill_workbook_";
+
+std::string WorkbookTempFolder() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : folder.string();
+}
+
+// A workbook left behind is one untouched for this long, whoever wrote it.
+constexpr auto kWorkbookLeftoverAge = std::chrono::hours(24);
+}  // namespace
+
+std::string WorkbookTempName(long pid) {
+  return std::string(kWorkbookTempPrefix) + MachineTag() + "." + std::to_string(pid) + "-";
+}
+
+int RemoveLeftoverWorkbookFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string in = folder.empty() ? WorkbookTempFolder() : folder;
+  const std::string ours = std::string(kWorkbookTempPrefix) + MachineTag() + ".";
+  int removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(in, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, kWorkbookTempPrefix.size(), kWorkbookTempPrefix) != 0) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    // Of this machine: the process that wrote it has ended (this one's
+    // stay, and so do those of a process still running, of any user).
+    bool ended = false;
+    if (name.compare(0, ours.size(), ours) == 0) {
+      const std::string rest = name.substr(ours.size());
+      long long pid = 0;
+      const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+      if (failure != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0 || pid > 0x7fffffff ||
+          pid == ::getpid())
+        continue;
+      ended = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+    if (!ended && std::chrono::system_clock::now() - modified < kWorkbookLeftoverAge) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 TTempFile::TTempFile() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quill_workbook_XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::path(WorkbookTempFolder()) / (WorkbookTempName(::getpid()) + "XXXXXX")).string();
   const int fd = mkstemp(pattern.data());
   if (fd >= 0) {
     ::close(fd);

@@ -74,7 +74,9 @@ using TPartMaker = std::function<bool(const std::function<bool(const char*, size
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPartMaker>& made, std::string& package,
                     std::string& error);
 
-// A file of the temporary folder, removed with the object.
+// A file of the temporary folder, removed with the object. Its name holds
+// the machine and the process (WorkbookTempName), so that what a killed
+// process left can be found.
 class TTempFile {
 public:
   TTempFile();
@@ -88,3 +90,14 @@ public:
 private:
   std::string Path;
 };
+
+// The start of the name of the temporary files that process pid of this
+// machine builds workbooks in: "quill_workbook_" + machine tag + "." + pid
+// + "-" (six random characters follow).
+std::string WorkbookTempName(long pid);
+// Removes the workbooks that saves left in the temporary folder (or in
+// `folder`) when their process was killed: those of this machine whose
+// process has ended, and any untouched for a day (of another machine, or
+// named before the name held the process). The user's own files only;
+// those of a save running now stay. Returns how many it removed.
+int RemoveLeftoverWorkbookFiles(const std::string& folder = {});

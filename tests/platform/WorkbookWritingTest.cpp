@@ -1,0 +1,134 @@
+// The temporary files that building a new workbook leaves: none once a
+// stop ends the build, and those of a killed process swept at the next
+// start, by the rule of the temporary files of saves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Streams.h"
+#include "Workbook.h"
+#include "XlsxPackage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The workbooks this process is building in the temporary folder.
+int OwnWorkbookFiles() {
+  const std::string prefix = WorkbookTempName(::getpid());
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) ++count;
+  return count;
+}
+
+// A process that has ended: its id names no running process (until the
+// system gives it again, long after).
+long EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+struct TStopped {};
+
+// Rows of numbers; the user stops the job when the packing starts.
+class TStoppedWhilePacking : public TSheetRowSource {
+public:
+  int RowCount() const override { return 20000; }
+  void Row(int r, TSheetRow& row) override {
+    for (int c = 0; c < 8; ++c) {
+      TSheetValue v;
+      v.Kind = TSheetValue::TKind::Number;
+      v.Number = (r * 8 + c) / 3.0;  // most need 17 digits: the sheet is patched after the packing
+      row.push_back(v);
+    }
+  }
+  void Packing() override { Packed = true; }
+  void Waiting() override {
+    ++Waits;
+    if (Stop) throw TStopped();
+  }
+  bool Stop = true, Packed = false;
+  int Waits = 0;
+};
+}  // namespace
+
+// Cancel clicked while a new .xlsx was "Packing the workbook..." was not
+// heard: the file was written. The packing hears its source now; a stop
+// ends the build at once, and the workbook in the temporary folder goes
+// when the packing, left to end on its own, is over.
+TEST(NewWorkbook, AStopWhilePackingKeepsNothing) {
+  TStoppedWhilePacking rows;
+  std::string package = "old", error;
+  EXPECT_THROW(NewXlsxPackage(rows, package, error), TStopped);
+  EXPECT_TRUE(rows.Packed);
+  EXPECT_EQ(rows.Waits, 1);
+  EXPECT_TRUE(package.empty() || package == "old");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (OwnWorkbookFiles() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(OwnWorkbookFiles(), 0);
+
+  // Not stopped, the packing is waited for and the package is whole.
+  rows.Stop = false;
+  rows.Waits = 0;
+  ASSERT_TRUE(NewXlsxPackage(rows, package, error)) << error;
+  EXPECT_GE(rows.Waits, 1);
+  const std::string written =
+      (fs::temp_directory_path() / ("quill_packed_" + std::to_string(::getpid()) + ".xlsx")).string();
+  WriteFileBytes(written, package);
+  TWorkbook book;
+  TSheetValues values;
+  ASSERT_TRUE(book.Open(written) && book.ReadSheet(0, values)) << book.Error;
+  fs::remove(written);
+  ASSERT_EQ(values.Cells.size(), 20000u * 8);
+  EXPECT_EQ(values.Cells[9].Number, 9 / 3.0);  // every digit, as patched
+  EXPECT_EQ(OwnWorkbookFiles(), 0);
+}
+
+// kill -9 during a save of a new .xlsx left its workbook (tens of MB) in
+// the temporary folder for good. What a process of this machine that has
+// ended left goes; so does anything untouched for a day (another
+// machine's, or named before the name held the process). The files of
+// running processes, fresh ones of other machines, folders and other
+// names stay.
+TEST(NewWorkbook, LeftoverWorkbooksAreSweptByTheRuleOfSaves) {
+  const fs::path folder = fs::temp_directory_path() / ("quill_sweep_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const auto dayOld = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  const struct {
+    std::string Name;
+    bool Old, Removed;
+  } cases[] = {
+      {WorkbookTempName(EndedProcess()) + "a1B2c3", false, true},
+      {WorkbookTempName(::getpid()) + "a1B2c3", false, false},
+      {WorkbookTempName(::getpid()) + "d4E5f6", true, false},  // this process's, however old
+      {WorkbookTempName(1) + "a1B2c3", false, false},          // a process that runs
+      {"quill_workbook_a1B2c3", false, false},
+      {"quill_workbook_d4E5f6", true, true},
+      {"quill_workbook_otherhost~0123456789ab.4242-a1B2c3", false, false},
+      {"quill_workbook_otherhost~0123456789ab.4243-a1B2c3", true, true},
+      {"notes.txt", true, false},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes((folder / c.Name).string(), "PK");
+    if (c.Old) fs::last_write_time(folder / c.Name, dayOld);
+  }
+  fs::create_directories(folder / "quill_workbook_folder");  // no file
+  fs::last_write_time(folder / "quill_workbook_folder", dayOld);
+
+  int removed = 0;
+  for (const auto& c : cases) removed += c.Removed;
+  EXPECT_EQ(RemoveLeftoverWorkbookFiles(folder.string()), removed);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.Name), !c.Removed) << c.Name;
+  EXPECT_TRUE(fs::is_directory(folder / "quill_workbook_folder"));
+  fs::remove_all(folder);
+}
