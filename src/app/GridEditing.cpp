@@ -65,6 +65,10 @@ void TMain::GridKeyDown(TObject*, int& key, unsigned shift) {
 void TMain::ClearGridSelection() {
   TCellGridModel& grid = *DataGrid;
   if (DataFileName == NoFileName || !GridHasSelection()) return;
+  // An edit open in the selection (Edit > Clear while typing) ends first:
+  // its Escape or its text would bring the old value back.
+  const TNewInplaceEdit* edit = DataGrid->InplaceEdit();
+  if (grid.Editing() || (edit && edit->isVisible())) CloseCellEditor();
   const TGridRect r = NormaliseExportRect(grid.Selection(), grid.ColCount(), grid.RowCount());
   grid.BeginUpdate();
   for (int row = std::max(r.Top, grid.FixedRows()); row <= r.Bottom; ++row)

@@ -2865,9 +2865,11 @@ TEST_F(GridTyping, EveryClipboardKeyActsOnItsFirstPress) {
   }
 }
 
-// Delete did nothing on a cell or a selected range. It empties the
-// selected cells as a cut does, without the clipboard, and the data are
-// then modified; Backspace empties the current cell only, as in its editor.
+// Delete did nothing on a cell or a selected range, and Edit > Clear stayed
+// greyed. Delete empties the selected cells as a cut does, without the
+// clipboard, and the data are then modified; Clear does the same once
+// asked (its Ctrl+Y is Redo elsewhere); Backspace empties the current cell
+// only, as in its editor.
 TEST_F(GridTyping, DeleteEmptiesTheSelectedCells) {
   TTestClipboard clipboard;
   clipboard.SetContent({{TClipboardFormat::Text, "before"}});
@@ -2891,8 +2893,25 @@ TEST_F(GridTyping, DeleteEmptiesTheSelectedCells) {
   Press(Qt::Key_Down, Qt::ShiftModifier);
   Type({{Qt::Key_Backspace, QString(QChar(8))}});
   Press(Qt::Key_Return);
+  // Edit > Clear, with the cell's editor open: No keeps the value.
+  Click(site, 10);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  Click(value, 10);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  Click(value, 10);
+  ASSERT_TRUE(Main->Clear1->isEnabled());
+  for (const int answer : {mrNo, mrYes}) {
+    ui.AnswerMessage(answer);
+    Main->Clear1->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages[0].Text, "Clear the selected cells?");
+  EXPECT_EQ(ui.Messages[0].DefaultButton, unsigned(mbNo));
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(Grid().Cells(value, 10), "");
   EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "before");
-  EXPECT_EQ(SavedValues(), (std::vector<std::string>{"1", "2", "", "4", "", "", "7", "8", "", "10"}));
+  EXPECT_EQ(SavedValues(), (std::vector<std::string>{"1", "2", "", "4", "", "", "7", "8", "", ""}));
 }
 
 // A second click on the current cell put the caret where it landed when
