@@ -2808,27 +2808,22 @@ TEST_F(GridTyping, EveryClipboardKeyActsOnItsFirstPress) {
       {"F2", [&] { Click(value, 5); Press(Qt::Key_F2); }, false},
       {"Escape", [&] { Click(value, 5); Type("7"); Press(Qt::Key_Escape); }, false},
       {"an arrow key", [&] { Click(value, 4); Press(Qt::Key_Down); }, false},
-      {"a range",
-       [&] {
-         Click(value, 5);
-         Press(Qt::Key_Shift, Qt::ShiftModifier);
-         Press(Qt::Key_Down, Qt::ShiftModifier);
-       },
-       true},
+      {"a range", [&] { Click(value, 5); Press(Qt::Key_Down, Qt::ShiftModifier); }, true},
   };
+  // Each chord as the keyboard sends it, once: the modifier goes down
+  // first and comes up last (QTest sends it so).
   const struct {
     const char* Name;
-    Qt::Key Modifier;  // pressed first, as the keyboard sends it
     Qt::KeyboardModifiers Held;
     Qt::Key Key;
     char Action;  // copy, cut (x) or paste
   } keys[] = {
-      {"Ctrl+C", Qt::Key_Control, Qt::ControlModifier, Qt::Key_C, 'c'},
-      {"Ctrl+Insert", Qt::Key_Control, Qt::ControlModifier, Qt::Key_Insert, 'c'},
-      {"Ctrl+X", Qt::Key_Control, Qt::ControlModifier, Qt::Key_X, 'x'},
-      {"Shift+Delete", Qt::Key_Shift, Qt::ShiftModifier, Qt::Key_Delete, 'x'},
-      {"Ctrl+V", Qt::Key_Control, Qt::ControlModifier, Qt::Key_V, 'v'},
-      {"Shift+Insert", Qt::Key_Shift, Qt::ShiftModifier, Qt::Key_Insert, 'v'},
+      {"Ctrl+C", Qt::ControlModifier, Qt::Key_C, 'c'},
+      {"Ctrl+Insert", Qt::ControlModifier, Qt::Key_Insert, 'c'},
+      {"Ctrl+X", Qt::ControlModifier, Qt::Key_X, 'x'},
+      {"Shift+Delete", Qt::ShiftModifier, Qt::Key_Delete, 'x'},
+      {"Ctrl+V", Qt::ControlModifier, Qt::Key_V, 'v'},
+      {"Shift+Insert", Qt::ShiftModifier, Qt::Key_Insert, 'v'},
   };
   for (const auto& w : ways) {
     for (const auto& k : keys) {
@@ -2839,7 +2834,6 @@ TEST_F(GridTyping, EveryClipboardKeyActsOnItsFirstPress) {
       pause();
       clipboard.SetContent({{TClipboardFormat::Text, "9.99"}});
       w.Select();
-      Press(k.Modifier, k.Held);
       Press(k.Key, k.Held);
       std::string clip = clipboard.GetFormat(TClipboardFormat::Text);
       while (!clip.empty() && (clip.back() == '\n' || clip.back() == '\r')) clip.pop_back();
