@@ -2,6 +2,7 @@
 // editing, recording edits, cutting, renaming a column, the search for
 // non-numeric values, and the prompt that saves edited data.
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -49,8 +50,31 @@ bool TMain::SelectionIsRange(const TCellGridModel& grid, int col, int row) {
   return !(s.Left == col && s.Right == col && s.Top == row && s.Bottom == row);
 }
 
-void TMain::GridKeyDown(TObject*, int&, unsigned) {
+void TMain::GridKeyDown(TObject*, int& key, unsigned shift) {
+  // Delete on the selected cells (the editor, when it has the keys,
+  // deletes in its text) empties them, as a cut does without the
+  // clipboard; it did nothing.
+  if (key == vkDelete && shift == 0) {
+    ClearGridSelection();
+    key = 0;
+    return;
+  }
   if (!SelectionIsRange(*DataGrid, DataGrid->Col(), DataGrid->Row())) SetEditing(true);
+}
+
+void TMain::ClearGridSelection() {
+  TCellGridModel& grid = *DataGrid;
+  if (DataFileName == NoFileName || !GridHasSelection()) return;
+  // An edit open in the selection (Edit > Clear while typing) ends first:
+  // its Escape or its text would bring the old value back.
+  const TNewInplaceEdit* edit = DataGrid->InplaceEdit();
+  if (grid.Editing() || (edit && edit->isVisible())) CloseCellEditor();
+  const TGridRect r = NormaliseExportRect(grid.Selection(), grid.ColCount(), grid.RowCount());
+  grid.BeginUpdate();
+  for (int row = std::max(r.Top, grid.FixedRows()); row <= r.Bottom; ++row)
+    for (int col = std::max(r.Left, grid.FixedCols()); col <= r.Right; ++col) grid.SetCells(col, row, "");
+  grid.EndUpdate();
+  UpdateCommandStates(DataGrid);
 }
 
 void TMain::GridSelectCell(TObject*, int col, int row, bool&) {
@@ -99,6 +123,13 @@ void TMain::GridRowAdded(TObject*, int, int row) {
 
 void TMain::CutBtnClick() {
   if (MainPage->currentWidget() != DataSheet) return;
+  // A key that switched a cell clicked once to editing without opening
+  // its editor (the editor opens at the first character typed) left the
+  // grid without range selection, where a cut takes nothing: the first
+  // Ctrl+X after such a click cut nothing, and the next paste wrote the
+  // old clipboard over a good value. The selected cells are cut.
+  const TNewInplaceEdit* edit = DataGrid->InplaceEdit();
+  if (!(DataGrid->Options() & goRangeSelect) && !(edit && edit->isVisible() && edit->hasFocus())) SetEditing(false);
   if (!DataGrid->ClipboardCut()) QApplication::beep();
   UpdateCommandStates(DataGrid);
 }

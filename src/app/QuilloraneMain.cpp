@@ -75,6 +75,22 @@ std::vector<QImage> LoadToolbarImages(QStyle* style) {
   return images;
 }
 
+// The Cut button's picture, a pair of scissors in dark ink: the style's
+// grey "discard" picture it had looked greyed while the button worked.
+QImage CutButtonImage() {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(30, 30, 30), 1.6));
+  p.drawLine(QPointF(4.5, 1), QPointF(10.5, 10));  // the blades, crossed
+  p.drawLine(QPointF(11.5, 1), QPointF(5.5, 10));
+  p.setPen(QPen(QColor(160, 20, 20), 1.6));
+  p.drawEllipse(QPointF(4.5, 12.5), 2.5, 2.5);  // the handles
+  p.drawEllipse(QPointF(11.5, 12.5), 2.5, 2.5);
+  return image;
+}
+
 // Numbers are written and read with the decimal separator "." whatever the
 // user's locale: the application object takes the locale's conventions from
 // the environment, and printf-style formatting would follow them.
@@ -170,6 +186,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   DataGrid->SetEditable(false);
   DataGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSizing |
                        goColSizing | goEditing | goTabs | goAlwaysShowEditor);
+  // A value typed or pasted widens its column rather than show cut.
+  DataGrid->WidenColsToText = true;
   DataGrid->OnKeyDown = [this](TObject* s, int& key, unsigned shift) { GridKeyDown(s, key, shift); };
   DataGrid->OnKeyUp = [this](TObject* s, int& key, unsigned shift) { GridKeyUp(s, key, shift); };
   DataGrid->OnSelectCell = [this](TObject* s, int col, int row, bool& can) { GridSelectCell(s, col, row, can); };
@@ -311,6 +329,7 @@ void TMain::FormCreate() {
   const int imageIndex[] = {0, 2, 3, 5, 6, 4, 7, 11, 12, 10};
   for (size_t i = 0; i < std::size(order); ++i)
     order[i]->setIcon(QIcon(QPixmap::fromImage(ImageList1[imageIndex[i]])));
+  CutBtn->setIcon(QIcon(QPixmap::fromImage(CutButtonImage())));
 
   // Centred on the screen first, then placed by the screen's size.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

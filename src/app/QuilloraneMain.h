@@ -323,6 +323,8 @@ public slots:
   void Open1Click();
   void PasteBtnClick();
   void CutBtnClick();
+  // Empties the grid's selected cells (Delete).
+  void ClearGridSelection();
   void FileMenuClick();
   void Filter1Click();
   void Findnonnumericvalue1Click();

@@ -171,6 +171,8 @@ void TMain::UpdateCommandStates(QWidget* control) {
     for (QAction* a : {PrintBtn, Print1, CopyButton, Copy1, Graphoptions1}) SetCommandEnabled(a, true);
   } else if (page == DataSheet) {
     SetEditCommands(selection, paste);
+    // Clear empties the selected cells, as Delete does.
+    SetCommandEnabled(Clear1, selection);
   }
 }
 
@@ -195,6 +197,9 @@ void TMain::Clear1Click() {
   } else if (IsGraphPage(page)) {
     if (!PageGraphs(page).isEmpty() && !ClearConfirmed("Clear all graphs on this page?")) return;
     ClearGraphPage(page);
+  } else if (page == DataSheet && GridHasSelection()) {
+    if (!ClearConfirmed("Clear the selected cells?")) return;
+    ClearGridSelection();
   }
 }
 

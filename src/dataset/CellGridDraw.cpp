@@ -185,7 +185,6 @@ void TCellGridModel::DrawCellBackground(int col, int row, unsigned state, TRect&
 }
 
 void TCellGridModel::DrawCellText(int col, int row, unsigned state, const TRect& rect) {
-  (void)state;
   TCanvas& canvas = *PaintCanvas;
   TMyAlign align = CellAlignment(col, row);
   T_Wordwrap wrap = CellWordwrap(col, row);
@@ -194,6 +193,9 @@ void TCellGridModel::DrawCellText(int col, int row, unsigned state, const TRect&
   if (text.empty()) return;
   const TRect box{rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
   if (box.IsEmpty()) return;
+  // A value cut at the cell's edge read as another value (10.25 as 10.2):
+  // a data cell too narrow for its text shows where the text was cut.
+  if (wrap == ww_none && !(state & gdFixed)) wrap = ww_ellipsis;
   std::vector<std::string> lines;
   for (std::string& line : SplitLineBreaks(text)) {
     if (wrap == ww_wordwrap) {

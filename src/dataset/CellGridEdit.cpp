@@ -103,6 +103,20 @@ private:
 };
 }  // namespace
 
+namespace {
+// The field of a text that holds one value (TCellGridModel::SingleValue).
+std::string PastedSingleField(std::string_view text) {
+  std::string field;
+  bool first = true;
+  const TPastedText pasted(text);
+  pasted.ForEachPastedRecord([&](std::string_view record) {
+    if (first) pasted.ForEachField(record, [&](std::string_view f) { field = f; });
+    first = false;
+  });
+  return field;
+}
+}  // namespace
+
 // --- Messages --------------------------------------------------------------------------
 
 void TCellGridModel::PostGridMessage(int message, int col, int row) {
@@ -219,6 +233,7 @@ void TCellGridModel::UpdateEdit() {
 
 void TCellGridModel::SetEditText(int col, int row, const std::string& value) {
   SetCells(col, row, value);
+  WidenColToText(col, row);
   if (OnSetEditText) OnSetEditText(this, col, row, value);
 }
 
@@ -889,6 +904,7 @@ void TCellGridModel::PasteClipboard() {
       EditorClipboard(TEditorAction::Paste);
       return;
     }
+    if (PasteIntoEditedText(text)) return;
     // The edit ends first, so neither its Escape nor its stale text can
     // later overwrite what the paste puts into the cell.
     EndEdit(false);
@@ -899,6 +915,19 @@ void TCellGridModel::PasteClipboard() {
     const TGridRect sel = Selection();
     startCol = sel.Left;
     row = sel.Top;
+    // One value (a cell copied) fills every cell of a selection, as
+    // spreadsheets do; it was refused as a block of another size.
+    if (const std::optional<std::string_view> value = SingleValue(text);
+        value && sel.Left >= 0 && sel.Top >= 0 && (sel.Left != sel.Right || sel.Top != sel.Bottom)) {
+      const std::string field = PastedSingleField(*value);
+      const TGridRect r = NormaliseExportRect(sel, FColCount, FRowCount);
+      BeginUpdate();
+      for (int rr = r.Top; rr <= r.Bottom; ++rr)
+        for (int c = r.Left; c <= r.Right; ++c) SetCells(c, rr, field);
+      for (int c = r.Left; c <= r.Right; ++c) WidenColToText(c, r.Top);
+      EndUpdate();
+      return;
+    }
     if (sel.Left != sel.Right || sel.Top != sel.Bottom) {
       // TABs and line ends inside quoted fields separate nothing.
       long long tabs = 0, lineEnds = 0;
@@ -919,10 +948,66 @@ bool TCellGridModel::EditorPaste() {
   std::string_view text = *clip;
   if (const size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
   if (text.find_first_of("\t\r\n") == std::string_view::npos) return false;
+  if (PasteIntoEditedText(text)) return true;
   const int col = Ed.Col >= 0 ? Ed.Col : Current.X, row = Ed.Row >= 0 ? Ed.Row : Current.Y;
   EndEdit(false);
   PasteLines(text, col, row);
   return true;
+}
+
+std::optional<std::string_view> TCellGridModel::SingleValue(std::string_view text) {
+  // One record of one field, its line end (as the grid's copy writes it)
+  // or none after it; a quoted field keeps what its quotes hold.
+  long long tabs = 0, lineEnds = 0;
+  const TPastedText pasted(text);
+  pasted.CountSeparators(tabs, lineEnds, text);
+  if (tabs != 0 || lineEnds > 1) return std::nullopt;
+  if (lineEnds == 1) {
+    const size_t end = text.find_last_not_of("\r\n");
+    const std::string_view tail = text.substr(end == std::string_view::npos ? 0 : end + 1);
+    if (CountLineEnds(tail) != 1) return std::nullopt;  // the line end is not the last thing
+  }
+  return text;
+}
+
+bool TCellGridModel::PasteIntoEditedText(std::string_view text) {
+  // The user is working in the text (typed, moved the caret, F2, a
+  // double-click): a paste belongs to the text, as in a spreadsheet's
+  // cell. An editor untouched since it opened shows a selected cell, and
+  // a paste there fills cells from it as on any selected cell.
+  if (!EditorFocused() || Ed.Col < 0 || Ed.Row < 0 || !(Ed.CaretByClick || Ed.Typed)) return false;
+  if (const std::optional<std::string_view> one = SingleValue(text)) {
+    std::string value = PastedSingleField(*one);
+    // The editor's own rule for text dropped into it: no TAB or line end.
+    for (char& c : value)
+      if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    const std::string old = EditorText();
+    const size_t start = std::min(old.size(), static_cast<size_t>(std::max(0, EditorSelStart())));
+    const size_t length = std::min(old.size() - start, static_cast<size_t>(std::max(0, EditorSelLength())));
+    const std::string now = old.substr(0, start) + value + old.substr(start + length);
+    EditorSetText(now);
+    EditorSetSelection(static_cast<int>(start + value.size()), 0);
+    EditorTextEdited(now);
+    return true;
+  }
+  // A block pasted while a value is being edited overwrote the cells to
+  // the right and below without a word: it asks first.
+  if (ModalUI().MessageDlgDefault("Paste the copied rows and columns over the cells from this one on?",
+                                  TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+    return true;
+  const int col = Ed.Col, row = Ed.Row;
+  EndEdit(false);
+  PasteLines(text, col, row);
+  return true;
+}
+
+void TCellGridModel::WidenColToText(int col, int row) {
+  if (!WidenColsToText || col < FFixedCols || col >= FColCount || row < 0 || row >= FRowCount) return;
+  const int width = ColWidths(col);
+  const int limit = AutoSizeLimit(col);
+  if (width >= limit) return;
+  const int needed = CellTextExtent(col, row).cx;
+  if (needed > width) SetColWidths(col, std::min(needed, limit));
 }
 
 void TCellGridModel::PasteLines(std::string_view text, int startCol, int row) {
@@ -939,6 +1024,7 @@ void TCellGridModel::PasteLines(std::string_view text, int startCol, int row) {
     pasted.ForEachField(record, [&](std::string_view field) {
       if (col >= FColCount) SetColCount(col + 1);
       SetCells(col, row, field);
+      WidenColToText(col, row);
       ++col;
     });
     ++row;

@@ -338,6 +338,9 @@ public:
   void SetRedrawWhileScroll(bool value) { FRedrawWhileScroll = value; }
   bool ClipboardToSelection() const { return FClipboardToSelection; }
   void SetClipboardToSelection(bool value) { FClipboardToSelection = value; }
+  // When on, a column widens to a text typed or pasted into it (up to
+  // AutoSizeLimit), so that a value is never shown cut to a shorter one.
+  bool WidenColsToText = false;
   // When on, import, paste by message and cut leave read-only cells alone.
   bool RespectEditable() const { return FRespectEditable; }
   void SetRespectEditable(bool value) { FRespectEditable = value; }
@@ -781,6 +784,16 @@ private:
   // The paste of text from (startCol, row): one row per line, one column
   // per TAB-separated field; the grid grows as needed.
   void PasteLines(std::string_view text, int startCol, int row);
+  // The clipboard's text when it is one value: one field, with or without
+  // a line end after it.
+  static std::optional<std::string_view> SingleValue(std::string_view text);
+  // A paste with TABs or line ends into the editor while the user works in
+  // its text: one value goes into the text at the caret, a block asks
+  // before it fills the cells from the edited one. False (nothing done)
+  // when the editor is untouched since it opened.
+  bool PasteIntoEditedText(std::string_view text);
+  // Widens col to the text of (col, row) when WidenColsToText is on.
+  void WidenColToText(int col, int row);
   TGridText Text;
   uint64_t FContentVersion = 0;
   std::array<TCellChanges, ChangeMarks> Changes;

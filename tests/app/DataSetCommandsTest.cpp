@@ -2819,9 +2819,7 @@ TEST_F(GridTyping, RowsAddedByAPasteGetRecordNumbers) {
 // it put the caret where it landed in the old value: after Ctrl+C "2" with
 // 3 typed was saved as 23, after Ctrl+Z "8" with 1 typed held 81, after the
 // search for non-numeric values "n/a" with 4 typed gave "n/4a". Whatever
-// opened the editor, a first click on the cell selects its whole text. A
-// click then a double-click selected the word under the pointer ("2.5"
-// with 33.33 typed gave 2.33.33): a double-click selects the whole value.
+// opened the editor, a first click on the cell selects its whole text.
 TEST_F(GridTyping, AFirstClickOnACellSelectsItsWholeTextWhateverOpenedItsEditor) {
   const int site = Column("Site"), value = Column("Value");
   const struct {
@@ -2861,16 +2859,163 @@ TEST_F(GridTyping, AFirstClickOnACellSelectsItsWholeTextWhateverOpenedItsEditor)
     Press(Qt::Key_Return);
     EXPECT_EQ(Grid().Cells(value, 3), "7");
   }
-  // A click, then a double-click, as the window system sends them.
-  Grid().SetCells(value, 4, "2.5");
-  Click(site, 1);
-  ClickThroughTheWindow(value, 4);
-  QTest::mouseDClick(Main->windowHandle(), Qt::LeftButton, {}, CellCentre(value, 4));
-  QApplication::processEvents();
-  ASSERT_TRUE(Grid().InplaceEdit()->isVisible());
-  Type("33.33");
+}
+
+// A double-click on a cell other than the current one opened its editor
+// with the text selected, so that a click at its left and 9 replaced 0.07
+// by 9; on the current cell it selected the word clicked, and a value
+// typed went beside the rest. One rule: a double-click opens the editor
+// with the caret where it was clicked, and later clicks place the caret.
+TEST_F(GridTyping, ADoubleClickOpensTheEditorWithTheCaretWhereClicked) {
+  const int site = Column("Site"), value = Column("Value");
+  const auto pause = [] { QTest::qWait(QApplication::doubleClickInterval() + 50); };
+  // The left end of a cell's text, in the main window.
+  const auto leftEnd = [](int col, int row) {
+    const TRect cell = Grid().CellRect(col, row);
+    return Grid().viewport()->mapTo(Main, QPoint(cell.Left + 2, (cell.Top + cell.Bottom) / 2));
+  };
+  for (const bool current : {false, true}) {
+    for (const bool clickAfter : {false, true}) {
+      SCOPED_TRACE(std::string(current ? "the current cell" : "another cell") +
+                   (clickAfter ? ", then a click at its left" : ", at its left"));
+      Grid().SetCells(value, 4, "0.07");
+      Main->ShowFoundCell(current ? value : site, current ? 4 : 1);
+      QApplication::processEvents();
+      pause();
+      QTest::mouseDClick(Main->windowHandle(), Qt::LeftButton, {}, clickAfter ? CellCentre(value, 4) : leftEnd(value, 4));
+      QApplication::processEvents();
+      ASSERT_TRUE(Grid().InplaceEdit() && Grid().InplaceEdit()->isVisible());
+      EXPECT_FALSE(Grid().InplaceEdit()->hasSelectedText());
+      if (clickAfter) {
+        pause();
+        QTest::mouseClick(Main->windowHandle(), Qt::LeftButton, {}, leftEnd(value, 4));
+        QApplication::processEvents();
+      }
+      Type("9");
+      Press(Qt::Key_Return);
+      EXPECT_EQ(Grid().Cells(value, 4), "90.07");
+    }
+  }
+}
+
+// The first Ctrl+X after a click on a cell other than the current one cut
+// nothing (its Ctrl, heard as a key, switched the cell to editing with no
+// editor shown, where a cut takes nothing), and the next paste wrote the
+// old clipboard over a good value. Every clipboard key acts on its first
+// press, whatever came before it, on one cell or a range.
+TEST_F(GridTyping, EveryClipboardKeyActsOnItsFirstPress) {
+  TTestClipboard clipboard;
+  const int site = Column("Site"), value = Column("Value");
+  const auto pause = [] { QTest::qWait(QApplication::doubleClickInterval() + 50); };
+  const struct {
+    const char* Way;
+    std::function<void()> Select;  // leaves record 5's value, or records 5 and 6, selected
+    bool Range;
+  } ways[] = {
+      {"a click on another cell", [&] { Click(value, 5); }, false},
+      {"a second click on the cell", [&] { Click(value, 5); pause(); Click(value, 5); }, false},
+      {"typing and Enter", [&] { Click(value, 4); Type("4"); Press(Qt::Key_Return); }, false},
+      {"F2", [&] { Click(value, 5); Press(Qt::Key_F2); }, false},
+      {"Escape", [&] { Click(value, 5); Type("7"); Press(Qt::Key_Escape); }, false},
+      {"an arrow key", [&] { Click(value, 4); Press(Qt::Key_Down); }, false},
+      {"a range", [&] { Click(value, 5); Press(Qt::Key_Down, Qt::ShiftModifier); }, true},
+  };
+  // Each chord as the keyboard sends it, once: the modifier goes down
+  // first and comes up last (QTest sends it so).
+  const struct {
+    const char* Name;
+    Qt::KeyboardModifiers Held;
+    Qt::Key Key;
+    char Action;  // copy, cut (x) or paste
+  } keys[] = {
+      {"Ctrl+C", Qt::ControlModifier, Qt::Key_C, 'c'},
+      {"Ctrl+Insert", Qt::ControlModifier, Qt::Key_Insert, 'c'},
+      {"Ctrl+X", Qt::ControlModifier, Qt::Key_X, 'x'},
+      {"Shift+Delete", Qt::ShiftModifier, Qt::Key_Delete, 'x'},
+      {"Ctrl+V", Qt::ControlModifier, Qt::Key_V, 'v'},
+      {"Shift+Insert", Qt::ShiftModifier, Qt::Key_Insert, 'v'},
+  };
+  for (const auto& w : ways) {
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k.Name) + " after " + w.Way);
+      for (int r = 1; r <= 10; ++r) Grid().SetCells(value, r, std::to_string(r));
+      Main->ShowFoundCell(site, 1);
+      QApplication::processEvents();
+      pause();
+      clipboard.SetContent({{TClipboardFormat::Text, "9.99"}});
+      w.Select();
+      Press(k.Key, k.Held);
+      std::string clip = clipboard.GetFormat(TClipboardFormat::Text);
+      while (!clip.empty() && (clip.back() == '\n' || clip.back() == '\r')) clip.pop_back();
+      const std::string cells = Grid().Cells(value, 5) + (w.Range ? "|" + Grid().Cells(value, 6) : "");
+      switch (k.Action) {
+        case 'c':
+          EXPECT_EQ(clip, w.Range ? "5\r\n6" : "5");
+          EXPECT_EQ(cells, w.Range ? "5|6" : "5");
+          break;
+        case 'x':
+          EXPECT_EQ(clip, w.Range ? "5\r\n6" : "5");
+          EXPECT_EQ(cells, w.Range ? "|" : "");
+          break;
+        default:
+          EXPECT_EQ(cells, w.Range ? "9.99|9.99" : "9.99");
+          break;
+      }
+      EXPECT_EQ(Grid().Cells(value, 4), "4");
+      EXPECT_EQ(Grid().Cells(value, 7), "7");
+      EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front().Text;
+      ui.Messages.clear();
+    }
+  }
+}
+
+// Delete did nothing on a cell or a selected range, and Edit > Clear stayed
+// greyed. Delete empties the selected cells as a cut does, without the
+// clipboard, and the data are then modified; Clear does the same once
+// asked (its Ctrl+Y is Redo elsewhere); Backspace empties the current cell
+// only, as in its editor.
+TEST_F(GridTyping, DeleteEmptiesTheSelectedCells) {
+  TTestClipboard clipboard;
+  clipboard.SetContent({{TClipboardFormat::Text, "before"}});
+  const int site = Column("Site"), value = Column("Value");
+  ASSERT_FALSE(Main->DataIsModified());
+  Click(value, 3);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(Grid().Cells(value, 3), "");
+  EXPECT_TRUE(Main->DataIsModified());
+  // A range of two records.
+  Click(site, 5);
+  Press(Qt::Key_Shift, Qt::ShiftModifier);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  Press(Qt::Key_Right, Qt::ShiftModifier);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(Row(Grid(), 5), (std::vector<std::string>{"5", "", ""}));
+  EXPECT_EQ(Row(Grid(), 6), (std::vector<std::string>{"6", "", ""}));
+  // Backspace on a range: the current cell only.
+  Click(value, 8);
+  Press(Qt::Key_Shift, Qt::ShiftModifier);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  Type({{Qt::Key_Backspace, QString(QChar(8))}});
   Press(Qt::Key_Return);
-  EXPECT_EQ(Grid().Cells(value, 4), "33.33");
+  // Edit > Clear, with the cell's editor open: No keeps the value.
+  Click(site, 10);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  Click(value, 10);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  Click(value, 10);
+  ASSERT_TRUE(Main->Clear1->isEnabled());
+  for (const int answer : {mrNo, mrYes}) {
+    ui.AnswerMessage(answer);
+    Main->Clear1->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages[0].Text, "Clear the selected cells?");
+  EXPECT_EQ(ui.Messages[0].DefaultButton, unsigned(mbNo));
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(Grid().Cells(value, 10), "");
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text), "before");
+  EXPECT_EQ(SavedValues(), (std::vector<std::string>{"1", "2", "", "4", "", "", "7", "8", "", ""}));
 }
 
 // A second click on the current cell put the caret where it landed when

@@ -72,6 +72,23 @@ TEST(GridDraw, TextAlignmentWrapEllipsisAndLineBreaks) {
   }
 }
 
+// A data cell too narrow for its text showed a shorter value (10.25 as
+// 10.2, a date as "12/0"): the cut is marked. Headers clip as they did.
+TEST(GridDraw, ATextCutAtADataCellsEdgeShowsTheCut) {
+  TTestGrid g;
+  Layout(g);  // a text box of 26 pixels: four characters
+  g.SetCells(1, 1, "10.25");
+  g.SetCells(2, 1, "10.5");
+  g.SetCells(3, 1, "12/05/2020");
+  g.AlignCell(3, 1, alRight);
+  g.SetCells(1, 0, "Nitrate");
+  const auto calls = Painted(g);
+  EXPECT_TRUE(Has(calls, "Text 33,23 \"1...\""));
+  EXPECT_TRUE(Has(calls, "Text 64,23 \"10.5\""));
+  EXPECT_TRUE(Has(calls, "Text 97,23 \"1...\""));
+  EXPECT_TRUE(Has(calls, "Text 33,2 \"Nitrate\""));
+}
+
 TEST(GridDraw, OwnerDrawingAndMissingLines) {
   TTestGrid g;
   Layout(g);

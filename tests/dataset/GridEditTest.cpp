@@ -513,6 +513,126 @@ TEST(Clipboard, EditorTakesASingleLinePaste) {
   EXPECT_EQ(e.g.Cells(2, 3), "2");
 }
 
+// A copied cell pasted onto several selected cells was refused as "Cut
+// and paste sizes are different": one value fills the selection, quoted
+// or not, with or without its line end; a block still has to fit.
+TEST(Clipboard, OneValuePastedOntoASelectionFillsIt) {
+  TTestModalUI ui;
+  const struct {
+    const char* Clip;
+    const char* Filled;  // nullptr: the sizes message
+  } cases[] = {
+      {"9.99\r\n", "9.99"},
+      {"9.99", "9.99"},
+      {"\"a b\"\r\n", "a b"},
+      {"9.99\r\n\r\n", nullptr},
+      {"1\t2\r\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Clip);
+    TTestGrid g;
+    g.SetCells(3, 3, "keep");
+    g.Clipboard = c.Clip;
+    g.SetSelection(TGridRect{1, 1, 2, 2});
+    ui.Messages.clear();
+    g.ClipboardPaste();
+    if (c.Filled) {
+      const std::string f = c.Filled;
+      EXPECT_EQ(Dump(g, 1, 1, 3, 3), f + "|" + f + "|\n" + f + "|" + f + "|\n||keep\n");
+      EXPECT_TRUE(ui.Messages.empty());
+    } else {
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cut and paste sizes are different"});
+      EXPECT_EQ(Dump(g, 1, 1, 2, 2), "|\n|\n");
+    }
+  }
+}
+
+// A block pasted into the editor while its value was being edited (F2,
+// the caret moved) overwrote the cells to the right and below without a
+// word. One value goes into the text at the caret; a block asks first,
+// No the default. An editor untouched since it opened is a selected cell,
+// and its paste fills cells as before.
+TEST(Clipboard, APasteWhileAValueIsEditedBelongsToItsText) {
+  TTestModalUI ui;
+  const auto editing = [](TEditing& e) {
+    e.g.SetCells(2, 2, "y");
+    e.g.SetCells(3, 2, "mg/L");
+    e.StartAt(2, 2);
+    e.g.EditorHasFocus = true;
+    int f2 = vkF2;
+    e.g.KeyDown(f2, 0);
+    e.g.SelStart = 1;  // End
+    e.g.SelLength = 0;
+  };
+  {
+    TEditing e;
+    editing(e);
+    e.g.Clipboard = "9.99\r\n";
+    e.g.ClipboardPaste();
+    EXPECT_EQ(e.g.EditText, "y9.99");
+    EXPECT_EQ(e.g.Cells(2, 2), "y9.99");
+    EXPECT_EQ(e.g.Cells(2, 3), "");
+    EXPECT_TRUE(e.g.Visible);
+    EXPECT_TRUE(ui.Messages.empty());
+  }
+  for (const int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+    TEditing e;
+    editing(e);
+    e.g.Clipboard = "p\tq\r\nr\ts\r\n";
+    ui.Messages.clear();
+    ui.AnswerMessage(answer);
+    EXPECT_TRUE(e.g.EditorPaste());
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, "Paste the copied rows and columns over the cells from this one on?");
+    EXPECT_EQ(ui.Messages[0].DefaultButton, unsigned(mbNo));
+    EXPECT_EQ(Dump(e.g, 2, 2, 3, 3), answer == mrYes ? "p|q\nr|s\n" : "y|mg/L\n|\n");
+  }
+  // Opened by a click and untouched: the block fills the cells at once.
+  TEditing e;
+  e.g.SetCells(2, 2, "y");
+  e.StartAt(2, 2);
+  e.g.EditorHasFocus = true;
+  e.g.Clipboard = "p\tq\r\n";
+  ui.Messages.clear();
+  EXPECT_TRUE(e.g.EditorPaste());
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(Dump(e.g, 2, 2, 3, 2), "p|q\n");
+}
+
+// A value typed or pasted into a column too narrow for it was shown cut
+// (10.25 as 10.2). With WidenColsToText the column widens to it, no wider
+// than the view, and never narrows.
+TEST(InplaceEdit, TypedAndPastedValuesWidenTheirColumn) {
+  TEditing e;
+  TTestGrid& g = e.g;
+  g.SetDefaultColWidth(30);  // 6 pixels a character: "10.5" fits, "10.25" does not
+  g.SetClientSize(200, 120);
+  g.WidenColsToText = true;
+  e.StartAt(1, 1);
+  g.Type("10.25");
+  EXPECT_EQ(g.ColWidths(1), 5 * 6 + 4);
+  g.SelLength = -1;
+  g.Type("1");
+  EXPECT_EQ(g.ColWidths(1), 5 * 6 + 4) << "never narrower";
+  g.Clipboard = "12/05/2020\t7\r\n";
+  g.SetSelection(TGridRect{2, 3, 2, 3});
+  g.ClipboardPaste();
+  EXPECT_EQ(g.ColWidths(2), 10 * 6 + 4);
+  EXPECT_EQ(g.ColWidths(3), 30);
+  g.Clipboard = std::string(100, 'x');
+  g.SetSelection(TGridRect{4, 1, 4, 1});
+  g.ClipboardPaste();
+  EXPECT_EQ(g.ColWidths(4), g.AutoSizeLimit(4));
+  // Off, as for the grids of the dialogs, nothing widens.
+  TTestGrid other;
+  other.SetDefaultColWidth(30);
+  other.Clipboard = "12/05/2020\r\n";
+  other.SetSelection(TGridRect{1, 1, 1, 1});
+  other.ClipboardPaste();
+  EXPECT_EQ(other.ColWidths(1), 30);
+}
+
 TEST(Clipboard, CopyCutAndPasteMessages) {
   TTestGrid g;
   for (int r = 1; r <= 2; ++r)

@@ -94,6 +94,26 @@ bool IsMenuChord(const QKeyEvent* e) {
   return (e->modifiers() & Qt::AltModifier) && !(e->modifiers() & Qt::ControlModifier);
 }
 
+// A modifier pressed alone: Ctrl or Shift goes down before the key of its
+// chord, and is no key of the grid's.
+bool IsModifierAlone(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch: return true;
+    default: return false;
+  }
+}
+
 // The grid's notion of a typed character: Enter, Escape, Tab, Backspace
 // and printable text.
 char32_t TypedChar(const QKeyEvent* e) {
@@ -250,17 +270,23 @@ void TNewInplaceEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TNewInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  // A cell holds one value: a double-click selects all of it (the line
-  // edit's selected the word under the pointer, "5" of "2.5", and the
-  // value typed next went beside the rest).
+  // A double-click starts working in the text: the caret goes where it
+  // was clicked, with nothing selected (the line edit's selected the word
+  // under the pointer, "5" of "2.5", and the value typed next went beside
+  // the rest), and later clicks place the caret.
   if (event->button() != Qt::LeftButton) {
     QLineEdit::mouseDoubleClickEvent(event);
     return;
   }
-  Grid.Guarded("editor double click", [&] { Grid.EditorDoubleClicked(); });
-  selectAll();
+  CaretAt(event->position().toPoint());
   PressTaken = true;
   event->accept();
+}
+
+void TNewInplaceEdit::CaretAt(const QPoint& point) {
+  Grid.Guarded("editor double click", [&] { Grid.EditorDoubleClicked(); });
+  deselect();
+  setCursorPosition(cursorPositionAt(point));
 }
 
 void TNewInplaceEdit::mouseReleaseEvent(QMouseEvent* event) {
@@ -388,6 +414,12 @@ void TCellPropGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // Heard as a key, the Ctrl of Ctrl+X switched a cell clicked once to
+  // editing with no editor shown, where the X then cut nothing.
+  if (IsModifierAlone(event)) {
+    event->ignore();
+    return;
+  }
   bool consumed = false;
   bool opened = false;
   Guarded("key", [&] {
@@ -499,8 +531,22 @@ void TCellPropGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TCellPropGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-  (void)event;
+  // The second press of a double-click comes as the double-click alone: it
+  // is a press on the cell as well (a second click on it edits it).
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    setFocus(Qt::MouseFocusReason);
+    Guarded("mouse", [&] { MouseDown(TMouseButton::mbLeft, ShiftState(event->modifiers()), p.x(), p.y()); });
+  }
   Guarded("double click", [&] { DblClick(); });
+  // The first click of a double-click on a cell other than the current
+  // one only selected it, and the second opened the editor under the
+  // pointer with its text selected: the double-click is the editor's as
+  // on the current cell, with the caret where it was clicked.
+  if (event->button() != Qt::LeftButton || !Edit || !Edit->isVisible()) return;
+  if (!Edit->geometry().contains(p)) return;
+  Edit->setFocus(Qt::MouseFocusReason);
+  Edit->CaretAt(Edit->mapFrom(viewport(), p));
 }
 
 void TCellPropGrid::wheelEvent(QWheelEvent* event) {

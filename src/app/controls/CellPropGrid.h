@@ -42,6 +42,11 @@ private:
   bool PressTaken = false;
   // The editor's paste: the grid's when the text holds TABs or line ends.
   void Paste();
+
+public:
+  // A double-click at point (the editor's coordinates): the caret goes
+  // there, nothing selected, and later clicks place the caret.
+  void CaretAt(const QPoint& point);
 };
 
 class TCellPropGrid : public QAbstractScrollArea, public TCellGridModel {

@@ -209,10 +209,18 @@ TEST(GridWidget, PastesIntoTheEditorKeepFieldsInTheirCells) {
   Clipboard().SetContent({{TClipboardFormat::Text, "<0.5"}});
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(s.grid->Cells(2, 2), "<0.5");
-  // A block from another program, with LF line ends.
+  // A block from another program, with LF line ends, into the value now
+  // being edited: it asks before it fills the cells, and No leaves them.
   Clipboard().SetContent({{TClipboardFormat::Text, "1.5\t2.5\n3.5\t4.5\n"}});
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Paste the copied rows and columns over the cells from this one on?"});
+  EXPECT_EQ(s.grid->Cells(2, 2), "<0.5");
+  EXPECT_EQ(s.grid->Cells(3, 2), "");
+  ui.Messages.clear();
+  ui.AnswerMessage(mrYes);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   s.Settle();
+  ui.Messages.clear();
   EXPECT_EQ(s.grid->Cells(2, 2), "1.5");
   EXPECT_EQ(s.grid->Cells(3, 2), "2.5");
   EXPECT_EQ(s.grid->Cells(2, 3), "3.5");
