@@ -114,8 +114,8 @@ public:
   int CoefficientCount = 0;
   int State = 0;
   TDynamicDoubleArray Scales;
-  TDynamicDoubleArray Weights;
-  TDynamicDoubleArray RobustnessWeights;
+  TDynamicDoubleArray Weights;  // prior weights, 1 unless Fit was given some
+  TDynamicDoubleArray RobustnessWeights;  // of the last pass: bisquare times prior weights
   TDynamicDoubleArray Fitted;
   double Span = 0;
   int Degree = 0;
@@ -133,13 +133,20 @@ public:
   // --- Fitting (Loess.cpp) --------------------------------------------------
   // Y has n values, X d rows of n values ([variable][observation]). DropSquare
   // and Parametric give the entries of the first predictors (an empty array
-  // leaves them all 0). Set LinkIndex first. True when the fit completed.
+  // leaves them all 0). weights are the observations' prior weights (n
+  // values, each at least 0); empty gives every observation weight 1. They
+  // enter every local fit (times the robustness weights), the residual
+  // scale and the standard errors of predictions. Set LinkIndex first.
+  // True when the fit completed.
   bool Fit(const TDynamicDoubleArray& y, const TDynamicDoubleDoublearray& x, double span, int degree,
            bool normalize, const TDynamicIntegerArray& dropSquare, const TDynamicIntegerArray& parametric,
-           bool gaussian, const std::string& surface, const std::string& statistics);
+           bool gaussian, const std::string& surface, const std::string& statistics,
+           const TDynamicDoubleArray& weights = TDynamicDoubleArray());
   void LoadData(const TDynamicDoubleDoublearray& x, const TDynamicDoubleArray& y);
   bool SetUp();
   void ComputeRobustnessWeights(const TDynamicDoubleArray& residuals, int n, TDynamicDoubleArray& weights);
+  // robustnessWeights: the bisquare weights of the last pass, without the
+  // prior weights.
   bool ComputePseudovalues(const TDynamicDoubleArray& fitted, const TDynamicDoubleArray& priorWeights,
                            TDynamicDoubleArray& pseudovalues, const TDynamicDoubleArray& robustnessWeights);
   // The link of LinkIndex applied in place.
