@@ -93,15 +93,42 @@ bool TLoess::Fit(const TDynamicDoubleArray& y, const TDynamicDoubleDoublearray& 
   // pass before (1 in the first); RobustnessWeights keeps that product.
   TDynamicDoubleArray bisquare(n);
   for (int i = 0; i < n; ++i) bisquare[i] = 1;
+  TDynamicDoubleArray previous;
+  RobustnessCutShort = false;
   for (int j = 0; j <= Iterations; ++j) {
     SurfaceStatistics(Surface, j == 0 ? Statistics : "none", TraceMethod, mode);
     for (int i = 0; i < n; ++i) RobustnessWeights[i] = bisquare[i] * Weights[i];
     State = LoessStateSetUp;
+    WeightlessNeighbourhood = false;
     FitSurface(RobustnessWeights, mode, Fitted);
-    if (Failed) return false;
+    if (Failed && WeightlessNeighbourhood && j > 0) {
+      // The bisquare weights of this pass left every observation near some
+      // fitting point without weight (a response that grows by orders of
+      // magnitude puts the whole of one end beyond six median absolute
+      // residuals): there is nothing to fit there, and no robust fit to be
+      // had from more passes. The fit stays that of the pass before.
+      Failed = false;
+      RobustnessCutShort = true;
+      Iterations = j - 1;
+      bisquare = previous;
+      for (int i = 0; i < n; ++i) RobustnessWeights[i] = bisquare[i] * Weights[i];
+      State = LoessStateSetUp;
+      FitSurface(RobustnessWeights, mode, Fitted);
+      if (Failed) return false;
+      for (int i = 0; i < n; ++i) residuals[i] = Y[i] - Fitted[i];
+      break;
+    }
+    if (Failed) {
+      if (WeightlessNeighbourhood)
+        ShowMessage("Every observation near a fitting point has weight 0: make the span bigger");
+      return false;
+    }
     if (j == 0) Trace = PassTrace;
     for (int i = 0; i < n; ++i) residuals[i] = Y[i] - Fitted[i];
-    if (j < Iterations) ComputeRobustnessWeights(residuals, n, bisquare);
+    if (j < Iterations) {
+      previous = bisquare.Copy();
+      ComputeRobustnessWeights(residuals, n, bisquare);
+    }
   }
 
   TDynamicDoubleArray e = residuals;

@@ -77,7 +77,12 @@ public:
   int LocalParameters = 0;
   int NonParametricCount = 0;
   int SingularFits = 0;
+  // Robustness updates of the symmetric family (4); after a fit, those the
+  // fit used: fewer, with RobustnessCutShort set, when an update left every
+  // observation near some fitting point without weight (the fit is then
+  // that of the update before).
   int Iterations = 0;
+  bool RobustnessCutShort = false;
   std::string TraceMethod;
   TDynamicIntegerArray SquareOrders;  // 2 keeps the square term, 1 drops it
   int NVars = 0;
@@ -228,6 +233,8 @@ private:
   std::vector<int> CellCorners;  // [cell * stride + corner]
   size_t CornerStride() const { return static_cast<size_t>(CellVertexCount) + 1; }
   std::vector<int> PointOrder;  // [1..n] point positions of the tree build
+  // Set by a local fit that failed because all its neighbours had weight 0.
+  bool WeightlessNeighbourhood = false;
 
   // Workspace of the latest local fit, shared with the diagonal and operator
   // computations that reuse its factors.

@@ -39,5 +39,9 @@ std::string LoessSummaryText(const TLoess& lo, int n, bool gaussian) {
   else
     text += "\rResidual scale estimate: " + number(lo.ResidualScale) + "\r% Variance explained: " +
             number(LoessWeightedRSquared(lo) * 100);
+  if (lo.RobustnessCutShort)
+    text += (lo.Iterations == 0 ? std::string("\rFitted without robustness iterations: the first")
+                                : "\rFitted with " + std::to_string(lo.Iterations) + " robustness iterations: the next") +
+            " gave every observation near some fitting point a weight of 0";
   return text;
 }

@@ -111,6 +111,7 @@ public:
   TDrawingMessages& operator=(const TDrawingMessages&) = delete;
 
   int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override {
+    Texts.push_back(text);
     ReportDrawMessage(text, kind);
     if (buttons & mbOK) return mrOk;
     return buttons & mbCancel ? mrCancel : mrNo;
@@ -121,6 +122,8 @@ public:
   bool PrintDialog(TPrintDialogRequest& request) override { return Outer().PrintDialog(request); }
   bool PrinterSetupDialog() override { return Outer().PrinterSetupDialog(); }
   bool FontDialog(TFontDialogRequest& request) override { return Outer().FontDialog(request); }
+  // The texts of the messages it took, in order.
+  std::vector<std::string> Texts;
 
 private:
   IModalUI* Previous;
@@ -132,6 +135,16 @@ private:
     return outer;
   }
 };
+
+// The report's word on a symmetric loess whose robustness updates stopped
+// early (TLoess::RobustnessCutShort).
+std::string LoessRobustnessNote(const TLoess& engine, const std::string& series, const std::string& xName) {
+  const std::string passes = engine.Iterations == 0 ? "without robustness iterations: the first"
+                                                    : "with " + std::to_string(engine.Iterations) +
+                                                          " robustness iterations: the next";
+  return "Loess (2D) of " + series + " fitted " + passes + " gave every point near some " +
+         (xName.empty() ? std::string("X") : xName) + " a weight of 0";
+}
 
 class TSavedPen {
 public:
@@ -460,11 +473,18 @@ void TAxes::LoessOverlay(TCanvas& canvas, bool zAxis) {
     TDynamicDoubleDoublearray predictors(1);
     predictors[0] = XValues.Copy();
     TLoess engine;
+    TDrawingMessages engineMessages;  // the engine's own, to say why a fit failed
     if (!engine.Fit(y, predictors, Span, 1, false, TDynamicIntegerArray(), TDynamicIntegerArray(), false,
-                    "interpolate", "approximate"))
+                    "interpolate", "approximate")) {
+      if (!zAxis && !NoFitReport)
+        AddFitLine("Loess (2D) of " + FitSeriesName(q) + " not fitted: " +
+                   (engineMessages.Texts.empty() ? std::string("the local fits failed") : engineMessages.Texts.back()));
       return;
-    if (!zAxis && !NoFitReport)
+    }
+    if (!zAxis && !NoFitReport) {
       AddFitLine(ExplainedBy(q, "loess (2D)") + " = " + Percent(RSquared(y, engine.Fitted)));
+      if (engine.RobustnessCutShort) AddFitLine(LoessRobustnessNote(engine, FitSeriesName(q), XTitle));
+    }
     TDynamicDoubleArray fit, se;
     TDynamicDoubleDoublearray points(1);
     points[0] = grid[0].Copy();

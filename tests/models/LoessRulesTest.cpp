@@ -351,4 +351,13 @@ TEST(LoessSummary, GaussianAndSymmetricTexts) {
   EXPECT_EQ(LoessSummaryText(lo, 4, false),
             "Number of observations: 4\rEquivalent number of parameters: 4.250\rResidual scale estimate: 1.500"
             "\r% Variance explained: 80.000");
+  // Each observation counts with its prior weight: weighted mean 3, 3 of 8
+  // unexplained. Robustness updates that stopped early are said.
+  lo.Weights = {1, 1, 1, 3};
+  lo.RobustnessCutShort = true;
+  lo.Iterations = 2;
+  EXPECT_EQ(LoessSummaryText(lo, 4, false),
+            "Number of observations: 4\rEquivalent number of parameters: 4.250\rResidual scale estimate: 1.500"
+            "\r% Variance explained: 62.500\rFitted with 2 robustness iterations: the next gave every observation "
+            "near some fitting point a weight of 0");
 }

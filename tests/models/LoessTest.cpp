@@ -214,3 +214,49 @@ TEST(LoessMemory, ExactStatisticsBeyondTheMemoryAreRefused) {
   // need 28.8 GB.
   EXPECT_EQ(MemorySizeText(TLoess::OperatorBytes(60000, 60000)), "28.8 GB");
 }
+// A bisquare update that leaves every observation near a fitting point
+// without weight (pressure at a span of 30 %: the upper end lies beyond six
+// median absolute residuals of the tiny lower-end ones) ends the robust
+// passes; the fit is that of the pass before, here R's gaussian fit
+// (tests/reference/plot/pressure_curves.R). The fit used to fail without a
+// word. Prior weights of 0 around a fitting point are refused with a
+// message.
+TEST(LoessRobustness, AnUpdateWithoutWeightNearAPointKeepsThePassBefore) {
+  const TCsvTable data = ReadCsvFixture("plot/pressure_curves.csv");
+  const TCsvTable r = ReadCsvFixture("plot/pressure_loess.csv");
+  const int n = static_cast<int>(data.Rows.size());
+  TDynamicDoubleDoublearray x(1);
+  x[0] = TDynamicDoubleArray(n);
+  TDynamicDoubleArray y(n);
+  for (int i = 0; i < n; ++i) {
+    x[0][i] = data.Rows[i][data.Column("x")];
+    y[i] = data.Rows[i][data.Column("y")];
+  }
+  {
+    TTestModalUI ui;
+    TLoess lo;
+    ASSERT_TRUE(lo.Fit(y, x, 0.3, 1, false, {}, {}, false, "interpolate", "approximate"));
+    EXPECT_TRUE(ui.MessageTexts().empty());
+    EXPECT_TRUE(lo.RobustnessCutShort);
+    EXPECT_EQ(lo.Iterations, 0);
+    for (int i = 0; i < n; ++i)
+      EXPECT_TRUE(Close(lo.Fitted[i], data.Rows[i][data.Column("loess")], 1e-10)) << i;
+    EXPECT_TRUE(Close(lo.ENP, r.Rows[0][r.Column("enp")], 1e-10));
+    EXPECT_TRUE(Close(lo.ResidualScale, r.Rows[0][r.Column("s")], 1e-10));
+    EXPECT_TRUE(Close(lo.OneDelta, r.Rows[0][r.Column("onedelta")], 1e-10));
+    EXPECT_TRUE(Close(lo.TwoDelta, r.Rows[0][r.Column("twodelta")], 1e-10));
+    // The gaussian family was never cut short.
+    TLoess gaussian;
+    ASSERT_TRUE(gaussian.Fit(y, x, 0.3, 1, false, {}, {}, true, "interpolate", "approximate"));
+    EXPECT_FALSE(gaussian.RobustnessCutShort);
+  }
+  {
+    TTestModalUI ui;
+    TDynamicDoubleArray w(n);
+    for (int i = 0; i < n; ++i) w[i] = i < n / 2 ? 0 : 1;
+    TLoess lo;
+    EXPECT_FALSE(lo.Fit(y, x, 0.3, 1, false, {}, {}, true, "interpolate", "approximate", w));
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{"Every observation near a fitting point has weight 0: make the span bigger"});
+  }
+}
