@@ -112,7 +112,8 @@ public:
 
   int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override {
     Texts.push_back(text);
-    ReportDrawMessage(text, kind);
+    Kinds.push_back(kind);
+    if (!Hold) ReportDrawMessage(text, kind);
     if (buttons & mbOK) return mrOk;
     return buttons & mbCancel ? mrCancel : mrNo;
   }
@@ -122,8 +123,15 @@ public:
   bool PrintDialog(TPrintDialogRequest& request) override { return Outer().PrintDialog(request); }
   bool PrinterSetupDialog() override { return Outer().PrinterSetupDialog(); }
   bool FontDialog(TFontDialogRequest& request) override { return Outer().FontDialog(request); }
-  // The texts of the messages it took, in order.
+  // The messages it took, in order.
   std::vector<std::string> Texts;
+  std::vector<TMsgDlgType> Kinds;
+  // Holds the messages back from the drawing's until Release.
+  bool Hold = false;
+  void Release() {
+    for (size_t i = 0; i < Texts.size(); ++i) ReportDrawMessage(Texts[i], Kinds[i]);
+    Hold = false;
+  }
 
 private:
   IModalUI* Previous;
@@ -473,14 +481,21 @@ void TAxes::LoessOverlay(TCanvas& canvas, bool zAxis) {
     TDynamicDoubleDoublearray predictors(1);
     predictors[0] = XValues.Copy();
     TLoess engine;
-    TDrawingMessages engineMessages;  // the engine's own, to say why a fit failed
-    if (!engine.Fit(y, predictors, Span, 1, false, TDynamicIntegerArray(), TDynamicIntegerArray(), false,
-                    "interpolate", "approximate")) {
-      if (!zAxis && !NoFitReport)
-        AddFitLine("Loess (2D) of " + FitSeriesName(q) + " not fitted: " +
-                   (engineMessages.Texts.empty() ? std::string("the local fits failed") : engineMessages.Texts.back()));
+    // The engine's own messages. A fit that fails says why in the report,
+    // in place of a box: the box came back after every repaint, each of
+    // which fits again. Without a report line they are shown as before.
+    TDrawingMessages engineMessages;
+    const bool reports = !zAxis && !NoFitReport;
+    engineMessages.Hold = reports;
+    const bool fitted = engine.Fit(y, predictors, Span, 1, false, TDynamicIntegerArray(), TDynamicIntegerArray(),
+                                   false, "interpolate", "approximate");
+    if (!fitted && reports) {
+      AddFitLine("Loess (2D) of " + FitSeriesName(q) + " not fitted: " +
+                 (engineMessages.Texts.empty() ? std::string("the local fits failed") : engineMessages.Texts.back()));
       return;
     }
+    if (engineMessages.Hold) engineMessages.Release();
+    if (!fitted) return;
     if (!zAxis && !NoFitReport) {
       AddFitLine(ExplainedBy(q, "loess (2D)") + " = " + Percent(RSquared(y, engine.Fitted)));
       if (engine.RobustnessCutShort) AddFitLine(LoessRobustnessNote(engine, FitSeriesName(q), XTitle));

@@ -237,7 +237,7 @@ TEST_F(OverlayTest, GridAndColourRamp) {
 
 TEST_F(OverlayTest, EqualXDrawsWithoutBoxes) {
   // Every X the same: the loess engine refuses the fit with a message,
-  // which is kept for after the paint instead of a box inside it.
+  // which the report gives as the reason, with no box inside the paint.
   TTestModalUI ui;
   TAxes a;
   Fill(a, {2, 2, 2, 2, 2}, {{1, 2, 3, 4, 5}}, 0, 4, 0, 6);
@@ -246,8 +246,10 @@ TEST_F(OverlayTest, EqualXDrawsWithoutBoxes) {
   TTestCanvas c;
   a.Draw(c, 0, 0, 800, 500);
   EXPECT_TRUE(ui.Messages.empty());
-  ASSERT_FALSE(a.PendingMessages.empty());
-  EXPECT_EQ(a.PendingMessages[0].Text, "zero - width neighborhood. make alpha bigger");
+  const auto report = Report(a);
+  EXPECT_NE(std::find(report.begin(), report.end(),
+                      "Loess (2D) of Zinc not fitted: zero - width neighborhood. make alpha bigger"),
+            report.end());
   // Lowess of tied X is their mean, drawn at that X; the GAM has no fit.
   const auto curves = CallsIn(c, "Polyline", Colour0);
   ASSERT_EQ(curves.size(), 1u);
@@ -609,17 +611,27 @@ TEST_F(OverlayTest, LoessOfPressureIsDrawnAndAFailureSaysWhy) {
   ExpectCurve(a, limits[1], ColumnOf(g, "grid"), ColumnOf(g, "lower"));
 
   // Two points are too few for a local line: no curve, and the report says
-  // why; the engine's message is shown after the drawing as before.
-  TAxes two;
-  Fill(two, TDynamicDoubleArray::FromVector({1, 2}), {TDynamicDoubleArray::FromVector({5, 7})}, 0, 3, 0, 10);
-  two.ShowLoess = true;
-  TTestCanvas c2;
-  two.Draw(c2, 0, 0, 4000, 3000);
-  EXPECT_TRUE(CallsIn(c2, "Polyline", Colour0).empty());
-  const std::string why = "alpha too small. fewer data values than degrees of freedom.";
-  EXPECT_EQ(Report(two), std::vector<std::string>{"Loess (2D) of Zinc not fitted: " + why});
-  ASSERT_EQ(two.PendingMessages.size(), 1u);
-  EXPECT_EQ(two.PendingMessages[0].Text, why);
+  // why, in place of the engine's box (which came back after every
+  // repaint). Without a report line the box is shown as before.
+  for (const bool noReport : {false, true}) {
+    SCOPED_TRACE(noReport);
+    TAxes two;
+    Fill(two, TDynamicDoubleArray::FromVector({1, 2}), {TDynamicDoubleArray::FromVector({5, 7})}, 0, 3, 0, 10);
+    two.ShowLoess = true;
+    two.NoFitReport = noReport;
+    TTestCanvas c2;
+    two.Draw(c2, 0, 0, 4000, 3000);
+    EXPECT_TRUE(CallsIn(c2, "Polyline", Colour0).empty());
+    const std::string why = "alpha too small. fewer data values than degrees of freedom.";
+    if (noReport) {
+      EXPECT_TRUE(Report(two).empty());
+      ASSERT_EQ(two.PendingMessages.size(), 1u);
+      EXPECT_EQ(two.PendingMessages[0].Text, why);
+    } else {
+      EXPECT_EQ(Report(two), std::vector<std::string>{"Loess (2D) of Zinc not fitted: " + why});
+      EXPECT_TRUE(two.PendingMessages.empty());
+    }
+  }
 }
 
 }  // namespace
