@@ -30,10 +30,10 @@ struct TCaseSet {
   const char* Summary;
   const char* Prefix;  // of the data and prediction files
 };
-constexpr TCaseSet Unweighted{"case_ids.txt", "cases.csv", ""};
-constexpr TCaseSet Weighted{"weighted_case_ids.txt", "weighted_cases.csv", "w"};
+constexpr TCaseSet LoessUnweightedCases{"case_ids.txt", "cases.csv", ""};
+constexpr TCaseSet LoessWeightedCases{"weighted_case_ids.txt", "weighted_cases.csv", "w"};
 
-std::vector<std::string> CaseIds(const TCaseSet& set = Unweighted) {
+std::vector<std::string> CaseIds(const TCaseSet& set = LoessUnweightedCases) {
   std::ifstream in(TestDataPath(std::string("models/loess/") + set.Ids));
   std::vector<std::string> ids;
   std::string line;
@@ -55,7 +55,7 @@ struct TCase {
   std::string Prefix;
 };
 
-TCase LoadCase(int index, const TCaseSet& set = Unweighted) {
+TCase LoadCase(int index, const TCaseSet& set = LoessUnweightedCases) {
   const TCsvTable summary = ReadCsvFixture(std::string("models/loess/") + set.Summary);
   const std::vector<double>& r = summary.Rows.at(index);
   TCase c;
@@ -152,14 +152,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoessAgainstR, ::testing::Range(0, 13),
 // those of the weights (the unweighted fit differs in every one).
 class WeightedLoessAgainstR : public ::testing::TestWithParam<int> {};
 
-TEST_P(WeightedLoessAgainstR, FitAndStatistics) { CheckFitAndStatistics(LoadCase(GetParam(), Weighted)); }
+TEST_P(WeightedLoessAgainstR, FitAndStatistics) { CheckFitAndStatistics(LoadCase(GetParam(), LoessWeightedCases)); }
 
 TEST_P(WeightedLoessAgainstR, PredictionWithLimits) {
-  CheckPredictionWithLimits(LoadCase(GetParam(), Weighted));
+  CheckPredictionWithLimits(LoadCase(GetParam(), LoessWeightedCases));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WeightedLoessAgainstR, ::testing::Range(0, 11),
-                         [](const ::testing::TestParamInfo<int>& info) { return CaseIds(Weighted).at(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) { return CaseIds(LoessWeightedCases).at(info.param); });
 
 // Exact statistics hold the n x n operator: a fit whose operator passes the
 // memory free is refused before it allocates, with a message saying what it
