@@ -28,9 +28,24 @@ constexpr double LinkOddsCeiling = 9999;
 
 bool TLoess::Fit(const TDynamicDoubleArray& y, const TDynamicDoubleDoublearray& x, double span, int degree,
                  bool normalize, const TDynamicIntegerArray& dropSquare, const TDynamicIntegerArray& parametric,
-                 bool gaussian, const std::string& surface, const std::string& statistics) {
+                 bool gaussian, const std::string& surface, const std::string& statistics,
+                 const TDynamicDoubleArray& weights) {
   Failed = false;
   LoadData(x, y);
+  if (!weights.Empty()) {
+    if (weights.Length() != NObs) {
+      ShowMessage("Weights must be given for every observation");
+      Failed = true;
+      return false;
+    }
+    for (double w : weights)
+      if (!(w >= 0) || !std::isfinite(w)) {
+        ShowMessage("Weights must be numbers of at least 0");
+        Failed = true;
+        return false;
+      }
+    Weights = weights.Copy();
+  }
   Span = span;
   Degree = degree;
   Cell = span * 0.2;
@@ -74,15 +89,46 @@ bool TLoess::Fit(const TDynamicDoubleArray& y, const TDynamicDoubleDoublearray& 
   std::string mode;
   SurfaceStatistics(Surface, Statistics, TraceMethod, mode);
   if (!OperatorFits(mode)) return false;
+  // Each pass fits with the prior weights times the bisquare weights of the
+  // pass before (1 in the first); RobustnessWeights keeps that product.
+  TDynamicDoubleArray bisquare(n);
+  for (int i = 0; i < n; ++i) bisquare[i] = 1;
+  TDynamicDoubleArray previous;
+  RobustnessCutShort = false;
   for (int j = 0; j <= Iterations; ++j) {
     SurfaceStatistics(Surface, j == 0 ? Statistics : "none", TraceMethod, mode);
-    for (int i = 0; i < n; ++i) RobustnessWeights[i] *= Weights[i];
+    for (int i = 0; i < n; ++i) RobustnessWeights[i] = bisquare[i] * Weights[i];
     State = LoessStateSetUp;
+    WeightlessNeighbourhood = false;
     FitSurface(RobustnessWeights, mode, Fitted);
-    if (Failed) return false;
+    if (Failed && WeightlessNeighbourhood && j > 0) {
+      // The bisquare weights of this pass left every observation near some
+      // fitting point without weight (a response that grows by orders of
+      // magnitude puts the whole of one end beyond six median absolute
+      // residuals): there is nothing to fit there, and no robust fit to be
+      // had from more passes. The fit stays that of the pass before.
+      Failed = false;
+      RobustnessCutShort = true;
+      Iterations = j - 1;
+      bisquare = previous;
+      for (int i = 0; i < n; ++i) RobustnessWeights[i] = bisquare[i] * Weights[i];
+      State = LoessStateSetUp;
+      FitSurface(RobustnessWeights, mode, Fitted);
+      if (Failed) return false;
+      for (int i = 0; i < n; ++i) residuals[i] = Y[i] - Fitted[i];
+      break;
+    }
+    if (Failed) {
+      if (WeightlessNeighbourhood)
+        ShowMessage("Every observation near a fitting point has weight 0: make the span bigger");
+      return false;
+    }
     if (j == 0) Trace = PassTrace;
     for (int i = 0; i < n; ++i) residuals[i] = Y[i] - Fitted[i];
-    if (j < Iterations) ComputeRobustnessWeights(residuals, n, RobustnessWeights);
+    if (j < Iterations) {
+      previous = bisquare.Copy();
+      ComputeRobustnessWeights(residuals, n, bisquare);
+    }
   }
 
   TDynamicDoubleArray e = residuals;
@@ -92,7 +138,10 @@ bool TLoess::Fit(const TDynamicDoubleArray& y, const TDynamicDoubleDoublearray& 
     const TDynamicDoubleArray savedY = Y;
     const std::vector<std::vector<double>> savedValues = VertexValues;
     TDynamicDoubleArray pseudo;
-    if (!ComputePseudovalues(Fitted, Weights, pseudo, RobustnessWeights)) return false;
+    // The pseudovalues take the bisquare weights alone: the prior weights
+    // enter through the scaled residuals (with them twice, a weighted fit's
+    // residual scale grew with the size of its weights).
+    if (!ComputePseudovalues(Fitted, Weights, pseudo, bisquare)) return false;
     State = LoessStateSetUp;
     Y = pseudo;
     TDynamicDoubleArray pseudoFit(n);

@@ -77,7 +77,12 @@ public:
   int LocalParameters = 0;
   int NonParametricCount = 0;
   int SingularFits = 0;
+  // Robustness updates of the symmetric family (4); after a fit, those the
+  // fit used: fewer, with RobustnessCutShort set, when an update left every
+  // observation near some fitting point without weight (the fit is then
+  // that of the update before).
   int Iterations = 0;
+  bool RobustnessCutShort = false;
   std::string TraceMethod;
   TDynamicIntegerArray SquareOrders;  // 2 keeps the square term, 1 drops it
   int NVars = 0;
@@ -114,8 +119,8 @@ public:
   int CoefficientCount = 0;
   int State = 0;
   TDynamicDoubleArray Scales;
-  TDynamicDoubleArray Weights;
-  TDynamicDoubleArray RobustnessWeights;
+  TDynamicDoubleArray Weights;  // prior weights, 1 unless Fit was given some
+  TDynamicDoubleArray RobustnessWeights;  // of the last pass: bisquare times prior weights
   TDynamicDoubleArray Fitted;
   double Span = 0;
   int Degree = 0;
@@ -133,13 +138,20 @@ public:
   // --- Fitting (Loess.cpp) --------------------------------------------------
   // Y has n values, X d rows of n values ([variable][observation]). DropSquare
   // and Parametric give the entries of the first predictors (an empty array
-  // leaves them all 0). Set LinkIndex first. True when the fit completed.
+  // leaves them all 0). weights are the observations' prior weights (n
+  // values, each at least 0); empty gives every observation weight 1. They
+  // enter every local fit (times the robustness weights), the residual
+  // scale and the standard errors of predictions. Set LinkIndex first.
+  // True when the fit completed.
   bool Fit(const TDynamicDoubleArray& y, const TDynamicDoubleDoublearray& x, double span, int degree,
            bool normalize, const TDynamicIntegerArray& dropSquare, const TDynamicIntegerArray& parametric,
-           bool gaussian, const std::string& surface, const std::string& statistics);
+           bool gaussian, const std::string& surface, const std::string& statistics,
+           const TDynamicDoubleArray& weights = TDynamicDoubleArray());
   void LoadData(const TDynamicDoubleDoublearray& x, const TDynamicDoubleArray& y);
   bool SetUp();
   void ComputeRobustnessWeights(const TDynamicDoubleArray& residuals, int n, TDynamicDoubleArray& weights);
+  // robustnessWeights: the bisquare weights of the last pass, without the
+  // prior weights.
   bool ComputePseudovalues(const TDynamicDoubleArray& fitted, const TDynamicDoubleArray& priorWeights,
                            TDynamicDoubleArray& pseudovalues, const TDynamicDoubleArray& robustnessWeights);
   // The link of LinkIndex applied in place.
@@ -221,6 +233,8 @@ private:
   std::vector<int> CellCorners;  // [cell * stride + corner]
   size_t CornerStride() const { return static_cast<size_t>(CellVertexCount) + 1; }
   std::vector<int> PointOrder;  // [1..n] point positions of the tree build
+  // Set by a local fit that failed because all its neighbours had weight 0.
+  bool WeightlessNeighbourhood = false;
 
   // Workspace of the latest local fit, shared with the diagonal and operator
   // computations that reuse its factors.

@@ -60,6 +60,8 @@ void TLoess::LocalFit(const double* z, int dd, const TDynamicDoubleArray& rw, in
     largest = std::max(largest, std::fabs(f.W[i]));
   }
   if (largest == 0) {
+    // Every neighbour has weight 0: Fit says what to do about it.
+    WeightlessNeighbourhood = true;
     Failed = true;
     return;
   }

@@ -59,13 +59,15 @@ void TLoess::Predict(const TDynamicDoubleDoublearray& points, bool withSE, TDyna
     Failed = true;
   }
   if (haveOperator) {
+    // An observation of prior weight w has variance sigma^2 / w: the
+    // prediction's variance is sigma^2 times the sum of L_pj^2 / w_j. One of
+    // weight 0 has no say in any local fit (its column of L is 0) and adds
+    // nothing.
     se = TDynamicDoubleArray(m);
     for (int p = 0; p < m; ++p) {
       double sum = 0;
-      for (int j = 0; j < n; ++j) {
-        const double t = l[p][j] / Weights[j];
-        sum += t * t;
-      }
+      for (int j = 0; j < n; ++j)
+        if (Weights[j] > 0) sum += l[p][j] * l[p][j] / Weights[j];
       se[p] = ResidualScale * std::sqrt(sum);
     }
   }

@@ -252,7 +252,9 @@ public:
   // which must be empty: a header ("Date" or XTitle, the series names, then
   // the fitted columns), then one line per point with X and every series,
   // and the fitted columns of the loess, lowess, GAM, log-log, linear and
-  // quantile overlays that are on. A contour graph gives its surface: the
+  // quantile overlays that are on (a fit that fails for a series writes no
+  // column and no heading; the graph's switches stay as they were). A
+  // contour graph gives its surface: the
   // header XTitle, YTitle, PredictedName (or "Predicted value"), then x, y and the value of
   // every grid point. Other kinds add nothing.
   void GetDataTable(TStringList& lines);

@@ -56,9 +56,15 @@ void TAxes::GetDataTable(TStringList& lines) {
   std::vector<TColumn> fits;
   if (ShowLoess)
     fits.push_back({"Loess value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
+                      // A copy of the data changes nothing of the graph: a
+                      // fit that fails here leaves the curve switched on
+                      // (the drawing says why it has none).
+                      const bool shown = ShowLoess;
                       TDynamicDoubleArray xOut;
+                      f = TDynamicDoubleArray();
                       LoessCurve(x, y, Span, LowessIterations, f, xOut);
-                      return true;
+                      ShowLoess = shown;
+                      return f.Length() == n;
                     }});
   if (ShowLowess)
     fits.push_back({"Lowess value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
@@ -102,10 +108,27 @@ void TAxes::GetDataTable(TStringList& lines) {
                       return true;
                     }});
 
+  // Each fitted column that has values at the points, in order; a fit that
+  // failed for a series writes no column, and the header names only the
+  // columns written (it named them all, and the columns after a failed one
+  // stood under the wrong names).
+  struct TWritten {
+    std::string Name;
+    TDynamicDoubleArray Values;
+  };
+  std::vector<TWritten> written;
+  for (const TColumn& c : fits)
+    for (int s = 0; s < seriesCount; ++s) {
+      const TDynamicDoubleArray y = Head(YSeries[s], std::min(n, YSeries[s].Length()));
+      if (y.Length() < n) continue;
+      TDynamicDoubleArray fitted;
+      if (!c.Fit(y, fitted) || fitted.Length() < n) continue;
+      written.push_back({c.Name + std::to_string(s), fitted});
+    }
+
   std::string header = DateAxis ? "Date" : XTitle;
   for (int s = 0; s < seriesCount; ++s) header += "\t" + (s < LegendNames.Length() ? LegendNames[s] : std::string());
-  for (const TColumn& c : fits)
-    for (int s = 0; s < seriesCount; ++s) header += "\t" + c.Name + std::to_string(s);
+  for (const TWritten& w : written) header += "\t" + w.Name;
   lines.Add(header);
 
   if (DateAxis) UseDateFormat();
@@ -113,20 +136,10 @@ void TAxes::GetDataTable(TStringList& lines) {
     std::string line = DateAxis ? DateToStr(x[i]) : TableNumber(x[i]);
     for (int s = 0; s < seriesCount; ++s)
       line += "\t" + (i < YSeries[s].Length() ? TableNumber(YSeries[s][i]) : std::string());
+    for (const TWritten& w : written) line += "\t" + TableNumber(w.Values[i]);
     lines.Add(line);
   }
   if (DateAxis) RestoreDateFormat();
-
-  const int first = lines.Count() - n;  // line of point 0
-  for (const TColumn& c : fits)
-    for (int s = 0; s < seriesCount; ++s) {
-      const TDynamicDoubleArray y = Head(YSeries[s], std::min(n, YSeries[s].Length()));
-      if (y.Length() < n) continue;
-      TDynamicDoubleArray fitted;
-      if (!c.Fit(y, fitted)) continue;
-      for (int i = 0; i < n && i < fitted.Length(); ++i)
-        lines.SetString(first + i, lines[first + i] + "\t" + TableNumber(fitted[i]));
-    }
 }
 
 void WriteSmoothedCurve(TAxes& axes, TStream& stream, char separator) {

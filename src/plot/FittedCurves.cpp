@@ -111,7 +111,9 @@ public:
   TDrawingMessages& operator=(const TDrawingMessages&) = delete;
 
   int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) override {
-    ReportDrawMessage(text, kind);
+    Texts.push_back(text);
+    Kinds.push_back(kind);
+    if (!Hold) ReportDrawMessage(text, kind);
     if (buttons & mbOK) return mrOk;
     return buttons & mbCancel ? mrCancel : mrNo;
   }
@@ -121,6 +123,15 @@ public:
   bool PrintDialog(TPrintDialogRequest& request) override { return Outer().PrintDialog(request); }
   bool PrinterSetupDialog() override { return Outer().PrinterSetupDialog(); }
   bool FontDialog(TFontDialogRequest& request) override { return Outer().FontDialog(request); }
+  // The messages it took, in order.
+  std::vector<std::string> Texts;
+  std::vector<TMsgDlgType> Kinds;
+  // Holds the messages back from the drawing's until Release.
+  bool Hold = false;
+  void Release() {
+    for (size_t i = 0; i < Texts.size(); ++i) ReportDrawMessage(Texts[i], Kinds[i]);
+    Hold = false;
+  }
 
 private:
   IModalUI* Previous;
@@ -132,6 +143,16 @@ private:
     return outer;
   }
 };
+
+// The report's word on a symmetric loess whose robustness updates stopped
+// early (TLoess::RobustnessCutShort).
+std::string LoessRobustnessNote(const TLoess& engine, const std::string& series, const std::string& xName) {
+  const std::string passes = engine.Iterations == 0 ? "without robustness iterations: the first"
+                                                    : "with " + std::to_string(engine.Iterations) +
+                                                          " robustness iterations: the next";
+  return "Loess (2D) of " + series + " fitted " + passes + " gave every point near some " +
+         (xName.empty() ? std::string("X") : xName) + " a weight of 0";
+}
 
 class TSavedPen {
 public:
@@ -460,11 +481,25 @@ void TAxes::LoessOverlay(TCanvas& canvas, bool zAxis) {
     TDynamicDoubleDoublearray predictors(1);
     predictors[0] = XValues.Copy();
     TLoess engine;
-    if (!engine.Fit(y, predictors, Span, 1, false, TDynamicIntegerArray(), TDynamicIntegerArray(), false,
-                    "interpolate", "approximate"))
+    // The engine's own messages. A fit that fails says why in the report,
+    // in place of a box: the box came back after every repaint, each of
+    // which fits again. Without a report line they are shown as before.
+    TDrawingMessages engineMessages;
+    const bool reports = !zAxis && !NoFitReport;
+    engineMessages.Hold = reports;
+    const bool fitted = engine.Fit(y, predictors, Span, 1, false, TDynamicIntegerArray(), TDynamicIntegerArray(),
+                                   false, "interpolate", "approximate");
+    if (!fitted && reports) {
+      AddFitLine("Loess (2D) of " + FitSeriesName(q) + " not fitted: " +
+                 (engineMessages.Texts.empty() ? std::string("the local fits failed") : engineMessages.Texts.back()));
       return;
-    if (!zAxis && !NoFitReport)
+    }
+    if (engineMessages.Hold) engineMessages.Release();
+    if (!fitted) return;
+    if (!zAxis && !NoFitReport) {
       AddFitLine(ExplainedBy(q, "loess (2D)") + " = " + Percent(RSquared(y, engine.Fitted)));
+      if (engine.RobustnessCutShort) AddFitLine(LoessRobustnessNote(engine, FitSeriesName(q), XTitle));
+    }
     TDynamicDoubleArray fit, se;
     TDynamicDoubleDoublearray points(1);
     points[0] = grid[0].Copy();

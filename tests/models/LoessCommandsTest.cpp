@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "CommandFixture.h"
 #include "CsvFixture.h"
@@ -42,13 +43,18 @@ protected:
   }
   // Runs the command with Ozone on the given predictors and the dialog's
   // other choices as they stand.
-  void RunLoess(const std::vector<std::string>& predictors) {
-    ui.AnswerModal([predictors](TModalForm& form) {
+  // A weight names the Weight column.
+  void RunLoess(const std::vector<std::string>& predictors, const std::string& weight = "") {
+    ui.AnswerModal([predictors, weight](TModalForm& form) {
       Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
       Select(f.VarList, {"Ozone"});
       f.IncludeYBtn->click();
       Select(f.VarList, predictors);
       f.IncludeXbtn->click();
+      if (!weight.empty()) {
+        Select(f.VarList, {weight});
+        f.IncWBtn->click();
+      }
       return int(mrOk);
     });
     Main->Loess1->trigger();
@@ -144,6 +150,77 @@ TEST_F(LoessCommands, LinkFunctionsFitTheTransformedResponse) {
       for (int j = 0; j < 2; ++j) in[j] = m.PredictorNames[static_cast<size_t>(j)] == k.Predictors[0] ? row[1] : row[2];
       m.Predict(in, out);
       EXPECT_NEAR_REL(out[0], row[3], 1e-9) << row[1] << " " << row[2];
+    }
+  }
+}
+
+// The Weight column weights the fit and its statistics as R's
+// loess(weights = Solar.R) does, for both families; the % of variance
+// explained counts each observation with its weight. The fit used to be
+// the unweighted one.
+TEST_F(LoessCommands, WeightColumnWeightsTheFitAsR) {
+  const TCsvTable r = ReadCsvFixture("models/loess/command_weighted_summary.csv");
+  for (const auto& v : r.Rows) {
+    const bool symmetric = v[r.Column("symmetric")] != 0;
+    SCOPED_TRACE(symmetric ? "symmetric" : "gaussian");
+    ui.Messages.clear();
+    OpenCopy("models/loess/airquality.csv");
+    LoessDlg->Form()->SymmetricBtn->setChecked(symmetric);
+    LoessDlg->Form()->GaussianBtn->setChecked(!symmetric);
+    RunLoess({"Temp", "Wind"}, "Solar.R");
+    const double enp = v[r.Column("enp")], scale = v[r.Column("s")], r2 = v[r.Column("r2")];
+    const std::string expected =
+        "Number of observations: 111\rEquivalent number of parameters: " + FormatNumber(enp, Decimals, 8) +
+        (symmetric ? "\rResidual scale estimate: " + FormatNumber(scale, Decimals, 8) + "\r% Variance explained: " +
+                         FormatNumber(r2 * 100, Decimals, 8)
+                   : "\rResidual standard error: " + FormatNumber(scale, Decimals, 8));
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages.back().Text, expected);
+    ASSERT_EQ(Main->ModelList->Count(), 1);
+    const TLoess& lo = *Main->ModelList->Items(0)->Loess;
+    EXPECT_NEAR(lo.ENP, enp, 1e-10);
+    EXPECT_NEAR(lo.ResidualScale, scale, 1e-9);
+    EXPECT_EQ(lo.Weights[0], 190);  // the first row's Solar.R, kept with the model
+  }
+}
+
+// Weights below 0, or 0 throughout, are refused before a fit; a row without
+// a weight is left out as one without a value.
+TEST_F(LoessCommands, WeightsBelowZeroOrAllZeroAreRefused) {
+  const TCsvTable aq = ReadCsvFixture("models/loess/airquality.csv");
+  auto write = [&](const std::string& name, const std::function<std::string(int)>& weight) {
+    std::ofstream out(File(name));
+    out << "Ozone,Temp,Wind,W\n";
+    for (size_t i = 0; i < aq.Rows.size(); ++i)
+      out << aq.Rows[i][aq.Column("Ozone")] << "," << aq.Rows[i][aq.Column("Temp")] << ","
+          << aq.Rows[i][aq.Column("Wind")] << "," << weight(static_cast<int>(i)) << "\n";
+  };
+  struct TCase {
+    const char* Name;
+    std::function<std::string(int)> Weight;
+    std::string Message;  // empty: fitted
+  };
+  const TCase cases[] = {
+      {"negative.csv", [](int i) { return i == 40 ? std::string("-1") : std::string("2"); },
+       "Weight variable W has negative values: weights must be at least 0"},
+      {"zero.csv", [](int) { return std::string("0"); }, "Weight variable W is 0 for every observation: nothing to fit"},
+      {"blank.csv", [](int i) { return i < 3 ? std::string() : std::to_string(1 + i % 4); }, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    write(c.Name, c.Weight);
+    ui.Messages.clear();
+    OpenFile(File(c.Name));
+    Main->ModelList->Clear();
+    RunLoess({"Temp", "Wind"}, "W");
+    ASSERT_FALSE(ui.Messages.empty());
+    if (c.Message.empty()) {
+      EXPECT_EQ(ui.Messages.back().Text.substr(0, 27), "Number of observations: 108");
+      ASSERT_EQ(Main->ModelList->Count(), 1);
+      EXPECT_EQ(Main->ModelList->Items(0)->Loess->Weights.Length(), 108);
+    } else {
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{c.Message});
+      EXPECT_EQ(Main->ModelList->Count(), 0);
     }
   }
 }

@@ -217,6 +217,21 @@ TEST(LoessFitRules, RefusalsAndCorrections) {
     EXPECT_FALSE(lo.Fit(y, x, 0.5, 2, true, TDynamicIntegerArray{1}, {}, true, "interpolate", "approximate"));
     EXPECT_EQ(ui.MessageTexts().back(), "Error normalising data");
   }
+  // Prior weights: one for each observation, none negative or missing.
+  TDynamicDoubleArray negative(50), tooFew(49), missing(50);
+  for (int i = 0; i < 50; ++i) negative[i] = missing[i] = 1;
+  for (int i = 0; i < 49; ++i) tooFew[i] = 1;
+  negative[7] = -0.5;
+  missing[3] = std::nan("");
+  for (const auto& [weights, message] :
+       {std::pair{negative, "Weights must be numbers of at least 0"}, std::pair{missing, "Weights must be numbers of at least 0"},
+        std::pair{tooFew, "Weights must be given for every observation"}}) {
+    TTestModalUI ui;
+    TLoess lo;
+    EXPECT_FALSE(lo.Fit(y, x, 0.5, 1, true, {}, {}, true, "interpolate", "approximate", weights));
+    EXPECT_TRUE(lo.Failed);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{message});
+  }
 }
 
 TEST(LoessFitRules, FewObservationsAndConstantPredictorStayFinite) {
@@ -336,4 +351,13 @@ TEST(LoessSummary, GaussianAndSymmetricTexts) {
   EXPECT_EQ(LoessSummaryText(lo, 4, false),
             "Number of observations: 4\rEquivalent number of parameters: 4.250\rResidual scale estimate: 1.500"
             "\r% Variance explained: 80.000");
+  // Each observation counts with its prior weight: weighted mean 3, 3 of 8
+  // unexplained. Robustness updates that stopped early are said.
+  lo.Weights = {1, 1, 1, 3};
+  lo.RobustnessCutShort = true;
+  lo.Iterations = 2;
+  EXPECT_EQ(LoessSummaryText(lo, 4, false),
+            "Number of observations: 4\rEquivalent number of parameters: 4.250\rResidual scale estimate: 1.500"
+            "\r% Variance explained: 62.500\rFitted with 2 robustness iterations: the next gave every observation "
+            "near some fitting point a weight of 0");
 }

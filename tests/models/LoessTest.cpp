@@ -1,5 +1,6 @@
 // The LOESS engine against R's loess on data sets R ships (values from
-// tests/reference/models/loess/loess_cases.R), and the engine's own rules.
+// tests/reference/models/loess/loess_cases.R, and with prior weights from
+// loess_weighted.R), and the engine's own rules.
 #include "Loess.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,19 @@ namespace {
                                        << actual - expected;
 }
 
-std::vector<std::string> CaseIds() {
-  std::ifstream in(TestDataPath("models/loess/case_ids.txt"));
+// The cases of R's loess: unweighted ones ("case_<id>.csv", listed in
+// cases.csv) and weighted ones ("wcase_<id>.csv", listed in
+// weighted_cases.csv, whose data carry a column w).
+struct TCaseSet {
+  const char* Ids;
+  const char* Summary;
+  const char* Prefix;  // of the data and prediction files
+};
+constexpr TCaseSet LoessUnweightedCases{"case_ids.txt", "cases.csv", ""};
+constexpr TCaseSet LoessWeightedCases{"weighted_case_ids.txt", "weighted_cases.csv", "w"};
+
+std::vector<std::string> CaseIds(const TCaseSet& set = LoessUnweightedCases) {
+  std::ifstream in(TestDataPath(std::string("models/loess/") + set.Ids));
   std::vector<std::string> ids;
   std::string line;
   while (std::getline(in, line))
@@ -39,13 +51,16 @@ struct TCase {
   double Enp, S, OneDelta, TwoDelta, Trace;
   TDynamicDoubleDoublearray X;
   TDynamicDoubleArray Y, Fitted;
+  TDynamicDoubleArray W;  // empty: unweighted
+  std::string Prefix;
 };
 
-TCase LoadCase(int index) {
-  const TCsvTable summary = ReadCsvFixture("models/loess/cases.csv");
+TCase LoadCase(int index, const TCaseSet& set = LoessUnweightedCases) {
+  const TCsvTable summary = ReadCsvFixture(std::string("models/loess/") + set.Summary);
   const std::vector<double>& r = summary.Rows.at(index);
   TCase c;
-  c.Id = CaseIds().at(index);
+  c.Id = CaseIds(set).at(index);
+  c.Prefix = set.Prefix;
   c.D = static_cast<int>(r[summary.Column("d")]);
   c.Degree = static_cast<int>(r[summary.Column("degree")]);
   c.Symmetric = r[summary.Column("symmetric")] != 0;
@@ -58,7 +73,9 @@ TCase LoadCase(int index) {
   c.OneDelta = r[summary.Column("onedelta")];
   c.TwoDelta = r[summary.Column("twodelta")];
   c.Trace = r[summary.Column("trace")];
-  const TCsvTable data = ReadCsvFixture("models/loess/case_" + c.Id + ".csv");
+  const TCsvTable data = ReadCsvFixture("models/loess/" + c.Prefix + "case_" + c.Id + ".csv");
+  const bool weighted = !c.Prefix.empty();
+  if (weighted) c.W = TDynamicDoubleArray(c.N);
   c.X = TDynamicDoubleDoublearray(c.D);
   for (int j = 0; j < c.D; ++j) c.X[j] = TDynamicDoubleArray(c.N);
   c.Y = TDynamicDoubleArray(c.N);
@@ -66,23 +83,19 @@ TCase LoadCase(int index) {
   for (int i = 0; i < c.N; ++i) {
     for (int j = 0; j < c.D; ++j) c.X[j][i] = data.Rows[i][j];
     c.Y[i] = data.Rows[i][c.D];
-    c.Fitted[i] = data.Rows[i][c.D + 1];
+    if (weighted) c.W[i] = data.Rows[i][data.Column("w")];
+    c.Fitted[i] = data.Rows[i][data.Column("fit")];
   }
   return c;
 }
 
 bool FitCase(const TCase& c, TLoess& lo) {
   return lo.Fit(c.Y, c.X, c.Span, c.Degree, true, {}, {}, !c.Symmetric, c.Direct ? "direct" : "interpolate",
-                c.Exact ? "exact" : "approximate");
+                c.Exact ? "exact" : "approximate", c.W);
 }
 
-}  // namespace
-
-class LoessAgainstR : public ::testing::TestWithParam<int> {};
-
-TEST_P(LoessAgainstR, FitAndStatistics) {
+void CheckFitAndStatistics(const TCase& c) {
   TTestModalUI ui;
-  const TCase c = LoadCase(GetParam());
   SCOPED_TRACE(c.Id);
   TLoess lo;
   ASSERT_TRUE(FitCase(c, lo));
@@ -96,13 +109,12 @@ TEST_P(LoessAgainstR, FitAndStatistics) {
   EXPECT_TRUE(Close(lo.ResidualScale, c.S, tol));
 }
 
-TEST_P(LoessAgainstR, PredictionWithLimits) {
+void CheckPredictionWithLimits(const TCase& c) {
   TTestModalUI ui;
-  const TCase c = LoadCase(GetParam());
   SCOPED_TRACE(c.Id);
   TLoess lo;
   ASSERT_TRUE(FitCase(c, lo));
-  const TCsvTable p = ReadCsvFixture("models/loess/predict_" + c.Id + ".csv");
+  const TCsvTable p = ReadCsvFixture("models/loess/" + c.Prefix + "predict_" + c.Id + ".csv");
   const int m = static_cast<int>(p.Rows.size());
   TDynamicDoubleDoublearray points(c.D);
   for (int j = 0; j < c.D; ++j) {
@@ -123,8 +135,31 @@ TEST_P(LoessAgainstR, PredictionWithLimits) {
   }
 }
 
+}  // namespace
+
+class LoessAgainstR : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoessAgainstR, FitAndStatistics) { CheckFitAndStatistics(LoadCase(GetParam())); }
+
+TEST_P(LoessAgainstR, PredictionWithLimits) { CheckPredictionWithLimits(LoadCase(GetParam())); }
+
 INSTANTIATE_TEST_SUITE_P(Cases, LoessAgainstR, ::testing::Range(0, 13),
                          [](const ::testing::TestParamInfo<int>& info) { return CaseIds().at(info.param); });
+
+// The same with prior weights: R's loess(weights = w) for both families,
+// degree 1 and 2, one and two predictors and every surface and statistics
+// mode. The fit, its statistics and its predictions with their limits are
+// those of the weights (the unweighted fit differs in every one).
+class WeightedLoessAgainstR : public ::testing::TestWithParam<int> {};
+
+TEST_P(WeightedLoessAgainstR, FitAndStatistics) { CheckFitAndStatistics(LoadCase(GetParam(), LoessWeightedCases)); }
+
+TEST_P(WeightedLoessAgainstR, PredictionWithLimits) {
+  CheckPredictionWithLimits(LoadCase(GetParam(), LoessWeightedCases));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WeightedLoessAgainstR, ::testing::Range(0, 11),
+                         [](const ::testing::TestParamInfo<int>& info) { return CaseIds(LoessWeightedCases).at(info.param); });
 
 // Exact statistics hold the n x n operator: a fit whose operator passes the
 // memory free is refused before it allocates, with a message saying what it
@@ -178,4 +213,50 @@ TEST(LoessMemory, ExactStatisticsBeyondTheMemoryAreRefused) {
   // Refused at any size whose operator would not fit: 60,000 observations
   // need 28.8 GB.
   EXPECT_EQ(MemorySizeText(TLoess::OperatorBytes(60000, 60000)), "28.8 GB");
+}
+// A bisquare update that leaves every observation near a fitting point
+// without weight (pressure at a span of 30 %: the upper end lies beyond six
+// median absolute residuals of the tiny lower-end ones) ends the robust
+// passes; the fit is that of the pass before, here R's gaussian fit
+// (tests/reference/plot/pressure_curves.R). The fit used to fail without a
+// word. Prior weights of 0 around a fitting point are refused with a
+// message.
+TEST(LoessRobustness, AnUpdateWithoutWeightNearAPointKeepsThePassBefore) {
+  const TCsvTable data = ReadCsvFixture("plot/pressure_curves.csv");
+  const TCsvTable r = ReadCsvFixture("plot/pressure_loess.csv");
+  const int n = static_cast<int>(data.Rows.size());
+  TDynamicDoubleDoublearray x(1);
+  x[0] = TDynamicDoubleArray(n);
+  TDynamicDoubleArray y(n);
+  for (int i = 0; i < n; ++i) {
+    x[0][i] = data.Rows[i][data.Column("x")];
+    y[i] = data.Rows[i][data.Column("y")];
+  }
+  {
+    TTestModalUI ui;
+    TLoess lo;
+    ASSERT_TRUE(lo.Fit(y, x, 0.3, 1, false, {}, {}, false, "interpolate", "approximate"));
+    EXPECT_TRUE(ui.MessageTexts().empty());
+    EXPECT_TRUE(lo.RobustnessCutShort);
+    EXPECT_EQ(lo.Iterations, 0);
+    for (int i = 0; i < n; ++i)
+      EXPECT_TRUE(Close(lo.Fitted[i], data.Rows[i][data.Column("loess")], 1e-10)) << i;
+    EXPECT_TRUE(Close(lo.ENP, r.Rows[0][r.Column("enp")], 1e-10));
+    EXPECT_TRUE(Close(lo.ResidualScale, r.Rows[0][r.Column("s")], 1e-10));
+    EXPECT_TRUE(Close(lo.OneDelta, r.Rows[0][r.Column("onedelta")], 1e-10));
+    EXPECT_TRUE(Close(lo.TwoDelta, r.Rows[0][r.Column("twodelta")], 1e-10));
+    // The gaussian family was never cut short.
+    TLoess gaussian;
+    ASSERT_TRUE(gaussian.Fit(y, x, 0.3, 1, false, {}, {}, true, "interpolate", "approximate"));
+    EXPECT_FALSE(gaussian.RobustnessCutShort);
+  }
+  {
+    TTestModalUI ui;
+    TDynamicDoubleArray w(n);
+    for (int i = 0; i < n; ++i) w[i] = i < n / 2 ? 0 : 1;
+    TLoess lo;
+    EXPECT_FALSE(lo.Fit(y, x, 0.3, 1, false, {}, {}, true, "interpolate", "approximate", w));
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{"Every observation near a fitting point has weight 0: make the span bigger"});
+  }
 }

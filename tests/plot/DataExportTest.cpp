@@ -3,6 +3,8 @@
 // smoothed curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -13,6 +15,7 @@
 #include "CsvFixture.h"
 #include "DataExport.h"
 #include "DateTime.h"
+#include "QuantileRegression.h"
 #include "StringList.h"
 #include "Streams.h"
 
@@ -106,10 +109,11 @@ TEST(GraphDataTable, FittedColumnsEqualR) {
   EXPECT_TRUE(a.ShowLoess);
 }
 
-TEST(GraphDataTable, AFailedLoessLeavesItsColumnEmpty) {
-  // Two points: too few for loess, whose column stays empty although the
-  // header names it, and whose switch goes off; the GAM and the line fit
-  // both points exactly.
+TEST(GraphDataTable, AFailedLoessWritesNoColumnNorHeading) {
+  // Two points: too few for loess, which writes no column and no heading
+  // (the heading stood over the GAM's values, each heading after it one
+  // column off); the copy leaves the curve switched on. The GAM and the
+  // line fit both points exactly.
   TAxes a;
   SetGraph(a, {1, 2}, {{5, 7}});
   a.ShowLoess = a.ShowGam = a.ShowLinear = true;
@@ -117,10 +121,44 @@ TEST(GraphDataTable, AFailedLoessLeavesItsColumnEmpty) {
   TStringList lines;
   a.GetDataTable(lines);
   ASSERT_EQ(lines.Count(), 3);
-  EXPECT_EQ(lines[0], "Flow\tZinc\tLoess value0\tGam value0\tLinear value0");
+  EXPECT_EQ(lines[0], "Flow\tZinc\tGam value0\tLinear value0");
   EXPECT_EQ(lines[1], "1.00\t5.00\t5.00\t5.00");
   EXPECT_EQ(lines[2], "2.00\t7.00\t7.00\t7.00");
-  EXPECT_FALSE(a.ShowLoess);
+  EXPECT_TRUE(a.ShowLoess);
+}
+
+// R's pressure at a span of 30 % with five curves: the loess is fitted (its
+// robust updates stop where they would leave the upper end without weight;
+// values from tests/reference/plot/pressure_curves.R), and every line has
+// as many fields as the header names, each under its own heading.
+TEST(GraphDataTable, PressureFiveCurvesEachUnderItsHeading) {
+  InstallQuantileLineFit();
+  const TCsvTable t = ReadCsvFixture("plot/pressure_curves.csv");
+  TAxes a;
+  std::vector<double> x, y;
+  for (const auto& row : t.Rows) {
+    x.push_back(row[t.Column("x")]);
+    y.push_back(row[t.Column("y")]);
+  }
+  SetGraph(a, x, {y});
+  a.ShowLowess = a.ShowLoess = a.ShowLinear = a.ShowGam = a.ShowQuantile = true;
+  a.Span = 0.3;
+  a.GamDf = 3;
+  TDecimals decimals(10);
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), static_cast<int>(t.Rows.size()) + 1);
+  const std::vector<std::string> header = Fields(lines[0]);
+  EXPECT_EQ(header, (std::vector<std::string>{"Flow", "Zinc", "Loess value0", "Lowess value0", "Gam value0",
+                                              "Linear value0", "Quantile value0"}));
+  for (size_t r = 0; r < t.Rows.size(); ++r) {
+    const std::vector<std::string> f = Fields(lines[static_cast<int>(r) + 1]);
+    ASSERT_EQ(f.size(), header.size()) << r;
+    EXPECT_NEAR(std::stod(f[2]), t.Rows[r][t.Column("loess")], 1e-8 * std::max(1.0, std::fabs(t.Rows[r][t.Column("loess")])))
+        << r;
+    EXPECT_NEAR_REL(std::stod(f[5]), t.Rows[r][t.Column("linear")], 1e-9) << r;
+  }
+  EXPECT_TRUE(a.ShowLoess);
 }
 
 TEST(GraphDataTable, ALineWithoutSpreadInXIsTheLevelOfY) {

@@ -237,7 +237,7 @@ TEST_F(OverlayTest, GridAndColourRamp) {
 
 TEST_F(OverlayTest, EqualXDrawsWithoutBoxes) {
   // Every X the same: the loess engine refuses the fit with a message,
-  // which is kept for after the paint instead of a box inside it.
+  // which the report gives as the reason, with no box inside the paint.
   TTestModalUI ui;
   TAxes a;
   Fill(a, {2, 2, 2, 2, 2}, {{1, 2, 3, 4, 5}}, 0, 4, 0, 6);
@@ -246,8 +246,10 @@ TEST_F(OverlayTest, EqualXDrawsWithoutBoxes) {
   TTestCanvas c;
   a.Draw(c, 0, 0, 800, 500);
   EXPECT_TRUE(ui.Messages.empty());
-  ASSERT_FALSE(a.PendingMessages.empty());
-  EXPECT_EQ(a.PendingMessages[0].Text, "zero - width neighborhood. make alpha bigger");
+  const auto report = Report(a);
+  EXPECT_NE(std::find(report.begin(), report.end(),
+                      "Loess (2D) of Zinc not fitted: zero - width neighborhood. make alpha bigger"),
+            report.end());
   // Lowess of tied X is their mean, drawn at that X; the GAM has no fit.
   const auto curves = CallsIn(c, "Polyline", Colour0);
   ASSERT_EQ(curves.size(), 1u);
@@ -560,6 +562,76 @@ TEST_F(OverlayTest, EveryOverlayAgreesWithR) {
   const auto limits = CallsIn(cz, "Polyline", band[2]);
   ASSERT_EQ(limits.size(), 2u);
   ExpectCurve(z, limits[0], grid, ColumnOf(g, "upper1"), true);
+}
+
+// R's pressure at a span of 30 %: the loess curve used to be missing with
+// no word. Its robust updates stop where they would leave the upper end
+// without weight, the curve and its band are R's gaussian fit
+// (tests/reference/plot/pressure_curves.R), and the report says why the fit
+// is not robust. A curve that cannot be fitted says why in the report.
+TEST_F(OverlayTest, LoessOfPressureIsDrawnAndAFailureSaysWhy) {
+  const TCsvTable data = ReadCsvFixture("plot/pressure_curves.csv");
+  const TCsvTable g = ReadCsvFixture("plot/pressure_grid.csv");
+  const std::vector<double> x = ColumnOf(data, "x"), y = ColumnOf(data, "y"), fit = ColumnOf(data, "loess");
+  TAxes a;
+  Fill(a, TDynamicDoubleArray::FromVector(x), {TDynamicDoubleArray::FromVector(y)}, -20, 380, -100, 900);
+  a.XTitle = "temperature";
+  a.YTitle = "pressure";
+  a.Span = 0.3;
+  a.GamDf = 3;
+  a.ShowLowess = a.ShowLoess = a.ShowLinear = a.ShowGam = a.ShowQuantile = a.Showsd = true;
+  TDecimals digits(10);
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 4000, 3000);
+  EXPECT_TRUE(a.PendingMessages.empty());
+  const auto report = Report(a);
+  const auto loess = std::find_if(report.begin(), report.end(), [](const std::string& line) {
+    return line.rfind("Variation about mean explained by loess (2D) = ", 0) == 0;
+  });
+  ASSERT_NE(loess, report.end());
+  double mean = 0, total = 0, residual = 0;
+  for (double v : y) mean += v / static_cast<double>(y.size());
+  for (size_t i = 0; i < y.size(); ++i) {
+    total += (y[i] - mean) * (y[i] - mean);
+    residual += (y[i] - fit[i]) * (y[i] - fit[i]);
+  }
+  EXPECT_NEAR_REL(NumberAfterEquals(*loess), 100 * (1 - residual / total), 1e-9);
+  ASSERT_NE(loess + 1, report.end());
+  EXPECT_EQ(*(loess + 1), "Loess (2D) of pressure fitted without robustness iterations: the first gave every "
+                          "point near some temperature a weight of 0");
+  // Log-log is off: lowess, loess, GAM.
+  const auto curves = CallsIn(c, "Polyline", Colour0);
+  ASSERT_EQ(curves.size(), 3u);
+  ExpectCurve(a, curves[1], ColumnOf(g, "grid"), ColumnOf(g, "fit"));
+  TColor band[3];
+  ColorRamp(band, Colour0, clWhite, 3);
+  const auto limits = CallsIn(c, "Polyline", band[2]);
+  ASSERT_EQ(limits.size(), 2u);
+  ExpectCurve(a, limits[0], ColumnOf(g, "grid"), ColumnOf(g, "upper"));
+  ExpectCurve(a, limits[1], ColumnOf(g, "grid"), ColumnOf(g, "lower"));
+
+  // Two points are too few for a local line: no curve, and the report says
+  // why, in place of the engine's box (which came back after every
+  // repaint). Without a report line the box is shown as before.
+  for (const bool noReport : {false, true}) {
+    SCOPED_TRACE(noReport);
+    TAxes two;
+    Fill(two, TDynamicDoubleArray::FromVector({1, 2}), {TDynamicDoubleArray::FromVector({5, 7})}, 0, 3, 0, 10);
+    two.ShowLoess = true;
+    two.NoFitReport = noReport;
+    TTestCanvas c2;
+    two.Draw(c2, 0, 0, 4000, 3000);
+    EXPECT_TRUE(CallsIn(c2, "Polyline", Colour0).empty());
+    const std::string why = "alpha too small. fewer data values than degrees of freedom.";
+    if (noReport) {
+      EXPECT_TRUE(Report(two).empty());
+      ASSERT_EQ(two.PendingMessages.size(), 1u);
+      EXPECT_EQ(two.PendingMessages[0].Text, why);
+    } else {
+      EXPECT_EQ(Report(two), std::vector<std::string>{"Loess (2D) of Zinc not fitted: " + why});
+      EXPECT_TRUE(two.PendingMessages.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -78,11 +78,37 @@ void TMain::Loess1Click() {
 
   TDynamicIntegerArray predictors = TLoessDlg::ListColumns(f.Xlist);
   TDynamicIntegerArray dependents = TLoessDlg::ListColumns(f.YList);
-  TDynamicIntegerArray columns(predictors.Length() + dependents.Length());
+  // The weight column, when one is chosen, comes last: a row without a
+  // weight is left out like one without a value.
+  const TDynamicIntegerArray weightColumns = TLoessDlg::ListColumns(f.WeightList);
+  const bool weighted = !weightColumns.Empty();
+  TDynamicIntegerArray columns(predictors.Length() + dependents.Length() + (weighted ? 1 : 0));
   for (int j = 0; j < predictors.Length(); ++j) columns[j] = predictors[j];
   for (int j = 0; j < dependents.Length(); ++j) columns[predictors.Length() + j] = dependents[j];
+  if (weighted) columns[columns.Length() - 1] = weightColumns[0];
   const TAnalysisData rows = AnalysisData(columns, -1);
   const std::unique_ptr<TSomData>& data = rows.Matrix;
+  TDynamicDoubleArray weights;
+  if (weighted) {
+    const int column = columns.Length() - 1;
+    const std::string name = ColumnName(*ColumnList, weightColumns[0]);
+    weights = TDynamicDoubleArray(data->NObs);
+    bool positive = false;
+    for (int i = 0; i < data->NObs; ++i) {
+      weights[i] = data->Data[i][column];
+      if (weights[i] < 0) {
+        MessageDlg("Weight variable " + name + " has negative values: weights must be at least 0",
+                   TMsgDlgType::mtError, mbOK);
+        return;
+      }
+      positive = positive || weights[i] > 0;
+    }
+    if (!positive && data->NObs > 0) {
+      MessageDlg("Weight variable " + name + " is 0 for every observation: nothing to fit", TMsgDlgType::mtError,
+                 mbOK);
+      return;
+    }
+  }
   TDynamicIntegerArray orders(predictors.Length());
   for (int& o : orders) o = 1;
   CheckSingularColumns(*data, *ColumnList, predictors, orders, dependents);
@@ -134,7 +160,7 @@ void TMain::Loess1Click() {
   bool fitted = false;
   const TJobEnd end = RunStoppableJob("LOESS fit", "Fitting " + std::to_string(n) + " observations...", [&] {
     fitted = lo.Fit(y, x, f.AlphaEdit->value() / 100.0, TLoessDlg::ItemIndex(f.DegreeGrp) + 1,
-                    f.NormaliseChk->isChecked(), {}, {}, gaussian, surface, statistics);
+                    f.NormaliseChk->isChecked(), {}, {}, gaussian, surface, statistics, weights);
   });
   if (end != TJobEnd::Completed || !fitted) return;
   if (statistics != "none")

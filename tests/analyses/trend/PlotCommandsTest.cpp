@@ -413,9 +413,11 @@ TEST_F(PlotCommands, LoessChosenInGraphOptionsDrawsItsCurve) {
   int drawn = 0;
   for (const std::string& call : canvas.Calls) drawn += call.rfind("Polyline ", 0) == 0 && call.find(pen) != std::string::npos;
   EXPECT_EQ(drawn, 1);
-  // Site B has 6 samples: 30 % of them is too small a neighbourhood.
+  // Site B has 6 samples: 30 % of them is too small a neighbourhood, which
+  // its report says.
   bool told = false;
-  for (const std::string& text : ui.MessageTexts()) told = told || text.find("alpha too small") != std::string::npos;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i)
+    told = told || (*Main->ResultLog)[i].find("not fitted: alpha too small") != std::string::npos;
   EXPECT_TRUE(told);
 }
 
