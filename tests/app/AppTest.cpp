@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "AboutBox.h"
+#include "report/AttachedFiles.h"
 #include "CellPropGrid.h"
 #include "Clipboard.h"
 #include "CovariateAdjustment.h"
@@ -346,7 +347,10 @@ TEST_F(StartedProgram, AboutBoxIsMadeAnewAndFreed) {
   AboutBox = startupInstance;  // the start-up instance still belongs to the application
 }
 
-TEST_F(StartedProgram, CrashReportAttachesTheLastOpenedFileWhenItExists) {
+// The crash path's handler names the last opened file without looking at
+// it (a share that does not answer would hold the report): the reporter's
+// bounded look drops a file that is no longer there.
+TEST_F(StartedProgram, CrashReportNamesTheLastOpenedFileAndTheReporterDropsAMissingOne) {
   TStringList files;
   Main->DeroroLog1->CollectAttachedFiles(nullptr, files);
   EXPECT_EQ(files.Count(), 0);  // nothing chosen yet
@@ -357,11 +361,17 @@ TEST_F(StartedProgram, CrashReportAttachesTheLastOpenedFileWhenItExists) {
   Main->DeroroLog1->CollectAttachedFiles(nullptr, files);
   ASSERT_EQ(files.Count(), 1);
   EXPECT_EQ(files[0], path.string());
+  EXPECT_EQ(crashreport::TickedFileNames(crashreport::LookAtAttachedFiles({path.string()})),
+            std::vector<std::string>{path.string()});
 
   std::filesystem::remove(path);
   files.Clear();
   Main->DeroroLog1->CollectAttachedFiles(nullptr, files);
-  EXPECT_EQ(files.Count(), 0);
+  ASSERT_EQ(files.Count(), 1);
+  const auto looked = crashreport::LookAtAttachedFiles({files[0]});
+  ASSERT_EQ(looked.size(), 1u);
+  EXPECT_EQ(looked[0].State, crashreport::TAttachmentState::Missing);
+  EXPECT_TRUE(crashreport::TickedFileNames(looked).empty());
 }
 
 TEST_F(StartedProgram, ClosingWithEditedCellsOffersToSaveThem) {
