@@ -192,7 +192,7 @@ TEST_F(ContourCommands, LoessSurfaceAgainstR) {
     EXPECT_EQ(grid.LeftCol(), 0);
     EXPECT_EQ(grid.Cells(0, 0), "Plotting value");
     EXPECT_GT(grid.ColWidths(0), 0);
-    EXPECT_EQ(dlg.Form()->ModelLabel->text().toStdString(), "Loess model from " + Main->DataFileName);
+    EXPECT_EQ(dlg.Form()->ModelLabel->text().toStdString(), "Loess model of Ozone from " + Main->DataFileName);
     EXPECT_FALSE(dlg.Form()->ExtrapolationGrp->isEnabled());
     return int(mrOk);
   });
@@ -492,6 +492,51 @@ TEST_F(ContourCommands, PredictedVariableNameHeadsTheCopiedSurface) {
   }
 }
 
+// The five models of a regression by group read alike in the contour
+// dialog ("Regression model from <file>") and the plot had no title: each
+// names its response and group in both, and LOESS names its response.
+TEST_F(ContourCommands, TheDialogAndThePlotNameTheModelAndItsGroup) {
+  OpenCopy("models/regression/airquality.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    Select(d.VarList, {"Ozone"});
+    d.IncludeYBtnClick();
+    for (const char* x : {"Temp", "Wind"}) {
+      Select(d.VarList, {x});
+      d.IncludeXBtnClick();
+    }
+    Select(d.VarList, {"Month"});
+    d.IncGrpBtnClick();
+    d.StepwiseChk->setChecked(false);
+    return int(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  ASSERT_EQ(Main->ModelList->Count(), 5);
+  std::vector<std::string> labels;
+  ui.AnswerModal([&labels](TModalForm& form) {
+    auto& dlg = static_cast<TSelModelDialog&>(form);
+    labels.push_back(dlg.Form()->ModelLabel->text().toStdString());
+    for (int i = 0; i < 4; ++i) {
+      dlg.NextBtnClick();
+      labels.push_back(dlg.Form()->ModelLabel->text().toStdString());
+    }
+    dlg.PreviousBtnClick();  // the August model is drawn
+    return dlg.CloseQuery(mrOk) ? int(mrOk) : int(mrCancel);
+  });
+  Main->N2Dplot1->trigger();
+  std::vector<std::string> expected;
+  for (const char* month : {"5", "6", "7", "8", "9"})
+    expected.push_back(std::string("Regression model of Ozone, group ") + month + " from " + Main->DataFileName);
+  EXPECT_EQ(labels, expected);
+  ASSERT_TRUE(ContourAxes());
+  EXPECT_EQ(ContourAxes()->Title, "Regression model of Ozone, group 8");
+  // A model of all the data names no group.
+  UseModel(RegressionModel());
+  RunContour({"X", "Y", "1"});
+  ASSERT_TRUE(ContourAxes());
+  EXPECT_EQ(ContourAxes()->Title, "Regression model of y");
+}
+
 // A library written by Save model comes back in a later run through
 // Merge models: no command read a library before, and Contour plot stayed
 // greyed until a fit. Each kind draws the surface it drew before saving.
@@ -564,6 +609,7 @@ TEST_F(ContourCommands, ASavedLibraryIsMergedInAFreshProgramAndDrawn) {
     Main->Mergemodels1->trigger();
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
     ASSERT_EQ(Main->ModelList->Count(), c.models);
+    if (c.models == 5) EXPECT_EQ(Main->ModelList->Items(4)->GroupName(), "9");  // kept in the file
     EXPECT_TRUE(Main->N2Dplot1->isEnabled());
     EXPECT_TRUE(Main->Savemodel1->isEnabled());
     RunContour(c.assignments);

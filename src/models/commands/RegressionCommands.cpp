@@ -189,6 +189,7 @@ void TMain::Multipleregression1Click() {
         TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), d.Groups->Count(), (*d.Groups)[g], constant};
         TRegressionModel& model = *fit.Model;
         model.Name = DataFileName;
+        if (d.Groups->Count() > 1) model.SetGroupName((*d.Groups)[g]);
         model.ResponseVector.SetLength(1);
         model.AuxCoefficients.SetLength(1);
         model.AuxCoefficients[0].SetLength(1);
