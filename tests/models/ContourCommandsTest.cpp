@@ -526,7 +526,7 @@ TEST_F(ContourCommands, TheDialogAndThePlotNameTheModelAndItsGroup) {
   Main->N2Dplot1->trigger();
   std::vector<std::string> expected;
   for (const char* month : {"5", "6", "7", "8", "9"})
-    expected.push_back(std::string("Regression model of Ozone, group ") + month + " from " + Main->DataFileName);
+    expected.push_back(std::string("Regression model of Ozone, group ") + month + ", from " + Main->DataFileName);
   EXPECT_EQ(labels, expected);
   ASSERT_TRUE(ContourAxes());
   EXPECT_EQ(ContourAxes()->Title, "Regression model of Ozone, group 8");

@@ -161,7 +161,8 @@ void TSelModelDialog::ShowModel() {
   if (!m) return;
   // The models of a fit by group differ by their group only: each says
   // which it is, and which response it models.
-  ui->ModelLabel->setText(QString::fromStdString(ModelDescription(*m) + " from " + m->Name));
+  ui->ModelLabel->setText(
+      QString::fromStdString(ModelDescription(*m) + (m->GroupName().empty() ? " from " : ", from ") + m->Name));
   ui->ExtrapolationGrp->setEnabled(m->Kind == TModel::GamKind);
   ui->VariableNameEdit->setText(m->ResponseNames.empty() ? QString() : QString::fromStdString(m->ResponseNames[0]));
   TCellPropGrid& g = *ui->Grid;
