@@ -222,11 +222,11 @@ std::string ProposedOutputName(const std::string& last, const std::string& dataF
   return std::filesystem::path(last).replace_extension(extensions.front()).string();
 }
 
-bool GraphPictureFileName(std::string& fileName) {
+bool GraphPictureFileName(std::string& fileName, const std::string& plainExtension) {
   const std::string ext = LowerExtension(fileName);
   if (ext == ".wmf" || ext == ".emf") return true;
   if (ext.empty()) {
-    fileName += ".wmf";
+    fileName += plainExtension;
     return true;
   }
   MessageDlg("Cannot save the graphs as " + fileName +
@@ -461,10 +461,11 @@ public:
     Main.SaveDialog.InitialDir = SavePath;
     Main.SaveDialog.Filter = filter;
     Main.SaveDialog.FilterIndex = 1;
-    Main.SaveDialog.FileName = ProposedOutputName(Main.SaveDialog.FileName, Main.DataFileName, {".wmf", ".emf"});
+    // The window writes an enhanced metafile, and names it so.
+    Main.SaveDialog.FileName = ProposedOutputName(Main.SaveDialog.FileName, Main.DataFileName, {".emf", ".wmf"});
     if (!AskSaveFileName(Main.SaveDialog)) return false;
     fileName = Main.SaveDialog.FileName;
-    return GraphPictureFileName(fileName);
+    return GraphPictureFileName(fileName, ".emf");
   }
   bool PrintGraph(TGraph& graph, QWidget* window) override {
     // The longer side spans 90 % of the page width.

@@ -28,7 +28,8 @@ std::string ProposedOutputName(const std::string& last, const std::string& dataF
                                const std::vector<std::string>& extensions);
 
 // The name a graph picture is saved under, decided by its extension: a
-// metafile's (".wmf", ".emf") is kept, a name without one gets ".wmf", and
-// any other is refused with a message (false): a picture saved under
-// "r2.htm" would be a metafile that no program opens as a page.
-bool GraphPictureFileName(std::string& fileName);
+// metafile's (".wmf", ".emf") is kept, a name without one gets
+// plainExtension, and any other is refused with a message (false): a
+// picture saved under "r2.htm" would be a metafile that no program opens as
+// a page.
+bool GraphPictureFileName(std::string& fileName, const std::string& plainExtension = ".wmf");

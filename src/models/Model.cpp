@@ -125,3 +125,20 @@ void TModel::Predict(const TDynamicDoubleArray& values, TDynamicDoubleArray& out
       break;
   }
 }
+
+namespace {
+const char* const ModelGroupPrefix = "Group: ";
+}  // namespace
+
+std::string TModel::GroupName() const {
+  const std::string prefix = ModelGroupPrefix;
+  for (const std::string& entry : ExtraNames)
+    if (entry.rfind(prefix, 0) == 0) return entry.substr(prefix.size());
+  return "";
+}
+
+void TModel::SetGroupName(const std::string& group) {
+  const std::string prefix = ModelGroupPrefix;
+  std::erase_if(ExtraNames, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+  if (!group.empty()) ExtraNames.push_back(prefix + group);
+}

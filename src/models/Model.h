@@ -63,6 +63,8 @@ public:
   std::unique_ptr<Model::TTransformdata> Transform;
   std::vector<std::string> PredictorNames;
   std::vector<std::string> ResponseNames;  // entry 0: the modelled variable
+  // Carried through the library file. An entry "Group: <name>" names the
+  // group of a model fitted by group (GroupName, SetGroupName).
   std::vector<std::string> ExtraNames;
   // Regression: one list per distinct predictor, the powers of its terms.
   std::vector<std::unique_ptr<TIntegerList>> TermPowers;
@@ -92,6 +94,11 @@ public:
   //    surface on the response scale.
   // A kind without a model (0) leaves output unchanged.
   void Predict(const TDynamicDoubleArray& values, TDynamicDoubleArray& output);
+
+  // The group a model was fitted for by a command run by group; "" for a
+  // model of all the data.
+  std::string GroupName() const;
+  void SetGroupName(const std::string& group);
 
   // The model-library body of this model (ModelFile.cpp). Reading throws
   // EReadError on a malformed or inconsistent body; the messages the format

@@ -949,7 +949,14 @@ void TTextTable::WriteDocument(const std::string& fileName, int mode) {
     case wmClipboard: {
       TWaitCursor wait;
       TClipboardContent content;
-      const std::string html = ClipboardHtml(), text = ClipboardText(), rtf = RtfText();
+      // Every form opens as the page does, with the program, the date and
+      // the data file: a report pasted as text or into a word processor
+      // said nothing of the file it came from.
+      std::string text = Caption + " " + DateToStr(Today()) + "\r\n";
+      const std::string file = Trim(FileNameValue);
+      if (!file.empty()) text += "File: " + file + "\r\n";
+      text += ClipboardText();
+      const std::string html = ClipboardHtml(), rtf = RtfText(true);
       if (!html.empty()) content.push_back({TClipboardFormat::Html, BuildHtmlClipboardHeader(html)});
       if (!text.empty()) content.push_back({TClipboardFormat::Text, text});
       if (!rtf.empty()) content.push_back({TClipboardFormat::Rtf, rtf});

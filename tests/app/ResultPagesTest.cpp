@@ -44,6 +44,7 @@
 #include "QtModalUI.h"
 #include "QtPrinter.h"
 #include "QuilloraneMain.h"
+#include "RtfToText.h"
 #include "StartUp.h"
 #include "StringList.h"
 #include "Streams.h"
@@ -555,6 +556,7 @@ TEST_F(ResultPages, SaveAsProposesTheReportsOwnNameAndGuardsTheDataFile) {
 }
 
 TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {
+  Main->BigText->SetFilename(Main->DataFileName);  // as the load does
   AddResults(2);
   Main->ActivateSheet(Main->ResultSheet);
   clipboard.Log.clear();
@@ -566,8 +568,19 @@ TEST_F(ResultPages, CopyPutsHtmlRichTextAndPlainTextOnTheClipboard) {
             "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:0000000089\r\nEndFragment:" +
                 std::string(10 - std::to_string(html.size()).size(), '0') + std::to_string(html.size()) + "\r\n");
   EXPECT_NE(html.find("Result 1"), std::string::npos);
-  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text).substr(0, 10), "Result 0\r\n");
-  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Rtf).rfind("{\\rtf1", 0), 0u);
+  // Every form opens as the page does, with the program and date and then
+  // the data file: the text and the rich text started at the first result.
+  const size_t captionAt = html.find("<p><b>") + 6;
+  const std::string caption = html.substr(captionAt, html.find("</b></p>", captionAt) - captionAt);
+  EXPECT_NE(caption.find(DateToStr(Today())), std::string::npos) << caption;
+  const std::string opening = caption + "\r\nFile: " + Main->DataFileName + "\r\n";
+  EXPECT_NE(html.find("<p><b>File: " + Main->DataFileName + "</b></p>"), std::string::npos);
+  EXPECT_EQ(clipboard.GetFormat(TClipboardFormat::Text).substr(0, opening.size() + 10), opening + "Result 0\r\n");
+  const std::string rtf = clipboard.GetFormat(TClipboardFormat::Rtf);
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  const std::string rtfText = RtfToPlainText(rtf);
+  EXPECT_EQ(rtfText.rfind(caption, 0), 0u) << rtfText;
+  EXPECT_LT(rtfText.find("\nFile: " + Main->DataFileName), rtfText.find("\nResult 0")) << rtfText;
   // Copy data (the pop-up's; the Edit menu's is off here) copies the same way.
   EXPECT_FALSE(Enabled(Main->Copydatatoclipboard1));
   clipboard.Log.clear();

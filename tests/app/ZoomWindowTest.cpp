@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -195,6 +196,31 @@ TEST_F(ZoomWindow, APictureThatCannotBeWrittenIsNotAddedToTheResults) {
   EXPECT_NE(ui.MessageTexts()[0].find("File too large"), std::string::npos) << ui.MessageTexts()[0];
 }
 
+// The window's Save as listed "Windows metafile (*.wmf)" and gave a plain
+// name ".wmf", though it writes an enhanced metafile: it offers and names
+// that format.
+TEST_F(ZoomWindow, SaveAsOffersAndNamesAnEnhancedMetafile) {
+  TGraph* graph = AddGraph(Main->ScatterSheet, gkXY, "Zinc", 0);
+  Main->ActivateSheet(Main->ScatterSheet);
+  const fs::path folder = fs::temp_directory_path() / ("quill_zoomsave_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  DoubleClick(graph, [&](TZoomGraph& z) {
+    z.Graph->setGeometry(0, 0, 400, 200);
+    ui.AnswerSave((folder / "zinc").string());  // typed without an extension
+    z.Save1->trigger();
+  });
+  ASSERT_FALSE(ui.FileRequests.empty());
+  EXPECT_EQ(ui.FileRequests.back().Filter, "Enhanced metafile (*.emf)|*.emf|");
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  ASSERT_TRUE(fs::exists(folder / "zinc.emf"));
+  EXPECT_FALSE(fs::exists(folder / "zinc.wmf"));
+  TMetafile saved;
+  saved.LoadFromFile((folder / "zinc.emf").string());
+  EXPECT_GT(saved.Width, 0);
+  fs::remove_all(folder);
+}
+
 TEST_F(ZoomWindow, CopyAddAndPrintShareThePagesPictureRoutines) {
   TGraph* graph = AddGraph(Main->ScatterSheet, gkXY, "Zinc", 0);
   Main->ActivateSheet(Main->ScatterSheet);
@@ -253,10 +279,9 @@ TEST_F(ZoomWindow, CopyAddAndPrintShareThePagesPictureRoutines) {
     EXPECT_TRUE(z.isEnabled());
 
     // Save as: the main window's save dialog, the picture in the file.
-    const std::string saved = (fs::temp_directory_path() / "quill_zoom_saved.wmf").string();
+    const std::string saved = (fs::temp_directory_path() / "quill_zoom_saved.emf").string();
     ui.AnswerSave(saved);
     z.FileSave->trigger();
-    EXPECT_EQ(ui.FileRequests.back().Filter, "Windows metafile (*.wmf)|*.WMF|");
     EXPECT_EQ(FileBytes(saved), FileBytes(added));
     fs::remove(saved);
 

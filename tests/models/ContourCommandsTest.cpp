@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "CellPropGrid.h"
@@ -191,7 +192,7 @@ TEST_F(ContourCommands, LoessSurfaceAgainstR) {
     EXPECT_EQ(grid.LeftCol(), 0);
     EXPECT_EQ(grid.Cells(0, 0), "Plotting value");
     EXPECT_GT(grid.ColWidths(0), 0);
-    EXPECT_EQ(dlg.Form()->ModelLabel->text().toStdString(), "Loess model from " + Main->DataFileName);
+    EXPECT_EQ(dlg.Form()->ModelLabel->text().toStdString(), "Loess model of Ozone from " + Main->DataFileName);
     EXPECT_FALSE(dlg.Form()->ExtrapolationGrp->isEnabled());
     return int(mrOk);
   });
@@ -488,6 +489,176 @@ TEST_F(ContourCommands, PredictedVariableNameHeadsTheCopiedSurface) {
     Main->Copydatatoclipboard1->trigger();
     const std::string text = clipboard.GetFormat(TClipboardFormat::Text);
     EXPECT_EQ(text.substr(0, text.find_first_of("\r\n")), header) << (typed ? typed : "(as shown)");
+  }
+}
+
+// The five models of a regression by group read alike in the contour
+// dialog ("Regression model from <file>") and the plot had no title: each
+// names its response and group in both, and LOESS names its response.
+TEST_F(ContourCommands, TheDialogAndThePlotNameTheModelAndItsGroup) {
+  OpenCopy("models/regression/airquality.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TLSQDlg&>(form);
+    Select(d.VarList, {"Ozone"});
+    d.IncludeYBtnClick();
+    for (const char* x : {"Temp", "Wind"}) {
+      Select(d.VarList, {x});
+      d.IncludeXBtnClick();
+    }
+    Select(d.VarList, {"Month"});
+    d.IncGrpBtnClick();
+    d.StepwiseChk->setChecked(false);
+    return int(mrOk);
+  });
+  Main->Linearregression1->trigger();
+  ASSERT_EQ(Main->ModelList->Count(), 5);
+  std::vector<std::string> labels;
+  ui.AnswerModal([&labels](TModalForm& form) {
+    auto& dlg = static_cast<TSelModelDialog&>(form);
+    labels.push_back(dlg.Form()->ModelLabel->text().toStdString());
+    for (int i = 0; i < 4; ++i) {
+      dlg.NextBtnClick();
+      labels.push_back(dlg.Form()->ModelLabel->text().toStdString());
+    }
+    dlg.PreviousBtnClick();  // the August model is drawn
+    return dlg.CloseQuery(mrOk) ? int(mrOk) : int(mrCancel);
+  });
+  Main->N2Dplot1->trigger();
+  std::vector<std::string> expected;
+  for (const char* month : {"5", "6", "7", "8", "9"})
+    expected.push_back(std::string("Regression model of Ozone, group ") + month + ", from " + Main->DataFileName);
+  EXPECT_EQ(labels, expected);
+  ASSERT_TRUE(ContourAxes());
+  EXPECT_EQ(ContourAxes()->Title, "Regression model of Ozone, group 8");
+  // A model of all the data names no group.
+  UseModel(RegressionModel());
+  RunContour({"X", "Y", "1"});
+  ASSERT_TRUE(ContourAxes());
+  EXPECT_EQ(ContourAxes()->Title, "Regression model of y");
+}
+
+// A library written by Save model comes back in a later run through
+// Merge models: no command read a library before, and Contour plot stayed
+// greyed until a fit. Each kind draws the surface it drew before saving.
+// The five models of a regression by group share their response: the
+// merge used to take the first and refuse the others as clashing with it.
+TEST_F(ContourCommands, ASavedLibraryIsMergedInAFreshProgramAndDrawn) {
+  struct TCase {
+    const char* name;
+    std::function<void()> fit;
+    std::vector<std::string> assignments;
+    int models;
+  };
+  const TCase cases[] = {
+      {"gam",
+       [&] {
+         UseModel(GamModel());
+         Main->SetCommandEnabled(Main->Savemodel1, true);
+       },
+       {"X", "Y", "c"},
+       1},
+      {"loess",
+       [&] {
+         OpenCopy("models/loess/airquality.csv");
+         FitOzoneLoess();
+       },
+       {"X", "Y"},
+       1},
+      {"regression",
+       [&] {
+         OpenCopy("models/regression/airquality.csv");
+         ui.AnswerModal([](TModalForm& form) {
+           auto& d = static_cast<TLSQDlg&>(form);
+           Select(d.VarList, {"Ozone"});
+           d.IncludeYBtnClick();
+           for (const char* x : {"Temp", "Wind"}) {
+             Select(d.VarList, {x});
+             d.IncludeXBtnClick();
+           }
+           Select(d.VarList, {"Month"});
+           d.IncGrpBtnClick();
+           d.StepwiseChk->setChecked(false);
+           return int(mrOk);
+         });
+         Main->Linearregression1->trigger();
+       },
+       {"X", "Y"},
+       5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Messages.clear();
+    c.fit();
+    ASSERT_EQ(Main->ModelList->Count(), c.models);
+    RunContour(c.assignments);
+    ASSERT_TRUE(ContourAxes());
+    const TDynamicDoubleDoublearray drawn = ContourAxes()->YSeries;
+    const std::string library = WorkPath(std::string(c.name) + ".mod");
+    ui.AnswerSave(library);
+    Main->Savemodel1->trigger();
+    ASSERT_TRUE(fs::exists(library));
+
+    // A new run: nothing fitted, no data.
+    forms.FreeAll();
+    ResetSharedSettings();
+    CreateStartupForms(forms);
+    ui.Messages.clear();
+    EXPECT_FALSE(Main->N2Dplot1->isEnabled());
+    ASSERT_TRUE(Main->Mergemodels1->isEnabled());
+    ui.AnswerOpen(library);
+    Main->Mergemodels1->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+    ASSERT_EQ(Main->ModelList->Count(), c.models);
+    if (c.models == 5) EXPECT_EQ(Main->ModelList->Items(4)->GroupName(), "9");  // kept in the file
+    EXPECT_TRUE(Main->N2Dplot1->isEnabled());
+    EXPECT_TRUE(Main->Savemodel1->isEnabled());
+    RunContour(c.assignments);
+    ASSERT_TRUE(ContourAxes());
+    EXPECT_EQ(ContourAxes()->YSeries.Length(), drawn.Length());
+    for (int i : {0, 50, 100})
+      for (int j : {0, 50, 100}) EXPECT_NEAR(ContourAxes()->YSeries[i][j], drawn[i][j], 1e-9) << i << "," << j;
+  }
+}
+
+// A damaged library says so: one that is no library adds nothing and
+// leaves Contour plot greyed; one cut short keeps its complete models.
+TEST_F(ContourCommands, DamagedLibrariesSayWhatWasRead) {
+  Main->ModelList->Clear();
+  Main->ModelList->Add(RegressionModel());
+  Main->ModelList->Add(GamModel());
+  TMemoryStream whole;
+  Main->ModelList->WriteToStream(whole);
+  const std::string bytes = whole.DataString();
+  Main->ModelList->Clear();
+  Main->SetCommandEnabled(Main->N2Dplot1, false);
+  TModelList none;
+  TMemoryStream emptyList;
+  none.WriteToStream(emptyList);
+  const size_t second = bytes.rfind("TModel");
+  ASSERT_NE(second, std::string::npos);
+  struct TCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> messages;
+    int models;
+  };
+  const TCase cases[] = {
+      {"text.mod", "Ozone,Temp\n41,67\n", {"File corrupted - recreate model"}, 0},
+      {"empty.mod", "", {"File corrupted - recreate model"}, 0},
+      {"cut.mod", bytes.substr(0, second + 40), {"Model created by old program version\rPlease rebuild model"}, 1},
+      {"none.mod", emptyList.DataString(), {"No valid models found"}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Main->ModelList->Clear();
+    Main->SetCommandEnabled(Main->N2Dplot1, false);
+    WriteFileBytes(WorkPath(c.name), c.content);
+    ui.Messages.clear();
+    ui.AnswerOpen(WorkPath(c.name));
+    Main->Mergemodels1->trigger();
+    EXPECT_EQ(ui.MessageTexts(), c.messages);
+    EXPECT_EQ(Main->ModelList->Count(), c.models);
+    EXPECT_EQ(Main->N2Dplot1->isEnabled(), c.models > 0);
   }
 }
 

@@ -93,22 +93,26 @@ TEST_F(OutputTest, CopyingAnEmptyDocumentPutsThreeFormats) {
   std::vector<std::string> html = DefaultHead();
   html.insert(html.end(), {"<p></p>", "</p>", "</body>", "</html>"});
   EXPECT_EQ(Clip.GetFormat(TClipboardFormat::Html), BuildHtmlClipboardHeader(Joined(html, "")));
-  EXPECT_EQ(Clip.GetFormat(TClipboardFormat::Text), "\r\n");
+  // The text and the rich text open with the page's heading too.
+  const std::string heading = "Quillorane 5/03/24";
+  EXPECT_EQ(Clip.GetFormat(TClipboardFormat::Text), heading + "\r\n\r\n");
   std::vector<std::string> rtf = TTextTable::RtfHead();
-  rtf.insert(rtf.end(), {kEmptyTextRtf, "} "});
+  rtf.insert(rtf.end(), {"{\\f2\\fs24\\cf0\\ql\\b " + heading + "} \\par", kEmptyTextRtf, "} "});
   EXPECT_EQ(Clip.GetFormat(TClipboardFormat::Rtf), Joined(rtf, "\r\n"));
   EXPECT_EQ(UI.WaitCount, 1);
 }
 
 TEST_F(OutputTest, ClipboardTextSeparatesCellsByTabOrTilde) {
   Replay(Doc, WorkedExample());
+  Doc.SetFilename("/data/river.csv");
   Doc.CopyToClipboard();
+  const std::string heading = "Quillorane 5/03/24\r\nFile: /data/river.csv\r\n";
   EXPECT_EQ(Clip.GetFormat(TClipboardFormat::Text),
-            "Mann-Kendall trend test\r\nValue = 3 mg/L & x2\r\nSite\tN\tP\r\nA\t12\t0.05\r\nB\t\t7\r\n\r\n");
+            heading + "Mann-Kendall trend test\r\nValue = 3 mg/L & x2\r\nSite\tN\tP\r\nA\t12\t0.05\r\nB\t\t7\r\n\r\n");
   Doc.Separator = 1;
   Doc.CopyToClipboard();
   EXPECT_EQ(Clip.GetFormat(TClipboardFormat::Text),
-            "Mann-Kendall trend test\r\nValue = 3 mg/L & x2\r\nSite~N~P\r\nA~12~0.05\r\nB~~7\r\n\r\n\r\n");
+            heading + "Mann-Kendall trend test\r\nValue = 3 mg/L & x2\r\nSite~N~P\r\nA~12~0.05\r\nB~~7\r\n\r\n\r\n");
 }
 
 TEST_F(OutputTest, ClipboardFailureReachesTheCaller) {

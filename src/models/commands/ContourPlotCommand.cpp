@@ -154,6 +154,9 @@ void TMain::N2Dplot1Click() {
   a.SetYTitle("Y");
   a.GraphKind = gkContour;
   a.SetLegend(false);
+  // Which of the models kept is drawn: a regression by group keeps one per
+  // group, alike but for their group.
+  a.SetTitle(ModelDescription(*model));
   // The name the user gave the model's response heads the predicted column
   // of the copied surface.
   a.PredictedName = dlg.Form()->VariableNameEdit->text().trimmed().toStdString();

@@ -55,6 +55,7 @@ std::string ModelFileName(const std::string& dataFile) {
 void BindLoessCommands(TMain& main) {
   main.BindCommand(main.Loess1, &TMain::Loess1Click);
   main.BindCommand(main.Savemodel1, &TMain::Savemodel1Click);
+  main.BindCommand(main.Mergemodels1, &TMain::Mergemodels1Click);
 }
 
 void TMain::Loess1Click() {
@@ -255,21 +256,38 @@ void TMain::Savemodel1Click() {
 void TMain::Mergemodels1Click() {
   TFileDialogRequest request;
   request.Filter = ModelFileFilter;
+  if (ModelLibraryFolder.empty()) {
+    if (DataFileName != NoFileName) request.InitialDir = std::filesystem::path(DataFileName).parent_path().string();
+  } else {
+    request.InitialDir = ModelLibraryFolder;
+  }
   if (!ModalUI().OpenDialog(request)) return;
+  // A damaged library has shown its message; the complete models read
+  // before the damage are still offered.
   TModelList library;
+  bool whole = false;
   try {
-    library.LoadFromFile(request.FileName);
+    whole = library.LoadFromFile(request.FileName);
   } catch (const EStreamError& e) {
     MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
     return;
   }
+  if (library.Count() == 0) {
+    if (whole) MessageDlg("No valid models found", TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  // The library's models are compared with the models the list held before
+  // the merge, not with those just taken from the same library: the models
+  // of a regression by group share their response, and a library of them
+  // used to come back with its first model only.
+  const int before = ModelList->Count();
   bool clash = false;
   int index = 0;
   while (index < library.Count()) {
     const TModel& candidate = *library.Items(index);
     // From the first clash on, later models are compared with the first
     // model of the list only.
-    const int compareWith = clash ? std::min(1, ModelList->Count()) : ModelList->Count();
+    const int compareWith = clash ? std::min(1, before) : before;
     bool clashes = false;
     for (const std::string& name : candidate.ResponseNames)
       for (int m = 0; m < compareWith; ++m)
@@ -285,5 +303,8 @@ void TMain::Mergemodels1Click() {
       ++index;
     }
   }
+  ModelLibraryFolder = std::filesystem::absolute(request.FileName).parent_path().string();
   if (!clash) SetCommandEnabled(Savemodel1, true);
+  // The models read can be drawn at once, as after a fit.
+  if (ModelList->Count() > before) SetCommandEnabled(N2Dplot1, true);
 }

@@ -189,11 +189,18 @@ void TMain::Multipleregression1Click() {
         TRegressionFit fit{lsq, std::make_unique<TRegressionModel>(), d.Groups->Count(), (*d.Groups)[g], constant};
         TRegressionModel& model = *fit.Model;
         model.Name = DataFileName;
+        if (d.Groups->Count() > 1) model.SetGroupName((*d.Groups)[g]);
         model.ResponseVector.SetLength(1);
         model.AuxCoefficients.SetLength(1);
         model.AuxCoefficients[0].SetLength(1);
         model.Created = CurrentMoment();
 
+        // The group's heading comes first: the statistics of its variables
+        // that LoadData writes used to stand above it, under the group before.
+        ResultLog->Add("", rlText);
+        AddGroupHeading(*ResultLog, d, g);
+        if (q == 0)
+          for (const std::string& notice : notices) ResultLog->Add(TReportLine() << notice, rlText);
         int first = 0, last = 0;
         lsq.LoadData(*data, nPred, q, constant, LSQDlg->Showstatistics->isChecked(), first, last);
         model.YData.SetLength(data->NObs);
@@ -205,10 +212,6 @@ void TMain::Multipleregression1Click() {
         }
         lsq.PrepareSubsets(constant);
         fit.TotalSS = constant ? lsq.Rss[1] : lsq.D[1] * lsq.Rhs[1] * lsq.Rhs[1] + lsq.Rss[1];
-        ResultLog->Add("", rlText);
-        AddGroupHeading(*ResultLog, d, g);
-        if (q == 0)
-          for (const std::string& notice : notices) ResultLog->Add(TReportLine() << notice, rlText);
         if (LSQDlg->ShowCorrelation->isChecked()) lsq.WriteCorrelations();
         lsq.SetTolerances(1e-11);
         lsq.ResidualSS();
@@ -326,6 +329,11 @@ void TMain::Leastabsolutedeviationregression1Click() {
   if (RunStoppableJob(quantile ? "Quantile regression" : "Least absolute deviation regression", "Fitting...", [&] {
         for (int g = 0; g < d.Groups->Count(); ++g) {
           const std::unique_ptr<TSomData> data = d.GroupMatrix(g);
+          // Each group's block is named as in the linear regression.
+          if (d.Groups->Count() > 1) {
+            engine.Report.Add("", rlText);
+            AddGroupHeading(engine.Report, d, g);
+          }
           if (statistics) WriteVariableSummary(*data, names, constant != 0, engine.Report);
           engine.Fit(*data, names, t, constant);
         }

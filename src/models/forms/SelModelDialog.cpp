@@ -98,6 +98,16 @@ TSelModelDialog::TSelModelDialog(QWidget* parent) : TDialogForm(parent), ui(new 
 
 TSelModelDialog::~TSelModelDialog() { delete ui; }
 
+std::string ModelDescription(const TModel& model) {
+  std::string text = model.Kind == TModel::RegressionKind ? "Regression model"
+                     : model.Kind == TModel::GamKind      ? "GAM model"
+                                                          : "Loess model";
+  if (!model.ResponseNames.empty() && !model.ResponseNames[0].empty()) text += " of " + model.ResponseNames[0];
+  const std::string group = model.GroupName();
+  if (!group.empty()) text += ", group " + group;
+  return text;
+}
+
 std::vector<std::string> TSelModelDialog::Assignments() const {
   std::vector<std::string> texts;
   for (int r = 1; r < ui->Grid->RowCount(); ++r) texts.push_back(ui->Grid->Cells(0, r));
@@ -149,10 +159,10 @@ int TSelModelDialog::ExecModal() {
 void TSelModelDialog::ShowModel() {
   const TModel* m = CurrentModel();
   if (!m) return;
-  const char* kind = m->Kind == TModel::RegressionKind ? "Regression model from "
-                     : m->Kind == TModel::GamKind      ? "GAM model from "
-                                                       : "Loess model from ";
-  ui->ModelLabel->setText(QString::fromStdString(kind + m->Name));
+  // The models of a fit by group differ by their group only: each says
+  // which it is, and which response it models.
+  ui->ModelLabel->setText(
+      QString::fromStdString(ModelDescription(*m) + (m->GroupName().empty() ? " from " : ", from ") + m->Name));
   ui->ExtrapolationGrp->setEnabled(m->Kind == TModel::GamKind);
   ui->VariableNameEdit->setText(m->ResponseNames.empty() ? QString() : QString::fromStdString(m->ResponseNames[0]));
   TCellPropGrid& g = *ui->Grid;

@@ -39,6 +39,11 @@ int ModelInputsTaken(const TModel& model, const std::vector<std::string>& texts,
 // and shift every later row onto the wrong variable.
 std::string AssignmentError(const TModel& model, const std::vector<std::string>& texts);
 
+// What names a model among those kept: its kind, its response and, when
+// fitted by group, its group ("Regression model of Ozone, group 5"). The
+// dialog shows it with the data file; it titles the contour plot.
+std::string ModelDescription(const TModel& model);
+
 class TSelModelDialog : public TDialogForm {
   Q_OBJECT
 public:

@@ -94,7 +94,11 @@ void TVariableListDlg::FillLists(const TStringList& columnList, const TColumnKin
     auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
     const QString text = QString::fromStdString(columnList[c]);
     const int value = column ? column->Value : -1;
-    if (!NotListed(L.Xlist, text, value) || (L.YList && !NotListed(L.YList, text, value))) continue;
+    // The By-group column kept from the last use is not offered again
+    // among the variables.
+    if (!NotListed(L.Xlist, text, value) || (L.YList && !NotListed(L.YList, text, value)) ||
+        !NotListed(L.GrpList, text, value))
+      continue;
     AddEntry(L.VarList, columnList[c], column);
   }
 }

@@ -204,7 +204,9 @@ bool TZoomGraph::SaveMetafile(const std::string& fileName) {
 void TZoomGraph::SaveClick() {
   if (!Host) return;
   std::string name;
-  if (Host->AskSaveName("Windows metafile (*.wmf)|*.WMF|", name)) SaveMetafile(name);
+  // The picture is an enhanced metafile: the list offered it as a Windows
+  // metafile (*.wmf), a different format.
+  if (Host->AskSaveName("Enhanced metafile (*.emf)|*.emf|", name)) SaveMetafile(name);
 }
 
 void TZoomGraph::CopyClick() { SaveMetafile(""); }

@@ -325,6 +325,60 @@ TEST_F(TRegressionProgram, QuantileRegressionShowsTheVariablesStatistics) {
   EXPECT_LT(std::find(log.begin(), log.end(), rows[0]), heading);
 }
 
+// By group with Show statistics, each group's block starts with its name
+// and then its variables' table: the linear regression wrote each table
+// above the heading of its group (under the group before), and the least
+// absolute deviation and quantile regressions named no group at all.
+TEST_F(TRegressionProgram, EachGroupsStatisticsStandUnderItsName) {
+  Open("rivers.csv");
+  const std::pair<QAction*, const char*> commands[] = {{Main->Linearregression1, "Dependent variable: Nitrate"},
+                                                       {Main->Leastabsolutedeviationregression1,
+                                                        "Least absolute deviation regression"},
+                                                       {Main->Quantileregression1, "Quantile regression for quantile"}};
+  for (const auto& [item, fitLine] : commands) {
+    SCOPED_TRACE(fitLine);
+    Main->ResultLog->Clear();
+    const auto pick = [](QListWidget* vars, QListWidget* ys, auto includeY, auto includeX, auto includeGroup) {
+      if (ys->count() > 0) return;
+      Select(vars, {"Nitrate"});
+      includeY();
+      for (const char* x : {"Flow", "Temp"}) {
+        Select(vars, {x});
+        includeX();
+      }
+      Select(vars, {"Site"});
+      includeGroup();
+    };
+    ui.AnswerModal([&](TModalForm& form) {
+      if (auto* d = dynamic_cast<TLSQDlg*>(&form)) {
+        pick(d->VarList, d->YList, [d] { d->IncludeYBtnClick(); }, [d] { d->IncludeXBtnClick(); },
+             [d] { d->IncGrpBtnClick(); });
+        d->StepwiseChk->setChecked(false);
+        d->Showstatistics->setChecked(true);
+      } else {
+        auto* l = dynamic_cast<TLADDlg*>(&form);
+        pick(l->VarList, l->YList, [l] { l->IncludeYBtnClick(); }, [l] { l->IncludeXBtnClick(); },
+             [l] { l->IncGrpBtnClick(); });
+        l->Showstatistics->setChecked(true);
+      }
+      return static_cast<int>(mrOk);
+    });
+    item->trigger();
+    // Per line: 'G' a group heading, 'S' a statistics table, 'F' a fit.
+    std::string order;
+    for (const std::string& line : Log()) {
+      if (line.rfind("0 Group: ", 0) == 0) order += 'G';
+      if (line == "2 Variable~Minimum~Maximum~Mean~Std.devn.~Range/stddev") order += 'S';
+      if (line.find(fitLine) != std::string::npos) order += 'F';
+    }
+    EXPECT_EQ(order, "GSFGSF");
+    const std::vector<std::string> log = Log();
+    const auto south = std::find_if(log.begin(), log.end(),
+                                    [](const std::string& line) { return line.rfind("0 Group: South|", 0) == 0; });
+    EXPECT_NE(south, log.end());
+  }
+}
+
 TEST_F(TRegressionProgram, CancelEndsTheCommandWithoutChecks) {
   Open("rivers.csv");
   ui.AnswerModal([](TModalForm& form) {

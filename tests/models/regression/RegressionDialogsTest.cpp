@@ -59,6 +59,30 @@ TEST_F(TRegressionProgram, MovingVariablesAndTheirOrders) {
   EXPECT_TRUE(d.PolynomialOrders.Empty());
 }
 
+// Reopened, the dialog listed its By-group column among the Variables as
+// well as under By group; taken from there too, it was both a predictor and
+// the grouping. The least absolute deviation dialog shares the lists.
+TEST_F(TRegressionProgram, TheGroupColumnKeptIsNotOfferedAgain) {
+  Open("rivers.csv");
+  const auto reopen = [](auto* d) {
+    d->FillLists(*Main->ColumnList, Main->Kinds());
+    Select(d->VarList, {"Site"});
+    d->IncGrpBtnClick();
+    Select(d->VarList, {"Nitrate"});
+    d->IncludeYBtnClick();
+    d->FillLists(*Main->ColumnList, Main->Kinds());  // opened again
+    EXPECT_EQ(Texts(d->GrpList), std::vector<std::string>{"Site"});
+    EXPECT_EQ(Texts(d->VarList), (std::vector<std::string>{"Flow", "Temp", "Cond", "Phosphate"}));
+    // Taken out of By group, it is a variable again.
+    Select(d->GrpList, {"Site"});
+    d->ExGrpBtnClick();
+    d->FillLists(*Main->ColumnList, Main->Kinds());
+    EXPECT_EQ(Texts(d->VarList).front(), "Site");
+  };
+  reopen(LSQDlg);
+  reopen(LADDlg);
+}
+
 TEST_F(TRegressionProgram, ButtonsAndSorting) {
   Open("rivers.csv");
   TLSQDlg& d = *LSQDlg;
@@ -85,13 +109,10 @@ TEST_F(TRegressionProgram, ButtonsAndSorting) {
   d.SortListChk->setChecked(false);
   d.SortListChkClick();
   EXPECT_EQ(Texts(d.VarList), (std::vector<std::string>{"Site", "Flow", "Temp", "Cond"}));
-  // The group variable stays a candidate as well.
+  // The group variable is one (TheGroupColumnKeptIsNotOfferedAgain).
   Select(d.VarList, {"Site"});
   d.IncGrpBtnClick();
   EXPECT_FALSE(d.IncGrpBtn->isEnabled());
-  d.FillLists(*Main->ColumnList, Main->Kinds());
-  EXPECT_EQ(Texts(d.GrpList), std::vector<std::string>{"Site"});
-  EXPECT_EQ(Texts(d.VarList), (std::vector<std::string>{"Site", "Flow", "Temp", "Cond"}));
   // Stepwise and the kind of limits.
   d.StepwiseChk->setChecked(false);
   d.StepwiseChkClick();

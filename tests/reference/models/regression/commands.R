@@ -96,11 +96,13 @@ for (g in names(groups)) {
 write_log("command_correlation.log")
 
 # 4. Least absolute deviations and the 0.25 quantile of Nitrate on Flow and
-#    Temp by site (the status lines are the engine's own verdict).
+#    Temp by site, each block under its group's name (the status lines are
+#    the engine's own verdict).
 for (tau in c(-0.5, 0.25)) {
   for (g in names(groups)) {
     gd <- groups[[g]]
     fit <- rq(Nitrate ~ Flow + Temp, data = gd, tau = abs(tau), method = "br")
+    add(0, ""); add(0, paste0("Group: ", esc(g), heading))
     add(0, if (tau < 0) paste0("Least absolute deviation regression", heading)
            else paste0(" Quantile regression for quantile ", f2(tau), heading))
     add(1, "BeginTable|1"); add(2, "Variable~Coefficient")
