@@ -415,10 +415,11 @@ bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
   if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.FilterIndex - 1]);
   if (mode == QFileDialog::AcceptSave) {
-    // A name typed without an extension gets the chosen filter's, so that
+    // A name typed without an extension gets the chosen filter's (that of
+    // the file whose data are saved, when the filter lists it), so that
     // what is written matches its name.
     const auto suffixFor = [&request](int index) {
-      return QString::fromStdString(DefaultExtensionFor(request.Filter, index, request.DefaultExt));
+      return QString::fromStdString(DefaultExtensionFor(request.Filter, index, request.DefaultExt, request.ReadFile));
     };
     dialog.setDefaultSuffix(suffixFor(placeOf(dialog.selectedNameFilter())));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, placeOf, suffixFor](const QString& f) {
