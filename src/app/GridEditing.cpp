@@ -350,7 +350,10 @@ void TMain::SaveModifiedData() {
       // A cancelled write may still be waiting on its share, its temporary
       // file beside the name: the name stays in the list, whose files the
       // next start sweeps of such leftovers.
-      if (cancelled || CancelledWrites() != cancelledBefore) return;
+      if (cancelled || CancelledWrites() != cancelledBefore) {
+        NoteFolderNotAnswering(FolderPart(fileName, true));
+        return;
+      }
       if (NoFileLeft(fileName)) ReOpenMenu1->Remove(fileName);
       // The user kept a workbook that the save would have changed in part:
       // the save dialog comes again for another name.

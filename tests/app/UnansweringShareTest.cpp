@@ -215,6 +215,20 @@ TEST_F(UnansweringShare, TheSaveDialogsFolderIsLookedAtAwayFromTheWindow) {
   for (const std::string& asked : ui.Log) EXPECT_EQ(asked.rfind("Save", 0), std::string::npos) << asked;
   EXPECT_EQ(Main->DataFileName, File("share/river.csv"));
   EXPECT_TRUE(Main->DataIsModified());
+
+  // The next save does not wait on that folder again: its dialog opens in
+  // the home folder, and the data can be saved elsewhere.
+  ui.Messages.clear();
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("river.csv"));
+  ui.AnswerMessage(mrYes);  // replace it
+  Main->FileMenuClick();
+  ASSERT_FALSE(ui.FileRequests.empty());
+  EXPECT_EQ(ui.FileRequests.back().FileName, "river.csv");
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(fs::path(ui.FileRequests.back().InitialDir), fs::path(std::string(home ? home : "/") + "/"));
+  EXPECT_FALSE(Main->DataIsModified());
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
 }
 
 namespace {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "FileNames.h"
@@ -30,6 +32,13 @@ public:
 TSilentUI SilentUI;
 IModalUI* Current = nullptr;
 TFileLookRunner LookRunner;
+// The folders whose calls were given up in this run, each ending with "/".
+std::set<std::string> FoldersNotAnswering;
+
+std::string FolderWithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 // Whether the two names are one file, however written (a relative or
 // absolute path, "..", a link).
@@ -43,6 +52,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return !ecA && !ecB && canonicalA == canonicalB;
 }
 }  // namespace
+
+void NoteFolderNotAnswering(const std::string& folder) {
+  if (!folder.empty()) FoldersNotAnswering.insert(FolderWithSeparator(folder));
+}
 
 TFileLookRunner SetFileLookRunner(TFileLookRunner runner) {
   std::swap(LookRunner, runner);
@@ -154,16 +167,28 @@ bool AskSaveFileName(TFileDialogRequest& request) {
     // at first where the runner puts them, so that a share that stopped
     // answering offers Cancel rather than freezing the window. A Cancel
     // there shows no dialog and saves nothing.
-    const std::string folder =
+    std::string folder =
         FolderPart(request.FileName, true).empty() ? request.InitialDir : FolderPart(request.FileName, true);
+    // A folder given up in this run is not offered again: calls there may
+    // still be waiting, and the dialog's own would wait behind them (a
+    // write cancelled there holds the folder). The dialog opens in the
+    // home folder, with the file's name.
+    if (FoldersNotAnswering.count(FolderWithSeparator(folder)) > 0) {
+      const char* home = std::getenv("HOME");
+      request.InitialDir = FolderWithSeparator(home && *home ? home : "/");
+      request.FileName = FileNamePart(request.FileName);
+      folder = request.InitialDir;
+    }
     if (LookRunner && !folder.empty() &&
         !LookRunner(folder, [folder, proposed = request.FileName] {
           struct stat info {};
           (void)::stat(folder.c_str(), &info);
           (void)::access(folder.c_str(), W_OK);
           if (!proposed.empty()) (void)::stat(proposed.c_str(), &info);
-        }))
+        })) {
+      NoteFolderNotAnswering(folder);
       return false;
+    }
     // The dialog itself asks nothing: the name is checked below, first
     // whether it may be written at all.
     TFileDialogRequest shown = request;

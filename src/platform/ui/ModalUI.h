@@ -129,6 +129,11 @@ using TFileLookRunner = std::function<bool(const std::string& path, const std::f
 // Sets the runner (an empty function restores the default); returns the
 // one before.
 TFileLookRunner SetFileLookRunner(TFileLookRunner runner);
+// Notes that file calls in folder were given up (the user cancelled a look
+// or a write there): for the rest of the run, a save dialog that would
+// open there opens in the home folder, with the file's name. A look at the
+// dialog's folder that is cancelled notes it too.
+void NoteFolderNotAnswering(const std::string& folder);
 
 struct TPrintDialogRequest {
   int MinPage = 1;
