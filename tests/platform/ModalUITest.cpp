@@ -142,10 +142,14 @@ TEST(ModalUI, ASaveNameWithBlanksAtItsEndsIsAskedAbout) {
     request.DefaultExt = "txt";
     request.OverwritePrompt = true;
     EXPECT_EQ(AskSaveFileName(request), *c.Chosen != 0);
-    if (*c.Chosen) EXPECT_EQ(request.FileName, in(c.Chosen));
+    if (*c.Chosen) {
+      EXPECT_EQ(request.FileName, in(c.Chosen));
+    }
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{c.Question});
     ASSERT_EQ(ui.Messages.size(), 1u);
-    if (c.Question.rfind("The name", 0) == 0) EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
+    if (c.Question.rfind("The name", 0) == 0) {
+      EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
+    }
     std::vector<std::string> shown;
     for (const TFileDialogRequest& r : ui.FileRequests) shown.push_back(r.FileName);
     EXPECT_EQ(shown, c.Shown);

@@ -135,7 +135,9 @@ TEST(Streams, AStoppedWriteReplacesNothing) {
       EXPECT_FALSE(WriteFileBytes(file, "mine\n", [&] { return ++calls == stopAtCall; }));
       EXPECT_EQ(calls, stopAtCall);
       EXPECT_EQ(FileNames(dir), there ? std::set<std::string>{"data.csv"} : std::set<std::string>{});
-      if (there) EXPECT_EQ(ReadFileBytes(file), "theirs\n");
+      if (there) {
+        EXPECT_EQ(ReadFileBytes(file), "theirs\n");
+      }
     }
   }
   EXPECT_TRUE(WriteFileBytes(file, "mine\n", [] { return false; }));
