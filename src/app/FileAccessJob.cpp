@@ -1,5 +1,6 @@
 #include "FileAccessJob.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <future>
@@ -8,8 +9,10 @@
 #include <thread>
 #include <utility>
 
+#include "FileNames.h"
 #include "JobControl.h"
 #include "ProgressHook.h"
+#include "Streams.h"
 
 namespace {
 std::mutex HookLock;
@@ -53,9 +56,8 @@ bool RunAwayFromWindow(const std::string& caption, const std::string& descriptio
     result.get();
     return true;
   }
-  TProgressJob job(caption, TJobStop::BetweenSteps);
+  TProgressJob job(caption, description, TJobStop::BetweenSteps);
   if (Progress) {
-    Progress->SetDescription(description);
     Progress->SetRange(0, 0);
     Progress->SetPosition(0);
   }
@@ -69,3 +71,24 @@ bool RunAwayFromWindow(const std::string& caption, const std::string& descriptio
   result.get();
   return true;
 }
+
+namespace {
+int WritesCancelled = 0;
+}  // namespace
+
+bool WriteAwayFromWindow(const std::string& caption, const std::string& fileName, std::string bytes) {
+  // Shared with the thread, which may outlive this call.
+  const auto content = std::make_shared<const std::string>(std::move(bytes));
+  const auto stopped = std::make_shared<std::atomic<bool>>(false);
+  const bool ended = RunAwayFromWindow(caption, "Writing " + FileNamePart(fileName) + "...", [content, fileName, stopped] {
+    BeforeFileAccess(fileName);
+    WriteFileBytes(fileName, *content, [stopped] { return stopped->load(); });
+  });
+  if (ended) return true;
+  // A write that goes on once its share answers again replaces nothing.
+  stopped->store(true);
+  ++WritesCancelled;
+  return false;
+}
+
+int CancelledWrites() { return WritesCancelled; }

@@ -1,8 +1,8 @@
 #pragma once
-// The file-system calls of opening a data file, where a call that never
-// returns (a network share whose server stopped answering) cannot hold the
-// window: they run on a thread of their own while the progress window,
-// with its Cancel button, serves the window.
+// The file-system calls of opening and saving a data file, where a call
+// that never returns (a network share whose server stopped answering)
+// cannot hold the window: they run on a thread of their own while the
+// progress window, with its Cancel button, serves the window.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -15,6 +15,18 @@
 // only when work has not ended within it (a quick look shows nothing).
 bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work,
                        std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
+
+// Writes bytes as fileName (WriteFileBytes: a temporary file beside it,
+// renamed over it once whole) away from the window, under a progress
+// window named caption ("Writing name...") with Cancel. True when the file
+// was written; a failure throws as WriteFileBytes does. False when the
+// user cancelled: the file is left as it was, also by a write that goes on
+// once its share answers again (it drops its temporary file), unless that
+// write was already renaming it. Called on the window's thread.
+bool WriteAwayFromWindow(const std::string& caption, const std::string& fileName, std::string bytes);
+// How many such writes the user has cancelled in this run: a caller whose
+// writer only says "not written" learns whether that was a Cancel.
+int CancelledWrites();
 
 // Called by such work, on its own thread, before it touches path. Does
 // nothing unless a test set a hook that stands in for a share that does

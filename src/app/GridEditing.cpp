@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,29 @@ TFileStamp StampAfterSave(const std::string& fileName) {
   return {};
 }
 
+// Whether a workbook of that name is there, looked at away from the window
+// (nullopt when the user cancelled the look). One that is there is read
+// through once, so that the writer's own reading of it, on the window's
+// thread, finds its pages at hand rather than waiting on its share.
+std::optional<bool> WorkbookToWriteInto(const std::string& fileName) {
+  const auto there = std::make_shared<bool>(false);
+  try {
+    if (!RunAwayFromWindow("Saving data", "Looking at " + FileNamePart(fileName) + "...", [there, fileName] {
+          BeforeFileAccess(fileName);
+          std::error_code ec;
+          *there = std::filesystem::exists(fileName, ec);
+          if (!*there) return;
+          std::ifstream in(fileName, std::ios::binary);
+          std::vector<char> buffer(1 << 16);
+          while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+          }
+        }, kQuietLook))
+      return std::nullopt;
+  } catch (const std::exception&) {
+  }
+  return *there;
+}
+
 // Whether a save that failed left no file of that name (looked at away from
 // the window); a name whose look was cancelled is taken as there.
 bool NoFileLeft(const std::string& fileName) {
@@ -275,15 +300,26 @@ void TMain::SaveModifiedData() {
     // the next start removes that. A failed save takes a free name out again.
     ReOpenMenu1->Add(fileName);
     bool elsewhere = false;
+    // The file calls of the save run away from the window (a share that
+    // stopped answering holds only their thread); a Cancel there leaves the
+    // data unsaved and still marked modified, and asks nothing more.
+    const int cancelledBefore = CancelledWrites();
+    bool cancelled = false;
     saved = [&] {
       if (ext == ".xls" || ext == ".xlsx") {
         // Both writers leave out the "Record" column.
         TMyExcel chooser(this);
-        std::error_code ec;
-        if (ExcelAvailable && std::filesystem::exists(fileName, ec)) {
-          const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
-          elsewhere = chooser.SaveElsewhere;
-          return written;
+        if (ExcelAvailable) {
+          const std::optional<bool> there = WorkbookToWriteInto(fileName);
+          if (!there) {
+            cancelled = true;
+            return false;
+          }
+          if (*there) {
+            const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
+            elsewhere = chooser.SaveElsewhere;
+            return written;
+          }
         }
         return chooser.WriteBiffFile(*DataGrid, 0, 1, fileName, &SheetPlacement);
       }
@@ -316,17 +352,24 @@ void TMain::SaveModifiedData() {
               DataGrid->SetCells(cell.Col, cell.Row, cell.FileText);
             }
         }
-        try {
-          // A window, so a long save shows what it does (and the freeze
-          // watchdog sees a job, not a hang).
-          TProgressJob job("Saving data");
-          if (Progress) {
-            Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
-            Progress->SetRange(0, 0);  // a busy bar: the rows are not counted
-          }
-          WriteFileBytes(fileName, EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), encoding));
-        } catch (...) {
+        const auto restoreTyped = [&] {
           for (size_t i = 0; i < typed.size(); ++i) DataGrid->SetCells(outside[i].Col, outside[i].Row, typed[i]);
+        };
+        try {
+          std::string bytes;
+          {
+            // A window, so a long save shows what it does (and the freeze
+            // watchdog sees a job, not a hang).
+            TProgressJob job("Saving data", "Writing " + FileNamePart(fileName) + "...");
+            if (Progress) Progress->SetRange(0, 0);  // a busy bar: the rows are not counted
+            bytes = EncodeTextFile(DataGrid->ExportDataFile(delimiter, data), encoding);
+          }
+          if (!WriteAwayFromWindow("Saving data", fileName, std::move(bytes))) {
+            restoreTyped();
+            return false;
+          }
+        } catch (...) {
+          restoreTyped();
           throw;
         }
         DataGrid->SetFileEncoding(encoding);
@@ -339,6 +382,13 @@ void TMain::SaveModifiedData() {
       }
     }();
     if (!saved) {
+      // A cancelled write may still be waiting on its share, its temporary
+      // file beside the name: the name stays in the list, whose files the
+      // next start sweeps of such leftovers.
+      if (cancelled || CancelledWrites() != cancelledBefore) {
+        NoteFolderNotAnswering(FolderPart(fileName, true));
+        return;
+      }
       if (NoFileLeft(fileName)) ReOpenMenu1->Remove(fileName);
       // The user kept a workbook that the save would have changed in part:
       // the save dialog comes again for another name.

@@ -24,6 +24,7 @@
 #include "CompoundFile.h"
 #include "DataSet.h"
 #include "DateTime.h"
+#include "FileAccessJob.h"
 #include "FileNames.h"
 #include "FormRegistry.h"
 #include "SheetLimits.h"
@@ -863,8 +864,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     return notSaved(refusal);
   // Reading the workbook and writing the grid into it run as a job; the
   // questions come after it.
-  auto job = std::make_unique<TProgressJob>("Saving data");
-  if (Progress) Progress->SetDescription("Writing into " + FileNamePart(fileName) + "...");
+  auto job = std::make_unique<TProgressJob>("Saving data", "Writing into " + FileNamePart(fileName) + "...");
   if (!book.Open(fileName)) {
     job.reset();
     return notSaved(book.Error);
@@ -896,8 +896,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   const bool inPlace = placement && !placement->Empty() && placement->SheetName == book.SheetName(sheet) &&
                        SameFile(placement->FileName, fileName);
   TSheetPlacement placed;
-  job = std::make_unique<TProgressJob>("Saving data");
-  if (Progress) Progress->SetDescription("Writing into " + FileNamePart(fileName) + "...");
+  job = std::make_unique<TProgressJob>("Saving data", "Writing into " + FileNamePart(fileName) + "...");
   if (!book.ReadSheet(sheet, old)) {
     job.reset();
     return notSaved(book.Error);
@@ -922,9 +921,8 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     return false;
   }
   try {
-    TProgressJob writing("Saving data");
-    if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
-    WriteFileBytes(fileName, package);
+    // Away from the window, whose Cancel leaves the file as it was.
+    if (!WriteAwayFromWindow("Saving data", fileName, std::move(package))) return false;
   } catch (const std::exception& e) {
     // Which file, and why (a read-only file, a full disk).
     MessageDlg(std::string("Excel sheet not saved\r") + e.what(), TMsgDlgType::mtError, mbOK);
@@ -973,8 +971,7 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
     std::string outOfMemory;
     try {
       // The user may stop it until the file is written: nothing is then kept.
-      TProgressJob job("Saving data", TJobStop::Anywhere);
-      if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
+      TProgressJob job("Saving data", "Writing " + FileNamePart(fileName) + "...", TJobStop::Anywhere);
       TGridRows rows(grid, firstRow, firstCol, placement);
       if (!NewXlsxPackage(rows, content, error)) {
         MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
@@ -1008,8 +1005,7 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
     }
     int changed = 0;
     {
-      TProgressJob job("Saving data");
-      if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
+      TProgressJob job("Saving data", "Writing " + FileNamePart(fileName) + "...");
       // The stream goes inside a compound document, the container that
       // every .xls reader looks for.
       content = CompoundFileOf(u"Book", BiffWorksheet(grid, firstRow, firstCol, &changed, placement));
@@ -1030,9 +1026,8 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
   }
   try {
-    TProgressJob job("Saving data");
-    if (Progress) Progress->SetDescription("Writing " + FileNamePart(fileName) + "...");
-    WriteFileBytes(fileName, content);
+    // Away from the window, whose Cancel leaves the file as it was.
+    if (!WriteAwayFromWindow("Saving data", fileName, std::move(content))) return false;
   } catch (const std::exception& e) {
     MessageDlg("Cannot write " + fileName + "\r" + e.what(), TMsgDlgType::mtError, mbOK);
     return false;

@@ -182,7 +182,9 @@ int FindNonNumericRow(const TDataCells& cells, int col, int start, bool forward)
 }
 
 std::string LowerExtension(const std::string& fileName) {
-  std::string ext = std::filesystem::path(fileName).extension().string();
+  // Blanks typed after the extension ("data.csv ") do not change the kind.
+  const size_t end = fileName.find_last_not_of(" \t");
+  std::string ext = std::filesystem::path(fileName.substr(0, end == std::string::npos ? 0 : end + 1)).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }

@@ -79,7 +79,8 @@ void AddColumnEntries(const TDataCells& cells, const std::function<int(int col)>
 int FindNonNumericRow(const TDataCells& cells, int col, int start, bool forward);
 
 // --- Data files -------------------------------------------------------------------
-// The extension of a file name, dot included, in lower case: what tells a
-// data file's type when it is read or written (".csv", ".xlsx").
+// The extension of a file name, dot included, in lower case, blanks after
+// it left out: what tells a data file's type when it is read or written
+// (".csv", ".xlsx"; "data.csv " is a .csv file).
 std::string LowerExtension(const std::string& fileName);
 

@@ -24,11 +24,15 @@ TProgressFactory SetProgressFactory(TProgressFactory factory) {
 
 bool ProgressJobRunning() { return RunningJobs.load() > 0; }
 
-TProgressJob::TProgressJob(const std::string& caption, TJobStop stop) : Previous(Progress) {
+TProgressJob::TProgressJob(const std::string& caption, TJobStop stop) : TProgressJob(caption, std::string(), stop) {}
+
+TProgressJob::TProgressJob(const std::string& caption, const std::string& description, TJobStop stop)
+    : Previous(Progress) {
   if (Factory()) Owned = Factory()();
   if (Owned) {
     Progress = Owned.get();
     Owned->SetCaption(caption);
+    if (!description.empty()) Owned->SetDescription(description);
     Owned->SetCancellable(stop != TJobStop::Never);
     Owned->Show();
   }

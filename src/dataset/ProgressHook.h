@@ -53,6 +53,10 @@ bool ProgressJobRunning();
 class TProgressJob {
 public:
   explicit TProgressJob(const std::string& caption, TJobStop stop = TJobStop::Never);
+  // With the description the window shows from its first appearance (set
+  // after the construction, it came only after the window had shown the
+  // form's own "Reading data....").
+  TProgressJob(const std::string& caption, const std::string& description, TJobStop stop = TJobStop::Never);
   ~TProgressJob();
   TProgressJob(const TProgressJob&) = delete;
   TProgressJob& operator=(const TProgressJob&) = delete;

@@ -124,6 +124,7 @@ struct TJobsSeen {
     std::string Caption;
     std::vector<std::string> Descriptions;
     bool Cancellable = false;
+    std::string ShownWith;  // the description when the window was shown
   };
   std::vector<TWindow> Windows;
   bool StopAtOnce = false;
@@ -136,7 +137,10 @@ struct TJobsSeen {
       if (!IsLook(w)) saves.push_back(w);
     return saves;
   }
-  static bool IsLook(const TWindow& w) { return w.Caption.rfind("Checking ", 0) == 0; }
+  static bool IsLook(const TWindow& w) {
+    return w.Caption.rfind("Checking ", 0) == 0 ||
+           (!w.Descriptions.empty() && w.Descriptions.front().rfind("Looking at ", 0) == 0);
+  }
 };
 
 class TRecordedProgress : public TProgressWindow {
@@ -146,7 +150,10 @@ public:
   void SetDescription(const std::string& text) override { Seen.Windows[At].Descriptions.push_back(text); }
   void SetRange(int, int) override {}
   void SetPosition(int) override {}
-  void Show() override {}
+  void Show() override {
+    const auto& said = Seen.Windows[At].Descriptions;
+    Seen.Windows[At].ShownWith = said.empty() ? "(the form's own)" : said.back();
+  }
   void SetCancellable(bool cancellable) override { Seen.Windows[At].Cancellable = cancellable; }
   void Poll() override {
     if (Seen.StopAtOnce && !TJobsSeen::IsLook(Seen.Windows[At])) RequestJobCancel();
@@ -201,20 +208,33 @@ TEST_F(QtFileDialog, TheFileNamedIsTheFileChosenWhateverItsName) {
     EXPECT_EQ(open.FileName, File(name));
   }
   EXPECT_EQ(ReadFileBytes(File("B.txt")), "untouched\n");
-  // A new name typed with quotes, without an extension: it gets the
-  // dialog's, and nothing is asked about B.txt.
-  TFileDialogRequest save;
-  save.Filter = filter;
-  save.DefaultExt = "txt";
-  save.InitialDir = Folder.string();
-  save.OverwritePrompt = true;
-  TDialogUser user;
-  user.Typed = "new \"B\" 2025";
-  bool chosen = false;
-  user.Play([&] { chosen = AskSaveFileName(save); });
-  ASSERT_TRUE(chosen);
-  EXPECT_EQ(save.FileName, File("new \"B\" 2025.txt"));
-  EXPECT_TRUE(user.Messages.empty());
+  // A new name typed without an extension, with quotes or without: it
+  // gets the filter's first kind, or that of the file whose data are saved
+  // when the filter lists it (a plain name for data read from a .csv was
+  // given .txt), and nothing is asked about B.txt.
+  const struct {
+    const char* Typed;
+    const char* ReadFile;
+    const char* Saved;
+  } bare[] = {{"new \"B\" 2025", "", "new \"B\" 2025.csv"},
+              {"plainname", "river.csv", "plainname.csv"},
+              {"plaintab", "river.txt", "plaintab.txt"}};
+  for (const auto& b : bare) {
+    SCOPED_TRACE(b.Typed);
+    TFileDialogRequest save;
+    save.Filter = filter;
+    save.DefaultExt = "txt";
+    save.InitialDir = Folder.string();
+    save.OverwritePrompt = true;
+    if (*b.ReadFile) save.ReadFile = File(b.ReadFile);
+    TDialogUser user;
+    user.Typed = b.Typed;
+    bool chosen = false;
+    user.Play([&] { chosen = AskSaveFileName(save); });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(save.FileName, File(b.Saved));
+    EXPECT_TRUE(user.Messages.empty());
+  }
 }
 
 TEST_F(DataSave, ASaveOverAFileChangedOnDiskSinceItWasReadSaysSoAndLetsTheUserChoose) {
@@ -304,16 +324,61 @@ TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
   ASSERT_EQ(cells.Cells.size(), 6u);
   EXPECT_EQ(cells.Cells[3].Number, 1.75);
 
-  // Text files and .xls files are saved as jobs too.
-  for (const char* name : {"again.csv", "again.xls"}) {
+  // Text files and .xls files are saved as jobs too. Every window of a
+  // save says what it does from the moment it shows (they opened with the
+  // form's "Reading data....").
+  for (const char* name : {"again.csv", "again.xls", "again.xlsx", "river.xlsx"}) {
     seen.Windows.clear();
     Main->DataGrid->SetCells(2, 2, name);
     ui.AnswerSave(File(name));
+    if (fs::exists(File(name))) ui.AnswerMessage(mrYes);
     Main->SaveModifiedData();
     ASSERT_FALSE(seen.Saves().empty()) << name;
     EXPECT_EQ(seen.Saves()[0].Caption, "Saving data");
+    for (const TJobsSeen::TWindow& w : seen.Saves())
+      EXPECT_EQ(w.ShownWith.rfind("Writing ", 0), 0u) << name << ": " << w.ShownWith;
     EXPECT_TRUE(fs::exists(File(name)));
+    EXPECT_FALSE(Main->DataIsModified());
   }
+}
+
+// The form of a saved text file follows the kind of the name the user
+// chose: a bare name takes the kind of the file read, and blanks typed
+// after ".csv" (kept when the user says so) do not make it another kind
+// (it was written TAB separated, and R read one column).
+TEST_F(DataSave, TheFormOfATextSaveFollowsTheNamesKind) {
+  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
+  WriteFileBytes(File("tabbed.txt"), "Site\tConc\r\nA\t1.5\r\nB\t2.5\r\n");
+  const struct {
+    const char* Read;
+    const char* Typed;
+    std::vector<int> Answers;
+    const char* Saved;
+    const char* Text;
+  } cases[] = {
+      {"river.csv", "plainname", {}, "plainname.csv", "Site,Conc\r\nA,1.75\r\nB,2.5\r\n"},
+      {"tabbed.txt", "plaintab", {}, "plaintab.txt", "Site\tConc\r\nA\t1.75\r\nB\t2.5\r\n"},
+      {"river.csv", "spaced.csv ", {mrYes}, "spaced.csv ", "Site,Conc\r\nA,1.75\r\nB,2.5\r\n"},
+      // Now there: replaced as any file that is there, without the question.
+      {"tabbed.txt", "spaced.csv ", {mrYes}, "spaced.csv ", "Site,Conc\r\nA,1.75\r\nB,2.5\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Read) + " saved as " + c.Typed);
+    Open(c.Read);
+    Main->DataGrid->SetCells(2, 1, "1.75");
+    ui.Messages.clear();
+    ui.AnswerSave(File(c.Typed));
+    for (int answer : c.Answers) ui.AnswerMessage(answer);
+    Main->SaveModifiedData();
+    EXPECT_EQ(ui.Messages.size(), c.Answers.size());
+    EXPECT_EQ(Main->DataFileName, File(c.Saved));
+    EXPECT_EQ(ReadFileBytes(File(c.Saved)), c.Text);
+    EXPECT_FALSE(Main->DataIsModified());
+  }
+  // Opened again by that name, it is read as the .csv it is.
+  Open("spaced.csv ");
+  EXPECT_EQ(Main->DataFileName, File("spaced.csv "));
+  EXPECT_EQ(Main->DataGrid->Cells(2, 1), "1.75");
 }
 
 TEST_F(DataSave, AWorksheetsLimitsAreCheckedBeforeAnythingIsWritten) {

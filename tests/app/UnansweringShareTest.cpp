@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,8 @@
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
 #include "ScopedSwap.h"
+#include "Streams.h"
+#include "FileNames.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
 #include "Tolerance.h"
@@ -162,7 +166,10 @@ TEST_F(UnansweringShare, ASaveWhoseFileDoesNotAnswerCanBeCancelled) {
     ui.Messages.clear();
     ui.AnswerSave(target);
     Main->SaveModifiedData();
-    EXPECT_EQ(seen.Captions, std::vector<std::string>{"Checking " + target});
+    // Looks that answer show no window, unless a busy machine keeps them
+    // past a moment: the last window is the look that waited.
+    ASSERT_FALSE(seen.Captions.empty());
+    EXPECT_EQ(seen.Captions.back(), "Checking " + target);
     EXPECT_TRUE(seen.Cancellable);
     EXPECT_GE(seen.Polls, 5);
     EXPECT_TRUE(ui.MessageTexts().empty());
@@ -182,6 +189,140 @@ TEST_F(UnansweringShare, ASaveWhoseFileDoesNotAnswerCanBeCancelled) {
   std::ifstream saved(File("river.csv"));
   const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("edited"), std::string::npos);
+}
+
+// "Save modified data?" answered Yes with the data file on a share that
+// no longer answers froze the window before "Save to file" appeared: the
+// dialog looks at its folder on the window's thread. That folder is looked
+// at away from the window first; Cancel shows no dialog and leaves the
+// data unsaved and still marked modified.
+TEST_F(UnansweringShare, TheSaveDialogsFolderIsLookedAtAwayFromTheWindow) {
+  Open("share/river.csv");
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "edited");
+  TScopedSwap<THook> share(SetFileAccessHook, DeadShare());
+  TSeen seen;
+  TScopedSwap<TProgressFactory> progress(SetProgressFactory,
+                                         TProgressFactory([&seen] { return std::make_unique<TCancellingProgress>(seen); }));
+  ui.Log.clear();
+  ui.Messages.clear();
+  ui.AnswerMessage(mrYes);
+  Main->FileMenuClick();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  EXPECT_NE(std::find(seen.Captions.begin(), seen.Captions.end(), "Checking " + File("share/")), seen.Captions.end());
+  EXPECT_TRUE(seen.Cancellable);
+  // No dialog was shown.
+  for (const std::string& asked : ui.Log) EXPECT_EQ(asked.rfind("Save", 0), std::string::npos) << asked;
+  EXPECT_EQ(Main->DataFileName, File("share/river.csv"));
+  EXPECT_TRUE(Main->DataIsModified());
+
+  // The next save does not wait on that folder again: its dialog opens in
+  // the home folder, and the data can be saved elsewhere.
+  ui.Messages.clear();
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave(File("river.csv"));
+  ui.AnswerMessage(mrYes);  // replace it
+  Main->FileMenuClick();
+  ASSERT_FALSE(ui.FileRequests.empty());
+  EXPECT_EQ(ui.FileRequests.back().FileName, "river.csv");
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(fs::path(ui.FileRequests.back().InitialDir), fs::path(std::string(home ? home : "/") + "/"));
+  EXPECT_FALSE(Main->DataIsModified());
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+}
+
+namespace {
+// A share whose folder answers but whose files stop answering once the
+// save has begun (at its first "Saving data" window): the save's own
+// writing then waits on it. Each window opened after that is recorded,
+// and Cancel is pressed at its fifth poll.
+struct TDyingShare {
+  std::shared_ptr<std::atomic<bool>> Dead = std::make_shared<std::atomic<bool>>(false);
+  struct TWindow {
+    std::string Caption, Description;
+    bool Cancellable = false;
+  };
+  std::vector<TWindow> AfterDeath;
+};
+class TDyingShareProgress : public TProgressWindow {
+public:
+  explicit TDyingShareProgress(TDyingShare& share) : Share(share) {}
+  void SetCaption(const std::string& caption) override {
+    if (Share.Dead->load()) {
+      At = static_cast<int>(Share.AfterDeath.size());
+      Share.AfterDeath.push_back({caption, "", false});
+    } else if (caption == "Saving data") {
+      Share.Dead->store(true);
+    }
+  }
+  void SetDescription(const std::string& text) override {
+    if (At >= 0) Share.AfterDeath[At].Description = text;
+  }
+  void SetRange(int, int) override {}
+  void SetPosition(int) override {}
+  void Show() override {}
+  void SetCancellable(bool cancellable) override {
+    if (At >= 0) Share.AfterDeath[At].Cancellable = cancellable;
+  }
+  void Poll() override {
+    if (At >= 0 && ++Polls == 5) RequestJobCancel();
+  }
+
+private:
+  TDyingShare& Share;
+  int At = -1;
+  int Polls = 0;
+};
+}  // namespace
+
+// A save to a share whose folder answered but whose file creation did not
+// froze the program ("Writing new.csv..." without Cancel). The save's
+// writing runs away from the window, text and workbooks alike; Cancel
+// leaves the file as it was and the data unsaved, still marked modified,
+// without a word.
+TEST_F(UnansweringShare, TheSavesWritingCanBeCancelled) {
+  Open("river.csv");
+  fs::copy_file(File("river.csv"), File("share/kept.csv"));
+  // A workbook of this program's, saved into as a workbook.
+  Main->DataGrid->SetCells(1, 1, "to the workbook");
+  ui.AnswerSave(File("share/book.xlsx"));
+  Main->SaveModifiedData();
+  ASSERT_TRUE(fs::exists(File("share/book.xlsx")));
+  const std::string book = ReadFileBytes(File("share/book.xlsx"));
+  const struct {
+    const char* Name;
+    bool There;
+  } cases[] = {{"share/new.csv", false}, {"share/kept.csv", true}, {"share/new.xlsx", false},
+               {"share/new.xls", false}, {"share/book.xlsx", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Main->DataGrid->SetCells(1, 1, std::string("edited for ") + c.Name);
+    ASSERT_TRUE(Main->DataIsModified());
+    const std::string before = c.There ? ReadFileBytes(File(c.Name)) : std::string();
+    const std::string dataFile = Main->DataFileName;
+    TDyingShare share;
+    const std::string shareFolder = File("share");
+    TScopedSwap<THook> hook(SetFileAccessHook, THook([shareFolder, dead = share.Dead, released = Released](
+                                                         const std::string& path) {
+                              if (dead->load() && path.rfind(shareFolder, 0) == 0) released.wait();
+                            }));
+    TScopedSwap<TProgressFactory> progress(
+        SetProgressFactory, TProgressFactory([&share] { return std::make_unique<TDyingShareProgress>(share); }));
+    ui.Messages.clear();
+    ui.AnswerSave(File(c.Name));
+    if (c.There) ui.AnswerMessage(mrYes);  // replace it
+    Main->SaveModifiedData();
+    ASSERT_FALSE(share.AfterDeath.empty());
+    const TDyingShare::TWindow& last = share.AfterDeath.back();
+    EXPECT_EQ(last.Caption, "Saving data");
+    EXPECT_EQ(last.Description, "Writing " + FileNamePart(c.Name) + "...");
+    EXPECT_TRUE(last.Cancellable);
+    EXPECT_EQ(ui.MessageTexts().size(), c.There ? 1u : 0u);
+    EXPECT_EQ(c.There ? ReadFileBytes(File(c.Name)) : std::string(), before);
+    EXPECT_EQ(fs::exists(File(c.Name)), c.There);
+    EXPECT_TRUE(Main->DataIsModified());
+    EXPECT_EQ(Main->DataFileName, dataFile);
+  }
 }
 
 // A stored data or save folder on a share that did not answer at the start

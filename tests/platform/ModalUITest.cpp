@@ -76,9 +76,85 @@ TEST(ModalUI, SaveExtensionFollowsTheChosenFilter) {
     const char* Expected;
   };
   for (const TCase& c : {TCase{results, 1, "htm"}, TCase{results, 2, "rtf"}, TCase{results, 3, "txt"},
-                         TCase{results, 4, "dflt"}, TCase{results, 0, "dflt"}, TCase{data, 1, "dflt"},
+                         TCase{results, 4, "dflt"}, TCase{results, 0, "dflt"}, TCase{data, 1, "csv"},
                          TCase{data, 2, "dflt"}, TCase{data, 3, "dflt"}, TCase{std::string(), 1, "dflt"}})
     EXPECT_EQ(DefaultExtensionFor(c.Filter, c.Index, "dflt"), c.Expected) << c.Filter << " " << c.Index;
+  // A filter of several kinds gives a bare name the kind of the file whose
+  // data are saved when it lists it ("plainname" for data read from a .csv
+  // was written as plainname.txt, TAB separated), else its first kind.
+  const std::string open = "Delimited text file (*.csv, *.txt, *.dat)|*.csv;*.txt;*.dat|";
+  const struct {
+    const char* ReadFile;
+    const char* Expected;
+  } reads[] = {{"/d/river.csv", "csv"}, {"/d/river.TXT", "txt"}, {"/d/r.dat", "dat"},
+               {"/d/river.xlsx", "csv"}, {"", "csv"}, {"/d/noext", "csv"}};
+  for (const auto& r : reads)
+    EXPECT_EQ(DefaultExtensionFor(open, 1, "txt", r.ReadFile), r.Expected) << r.ReadFile;
+  EXPECT_EQ(DefaultExtensionFor(data, 2, "txt", "/d/river.csv"), "txt");
+}
+
+// A typed name with blanks at the ends of its file name (or before its
+// extension, where the dialog added one to a name typed with a blank at
+// its end) was written as it stood, without a word: `station "B"
+// 2024.csv ` became a new TAB-separated file beside the user's. Such a
+// name is written only when the user says so.
+TEST(ModalUI, ASaveNameWithBlanksAtItsEndsIsAskedAbout) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TempTestPath("save_blanks");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "station \"B\" 2024.csv") << "the user's data";
+  std::ofstream(folder / "kept.csv ") << "a file of that name";
+  auto in = [&](const std::string& name) { return (folder / name).string(); };
+  const std::string keep = "Save the data under the name as it stands, with the blank?\r"
+                           "No brings the dialog back with the name without it.";
+  const struct {
+    const char* Typed;
+    int Answer;                   // to the question about the blanks
+    std::string Question;
+    std::vector<std::string> Shown;  // the names the dialog proposed, in order
+    const char* Chosen;           // "" when the dialog was cancelled at last
+  } cases[] = {
+      {"station \"B\" 2024.csv ", mrNo,
+       "The name \"station \"B\" 2024.csv \" ends with a blank.\r\"station \"B\" 2024.csv\", the name without "
+       "it, is a file that is there; this name would be a new file beside it.\r" + keep,
+       {"", in("station \"B\" 2024.csv")}, ""},
+      {"new.csv ", mrYes, "The name \"new.csv \" ends with a blank.\r" + keep, {""}, "new.csv "},
+      {" lead.csv", mrYes, "The name \" lead.csv\" begins with a blank.\r" + keep, {""}, " lead.csv"},
+      {"plain ", mrNo, "The name \"plain .csv\" has a blank before its extension.\r" + keep,
+       {"", in("plain.csv")}, ""},
+      {"  two  .csv", mrYes,
+       "The name \"  two  .csv\" begins with blanks and has blanks before its extension.\r"
+       "Save the data under the name as it stands, with the blanks?\r"
+       "No brings the dialog back with the name without them.",
+       {""}, "  two  .csv"},
+      // A file of that name is there: only replacing it is asked about.
+      {"kept.csv ", mrYes, "kept.csv  already exists.\rDo you want to replace it?", {""}, "kept.csv "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TTestModalUI ui;
+    ui.AnswerSave(in(c.Typed));
+    ui.AnswerMessage(c.Answer);
+    ui.AnswerSave("");  // the dialog shown again is cancelled
+    TFileDialogRequest request;
+    request.Filter = "Delimited text file (*.csv, *.txt, *.dat)|*.csv;*.txt;*.dat|";
+    request.DefaultExt = "txt";
+    request.OverwritePrompt = true;
+    EXPECT_EQ(AskSaveFileName(request), *c.Chosen != 0);
+    if (*c.Chosen) {
+      EXPECT_EQ(request.FileName, in(c.Chosen));
+    }
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{c.Question});
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    if (c.Question.rfind("The name", 0) == 0) {
+      EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
+    }
+    std::vector<std::string> shown;
+    for (const TFileDialogRequest& r : ui.FileRequests) shown.push_back(r.FileName);
+    EXPECT_EQ(shown, c.Shown);
+  }
+  fs::remove_all(folder);
 }
 
 // Saving is asked for through one rule. "r2" under the filter "*.WMF" was

@@ -116,6 +116,35 @@ std::set<std::string> FileNames(const std::filesystem::path& dir) {
 }
 }  // namespace
 
+// A save the user cancelled while its share did not answer goes on once
+// the share answers again: asked whether it was stopped before it makes
+// its temporary file and again before the rename, it then replaces
+// nothing and leaves nothing beside the file.
+TEST(Streams, AStoppedWriteReplacesNothing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = TempTestPath("stopped_write");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "data.csv").string();
+  for (int stopAtCall : {1, 2}) {
+    SCOPED_TRACE(stopAtCall);
+    for (bool there : {true, false}) {
+      if (there) WriteFileBytes(file, "theirs\n");
+      else fs::remove(file);
+      int calls = 0;
+      EXPECT_FALSE(WriteFileBytes(file, "mine\n", [&] { return ++calls == stopAtCall; }));
+      EXPECT_EQ(calls, stopAtCall);
+      EXPECT_EQ(FileNames(dir), there ? std::set<std::string>{"data.csv"} : std::set<std::string>{});
+      if (there) {
+        EXPECT_EQ(ReadFileBytes(file), "theirs\n");
+      }
+    }
+  }
+  EXPECT_TRUE(WriteFileBytes(file, "mine\n", [] { return false; }));
+  EXPECT_EQ(ReadFileBytes(file), "mine\n");
+  fs::remove_all(dir);
+}
+
 // A file without write permission is refused, not renamed over: the mode
 // bits decide, so the refusal holds for root too (whom the system lets write).
 TEST(Streams, WriteFileBytesRefusesAReadOnlyFile) {

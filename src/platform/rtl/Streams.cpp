@@ -407,7 +407,7 @@ void RemoveLeftoverTempFilesInBackground(std::vector<std::string> fileNames, std
   }).detach();
 }
 
-void WriteFileBytes(const std::string& fileName, const std::string& content) {
+bool WriteFileBytes(const std::string& fileName, const std::string& content, const std::function<bool()>& stopped) {
   namespace fs = std::filesystem;
   // Through a symbolic link the file it points to is replaced (the rename
   // would otherwise put a plain file in the link's place).
@@ -416,6 +416,7 @@ void WriteFileBytes(const std::string& fileName, const std::string& content) {
   if (const std::string refusal = ReplaceRefusal(fileName); !refusal.empty()) throw EStreamError(refusal);
   // What an earlier save that was killed midway left beside the file.
   RemoveLeftoverTempFiles(target.string());
+  if (stopped && stopped()) return false;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // A unique name beside the target, so the rename stays on one file system.
   // Created as any new file is (0666 less the user's umask); a replaced
@@ -445,5 +446,10 @@ void WriteFileBytes(const std::string& fileName, const std::string& content) {
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
   if (::close(fd) != 0) discard("Cannot write file", errno);
+  if (stopped && stopped()) {
+    ::unlink(temp.c_str());
+    return false;
+  }
   if (std::rename(temp.c_str(), target.c_str()) != 0) discard("Cannot replace file", errno);
+  return true;
 }

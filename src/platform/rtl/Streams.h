@@ -98,7 +98,12 @@ inline bool WriteAll(int fd, std::string_view data) noexcept { return WriteAll(f
 // original file untouched and the temporary file removed.
 // A file that exists without any write permission (or that the user may
 // not write) is read-only: it is refused, whoever runs the program.
-void WriteFileBytes(const std::string& fileName, const std::string& bytes);
+// With stopped, asked before the temporary file is made and again just
+// before the rename: when it answers true, nothing is replaced (the
+// temporary file is removed) and false is returned; true when fileName
+// now holds bytes.
+bool WriteFileBytes(const std::string& fileName, const std::string& bytes,
+                    const std::function<bool()>& stopped = {});
 // Why WriteFileBytes would refuse to put a file in fileName's place (the
 // message it throws: a read-only file, a folder), or empty when it may (a
 // name that is free included). Lets a save dialog refuse a name before it

@@ -1,7 +1,14 @@
 #include "ModalUI.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "FileNames.h"
 #include "Streams.h"
@@ -25,6 +32,13 @@ public:
 TSilentUI SilentUI;
 IModalUI* Current = nullptr;
 TFileLookRunner LookRunner;
+// The folders whose calls were given up in this run, each ending with "/".
+std::set<std::string> FoldersNotAnswering;
+
+std::string FolderWithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 // Whether the two names are one file, however written (a relative or
 // absolute path, "..", a link).
@@ -38,6 +52,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return !ecA && !ecB && canonicalA == canonicalB;
 }
 }  // namespace
+
+void NoteFolderNotAnswering(const std::string& folder) {
+  if (!folder.empty()) FoldersNotAnswering.insert(FolderWithSeparator(folder));
+}
 
 TFileLookRunner SetFileLookRunner(TFileLookRunner runner) {
   std::swap(LookRunner, runner);
@@ -58,7 +76,8 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, unsigned buttons) {
 
 void ShowMessage(const std::string& text) { ModalUI().ShowMessage(text); }
 
-std::string DefaultExtensionFor(const std::string& filter, int filterIndex, const std::string& defaultExt) {
+std::string DefaultExtensionFor(const std::string& filter, int filterIndex, const std::string& defaultExt,
+                                const std::string& readFile) {
   // Filter texts alternate descriptions and pattern lists.
   size_t start = 0;
   for (int field = 0; field < 2 * filterIndex - 1; ++field) {
@@ -67,16 +86,109 @@ std::string DefaultExtensionFor(const std::string& filter, int filterIndex, cons
     start = bar + 1;
   }
   const std::string patterns = filter.substr(start, filter.find('|', start) - start);
-  if (patterns.size() < 3 || patterns.compare(0, 2, "*.") != 0) return defaultExt;
-  std::string ext = patterns.substr(2);
-  if (ext.find_first_of("*?.; ") != std::string::npos) return defaultExt;
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  // The extensions of the patterns "*.ext", in lower case, in order; a
+  // pattern of any other form ("*.*", "*.xls?") has none.
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  std::vector<std::string> extensions;
+  for (size_t from = 0; from <= patterns.size();) {
+    const size_t semicolon = std::min(patterns.find(';', from), patterns.size());
+    const std::string pattern = patterns.substr(from, semicolon - from);
+    const bool plain = pattern.size() >= 3 && pattern.compare(0, 2, "*.") == 0 &&
+                       pattern.find_first_of("*?.; ", 2) == std::string::npos;
+    extensions.push_back(plain ? lower(pattern.substr(2)) : std::string());
+    from = semicolon + 1;
+  }
+  // The kind of the file whose data are saved, when the filter lists it;
+  // else the filter's first kind.
+  const std::string readExtension = lower(std::filesystem::path(readFile).extension().string());
+  for (const std::string& ext : extensions)
+    if (!ext.empty() && "." + ext == readExtension) return ext;
+  return extensions.empty() || extensions.front().empty() ? defaultExt : extensions.front();
 }
+
+namespace {
+bool IsNameBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The name without blanks at the ends of its file name, nor between that
+// name and its extension ("data .csv"); the name itself when it has none,
+// or when nothing but blanks would be left.
+std::string WithoutStrayBlanks(const std::string& fileName) {
+  std::string name = FileNamePart(fileName);
+  while (!name.empty() && IsNameBlank(name.back())) name.pop_back();
+  size_t lead = 0;
+  while (lead < name.size() && IsNameBlank(name[lead])) ++lead;
+  name.erase(0, lead);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    size_t stemEnd = dot;
+    while (stemEnd > 0 && IsNameBlank(name[stemEnd - 1])) --stemEnd;
+    if (stemEnd > 0) name.erase(stemEnd, dot - stemEnd);
+  }
+  if (name.empty()) return fileName;
+  return fileName.substr(0, fileName.size() - FileNamePart(fileName).size()) + name;
+}
+
+// The question before a name with stray blanks is written (No being the
+// default: they are most often a slip, and the file would not be found by
+// its kind). twinThere: the name without them is a file that is there.
+std::string StrayBlanksQuestion(const std::string& fileName, const std::string& withoutBlanks, bool twinThere) {
+  const std::string name = FileNamePart(fileName);
+  size_t lead = 0, trail = 0;
+  while (lead < name.size() && IsNameBlank(name[lead])) ++lead;
+  while (trail < name.size() - lead && IsNameBlank(name[name.size() - 1 - trail])) ++trail;
+  const auto blanks = [](size_t n) { return n == 1 ? std::string("a blank") : "blanks"; };
+  std::vector<std::string> where;
+  if (lead > 0) where.push_back("begins with " + blanks(lead));
+  if (trail > 0) where.push_back("ends with " + blanks(trail));
+  const size_t strayInside =
+      name.size() - lead - trail - FileNamePart(withoutBlanks).size();
+  if (strayInside > 0) where.push_back("has " + blanks(strayInside) + " before its extension");
+  std::string said;
+  for (size_t i = 0; i < where.size(); ++i) said += (i == 0 ? "" : " and ") + where[i];
+  const bool one = lead + trail + strayInside == 1;
+  std::string question = "The name \"" + name + "\" " + said + ".\r";
+  if (twinThere)
+    question += "\"" + FileNamePart(withoutBlanks) + "\", the name without " + (one ? "it" : "them") +
+                ", is a file that is there; this name would be a new file beside it.\r";
+  question += std::string("Save the data under the name as it stands, with ") + (one ? "the blank" : "the blanks") +
+              "?\rNo brings the dialog back with the name without " + (one ? "it" : "them") + ".";
+  return question;
+}
+}  // namespace
 
 bool AskSaveFileName(TFileDialogRequest& request) {
   for (;;) {
+    // The dialog looks at the folder it opens in and at the name it
+    // proposes on the window's thread, before it is shown: they are looked
+    // at first where the runner puts them, so that a share that stopped
+    // answering offers Cancel rather than freezing the window. A Cancel
+    // there shows no dialog and saves nothing.
+    std::string folder =
+        FolderPart(request.FileName, true).empty() ? request.InitialDir : FolderPart(request.FileName, true);
+    // A folder given up in this run is not offered again: calls there may
+    // still be waiting, and the dialog's own would wait behind them (a
+    // write cancelled there holds the folder). The dialog opens in the
+    // home folder, with the file's name.
+    if (FoldersNotAnswering.count(FolderWithSeparator(folder)) > 0) {
+      const char* home = std::getenv("HOME");
+      request.InitialDir = FolderWithSeparator(home && *home ? home : "/");
+      request.FileName = FileNamePart(request.FileName);
+      folder = request.InitialDir;
+    }
+    if (LookRunner && !folder.empty() &&
+        !LookRunner(folder, [folder, proposed = request.FileName] {
+          struct stat info {};
+          (void)::stat(folder.c_str(), &info);
+          (void)::access(folder.c_str(), W_OK);
+          if (!proposed.empty()) (void)::stat(proposed.c_str(), &info);
+        })) {
+      NoteFolderNotAnswering(folder);
+      return false;
+    }
     // The dialog itself asks nothing: the name is checked below, first
     // whether it may be written at all.
     TFileDialogRequest shown = request;
@@ -84,22 +196,29 @@ bool AskSaveFileName(TFileDialogRequest& request) {
     if (!ModalUI().SaveDialog(shown)) return false;
     request.FileName = shown.FileName;
     request.FilterIndex = shown.FilterIndex;
-    const std::string ext = DefaultExtensionFor(request.Filter, request.FilterIndex, request.DefaultExt);
+    const std::string ext =
+        DefaultExtensionFor(request.Filter, request.FilterIndex, request.DefaultExt, request.ReadFile);
     if (!ext.empty() && std::filesystem::path(request.FileName).extension().empty() &&
         !std::filesystem::path(request.FileName).filename().empty())
       request.FileName += "." + ext;
+    const std::string withoutBlanks = WithoutStrayBlanks(request.FileName);
     // What the checks below need of the file system, looked at in one go
     // (where the runner puts it: a share that stopped answering must not
     // hold the window). A Cancel there asks for nothing and saves nothing.
     struct TLook {
       std::string Refusal;
-      bool Exists = false, Changed = false, IsKeepFile = false;
+      bool Exists = false, Changed = false, IsKeepFile = false, NameThere = false, TwinExists = false;
     };
     const auto look = std::make_shared<TLook>();
     const auto lookAtFile = [look, name = request.FileName, overwritePrompt = request.OverwritePrompt,
                              readFile = request.ReadFile, readStamp = request.ReadStamp,
-                             keepFile = request.KeepFile] {
+                             keepFile = request.KeepFile, withoutBlanks] {
       look->Refusal = ReplaceRefusal(name);
+      if (withoutBlanks != name) {
+        std::error_code ec;
+        look->NameThere = std::filesystem::exists(name, ec);
+        look->TwinExists = std::filesystem::exists(withoutBlanks, ec);
+      }
       if (!look->Refusal.empty() || !overwritePrompt) return;
       std::error_code ec;
       look->Exists = std::filesystem::exists(name, ec);
@@ -116,6 +235,16 @@ bool AskSaveFileName(TFileDialogRequest& request) {
     }
     if (!look->Refusal.empty()) {
       MessageDlg(look->Refusal, TMsgDlgType::mtError, mbOK);
+      continue;
+    }
+    // A name is taken whatever it holds, but blanks at its ends are most
+    // often a slip: `data.csv ` would be a new file beside data.csv (one
+    // of that name that is there is the user's own, and replacing it is
+    // asked about below).
+    if (withoutBlanks != request.FileName && !look->NameThere &&
+        ModalUI().MessageDlgDefault(StrayBlanksQuestion(request.FileName, withoutBlanks, look->TwinExists),
+                                    TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes) {
+      request.FileName = withoutBlanks;
       continue;
     }
     if (look->Exists) {

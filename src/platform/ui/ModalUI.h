@@ -93,28 +93,34 @@ struct TFileDialogRequest {
   TFileStamp ReadStamp;
 };
 
-// The extension a save dialog gives a name typed without one: that of the
-// chosen filter when it has the one pattern "*.ext", in lower case (the
-// filter "*.WMF" must not make "r2.WMF" beside the user's "r2.wmf"), else
-// defaultExt (a filter of several kinds does not say which one is written).
-// filterIndex counts from 1.
-std::string DefaultExtensionFor(const std::string& filter, int filterIndex, const std::string& defaultExt);
+// The extension a save dialog gives a name typed without one, in lower
+// case (the filter "*.WMF" must not make "r2.WMF" beside the user's
+// "r2.wmf"): among the chosen filter's patterns "*.ext", that of readFile
+// (the file whose data are saved) when the filter lists it, else the
+// filter's first; defaultExt when the first pattern names no one kind
+// ("*.*"). filterIndex counts from 1.
+std::string DefaultExtensionFor(const std::string& filter, int filterIndex, const std::string& defaultExt,
+                                const std::string& readFile = {});
 
 // Asks for the name of a file to write through the save dialog of the
 // interface in force, shown again until the name is one that may be
 // written or the user cancels. A name without an extension gets
 // DefaultExtensionFor's; a name in whose place no file may be written (a
 // read-only file, a folder) is refused at once with the reason, before any
-// question; with OverwritePrompt a file that exists is replaced only when
+// question; a new name with blanks at the ends of its file name (or
+// before its extension) is written only when the user answers Yes to a
+// question that names them (No brings the dialog back with the name
+// without them); with
+// OverwritePrompt a file that exists is replaced only when
 // the user answers Yes (No being the default answer when it is the
 // request's KeepFile, or its ReadFile changed on disk since ReadStamp,
 // which the question then says). On true request.FileName is the name to
 // write.
 bool AskSaveFileName(TFileDialogRequest& request);
 
-// Runs the file-system calls that check a save's name (is a file there,
-// may it be replaced, did it change since it was read), which concern
-// path. The default runs them here; the program sets one that runs them
+// Runs the file-system calls that a save's dialog needs (a look at the
+// folder it opens in) and that check a save's name (is a file there, may
+// it be replaced, did it change since it was read), which concern path. The default runs them here; the program sets one that runs them
 // away from the window under a progress window with Cancel, so that a
 // share that stopped answering cannot hold the window. True when the calls
 // ended (an exception they threw is thrown), false when the user cancelled
@@ -123,6 +129,11 @@ using TFileLookRunner = std::function<bool(const std::string& path, const std::f
 // Sets the runner (an empty function restores the default); returns the
 // one before.
 TFileLookRunner SetFileLookRunner(TFileLookRunner runner);
+// Notes that file calls in folder were given up (the user cancelled a look
+// or a write there): for the rest of the run, a save dialog that would
+// open there opens in the home folder, with the file's name. A look at the
+// dialog's folder that is cancelled notes it too.
+void NoteFolderNotAnswering(const std::string& folder);
 
 struct TPrintDialogRequest {
   int MinPage = 1;

@@ -194,6 +194,38 @@ int TQtModalUI::ShowModal(TModalForm& form) {
 }
 
 namespace {
+// The dialog's completer of names, made to offer nothing for a name that
+// holds a double quote: it reads the text after a quote as the start of
+// another name, and Return then put its completion in the middle of the
+// name typed (`new "B" 2025` became `B.txt" 2025`). It takes the place of
+// the dialog's own on the name box for good and leaves the rest to it
+// (the dialog's own was taken off the box at a quote and put back after,
+// from within its own handling of the key that typed the quote while its
+// list was shown, and the Open dialog crashed now and then).
+class TQuoteSafeCompleter : public QCompleter {
+public:
+  TQuoteSafeCompleter(QCompleter* dialogs, QObject* parent) : QCompleter(dialogs->model(), parent), Dialogs(dialogs) {
+    setCaseSensitivity(dialogs->caseSensitivity());
+    setCompletionMode(dialogs->completionMode());
+    setFilterMode(dialogs->filterMode());
+    setModelSorting(dialogs->modelSorting());
+    setCompletionRole(dialogs->completionRole());
+    setMaxVisibleItems(dialogs->maxVisibleItems());
+    setWrapAround(dialogs->wrapAround());
+  }
+  QStringList splitPath(const QString& path) const override {
+    // A part that no folder holds: nothing is offered.
+    if (path.contains('"') || !Dialogs) return {QStringLiteral("\"")};
+    return Dialogs->splitPath(path);
+  }
+  QString pathFromIndex(const QModelIndex& index) const override {
+    return Dialogs ? Dialogs->pathFromIndex(index) : QCompleter::pathFromIndex(index);
+  }
+
+private:
+  QPointer<QCompleter> Dialogs;
+};
+
 // The file dialog of one file. Qt's own dialog reads a name that holds a
 // double quote as a list of quoted names ("a" "b"): `station "B" 2024.csv`
 // chose B, and the save wrote B.txt beside it (the list even highlighted
@@ -217,6 +249,7 @@ public:
     });
     // Connected after the dialog's own handlers, so this has the last word.
     QObject::connect(NameEdit, &QLineEdit::textChanged, this, [this] { FollowLiteralName(); });
+    if (QCompleter* dialogs = NameEdit->completer()) NameEdit->setCompleter(new TQuoteSafeCompleter(dialogs, this));
     if (AcceptButton) AcceptButton->installEventFilter(this);
   }
 
@@ -269,7 +302,6 @@ protected:
 private:
   QLineEdit* NameEdit = nullptr;
   QPushButton* AcceptButton = nullptr;
-  QPointer<QCompleter> Completer;  // the dialog's, while it rests
   QString Typed;                   // the name as the user's last edit left it
   int TypedCursor = 0;
   bool Following = false;
@@ -304,18 +336,7 @@ private:
         Following = false;
       }
     }
-    // The completer takes the text after a quote for the start of another
-    // name: Return then put its completion in the middle of the name typed
-    // (`new "B" 2025` became `B.txt" 2025`). It rests while a quote is there.
-    if (!Literal()) {
-      if (Completer && !NameEdit->completer()) NameEdit->setCompleter(Completer);
-      return;
-    }
-    if (QCompleter* completer = NameEdit->completer()) {
-      Completer = completer;
-      if (completer->popup()) completer->popup()->hide();
-      NameEdit->setCompleter(nullptr);
-    }
+    if (!Literal()) return;
     Following = true;
     if (auto* list = findChild<QListView*>("listView"); list && list->selectionModel()) {
       const auto* files = qobject_cast<const QFileSystemModel*>(list->model());
@@ -394,10 +415,11 @@ bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
   if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.FilterIndex - 1]);
   if (mode == QFileDialog::AcceptSave) {
-    // A name typed without an extension gets the chosen filter's, so that
+    // A name typed without an extension gets the chosen filter's (that of
+    // the file whose data are saved, when the filter lists it), so that
     // what is written matches its name.
     const auto suffixFor = [&request](int index) {
-      return QString::fromStdString(DefaultExtensionFor(request.Filter, index, request.DefaultExt));
+      return QString::fromStdString(DefaultExtensionFor(request.Filter, index, request.DefaultExt, request.ReadFile));
     };
     dialog.setDefaultSuffix(suffixFor(placeOf(dialog.selectedNameFilter())));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, placeOf, suffixFor](const QString& f) {
