@@ -1793,6 +1793,73 @@ TEST_F(Workbooks, CancelWhilePackingANewXlsxWritesNothing) {
   EXPECT_EQ(left(), 0);
 }
 
+// Cancel was not offered while the data were written into an existing
+// workbook: a save of a million rows ran for minutes under a full bar. Now
+// a Cancel clicked at any point of it (reading the worksheet, writing the
+// cells, packing the workbook, or as the package is done) stops it: the
+// file stays byte for byte, no message comes, the data stay unsaved and
+// nothing is left in the temporary folder. Both ways of writing: back into
+// the cells the data came from (a workbook of three worksheets, whose other
+// worksheets are read for their formulas), and over a worksheet from A1.
+TEST_F(Workbooks, CancelWhileWritingIntoAWorkbookLeavesItAsItWas) {
+  std::string csv = "Site,Conc\n";
+  for (int r = 0; r < 3000; ++r) csv += "S" + std::to_string(r % 7) + "," + std::to_string(r) + ".25\n";
+  WriteFileBytes(File("river.csv"), csv);
+  std::string plain, error;
+  ASSERT_TRUE(NewXlsxPackage(std::vector<TSheetRow>(3, TSheetRow(2, TSheetValue{1, 1, TSheetValue::TKind::Text, false, 0, "x"})),
+                             plain, error));
+  WriteFileBytes(File("plain.xlsx"), plain);
+  struct TCase {
+    const char* Opened;  // the data's file
+    const char* Saved;   // the workbook written into
+    const char* Sheet;   // the worksheet of the data's file opened, if any
+  };
+  for (const TCase& c : {TCase{"three.xlsx", "three.xlsx", "Second"}, TCase{"river.csv", "plain.xlsx", ""}}) {
+    SCOPED_TRACE(c.Saved);
+    const std::string original = ReadFileBytes(File(c.Saved));
+    // Opens the data and saves them into the workbook; the hook sees each
+    // checkpoint where a stop is heard, and may click Cancel there.
+    auto save = [&](const std::function<void()>& atStop) {
+      WriteFileBytes(File(c.Saved), original);
+      // The unsaved data of a stopped save are dropped.
+      if (Main->DataIsModified()) ui.AnswerMessage(mrNo);
+      TChooserAnswer answer{c.Sheet, {}};
+      if (*c.Sheet) ui.AnswerModal(std::ref(answer));
+      Open(c.Opened);
+      Main->DataGrid->SetCells(2, 5, "7.5");
+      ui.Messages.clear();
+      ui.AnswerSave(File(c.Saved));
+      ui.AnswerMessage(mrYes);
+      SetJobCheckpointHook([&] {
+        if (RunningJobStop() == TJobStop::Anywhere) atStop();
+      });
+      Main->SaveModifiedData();
+      SetJobCheckpointHook(nullptr);
+    };
+    int stops = 0;
+    save([&] { ++stops; });
+    ASSERT_TRUE(ReadFileBytes(File(c.Saved)) != original) << ::testing::PrintToString(ui.MessageTexts());
+    ASSERT_GT(stops, 20) << "no Cancel while writing into the workbook";
+    for (const int at : {1, stops / 4, stops / 2, stops * 3 / 4, stops - 1, stops}) {
+      SCOPED_TRACE(at);
+      int seen = 0;
+      save([&] {
+        if (++seen == at) RequestJobCancel();
+      });
+      EXPECT_TRUE(ReadFileBytes(File(c.Saved)) == original);
+      EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion(c.Saved));
+      EXPECT_TRUE(Main->DataIsModified());
+      EXPECT_EQ(Main->DataFileName, File(c.Opened));
+      int left = 0;
+      for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        left += entry.path().filename().string().rfind(WorkbookTempName(::getpid()), 0) == 0;
+      for (const auto& entry : fs::directory_iterator(Folder))
+        left += entry.path().filename().string().find(std::string(c.Saved) + ".") != std::string::npos;
+      EXPECT_EQ(left, 0);
+    }
+  }
+}
+
 // A save into an existing workbook held, once done, what it had freed:
 // 618 MB after 200,000 rows by 10, gigabytes after a million. The memory
 // goes back to the system when the save ends.
