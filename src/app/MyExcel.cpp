@@ -913,14 +913,21 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
       job.reset();
       return notSaved(book.Error);
     }
+    // The worksheet's cells as read are needed only to find what is
+    // written; they go before the worksheet is written, which holds it
+    // whole a second time.
     if (inPlace) {
       placed = *placement;
-      if (!book.WriteCells(sheet, ChangedCells(grid, firstRow, firstCol, old, placed), package, lost)) {
+      const std::vector<TSheetValue> changed = ChangedCells(grid, firstRow, firstCol, old, placed);
+      old.Cells = {};
+      if (!book.WriteCells(sheet, changed, package, lost)) {
         job.reset();
         return notSaved(book.Error);
       }
     } else {
-      if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, placement, &old), package, &lost)) {
+      const std::vector<TSheetRow> rows = GridValues(grid, firstRow, firstCol, placement, &old);
+      old.Cells = {};
+      if (!book.WriteSheet(sheet, rows, package, &lost)) {
         job.reset();
         return notSaved(book.Error);
       }

@@ -1905,6 +1905,58 @@ TEST_F(Workbooks, ASaveIntoAWorkbookGivesItsMemoryBack) {
   EXPECT_EQ(At(SheetCells(File("large.xlsx"), "Sheet1"), 2, 1).Number, 7);
 }
 
+// A save back into a worksheet held the worksheet's cells as read while it
+// wrote the worksheet, which holds the sheet whole again: the peak was a
+// copy of the sheet higher than it need be (1.15 GB for 200,000 rows by
+// 10; 1.03 GB once the cells go first). 57 MB of texts, one cell changed:
+// the peak above what the loaded data hold was 389 MB (6.8 times the
+// texts), and is 336 MB (5.9 times) once the cells read go first.
+TEST_F(Workbooks, ASaveIntoAWorkbookLetsTheCellsReadGoBeforeItWrites) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#endif
+#endif
+  auto statusMB = [](const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field))) / 1024;
+    return 0L;
+  };
+  constexpr size_t kRows = 30000, kCols = 4, kChars = 500;
+  std::mt19937 random(7);
+  std::vector<TSheetRow> sheet(kRows + 1, TSheetRow(kCols));
+  for (size_t r = 0; r <= kRows; ++r)
+    for (size_t c = 0; c < kCols; ++c) {
+      std::string& text = sheet[r][c].Text;
+      if (r == 0) {
+        text = "T" + std::to_string(c);
+        continue;
+      }
+      text.resize(kChars);
+      for (char& ch : text) ch = static_cast<char>('a' + random() % 26);
+    }
+  std::string package, error;
+  ASSERT_TRUE(NewXlsxPackage(sheet, package, error)) << error;
+  WriteFileBytes(File("texts.xlsx"), package);
+  sheet = {};
+  package = {};
+  Open("texts.xlsx");
+  ASSERT_EQ(Main->DataGrid->RowCount(), static_cast<int>(kRows) + 1);
+  Main->DataGrid->SetCells(2, 1, "changed");
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const long before = statusMB("VmHWM:");
+  ASSERT_LE(before, statusMB("VmRSS:") + 1) << "the peak could not be reset";
+  ASSERT_TRUE(TMyExcel().WriteWorkbook(*Main->DataGrid, 0, 1, "Sheet1", File("texts.xlsx"), &Main->SheetPlacement));
+  const long texts = static_cast<long>(kRows * kCols * kChars >> 20);
+  EXPECT_LT(static_cast<double>(statusMB("VmHWM:") - before), 6.35 * static_cast<double>(texts));
+  EXPECT_EQ(At(SheetCells(File("texts.xlsx"), "Sheet1"), 2, 2).Text, "changed");
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
