@@ -763,6 +763,7 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
   const TGridTyping typing(grid, firstRow, firstCol, &placement);
   std::vector<TSheetValue> changed;
   for (int r = firstRow; r < grid.DataRowCount(); ++r) {
+    JobCheckpoint();
     const int sheetRow = placement.Rows[static_cast<size_t>(r)];
     for (int c = firstCol; c < grid.ColCount(); ++c) {
       const int sheetCol = placement.Cols[static_cast<size_t>(c)];
@@ -836,6 +837,11 @@ size_t CharacterCount(std::string_view text) {
   }));
 }
 
+// A worksheet's cells read in a job that its user may stop while it reads.
+struct TStoppableSheetValues : TSheetValues {
+  void Progress(double) override { JobCheckpoint(); }
+};
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return a == b || std::filesystem::equivalent(a, b, ec);
@@ -888,7 +894,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   }
   // What the worksheet holds now: cells left as they were read keep their
   // exact values.
-  TSheetValues old;
+  TStoppableSheetValues old;
   std::string package;
   TSheetLosses lost;
   // The grid goes back into the cells it was read from when it came from
@@ -896,25 +902,43 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   const bool inPlace = placement && !placement->Empty() && placement->SheetName == book.SheetName(sheet) &&
                        SameFile(placement->FileName, fileName);
   TSheetPlacement placed;
-  job = std::make_unique<TProgressJob>("Saving data", "Writing into " + FileNamePart(fileName) + "...");
-  if (!book.ReadSheet(sheet, old)) {
+  // The user may stop it until the package is made: the file is then left
+  // as it was, nothing of the package stays (in memory or in the temporary
+  // folder) and the data stay unsaved.
+  try {
+    job = std::make_unique<TProgressJob>("Saving data", "Writing into " + FileNamePart(fileName) + "...",
+                                         TJobStop::Anywhere);
+    book.Checkpoint = [] { JobCheckpoint(); };
+    if (!book.ReadSheet(sheet, old)) {
+      job.reset();
+      return notSaved(book.Error);
+    }
+    // The worksheet's cells as read are needed only to find what is
+    // written; they go before the worksheet is written, which holds it
+    // whole a second time.
+    if (inPlace) {
+      placed = *placement;
+      const std::vector<TSheetValue> changed = ChangedCells(grid, firstRow, firstCol, old, placed);
+      old.Cells = {};
+      if (!book.WriteCells(sheet, changed, package, lost)) {
+        job.reset();
+        return notSaved(book.Error);
+      }
+    } else {
+      const std::vector<TSheetRow> rows = GridValues(grid, firstRow, firstCol, placement, &old);
+      old.Cells = {};
+      if (!book.WriteSheet(sheet, rows, package, &lost)) {
+        job.reset();
+        return notSaved(book.Error);
+      }
+      placed = PlacedFromA1(grid, firstRow, firstCol, placement);
+    }
+    // A Cancel clicked as the package was finished still stops the save.
+    JobCheckpoint();
     job.reset();
-    return notSaved(book.Error);
+  } catch (const EJobCancelled&) {
+    return false;
   }
-  if (inPlace) {
-    placed = *placement;
-    if (!book.WriteCells(sheet, ChangedCells(grid, firstRow, firstCol, old, placed), package, lost)) {
-      job.reset();
-      return notSaved(book.Error);
-    }
-  } else {
-    if (!book.WriteSheet(sheet, GridValues(grid, firstRow, firstCol, placement, &old), package, &lost)) {
-      job.reset();
-      return notSaved(book.Error);
-    }
-    placed = PlacedFromA1(grid, firstRow, firstCol, placement);
-  }
-  job.reset();
   if (lost.Any() && ModalUI().MessageDlgDefault(LossQuestion(fileName, book.SheetName(sheet), lost),
                                                 TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes) {
     SaveElsewhere = true;

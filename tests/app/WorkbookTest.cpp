@@ -1793,6 +1793,73 @@ TEST_F(Workbooks, CancelWhilePackingANewXlsxWritesNothing) {
   EXPECT_EQ(left(), 0);
 }
 
+// Cancel was not offered while the data were written into an existing
+// workbook: a save of a million rows ran for minutes under a full bar. Now
+// a Cancel clicked at any point of it (reading the worksheet, writing the
+// cells, packing the workbook, or as the package is done) stops it: the
+// file stays byte for byte, no message comes, the data stay unsaved and
+// nothing is left in the temporary folder. Both ways of writing: back into
+// the cells the data came from (a workbook of three worksheets, whose other
+// worksheets are read for their formulas), and over a worksheet from A1.
+TEST_F(Workbooks, CancelWhileWritingIntoAWorkbookLeavesItAsItWas) {
+  std::string csv = "Site,Conc\n";
+  for (int r = 0; r < 3000; ++r) csv += "S" + std::to_string(r % 7) + "," + std::to_string(r) + ".25\n";
+  WriteFileBytes(File("river.csv"), csv);
+  std::string plain, error;
+  ASSERT_TRUE(NewXlsxPackage(std::vector<TSheetRow>(3, TSheetRow(2, TSheetValue{1, 1, TSheetValue::TKind::Text, false, 0, "x"})),
+                             plain, error));
+  WriteFileBytes(File("plain.xlsx"), plain);
+  struct TCase {
+    const char* Opened;  // the data's file
+    const char* Saved;   // the workbook written into
+    const char* Sheet;   // the worksheet of the data's file opened, if any
+  };
+  for (const TCase& c : {TCase{"three.xlsx", "three.xlsx", "Second"}, TCase{"river.csv", "plain.xlsx", ""}}) {
+    SCOPED_TRACE(c.Saved);
+    const std::string original = ReadFileBytes(File(c.Saved));
+    // Opens the data and saves them into the workbook; the hook sees each
+    // checkpoint where a stop is heard, and may click Cancel there.
+    auto save = [&](const std::function<void()>& atStop) {
+      WriteFileBytes(File(c.Saved), original);
+      // The unsaved data of a stopped save are dropped.
+      if (Main->DataIsModified()) ui.AnswerMessage(mrNo);
+      TChooserAnswer answer{c.Sheet, {}};
+      if (*c.Sheet) ui.AnswerModal(std::ref(answer));
+      Open(c.Opened);
+      Main->DataGrid->SetCells(2, 5, "7.5");
+      ui.Messages.clear();
+      ui.AnswerSave(File(c.Saved));
+      ui.AnswerMessage(mrYes);
+      SetJobCheckpointHook([&] {
+        if (RunningJobStop() == TJobStop::Anywhere) atStop();
+      });
+      Main->SaveModifiedData();
+      SetJobCheckpointHook(nullptr);
+    };
+    int stops = 0;
+    save([&] { ++stops; });
+    ASSERT_TRUE(ReadFileBytes(File(c.Saved)) != original) << ::testing::PrintToString(ui.MessageTexts());
+    ASSERT_GT(stops, 20) << "no Cancel while writing into the workbook";
+    for (const int at : {1, stops / 4, stops / 2, stops * 3 / 4, stops - 1, stops}) {
+      SCOPED_TRACE(at);
+      int seen = 0;
+      save([&] {
+        if (++seen == at) RequestJobCancel();
+      });
+      EXPECT_TRUE(ReadFileBytes(File(c.Saved)) == original);
+      EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion(c.Saved));
+      EXPECT_TRUE(Main->DataIsModified());
+      EXPECT_EQ(Main->DataFileName, File(c.Opened));
+      int left = 0;
+      for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        left += entry.path().filename().string().rfind(WorkbookTempName(::getpid()), 0) == 0;
+      for (const auto& entry : fs::directory_iterator(Folder))
+        left += entry.path().filename().string().find(std::string(c.Saved) + ".") != std::string::npos;
+      EXPECT_EQ(left, 0);
+    }
+  }
+}
+
 // A save into an existing workbook held, once done, what it had freed:
 // 618 MB after 200,000 rows by 10, gigabytes after a million. The memory
 // goes back to the system when the save ends.
@@ -1836,6 +1903,58 @@ TEST_F(Workbooks, ASaveIntoAWorkbookGivesItsMemoryBack) {
   EXPECT_TRUE(ui.Messages.empty());
   EXPECT_LT(residentMB() - before, 25);
   EXPECT_EQ(At(SheetCells(File("large.xlsx"), "Sheet1"), 2, 1).Number, 7);
+}
+
+// A save back into a worksheet held the worksheet's cells as read while it
+// wrote the worksheet, which holds the sheet whole again: the peak was a
+// copy of the sheet higher than it need be (1.15 GB for 200,000 rows by
+// 10; 1.03 GB once the cells go first). 57 MB of texts, one cell changed:
+// the peak above what the loaded data hold was 389 MB (6.8 times the
+// texts), and is 336 MB (5.9 times) once the cells read go first.
+TEST_F(Workbooks, ASaveIntoAWorkbookLetsTheCellsReadGoBeforeItWrites) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the heap is the sanitizer's";
+#endif
+#endif
+  auto statusMB = [](const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field))) / 1024;
+    return 0L;
+  };
+  constexpr size_t kRows = 30000, kCols = 4, kChars = 500;
+  std::mt19937 random(7);
+  std::vector<TSheetRow> sheet(kRows + 1, TSheetRow(kCols));
+  for (size_t r = 0; r <= kRows; ++r)
+    for (size_t c = 0; c < kCols; ++c) {
+      std::string& text = sheet[r][c].Text;
+      if (r == 0) {
+        text = "T" + std::to_string(c);
+        continue;
+      }
+      text.resize(kChars);
+      for (char& ch : text) ch = static_cast<char>('a' + random() % 26);
+    }
+  std::string package, error;
+  ASSERT_TRUE(NewXlsxPackage(sheet, package, error)) << error;
+  WriteFileBytes(File("texts.xlsx"), package);
+  sheet = {};
+  package = {};
+  Open("texts.xlsx");
+  ASSERT_EQ(Main->DataGrid->RowCount(), static_cast<int>(kRows) + 1);
+  Main->DataGrid->SetCells(2, 1, "changed");
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const long before = statusMB("VmHWM:");
+  ASSERT_LE(before, statusMB("VmRSS:") + 1) << "the peak could not be reset";
+  ASSERT_TRUE(TMyExcel().WriteWorkbook(*Main->DataGrid, 0, 1, "Sheet1", File("texts.xlsx"), &Main->SheetPlacement));
+  const long texts = static_cast<long>(kRows * kCols * kChars >> 20);
+  EXPECT_LT(static_cast<double>(statusMB("VmHWM:") - before), 6.35 * static_cast<double>(texts));
+  EXPECT_EQ(At(SheetCells(File("texts.xlsx"), "Sheet1"), 2, 2).Text, "changed");
 }
 
 int main(int argc, char** argv) {

@@ -25,6 +25,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <pugixml.hpp>
 
@@ -149,6 +150,8 @@ struct TXmlHandler {
 bool ParsePart(const TXlsxPackage& package, const std::string& part, TXmlHandler& handler, std::string& error,
                const std::function<void(size_t)>& onBytes = {}) {
   XML_Parser parser = XML_ParserCreate(nullptr);
+  // Freed also when `onBytes` throws (a job stopped by its user).
+  const std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> freeParser(parser, XML_ParserFree);
   handler.Parser = parser;
   XML_SetUserData(parser, &handler);
   XML_SetElementHandler(
@@ -169,7 +172,6 @@ bool ParsePart(const TXlsxPackage& package, const std::string& part, TXmlHandler
     return parse(data, size, false);
   });
   if (read == TPartRead::Ok && !parse("", 0, true)) read = TPartRead::Stopped;
-  XML_ParserFree(parser);
   if (read == TPartRead::Ok) return true;
   if (!handler.Error.empty()) error = handler.Error;
   else if (read == TPartRead::Stopped) error = "The workbook's part " + part + " is damaged: " + xmlError;
@@ -801,6 +803,12 @@ struct TCellWriter {
   bool Date1904 = false;
   TCellFormats Formats;
   std::string ValueName, InlineName, TextName;
+  // The write's checkpoint (TWorkbook::Checkpoint), heard every 4,096 calls.
+  const std::function<void()>* Checkpoint = nullptr;
+  unsigned Calls = 0;
+  void Now() {
+    if (Checkpoint && *Checkpoint && ++Calls % 4096 == 0) (*Checkpoint)();
+  }
 
   void SetStyle(pugi::xml_node cell, int style) {
     if (!cell.attribute("s")) cell.append_attribute("s");
@@ -979,12 +987,14 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCel
   for (const auto& r : rows) columns = std::max(columns, r.size());
   // What the replaced range held that the values cannot.
   sheet.ForEach([&](pugi::xml_node cell) {
+    writer.Now();
     if (Child(cell, "f")) ++lost.Formulas;
     else if (std::string_view(cell.attribute("t").value()) == "e") ++lost.Errors;
   });
   bool droppedFormula = false;
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t i = 0; i < rows[r].size(); ++i) {
+      writer.Now();
       const TSheetValue& value = rows[r][i];
       if (pugi::xml_node cell = sheet.Cell(static_cast<int>(r) + 1, static_cast<int>(i) + 1, !IsEmptyValue(value)))
         droppedFormula |= PutValue(cell, value, writer);
@@ -993,6 +1003,7 @@ bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCel
   // and may have lost blank rows and columns since): a value left outside
   // them would stand twice in the sheet. Styles stay.
   sheet.ForEach([&](pugi::xml_node cell) {
+    writer.Now();
     int cr = 0, cc = 0;
     if (IsCell(cell.attribute("r").value(), cr, cc) &&
         !(cr <= static_cast<int>(rows.size()) && cc <= static_cast<int>(columns)))
@@ -1036,6 +1047,7 @@ bool PutChangedCells(pugi::xml_node worksheet, const std::vector<TSheetValue>& c
   };
   std::vector<TSpanning> spanning;
   sheet.ForEach([&](pugi::xml_node cell) {
+    writer.Now();
     const pugi::xml_node f = Child(cell, "f");
     const std::string kind = f.attribute("t").value();
     TRange range;
@@ -1092,6 +1104,7 @@ bool PutChangedCells(pugi::xml_node worksheet, const std::vector<TSheetValue>& c
   }
   int lastRow = 0, lastCol = 0;
   for (const TSheetValue& value : cells) {
+    writer.Now();
     if (pugi::xml_node cell = sheet.Cell(value.Row, value.Col, !IsEmptyValue(value))) {
       droppedFormula |= PutValue(cell, value, writer);
       lastRow = std::max(lastRow, value.Row);
@@ -1104,11 +1117,17 @@ bool PutChangedCells(pugi::xml_node worksheet, const std::vector<TSheetValue>& c
 
 struct TStringWriter : pugi::xml_writer {
   std::string Out;
-  void write(const void* data, size_t size) override { Out.append(static_cast<const char*>(data), size); }
+  const std::function<void()>* Checkpoint = nullptr;
+  void write(const void* data, size_t size) override {
+    if (Checkpoint && *Checkpoint) (*Checkpoint)();
+    Out.append(static_cast<const char*>(data), size);
+  }
 };
 
-std::string Serialise(const pugi::xml_document& doc) {
+// `checkpoint` (when given) hears every block written.
+std::string Serialise(const pugi::xml_document& doc, const std::function<void()>* checkpoint = nullptr) {
   TStringWriter writer;
+  writer.Checkpoint = checkpoint;
   doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return writer.Out;
 }
@@ -1550,8 +1569,11 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
                       const std::vector<std::string>& sheetParts, size_t sheetIndex,
                       const std::vector<TRange>& written,
                       const std::function<bool(pugi::xml_node, TCellWriter&, std::map<std::string, std::string>&)>& put,
-                      std::string& out,
-                      std::string& error) {
+                      std::string& out, std::string& error, const std::function<void()>& checkpoint) {
+  const auto stopPoint = [&checkpoint] {
+    if (checkpoint) checkpoint();
+  };
+  stopPoint();
   const std::string& part = sheetParts[sheetIndex];
   std::string xml;
   pugi::xml_document doc;
@@ -1560,9 +1582,12 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
     error = read != TPartRead::Ok ? PartFailure(part, read) : "The worksheet cannot be read";
     return false;
   }
+  xml = {};
+  stopPoint();
   const pugi::xml_node worksheet = doc.document_element();
   std::map<std::string, std::string> replaced;
   TCellWriter writer;
+  writer.Checkpoint = &checkpoint;
   writer.Date1904 = UsesDate1904(package);
   writer.Formats.Load(package, RelatedPart(package, package.MainPart(), "styles"), options);
   const bool droppedFormula = put(worksheet, writer, replaced);
@@ -1577,6 +1602,7 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
   TFormulaReach reach(sheetNames, bookRead ? DefinedNames(book) : std::map<std::string, std::string>());
   bool formulasStay = false;
   TSheetCells(worksheet).ForEach([&](pugi::xml_node cell) {
+    writer.Now();
     const pugi::xml_node f = Child(cell, "f");
     int row = 0, col = 0;
     if (!f || !IsCell(cell.attribute("r").value(), row, col)) return;
@@ -1592,13 +1618,15 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
     collector.Sheet = i;
     collector.Out = &reach.Formulas;
     std::string unread;
-    ParsePart(package, sheetParts[i], collector, unread);  // a sheet that cannot be read is not written either
+    // A sheet that cannot be read is not written either.
+    ParsePart(package, sheetParts[i], collector, unread, [&](size_t) { stopPoint(); });
   }
   std::vector<std::pair<size_t, TRange>> reached;
   for (const TRange& range : written) reached.emplace_back(sheetIndex, range);
   reach.Spread(reached);
   bool droppedResults = DropResults(worksheet, sheetIndex, reach.Formulas);
-  replaced[part] = Serialise(doc);
+  stopPoint();
+  replaced[part] = Serialise(doc, &checkpoint);
   for (size_t i = 0; i < sheetParts.size(); ++i) {
     if (i == sheetIndex || sheetParts[i].empty() ||
         std::none_of(reach.Formulas.begin(), reach.Formulas.end(),
@@ -1643,7 +1671,8 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
       }
     }
   }
-  return RewritePackage(package, replaced, out, error);
+  stopPoint();
+  return RewritePackage(package, replaced, out, error, checkpoint);
 }
 }  // namespace
 
@@ -1672,7 +1701,7 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
                                                            [&](const pugi::xml_node&) { ++losses.MergedRanges; });
                                               return PutCells(sheet, rows, writer, losses);
                                             },
-                                            package, Error);
+                                            package, Error, Checkpoint);
   if (lost) *lost = losses;
   return written;
 }
@@ -1689,7 +1718,7 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
                                 RenameTableColumns(Impl->Package, part, values, replaced);
                                 return PutChangedCells(sheet, values, writer, lost);
                               },
-                              package, Error);
+                              package, Error, Checkpoint);
 }
 
 namespace {

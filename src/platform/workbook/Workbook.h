@@ -7,6 +7,7 @@
 // counts (day 0 on 30 December 1899, the time of day as the fraction) and
 // the caller turns values into texts.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,11 @@ public:
   // When formulas stay, the workbook asks to be recalculated on opening.
   // Only .xlsx packages; false with Error set otherwise.
   bool WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost);
+  // Called now and then while WriteSheet or WriteCells works (at least
+  // between its steps and every few thousand cells or blocks of bytes).
+  // May throw (a job stopped by its user): the write then throws it on,
+  // having written nothing and removed the package it was building.
+  std::function<void()> Checkpoint;
 
   std::string Error;
 

@@ -80,12 +80,19 @@ TPartRead StreamPart(void* zip, const std::string& part, const std::function<boo
   int n = 0;
   uint64_t inflated = 0;
   TPartRead result = TPartRead::Ok;
-  while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-    inflated += static_cast<uint64_t>(n);
-    if (inflated > ratioLimit) result = TPartRead::BombLike;
-    else if (whole && inflated > kWholePartLimit) result = TPartRead::TooLarge;
-    else if (!sink(buffer, static_cast<size_t>(n))) result = TPartRead::Stopped;
-    if (result != TPartRead::Ok) break;
+  try {
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+      inflated += static_cast<uint64_t>(n);
+      if (inflated > ratioLimit) result = TPartRead::BombLike;
+      else if (whole && inflated > kWholePartLimit) result = TPartRead::TooLarge;
+      else if (!sink(buffer, static_cast<size_t>(n))) result = TPartRead::Stopped;
+      if (result != TPartRead::Ok) break;
+    }
+  } catch (...) {
+    // A sink that throws (a job stopped by its user) leaves the package
+    // ready for its next part.
+    unzCloseCurrentFile(zip);
+    throw;
   }
   // Closing checks the CRC of a part read to its end.
   const int closed = unzCloseCurrentFile(zip);
@@ -234,7 +241,7 @@ TTempFile::~TTempFile() {
 bool TTempFile::ReadAll(std::string& content) const { return ReadWholeFile(Path, content); }
 
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std::string>& replaced,
-                    std::string& package, std::string& error) {
+                    std::string& package, std::string& error, const std::function<void()>& checkpoint) {
   std::map<std::string, TPartMaker> made;
   for (const auto& part : replaced) {
     const std::string* content = &part.second;
@@ -242,17 +249,28 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std:
       return write(content->data(), content->size());
     });
   }
-  return RewritePackage(source, made, package, error);
+  return RewritePackage(source, made, package, error, checkpoint);
 }
 
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPartMaker>& made, std::string& package,
-                    std::string& error) {
+                    std::string& error, const std::function<void()>& checkpoint) {
   TTempFile temp;
   zipFile out = temp.Name().empty() ? nullptr : zipOpen64(temp.Name().c_str(), APPEND_STATUS_CREATE);
   if (!out) {
     error = "Cannot create a temporary file";
     return false;
   }
+  // A checkpoint that throws leaves the zip file open: it is closed here,
+  // before the temporary file goes, so nothing of it stays held.
+  struct TZipCloser {
+    zipFile& Zip;
+    ~TZipCloser() {
+      if (Zip) zipClose(Zip, nullptr);
+    }
+  } closer{out};
+  const auto stopPoint = [&checkpoint] {
+    if (checkpoint) checkpoint();
+  };
   void* in = source.Handle();
   bool ok = true;
   std::vector<char> buffer(1 << 16);
@@ -276,10 +294,12 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPar
       // 4 GB already may pass it.
       ok = zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
                                  info.uncompressed_size >= 0xf0000000u) == ZIP_OK &&
-           change->second([out](const char* data, size_t size) {
-             // zlib counts in 32 bits: a large piece goes in several.
+           change->second([out, &stopPoint](const char* data, size_t size) {
+             // zlib counts in 32 bits: a large piece goes in several, of a
+             // size that lets a stop be heard while a large part is packed.
              while (size > 0) {
-               const unsigned n = static_cast<unsigned>(std::min<size_t>(size, 1u << 30));
+               stopPoint();
+               const unsigned n = static_cast<unsigned>(std::min<size_t>(size, 1u << 20));
                if (zipWriteInFileInZip(out, data, n) != ZIP_OK) return false;
                data += n;
                size -= n;
@@ -298,13 +318,21 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPar
     }
     ok = zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1, large) == ZIP_OK;
     int n = 0;
-    while (ok && (n = unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-      ok = zipWriteInFileInZip(out, buffer.data(), static_cast<unsigned>(n)) == ZIP_OK;
+    try {
+      while (ok && (n = unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+        stopPoint();
+        ok = zipWriteInFileInZip(out, buffer.data(), static_cast<unsigned>(n)) == ZIP_OK;
+      }
+    } catch (...) {
+      unzCloseCurrentFile(in);
+      throw;
+    }
     ok = ok && n == 0;
     unzCloseCurrentFile(in);
     ok = zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) == ZIP_OK && ok;
   }
   ok = zipClose(out, nullptr) == ZIP_OK && ok;
+  out = nullptr;
   if (ok) ok = temp.ReadAll(package);
   if (!ok) error = "Cannot write the workbook package";
   return ok;

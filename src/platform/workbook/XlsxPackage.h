@@ -64,15 +64,17 @@ private:
 // content (an empty content under a name drops the part) and every other
 // part is copied byte for byte, compressed data included. The package's
 // bytes come back in `package`; false with `error` set on failure.
+// `checkpoint` (when given) is called for every block of bytes written; it
+// may throw, and the package being built is then closed and removed.
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std::string>& replaced,
-                    std::string& package, std::string& error);
+                    std::string& package, std::string& error, const std::function<void()>& checkpoint = {});
 // A part's new content made piece by piece: hands its bytes to `write` in
 // order; false when it fails (or `write` did).
 using TPartMaker = std::function<bool(const std::function<bool(const char*, size_t)>& write)>;
 // The same, the new parts made as they are written, so that no part need
 // be held whole.
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPartMaker>& made, std::string& package,
-                    std::string& error);
+                    std::string& error, const std::function<void()>& checkpoint = {});
 
 // A file of the temporary folder, removed with the object. Its name holds
 // the machine and the process (WorkbookTempName), so that what a killed
