@@ -554,7 +554,9 @@ TEST_F(OutputTest, EveryReportKindSavedAsRtfHoldsEachWordOfEachCell) {
       if (line.rfind("{\\intbl", 0) != 0) continue;
       ++rowsChecked;
       // Every table fits its page's text width.
-      if (!edges.empty()) EXPECT_LE(edges.back(), doc.Landscape() ? 15840 - 3600 : 8306) << line;
+      if (!edges.empty()) {
+        EXPECT_LE(edges.back(), doc.Landscape() ? 15840 - 3600 : 8306) << line;
+      }
       std::string body = line.substr(7);
       std::vector<std::string> cells;
       for (size_t at; (at = body.find("\\cell")) != std::string::npos && body.compare(at, 7, "\\cellx") != 0;) {
