@@ -1857,6 +1857,19 @@ protected:
     QApplication::processEvents();
     Grid().setFocus();
   }
+  // Edit > Filter on airquality's Date, shown and active, its date boxes
+  // taking the keys; false when the dialog did not become active.
+  bool ShowFilterOnDate() {
+    fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+    Open("airquality_dates.csv");
+    QApplication::processEvents();
+    Main->FilterActive = false;
+    FilterDlg->FillVariables(*Main->ColumnList);
+    Choose(FilterDlg->Variable1, "Date");
+    FilterDlg->show();
+    FilterDlg->activateWindow();
+    return QTest::qWaitForWindowActive(FilterDlg);
+  }
   // The keys go to the grid or to its editor.
   static void ExpectKeysInTheGrid() {
     QWidget* focus = QApplication::focusWidget();
@@ -3292,15 +3305,7 @@ TEST_F(GridTyping, TheClipboardKeysCopyCutAndPasteCells) {
 // as typed, and a click selects the part clicked, whose digits the next
 // keys replace.
 TEST_F(GridTyping, TheFilterDateBoxTakesADateTypedOverItOrIntoThePartClicked) {
-  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
-  Open("airquality_dates.csv");
-  QApplication::processEvents();
-  Main->FilterActive = false;
-  FilterDlg->FillVariables(*Main->ColumnList);
-  Choose(FilterDlg->Variable1, "Date");
-  FilterDlg->show();
-  FilterDlg->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+  ASSERT_TRUE(ShowFilterOnDate());
   TFilterDatePicker* box = FilterDlg->Date1;
   ASSERT_TRUE(box->isVisible());
   box->setDate(QDate(2000, 1, 1));
@@ -3430,15 +3435,7 @@ TEST_F(DataSetCommands, ALineOfTooManyFieldsIsCutAndTold) {
 // 5/05/1873 (and OK filtered on it), into its month 5/01/73. A date typed
 // into any part is taken as typed; digits alone change only the part.
 TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
-  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
-  Open("airquality_dates.csv");
-  QApplication::processEvents();
-  Main->FilterActive = false;
-  FilterDlg->FillVariables(*Main->ColumnList);
-  Choose(FilterDlg->Variable1, "Date");
-  FilterDlg->show();
-  FilterDlg->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+  ASSERT_TRUE(ShowFilterOnDate());
   TFilterDatePicker* box = FilterDlg->Date1;
   QLineEdit* text = box->findChild<QLineEdit*>();
   ASSERT_NE(text, nullptr);
@@ -3487,15 +3484,7 @@ TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
 // whatever the box held; one that does not exist is refused with a message
 // and the box keeps the date it held, never another day.
 TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
-  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
-  Open("airquality_dates.csv");
-  QApplication::processEvents();
-  Main->FilterActive = false;
-  FilterDlg->FillVariables(*Main->ColumnList);
-  Choose(FilterDlg->Variable1, "Date");
-  FilterDlg->show();
-  FilterDlg->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(FilterDlg));
+  ASSERT_TRUE(ShowFilterOnDate());
   TFilterDatePicker* box = FilterDlg->Date1;
   QLineEdit* text = box->findChild<QLineEdit*>();
   ASSERT_NE(text, nullptr);

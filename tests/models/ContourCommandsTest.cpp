@@ -130,6 +130,24 @@ protected:
     });
     Main->Loess1->trigger();
   }
+  // Ozone on Temp and Wind by Month, without stepwise selection: five
+  // models, one a month.
+  void FitOzoneRegressionByMonth() {
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TLSQDlg&>(form);
+      Select(d.VarList, {"Ozone"});
+      d.IncludeYBtnClick();
+      for (const char* x : {"Temp", "Wind"}) {
+        Select(d.VarList, {x});
+        d.IncludeXBtnClick();
+      }
+      Select(d.VarList, {"Month"});
+      d.IncGrpBtnClick();
+      d.StepwiseChk->setChecked(false);
+      return int(mrOk);
+    });
+    Main->Linearregression1->trigger();
+  }
   TAxes* ContourAxes() const {
     const auto graphs = Main->ContourSheet->findChildren<TGraph*>(Qt::FindDirectChildrenOnly);
     return graphs.size() == 1 ? graphs[0]->Axes.get() : nullptr;
@@ -497,20 +515,7 @@ TEST_F(ContourCommands, PredictedVariableNameHeadsTheCopiedSurface) {
 // names its response and group in both, and LOESS names its response.
 TEST_F(ContourCommands, TheDialogAndThePlotNameTheModelAndItsGroup) {
   OpenCopy("models/regression/airquality.csv");
-  ui.AnswerModal([](TModalForm& form) {
-    auto& d = static_cast<TLSQDlg&>(form);
-    Select(d.VarList, {"Ozone"});
-    d.IncludeYBtnClick();
-    for (const char* x : {"Temp", "Wind"}) {
-      Select(d.VarList, {x});
-      d.IncludeXBtnClick();
-    }
-    Select(d.VarList, {"Month"});
-    d.IncGrpBtnClick();
-    d.StepwiseChk->setChecked(false);
-    return int(mrOk);
-  });
-  Main->Linearregression1->trigger();
+  FitOzoneRegressionByMonth();
   ASSERT_EQ(Main->ModelList->Count(), 5);
   std::vector<std::string> labels;
   ui.AnswerModal([&labels](TModalForm& form) {
@@ -567,20 +572,7 @@ TEST_F(ContourCommands, ASavedLibraryIsMergedInAFreshProgramAndDrawn) {
       {"regression",
        [&] {
          OpenCopy("models/regression/airquality.csv");
-         ui.AnswerModal([](TModalForm& form) {
-           auto& d = static_cast<TLSQDlg&>(form);
-           Select(d.VarList, {"Ozone"});
-           d.IncludeYBtnClick();
-           for (const char* x : {"Temp", "Wind"}) {
-             Select(d.VarList, {x});
-             d.IncludeXBtnClick();
-           }
-           Select(d.VarList, {"Month"});
-           d.IncGrpBtnClick();
-           d.StepwiseChk->setChecked(false);
-           return int(mrOk);
-         });
-         Main->Linearregression1->trigger();
+         FitOzoneRegressionByMonth();
        },
        {"X", "Y"},
        5},
