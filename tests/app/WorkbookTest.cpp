@@ -1611,8 +1611,11 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
       const TSheetValue v = At(cells, places[i].first, places[i].second);
       EXPECT_EQ(v.Kind, cases[i].Kind);
       // NA is an empty cell, which At gives as an empty text.
-      if (cases[i].Kind == K::Text) EXPECT_EQ(v.Text, std::string(cases[i].Typed) == "NA" ? "" : cases[i].Typed);
-      else EXPECT_EQ(v.Number, cases[i].Number);
+      if (cases[i].Kind == K::Text) {
+        EXPECT_EQ(v.Text, std::string(cases[i].Typed) == "NA" ? "" : cases[i].Typed);
+      } else {
+        EXPECT_EQ(v.Number, cases[i].Number);
+      }
     }
   }
   EXPECT_TRUE(ui.Messages.empty());

@@ -601,7 +601,9 @@ TEST_F(ContourCommands, ASavedLibraryIsMergedInAFreshProgramAndDrawn) {
     Main->Mergemodels1->trigger();
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
     ASSERT_EQ(Main->ModelList->Count(), c.models);
-    if (c.models == 5) EXPECT_EQ(Main->ModelList->Items(4)->GroupName(), "9");  // kept in the file
+    if (c.models == 5) {
+      EXPECT_EQ(Main->ModelList->Items(4)->GroupName(), "9");  // kept in the file
+    }
     EXPECT_TRUE(Main->N2Dplot1->isEnabled());
     EXPECT_TRUE(Main->Savemodel1->isEnabled());
     RunContour(c.assignments);
