@@ -1857,6 +1857,17 @@ protected:
     QApplication::processEvents();
     Grid().setFocus();
   }
+  // A click on the digits of a date box's part (0 day, 1 month, 2 year) as
+  // the box shows them before the click.
+  static void ClickDatePart(QLineEdit* text, int part) {
+    const QString shown = text->text();
+    const int at = part == 0 ? 0 : part == 1 ? shown.indexOf('/') + 1 : shown.lastIndexOf('/') + 1;
+    const QFontMetrics metrics(text->font());
+    const int x = text->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(at)) +
+                  metrics.horizontalAdvance(shown.at(at)) / 2;
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+    QApplication::processEvents();
+  }
   // Edit > Filter on airquality's Date, shown and active, its date boxes
   // taking the keys; false when the dialog did not become active.
   bool ShowFilterOnDate() {
@@ -3462,14 +3473,7 @@ TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
     box->setDate(c.Held);
     FilterDlg->OKBtn->setFocus();  // the click comes from outside the box
     QApplication::processEvents();
-    // On the part's digits as the box shows them before the click.
-    const QString shown = text->text();
-    const int at = c.Part == Day ? 0 : c.Part == Month ? shown.indexOf('/') + 1 : shown.lastIndexOf('/') + 1;
-    const QFontMetrics metrics(text->font());
-    const int x = text->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(at)) +
-                  metrics.horizontalAdvance(shown.at(at)) / 2;
-    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
-    QApplication::processEvents();
+    ClickDatePart(text, c.Part);
     Type(c.Typed);
     Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
     EXPECT_EQ(box->date().toString(Qt::ISODate).toStdString(), c.Taken);
@@ -3522,14 +3526,7 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
       QApplication::processEvents();
       Press(Qt::Key_A, Qt::ControlModifier);
     } else {
-      // On the part's digits as the box shows them before the click.
-      const QString shown = text->text();
-      const int at = c.Way == Day ? 0 : c.Way == Month ? shown.indexOf('/') + 1 : shown.lastIndexOf('/') + 1;
-      const QFontMetrics metrics(text->font());
-      const int x = text->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(at)) +
-                    metrics.horizontalAdvance(shown.at(at)) / 2;
-      QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
-      QApplication::processEvents();
+      ClickDatePart(text, c.Way);
     }
     Type(c.Typed);
     // Shown as typed while its short year may still grow.
@@ -3558,15 +3555,7 @@ TEST_F(GridTyping, AFilterDateTypedIntoTheMonthCountsAsRDoes) {
   TFilterDatePicker* box = FilterDlg->Date1;
   QLineEdit* text = box->findChild<QLineEdit*>();
   ASSERT_NE(text, nullptr);
-  const auto clickMonth = [text] {
-    const QString shown = text->text();
-    const int at = shown.indexOf('/') + 1;
-    const QFontMetrics metrics(text->font());
-    const int x = text->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(at)) +
-                  metrics.horizontalAdvance(shown.at(at)) / 2;
-    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
-    QApplication::processEvents();
-  };
+  const auto clickMonth = [text] { ClickDatePart(text, 1); };
   FilterDlg->show();  // the scripted answers stand in for its modal loop
   std::string shown;
   ui.AnswerModal([&](TModalForm&) {

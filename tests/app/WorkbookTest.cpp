@@ -1863,18 +1863,27 @@ TEST_F(Workbooks, CancelWhileWritingIntoAWorkbookLeavesItAsItWas) {
   }
 }
 
+// A sanitizer's heap keeps what is freed its own way: memory figures taken
+// under it say nothing of the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitizerHeap = true;
+#else
+constexpr bool kSanitizerHeap = false;
+#endif
+#else
+constexpr bool kSanitizerHeap = false;
+#endif
+
 // A save into an existing workbook held, once done, what it had freed:
 // 618 MB after 200,000 rows by 10, gigabytes after a million. The memory
 // goes back to the system when the save ends.
 TEST_F(Workbooks, ASaveIntoAWorkbookGivesItsMemoryBack) {
-  // A sanitizer's heap keeps what is freed its own way.
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the heap is the sanitizer's";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-  GTEST_SKIP() << "the heap is the sanitizer's";
-#endif
-#endif
+  if (kSanitizerHeap) {
+    GTEST_SKIP() << "the heap is the sanitizer's";
+  }
   auto residentMB = [] {
     long pages = 0, resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
@@ -1915,13 +1924,9 @@ TEST_F(Workbooks, ASaveIntoAWorkbookGivesItsMemoryBack) {
 // the peak above what the loaded data hold was 389 MB (6.8 times the
 // texts), and is 336 MB (5.9 times) once the cells read go first.
 TEST_F(Workbooks, ASaveIntoAWorkbookLetsTheCellsReadGoBeforeItWrites) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the heap is the sanitizer's";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-  GTEST_SKIP() << "the heap is the sanitizer's";
-#endif
-#endif
+  if (kSanitizerHeap) {
+    GTEST_SKIP() << "the heap is the sanitizer's";
+  }
   auto statusMB = [](const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
