@@ -564,6 +564,7 @@ public:
           Old[SheetCellKey(v.Row, v.Col)] = &v;
   }
   int RowCount() const override { return std::max(Grid.DataRowCount() - FirstRow, 0); }
+  int ColCount() const override { return std::max(Grid.ColCount() - FirstCol, 0); }
   void Row(int r, TSheetRow& row) override {
     JobCheckpoint();
     if (Progress) {

@@ -448,6 +448,7 @@ public:
     }
   }
   int RowCount() const override { return kRows; }
+  int ColCount() const override { return 4; }
   void Row(int r, TSheetRow& row) override {
     for (int c = 0; c < 3; ++c) {
       TSheetValue& v = row.emplace_back();

@@ -42,6 +42,7 @@ struct TStopped {};
 class TStoppedWhilePacking : public TSheetRowSource {
 public:
   int RowCount() const override { return 20000; }
+  int ColCount() const override { return 8; }
   void Row(int r, TSheetRow& row) override {
     for (int c = 0; c < 8; ++c) {
       TSheetValue v;

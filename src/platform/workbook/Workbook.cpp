@@ -32,6 +32,7 @@
 #include "BiffReader.h"
 #include "SheetLimits.h"
 #include "TextEncoding.h"
+#include "SheetSplitter.h"
 #include "XlsxPackage.h"
 
 bool IsExcelAvailable() { return true; }
@@ -867,89 +868,11 @@ bool IsEmptyValue(const TSheetValue& value) {
   return value.Kind == TSheetValue::TKind::Error || (value.Kind == TSheetValue::TKind::Text && value.Text.empty());
 }
 
-// The rows and cells of a worksheet's sheetData by number, found or made
-// in their order. Rows and cells without a reference get one (they follow
-// the one before), so that what is written lands where it was read.
-class TSheetCells {
-public:
-  explicit TSheetCells(pugi::xml_node worksheet) {
-    Data = Child(worksheet, "sheetData");
-    if (!Data) Data = worksheet.append_child(Prefixed(worksheet, "sheetData").c_str());
-    RowName = Prefixed(Data, "row");
-    CellName = Prefixed(Data, "c");
-    int last = 0;
-    for (pugi::xml_node row : Data.children()) {
-      if (std::string_view(LocalName(row.name())) != "row") continue;
-      last = row.attribute("r") ? row.attribute("r").as_int() : last + 1;
-      if (!row.attribute("r")) row.append_attribute("r") = last;
-      Rows[last].Node = row;
-    }
-  }
-
-  // The cell at (row, col); made, with its row, when `make`, else null
-  // when the sheet has none.
-  pugi::xml_node Cell(int row, int col, bool make) {
-    auto found = Rows.find(row);
-    if (found == Rows.end()) {
-      if (!make) return {};
-      const auto next = Rows.upper_bound(row);
-      pugi::xml_node node = next == Rows.end() ? Data.append_child(RowName.c_str())
-                                               : Data.insert_child_before(RowName.c_str(), next->second.Node);
-      node.append_attribute("r") = row;
-      found = Rows.emplace(row, TRow{node, {}, true}).first;
-    }
-    TRow& r = found->second;
-    if (!r.Indexed) Index(row, r);
-    const auto at = r.Cells.find(col);
-    if (at != r.Cells.end()) return at->second;
-    if (!make) return {};
-    r.Node.remove_attribute("spans");  // an optional hint that may no longer hold
-    const auto next = r.Cells.upper_bound(col);
-    pugi::xml_node cell = next == r.Cells.end() ? r.Node.append_child(CellName.c_str())
-                                                : r.Node.insert_child_before(CellName.c_str(), next->second);
-    cell.append_attribute("r") = ::CellName(row, col).c_str();
-    return r.Cells[col] = cell;
-  }
-
-  // Every cell element, row by row.
-  template <typename F>
-  void ForEach(F f) {
-    for (pugi::xml_node row : Data.children())
-      if (std::string_view(LocalName(row.name())) == "row")
-        for (pugi::xml_node cell : row.children())
-          if (std::string_view(LocalName(cell.name())) == "c") f(cell);
-  }
-
-  pugi::xml_node Data;
-
-private:
-  struct TRow {
-    pugi::xml_node Node;
-    std::map<int, pugi::xml_node> Cells;
-    bool Indexed = false;
-  };
-  void Index(int row, TRow& r) {
-    int col = 0;
-    for (pugi::xml_node c : r.Node.children()) {
-      if (std::string_view(LocalName(c.name())) != "c") continue;
-      int cr = row, cc = col + 1;
-      if (!c.attribute("r") || !IsCell(c.attribute("r").value(), cr, cc)) {
-        c.remove_attribute("r");
-        c.prepend_attribute("r") = ::CellName(row, cc).c_str();
-      }
-      col = cc;
-      r.Cells[cc] = c;
-    }
-    r.Indexed = true;
-  }
-  std::map<int, TRow> Rows;
-  std::string RowName, CellName;
-};
-
-void NameElements(TCellWriter& writer, const pugi::xml_node& sheetData) {
-  writer.ValueName = Prefixed(sheetData, "v");
-  writer.InlineName = Prefixed(sheetData, "is");
-  writer.TextName = Prefixed(sheetData, "t");
+// The cells' elements take sheetData's namespace prefix ("x:").
+void NameElements(TCellWriter& writer, const std::string& prefix) {
+  writer.ValueName = prefix + "v";
+  writer.InlineName = prefix + "is";
+  writer.TextName = prefix + "t";
 }
 
 // The cell's value goes (and with it any formula), the style stays, and
@@ -977,42 +900,6 @@ void GrowDimension(pugi::xml_node worksheet, int lastRow, int lastCol, bool from
   dimension.attribute("ref").set_value((first + ":" + CellName(lastRow, lastCol)).c_str());
 }
 
-// Puts the values into the cells of A1 up to the values' last cell; cells
-// outside that range lose their values. True when a formula was dropped;
-// `lost` names the formulas and error values the range held.
-bool PutCells(pugi::xml_node worksheet, const std::vector<TSheetRow>& rows, TCellWriter& writer, TSheetLosses& lost) {
-  TSheetCells sheet(worksheet);
-  NameElements(writer, sheet.Data);
-  size_t columns = 0;
-  for (const auto& r : rows) columns = std::max(columns, r.size());
-  // What the replaced range held that the values cannot.
-  sheet.ForEach([&](pugi::xml_node cell) {
-    writer.Now();
-    if (Child(cell, "f")) ++lost.Formulas;
-    else if (std::string_view(cell.attribute("t").value()) == "e") ++lost.Errors;
-  });
-  bool droppedFormula = false;
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t i = 0; i < rows[r].size(); ++i) {
-      writer.Now();
-      const TSheetValue& value = rows[r][i];
-      if (pugi::xml_node cell = sheet.Cell(static_cast<int>(r) + 1, static_cast<int>(i) + 1, !IsEmptyValue(value)))
-        droppedFormula |= PutValue(cell, value, writer);
-    }
-  // The values replace the worksheet's whole used range (it was read whole
-  // and may have lost blank rows and columns since): a value left outside
-  // them would stand twice in the sheet. Styles stay.
-  sheet.ForEach([&](pugi::xml_node cell) {
-    writer.Now();
-    int cr = 0, cc = 0;
-    if (IsCell(cell.attribute("r").value(), cr, cc) &&
-        !(cr <= static_cast<int>(rows.size()) && cc <= static_cast<int>(columns)))
-      droppedFormula |= ClearCellValue(cell);
-  });
-  GrowDimension(worksheet, static_cast<int>(rows.size()), static_cast<int>(columns), true);
-  return droppedFormula;
-}
-
 // A range reference ("D2:D9", or one cell), 1-based and inclusive.
 struct TRange {
   int Row1 = 0, Col1 = 0, Row2 = 0, Col2 = 0;
@@ -1028,91 +915,6 @@ bool ParseRange(const std::string& ref, TRange& range) {
   range.Row2 = range.Row1;
   range.Col2 = range.Col1;
   return colon == std::string::npos || IsCell(ref.substr(colon + 1).c_str(), range.Row2, range.Col2);
-}
-
-// Puts each value into its own cell and leaves every other cell as it is.
-// A formula that spans cells cannot keep part of them: a shared formula
-// whose first cell is written, an array formula (or data table) one of
-// whose cells is, becomes its results in all its cells. True when a
-// formula was dropped.
-bool PutChangedCells(pugi::xml_node worksheet, const std::vector<TSheetValue>& cells, TCellWriter& writer,
-                     TSheetLosses& lost) {
-  TSheetCells sheet(worksheet);
-  NameElements(writer, sheet.Data);
-  struct TSpanning {
-    TRange Range;
-    pugi::xml_node Cell;
-    std::string Kind, SharedIndex;
-    bool Broken = false;
-  };
-  std::vector<TSpanning> spanning;
-  sheet.ForEach([&](pugi::xml_node cell) {
-    writer.Now();
-    const pugi::xml_node f = Child(cell, "f");
-    const std::string kind = f.attribute("t").value();
-    TRange range;
-    if ((kind == "shared" || kind == "array" || kind == "dataTable") && ParseRange(f.attribute("ref").value(), range) &&
-        !range.OneCell())
-      spanning.push_back({range, cell, kind, f.attribute("si").value()});
-  });
-  for (const TSheetValue& value : cells)
-    for (TSpanning& s : spanning) {
-      int row = 0, col = 0;
-      // A shared formula's other cells only refer to its first one.
-      if (s.Kind == "shared" ? IsCell(s.Cell.attribute("r").value(), row, col) && row == value.Row && col == value.Col
-                             : s.Range.Holds(value.Row, value.Col))
-        s.Broken = true;
-    }
-  bool droppedFormula = false;
-  std::set<std::string> brokenShared;
-  for (const TSpanning& s : spanning) {
-    if (!s.Broken) continue;
-    droppedFormula = true;
-    lost.SpanningFormulas.push_back("the " + std::string(s.Kind == "dataTable" ? "data table" : s.Kind + " formula") +
-                                    " of " + s.Range.Ref);
-    if (s.Kind == "shared") brokenShared.insert(s.SharedIndex);
-    else pugi::xml_node(s.Cell).remove_child(Child(s.Cell, "f"));  // the cached results stay
-  }
-  if (!brokenShared.empty())
-    sheet.ForEach([&](pugi::xml_node cell) {
-      const pugi::xml_node f = Child(cell, "f");
-      if (f && std::string_view(f.attribute("t").value()) == "shared" && brokenShared.count(f.attribute("si").value()))
-        cell.remove_child(f);
-    });
-  // A value written into a merged range's cell other than its first would
-  // lie hidden under the range: the range is undone, so the value shows.
-  if (pugi::xml_node merged = Child(worksheet, "mergeCells")) {
-    std::vector<pugi::xml_node> undone;
-    ForEachChild(merged, "mergeCell", [&](const pugi::xml_node& m) {
-      TRange range;
-      if (!ParseRange(m.attribute("ref").value(), range) || range.OneCell()) return;
-      for (const TSheetValue& value : cells)
-        if (!IsEmptyValue(value) && range.Holds(value.Row, value.Col) &&
-            (value.Row != range.Row1 || value.Col != range.Col1)) {
-          lost.UnmergedRanges.push_back("the merged range " + range.Ref + ", unmerged so that " +
-                                        CellName(value.Row, value.Col) + " shows its value");
-          undone.push_back(m);
-          return;
-        }
-    });
-    for (const pugi::xml_node& m : undone) merged.remove_child(m);
-    unsigned left = 0;
-    ForEachChild(merged, "mergeCell", [&](const pugi::xml_node&) { ++left; });
-    // The element must hold at least one range.
-    if (left == 0) worksheet.remove_child(merged);
-    else if (pugi::xml_attribute count = merged.attribute("count")) count.set_value(left);
-  }
-  int lastRow = 0, lastCol = 0;
-  for (const TSheetValue& value : cells) {
-    writer.Now();
-    if (pugi::xml_node cell = sheet.Cell(value.Row, value.Col, !IsEmptyValue(value))) {
-      droppedFormula |= PutValue(cell, value, writer);
-      lastRow = std::max(lastRow, value.Row);
-      lastCol = std::max(lastCol, value.Col);
-    }
-  }
-  GrowDimension(worksheet, lastRow, lastCol, false);
-  return droppedFormula;
 }
 
 struct TStringWriter : pugi::xml_writer {
@@ -1205,6 +1007,7 @@ public:
   // A formula cell (or the cells of an array formula) and its references.
   struct TFormula {
     size_t Sheet = 0;
+    int Row = 0, Col = 0;  // the cell that holds it
     TRange Cells;
     std::string Text, Kind, SharedIndex;
     bool Reached = false;
@@ -1479,6 +1282,8 @@ private:
 TFormulaReach::TFormula FormulaCell(size_t sheet, int row, int col, const char* kind, const char* si, const char* ref) {
   TFormulaReach::TFormula f;
   f.Sheet = sheet;
+  f.Row = row;
+  f.Col = col;
   f.Kind = kind ? kind : "";
   f.SharedIndex = si ? si : "";
   if (!ref || !ParseRange(ref, f.Cells) || f.Kind == "shared")
@@ -1486,12 +1291,14 @@ TFormulaReach::TFormula FormulaCell(size_t sheet, int row, int col, const char* 
   return f;
 }
 
-// A worksheet part's formula cells, streamed.
+// A worksheet part's formula cells, streamed, and how many cells hold a
+// formula or an error value.
 struct TFormulaCollector : TXmlHandler {
   size_t Sheet = 0;
   std::vector<TFormulaReach::TFormula>* Out = nullptr;
   int Row = 0, Col = 0;
-  bool InFormula = false, HasFormula = false;
+  int FormulaCells = 0, ErrorCells = 0;
+  bool InFormula = false, HasFormula = false, IsError = false;
   TFormulaReach::TFormula Current;
   void OnStart(const char* name, const char** attrs) override {
     if (!std::strcmp(name, "row")) {
@@ -1508,6 +1315,8 @@ struct TFormulaCollector : TXmlHandler {
       Row = r;
       Col = c;
       HasFormula = false;
+      const char* type = Attribute(attrs, "t");
+      IsError = type && !std::strcmp(type, "e");
     } else if (!std::strcmp(name, "f")) {
       InFormula = HasFormula = true;
       Current = FormulaCell(Sheet, Row, Col, Attribute(attrs, "t"), Attribute(attrs, "si"), Attribute(attrs, "ref"));
@@ -1517,6 +1326,9 @@ struct TFormulaCollector : TXmlHandler {
     if (!std::strcmp(name, "f")) {
       InFormula = false;
       Out->push_back(std::move(Current));
+    } else if (!std::strcmp(name, "c")) {
+      if (HasFormula) ++FormulaCells;
+      else if (IsError) ++ErrorCells;
     }
   }
   void OnChars(const char* s, int n) override {
@@ -1540,78 +1352,431 @@ std::map<std::string, std::string> DefinedNames(const pugi::xml_document& book) 
   return names;
 }
 
-// Takes the cached results from the reached formulas' cells of a
-// worksheet; true when one went.
-bool DropResults(pugi::xml_node worksheet, size_t sheet, const std::vector<TFormulaReach::TFormula>& formulas) {
-  std::vector<TRange> cells;
-  for (const TFormulaReach::TFormula& f : formulas)
-    if (f.Sheet == sheet && f.Reached) cells.push_back(f.Cells);
-  if (cells.empty()) return false;
-  bool dropped = false;
-  TSheetCells(worksheet).ForEach([&](pugi::xml_node cell) {
-    int row = 0, col = 0;
-    if (!IsCell(cell.attribute("r").value(), row, col)) return;
-    const auto in = [&](const TRange& r) { return r.Holds(row, col); };
-    if (std::none_of(cells.begin(), cells.end(), in)) return;
-    const pugi::xml_node value = Child(cell, "v");
-    if (!value) return;
-    cell.remove_child(value);
-    cell.remove_attribute("t");
-    dropped = true;
+// The cells of one row element by column, found or made in their order.
+// Cells without a reference get one (they follow the one before), so that
+// what is written lands where it was read.
+class TRowCells {
+public:
+  TRowCells(pugi::xml_node row, int number) : Row(row), Number(number), CellTag(Prefixed(row, "c")) {
+    int col = 0;
+    for (pugi::xml_node c : row.children()) {
+      if (std::string_view(LocalName(c.name())) != "c") continue;
+      int cr = number, cc = col + 1;
+      if (!c.attribute("r") || !IsCell(c.attribute("r").value(), cr, cc)) {
+        c.remove_attribute("r");
+        c.prepend_attribute("r") = ::CellName(number, cc).c_str();
+      }
+      col = cc;
+      Cells[cc] = c;
+    }
+  }
+
+  // The cell in column `col`; made when `make`, else null when the row
+  // has none.
+  pugi::xml_node Cell(int col, bool make) {
+    const auto at = Cells.find(col);
+    if (at != Cells.end()) return at->second;
+    if (!make) return {};
+    Row.remove_attribute("spans");  // an optional hint that may no longer hold
+    const auto next = Cells.upper_bound(col);
+    pugi::xml_node cell = next == Cells.end() ? Row.append_child(CellTag.c_str())
+                                              : Row.insert_child_before(CellTag.c_str(), next->second);
+    cell.append_attribute("r") = ::CellName(Number, col).c_str();
+    return Cells[col] = cell;
+  }
+
+  // Every cell (f(col, cell)), by column.
+  template <typename F>
+  void ForEach(F f) {
+    for (const auto& [col, cell] : Cells) f(col, cell);
+  }
+
+private:
+  pugi::xml_node Row;
+  int Number;
+  std::string CellTag;
+  std::map<int, pugi::xml_node> Cells;
+};
+
+// Takes the cached results from the cells of the reached formulas of one
+// worksheet, row by row in order.
+class TReachedCells {
+public:
+  TReachedCells() = default;
+  TReachedCells(const std::vector<TFormulaReach::TFormula>& formulas, size_t sheet) {
+    for (const TFormulaReach::TFormula& f : formulas)
+      if (f.Sheet == sheet && f.Reached) Ranges.push_back(f.Cells);
+    std::sort(Ranges.begin(), Ranges.end(), [](const TRange& a, const TRange& b) { return a.Row1 < b.Row1; });
+  }
+  bool Any() const { return !Ranges.empty(); }
+
+  // The cells of row `number` in a reached range lose their cached values.
+  void Drop(int number, TRowCells& cells) {
+    for (; Next < Ranges.size() && Ranges[Next].Row1 <= number; ++Next) Active.push_back(&Ranges[Next]);
+    std::erase_if(Active, [number](const TRange* r) { return r->Row2 < number; });
+    if (Active.empty()) return;
+    cells.ForEach([&](int col, pugi::xml_node cell) {
+      if (std::none_of(Active.begin(), Active.end(), [&](const TRange* r) { return r->Holds(number, col); })) return;
+      const pugi::xml_node value = Child(cell, "v");
+      if (!value) return;
+      cell.remove_child(value);
+      cell.remove_attribute("t");
+    });
+  }
+
+private:
+  std::vector<TRange> Ranges;  // by first row
+  size_t Next = 0;
+  std::vector<const TRange*> Active;
+};
+
+// What a write does to a worksheet. The worksheet streams through a row at
+// a time, and is never held whole: its settings before and after the cells
+// (the head and the tail) are changed as documents of their own, each row
+// as one of its own, in order.
+class TSheetEdit {
+public:
+  virtual ~TSheetEdit() = default;
+  // The cells that the write reaches, for the formulas that refer to them.
+  virtual std::vector<TRange> Written() const = 0;
+  // Told what the worksheet holds before it is written (its formulas, and
+  // the cells with a formula or an error value): names what the write will
+  // lose in `lost`, leaves in `formulas` those that stay, and says whether
+  // a formula goes.
+  virtual bool Plan(std::vector<TFormulaReach::TFormula>& formulas, const TFormulaCollector& scan,
+                    TSheetLosses& lost) = 0;
+  // The first row after row `after` that is written, made when the sheet
+  // has none; 0 when no row is.
+  virtual int NextRow(int /*after*/) { return 0; }
+  // Changes row `number`, given as its cells (made empty when the sheet
+  // had no such row).
+  virtual void Edit(int number, TRowCells& cells) { Reached.Drop(number, cells); }
+  virtual void Head(pugi::xml_node /*worksheet*/) {}
+  virtual void Tail(pugi::xml_node /*worksheet*/, TSheetLosses& /*lost*/) {}
+
+  TReachedCells Reached;
+  TCellWriter* Writer = nullptr;
+};
+
+// Another worksheet, whose reached formulas lose their cached results.
+class TResultsOnly : public TSheetEdit {
+public:
+  explicit TResultsOnly(TReachedCells reached) { Reached = std::move(reached); }
+  std::vector<TRange> Written() const override { return {}; }
+  bool Plan(std::vector<TFormulaReach::TFormula>&, const TFormulaCollector&, TSheetLosses&) override { return false; }
+};
+
+// The whole worksheet is written: the rows replace every cell's value from
+// A1 on; the cells outside them lose theirs (styles stay).
+class TWholeSheet : public TSheetEdit {
+public:
+  explicit TWholeSheet(TSheetRowSource& rows) : Rows(rows), Count(rows.RowCount()), Columns(rows.ColCount()) {}
+  std::vector<TRange> Written() const override { return {{1, 1, kMaxSheetRows, kMaxSheetCols, {}}}; }
+  bool Plan(std::vector<TFormulaReach::TFormula>& formulas, const TFormulaCollector& scan,
+            TSheetLosses& lost) override {
+    lost.Formulas = scan.FormulaCells;
+    lost.Errors = scan.ErrorCells;
+    formulas.clear();  // every cell's formula goes
+    return scan.FormulaCells > 0;
+  }
+  int NextRow(int after) override { return after < Count ? after + 1 : 0; }
+  void Edit(int number, TRowCells& cells) override {
+    // Rows come in order, each once: the source is asked for each in turn.
+    Values.clear();
+    if (number <= Count) Rows.Row(number - 1, Values);
+    for (size_t i = 0; i < Values.size(); ++i) {
+      Writer->Now();
+      if (pugi::xml_node cell = cells.Cell(static_cast<int>(i) + 1, !IsEmptyValue(Values[i])))
+        PutValue(cell, Values[i], *Writer);
+    }
+    cells.ForEach([&](int col, pugi::xml_node cell) {
+      if (static_cast<size_t>(col) > Values.size()) ClearCellValue(cell);
+    });
+  }
+  void Head(pugi::xml_node worksheet) override { GrowDimension(worksheet, Count, Columns, true); }
+  void Tail(pugi::xml_node worksheet, TSheetLosses& lost) override {
+    ForEachChild(Child(worksheet, "mergeCells"), "mergeCell", [&](const pugi::xml_node&) { ++lost.MergedRanges; });
+  }
+
+private:
+  TSheetRowSource& Rows;
+  const int Count, Columns;
+  TSheetRow Values;
+};
+
+// Each value goes into its own cell and every other cell stays as it is. A
+// formula that spans cells cannot keep part of them: a shared formula
+// whose first cell is written, an array formula (or data table) one of
+// whose cells is, becomes its results in all its cells.
+class TCellByCell : public TSheetEdit {
+public:
+  explicit TCellByCell(std::vector<TSheetValue> cells) : Cells(std::move(cells)) {
+    std::stable_sort(Cells.begin(), Cells.end(), [](const TSheetValue& a, const TSheetValue& b) {
+      return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+    });
+  }
+  std::vector<TRange> Written() const override {
+    std::vector<TRange> written;
+    for (const TSheetValue& value : Cells) written.push_back({value.Row, value.Col, value.Row, value.Col, {}});
+    return written;
+  }
+  bool Plan(std::vector<TFormulaReach::TFormula>& formulas, const TFormulaCollector&, TSheetLosses& lost) override {
+    std::set<std::pair<int, int>> written;
+    for (const TSheetValue& value : Cells) written.insert({value.Row, value.Col});
+    bool droppedFormula = false;
+    for (const TFormulaReach::TFormula& f : formulas) {
+      TRange range;
+      const bool spanning = f.Kind == "shared" || f.Kind == "array" || f.Kind == "dataTable";
+      if (!spanning || !ParseRange(f.Cells.Ref, range) || range.OneCell()) continue;
+      // A shared formula's other cells only refer to its first one.
+      const bool broken = f.Kind == "shared" ? written.count({f.Row, f.Col}) > 0
+                                             : std::any_of(Cells.begin(), Cells.end(), [&](const TSheetValue& v) {
+                                                 return range.Holds(v.Row, v.Col);
+                                               });
+      if (!broken) continue;
+      droppedFormula = true;
+      lost.SpanningFormulas.push_back("the " + std::string(f.Kind == "dataTable" ? "data table" : f.Kind + " formula") +
+                                      " of " + range.Ref);
+      if (f.Kind == "shared") BrokenShared.insert(f.SharedIndex);
+      else BrokenAnchors.insert({f.Row, f.Col});  // the cached results stay
+    }
+    // A written cell loses its formula.
+    std::erase_if(formulas, [&](const TFormulaReach::TFormula& f) {
+      const bool goes = written.count({f.Row, f.Col}) > 0;
+      droppedFormula |= goes;
+      return goes || BrokenAnchors.count({f.Row, f.Col}) > 0 ||
+             (f.Kind == "shared" && BrokenShared.count(f.SharedIndex) > 0);
+    });
+    return droppedFormula;
+  }
+  int NextRow(int after) override {
+    while (Next < Cells.size() && Cells[Next].Row <= after) ++Next;
+    return Next < Cells.size() ? Cells[Next].Row : 0;
+  }
+  void Edit(int number, TRowCells& cells) override {
+    if (!BrokenShared.empty() || !BrokenAnchors.empty())
+      cells.ForEach([&](int col, pugi::xml_node cell) {
+        const pugi::xml_node f = Child(cell, "f");
+        if (f && (BrokenAnchors.count({number, col}) ||
+                  (std::string_view(f.attribute("t").value()) == "shared" &&
+                   BrokenShared.count(f.attribute("si").value()))))
+          cell.remove_child(f);
+      });
+    while (Next < Cells.size() && Cells[Next].Row < number) ++Next;
+    for (; Next < Cells.size() && Cells[Next].Row == number; ++Next) {
+      const TSheetValue& value = Cells[Next];
+      Writer->Now();
+      if (pugi::xml_node cell = cells.Cell(value.Col, !IsEmptyValue(value))) PutValue(cell, value, *Writer);
+    }
+    Reached.Drop(number, cells);
+  }
+  void Head(pugi::xml_node worksheet) override {
+    int lastRow = 0, lastCol = 0;
+    for (const TSheetValue& value : Cells)
+      if (!IsEmptyValue(value)) {
+        lastRow = std::max(lastRow, value.Row);
+        lastCol = std::max(lastCol, value.Col);
+      }
+    GrowDimension(worksheet, lastRow, lastCol, false);
+  }
+  // A value written into a merged range's cell other than its first would
+  // lie hidden under the range: the range is undone, so the value shows.
+  void Tail(pugi::xml_node worksheet, TSheetLosses& lost) override {
+    pugi::xml_node merged = Child(worksheet, "mergeCells");
+    if (!merged) return;
+    std::vector<pugi::xml_node> undone;
+    ForEachChild(merged, "mergeCell", [&](const pugi::xml_node& m) {
+      TRange range;
+      if (!ParseRange(m.attribute("ref").value(), range) || range.OneCell()) return;
+      for (const TSheetValue& value : Cells)
+        if (!IsEmptyValue(value) && range.Holds(value.Row, value.Col) &&
+            (value.Row != range.Row1 || value.Col != range.Col1)) {
+          lost.UnmergedRanges.push_back("the merged range " + range.Ref + ", unmerged so that " +
+                                        CellName(value.Row, value.Col) + " shows its value");
+          undone.push_back(m);
+          return;
+        }
+    });
+    for (const pugi::xml_node& m : undone) merged.remove_child(m);
+    unsigned left = 0;
+    ForEachChild(merged, "mergeCell", [&](const pugi::xml_node&) { ++left; });
+    // The element must hold at least one range.
+    if (left == 0) worksheet.remove_child(merged);
+    else if (pugi::xml_attribute count = merged.attribute("count")) count.set_value(left);
+  }
+
+private:
+  std::vector<TSheetValue> Cells;  // by row, then column
+  size_t Next = 0;
+  std::set<std::string> BrokenShared;
+  std::set<std::pair<int, int>> BrokenAnchors;
+};
+
+// Where the rows go in the head and tail documents: written, it is cut out.
+constexpr const char* kRowsMark = "quill-rows";
+
+struct TAppendWriter : pugi::xml_writer {
+  std::string* Out = nullptr;
+  void write(const void* data, size_t size) override { Out->append(static_cast<const char*>(data), size); }
+};
+
+// Writes worksheet part `part` anew through `write`, a row at a time, as
+// `edit` changes it. False with `error` set when the worksheet cannot be
+// read or written; `checkpoint` is heard for every block read.
+bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdit& edit, TSheetLosses& lost,
+                 const std::function<bool(const char*, size_t)>& write, std::string& error,
+                 const std::function<void()>& checkpoint) {
+  const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
+  const unsigned format = pugi::format_raw | pugi::format_no_declaration;
+  const std::string mark = std::string("<?") + kRowsMark + "?>";
+  TSheetSplitter split;
+  std::string out;
+  TAppendWriter sink;
+  sink.Out = &out;
+  auto fail = [&](std::string why) {
+    if (split.Error.empty()) split.Error = std::move(why);
+    return false;
+  };
+  auto flush = [&](bool all) {
+    if (out.size() < (size_t(1) << 20) && !(all && !out.empty())) return true;
+    const bool written = write(out.data(), out.size());
+    out.clear();
+    return written || fail("Cannot write the workbook package");
+  };
+  // The head or the tail as a document of its own, changed by `change`,
+  // written with the mark where the rows go.
+  auto settings = [&](const std::string& xml, const std::function<void(pugi::xml_node)>& change, std::string& text) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size(), options, pugi::encoding_utf8)) return false;
+    const pugi::xml_node worksheet = doc.document_element();
+    pugi::xml_node data = Child(worksheet, "sheetData");
+    if (!data) return false;
+    change(worksheet);
+    data.append_child(pugi::node_pi).set_name(kRowsMark);
+    text = Serialise(doc);
+    return true;
+  };
+  std::string rowTag;
+  int last = 0;  // the row written last
+  pugi::xml_document rowDoc, madeDoc;
+  // The rows that the write makes before row `before`; one made for empty
+  // cells alone is not written.
+  auto made = [&](int before) {
+    for (int n = edit.NextRow(last); n > 0 && n < before; n = edit.NextRow(last)) {
+      madeDoc.reset();
+      pugi::xml_node row = madeDoc.append_child(rowTag.c_str());
+      row.append_attribute("r") = n;
+      TRowCells cells(row, n);
+      edit.Edit(n, cells);
+      last = n;
+      if (row.first_child()) row.print(sink, "", format, pugi::encoding_utf8);
+      if (!flush(false)) return false;
+    }
+    return true;
+  };
+  split.OnHead = [&](std::string_view head) {
+    std::string text;
+    const std::string closed = std::string(head) + "</" + split.DataName + "></" + split.RootName + ">";
+    if (!settings(closed, [&](pugi::xml_node worksheet) { edit.Head(worksheet); }, text))
+      return fail("The worksheet cannot be read");
+    const size_t at = text.rfind(mark);
+    if (at == std::string::npos) return fail("The worksheet cannot be read");
+    out.append(text, 0, at);
+    const std::string prefix = split.DataName.substr(0, split.DataName.size() - std::strlen("sheetData"));
+    rowTag = prefix + "row";
+    NameElements(*edit.Writer, prefix);
+    return flush(false);
+  };
+  split.OnItem = [&](std::string_view item, bool element) {
+    if (!element) {
+      out.append(item);
+      return flush(false);
+    }
+    rowDoc.reset();
+    if (!rowDoc.load_buffer(item.data(), item.size(), options, pugi::encoding_utf8))
+      return fail("The worksheet cannot be read: the row after row " + std::to_string(last) + " is damaged");
+    pugi::xml_node row = rowDoc.document_element();
+    if (std::string_view(LocalName(row.name())) != "row") {
+      out.append(item);
+      return flush(false);
+    }
+    int number = last + 1;
+    if (pugi::xml_attribute r = row.attribute("r")) {
+      const std::string_view text = r.value();
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (ec != std::errc() || end != text.data() + text.size() || number < 1 || number > kMaxSheetRows)
+        return fail("The worksheet is damaged: a row is numbered \"" + std::string(text.substr(0, 40)) + "\"");
+    } else {
+      row.append_attribute("r") = number;
+    }
+    // Spreadsheets refuse a worksheet whose rows go back; a write could
+    // not tell where its rows go.
+    if (number <= last)
+      return fail("The worksheet's rows are out of order: row " + std::to_string(number) + " comes after row " +
+                  std::to_string(last));
+    if (!made(number)) return false;
+    TRowCells cells(row, number);
+    edit.Edit(number, cells);
+    last = number;
+    row.print(sink, "", format, pugi::encoding_utf8);
+    return flush(false);
+  };
+  split.OnTail = [&](std::string_view tail) {
+    if (!made(kMaxSheetRows + 1)) return false;
+    std::string text;
+    const std::string opened = split.RootTag + "<" + split.DataName + ">" + std::string(tail);
+    if (!settings(opened, [&](pugi::xml_node worksheet) { edit.Tail(worksheet, lost); }, text))
+      return fail("The worksheet cannot be read");
+    const size_t at = text.find(mark);
+    if (at == std::string::npos) return fail("The worksheet cannot be read");
+    out.append(text, at + mark.size(), std::string::npos);
+    return flush(true);
+  };
+  TPartRead read = package.Stream(part, [&](const char* data, size_t size) {
+    if (checkpoint) checkpoint();
+    return split.Feed(data, size);
   });
-  return dropped;
+  if (read == TPartRead::Ok && !split.Finish()) read = TPartRead::Stopped;
+  if (read == TPartRead::Ok) return true;
+  error = !split.Error.empty() ? split.Error : PartFailure(part, read);
+  return false;
 }
 
-// Writes into a worksheet part of the package: `put` changes its cells;
-// the style sheet, the workbook's calculation settings and its calculation
-// chain follow. The package's bytes come back in `out`.
+// Writes into a worksheet part of the package as `edit` says: the style
+// sheet, the workbook's calculation settings, its calculation chain and
+// the cached results of the formulas the write reaches follow. The
+// package's bytes come back in `out`.
 bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string>& sheetNames,
-                      const std::vector<std::string>& sheetParts, size_t sheetIndex,
-                      const std::vector<TRange>& written,
-                      const std::function<bool(pugi::xml_node, TCellWriter&, std::map<std::string, std::string>&)>& put,
-                      std::string& out, std::string& error, const std::function<void()>& checkpoint) {
+                      const std::vector<std::string>& sheetParts, size_t sheetIndex, TSheetEdit& edit,
+                      std::map<std::string, std::string>& replaced, TSheetLosses& lost, std::string& out,
+                      std::string& error, const std::function<void()>& checkpoint) {
   const auto stopPoint = [&checkpoint] {
     if (checkpoint) checkpoint();
   };
   stopPoint();
   const std::string& part = sheetParts[sheetIndex];
-  std::string xml;
-  pugi::xml_document doc;
-  const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
-  if (const TPartRead read = package.Read(part, xml); read != TPartRead::Ok || !doc.load_string(xml.c_str(), options)) {
-    error = read != TPartRead::Ok ? PartFailure(part, read) : "The worksheet cannot be read";
-    return false;
-  }
-  xml = {};
-  stopPoint();
-  const pugi::xml_node worksheet = doc.document_element();
-  std::map<std::string, std::string> replaced;
+  const unsigned options = pugi::parse_full & ~pugi::parse_eol;
   TCellWriter writer;
   writer.Checkpoint = &checkpoint;
   writer.Date1904 = UsesDate1904(package);
   writer.Formats.Load(package, RelatedPart(package, package.MainPart(), "styles"), options);
-  const bool droppedFormula = put(worksheet, writer, replaced);
-  if (writer.Formats.Changed) replaced[writer.Formats.Part] = Serialise(writer.Formats.Doc);
+  edit.Writer = &writer;
 
   const std::string workbookPart = package.MainPart();
+  std::string xml;
   pugi::xml_document book;
   const bool bookRead = package.Read(workbookPart, xml) == TPartRead::Ok && book.load_string(xml.c_str(), options);
   // The formulas that the written cells reach, on every worksheet, lose
   // their cached results: a reader that does not recalculate would show
-  // results of the old data.
+  // results of the old data. The worksheet written is read first for its
+  // formulas and for what the write loses.
   TFormulaReach reach(sheetNames, bookRead ? DefinedNames(book) : std::map<std::string, std::string>());
-  bool formulasStay = false;
-  TSheetCells(worksheet).ForEach([&](pugi::xml_node cell) {
-    writer.Now();
-    const pugi::xml_node f = Child(cell, "f");
-    int row = 0, col = 0;
-    if (!f || !IsCell(cell.attribute("r").value(), row, col)) return;
-    formulasStay = true;
-    TFormulaReach::TFormula formula = FormulaCell(sheetIndex, row, col, f.attribute("t").as_string(nullptr),
-                                                  f.attribute("si").as_string(nullptr), f.attribute("ref").as_string(nullptr));
-    formula.Text = f.text().get();
-    reach.Formulas.push_back(std::move(formula));
-  });
+  TFormulaCollector scan;
+  scan.Sheet = sheetIndex;
+  scan.Out = &reach.Formulas;
+  if (!ParsePart(package, part, scan, error, [&](size_t) { stopPoint(); })) return false;
+  const bool droppedFormula = edit.Plan(reach.Formulas, scan, lost);
+  const bool formulasStay = !reach.Formulas.empty();
   for (size_t i = 0; i < sheetParts.size(); ++i) {
     if (i == sheetIndex || sheetParts[i].empty()) continue;
     TFormulaCollector collector;
@@ -1622,25 +1787,30 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
     ParsePart(package, sheetParts[i], collector, unread, [&](size_t) { stopPoint(); });
   }
   std::vector<std::pair<size_t, TRange>> reached;
-  for (const TRange& range : written) reached.emplace_back(sheetIndex, range);
+  for (const TRange& range : edit.Written()) reached.emplace_back(sheetIndex, range);
   reach.Spread(reached);
-  bool droppedResults = DropResults(worksheet, sheetIndex, reach.Formulas);
-  stopPoint();
-  replaced[part] = Serialise(doc, &checkpoint);
+  edit.Reached = TReachedCells(reach.Formulas, sheetIndex);
+
+  std::map<std::string, TPartMaker> made;
+  std::string sheetError;
+  made[part] = [&](const std::function<bool(const char*, size_t)>& write) {
+    return StreamSheet(package, part, edit, lost, write, sheetError, checkpoint);
+  };
+  // Other worksheets whose formulas are reached lose those results.
+  std::vector<std::unique_ptr<TSheetEdit>> others;
+  TSheetLosses unused;
   for (size_t i = 0; i < sheetParts.size(); ++i) {
-    if (i == sheetIndex || sheetParts[i].empty() ||
-        std::none_of(reach.Formulas.begin(), reach.Formulas.end(),
-                     [&](const TFormulaReach::TFormula& f) { return f.Sheet == i && f.Reached; }))
-      continue;
-    pugi::xml_document other;
-    std::string otherXml;
-    if (package.Read(sheetParts[i], otherXml) != TPartRead::Ok || !other.load_string(otherXml.c_str(), options))
-      continue;
-    if (DropResults(other.document_element(), i, reach.Formulas)) {
-      replaced[sheetParts[i]] = Serialise(other);
-      droppedResults = true;
-    }
+    if (i == sheetIndex || sheetParts[i].empty()) continue;
+    TReachedCells cells(reach.Formulas, i);
+    if (!cells.Any()) continue;
+    others.push_back(std::make_unique<TResultsOnly>(std::move(cells)));
+    TSheetEdit& other = *others.back();
+    other.Writer = &writer;
+    made[sheetParts[i]] = [&, i](const std::function<bool(const char*, size_t)>& write) {
+      return StreamSheet(package, sheetParts[i], other, unused, write, sheetError, checkpoint);
+    };
   }
+  const bool droppedResults = !others.empty() || edit.Reached.Any();
   if (bookRead && (formulasStay || droppedResults))
     if (std::string calc = WithFullCalcOnLoad(book); !calc.empty()) replaced[workbookPart] = std::move(calc);
 
@@ -1671,9 +1841,30 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
       }
     }
   }
+  for (const auto& [name, content] : replaced) {
+    const std::string* text = &content;
+    made[name] = text->empty() ? TPartMaker() : TPartMaker([text](const auto& write) {
+      return write(text->data(), text->size());
+    });
+  }
+  // The style sheet gains the formats the written cells need as the
+  // worksheet is written: it is packed after it.
+  std::set<std::string> after;
+  if (!writer.Formats.Part.empty() && !made.count(writer.Formats.Part)) {
+    after.insert(writer.Formats.Part);
+    made[writer.Formats.Part] = [&](const std::function<bool(const char*, size_t)>& write) {
+      std::string styles;
+      if (writer.Formats.Changed) styles = Serialise(writer.Formats.Doc);
+      else if (package.Read(writer.Formats.Part, styles) != TPartRead::Ok) return false;
+      return write(styles.data(), styles.size());
+    };
+  }
   stopPoint();
-  return RewritePackage(package, replaced, out, error, checkpoint);
+  const bool written = RewritePackage(package, made, out, error, checkpoint, after);
+  if (!sheetError.empty()) error = sheetError;
+  return written;
 }
+
 }  // namespace
 
 std::string TWorkbook::WritablePart(int index) {
@@ -1689,19 +1880,14 @@ std::string TWorkbook::WritablePart(int index) {
   return Impl->SheetParts[static_cast<size_t>(index)];
 }
 
-bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package, TSheetLosses* lost) {
+bool TWorkbook::WriteSheet(int index, TSheetRowSource& rows, std::string& package, TSheetLosses* lost) {
   const std::string part = WritablePart(index);
   TSheetLosses losses;
-  // The whole worksheet is written.
-  const std::vector<TRange> whole = {{1, 1, kMaxSheetRows, kMaxSheetCols, {}}};
-  const bool written = !part.empty() && RewriteSheetPart(
-                                            Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), whole,
-                                            [&](pugi::xml_node sheet, TCellWriter& writer, auto&) {
-                                              ForEachChild(Child(sheet, "mergeCells"), "mergeCell",
-                                                           [&](const pugi::xml_node&) { ++losses.MergedRanges; });
-                                              return PutCells(sheet, rows, writer, losses);
-                                            },
-                                            package, Error, Checkpoint);
+  TWholeSheet edit(rows);
+  std::map<std::string, std::string> replaced;
+  const bool written = !part.empty() && RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts,
+                                                         static_cast<size_t>(index), edit, replaced, losses, package,
+                                                         Error, Checkpoint);
   if (lost) *lost = losses;
   return written;
 }
@@ -1709,16 +1895,13 @@ bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::s
 bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost) {
   lost = TSheetLosses();
   const std::string part = WritablePart(index);
-  std::vector<TRange> written;
-  for (const TSheetValue& value : cells) written.push_back({value.Row, value.Col, value.Row, value.Col, {}});
-  return !part.empty() && RewriteSheetPart(
-                              Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), written,
-                              [&](pugi::xml_node sheet, TCellWriter& writer, auto& replaced) {
-                                std::vector<TSheetValue> values = cells;
-                                RenameTableColumns(Impl->Package, part, values, replaced);
-                                return PutChangedCells(sheet, values, writer, lost);
-                              },
-                              package, Error, Checkpoint);
+  if (part.empty()) return false;
+  std::vector<TSheetValue> values = cells;
+  std::map<std::string, std::string> replaced;
+  RenameTableColumns(Impl->Package, part, values, replaced);
+  TCellByCell edit(std::move(values));
+  return RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), edit, replaced,
+                          lost, package, Error, Checkpoint);
 }
 
 namespace {
@@ -1820,12 +2003,22 @@ class THeldRows : public TSheetRowSource {
 public:
   explicit THeldRows(const std::vector<TSheetRow>& rows) : Rows(rows) {}
   int RowCount() const override { return static_cast<int>(Rows.size()); }
+  int ColCount() const override {
+    size_t columns = 0;
+    for (const TSheetRow& row : Rows) columns = std::max(columns, row.size());
+    return static_cast<int>(columns);
+  }
   void Row(int r, TSheetRow& row) override { row = Rows[static_cast<size_t>(r)]; }
 
 private:
   const std::vector<TSheetRow>& Rows;
 };
 }  // namespace
+
+bool TWorkbook::WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package, TSheetLosses* lost) {
+  THeldRows held(rows);
+  return WriteSheet(index, held, package, lost);
+}
 
 bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, std::string& error) {
   THeldRows held(rows);

@@ -96,6 +96,8 @@ struct TSheetLosses {
   }
 };
 
+class TSheetRowSource;
+
 class TWorkbook {
 public:
   TWorkbook();
@@ -134,6 +136,10 @@ public:
   // packages can be written; false with Error set otherwise.
   // `lost` (when given) says what of the worksheet the write replaced.
   bool WriteSheet(int index, const std::vector<TSheetRow>& rows, std::string& package, TSheetLosses* lost = nullptr);
+  // The same, the rows asked for one at a time as they are written: the
+  // worksheet streams through a row at a time, and neither it nor the
+  // rows are ever held whole.
+  bool WriteSheet(int index, TSheetRowSource& rows, std::string& package, TSheetLosses* lost = nullptr);
   // The package with each of `cells` put into its own cell (Row, Col) of
   // worksheet `index`, every other cell left as it is: formulas, error
   // values, texts, styles, merged ranges. Values go in as WriteSheet puts
@@ -171,6 +177,8 @@ class TSheetRowSource {
 public:
   virtual ~TSheetRowSource() = default;
   virtual int RowCount() const = 0;
+  // The widest row's cells.
+  virtual int ColCount() const = 0;
   // Fills `row` (emptied by the writer) with the values of sheet row r + 1
   // (r from 0). May throw (a job stopped by its user): the writer then
   // throws it on, having written nothing and freed what it held.

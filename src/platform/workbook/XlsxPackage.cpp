@@ -253,7 +253,7 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std:
 }
 
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPartMaker>& made, std::string& package,
-                    std::string& error, const std::function<void()>& checkpoint) {
+                    std::string& error, const std::function<void()>& checkpoint, const std::set<std::string>& last) {
   TTempFile temp;
   zipFile out = temp.Name().empty() ? nullptr : zipOpen64(temp.Name().c_str(), APPEND_STATUS_CREATE);
   if (!out) {
@@ -271,6 +271,33 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPar
   const auto stopPoint = [&checkpoint] {
     if (checkpoint) checkpoint();
   };
+  // A part made anew: its content's size is not known before it is made,
+  // so one near 4 GB already may pass it.
+  const auto makePart = [&](const char* name, const zip_fileinfo& zi, const unz_file_info64& info,
+                            const TPartMaker& maker) {
+    bool ok = zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, info.uncompressed_size >= 0xf0000000u) == ZIP_OK &&
+              maker([&](const char* data, size_t size) {
+                // zlib counts in 32 bits: a large piece goes in several, of a
+                // size that lets a stop be heard while a large part is packed.
+                while (size > 0) {
+                  stopPoint();
+                  const unsigned n = static_cast<unsigned>(std::min<size_t>(size, 1u << 20));
+                  if (zipWriteInFileInZip(out, data, n) != ZIP_OK) return false;
+                  data += n;
+                  size -= n;
+                }
+                return true;
+              });
+    // Closed also after a failure, so the zip file can be closed.
+    return zipCloseFileInZip(out) == ZIP_OK && ok;
+  };
+  struct TLater {
+    std::string Name;
+    zip_fileinfo Zi;
+    unz_file_info64 Info;
+  };
+  std::vector<TLater> later;
   void* in = source.Handle();
   bool ok = true;
   std::vector<char> buffer(1 << 16);
@@ -290,24 +317,14 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPar
     if (change != made.end()) {
       // No maker drops the part.
       if (!change->second) continue;
-      // The new content's size is not known before it is made: a part near
-      // 4 GB already may pass it.
-      ok = zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                                 info.uncompressed_size >= 0xf0000000u) == ZIP_OK &&
-           change->second([out, &stopPoint](const char* data, size_t size) {
-             // zlib counts in 32 bits: a large piece goes in several, of a
-             // size that lets a stop be heard while a large part is packed.
-             while (size > 0) {
-               stopPoint();
-               const unsigned n = static_cast<unsigned>(std::min<size_t>(size, 1u << 20));
-               if (zipWriteInFileInZip(out, data, n) != ZIP_OK) return false;
-               data += n;
-               size -= n;
-             }
-             return true;
-           });
-      // Closed also after a failure, so the zip file can be closed.
-      ok = zipCloseFileInZip(out) == ZIP_OK && ok;
+      if (last.count(name)) {
+        later.push_back({name, zi, info});
+        continue;
+      }
+      // A maker may read its own part: the directory is found again after it.
+      const std::string current = name;
+      ok = makePart(name, zi, info, change->second);
+      ok = ok && unzLocateFile(in, current.c_str(), 1) == UNZ_OK;
       continue;
     }
     // Unchanged parts keep their compressed bytes: nothing is re-encoded.
@@ -331,6 +348,8 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPar
     unzCloseCurrentFile(in);
     ok = zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) == ZIP_OK && ok;
   }
+  for (const TLater& part : later)
+    if (ok) ok = makePart(part.Name.c_str(), part.Zi, part.Info, made.at(part.Name));
   ok = zipClose(out, nullptr) == ZIP_OK && ok;
   out = nullptr;
   if (ok) ok = temp.ReadAll(package);

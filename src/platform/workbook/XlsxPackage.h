@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,11 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, std:
 // order; false when it fails (or `write` did).
 using TPartMaker = std::function<bool(const std::function<bool(const char*, size_t)>& write)>;
 // The same, the new parts made as they are written, so that no part need
-// be held whole.
+// be held whole. The parts named in `last` are made after every other
+// part, and packed at the end (a part that another one's making changes).
 bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPartMaker>& made, std::string& package,
-                    std::string& error, const std::function<void()>& checkpoint = {});
+                    std::string& error, const std::function<void()>& checkpoint = {},
+                    const std::set<std::string>& last = {});
 
 // A file of the temporary folder, removed with the object. Its name holds
 // the machine and the process (WorkbookTempName), so that what a killed
