@@ -545,6 +545,43 @@ private:
   std::vector<char> TextColumn;  // by grid column
 };
 
+// The numbers, dates and booleans of a worksheet as it is read, kept
+// small (no texts): what TGridRows needs to keep their exact values.
+class TKeptValues : public TSheetSink {
+public:
+  struct TKept {
+    uint64_t Key;  // SheetCellKey
+    TSheetValue::TKind Kind;
+    double Number;
+  };
+  void Add(TSheetValue&& v) override {
+    if (v.Kind != TSheetValue::TKind::Number && v.Kind != TSheetValue::TKind::Date &&
+        v.Kind != TSheetValue::TKind::Boolean)
+      return;
+    const uint64_t key = SheetCellKey(v.Row, v.Col);
+    Sorted = Sorted && (Values.empty() || Values.back().Key < key);
+    Values.push_back({key, v.Kind, v.Number});
+  }
+  // A job's Cancel is heard while the worksheet is read.
+  void Progress(double) override { JobCheckpoint(); }
+  // The value kept for a cell, or null.
+  const TKept* Find(int row, int col) {
+    if (!Sorted) {
+      std::stable_sort(Values.begin(), Values.end(), [](const TKept& a, const TKept& b) { return a.Key < b.Key; });
+      Sorted = true;
+    }
+    const uint64_t key = SheetCellKey(row, col);
+    const auto at = std::lower_bound(Values.begin(), Values.end(), key,
+                                     [](const TKept& k, uint64_t wanted) { return k.Key < wanted; });
+    return at != Values.end() && at->Key == key ? &*at : nullptr;
+  }
+  bool Empty() const { return Values.empty(); }
+
+private:
+  std::vector<TKept> Values;
+  bool Sorted = true;
+};
+
 // The grid's values from (firstCol, firstRow) to its last cell, row by row,
 // as a new worksheet's rows: sheet row r + 1 is grid row firstRow + r. A
 // cell whose text is still what the worksheet's own value at that place
@@ -555,14 +592,9 @@ private:
 class TGridRows : public TSheetRowSource {
 public:
   TGridRows(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* placement,
-            const TSheetValues* sheet = nullptr)
-      : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Typing(grid, firstRow, firstCol, placement) {
-    if (sheet)
-      for (const TSheetValue& v : sheet->Cells)
-        if (v.Kind == TSheetValue::TKind::Number || v.Kind == TSheetValue::TKind::Date ||
-            v.Kind == TSheetValue::TKind::Boolean)
-          Old[SheetCellKey(v.Row, v.Col)] = &v;
-  }
+            TKeptValues* sheet = nullptr)
+      : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Typing(grid, firstRow, firstCol, placement),
+        Old(sheet && !sheet->Empty() ? sheet : nullptr) {}
   int RowCount() const override { return std::max(Grid.DataRowCount() - FirstRow, 0); }
   int ColCount() const override { return std::max(Grid.ColCount() - FirstCol, 0); }
   void Row(int r, TSheetRow& row) override {
@@ -573,10 +605,15 @@ public:
     }
     const int gridRow = FirstRow + r;
     for (int c = FirstCol; c < Grid.ColCount(); ++c) {
-      const auto kept = Old.empty() ? Old.end() : Old.find(SheetCellKey(r + 1, c - FirstCol + 1));
-      if (kept != Old.end() && SheetValueText(*kept->second) == Grid.CellView(c, gridRow)) {
-        row.push_back(*kept->second);
-        row.back().Text = std::string(Grid.CellView(c, gridRow));
+      const TKeptValues::TKept* old = Old ? Old->Find(r + 1, c - FirstCol + 1) : nullptr;
+      TSheetValue kept;
+      if (old) {
+        kept.Kind = old->Kind;
+        kept.Number = old->Number;
+      }
+      if (old && SheetValueText(kept) == Grid.CellView(c, gridRow)) {
+        kept.Text = std::string(Grid.CellView(c, gridRow));
+        row.push_back(std::move(kept));
       } else {
         row.push_back(Typing.Value(c, gridRow));
       }
@@ -594,18 +631,9 @@ private:
   const TCellGridModel& Grid;
   const int FirstRow, FirstCol;
   const TGridTyping Typing;
-  std::unordered_map<uint64_t, const TSheetValue*> Old;
+  TKeptValues* Old;
   int Shown = -1;
 };
-
-// The grid's values (TGridRows) held whole.
-std::vector<TSheetRow> GridValues(const TCellGridModel& grid, int firstRow, int firstCol,
-                                  const TSheetPlacement* placement, const TSheetValues* sheet = nullptr) {
-  TGridRows source(grid, firstRow, firstCol, placement, sheet);
-  std::vector<TSheetRow> rows(static_cast<size_t>(source.RowCount()));
-  for (int r = 0; r < source.RowCount(); ++r) source.Row(r, rows[static_cast<size_t>(r)]);
-  return rows;
-}
 
 // Where the grid sits in a worksheet it was written into from A1, with
 // the texts kept as texts moved along.
@@ -750,38 +778,80 @@ namespace {
 // The grid's cells from (firstCol, firstRow) whose text is not what the
 // sheet's cell showed when it was loaded, each with its place in the
 // sheet; rows and columns added since go after the sheet's last ones, and
-// `placement` grows by them. A text number stays a text.
-std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetValues& sheet,
-                                      TSheetPlacement& placement) {
-  std::unordered_map<uint64_t, const TSheetValue*> old;
-  for (const TSheetValue& v : sheet.Cells) old[SheetCellKey(v.Row, v.Col)] = &v;
-  const size_t loadedRows = placement.Rows.size(), loadedCols = placement.Cols.size();
-  int lastRow = sheet.LastRow, lastCol = sheet.LastCol;
-  for (int r : placement.Rows) lastRow = std::max(lastRow, r);
-  for (int c : placement.Cols) lastCol = std::max(lastCol, c);
-  for (int r = static_cast<int>(loadedRows); r < grid.DataRowCount(); ++r) placement.Rows.push_back(++lastRow);
-  for (int c = static_cast<int>(loadedCols); c < grid.ColCount(); ++c) placement.Cols.push_back(++lastCol);
-  const TGridTyping typing(grid, firstRow, firstCol, &placement);
-  std::vector<TSheetValue> changed;
-  for (int r = firstRow; r < grid.DataRowCount(); ++r) {
-    JobCheckpoint();
-    const int sheetRow = placement.Rows[static_cast<size_t>(r)];
-    for (int c = firstCol; c < grid.ColCount(); ++c) {
-      const int sheetCol = placement.Cols[static_cast<size_t>(c)];
-      if (sheetRow <= 0 || sheetCol <= 0) continue;
-      const auto at = old.find(SheetCellKey(sheetRow, sheetCol));
-      const TSheetValue* was = at == old.end() ? nullptr : at->second;
-      // What the grid showed of the cell after the load.
-      std::string shown;
-      if (static_cast<size_t>(r) < loadedRows && static_cast<size_t>(c) < loadedCols) {
-        const size_t col = static_cast<size_t>(c);
-        if (r == firstRow) shown = col < placement.Headers.size() ? placement.Headers[col] : "";
-        else if (was) shown = SheetValueText(*was);
+// `placement` grows by them. A text number stays a text. The worksheet's
+// cells are compared with the grid as they are read, and none is kept:
+// only the places of the cells found changed are.
+class TChangedCells : public TSheetSink {
+public:
+  TChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement)
+      : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Columns(static_cast<size_t>(std::max(grid.ColCount(), 0))),
+        Visited(static_cast<size_t>(std::max(grid.DataRowCount(), 0)) * Columns, false), HeaderKinds(Columns, kNone) {
+    Index(placement.Rows, RowStarts, GridRows);
+    Index(placement.Cols, ColStarts, GridCols);
+  }
+
+  void Add(TSheetValue&& v) override {
+    if (v.Row <= 0 || v.Col <= 0 || static_cast<size_t>(v.Row) + 1 >= RowStarts.size() ||
+        static_cast<size_t>(v.Col) + 1 >= ColStarts.size())
+      return;
+    const bool wasText = v.Kind == TSheetValue::TKind::Text;
+    std::string shown;
+    bool shownMade = false;
+    for (int i = RowStarts[static_cast<size_t>(v.Row)]; i < RowStarts[static_cast<size_t>(v.Row) + 1]; ++i)
+      for (int k = ColStarts[static_cast<size_t>(v.Col)]; k < ColStarts[static_cast<size_t>(v.Col) + 1]; ++k) {
+        const int r = GridRows[static_cast<size_t>(i)], c = GridCols[static_cast<size_t>(k)];
+        if (r < FirstRow || c < FirstCol || r >= Grid.DataRowCount() || c >= Grid.ColCount()) continue;
+        // The header row is compared with the names the load gave it.
+        if (r == FirstRow) {
+          HeaderKinds[static_cast<size_t>(c)] = wasText ? kText : kOther;
+          continue;
+        }
+        Visited[static_cast<size_t>(r) * Columns + static_cast<size_t>(c)] = true;
+        if (!shownMade) {
+          shown = SheetValueText(v);
+          shownMade = true;
+        }
+        if (Grid.CellView(c, r) != shown) Changed.push_back({r, c, wasText});
       }
-      const std::string_view text = grid.CellView(c, r);
-      if (text == shown) continue;
-      TSheetValue value = typing.Value(c, r);
-      if (was && was->Kind == TSheetValue::TKind::Text && value.Kind == TSheetValue::TKind::Number) {
+  }
+  // A job's Cancel is heard while the worksheet is read.
+  void Progress(double) override { JobCheckpoint(); }
+
+  // Once the worksheet is read: the cells changed, by grid row and column.
+  std::vector<TSheetValue> Finish(TSheetPlacement& placement) {
+    const size_t loadedRows = placement.Rows.size(), loadedCols = placement.Cols.size();
+    int lastRow = LastRow, lastCol = LastCol;
+    for (int r : placement.Rows) lastRow = std::max(lastRow, r);
+    for (int c : placement.Cols) lastCol = std::max(lastCol, c);
+    for (int r = static_cast<int>(loadedRows); r < Grid.DataRowCount(); ++r) placement.Rows.push_back(++lastRow);
+    for (int c = static_cast<int>(loadedCols); c < Grid.ColCount(); ++c) placement.Cols.push_back(++lastCol);
+    // The cells without a value in the worksheet (or added since) showed
+    // nothing; the header's showed the names the load gave them.
+    for (int r = FirstRow; r < Grid.DataRowCount(); ++r) {
+      JobCheckpoint();
+      for (int c = FirstCol; c < Grid.ColCount(); ++c) {
+        const std::string_view text = Grid.CellView(c, r);
+        const size_t col = static_cast<size_t>(c);
+        if (r == FirstRow) {
+          const bool loaded = static_cast<size_t>(r) < loadedRows && col < loadedCols && col < placement.Headers.size();
+          if (text != (loaded ? std::string_view(placement.Headers[col]) : std::string_view()))
+            Changed.push_back({r, c, HeaderKinds[col] == kText});
+        } else if (!Visited[static_cast<size_t>(r) * Columns + col] && !text.empty()) {
+          Changed.push_back({r, c, false});
+        }
+      }
+    }
+    Visited = {};
+    std::sort(Changed.begin(), Changed.end(),
+              [](const TChange& a, const TChange& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; });
+    const TGridTyping typing(Grid, FirstRow, FirstCol, &placement);
+    std::vector<TSheetValue> changed;
+    for (const TChange& at : Changed) {
+      const int sheetRow = placement.Rows[static_cast<size_t>(at.Row)];
+      const int sheetCol = placement.Cols[static_cast<size_t>(at.Col)];
+      if (sheetRow <= 0 || sheetCol <= 0) continue;
+      TSheetValue value = typing.Value(at.Col, at.Row);
+      if (at.WasText && value.Kind == TSheetValue::TKind::Number) {
         value.Kind = TSheetValue::TKind::Text;
         placement.Texts[SheetCellKey(sheetRow, sheetCol)] = value.Text;
       }
@@ -789,9 +859,39 @@ std::vector<TSheetValue> ChangedCells(const TCellGridModel& grid, int firstRow, 
       value.Col = sheetCol;
       changed.push_back(std::move(value));
     }
+    return changed;
   }
-  return changed;
-}
+
+private:
+  struct TChange {
+    int Row, Col;  // in the grid
+    bool WasText;  // the worksheet held a text there
+  };
+  enum : char { kNone, kText, kOther };
+
+  // For each sheet row (column) n, the grid rows at [starts[n], starts[n + 1])
+  // of `grid`: the placement the other way round.
+  static void Index(const std::vector<int>& placed, std::vector<int>& starts, std::vector<int>& grid) {
+    int most = 0;
+    for (int n : placed) most = std::max(most, n);
+    starts.assign(static_cast<size_t>(most) + 2, 0);
+    for (int n : placed)
+      if (n > 0) ++starts[static_cast<size_t>(n) + 1];
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    grid.assign(static_cast<size_t>(starts.back()), 0);
+    std::vector<int> next(starts.begin(), starts.end() - 1);
+    for (size_t i = 0; i < placed.size(); ++i)
+      if (placed[i] > 0) grid[static_cast<size_t>(next[static_cast<size_t>(placed[i])]++)] = static_cast<int>(i);
+  }
+
+  const TCellGridModel& Grid;
+  const int FirstRow, FirstCol;
+  const size_t Columns;
+  std::vector<int> RowStarts, GridRows, ColStarts, GridCols;
+  std::vector<bool> Visited;  // grid cells the worksheet has a value for
+  std::vector<char> HeaderKinds;
+  std::vector<TChange> Changed;
+};
 
 // The question before a save that would lose part of the worksheet.
 std::string LossQuestion(const std::string& fileName, const std::string& sheetName, const TSheetLosses& lost) {
@@ -837,11 +937,6 @@ size_t CharacterCount(std::string_view text) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
 }
-
-// A worksheet's cells read in a job that its user may stop while it reads.
-struct TStoppableSheetValues : TSheetValues {
-  void Progress(double) override { JobCheckpoint(); }
-};
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -895,7 +990,6 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   }
   // What the worksheet holds now: cells left as they were read keep their
   // exact values.
-  TStoppableSheetValues old;
   std::string package;
   TSheetLosses lost;
   // The grid goes back into the cells it was read from when it came from
@@ -905,29 +999,35 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   TSheetPlacement placed;
   // The user may stop it until the package is made: the file is then left
   // as it was, nothing of the package stays (in memory or in the temporary
-  // folder) and the data stay unsaved.
+  // folder) and the data stay unsaved. The worksheet is read once to
+  // compare it with the grid, keeping only what the write needs, then
+  // streams through as it is written.
   try {
     job = std::make_unique<TProgressJob>("Saving data", "Writing into " + FileNamePart(fileName) + "...",
                                          TJobStop::Anywhere);
     book.Checkpoint = [] { JobCheckpoint(); };
-    if (!book.ReadSheet(sheet, old)) {
-      job.reset();
-      return notSaved(book.Error);
-    }
-    // The worksheet's cells as read are needed only to find what is
-    // written; they go before the worksheet is written, which holds it
-    // whole a second time.
     if (inPlace) {
       placed = *placement;
-      const std::vector<TSheetValue> changed = ChangedCells(grid, firstRow, firstCol, old, placed);
-      old.Cells = {};
+      std::vector<TSheetValue> changed;
+      {
+        TChangedCells compared(grid, firstRow, firstCol, placed);
+        if (!book.ReadSheet(sheet, compared)) {
+          job.reset();
+          return notSaved(book.Error);
+        }
+        changed = compared.Finish(placed);
+      }
       if (!book.WriteCells(sheet, changed, package, lost)) {
         job.reset();
         return notSaved(book.Error);
       }
     } else {
-      const std::vector<TSheetRow> rows = GridValues(grid, firstRow, firstCol, placement, &old);
-      old.Cells = {};
+      TKeptValues old;
+      if (!book.ReadSheet(sheet, old)) {
+        job.reset();
+        return notSaved(book.Error);
+      }
+      TGridRows rows(grid, firstRow, firstCol, placement, &old);
       if (!book.WriteSheet(sheet, rows, package, &lost)) {
         job.reset();
         return notSaved(book.Error);
