@@ -10,6 +10,15 @@
 //   BM_OpenpyxlWrite python3 openpyxl's write-only workbook
 //                    (bench/openpyxl_write.py); child_peak_MB is its
 //                    resident peak.
+// and saving back into that workbook, as File > Save does over an .xlsx:
+//   BM_SaveIntoXlsx/n/0  the grid read from the workbook goes back into
+//                        its cells, one of them changed (the save compares
+//                        the worksheet with the grid and writes one cell);
+//   BM_SaveIntoXlsx/n/1  the grid fills the worksheet from A1 (data read
+//                        from elsewhere saved over it): every cell written;
+//   BM_OpenpyxlResave    openpyxl loads the workbook, changes one cell and
+//                        saves it (bench/openpyxl_resave.py), the peer of
+//                        both, 200,000 rows only (it holds every cell).
 // file_MB is the package written.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -23,12 +32,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "BenchSupport.h"
 #include "CellGridModel.h"
 #include "DateTime.h"
 #include "MyExcel.h"
+#include "SheetPlacement.h"
 
 namespace fs = std::filesystem;
 
@@ -118,11 +129,91 @@ void BM_OpenpyxlWrite(benchmark::State& state) {
   fs::remove(path, ec);
 }
 
+// A workbook of the bench's rows written by the program, read back into a
+// grid as File > Open reads it, and where that grid sits in it.
+struct TSavedWorkbook {
+  std::string Path;
+  std::unique_ptr<TCellGridModel> Grid;
+  TSheetPlacement Placement;
+};
+TSavedWorkbook& SavedWorkbook(int rows) {
+  static std::map<int, TSavedWorkbook> made;
+  TSavedWorkbook& saved = made[rows];
+  if (!saved.Path.empty()) return saved;
+  saved.Path = (fs::temp_directory_path() / ("quill_write_bench_into_" + std::to_string(rows) + ".xlsx")).string();
+  TMyExcel chooser;
+  chooser.WriteBiffFile(BenchGrid(rows), 0, 1, saved.Path);
+  saved.Grid = std::make_unique<TCellGridModel>();
+  std::string sheet;
+  chooser.ReadWorkbook(*saved.Grid, 1, 0, saved.Path, sheet, &saved.Placement);
+  AtDropBenchFixtures([path = saved.Path] { fs::remove(path); });
+  return saved;
+}
+
+void BM_SaveIntoXlsx(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const bool fromA1 = state.range(1) != 0;
+  TSavedWorkbook& saved = SavedWorkbook(rows);
+  TCellGridModel& grid = *saved.Grid;
+  if (grid.RowCount() != rows + 1) {
+    state.SkipWithError("the workbook was not read back");
+    return;
+  }
+  const std::string kept(grid.CellView(4, rows / 2));
+  grid.SetCells(4, rows / 2, "12.125");
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS:");
+    TPeakMemory peak;
+    TSheetPlacement placement = saved.Placement;
+    TMyExcel chooser;
+    if (!chooser.WriteWorkbook(grid, 0, 1, "Sheet1", saved.Path, fromA1 ? nullptr : &placement))
+      state.SkipWithError("the workbook was not written");
+    peak.Report(state);
+    state.counters["rss_MB"] = static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
+  }
+  grid.SetCells(4, rows / 2, kept);
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(saved.Path)) / 1e6;
+}
+
+void BM_OpenpyxlResave(benchmark::State& state) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
+    state.SkipWithError("openpyxl is not installed (Debian python3-openpyxl)");
+    return;
+  }
+  const std::string path =
+      (fs::temp_directory_path() / ("quill_write_bench_resave_" + std::to_string(state.range(0)) + ".xlsx")).string();
+  fs::copy_file(SavedWorkbook(static_cast<int>(state.range(0))).Path, path, fs::copy_options::overwrite_existing);
+  const std::string command = "/usr/bin/python3 " QUILL_BENCH_DIR "/openpyxl_resave.py " + path;
+  double peak = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("the peer failed");
+    peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  }
+  state.counters["child_peak_MB"] = peak;
+  std::error_code ec;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(path, ec)) / 1e6;
+  fs::remove(path, ec);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int rows : {200000, 1000000}) b->Arg(rows);
 }
 BENCHMARK(BM_SaveNewXlsx)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenpyxlWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveIntoXlsx)
+    ->ArgsProduct({{200000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_OpenpyxlResave)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -546,7 +547,9 @@ private:
 };
 
 // The numbers, dates and booleans of a worksheet as it is read, kept
-// small (no texts): what TGridRows needs to keep their exact values.
+// small (no texts): what TGridRows needs to keep their exact values. Those
+// that the grid's text gives back exactly as it is written need not be
+// kept (most of them), and are not when Regained says so.
 class TKeptValues : public TSheetSink {
 public:
   struct TKept {
@@ -554,10 +557,12 @@ public:
     TSheetValue::TKind Kind;
     double Number;
   };
+  std::function<bool(const TSheetValue&)> Regained;
   void Add(TSheetValue&& v) override {
     if (v.Kind != TSheetValue::TKind::Number && v.Kind != TSheetValue::TKind::Date &&
         v.Kind != TSheetValue::TKind::Boolean)
       return;
+    if (Regained && Regained(v)) return;
     const uint64_t key = SheetCellKey(v.Row, v.Col);
     Sorted = Sorted && (Values.empty() || Values.back().Key < key);
     Values.push_back({key, v.Kind, v.Number});
@@ -594,9 +599,20 @@ public:
   TGridRows(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* placement,
             TKeptValues* sheet = nullptr)
       : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Typing(grid, firstRow, firstCol, placement),
-        Old(sheet && !sheet->Empty() ? sheet : nullptr) {}
+        Old(sheet) {}
   int RowCount() const override { return std::max(Grid.DataRowCount() - FirstRow, 0); }
   int ColCount() const override { return std::max(Grid.ColCount() - FirstCol, 0); }
+  // Whether the worksheet's value `v` goes back as it is without being
+  // kept: its cell is not written, the grid shows it otherwise now, or the
+  // grid's text is written as that very value.
+  bool Regained(const TSheetValue& v) const {
+    const int gridRow = FirstRow + v.Row - 1, gridCol = FirstCol + v.Col - 1;
+    if (gridRow < FirstRow || gridRow >= Grid.DataRowCount() || gridCol < FirstCol || gridCol >= Grid.ColCount())
+      return true;
+    if (SheetValueText(v) != Grid.CellView(gridCol, gridRow)) return true;
+    const TSheetValue typed = Typing.Value(gridCol, gridRow);
+    return typed.Kind == v.Kind && std::bit_cast<uint64_t>(typed.Number) == std::bit_cast<uint64_t>(v.Number);
+  }
   void Row(int r, TSheetRow& row) override {
     JobCheckpoint();
     if (Progress) {
@@ -605,7 +621,7 @@ public:
     }
     const int gridRow = FirstRow + r;
     for (int c = FirstCol; c < Grid.ColCount(); ++c) {
-      const TKeptValues::TKept* old = Old ? Old->Find(r + 1, c - FirstCol + 1) : nullptr;
+      const TKeptValues::TKept* old = Old && !Old->Empty() ? Old->Find(r + 1, c - FirstCol + 1) : nullptr;
       TSheetValue kept;
       if (old) {
         kept.Kind = old->Kind;
@@ -1023,11 +1039,12 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
       }
     } else {
       TKeptValues old;
+      TGridRows rows(grid, firstRow, firstCol, placement, &old);
+      old.Regained = [&rows](const TSheetValue& v) { return rows.Regained(v); };
       if (!book.ReadSheet(sheet, old)) {
         job.reset();
         return notSaved(book.Error);
       }
-      TGridRows rows(grid, firstRow, firstCol, placement, &old);
       if (!book.WriteSheet(sheet, rows, package, &lost)) {
         job.reset();
         return notSaved(book.Error);

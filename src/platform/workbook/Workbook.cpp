@@ -1511,25 +1511,39 @@ private:
 class TCellByCell : public TSheetEdit {
 public:
   explicit TCellByCell(std::vector<TSheetValue> cells) : Cells(std::move(cells)) {
-    std::stable_sort(Cells.begin(), Cells.end(), [](const TSheetValue& a, const TSheetValue& b) {
-      return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
-    });
+    std::stable_sort(Cells.begin(), Cells.end(), ByPlace);
   }
+  // Runs of cells along a row, and a run below one of the same columns
+  // joined to it: a column written whole is one range.
   std::vector<TRange> Written() const override {
-    std::vector<TRange> written;
-    for (const TSheetValue& value : Cells) written.push_back({value.Row, value.Col, value.Row, value.Col, {}});
+    std::vector<TRange> runs, written;
+    for (const TSheetValue& value : Cells) {
+      TRange* run = runs.empty() || runs.back().Row1 != value.Row ? nullptr : &runs.back();
+      if (run && run->Col2 >= value.Col) continue;  // written twice
+      if (run && run->Col2 + 1 == value.Col) ++run->Col2;
+      else runs.push_back({value.Row, value.Col, value.Row, value.Col, {}});
+    }
+    for (const TRange& run : runs) {
+      TRange* above = written.empty() ? nullptr : &written.back();
+      if (above && above->Row2 + 1 == run.Row1 && above->Col1 == run.Col1 && above->Col2 == run.Col2) above->Row2 = run.Row2;
+      else written.push_back(run);
+    }
     return written;
   }
   bool Plan(std::vector<TFormulaReach::TFormula>& formulas, const TFormulaCollector&, TSheetLosses& lost) override {
-    std::set<std::pair<int, int>> written;
-    for (const TSheetValue& value : Cells) written.insert({value.Row, value.Col});
+    const auto isWritten = [this](int row, int col) {
+      TSheetValue at;
+      at.Row = row;
+      at.Col = col;
+      return std::binary_search(Cells.begin(), Cells.end(), at, ByPlace);
+    };
     bool droppedFormula = false;
     for (const TFormulaReach::TFormula& f : formulas) {
       TRange range;
       const bool spanning = f.Kind == "shared" || f.Kind == "array" || f.Kind == "dataTable";
       if (!spanning || !ParseRange(f.Cells.Ref, range) || range.OneCell()) continue;
       // A shared formula's other cells only refer to its first one.
-      const bool broken = f.Kind == "shared" ? written.count({f.Row, f.Col}) > 0
+      const bool broken = f.Kind == "shared" ? isWritten(f.Row, f.Col)
                                              : std::any_of(Cells.begin(), Cells.end(), [&](const TSheetValue& v) {
                                                  return range.Holds(v.Row, v.Col);
                                                });
@@ -1542,7 +1556,7 @@ public:
     }
     // A written cell loses its formula.
     std::erase_if(formulas, [&](const TFormulaReach::TFormula& f) {
-      const bool goes = written.count({f.Row, f.Col}) > 0;
+      const bool goes = isWritten(f.Row, f.Col);
       droppedFormula |= goes;
       return goes || BrokenAnchors.count({f.Row, f.Col}) > 0 ||
              (f.Kind == "shared" && BrokenShared.count(f.SharedIndex) > 0);
@@ -1606,6 +1620,9 @@ public:
   }
 
 private:
+  static bool ByPlace(const TSheetValue& a, const TSheetValue& b) {
+    return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+  }
   std::vector<TSheetValue> Cells;  // by row, then column
   size_t Next = 0;
   std::set<std::string> BrokenShared;
