@@ -1917,13 +1917,13 @@ TEST_F(Workbooks, ASaveIntoAWorkbookGivesItsMemoryBack) {
   EXPECT_EQ(At(SheetCells(File("large.xlsx"), "Sheet1"), 2, 1).Number, 7);
 }
 
-// A save back into a worksheet held the worksheet's cells as read while it
-// wrote the worksheet, which holds the sheet whole again: the peak was a
-// copy of the sheet higher than it need be (1.15 GB for 200,000 rows by
-// 10; 1.03 GB once the cells go first). 57 MB of texts, one cell changed:
-// the peak above what the loaded data hold was 389 MB (6.8 times the
-// texts), and is 336 MB (5.9 times) once the cells read go first.
-TEST_F(Workbooks, ASaveIntoAWorkbookLetsTheCellsReadGoBeforeItWrites) {
+// A save into an existing workbook held the worksheet whole, as read and
+// as a document, and wrote it out as one text: 1.15 GB for 200,000 rows by
+// 10, 6.3 GB for a million. 57 MB of texts, one cell changed: the peak
+// above what the loaded data hold was 389 MB (6.8 times the texts), 336 MB
+// once the cells read went first. The worksheet now streams through a row
+// at a time, back into its cells (42 MB) or filling it from A1.
+TEST_F(Workbooks, ASaveIntoAWorkbookStreamsTheWorksheetThrough) {
   if (kSanitizerHeap) {
     GTEST_SKIP() << "the heap is the sanitizer's";
   }
@@ -1950,19 +1950,102 @@ TEST_F(Workbooks, ASaveIntoAWorkbookLetsTheCellsReadGoBeforeItWrites) {
   std::string package, error;
   ASSERT_TRUE(NewXlsxPackage(sheet, package, error)) << error;
   WriteFileBytes(File("texts.xlsx"), package);
+  WriteFileBytes(File("other.xlsx"), package);
   sheet = {};
   package = {};
   Open("texts.xlsx");
   ASSERT_EQ(Main->DataGrid->RowCount(), static_cast<int>(kRows) + 1);
   Main->DataGrid->SetCells(2, 1, "changed");
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-  const long before = statusMB("VmHWM:");
-  ASSERT_LE(before, statusMB("VmRSS:") + 1) << "the peak could not be reset";
-  ASSERT_TRUE(TMyExcel().WriteWorkbook(*Main->DataGrid, 0, 1, "Sheet1", File("texts.xlsx"), &Main->SheetPlacement));
   const long texts = static_cast<long>(kRows * kCols * kChars >> 20);
-  EXPECT_LT(static_cast<double>(statusMB("VmHWM:") - before), 6.35 * static_cast<double>(texts));
-  EXPECT_EQ(At(SheetCells(File("texts.xlsx"), "Sheet1"), 2, 2).Text, "changed");
+  // Back into its own cells, then into another workbook's from A1.
+  for (const char* into : {"texts.xlsx", "other.xlsx"}) {
+    SCOPED_TRACE(into);
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long before = statusMB("VmHWM:");
+    ASSERT_LE(before, statusMB("VmRSS:") + 1) << "the peak could not be reset";
+    TSheetPlacement placement = Main->SheetPlacement;
+    ASSERT_TRUE(TMyExcel().WriteWorkbook(*Main->DataGrid, 0, 1, "Sheet1", File(into), &placement));
+    EXPECT_LT(static_cast<double>(statusMB("VmHWM:") - before), 1.5 * static_cast<double>(texts));
+    const auto cells = SheetCells(File(into), "Sheet1");
+    EXPECT_EQ(At(cells, 2, 2).Text, "changed");
+    EXPECT_EQ(At(cells, kRows + 1, kCols).Text.size(), kChars);
+  }
+}
+
+// The worksheet is written a row at a time: what lies between rows (a
+// comment, blanks, an instruction) stays, texts in CDATA sections that hold
+// markup ("</row>", "<c") are texts, back into their cells and from A1. A
+// worksheet whose rows go back is not written into: the user is told, and
+// the file stays as it was.
+TEST_F(Workbooks, TheWorksheetIsWrittenARowAtATime) {
+  using K = TSheetValue::TKind;
+  for (const bool fromA1 : {false, true}) {
+    SCOPED_TRACE(fromA1 ? "from A1" : "in place");
+    fs::copy_file(TestDataPath("workbook/edge_markup.xlsx"), File("markup.xlsx"), fs::copy_options::overwrite_existing);
+    TMyExcel chooser;
+    TCellGridModel grid;
+    std::string sheet;
+    TSheetPlacement placement;
+    ASSERT_TRUE(chooser.ReadWorkbook(grid, 1, 0, File("markup.xlsx"), sheet, &placement));
+    ASSERT_EQ(Row(grid, 0), (std::vector<std::string>{"", "Site", "Note </row> <c r=\"Z9\">"}));
+    grid.SetCells(1, 1, "S2");
+    ASSERT_TRUE(chooser.WriteWorkbook(grid, 0, 1, sheet, File("markup.xlsx"), fromA1 ? nullptr : &placement));
+    EXPECT_TRUE(ui.Messages.empty());
+    const auto cells = SheetCells(File("markup.xlsx"), "Data");
+    EXPECT_EQ(At(cells, 1, 2).Text, "Note </row> <c r=\"Z9\">");
+    EXPECT_EQ(At(cells, 2, 1).Text, "S2");
+    EXPECT_EQ(At(cells, 2, 2).Text, "a > b");
+    EXPECT_EQ(cells.size(), 4u);
+    TXlsxPackage written;
+    std::string xml;
+    ASSERT_TRUE(written.Open(File("markup.xlsx")));
+    ASSERT_EQ(written.Read("xl/worksheets/sheet1.xml", xml), TPartRead::Ok);
+    EXPECT_NE(xml.find("<!-- rows follow -->"), std::string::npos);
+    EXPECT_NE(xml.find("<?keep this?>"), std::string::npos);
+  }
+
+  fs::copy_file(TestDataPath("workbook/edge_rows_back.xlsx"), File("back.xlsx"));
+  const std::string original = ReadFileBytes(File("back.xlsx"));
+  TMyExcel chooser;
+  TCellGridModel grid;
+  std::string sheet;
+  TSheetPlacement placement;
+  ASSERT_TRUE(chooser.ReadWorkbook(grid, 1, 0, File("back.xlsx"), sheet, &placement));
+  ASSERT_EQ(grid.Cells(1, 2), "3");
+  grid.SetCells(1, 2, "4");
+  EXPECT_FALSE(chooser.WriteWorkbook(grid, 0, 1, sheet, File("back.xlsx"), &placement));
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].Text.find("rows are out of order: row 2 comes after row 3"), std::string::npos)
+      << ui.Messages[0].Text;
+  EXPECT_TRUE(ReadFileBytes(File("back.xlsx")) == original);
+  EXPECT_EQ(At(SheetCells(File("back.xlsx"), "Data"), 3, 1).Kind, K::Number);
+}
+
+// Saved from A1 over a worksheet, a cell whose text the grid still shows
+// as the worksheet's value reads keeps that value exactly: the seconds'
+// fraction of a time, a boolean among codes (which the grid's text would
+// make a text). Only such values are kept while the worksheet is read.
+TEST_F(Workbooks, ASaveFromA1KeepsTheValuesTheGridShowsUnchanged) {
+  using K = TSheetValue::TKind;
+  const double when = EncodeDate(2001, 3, 12) + (12 * 3600 + 0.25) / 86400.0;
+  fs::copy_file(File("one.xlsx"), File("exact.xlsx"));
+  WriteValues(File("exact.xlsx"), {{Typed(K::Text, 0, "When"), Typed(K::Text, 0, "Code")},
+                                   {Typed(K::Date, when), Typed(K::Text, 0, "0012")},
+                                   {Typed(K::Date, EncodeDate(2001, 3, 13)), Typed(K::Boolean, 1)}});
+  fs::copy_file(File("exact.xlsx"), File("copy.xlsx"));
+  Open("exact.xlsx");
+  TCellGridModel& grid = *Main->DataGrid;
+  ASSERT_EQ(grid.Cells(2, 2), "TRUE");
+  grid.SetCells(2, 1, "0013");
+  ASSERT_TRUE(TMyExcel().WriteWorkbook(grid, 0, 1, "Data", File("copy.xlsx"), &Main->SheetPlacement));
+  const auto cells = SheetCells(File("copy.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 2, 1).Kind, K::Date);
+  EXPECT_EQ(At(cells, 2, 1).Number, when);
+  EXPECT_EQ(At(cells, 3, 1).Number, EncodeDate(2001, 3, 13));
+  EXPECT_EQ(At(cells, 2, 2).Text, "0013");
+  EXPECT_EQ(At(cells, 3, 2).Kind, K::Boolean);
+  EXPECT_EQ(At(cells, 3, 2).Number, 1);
 }
 
 int main(int argc, char** argv) {

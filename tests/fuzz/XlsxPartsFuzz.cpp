@@ -2,7 +2,7 @@
 // one part of an otherwise sound package (the first byte chooses which:
 // worksheet, shared strings, styles, workbook, or the workbook's
 // relationships), stored uncompressed so that libFuzzer's mutations reach
-// the XML readers as they are. Every worksheet is read.
+// the XML readers as they are. Every worksheet is read, and written into.
 #include <unistd.h>
 
 #include <cstddef>
@@ -46,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove(TempName());
   if (!WriteXlsx(TempName(), parts, 0)) return 0;
   ReadEveryWorksheetChecked(TempName());
+  WriteEveryWorksheetChecked(TempName());
   return 0;
 }

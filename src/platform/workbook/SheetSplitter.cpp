@@ -61,6 +61,8 @@ bool TSheetSplitter::Feed(const char* data, size_t size) {
 bool TSheetSplitter::Finish() {
   if (Place == TPlace::Done) return false;
   if (!Scan(true)) return false;
+  if (Token != TToken::None && Token != TToken::Text && Place != TPlace::Tail)
+    return Fail("The worksheet ends inside its markup");
   if (Place != TPlace::Tail) {
     return Fail(Place == TPlace::Head ? "The worksheet has no cell data (no sheetData element)"
                                       : "The worksheet ends inside its cell data");

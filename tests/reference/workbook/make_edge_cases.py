@@ -10,6 +10,11 @@ the usual writers produce:
   edge_1904.xlsx       the 1904 date system (workbookPr date1904="1")
   edge_strings.xlsx    shared strings with rich runs and a phonetic run,
                        inline strings plain and rich, a formula's string
+  edge_markup.xlsx     a comment, blanks and a processing instruction
+                       between rows, and texts in CDATA sections that
+                       hold "</row>", "<c" and ">"
+  edge_rows_back.xlsx  rows out of order (1, 3, 2), which spreadsheets
+                       repair: read as numbered, never written into
 
 The expected values in WorkbookTest were worked out by hand; the script
 then lets LibreOffice Calc read each package (soffice --convert-to csv) and
@@ -134,9 +139,22 @@ def main():
             shared(['<si><r><rPr><b/></rPr><t>Zinc</t></r><r><t xml:space="preserve"> (mg/L)</t></r></si>',
                     '<si><t>\u6771\u4eac</t><rPh sb="0" eb="2"><t>\u30c8\u30a6\u30ad\u30e7\u30a6</t></rPh></si>']))
 
+    # Markup between and within rows that a row-by-row writer must pass by.
+    package("edge_markup.xlsx", workbook(),
+            sheet('\n  <!-- rows follow -->\n  <row r="1"><c r="A1" t="inlineStr"><is><t>Site</t></is></c>'
+                  '<c r="B1" t="inlineStr"><is><t><![CDATA[Note </row> <c r="Z9">]]></t></is></c></row>\n  '
+                  '<?keep this?>\n  <row r="2"><c r="A2" t="inlineStr"><is><t>S1</t></is></c>'
+                  '<c r="B2" t="inlineStr"><is><t><![CDATA[a > b]]></t></is></c></row>\n'),
+            shared([]))
+    # Rows out of order.
+    package("edge_rows_back.xlsx", workbook(),
+            sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>Value</t></is></c></row>'
+                  '<row r="3"><c r="A3"><v>3</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>'),
+            shared([]))
+
     print("1904 serial 35489.75 is", datetime.datetime(1904, 1, 1) + datetime.timedelta(days=35489.75))
     tmp = tempfile.mkdtemp()
-    for name in ["edge_prefixed", "edge_no_refs", "edge_1904", "edge_strings"]:
+    for name in ["edge_prefixed", "edge_no_refs", "edge_1904", "edge_strings", "edge_markup", "edge_rows_back"]:
         subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + tmp + "/profile", "--convert-to",
                         "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", tmp,
                         os.path.join(OUT, name + ".xlsx")], check=True, stdout=subprocess.DEVNULL,
