@@ -546,6 +546,21 @@ private:
   std::vector<char> TextColumn;  // by grid column
 };
 
+// The bar of a save into a workbook: the worksheet read (its first half),
+// then written (the second).
+class TSaveBar {
+public:
+  void Reading(double done) { Show(done); }
+  void Writing(double done) { Show(1 + done); }
+
+private:
+  void Show(double halves) {
+    const int position = static_cast<int>(std::lround(50.0 * std::clamp(halves, 0.0, 2.0)));
+    if (::Progress && position != Shown) ::Progress->SetPosition(Shown = position);
+  }
+  int Shown = -1;
+};
+
 // The numbers, dates and booleans of a worksheet as it is read, kept
 // small (no texts): what TGridRows needs to keep their exact values. Those
 // that the grid's text gives back exactly as it is written need not be
@@ -568,7 +583,10 @@ public:
     Values.push_back({key, v.Kind, v.Number});
   }
   // A job's Cancel is heard while the worksheet is read.
-  void Progress(double) override { JobCheckpoint(); }
+  void Progress(double done) override {
+    JobCheckpoint();
+    Bar.Reading(done);
+  }
   // The value kept for a cell, or null.
   const TKept* Find(int row, int col) {
     if (!Sorted) {
@@ -581,6 +599,7 @@ public:
     return at != Values.end() && at->Key == key ? &*at : nullptr;
   }
   bool Empty() const { return Values.empty(); }
+  TSaveBar Bar;
 
 private:
   std::vector<TKept> Values;
@@ -615,7 +634,7 @@ public:
   }
   void Row(int r, TSheetRow& row) override {
     JobCheckpoint();
-    if (Progress) {
+    if (Progress && ShowsRows) {
       const int percent = static_cast<int>(100.0 * r / std::max(RowCount(), 1));
       if (percent != Shown) Progress->SetPosition(Shown = percent);
     }
@@ -642,6 +661,8 @@ public:
   }
   // The window serves its Cancel while the workbook is packed.
   void Waiting() override { JobCheckpoint(); }
+  // The bar follows the rows asked for (a new workbook's save).
+  bool ShowsRows = true;
 
 private:
   const TCellGridModel& Grid;
@@ -831,7 +852,11 @@ public:
       }
   }
   // A job's Cancel is heard while the worksheet is read.
-  void Progress(double) override { JobCheckpoint(); }
+  void Progress(double done) override {
+    JobCheckpoint();
+    Bar.Reading(done);
+  }
+  TSaveBar Bar;
 
   // Once the worksheet is read: the cells changed, by grid row and column.
   std::vector<TSheetValue> Finish(TSheetPlacement& placement) {
@@ -1032,6 +1057,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
           return notSaved(book.Error);
         }
         changed = compared.Finish(placed);
+        book.Progress = [bar = compared.Bar](double done) mutable { bar.Writing(done); };
       }
       if (!book.WriteCells(sheet, changed, package, lost)) {
         job.reset();
@@ -1040,11 +1066,13 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     } else {
       TKeptValues old;
       TGridRows rows(grid, firstRow, firstCol, placement, &old);
+      rows.ShowsRows = false;
       old.Regained = [&rows](const TSheetValue& v) { return rows.Regained(v); };
       if (!book.ReadSheet(sheet, old)) {
         job.reset();
         return notSaved(book.Error);
       }
+      book.Progress = [&old](double done) { old.Bar.Writing(done); };
       if (!book.WriteSheet(sheet, rows, package, &lost)) {
         job.reset();
         return notSaved(book.Error);

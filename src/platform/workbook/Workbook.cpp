@@ -1642,7 +1642,7 @@ struct TAppendWriter : pugi::xml_writer {
 // read or written; `checkpoint` is heard for every block read.
 bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdit& edit, TSheetLosses& lost,
                  const std::function<bool(const char*, size_t)>& write, std::string& error,
-                 const std::function<void()>& checkpoint) {
+                 const std::function<void()>& checkpoint, const std::function<void(double)>& progress = {}) {
   const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
   const unsigned format = pugi::format_raw | pugi::format_no_declaration;
   const std::string mark = std::string("<?") + kRowsMark + "?>";
@@ -1749,13 +1749,18 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
     out.append(text, at + mark.size(), std::string::npos);
     return flush(true);
   };
-  TPartRead read = package.Stream(part, [&](const char* data, size_t size) {
+  // Progress by the share of the part's unpacked bytes read.
+  const double size = static_cast<double>(std::max<uint64_t>(1, package.UnpackedSize(part)));
+  uint64_t read = 0;
+  TPartRead result = package.Stream(part, [&](const char* data, size_t bytes) {
     if (checkpoint) checkpoint();
-    return split.Feed(data, size);
+    read += bytes;
+    if (progress) progress(std::min(1.0, static_cast<double>(read) / size));
+    return split.Feed(data, bytes);
   });
-  if (read == TPartRead::Ok && !split.Finish()) read = TPartRead::Stopped;
-  if (read == TPartRead::Ok) return true;
-  error = !split.Error.empty() ? split.Error : PartFailure(part, read);
+  if (result == TPartRead::Ok && !split.Finish()) result = TPartRead::Stopped;
+  if (result == TPartRead::Ok) return true;
+  error = !split.Error.empty() ? split.Error : PartFailure(part, result);
   return false;
 }
 
@@ -1766,7 +1771,8 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
 bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string>& sheetNames,
                       const std::vector<std::string>& sheetParts, size_t sheetIndex, TSheetEdit& edit,
                       std::map<std::string, std::string>& replaced, TSheetLosses& lost, std::string& out,
-                      std::string& error, const std::function<void()>& checkpoint) {
+                      std::string& error, const std::function<void()>& checkpoint,
+                      const std::function<void(double)>& progress) {
   const auto stopPoint = [&checkpoint] {
     if (checkpoint) checkpoint();
   };
@@ -1811,7 +1817,7 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
   std::map<std::string, TPartMaker> made;
   std::string sheetError;
   made[part] = [&](const std::function<bool(const char*, size_t)>& write) {
-    return StreamSheet(package, part, edit, lost, write, sheetError, checkpoint);
+    return StreamSheet(package, part, edit, lost, write, sheetError, checkpoint, progress);
   };
   // Other worksheets whose formulas are reached lose those results.
   std::vector<std::unique_ptr<TSheetEdit>> others;
@@ -1904,7 +1910,7 @@ bool TWorkbook::WriteSheet(int index, TSheetRowSource& rows, std::string& packag
   std::map<std::string, std::string> replaced;
   const bool written = !part.empty() && RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts,
                                                          static_cast<size_t>(index), edit, replaced, losses, package,
-                                                         Error, Checkpoint);
+                                                         Error, Checkpoint, Progress);
   if (lost) *lost = losses;
   return written;
 }
@@ -1918,7 +1924,7 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
   RenameTableColumns(Impl->Package, part, values, replaced);
   TCellByCell edit(std::move(values));
   return RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), edit, replaced,
-                          lost, package, Error, Checkpoint);
+                          lost, package, Error, Checkpoint, Progress);
 }
 
 namespace {

@@ -160,6 +160,9 @@ public:
   // May throw (a job stopped by its user): the write then throws it on,
   // having written nothing and removed the package it was building.
   std::function<void()> Checkpoint;
+  // Told now and then how much of the worksheet WriteSheet or WriteCells
+  // has written, 0 to 1.
+  std::function<void(double)> Progress;
 
   std::string Error;
 
