@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // Every allocation of the program is counted (operator new is replaced in
 // BenchSupport.cpp). TPeakMemory starts a case's count from what is live
@@ -25,6 +26,10 @@ public:
 private:
   int64_t Baseline;
 };
+
+// Runs a peer's command line (through /bin/sh) as a process of its own:
+// its resident peak in MB, or a negative number when it failed.
+double RunPeerCommand(const std::string& command);
 
 // Counter-based uniform numbers in [0, 1): the splitmix64 finaliser of
 // seed + (i + 1) * 0x9E3779B97F4A7C15, top 53 bits.

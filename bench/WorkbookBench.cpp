@@ -15,9 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
@@ -131,20 +128,6 @@ const TBenchFile& BenchFile(int rows, int cols) {
   return file;
 }
 
-// Runs a peer's command line; its own resident peak in MB, or a negative
-// number when it failed.
-double RunPeer(const std::string& command) {
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void Describe(benchmark::State& state, const TBenchFile& file) {
   state.counters["sheet_MB"] = static_cast<double>(file.SheetBytes) / 1e6;
   state.counters["file_MB"] = static_cast<double>(fs::file_size(file.Path)) / 1e6;
@@ -175,7 +158,7 @@ void RunPeerBenchmark(benchmark::State& state, const TBenchFile& file, const cha
   }
   double peak = 0;
   for (auto _ : state) {
-    peak = RunPeer(command);
+    peak = RunPeerCommand(command);
     if (peak < 0) state.SkipWithError("the peer failed");
   }
   state.counters["child_peak_MB"] = peak;

@@ -21,9 +21,6 @@
 //                        both, 200,000 rows only (it holds every cell).
 // file_MB is the package written.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
@@ -111,18 +108,8 @@ void BM_OpenpyxlWrite(benchmark::State& state) {
   const std::string command = "/usr/bin/python3 " QUILL_BENCH_DIR "/openpyxl_write.py " + path + " " +
                               std::to_string(state.range(0));
   double peak = 0;
-  for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      state.SkipWithError("the peer failed");
-    peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  }
+  for (auto _ : state)
+    if ((peak = RunPeerCommand(command)) < 0) state.SkipWithError("the peer failed");
   state.counters["child_peak_MB"] = peak;
   std::error_code ec;
   state.counters["file_MB"] = static_cast<double>(fs::file_size(path, ec)) / 1e6;
@@ -186,18 +173,8 @@ void BM_OpenpyxlResave(benchmark::State& state) {
   fs::copy_file(SavedWorkbook(static_cast<int>(state.range(0))).Path, path, fs::copy_options::overwrite_existing);
   const std::string command = "/usr/bin/python3 " QUILL_BENCH_DIR "/openpyxl_resave.py " + path;
   double peak = 0;
-  for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      state.SkipWithError("the peer failed");
-    peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  }
+  for (auto _ : state)
+    if ((peak = RunPeerCommand(command)) < 0) state.SkipWithError("the peer failed");
   state.counters["child_peak_MB"] = peak;
   std::error_code ec;
   state.counters["file_MB"] = static_cast<double>(fs::file_size(path, ec)) / 1e6;

@@ -1451,6 +1451,9 @@ public:
   // Changes row `number`, given as its cells (made empty when the sheet
   // had no such row).
   virtual void Edit(int number, TRowCells& cells) { Reached.Drop(number, cells); }
+  // Whether rows out of order refuse the write (else such a row is passed
+  // by as it is).
+  virtual bool NeedsRowsInOrder() const { return true; }
   virtual void Head(pugi::xml_node /*worksheet*/) {}
   virtual void Tail(pugi::xml_node /*worksheet*/, TSheetLosses& /*lost*/) {}
 
@@ -1464,6 +1467,8 @@ public:
   explicit TResultsOnly(TReachedCells reached) { Reached = std::move(reached); }
   std::vector<TRange> Written() const override { return {}; }
   bool Plan(std::vector<TFormulaReach::TFormula>&, const TFormulaCollector&, TSheetLosses&) override { return false; }
+  // Nothing is written into it: its rows may be as they are.
+  bool NeedsRowsInOrder() const override { return false; }
 };
 
 // The whole worksheet is written: the rows replace every cell's value from
@@ -1728,6 +1733,10 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
     }
     // Spreadsheets refuse a worksheet whose rows go back; a write could
     // not tell where its rows go.
+    if (number <= last && !edit.NeedsRowsInOrder()) {
+      out.append(item);
+      return flush(false);
+    }
     if (number <= last)
       return fail("The worksheet's rows are out of order: row " + std::to_string(number) + " comes after row " +
                   std::to_string(last));
