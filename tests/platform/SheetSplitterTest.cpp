@@ -115,12 +115,12 @@ TEST(SheetSplitter, WhatCannotBeCutUpIsRefused) {
       {"<worksheet><sheetData/><cols/></worksheet>", "", "<worksheet><sheetData>", "</sheetData><cols/></worksheet>"},
       {"<worksheet a=\"/>\"><sheetData a='x/'></sheetData></worksheet>", "", "<worksheet a=\"/>\"><sheetData a='x/'>",
        "</sheetData></worksheet>"},
-      {"<worksheet><cols><sheetData/></cols></worksheet>", "The worksheet has no cell data (no sheetData element)"},
-      {"<worksheet/>", "The worksheet has no cell data (no sheetData element)"},
-      {"<worksheet><sheetData><row><c><v>1</v></c>", "The worksheet ends inside its cell data"},
-      {"<worksheet><sheetData><row r=\"1", "The worksheet ends inside its markup"},
-      {"<worksheet><sheetData><!-- open", "The worksheet ends inside its markup"},
-      {"", "The worksheet has no cell data (no sheetData element)"},
+      {"<worksheet><cols><sheetData/></cols></worksheet>", "The worksheet has no cell data (no sheetData element)", "", ""},
+      {"<worksheet/>", "The worksheet has no cell data (no sheetData element)", "", ""},
+      {"<worksheet><sheetData><row><c><v>1</v></c>", "The worksheet ends inside its cell data", "", ""},
+      {"<worksheet><sheetData><row r=\"1", "The worksheet ends inside its markup", "", ""},
+      {"<worksheet><sheetData><!-- open", "The worksheet ends inside its markup", "", ""},
+      {"", "The worksheet has no cell data (no sheetData element)", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Xml);
