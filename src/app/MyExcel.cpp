@@ -6,17 +6,16 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "AllDefs.h"
