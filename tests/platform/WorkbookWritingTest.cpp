@@ -6,12 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "Streams.h"
 #include "Workbook.h"
+#include "XlsxBuilder.h"
 #include "XlsxPackage.h"
 
 namespace fs = std::filesystem;
@@ -132,4 +137,37 @@ TEST(NewWorkbook, LeftoverWorkbooksAreSweptByTheRuleOfSaves) {
   for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.Name), !c.Removed) << c.Name;
   EXPECT_TRUE(fs::is_directory(folder / "quill_workbook_folder"));
   fs::remove_all(folder);
+}
+
+// A package that names its worksheet part twice (which a zip file allows)
+// was written without end: the entry written was found again by its name,
+// which is the first of the two, so the second led back to the first. The
+// write ends, with each entry written once.
+TEST(WritingIntoAWorkbook, APartNamedTwiceIsWrittenOnce) {
+  const std::string path = (fs::temp_directory_path() / ("quill_twice_" + std::to_string(::getpid()) + ".xlsx")).string();
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+  parts.Extra.emplace_back("xl/worksheets/sheet1.xml", parts.Sheet);
+  ASSERT_TRUE(WriteXlsx(path, parts));
+  TWorkbook book;
+  ASSERT_TRUE(book.Open(path)) << book.Error;
+  int calls = 0;
+  book.Checkpoint = [&calls] {
+    if (++calls > 100000) throw std::runtime_error("the write does not end");
+  };
+  TSheetValue value;
+  value.Text = "x";
+  std::string package;
+  TSheetLosses lost;
+  bool written = false;
+  EXPECT_NO_THROW(written = book.WriteCells(0, {value}, package, lost));
+  EXPECT_TRUE(written) << book.Error;
+  fs::remove(path);
+  ASSERT_FALSE(package.empty());
+  WriteFileBytes(path, package);
+  TXlsxPackage again;
+  ASSERT_TRUE(again.Open(path));
+  const std::vector<std::string> names = again.Parts();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "xl/worksheets/sheet1.xml"), 2);
+  fs::remove(path);
 }

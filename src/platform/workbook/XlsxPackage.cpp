@@ -321,10 +321,12 @@ bool RewritePackage(const TXlsxPackage& source, const std::map<std::string, TPar
         later.push_back({name, zi, info});
         continue;
       }
-      // A maker may read its own part: the directory is found again after it.
-      const std::string current = name;
-      ok = makePart(name, zi, info, change->second);
-      ok = ok && unzLocateFile(in, current.c_str(), 1) == UNZ_OK;
+      // A maker may read the package (its own part): the entry it was made
+      // for is found again after it by its place, which two entries of one
+      // name do not share.
+      unz64_file_pos at{};
+      ok = unzGetFilePos64(in, &at) == UNZ_OK && makePart(name, zi, info, change->second) &&
+           unzGoToFilePos64(in, &at) == UNZ_OK;
       continue;
     }
     // Unchanged parts keep their compressed bytes: nothing is re-encoded.
