@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 #include <thread>
 
@@ -169,5 +170,28 @@ TEST(WritingIntoAWorkbook, APartNamedTwiceIsWrittenOnce) {
   ASSERT_TRUE(again.Open(path));
   const std::vector<std::string> names = again.Parts();
   EXPECT_EQ(std::count(names.begin(), names.end(), "xl/worksheets/sheet1.xml"), 2);
+  fs::remove(path);
+}
+
+// Cells past a full worksheet's last row or column were written where no
+// spreadsheet reads them; nothing is written now, and the reason is given.
+TEST(WritingIntoAWorkbook, CellsBeyondTheLimitsAreRefused) {
+  const std::string path = (fs::temp_directory_path() / ("quill_beyond_" + std::to_string(::getpid()) + ".xlsx")).string();
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>");
+  ASSERT_TRUE(WriteXlsx(path, parts));
+  for (const auto& [row, col] : {std::pair{1048577, 1}, std::pair{1, 16385}}) {
+    TWorkbook book;
+    ASSERT_TRUE(book.Open(path)) << book.Error;
+    TSheetValue value;
+    value.Row = row;
+    value.Col = col;
+    value.Text = "added";
+    std::string package;
+    TSheetLosses lost;
+    EXPECT_FALSE(book.WriteCells(0, {value}, package, lost));
+    EXPECT_NE(book.Error.find("beyond the worksheet limit"), std::string::npos) << book.Error;
+    EXPECT_TRUE(package.empty());
+  }
   fs::remove(path);
 }

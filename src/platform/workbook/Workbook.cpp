@@ -1928,6 +1928,15 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
   lost = TSheetLosses();
   const std::string part = WritablePart(index);
   if (part.empty()) return false;
+  // Data that grew past a full worksheet's last row or column have no
+  // cell to go to: refused, rather than left out or written where no
+  // spreadsheet reads them.
+  for (const TSheetValue& value : cells)
+    if (value.Row < 1 || value.Col < 1 || value.Row > kMaxSheetRows || value.Col > kMaxSheetCols) {
+      Error = "A value would go to row " + std::to_string(value.Row) + ", column " + std::to_string(value.Col) +
+              ", beyond the worksheet limit of 1,048,576 rows and 16,384 columns";
+      return false;
+    }
   std::vector<TSheetValue> values = cells;
   std::map<std::string, std::string> replaced;
   RenameTableColumns(Impl->Package, part, values, replaced);
