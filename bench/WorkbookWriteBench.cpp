@@ -98,15 +98,17 @@ void BM_SaveNewXlsx(benchmark::State& state) {
   fs::remove(path);
 }
 
-void BM_OpenpyxlWrite(benchmark::State& state) {
-  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
-    state.SkipWithError("openpyxl is not installed (Debian python3-openpyxl)");
-    return;
-  }
-  const std::string path =
-      (fs::temp_directory_path() / ("quill_write_bench_peer_" + std::to_string(state.range(0)) + ".xlsx")).string();
-  const std::string command = "/usr/bin/python3 " QUILL_BENCH_DIR "/openpyxl_write.py " + path + " " +
-                              std::to_string(state.range(0));
+// Whether the peer can run; the case is skipped when it cannot.
+bool HaveOpenpyxl(benchmark::State& state) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0) return true;
+  state.SkipWithError("openpyxl is not installed (Debian python3-openpyxl)");
+  return false;
+}
+
+// Runs the peer's script on `path` (with `args`): its resident peak and
+// the size of the file it wrote; the file goes.
+void RunOpenpyxl(benchmark::State& state, const char* script, const std::string& path, const std::string& args) {
+  const std::string command = "/usr/bin/python3 " QUILL_BENCH_DIR "/" + std::string(script) + " " + path + args;
   double peak = 0;
   for (auto _ : state)
     if ((peak = RunPeerCommand(command)) < 0) state.SkipWithError("the peer failed");
@@ -114,6 +116,13 @@ void BM_OpenpyxlWrite(benchmark::State& state) {
   std::error_code ec;
   state.counters["file_MB"] = static_cast<double>(fs::file_size(path, ec)) / 1e6;
   fs::remove(path, ec);
+}
+
+void BM_OpenpyxlWrite(benchmark::State& state) {
+  if (!HaveOpenpyxl(state)) return;
+  const std::string path =
+      (fs::temp_directory_path() / ("quill_write_bench_peer_" + std::to_string(state.range(0)) + ".xlsx")).string();
+  RunOpenpyxl(state, "openpyxl_write.py", path, " " + std::to_string(state.range(0)));
 }
 
 // A workbook of the bench's rows written by the program, read back into a
@@ -164,21 +173,11 @@ void BM_SaveIntoXlsx(benchmark::State& state) {
 }
 
 void BM_OpenpyxlResave(benchmark::State& state) {
-  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
-    state.SkipWithError("openpyxl is not installed (Debian python3-openpyxl)");
-    return;
-  }
+  if (!HaveOpenpyxl(state)) return;
   const std::string path =
       (fs::temp_directory_path() / ("quill_write_bench_resave_" + std::to_string(state.range(0)) + ".xlsx")).string();
   fs::copy_file(SavedWorkbook(static_cast<int>(state.range(0))).Path, path, fs::copy_options::overwrite_existing);
-  const std::string command = "/usr/bin/python3 " QUILL_BENCH_DIR "/openpyxl_resave.py " + path;
-  double peak = 0;
-  for (auto _ : state)
-    if ((peak = RunPeerCommand(command)) < 0) state.SkipWithError("the peer failed");
-  state.counters["child_peak_MB"] = peak;
-  std::error_code ec;
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(path, ec)) / 1e6;
-  fs::remove(path, ec);
+  RunOpenpyxl(state, "openpyxl_resave.py", path, "");
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
