@@ -1681,18 +1681,22 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
   std::string rowTag;
   int last = 0;  // the row written last
   pugi::xml_document rowDoc, madeDoc;
-  // The rows that the write makes before row `before`; one made for empty
-  // cells alone is not written.
+  // Row `number` changed and written; a row the write made (`isNew`) that
+  // is left with no cell is not written.
+  auto put = [&](pugi::xml_node row, int number, bool isNew) {
+    TRowCells cells(row, number);
+    edit.Edit(number, cells);
+    last = number;
+    if (!isNew || row.first_child()) row.print(sink, "", format, pugi::encoding_utf8);
+    return flush(false);
+  };
+  // The rows that the write makes before row `before`.
   auto made = [&](int before) {
     for (int n = edit.NextRow(last); n > 0 && n < before; n = edit.NextRow(last)) {
       madeDoc.reset();
       pugi::xml_node row = madeDoc.append_child(rowTag.c_str());
       row.append_attribute("r") = n;
-      TRowCells cells(row, n);
-      edit.Edit(n, cells);
-      last = n;
-      if (row.first_child()) row.print(sink, "", format, pugi::encoding_utf8);
-      if (!flush(false)) return false;
+      if (!put(row, n, true)) return false;
     }
     return true;
   };
@@ -1731,21 +1735,18 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
     } else {
       row.append_attribute("r") = number;
     }
-    // Spreadsheets refuse a worksheet whose rows go back; a write could
-    // not tell where its rows go.
-    if (number <= last && !edit.NeedsRowsInOrder()) {
-      out.append(item);
-      return flush(false);
-    }
-    if (number <= last)
+    if (number <= last) {
+      // A worksheet that only passes by may keep such a row as it is.
+      if (!edit.NeedsRowsInOrder()) {
+        out.append(item);
+        return flush(false);
+      }
+      // Spreadsheets repair a worksheet whose rows go back; a write could
+      // not tell where its rows go.
       return fail("The worksheet's rows are out of order: row " + std::to_string(number) + " comes after row " +
                   std::to_string(last));
-    if (!made(number)) return false;
-    TRowCells cells(row, number);
-    edit.Edit(number, cells);
-    last = number;
-    row.print(sink, "", format, pugi::encoding_utf8);
-    return flush(false);
+    }
+    return made(number) && put(row, number, false);
   };
   split.OnTail = [&](std::string_view tail) {
     if (!made(kMaxSheetRows + 1)) return false;
