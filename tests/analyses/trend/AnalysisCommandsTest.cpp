@@ -18,10 +18,12 @@
 #include <QRadioButton>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "DateTime.h"
 #include "EquivalenceDlg.h"
+#include "EquivalenceReport.h"
 #include "CellPropGrid.h"
 #include "CommandFixture.h"
 #include "EventDlg.h"
@@ -558,36 +560,82 @@ TEST_F(AnalysisCommands, EquivalenceOfIndependentAndPairedSamples) {
   EXPECT_EQ(EquivalenceDlg->windowTitle().toStdString(), "Equivalence test of independent samples");
 }
 
-// Under the false discovery rate equivalence is accepted only where the two
-// one-sided tests reject inequivalence at their adjusted level: R's ttost P
-// of ToothGrowth's doses 0.5, 1 and 2 (len by supp, limits 20 % of VC's
-// mean) are 0.98, 0.95 and 0.0041, so dose 2 alone is equivalent, and no
-// row accepts both hypotheses. Adjusting P(He) = 1 - P(Hi) on its own
-// accepted equivalence at doses 0.5 and 1 too.
-TEST_F(AnalysisCommands, EquivalenceUnderTheFalseDiscoveryRateFollowsTheOneSidedTests) {
-  Open("toothgrowth.csv");
-  EquivalenceDlg->DataChanged = true;
-  Run<TEquivalenceDlg>(Main->Independentsamples1, [&](TEquivalenceDlg& d) {
-    ChooseSamples(d, {{"len"}, "supp", "dose", true});
-    d.edtUpper->setText("20%");
-    d.edtLower->setText("-20%");
-    d.ReferenceSite->setCurrentIndex(0);
-    return static_cast<int>(mrOk);
-  });
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
-  ExpectLog("eq_toothgrowth_fdr.log");
-  int equivalent = 0, both = 0;
-  bool inequivalentAccepted = false;
-  for (const std::string& line : Log()) {
-    if (line.find("(inequivalence)~Accept") != std::string::npos) inequivalentAccepted = true;
-    if (line.find("(inequivalence)~Reject") != std::string::npos) inequivalentAccepted = false;
-    if (line.find("(equivalence)~Accept") != std::string::npos) {
-      ++equivalent;
-      both += inequivalentAccepted;
+// Each hypothesis (H0, He, Hi) is decided by the step-up rule on its own P
+// values, as R's p.adjust(p, "BH") <= alpha decides it, and the heading
+// states the cut-off the rule used (tests/reference/trend/equivalence_fdr.R
+// wrote eq_fdr_decisions.txt). He's level used to follow from Hi's, which
+// rejected He at P = 0.69 and at ToothGrowth's 0.0203 and 0.0484 (BH 0.061
+// and 0.073).
+TEST_F(AnalysisCommands, EquivalenceHypothesesUnderTheFalseDiscoveryRateAsBenjaminiHochberg) {
+  std::map<std::string, std::vector<std::string>> expected;
+  {
+    std::ifstream in(TestDataPath("trend/analysis/eq_fdr_decisions.txt"));
+    for (std::string line; std::getline(in, line);) {
+      const size_t bar = line.find('|');
+      expected[line.substr(0, bar)].push_back(line.substr(bar + 1));
     }
   }
-  EXPECT_EQ(equivalent, 1);
-  EXPECT_EQ(both, 0);
+  struct TCase {
+    std::string Name, File;
+    TSampleChoice Choice;
+    std::string Upper, Lower;
+  };
+  const std::vector<TCase> cases = {
+      {"two", "eq_two_groups.csv", {{"Value"}, "Site", "Group"}, "1", "-1"},
+      {"eight", "eq_groups.csv", {{"Value"}, "Site", "Group"}, "1", "-1"},
+      {"toothgrowth", "toothgrowth.csv", {{"len"}, "supp", "dose"}, "20%", "-20%"},
+  };
+  for (const auto& k : cases) {
+    Open(k.File);
+    for (bool fdr : {false, true}) {
+      const std::string name = k.Name + (fdr ? " fdr" : "");
+      Main->ResultLog->Clear();
+      EquivalenceDlg->DataChanged = true;
+      Run<TEquivalenceDlg>(Main->Independentsamples1, [&](TEquivalenceDlg& d) {
+        TSampleChoice choice = k.Choice;
+        choice.Fdr = fdr;
+        ChooseSamples(d, choice);
+        d.edtUpper->setText(QString::fromStdString(k.Upper));
+        d.edtLower->setText(QString::fromStdString(k.Lower));
+        d.ReferenceSite->setCurrentIndex(0);
+        return static_cast<int>(mrOk);
+      });
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{}) << name;
+      // The log read back in the fixture's terms: the cut-off sentences, then
+      // per comparison its group, the three decisions and the verdict.
+      std::vector<std::string> actual;
+      std::string group, verdict, h0, hi;
+      auto word = [](const std::string& line, const std::string& after) {
+        const size_t at = line.find(after) + after.size();
+        return line.substr(at, line.find(',', at) - at);
+      };
+      auto text = [](const std::string& line) { return line.substr(2, line.find('|') - 2); };
+      for (const std::string& line : Log()) {
+        if (line.rfind("0 When adjusted, ", 0) == 0) actual.push_back("cutoff|" + line.substr(2));
+        else if (line.rfind("2 By group: ", 0) == 0) group = text(line).substr(10);
+        else if (line.rfind("2 H{\\sub 0}", 0) == 0) h0 = word(line, "~");
+        else if (line.rfind("2 H{\\sub i}", 0) == 0) hi = word(line, "~");
+        else if (line.rfind("2 H{\\sub e}", 0) == 0)
+          actual.push_back(group + "|" + h0 + "|" + hi + "|" + word(line, "~") + "|" + verdict);
+        else if (line.rfind("2 ", 0) == 0 && line.find('~') == std::string::npos && line.find("Variable: ") == std::string::npos)
+          verdict = text(line);
+      }
+      EXPECT_EQ(actual, expected[name]) << name;
+    }
+  }
+  // The whole report of one case, whose numbers analysis_commands.R checks.
+  ExpectLog("eq_toothgrowth_fdr.log");
+}
+
+// The level stands between the last significant P and the next one even
+// where alpha / m is far below the 1e-5 step that keeps it off the P.
+TEST(EquivalenceFdr, LevelSeparatesTheSignificantFromTheNextP) {
+  TDynamicDoubleArray p = TDynamicDoubleArray::FromVector({1.2e-5, 4e-6});
+  const TFdrLevel level = FdrLevel(p, 1e-5);  // 4e-6 passes 5e-6, 1.2e-5 fails 1e-5
+  EXPECT_EQ(level.Significant, 1);
+  EXPECT_DOUBLE_EQ(level.Threshold, 4e-6);
+  EXPECT_GE(level.Percent / 100, 4e-6);
+  EXPECT_LT(level.Percent / 100, 1.2e-5);
 }
 
 TEST_F(AnalysisCommands, EquivalenceDialogRefusalsInOrder) {

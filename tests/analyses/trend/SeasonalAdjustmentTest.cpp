@@ -186,6 +186,48 @@ TEST(DeseasonalisedTrendReport, LinearCurveAgreesWithR) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+// The sentence and the posterior probability printed what was computed at
+// the decimals asked: six significant digits padded with zeros gave
+// "0.06076700 per year" beside the table's 0.06076699 and a posterior of
+// 33.52790000 where R's is 33.52792568.
+TEST(DeseasonalisedTrendReport, FiguresArePrintedAsComputedAtTheDecimalsAsked) {
+  const int saved = Decimals;
+  Decimals = 8;
+  TAxes s, t;
+  NottemGraphs(s, t, 7);
+  s.ShowLinear = true;
+  TSeasonalReportOptions o;
+  o.FirstMonth = 7;
+  o.UpperBound = 0.1;
+  o.LowerBound = -0.1;
+  o.BoundsArePercent = true;
+  TResultLog log;
+  WriteDeseasonalisedTrendReport(s, t, o, log);
+  Decimals = saved;
+  const std::string text = LogText(log);
+  const auto after = [&](const std::string& prefix, char end) {
+    const size_t at = text.find(prefix);
+    EXPECT_NE(at, std::string::npos) << prefix << "\n" << text;
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + prefix.size();
+    return text.substr(from, text.find(end, from) - from);
+  };
+  const std::string sentence = after("fitted to deseasonalised data is ", ')');
+  const std::string table = after("\nx~", '\n');
+  std::vector<std::string> cells;
+  for (size_t from = 0;; ) {
+    const size_t to = table.find('~', from);
+    cells.push_back(table.substr(from, to - from));
+    if (to == std::string::npos) break;
+    from = to + 1;
+  }
+  ASSERT_GE(cells.size(), 2u) << table;
+  EXPECT_NE(sentence.find("(" + cells[1] + " per year or "), std::string::npos) << sentence << " | " << table;
+  const TCsvTable k = ReadCsvFixture("trend/seasonal_nottem_r_scalars.csv");
+  const double posterior = std::stod(after("that slope is within limits~", '+'));
+  EXPECT_NEAR(posterior, k.Rows[0][k.Column("cl")] - k.Rows[0][k.Column("cu")], 1e-7);
+}
+
 TEST(DeseasonalisedTrendReport, GamCurveAgreesWithR) {
   TAxes s, t;
   NottemGraphs(s, t, 7);

@@ -94,6 +94,30 @@ TEST(TrendReport, AutoCorrelationLagsInMonths) {
   EXPECT_EQ(lines[10], "3 Endtable");
 }
 
+// By monthly medians with July left out of the seasons, July's values are
+// not correlated, and the observations line counts only those that are: it
+// said "6 observations" where 3 were used (108 where 81 on a real series).
+TEST(TrendReport, AutoCorrelationCountsOnlyTheValuesOfItsSeasons) {
+  Decimals = 3;
+  TAutoCorrelation ac;
+  ac.Values = {1, 4, 7, 7.5, 8, 2};
+  ac.Dates = {EncodeDate(2001, 5, 1), EncodeDate(2001, 6, 1), EncodeDate(2001, 7, 2), EncodeDate(2001, 7, 3),
+              EncodeDate(2001, 7, 4), EncodeDate(2001, 8, 1)};
+  ac.Seasons = {501, 601, -701, 801};
+  ac.MedianPerPeriod = true;
+  ac.Compute();
+  TTrendGroupReport g = Group(0);
+  g.Dates = ac.Dates;
+  g.Medians = true;
+  TResultLog log;
+  WriteAutoCorrelationReport(log, ac, g, 1);
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "0 " + std::to_string(ac.PresentCount) + " observations from " + DateToStr(ac.Dates[0]) +
+                          " to " + DateToStr(ac.Dates[5]));
+  EXPECT_EQ(ac.PresentCount, 3);
+}
+
 // A lag without a pair of present values has no correlation: "-", not the
 // sentinel as a number.
 TEST(TrendReport, AutoCorrelationLagWithoutPairs) {
@@ -204,6 +228,27 @@ TEST(EquivalenceReport, LoneValueHasNoSDAndHypothesesKeepTheirSubscripts) {
   for (const char* row : {"H0: no difference\t", "Hi: difference lies beyond limits", "He: difference lies within"})
     EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
   EXPECT_NE(text.find("SD\t-\t5.00"), std::string::npos) << text;
+}
+
+// The posterior probability is printed as computed at the decimals asked:
+// six significant digits padded with zeros gave 3.14146000 for 3.14146487.
+TEST(EquivalenceReport, PosteriorProbabilityAtTheDecimalsAsked) {
+  Decimals = 8;
+  TEquivalence e;
+  e.SetNames = TDynamicStringArray(2);
+  e.Counts = TDynamicIntegerArray::FromVector({3, 3});
+  e.Means = TDynamicDoubleArray::FromVector({1, 2});
+  e.SDs = TDynamicDoubleArray::FromVector({1, 1});
+  e.ConfidenceLower = 53.14146487;
+  e.ConfidenceUpper = 50;
+  TResultLog log;
+  TEquivalenceComparison c;
+  c.BoundsSet = true;
+  WriteEquivalenceComparison(e, c, log);
+  const std::vector<std::string> lines = Lines(log);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "2 Bayesian posterior probability (%) that difference is within limits~3.14146487++"),
+            lines.end());
 }
 
 // Every combination of H0 rejected, He and Hi accepted has a plain reading.

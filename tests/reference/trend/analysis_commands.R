@@ -149,7 +149,7 @@ eq_expected <- function(a, b, lower, upper, paired = FALSE, percent = FALSE, ref
   t0 <- abs(diff) / se
   cl <- 100 * pt((diff - lo) / se, df); cu <- 100 * pt((diff - up) / se, df)
   c(t = t0, df = df, p0 = 2 * pt(-t0, df), phi = max((100 - cl) / 100, cu / 100), phe = min((100 - cu) / 100, cl / 100),
-    posterior = signif(cl - cu, 6))  # the log keeps six significant digits
+    posterior = cl - cu)
 }
 # The blocks of a log: t,df, P0, PHi, PHe and the posterior of each table.
 eq_blocks <- function(name) {
@@ -178,18 +178,18 @@ fdr_sets <- list()
 for (site in c("A", "B", "C")) for (v in c("X", "Y")) { s <- by_plant(kw[kw$Site == site, ], v)
   fdr_sets[[length(fdr_sets) + 1]] <- eq_expected(s[[1]], s[[2]], -1.5, 1.5) }
 eq_check("eq_fdr.log", fdr_sets)
-# Decisions under the false discovery rate: inequivalence is rejected (and
-# equivalence accepted) where the two one-sided tests' P passes
-# Benjamini-Hochberg at 0.05; H0 likewise by its own P.
+# Decisions under the false discovery rate: each hypothesis is rejected
+# where its own P passes Benjamini-Hochberg at 0.05 (p.adjust "BH"), H0, He
+# and Hi alike (tests/reference/trend/equivalence_fdr.R checks more cases).
 eq_fdr_decisions <- function(name, expected) {
   lines <- readLines(file.path(dir, name))
   accept <- function(pattern) grepl("~Accept", lines[grep(pattern, lines)])
   reject0 <- grepl("~Reject", lines[grep("^2 H\\{\\\\sub 0\\}", lines)])
   hi <- accept("\\(inequivalence\\)"); he <- accept("\\(equivalence\\)")
-  phi <- sapply(expected, function(e) e[["phi"]]); p0 <- sapply(expected, function(e) e[["p0"]])
-  sig <- function(p) { m <- length(p); o <- sort(p); k <- max(c(0, which(o <= seq_len(m) * 0.05 / m))); p <= if (k) o[k] else -1 }
-  if (!identical(hi, !sig(phi)) || !identical(he, sig(phi)) || !identical(reject0, sig(p0)))
-    stop(name, ": decisions differ from Benjamini-Hochberg of the one-sided tests")
+  p <- function(key) sapply(expected, function(e) e[[key]])
+  sig <- function(q) p.adjust(q, "BH") <= 0.05
+  if (!identical(hi, !sig(p("phi"))) || !identical(he, !sig(p("phe"))) || !identical(reject0, sig(p("p0"))))
+    stop(name, ": decisions differ from Benjamini-Hochberg")
   cat(name, "decisions ok\n")
 }
 eq_fdr_decisions("eq_fdr.log", fdr_sets)

@@ -73,13 +73,16 @@ void TMain::EquivalenceTest1Click() {
   h.AlphaText = dlg.edtAlpha->text().toStdString();
   e.LevelH0 = e.LevelHe = e.LevelHi = e.AlphaPercent;
   if (dlg.chkFdR->isChecked()) {
-    std::vector<double> p0, pi;
+    std::vector<double> p0, pe, pi;
     for (int g = 0; g < groups; ++g) {
       for (int v = 0; v < comparisons; ++v) {
         e.LevelH0 = e.LevelHe = e.LevelHi = e.AlphaPercent;
         if (!Compare(d, dateSplit, g, v, false, e)) continue;
         p0.push_back(e.P0);
-        if (e.PValues.Length() == 3) pi.push_back(e.PHi);
+        if (e.PValues.Length() == 3) {
+          pe.push_back(e.PHe);
+          pi.push_back(e.PHi);
+        }
       }
       if (Progress) Progress->SetPosition(g + 1);
     }
@@ -90,12 +93,12 @@ void TMain::EquivalenceTest1Click() {
       h.H0 = FdrLevel(l0, alpha);
       e.LevelH0 = h.H0.Percent;
       if (boundsSet && !pi.empty()) {
-        // He's level follows from the two one-sided tests' (Hi's): adjusting
-        // P(He) = 1 - P(Hi) on its own would accept equivalence wherever the
-        // adjustment stops rejecting it, beside an accepted inequivalence.
-        TDynamicDoubleArray li = TDynamicDoubleArray::FromVector(pi);
+        // Each hypothesis by the step-up rule on its own P values, as H0:
+        // a He or Hi that the adjustment does not reject is kept, and where
+        // both are kept the reading says the evidence is short.
+        TDynamicDoubleArray le = TDynamicDoubleArray::FromVector(pe), li = TDynamicDoubleArray::FromVector(pi);
+        h.He = FdrLevel(le, alpha);
         h.Hi = FdrLevel(li, alpha);
-        h.He = EquivalenceFdrLevel(h.Hi, alpha, static_cast<int>(pi.size()));
         e.LevelHe = h.He.Percent;
         e.LevelHi = h.Hi.Percent;
       }

@@ -1,5 +1,7 @@
 #include "EquivalenceReport.h"
 
+#include <algorithm>
+
 #include "Equivalence.h"
 #include "FalseDiscoveryRate.h"
 #include "NumberFormat.h"
@@ -7,10 +9,11 @@
 #include "ResultLog.h"
 
 namespace {
-// Moves a derived level just off the p-value that decided it (in P).
+// Moves a derived level just off the p-value that decided it (in P). Above
+// the k-th smallest P the next one lies more than alpha / m away (it failed
+// (k + 1) alpha / m where the k-th passed k alpha / m), so the step is at
+// most half of that: a tiny alpha must not let the next P in.
 constexpr double LevelOffset = 1e-5;
-// Significant digits of the posterior probability.
-constexpr int PosteriorPrecision = 6;
 
 void FdrSentence(const char* hypothesis, const TFdrLevel& level, TResultLog& log) {
   TReportLine line = TReportLine("When adjusted, ") << TReportLine::Markup(hypothesis);
@@ -28,23 +31,13 @@ TFdrLevel FdrLevel(TDynamicDoubleArray& p, double alpha) {
   if (level.Significant >= 1) {
     level.Threshold = p[level.Significant - 1];
     level.OrLess = true;
-    level.Percent = (level.Threshold + LevelOffset) * 100;
+    level.Percent = (level.Threshold + std::min(LevelOffset, alpha / p.Length() / 2)) * 100;
   } else {
     // Nothing is significant: every p-value lies above the first critical
     // value, which is the cut-off to state (the smallest p-value is not).
     level.Threshold = alpha / p.Length();
     level.Percent = p[0] * 100 - LevelOffset;
   }
-  return level;
-}
-
-TFdrLevel EquivalenceFdrLevel(const TFdrLevel& inequivalence, double alpha, int m) {
-  TFdrLevel level;
-  level.Significant = m - inequivalence.Significant;
-  // He is rejected where Hi is accepted: P(He) below 1 - the Hi cut-off.
-  level.Threshold = 1 - (inequivalence.Significant >= 1 ? inequivalence.Threshold : alpha / m);
-  level.OrLess = false;
-  level.Percent = 100 - inequivalence.Percent;
   return level;
 }
 
@@ -94,9 +87,9 @@ std::string EquivalenceVerdict(bool r0, bool e, bool i, std::string& prefix, con
   prefix.clear();
   if (!r0 && e && !i) return "No practically important difference";
   if (!r0 && e && i) return "Inconclusive";
-  // Equivalence rejected (or, under the false discovery rate, not shown)
-  // while the two-sided test finds no difference: a one-sided result the
-  // two-sided test does not reach, or too few values to decide.
+  // Equivalence rejected while the two-sided test finds no difference: a
+  // one-sided result the two-sided test does not reach, or levels the false
+  // discovery rate set apart for the two lists.
   if (!r0 && !e && i) return "Difference may lie beyond the limits, though it is not significantly different from 0";
   // Both rejected: possible only at a significance level above one half.
   return "Equivalence and inequivalence both rejected: the significance level is too large for a reading";
@@ -165,7 +158,7 @@ void WriteEquivalenceComparison(const TEquivalence& t, const TEquivalenceCompari
                   << ReportNumber(t.PHe) << span << PlainTextSuffix,
               rlTableRow);
     log.Add(TReportLine("Bayesian posterior probability (%) that difference is within limits~")
-                << FormatNumber(t.ConfidenceLower - t.ConfidenceUpper, Decimals, PosteriorPrecision) << span,
+                << ReportNumber(t.ConfidenceLower - t.ConfidenceUpper) << span,
             rlTableRow);
   }
   log.Add("Endtable", rlTableEnd);

@@ -21,16 +21,12 @@ struct TFdrLevel {
   bool OrLess = false;   // the cut-off itself counts as significant
   double Percent = 0;    // the level (%) that the comparisons are judged at
 };
-// p is sorted in place; it must not be empty. With k significant values the
-// level lies just above the k-th smallest (1e-5 in P), with none just below
-// the smallest, so that every comparison is judged as the rule decided.
+// The Benjamini-Hochberg step-up rule on one hypothesis's P values (H0, He
+// and Hi each have their own list). p is sorted in place; it must not be
+// empty. With k significant values the level lies just above the k-th
+// smallest and below the next one, with none just below the smallest, so
+// that every comparison is judged as the rule decided.
 TFdrLevel FdrLevel(TDynamicDoubleArray& p, double alpha);
-// The level of the equivalence hypothesis under the false discovery rate.
-// Equivalence is accepted only where the two one-sided tests reject
-// inequivalence at their adjusted level, so the level follows from the
-// inequivalence level (P of He = 1 - P of Hi): He and Hi are never both
-// accepted, and never both rejected. m is the number of comparisons.
-TFdrLevel EquivalenceFdrLevel(const TFdrLevel& inequivalence, double alpha, int m);
 
 struct TEquivalenceHeading {
   bool Paired = false;

@@ -207,10 +207,11 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
       log.Add("Insufficient data to calculate trend", rlText);
     }
     // A mean of 0 has no percentage.
+    // The figures as computed, at the decimals asked, as the table has them.
     const std::string percent =
-        e.Mean != 0 ? FormatNumber(e.Slope / e.Mean * 100 * DaysPerYear, Decimals, 6) : std::string("-");
+        e.Mean != 0 ? ReportNumber(e.Slope / e.Mean * 100 * DaysPerYear) : std::string("-");
     log.Add(TReportLine("The slope of the trend line fitted to deseasonalised data is ")
-                << FormatNumber(e.Slope, Decimals, 6) << " (" << FormatNumber(e.Slope * DaysPerYear, Decimals, 6)
+                << ReportNumber(e.Slope) << " (" << ReportNumber(e.Slope * DaysPerYear)
                 << " per year or " << percent << "% per year)",
             rlText);
     if (e.BoundsSet())
@@ -246,7 +247,7 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
                                                                               << PlainTextSuffix,
                 rlTableRow);
       log.Add(TReportLine("Bayesian posterior probability (%) that slope is within limits~")
-                  << FormatNumber(e.CL - e.CU, Decimals, 6) << "+++",
+                  << ReportNumber(e.CL - e.CU) << "+++",
               rlTableRow);
     }
     log.Add("Endtable", rlTableEnd);
@@ -257,7 +258,7 @@ void WriteDeseasonalisedTrendReport(TAxes& s, TAxes& t, const TSeasonalReportOpt
     t.GamLinearP = linearP;
     t.GamNonlinearP = nonlinearP;
     log.Add(TReportLine("The linear component of the GAM fitted to deseasonalised data has a slope of ")
-                << FormatNumber(slope, Decimals, 8) << " (" << ReportNumber(slope * DaysPerYear)
+                << ReportNumber(slope) << " (" << ReportNumber(slope * DaysPerYear)
                 << " per year), P = " << ReportNumber(t.GamLinearP),
             rlText);
     if (t.GamDf > 1) {

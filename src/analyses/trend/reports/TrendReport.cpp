@@ -192,7 +192,10 @@ void WriteAutoCorrelationReport(TResultLog& log, const TAutoCorrelation& ac, con
   else
     log.Add("Lag is the interval between samples", rlText);
   log.Add(TReportLine(TDataText(g.Period)), rlText);
-  log.Add(ObservationsLine(g), rlText);
+  // By periods, a value of a season left out has no place in the series and
+  // is not correlated: the line counts the values that are.
+  log.Add(ac.MedianPerPeriod && !ac.Seasons.Empty() ? UsedObservationsLine(g, ac.Seasons) : ObservationsLine(g),
+          rlText);
   if (ac.Adjust) log.Add(TReportLine("Covariate adjustment method is ") << g.MethodName, rlText);
   log.Add("BeginTable|1", rlTableStart);
   log.Add(TReportLine(TDataText(g.Group)) << "~Lag~Correlation", rlTableRow);
