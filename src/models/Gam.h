@@ -115,6 +115,11 @@ public:
   // separation too.
   bool Separated = false;
   bool QuasiSeparated = false;
+  // Binomial fits in which every trial is a success (OneClass 1) or every
+  // one a failure (OneClass 0), -1 otherwise: the fitted means run to 1 or
+  // 0, the null deviance is 0 and the estimates do not exist, so there is no
+  // F ratio, r squared, standard error or P value.
+  int OneClass = -1;
   std::vector<std::string> TermNames;  // per non-constant column
   // Per non-constant column: [0] the x values, [1] the partial residuals.
   std::vector<std::array<std::vector<double>, 2>> PartialResiduals;
@@ -152,7 +157,8 @@ public:
   // being the terms' df without the constant, and P from the F distribution
   // on the model df and the residual df rounded to a whole number. Model df
   // is 0 after a fit of the constant alone; F and P are not numbers when
-  // the null deviance is infinite.
+  // the null deviance is infinite, the residual deviance 0, the estimates
+  // do not exist (Separated, OneClass) or the ratio would be below 0.
   void ModelFTest(double& modelDF, double& f, double& p) const;
 
   // Families and links (GamFamily.cpp).
@@ -170,6 +176,8 @@ public:
   // Checking the terms and settings, and reading the data (GamModelSetup.cpp).
   bool CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nVar, int& nSmooth);
   bool ReadModelVariables();
+  // "record <n>" of the grid for observation i (from 1), else "observation i".
+  std::string ObservationName(int i) const;
   bool PrepareTerm(int v);
   bool CodeFactor(int v);
   void ImputeMissingPredictors();

@@ -1,5 +1,7 @@
 #pragma once
 // The data block of one additive-model fit.
+#include <vector>
+
 #include "AllDefs.h"
 
 // Data[i][j] is observation i of the model's variable j + 1 (both indexed
@@ -12,6 +14,10 @@ public:
   int NObs = 0;
   int NVar = 0;
   TDynamicDoubleDoublearray Data;
+  // The grid's record of each row (from 1), which messages about a row
+  // name; empty when the rows come from no grid (messages then name the
+  // row's place in the block, from 1).
+  std::vector<int> Records;
   // NObs rows of NVar zeros.
   void Size(int nObs, int nVar);
 };

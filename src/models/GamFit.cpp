@@ -336,6 +336,7 @@ void TGam::FactorWeightedModelMatrix() {
 
 void TGam::CheckSeparation() {
   Separated = QuasiSeparated = false;
+  OneClass = -1;
   if (Family != "binom") return;
   double highestZero = -HUGE_VAL, lowestOne = HUGE_VAL;
   bool between = false;  // a share strictly between 0 and 1 (counts out of a denominator)
@@ -350,7 +351,10 @@ void TGam::CheckSeparation() {
   }
   const bool zeros = highestZero > -HUGE_VAL, ones = lowestOne < HUGE_VAL;
   if (!zeros && !ones) return;
-  if (!between && !(zeros && ones)) return;  // one class only
+  if (!between && !(zeros && ones)) {
+    OneClass = ones ? 1 : 0;
+    return;
+  }
   // Shares between 0 and 1 are never separated: they stay tied, and the
   // rows of share 0 or 1 around them may still be split off.
   Separated = !between && highestZero < lowestOne;

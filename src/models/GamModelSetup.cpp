@@ -166,6 +166,14 @@ bool TGam::CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nV
   return true;
 }
 
+std::string TGam::ObservationName(int i) const {
+  // Rows with a blank cell are not in the block, so its place is not the
+  // record the user finds in the grid.
+  if (Data && i >= 1 && i <= static_cast<int>(Data->Records.size()))
+    return "record " + std::to_string(Data->Records[static_cast<size_t>(i - 1)]);
+  return "observation " + std::to_string(i);
+}
+
 bool TGam::ReadModelVariables() {
   const int n = NObs;
   for (int v = 1; v <= NVar; ++v) VariableKind[v] = -1;
@@ -217,7 +225,7 @@ bool TGam::ReadModelVariables() {
       if (Family == "binom")
         for (int i = 1; i <= n; ++i) {
           if (!(col[i] >= 0)) {
-            AddReportLine(TReportLine("Error: denominator value < 0 for observation ") << i);
+            AddReportLine(TReportLine("Error: denominator value < 0 for ") << ObservationName(i));
             return false;
           }
           Denominator[i] = col[i];
@@ -227,7 +235,7 @@ bool TGam::ReadModelVariables() {
       VariableKind[v] = 5;
       for (int i = 1; i <= n; ++i) {
         if (col[i] != 0 && col[i] != 1) {
-          AddReportLine(TReportLine("Error: censoring variable <> 0 or 1 for obs ") << i);
+          AddReportLine(TReportLine("Error: censoring variable <> 0 or 1 for ") << ObservationName(i));
           return false;
         }
         Censoring[i] = static_cast<int>(col[i]);
@@ -249,7 +257,7 @@ bool TGam::ReadModelVariables() {
       }
       if (Denominator[i] == 0) {
         if (Response[i] > 0) {
-          AddReportLine(TReportLine("Error: binomial response > denominator for observation ") << i);
+          AddReportLine(TReportLine("Error: binomial response > denominator for ") << ObservationName(i));
           return false;
         }
         noTrials[i] = true;
@@ -261,7 +269,7 @@ bool TGam::ReadModelVariables() {
       ++rowsWithTrials;
       Response[i] /= Denominator[i];
       if (Response[i] > 1) {
-        AddReportLine(TReportLine("Error: binomial response > denominator for observation ") << i);
+        AddReportLine(TReportLine("Error: binomial response > denominator for ") << ObservationName(i));
         return false;
       }
     }

@@ -76,11 +76,15 @@ void TGam::ModelFTest(double& modelDF, double& f, double& p) const {
   const int terms = Intercept ? NTerms - 1 : NTerms;
   for (int j = 1; j <= terms && j <= TermDF.High(); ++j) modelDF += TermDF[j];
   const double dev = ResidualDeviance, rdf = ResidualDF;
-  if (!std::isfinite(NullDeviance)) {
-    f = p = std::numeric_limits<double>::quiet_NaN();
-    return;
-  }
-  f = ((NullDeviance - dev) / modelDF) / (dev / rdf);
+  f = p = std::numeric_limits<double>::quiet_NaN();
+  // No null deviance to compare with, a deviance of 0, or estimates that do
+  // not exist (separation, every trial of one class: both deviances are
+  // where local scoring stopped): no F ratio. Nor is one below 0 (a fit
+  // that ended worse than the constant alone).
+  if (!std::isfinite(NullDeviance) || dev == 0 || Separated || OneClass >= 0) return;
+  const double ratio = ((NullDeviance - dev) / modelDF) / (dev / rdf);
+  if (!(ratio >= 0)) return;
+  f = ratio;
   p = PValue(4, f, modelDF, RoundHalfEven(rdf));
 }
 
@@ -177,8 +181,9 @@ void TGam::WriteReport() {
       LocalScoringIterations > 0 ? RoundHalfEven(static_cast<double>(BackfittingIterations) / LocalScoringIterations) : 0;
   AddReportLine(TReportLine("Average number of backfitting iterations~") << static_cast<int>(average), rlTableRow);
   AddReportLine(TReportLine("Backfitting criterion~") << Fixed(BackfittingThreshold, 10, d), rlTableRow);
-  AddReportLine(TReportLine("Scale parameter~")
-                    << Fixed(Family == "gamma" ? Dispersion : std::sqrt(Dispersion), 10, d),
+  // One meaning for every family, named in the row: the gamma family's
+  // was the dispersion itself beside the others' square root.
+  AddReportLine(TReportLine("Scale parameter (square root of the dispersion)~") << Fixed(std::sqrt(Dispersion), 10, d),
                 rlTableRow);
   AddReportLine("EndTable", rlTableEnd);
   if (!Converged)
@@ -201,6 +206,11 @@ void TGam::WriteReport() {
     AddReportLine(TReportLine("The model separates the 0 and 1 responses of ")
                   << TDataText(Names[ResponseVar])
                   << " completely: the estimates do not exist, and no standard errors or P values are given");
+  else if (OneClass >= 0)
+    AddReportLine(TReportLine("Every trial of ")
+                  << TDataText(Names[ResponseVar]) << (OneClass == 1 ? " is a success" : " is a failure")
+                  << " (one class only): the null deviance is 0, the estimates do not exist, and no F ratio, r\u00b2, "
+                     "standard errors or P values are given");
   AddReportLine("");
 
   double m = 0, f = 0, modelP = 1;
@@ -211,11 +221,15 @@ void TGam::WriteReport() {
   // (uncentred, as R's); an empty model whose mean lies outside the
   // family's range (an inverse link's) has none to compare with: "*".
   const bool nullKnown = std::isfinite(null);
+  // Every trial of one class: both deviances are rounding at means run to
+  // 0 or 1, so neither F nor r squared exists.
+  const bool oneClass = OneClass >= 0;
   // A null deviance or a deviance of 0 leaves r squared or F undefined: "*".
-  const std::string r2 = null != 0 && nullKnown ? Fixed((null - dev) / null, 10, d) : "*";
-  // Under separation the residual deviance only reflects where local
-  // scoring stopped: the F ratio does not exist either.
-  const bool noF = dev == 0 || Separated || !nullKnown;
+  // So does a fit that ends worse than the constant alone (one that did not
+  // converge): an r squared outside [0, 1] or an F below 0 is no value.
+  const double r2Value = null != 0 && nullKnown && !oneClass ? (null - dev) / null : -1;
+  const std::string r2 = r2Value >= 0 && r2Value <= 1 ? Fixed(r2Value, 10, d) : "*";
+  const bool noF = !std::isfinite(f);
   const std::string fText = noF ? "*" : Fixed(f, 10, d);
 
   // Analysis of deviance: sums of squares for the normal family, deviances
@@ -278,7 +292,7 @@ void TGam::WriteReport() {
       GamLogLikelihood(Family, PriorWeights, Denominator, Response, constant, n, Dispersion, ResidualDeviance, l0);
       const double g2 = 2 * std::fabs(l0 - logLik);
       AddReportLine(TReportLine("Chi2~") << Fixed(g2, 10, d) << "~" << Fixed(m, 8, 2) << "~"
-                                         << Fixed(PValue(1, g2, m, 0), 6, d),
+                                         << (oneClass ? std::string("*") : Fixed(PValue(1, g2, m, 0), 6, d)),
                     rlTableRow);
     }
   }
@@ -312,7 +326,7 @@ void TGam::WriteReport() {
   auto row = [&](const TReportLine& label, double b, double c, bool constant) {
     const double v = Dispersion * c;
     TReportLine line = TReportLine(label) << "~" << Fixed(b, p, d) << "~";
-    if (binomial && Separated) {
+    if (binomial && (Separated || oneClass)) {
       LinearP = 1;
       line << "*~*~*";  // estimates that do not exist have no spread
     } else if (wald) {
@@ -364,7 +378,7 @@ void TGam::TestNonlinearity() {
   const double dev0 = ResidualDeviance, rdf0 = ResidualDF;
   // Under separation (or with a residual deviance of 0) both deviances only
   // reflect where local scoring stopped: as for the model, no F ratio.
-  const bool noF = dev0 == 0 || Separated;
+  const bool noF = dev0 == 0 || Separated || OneClass >= 0;
   AddReportLine("Smoothed Model Analysis (cubic spline)");
   AddReportLine("BeginTable|1", rlTableStart);
   AddReportLine("Parameter~Deviance gain~df~MS~F~P(F)", rlTableRow);

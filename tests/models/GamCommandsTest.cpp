@@ -176,6 +176,34 @@ TEST_F(GamCommands, AllSubsetsTableAgainstR) {
   EXPECT_EQ(PartialGraphs().size(), 2u);
 }
 
+// A residual deviance of eleven digits (sums of squares of values near
+// 10^6) was written in the subsets table in scientific form
+// (1.02735096E+10) among fixed rows; it is written as the fit's own
+// report writes it, every digit at the decimals asked.
+TEST_F(GamCommands, SubsetsTableWritesLargeDeviancesFixed) {
+  Write("large.csv", "y,x1,x2\n-50000,1,5\n160000,2,3\n370000,3,1\n720000,4,6\n930000,5,4\n290000,6,2\n500000,7,0\n850000,8,5\n1060000,9,3\n1270000,10,1\n1620000,11,6\n980000,12,4\n1190000,13,2\n1400000,14,0\n1750000,15,5\n1960000,16,3\n1320000,17,1\n1670000,18,6\n1880000,19,4\n2090000,20,2\n2300000,21,0\n2650000,22,5\n2010000,23,3\n2220000,24,1\n");
+  Load("large.csv");
+  RunGam({"x1", "x2"}, [](Ui::TGamsDlg& f) {
+    Tight(f);
+    for (int i = 0; i < f.Xlist->count(); ++i) {
+      f.Xlist->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+      f.DFEdit->setValue(1);
+    }
+    f.AllSubsetsChk->click();
+  }, "y");
+  const auto rows = TableRows(*Main->ResultLog);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& row : rows) {
+    EXPECT_GE(std::stod(row[0]), 1e10);
+    for (const std::string& cell : row) EXPECT_EQ(cell.find('E'), std::string::npos) << cell;
+  }
+  // The full model, fitted last: its report's residual row.
+  std::string residual;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i)
+    if ((*Main->ResultLog)[i].rfind("Residual~", 0) == 0) residual = (*Main->ResultLog)[i];
+  EXPECT_EQ(residual.substr(9, residual.find('~', 9) - 9), rows[2][0]);
+}
+
 // Rows of weight 0 count neither in the subsets table's AIC nor as
 // observations (tests/reference/models/gam/zero_weights.R): warpbreaks
 // with nine weights of 0, every subset of wool and tension, Poisson. The
@@ -498,7 +526,7 @@ TEST_F(GamCommands, OverdispersionScaleFollowsTheChosenEstimate) {
       EXPECT_EQ(f.PearsonBtn->isChecked(), pearson);
     }, "stations");
     const double scale = r.Rows[0][r.Column(pearson ? "scale_pearson" : "scale_deviance")];
-    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Scale parameter~", 0), scale, 1e-9) << pearson;
+    EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Scale parameter (square root of the dispersion)~", 0), scale, 1e-9) << pearson;
     // The standard error comes from the weights of the last scoring step.
     EXPECT_NEAR_REL(LogField(*Main->ResultLog, "mag~", 1), r.Rows[0][r.Column("se_mag")] * scale, 1e-6) << pearson;
   }
@@ -542,6 +570,24 @@ TEST_F(GamCommands, BinomialCountsOutOfADenominator) {
       EXPECT_NEAR_REL(LogField(*Main->ResultLog, "Constant~", 1), x[r.Column("se_constant")], 1e-6);
     }
   }
+}
+
+// An error about a row names the grid's record: with blank cells in
+// records 3 and 5 left out, the negative denominator of record 9 was
+// reported as "observation 7", the complete rows' count.
+TEST_F(GamCommands, ARowInErrorIsNamedByItsRecord) {
+  Write("records.csv", "y,n,x\n1,4,1\n2,5,2\n1,3,\n0,4,4\n,5,5\n3,6,6\n2,4,7\n1,5,8\n1,-2,9\n2,6,10\n");
+  Load("records.csv");
+  RunGam({"x"}, [](Ui::TGamsDlg& f) {
+    f.BinomialBtn->click();
+    SelectCurrent(f.VarList, {"n"});
+    f.incDBtn->click();
+    f.DFEdit->setValue(1);
+  }, "y");
+  std::vector<std::string> errors;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i)
+    if ((*Main->ResultLog)[i].rfind("Error", 0) == 0) errors.push_back((*Main->ResultLog)[i]);
+  EXPECT_EQ(errors, std::vector<std::string>{"Error: denominator value < 0 for record 9"});
 }
 
 // The report of a binomial fit of counts out of a denominator weighs each
@@ -592,7 +638,7 @@ TEST_F(GamCommands, CountsOutOfADenominatorCountEveryTrial) {
       EXPECT_NEAR_REL(LogField(log, "Chi2~", 0), (at("null_deviance") - at("deviance")) / phi, scaled);
       EXPECT_NEAR_REL(LogField(log, "Akaike information criterion (AIC)~", 0), at("aic"), 1e-9);
       EXPECT_NEAR_REL(LogField(log, "Dispersion estimate(Chi2/res. df)~", 0), at("pearson") / at("df_residual"), 1e-7);
-      EXPECT_NEAR_REL(LogField(log, "Scale parameter~", 0), std::sqrt(phi), 1e-7);
+      EXPECT_NEAR_REL(LogField(log, "Scale parameter (square root of the dispersion)~", 0), std::sqrt(phi), 1e-7);
       for (const std::string term : {"Constant", "age", "alc"}) {
         const std::string se = (pearson ? "quasi_se_" : "se_") + (term == "Constant" ? std::string("constant") : term);
         EXPECT_NEAR_REL(LogField(log, term + "~", 1), at(se.c_str()), 1e-6) << term;

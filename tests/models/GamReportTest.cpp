@@ -737,6 +737,87 @@ TEST(GamReport, DenominatorsOfNoTrialsAndNegativeOnes) {
   }
 }
 
+// Every trial a success (or every one a failure): R's glm has a null
+// deviance of 0 and estimates that run off (tests/reference/models/gam/
+// one_class.R). The report printed F -7.83 with its P, r squared -46.5
+// (-125.5 for 0/1 data all 1) and a standard error of 3,324,177 with a
+// Wald P; it now says so, and prints none of them.
+TEST(GamReport, EveryTrialOfOneClassHasNoFNorRSquaredNorStandardErrors) {
+  TDecimals decimals(8);
+  struct TCase {
+    const char* Name;
+    bool Denominator;
+    double Share;  // of every row's trials that are successes
+    const char* Sentence;
+  };
+  const std::vector<TCase> cases = {
+      {"n out of n", true, 1, "Every trial of y is a success"},
+      {"0 out of n", true, 0, "Every trial of y is a failure"},
+      {"0/1 data all 1", false, 1, "Every trial of y is a success"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGamData data;
+    data.Size(10, 3);
+    for (int i = 0; i < data.NObs; ++i) {
+      const double n = c.Denominator ? i + 5 : 1;
+      data.Data[i][0] = c.Share * n;
+      data.Data[i][1] = n;
+      data.Data[i][2] = i + 1;
+    }
+    TGam gam;
+    SetLogistic(gam, {"", "y", "n", "x"}, {0, 0, 0, 1}, data);
+    if (c.Denominator) gam.Types[2] = "denom ";
+    ASSERT_TRUE(gam.Fit(true));
+    EXPECT_EQ(gam.OneClass, c.Share == 1 ? 1 : 0);
+    EXPECT_FALSE(gam.Separated);
+    const std::string text = ReportText(gam);
+    EXPECT_NE(text.find(std::string("\n0\t") + c.Sentence +
+                        " (one class only): the null deviance is 0, the estimates do not exist, and no F ratio, "
+                        "r\u00b2, standard errors or P values are given\n"),
+              std::string::npos)
+        << text;
+    const auto cellsOf = [&](const std::string& label) {
+      const size_t at = text.find("\t" + label);
+      EXPECT_NE(at, std::string::npos) << label;
+      if (at == std::string::npos) return std::string();
+      const size_t from = at + 1 + label.size();
+      return text.substr(from, text.find('\n', from) - from);
+    };
+    EXPECT_EQ(cellsOf("F ratio~").substr(0, 2), "*~");
+    EXPECT_EQ(cellsOf("F ratio~").substr(cellsOf("F ratio~").rfind('~')), "~*");
+    EXPECT_EQ(cellsOf("r\u00b2~"), "*~~");
+    for (const char* row : {"Constant~", "x~"}) {
+      const std::string cells = cellsOf(row);
+      EXPECT_EQ(cells.substr(cells.size() - 6), "~*~*~*") << row;
+    }
+    EXPECT_EQ(cellsOf("Chi2~").substr(cellsOf("Chi2~").rfind('~')), "~*");
+  }
+}
+
+// No F ratio below 0 is ever given: a fit that ends with a deviance above
+// the constant's (stopped early) has none, and the subsets table, which
+// takes the same F, shows "*".
+TEST(GamReport, NoFRatioBelowZero) {
+  TGam gam;
+  gam.Intercept = true;
+  gam.NTerms = 2;
+  gam.TermDF = TVec1<double>(2);
+  gam.TermDF[1] = 1;
+  gam.ResidualDF = 8;
+  gam.NullDeviance = 10;
+  double m = 0, f = 0, p = 0;
+  for (const double dev : {12.0, 8.0}) {
+    gam.ResidualDeviance = dev;
+    gam.ModelFTest(m, f, p);
+    EXPECT_EQ(m, 1);
+    EXPECT_EQ(std::isfinite(f), dev < gam.NullDeviance) << dev;
+    if (std::isfinite(f)) {
+      EXPECT_DOUBLE_EQ(f, (10 - dev) / (dev / 8));
+    }
+  }
+}
+
 // A model without the constant is compared with the empty model, as R's glm
 // and lm compare it (no_constant.R): swiss's Fertility on Education and
 // Agriculture showed model SS -15775.77, F -15.46, P 1 and r squared -2.198

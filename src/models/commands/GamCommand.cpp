@@ -75,6 +75,14 @@ std::vector<TKeptLine> TakeReport(TResultLog& report) {
 }
 
 std::string Fixed(double v, int decimals) { return FormatNumber(v, decimals, 10); }
+// The same without the scientific form: a deviance of ten digits or more
+// (sums of squares of large values) keeps its every digit, as the rows
+// beside it are written, and as the fit's own report writes it.
+std::string WholeFixed(double v, int decimals) {
+  const double whole = std::fabs(v) >= 1 ? std::floor(std::log10(std::fabs(v))) + 1 : 1;
+  return std::isfinite(v) && whole > 10 ? FormatNumber(v, decimals, static_cast<int>(whole) + decimals)
+                                        : Fixed(v, decimals);
+}
 
 }  // namespace
 
@@ -138,6 +146,7 @@ bool TMain::PrepareGamData(const std::string& family, std::vector<std::string>& 
   std::map<int, int> matrixRow;
   for (int i = 0; i < source.Rows.Length(); ++i) matrixRow[source.Rows[i]] = i;
   std::vector<std::vector<double>> out;
+  std::vector<int> records;
   const bool numericResponse = !isText(columns[0]);
   // With a denominator the binomial response is a count out of it: the
   // engine divides the two and checks the share, so a count above 1 is no
@@ -196,12 +205,16 @@ bool TMain::PrepareGamData(const std::string& family, std::vector<std::string>& 
       y = 0;
     }
     total += copies;
-    for (int k = 0; k < copies; ++k) out.push_back(values);
+    for (int k = 0; k < copies; ++k) {
+      out.push_back(values);
+      records.push_back(r);
+    }
   }
   data = std::make_unique<TGamData>();
   data->Size(static_cast<int>(out.size()), nvar);
   for (size_t i = 0; i < out.size(); ++i)
     for (int v = 0; v < nvar; ++v) data->Data[static_cast<int>(i)][v] = out[i][v];
+  data->Records = std::move(records);
   return true;
 }
 
@@ -453,10 +466,11 @@ void TMain::GAMs1Click() {
     std::string terms;
     for (const std::string& t : gam->TermNames) terms += (terms.empty() ? "" : " + ") + t;
     // F and P do not exist without a null deviance to compare with (a
-    // model without the constant whose empty model has no finite one).
+    // model without the constant whose empty model has no finite one) or
+    // where the fit's estimates do not exist.
     const auto statistic = [](double v) { return std::isfinite(v) ? Fixed(v, Decimals) : std::string("*"); };
-    const std::string numbers = Fixed(resDev, Decimals) + "~" + Fixed(resDF, 2) + "~" + Fixed(aic, Decimals) + "~" +
-                                statistic(F) + "~" + statistic(p) + "~";
+    const std::string numbers = WholeFixed(resDev, Decimals) + "~" + Fixed(resDF, 2) + "~" +
+                                WholeFixed(aic, Decimals) + "~" + statistic(F) + "~" + statistic(p) + "~";
     const TTableRow row{numbers, terms};
     if (!best) {
       tableRows.push_back(row);
