@@ -176,8 +176,8 @@ public:
   // Checking the terms and settings, and reading the data (GamModelSetup.cpp).
   bool CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nVar, int& nSmooth);
   bool ReadModelVariables();
-  // "record <n>" of the grid for observation i (from 1), else "observation i".
-  std::string ObservationName(int i) const;
+  // "record <n>" of the grid for observation i (from 1), else place + i.
+  std::string ObservationName(int i, const char* place = "observation ") const;
   bool PrepareTerm(int v);
   bool CodeFactor(int v);
   void ImputeMissingPredictors();
@@ -223,6 +223,9 @@ private:
   // sets failedStep to the step that failed (0 none).
   bool PrepareAndScore(bool& scored);
   void ComputeDegreesOfFreedom();
+  // False, with the error in the report, when a fitted mean of the identity
+  // link lies outside its family's range.
+  bool MeansInRange();
   // Sets Separated and QuasiSeparated from the fitted linear predictor.
   void CheckSeparation();
   // Whether a direction of the linear estimates leaves the linear predictor

@@ -123,9 +123,12 @@ double TGam::Deviance(int n, const TVec1<double>& mu, const TVec1<double>& y, co
 void TGam::StartValues() {
   for (int i = 1; i <= NObs; ++i) {
     const double y = Response[i];
-    if (Link == "ident") {
+    if (Link == "ident" && Family == "poiss") {
+      // A count of 0 starts inside the family's range, as with the log link.
+      Mu[i] = y == 0 ? kPoissonZeroStart : y;
+    } else if (Link == "ident" && Family != "binom") {
       Mu[i] = y;
-    } else if (Link == "logit") {
+    } else if (Link == "logit" || Link == "ident") {  // a binomial start strictly between 0 and 1
       Mu[i] = (Denominator[i] * y + 0.5 - y) / Denominator[i];
     } else if (Link == "logar" || Link == "inver") {
       Mu[i] = y == 0 ? kPoissonZeroStart : y;

@@ -253,6 +253,7 @@ bool TGam::LocalScoring() {
     if (!Backfit(passes)) return false;
     BackfittingIterations += passes;
     LinkInverse(n, Eta, Mu);
+    if (!cox && !MeansInRange()) return false;
     devOld = dev;
     dev = cox ? CoxDeviance() : Deviance(n, Mu, Response, PriorWeights, Denominator);
   }
@@ -263,6 +264,27 @@ bool TGam::LocalScoring() {
   // One pass is the exact fit of the normal family with the identity link.
   Converged = (Family == "gauss" && Link == "ident") || !(std::fabs((devOld - dev) / devOld) > LocalScoringThreshold);
   CheckSeparation();
+  return true;
+}
+
+bool TGam::MeansInRange() {
+  // Only the identity link can leave the family's range: the others map
+  // every linear predictor inside it. A mean at or below 0 (or, binomial, at
+  // or above 1) has no variance to weigh its row by, and the weights that
+  // follow made the design look rank-deficient.
+  if (Link != "ident" || Family == "gauss") return true;
+  const bool binomial = Family == "binom";
+  for (int i = 1; i <= NObs; ++i) {
+    if (PriorWeights[i] <= 0 || (Mu[i] > 0 && (!binomial || Mu[i] < 1))) continue;
+    const char* family = binomial ? "binomial" : Family == "poiss" ? "Poisson" : "gamma";
+    AddReportLine(TReportLine("Error: the fitted mean of ")
+                  << ObservationName(i)
+                  << TReportLine::Markup(binomial ? " is outside 0 to 1" : " is at or below 0") << ", where the "
+                  << TReportLine::Markup(family)
+                  << " family has no mean: the identity link cannot fit these data (the logarithmic link keeps "
+                     "every mean above 0)");
+    return false;
+  }
   return true;
 }
 

@@ -166,12 +166,12 @@ bool TGam::CheckSpecification(const TGamData& data, int& n, int& nTerms, int& nV
   return true;
 }
 
-std::string TGam::ObservationName(int i) const {
+std::string TGam::ObservationName(int i, const char* place) const {
   // Rows with a blank cell are not in the block, so its place is not the
   // record the user finds in the grid.
   if (Data && i >= 1 && i <= static_cast<int>(Data->Records.size()))
     return "record " + std::to_string(Data->Records[static_cast<size_t>(i - 1)]);
-  return "observation " + std::to_string(i);
+  return place + std::to_string(i);
 }
 
 bool TGam::ReadModelVariables() {
@@ -235,7 +235,7 @@ bool TGam::ReadModelVariables() {
       VariableKind[v] = 5;
       for (int i = 1; i <= n; ++i) {
         if (col[i] != 0 && col[i] != 1) {
-          AddReportLine(TReportLine("Error: censoring variable <> 0 or 1 for ") << ObservationName(i));
+          AddReportLine(TReportLine("Error: censoring variable <> 0 or 1 for ") << ObservationName(i, "obs "));
           return false;
         }
         Censoring[i] = static_cast<int>(col[i]);

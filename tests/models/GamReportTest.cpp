@@ -818,6 +818,36 @@ TEST(GamReport, NoFRatioBelowZero) {
   }
 }
 
+// Poisson with the identity link (tests/reference/models/gam/
+// poisson_identity.R): a count of 0 started at a mean of 0, whose weight
+// (1 / mean) swamped the others, and the fit stopped with "design matrix is
+// ill-conditioned ... rank 2 rather than 3" for a design of full rank,
+// where glm fits it. A fit that takes a mean to 0 or below (glm: "no valid
+// set of coefficients") now says that, not the rank.
+TEST(GamReport, PoissonIdentityLinkStartsInsideTheRangeAndSaysWhenAMeanLeavesIt) {
+  TDecimals decimals(10);
+  const TCsvTable r = ReadCsvFixture("models/gam/poisson_identity_r.csv");
+  auto fits = Load("models/gam/poisson_identity_fits.csv");
+  TGam gam;
+  SetTwoLinearPredictors(gam, "poiss", "ident", {"", "y", "x1", "x2"}, *fits);
+  ASSERT_TRUE(gam.Fit(true)) << ReportText(gam);
+  EXPECT_NEAR(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-7);
+  EXPECT_NEAR(RowValues(gam, "Constant~").at(0), r.Rows[0][r.Column("constant")], 1e-6);
+  EXPECT_NEAR(RowValues(gam, "x1~").at(0), r.Rows[0][r.Column("x1")], 1e-6);
+  EXPECT_NEAR(RowValues(gam, "x2~").at(0), r.Rows[0][r.Column("x2")], 1e-6);
+
+  auto fails = Load("models/gam/poisson_identity_fails.csv");
+  TGam off;
+  SetTwoLinearPredictors(off, "poiss", "ident", {"", "y", "x1", "x2"}, *fails);
+  EXPECT_FALSE(off.Fit(true));
+  const std::string text = ReportText(off);
+  EXPECT_EQ(text.find("ill-conditioned"), std::string::npos) << text;
+  EXPECT_NE(text.find(" is at or below 0, where the Poisson family has no mean: the identity link cannot fit these "
+                      "data (the logarithmic link keeps every mean above 0)\n"),
+            std::string::npos)
+      << text;
+}
+
 // A model without the constant is compared with the empty model, as R's glm
 // and lm compare it (no_constant.R): swiss's Fertility on Education and
 // Agriculture showed model SS -15775.77, F -15.46, P 1 and r squared -2.198
