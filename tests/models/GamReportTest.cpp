@@ -142,6 +142,24 @@ TEST(GamReport, PearsonDispersionAndLikelihoodRatioAgainstR) {
   EXPECT_NEAR(chi2[2], x[r.Column("binom_p")], 1e-6);  // printed to 6 places
 }
 
+// The scale parameter is the square root of the dispersion for every
+// family, and the row says so: the gamma family's was the dispersion
+// itself (0.0094 where the normal family's 0.097 meant a square root).
+// R's deviance over the residual df (tests/reference/models/gam/aic.R) is
+// the dispersion both families estimate.
+TEST(GamReport, ScaleParameterIsTheSquareRootOfTheDispersionForEveryFamily) {
+  TDecimals decimals(12);
+  const TCsvTable r = ReadCsvFixture("models/gam/aic.csv");
+  auto data = Load("models/gam/fit_gamma_data.csv");
+  TGam gamma;
+  SetTwoLinearPredictors(gamma, "gamma", "inver", {"", "mpg", "hp", "wt"}, *data);
+  ASSERT_TRUE(gamma.Fit(true));
+  const double dispersion = r.Rows[3][r.Column("deviance")] / (data->NObs - 3);
+  const auto scale = RowValues(gamma, "Scale parameter (square root of the dispersion)~");
+  ASSERT_EQ(scale.size(), 1u);
+  EXPECT_NEAR(scale[0], std::sqrt(dispersion), 1e-9);
+}
+
 // The AIC and -2 log-likelihood (G) beside R's AIC() and logLik() of the
 // same models (linear terms only, so glm fits them;
 // tests/reference/models/gam/aic.R). The normal and gamma AIC come from the
