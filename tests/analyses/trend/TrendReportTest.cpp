@@ -251,6 +251,32 @@ TEST(EquivalenceReport, PosteriorProbabilityAtTheDecimalsAsked) {
             lines.end());
 }
 
+// The cut-offs keep four significant digits at any decimals: at 2 decimals
+// the eight-group case read "P of 0.00 or less" (0.004486) and "less than
+// 0.01" (0.00625), and two groups "less than 0.03" (0.025).
+TEST(EquivalenceReport, FdrCutoffsKeepTheirDigitsAtFewDecimals) {
+  Decimals = 2;
+  TEquivalenceHeading h;
+  h.BoundsSet = true;
+  h.FdrLevels = true;
+  h.AlphaText = "0.05";
+  h.Comparisons = 8;
+  h.H0 = {3, 0.014526, true, 0};
+  h.He = {2, 0.004486, true, 0};
+  h.Hi = {0, 0.025, false, 0};
+  TResultLog log;
+  WriteEquivalenceHeading(h, log, nullptr);
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::string> last(lines.end() - 3, lines.end());
+  EXPECT_EQ(last, (std::vector<std::string>{
+                      "0 When adjusted, null hypothesis results with P of 0.01453 or less were considered significant",
+                      "0 When adjusted, equivalence hypothesis results with P of 0.004486 or less were considered "
+                      "significant",
+                      "0 When adjusted, inequivalence hypothesis results with P of less than 0.02500 were considered "
+                      "significant"}));
+}
+
 // Every combination of H0 rejected, He and Hi accepted has a plain reading.
 // A two-sided test that keeps H0 beside a rejected equivalence (a one-sided
 // result it does not reach) read "This combination of test results was not

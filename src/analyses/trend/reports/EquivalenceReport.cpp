@@ -1,6 +1,7 @@
 #include "EquivalenceReport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Equivalence.h"
 #include "FalseDiscoveryRate.h"
@@ -15,12 +16,26 @@ namespace {
 // most half of that: a tiny alpha must not let the next P in.
 constexpr double LevelOffset = 1e-5;
 
+// Significant digits a cut-off keeps however few decimals the report has:
+// at 2 decimals 0.0045 read "P of 0.00 or less" and 0.025 "less than 0.03".
+constexpr int CutoffDigits = 4;
+// Most decimals a cut-off takes for those digits.
+constexpr int CutoffMaxDecimals = 15;
+
+std::string CutoffText(double cutoff) {
+  int decimals = Decimals;
+  if (cutoff > 0 && std::isfinite(cutoff))
+    decimals = std::max(decimals, std::min(CutoffMaxDecimals,
+                                           CutoffDigits - 1 - static_cast<int>(std::floor(std::log10(cutoff)))));
+  return FormatNumber(cutoff, decimals, ReportPrecision);
+}
+
 void FdrSentence(const char* hypothesis, const TFdrLevel& level, TResultLog& log) {
   TReportLine line = TReportLine("When adjusted, ") << TReportLine::Markup(hypothesis);
   if (!level.OrLess)
-    line << " hypothesis results with P of less than " << ReportNumber(level.Threshold);
+    line << " hypothesis results with P of less than " << CutoffText(level.Threshold);
   else
-    line << " hypothesis results with P of " << ReportNumber(level.Threshold) << " or less";
+    line << " hypothesis results with P of " << CutoffText(level.Threshold) << " or less";
   log.Add(line << " were considered significant", rlText);
 }
 }  // namespace
