@@ -281,8 +281,9 @@ bool TGam::MeansInRange() {
                   << ObservationName(i)
                   << TReportLine::Markup(binomial ? " is outside 0 to 1" : " is at or below 0") << ", where the "
                   << TReportLine::Markup(family)
-                  << " family has no mean: the identity link cannot fit these data (the logarithmic link keeps "
-                     "every mean above 0)");
+                  << " family has no mean: the identity link cannot fit these data"
+                  << TReportLine::Markup(binomial ? " (the logistic link keeps every mean between 0 and 1)"
+                                                  : " (the logarithmic link keeps every mean above 0)"));
     return false;
   }
   return true;
