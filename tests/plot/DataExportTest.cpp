@@ -210,7 +210,7 @@ TEST(GraphDataTable, TheDrawnLoessBandIsCopiedAtItsLevel) {
       continue;
     }
     const std::string l = std::to_string(level) + "%";
-    EXPECT_EQ(header, (std::vector<std::string>{"Flow", "Zinc", "Loess value of Zinc", "Loess lower " + l + " limit of Zinc",
+    ASSERT_EQ(header, (std::vector<std::string>{"Flow", "Zinc", "Loess value of Zinc", "Loess lower " + l + " limit of Zinc",
                                                 "Loess upper " + l + " limit of Zinc"}));
     const std::string lower = "lower" + std::to_string(level), upper = "upper" + std::to_string(level);
     for (size_t r = 0; r < t.Rows.size(); ++r) {
