@@ -1,5 +1,6 @@
 #include "DataExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -18,6 +19,9 @@ namespace {
 constexpr int TablePrecision = 10;
 constexpr int CurveDecimals = 2;
 constexpr int CurvePrecision = 6;
+// Points whose loess standard errors are computed together: the operator
+// behind them holds this many rows of the data's length.
+constexpr int BandBlock = 256;
 
 std::string TableNumber(double x) { return FormatNumber(x, Decimals, TablePrecision); }
 
@@ -135,12 +139,27 @@ void TAxes::GetDataTable(TStringList& lines) {
       const std::string name = SeriesHeading(*this, s);
       written.push_back({"Loess value of " + name, engine.Fitted});
       if (!Showsd) continue;
-      TDynamicDoubleArray fit, se, upper, lower;
-      TDynamicDoubleDoublearray points(1);
-      points[0] = x.Copy();
-      engine.Predict(points, true, fit, se);
-      engine.ConfidenceLimits(fit, se, n, ConfidenceLevel / 100.0, upper, lower);
-      if (lower.Length() < n || upper.Length() < n) continue;
+      // The standard errors come a block of points at a time: all at once
+      // they need an n x n operator, which a long record has no room for.
+      TDynamicDoubleArray upper(n), lower(n);
+      bool banded = true;
+      for (int start = 0; start < n && banded; start += BandBlock) {
+        const int m = std::min(BandBlock, n - start);
+        TDynamicDoubleDoublearray points(1);
+        points[0] = TDynamicDoubleArray(m);
+        for (int k = 0; k < m; ++k) points[0][k] = x[start + k];
+        TDynamicDoubleArray fit, se, up, low;
+        engine.Predict(points, true, fit, se);
+        // Without standard errors (the engine said why) there is no band.
+        banded = fit.Length() >= m && se.Length() >= m;
+        if (!banded) break;
+        engine.ConfidenceLimits(fit, se, m, ConfidenceLevel / 100.0, up, low);
+        for (int k = 0; k < m; ++k) {
+          upper[start + k] = up[k];
+          lower[start + k] = low[k];
+        }
+      }
+      if (!banded) continue;
       const std::string level = std::to_string(ConfidenceLevel) + "%";
       written.push_back({"Loess lower " + level + " limit of " + name, lower});
       written.push_back({"Loess upper " + level + " limit of " + name, upper});

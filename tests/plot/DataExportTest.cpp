@@ -15,6 +15,7 @@
 #include "CsvFixture.h"
 #include "DataExport.h"
 #include "DateTime.h"
+#include "Loess.h"
 #include "QuantileRegression.h"
 #include "StringList.h"
 #include "Streams.h"
@@ -210,7 +211,8 @@ TEST(GraphDataTable, TheDrawnLoessBandIsCopiedAtItsLevel) {
       continue;
     }
     const std::string l = std::to_string(level) + "%";
-    ASSERT_EQ(header, (std::vector<std::string>{"Flow", "Zinc", "Loess value of Zinc", "Loess lower " + l + " limit of Zinc",
+    ASSERT_EQ(header, (std::vector<std::string>{"Flow", "Zinc", "Loess value of Zinc",
+                                                "Loess lower " + l + " limit of Zinc",
                                                 "Loess upper " + l + " limit of Zinc"}));
     const std::string lower = "lower" + std::to_string(level), upper = "upper" + std::to_string(level);
     for (size_t r = 0; r < t.Rows.size(); ++r) {
@@ -221,6 +223,43 @@ TEST(GraphDataTable, TheDrawnLoessBandIsCopiedAtItsLevel) {
       EXPECT_NEAR(std::stod(f[3]), t.Rows[r][t.Column(lower)], 1e-8 * scale) << r;
       EXPECT_NEAR(std::stod(f[4]), t.Rows[r][t.Column(upper)], 1e-8 * scale) << r;
     }
+  }
+}
+
+// A long record's band is computed a block of points at a time (all at
+// once it needs an n x n operator): the same limits as one prediction at
+// every point, across the blocks' seams.
+TEST(GraphDataTable, ALongRecordsBandEqualsOnePredictionAtEveryPoint) {
+  constexpr int n = 600;
+  std::vector<double> x(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = i * 0.37;
+    y[i] = std::sin(i * 0.05) * 10 + (i % 7) * 0.3;
+  }
+  TAxes a;
+  SetGraph(a, x, {y});
+  a.ShowLoess = a.Showsd = true;
+  a.Span = 0.3;
+  TDecimals decimals(10);
+  TStringList lines;
+  a.GetDataTable(lines);
+  ASSERT_EQ(lines.Count(), n + 1);
+  ASSERT_EQ(Fields(lines[0]).size(), 5u);
+
+  TLoess engine;
+  TDynamicDoubleDoublearray predictors(1);
+  predictors[0] = a.XValues.Copy();
+  ASSERT_TRUE(engine.Fit(a.YSeries[0].Copy(), predictors, 0.3, 1, false, TDynamicIntegerArray(),
+                         TDynamicIntegerArray(), false, "interpolate", "approximate"));
+  TDynamicDoubleArray fit, se, upper, lower;
+  engine.Predict(predictors, true, fit, se);
+  engine.ConfidenceLimits(fit, se, n, 0.95, upper, lower);
+  for (int i = 0; i < n; ++i) {
+    const std::vector<std::string> f = Fields(lines[i + 1]);
+    ASSERT_EQ(f.size(), 5u) << i;
+    // Written with 10 decimals; the values are of the order of 10.
+    EXPECT_NEAR(std::stod(f[3]), lower[i], 1e-9) << i;
+    EXPECT_NEAR(std::stod(f[4]), upper[i], 1e-9) << i;
   }
 }
 

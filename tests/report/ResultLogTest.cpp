@@ -53,7 +53,8 @@ TEST_F(ResultLogTest, FieldsAreReadAsTheLogWritesThem) {
               });
   EXPECT_TRUE(UI.Messages.empty());
   // Bold lines are headings: printed, each stays with what follows it.
-  EXPECT_EQ(Doc.HtmlLines()[0], "<p style=\"page-break-after:avoid\" align=center><font color=#FF0000><b>curve</b></font></p>");
+  EXPECT_EQ(Doc.HtmlLines()[0],
+            "<p style=\"page-break-after:avoid\" align=center><font color=#FF0000><b>curve</b></font></p>");
   EXPECT_EQ(Doc.HtmlLines()[1], "<p style=\"page-break-after:avoid\" align=right><font color=#FF0000><b>n</b></font></p>");
   EXPECT_EQ(Doc.RtfLines()[1], "{\\keepn\\f2\\fs20\\li897\\cf2\\qr\\b n \\par}");
   EXPECT_EQ(Doc.HtmlLines()[3], "<thead><tr><th class=\"tealtable\" > x</th><th class=\"tealtable\" > y</th></tr>");

@@ -46,7 +46,8 @@ TEST_F(TextTableTest, WorkedExampleGivesHtmlTabAndRtfLines) {
                 // A heading (a bold line) and the line above a table stay
                 // on the page of what follows them in a print, and the
                 // heading rows are the table's THEAD.
-                "<p style=\"page-break-after:avoid\" align=left><font color=#000000><b>Mann-Kendall trend test</b></font></p>",
+                "<p style=\"page-break-after:avoid\" align=left><font color=#000000><b>Mann-Kendall trend test</b>"
+                "</font></p>",
                 "<p style=\"page-break-after:avoid\">Value = 3 mg/L &amp; x<sup>2</sup></p>",
                 kTable,
                 "<thead>" + Tr(Th("Site") + Th("N") + Th("P")),
@@ -159,7 +160,8 @@ TEST_F(TextTableTest, LinesAndTablesGiveTheirHtmlAndText) {
       {"formatted lines: alignment, indent, styles",
        {{0, "r|clBlue|clWhite|TARIGHTJUSTIFY|[fsBold,fsItalic]|120"},
         {0, "u|$0000FF|clWhite|taLeftjustify|[fsUnderline,fsBold]|0"}},
-       {"<p style=\"page-break-after:avoid\" class=\"indented\";align=right><font color=#0000FF><b><i>r</i></b></font></p>",
+       {"<p style=\"page-break-after:avoid\" class=\"indented\";align=right><font color=#0000FF><b><i>r</i></b>"
+        "</font></p>",
         "<p align=left><font color=#FF0000>u</font></p>"},
        {"r", "u"}},
       {"rule, bullet and pictures",
@@ -246,7 +248,8 @@ TEST_F(TextTableTest, DocumentFontShapesRtfAndCourierHtml) {
   EXPECT_EQ(Doc.RtfLines()[0], "{\\f4\\fs24\\cf1\\ql x} \\par");
   EXPECT_EQ(Doc.RtfLines()[1], "{\\keepn\\f4\\fs24\\li1205\\cf0\\ql\\b y \\par}");
   EXPECT_EQ(Doc.HtmlLines()[1],
-            "<p style=\"page-break-after:avoid\" class=\"p1\";align=left><font color=#000000><tt><b>y</tt></b></font></p>");
+            "<p style=\"page-break-after:avoid\" class=\"p1\";align=left><font color=#000000><tt><b>y</tt></b>"
+            "</font></p>");
   EXPECT_EQ(Doc.HtmlLines()[2], "<p class=\"p1\"; align=center><font color=#000000><tt>z</tt></font></p>");
 }
 
