@@ -257,9 +257,9 @@ TEST(GraphDataTable, ALongRecordsBandEqualsOnePredictionAtEveryPoint) {
   for (int i = 0; i < n; ++i) {
     const std::vector<std::string> f = Fields(lines[i + 1]);
     ASSERT_EQ(f.size(), 5u) << i;
-    // Written with 10 decimals; the values are of the order of 10.
-    EXPECT_NEAR(std::stod(f[3]), lower[i], 1e-9) << i;
-    EXPECT_NEAR(std::stod(f[4]), upper[i], 1e-9) << i;
+    // Written with 10 significant digits; the values are of the order of 10.
+    EXPECT_NEAR(std::stod(f[3]), lower[i], 1e-8) << i;
+    EXPECT_NEAR(std::stod(f[4]), upper[i], 1e-8) << i;
   }
 }
 
