@@ -309,6 +309,7 @@ void TAxes::SortByX() {
   permute(YValues);
   for (auto& s : YSeries) permute(s);
   permute(PointGroups);
+  if (GraphKind == gkSeasonal) permute(Dates);
   for (auto& s : ZSeries) permute(s);
 }
 
@@ -318,6 +319,7 @@ void TAxes::BubbleSortByX() {
   const int n = XValues.Length();
   const bool withY = YValues.Length() >= n && n > 0;
   const bool withGroups = PointGroups.Length() >= n && n > 0;
+  const bool withDates = GraphKind == gkSeasonal && Dates.Length() >= n && n > 0;
   auto swapSeries = [](TDynamicDoubleDoublearray& m, int i) {
     for (auto& s : m)
       if (i + 1 < s.Length()) std::swap(s[i], s[i + 1]);
@@ -330,6 +332,7 @@ void TAxes::BubbleSortByX() {
         if (withY) std::swap(YValues[i], YValues[i + 1]);
         swapSeries(YSeries, i);
         if (withGroups) std::swap(PointGroups[i], PointGroups[i + 1]);
+        if (withDates) std::swap(Dates[i], Dates[i + 1]);
         swapSeries(ZSeries, i);
         swapped = true;
       }

@@ -192,6 +192,8 @@ public:
   double PointOffset = 0;
   bool OffsetPoints = false;
   TDynamicDoubleArray CurveX, CurveY;
+  // A seasonal box plot's observation dates; a seasonal graph's, beside
+  // XValues (which place them in one season year), sorted with them.
   TDynamicDateArray Dates;
   TDynamicIntegerArray PointGroups;
   TDynamicStringArray GroupNames;
@@ -250,10 +252,13 @@ public:
   // --- Data export (DataExport.cpp) -------------------------------------------
   // Appends the TAB-separated table of an X-Y or seasonal graph to lines,
   // which must be empty: a header ("Date" or XTitle, the series names, then
-  // the fitted columns), then one line per point with X and every series,
-  // and the fitted columns of the loess, lowess, GAM, log-log, linear and
-  // quantile overlays that are on (a fit that fails for a series writes no
-  // column and no heading; the graph's switches stay as they were). A
+  // the fitted columns), then one line per point with X (a seasonal graph's
+  // own dates, from Dates, where it keeps them) and every series, and the
+  // fitted columns of the loess (with its confidence limits where Showsd
+  // draws them), lowess, GAM, log-log, linear and quantile overlays that
+  // are on, each headed by its method and series ("Gam value of Zinc"; a
+  // fit that fails for a series writes no column and no heading; the
+  // graph's switches stay as they were). A
   // contour graph gives its surface: the
   // header XTitle, YTitle, PredictedName (or "Predicted value"), then x, y and the value of
   // every grid point. Other kinds add nothing.
@@ -293,8 +298,8 @@ public:
   void AutoScale();
   void DateAxisScale(double min, double max);
   uint8_t DateStepFor(double min, double max) const;
-  // Bubble sort by XValues carrying YValues, YSeries, PointGroups and
-  // ZSeries along; equal X keep their order.
+  // Bubble sort by XValues carrying YValues, YSeries, PointGroups, a
+  // seasonal graph's Dates and ZSeries along; equal X keep their order.
   void SortByX();
   // y := y - (a + b x) + mean(y) for the least-squares line of y on x; y
   // unchanged when x or y has no spread or there are fewer than two points.
@@ -461,6 +466,11 @@ private:
   // the series' legend name where the axis holds more than one series (two
   // series' fits were both named "rate, conc").
   std::string FitSeriesName(int index) const;
+  // The X of a fitted line's formula (XTitle; "Date" for an untitled date
+  // axis), and on a date axis the note that it counts days from day 0
+  // (" (Date in days from 30/12/1899)"), else "".
+  std::string FormulaX() const;
+  std::string DayCountNote() const;
   // "Variation about mean explained by " + method, or "Variation of " +
   // the series' name + " about mean explained by " + method where the
   // axis holds more than one series.

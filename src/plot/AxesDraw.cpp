@@ -591,16 +591,16 @@ void TAxes::DrawDateAxis(TCanvas& canvas) {
   AxisPen(canvas, AxisPenColor());
   const auto ticks = DateTicks();
   const int fh = FontHeightPixels(canvas);
-  const int last = XTick - 1;
   for (size_t p = 0; p < ticks.size(); ++p) {
-    const int pi = static_cast<int>(p);
     const int x = XToPixel(ticks[p]) - 1;
-    // Seasons begin where they begin: only those on the frame are its ends.
-    const bool inner = GraphKind == gkSeasonal ? ticks[p] > XMin && ticks[p] < XMax : pi > 0 && pi < last;
-    if ((ShowXTicks || ShowXGrid) && Inside != 0 && (inner || Inside == 1)) {
-      if (ShowXGrid) DottedLine(canvas, x, PlotTop + 1, x, PlotBottom - 1);
-      if (ShowXTicks) TickLine(canvas, x, PlotBottom, x, PlotBottom + Ticklength * Inside);
-    }
+    // Every label has its tick and grid line; only a date on the frame is
+    // one of its ends. (Counted against the numeric axis' tick count, the
+    // dates past it went without: a yearly interval of 10 left 1921 to
+    // 1961 bare.)
+    const bool inner = ticks[p] > XMin && ticks[p] < XMax;
+    if (ShowXGrid && inner) DottedLine(canvas, x, PlotTop + 1, x, PlotBottom - 1);
+    if (ShowXTicks && Inside != 0 && (inner || Inside == 1))
+      TickLine(canvas, x, PlotBottom, x, PlotBottom + Ticklength * Inside);
     if (p % static_cast<size_t>(std::max(1, DateLabelStep)) != 0) continue;
     const std::string label = DateTickLabel(p, ticks[p]);
     if (AngledLabels) {

@@ -1,14 +1,17 @@
 #include "DataExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "DateTime.h"
 #include "GamSmooth.h"
+#include "Loess.h"
 #include "NumberFormat.h"
 #include "Smoothing.h"
 #include "StringList.h"
 #include "Streams.h"
+#include "TextUtils.h"
 
 namespace {
 // Table numbers: fixed with the Decimals preference and 10 significant
@@ -16,6 +19,9 @@ namespace {
 constexpr int TablePrecision = 10;
 constexpr int CurveDecimals = 2;
 constexpr int CurvePrecision = 6;
+// Points whose loess standard errors are computed together: the operator
+// behind them holds this many rows of the data's length.
+constexpr int BandBlock = 256;
 
 std::string TableNumber(double x) { return FormatNumber(x, Decimals, TablePrecision); }
 
@@ -24,6 +30,14 @@ TDynamicDoubleArray Head(const TDynamicDoubleArray& a, int n) {
   TDynamicDoubleArray r(n);
   for (int i = 0; i < n; ++i) r[i] = a[i];
   return r;
+}
+
+// The name a fitted column gives its series: the legend's, else the Y
+// axis title, else its place.
+std::string SeriesHeading(const TAxes& a, int s) {
+  if (s < a.LegendNames.Length() && !Trim(a.LegendNames[s]).empty()) return Trim(a.LegendNames[s]);
+  if (!Trim(a.YTitle).empty()) return Trim(a.YTitle);
+  return "series " + std::to_string(s + 1);
 }
 
 // The surface of a contour graph, one line per grid point: x, y and the
@@ -54,18 +68,6 @@ void TAxes::GetDataTable(TStringList& lines) {
     std::function<bool(const TDynamicDoubleArray& y, TDynamicDoubleArray& fitted)> Fit;
   };
   std::vector<TColumn> fits;
-  if (ShowLoess)
-    fits.push_back({"Loess value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
-                      // A copy of the data changes nothing of the graph: a
-                      // fit that fails here leaves the curve switched on
-                      // (the drawing says why it has none).
-                      const bool shown = ShowLoess;
-                      TDynamicDoubleArray xOut;
-                      f = TDynamicDoubleArray();
-                      LoessCurve(x, y, Span, LowessIterations, f, xOut);
-                      ShowLoess = shown;
-                      return f.Length() == n;
-                    }});
   if (ShowLowess)
     fits.push_back({"Lowess value", [&](const TDynamicDoubleArray& y, TDynamicDoubleArray& f) {
                       TDynamicDoubleArray rw;
@@ -117,13 +119,58 @@ void TAxes::GetDataTable(TStringList& lines) {
     TDynamicDoubleArray Values;
   };
   std::vector<TWritten> written;
+  // The columns of series s are headed by its name ("Gam value of Zinc"):
+  // a number after the method ("Gam value0") told no reader which series.
+  auto seriesValues = [&](int s) { return Head(YSeries[s], std::min(n, YSeries[s].Length())); };
+  if (ShowLoess)
+    for (int s = 0; s < seriesCount; ++s) {
+      const TDynamicDoubleArray y = seriesValues(s);
+      if (y.Length() < n) continue;
+      // The loess curve at the points and, where the graph draws its
+      // confidence band, the band's limits there; a fit that fails writes
+      // no column (the drawing says why it has none).
+      TDynamicDoubleDoublearray predictors(1);
+      predictors[0] = x.Copy();
+      TLoess engine;
+      if (!engine.Fit(y, predictors, Span, 1, false, TDynamicIntegerArray(), TDynamicIntegerArray(), false,
+                      "interpolate", "approximate") ||
+          engine.Fitted.Length() < n)
+        continue;
+      const std::string name = SeriesHeading(*this, s);
+      written.push_back({"Loess value of " + name, engine.Fitted});
+      if (!Showsd) continue;
+      // The standard errors come a block of points at a time: all at once
+      // they need an n x n operator, which a long record has no room for.
+      TDynamicDoubleArray upper(n), lower(n);
+      bool banded = true;
+      for (int start = 0; start < n && banded; start += BandBlock) {
+        const int m = std::min(BandBlock, n - start);
+        TDynamicDoubleDoublearray points(1);
+        points[0] = TDynamicDoubleArray(m);
+        for (int k = 0; k < m; ++k) points[0][k] = x[start + k];
+        TDynamicDoubleArray fit, se, up, low;
+        engine.Predict(points, true, fit, se);
+        // Without standard errors (the engine said why) there is no band.
+        banded = fit.Length() >= m && se.Length() >= m;
+        if (!banded) break;
+        engine.ConfidenceLimits(fit, se, m, ConfidenceLevel / 100.0, up, low);
+        for (int k = 0; k < m; ++k) {
+          upper[start + k] = up[k];
+          lower[start + k] = low[k];
+        }
+      }
+      if (!banded) continue;
+      const std::string level = std::to_string(ConfidenceLevel) + "%";
+      written.push_back({"Loess lower " + level + " limit of " + name, lower});
+      written.push_back({"Loess upper " + level + " limit of " + name, upper});
+    }
   for (const TColumn& c : fits)
     for (int s = 0; s < seriesCount; ++s) {
-      const TDynamicDoubleArray y = Head(YSeries[s], std::min(n, YSeries[s].Length()));
+      const TDynamicDoubleArray y = seriesValues(s);
       if (y.Length() < n) continue;
       TDynamicDoubleArray fitted;
       if (!c.Fit(y, fitted) || fitted.Length() < n) continue;
-      written.push_back({c.Name + std::to_string(s), fitted});
+      written.push_back({c.Name + " of " + SeriesHeading(*this, s), fitted});
     }
 
   std::string header = DateAxis ? "Date" : XTitle;
@@ -131,9 +178,13 @@ void TAxes::GetDataTable(TStringList& lines) {
   for (const TWritten& w : written) header += "\t" + w.Name;
   lines.Add(header);
 
+  // A seasonal graph places each point at its date within one season
+  // year; the table gives the date it was taken (Dates, kept beside X).
+  const bool realDates = GraphKind == gkSeasonal && Dates.Length() >= n;
   if (DateAxis) UseDateFormat();
   for (int i = 0; i < n; ++i) {
-    std::string line = DateAxis ? DateToStr(x[i]) : TableNumber(x[i]);
+    const double at = realDates ? Dates[i] : x[i];
+    std::string line = DateAxis ? DateToStr(at) : TableNumber(at);
     for (int s = 0; s < seriesCount; ++s)
       line += "\t" + (i < YSeries[s].Length() ? TableNumber(YSeries[s][i]) : std::string());
     for (const TWritten& w : written) line += "\t" + TableNumber(w.Values[i]);

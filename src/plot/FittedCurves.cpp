@@ -6,6 +6,7 @@
 #include <list>
 
 #include "Axes.h"
+#include "DateTime.h"
 #include "GamSmooth.h"
 #include "Loess.h"
 #include "ModalUI.h"
@@ -221,6 +222,16 @@ TDynamicDoubleArray TAxes::PredictionGrid(const TDynamicDoubleArray& x) {
 
 void TAxes::AddFitLine(const std::string& line) { FitReport.AddObject(line, new TInteger(0)); }
 
+std::string TAxes::FormulaX() const { return DateAxis && Trim(XTitle).empty() ? std::string("Date") : XTitle; }
+
+std::string TAxes::DayCountNote() const {
+  if (!DateAxis) return {};
+  // A date enters a fitted line as the count of days from day 0; without
+  // that a reader cannot use the coefficients.
+  const std::string dayZero = DateFormat.empty() ? DateToStr(0) : TAxes::FormatDate(0, DateFormat);
+  return " (" + FormulaX() + " in days from " + dayZero + ")";
+}
+
 std::string TAxes::FitSeriesName(int index) const {
   if (YSeries.Length() < 2 || index < 0 || index >= LegendNames.Length() || Trim(LegendNames[index]).empty())
     return YTitle;
@@ -255,8 +266,8 @@ void TAxes::LinearFit(int index, double& slope, double& intercept, double& slope
   df = std::min(x.Length(), y.Length()) - 2;
   const double r2 = LineWithStatistics(x, y, slope, intercept, slopeSE, p);
   if (r2 == MissingValue || NoFitReport) return;
-  AddFitLine("Linear Regression " + FitSeriesName(index) + " = " + FitNumber(slope) + " * " + XTitle + " + " +
-             FitNumber(intercept));
+  AddFitLine("Linear Regression " + FitSeriesName(index) + " = " + FitNumber(slope) + " * " + FormulaX() + " + " +
+             FitNumber(intercept) + DayCountNote());
   AddFitLine(ExplainedBy(index, "linear regression") + " = " + Percent(r2));
 }
 
@@ -279,8 +290,8 @@ void TAxes::LogLogFit(int index, double& slope, double& intercept, double& slope
   const double r2 = LineWithStatistics(lx, ly, slope, intercept, slopeSE, p);
   const bool undefined = HasNonPositive(XValues, YSeries, index);
   if (r2 != MissingValue && !undefined && !NoFitReport) {
-    AddFitLine("Log-log Regression " + FitSeriesName(index) + " = " + FitNumber(slope) + " * " + XTitle + " + " +
-               FitNumber(intercept));
+    AddFitLine("Log-log Regression " + FitSeriesName(index) + " = " + FitNumber(slope) + " * " + FormulaX() +
+               " + " + FitNumber(intercept) + DayCountNote());
     AddFitLine(ExplainedBy(index, "log-log regression") + " = " + Percent(r2));
   }
   if (undefined || r2 == MissingValue) slope = MissingValue;
@@ -393,7 +404,7 @@ void TAxes::QuantileOverlay(TCanvas& canvas, bool zAxis) {
       // Like every other curve, the line says what it is in the report.
       if (!NoFitReport && std::min(XValues.Length(), series[i].Length()) >= 2)
         AddFitLine("Quantile Regression (" + FormatNumber(Quantile * 100, 0, 3) + "%) " + FitSeriesName(i) + " = " +
-                   FitNumber(slope) + " * " + XTitle + " + " + FitNumber(intercept));
+                   FitNumber(slope) + " * " + FormulaX() + " + " + FitNumber(intercept) + DayCountNote());
     }
     DrawFittedLine(canvas, slope, intercept, offset + i, zAxis);
   }
@@ -425,8 +436,8 @@ void TAxes::LogLogOverlay(TCanvas& canvas, bool zAxis) {
     // Fewer than two pairs give no line.
     if (r2 == MissingValue) continue;
     if (!zAxis && !NoFitReport) {
-      AddFitLine("Log-log Regression " + FitSeriesName(q) + " = " + FitNumber(std::exp(a)) + " * " + XTitle + "^" +
-                 FitNumber(b));
+      AddFitLine("Log-log Regression " + FitSeriesName(q) + " = " + FitNumber(std::exp(a)) + " * " + FormulaX() +
+                 "^" + FitNumber(b) + DayCountNote());
       TDynamicDoubleArray atData(lx.Length());
       for (int i = 0; i < lx.Length(); ++i) atData[i] = std::exp(a + b * lx[i]);
       const int n = std::min(lx.Length(), series[q].Length());

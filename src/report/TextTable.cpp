@@ -59,6 +59,31 @@ TShownStyle ShownStyle(unsigned style) {
   return TShownStyle::None;
 }
 
+// A heading: a line in bold (a group's "Group: 8", a test's title).
+bool IsHeadingStyle(unsigned style) {
+  const TShownStyle shown = ShownStyle(style);
+  return shown == TShownStyle::Bold || shown == TShownStyle::BoldItalic;
+}
+
+// Printed, a paragraph so marked goes to the next page with the block
+// after it, so a heading never stands alone at a page's foot.
+constexpr char HtmlKeepWithNext[] = " style=\"page-break-after:avoid\"";
+
+void KeepHtmlWithNext(std::string& line) {
+  if (line.rfind("<p", 0) != 0 || line.find(HtmlKeepWithNext) != std::string::npos) return;
+  line.insert(2, HtmlKeepWithNext);
+}
+
+// The same for an RTF text line ("{...} \par"): \keepn, with the \par
+// moved into the line's group, so the paragraphs after it do not take it.
+void KeepRtfWithNext(std::string& line) {
+  static const std::string end = "} \\par";
+  if (line.rfind("{\\f", 0) != 0 || line.size() <= end.size() ||
+      line.compare(line.size() - end.size(), end.size(), end) != 0)
+    return;
+  line = "{\\keepn" + line.substr(1, line.size() - 1 - end.size()) + " \\par}";
+}
+
 const char* RtfStyle(unsigned style) {
   switch (ShownStyle(style)) {
     case TShownStyle::Bold: return "\\b";
@@ -523,6 +548,10 @@ void TTextTable::AddFormattedLine(const std::string& text, TColor fontColor, TCo
                       "\\li" + std::to_string(indent + MarginTwips()) + "\\cf" +
                       std::to_string(RtfColorNumber(fontColor)) + "\\q" + RtfAlignment(alignment) +
                       RtfStyle(style) + " " + text + "} \\par");
+  if (IsHeadingStyle(style)) {
+    KeepHtmlWithNext(HtmlLinesV.back());
+    KeepRtfWithNext(RtfLinesV.back());
+  }
 }
 
 void TTextTable::AddRule(const std::string& text) {
@@ -621,9 +650,9 @@ void TTextTable::TableRowStep(const std::string& row, const TLineFormat& format)
   if (TableRowV == 1) TableStart = static_cast<int>(RtfLinesV.size()) - 1;
   // The line above a table is its heading: printed, it stays on the
   // table's page.
-  if (TableRowV == 1 && HtmlTableStart > 0 && HtmlTableStart < static_cast<int>(HtmlLinesV.size()) &&
-      HtmlLinesV[HtmlTableStart - 1].rfind("<p", 0) == 0)
-    HtmlLinesV[HtmlTableStart - 1].insert(2, " style=\"page-break-after:avoid\"");
+  if (TableRowV == 1 && HtmlTableStart > 0 && HtmlTableStart < static_cast<int>(HtmlLinesV.size()))
+    KeepHtmlWithNext(HtmlLinesV[HtmlTableStart - 1]);
+  if (TableRowV == 1 && TableStart >= 0) KeepRtfWithNext(RtfLinesV[TableStart]);
 
   std::vector<int> spans;
   for (const std::string& group : SplitAt(row, "~"))
@@ -790,6 +819,35 @@ void TTextTable::WriteTableDefinitions() {
   }
   RtfLinesV.resize(first);
   RtfLinesV.insert(RtfLinesV.end(), std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
+  KeepHeadingRows(first);
+}
+
+void TTextTable::KeepHeadingRows(int first) {
+  // Merged heading rows are one row of the RTF.
+  const int heading = MergedHeadingRows > 1 ? 1 : MergedHeadingRows == 1 ? HeadingRows : 0;
+  if (heading <= 0) return;
+  int row = 0, definition = -1;
+  for (int i = std::max(first, 0); i < static_cast<int>(RtfLinesV.size()); ++i) {
+    std::string& line = RtfLinesV[i];
+    if (line.rfind("\\trowd", 0) == 0) {
+      definition = i;
+    } else if (line.rfind("{\\intbl", 0) == 0) {
+      // A heading row keeps with the row after it: \keepn in its cells
+      // (which LibreOffice reads), \trkeepfollow on the row (Word).
+      if (row++ < heading) {
+        line.insert(7, "\\keepn");
+        if (definition >= 0) {
+          std::string& d = RtfLinesV[definition];
+          const std::size_t keep = d.find("\\trkeep ");
+          if (keep != std::string::npos) d.insert(keep + 8, "\\trkeepfollow ");
+        }
+      }
+      definition = -1;
+    } else if (line.rfind("\\tr", 0) != 0 && line.rfind("\\cl", 0) != 0) {
+      // Not part of a row: a table set in parts starts its next part.
+      row = 0;
+    }
+  }
 }
 
 std::vector<std::string> TTextTable::RowDefinition(const std::vector<int>& cellWidths, int fontSize,
@@ -851,6 +909,7 @@ void TTextTable::WriteTableInParts(const std::vector<std::vector<int>>& parts, c
       RtfLinesV.push_back(RtfRowOfCells(shown));
     }
   }
+  KeepHeadingRows(first);
 }
 
 // --- Output ----------------------------------------------------------------------

@@ -241,6 +241,10 @@ private:
   // (column 0 and the columns listed), each filling a landscape page.
   void WriteTableInParts(const std::vector<std::vector<int>>& parts, const std::vector<int>& need, int fontSize,
                          int gap);
+  // Marks the heading rows of the table whose rows start at RtfLines[first]
+  // (of each part, for a table set in parts) to keep with the row after
+  // them, so no heading row stands alone at a page's foot.
+  void KeepHeadingRows(int first);
 
   // The heading that opens the RTF (and so the plain text) of the document,
   // as the HTML head has it: caption and date, then "File: " and the name.

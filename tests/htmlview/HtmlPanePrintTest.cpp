@@ -295,6 +295,48 @@ TEST(HtmlPanePrint, ATablesHeadingStaysWithItsTable) {
   }
 }
 
+// A group's bold heading ("Group: 8") stood alone at a page's foot when the
+// line after it went to the next page. Parts of a heading and lines of
+// text, the page ends falling at every place of a part in turn: each
+// heading is printed on the page of the line after it.
+TEST(HtmlPanePrint, AHeadingStaysWithTheLineAfterIt) {
+  InstallDocumentParser();
+  for (int lines = 1; lines <= 8; ++lines) {
+    SCOPED_TRACE(std::to_string(lines) + " lines of text");
+    TTextTable doc;
+    for (int part = 0; part < 12; ++part) {
+      const std::string p = std::to_string(10 + part);
+      doc.AddFormattedLine("Group" + p, clBlack, clWhite, taLeftJustify, fsBold, 0);
+      doc.AddLine("first" + p);
+      for (int l = 0; l < lines + part % 4; ++l) doc.AddLine("text" + p + "x" + std::to_string(l));
+    }
+    const std::string report = doc.HTMLStream()->DataString();
+    TPdfPrinter pdf("quill_print_group_headings.pdf", QPageSize::A6);
+    THtmlPane pane;
+    pane.resize(700, 500);
+    TMemoryStream stream(report);
+    pane.LoadFromMemoryStream(stream, "");
+    double ratio = 0;
+    const int counted = pane.CountPrintPages(ratio);
+    ASSERT_GT(counted, 2);
+    pane.PrintPages(1, counted);
+    ASSERT_EQ(PdfPages(pdf.File), counted);
+    std::map<std::string, int> pageOf;
+    for (int page = 1; page <= counted; ++page) {
+      double height = 0;
+      for (const TWord& word : PdfWords(pdf.File, page, height)) {
+        EXPECT_EQ(pageOf.count(word.Text), 0u) << word.Text;  // nothing printed twice
+        pageOf.emplace(word.Text, page);
+      }
+    }
+    for (int part = 0; part < 12; ++part) {
+      const std::string p = std::to_string(10 + part);
+      ASSERT_TRUE(pageOf.count("Group" + p) && pageOf.count("first" + p)) << "part " << p;
+      EXPECT_EQ(pageOf["Group" + p], pageOf["first" + p]) << "part " << p;
+    }
+  }
+}
+
 TEST(HtmlPanePrint, AnEmptyViewerCountsNoPagesAndPrintsNoFile) {
   TPdfPrinter pdf("quill_print_empty.pdf");
   THtmlPane pane;

@@ -250,6 +250,45 @@ TEST(AxesLayout, DateLabelsNeitherTouchNorCoverEachOther) {
   EXPECT_EQ(a.DateTicks().size(), (labels.size() - 1) * a.DateLabelStep + 1 + (a.DateTicks().size() - 1) % a.DateLabelStep);
 }
 
+// A date axis every ten years: each label stands on a tick and a grid line
+// whatever the tick style (the marks stopped at the numeric axis' tick
+// count, so 1921 to 1961 stood bare), and only the frame's ends have none
+// inside the plot.
+TEST(AxesLayout, EveryDateLabelHasItsTickAndGridLine) {
+  for (const int inside : {1, -1, 0}) {
+    SCOPED_TRACE(inside);
+    TAxes a;
+    LikeNewGraph(a);
+    a.DateAxis = true;
+    a.XTitle = "Date";
+    a.XValues = TDynamicDoubleArray{EncodeDate(1911, 3, 1), EncodeDate(1960, 5, 1), EncodeDate(2011, 6, 1)};
+    a.YSeries = TDynamicDoubleDoublearray{TDynamicDoubleArray{1, 2, 3}};
+    a.AutoScale();
+    // A yearly interval of 10; the numeric axis' tick count plays no part.
+    a.XTick = 6;
+    a.DateStep = dsYears;
+    a.DateStepCount = 10;
+    a.DateStartYear = 1911;
+    a.Inside = inside;
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    const auto ticks = a.DateTicks();
+    ASSERT_EQ(ticks.size(), 11u);
+    const auto labels = DateLabels(c, a);
+    ASSERT_EQ(labels.size(), ticks.size());
+    for (size_t p = 0; p < ticks.size(); ++p) {
+      const std::string x = std::to_string(a.XToPixel(ticks[p]) - 1);
+      const bool inner = ticks[p] > a.XMin && ticks[p] < a.XMax;
+      const std::string grid = "Line " + x + "," + std::to_string(a.PlotTop + 1) + "-" + x + "," +
+                               std::to_string(a.PlotBottom - 1) + " ";
+      const std::string tick = "Line " + x + "," + std::to_string(a.PlotBottom) + "-" + x + "," +
+                               std::to_string(a.PlotBottom + a.Ticklength * inside) + " ";
+      EXPECT_EQ(HasText(c, grid), inner) << labels[p].Text;
+      EXPECT_EQ(HasText(c, tick), inside != 0 && (inner || inside == 1)) << labels[p].Text;
+    }
+  }
+}
+
 // Labels of 1875 read "1/1/75", and of years after the present one read
 // back as the 1920s: each label must read back as its own tick's date.
 TEST(AxesLayout, DateLabelsReadBackAsTheirTicks) {

@@ -2,6 +2,8 @@
 // driven with keys and clicks as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QStyle>
@@ -12,6 +14,7 @@
 #include "ColorPickers.h"
 #include "GamOptionsDlg.h"
 #include "Graph.h"
+#include "TestCanvas.h"
 #include "TestModalUI.h"
 #include "XStringGrid.h"
 
@@ -417,6 +420,34 @@ TEST_F(LegendPage, TheDateFormatItemShowsTheGraphsOwnFormat) {
   EXPECT_TRUE(dlg.DateFormat3->isChecked());
   EXPECT_EQ(dlg.DateFormat0->text().toStdString(), "14/2/10");  // its own text again
   EXPECT_EQ(dlg.DateFormat3->text().toStdString(), "2/14/10");
+}
+
+// "Point fill" on an X-Y graph fills every series' markers: the graph
+// draws each series with its own fill, so the picker alone changed nothing.
+// What the grid held before stays; a fill chosen in the grid after it wins.
+TEST_F(LegendPage, PointFillFillsEverySeriesMarkers) {
+  constexpr TColor fill = 0x123456;
+  TXStringGrid& g = *dlg.LegendGrid;
+  g.SetCells(4, 2, "Pb");
+  dlg.ColorPickPointFill->SetActiveColor(fill);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(g.Objects(1, row), static_cast<int>(fill)) << row;
+  EXPECT_EQ(g.Cells(4, 2), "Pb");
+  g.SetObjects(1, 3, static_cast<int>(clYellow));
+  dlg.OKBtn->click();
+  TAxes& a = *graph->Axes;
+  dlg.ApplyToAxes(a, 0);
+  EXPECT_EQ(a.LegendFillColors[0], fill);
+  EXPECT_EQ(a.LegendFillColors[1], fill);
+  EXPECT_EQ(a.LegendFillColors[2], clYellow);
+  EXPECT_EQ(a.LegendNames[1], "Pb");
+  // Drawn: the circles of the first series in the chosen fill.
+  a.LegendSymbols[0] = 2;
+  a.SetShowPoints(true);
+  TTestCanvas c;
+  a.Draw(c, 0, 0, 400, 300);
+  EXPECT_TRUE(std::any_of(c.Calls.begin(), c.Calls.end(), [](const std::string& call) {
+    return call.rfind("Ellipse ", 0) == 0 && call.find("brush=123456") != std::string::npos;
+  }));
 }
 
 TEST_F(LegendPage, AGraphWithoutSeriesLeavesTheGridDisabled) {

@@ -132,6 +132,26 @@ TEST_F(OverlayTest, LinearLinesAndReportAccumulate) {
   EXPECT_TRUE(CallsIn(c1, "Line", Colour0).empty());
 }
 
+// On a date axis X is a count of days: a line's coefficients say so, or
+// "Flow = 2.00 * Date + 1.00" reads as if Date were a year or a date.
+TEST_F(OverlayTest, DateLinesSayDateCountsDaysFromDayZero) {
+  for (const std::string title : {"Date", ""}) {
+    TAxes a;
+    const double d0 = 36526;  // 1 January 2000
+    Fill(a, {d0, d0 + 1, d0 + 2, d0 + 3}, {{2 * d0 + 1, 2 * d0 + 3, 2 * d0 + 5, 2 * d0 + 7}}, d0, d0 + 3, 0, 1e6);
+    a.XTitle = title;
+    a.DateAxis = true;
+    a.DateFormat = "d/m/yy";
+    a.ShowLinear = a.ShowQuantile = true;
+    TTestCanvas c;
+    a.Draw(c, 0, 0, 800, 500);
+    const std::vector<std::string> report = Report(a);
+    ASSERT_GE(report.size(), 3u);
+    EXPECT_EQ(report[0], "Linear Regression Zinc = 2.00 * Date + 1.00 (Date in days from 30/12/1899)");
+    EXPECT_EQ(report[2], "Quantile Regression (50%) Zinc = 2.00 * Date + 1.00 (Date in days from 30/12/1899)");
+  }
+}
+
 TEST_F(OverlayTest, NoFitReportStillDraws) {
   TAxes a;
   Fill(a, {1, 2, 4, 8}, {{2, 4, 8, 16}}, 0, 10, 0, 20);

@@ -52,9 +52,11 @@ TEST_F(ResultLogTest, FieldsAreReadAsTheLogWritesThem) {
                   {3, "anything"},
               });
   EXPECT_TRUE(UI.Messages.empty());
-  EXPECT_EQ(Doc.HtmlLines()[0], "<p align=center><font color=#FF0000><b>curve</b></font></p>");
+  // Bold lines are headings: printed, each stays with what follows it.
+  EXPECT_EQ(Doc.HtmlLines()[0],
+            "<p style=\"page-break-after:avoid\" align=center><font color=#FF0000><b>curve</b></font></p>");
   EXPECT_EQ(Doc.HtmlLines()[1], "<p style=\"page-break-after:avoid\" align=right><font color=#FF0000><b>n</b></font></p>");
-  EXPECT_EQ(Doc.RtfLines()[1], "{\\f2\\fs20\\li897\\cf2\\qr\\b n} \\par");
+  EXPECT_EQ(Doc.RtfLines()[1], "{\\keepn\\f2\\fs20\\li897\\cf2\\qr\\b n \\par}");
   EXPECT_EQ(Doc.HtmlLines()[3], "<thead><tr><th class=\"tealtable\" > x</th><th class=\"tealtable\" > y</th></tr>");
   EXPECT_EQ(Doc.HtmlLines().back(), "</thead></table>");
 }
@@ -91,9 +93,9 @@ TEST_F(ResultLogTest, DataTextsNeverChangeTheDocumentStructure) {
                             "<td class=\"bodytable\" > 0.5</td></tr>");
   const std::vector<std::string> rtf = Doc.RtfDocumentLines();
   const std::size_t rtfBody = TTextTable::RtfHead().size();
-  EXPECT_EQ(rtf[rtfBody], "{\\f2\\fs20\\li900\\cf0\\ql\\b Variable pH|a~b+c&d} \\par");
+  EXPECT_EQ(rtf[rtfBody], "{\\keepn\\f2\\fs20\\li900\\cf0\\ql\\b Variable pH|a~b+c&d \\par}");
   // Each row follows its definition: the row start, borders and three cells.
-  EXPECT_EQ(rtf.end()[-9], "{\\intbl   Group\\cell pH|a~b+c&d\\cell R{\\super 2}\\cell\\row}");
+  EXPECT_EQ(rtf.end()[-9], "{\\intbl\\keepn   Group\\cell pH|a~b+c&d\\cell R{\\super 2}\\cell\\row}");
   EXPECT_EQ(rtf.end()[-3], "{\\intbl   \\{\\\\super x\\}\\\\\\{y\\}\\cell 1\\cell 0.5\\cell\\row}");
   EXPECT_EQ(Doc.ClipboardText(), "Variable pH|a~b+c&d\r\nGroup\tpH|a~b+c&d\tR2\r\n{\\super x}\\{y}\t1\t0.5\r\n");
   EXPECT_EQ(Doc.PlainText(), "Variable pH|a~b+c&d \r\n  Group\tpH|a~b+c&d\tR2\r\n  {\\super x}\\{y}\t1\t0.5\r\n\r\n ");

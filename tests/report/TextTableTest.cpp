@@ -11,6 +11,8 @@ namespace {
 const std::string kTable = "<table  border=1 rules=none frame=box CellSpacing=1 CellPadding=4 >";
 const std::string kRowStart =
     "\\trowd \\trgaph108\\trleft-108\\trkeep \\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f2\\fs20";
+const std::string kHeadingRowStart = "\\trowd \\trgaph108\\trleft-108\\trkeep \\trkeepfollow \\trbrdrt\\brdrs\\brdrw10 "
+                                     "\\trbrdrl\\brdrs\\brdrw10 \\f2\\fs20";
 const std::string kBorders =
     "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 ";
 std::string CellX(int x) {
@@ -41,9 +43,11 @@ TEST_F(TextTableTest, WorkedExampleGivesHtmlTabAndRtfLines) {
   Replay(Doc, WorkedExample());
   EXPECT_EQ(Doc.HtmlLines(),
             (std::vector<std::string>{
-                "<p align=left><font color=#000000><b>Mann-Kendall trend test</b></font></p>",
-                // The line above a table stays on its page in a print, and
-                // the heading rows are its THEAD.
+                // A heading (a bold line) and the line above a table stay
+                // on the page of what follows them in a print, and the
+                // heading rows are the table's THEAD.
+                "<p style=\"page-break-after:avoid\" align=left><font color=#000000><b>Mann-Kendall trend test</b>"
+                "</font></p>",
                 "<p style=\"page-break-after:avoid\">Value = 3 mg/L &amp; x<sup>2</sup></p>",
                 kTable,
                 "<thead>" + Tr(Th("Site") + Th("N") + Th("P")),
@@ -58,11 +62,15 @@ TEST_F(TextTableTest, WorkedExampleGivesHtmlTabAndRtfLines) {
   // widths are 2 + longest word + 2 + 1 characters: 9, 7 and 9.
   EXPECT_EQ(Doc.AverageCharWidth(), 6);
   EXPECT_EQ(Doc.RtfLines(), (std::vector<std::string>{
-                                "{\\f2\\fs20\\li900\\cf0\\ql\\b Mann-Kendall trend test} \\par",
-                                "{\\f2\\fs20\\cf0\\ql Value = 3 mg/L & x{\\super 2}} \\par",
+                                // In the RTF too: the heading, the line above the
+                                // table and its heading row keep with the next
+                                // paragraph or row (\\keepn in the line's group,
+                                // which the paragraphs after it do not take).
+                                "{\\keepn\\f2\\fs20\\li900\\cf0\\ql\\b Mann-Kendall trend test \\par}",
+                                "{\\keepn\\f2\\fs20\\cf0\\ql Value = 3 mg/L & x{\\super 2} \\par}",
                                 // Each row with its whole definition.
-                                kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
-                                "{\\intbl   Site\\cell N\\cell P\\cell\\row}",
+                                kHeadingRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
+                                "{\\intbl\\keepn   Site\\cell N\\cell P\\cell\\row}",
                                 kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
                                 "{\\intbl   A\\cell 12\\cell 0.05\\cell\\row}",
                                 kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
@@ -152,7 +160,8 @@ TEST_F(TextTableTest, LinesAndTablesGiveTheirHtmlAndText) {
       {"formatted lines: alignment, indent, styles",
        {{0, "r|clBlue|clWhite|TARIGHTJUSTIFY|[fsBold,fsItalic]|120"},
         {0, "u|$0000FF|clWhite|taLeftjustify|[fsUnderline,fsBold]|0"}},
-       {"<p class=\"indented\";align=right><font color=#0000FF><b><i>r</i></b></font></p>",
+       {"<p style=\"page-break-after:avoid\" class=\"indented\";align=right><font color=#0000FF><b><i>r</i></b>"
+        "</font></p>",
         "<p align=left><font color=#FF0000>u</font></p>"},
        {"r", "u"}},
       {"rule, bullet and pictures",
@@ -209,19 +218,20 @@ TEST_F(TextTableTest, RtfOfFormattedLinesBulletsAndMergedHeadings) {
   Doc.EndTable();
   EXPECT_EQ(Doc.RtfLines(),
             (std::vector<std::string>{
-                "{\\f2\\fs20\\li900\\cf2\\qc\\b\\i both} \\par",
+                "{\\keepn\\f2\\fs20\\li900\\cf2\\qc\\b\\i both \\par}",
                 "{\\f2\\fs20\\li1140\\cf3\\qr struck} \\par",
                 "{\\f2\\fs20\\li900\\cf4\\ql\\i grey} \\par",
                 "\\pard\\li1100\\fi-200{\\*\\pn\\pnlvlblt\\pnf1\\pnindent200{\\pntxtb\\'b7}}\\plain\\f2\\fs20\\cf0 "
                 "{\\pntext\\f1\\'b7\\tab}first \\par",
                 "{\\pntext\\f1\\'b7\\tab}second \\par",
                 "\\pard\\f2\\li900\\fs20\\cf0\\ql",
-                "{\\f2\\fs20\\cf0\\ql after} \\par",
+                "{\\keepn\\f2\\fs20\\cf0\\ql after \\par}",
                 // 3 rows, 2 merged: two rows, each with its definition.
                 // Widths from the rows as written: "Year" and "1990" give
                 // 2+4+2+1; "(per " (with its blank) and "year)" give 2+5+2+1.
-                kRowStart, kBorders, CellX(810), CellX(1710),
-                "{\\intbl   Year\\cell Mean (per year)\\cell\\row}",
+                // The merged heading is one row, kept with the next.
+                kHeadingRowStart, kBorders, CellX(810), CellX(1710),
+                "{\\intbl\\keepn   Year\\cell Mean (per year)\\cell\\row}",
                 kRowStart, kBorders, CellX(810), CellX(1710),
                 "{\\intbl   1990\\cell 3.5\\cell\\row}",
                 kTableEnd,
@@ -236,8 +246,10 @@ TEST_F(TextTableTest, DocumentFontShapesRtfAndCourierHtml) {
   Doc.AddFormattedLine("z", clBlack, clWhite, taCenter, 0, 0);
   // Test metrics: 12 pt is 16 pixels high, characters 8 wide; margin 80 px.
   EXPECT_EQ(Doc.RtfLines()[0], "{\\f4\\fs24\\cf1\\ql x} \\par");
-  EXPECT_EQ(Doc.RtfLines()[1], "{\\f4\\fs24\\li1205\\cf0\\ql\\b y} \\par");
-  EXPECT_EQ(Doc.HtmlLines()[1], "<p class=\"p1\";align=left><font color=#000000><tt><b>y</tt></b></font></p>");
+  EXPECT_EQ(Doc.RtfLines()[1], "{\\keepn\\f4\\fs24\\li1205\\cf0\\ql\\b y \\par}");
+  EXPECT_EQ(Doc.HtmlLines()[1],
+            "<p style=\"page-break-after:avoid\" class=\"p1\";align=left><font color=#000000><tt><b>y</tt></b>"
+            "</font></p>");
   EXPECT_EQ(Doc.HtmlLines()[2], "<p class=\"p1\"; align=center><font color=#000000><tt>z</tt></font></p>");
 }
 

@@ -12,6 +12,7 @@
 #include "PictureDrawing.h"
 #include "Pictures.h"
 #include "ScreenInfo.h"
+#include "TextSection.h"
 #include "ViewerHelpers.h"
 
 namespace {
@@ -515,7 +516,28 @@ void TBlock::BuildDrawOrder() {
 // ---------------------------------------------------------------------------
 // Painting
 
-bool TBlock::MovesToNextPage(const TRect&) { return false; }
+bool TBlock::MovesToNextPage(const TRect&) {
+  // A heading ("Group: 8") whose next line goes to the next page goes
+  // there with it, rather than stand alone at the page's foot.
+  const int kept = KeptBlockTop();
+  TSectionList& doc = *Document;
+  if (kept == INT_MAX || FirstLineBottom() <= doc.PageBottom) return false;
+  doc.PageBottom = std::min(doc.PageBottom, kept);
+  return true;
+}
+
+int TBlock::FirstLineBottom() const {
+  if (ContentCell)
+    for (const auto& s : ContentCell->Sections) {
+      if (const auto* text = dynamic_cast<const TSection*>(s.get())) {
+        if (text->LineList.empty()) continue;
+        return text->LayoutTop + text->LineList.front().PaintHeight;
+      }
+      if (const auto* block = dynamic_cast<const TBlock*>(s.get())) return block->FirstLineBottom();
+      return s->LayoutTop + s->PaintHeight;
+    }
+  return LayoutTop + PaintHeight;
+}
 
 bool TBlock::DeferToNextPage(const TRect& clip) {
   TSectionList& doc = *Document;
@@ -562,7 +584,9 @@ int TBlock::Paint(TCanvas& canvas, const TRect& clip, IndentManager& indents, in
   }
   PaintBox(canvas, clip, indents, x, y, originX, originY);
   if (Document->Printing && AvoidBreakAfter && !IsAbsolute() && FloatSide == floatNone) {
-    Document->KeepWithNextTop = LayoutTop;
+    // A heading right under another kept one keeps the first's top: both
+    // go along (a caption over a group's heading).
+    if (Document->KeepWithNextEnd != LayoutTop || Document->KeepWithNextTop < 0) Document->KeepWithNextTop = LayoutTop;
     Document->KeepWithNextEnd = result;
   }
   return result;

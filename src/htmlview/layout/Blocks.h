@@ -197,8 +197,13 @@ protected:
   // nothing now).
   bool DeferToNextPage(const TRect& clip);
   // The same question for a block without page-break settings; table
-  // blocks answer it from their rows.
+  // blocks answer it from their rows. Any other block moves only where it
+  // follows a block kept with it (KeptBlockTop) and its first line does
+  // not fit on the page: the page then ends above that block.
   virtual bool MovesToNextPage(const TRect& clip);
+  // The document Y where the block's first line of text ends (its bottom
+  // when it holds no text).
+  int FirstLineBottom() const;
   // Border and padding widths of both sides.
   int HorizontalExtras() const;
   void PaintBackground(TCanvas& canvas, const TRect& clip, const TRect& padding);

@@ -92,6 +92,7 @@ TGamOptionsDlg::TGamOptionsDlg(QWidget* parent) : TDialogForm(parent) {
   // The axes' titles (variable names) are shown as they are, not as markup.
   for (QLabel* label : {XLabel, YLabel, Zlabel}) label->setTextFormat(Qt::PlainText);
   SetupLegendGrid();
+  ColorPickPointFill->OnChanged = [this](TColorPickCombo&) { ColorPickPointFillChange(); };
 }
 
 void TGamOptionsDlg::HelpBtnClick() { help::ShowHelpContext(HelpContext); }
@@ -173,6 +174,7 @@ void TGamOptionsDlg::SetupFromAxes(const TAxes& a) {
   const bool partial = kind == gkGamPartial;
   const bool xy = kind == gkXY || kind == gkSeasonal;
   const bool hasZ = !a.ZSeries.Empty();
+  SeriesFills = xy;
   for (QWidget* w : std::initializer_list<QWidget*>{ZTitleEdit, ZtitleLabel, Zlabel, Zminedit, ZMaxEdit, ZIntEdit, ZDecEdit}) {
     w->setVisible(hasZ);
     w->setEnabled(hasZ);
@@ -622,6 +624,18 @@ void TGamOptionsDlg::PickLegendColour(bool noFill) {
     grid.SetObjects(col, row, static_cast<int>(ColorEditor->Color));
     grid.viewport()->update();
   }
+}
+
+void TGamOptionsDlg::ColorPickPointFillChange() {
+  if (!SeriesFills || GraphSettings.empty()) return;
+  const TColor fill = ColorPickPointFill->ActiveColor();
+  // The grid's own edits are kept first, then it shows the new fills.
+  const int shown = LegendGraphIndex;
+  if (shown >= 0) StoreLegend();
+  for (TGraphSettings& s : GraphSettings)
+    for (int j = 0; j < s.LegendFillColors.Length(); ++j) s.LegendFillColors[j] = fill;
+  LegendGraphIndex = -1;
+  SelectLegendGraph(shown);
 }
 
 void TGamOptionsDlg::EditCellEditor2ElipsisClick() { PickLegendColour(false); }

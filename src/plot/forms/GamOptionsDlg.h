@@ -77,6 +77,9 @@ public:
   void EditCellEditor1ElipsisClick();
   void EditCellEditor2ElipsisClick();
   void EditCellEditor3ElipsisClick();
+  // "Point fill" chosen on X-Y and seasonal graphs: every series' markers
+  // take it (the legend's symbol fills, which those graphs draw with).
+  void ColorPickPointFillChange();
   // Each legend column at least as wide as its header text.
   void SizeLegendColumns();
 
@@ -110,6 +113,9 @@ private:
   void ReadShared();
   void SetupLegendGrid();
   void PickLegendColour(bool noFill);
+  // The graphs shown fill each series' markers with its own colour (X-Y and
+  // seasonal graphs), so "Point fill" sets those.
+  bool SeriesFills = false;
 };
 
 extern TGamOptionsDlg* GamOptionsDlg;

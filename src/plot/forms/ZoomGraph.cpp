@@ -86,6 +86,9 @@ void CopyGraphSettings(TGraph& source, TGraph& dest) {
   TAxes& d = *dest.Axes;
   CopyShared(s, d);
   if (!s.ZSeries.Empty()) CopySeries(s.ZSeries, d.ZSeries);
+  // A seasonal graph's own dates stand beside its X values, which a loess
+  // curve drawn in the window may have sorted: they come back with them.
+  if (s.GraphKind == gkSeasonal) CopyArray(s.Dates, d.Dates);
   if (s.GraphKind == gkContour) CopyContours(s, d);
   dest.Refresh();
 }

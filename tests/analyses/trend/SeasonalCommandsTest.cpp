@@ -20,7 +20,9 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <set>
 
+#include "CellValues.h"
 #include "CsvFixture.h"
 #include "DateTime.h"
 #include "GamOptionsDlg.h"
@@ -32,6 +34,7 @@
 #include "SeasonDlg.h"
 #include "SeasonalDialogs.h"
 #include "StartUp.h"
+#include "StringList.h"
 #include "TestModalUI.h"
 #include "Tolerance.h"
 #include "ui_SeasonDlg.h"
@@ -410,6 +413,43 @@ TEST_F(SeasonalCommands, SeasonalVariationPlot) {
   }
   EXPECT_EQ(a.DateTicks().size(), 12u);
   ExpectGolden(Dump(), "plot_april.dump");
+}
+
+// The plot places every value in one season year (1900); its copied data
+// gave those dates. Each value comes with the date it was taken, as read.
+TEST_F(SeasonalCommands, CopiedSeasonalDataKeepsTheDatesTaken) {
+  Open("trend/seasonal/nottem_sites.csv");
+  ui.AnswerModal([](TModalForm& form) {
+    auto& d = static_cast<TSeasonTrendDlg&>(form);
+    Select(d.VarList, "Temp");
+    d.YBtnClick();
+    SetMonth(d, d.StartMonth, 3);
+    return static_cast<int>(mrOk);
+  });
+  Main->Seasonalplot2->trigger();
+  ASSERT_EQ(Graphs().size(), 1u);
+  TStringList table;
+  Graphs()[0]->Axes->GetDataTable(table);
+  std::multiset<std::pair<double, long long>> copied, read;
+  for (int i = 1; i < table.Count(); ++i) {
+    const std::string line = table[i];
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    copied.emplace(ParseDateCell(line.substr(0, tab)), std::llround(std::stod(line.substr(tab + 1)) * 10));
+  }
+  std::ifstream file(TestDataPath("trend/seasonal/nottem_sites.csv"));
+  std::string row;
+  std::getline(file, row);
+  while (std::getline(file, row)) {
+    std::stringstream fields(row);
+    std::string date, site, temp;
+    std::getline(fields, date, ',');
+    std::getline(fields, site, ',');
+    std::getline(fields, temp, ',');
+    read.emplace(ParseDateCell(date), std::llround(std::stod(temp) * 10));
+  }
+  EXPECT_EQ(read.size(), 240u);
+  EXPECT_EQ(copied, read);
 }
 
 // A season left out in the season dialog takes its rows out of the plot.

@@ -109,7 +109,8 @@ void NoteZeros(TSeasonalRun& run, const TDynamicDoubleArray& values) {
 // A graph of the values at their seasonal dates with a 7-df GAM curve:
 // kind seasonal, months on the date axis, points without lines.
 TGraph* NewSeasonalGraph(TMain& main, int index, int tiles, const TSeasonalRun& run, int g, const char* graphName,
-                         const std::vector<double>& dates, const std::vector<double>& values) {
+                         const std::vector<double>& dates, const std::vector<double>& values,
+                         const std::vector<double>& recordDates) {
   TGraph* graph = NewScatterGraph(main, index, tiles);
   graph->GraphName = graphName;
   TAxes& a = *graph->Axes;
@@ -127,6 +128,7 @@ TGraph* NewSeasonalGraph(TMain& main, int index, int tiles, const TSeasonalRun& 
   a.GroupTitle = title.empty() ? "Original data" : title + " original data";
   SetGroups(*graph, run);
   a.XValues = TDynamicDoubleArray::FromVector(dates);
+  a.Dates = TDynamicDateArray::FromVector(recordDates);
   a.YSeries = TDynamicDoubleDoublearray{TDynamicDoubleArray::FromVector(values)};
   a.ShowGam = true;
   a.GamDf = SeasonalGamDf;
@@ -161,8 +163,10 @@ void Finish(TAxes& a, const TSeasonalRun& run) {
   a.SetShowPoints(true);
 }
 
-// The group's rows in an included season, at their seasonal dates.
-void InSeasonPoints(const TSeasonalRun& run, int g, std::vector<double>& dates, std::vector<double>& values) {
+// The group's rows in an included season, at their seasonal dates; their
+// own dates go to recordDates.
+void InSeasonPoints(const TSeasonalRun& run, int g, std::vector<double>& dates, std::vector<double>& values,
+                    std::vector<double>& recordDates) {
   const TSomData& m = *run.Data.Matrix;
   const int ns = run.Seasons.Length();
   // The group's own rows, gathered once: a group costs its rows, not a
@@ -173,14 +177,17 @@ void InSeasonPoints(const TSeasonalRun& run, int g, std::vector<double>& dates, 
       if (InSeason(run.Seasons, s, date)) {
         dates.push_back(SeasonalDate(date, run.FirstMonth));
         values.push_back(m.Data[r][1]);
+        recordDates.push_back(date);
         break;
       }
   }
 }
 
 void SortPoints(TAxes& a) {
-  TDynamicDoubleDoublearray none;
-  SortDoublesWithSeries(a.XValues, a.YSeries, none);
+  // The points' own dates move with them.
+  TDynamicDoubleDoublearray dates{a.Dates};
+  SortDoublesWithSeries(a.XValues, a.YSeries, dates);
+  a.Dates = dates[0];
 }
 
 void NoDataLine(TMain& main, const std::string& name) {
@@ -233,8 +240,8 @@ void TMain::Seasonalitytest1Click() {
   const TDeferPageDrawing deferred(ScatterSheet);
   for (int g = 0; g < count; ++g) {
     if (!NextGroup(*this, progress, g)) break;
-    std::vector<double> dates, values;
-    InSeasonPoints(run, g, dates, values);
+    std::vector<double> dates, values, recordDates;
+    InSeasonPoints(run, g, dates, values, recordDates);
     if (dates.empty()) {
       // No graphs for it; the later groups are still drawn.
       NoDataLine(*this, run.Name);
@@ -249,7 +256,8 @@ void TMain::Seasonalitytest1Click() {
     // Too few values to test: no seasonal curve and no trend line (the
     // report says why).
     const bool untested = static_cast<int>(raw.size()) < MinimumTrendPoints;
-    TGraph* seasonal = NewSeasonalGraph(*this, 2 * g, 2 * count, run, g, SeasonalGraphName, dates, values);
+    TGraph* seasonal =
+        NewSeasonalGraph(*this, 2 * g, 2 * count, run, g, SeasonalGraphName, dates, values, recordDates);
     TAxes& s = *seasonal->Axes;
     if (untested)
       AddResidualsAboutMean(s);
@@ -298,14 +306,14 @@ void TMain::Seasonalplot2Click() {
   FreeScatterGraphs(*this);
   const int count = run.Data.GroupCount();
   for (int g = 0; g < count; ++g) {
-    std::vector<double> dates, values;
-    InSeasonPoints(run, g, dates, values);
+    std::vector<double> dates, values, recordDates;
+    InSeasonPoints(run, g, dates, values, recordDates);
     if (dates.empty()) {
       NoDataLine(*this, run.Name);
       continue;
     }
     NoteZeros(run, TDynamicDoubleArray::FromVector(values));
-    TGraph* graph = NewSeasonalGraph(*this, g, count, run, g, "Seasonal variation", dates, values);
+    TGraph* graph = NewSeasonalGraph(*this, g, count, run, g, "Seasonal variation", dates, values, recordDates);
     TAxes& a = *graph->Axes;
     a.SetXlabel(true);
     SortPoints(a);
@@ -391,11 +399,12 @@ void TMain::Seasonallyadjustedindependent1Click() {
       stopped = true;
       break;
     }
-    std::vector<double> dates, values;
+    std::vector<double> dates, values, recordDates;
     std::vector<int32_t> pointSets;
     for (const int r : run.Data.GroupRows()[g])
       if (rowSet[r] >= 0) {
         dates.push_back(SeasonalDate(m.Data[r][0], run.FirstMonth));
+        recordDates.push_back(m.Data[r][0]);
         values.push_back(m.Data[r][1]);
         pointSets.push_back(rowSet[r]);
       }
@@ -404,7 +413,7 @@ void TMain::Seasonallyadjustedindependent1Click() {
       continue;
     }
     NoteZeros(run, TDynamicDoubleArray::FromVector(values));
-    TGraph* graph = NewSeasonalGraph(*this, g, count, run, g, SeasonalGraphName, dates, values);
+    TGraph* graph = NewSeasonalGraph(*this, g, count, run, g, SeasonalGraphName, dates, values, recordDates);
     TAxes& a = *graph->Axes;
     a.GroupNames = sets;
     a.PointGroups = TDynamicIntegerArray::FromVector(pointSets);
