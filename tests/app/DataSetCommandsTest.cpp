@@ -44,13 +44,17 @@
 #include "DataChanged.h"
 #include "DelimitedText.h"
 #include "DetectDlg.h"
+#include "EquivalenceDlg.h"
 #include "FilterDatePicker.h"
 #include "FilterDlg.h"
+#include "KruskalDlg.h"
 #include "MemorySettingsStore.h"
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
 #include "RenameDlg.h"
 #include "ReportLine.h"
+#include "ReportText.h"
+#include "SeasonalDialogs.h"
 #include "SelectColDlg.h"
 #include "SetDecimalPlaces.h"
 #include "StartUp.h"
@@ -3539,6 +3543,203 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
     EXPECT_EQ(ui.MessageTexts(), c.Refused ? std::vector<std::string>{c.Refused} : std::vector<std::string>{});
   }
   FilterDlg->hide();
+}
+
+// Every date box of the program reads a date as the filter's does. The
+// split boxes of the Kruskal-Wallis and equivalence dialogs took
+// "31/05/73" typed into the clicked month of 16/07/1973 as 16/07/0000 and
+// then ran on 16/07/1973; into the day as 16/05/1973; into the year not at
+// all. The filter's box took 15/06/80 for a column of 1973. A date typed
+// whole into any part is taken as typed; one that does not exist, or lies
+// outside the column's dates, is refused with a message and the box keeps
+// its date.
+TEST_F(GridTyping, EveryDateBoxTakesADateTypedIntoAnyPartOrRefusesIt) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  const auto pick = [](QListWidget* list, const char* name) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == name) list->item(i)->setSelected(true);
+  };
+  // Each dialog with its date box enabled on the Date column.
+  const auto sampleLists = [pick](TModalForm& form) -> QDateEdit* {
+    auto& d = dynamic_cast<TSampleListsDlg&>(form);
+    if (d.Controls().Ylist->count() == 0) {  // the paired samples' dialog is the independent's, kept
+      pick(d.Controls().VarList, "Ozone");
+      d.IncludeXBtnClick();
+      pick(d.Controls().VarList, "Date");
+      d.YbtnClick();
+    }
+    return d.Controls().DatePick;
+  };
+  const auto seasonallyAdjusted = [pick](TModalForm& form) -> QDateEdit* {
+    auto& d = dynamic_cast<TSeasonallyAdjustedEquivalenceDlg&>(form);
+    pick(d.VarList, "Ozone");
+    d.IncludeXBtnClick();
+    pick(d.VarList, "Date");
+    d.YBtnClick();
+    return d.DatePick;
+  };
+  const auto filter = [](TModalForm&) -> QDateEdit* {
+    Choose(FilterDlg->Variable1, "Date");
+    return FilterDlg->Date1;
+  };
+  const struct {
+    const char* Name;
+    QAction* Command;
+    std::function<QDateEdit*(TModalForm&)> Box;
+  } dialogs[] = {
+      {"Kruskal-Wallis", Main->KruskalWallis, sampleLists},
+      {"independent equivalence", Main->Independentsamples1, sampleLists},
+      {"filter", Main->Filter1, filter},
+      {"paired equivalence", Main->Pairedsamples1, sampleLists},
+      {"seasonally adjusted equivalence", Main->Seasonallyadjustedindependent1, seasonallyAdjusted},
+  };
+  enum TWay { Day, Month, Year, Whole };
+  const QDate held(1973, 7, 16);
+  const std::string range = " is not between 1/05/1973 and 30/09/1973";
+  const struct {
+    TWay Way;  // the part clicked, or Ctrl+A over the box
+    const char* Typed;
+    QDate Taken;
+    std::string Refused;  // the message; the box keeps the date held
+  } cases[] = {
+      {Day, "31/05/73", QDate(1973, 5, 31), ""},
+      {Month, "31/05/73", QDate(1973, 5, 31), ""},
+      {Year, "31/05/73", QDate(1973, 5, 31), ""},
+      {Whole, "31/05/73", QDate(1973, 5, 31), ""},
+      {Month, "31/05/1973", QDate(1973, 5, 31), ""},
+      {Month, "31/06/73", held, "'31/06/73' is not a valid date"},
+      {Whole, "15/06/80", held, "'15/06/80'" + range},
+      {Year, "15/06/80", held, "'15/06/80'" + range},
+      {Day, "30/04/73", held, "'30/04/73'" + range},
+      // Digits alone change the part; one outside the dates is refused.
+      {Day, "9", QDate(1973, 7, 9), ""},
+      {Month, "6", QDate(1973, 6, 16), ""},
+      {Year, "80", held, "'16/07/80'" + range},
+  };
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog.Name);
+    ui.Messages.clear();
+    ui.AnswerModal([&](TModalForm& form) {
+      QDateEdit* box = dialog.Box(form);
+      // The scripted answer stands in for the modal loop: the dialog is shown.
+      QWidget& window = *box->window();
+      window.show();
+      window.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+      EXPECT_TRUE(box->isVisible() && box->isEnabled());
+      QLineEdit* text = box->findChild<QLineEdit*>();
+      QWidget* elsewhere = window.findChildren<QListWidget*>().isEmpty()
+                               ? static_cast<QWidget*>(window.findChildren<QComboBox*>().front())
+                               : window.findChildren<QListWidget*>().front();
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " way " + std::to_string(c.Way));
+        ui.Messages.clear();
+        box->setDate(held);
+        elsewhere->setFocus();  // the click comes from outside the box
+        QApplication::processEvents();
+        if (c.Way == Whole) {
+          box->setFocus(Qt::MouseFocusReason);
+          QApplication::processEvents();
+          Press(Qt::Key_A, Qt::ControlModifier);
+        } else {
+          ClickDatePart(text, c.Way);
+        }
+        Type(c.Typed);
+        Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
+        QApplication::processEvents();
+        EXPECT_EQ(box->date(), c.Taken);
+        EXPECT_EQ(ui.MessageTexts(), c.Refused.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Refused});
+      }
+      window.hide();
+      return static_cast<int>(mrCancel);
+    });
+    dialog.Command->trigger();
+  }
+}
+
+// Kruskal-Wallis and the equivalence of independent samples at a split
+// date typed into the clicked month and year, 31/05/73: the samples and H
+// are R's (tests/reference/trend/split_date_typed.R); before, they ran at
+// the date the box held.
+TEST_F(GridTyping, TheAnalysesRunAtTheSplitDateTyped) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  const TCsvTable r = ReadCsvFixture("trend/split_date_typed_r.csv");
+  const auto choose = [this](TSampleListsDlg& d, std::vector<const char*> variables, int part) {
+    const auto pick = [&d](const char* name) {
+      QListWidget* list = d.Controls().VarList;
+      list->clearSelection();
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == name) list->item(i)->setSelected(true);
+    };
+    for (const char* v : variables) {
+      pick(v);
+      d.IncludeXBtnClick();
+    }
+    pick("Date");
+    d.YbtnClick();
+    QDateEdit* box = d.Controls().DatePick;
+    box->setDate(QDate(1973, 7, 16));
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    ClickDatePart(box->findChild<QLineEdit*>(), part);
+    Type("31/05/73");
+    d.hide();  // OK follows: the date is taken as the dialog closes
+  };
+  ui.AnswerModal([&](TModalForm& form) {
+    choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone", "Temp"}, 1);
+    return static_cast<int>(mrOk);
+  });
+  Main->ResultLog->Clear();
+  Main->KruskalWallis->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  std::vector<std::string> log;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) log.push_back(UnescapeReportText((*Main->ResultLog)[i]));
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string x; std::getline(in, x, '~');) f.push_back(x);
+    return f;
+  };
+  // The rows of each variable: its two samples, then its statistic.
+  std::vector<std::vector<std::string>> samples, statistics;
+  for (const std::string& line : log) {
+    const std::vector<std::string> f = fields(line);
+    if (f.size() == 6 && f[0] != "Variable") samples.push_back(f);
+    if (f.size() == 4 && f[0] != "Variable") statistics.push_back(f);
+  }
+  ASSERT_EQ(samples.size(), 4u);
+  ASSERT_EQ(statistics.size(), 2u);
+  for (int v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_NE(samples[2 * v][1].find("31/05/73"), std::string::npos) << samples[2 * v][1];
+    EXPECT_EQ(std::stoi(samples[2 * v][2]), static_cast<int>(r.Rows[v][r.Column("n_before")]));
+    EXPECT_EQ(std::stoi(samples[2 * v + 1][2]), static_cast<int>(r.Rows[v][r.Column("n_after")]));
+    // The report shows H with two decimals.
+    EXPECT_NEAR(std::stod(statistics[v][1]), r.Rows[v][r.Column("H")], 0.005);
+  }
+  // The equivalence report's sets, typed into the year.
+  ui.AnswerModal([&](TModalForm& form) {
+    choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone"}, 2);
+    return static_cast<int>(mrOk);
+  });
+  Main->ResultLog->Clear();
+  Main->Independentsamples1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  std::string sets;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+    const std::string line = UnescapeReportText((*Main->ResultLog)[i]);
+    if (line.find("31/05/73") != std::string::npos || line.find("N~") != std::string::npos) sets += line + "\n";
+  }
+  EXPECT_NE(sets.find(std::to_string(static_cast<int>(r.Rows[0][r.Column("n_before")])) + "~" +
+                      std::to_string(static_cast<int>(r.Rows[0][r.Column("n_after")]))),
+            std::string::npos)
+      << sets;
 }
 
 // Edit > Filter as the user met it, Date <= and the month clicked: 04 and
