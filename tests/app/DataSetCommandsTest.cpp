@@ -3333,7 +3333,7 @@ TEST_F(GridTyping, TheFilterDateBoxTakesADateTypedOverItOrIntoThePartClicked) {
   QApplication::processEvents();
   std::string last;
   for (const auto& [typed, date] : {std::pair{"1/07/73", "1973-07-01"}, std::pair{"15/08/73", "1973-08-15"},
-                                    std::pair{"5/09/73", "1973-09-05"}, std::pair{"25/12/1973", "1973-12-25"}}) {
+                                    std::pair{"5/09/73", "1973-09-05"}, std::pair{"25/09/1973", "1973-09-25"}}) {
     // Ctrl+A as the keyboard sends it: Ctrl down, A, Ctrl up.
     QTest::sendKeyEvent(QTest::Press, box, Qt::Key_Control, QString(), Qt::ControlModifier);
     QTest::sendKeyEvent(QTest::Click, box, Qt::Key_A, QString("a"), Qt::ControlModifier);
@@ -3464,13 +3464,14 @@ TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
       {QDate(1973, 5, 5), Year, "15/08/73", "1973-08-15"},
       {QDate(1973, 5, 5), Month, "15/08/73", "1973-08-15"},
       {QDate(1973, 5, 5), Month, "08/09/73", "1973-09-08"},
-      {QDate(1973, 5, 5), Year, "25/12/1972", "1972-12-25"},
+      {QDate(1973, 5, 5), Year, "25/09/1973", "1973-09-25"},
       {QDate(2000, 1, 1), Year, "15/08/73", "1973-08-15"},  // the box as the dialog first shows it
       {QDate(1973, 5, 5), Day, "15/08/73", "1973-08-15"},
       // Digits alone: the part.
       {QDate(1973, 5, 5), Month, "7", "1973-07-05"},
-      {QDate(1973, 5, 5), Year, "74", "1974-05-05"},
-      {QDate(1973, 5, 5), Year, "1971", "1971-05-05"},
+      {QDate(1973, 5, 5), Day, "9", "1973-05-09"},
+      {QDate(1973, 9, 5), Year, "73", "1973-09-05"},
+      {QDate(1973, 9, 5), Year, "1973", "1973-09-05"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Typed) + " into part " + std::to_string(c.Part));
@@ -3506,9 +3507,9 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
   } cases[] = {
       {QDate(2000, 4, 1), Month, "31/05/73", QDate(1973, 5, 31), nullptr},
       {QDate(1973, 6, 30), Year, "31/05/73", QDate(1973, 5, 31), nullptr},
-      {QDate(1973, 6, 20), Day, "31/12/99", QDate(1999, 12, 31), nullptr},
+      {QDate(1973, 6, 20), Day, "31/08/73", QDate(1973, 8, 31), nullptr},
       {QDate(2000, 4, 1), Whole, "31/05/73", QDate(1973, 5, 31), nullptr},
-      {QDate(1973, 2, 10), Whole, "29/02/72", QDate(1972, 2, 29), nullptr},
+      {QDate(1973, 6, 10), Whole, "29/02/72", QDate(1973, 6, 10), "'29/02/72' is not between 1/05/1973 and 30/09/1973"},
       {QDate(1973, 4, 30), Day, "31/05/1973", QDate(1973, 5, 31), nullptr},  // taken at its fourth year digit
       {QDate(1973, 5, 5), Day, "31/04/73", QDate(1973, 5, 5), "'31/04/73' is not a valid date"},
       {QDate(1973, 5, 5), Month, "31/06/73", QDate(1973, 5, 5), "'31/06/73' is not a valid date"},
@@ -3770,13 +3771,14 @@ TEST_F(GridTyping, AFilterDateTypedIntoTheMonthCountsAsRDoes) {
     return static_cast<int>(mrOk);
   });
   ui.AnswerModal([&](TModalForm&) {
-    EXPECT_EQ(box->date(), QDate(2000, 1, 1));
+    // The box holds the column's last date, as its dates bound it.
+    EXPECT_EQ(box->date(), QDate(1973, 9, 30));
     FilterDlg->OKBtn->setFocus();
     QApplication::processEvents();
     clickMonth();
-    Type("04");
+    Type("07");
     Press(Qt::Key_Tab);
-    EXPECT_EQ(box->date(), QDate(2000, 4, 1));
+    EXPECT_EQ(box->date(), QDate(1973, 7, 30));
     clickMonth();
     Type("31/05/73");
     shown = text->text().toStdString();
