@@ -96,6 +96,9 @@ void TFilterDlg::Reset() {
     value->setVisible(true);
   }
   for (TFilterDatePicker* date : {Date1, Date2}) {
+    // No bounds of the last data's dates until a date column is chosen.
+    date->clearMinimumDate();
+    date->clearMaximumDate();
     date->setDate(FirstDate);
     date->setVisible(false);
   }

@@ -394,6 +394,26 @@ TEST_F(DataSetCommands, FilterSelectsRowsAndReportsTheCount) {
   EXPECT_EQ(Main->FilteredRows.Length(), 3);
 }
 
+// The record column was a date column to the filter: it showed a date box
+// and no condition on it passed a row. Its record numbers compare as numbers.
+TEST_F(DataSetCommands, TheFilterComparesRecordNumbers) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  ui.AnswerModal([](TModalForm&) {
+    Choose(FilterDlg->Variable1, "Record");
+    EXPECT_TRUE(FilterDlg->Text1->isVisibleTo(FilterDlg));
+    EXPECT_FALSE(FilterDlg->Date1->isVisibleTo(FilterDlg));
+    Choose(FilterDlg->Condition1, " <=");
+    FilterDlg->Text1->setText("31");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  Main->Filter1->trigger();
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"31 data values in use\r122 data items (including missing values) excluded"});
+  EXPECT_EQ(Main->FilteredRows.Length(), 31);
+}
+
 // After another file was loaded, or after "No data items within filter
 // range", the filter dialog came back with a blank variable beside the old
 // comparison and date, the keys on OK, and OK then filtered nothing without
@@ -426,7 +446,13 @@ TEST_F(DataSetCommands, TheFilterDialogComesBackWholeOrClearedAndSaysWhatOKDid) 
     FilterDlg->Text1->setText("1000");
     return mrOk;
   });
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied"});
+  // The message gives the count of the filter in force, and the dialog
+  // comes back showing that filter, not the condition refused.
+  const int may = static_cast<int>(mayRows.size());
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied\r" +
+                                                       std::to_string(may) + " data values in use\r" +
+                                                       std::to_string(153 - may) +
+                                                       " data items (including missing values) excluded"});
   EXPECT_TRUE(Main->FilterActive);
   EXPECT_EQ(Vec(Main->FilteredRows), mayRows);
   ASSERT_EQ(Main->FilterLines.size(), 1u);
@@ -434,16 +460,20 @@ TEST_F(DataSetCommands, TheFilterDialogComesBackWholeOrClearedAndSaysWhatOKDid) 
 
   // Removed: said. Shown again, the dialog holds the last filter whole.
   filter([] {
+    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Date");
+    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " <=");
+    EXPECT_TRUE(FilterDlg->Date1->isVisibleTo(FilterDlg));
+    EXPECT_EQ(FilterDlg->Date1->date(), QDate(1973, 5, 31));
     FilterDlg->RemoveFilterChk->setChecked(true);
     return mrOk;
   });
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The data filter was removed\r153 data values in use"});
   EXPECT_FALSE(Main->FilterActive);
   filter([] {
-    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Ozone");
-    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " >");
-    EXPECT_EQ(FilterDlg->Text1->text().toStdString(), "1000");
+    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Date");
     EXPECT_EQ(FilterDlg->focusWidget(), FilterDlg->Variable1);
+    Choose(FilterDlg->Variable1, "Ozone");
+    Choose(FilterDlg->Condition1, " >");
     FilterDlg->Text1->setText("100");
     return mrOk;
   });
@@ -1463,6 +1493,16 @@ TEST_F(DataSetCommands, RenamingToAnotherColumnsNameIsRefused) {
                                       "Column " + std::to_string(nitrate) + " is already named Nitrate" + other}));
   EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
   EXPECT_EQ((*Main->ColumnList)[site], "Station");
+  // The record column's name neither.
+  ui.Messages.clear();
+  ui.AnswerModal([](TModalForm&) {
+    RenameDlg->Edit1->setText("Record");
+    return mrOk;
+  });
+  ui.AnswerModal(mrCancel);
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Record is the record column's name" + other});
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
   // Its own name, OK without a change, is no clash.
   ui.Messages.clear();
   ui.AnswerModal(mrOk);
@@ -1565,9 +1605,13 @@ TEST_F(DataSetCommands, SearchFindsNonNumericCells) {
     selected.push_back(Main->DataGrid->Row());
     return mrCancel;
   });
+  Main->MainPage->tabBar()->setFocus();  // as the menu left it
   Main->Findnonnumericvalue1->trigger();
   EXPECT_EQ(selected, (std::vector<int>{2, 4, 7, 4}));
   EXPECT_TRUE(ui.Messages.empty());
+  // The keys typed next go to the grid, at the cell found: they did
+  // nothing until a Tab or a click.
+  EXPECT_EQ(Main->focusWidget(), static_cast<QWidget*>(Main->DataGrid));
 
   // Nothing from a row on: the command's own message.
   ui.AnswerModal([&](TModalForm& form) {

@@ -632,7 +632,7 @@ TEST_F(AnalysisCommands, EquivalenceDialogRefusalsInOrder) {
   ChooseSamples(d, {{"X"}, "Date", "Site"});
   EXPECT_TRUE(d.chkFdR->isEnabled());
   EXPECT_TRUE(d.DatePick->isEnabled());
-  EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data less than the date split");
+  EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data on or before the date split");
   // A third plant stops the command.
   ui.Messages.clear();
   Main->ResultLog->Clear();
