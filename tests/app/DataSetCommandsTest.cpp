@@ -608,7 +608,9 @@ TEST_F(DataSetCommands, FilterDialogChecksItsConditions) {
   Choose(FilterDlg->Variable1, "Date");
   EXPECT_TRUE(FilterDlg->Date1->isVisibleTo(FilterDlg));
   EXPECT_FALSE(FilterDlg->Text1->isVisibleTo(FilterDlg));
-  // It shows a year two digits would give back as another century's whole.
+  // It shows a year two digits would give back as another century's whole
+  // (the format alone, whatever the column's dates).
+  FilterDlg->Date1->setDateRange(QDate(1800, 1, 1), QDate(2100, 1, 1));
   FilterDlg->Date1->setDate(QDate(1875, 7, 1));
   EXPECT_EQ(FilterDlg->Date1->text().toStdString(), "1/07/1875");
   FilterDlg->Date1->setDate(QDate(2001, 3, 15));
