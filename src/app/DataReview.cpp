@@ -246,7 +246,17 @@ void TMain::Filter1Click() {
     for (const TFilterSettings& step : FilterSteps) FilterLines.push_back(FilterStepLines(step));
     FilteredRows = FilterActive ? wasRows : TDynamicIntegerArray();
     if (FilteredRows.Empty()) ApplyFilter();
-    MessageDlg("No data items within filter range\rFilter has not been applied", TMsgDlgType::mtInformation, mbOK);
+    // The dialog comes back with the filter in force, whose count the
+    // message gives, not with the condition refused.
+    std::string inForce;
+    if (FilterActive) {
+      dlg.ShowSettings(Filter);
+      const int kept = FilteredRows.Length();
+      inForce = "\r" + std::to_string(kept) + " data values in use\r" +
+                std::to_string(Cells().RowCount() - 1 - kept) + " data items (including missing values) excluded";
+    }
+    MessageDlg("No data items within filter range\rFilter has not been applied" + inForce,
+               TMsgDlgType::mtInformation, mbOK);
   } else if (FilterActive) {
     MessageDlg(std::to_string(rows) + " data values in use\r" + std::to_string(Cells().RowCount() - 1 - rows) +
                    " data items (including missing values) excluded",

@@ -1,6 +1,7 @@
 #include "FilterDlg.h"
 
 #include <QDate>
+#include <algorithm>
 
 #include "CellValues.h"
 #include "Checks.h"
@@ -25,8 +26,14 @@ double PickerDate(const QDateEdit* picker) {
   return TryEncodeDate(d.year(), d.month(), d.day(), date) ? date : 0;
 }
 
+QDate PickerDateOf(TDateTime date) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(date, year, month, day);
+  return QDate(year, month, day);
+}
+
 bool IsNumericColumn(int column) {
-  return Main && ColumnIs(Main->NumericColumns, column);
+  return Main && FilterColumnIsNumeric(Main->Kinds(), column);
 }
 }  // namespace
 
@@ -89,6 +96,9 @@ void TFilterDlg::Reset() {
     value->setVisible(true);
   }
   for (TFilterDatePicker* date : {Date1, Date2}) {
+    // No bounds of the last data's dates until a date column is chosen.
+    date->clearMinimumDate();
+    date->clearMaximumDate();
     date->setDate(FirstDate);
     date->setVisible(false);
   }
@@ -120,15 +130,22 @@ void TFilterDlg::VariableChosen(QComboBox* variable) {
   const bool first = variable == Variable1;
   QComboBox* condition = first ? Condition1 : Condition2;
   QLineEdit* value = first ? Text1 : Text2;
-  QDateEdit* date = first ? Date1 : Date2;
+  TFilterDatePicker* date = first ? Date1 : Date2;
   // A comparison chosen before the variable stays: ">" then Ozone then 50
   // is "Ozone > 50" (it went back to "=" without a word). "=" where none
   // was chosen.
   if (condition->currentIndex() < 0) condition->setCurrentIndex(0);
   const int column = ItemColumn(variable);
-  const bool isDate = Main && ColumnIs(Main->DateColumns, column);
+  // The record column holds record numbers, compared as numbers.
+  const bool isDate = Main && column > 0 && ColumnIs(Main->DateColumns, column);
   value->setVisible(!isDate);
   date->setVisible(isDate);
+  if (isDate) {
+    // A date outside the column's dates is refused as typed, as in the
+    // analyses' split boxes: it took 15/06/80 for a column of 1973.
+    date->setDateRange(PickerDateOf(Main->DateMin[column]), PickerDateOf(Main->DateMax[column]));
+    date->FollowYear();
+  }
 }
 
 void TFilterDlg::Condition3Change() {
@@ -221,6 +238,38 @@ bool TFilterDlg::CloseQuery(int modalResult) {
     }
   }
   return true;
+}
+
+void TFilterDlg::ShowSettings(const TFilterSettings& s) {
+  const auto choose = [](QComboBox* list, int column) {
+    list->setCurrentIndex(-1);
+    for (int i = 0; i < list->count(); ++i) {
+      const auto* index = static_cast<const TInteger*>(list->itemData(i).value<void*>());
+      if (column >= 0 && index && index->Value == column) list->setCurrentIndex(i);
+    }
+  };
+  const auto comparison = [](QComboBox* list, const std::string& text) {
+    list->setCurrentIndex(text.empty() ? -1 : list->findText(QString::fromStdString(text)));
+  };
+  Cancelled = true;  // keeps the check-box coupling quiet
+  Condition3->setCurrentIndex(std::max(0, Condition3->findText(QString::fromStdString(s.Joiner))));
+  REtainPreviousFilter->setChecked(s.RetainPrevious);
+  Cancelled = false;
+  const struct {
+    QComboBox *Variable, *Condition;
+    QLineEdit* Value;
+    TFilterDatePicker* Date;
+    const TFilterCondition& Shown;
+  } conditions[] = {{Variable1, Condition1, Text1, Date1, s.First}, {Variable2, Condition2, Text2, Date2, s.Second}};
+  for (const auto& c : conditions) {
+    choose(c.Variable, c.Shown.Column);
+    VariableChosen(c.Variable);
+    comparison(c.Condition, c.Shown.Comparison);
+    c.Value->setText(QString::fromStdString(c.Shown.Value));
+    if (c.Date->isVisibleTo(this)) c.Date->setDate(PickerDateOf(c.Shown.Date));
+  }
+  const bool joined = Condition3->currentIndex() > 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{Condition2, Variable2, Text2, Date2}) w->setEnabled(joined);
 }
 
 TFilterSettings TFilterDlg::Settings() const {

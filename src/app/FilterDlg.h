@@ -28,6 +28,9 @@ public:
   // Fills the variable lists from a new column list, choosing the columns
   // chosen before; the rest of the dialog stays as it was.
   void GiveVariables(const TStringList& columnList, std::pair<int, int> chosen);
+  // Shows a filter's choices again (the filter kept in force when another
+  // passed no row); the variable lists must hold the columns it names.
+  void ShowSettings(const TFilterSettings& settings);
   // The choices as they stand; the main window keeps this copy.
   TFilterSettings Settings() const;
   // The grid column of a variable list's chosen item; -1 when none.

@@ -144,6 +144,8 @@ void TMain::GridFixedColClick(TObject*, int col, int) {
   std::vector<std::pair<int, std::string>> others;
   for (int c = 1; c < DataGrid->ColCount(); ++c)
     if (c != col) others.emplace_back(c, DataGrid->Cells(c, 0));
+  // The record column's name too: a column named "Record" was taken for it.
+  others.emplace_back(0, DataGrid->Cells(0, 0));
   RenameDlg->SetOtherColumns(std::move(others));
   if (ModalUI().ShowModal(*RenameDlg) != mrOk || !RenameDlg->Changed()) return;
   const std::string name = WithoutFieldBreaks(RenameDlg->Edit1->text().toStdString());
@@ -440,4 +442,8 @@ void TMain::Findnonnumericvalue1Click() {
                    std::to_string(startRow) + " and end of data",
                TMsgDlgType::mtInformation, mbOK);
   }
+  // The keys typed next are the grid's, for the cell found: the focus was
+  // left with no widget, and they did nothing until a Tab or a click.
+  activateWindow();
+  DataGrid->setFocus(Qt::OtherFocusReason);
 }

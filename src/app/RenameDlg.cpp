@@ -33,9 +33,13 @@ bool TRenameDlg::CloseQuery(int modalResult) {
   }
   for (const auto& [column, other] : OtherColumns) {
     if (TrimCell(other) != TrimCell(name)) continue;
-    MessageDlg("Column " + std::to_string(column) + " is already named " + std::string(TrimCell(other)) +
-                   "\rEnter another name",
-               TMsgDlgType::mtInformation, mbOK);
+    if (column == 0)
+      MessageDlg(std::string(TrimCell(other)) + " is the record column's name\rEnter another name",
+                 TMsgDlgType::mtInformation, mbOK);
+    else
+      MessageDlg("Column " + std::to_string(column) + " is already named " + std::string(TrimCell(other)) +
+                     "\rEnter another name",
+                 TMsgDlgType::mtInformation, mbOK);
     Edit1->setFocus();
     Edit1->selectAll();
     return false;

@@ -20,7 +20,7 @@ public:
   bool Changed() const { return FChanged; }
   // The grid columns and names of the data's other columns, which the new
   // name must not repeat (analysis lists would show two columns of one
-  // name); set before the dialog is shown.
+  // name), column 0 the record column; set before the dialog is shown.
   void SetOtherColumns(std::vector<std::pair<int, std::string>> columns) { OtherColumns = std::move(columns); }
 
 public slots:

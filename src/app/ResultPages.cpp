@@ -40,7 +40,7 @@ private:
 };
 
 // The Results page's save filters, in the order of their kinds.
-constexpr char ResultFilter[] = "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|";
+constexpr char ResultFilter[] = "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.rtf|Text file (*.txt)|*.txt|";
 
 // The kind of results file to write: the extension typed decides ("r5.txt"
 // saved with the HTML filter is a text file); a name without one of the

@@ -104,6 +104,19 @@ private:
 }  // namespace
 
 namespace {
+// A pasted field as a cell holds it. A spreadsheet's quoted cell brings its
+// TABs and line ends along ("2.5" copied with a line break after it),
+// which no cell can hold (the data are saved TAB-separated, a row a line)
+// and which left a number "not numeric": they become blanks, and the
+// blanks they leave at the ends go.
+std::string PastedCell(std::string_view field) {
+  if (field.find_first_of("\t\r\n") == std::string_view::npos) return std::string(field);
+  std::string cell = WithoutFieldBreaks(std::string(field));
+  const size_t first = cell.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(' ') - first + 1);
+}
+
 // The field of a text that holds one value (TCellGridModel::SingleValue).
 std::string PastedSingleField(std::string_view text) {
   std::string field;
@@ -919,7 +932,7 @@ void TCellGridModel::PasteClipboard() {
     // spreadsheets do; it was refused as a block of another size.
     if (const std::optional<std::string_view> value = SingleValue(text);
         value && sel.Left >= 0 && sel.Top >= 0 && (sel.Left != sel.Right || sel.Top != sel.Bottom)) {
-      const std::string field = PastedSingleField(*value);
+      const std::string field = PastedCell(PastedSingleField(*value));
       const TGridRect r = NormaliseExportRect(sel, FColCount, FRowCount);
       BeginUpdate();
       for (int rr = r.Top; rr <= r.Bottom; ++rr)
@@ -1023,7 +1036,7 @@ void TCellGridModel::PasteLines(std::string_view text, int startCol, int row) {
     int col = startCol;
     pasted.ForEachField(record, [&](std::string_view field) {
       if (col >= FColCount) SetColCount(col + 1);
-      SetCells(col, row, field);
+      SetCells(col, row, PastedCell(field));
       WidenColToText(col, row);
       ++col;
     });

@@ -125,6 +125,12 @@ bool MatchesWildcard(std::string_view text, std::string_view pattern) {
   return p == pattern.size();
 }
 
+bool FilterColumnIsNumeric(const TColumnKinds& kinds, int column) {
+  // The record column counts as a date column for the review, but its cells
+  // are record numbers: compared as dates, no condition on it passed a row.
+  return column == 0 || ColumnIs(kinds.NumericColumns, column);
+}
+
 bool NumericFilterValueValid(const std::string& value) {
   return HasWildcard(value) || IsCensoredNumber(value);
 }
@@ -140,7 +146,7 @@ TRowFilter::TRowFilter(const TDataCells& cells, const TColumnKinds& kinds, const
     p.Wildcard = HasWildcard(c.Value);
     p.Date = c.Date;
     // The value is read once, so a value with both signs reports once.
-    if (p.Used && ColumnIs(Kinds.NumericColumns, c.Column) && !p.Wildcard && IsCensoredNumber(c.Value)) {
+    if (p.Used && FilterColumnIsNumeric(Kinds, c.Column) && !p.Wildcard && IsCensoredNumber(c.Value)) {
       p.ValueIsNumber = true;
       p.Number = CensoredValue(c.Value);
     }
@@ -153,7 +159,7 @@ TRowFilter::TRowFilter(const TDataCells& cells, const TColumnKinds& kinds, const
 bool TRowFilter::Holds(const TPrepared& c, int row) const {
   if (!c.Used) return true;
   const std::string cell(Cells.Cell(c.Column, row));
-  if (ColumnIs(Kinds.NumericColumns, c.Column)) {
+  if (FilterColumnIsNumeric(Kinds, c.Column)) {
     if (!IsCensoredNumber(cell)) return false;
     if (c.Wildcard) return MatchesWildcard(cell, c.Value);
     if (!c.ValueIsNumber) return false;

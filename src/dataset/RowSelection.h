@@ -80,6 +80,10 @@ private:
   bool Active;
 };
 
+// Whether the filter compares a column's cells as numbers: the numeric
+// columns and the record column (its record numbers).
+bool FilterColumnIsNumeric(const TColumnKinds& kinds, int column);
+
 // Whether a numeric condition's value can be used: a number (signs allowed)
 // or a pattern.
 bool NumericFilterValueValid(const std::string& value);

@@ -45,11 +45,14 @@
 #include "ModelList.h"
 #include "NumberFormat.h"
 #include "NumericText.h"
+#include "PlotDialogs.h"
 #include "PrintForms.h"
 #include "QtModalUI.h"
 #include "QtSettingsStore.h"
 #include "ScopedSwap.h"
 #include "Tolerance.h"
+#include "TrendDialogs.h"
+#include "TrendOptionsDlg.h"
 #include "DateTime.h"
 #include "QuilloraneMain.h"
 #include "Splashscreen.h"
@@ -166,6 +169,24 @@ TEST_F(StartedProgram, StoredSettingsOutsideTheirRangesFallBackToDefaults) {
   EXPECT_EQ(Main->TableHeadingBackground, clTeal);
   EXPECT_EQ(Main->TableHeadingColor, clWhite);
   EXPECT_EQ(DateToStr(EncodeDate(2021, 3, 15)), "15/03/21");
+}
+
+// The trend dialogs showed each list's caption twice ("Covariate (e.g.,
+// flow) :" beside "Covariate", "By Group :" beside "By group"), and the Box
+// plot dialog was titled "Descriptive statistics".
+TEST_F(StartedProgram, DialogsNameTheirListsOnceAndTheBoxPlotIsTitledAsIs) {
+  for (QWidget* form : std::initializer_list<QWidget*>{MannKendallDlg, KendallDlg, AutoCorrelationDlg}) {
+    SCOPED_TRACE(form->objectName().toStdString());
+    int covariate = 0, group = 0;
+    for (const QLabel* label : form->findChildren<QLabel*>()) {
+      const QString text = label->text().toLower();
+      covariate += text.startsWith("covariate") ? 1 : 0;
+      group += text.startsWith("by group") ? 1 : 0;
+    }
+    EXPECT_EQ(covariate, 1);
+    EXPECT_EQ(group, 1);
+  }
+  EXPECT_EQ(BoxPlotDlg->windowTitle().toStdString(), "Box plot");
 }
 
 TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {

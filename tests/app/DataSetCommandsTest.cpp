@@ -44,13 +44,17 @@
 #include "DataChanged.h"
 #include "DelimitedText.h"
 #include "DetectDlg.h"
+#include "EquivalenceDlg.h"
 #include "FilterDatePicker.h"
 #include "FilterDlg.h"
+#include "KruskalDlg.h"
 #include "MemorySettingsStore.h"
 #include "QuilloraneMain.h"
 #include "ReOpenMenu.h"
 #include "RenameDlg.h"
 #include "ReportLine.h"
+#include "ReportText.h"
+#include "SeasonalDialogs.h"
 #include "SelectColDlg.h"
 #include "SetDecimalPlaces.h"
 #include "StartUp.h"
@@ -390,6 +394,26 @@ TEST_F(DataSetCommands, FilterSelectsRowsAndReportsTheCount) {
   EXPECT_EQ(Main->FilteredRows.Length(), 3);
 }
 
+// The record column was a date column to the filter: it showed a date box
+// and no condition on it passed a row. Its record numbers compare as numbers.
+TEST_F(DataSetCommands, TheFilterComparesRecordNumbers) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  ui.AnswerModal([](TModalForm&) {
+    Choose(FilterDlg->Variable1, "Record");
+    EXPECT_TRUE(FilterDlg->Text1->isVisibleTo(FilterDlg));
+    EXPECT_FALSE(FilterDlg->Date1->isVisibleTo(FilterDlg));
+    Choose(FilterDlg->Condition1, " <=");
+    FilterDlg->Text1->setText("31");
+    return mrOk;
+  });
+  ui.AnswerMessage(mrOk);
+  Main->Filter1->trigger();
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"31 data values in use\r122 data items (including missing values) excluded"});
+  EXPECT_EQ(Main->FilteredRows.Length(), 31);
+}
+
 // After another file was loaded, or after "No data items within filter
 // range", the filter dialog came back with a blank variable beside the old
 // comparison and date, the keys on OK, and OK then filtered nothing without
@@ -422,7 +446,13 @@ TEST_F(DataSetCommands, TheFilterDialogComesBackWholeOrClearedAndSaysWhatOKDid) 
     FilterDlg->Text1->setText("1000");
     return mrOk;
   });
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied"});
+  // The message gives the count of the filter in force, and the dialog
+  // comes back showing that filter, not the condition refused.
+  const int may = static_cast<int>(mayRows.size());
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"No data items within filter range\rFilter has not been applied\r" +
+                                                       std::to_string(may) + " data values in use\r" +
+                                                       std::to_string(153 - may) +
+                                                       " data items (including missing values) excluded"});
   EXPECT_TRUE(Main->FilterActive);
   EXPECT_EQ(Vec(Main->FilteredRows), mayRows);
   ASSERT_EQ(Main->FilterLines.size(), 1u);
@@ -430,16 +460,20 @@ TEST_F(DataSetCommands, TheFilterDialogComesBackWholeOrClearedAndSaysWhatOKDid) 
 
   // Removed: said. Shown again, the dialog holds the last filter whole.
   filter([] {
+    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Date");
+    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " <=");
+    EXPECT_TRUE(FilterDlg->Date1->isVisibleTo(FilterDlg));
+    EXPECT_EQ(FilterDlg->Date1->date(), QDate(1973, 5, 31));
     FilterDlg->RemoveFilterChk->setChecked(true);
     return mrOk;
   });
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The data filter was removed\r153 data values in use"});
   EXPECT_FALSE(Main->FilterActive);
   filter([] {
-    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Ozone");
-    EXPECT_EQ(FilterDlg->Condition1->currentText().toStdString(), " >");
-    EXPECT_EQ(FilterDlg->Text1->text().toStdString(), "1000");
+    EXPECT_EQ(FilterDlg->Variable1->currentText().toStdString(), "Date");
     EXPECT_EQ(FilterDlg->focusWidget(), FilterDlg->Variable1);
+    Choose(FilterDlg->Variable1, "Ozone");
+    Choose(FilterDlg->Condition1, " >");
     FilterDlg->Text1->setText("100");
     return mrOk;
   });
@@ -574,7 +608,9 @@ TEST_F(DataSetCommands, FilterDialogChecksItsConditions) {
   Choose(FilterDlg->Variable1, "Date");
   EXPECT_TRUE(FilterDlg->Date1->isVisibleTo(FilterDlg));
   EXPECT_FALSE(FilterDlg->Text1->isVisibleTo(FilterDlg));
-  // It shows a year two digits would give back as another century's whole.
+  // It shows a year two digits would give back as another century's whole
+  // (the format alone, whatever the column's dates).
+  FilterDlg->Date1->setDateRange(QDate(1800, 1, 1), QDate(2100, 1, 1));
   FilterDlg->Date1->setDate(QDate(1875, 7, 1));
   EXPECT_EQ(FilterDlg->Date1->text().toStdString(), "1/07/1875");
   FilterDlg->Date1->setDate(QDate(2001, 3, 15));
@@ -1459,6 +1495,16 @@ TEST_F(DataSetCommands, RenamingToAnotherColumnsNameIsRefused) {
                                       "Column " + std::to_string(nitrate) + " is already named Nitrate" + other}));
   EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
   EXPECT_EQ((*Main->ColumnList)[site], "Station");
+  // The record column's name neither.
+  ui.Messages.clear();
+  ui.AnswerModal([](TModalForm&) {
+    RenameDlg->Edit1->setText("Record");
+    return mrOk;
+  });
+  ui.AnswerModal(mrCancel);
+  Main->GridFixedColClick(nullptr, site, 0);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Record is the record column's name" + other});
+  EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
   // Its own name, OK without a change, is no clash.
   ui.Messages.clear();
   ui.AnswerModal(mrOk);
@@ -1561,9 +1607,13 @@ TEST_F(DataSetCommands, SearchFindsNonNumericCells) {
     selected.push_back(Main->DataGrid->Row());
     return mrCancel;
   });
+  Main->MainPage->tabBar()->setFocus();  // as the menu left it
   Main->Findnonnumericvalue1->trigger();
   EXPECT_EQ(selected, (std::vector<int>{2, 4, 7, 4}));
   EXPECT_TRUE(ui.Messages.empty());
+  // The keys typed next go to the grid, at the cell found: they did
+  // nothing until a Tab or a click.
+  EXPECT_EQ(Main->focusWidget(), static_cast<QWidget*>(Main->DataGrid));
 
   // Nothing from a row on: the command's own message.
   ui.AnswerModal([&](TModalForm& form) {
@@ -3329,7 +3379,7 @@ TEST_F(GridTyping, TheFilterDateBoxTakesADateTypedOverItOrIntoThePartClicked) {
   QApplication::processEvents();
   std::string last;
   for (const auto& [typed, date] : {std::pair{"1/07/73", "1973-07-01"}, std::pair{"15/08/73", "1973-08-15"},
-                                    std::pair{"5/09/73", "1973-09-05"}, std::pair{"25/12/1973", "1973-12-25"}}) {
+                                    std::pair{"5/09/73", "1973-09-05"}, std::pair{"25/09/1973", "1973-09-25"}}) {
     // Ctrl+A as the keyboard sends it: Ctrl down, A, Ctrl up.
     QTest::sendKeyEvent(QTest::Press, box, Qt::Key_Control, QString(), Qt::ControlModifier);
     QTest::sendKeyEvent(QTest::Click, box, Qt::Key_A, QString("a"), Qt::ControlModifier);
@@ -3460,13 +3510,14 @@ TEST_F(GridTyping, ADateTypedIntoTheClickedMonthOrYearIsTakenAsTyped) {
       {QDate(1973, 5, 5), Year, "15/08/73", "1973-08-15"},
       {QDate(1973, 5, 5), Month, "15/08/73", "1973-08-15"},
       {QDate(1973, 5, 5), Month, "08/09/73", "1973-09-08"},
-      {QDate(1973, 5, 5), Year, "25/12/1972", "1972-12-25"},
+      {QDate(1973, 5, 5), Year, "25/09/1973", "1973-09-25"},
       {QDate(2000, 1, 1), Year, "15/08/73", "1973-08-15"},  // the box as the dialog first shows it
       {QDate(1973, 5, 5), Day, "15/08/73", "1973-08-15"},
       // Digits alone: the part.
       {QDate(1973, 5, 5), Month, "7", "1973-07-05"},
-      {QDate(1973, 5, 5), Year, "74", "1974-05-05"},
-      {QDate(1973, 5, 5), Year, "1971", "1971-05-05"},
+      {QDate(1973, 5, 5), Day, "9", "1973-05-09"},
+      {QDate(1973, 9, 5), Year, "73", "1973-09-05"},
+      {QDate(1973, 9, 5), Year, "1973", "1973-09-05"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Typed) + " into part " + std::to_string(c.Part));
@@ -3502,9 +3553,9 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
   } cases[] = {
       {QDate(2000, 4, 1), Month, "31/05/73", QDate(1973, 5, 31), nullptr},
       {QDate(1973, 6, 30), Year, "31/05/73", QDate(1973, 5, 31), nullptr},
-      {QDate(1973, 6, 20), Day, "31/12/99", QDate(1999, 12, 31), nullptr},
+      {QDate(1973, 6, 20), Day, "31/08/73", QDate(1973, 8, 31), nullptr},
       {QDate(2000, 4, 1), Whole, "31/05/73", QDate(1973, 5, 31), nullptr},
-      {QDate(1973, 2, 10), Whole, "29/02/72", QDate(1972, 2, 29), nullptr},
+      {QDate(1973, 6, 10), Whole, "29/02/72", QDate(1973, 6, 10), "'29/02/72' is not between 1/05/1973 and 30/09/1973"},
       {QDate(1973, 4, 30), Day, "31/05/1973", QDate(1973, 5, 31), nullptr},  // taken at its fourth year digit
       {QDate(1973, 5, 5), Day, "31/04/73", QDate(1973, 5, 5), "'31/04/73' is not a valid date"},
       {QDate(1973, 5, 5), Month, "31/06/73", QDate(1973, 5, 5), "'31/06/73' is not a valid date"},
@@ -3541,6 +3592,203 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
   FilterDlg->hide();
 }
 
+// Every date box of the program reads a date as the filter's does. The
+// split boxes of the Kruskal-Wallis and equivalence dialogs took
+// "31/05/73" typed into the clicked month of 16/07/1973 as 16/07/0000 and
+// then ran on 16/07/1973; into the day as 16/05/1973; into the year not at
+// all. The filter's box took 15/06/80 for a column of 1973. A date typed
+// whole into any part is taken as typed; one that does not exist, or lies
+// outside the column's dates, is refused with a message and the box keeps
+// its date.
+TEST_F(GridTyping, EveryDateBoxTakesADateTypedIntoAnyPartOrRefusesIt) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  const auto pick = [](QListWidget* list, const char* name) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == name) list->item(i)->setSelected(true);
+  };
+  // Each dialog with its date box enabled on the Date column.
+  const auto sampleLists = [pick](TModalForm& form) -> QDateEdit* {
+    auto& d = dynamic_cast<TSampleListsDlg&>(form);
+    if (d.Controls().Ylist->count() == 0) {  // the paired samples' dialog is the independent's, kept
+      pick(d.Controls().VarList, "Ozone");
+      d.IncludeXBtnClick();
+      pick(d.Controls().VarList, "Date");
+      d.YbtnClick();
+    }
+    return d.Controls().DatePick;
+  };
+  const auto seasonallyAdjusted = [pick](TModalForm& form) -> QDateEdit* {
+    auto& d = dynamic_cast<TSeasonallyAdjustedEquivalenceDlg&>(form);
+    pick(d.VarList, "Ozone");
+    d.IncludeXBtnClick();
+    pick(d.VarList, "Date");
+    d.YBtnClick();
+    return d.DatePick;
+  };
+  const auto filter = [](TModalForm&) -> QDateEdit* {
+    Choose(FilterDlg->Variable1, "Date");
+    return FilterDlg->Date1;
+  };
+  const struct {
+    const char* Name;
+    QAction* Command;
+    std::function<QDateEdit*(TModalForm&)> Box;
+  } dialogs[] = {
+      {"Kruskal-Wallis", Main->KruskalWallis, sampleLists},
+      {"independent equivalence", Main->Independentsamples1, sampleLists},
+      {"filter", Main->Filter1, filter},
+      {"paired equivalence", Main->Pairedsamples1, sampleLists},
+      {"seasonally adjusted equivalence", Main->Seasonallyadjustedindependent1, seasonallyAdjusted},
+  };
+  enum TWay { Day, Month, Year, Whole };
+  const QDate held(1973, 7, 16);
+  const std::string range = " is not between 1/05/1973 and 30/09/1973";
+  const struct {
+    TWay Way;  // the part clicked, or Ctrl+A over the box
+    const char* Typed;
+    QDate Taken;
+    std::string Refused;  // the message; the box keeps the date held
+  } cases[] = {
+      {Day, "31/05/73", QDate(1973, 5, 31), ""},
+      {Month, "31/05/73", QDate(1973, 5, 31), ""},
+      {Year, "31/05/73", QDate(1973, 5, 31), ""},
+      {Whole, "31/05/73", QDate(1973, 5, 31), ""},
+      {Month, "31/05/1973", QDate(1973, 5, 31), ""},
+      {Month, "31/06/73", held, "'31/06/73' is not a valid date"},
+      {Whole, "15/06/80", held, "'15/06/80'" + range},
+      {Year, "15/06/80", held, "'15/06/80'" + range},
+      {Day, "30/04/73", held, "'30/04/73'" + range},
+      // Digits alone change the part; one outside the dates is refused.
+      {Day, "9", QDate(1973, 7, 9), ""},
+      {Month, "6", QDate(1973, 6, 16), ""},
+      {Year, "80", held, "'16/07/80'" + range},
+  };
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog.Name);
+    ui.Messages.clear();
+    ui.AnswerModal([&](TModalForm& form) {
+      QDateEdit* box = dialog.Box(form);
+      // The scripted answer stands in for the modal loop: the dialog is shown.
+      QWidget& window = *box->window();
+      window.show();
+      window.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+      EXPECT_TRUE(box->isVisible() && box->isEnabled());
+      QLineEdit* text = box->findChild<QLineEdit*>();
+      QWidget* elsewhere = window.findChildren<QListWidget*>().isEmpty()
+                               ? static_cast<QWidget*>(window.findChildren<QComboBox*>().front())
+                               : window.findChildren<QListWidget*>().front();
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " way " + std::to_string(c.Way));
+        ui.Messages.clear();
+        box->setDate(held);
+        elsewhere->setFocus();  // the click comes from outside the box
+        QApplication::processEvents();
+        if (c.Way == Whole) {
+          box->setFocus(Qt::MouseFocusReason);
+          QApplication::processEvents();
+          Press(Qt::Key_A, Qt::ControlModifier);
+        } else {
+          ClickDatePart(text, c.Way);
+        }
+        Type(c.Typed);
+        Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
+        QApplication::processEvents();
+        EXPECT_EQ(box->date(), c.Taken);
+        EXPECT_EQ(ui.MessageTexts(), c.Refused.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Refused});
+      }
+      window.hide();
+      return static_cast<int>(mrCancel);
+    });
+    dialog.Command->trigger();
+  }
+}
+
+// Kruskal-Wallis and the equivalence of independent samples at a split
+// date typed into the clicked month and year, 31/05/73: the samples and H
+// are R's (tests/reference/trend/split_date_typed.R); before, they ran at
+// the date the box held.
+TEST_F(GridTyping, TheAnalysesRunAtTheSplitDateTyped) {
+  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+  Open("airquality_dates.csv");
+  QApplication::processEvents();
+  const TCsvTable r = ReadCsvFixture("trend/split_date_typed_r.csv");
+  const auto choose = [this](TSampleListsDlg& d, std::vector<const char*> variables, int part) {
+    const auto pick = [&d](const char* name) {
+      QListWidget* list = d.Controls().VarList;
+      list->clearSelection();
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == name) list->item(i)->setSelected(true);
+    };
+    for (const char* v : variables) {
+      pick(v);
+      d.IncludeXBtnClick();
+    }
+    pick("Date");
+    d.YbtnClick();
+    QDateEdit* box = d.Controls().DatePick;
+    box->setDate(QDate(1973, 7, 16));
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    ClickDatePart(box->findChild<QLineEdit*>(), part);
+    Type("31/05/73");
+    d.hide();  // OK follows: the date is taken as the dialog closes
+  };
+  ui.AnswerModal([&](TModalForm& form) {
+    choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone", "Temp"}, 1);
+    return static_cast<int>(mrOk);
+  });
+  Main->ResultLog->Clear();
+  Main->KruskalWallis->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  std::vector<std::string> log;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) log.push_back(UnescapeReportText((*Main->ResultLog)[i]));
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string x; std::getline(in, x, '~');) f.push_back(x);
+    return f;
+  };
+  // The rows of each variable: its two samples, then its statistic.
+  std::vector<std::vector<std::string>> samples, statistics;
+  for (const std::string& line : log) {
+    const std::vector<std::string> f = fields(line);
+    if (f.size() == 6 && f[0] != "Variable") samples.push_back(f);
+    if (f.size() == 4 && f[0] != "Variable") statistics.push_back(f);
+  }
+  ASSERT_EQ(samples.size(), 4u);
+  ASSERT_EQ(statistics.size(), 2u);
+  for (int v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_NE(samples[2 * v][1].find("31/05/73"), std::string::npos) << samples[2 * v][1];
+    EXPECT_EQ(std::stoi(samples[2 * v][2]), static_cast<int>(r.Rows[v][r.Column("n_before")]));
+    EXPECT_EQ(std::stoi(samples[2 * v + 1][2]), static_cast<int>(r.Rows[v][r.Column("n_after")]));
+    // The report shows H with two decimals.
+    EXPECT_NEAR(std::stod(statistics[v][1]), r.Rows[v][r.Column("H")], 0.005);
+  }
+  // The equivalence report's sets, typed into the year.
+  ui.AnswerModal([&](TModalForm& form) {
+    choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone"}, 2);
+    return static_cast<int>(mrOk);
+  });
+  Main->ResultLog->Clear();
+  Main->Independentsamples1->trigger();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+  std::string sets;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+    const std::string line = UnescapeReportText((*Main->ResultLog)[i]);
+    if (line.find("31/05/73") != std::string::npos || line.find("N~") != std::string::npos) sets += line + "\n";
+  }
+  EXPECT_NE(sets.find(std::to_string(static_cast<int>(r.Rows[0][r.Column("n_before")])) + "~" +
+                      std::to_string(static_cast<int>(r.Rows[0][r.Column("n_after")]))),
+            std::string::npos)
+      << sets;
+}
+
 // Edit > Filter as the user met it, Date <= and the month clicked: 04 and
 // Tab, then "31/05/73" typed into the month again; OK kept 30 rows where R
 // keeps 31 (tests/reference/dataset/filter_typed_dates.R). A date refused
@@ -3569,13 +3817,14 @@ TEST_F(GridTyping, AFilterDateTypedIntoTheMonthCountsAsRDoes) {
     return static_cast<int>(mrOk);
   });
   ui.AnswerModal([&](TModalForm&) {
-    EXPECT_EQ(box->date(), QDate(2000, 1, 1));
+    // The box holds the column's last date, as its dates bound it.
+    EXPECT_EQ(box->date(), QDate(1973, 9, 30));
     FilterDlg->OKBtn->setFocus();
     QApplication::processEvents();
     clickMonth();
-    Type("04");
+    Type("07");
     Press(Qt::Key_Tab);
-    EXPECT_EQ(box->date(), QDate(2000, 4, 1));
+    EXPECT_EQ(box->date(), QDate(1973, 7, 30));
     clickMonth();
     Type("31/05/73");
     shown = text->text().toStdString();

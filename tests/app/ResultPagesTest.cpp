@@ -351,7 +351,10 @@ TEST_F(ResultPages, SaveAsWritesHtmlRtfAndTextAndRemembersTheFolder) {
   for (int i = 0; i < 3; ++i) Main->saveBtn->trigger();
   ASSERT_EQ(ui.FileRequests.size(), 3u);
   EXPECT_EQ(ui.FileRequests[0].Title, "Save to file");
-  EXPECT_EQ(ui.FileRequests[0].Filter, "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.RTF|Text file (*.txt)|*.txt|");
+  // Every pattern in lower case: the dialog gives a name the chosen type's
+  // pattern, and "*.RTF" turned "report.rtf" into "report.RTF", a second
+  // file beside the first.
+  EXPECT_EQ(ui.FileRequests[0].Filter, "HTML (*.htm)|*.htm|Rich text file(*.rtf)|*.rtf|Text file (*.txt)|*.txt|");
   EXPECT_EQ(ui.FileRequests[0].FilterIndex, 1);
   EXPECT_EQ(SavePath, Folder.string() + "/");
   const std::string html = ReadFileBytes(File("report.htm"));

@@ -453,8 +453,10 @@ TEST(Clipboard, PasteStartsAndGrows) {
 
 // A spreadsheet quotes a copied cell that holds a TAB, a line end or a
 // quote; the paste reads such fields as the delimited reader reads quoted
-// fields (a TAB or a line break inside kept), and the grid's own copy
-// quotes a cell that starts with a quote or holds a TAB or a line break.
+// fields, and the grid's own copy quotes a cell that starts with a quote.
+// A TAB or a line break inside a quoted field went into the cell, where
+// "2.5" with its line break showed 2.5 and was not numeric: they become
+// blanks, none left at the ends.
 TEST(Clipboard, QuotedFieldsArePastedWithoutTheirQuotes) {
   TTestModalUI ui;
   struct Case {
@@ -464,8 +466,10 @@ TEST(Clipboard, QuotedFieldsArePastedWithoutTheirQuotes) {
   } cases[] = {
       {"a comma and a blank", "\"x, y\"\r\n", "x, y|\n|\n"},
       {"doubled quotes", "\"\"\"x, y\"\"\"\tb\r\n", "\"x, y\"|b\n|\n"},
-      {"a TAB inside", "\"a\tb\"\tc\r\nd\te\r\n", "a\tb|c\nd|e\n"},
-      {"line ends inside", "\"one\r\ntwo\"\tz\nnext\r\n", "one\ntwo|z\nnext|\n"},
+      {"a TAB inside", "\"a\tb\"\tc\r\nd\te\r\n", "a b|c\nd|e\n"},
+      {"line ends inside", "\"one\r\ntwo\"\tz\nnext\r\n", "one two|z\nnext|\n"},
+      {"one number with its line break", "\"2.5\r\n\"\r\n", "2.5|\n|\n"},
+      {"a number with its line break", "\"2.5\n\"\t\"\t3\r\n\"\r\n", "2.5|3\n|\n"},
       {"an empty quoted field", "\"\"\tq\r\n", "|q\n|\n"},
       {"a quote inside a field", "say \"hi\"\t\"ok\"\r\n", "say \"hi\"|ok\n|\n"},
       {"a quote that never closes", "\"open\tb\r\nc\td\r\n", "\"open|b\nc|d\n"},
@@ -485,7 +489,7 @@ TEST(Clipboard, QuotedFieldsArePastedWithoutTheirQuotes) {
   s.Clipboard = "\"a\tb\"\tc\r\n\"d\r\ne\"\tf\r\n";
   s.ClipboardPaste();
   EXPECT_TRUE(ui.Messages.empty());
-  EXPECT_EQ(Dump(s, 1, 1, 2, 2), "a\tb|c\nd\ne|f\n");
+  EXPECT_EQ(Dump(s, 1, 1, 2, 2), "a b|c\nd e|f\n");
   // Copied and pasted back, a cell that starts with a quote keeps it.
   TTestGrid r;
   r.SetCells(1, 1, "\"Alder\" site");

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "DateTime.h"
 #include "ModalUI.h"
@@ -21,9 +22,54 @@ int TypedDateYear(const QString& digits, bool ended) {
   if (ended && (digits.size() == 1 || digits.size() == 2)) return YearOfTwoDigits(digits.toInt());
   return -1;
 }
+
+// The text with a year of one or two digits written whole, as the cell
+// reader takes it; the text as it was when it does not follow the format
+// or its year already has more digits.
+QString WidenShortYear(const QString& text, const QString& format) {
+  qsizetype t = 0;
+  for (qsizetype f = 0; f < format.size();) {
+    const QChar letter = format[f];
+    if (!IsDateLetter(letter)) {
+      if (t >= text.size() || text[t] != letter) return text;
+      ++f;
+      ++t;
+      continue;
+    }
+    qsizetype width = 0;
+    while (f + width < format.size() && format[f + width] == letter) ++width;
+    f += width;
+    const qsizetype start = t;
+    const bool named = letter == 'M' && width >= 3;  // "Jul" or "July"
+    while (t < text.size() && (named ? text[t].isLetter() : text[t].isDigit())) ++t;
+    if (t == start) return text;
+    if (letter == 'y') {
+      if (t - start > 2) return text;
+      const int year = YearOfTwoDigits(text.mid(start, t - start).toInt());
+      return text.left(start) + QString::number(year) + text.mid(t);
+    }
+  }
+  return text;
+}
+
+QString WholeYearFormat(QString format) {
+  if (!format.contains("yyyy")) format.replace("yy", "yyyy");
+  return format;
+}
 }  // namespace
 
 TTypedDateEdit::TTypedDateEdit(QWidget* parent) : QDateEdit(parent) { lineEdit()->installEventFilter(this); }
+
+// A complete text with a short year: the date in the cells' window, not
+// in the century of the date the box held.
+QDateTime TTypedDateEdit::dateTimeFromText(const QString& text) const {
+  const QString widened = WidenShortYear(text, displayFormat());
+  if (widened != text) {
+    const QDate typed = locale().toDate(widened, WholeYearFormat(displayFormat()));
+    if (typed.isValid()) return QDateTime(typed, QTime(0, 0), timeSpec());
+  }
+  return QDateEdit::dateTimeFromText(text);
+}
 
 TTypedDateEdit::TFormatParts TTypedDateEdit::Parts() const {
   TFormatParts p;
@@ -145,6 +191,11 @@ void TTypedDateEdit::ConcludeWhole() {
 bool TTypedDateEdit::FinishWhole(bool showNow) {
   ConcludeWhole();
   if (Refusal.isEmpty()) return true;
+  Refuse(showNow);
+  return false;
+}
+
+void TTypedDateEdit::Refuse(bool showNow) {
   if (showNow) {
     ShowRefusal();
   } else {
@@ -153,6 +204,54 @@ bool TTypedDateEdit::FinishWhole(bool showNow) {
       if (self) self->ShowRefusal();
     });
   }
+}
+
+bool TTypedDateEdit::TakeTypedDate() {
+  if (!TakeWholeDate()) return false;
+  TakeShortYear();
+  return TakeLeftText(true);
+}
+
+// A box showing four digits holds "1/07/73" as unfinished while the user
+// may still be typing "1973"; once the typing is over, the short year is
+// read as in a cell.
+void TTypedDateEdit::TakeShortYear() {
+  const QString format = displayFormat();
+  if (!format.contains("yyyy")) return;
+  const QString text = lineEdit()->text();
+  const QString widened = WidenShortYear(text, format);
+  if (widened == text) return;
+  const QDate typed = locale().toDate(widened, format);
+  if (typed.isValid() && typed >= minimumDate() && typed <= maximumDate()) setDate(typed);
+}
+
+// A part typed in place can leave a text the box holds as unfinished
+// ("31/06/1973", a year outside the range): the box went back to its date
+// without a word, and the command ran on a date other than the one shown.
+bool TTypedDateEdit::TakeLeftText(bool showNow) {
+  QString text = lineEdit()->text();
+  if (Whole.Active || text == textFromDateTime(dateTime())) return true;
+  const QString format = displayFormat();
+  const TFormatParts f = Parts();
+  if (f.Numeric && TypedFrom == f.YearPart && !Typed.isEmpty() && Typed.size() <= 4 &&
+      std::all_of(Typed.begin(), Typed.end(), [](QChar c) { return c.isDigit(); })) {
+    // Digits typed into the year alone: the box showed its own reading of
+    // them ("80" as 0000); the date is the one held with the year typed.
+    text = f.Literal[0];
+    for (int i = 0; i < 3; ++i)
+      text += (i == f.YearPart ? Typed : locale().toString(TypedOver, f.Letters[i])) + f.Literal[i + 1];
+  }
+  const QDate typed = locale().toDate(WidenShortYear(text, format), WholeYearFormat(format));
+  if (typed.isValid() && typed >= minimumDate() && typed <= maximumDate()) {
+    setDate(typed);
+    ShowDate();
+    return true;
+  }
+  Refusal = typed.isValid() ? "'" + text + "' is not between " + locale().toString(minimumDate(), format) +
+                                  " and " + locale().toString(maximumDate(), format)
+                            : "'" + text + "' is not a valid date";
+  ShowDate();
+  Refuse(showNow);
   return false;
 }
 
@@ -170,7 +269,87 @@ void TTypedDateEdit::ShowRefusal() {
 
 bool TTypedDateEdit::TakeWholeDate() { return FinishWhole(true); }
 
+void TTypedDateEdit::ForgetTyped() {
+  Typed.clear();
+  TypedFrom = -1;
+}
+
+void TTypedDateEdit::Retype(const QString& keys) {
+  ForgetTyped();
+  PartMovedOn = false;
+  setDate(TypedOver);
+  lineEdit()->selectAll();
+  // Digits and the separators of a date have their characters' key codes.
+  for (const QChar c : keys) {
+    QKeyEvent key(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+    keyPressEvent(&key);
+  }
+}
+
+// A date is typed as it is written, "15/08/73": over the whole text it
+// starts at the first part, and the "/" after a part that moved on by
+// itself once full ("15") does not skip the next part too. Typed into the
+// month or the year, clicked, it is the same date: the box took the day's
+// digits for that part, and "31/05/73" typed into the month of 16/07/1973
+// gave 16/07/0000, then 16/07/1973 again. A separator after digits typed
+// into another part than the day starts the typing again at the day, over
+// the date the box held before; digits alone still change only the part.
 void TTypedDateEdit::keyPressEvent(QKeyEvent* event) {
+  if (TypingWhole()) {
+    // Every key of a date typed whole is the typing's.
+    PartMovedOn = false;
+    ForgetTyped();
+    TypeKey(event);
+    return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !TakeTypedDate()) {
+    event->accept();
+    return;
+  }
+  const QString typed = event->text();
+  const bool chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const bool digit = !chord && typed.size() == 1 && typed[0].isDigit();
+  const bool separator = !chord && typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber();
+  if (separator && TypedFrom > 0 && !Typed.isEmpty() && Typed.size() <= 4 &&
+      std::all_of(Typed.begin(), Typed.end(), [](QChar c) { return c.isDigit(); })) {
+    Retype(Typed + typed);
+    event->accept();
+    return;
+  }
+  if (separator && PartMovedOn) {
+    PartMovedOn = false;
+    Typed += typed;
+    event->accept();
+    return;
+  }
+  if (digit && lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text()) {
+    // The date typed before may still hold its short year as typed, which
+    // the box takes for unfinished: it then put back its last whole date
+    // at the next separator, and "15/08/73" typed over "1/07/73" lost its
+    // day. That date is taken first, as leaving the box would.
+    if (TakeWholeDate()) TakeShortYear();
+    setSelectedSection(sectionAt(0));
+    ForgetTyped();
+  }
+  if (digit || separator) {
+    if (TypedFrom < 0) {
+      TypedFrom = currentSectionIndex();
+      TypedOver = date();
+    }
+    Typed += typed;
+  } else if (!typed.isEmpty() || (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control &&
+                                  event->key() != Qt::Key_Alt && event->key() != Qt::Key_AltGr &&
+                                  event->key() != Qt::Key_Meta)) {
+    // A letter, or a key that moves or deletes: the typing starts anew.
+    ForgetTyped();
+  }
+  const int section = currentSectionIndex();
+  TypeKey(event);
+  PartMovedOn = digit && !TypingWhole() && currentSectionIndex() != section;
+  if (TypingWhole()) ForgetTyped();
+}
+
+void TTypedDateEdit::TypeKey(QKeyEvent* event) {
   const QString text = event->text();
   const int key = event->key();
   const bool chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -252,8 +431,18 @@ void TTypedDateEdit::keyPressEvent(QKeyEvent* event) {
   QDateEdit::keyPressEvent(event);
 }
 
+void TTypedDateEdit::focusInEvent(QFocusEvent* event) {
+  PartMovedOn = false;
+  ForgetTyped();
+  QDateEdit::focusInEvent(event);
+}
+
 void TTypedDateEdit::focusOutEvent(QFocusEvent* event) {
-  FinishWhole(false);
+  // A refused date's message waits until the focus has moved.
+  if (FinishWhole(false)) {
+    TakeShortYear();
+    TakeLeftText(false);
+  }
   QDateEdit::focusOutEvent(event);
 }
 
@@ -273,7 +462,23 @@ void TTypedDateEdit::mousePressEvent(QMouseEvent* event) {
   QDateEdit::mousePressEvent(event);
 }
 
+// A click left the cursor where it fell, before the day's "1" say, and
+// "1/07/73" typed then gave 11/07/73. The click selects the part under
+// the pointer, as the box's arrows and Tab do, so the digits typed next
+// replace it; a selection dragged with the mouse stays as made.
 bool TTypedDateEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress && Whole.Active) FinishWhole(false);
+  if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    static_cast<QObject*>(lineEdit())->event(event);
+    if (!lineEdit()->hasSelectedText()) {
+      const QDateTimeEdit::Section clicked = currentSection();
+      if (TakeWholeDate()) TakeShortYear();  // a short year typed before, as over the whole box
+      setSelectedSection(clicked);
+    }
+    PartMovedOn = false;
+    ForgetTyped();
+    return true;
+  }
   return QDateEdit::eventFilter(watched, event);
 }

@@ -14,6 +14,14 @@
 // lies outside the box's range is refused with a message and the box goes
 // back to the date it held: it is never moved to another day.
 //
+// Typed into another part than the first (clicked, the click selects the
+// part), digits change that part alone; a separator after them shows that a
+// whole date is being typed there, which then starts again at the first
+// part over the date held before. A year of one or two digits is read as
+// in the cells (YearOfTwoDigits) whatever the box showed before. A text
+// left in the box that is no date of its range (a part typed in place) is
+// refused the same way when the box is left or the date is taken.
+//
 // Forms name this class as a custom widget (header "TypedDateEdit.h",
 // base QDateEdit).
 #include <QDate>
@@ -32,11 +40,18 @@ public:
   // message not yet shown): the message is shown here and the box holds
   // the date it held before the typing.
   bool TakeWholeDate();
+  // Takes whatever the box still holds as typed (a date being typed whole,
+  // a short year, a part typed in place), as leaving the box does; a dialog
+  // calls it before it reads the date. False when the date typed was
+  // refused: the message is shown here and the box keeps the date it held.
+  bool TakeTypedDate();
   // A date is being typed whole.
   bool TypingWhole() const { return Whole.Active; }
 
 protected:
+  QDateTime dateTimeFromText(const QString& text) const override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   // A press on the arrows or the calendar button ends a date being typed.
@@ -44,7 +59,8 @@ protected:
   // Tab after a date typed whole leaves the box (the plain box moved on to
   // its next part, reading the text typed as its own).
   bool focusNextPrevChild(bool next) override;
-  // A press into the text ends a date being typed.
+  // A press into the text ends a date being typed; a click selects the
+  // part clicked.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // Ends a date being typed: takes it when it is whole and valid; otherwise
@@ -92,4 +108,24 @@ private:
   // The text of the box's date, in place of a text typed.
   void ShowDate();
   void ShowRefusal();
+  // The keys of a date typed whole, or the box's own handling.
+  void TypeKey(QKeyEvent* event);
+
+  // The last digit filled a part and the box moved on to the next.
+  bool PartMovedOn = false;
+  // The keys typed since a part was chosen (a click, the focus, a key that
+  // moved), the part they began in and the date the box held before them.
+  QString Typed;
+  int TypedFrom = -1;
+  QDate TypedOver;
+  void ForgetTyped();
+  // The date before the typing, all of it selected, then keys typed over it.
+  void Retype(const QString& keys);
+  // A short year typed into the year part, read as in a cell.
+  void TakeShortYear();
+  // A text left that is not the date held: taken when it is a date of the
+  // range, else refused (false) and the date held shown again.
+  bool TakeLeftText(bool showNow);
+  // Shows a refusal now, or once the events in hand are handled.
+  void Refuse(bool showNow);
 };

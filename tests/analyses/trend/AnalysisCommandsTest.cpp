@@ -680,7 +680,14 @@ TEST_F(AnalysisCommands, EquivalenceDialogRefusalsInOrder) {
   ChooseSamples(d, {{"X"}, "Date", "Site"});
   EXPECT_TRUE(d.chkFdR->isEnabled());
   EXPECT_TRUE(d.DatePick->isEnabled());
-  EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data less than the date split");
+  EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data on or before the date split");
+  // Moved back, where no split applies, the sides of a split date went on
+  // being offered as the reference set.
+  d.Ylist->item(0)->setSelected(true);
+  d.YbtnClick();
+  EXPECT_FALSE(d.DatePick->isEnabled());
+  EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Grouping variable of first data item");
+  EXPECT_EQ(d.ReferenceSite->itemText(1).toStdString(), "Grouping variable of last data item");
   // A third plant stops the command.
   ui.Messages.clear();
   Main->ResultLog->Clear();

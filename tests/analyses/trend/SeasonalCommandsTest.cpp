@@ -527,16 +527,18 @@ TEST_F(SeasonalCommands, EquivalenceSplitAtADateAgainstR) {
     EXPECT_EQ(Texts(d.Ylist), std::vector<std::string>{"Date"});
     EXPECT_TRUE(d.DatePick->isEnabled());
     EXPECT_TRUE(d.DateLabel->isEnabled());
-    EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data less than the date split");
+    EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Data on or before the date split");
     EXPECT_EQ(d.ReferenceSite->itemText(1).toStdString(), "Data after the date split");
     // The picker spans the column's dates and starts at their midpoint.
     EXPECT_EQ(d.DatePick->minimumDate(), QDate(1920, 1, 15));
     EXPECT_EQ(d.DatePick->maximumDate(), QDate(1939, 12, 15));
     EXPECT_NEAR(d.SplitDate(), (EncodeDate(1920, 1, 15) + EncodeDate(1939, 12, 15)) / 2, 1);
-    // Moved back and in again: no split while the column is out.
+    // Moved back and in again: no split while the column is out, nor its
+    // sides offered as the reference set.
     Select(d.Ylist, "Date");
     d.YBtnClick();
     EXPECT_FALSE(d.DatePick->isEnabled());
+    EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Grouping variable of first data item");
     Select(d.VarList, "Date");
     d.YBtnClick();
     d.SetSplitDate(EncodeDate(1925, 6, 30));

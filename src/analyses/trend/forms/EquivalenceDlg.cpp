@@ -1,5 +1,7 @@
 #include "EquivalenceDlg.h"
 
+#include <QComboBox>
+
 #include "NumberFormat.h"
 #include "FormRegistry.h"
 #include "TextUtils.h"
@@ -43,15 +45,18 @@ void TEquivalenceDlg::GrpBtnClick() {
   FollowGroupList();
 }
 
-void TEquivalenceDlg::GroupingChanged(bool entered, bool date) {
-  if (!entered) return;  // the items stay as they are
-  ReferenceSite->clear();
-  if (date)
-    ReferenceSite->addItems({"Data less than the date split", "Data after the date split"});
+void OfferReferenceSets(QComboBox* referenceSite, bool dateSplit) {
+  referenceSite->clear();
+  if (dateSplit)
+    referenceSite->addItems({"Data on or before the date split", "Data after the date split"});
   else
-    ReferenceSite->addItems({"Grouping variable of first data item", "Grouping variable of last data item"});
-  ReferenceSite->setCurrentIndex(0);
+    referenceSite->addItems({"Grouping variable of first data item", "Grouping variable of last data item"});
+  referenceSite->setCurrentIndex(0);
 }
+
+// The sides of a split date were still offered once the date column went
+// back, where no split applies.
+void TEquivalenceDlg::GroupingChanged(bool entered, bool date) { OfferReferenceSets(ReferenceSite, entered && date); }
 
 void ReadTypedBounds(const std::string& upperText, const std::string& lowerText, bool checkOrder,
                      TTypedBounds& bounds, bool& ok) {

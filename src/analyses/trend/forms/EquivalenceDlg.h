@@ -34,6 +34,12 @@ private:
 
 extern TEquivalenceDlg* EquivalenceDlg;
 
+class QComboBox;
+// Fills the reference-set choice anew, item 0 chosen: the two sides of a
+// split date (the first holds the split date itself), or the grouping
+// variable's first and last value, also where no split applies any more.
+void OfferReferenceSets(QComboBox* referenceSite, bool dateSplit);
+
 inline constexpr char NoEquivalenceVariableMessage[] = "No variable selected for analysis";
 inline constexpr char NoSetVariableMessage[] = "No grouping variable selected for analysis";
 inline constexpr char UpperBoundMessage[] = "Upper bound must be a valid number";

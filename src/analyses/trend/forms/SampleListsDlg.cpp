@@ -42,7 +42,7 @@ void TSampleListsDlg::FillLists(const TStringList& columnList) {
 
 bool TSampleListsDlg::CloseQuery(int modalResult) {
   if (modalResult != mrOk) return true;
-  if (C.DatePick->isEnabled() && !C.DatePick->TakeWholeDate()) return false;
+  if (C.DatePick->isEnabled() && !C.DatePick->TakeTypedDate()) return false;
   return FormCloseQuery();
 }
 

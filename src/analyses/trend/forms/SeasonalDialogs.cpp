@@ -128,9 +128,10 @@ void TSeasonallyAdjustedEquivalenceDlg::YBtnClick() {
   const bool entering = Ylist->count() == 0;
   Toggle(VarList, Ylist, ckNone);
   if (!entering || Ylist->count() == 0) {
-    // Moved back: no split date any more; the reference items stay.
+    // Moved back: no split date any more, nor its sides as reference sets.
     DatePick->setEnabled(Ylist->count() > 0 && DatePick->isEnabled());
     DateLabel->setEnabled(DatePick->isEnabled());
+    OfferReferenceSets(ReferenceSite, DatePick->isEnabled());
     return;
   }
   const int column = ItemColumn(Ylist->item(0));
@@ -142,18 +143,13 @@ void TSeasonallyAdjustedEquivalenceDlg::YBtnClick() {
   }
   DatePick->setEnabled(date);
   DateLabel->setEnabled(date);
-  ReferenceSite->clear();
-  if (date)
-    ReferenceSite->addItems({"Data less than the date split", "Data after the date split"});
-  else
-    ReferenceSite->addItems({"Grouping variable of first data item", "Grouping variable of last data item"});
-  ReferenceSite->setCurrentIndex(0);
+  OfferReferenceSets(ReferenceSite, date);
 }
 
 bool TSeasonallyAdjustedEquivalenceDlg::CloseQuery(int) {
   if (Cancelled) return true;
   // A split date still being typed is taken first; one refused keeps the dialog open.
-  if (DatePick->isEnabled() && !DatePick->TakeWholeDate()) return false;
+  if (DatePick->isEnabled() && !DatePick->TakeTypedDate()) return false;
   if (Ylist->count() == 0) {
     MessageDlg("No variable defining sets selected for analysis", TMsgDlgType::mtError, mbOK);
     return false;
