@@ -318,6 +318,10 @@ void TMain::SaveModifiedData() {
           if (*there) {
             const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
             elsewhere = chooser.SaveElsewhere;
+            // The results the workbook dropped are no values of the data
+            // any more: kept, a later save wrote them over their formulas
+            // and an export wrote them as numbers.
+            for (const auto& [col, row] : chooser.StaleCells) DataGrid->SetCells(col, row, "");
             return written;
           }
         }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The stand-in is part of the program, so workbooks are always offered.
@@ -155,6 +156,10 @@ public:
   // When formulas stay, the workbook asks to be recalculated on opening.
   // Only .xlsx packages; false with Error set otherwise.
   bool WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost);
+  // After WriteCells: the cells (row, column) of the written worksheet
+  // whose formulas the write reached and that lost their cached results,
+  // by row. What was read of them before is no longer their value.
+  std::vector<std::pair<int, int>> DroppedResults;
   // Called now and then while WriteSheet or WriteCells works (at least
   // between its steps and every few thousand cells or blocks of bytes).
   // May throw (a job stopped by its user): the write then throws it on,
