@@ -2120,6 +2120,12 @@ TEST_F(Workbooks, LaterSavesKeepTheFormulasTheUserNeverTouched) {
   EXPECT_EQ(At(cells, 4, 1).Text, "S3b");
   EXPECT_EQ(At(cells, 4, 3).Number, 10.5);
   EXPECT_EQ(cells.count({2, 3}) + cells.count({3, 3}) + cells.count({2, 5}) + cells.count({3, 5}), 0u);
+  // LibreOffice computes the new results, and openpyxl finds every formula
+  // (tests/reference/workbook/libreoffice_reads_resaved.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/resave_read_by_others.txt"));
+  for (const char* line : {"S1,2,6,03/01/2019,4\nS2,3,9,03/05/2019,6\nS3b,3.5,10.5,03/25/2019,7\n", "Total\n25.5\n",
+                           "Data C2 =B2*3\nData E2 =B2:B4*2\nData C3 =B3*3\nData C4 =B4*3\nSum A2 =SUM(Data!C2:C4)\n"})
+    EXPECT_NE(others.find(line), std::string::npos) << line;
 
   // Exported, the formulas without a result are empty fields, not old numbers.
   grid.SetCells(1, 2, "S2b");
@@ -2210,6 +2216,12 @@ TEST_F(Workbooks, UntouchedInlineTextsKeepTheirBlanksAndCarriageReturns) {
     EXPECT_EQ(At(cells, r, 3).Text, notes[static_cast<size_t>(r - 2)]) << r;
   }
   EXPECT_NE(PartOf(File("inline.xlsx"), "xl/worksheets/sheet1.xml").find("line1&#13;\nline2"), std::string::npos);
+  // openpyxl reads them so (tests/reference/workbook/libreoffice_reads_resaved.sh).
+  EXPECT_NE(ReadFileBytes(TestDataPath("workbook/resave_read_by_others.txt"))
+                .find("inline.xlsx [[\"'S1b'\", 'datetime.time(8, 30, 15, 500000)', \"' '\"], [\"'S2'\", "
+                      "'datetime.time(17, 5, 0, 250000)', \"'  '\"], [\"'S3'\", 'datetime.time(9, 0)', "
+                      "\"'line1\\\\r\\\\nline2'\"]]"),
+            std::string::npos);
 
   // The program's own new workbook, then a save into it: its texts of
   // blanks stay.
@@ -2256,6 +2268,12 @@ TEST_F(Workbooks, TimesOfDayKeepTheirFractionsOfASecond) {
     EXPECT_EQ(At(cells, 3, 2).Number, At(read, 3, 2).Number);
     EXPECT_EQ(At(cells, 4, 2).Kind, K::Time);
     EXPECT_EQ(At(cells, 4, 2).Number, (9 * 3600 + 15 * 60) / 86400.0);
+    // openpyxl reads the fractions (tests/reference/workbook/libreoffice_reads_resaved.sh).
+    EXPECT_NE(ReadFileBytes(TestDataPath("workbook/resave_read_by_others.txt"))
+                  .find(std::string(name) + " [[\"'S1b'\", 'datetime.time(8, 30, 15, 500000)', \"' '\"], [\"'S2'\", "
+                                            "'datetime.time(17, 5, 0, 250000)', \"'  '\"], [\"'S3'\", "
+                                            "'datetime.time(9, 15)'"),
+              std::string::npos);
   }
 }
 
