@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CellPropGrid.h"
@@ -254,6 +255,12 @@ std::optional<bool> WorkbookToWriteInto(const std::string& fileName) {
   return *there;
 }
 
+// Whether two names name one file (a link, another spelling of the path).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
 // Whether a save that failed left no file of that name (looked at away from
 // the window); a name whose look was cancelled is taken as there.
 bool NoFileLeft(const std::string& fileName) {
@@ -305,6 +312,16 @@ void TMain::SaveModifiedData() {
     // data unsaved and still marked modified, and asks nothing more.
     const int cancelledBefore = CancelledWrites();
     bool cancelled = false;
+    // Going anywhere but the worksheet they came from, the data leave out
+    // the old results of the formulas their edits reach there (a save into
+    // that worksheet finds and empties them itself): written, the old
+    // results passed for values of the new data.
+    if (!SheetPlacement.Empty() && !((ext == ".xls" || ext == ".xlsx") && SameFile(fileName, SheetPlacement.FileName))) {
+      const std::optional<bool> there = WorkbookToWriteInto(SheetPlacement.FileName);
+      TMyExcel chooser(this);
+      if (there && *there && chooser.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))
+        for (const auto& [col, row] : chooser.StaleCells) DataGrid->SetCells(col, row, "");
+    }
     saved = [&] {
       if (ext == ".xls" || ext == ".xlsx") {
         // Both writers leave out the "Record" column.

@@ -1157,6 +1157,38 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   return true;
 }
 
+bool TMyExcel::FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol,
+                              const TSheetPlacement& placement) {
+  StaleCells.clear();
+  if (placement.Empty() || placement.FileName.empty()) return true;
+  const TReadDateOrder dateOrder(&placement);
+  TWorkbook book;
+  try {
+    const TProgressJob job("Saving data", "Reading " + FileNamePart(placement.FileName) + "...");
+    if (!book.Open(placement.FileName) || !book.IsPackage()) return false;
+    int sheet = -1;
+    for (int i = 0; i < book.SheetCount() && sheet < 0; ++i)
+      if (book.SheetName(i) == placement.SheetName) sheet = i;
+    if (sheet < 0) return false;
+    TSheetPlacement placed = placement;
+    std::vector<TSheetValue> changed;
+    {
+      TChangedCells compared(grid, firstRow, firstCol, placed);
+      if (!book.ReadSheet(sheet, compared)) return false;
+      changed = compared.Finish(placed);
+    }
+    // Only the cells of the worksheet: rows and columns added since have
+    // no formula over them.
+    std::vector<std::pair<int, int>> reached;
+    if (changed.empty()) return true;
+    if (!book.ReachedCells(sheet, changed, reached)) return false;
+    StaleCells = GridCellsAt(reached, placement, grid, firstRow, firstCol);
+    return true;
+  } catch (const EJobCancelled&) {
+    return false;
+  }
+}
+
 std::string WorksheetLimitRefusal(const TCellGridModel& grid, int firstRow, int firstCol) {
   const int64_t rows = std::max(grid.DataRowCount() - firstRow, 0), cols = std::max(grid.ColCount() - firstCol, 0);
   if (rows > kMaxSheetRows || cols > kMaxSheetCols)

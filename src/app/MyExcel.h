@@ -91,6 +91,13 @@ public:
   // shows are not their values: the caller empties them, as the worksheet
   // now reads, so that no later save or export takes them for data.
   std::vector<std::pair<int, int>> StaleCells;
+  // Before the grid goes anywhere but the worksheet it was read from (a
+  // text file, a new workbook, another workbook): the grid cells whose
+  // formulas in that worksheet the cells changed since the load reach,
+  // into StaleCells. They show the results of the data as read, which the
+  // caller empties. False (StaleCells empty) when the worksheet cannot be
+  // read again.
+  bool FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement);
   // Writes the grid from (firstCol, firstRow) as a new worksheet file:
   // under an .xls name a compound document whose Book stream holds the
   // minimal BIFF worksheet (BiffWorksheet), a minimal .xlsx

@@ -2135,6 +2135,39 @@ TEST_F(Workbooks, LaterSavesKeepTheFormulasTheUserNeverTouched) {
             "Site,Conc,Triple,When,Twice\r\nS1,2,,1/03/2019,\r\nS2b,3,,5/03/2019,\r\nS3b,3.5,10.5,25/03/2019,\r\n");
 }
 
+// Conc retyped, then the data saved under a new name, not into their
+// workbook: the new file held Triple's old result 4.5 as a number beside
+// Conc 2. The results that the edit makes old are left out, in a text file
+// as in a new workbook, and the grid shows them empty.
+TEST_F(Workbooks, ASaveUnderANewNameLeavesOutTheResultsAnEditMadeOld) {
+  fs::copy_file(TestDataPath("workbook/resave.xlsx"), File("resave.xlsx"));
+  for (const char* name : {"new.csv", "new.xlsx"}) {
+    SCOPED_TRACE(name);
+    TChooserAnswer answer{"Data", {}};
+    ui.AnswerModal(std::ref(answer));
+    Open("resave.xlsx");
+    TCellGridModel& grid = *Main->DataGrid;
+    grid.SetCells(2, 1, "2");
+    ui.Messages.clear();
+    ui.AnswerSave(File(name));
+    Main->SaveModifiedData();
+    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "S1", "2", "", "1/03/2019", ""}));
+    EXPECT_EQ(Row(grid, 2), (std::vector<std::string>{"2", "S2", "2.5", "7.5", "5/03/2019", ""}));
+    if (std::string(name) == "new.csv") {
+      EXPECT_EQ(ReadFileBytes(File(name)),
+                "Site,Conc,Triple,When,Twice\r\nS1,2,,1/03/2019,\r\nS2,2.5,7.5,5/03/2019,\r\nS3,3.5,10.5,25/03/2019,\r\n");
+    } else {
+      const TCells cells = SheetCells(File(name), "Sheet1");
+      EXPECT_EQ(At(cells, 2, 2).Number, 2);
+      EXPECT_EQ(cells.count({2, 3}) + cells.count({2, 5}) + cells.count({3, 5}), 0u);
+      EXPECT_EQ(At(cells, 3, 3).Number, 7.5);
+    }
+    // The workbook the data came from is as it was.
+    EXPECT_EQ(ReadFileBytes(File("resave.xlsx")), ReadFileBytes(TestDataPath("workbook/resave.xlsx")));
+  }
+}
+
 // The date order chosen under File > Preferences applies to files opened
 // later, and the grid still showed "1/03/2019"; but one edit and a save into
 // the workbook read every date in the new order: 1 March 2019 became 3

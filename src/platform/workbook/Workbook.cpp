@@ -2013,6 +2013,50 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
                           lost, package, Error, Checkpoint, Progress, &DroppedResults);
 }
 
+bool TWorkbook::ReachedCells(int index, const std::vector<TSheetValue>& cells,
+                             std::vector<std::pair<int, int>>& reached) {
+  reached.clear();
+  const std::string part = WritablePart(index);
+  if (part.empty()) return false;
+  const auto stopPoint = [this](size_t) {
+    if (Checkpoint) Checkpoint();
+  };
+  std::string xml;
+  pugi::xml_document book;
+  const bool bookRead =
+      Impl->Package.Read(Impl->Package.MainPart(), xml) == TPartRead::Ok && book.load_string(xml.c_str());
+  TFormulaReach reach(Impl->Names, bookRead ? DefinedNames(book) : std::map<std::string, std::string>());
+  // As WriteCells: the written worksheet's formulas first, planned as the
+  // write would leave them, then those of the others.
+  TFormulaCollector scan;
+  scan.Sheet = static_cast<size_t>(index);
+  scan.Out = &reach.Formulas;
+  if (!ParsePart(Impl->Package, part, scan, Error, stopPoint)) return false;
+  TCellByCell edit(cells);
+  TSheetLosses lost;
+  edit.Plan(reach.Formulas, scan, lost);
+  for (size_t i = 0; i < Impl->SheetParts.size(); ++i) {
+    if (i == static_cast<size_t>(index) || Impl->SheetParts[i].empty()) continue;
+    TFormulaCollector collector;
+    collector.Sheet = i;
+    collector.Out = &reach.Formulas;
+    std::string unread;
+    ParsePart(Impl->Package, Impl->SheetParts[i], collector, unread, stopPoint);
+  }
+  std::vector<std::pair<size_t, TRange>> written;
+  for (const TRange& range : edit.Written()) written.emplace_back(static_cast<size_t>(index), range);
+  reach.Spread(written);
+  // An array formula names its whole range; one over most of a sheet is
+  // told by as many cells as a sheet's column holds.
+  constexpr size_t kMostCells = kMaxSheetRows;
+  for (const TFormulaReach::TFormula& f : reach.Formulas)
+    if (f.Sheet == static_cast<size_t>(index) && f.Reached)
+      for (int r = f.Cells.Row1; r <= f.Cells.Row2 && reached.size() < kMostCells; ++r)
+        for (int c = f.Cells.Col1; c <= f.Cells.Col2 && reached.size() < kMostCells; ++c) reached.emplace_back(r, c);
+  std::sort(reached.begin(), reached.end());
+  return true;
+}
+
 namespace {
 // libxlsxwriter writes numbers with 16 significant digits, which do not
 // always give the double back (0.12345678901234568 came back as

@@ -160,6 +160,10 @@ public:
   // whose formulas the write reached and that lost their cached results,
   // by row. What was read of them before is no longer their value.
   std::vector<std::pair<int, int>> DroppedResults;
+  // The cells (row, column) of worksheet `index` whose formulas `cells`,
+  // written there by WriteCells, would reach, by row; nothing is written.
+  // False with Error set when the worksheet cannot be read.
+  bool ReachedCells(int index, const std::vector<TSheetValue>& cells, std::vector<std::pair<int, int>>& reached);
   // Called now and then while WriteSheet or WriteCells works (at least
   // between its steps and every few thousand cells or blocks of bytes).
   // May throw (a job stopped by its user): the write then throws it on,
