@@ -316,7 +316,7 @@ void TMain::SaveModifiedData() {
     // the old results of the formulas their edits reach there (a save into
     // that worksheet finds and empties them itself): written, the old
     // results passed for values of the new data.
-    if (!SheetPlacement.Empty() && !((ext == ".xls" || ext == ".xlsx") && SameFile(fileName, SheetPlacement.FileName))) {
+    if (SheetPlacement.Formulas && !((ext == ".xls" || ext == ".xlsx") && SameFile(fileName, SheetPlacement.FileName))) {
       const std::optional<bool> there = WorkbookToWriteInto(SheetPlacement.FileName);
       TMyExcel chooser(this);
       if (there && *there && chooser.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))

@@ -282,6 +282,7 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
       placement->Headers[static_cast<size_t>(sheet.FirstCol + c)] = sheet.Texts.Get(sheet.FirstCol + c, sheet.FirstRow);
     placement->Texts = std::move(sheet.TextCells);
     placement->DateFormat = ShortDateFormat;
+    placement->Formulas = sheet.FormulaCells > 0;
   }
   sheet.TextCells.clear();
   grid.TakeTexts(std::move(sheet.Texts));
@@ -1160,7 +1161,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
 bool TMyExcel::FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol,
                               const TSheetPlacement& placement) {
   StaleCells.clear();
-  if (placement.Empty() || placement.FileName.empty()) return true;
+  if (placement.Empty() || placement.FileName.empty() || !placement.Formulas) return true;
   const TReadDateOrder dateOrder(&placement);
   TWorkbook book;
   try {

@@ -95,8 +95,9 @@ public:
   // text file, a new workbook, another workbook): the grid cells whose
   // formulas in that worksheet the cells changed since the load reach,
   // into StaleCells. They show the results of the data as read, which the
-  // caller empties. False (StaleCells empty) when the worksheet cannot be
-  // read again.
+  // caller empties. Nothing is read when the worksheet held no formula
+  // (TSheetPlacement::Formulas). False (StaleCells empty) when it cannot
+  // be read again.
   bool FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement);
   // Writes the grid from (firstCol, firstRow) as a new worksheet file:
   // under an .xls name a compound document whose Book stream holds the

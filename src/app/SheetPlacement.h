@@ -29,6 +29,9 @@ struct TSheetPlacement {
   // in when the worksheet was read: its order of day and month holds for
   // the data until another file is opened.
   std::string DateFormat;
+  // The worksheet held formulas when it was read (an edit may make their
+  // results, which the grid shows, old).
+  bool Formulas = false;
   // The text that grid cell (row, col) keeps as a text, or null.
   const std::string* KeptText(int row, int col) const {
     if (row < 0 || col < 0 || static_cast<size_t>(row) >= Rows.size() || static_cast<size_t>(col) >= Cols.size())

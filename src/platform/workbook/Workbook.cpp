@@ -340,6 +340,7 @@ struct TSheetReader : TXmlHandler {
     else if (!std::strcmp(name, "is")) InInline = false;
     else if (!std::strcmp(name, "c")) {
       InCell = false;
+      if (HasFormula && Sink) ++Sink->FormulaCells;
       if (HasFormula && !HasValue && Type != "e" && Sink && Sink->FormulasWithoutResult++ == 0)
         Sink->FirstFormulaWithoutResult = CellName(Row, Col);
       if ((HasValue || Type == "e") && !Out->Add(MakeValue())) Fail(Out->Error);

@@ -64,6 +64,8 @@ public:
   // computed): they give no value. How many, and the first one's name.
   int FormulasWithoutResult = 0;
   std::string FirstFormulaWithoutResult;
+  // Formula cells of an .xlsx worksheet, with a result or without.
+  int FormulaCells = 0;
   // Text cells whose text the workbook does not hold (its shared texts are
   // damaged, or missing: NoSharedTexts): they come as Unread error cells.
   // How many, and the first one's name.
