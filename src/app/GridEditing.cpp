@@ -316,12 +316,13 @@ void TMain::SaveModifiedData() {
     // the old results of the formulas their edits reach there (a save into
     // that worksheet finds and empties them itself): written, the old
     // results passed for values of the new data.
-    if (SheetPlacement.Formulas && !((ext == ".xls" || ext == ".xlsx") && SameFile(fileName, SheetPlacement.FileName))) {
+    const auto leaveOutOldResults = [this] {
+      if (!SheetPlacement.Formulas) return;
       const std::optional<bool> there = WorkbookToWriteInto(SheetPlacement.FileName);
-      TMyExcel chooser(this);
-      if (there && *there && chooser.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))
-        for (const auto& [col, row] : chooser.StaleCells) DataGrid->SetCells(col, row, "");
-    }
+      TMyExcel reader(this);
+      if (there && *there && reader.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))
+        for (const auto& [col, row] : reader.StaleCells) DataGrid->SetCells(col, row, "");
+    };
     saved = [&] {
       if (ext == ".xls" || ext == ".xlsx") {
         // Both writers leave out the "Record" column.
@@ -333,6 +334,8 @@ void TMain::SaveModifiedData() {
             return false;
           }
           if (*there) {
+            // Looked at (above), the name is compared without waiting.
+            if (!SameFile(fileName, SheetPlacement.FileName)) leaveOutOldResults();
             const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
             elsewhere = chooser.SaveElsewhere;
             // The results the workbook dropped are no values of the data
@@ -342,8 +345,10 @@ void TMain::SaveModifiedData() {
             return written;
           }
         }
+        leaveOutOldResults();
         return chooser.WriteBiffFile(*DataGrid, 0, 1, fileName, &SheetPlacement);
       }
+      leaveOutOldResults();
       try {
         // The data columns without the "Record" column of record numbers,
         // which the grid adds at every load (saving it would add one more
