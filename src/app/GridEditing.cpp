@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CellPropGrid.h"
@@ -256,6 +257,12 @@ std::optional<bool> WorkbookToWriteInto(const std::string& fileName) {
   return *there;
 }
 
+// Whether two names name one file (a link, another spelling of the path).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
 // Whether a save that failed left no file of that name (looked at away from
 // the window); a name whose look was cancelled is taken as there.
 bool NoFileLeft(const std::string& fileName) {
@@ -307,6 +314,17 @@ void TMain::SaveModifiedData() {
     // data unsaved and still marked modified, and asks nothing more.
     const int cancelledBefore = CancelledWrites();
     bool cancelled = false;
+    // Going anywhere but the worksheet they came from, the data leave out
+    // the old results of the formulas their edits reach there (a save into
+    // that worksheet finds and empties them itself): written, the old
+    // results passed for values of the new data.
+    const auto leaveOutOldResults = [this] {
+      if (!SheetPlacement.Formulas) return;
+      const std::optional<bool> there = WorkbookToWriteInto(SheetPlacement.FileName);
+      TMyExcel reader(this);
+      if (there && *there && reader.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))
+        for (const auto& [col, row] : reader.StaleCells) DataGrid->SetCells(col, row, "");
+    };
     saved = [&] {
       if (ext == ".xls" || ext == ".xlsx") {
         // Both writers leave out the "Record" column.
@@ -318,13 +336,21 @@ void TMain::SaveModifiedData() {
             return false;
           }
           if (*there) {
+            // Looked at (above), the name is compared without waiting.
+            if (!SameFile(fileName, SheetPlacement.FileName)) leaveOutOldResults();
             const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
             elsewhere = chooser.SaveElsewhere;
+            // The results the workbook dropped are no values of the data
+            // any more: kept, a later save wrote them over their formulas
+            // and an export wrote them as numbers.
+            for (const auto& [col, row] : chooser.StaleCells) DataGrid->SetCells(col, row, "");
             return written;
           }
         }
+        leaveOutOldResults();
         return chooser.WriteBiffFile(*DataGrid, 0, 1, fileName, &SheetPlacement);
       }
+      leaveOutOldResults();
       try {
         // The data columns without the "Record" column of record numbers,
         // which the grid adds at every load (saving it would add one more

@@ -16,6 +16,8 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "AllDefs.h"
@@ -279,6 +281,8 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
     for (int c = 0; c < cols; ++c)
       placement->Headers[static_cast<size_t>(sheet.FirstCol + c)] = sheet.Texts.Get(sheet.FirstCol + c, sheet.FirstRow);
     placement->Texts = std::move(sheet.TextCells);
+    placement->DateFormat = ShortDateFormat;
+    placement->Formulas = sheet.FormulaCells > 0;
   }
   sheet.TextCells.clear();
   grid.TakeTexts(std::move(sheet.Texts));
@@ -560,7 +564,7 @@ private:
   int Shown = -1;
 };
 
-// The numbers, dates and booleans of a worksheet as it is read, kept
+// The numbers, dates, times and booleans of a worksheet as it is read, kept
 // small (no texts): what TGridRows needs to keep their exact values. Those
 // that the grid's text gives back exactly as it is written need not be
 // kept (most of them), and are not when Regained says so.
@@ -573,8 +577,10 @@ public:
   };
   std::function<bool(const TSheetValue&)> Regained;
   void Add(TSheetValue&& v) override {
+    // A time of day too: the grid shows it to the second, and 8:30:15.5
+    // typed again from "8:30:16" was another value.
     if (v.Kind != TSheetValue::TKind::Number && v.Kind != TSheetValue::TKind::Date &&
-        v.Kind != TSheetValue::TKind::Boolean)
+        v.Kind != TSheetValue::TKind::Boolean && v.Kind != TSheetValue::TKind::Time)
       return;
     if (Regained && Regained(v)) return;
     const uint64_t key = SheetCellKey(v.Row, v.Col);
@@ -675,6 +681,7 @@ private:
 // the texts kept as texts moved along.
 TSheetPlacement PlacedFromA1(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* before) {
   TSheetPlacement placed;
+  if (before) placed.DateFormat = before->DateFormat;
   placed.Rows.assign(static_cast<size_t>(grid.DataRowCount()), 0);
   placed.Cols.assign(static_cast<size_t>(grid.ColCount()), 0);
   for (int r = firstRow; r < grid.DataRowCount(); ++r) placed.Rows[static_cast<size_t>(r)] = r - firstRow + 1;
@@ -693,8 +700,32 @@ void SettlePlacement(TSheetPlacement& placed, const TCellGridModel& grid, int fi
                      const std::string& fileName, const std::string& sheetName) {
   placed.FileName = fileName;
   placed.SheetName = sheetName;
+  // The grid's dates are in the order in force for the save (TReadDateOrder).
+  placed.DateFormat = ShortDateFormat;
   placed.Headers.assign(static_cast<size_t>(grid.ColCount()), {});
   for (int c = firstCol; c < grid.ColCount(); ++c) placed.Headers[static_cast<size_t>(c)] = grid.Cells(c, firstRow);
+}
+
+// The grid cells (col, row) from (firstCol, firstRow) that sit at the
+// worksheet cells (row, col) of `cells` by `placed`.
+std::vector<std::pair<int, int>> GridCellsAt(const std::vector<std::pair<int, int>>& cells,
+                                             const TSheetPlacement& placed, const TCellGridModel& grid, int firstRow,
+                                             int firstCol) {
+  std::vector<std::pair<int, int>> at;
+  if (cells.empty()) return at;
+  std::unordered_map<int, std::vector<int>> rows, cols;
+  for (int r = firstRow; r < grid.DataRowCount() && static_cast<size_t>(r) < placed.Rows.size(); ++r)
+    if (placed.Rows[static_cast<size_t>(r)] > 0) rows[placed.Rows[static_cast<size_t>(r)]].push_back(r);
+  for (int c = firstCol; c < grid.ColCount() && static_cast<size_t>(c) < placed.Cols.size(); ++c)
+    if (placed.Cols[static_cast<size_t>(c)] > 0) cols[placed.Cols[static_cast<size_t>(c)]].push_back(c);
+  for (const auto& [sheetRow, sheetCol] : cells) {
+    const auto r = rows.find(sheetRow);
+    const auto c = cols.find(sheetCol);
+    if (r == rows.end() || c == cols.end()) continue;
+    for (int gridRow : r->second)
+      for (int gridCol : c->second) at.emplace_back(gridCol, gridRow);
+  }
+  return at;
 }
 
 void PutWord(std::string& out, unsigned value) {
@@ -933,6 +964,23 @@ private:
   std::vector<TChange> Changed;
 };
 
+// For a save, the date order that the grid's dates were shown in: the
+// order the workbook was read with. The preference applies to files opened
+// later; with it, a save read every untouched "1/03/2019" as 3 January and
+// typed dates in an order the user never saw.
+class TReadDateOrder {
+public:
+  explicit TReadDateOrder(const TSheetPlacement* placement) : Saved(ShortDateFormat) {
+    if (placement && !placement->DateFormat.empty()) ShortDateFormat = placement->DateFormat;
+  }
+  ~TReadDateOrder() { ShortDateFormat = Saved; }
+  TReadDateOrder(const TReadDateOrder&) = delete;
+  TReadDateOrder& operator=(const TReadDateOrder&) = delete;
+
+private:
+  const std::string Saved;
+};
+
 // The question before a save that would lose part of the worksheet.
 std::string LossQuestion(const std::string& fileName, const std::string& sheetName, const TSheetLosses& lost) {
   std::string text = "Saving the data into worksheet \"" + sheetName + "\" of " + fileName +
@@ -991,7 +1039,9 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   // 200,000 rows by 10, gigabytes after a million), and go back to the
   // system once everything below is gone.
   const TReturnFreedMemory giveBack;
+  const TReadDateOrder dateOrder(placement);
   SaveElsewhere = false;
+  StaleCells.clear();
   if (!IsExcelAvailable()) return false;
   TWorkbook book;
   // The user's workbook stays untouched whenever it is not saved, and the
@@ -1097,11 +1147,47 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     MessageDlg(std::string("Excel sheet not saved\r") + e.what(), TMsgDlgType::mtError, mbOK);
     return false;
   }
+  if (inPlace) StaleCells = GridCellsAt(book.DroppedResults, placed, grid, firstRow, firstCol);
   if (placement) {
     SettlePlacement(placed, grid, firstRow, firstCol, fileName, book.SheetName(sheet));
+    // A header whose formula lost its result shows nothing from now on.
+    for (const auto& [col, row] : StaleCells)
+      if (row == firstRow && static_cast<size_t>(col) < placed.Headers.size()) placed.Headers[static_cast<size_t>(col)].clear();
     *placement = std::move(placed);
   }
   return true;
+}
+
+bool TMyExcel::FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol,
+                              const TSheetPlacement& placement) {
+  StaleCells.clear();
+  if (placement.Empty() || placement.FileName.empty() || !placement.Formulas) return true;
+  const TReadDateOrder dateOrder(&placement);
+  TWorkbook book;
+  try {
+    const TProgressJob job("Saving data", "Reading " + FileNamePart(placement.FileName) + "...");
+    if (!book.Open(placement.FileName) || !book.IsPackage()) return false;
+    int sheet = -1;
+    for (int i = 0; i < book.SheetCount() && sheet < 0; ++i)
+      if (book.SheetName(i) == placement.SheetName) sheet = i;
+    if (sheet < 0) return false;
+    TSheetPlacement placed = placement;
+    std::vector<TSheetValue> changed;
+    {
+      TChangedCells compared(grid, firstRow, firstCol, placed);
+      if (!book.ReadSheet(sheet, compared)) return false;
+      changed = compared.Finish(placed);
+    }
+    // Only the cells of the worksheet: rows and columns added since have
+    // no formula over them.
+    std::vector<std::pair<int, int>> reached;
+    if (changed.empty()) return true;
+    if (!book.ReachedCells(sheet, changed, reached)) return false;
+    StaleCells = GridCellsAt(reached, placement, grid, firstRow, firstCol);
+    return true;
+  } catch (const EJobCancelled&) {
+    return false;
+  }
 }
 
 std::string WorksheetLimitRefusal(const TCellGridModel& grid, int firstRow, int firstCol) {
@@ -1125,6 +1211,7 @@ std::string WorksheetLimitRefusal(const TCellGridModel& grid, int firstRow, int 
 
 bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int firstCol, const std::string& fileName,
                              TSheetPlacement* placement) {
+  const TReadDateOrder dateOrder(placement);
   std::string content, error;
   // An .xlsx name gets a workbook that spreadsheets read as .xlsx; BIFF
   // bytes under that name would not open.

@@ -85,6 +85,20 @@ public:
   // The user chose not to lose what the workbook holds: the data should
   // go under another name.
   bool SaveElsewhere = false;
+  // After WriteWorkbook wrote into the worksheet the data came from: the
+  // grid cells (col, row) whose formulas the written cells reached. The
+  // workbook no longer holds their results, and the old ones the grid
+  // shows are not their values: the caller empties them, as the worksheet
+  // now reads, so that no later save or export takes them for data.
+  std::vector<std::pair<int, int>> StaleCells;
+  // Before the grid goes anywhere but the worksheet it was read from (a
+  // text file, a new workbook, another workbook): the grid cells whose
+  // formulas in that worksheet the cells changed since the load reach,
+  // into StaleCells. They show the results of the data as read, which the
+  // caller empties. Nothing is read when the worksheet held no formula
+  // (TSheetPlacement::Formulas). False (StaleCells empty) when it cannot
+  // be read again.
+  bool FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement);
   // Writes the grid from (firstCol, firstRow) as a new worksheet file:
   // under an .xls name a compound document whose Book stream holds the
   // minimal BIFF worksheet (BiffWorksheet), a minimal .xlsx

@@ -25,6 +25,13 @@ struct TSheetPlacement {
   // text the grid showed: while the grid still shows it, any workbook
   // written from the grid keeps it a text.
   std::unordered_map<uint64_t, std::string> Texts;
+  // The short date format (ShortDateFormat) the grid's dates were shown
+  // in when the worksheet was read: its order of day and month holds for
+  // the data until another file is opened.
+  std::string DateFormat;
+  // The worksheet held formulas when it was read (an edit may make their
+  // results, which the grid shows, old).
+  bool Formulas = false;
   // The text that grid cell (row, col) keeps as a text, or null.
   const std::string* KeptText(int row, int col) const {
     if (row < 0 || col < 0 || static_cast<size_t>(row) >= Rows.size() || static_cast<size_t>(col) >= Cols.size())

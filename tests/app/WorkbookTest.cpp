@@ -30,6 +30,8 @@
 #include "MyExcel.h"
 #include "ProgressDlg.h"
 #include "QuilloraneMain.h"
+#include "SetDecimalPlaces.h"
+#include "SheetLimits.h"
 #include "ScopedSwap.h"
 #include "StartUp.h"
 #include "Streams.h"
@@ -2046,6 +2048,322 @@ TEST_F(Workbooks, ASaveFromA1KeepsTheValuesTheGridShowsUnchanged) {
   EXPECT_EQ(At(cells, 2, 2).Text, "0013");
   EXPECT_EQ(At(cells, 3, 2).Kind, K::Boolean);
   EXPECT_EQ(At(cells, 3, 2).Number, 1);
+}
+
+namespace {
+// The cell of a worksheet part whose reference is `ref`, as it stands.
+std::string CellXml(const std::string& sheetXml, const std::string& ref) {
+  const size_t at = sheetXml.find("<c r=\"" + ref + "\"");
+  if (at == std::string::npos) return {};
+  const size_t selfClosed = sheetXml.find("/>", at), open = sheetXml.find('>', at);
+  if (selfClosed != std::string::npos && selfClosed + 1 == open) return sheetXml.substr(at, open + 1 - at);
+  const size_t end = sheetXml.find("</c>", at);
+  return end == std::string::npos ? std::string() : sheetXml.substr(at, end + 4 - at);
+}
+}  // namespace
+
+// LibreOffice's workbook with Conc and Triple =B2*3: a first save kept the
+// formula without its result, but the grid still showed 4.5, and the
+// second save took that old result for a value the user typed and wrote
+// it over the formula; the array formula {=B2:B4*2}, whose results the
+// first save had dropped, was asked about as "becoming its values", and
+// written with its old ones. Now the grid's copies of the dropped results
+// are emptied as the workbook now reads, and every later save (and an
+// export) finds nothing to write there (tests/reference/workbook/
+// make_resave_fixtures.py).
+TEST_F(Workbooks, LaterSavesKeepTheFormulasTheUserNeverTouched) {
+  fs::copy_file(TestDataPath("workbook/resave.xlsx"), File("resave.xlsx"));
+  TChooserAnswer answer{"Data", {}};
+  ui.AnswerModal(std::ref(answer));
+  Open("resave.xlsx");
+  ASSERT_TRUE(ui.Messages.empty());
+  TCellGridModel& grid = *Main->DataGrid;
+  ASSERT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "S1", "1.5", "4.5", "1/03/2019", "3"}));
+  const std::string sheetPart = "xl/worksheets/sheet1.xml";
+  auto save = [&] {
+    ui.Messages.clear();
+    ui.AnswerSave(File("resave.xlsx"));
+    ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+    EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("resave.xlsx"));
+    EXPECT_FALSE(Main->DataIsModified());
+  };
+  // Which formulas stand in the sheet, and which hold a result.
+  auto expectFormulas = [&](const std::vector<std::pair<std::string, bool>>& cells) {
+    const std::string xml = PartOf(File("resave.xlsx"), sheetPart);
+    for (const auto& [ref, withResult] : cells) {
+      SCOPED_TRACE(ref);
+      const std::string cell = CellXml(xml, ref);
+      EXPECT_NE(cell.find("<f"), std::string::npos) << cell;
+      EXPECT_EQ(cell.find("<v>") != std::string::npos, withResult) << cell;
+    }
+  };
+
+  grid.SetCells(2, 1, "2");  // Conc of S1
+  save();
+  expectFormulas({{"C2", false}, {"C3", true}, {"C4", true}, {"E2", false}});
+  // The grid shows what the workbook now holds: no result where it has none.
+  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "S1", "2", "", "1/03/2019", ""}));
+  EXPECT_EQ(Row(grid, 3), (std::vector<std::string>{"3", "S3", "3.5", "10.5", "25/03/2019", ""}));
+
+  grid.SetCells(1, 3, "S3b");  // Site of S3: reaches no formula
+  save();
+  expectFormulas({{"C2", false}, {"C3", true}, {"C4", true}, {"E2", false}});
+  EXPECT_NE(PartOf(File("resave.xlsx"), sheetPart).find("t=\"array\" ref=\"E2:E4\">B2:B4*2</f>"), std::string::npos);
+
+  grid.SetCells(2, 2, "3");  // Conc of S2
+  save();
+  expectFormulas({{"C2", false}, {"C3", false}, {"C4", true}, {"E2", false}});
+  const TCells cells = SheetCells(File("resave.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 2, 2).Number, 2);
+  EXPECT_EQ(At(cells, 3, 2).Number, 3);
+  EXPECT_EQ(At(cells, 4, 1).Text, "S3b");
+  EXPECT_EQ(At(cells, 4, 3).Number, 10.5);
+  EXPECT_EQ(cells.count({2, 3}) + cells.count({3, 3}) + cells.count({2, 5}) + cells.count({3, 5}), 0u);
+  // LibreOffice computes the new results, and openpyxl finds every formula
+  // (tests/reference/workbook/libreoffice_reads_resaved.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/resave_read_by_others.txt"));
+  for (const char* line : {"S1,2,6,03/01/2019,4\nS2,3,9,03/05/2019,6\nS3b,3.5,10.5,03/25/2019,7\n", "Total\n25.5\n",
+                           "Data C2 =B2*3\nData E2 =B2:B4*2\nData C3 =B3*3\nData C4 =B4*3\nSum A2 =SUM(Data!C2:C4)\n"})
+    EXPECT_NE(others.find(line), std::string::npos) << line;
+
+  // Exported, the formulas without a result are empty fields, not old numbers.
+  grid.SetCells(1, 2, "S2b");
+  ui.AnswerSave(File("resave.csv"));
+  Main->SaveModifiedData();
+  EXPECT_EQ(ReadFileBytes(File("resave.csv")),
+            "Site,Conc,Triple,When,Twice\r\nS1,2,,1/03/2019,\r\nS2b,3,,5/03/2019,\r\nS3b,3.5,10.5,25/03/2019,\r\n");
+}
+
+// Conc retyped, then the data saved under a new name, not into their
+// workbook: the new file held Triple's old result 4.5 as a number beside
+// Conc 2. The results that the edit makes old are left out, in a text file
+// as in a new workbook, and the grid shows them empty.
+TEST_F(Workbooks, ASaveUnderANewNameLeavesOutTheResultsAnEditMadeOld) {
+  fs::copy_file(TestDataPath("workbook/resave.xlsx"), File("resave.xlsx"));
+  for (const char* name : {"new.csv", "new.xlsx"}) {
+    SCOPED_TRACE(name);
+    TChooserAnswer answer{"Data", {}};
+    ui.AnswerModal(std::ref(answer));
+    Open("resave.xlsx");
+    TCellGridModel& grid = *Main->DataGrid;
+    grid.SetCells(2, 1, "2");
+    ui.Messages.clear();
+    ui.AnswerSave(File(name));
+    Main->SaveModifiedData();
+    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "S1", "2", "", "1/03/2019", ""}));
+    EXPECT_EQ(Row(grid, 2), (std::vector<std::string>{"2", "S2", "2.5", "7.5", "5/03/2019", ""}));
+    if (std::string(name) == "new.csv") {
+      EXPECT_EQ(ReadFileBytes(File(name)),
+                "Site,Conc,Triple,When,Twice\r\nS1,2,,1/03/2019,\r\nS2,2.5,7.5,5/03/2019,\r\nS3,3.5,10.5,25/03/2019,\r\n");
+    } else {
+      const TCells cells = SheetCells(File(name), "Sheet1");
+      EXPECT_EQ(At(cells, 2, 2).Number, 2);
+      EXPECT_EQ(cells.count({2, 3}) + cells.count({2, 5}) + cells.count({3, 5}), 0u);
+      EXPECT_EQ(At(cells, 3, 3).Number, 7.5);
+    }
+    // The workbook the data came from is as it was.
+    EXPECT_EQ(ReadFileBytes(File("resave.xlsx")), ReadFileBytes(TestDataPath("workbook/resave.xlsx")));
+  }
+}
+
+// The date order chosen under File > Preferences applies to files opened
+// later, and the grid still showed "1/03/2019"; but one edit and a save into
+// the workbook read every date in the new order: 1 March 2019 became 3
+// January, and in the other order 25/03/2019 no date at all (a text). The
+// dates keep the order the file was read with, for the cells the user left
+// and the dates typed alike, in the workbook and in a new one.
+TEST_F(Workbooks, ADateOrderChosenWhileAWorkbookIsOpenChangesNoDate) {
+  struct TCase {
+    bool readMonthFirst;
+    std::vector<std::string> shown;  // the dates as the grid shows them
+    std::string typed;               // 6 March 2019, typed in that order
+  };
+  const std::vector<TCase> cases = {
+      {false, {"1/03/2019", "5/03/2019", "25/03/2019"}, "6/03/2019"},
+      {true, {"03/1/2019", "03/5/2019", "03/25/2019"}, "03/6/2019"},
+  };
+  using K = TSheetValue::TKind;
+  const std::vector<double> dates = {EncodeDate(2019, 3, 1), EncodeDate(2019, 3, 6), EncodeDate(2019, 3, 25)};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.readMonthFirst ? "read month first" : "read day first");
+    fs::remove(File("dates.xlsx"));
+    fs::copy_file(TestDataPath("workbook/resave.xlsx"), File("dates.xlsx"));
+    ShortDateFormat = c.readMonthFirst ? "mm/d/yy" : "d/mm/yy";
+    TChooserAnswer answer{"Data", {}};
+    ui.AnswerModal(std::ref(answer));
+    Open("dates.xlsx");
+    TCellGridModel& grid = *Main->DataGrid;
+    for (int r = 1; r <= 3; ++r) ASSERT_EQ(grid.Cells(4, r), c.shown[static_cast<size_t>(r - 1)]);
+    // The other order, chosen as the user does.
+    ui.AnswerModal([&](TModalForm&) {
+      (c.readMonthFirst ? SetDecimalPlaces->DayFirstBtn : SetDecimalPlaces->MonthFirstBtn)->setChecked(true);
+      return mrOk;
+    });
+    ui.AnswerMessage(mrOk);
+    Main->DateFormatClick();
+    ASSERT_EQ(ShortDateFormat, c.readMonthFirst ? "d/mm/yy" : "mm/d/yy");
+    grid.SetCells(1, 1, "S1b");
+    grid.SetCells(4, 2, c.typed);
+    ui.Messages.clear();
+    ui.AnswerSave(File("dates.xlsx"));
+    ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+    EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("dates.xlsx"));
+    EXPECT_TRUE(TMyExcel().WriteBiffFile(grid, 0, 1, File("new.xlsx"), &Main->SheetPlacement));
+    for (const char* name : {"dates.xlsx", "new.xlsx"}) {
+      SCOPED_TRACE(name);
+      const TCells cells = SheetCells(File(name), std::string(name) == "new.xlsx" ? "Sheet1" : "Data");
+      for (int r = 2; r <= 4; ++r) {
+        EXPECT_EQ(At(cells, r, 4).Kind, K::Date) << r;
+        EXPECT_EQ(At(cells, r, 4).Number, dates[static_cast<size_t>(r - 2)]) << r;
+      }
+    }
+    // The grid still shows them as read; the preference holds for the next file.
+    EXPECT_EQ(grid.Cells(4, 3), c.shown[2]);
+    EXPECT_EQ(ShortDateFormat, c.readMonthFirst ? "d/mm/yy" : "mm/d/yy");
+  }
+}
+
+// openpyxl writes texts inline: " " and "  " became empty cells in every
+// row a save into the workbook passed through (the program's own new .xlsx
+// alike), and "line1\r\nline2" came back without its carriage return.
+// Untouched texts are written as read, in the edited row and beside it.
+TEST_F(Workbooks, UntouchedInlineTextsKeepTheirBlanksAndCarriageReturns) {
+  fs::copy_file(TestDataPath("workbook/inline_kept.xlsx"), File("inline.xlsx"));
+  Open("inline.xlsx");
+  ASSERT_TRUE(ui.Messages.empty());
+  TCellGridModel& grid = *Main->DataGrid;
+  const std::vector<std::string> notes = {" ", "  ", "line1\r\nline2"};
+  for (int r = 1; r <= 3; ++r) ASSERT_EQ(grid.Cells(3, r), notes[static_cast<size_t>(r - 1)]) << r;
+  grid.SetCells(1, 1, "S1b");
+  ui.AnswerSave(File("inline.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.MessageTexts(), ReplaceQuestion("inline.xlsx"));
+  TCells cells = SheetCells(File("inline.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 2, 1).Text, "S1b");
+  for (int r = 2; r <= 4; ++r) {
+    EXPECT_EQ(At(cells, r, 3).Kind, TSheetValue::TKind::Text) << r;
+    EXPECT_EQ(At(cells, r, 3).Text, notes[static_cast<size_t>(r - 2)]) << r;
+  }
+  EXPECT_NE(PartOf(File("inline.xlsx"), "xl/worksheets/sheet1.xml").find("line1&#13;\nline2"), std::string::npos);
+  // openpyxl reads them so (tests/reference/workbook/libreoffice_reads_resaved.sh).
+  EXPECT_NE(ReadFileBytes(TestDataPath("workbook/resave_read_by_others.txt"))
+                .find("inline.xlsx [[\"'S1b'\", 'datetime.time(8, 30, 15, 500000)', \"' '\"], [\"'S2'\", "
+                      "'datetime.time(17, 5, 0, 250000)', \"'  '\"], [\"'S3'\", 'datetime.time(9, 0)', "
+                      "\"'line1\\\\r\\\\nline2'\"]]"),
+            std::string::npos);
+
+  // The program's own new workbook, then a save into it: its texts of
+  // blanks stay.
+  ASSERT_TRUE(TMyExcel().WriteBiffFile(grid, 0, 1, File("own.xlsx")));
+  Open("own.xlsx");
+  Main->DataGrid->SetCells(1, 2, "S2b");
+  ui.Messages.clear();
+  ui.AnswerSave(File("own.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.MessageTexts(), ReplaceQuestion("own.xlsx"));
+  cells = SheetCells(File("own.xlsx"), "Sheet1");
+  EXPECT_EQ(At(cells, 3, 1).Text, "S2b");
+  for (int r = 2; r <= 3; ++r) EXPECT_EQ(At(cells, r, 3).Text, notes[static_cast<size_t>(r - 2)]) << r;
+}
+
+// Saved into another workbook (a copy, filled from A1), 8:30:15.5 (as openpyxl
+// stores it, a hair less), shown as "8:30:15", was written as 8:30:15. A time whose text the grid still
+// shows keeps its value there, as it does in a save into its own workbook.
+TEST_F(Workbooks, TimesOfDayKeepTheirFractionsOfASecond) {
+  using K = TSheetValue::TKind;
+  fs::copy_file(TestDataPath("workbook/inline_kept.xlsx"), File("times.xlsx"));
+  fs::copy_file(File("times.xlsx"), File("copy.xlsx"));
+  const TCells read = SheetCells(File("times.xlsx"), "Data");
+  ASSERT_EQ(At(read, 2, 2).Kind, K::Time);
+  Open("times.xlsx");
+  TCellGridModel& grid = *Main->DataGrid;
+  ASSERT_EQ(grid.Cells(2, 1), "8:30:15");  // 0.3543460648148148 of a day
+  grid.SetCells(1, 1, "S1b");
+  grid.SetCells(2, 3, "9:15:00");  // typed: the time shown
+  // Another workbook (a copy), filled from A1; then the workbook the data
+  // came from.
+  ASSERT_TRUE(TMyExcel().WriteWorkbook(grid, 0, 1, "Data", File("copy.xlsx"), nullptr));
+  ui.AnswerSave(File("times.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.MessageTexts(), ReplaceQuestion("times.xlsx"));
+  for (const char* name : {"copy.xlsx", "times.xlsx"}) {
+    SCOPED_TRACE(name);
+    const TCells cells = SheetCells(File(name), "Data");
+    EXPECT_EQ(At(cells, 2, 1).Text, "S1b");
+    EXPECT_EQ(At(cells, 2, 2).Kind, K::Time);
+    EXPECT_EQ(At(cells, 2, 2).Number, At(read, 2, 2).Number);
+    EXPECT_EQ(At(cells, 3, 2).Number, At(read, 3, 2).Number);
+    EXPECT_EQ(At(cells, 4, 2).Kind, K::Time);
+    EXPECT_EQ(At(cells, 4, 2).Number, (9 * 3600 + 15 * 60) / 86400.0);
+    // openpyxl reads the fractions (tests/reference/workbook/libreoffice_reads_resaved.sh).
+    EXPECT_NE(ReadFileBytes(TestDataPath("workbook/resave_read_by_others.txt"))
+                  .find(std::string(name) + " [[\"'S1b'\", 'datetime.time(8, 30, 15, 500000)', \"' '\"], [\"'S2'\", "
+                                            "'datetime.time(17, 5, 0, 250000)', \"'  '\"], [\"'S3'\", "
+                                            "'datetime.time(9, 15)'"),
+              std::string::npos);
+  }
+}
+
+// A shared formula's cells each refer to what its first refers to, moved
+// by their distance from it: one edit dropped the results of every cell of
+// every shared range it reached (30 in a user's sheet). Only the cells that
+// refer to the edited one lose theirs; "$" ends do not move.
+TEST_F(Workbooks, AnEditReachesOnlyTheCellsOfASharedFormulaThatReferToIt) {
+  // B: =A2*2 down; C: =$A$2+A2 down; D: =SUM(A$2:A2), a running sum; E:
+  // =A$2*2, every cell over A2 alone.
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c>";
+  for (const char* name : {"B", "C", "D", "E"})
+    rows += std::string("<c r=\"") + name + "1\" t=\"inlineStr\"><is><t>" + name + "</t></is></c>";
+  rows += "</row>";
+  for (int r = 2; r <= 6; ++r) {
+    const std::string n = std::to_string(r);
+    auto shared = [&](const char* col, int si, const char* text) {
+      return std::string("<c r=\"") + col + n + "\"><f t=\"shared\" si=\"" + std::to_string(si) + "\"" +
+             (r == 2 ? std::string(" ref=\"") + col + "2:" + col + "6\">" + text + "</f>" : "/>") + "<v>1</v></c>";
+    };
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>" + shared("B", 0, "A2*2") +
+            shared("C", 1, "$A$2+A2") + shared("D", 2, "SUM(A$2:A2)") + shared("E", 3, "A$2*2") + "</row>";
+  }
+  struct TCase {
+    int row;                           // the sheet row whose A cell is edited
+    std::set<std::string> reached;     // the cells left without a result
+  };
+  const std::vector<TCase> cases = {
+      {4, {"B4", "C4", "D4", "D5", "D6"}},
+      {2, {"B2", "C2", "C3", "C4", "C5", "C6", "D2", "D3", "D4", "D5", "D6", "E2", "E3", "E4", "E5", "E6"}},
+      {6, {"B6", "C6", "D6"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.row);
+    TXlsxParts parts;
+    parts.Sheet = WorksheetXml(rows);
+    fs::remove(File("shared.xlsx"));
+    ASSERT_TRUE(WriteXlsx(File("shared.xlsx"), parts));
+    Open("shared.xlsx");
+    ASSERT_EQ(Main->DataGrid->Cells(1, c.row - 1), std::to_string(c.row));
+    Main->DataGrid->SetCells(1, c.row - 1, "10");
+    ui.AnswerSave(File("shared.xlsx"));
+    ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+    const TCells cells = SheetCells(File("shared.xlsx"), "Data");
+    std::set<std::string> without;
+    for (int r = 2; r <= 6; ++r)
+      for (int col = 2; col <= 5; ++col)
+        if (!cells.count({r, col})) without.insert(CellName(r, col));
+    EXPECT_EQ(without, c.reached);
+    // The grid shows no old result where the workbook holds none.
+    for (const std::string& ref : c.reached) {
+      int r = 0, col = 0;
+      ASSERT_EQ(ParseCellRef(ref, r, col), TCellRefKind::Cell);
+      EXPECT_EQ(Main->DataGrid->Cells(col, r - 1), "") << ref;
+    }
+  }
 }
 
 int main(int argc, char** argv) {

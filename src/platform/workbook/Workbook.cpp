@@ -340,6 +340,7 @@ struct TSheetReader : TXmlHandler {
     else if (!std::strcmp(name, "is")) InInline = false;
     else if (!std::strcmp(name, "c")) {
       InCell = false;
+      if (HasFormula && Sink) ++Sink->FormulaCells;
       if (HasFormula && !HasValue && Type != "e" && Sink && Sink->FormulasWithoutResult++ == 0)
         Sink->FirstFormulaWithoutResult = CellName(Row, Col);
       if ((HasValue || Type == "e") && !Out->Add(MakeValue())) Fail(Out->Error);
@@ -1040,12 +1041,27 @@ public:
           r.Doubt = true;
         } else {
           Parse(first->second->Text, f.Sheet, r, 0);
-          // The shared range, whose size each relative reference moves by.
+          // Each cell of the range refers to what the first cell refers
+          // to, its relative references moved by the cell's distance from
+          // it; a name's relative ones cover the whole shared range.
           TRange span;
           if (!ParseRange(SharedRef(*first->second), span)) r.Doubt = true;
-          for (auto& [sheet, range] : r.Ranges) {
-            range.Row2 = std::min(kMaxSheetRows, range.Row2 + (span.Row2 - span.Row1));
-            range.Col2 = std::min(kMaxSheetCols, range.Col2 + (span.Col2 - span.Col1));
+          const int down = f.Row - first->second->Row, across = f.Col - first->second->Col;
+          for (size_t k = 0; k < r.Ranges.size(); ++k) {
+            TRange& range = r.Ranges[k].second;
+            const unsigned fixed = r.Fixed[k];
+            if (fixed & kSpread) {
+              range.Row2 = std::min(kMaxSheetRows, range.Row2 + (span.Row2 - span.Row1));
+              range.Col2 = std::min(kMaxSheetCols, range.Col2 + (span.Col2 - span.Col1));
+              continue;
+            }
+            const auto move = [](int at, int by, int most) { return std::clamp(at + by, 1, most); };
+            if (!(fixed & kRow1)) range.Row1 = move(range.Row1, down, kMaxSheetRows);
+            if (!(fixed & kCol1)) range.Col1 = move(range.Col1, across, kMaxSheetCols);
+            if (!(fixed & kRow2)) range.Row2 = move(range.Row2, down, kMaxSheetRows);
+            if (!(fixed & kCol2)) range.Col2 = move(range.Col2, across, kMaxSheetCols);
+            if (range.Row1 > range.Row2) std::swap(range.Row1, range.Row2);
+            if (range.Col1 > range.Col2) std::swap(range.Col1, range.Col2);
           }
         }
       } else {
@@ -1085,9 +1101,14 @@ public:
   }
 
 private:
+  // Which ends of a reference are absolute ("$"), so do not move with the
+  // cell of a shared formula; kSpread: a name's reference with a relative
+  // end, which moves with the cell the name is used in.
+  enum : unsigned { kRow1 = 1, kCol1 = 2, kRow2 = 4, kCol2 = 8, kAllFixed = 15, kSpread = 16 };
   struct TRefs {
     bool Doubt = false;
     std::vector<std::pair<size_t, TRange>> Ranges;
+    std::vector<unsigned> Fixed;  // by range
   };
 
   static bool Overlap(const TRange& a, const TRange& b) {
@@ -1145,11 +1166,20 @@ private:
   void Parse(std::string_view text, size_t self, TRefs& out, int depth) const {
     size_t i = 0;
     int sheet = -1;  // named before "!" for the reference that follows
-    auto add = [&](const TRange& range) {
+    auto add = [&](const TRange& range, unsigned fixed) {
       const size_t on = sheet >= 0 ? static_cast<size_t>(sheet) : self;
-      if (on >= SheetNames.size()) out.Doubt = true;
-      else out.Ranges.emplace_back(on, range);
+      if (on >= SheetNames.size()) {
+        out.Doubt = true;
+      } else {
+        out.Ranges.emplace_back(on, range);
+        out.Fixed.push_back(fixed);
+      }
       sheet = -1;
+    };
+    // "$A$1": both fixed; "A$1" the row, "$A1" the column.
+    auto fixedEnds = [](std::string_view t, unsigned row, unsigned col) {
+      return (!t.empty() && t.front() == '$' ? col : 0u) |
+             (t.size() > 1 && t.find('$', 1) != std::string_view::npos ? row : 0u);
     };
     // A token and, after ":", the one that closes a range.
     auto token = [&](size_t& at) {
@@ -1216,16 +1246,28 @@ private:
         TRange range;
         if (CellToken(t, row, col)) {
           range = {row, col, row, col, {}};
+          unsigned fixed = fixedEnds(t, kRow1 | kRow2, kCol1 | kCol2);
           if (!second.empty() && CellToken(second, row2, col2)) {
+            // Ends given the other way round are put in order, and their
+            // "$" with them.
+            const unsigned a = fixedEnds(t, 1, 2), b = fixedEnds(second, 1, 2);
+            const unsigned r1 = row <= row2 ? a & 1 : b & 1, r2 = row <= row2 ? b & 1 : a & 1;
+            const unsigned c1 = col <= col2 ? a & 2 : b & 2, c2 = col <= col2 ? b & 2 : a & 2;
+            fixed = (r1 ? kRow1 : 0u) | (c1 ? kCol1 : 0u) | (r2 ? kRow2 : 0u) | (c2 ? kCol2 : 0u);
             range = {std::min(row, row2), std::min(col, col2), std::max(row, row2), std::max(col, col2), {}};
             i = after;
           }
-          add(range);
+          add(range, fixed);
         } else if (!second.empty() && ColumnToken(t, col) && ColumnToken(second, col2)) {
-          add({1, std::min(col, col2), kMaxSheetRows, std::max(col, col2), {}});
+          // Whole columns: their rows never move.
+          const unsigned a = fixedEnds(t, 0, 1), b = fixedEnds(second, 0, 1);
+          add({1, std::min(col, col2), kMaxSheetRows, std::max(col, col2), {}},
+              kRow1 | kRow2 | ((col <= col2 ? a : b) ? kCol1 : 0u) | ((col <= col2 ? b : a) ? kCol2 : 0u));
           i = after;
         } else if (!second.empty() && RowToken(t, row) && RowToken(second, row2)) {
-          add({std::min(row, row2), 1, std::max(row, row2), kMaxSheetCols, {}});
+          const bool a = !t.empty() && t.front() == '$', b = !second.empty() && second.front() == '$';
+          add({std::min(row, row2), 1, std::max(row, row2), kMaxSheetCols, {}},
+              kCol1 | kCol2 | ((row <= row2 ? a : b) ? kRow1 : 0u) | ((row <= row2 ? b : a) ? kRow2 : 0u));
           i = after;
         } else if (std::isdigit(static_cast<unsigned char>(t.front())) || t.front() == '.') {
           // A number; "1E+3" goes on past its sign.
@@ -1258,6 +1300,7 @@ private:
           }
           out.Doubt = out.Doubt || known->second.Doubt;
           out.Ranges.insert(out.Ranges.end(), known->second.Ranges.begin(), known->second.Ranges.end());
+          for (unsigned fixed : known->second.Fixed) out.Fixed.push_back((fixed & kAllFixed) == kAllFixed ? fixed : kSpread);
           if (out.Ranges.size() > kMostRanges) out.Doubt = true;
         }
       } else {
@@ -1421,8 +1464,11 @@ public:
       if (!value) return;
       cell.remove_child(value);
       cell.remove_attribute("t");
+      if (Dropped) Dropped->emplace_back(number, col);
     });
   }
+  // Where the cells that lost their results are told (row, column), or null.
+  std::vector<std::pair<int, int>>* Dropped = nullptr;
 
 private:
   std::vector<TRange> Ranges;  // by first row
@@ -1637,9 +1683,27 @@ private:
 // Where the rows go in the head and tail documents: written, it is cut out.
 constexpr const char* kRowsMark = "quill-rows";
 
+// How the rows, head and tail of a worksheet are read to be written back:
+// literal line ends as every reader of the part takes them (CR LF is LF),
+// and a text of blanks alone (" " in an inline text) kept, which pugixml
+// would drop. A CR that remains came from a character reference, and
+// goes back as one (EscapeCarriageReturns): written raw, readers took it
+// for a line end and the text lost it.
+constexpr unsigned kSheetParse = pugi::parse_full | pugi::parse_ws_pcdata_single;
+
+// pugixml writes a CR of a text as it is; only "&#13;" keeps it one.
+void EscapeCarriageReturns(std::string& xml, size_t from = 0) {
+  for (size_t at = xml.find('\r', from); at != std::string::npos; at = xml.find('\r', at + 5))
+    xml.replace(at, 1, "&#13;");
+}
+
 struct TAppendWriter : pugi::xml_writer {
   std::string* Out = nullptr;
-  void write(const void* data, size_t size) override { Out->append(static_cast<const char*>(data), size); }
+  void write(const void* data, size_t size) override {
+    const size_t from = Out->size();
+    Out->append(static_cast<const char*>(data), size);
+    if (std::memchr(data, '\r', size)) EscapeCarriageReturns(*Out, from);
+  }
 };
 
 // Writes worksheet part `part` anew through `write`, a row at a time, as
@@ -1648,7 +1712,7 @@ struct TAppendWriter : pugi::xml_writer {
 bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdit& edit, TSheetLosses& lost,
                  const std::function<bool(const char*, size_t)>& write, std::string& error,
                  const std::function<void()>& checkpoint, const std::function<void(double)>& progress = {}) {
-  const unsigned options = pugi::parse_full & ~pugi::parse_eol;  // every byte of what stays is kept
+  const unsigned options = kSheetParse;
   const unsigned format = pugi::format_raw | pugi::format_no_declaration;
   const std::string mark = std::string("<?") + kRowsMark + "?>";
   TSheetSplitter split;
@@ -1676,6 +1740,7 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
     change(worksheet);
     data.append_child(pugi::node_pi).set_name(kRowsMark);
     text = Serialise(doc);
+    EscapeCarriageReturns(text);
     return true;
   };
   std::string rowTag;
@@ -1782,7 +1847,8 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
                       const std::vector<std::string>& sheetParts, size_t sheetIndex, TSheetEdit& edit,
                       std::map<std::string, std::string>& replaced, TSheetLosses& lost, std::string& out,
                       std::string& error, const std::function<void()>& checkpoint,
-                      const std::function<void(double)>& progress) {
+                      const std::function<void(double)>& progress,
+                      std::vector<std::pair<int, int>>* dropped = nullptr) {
   const auto stopPoint = [&checkpoint] {
     if (checkpoint) checkpoint();
   };
@@ -1823,6 +1889,7 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
   for (const TRange& range : edit.Written()) reached.emplace_back(sheetIndex, range);
   reach.Spread(reached);
   edit.Reached = TReachedCells(reach.Formulas, sheetIndex);
+  edit.Reached.Dropped = dropped;
 
   std::map<std::string, TPartMaker> made;
   std::string sheetError;
@@ -1927,6 +1994,7 @@ bool TWorkbook::WriteSheet(int index, TSheetRowSource& rows, std::string& packag
 
 bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost) {
   lost = TSheetLosses();
+  DroppedResults.clear();
   const std::string part = WritablePart(index);
   if (part.empty()) return false;
   // Data that grew past a full worksheet's last row or column have no
@@ -1943,7 +2011,51 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
   RenameTableColumns(Impl->Package, part, values, replaced);
   TCellByCell edit(std::move(values));
   return RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), edit, replaced,
-                          lost, package, Error, Checkpoint, Progress);
+                          lost, package, Error, Checkpoint, Progress, &DroppedResults);
+}
+
+bool TWorkbook::ReachedCells(int index, const std::vector<TSheetValue>& cells,
+                             std::vector<std::pair<int, int>>& reached) {
+  reached.clear();
+  const std::string part = WritablePart(index);
+  if (part.empty()) return false;
+  const auto stopPoint = [this](size_t) {
+    if (Checkpoint) Checkpoint();
+  };
+  std::string xml;
+  pugi::xml_document book;
+  const bool bookRead =
+      Impl->Package.Read(Impl->Package.MainPart(), xml) == TPartRead::Ok && book.load_string(xml.c_str());
+  TFormulaReach reach(Impl->Names, bookRead ? DefinedNames(book) : std::map<std::string, std::string>());
+  // As WriteCells: the written worksheet's formulas first, planned as the
+  // write would leave them, then those of the others.
+  TFormulaCollector scan;
+  scan.Sheet = static_cast<size_t>(index);
+  scan.Out = &reach.Formulas;
+  if (!ParsePart(Impl->Package, part, scan, Error, stopPoint)) return false;
+  TCellByCell edit(cells);
+  TSheetLosses lost;
+  edit.Plan(reach.Formulas, scan, lost);
+  for (size_t i = 0; i < Impl->SheetParts.size(); ++i) {
+    if (i == static_cast<size_t>(index) || Impl->SheetParts[i].empty()) continue;
+    TFormulaCollector collector;
+    collector.Sheet = i;
+    collector.Out = &reach.Formulas;
+    std::string unread;
+    ParsePart(Impl->Package, Impl->SheetParts[i], collector, unread, stopPoint);
+  }
+  std::vector<std::pair<size_t, TRange>> written;
+  for (const TRange& range : edit.Written()) written.emplace_back(static_cast<size_t>(index), range);
+  reach.Spread(written);
+  // An array formula names its whole range; one over most of a sheet is
+  // told by as many cells as a sheet's column holds.
+  constexpr size_t kMostCells = kMaxSheetRows;
+  for (const TFormulaReach::TFormula& f : reach.Formulas)
+    if (f.Sheet == static_cast<size_t>(index) && f.Reached)
+      for (int r = f.Cells.Row1; r <= f.Cells.Row2 && reached.size() < kMostCells; ++r)
+        for (int c = f.Cells.Col1; c <= f.Cells.Col2 && reached.size() < kMostCells; ++c) reached.emplace_back(r, c);
+  std::sort(reached.begin(), reached.end());
+  return true;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The stand-in is part of the program, so workbooks are always offered.
@@ -63,6 +64,8 @@ public:
   // computed): they give no value. How many, and the first one's name.
   int FormulasWithoutResult = 0;
   std::string FirstFormulaWithoutResult;
+  // Formula cells of an .xlsx worksheet, with a result or without.
+  int FormulaCells = 0;
   // Text cells whose text the workbook does not hold (its shared texts are
   // damaged, or missing: NoSharedTexts): they come as Unread error cells.
   // How many, and the first one's name.
@@ -155,6 +158,14 @@ public:
   // When formulas stay, the workbook asks to be recalculated on opening.
   // Only .xlsx packages; false with Error set otherwise.
   bool WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost);
+  // After WriteCells: the cells (row, column) of the written worksheet
+  // whose formulas the write reached and that lost their cached results,
+  // by row. What was read of them before is no longer their value.
+  std::vector<std::pair<int, int>> DroppedResults;
+  // The cells (row, column) of worksheet `index` whose formulas `cells`,
+  // written there by WriteCells, would reach, by row; nothing is written.
+  // False with Error set when the worksheet cannot be read.
+  bool ReachedCells(int index, const std::vector<TSheetValue>& cells, std::vector<std::pair<int, int>>& reached);
   // Called now and then while WriteSheet or WriteCells works (at least
   // between its steps and every few thousand cells or blocks of bytes).
   // May throw (a job stopped by its user): the write then throws it on,
