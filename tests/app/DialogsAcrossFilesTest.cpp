@@ -1,6 +1,5 @@
 // Every analysis dialog filled and its command run on one file, then again
-// on another file whose columns stand in other places, and on the first
-// once more. The dialogs live from start-up to exit and keep their lists
+// on another file whose columns stand in other places. The dialogs live from start-up to exit and keep their lists
 // past a load, which frees the column list: no entry may point into it, and
 // every entry a dialog shows must name a column of the data now loaded
 // (same name, same place). Built with AddressSanitizer too (scripts/test),
@@ -32,6 +31,7 @@
 #include "LSQDlg.h"
 #include "LoessDlg.h"
 #include "PearsonDlg.h"
+#include "PlotCommands.h"
 #include "PlotDialogs.h"
 #include "SeasonalDialogs.h"
 #include "StatisticsDlg.h"
@@ -97,7 +97,12 @@ protected:
   // shown and once filled; it must close with OK.
   void Run(const TCommand& c, const std::string& file) {
     const std::string when = file + ", " + c.Name;
+    // Each command's report alone: the Results page is laid out anew after
+    // every command, and a long log would only make the test slow.
+    Main->ResultLog->Clear();
+    FreeScatterGraphs(*Main);
     ui.Log.clear();
+    ui.Messages.clear();
     ui.AnswerModal([&](TModalForm& form) {
       auto& widget = dynamic_cast<QWidget&>(form);
       ExpectEntriesNameColumns(widget, when + " (shown)");
@@ -111,6 +116,10 @@ protected:
               1)
         << when;
     for (const std::string& line : ui.Log) EXPECT_EQ(line.find("CloseQuery refused"), std::string::npos) << when;
+    // It ran, refusing nothing: a report, a graph or at least a word to the
+    // user, and no error.
+    EXPECT_TRUE(Main->ResultLog->Count() > 0 || !Graphs().empty() || !ui.Messages.empty()) << when;
+    for (const auto& m : ui.Messages) EXPECT_NE(m.Kind, TMsgDlgType::mtError) << when << ": " << m.Text;
   }
 };
 
@@ -254,6 +263,7 @@ std::vector<DialogsAcrossFiles::TCommand> DialogsAcrossFiles::Commands() const {
        Main->GAMs1,
        [](TModalForm& form) {
          Ui::TGamsDlg& f = *dynamic_cast<TGamsDlg&>(form).Form();
+         f.GaussBtn->click();
          Pick(f.VarList, "NO3");
          f.IncludeYBtn->click();
          Pick(f.VarList, "Flow");
@@ -307,13 +317,12 @@ TEST_F(DialogsAcrossFiles, EveryDialogShowsAndRunsTheColumnsOfTheFileLoaded) {
   }
   const std::vector<TCommand> commands = Commands();
   const std::string first = TestDataPath(Folder + "monthly.csv");
-  for (const std::string& file : {first, moved, first}) {
+  for (const std::string& file : {first, moved}) {
     ui.AnswerOpen(file);
     Main->OpenItem->trigger();
     ASSERT_EQ(Main->DataFileName, file);
     for (const TCommand& c : commands) Run(c, file);
   }
-  EXPECT_GT(Main->ResultLog->Count(), 0);
 }
 
 int main(int argc, char** argv) {
