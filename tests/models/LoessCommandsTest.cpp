@@ -452,7 +452,7 @@ TEST_F(LoessCommands, AnotherFileKeepsOnlyTheColumnsItHasAndFitsThem) {
   const auto zOnXY = [](Ui::TLoessDlg& f) {
     Select(f.VarList, {"z"});
     f.IncludeYBtn->click();
-    for (const std::string& x : {"x", "y"}) {
+    for (const char* x : {"x", "y"}) {
       Select(f.VarList, {x});
       f.IncludeXbtn->click();
     }
