@@ -53,15 +53,19 @@ TFilterDlg::TFilterDlg(QWidget* parent) : TDialogForm(parent) {
 
 int TFilterDlg::ItemColumn(const QComboBox* list) {
   if (list->currentIndex() < 0) return -1;
-  const auto* index = static_cast<const TInteger*>(list->currentData().value<void*>());
-  return index ? index->Value : -1;
+  const QVariant column = list->currentData();
+  return column.isValid() ? column.toInt() : -1;
 }
 
 void TFilterDlg::FillVariables(const TStringList& columnList) {
   for (QComboBox* list : {Variable1, Variable2}) {
     list->clear();
-    for (int i = 0; i < columnList.Count(); ++i)
-      list->addItem(QString::fromStdString(columnList[i]), QVariant::fromValue<void*>(columnList.Objects(i)));
+    // Each item carries its grid column by value, never a pointer into the
+    // column list, which a load frees.
+    for (int i = 0; i < columnList.Count(); ++i) {
+      const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(i));
+      list->addItem(QString::fromStdString(columnList[i]), column ? column->Value : -1);
+    }
     list->setCurrentIndex(-1);
   }
 }
@@ -77,7 +81,7 @@ void TFilterDlg::GiveVariables(const TStringList& columnList, std::pair<int, int
   FillVariables(columnList);
   for (const auto& [list, column] : {std::pair{Variable1, chosen.first}, std::pair{Variable2, chosen.second}})
     for (int i = 0; i < list->count(); ++i)
-      if (column >= 0 && static_cast<const TInteger*>(list->itemData(i).value<void*>())->Value == column)
+      if (column >= 0 && list->itemData(i).toInt() == column)
         list->setCurrentIndex(i);
 }
 

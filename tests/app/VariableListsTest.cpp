@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "StringList.h"
 #include "TestModalUI.h"
 #include "VariableLists.h"
 
@@ -135,6 +136,34 @@ TEST_F(TListsFixture, IncludeIfRefusesOnTheFirstSelectedEntry) {
   Source.clearSelection();
   IncludeIf(&Source, &Target, [](int) { return false; }, "Refused");  // nothing selected: no question
   EXPECT_EQ(ui.Messages.size(), 1u);
+}
+
+// An entry keeps its column by value: the column list's objects go with a
+// load while the dialogs keep their lists (under AddressSanitizer a read of
+// a freed object fails here). After the new column list is made, an entry
+// stays only where it names a column of it (same name, same place) that
+// the caller accepts.
+TEST_F(TListsFixture, EntriesOutliveTheColumnListAndKeepOnlyTheColumnsNamedAnew) {
+  Fill(Target, {1, 2, 3, 4});
+  Objects.clear();  // the load frees the old column list
+  EXPECT_EQ(ListColumns(&Target).ToVector(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(FirstColumn(&Target), 1);
+  TStringList columns(false);
+  std::vector<std::unique_ptr<TInteger>> objects;
+  // c1 and c2 where they were, c3 moved to column 5, "d4" in column 4.
+  for (const auto& [name, place] : std::vector<std::pair<std::string, int>>{
+           {"Record", 0}, {"c1", 1}, {"c2", 2}, {"d4", 4}, {"c3", 5}}) {
+    objects.push_back(std::make_unique<TInteger>());
+    objects.back()->Value = place;
+    columns.AddObject(name, objects.back().get());
+  }
+  EXPECT_TRUE(StillNamesAColumn(&Target, columns));
+  EXPECT_TRUE(KeepNamedColumns(&Target, columns, [](int column) { return column != 2; }));
+  EXPECT_EQ(Names(Target), std::vector<std::string>{"c1"});
+  EXPECT_FALSE(KeepNamedColumns(&Target, columns));
+  Target.clear();
+  EXPECT_EQ(FirstColumn(&Target), -1);
+  EXPECT_FALSE(StillNamesAColumn(&Target, columns));
 }
 
 int main(int argc, char** argv) {

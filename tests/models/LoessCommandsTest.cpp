@@ -286,10 +286,12 @@ TEST_F(LoessCommands, SaveAddToAndMergeLibraries) {
     EXPECT_EQ(reread.Count(), 2);
   }
 
-  // Merging a library whose model predicts the same variable is refused.
+  // Merging a library whose model predicts the same variable is refused,
+  // in one box however many models clash (there was a box for every pair).
+  ui.Messages.clear();
   ui.AnswerOpen(library);
   Main->Mergemodels1Click();
-  EXPECT_EQ(ui.MessageTexts().back(), "Output variable Ozone occurs in both models");
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Output variable Ozone occurs in both models"});
   EXPECT_EQ(Main->ModelList->Count(), 2);
   // Overwrite replaces the file with the current list alone.
   Main->ModelList->Delete(0);
@@ -416,6 +418,105 @@ TEST_F(LoessCommands, MoreThanEightPredictorsAreRefused) {
   Main->Loess1->trigger();
   EXPECT_EQ(ui.MessageTexts().back(), "LOESS takes at most 8 independent variables");
   EXPECT_EQ(Main->ModelList->Count(), 0);
+}
+
+// Another file keeps the variables chosen only where it has them (the same
+// name at the same place): the lists show the columns the fit takes, none
+// is offered on both sides, and the fit is R's for the columns shown
+// (tests/reference/models/loess/two_files.R). The lists used to keep
+// pointers to the columns the load freed: y stayed offered beside the
+// independents, and the fit took other columns than shown.
+TEST_F(LoessCommands, AnotherFileKeepsOnlyTheColumnsItHasAndFitsThem) {
+  const TCsvTable r = ReadCsvFixture("models/loess/ore_summary.csv");
+  const auto fitIs = [&](int row, const std::vector<std::string>& predictors) {
+    ui.Messages.clear();
+    ASSERT_EQ(Main->ModelList->Count(), 1);
+    const TModel& m = *Main->ModelList->Items(0);
+    EXPECT_EQ(m.PredictorNames, predictors);
+    EXPECT_EQ(m.ResponseNames, std::vector<std::string>{"z"});
+    EXPECT_NEAR(m.Loess->ENP, r.Rows.at(row)[r.Column("enp")], 1e-9);
+    EXPECT_NEAR(m.Loess->ResidualScale, r.Rows.at(row)[r.Column("s")], 1e-9);
+  };
+  // Runs the command; lists checks what the dialog shows before choose
+  // moves what it still needs.
+  const auto run = [&](std::function<void(Ui::TLoessDlg&)> lists, std::function<void(Ui::TLoessDlg&)> choose) {
+    ui.Messages.clear();
+    ui.AnswerModal([&](TModalForm& form) {
+      Ui::TLoessDlg& f = *static_cast<TLoessDlg&>(form).Form();
+      lists(f);
+      choose(f);
+      return int(mrOk);
+    });
+    Main->Loess1->trigger();
+  };
+  const auto zOnXY = [](Ui::TLoessDlg& f) {
+    Select(f.VarList, {"z"});
+    f.IncludeYBtn->click();
+    for (const char* x : {"x", "y"}) {
+      Select(f.VarList, {x});
+      f.IncludeXbtn->click();
+    }
+  };
+  const auto none = [](Ui::TLoessDlg&) {};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    OpenCopy("models/loess/ore.csv");
+    run(none, zOnXY);
+    fitIs(0, {"x", "y"});
+    // The same data with a weight column after the others: x, y and z keep
+    // their places, and only w is offered.
+    OpenCopy("models/loess/ore_w.csv");
+    run(
+        [](Ui::TLoessDlg& f) {
+          EXPECT_EQ(Texts(f.Xlist), (std::vector<std::string>{"x", "y"}));
+          EXPECT_EQ(Texts(f.YList), std::vector<std::string>{"z"});
+          EXPECT_EQ(Texts(f.VarList), std::vector<std::string>{"w"});
+          EXPECT_EQ(f.WeightList->count(), 0);
+        },
+        [](Ui::TLoessDlg& f) {
+          Select(f.VarList, {"w"});
+          f.IncWBtn->click();
+        });
+    fitIs(1, {"x", "y"});
+    // Columns in another order: no entry names its column any more, so
+    // every one goes and all are offered again.
+    OpenCopy("models/loess/ore_moved.csv");
+    run(
+        [](Ui::TLoessDlg& f) {
+          EXPECT_EQ(f.Xlist->count(), 0);
+          EXPECT_EQ(f.YList->count(), 0);
+          EXPECT_EQ(Texts(f.VarList), (std::vector<std::string>{"y", "x", "w", "z"}));
+        },
+        [](Ui::TLoessDlg& f) {
+          Select(f.VarList, {"z"});
+          f.IncludeYBtn->click();
+          Select(f.VarList, {"x"});
+          f.IncludeXbtn->click();
+        });
+    fitIs(2, {"x"});
+  }
+  // A kept variable that is singular in the new data is named in the
+  // message (it showed "The variable  is singular" when its column was a
+  // freed one): here y is twice x.
+  OpenCopy("models/loess/ore.csv");
+  run(none, zOnXY);
+  {
+    const TCsvTable ore = ReadCsvFixture("models/loess/ore.csv");
+    std::ofstream out(File("twice.csv"));
+    out << "x,y,z\n";
+    for (const auto& v : ore.Rows) out << v[0] << "," << 2 * v[0] << "," << v[2] << "\n";
+  }
+  ui.AnswerOpen(File("twice.csv"));
+  Main->OpenItem->trigger();
+  run(
+      [](Ui::TLoessDlg& f) {
+        EXPECT_EQ(Texts(f.Xlist), (std::vector<std::string>{"x", "y"}));
+        EXPECT_EQ(f.VarList->count(), 0);
+      },
+      none);
+  ASSERT_FALSE(ui.Messages.empty());
+  EXPECT_EQ(ui.Messages.front().Text, "The variable \ry \r is singular and has been excluded");
+  fitIs(2, {"x"});
 }
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@ target_include_directories(RegressionTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/regr
 
 # The regression commands end to end through the main window, and their
 # dialogs' list mechanics and messages.
-quill_add_test(NAME RegressionCommandsTest
+quill_add_test(NAME RegressionCommandsTest WINDOW
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/regression/RegressionCommandsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/regression/RegressionDialogsTest.cpp
   LIBS quill_app)

@@ -7,19 +7,20 @@
 #include "ModalUI.h"
 #include "StringList.h"
 
-TInteger* TVariableLists::ItemObject(const QListWidgetItem* item) {
-  return item ? static_cast<TInteger*>(item->data(Qt::UserRole).value<void*>()) : nullptr;
-}
-
 int TVariableLists::ItemColumn(const QListWidgetItem* item) {
-  const TInteger* column = ItemObject(item);
-  return column ? column->Value : -1;
+  if (!item) return -1;
+  const QVariant column = item->data(Qt::UserRole);
+  return column.isValid() ? column.toInt() : -1;
 }
 
-void TVariableLists::AddEntry(QListWidget* list, const std::string& text, TInteger* column) {
+void TVariableLists::AddEntry(QListWidget* list, const std::string& text, int column) {
   auto* item = new QListWidgetItem(QString::fromStdString(text));
-  item->setData(Qt::UserRole, QVariant::fromValue<void*>(column));
+  item->setData(Qt::UserRole, column);
   list->addItem(item);
+}
+
+void TVariableLists::AddEntry(QListWidget* list, const std::string& text, const TInteger* column) {
+  AddEntry(list, text, column ? column->Value : -1);
 }
 
 TDynamicIntegerArray TVariableLists::ListColumns(const QListWidget* list) {
@@ -34,8 +35,8 @@ std::vector<std::string> TVariableLists::ListNames(const QListWidget* list) {
   return names;
 }
 
-TInteger* TVariableLists::FirstObject(const QListWidget* list) {
-  return list && list->count() > 0 ? ItemObject(list->item(0)) : nullptr;
+int TVariableLists::FirstColumn(const QListWidget* list) {
+  return list && list->count() > 0 ? ItemColumn(list->item(0)) : -1;
 }
 
 std::string TVariableLists::FirstText(const QListWidget* list) {
@@ -48,15 +49,34 @@ bool TVariableLists::NotListed(const QListWidget* list, const QString& text, int
   return true;
 }
 
+namespace {
+bool NamesAColumn(const QListWidgetItem* item, const TStringList& columnList) {
+  const std::string text = item->text().toStdString();
+  const int value = TVariableLists::ItemColumn(item);
+  for (int c = 0; c < columnList.Count(); ++c) {
+    const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(c));
+    if (column && column->Value == value && columnList[c] == text) return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool TVariableLists::StillNamesAColumn(const QListWidget* list, const TStringList& columnList) {
   for (int i = 0; i < list->count(); ++i)
-    for (int c = 0; c < columnList.Count(); ++c) {
-      const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(c));
-      if (column && columnList[c] == list->item(i)->text().toStdString() &&
-          column->Value == ItemColumn(list->item(i)))
-        return true;
-    }
+    if (NamesAColumn(list->item(i), columnList)) return true;
   return false;
+}
+
+bool TVariableLists::KeepNamedColumns(QListWidget* list, const TStringList& columnList,
+                                      const std::function<bool(int column)>& usable) {
+  bool removed = false;
+  for (int i = list->count() - 1; i >= 0; --i) {
+    const QListWidgetItem* item = list->item(i);
+    if (NamesAColumn(item, columnList) && (!usable || usable(ItemColumn(item)))) continue;
+    delete list->takeItem(i);
+    removed = true;
+  }
+  return removed;
 }
 
 int TVariableLists::GetFirstSelection(const QListWidget* list) {
@@ -74,7 +94,7 @@ void TVariableLists::MoveSelected(QListWidget* source, QListWidget* destination)
   for (auto i = selected.rbegin(); i != selected.rend(); ++i) {
     QListWidgetItem* item = source->item(*i);
     if (NotListed(destination, item->text(), ItemColumn(item)))
-      AddEntry(destination, item->text().toStdString(), ItemObject(item));
+      AddEntry(destination, item->text().toStdString(), ItemColumn(item));
     delete source->takeItem(*i);
   }
 }

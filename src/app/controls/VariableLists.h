@@ -1,8 +1,9 @@
 #pragma once
 // The variable lists of the analysis dialogs: list boxes whose entries are
-// column headers, each item carrying the very TInteger of its column in the
-// main window's column list (not owned). Two entries denote the same
-// variable when text and column agree.
+// column headers, each item carrying its grid column by value. An entry
+// holds no pointer into the main window's column list: a load frees that
+// list, and the dialogs keep their lists past it. Two entries denote the
+// same variable when text and column agree.
 //
 // A dialog inherits TVariableLists beside its form (the QObject base
 // first), declares each move button once after setupUi with AddButton, and
@@ -29,22 +30,29 @@ public:
   virtual ~TVariableLists() = default;
 
   // --- Entries ---
-  // The column object of an entry (null without one) and its grid column
-  // (-1 without an object).
-  static TInteger* ItemObject(const QListWidgetItem* item);
+  // The grid column of an entry (-1 for none, or an entry without one).
   static int ItemColumn(const QListWidgetItem* item);
-  static void AddEntry(QListWidget* list, const std::string& text, TInteger* column);
+  // Adds an entry for a grid column (-1: none), or for the column a column
+  // list entry's object holds (null: none); the value is copied at once.
+  static void AddEntry(QListWidget* list, const std::string& text, int column);
+  static void AddEntry(QListWidget* list, const std::string& text, const TInteger* column);
   // The grid columns and the header texts of a list's entries in order.
   static TDynamicIntegerArray ListColumns(const QListWidget* list);
   static std::vector<std::string> ListNames(const QListWidget* list);
-  // The first entry's object and text (null and empty for an empty list).
-  static TInteger* FirstObject(const QListWidget* list);
+  // The first entry's grid column and text (-1 and empty for an empty list).
+  static int FirstColumn(const QListWidget* list);
   static std::string FirstText(const QListWidget* list);
   // No entry of the list has the text together with the column.
   static bool NotListed(const QListWidget* list, const QString& text, int column);
   // Some entry of the list still names an entry of the column list (same
   // text, same column).
   static bool StillNamesAColumn(const QListWidget* list, const TStringList& columnList);
+  // After the column list was made anew (another file, a review): removes
+  // every entry that names no entry of it (same text, same column), or
+  // whose column usable (when given) refuses, so a kept entry stands for
+  // the column it shows. Returns whether any entry was removed.
+  static bool KeepNamedColumns(QListWidget* list, const TStringList& columnList,
+                               const std::function<bool(int column)>& usable = {});
   // The index of the first selected entry; -1 when none is.
   static int GetFirstSelection(const QListWidget* list);
   // Moves the selected entries of source to the end of destination (from

@@ -9,10 +9,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ComponentStream.h"
 #include "Exceptions.h"
@@ -62,16 +64,24 @@ void TMain::Loess1Click() {
   Ui::TLoessDlg& f = *LoessDlg->Form();
   if (LoessDlg->DataChanged) {
     LoessDlg->DataChanged = false;
+    // The kinds are those of the grid column (the list leaves out hidden
+    // columns, so its index is not one).
+    const auto usable = [this](int c) {
+      return c >= 0 && ((c < NumericColumns.Length() && NumericColumns[c]) || (c < DateColumns.Length() && DateColumns[c]));
+    };
     f.VarList->clear();
-    if (!TLoessDlg::StillNamesAColumn(f.Xlist, *ColumnList)) f.Xlist->clear();
-    if (!TLoessDlg::StillNamesAColumn(f.YList, *ColumnList)) f.YList->clear();
+    // The variables chosen stay for other data only where it has them (the
+    // same name at the same place, of numbers or dates): the fit takes the
+    // columns the lists show.
+    TLoessDlg::KeepNamedColumns(f.Xlist, *ColumnList, usable);
+    TLoessDlg::KeepNamedColumns(f.YList, *ColumnList, usable);
     f.WeightList->clear();
     for (int r = 1; r < ColumnList->Count(); ++r) {
-      const bool usable = (r < NumericColumns.Length() && NumericColumns[r]) || (r < DateColumns.Length() && DateColumns[r]);
-      auto* column = static_cast<TInteger*>(ColumnList->Objects(r));
+      const auto* column = dynamic_cast<const TInteger*>(ColumnList->Objects(r));
+      if (!column || !usable(column->Value)) continue;
       const QString name = QString::fromStdString(ColumnList->Strings(r));
-      if (usable && TLoessDlg::NotListed(f.YList, name, column->Value) && TLoessDlg::NotListed(f.Xlist, name, column->Value))
-        TLoessDlg::AddEntry(f.VarList, ColumnList->Strings(r), column);
+      if (TLoessDlg::NotListed(f.YList, name, column->Value) && TLoessDlg::NotListed(f.Xlist, name, column->Value))
+        TLoessDlg::AddEntry(f.VarList, ColumnList->Strings(r), column->Value);
     }
   }
   if (ModalUI().ShowModal(*LoessDlg) != mrOk) return;
@@ -282,6 +292,9 @@ void TMain::Mergemodels1Click() {
   // used to come back with its first model only.
   const int before = ModelList->Count();
   bool clash = false;
+  // Each output variable that clashes is named once, in one box after the
+  // merge: a library of many models used to show a box per model and pair.
+  std::vector<std::string> clashing;
   int index = 0;
   while (index < library.Count()) {
     const TModel& candidate = *library.Items(index);
@@ -293,8 +306,8 @@ void TMain::Mergemodels1Click() {
       for (int m = 0; m < compareWith; ++m)
         for (const std::string& other : ModelList->Items(m)->ResponseNames)
           if (name == other) {
-            MessageDlg("Output variable " + name + " occurs in both models", TMsgDlgType::mtError, mbOK);
             clashes = true;
+            if (std::find(clashing.begin(), clashing.end(), name) == clashing.end()) clashing.push_back(name);
           }
     clash = clash || clashes;
     if (!clash) {
@@ -302,6 +315,13 @@ void TMain::Mergemodels1Click() {
     } else {
       ++index;
     }
+  }
+  if (clashing.size() == 1) {
+    MessageDlg("Output variable " + clashing[0] + " occurs in both models", TMsgDlgType::mtError, mbOK);
+  } else if (!clashing.empty()) {
+    std::string names;
+    for (const std::string& name : clashing) names += (names.empty() ? "" : ", ") + name;
+    MessageDlg("Output variables " + names + " occur in both models", TMsgDlgType::mtError, mbOK);
   }
   ModelLibraryFolder = std::filesystem::absolute(request.FileName).parent_path().string();
   if (!clash) SetCommandEnabled(Savemodel1, true);

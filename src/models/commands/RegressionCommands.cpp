@@ -135,7 +135,7 @@ void TMain::Multipleregression1Click() {
   TWaitCursor wait;
   TAnalysisData d;
   const int groupColumn =
-      LSQDlg->GrpList->count() > 0 && LSQDlg->GroupColumn ? LSQDlg->GroupColumn->Value : -1;
+      LSQDlg->GrpList->count() > 0 ? LSQDlg->GroupColumn : -1;
   if (!GatherData(*this, allColumns, groupColumn, d)) return;
   // A run the user stops, or that runs out of memory, leaves the report and
   // the model list as they were.
@@ -289,7 +289,7 @@ void TMain::PearsoncCorrelation1Click() {
   TWaitCursor wait;
   TAnalysisData d;
   const int groupColumn =
-      PearsonDlg->GrpList->count() > 0 && PearsonDlg->GroupColumn ? PearsonDlg->GroupColumn->Value : -1;
+      PearsonDlg->GrpList->count() > 0 ? PearsonDlg->GroupColumn : -1;
   if (!GatherData(*this, columns, groupColumn, d)) return;
   for (int g = 0; g < d.Groups->Count(); ++g) {
     std::unique_ptr<TSomData> data = d.GroupMatrix(g);
@@ -319,7 +319,7 @@ void TMain::Leastabsolutedeviationregression1Click() {
 
   TWaitCursor wait;
   TAnalysisData d;
-  const int groupColumn = LADDlg->GrpList->count() > 0 && LADDlg->GroupColumn ? LADDlg->GroupColumn->Value : -1;
+  const int groupColumn = LADDlg->GrpList->count() > 0 ? LADDlg->GroupColumn : -1;
   if (!GatherData(*this, columns, groupColumn, d)) return;
   TQuantileRegression engine;
   const double t = quantile ? static_cast<double>(LADDlg->QuantileChk->Value()) : -0.5;

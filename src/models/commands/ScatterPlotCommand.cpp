@@ -64,7 +64,7 @@ void TMain::ScatterPlot1Click() {
 
   const TStringList& groups = *rows.Groups;
   const std::vector<std::vector<int>> groupRows = rows.GroupRows();
-  TInteger* label = dlg.LabelList->count() > 0 ? dlg.LabelColumn : nullptr;
+  const int label = dlg.LabelList->count() > 0 ? dlg.LabelColumn : -1;
   const int ny = y.Length(), nz = z.Length(), count = groups.Count();
   auto names = [](const QListWidget* list) {
     std::string joined;
@@ -100,7 +100,7 @@ void TMain::ScatterPlot1Click() {
       xs.push_back(row[0]);
       for (int i = 0; i < ny; ++i) ys[i].push_back(row[1 + i]);
       for (int j = 0; j < nz; ++j) zs[j].push_back(row[1 + ny + j]);
-      if (label) labels.emplace_back(Cells().Cell(label->Value, rows.Rows[r]));
+      if (label >= 0) labels.emplace_back(Cells().Cell(label, rows.Rows[r]));
     }
     const int k = static_cast<int>(xs.size());
     a.XValues = TDynamicDoubleArray::FromVector(xs);
@@ -109,7 +109,7 @@ void TMain::ScatterPlot1Click() {
     a.ZSeries = TDynamicDoubleDoublearray(nz);
     for (int j = 0; j < nz; ++j) a.ZSeries[j] = TDynamicDoubleArray::FromVector(zs[j]);
     a.PointGroups = TDynamicIntegerArray(k);
-    if (label) {
+    if (label >= 0) {
       a.PointLabels = TDynamicStringArray(k);
       for (int i = 0; i < k; ++i) a.PointLabels[i] = labels[i];
       a.SetShowPointValues(true);

@@ -91,7 +91,7 @@ void TVariableListDlg::FillLists(const TStringList& columnList, const TColumnKin
   }
   L.VarList->clear();
   for (int c = 1; c < columnList.Count(); ++c) {
-    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(c));
     const QString text = QString::fromStdString(columnList[c]);
     const int value = column ? column->Value : -1;
     // The By-group column kept from the last use is not offered again
@@ -104,7 +104,7 @@ void TVariableListDlg::FillLists(const TStringList& columnList, const TColumnKin
 }
 
 void TVariableListDlg::TakeGroupColumn() {
-  if (L.GrpList->count() > 0) GroupColumn = ItemObject(L.GrpList->item(0));
+  if (L.GrpList->count() > 0) GroupColumn = ItemColumn(L.GrpList->item(0));
 }
 
 bool TVariableListDlg::ListsChosen(bool needDependent) {

@@ -25,9 +25,9 @@ public:
   // Raised at creation and by every data review; the command clears it
   // when it refills the lists.
   TDataChangedFlag DataChanged;
-  // The object of the first group entry, taken when the dialog closes with
-  // the group list not empty (not owned).
-  TInteger* GroupColumn = nullptr;
+  // The grid column of the first group entry, taken when the dialog closes
+  // with the group list not empty (-1 before).
+  int GroupColumn = -1;
 
   // Refills the lists from the column list before the dialog is shown:
   // after a data review every list is emptied and the candidates are all

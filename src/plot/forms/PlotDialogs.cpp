@@ -25,7 +25,7 @@ void TPlotVariablesDlg::FillLists(const TStringList& columnList, bool datesApart
   for (QListWidget* list : {P.VarList, P.DateList, P.XList, P.Ylist, P.Zlist, P.GrpList, P.LabelList})
     if (list) list->clear();
   for (int c = 1; c < columnList.Count(); ++c) {
-    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(c));
     const bool date = column && ColumnIs(Kinds.DateColumns, column->Value);
     if (date && skipDates) continue;
     AddEntry(date && datesApart ? P.DateList : P.VarList, columnList[c], column);
@@ -121,7 +121,7 @@ void TPlotVariablesDlg::FormShow() {
 }
 
 void TPlotVariablesDlg::TakeColumns() {
-  if (P.GrpList->count() > 0) GroupColumn = FirstObject(P.GrpList);
+  if (P.GrpList->count() > 0) GroupColumn = FirstColumn(P.GrpList);
 }
 
 bool TPlotVariablesDlg::CloseQuery(int) {
@@ -145,7 +145,7 @@ TScatterplotDlg::TScatterplotDlg(QWidget* parent) : TPlotVariablesDlg(parent) {
 
 void TScatterplotDlg::TakeColumns() {
   TPlotVariablesDlg::TakeColumns();
-  if (LabelList->count() > 0) LabelColumn = FirstObject(LabelList);
+  if (LabelList->count() > 0) LabelColumn = FirstColumn(LabelList);
 }
 
 TCuSumPlotDlg::TCuSumPlotDlg(QWidget* parent) : TPlotVariablesDlg(parent) {

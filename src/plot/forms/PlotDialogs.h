@@ -35,7 +35,7 @@ public:
 
   TDataChangedFlag DataChanged;
   TColumnKinds Kinds;               // of the data set, set by the command before showing
-  TInteger* GroupColumn = nullptr;  // of the group entry, taken at close (not owned)
+  int GroupColumn = -1;  // grid column of the group entry, taken at close
 
   // Empties every list and fills the source lists from the column list
   // (entry 1 on): dates apart into DateList when the dialog has a date
@@ -98,7 +98,7 @@ class TScatterplotDlg : public TPlotVariablesDlg, public Ui::TScatterplotDlg {
 public:
   explicit TScatterplotDlg(QWidget* parent = nullptr);
   int HelpContext() const override { return 170; }
-  TInteger* LabelColumn = nullptr;  // of the label entry, taken at close (not owned)
+  int LabelColumn = -1;  // grid column of the label entry, taken at close
 
 public slots:
   void YBtnClick() { Add(P.Ylist); }

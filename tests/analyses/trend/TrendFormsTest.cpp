@@ -186,6 +186,6 @@ TEST_F(TrendOptionDialog, DatesApartAndTheVariableButtonChecksItsColumn) {
   TVariableLists::SelectEntry(c.VarList, 0);
   dlg.YBtnClick();
   ASSERT_EQ(c.Ylist->count(), 1);
-  EXPECT_EQ(TVariableLists::FirstObject(c.Ylist)->Value, 2);
+  EXPECT_EQ(TVariableLists::FirstColumn(c.Ylist), 2);
   EXPECT_EQ(c.Ybtn->text(), "<");
 }

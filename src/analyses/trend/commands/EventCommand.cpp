@@ -79,7 +79,7 @@ void TMain::Eventanalysis1Click() {
   TAnalysisRequest request;
   request.Columns = columns;
   request.GroupsIgnoreCase = true;
-  request.GroupColumn = dlg.GroupColumn ? dlg.GroupColumn->Value : -1;
+  request.GroupColumn = dlg.GroupColumn;
   const TAnalysisData rows = AnalysisData(request);
   if (rows.MissingCount != 0)
     MessageDlg(MissingValuesText(rows.MissingCount), TMsgDlgType::mtInformation, mbOK);

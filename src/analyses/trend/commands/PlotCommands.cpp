@@ -28,8 +28,8 @@
 #include "Sorting.h"
 #include "StringList.h"
 
-int GroupColumnOf(const QListWidget* groupList, const TInteger* column) {
-  return groupList->count() > 0 && column ? column->Value : -1;
+int GroupColumnOf(const QListWidget* groupList, int column) {
+  return groupList->count() > 0 ? column : -1;
 }
 
 bool NextGroup(TMain& main, TGroupJob& job, int g) {

@@ -11,7 +11,6 @@ class QListWidget;
 class TGraph;
 class TGroupJob;
 class TMain;
-class TInteger;
 class TPlotVariablesDlg;
 
 // Holds back the painting of a graph page while a run adds its graphs one
@@ -38,7 +37,7 @@ private:
 void BindPlotCommands(TMain& main);
 // The grid column of a dialog's group entry: -1 when its group list is
 // empty.
-int GroupColumnOf(const QListWidget* groupList, const TInteger* column);
+int GroupColumnOf(const QListWidget* groupList, int column);
 // Frees every graph of the Scatter Plot page.
 void FreeScatterGraphs(TMain& main);
 // A new graph on the Scatter Plot page: filling the page when it is the

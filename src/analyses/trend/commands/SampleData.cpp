@@ -54,7 +54,7 @@ bool GatherSamples(TMain& main, TSampleListsDlg& dlg, int maxSamples, bool sortS
   request.KeepIncompleteRows = true;
   request.GroupsIgnoreCase = true;
   if (d.Grouping) request.RequiredColumn = groupingColumn;
-  if (dlg.GroupColumn && c.GrpList->count() > 0) request.GroupColumn = dlg.GroupColumn->Value;
+  if (c.GrpList->count() > 0) request.GroupColumn = dlg.GroupColumn;
   d.Data = main.AnalysisData(request);
   auto stop = [refusal](const std::string& message) {
     if (refusal) *refusal = message;

@@ -65,7 +65,7 @@ bool TakeSeasons(TSeasonalOptionsDlg& dlg, TSeasonalRun& run) {
 // matched without regard to letter case, and the notice of rows dropped.
 void GatherTrendRows(TMain& main, TSeasonTrendDlg& dlg, TSeasonalRun& run) {
   TAnalysisRequest request;
-  request.Columns = {TPlotVariablesDlg::FirstObject(dlg.XList)->Value, TPlotVariablesDlg::FirstObject(dlg.Ylist)->Value};
+  request.Columns = {TPlotVariablesDlg::FirstColumn(dlg.XList), TPlotVariablesDlg::FirstColumn(dlg.Ylist)};
   request.GroupColumn = GroupColumnOf(dlg.GrpList, dlg.GroupColumn);
   request.GroupsIgnoreCase = true;
   request.TransformCode = dlg.TransformBox->currentIndex();
@@ -331,10 +331,10 @@ void TMain::Seasonallyadjustedindependent1Click() {
   TSeasonalRun run;
   if (!TakeSeasons(dlg, run)) return;
 
-  const int setColumn = TPlotVariablesDlg::FirstObject(dlg.Ylist)->Value;
+  const int setColumn = TPlotVariablesDlg::FirstColumn(dlg.Ylist);
   const std::string setName = dlg.Ylist->item(0)->text().toStdString();
   TAnalysisRequest request;
-  request.Columns = {TPlotVariablesDlg::FirstObject(dlg.Dlist)->Value, TPlotVariablesDlg::FirstObject(dlg.XList)->Value};
+  request.Columns = {TPlotVariablesDlg::FirstColumn(dlg.Dlist), TPlotVariablesDlg::FirstColumn(dlg.XList)};
   request.GroupColumn = GroupColumnOf(dlg.GrpList, dlg.GroupColumn);
   request.GroupsIgnoreCase = true;
   // Rows without a value or a date take no part (they would be plotted and

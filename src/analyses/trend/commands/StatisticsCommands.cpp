@@ -46,7 +46,7 @@ bool RunStatistics(TMain& main, TStatisticsDlg& dlg) {
   request.KeepIncompleteRows = true;
   request.RequiredColumn = dateColumn;
   request.GroupsIgnoreCase = true;
-  request.GroupColumn = dlg.GroupColumn ? dlg.GroupColumn->Value : -1;
+  request.GroupColumn = dlg.GroupColumn;
   const TAnalysisData rows = main.AnalysisData(request);
   const TSomData* matrix = rows.Matrix.get();
   const TStringList& groups = *rows.Groups;

@@ -77,8 +77,7 @@ bool RefillDialog(TMain& main, TTrendOptionsDlg& dlg, const char* noDateMessage)
 bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& seasons, TTrendData& d,
                      bool keepBlanks = false) {
   const auto& c = dlg.Controls();
-  TDynamicIntegerArray columns{TTrendOptionsDlg::FirstObject(c.XList)->Value,
-                              TTrendOptionsDlg::FirstObject(c.Ylist)->Value};
+  TDynamicIntegerArray columns{TTrendOptionsDlg::FirstColumn(c.XList), TTrendOptionsDlg::FirstColumn(c.Ylist)};
   dlg.GetSeasons(seasons);
   if (seasons.Empty()) {
     MessageDlg("Seasons not correctly specified", TMsgDlgType::mtError, mbOK);
@@ -87,15 +86,14 @@ bool GatherTrendData(TMain& main, TTrendOptionsDlg& dlg, TDynamicIntegerArray& s
   if (c.FlowList->count() > 0 && !c.NoneBtn->isChecked()) {
     const int n = columns.Length();
     columns.SetLength(n + 1);
-    columns[n] = TTrendOptionsDlg::FirstObject(c.FlowList)->Value;
+    columns[n] = TTrendOptionsDlg::FirstColumn(c.FlowList);
     d.Adjust = true;
     d.Method = dlg.GetMethod();
     d.CovariateName = TTrendOptionsDlg::FirstText(c.FlowList);
   }
-  TInteger* group = c.GrpList->count() > 0 ? TTrendOptionsDlg::FirstObject(c.GrpList) : nullptr;
   TAnalysisRequest request;
   request.Columns = columns;
-  request.GroupColumn = group ? group->Value : -1;
+  request.GroupColumn = TTrendOptionsDlg::FirstColumn(c.GrpList);
   if (keepBlanks) {
     request.KeepIncompleteRows = true;
     request.RequiredColumn = columns[0];

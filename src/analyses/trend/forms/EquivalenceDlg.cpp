@@ -92,7 +92,6 @@ bool TEquivalenceDlg::FormCloseQuery() {
   LowerBound = bounds.Lower;
   BoundsArePercent = bounds.Percent;
   edtAlpha->ReadValue();
-  if (GrpList->count() > 0) GroupColumn = ItemObject(GrpList->item(0));
-  else GroupColumn = nullptr;
+  GroupColumn = FirstColumn(GrpList);
   return ok;
 }

@@ -18,12 +18,15 @@ TEventDlg* EventDlg = nullptr;
 QUILL_REGISTER_FORM(TEventDlg, new TEventDlg());
 
 namespace {
-TInteger* ItemColumnObject(const QComboBox* box, int index) {
-  return index < 0 ? nullptr : static_cast<TInteger*>(box->itemData(index).value<void*>());
+// An item carries its grid column by value, as the variable lists do: the
+// column list a load frees is never pointed into.
+int ItemColumnAt(const QComboBox* box, int index) {
+  const QVariant column = index < 0 ? QVariant() : box->itemData(index);
+  return column.isValid() ? column.toInt() : -1;
 }
 
-void AddColumn(QComboBox* box, const std::string& text, TInteger* column) {
-  box->addItem(QString::fromStdString(text), QVariant::fromValue<void*>(column));
+void AddColumn(QComboBox* box, const std::string& text, const TInteger* column) {
+  box->addItem(QString::fromStdString(text), column ? column->Value : -1);
 }
 }  // namespace
 
@@ -46,7 +49,7 @@ void TEventDlg::FillLists(const TStringList& columnList) {
   Variable2->clear();
   GrpList->addItem("");
   for (int c = 1; c < columnList.Count(); ++c) {
-    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(c));
     const int col = column ? column->Value : -1;
     if (ColumnIs(Kinds.DateColumns, col)) {
       AddEntry(DateList, columnList[c], column);
@@ -69,13 +72,11 @@ void TEventDlg::GetSeasons(TDynamicIntegerArray& seasons) const {
 }
 
 int TEventDlg::Variable1Column() const {
-  const TInteger* c = ItemColumnObject(Variable1, Variable1->currentIndex());
-  return c ? c->Value : -1;
+  return ItemColumnAt(Variable1, Variable1->currentIndex());
 }
 
 int TEventDlg::Variable2Column() const {
-  const TInteger* c = ItemColumnObject(Variable2, Variable2->currentIndex());
-  return c ? c->Value : -1;
+  return ItemColumnAt(Variable2, Variable2->currentIndex());
 }
 
 std::string TEventDlg::Join() const { return Trim(Condition3->currentText().toStdString()); }
@@ -83,9 +84,9 @@ std::string TEventDlg::Join() const { return Trim(Condition3->currentText().toSt
 TEventCondition TEventDlg::Condition(const QComboBox* variable, const QComboBox* condition,
                                      const QLineEdit* text) const {
   TEventCondition c;
-  const TInteger* column = ItemColumnObject(variable, variable->currentIndex());
-  c.VariableChosen = column != nullptr;
-  c.VariableNumeric = column && ColumnIs(Kinds.NumericColumns, column->Value);
+  const int column = ItemColumnAt(variable, variable->currentIndex());
+  c.VariableChosen = column >= 0;
+  c.VariableNumeric = column >= 0 && ColumnIs(Kinds.NumericColumns, column);
   c.Comparison = condition->currentText().toStdString();
   c.Threshold = text->text().toStdString();
   return c;
@@ -154,7 +155,7 @@ bool TEventDlg::FormCloseQuery() {
     }
   }
   const int group = GrpList->currentIndex();
-  GroupColumn = group > 0 ? ItemColumnObject(GrpList, group) : nullptr;
+  GroupColumn = group > 0 ? ItemColumnAt(GrpList, group) : -1;
   CriteriaText = {"Event criteria used:"};
   auto line = [](const QComboBox* v, const QComboBox* c, const QLineEdit* t) {
     return v->currentText().toStdString() + " " + c->currentText().toStdString() + " " + t->text().toStdString();

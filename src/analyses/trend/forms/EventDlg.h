@@ -15,7 +15,6 @@
 #include "ui_EventDlg.h"
 
 class TStringList;
-class TInteger;
 
 class TEventDlg : public TDialogForm, public Ui::TEventDlg, public TVariableLists {
   Q_OBJECT
@@ -24,7 +23,7 @@ public:
 
   TDataChangedFlag DataChanged;
   TColumnKinds Kinds;  // of the data set, set by the command before showing
-  TInteger* GroupColumn = nullptr;  // of the chosen by-group item, at close (not owned)
+  int GroupColumn = -1;  // grid column of the chosen by-group item, at close
   int StartMonthIndex = 0;
   // "Event criteria used:" and the conditions, rebuilt at close.
   std::vector<std::string> CriteriaText;

@@ -38,7 +38,7 @@ void tFDRDlg::FillLists(const TStringList& columnList) {
   for (QListWidget* list : {Dlist, Xlist, YList, VarList}) list->clear();
   ChosenForR = -1;
   for (int c = 1; c < columnList.Count(); ++c)
-    AddEntry(VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
+    AddEntry(VarList, columnList[c], dynamic_cast<const TInteger*>(columnList.Objects(c)));
 }
 
 void tFDRDlg::SetButtons() {

@@ -21,6 +21,6 @@ bool TKruskalDlg::FormCloseQuery() {
     return false;
   }
   edtAlpha->ReadValue();
-  GroupColumn = GrpList->count() > 0 ? ItemObject(GrpList->item(0)) : nullptr;
+  GroupColumn = FirstColumn(GrpList);
   return true;
 }

@@ -35,7 +35,7 @@ void TSampleListsDlg::HelpBtnClick() { help::ShowHelpContext(HelpContext); }
 void TSampleListsDlg::FillLists(const TStringList& columnList) {
   for (QListWidget* list : {C.VarList, C.XList, C.Ylist, C.GrpList}) list->clear();
   for (int c = 1; c < columnList.Count(); ++c)
-    AddEntry(C.VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
+    AddEntry(C.VarList, columnList[c], dynamic_cast<const TInteger*>(columnList.Objects(c)));
   C.DatePick->setEnabled(false);
   C.DateLabel->setEnabled(false);
 }

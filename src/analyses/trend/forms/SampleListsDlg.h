@@ -4,8 +4,8 @@
 // a date column, the two sides of a split date) form the samples, and an
 // optional by-group variable that repeats the analysis per value.
 //
-// Every list item carries the TInteger of its column in the main window's
-// column list (not owned). The forms live from start-up to exit and keep
+// Every list item carries its grid column by value (VariableLists.h). The
+// forms live from start-up to exit and keep
 // their choices; a data review raises DataChanged and the command refills.
 #include "AllDefs.h"
 #include "DataChanged.h"
@@ -28,7 +28,7 @@ public:
 
   TDataChangedFlag DataChanged;
   TColumnKinds Kinds;  // of the data set, set by the command before showing
-  TInteger* GroupColumn = nullptr;  // of the by-group entry, at close (not owned)
+  int GroupColumn = -1;  // grid column of the by-group entry, at close
 
   // Empties the lists and fills VarList with the columns from entry 1 on.
   void FillLists(const TStringList& columnList);

@@ -110,7 +110,7 @@ QDate PickerDate(TDateTime date) { return QDate::fromJulianDay(static_cast<qint6
 void TSeasonallyAdjustedEquivalenceDlg::OfferDateSets(const TStringList& columnList) {
   VarList->clear();
   for (int c = 1; c < columnList.Count(); ++c)
-    AddEntry(VarList, columnList[c], dynamic_cast<TInteger*>(columnList.Objects(c)));
+    AddEntry(VarList, columnList[c], dynamic_cast<const TInteger*>(columnList.Objects(c)));
   if (SortListChk->isChecked()) SortList(VarList, true);
   DatePick->setEnabled(false);
   DateLabel->setEnabled(false);

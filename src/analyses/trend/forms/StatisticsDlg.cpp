@@ -34,7 +34,7 @@ void TStatisticsDlg::HelpBtnClick() { help::ShowHelpContext(176); }
 void TStatisticsDlg::FillLists(const TStringList& columnList, bool withDates) {
   for (QListWidget* list : {VarList, Ylist, XList, DateList, GrpList}) list->clear();
   for (int c = 1; c < columnList.Count(); ++c) {
-    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(c));
     const bool date = column && ColumnIs(Kinds.DateColumns, column->Value);
     if (!date) AddEntry(VarList, columnList[c], column);
     else if (withDates) AddEntry(DateList, columnList[c], column);
@@ -127,6 +127,6 @@ bool TStatisticsDlg::FormCloseQuery() {
   SelectedStatistics.clear();
   for (int i = 0; i < 8; ++i)
     if (boxes[i]->isChecked() && boxes[i]->isEnabled()) SelectedStatistics.push_back(StatisticNames[i]);
-  GroupColumn = GrpList->count() > 0 ? ItemObject(GrpList->item(0)) : nullptr;
+  GroupColumn = FirstColumn(GrpList);
   return true;
 }

@@ -14,7 +14,6 @@
 #include "ui_StatisticsDlg.h"
 
 class TStringList;
-class TInteger;
 
 class TStatisticsDlg : public TDialogForm, public Ui::TStatisticsDlg, public TVariableLists {
   Q_OBJECT
@@ -24,7 +23,7 @@ public:
   TDataChangedFlag DataChanged;
   TColumnKinds Kinds;  // of the data set, set by the command before showing
   int StartMonthIndex = 0;
-  TInteger* GroupColumn = nullptr;  // of the grouping entry, at close (not owned)
+  int GroupColumn = -1;  // grid column of the grouping entry, at close
   std::vector<std::string> SelectedStatistics;  // built at close, in report order
 
   // Empties the lists; dates (from column 1 on) into DateList when withDates,

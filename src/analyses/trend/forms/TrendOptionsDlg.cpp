@@ -157,7 +157,7 @@ void TTrendOptionsDlg::FillLists(const TStringList& columnList, const TColumnKin
   Kinds = kinds;
   for (QListWidget* list : {C.VarList, C.XList, C.Ylist, C.FlowList, C.GrpList, C.DateList}) list->clear();
   for (int c = 1; c < columnList.Count(); ++c) {
-    auto* column = dynamic_cast<TInteger*>(columnList.Objects(c));
+    const auto* column = dynamic_cast<const TInteger*>(columnList.Objects(c));
     const bool date = column && Accepts(TAccept::Date, column->Value);
     AddEntry(date ? C.DateList : C.VarList, columnList[c], column);
   }
@@ -188,8 +188,8 @@ bool TTrendOptionsDlg::FormCloseQuery() {
     canClose = Cancelled;
     if (!canClose) MessageDlg(NoTrendVariablesMessage, TMsgDlgType::mtError, mbOK);
   }
-  if (C.GrpList->count() > 0) GroupColumn = FirstObject(C.GrpList);
-  if (C.FlowList->count() > 0 && !C.NoneBtn->isChecked()) CovariateColumn = FirstObject(C.FlowList);
+  if (C.GrpList->count() > 0) GroupColumn = FirstColumn(C.GrpList);
+  if (C.FlowList->count() > 0 && !C.NoneBtn->isChecked()) CovariateColumn = FirstColumn(C.FlowList);
   return canClose;
 }
 

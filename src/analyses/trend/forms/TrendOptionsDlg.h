@@ -6,8 +6,8 @@
 // parameters, how several values within a season are treated, and the
 // seasons, which the season dialog holds.
 //
-// Every list item carries the TInteger of its column in the main window's
-// column list (not owned). The forms live from start-up to exit, so they
+// Every list item carries its grid column by value (VariableLists.h). The
+// forms live from start-up to exit, so they
 // keep the last choices; a data review raises DataChanged and the command
 // then refills the lists.
 #include <QList>
@@ -36,8 +36,8 @@ public:
   TTrendOptionsDlg(TVariant variant, QWidget* parent);
 
   TDataChangedFlag DataChanged;
-  TInteger* GroupColumn = nullptr;      // of the group list, taken at close (not owned)
-  TInteger* CovariateColumn = nullptr;  // of the covariate list, taken at close with a method
+  int GroupColumn = -1;      // grid column of the group list, taken at close
+  int CovariateColumn = -1;  // of the covariate list, taken at close with a method
 
   // 4 linear, 3 GAM, 2 lowess, 1 log-log, else 0.
   int GetMethod() const;
