@@ -246,11 +246,7 @@ bool TFilterDlg::CloseQuery(int modalResult) {
 
 void TFilterDlg::ShowSettings(const TFilterSettings& s) {
   const auto choose = [](QComboBox* list, int column) {
-    list->setCurrentIndex(-1);
-    for (int i = 0; i < list->count(); ++i) {
-      const auto* index = static_cast<const TInteger*>(list->itemData(i).value<void*>());
-      if (column >= 0 && index && index->Value == column) list->setCurrentIndex(i);
-    }
+    list->setCurrentIndex(column >= 0 ? list->findData(column) : -1);
   };
   const auto comparison = [](QComboBox* list, const std::string& text) {
     list->setCurrentIndex(text.empty() ? -1 : list->findText(QString::fromStdString(text)));
