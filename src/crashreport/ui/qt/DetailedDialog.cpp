@@ -184,6 +184,7 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   connect(Ui->Id105, &QPushButton::clicked, this, [this] { CustomClicked(); });
   connect(Ui->Id3000, &QCheckBox::toggled, this, [this](bool on) { Ui->Id4000->setEnabled(on); });
   Ui->Id102->setFocus();
+  UserActed(KeysTaken());
   ActivatePage(-first);
   Ui->Id1000->setCurrentIndex(static_cast<int>(std::find(Pages.begin(), Pages.end(), first) - Pages.begin()));
   connect(Ui->Id1000, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -197,9 +198,14 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   StartAutoClose();
 }
 
+void TDetailedDialog::UserActed(bool acted) {
+  if (Ui) Ui->Id102->setDefault(acted);
+}
+
 TDetailedDialog::~TDetailedDialog() {
   ClosePage();
   delete Ui;
+  Ui = nullptr;  // a late notice of the key guard finds no form
 }
 
 TTreeListView* TDetailedDialog::PageList() const { return qobject_cast<TTreeListView*>(PageControlWidget); }

@@ -140,6 +140,9 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
     Ui->Id1001->setDefault(true);
     Ui->Id1001->setFocus();
   }
+  // Keys typed for another window never reach Send: it is no default
+  // button until the user acted here.
+  UserActed(KeysTaken());
   Layout();
   Client()->setMouseTracking(true);
   setMouseTracking(true);
@@ -147,7 +150,10 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
   StartAutoClose();
 }
 
-TShortDialog::~TShortDialog() { delete Ui; }
+TShortDialog::~TShortDialog() {
+  delete Ui;
+  Ui = nullptr;  // a late notice of the key guard finds no form
+}
 
 void TShortDialog::Layout() {
   const QFontMetrics message(Fonts.MessageFont), fixed(Fonts.FixedFont), link(Fonts.LinkFont);
@@ -334,6 +340,10 @@ bool TShortDialog::Finish(bool checkEmail) {
   Finished = true;
   done(QDialog::Accepted);
   return true;
+}
+
+void TShortDialog::UserActed(bool acted) {
+  if (Ui && SendShown(Data)) Ui->Id1000->setDefault(acted);
 }
 
 void TShortDialog::SendClicked() {
