@@ -183,8 +183,8 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   connect(Ui->Id104, &QPushButton::clicked, this, [this] { ToggleDetails(); });
   connect(Ui->Id105, &QPushButton::clicked, this, [this] { CustomClicked(); });
   connect(Ui->Id3000, &QCheckBox::toggled, this, [this](bool on) { Ui->Id4000->setEnabled(on); });
-  Ui->Id102->setFocus();
   UserActed(KeysTaken());
+  Ui->Id102->setFocus();
   ActivatePage(-first);
   Ui->Id1000->setCurrentIndex(static_cast<int>(std::find(Pages.begin(), Pages.end(), first) - Pages.begin()));
   connect(Ui->Id1000, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -199,7 +199,9 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
 }
 
 void TDetailedDialog::UserActed(bool acted) {
-  if (Ui) Ui->Id102->setDefault(acted);
+  if (!Ui) return;
+  LetButtonsTakeEnter(acted);
+  Ui->Id102->setDefault(acted);
 }
 
 TDetailedDialog::~TDetailedDialog() {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -346,7 +347,11 @@ void TCrashDialogFrame::StartKeepInFront() {
   KeepInFrontTimer = startTimer(KeepInFrontMs);
 }
 
-TCrashDialogFrame::~TCrashDialogFrame() = default;  // X11 is complete here
+TCrashDialogFrame::~TCrashDialogFrame() {
+  // The window is hidden after this part of it is gone: the guard must not
+  // tell it then.
+  delete KeyGuard;
+}
 
 QSize TCrashDialogFrame::WindowSizeFor(QSize client) const {
   if (!OwnLook()) return client;
@@ -356,6 +361,13 @@ QSize TCrashDialogFrame::WindowSizeFor(QSize client) const {
 QSize TCrashDialogFrame::ClientSizeOf(QSize window) const {
   if (!OwnLook()) return window;
   return {window.width() - 2 * FrameWidth, window.height() - 2 * FrameHeight - Metric};
+}
+
+void TCrashDialogFrame::LetButtonsTakeEnter(bool acted) {
+  for (QPushButton* button : Client()->findChildren<QPushButton*>()) {
+    button->setAutoDefault(acted);
+    if (!acted) button->setDefault(false);
+  }
 }
 
 void TCrashDialogFrame::SetClientSize(QSize client) { resize(WindowSizeFor(client)); }

@@ -130,6 +130,9 @@ public:
   // The user acted in the dialog (true) or the act was undone: the dialog
   // makes its answer the default button only while the user has acted.
   virtual void UserActed(bool) {}
+  // Whether a button with the focus is pressed by Enter (autoDefault): only
+  // once the user acted; before that no button is the default either.
+  void LetButtonsTakeEnter(bool acted);
 
 signals:
   void UserActivity();

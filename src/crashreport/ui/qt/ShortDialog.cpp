@@ -134,15 +134,15 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
     before = box;
     AttachmentBoxes.push_back(box);
   }
+  // Keys typed for another window never reach Send: it is no default
+  // button until the user acted here, and no focused button takes Enter.
+  UserActed(KeysTaken());
   if (!SendShown(Data)) {
     Ui->Id1000->hide();
     Ui->Id1000->setEnabled(false);
     Ui->Id1001->setDefault(true);
     Ui->Id1001->setFocus();
   }
-  // Keys typed for another window never reach Send: it is no default
-  // button until the user acted here.
-  UserActed(KeysTaken());
   Layout();
   Client()->setMouseTracking(true);
   setMouseTracking(true);
@@ -343,7 +343,10 @@ bool TShortDialog::Finish(bool checkEmail) {
 }
 
 void TShortDialog::UserActed(bool acted) {
-  if (Ui && SendShown(Data)) Ui->Id1000->setDefault(acted);
+  if (!Ui) return;
+  LetButtonsTakeEnter(acted);
+  if (SendShown(Data)) Ui->Id1000->setDefault(acted);
+  else Ui->Id1001->setDefault(true);  // Don't Send alone
 }
 
 void TShortDialog::SendClicked() {
