@@ -946,7 +946,8 @@ TEST(CrashDialogsEnd, ALogRefusedByItsFoldersGoesOnToTheNextAndIsTold) {
   for (const TCase& c : {TCase{"read-only", "mount --bind program program && mount -o remount,bind,ro program && "
                                             "mount --bind state state && mount -o remount,bind,ro state",
                                "Read-only file system", false},
-                         TCase{"program full", "mount -t tmpfs -o size=64k quill program && "
+                         // An older log there, a page long, takes the first part no more.
+                         TCase{"program full", "mount -t tmpfs -o size=64k quill program && cp old.dlf program/log.dlf && "
                                                "(dd if=/dev/zero of=program/fill bs=4k 2>/dev/null; true)",
                                "No space left on device", true}}) {
     SCOPED_TRACE(c.Name);
@@ -954,6 +955,9 @@ TEST(CrashDialogsEnd, ALogRefusedByItsFoldersGoesOnToTheNextAndIsTold) {
     std::filesystem::create_directories(work / "program");
     std::filesystem::create_directories(work / "state");
     std::filesystem::create_directories(work / "tmp");
+    // A whole page of the file system: nothing more goes into it.
+    std::ofstream(work / "old.dlf", std::ios::binary)
+        << "Old report\r\n----------\r\n| " + std::string(4060, 'x') + " |\r\n\r\n\r\n\r\n";
     const std::string script =
         "cd '" + work.string() + "' && " + c.Mounts + " && env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" +
         work.string() + "' XDG_STATE_HOME='" + (work / "state").string() + "' TMPDIR='" + (work / "tmp").string() +
@@ -966,7 +970,8 @@ TEST(CrashDialogsEnd, ALogRefusedByItsFoldersGoesOnToTheNextAndIsTold) {
     EXPECT_NE(told.find(c.Reason), std::string::npos) << told;
     const std::string kept = "It is kept in:\\n";
     const size_t at = told.find(kept);
-    ASSERT_NE(at, std::string::npos) << told;
+    EXPECT_NE(at, std::string::npos) << told;
+    if (at == std::string::npos) continue;
     const std::filesystem::path moved = told.substr(at + kept.size());
     if (c.InState) {
       EXPECT_EQ(moved, work / "state" / "Quillorane" / "log.dlf");
