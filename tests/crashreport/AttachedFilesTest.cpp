@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
-#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "report/AttachedFiles.h"
 #include "report/ReportText.h"
@@ -118,13 +119,16 @@ TEST(AttachedFiles, AGivenUpLookHoldsNoThreadOfTheProcess) {
   const std::string data = (folder.Path / "nitrate.csv").string(), hung = "/share/flow.csv";
   std::ofstream(data) << "Site,Nitrate\r\n";
   const std::string mark = (folder.Path / "looker").string();
-  // The looker notes its process, then waits as a call on such a share does.
+  // The looker notes its process, then waits as a call on such a share
+  // does. It is a child of a process with threads: it allocates nothing.
   const auto previous = SetAttachmentLookHook([hung, mark](const std::string& name) {
     if (name != hung) return;
-    if (std::FILE* out = std::fopen(mark.c_str(), "w")) {
-      std::fprintf(out, "%d", int(::getpid()));
-      std::fclose(out);
-    }
+    char digits[16];
+    int n = 0;
+    for (unsigned value = unsigned(::getpid()); value; value /= 10) digits[n++] = char('0' + value % 10);
+    const int out = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    while (n > 0 && out >= 0) (void)!::write(out, &digits[--n], 1);
+    if (out >= 0) ::close(out);
     for (;;) ::pause();
   });
   const size_t threads = ThreadCount();
