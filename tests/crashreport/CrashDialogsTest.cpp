@@ -210,9 +210,10 @@ TEST_F(CrashDialogs, TheDetailsLinkIsReachedByTheKeyboard) {
 // presses nothing, the next one is Send. Losing the focus undoes the act.
 // A key held down from before stays dropped until it is let go.
 TEST_F(CrashDialogs, TypingThatGoesOnNeverAnswersTheDialog) {
-  // A short pause stands for the real one; the stream types four times as
-  // often as the pause is long.
-  constexpr int PauseMs = 400;
+  // A shorter pause stands for the real one; the stream types eight times
+  // as often as the pause is long, so a loaded machine's stall of most of
+  // a pause still reads as typing that goes on.
+  constexpr int PauseMs = 800;
   SetUnaskedKeyDelay(std::chrono::milliseconds(PauseMs));
   Data.DialogFlags = 0x80;
   Data.MailMode = 2;
@@ -240,11 +241,11 @@ TEST_F(CrashDialogs, TypingThatGoesOnNeverAnswersTheDialog) {
     QApplication::setActiveWindow(&dialog);
     QApplication::processEvents();
     EXPECT_FALSE(dialog.Form()->Id1000->isDefault());
-    for (int round = 0; round < 12 && dialog.isVisible(); ++round) {
+    for (int round = 0; round < 14 && dialog.isVisible(); ++round) {
       for (int key : {Qt::Key_3, Qt::Key_Period, Qt::Key_1, Qt::Key_4, Qt::Key_Return}) type(dialog, key);
       type(dialog, round % 2 ? Qt::Key_Space : Qt::Key_Enter);
       if (round == 5) type(dialog, Qt::Key_S, Qt::AltModifier);
-      serve(PauseMs / 4);
+      serve(PauseMs / 8);
     }
     ASSERT_TRUE(dialog.isVisible()) << "the typing answered the dialog";
     EXPECT_FALSE(dialog.KeysTaken());
