@@ -6,12 +6,14 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 
 #include "ExceptionLog.h"
 #include "FreezeWatchdog.h"
 #include "ProgressHook.h"
+#include "Splashscreen.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ public:
 };
 
 std::atomic<THeartbeatReceiver*> Receiver{nullptr};
+// How often a start still under way is looked at again.
+constexpr int StartCheckMs = 100;
 
 bool PostHeartbeat(uint64_t sequence) {
   THeartbeatReceiver* receiver = Receiver.load();
@@ -70,9 +74,22 @@ public:
   }
 };
 
+// An open menu, drop-down list or context menu holds the display's
+// pointer and keyboard: the reporter's dialog (another process) would get
+// no input while this thread waits for it. It is closed, as any other grab.
+void ReleaseGrabs() {
+  for (int i = 0; i < 16; ++i) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || !popup->close()) break;
+  }
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  if (QWidget* grabber = QWidget::keyboardGrabber()) grabber->releaseKeyboard();
+}
+
 void PumpMessages() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
+  if (qobject_cast<QApplication*>(app)) ReleaseGrabs();
   TInputDropper dropper;
   app->installEventFilter(&dropper);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -92,6 +109,18 @@ void RestoreMainWindow() {
   window->activateWindow();
 }
 
+// The start shows its splash screen and pumps the events once while it
+// makes the forms: heartbeats wait until the splash screen is gone and the
+// event loop runs.
+void StartHeartbeatsWhenStarted() {
+  THeartbeatReceiver* receiver = Receiver.load();
+  if (!receiver) return;
+  QTimer::singleShot(Splashscreen ? StartCheckMs : 0, receiver, [] {
+    if (Splashscreen) StartHeartbeatsWhenStarted();
+    else crashreport::SetHeartbeatPoster(&PostHeartbeat);
+  });
+}
+
 }  // namespace
 
 void InstallCrashWindowHooks() {
@@ -106,7 +135,12 @@ void RemoveCrashWindowHooks() {
 
 void InstallFreezeHeartbeat() {
   if (!Receiver.load()) Receiver.store(new THeartbeatReceiver());
-  crashreport::SetHeartbeatPoster(&PostHeartbeat);
+  // Heartbeats begin once the event loop runs with the main window up and
+  // the start's work done: a start that takes longer than the time-out is
+  // no freeze (and a dialog about it would come up behind the window).
+  // Until then the watchdog only waits.
+  crashreport::SetHeartbeatPoster(nullptr);
+  StartHeartbeatsWhenStarted();
   // A data job with its progress window up is busy, not frozen.
   crashreport::SetBusyQuery(&ProgressJobRunning);
   crashreport::StartFreezeWatchdog();

@@ -4,6 +4,8 @@
 
 // Installs the heartbeat poster (call on the GUI thread once the
 // application exists) and starts the watchdog when the options ask for it.
+// Heartbeats are posted only from the event loop's first pass on: the
+// program's start, however long, is not taken for a freeze.
 void InstallFreezeHeartbeat();
 // Stops the watchdog and removes the poster (before the application goes).
 void RemoveFreezeHeartbeat();

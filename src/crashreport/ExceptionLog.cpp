@@ -294,8 +294,8 @@ void UpdateFirstLogTarget(const TDeroroModuleOptions& own) {
     name = ProgramFacts().Name;
     version = ProgramFacts().Version;
   }
-  SetFirstLogTarget(log.c_str(), WithTrailingBackslash(StateFolder()).c_str(), name.c_str(), version.c_str(),
-                    int(local.tm_gmtoff / 60));
+  SetFirstLogTarget(log.c_str(), WithTrailingBackslash(StateFolder()).c_str(), TemporaryFolder().c_str(), name.c_str(),
+                    version.c_str(), int(local.tm_gmtoff / 60));
 }
 
 // ---- the pipeline --------------------------------------------------------
@@ -1331,7 +1331,10 @@ void RunExceptionPipeline(TRun& run) {
   // What goes with the report, as the dialogs left it: the report names
   // each file, attached or not.
   run.Context.AttachedFiles = TickedFileNames(run.Context.OfferedFiles);
-  AddReportSection(run.Texts, AttachedFilesSectionTitle, AttachedFilesReportFields(run.Context.OfferedFiles));
+  // A file is attached only to a report that goes out: after Don't Send
+  // the log says it was ticked and not sent.
+  AddReportSection(run.Texts, AttachedFilesSectionTitle,
+                   AttachedFilesReportFields(run.Context.OfferedFiles, SendDecision(run)));
   if ((run.Options->LogFlags() & 0x02) && !run.Options->StepsText().empty()) {
     const std::vector<std::string> steps{run.Options->GetText(123) + "=" + run.Options->StepsText()};
     AddReportListSection(run.Texts, *run.Options, steps);
@@ -1668,7 +1671,7 @@ void ExceptionLogInit(bool forceActive) {
     try {
       const std::string program = CurrentModuleFileName();
       SetFirstLogTarget(ChangeFileExt(program, ".dlf").c_str(), WithTrailingBackslash(StateFolder()).c_str(),
-                        ExtractFileName(program).c_str(), "", 0);
+                        TemporaryFolder().c_str(), ExtractFileName(program).c_str(), "", 0);
     } catch (...) {
     }
     InstallFatalSignalHandlers(&ReportSignal);

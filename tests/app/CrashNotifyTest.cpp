@@ -26,6 +26,7 @@
 #include "ProgressDlg.h"
 #include "ProgressHook.h"
 #include "ServeEvents.h"
+#include "Splashscreen.h"
 #include "StartUp.h"
 #include "TestModalUI.h"
 #include "snapshot/Threads.h"
@@ -251,6 +252,32 @@ TEST(CrashFreeze, SwitchingEnabledOrFreezeDetectionStartsAndStopsTheWatchdog) {
   EXPECT_FALSE(crashreport::FreezeWatchdogRunning());
   EXPECT_EQ(watchdogThreads(false), 0u);
   options.SetLogPath(logPath);
+}
+
+// The program's start (forms made behind the splash screen, which pumps
+// the events once) may take longer than the time-out: it is no freeze
+// (its report came up behind the main window). Heartbeats begin once the
+// splash screen is gone and the events are served.
+TEST(CrashFreeze, AStartLongerThanTheTimeOutIsNoFreeze) {
+  auto& options = crashreport::CurrentDeroroLogOptions();
+  options.SetFreezeDetection(false);
+  options.SetFreezeSeconds(1);
+  {
+    TSplashscreen splash;
+    Splashscreen = &splash;
+    InstallFreezeHeartbeat();
+    options.SetFreezeDetection(true);
+    ASSERT_TRUE(crashreport::FreezeWatchdogRunning());
+    const int reports = crashreport::FrozenReports();
+    ServeEvents(50);      // the splash screen's one pass
+    BlockGuiThread(2500);  // the forms
+    Splashscreen = nullptr;
+    ServeEvents(500);
+    EXPECT_EQ(crashreport::FrozenReports(), reports) << "the start was taken for a freeze";
+  }
+  RemoveFreezeHeartbeat();
+  options.SetFreezeDetection(false);
+  options.SetFreezeSeconds(60);
 }
 
 TEST(CrashFreeze, AGuiThreadSilentForFreezeSecondsIsReportedWithTheBlockerOnItsStack) {

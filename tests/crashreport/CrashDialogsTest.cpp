@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
@@ -201,21 +202,23 @@ TEST_F(CrashDialogs, TheDetailsLinkIsReachedByTheKeyboard) {
   EXPECT_FALSE(dialog.isVisible());
 }
 
-// A dialog that comes up while the user types (Enter into the grid as the
-// program fails) takes no key until it has had the focus for a moment:
-// Enter, or Send's access key, typed at once goes nowhere; once the wait is
-// over Enter is Send again. Held down from before, a key stays dropped
-// until it is let go.
-TEST_F(CrashDialogs, KeysTypedAsTheDialogComesUpGoNowhere) {
-  SetUnaskedKeyDelay(DefaultUnaskedKeyDelay);
+// A dialog that comes up while the user types (3.14 and Enter into the
+// grid every half second as the program fails) is never answered by that
+// typing, however long it goes on: Send is no default button, and Enter,
+// Send's access key or Space go nowhere. Only a key after a pause in the
+// typing, or a click, is the user's own; an Enter that ends the pause
+// presses nothing, the next one is Send. Losing the focus undoes the act.
+// A key held down from before stays dropped until it is let go.
+TEST_F(CrashDialogs, TypingThatGoesOnNeverAnswersTheDialog) {
+  // A shorter pause stands for the real one; the stream types eight times
+  // as often as the pause is long, so a loaded machine's stall of most of
+  // a pause still reads as typing that goes on.
+  constexpr int PauseMs = 800;
+  SetUnaskedKeyDelay(std::chrono::milliseconds(PauseMs));
   Data.DialogFlags = 0x80;
   Data.MailMode = 2;
   Data.SendWanted = true;
-  TShortDialog dialog(Data);
-  dialog.show();
-  QApplication::setActiveWindow(&dialog);
-  QApplication::processEvents();
-  auto type = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool release = true) {
+  auto type = [](QWidget& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool release = true) {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
     QKeyEvent over(QEvent::ShortcutOverride, key, modifiers), down(QEvent::KeyPress, key, modifiers),
         up(QEvent::KeyRelease, key, modifiers);
@@ -227,29 +230,92 @@ TEST_F(CrashDialogs, KeysTypedAsTheDialogComesUpGoNowhere) {
     if (release) QApplication::sendEvent(target, &up);
     QApplication::processEvents();
   };
-  EXPECT_FALSE(dialog.KeysTaken());
-  type(Qt::Key_Return);
-  type(Qt::Key_Enter);
-  type(Qt::Key_S, Qt::AltModifier);
-  type(Qt::Key_Space);
-  type(Qt::Key_Return, Qt::NoModifier, false);  // still held when the wait ends
+  auto serve = [](int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  {
+    TShortDialog dialog(Data);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.Form()->Id1000->isDefault());
+    for (int round = 0; round < 14 && dialog.isVisible(); ++round) {
+      for (int key : {Qt::Key_3, Qt::Key_Period, Qt::Key_1, Qt::Key_4, Qt::Key_Return}) type(dialog, key);
+      type(dialog, round % 2 ? Qt::Key_Space : Qt::Key_Enter);
+      if (round == 5) type(dialog, Qt::Key_S, Qt::AltModifier);
+      serve(PauseMs / 8);
+    }
+    ASSERT_TRUE(dialog.isVisible()) << "the typing answered the dialog";
+    EXPECT_FALSE(dialog.KeysTaken());
+    EXPECT_FALSE(dialog.Form()->Id1000->isDefault());
+    type(dialog, Qt::Key_Return, Qt::NoModifier, false);  // still held when the pause ends
+    serve(PauseMs + 100);
+    // Its repeat and release go nowhere, and the pause starts again.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &repeat);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &up);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.KeysTaken());
+    // After a pause the Enter is the user's own: it acts, but presses
+    // nothing; Send is now the default button and the next Enter sends.
+    serve(PauseMs + 100);
+    type(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.KeysTaken());
+    EXPECT_TRUE(dialog.Form()->Id1000->isDefault());
+    // Away and back: the act is undone.
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&dialog, &deactivate);
+    QApplication::sendEvent(&dialog, &activate);
+    EXPECT_FALSE(dialog.KeysTaken());
+    EXPECT_FALSE(dialog.Form()->Id1000->isDefault());
+    type(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    serve(PauseMs + 100);
+    type(dialog, Qt::Key_Tab);  // a Tab after a pause acts too, and moves on
+    EXPECT_TRUE(dialog.KeysTaken());
+    dialog.Form()->Id111->setFocus();  // Enter in the address box presses the default button
+    type(dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(Data.SendWanted);
+    EXPECT_EQ(Data.DialogKindInForce, 0);
+  }
+  // A click in the dialog acts at once, typing or not.
+  Data.DialogKindInForce = 2;
+  Data.SendWanted = true;
+  {
+    TShortDialog dialog(Data);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    type(dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.KeysTaken());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), dialog.mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.Client(), &press);
+    EXPECT_TRUE(dialog.KeysTaken());
+    EXPECT_TRUE(dialog.Form()->Id1000->isDefault());
+  }
+}
+
+// The detailed dialog alike: OK (which sends) is no default button until
+// the user acted.
+TEST_F(CrashDialogs, TheDetailedDialogsOkWaitsForTheUserToo) {
+  SetUnaskedKeyDelay(std::chrono::milliseconds(400));
+  Data.DialogKindInForce = 3;
+  TDetailedDialog dialog(Data);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.Form()->Id102->isDefault());
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &down);
+  QApplication::processEvents();
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(Data.DialogKindInForce, 2);
-  // The wait ends on its own (a second of focus); the events go on meanwhile.
-  QElapsedTimer waited;
-  waited.start();
-  while (!dialog.KeysTaken() && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_TRUE(dialog.KeysTaken());
-  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &repeat);
-  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &up);
-  EXPECT_TRUE(dialog.isVisible());
-  // A key pressed now is the user's answer.
-  type(Qt::Key_Return);
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_TRUE(Data.SendWanted);
-  EXPECT_EQ(Data.DialogKindInForce, 0);
+  EXPECT_EQ(Data.DialogKindInForce, 3);
 }
 
 // The files offered: each present one with its size and tick (a large one

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <xcb/xcb.h>
+
 #include "MailSink.h"
 #include "delivery/Base64.h"
 #include "TextFiles.h"
@@ -771,11 +773,15 @@ TEST(CrashDialogsAttachments, TheDialogListsTheFilesAndOnlyTheTickedOnesAreSent)
   struct TCase {
     const char* Name;
     const char* Script;
-    bool DataSent;
+    bool Sent, DataSent;
     const char* DataFate;
   };
-  for (const TCase& c : {TCase{"as offered", "send", true, ", attached"},
-                         TCase{"data unticked", "untick=0,send", false, ", not attached (not ticked)"}}) {
+  // Typing that goes on into the program's window as the dialog comes
+  // ("3.14" and Enter every half second for four seconds) answers nothing:
+  // the data file, ticked, is not sent, and the log says so.
+  for (const TCase& c : {TCase{"as offered", "send", true, true, ", attached"},
+                         TCase{"data unticked", "untick=0,send", true, false, ", not attached (not ticked)"},
+                         TCase{"typing on", "typing=4,dontsend", false, false, ", ticked, not sent"}}) {
     SCOPED_TRACE(c.Name);
     const std::filesystem::path work = folder.Path / c.Name;
     std::filesystem::create_directories(work / "tmp");
@@ -797,6 +803,12 @@ TEST(CrashDialogsAttachments, TheDialogListsTheFilesAndOnlyTheTickedOnesAreSent)
     EXPECT_EQ(listed, (std::vector<std::string>{
                           "ATTACHMENT shown ticked nitrate.csv (" + std::to_string(dataSize) + " bytes)",
                           "ATTACHMENT shown unticked loggers.csv (11.0 MB) - large: sent only when ticked"}));
+    const std::string report = ReadFile(work / "log.dlf");
+    EXPECT_NE(report.find(std::to_string(dataSize) + " bytes" + c.DataFate), std::string::npos) << report.substr(0, 3000);
+    if (!c.Sent) {
+      EXPECT_EQ(mail, "") << "the report was sent without the user";
+      continue;
+    }
     ASSERT_FALSE(mail.empty()) << "nothing was sent";
     const std::string archive = Attachment(mail, "BugReport.zip");
     ASSERT_EQ(archive.rfind("PK\x03\x04", 0), 0u);
@@ -813,10 +825,8 @@ TEST(CrashDialogsAttachments, TheDialogListsTheFilesAndOnlyTheTickedOnesAreSent)
       }
       EXPECT_NE(sent.find(std::to_string(dataSize) + " bytes" + c.DataFate), std::string::npos) << sent.substr(0, 3000);
     }
-    const std::string report = ReadFile(work / "log.dlf");
     EXPECT_NE(report.find("Attached Files"), std::string::npos) << report.substr(0, 3000);
     EXPECT_NE(report.find(data.string()), std::string::npos);
-    EXPECT_NE(report.find(std::to_string(dataSize) + " bytes" + c.DataFate), std::string::npos) << report.substr(0, 3000);
     EXPECT_NE(report.find("11.0 MB, not attached (not ticked)"), std::string::npos) << report.substr(0, 3000);
   }
 }
@@ -858,4 +868,127 @@ TEST(CrashDialogsAttachments, AFileWhoseShareDoesNotAnswerIsLeftOutAndTheReportC
   EXPECT_NE(report.find("Access violation at address"), std::string::npos) << "no report in the log";
   EXPECT_NE(report.find("not attached: its file system did not answer"), std::string::npos) << report.substr(0, 3000);
   EXPECT_FALSE(mail.empty()) << "the report was not sent";
+}
+
+namespace {
+
+// Whether another client of the display holds the pointer or the keyboard:
+// a grab of this test's own is refused then. The grabs tried are let go.
+bool DisplayHeldByAnother(const std::string& display, std::string& which) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (!c || xcb_connection_has_error(c)) {
+    which = "no connection";
+    if (c) xcb_disconnect(c);
+    return true;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  which.clear();
+  xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
+      c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+  if (!keyboard || keyboard->status != XCB_GRAB_STATUS_SUCCESS) which += "keyboard ";
+  std::free(keyboard);
+  xcb_grab_pointer_reply_t* pointer =
+      xcb_grab_pointer_reply(c,
+                             xcb_grab_pointer(c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                              XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                             nullptr);
+  if (!pointer || pointer->status != XCB_GRAB_STATUS_SUCCESS) which += "pointer ";
+  std::free(pointer);
+  xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  xcb_disconnect(c);
+  return !which.empty();
+}
+
+}  // namespace
+
+// A crash while a menu of the program is open: the menu held the
+// display's pointer and keyboard, and the crashed process, kept alive by
+// the reporter, would never let them go (no window of any program took a
+// key or a click). Once the dialog is up the display is free again.
+TEST(CrashDialogsOnX, AMenuOpenAtTheCrashDoesNotHoldTheDisplay) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  TXvfb server;
+  ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+  const TTestFolder folder("crashmenu");
+  const std::filesystem::path record = folder.Path / "record", answered = folder.Path / "answered";
+  const pid_t fixture = Start({QUILL_GUI_FIXTURE, (folder.Path / "log.dlf").string(), "1"},
+                              {"DISPLAY=" + server.Display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + folder.Path.string(),
+                               "TMPDIR=" + folder.Path.string(), "CRASH_GUI_MENU=1",
+                               "DEROROLOG_DIALOG_SCRIPT=wait=" + answered.string() + ",dontsend",
+                               "DEROROLOG_DIALOG_RECORD=" + record.string()});
+  ASSERT_NE(fixture, 0);
+  ASSERT_TRUE(WaitForRecord(record, "DIALOG ShortDialog", 60)) << "the dialog never came up";
+  std::string held;
+  EXPECT_FALSE(DisplayHeldByAnother(server.Display, held)) << "still held: " << held;
+  std::ofstream(answered) << "done";
+  int status = 0;
+  EXPECT_TRUE(WaitFor(fixture, 60, status)) << "the crashed program did not end";
+  RemovePublishedBlocks(fixture);
+  EXPECT_NE(ReadFile(folder.Path / "log.dlf").find(ReportMark), std::string::npos) << "no report in the log";
+}
+
+// The log's own folder and the state folder read-only (a system install, a
+// read-only home), or only the program's folder full: the report falls
+// through to the next folder that takes it, ending in the temporary
+// folder, and Don't Send says where it is. The first part, written when
+// the signal came, is completed where it was written, not left there
+// empty beside a report elsewhere.
+TEST(CrashDialogsEnd, ALogRefusedByItsFoldersGoesOnToTheNextAndIsTold) {
+  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
+  const TTestFolder folder("crashreadonly");
+  struct TCase {
+    const char* Name;
+    const char* Mounts;  // run in the case's folder
+    const char* Reason;
+    bool InState;  // else in a folder of the temporary folder
+  };
+  for (const TCase& c : {TCase{"read-only", "mount --bind program program && mount -o remount,bind,ro program && "
+                                            "mount --bind state state && mount -o remount,bind,ro state",
+                               "Read-only file system", false},
+                         // An older log there, a page long, takes the first part no more.
+                         TCase{"program full", "mount -t tmpfs -o size=64k quill program && cp old.dlf program/log.dlf && "
+                                               "(dd if=/dev/zero of=program/fill bs=4k 2>/dev/null; true)",
+                               "No space left on device", true}}) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path work = folder.Path / c.Name;
+    std::filesystem::create_directories(work / "program");
+    std::filesystem::create_directories(work / "state");
+    std::filesystem::create_directories(work / "tmp");
+    // A whole page of the file system: nothing more goes into it.
+    std::ofstream(work / "old.dlf", std::ios::binary)
+        << "Old report\r\n----------\r\n| " + std::string(4060, 'x') + " |\r\n\r\n\r\n\r\n";
+    const std::string script =
+        "cd '" + work.string() + "' && " + c.Mounts + " && env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" +
+        work.string() + "' XDG_STATE_HOME='" + (work / "state").string() + "' TMPDIR='" + (work / "tmp").string() +
+        "' DEROROLOG_DIALOG_SCRIPT='steps=pressed Run,dontsend' DEROROLOG_DIALOG_RECORD='" + (work / "record").string() +
+        "' '" + QUILL_GUI_FIXTURE + "' '" + (work / "program" / "log.dlf").string() + "' 1 > /dev/null 2>&1; true";
+    const int status = std::system(("unshare -rm sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string told = RecordLine(work / "record", "MESSAGE ");
+    EXPECT_EQ(told.rfind("MESSAGE error Error. | The error report could not be saved in its log:\\n", 0), 0u) << told;
+    EXPECT_NE(told.find(c.Reason), std::string::npos) << told;
+    const std::string kept = "It is kept in:\\n";
+    const size_t at = told.find(kept);
+    EXPECT_NE(at, std::string::npos) << told;
+    if (at == std::string::npos) continue;
+    const std::filesystem::path moved = told.substr(at + kept.size());
+    if (c.InState) {
+      EXPECT_EQ(moved, work / "state" / "Quillorane" / "log.dlf");
+    } else {
+      EXPECT_EQ(moved.parent_path().parent_path(), work / "tmp") << told;
+    }
+    // The whole report, once, with what the dialog added.
+    const std::string report = ReadFile(moved);
+    size_t reports = 0;
+    for (size_t from = report.find(ReportMark); from != std::string::npos; from = report.find(ReportMark, from + 1))
+      ++reports;
+    EXPECT_EQ(reports, 1u) << report.substr(0, 2000);
+    EXPECT_NE(report.find("pressed Run"), std::string::npos) << "the dialog's steps are not in the kept report";
+    // No empty log is left anywhere.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(work))
+      if (entry.is_regular_file() && entry.path().extension() == ".dlf") {
+        EXPECT_GT(entry.file_size(), 0u) << entry.path();
+      }
+  }
 }

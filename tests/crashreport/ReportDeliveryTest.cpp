@@ -4,6 +4,7 @@
 // the repeat rule.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -286,11 +287,16 @@ TEST(Delivery, OnlyTheLastTenReportArchivesAreKept) {
   EXPECT_EQ(deliverytest::ReadFile(folder.Path + "/BugReport__2026121321.zip"), "report 21");
 }
 
-TEST(Delivery, MailProgramFailureFallsBackToTheLinkAndEventsCanCancel) {
+// A mail program that fails starts nothing else with the report: no
+// mailto link (the whole report, the process list included, on a web
+// browser's command line). What the failing programs print does not reach
+// standard error.
+TEST(Delivery, AFailingMailProgramStartsNoBrowserAndEventsCanCancel) {
   TWorld world;
   const std::string tools = world.Folder.Path + "/bin";
   std::filesystem::create_directories(tools);
-  deliverytest::WriteFile(tools + "/xdg-email", "#!/bin/sh\nexit 3\n");
+  deliverytest::WriteFile(tools + "/xdg-email",
+                          "#!/bin/sh\nhead -c 100000 /dev/zero | tr '\\0' 'x' >&2\necho output\nexit 4\n");
   deliverytest::WriteFile(tools + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + tools + "/link'\n");
   std::system(("chmod +x '" + tools + "/xdg-email' '" + tools + "/xdg-open'").c_str());
   const std::string oldPath = std::getenv("PATH");
@@ -298,11 +304,20 @@ TEST(Delivery, MailProgramFailureFallsBackToTheLinkAndEventsCanCancel) {
   world.Options.SetMailMode(1);
   world.Options.SetMailSubject("Error");
   TReportDelivery delivery;
-  EXPECT_TRUE(delivery.Deliver(world.Context));
-  EXPECT_EQ(deliverytest::ReadFile(tools + "/link").find("mailto:support@example.org?Subject=Error&Body="), 0u);
+  const std::string errors = world.Folder.Path + "/stderr";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 2);
+  ::close(file);
+  EXPECT_FALSE(delivery.Deliver(world.Context));
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_FALSE(FileExists(tools + "/link")) << "a browser got the report";
+  EXPECT_LE(deliverytest::ReadFile(errors).size(), 200u) << deliverytest::ReadFile(errors).substr(0, 300);
 
   // An action handler that clears Execute cancels the channel: a failure.
-  std::remove((tools + "/link").c_str());
   world.Events.ActionNotify = [](TDeroroActionType action, bool execute) { return action == atSendingEmail ? false : execute; };
   EXPECT_FALSE(delivery.Deliver(world.Context));
   EXPECT_FALSE(FileExists(tools + "/link"));
@@ -670,9 +685,10 @@ TEST(Delivery, AProgramEndedWhileItSendsLeavesNoReportFolderBehind) {
 
 // The user's mail program: the compose program gets the subject and no
 // empty value, and an archive that is still there once the delivery has
-// cleaned up. When it cannot take the archive, the archive goes to the
-// documents folder, the mailto link opens and the user is told where the
-// archive is; when nothing works the user is told so whatever SendFlags.
+// cleaned up. When it cannot take the archive (it is missing, or fails),
+// the archive goes to the documents folder and the user is told that the
+// mail program failed and where the archive and the log are; no link is
+// opened (it would carry the report to a web browser).
 TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
   if (!deliverytest::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
   deliverytest::TFakeTools tools;
@@ -680,7 +696,7 @@ TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
     int ComposeCode, OpenCode;
     bool Sent;
   };
-  for (const TCase& c : {TCase{0, 0, true}, TCase{3, 0, true}, TCase{3, 4, false}}) {
+  for (const TCase& c : {TCase{0, 0, true}, TCase{3, 0, false}, TCase{4, 0, false}}) {
     SCOPED_TRACE(testing::Message() << c.ComposeCode << "/" << c.OpenCode);
     TWorld world;
     const std::string home = world.Folder.Path + "/home";
@@ -698,6 +714,11 @@ TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
     world.Context.AttachedFiles = {world.Folder.Path + "/samples.csv"};
     tools.ExitCode("xdg-email", c.ComposeCode);
     tools.ExitCode("xdg-open", c.OpenCode);
+    // The log that keeps the report.
+    world.Log->OpenSharedLog();
+    world.Log->SharedLogFile->AddReport(world.Record.ReportText, 10);
+    world.Log->SharedLogFile->Save();
+    world.Log->CloseSharedLog();
     TReportDelivery delivery;
     EXPECT_EQ(delivery.Deliver(world.Context), c.Sent);
     ::setenv("HOME", oldHome.c_str(), 1);
@@ -732,13 +753,17 @@ TEST(Delivery, TheMailProgramGetsTheArchiveOrTheUserIsToldWhereItIs) {
     EXPECT_EQ(deliverytest::ReadFile(home + "/Documents/BugReport.zip"), "the user's own file");
     EXPECT_EQ(ZipNames(saved), (std::vector<std::string>{"quillorane.dlf", "samples.csv"}));
     EXPECT_EQ(delivery.SavedArchive, saved);
-    ASSERT_FALSE(world.Display.Messages.empty());
-    EXPECT_NE(world.Display.Messages.front().find(saved), std::string::npos) << world.Display.Messages.front();
-    if (!c.Sent) {
-      EXPECT_NE(world.Display.Messages.back().find("Sorry, sending the message didn't work."), std::string::npos);
-      EXPECT_NE(world.Display.Messages.back().find("\r\n" + saved), std::string::npos) << world.Display.Messages.back();
-      EXPECT_EQ(world.Display.Messages.back().substr(world.Display.Messages.back().size() - 6), "|error");
-    }
+    EXPECT_TRUE(tools.Arguments("xdg-open").empty()) << "a link was opened";
+    ASSERT_EQ(world.Display.Messages.size(), 1u);
+    const std::string& told = world.Display.Messages.front();
+    EXPECT_NE(told.find("Sorry, sending the message didn't work."), std::string::npos) << told;
+    EXPECT_NE(told.find("The mail program failed (xdg-email exit code " + std::to_string(c.ComposeCode) + ")."),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("The report is kept in:"), std::string::npos) << told;
+    EXPECT_NE(told.find("\r\n" + world.Log->SharedLogFileName), std::string::npos) << told;
+    EXPECT_NE(told.find("\r\n" + saved), std::string::npos) << told;
+    EXPECT_EQ(told.substr(told.size() - 6), "|error");
   }
 }
 

@@ -34,6 +34,7 @@ constexpr size_t SeparatorLength = 8;
 struct TTarget {
   char LogFile[NameSize];
   char Fallback[NameSize];
+  char Temporary[NameSize];
   char Program[512];
   char Version[128];
   int UtcOffsetMinutes;
@@ -419,40 +420,73 @@ bool AppendToLog(const char* name) {
   return false;
 }
 
-bool WriteText(const TTarget& target) {
-  if (AppendToLog(target.LogFile)) {
-    CopyText(WrittenFile, sizeof WrittenFile, target.LogFile);
-    return true;
-  }
-  MakeFoldersOf(target.LogFile);
-  if (AppendToLog(target.LogFile)) {
-    CopyText(WrittenFile, sizeof WrittenFile, target.LogFile);
-    return true;
-  }
-  if (!target.Fallback[0]) return false;
-  // The same name in the folder the log step falls back to.
-  const char* base = target.LogFile;
-  for (const char* p = target.LogFile; *p; ++p)
+// The log's own file name, without its folder.
+const char* BaseName(const char* file) {
+  const char* base = file;
+  for (const char* p = file; *p; ++p)
     if (*p == '/') base = p + 1;
+  return base;
+}
+
+bool AppendAs(const char* name) {
+  if (!AppendToLog(name)) return false;
+  CopyText(WrittenFile, sizeof WrittenFile, name);
+  return true;
+}
+
+// The last place: a folder of this process's own in the temporary folder
+// ("DeroroLog<pid>/", mode 0700), which nobody else can have laid a link
+// into. One that exists already must be a folder of this user's.
+bool AppendInTemporaryFolder(const TTarget& target) {
+  if (!target.Temporary[0]) return false;
+  char folder[NameSize];
+  TOut path{folder, sizeof folder};
+  path.Add(target.Temporary);
+  path.Add(FirstLogTemporaryPrefix);
+  path.Decimal(uint64_t(::getpid()));
+  if (::mkdir(folder, 0700) != 0) {
+    struct stat info;
+    if (errno != EEXIST || ::lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0)
+      return false;
+  }
   char moved[NameSize];
   TOut name{moved, sizeof moved};
-  name.Add(target.Fallback);
-  name.Add(base);
-  MakeFoldersOf(moved);
-  if (!AppendToLog(moved)) return false;
-  CopyText(WrittenFile, sizeof WrittenFile, moved);
-  return true;
+  name.Add(folder);
+  name.Add("/");
+  name.Add(BaseName(target.LogFile));
+  if (AppendAs(moved)) return true;
+  ::rmdir(folder);  // only when it holds nothing
+  return false;
+}
+
+bool WriteText(const TTarget& target) {
+  if (AppendAs(target.LogFile)) return true;
+  MakeFoldersOf(target.LogFile);
+  if (AppendAs(target.LogFile)) return true;
+  // A full, read-only or refused folder: the same name in the folder the
+  // log step falls back to, then in the temporary folder.
+  if (target.Fallback[0]) {
+    char moved[NameSize];
+    TOut name{moved, sizeof moved};
+    name.Add(target.Fallback);
+    name.Add(BaseName(target.LogFile));
+    MakeFoldersOf(moved);
+    if (AppendAs(moved)) return true;
+  }
+  return AppendInTemporaryFolder(target);
 }
 
 }  // namespace
 
-void SetFirstLogTarget(const char* logFile, const char* fallbackFolder, const char* program, const char* version,
-                       int utcOffsetMinutes) {
+void SetFirstLogTarget(const char* logFile, const char* fallbackFolder, const char* temporaryFolder, const char* program,
+                       const char* version, int utcOffsetMinutes) {
   std::lock_guard<std::mutex> hold(TargetLock);
   const int next = InForce.load() == 0 ? 1 : 0;
   TTarget& t = Targets[next];
   CopyText(t.LogFile, sizeof t.LogFile, logFile);
   CopyText(t.Fallback, sizeof t.Fallback, fallbackFolder);
+  CopyText(t.Temporary, sizeof t.Temporary, temporaryFolder);
   CopyText(t.Program, sizeof t.Program, program);
   CopyText(t.Version, sizeof t.Version, version);
   t.UtcOffsetMinutes = utcOffsetMinutes;

@@ -33,12 +33,17 @@ constexpr int FirstLogLockMs = 2000;
 
 // logFile: the log's name ("" or null: no first log, as with logging or
 // the reporter off); fallbackFolder: where the log goes, under the same
-// name, when its own folder takes no file (with a final "/"); program: the
+// name, when its own folder takes no file (with a final "/");
+// temporaryFolder: the last place, when neither takes it (with a final
+// "/"; the log goes into a folder "DeroroLog<pid>" of its own there,
+// where the log step completes it); program: the
 // program's name and description as field 1.2 shows them; version: field
 // 1.3; utcOffsetMinutes: of local time, for the dates. Not for signal
 // handlers. Copies every text (cut to the buffers' sizes).
-void SetFirstLogTarget(const char* logFile, const char* fallbackFolder, const char* program, const char* version,
-                       int utcOffsetMinutes);
+void SetFirstLogTarget(const char* logFile, const char* fallbackFolder, const char* temporaryFolder, const char* program,
+                       const char* version, int utcOffsetMinutes);
+// The folder's name in the temporary folder, before the process's number.
+inline constexpr char FirstLogTemporaryPrefix[] = "DeroroLog";
 
 // The abort that ends an uncaught exception already reported in thread is
 // no failure of its own: its signal, sent by this process in that thread,

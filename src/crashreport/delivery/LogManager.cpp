@@ -12,6 +12,7 @@
 
 #include "Exceptions.h"
 #include "capture/FatalSignals.h"
+#include "capture/FirstLog.h"
 #include "report/AddressWidths.h"
 #include "report/GeneralRoutines.h"
 #include "ui/ModuleOptions.h"
@@ -110,7 +111,13 @@ void TLogManager::OpenSharedLog() {
   if (SharedLogFile && SharedLogFileName != name) SharedLogFile.reset();
   if (!SharedLogFile) {
     SharedLogFileName = name;
-    SharedLogFile = std::make_unique<TLogFile>(name, false);
+    try {
+      SharedLogFile = std::make_unique<TLogFile>(name, false);
+    } catch (const std::exception& e) {
+      // A folder that is read-only or refused is passed over as a full one is.
+      if (!Moved->FileName.empty()) throw;
+      MoveLog(e.what(), nullptr, 0);
+    }
   }
 }
 
@@ -123,25 +130,52 @@ void TLogManager::SaveSharedLog(int index, int capacity) {
     if (!Moved->FileName.empty() || index < 0 || index >= SharedLogFile->ReportCount()) throw;
     reason = e.what();
   }
+  std::string report = SharedLogFile->Report(index);
+  if (report.ends_with("\r\n\r\n\r\n")) report.resize(report.size() - 6);  // AddReport ends it again
+  MoveLog(reason, &report, capacity);
+}
+
+void TLogManager::MoveLog(const std::string& reason, const std::string* report, int capacity) {
+  const std::string own = SharedLogFile ? SharedLogFile->FileName : SharedLogFileName;
+  std::string failures = reason;
+  auto take = [&](std::unique_ptr<TLogFile> moved) {
+    if (report) {
+      moved->AddReport(*report, capacity);
+      moved->Save();
+    }
+    SharedLogFile = std::move(moved);
+    SharedLogFileName = SharedLogFile->FileName;
+    Moved->FileName = SharedLogFileName;
+    Moved->Reason = reason;
+  };
+  // First where the first part of this report already is (a signal's
+  // handler put it in the next folder that took it): the report is
+  // completed there, not left as an empty log beside one elsewhere.
+  const std::string first = FirstLogFile();
+  if (!first.empty() && first != own) {
+    try {
+      auto moved = std::make_unique<TLogFile>(first, false);
+      if (report) {
+        const int at = moved->IndexOfReport(std::string(FirstLogText(), FirstLogLength()));
+        if (at >= 0) moved->DeleteReport(at);
+      }
+      take(std::move(moved));
+      return;
+    } catch (const std::exception& e) {
+      failures += std::string("\r\n") + e.what();
+    }
+  }
   // A folder of our own: a fixed name in a shared temporary folder could
   // be a link someone else laid to a file of the user's.
   const std::string folder = MakePrivateFolder("DeroroLog");
-  if (folder.empty()) throw EStreamError(reason + "\r\nNo folder could be made in " + TemporaryFolder() + ".");
-  const std::string name = folder + ExtractFileName(SharedLogFile->FileName);
+  if (folder.empty()) throw EStreamError(failures + "\r\nNo folder could be made in " + TemporaryFolder() + ".");
   try {
-    auto moved = std::make_unique<TLogFile>(name, false);
-    std::string report = SharedLogFile->Report(index);
-    if (report.ends_with("\r\n\r\n\r\n")) report.resize(report.size() - 6);  // AddReport ends it again
-    moved->AddReport(report, capacity);
-    moved->Save();
-    SharedLogFile = std::move(moved);
+    take(std::make_unique<TLogFile>(folder + ExtractFileName(own), false));
   } catch (const std::exception& e) {
+    SharedLogFile.reset();
     RemovePrivateFolder(folder);
-    throw EStreamError(reason + "\r\n" + e.what());
+    throw EStreamError(failures + "\r\n" + e.what());
   }
-  SharedLogFileName = name;
-  Moved->FileName = name;
-  Moved->Reason = reason;
 }
 
 void TLogManager::CheckDuplicateReport(bool countIt) {

@@ -72,13 +72,17 @@ public:
       : SharedLogFileName(source.SharedLogFileName), DuplicateFound(source.DuplicateFound), Folder(source.Folder),
         Moved(source.Moved), Options(options), Context(source.Context) {}
 
+  // Opens the log. When its file cannot be opened (a read-only or refused
+  // folder) the log goes elsewhere as SaveSharedLog's does, empty.
   void OpenSharedLog();
   void CloseSharedLog() { SharedLogFile.reset(); }
   // Saves the open shared log. When its file cannot be written (a full
-  // disk, a folder without write access) the report at index goes alone
+  // disk, a read-only folder, one without write access) the report at
+  // index goes into the log that holds the first part of this report (a
+  // signal's, written elsewhere: it takes that part's place), else alone
   // into a log of the same name in a private folder of the temporary
-  // folder, which is this report's log from then on (MovedLog, MoveReason).
-  // Throws, with both reasons, when that cannot be written either.
+  // folder; that log is this report's from then on (MovedLog, MoveReason).
+  // Throws, with every reason, when no place can be written.
   void SaveSharedLog(int index, int capacity);
   // The log this report went to in the temporary folder ("" while it is
   // in its own place), and why its own could not be written.
@@ -121,6 +125,9 @@ public:
 
 private:
   std::string LogFileName() const;
+  // Makes the shared log one elsewhere (see SaveSharedLog), with report
+  // in it when one is given.
+  void MoveLog(const std::string& reason, const std::string* report, int capacity);
   std::string ReportFolder() const { return Folder->Path(); }
 
   std::shared_ptr<TReportFolder> Folder;

@@ -1,5 +1,6 @@
 #include "delivery/MailClient.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +29,12 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string& errorText
   // starts it blocks nearly all of them.
   // It gets nothing of the crashed program's but the standard streams.
   const TCleanSpawnAttributes attributes;
-  const TCleanFileActions actions;
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  std::vector<TCleanFileActions::TPlace> places;
+  if (null >= 0) places = {{null, STDOUT_FILENO}, {null, STDERR_FILENO}};
+  const TCleanFileActions actions(places);
   const int started = ::posix_spawnp(&child, argv[0], actions.get(), attributes.get(), argv.data(), environ);
+  if (null >= 0) ::close(null);
   if (started != 0) {
     errorText = std::strerror(started);
     return -1;
@@ -48,7 +53,8 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string& errorText
 }
 
 bool SendMapiMail(const std::string& recipients, const std::string& subject, const std::string& body,
-                  const std::vector<std::string>& fileNames, const std::vector<std::string>& attachments) {
+                  const std::vector<std::string>& fileNames, const std::vector<std::string>& attachments,
+                  std::string* failure) {
   // The compose program refuses an option with an empty value: an empty
   // subject or body is left out.
   std::vector<std::string> arguments = {MailComposeProgram};
@@ -73,11 +79,13 @@ bool SendMapiMail(const std::string& recipients, const std::string& subject, con
   const int code = RunAndWait(arguments, error);
   if (code < 0) {
     ReportWarning(eeEmailMAPIError, "Cannot open the MAPI dll. (" + std::string(MailComposeProgram) + ": " + error + ")");
+    if (failure) *failure = std::string(MailComposeProgram) + ": " + error;
     return false;
   }
   if (code != 0) {
     ReportWarning(eeEmailMAPIError, "Cannot send the MAPI message. (" + std::string(MailComposeProgram) +
                                         " exit code " + std::to_string(code) + ")");
+    if (failure) *failure = std::string(MailComposeProgram) + " exit code " + std::to_string(code);
     return false;
   }
   return true;

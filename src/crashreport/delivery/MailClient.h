@@ -1,8 +1,8 @@
 #pragma once
 // Handing the report mail to the user's own mail program: "xdg-email"
-// with the archive attached, and, when that fails, "xdg-open" with a
-// "mailto:" link that carries the report text (a link cannot attach
-// files).
+// with the archive attached. A "mailto:" link that carries the report text
+// (a link cannot attach files) can be opened with "xdg-open"; delivery
+// never does it unasked (it hands the report to a web browser).
 //
 // Programs are started with an argument vector (no shell). Failures are
 // recorded (eeEmailMAPIError, eeEmailShellError) and give false; nothing
@@ -28,9 +28,11 @@ std::vector<std::string> SplitNameList(const std::string& text);
 // only when not empty), the
 // recipients and every usable file (FileNames, then Attachments; empty
 // names and missing files are passed over). A started mail program counts
-// as sent, as a cancelled compose does.
+// as sent, as a cancelled compose does. failure, when given, gets why it
+// failed in a few words ("xdg-email exit code 4").
 bool SendMapiMail(const std::string& recipients, const std::string& subject, const std::string& body,
-                  const std::vector<std::string>& fileNames, const std::vector<std::string>& attachments);
+                  const std::vector<std::string>& fileNames, const std::vector<std::string>& attachments,
+                  std::string* failure = nullptr);
 // The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs when
 // it exists, else ~/Documents when it exists, else the home folder.
 std::string UserDocumentsFolder();
@@ -55,7 +57,8 @@ bool SendMailto(const std::string& recipients, const std::string& subject, const
 
 // Starts program with arguments (argv[0] is the program) through PATH and
 // waits for it; its exit code, or -1 when it could not start (errorText
-// then says why).
+// then says why). Its standard output and error go nowhere: what a mail
+// program or the browsers it starts print is not the reporter's to show.
 int RunAndWait(const std::vector<std::string>& arguments, std::string& errorText);
 
 }  // namespace crashreport

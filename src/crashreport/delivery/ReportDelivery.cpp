@@ -458,23 +458,20 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
         attachments.push_back(copy.empty() ? archive : copy);
       }
       ClearLastError();
-      DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, attachments);
+      std::string composeFailure;
+      DeliveryOk = SendMapiMail(options.MailRecipients(), options.MailSubject(), body, {}, attachments, &composeFailure);
       if (!DeliveryOk) {
         // No mail program took the copy: it holds the user's data and
         // nobody would ever remove it.
         DeleteFile(copy);
-        // A mailto link carries no file: the archive goes to the user's
-        // documents, and the user is told to attach it.
+        // Nothing else is started with the report (a mailto link would
+        // hand the whole report, the process list included, to a web
+        // browser's command line): the user is told that the mail program
+        // failed, and where the archive and the log are kept.
         if (SavedArchive.empty() && !archive.empty() && FileExists(archive))
           SavedArchive = CopyToFreeName(archive, UserDocumentsFolder(),
                                         context.Log ? context.Log->MakeOutputFileName(archive) : ExtractFileName(archive));
-        DeliveryOk = SendMailto(options.MailRecipients(), options.MailSubject(), options.MailBody(), LogTextToSend(context));
-        if (!DeliveryOk) MailFailure = LastError().Text;
-        if (DeliveryOk && !SavedArchive.empty())
-          TellUser(options.GetText(0),
-                   "Your mail program cannot take the report archive as an attachment. It was saved as:\r\n" +
-                       SavedArchive + "\r\nPlease attach it to the message.",
-                   false);
+        MailFailure = "The mail program failed (" + composeFailure + ").";
       }
     }
     DeliveryRetry = false;

@@ -1,17 +1,17 @@
 #include "report/AttachedFiles.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <future>
-#include <memory>
+#include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
-
-#include "snapshot/Threads.h"
 
 namespace crashreport {
 
@@ -31,12 +31,8 @@ struct TAttachmentAnswer {
   int64_t Size = 0;
 };
 
-TAttachmentAnswer LookAtOneAttachment(const std::string& name) {
-  std::function<void(const std::string&)> hook;
-  {
-    std::lock_guard<std::mutex> hold(AttachmentHookLock());
-    hook = AttachmentHook();
-  }
+// Async-signal-safe but for the hook, which only tests set.
+TAttachmentAnswer LookAtOneAttachment(const std::string& name, const std::function<void(const std::string&)>& hook) {
   if (hook) hook(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) != 0)
@@ -47,32 +43,135 @@ TAttachmentAnswer LookAtOneAttachment(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// What a looking process writes back: its number first, then the answer.
+struct TLookMessage {
+  pid_t Looker = 0;
+  TAttachmentState State = TAttachmentState::Unanswered;
+  int64_t Size = 0;
+};
+
+bool WriteMessage(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// One file's look, in a process of its own that leaves this one at once:
+// a call stuck on a share that does not answer holds only that process,
+// never this one's end. The looker keeps no descriptor of this process's
+// but its answer's (an X connection kept open would keep a crashed
+// program's window on the screen). Gives the read end of the answer's
+// pipe, or -1 when no process could be made.
+int StartLooker(const std::string& name, const std::function<void(const std::string&)>& hook) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
+  // _Fork runs no fork handlers: the process may have crashed inside one
+  // of their locks (the allocator's). Between the forks and in the looker
+  // only async-signal-safe calls are made (the tests' hook aside).
+  const pid_t middle = ::_Fork();
+  if (middle == 0) {
+    if (::_Fork() != 0) ::_exit(0);  // the looker goes on as init's child
+    const int out = pipe[1];
+    if (out > 0) ::close_range(0, unsigned(out) - 1, 0);
+    ::close_range(unsigned(out) + 1, ~0U, 0);
+    TLookMessage message;
+    message.Looker = ::getpid();
+    if (!WriteMessage(out, &message.Looker, sizeof message.Looker)) ::_exit(1);
+    const TAttachmentAnswer answer = LookAtOneAttachment(name, hook);
+    message.State = answer.State;
+    message.Size = answer.Size;
+    WriteMessage(out, &message.State, sizeof message.State);
+    WriteMessage(out, &message.Size, sizeof message.Size);
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  if (middle < 0) {
+    ::close(pipe[0]);
+    return -1;
+  }
+  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return pipe[0];
+}
+
+// Reads what is there of the looker's message without waiting.
+void ReadAvailable(int fd, std::string& got) {
+  char buffer[64];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    got.append(buffer, size_t(n));
+    if (got.size() >= sizeof(pid_t) + sizeof(TAttachmentState) + sizeof(int64_t)) return;
+  }
+}
+
+}  // namespace
+
 std::vector<TAttachedFile> LookAtAttachedFiles(const std::vector<std::string>& names, std::chrono::milliseconds budget) {
   std::vector<TAttachedFile> files;
   for (const std::string& name : names)
     if (!name.empty() && std::none_of(files.begin(), files.end(), [&](const TAttachedFile& f) { return f.Name == name; }))
       files.push_back({name, TAttachmentState::Unanswered, 0, false});
-  std::vector<std::future<TAttachmentAnswer>> answers(files.size());
+  // Every file at once, each in a looking process of its own.
+  std::vector<int> pipes(files.size(), -1);
+  std::vector<std::string> got(files.size());
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> hold(AttachmentHookLock());
+    hook = AttachmentHook();
+  }
   for (size_t i = 0; i < files.size(); ++i) {
-    // The promise lives with the thread, which may wait for good.
-    auto answer = std::make_shared<std::promise<TAttachmentAnswer>>();
-    answers[i] = answer->get_future();
-    try {
-      std::thread([answer, name = files[i].Name] {
-        ExcludeCurrentThread();
-        answer->set_value(LookAtOneAttachment(name));
-      }).detach();
-    } catch (const std::system_error&) {
-      answers[i] = {};  // no thread to be had: the file goes as unanswered
+    pipes[i] = StartLooker(files[i].Name, hook);
+    if (pipes[i] >= 0) ::fcntl(pipes[i], F_SETFL, O_NONBLOCK);
+  }
+  constexpr size_t Complete = sizeof(pid_t) + sizeof(TAttachmentState) + sizeof(int64_t);
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (;;) {
+    std::vector<pollfd> waiting;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < files.size(); ++i)
+      if (pipes[i] >= 0 && got[i].size() < Complete) {
+        waiting.push_back({pipes[i], POLLIN, 0});
+        which.push_back(i);
+      }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (waiting.empty() || left.count() <= 0) break;
+    const int ready = ::poll(waiting.data(), waiting.size(), int(left.count()) + 1);
+    if (ready < 0 && errno != EINTR) break;
+    for (size_t k = 0; k < waiting.size(); ++k) {
+      if (!waiting[k].revents) continue;
+      const size_t before = got[which[k]].size();
+      ReadAvailable(pipes[which[k]], got[which[k]]);
+      // The looker ended without a whole answer: nothing more will come.
+      if (got[which[k]].size() == before && got[which[k]].size() < Complete) {
+        ::close(pipes[which[k]]);
+        pipes[which[k]] = -1;
+      }
     }
   }
-  const auto deadline = std::chrono::steady_clock::now() + budget;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!answers[i].valid() || answers[i].wait_until(deadline) != std::future_status::ready) continue;
-    const TAttachmentAnswer a = answers[i].get();
-    files[i].State = a.State;
-    files[i].Size = a.Size;
-    files[i].Ticked = a.State == TAttachmentState::Present && a.Size <= LargeAttachmentBytes;
+    if (pipes[i] >= 0) ::close(pipes[i]);
+    TLookMessage message;
+    if (got[i].size() >= sizeof message.Looker) std::memcpy(&message.Looker, got[i].data(), sizeof message.Looker);
+    if (got[i].size() < Complete) {
+      // Given up: the looker goes as soon as its call returns.
+      if (message.Looker > 0) ::kill(message.Looker, SIGKILL);
+      continue;
+    }
+    std::memcpy(&message.State, got[i].data() + sizeof message.Looker, sizeof message.State);
+    std::memcpy(&message.Size, got[i].data() + sizeof message.Looker + sizeof message.State, sizeof message.Size);
+    files[i].State = message.State;
+    files[i].Size = message.Size;
+    files[i].Ticked = message.State == TAttachmentState::Present && message.Size <= LargeAttachmentBytes;
   }
   return files;
 }
@@ -99,14 +198,15 @@ std::string AttachmentSizeText(int64_t bytes) {
   return text;
 }
 
-std::vector<std::pair<std::string, std::string>> AttachedFilesReportFields(const std::vector<TAttachedFile>& files) {
+std::vector<std::pair<std::string, std::string>> AttachedFilesReportFields(const std::vector<TAttachedFile>& files,
+                                                                         bool sent) {
   std::vector<std::pair<std::string, std::string>> fields;
   for (const TAttachedFile& f : files) {
     if (f.State == TAttachmentState::Missing) continue;
     if (f.State == TAttachmentState::Unanswered)
       fields.emplace_back(f.Name, "not attached: its file system did not answer");
     else
-      fields.emplace_back(f.Name, AttachmentSizeText(f.Size) + (f.Ticked ? ", attached" : ", not attached (not ticked)"));
+      fields.emplace_back(f.Name, AttachmentSizeText(f.Size) + (!f.Ticked ? ", not attached (not ticked)" : sent ? ", attached" : ", ticked, not sent"));
   }
   return fields;
 }

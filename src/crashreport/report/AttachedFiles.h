@@ -37,9 +37,13 @@ struct TAttachedFile {
   bool operator==(const TAttachedFile&) const = default;
 };
 
-// Looks at every name, each on a thread of its own and all at once, for at
-// most budget in all. A present file is ticked unless it is larger than
-// LargeAttachmentBytes. Empty names and repeats of a name are left out.
+// Looks at every name, each in a short-lived process of its own (a child
+// of a child, holding none of this process's descriptors) and all at
+// once, for at most budget in all: a look stuck on a share that does not
+// answer holds neither a thread of this process nor its end (a crashed
+// program ends, its windows go). A present file is ticked unless it is
+// larger than LargeAttachmentBytes. Empty names and repeats of a name are
+// left out.
 std::vector<TAttachedFile> LookAtAttachedFiles(const std::vector<std::string>& names,
                                                std::chrono::milliseconds budget = AttachmentLookBudget);
 
@@ -54,12 +58,15 @@ std::string AttachmentSizeText(int64_t bytes);
 // each present file with its size and whether it was attached or left
 // out (not ticked), each unanswered one as left out because its file
 // system did not answer. Missing files are not named. Empty when there
-// is nothing to say.
-std::vector<std::pair<std::string, std::string>> AttachedFilesReportFields(const std::vector<TAttachedFile>& files);
+// is nothing to say. sent: whether the report goes out; when it does not,
+// a ticked file is said to be ticked and not sent.
+std::vector<std::pair<std::string, std::string>> AttachedFilesReportFields(const std::vector<TAttachedFile>& files,
+                                                                         bool sent = true);
 
-// Called on the looking thread before it looks at path. Tests set it to
-// stand in for a share that does not answer (a hook that waits); the
-// default does nothing. Returns the one before.
+// Called in the looking process before it looks at path. Tests set it to
+// stand in for a share that does not answer (a hook that waits; the
+// looker is killed once given up); the default does nothing. Returns the
+// one before.
 std::function<void(const std::string&)> SetAttachmentLookHook(std::function<void(const std::string&)> hook);
 
 }  // namespace crashreport

@@ -83,7 +83,7 @@ class TCleanFileActions {
 public:
   struct TPlace {
     int Descriptor;  // in this process
-    int Number;      // in the started program, 3 or above
+    int Number;      // in the started program: a standard stream, or 3 and above
   };
   explicit TCleanFileActions(std::initializer_list<TPlace> places = {}) : TCleanFileActions(std::vector<TPlace>(places)) {}
   explicit TCleanFileActions(const std::vector<TPlace>& places);

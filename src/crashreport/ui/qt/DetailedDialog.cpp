@@ -183,6 +183,7 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   connect(Ui->Id104, &QPushButton::clicked, this, [this] { ToggleDetails(); });
   connect(Ui->Id105, &QPushButton::clicked, this, [this] { CustomClicked(); });
   connect(Ui->Id3000, &QCheckBox::toggled, this, [this](bool on) { Ui->Id4000->setEnabled(on); });
+  UserActed(KeysTaken());
   Ui->Id102->setFocus();
   ActivatePage(-first);
   Ui->Id1000->setCurrentIndex(static_cast<int>(std::find(Pages.begin(), Pages.end(), first) - Pages.begin()));
@@ -197,9 +198,16 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   StartAutoClose();
 }
 
+void TDetailedDialog::UserActed(bool acted) {
+  if (!Ui) return;
+  LetButtonsTakeEnter(acted);
+  Ui->Id102->setDefault(acted);
+}
+
 TDetailedDialog::~TDetailedDialog() {
   ClosePage();
   delete Ui;
+  Ui = nullptr;  // a late notice of the key guard finds no form
 }
 
 TTreeListView* TDetailedDialog::PageList() const { return qobject_cast<TTreeListView*>(PageControlWidget); }

@@ -58,6 +58,10 @@ public:
   void LinkClicked();
   QRect SupportLink() const { return LinkRect; }
 
+  // OK (which sends when its box is ticked) is the default button only
+  // once the user acted in the dialog.
+  void UserActed(bool acted) override;
+
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -234,6 +235,7 @@ TCrashDialogFrame::TCrashDialogFrame(TCrashDialogData& data, bool toolWindow, QW
   }
   setFont(Fonts.MessageFont);
   KeyGuard = new TUnaskedKeyGuard(this);
+  KeyGuard->SetActedNotice([this](bool acted) { UserActed(acted); });
   VisibilityTimer = startTimer(VisibilityCheckMs);
   StartKeepInFront();
 }
@@ -262,36 +264,72 @@ TUnaskedKeyGuard::~TUnaskedKeyGuard() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-bool TUnaskedKeyGuard::KeysTaken() const {
-  if (UnaskedKeyDelay().count() <= 0) return true;
-  return FocusedSince.isValid() && FocusedSince.elapsed() >= UnaskedKeyDelay().count();
+bool TUnaskedKeyGuard::KeysTaken() const { return UnaskedKeyDelay().count() <= 0 || Acted; }
+
+void TUnaskedKeyGuard::SetActed(bool acted) {
+  if (Acted == acted) return;
+  Acted = acted;
+  if (ActedNotice) ActedNotice(acted);
 }
+
+namespace {
+
+// The keys that press a focused or default button.
+bool PressesButton(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space; }
+
+}  // namespace
 
 bool TUnaskedKeyGuard::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == Window && (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate || type == QEvent::Hide)) {
-    // Every time the window gets the focus back the wait starts again: a
-    // dialog raised again over the window being typed into is as unasked.
-    if (type == QEvent::WindowActivate) FocusedSince.start();
-    else FocusedSince.invalidate();
+    if (type == QEvent::WindowActivate) {
+      FocusedSince.start();
+    } else {
+      FocusedSince.invalidate();
+      SetActed(false);
+    }
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != Window) return false;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+    // A click is the user's own, wherever in the window.
+    SetActed(true);
     return false;
   }
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
       type != QEvent::Shortcut)
     return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != Window) return false;
   // The window may have been active before the guard watched it.
   if (!FocusedSince.isValid() && Window->isActiveWindow()) FocusedSince.start();
   if (type == QEvent::Shortcut) return !KeysTaken();
   auto* key = static_cast<QKeyEvent*>(event);
   const bool held = HeldKeys.count(key->key()) != 0;
   if (type == QEvent::KeyRelease && !key->isAutoRepeat()) HeldKeys.erase(key->key());
-  if (KeysTaken() && !held) return false;
+  if (KeysTaken()) {
+    if (!held) return false;
+    if (type == QEvent::ShortcutOverride) event->accept();
+    return true;
+  }
+  if (type == QEvent::ShortcutOverride) {
+    // Taken as overridden, the key tries no shortcut (a button's access
+    // key) and comes here as a key press.
+    event->accept();
+    return true;
+  }
+  const qint64 pause = UnaskedKeyDelay().count();
+  const bool paused = FocusedSince.isValid() && FocusedSince.elapsed() >= pause &&
+                      (!LastKey.isValid() || LastKey.elapsed() >= pause);
+  if (type == QEvent::KeyPress && !key->isAutoRepeat() && !held && paused) {
+    SetActed(true);
+    if (!PressesButton(key->key())) return false;
+    HeldKeys.insert(key->key());  // its release goes nowhere either
+    return true;
+  }
+  // Typing that goes on: every key, its release included, restarts the
+  // pause.
+  LastKey.start();
   if (type == QEvent::KeyPress) HeldKeys.insert(key->key());
-  // Taken as overridden, the key tries no shortcut (a button's access key)
-  // and then comes here as a key press, which goes nowhere.
-  if (type == QEvent::ShortcutOverride) event->accept();
   return true;
 }
 
@@ -302,11 +340,18 @@ void TCrashDialogFrame::StartKeepInFront() {
     X11.reset();
     return;
   }
+  // A menu or list the program had open keeps its grabs: no window of the
+  // display, this dialog included, would take a key or a click.
+  X11->ClosePopups(Data.CrashedPid);
   ProcessWindows = X11->ProcessWindows(Data.CrashedPid, false);
   KeepInFrontTimer = startTimer(KeepInFrontMs);
 }
 
-TCrashDialogFrame::~TCrashDialogFrame() = default;  // X11 is complete here
+TCrashDialogFrame::~TCrashDialogFrame() {
+  // The window is hidden after this part of it is gone: the guard must not
+  // tell it then.
+  delete KeyGuard;
+}
 
 QSize TCrashDialogFrame::WindowSizeFor(QSize client) const {
   if (!OwnLook()) return client;
@@ -316,6 +361,13 @@ QSize TCrashDialogFrame::WindowSizeFor(QSize client) const {
 QSize TCrashDialogFrame::ClientSizeOf(QSize window) const {
   if (!OwnLook()) return window;
   return {window.width() - 2 * FrameWidth, window.height() - 2 * FrameHeight - Metric};
+}
+
+void TCrashDialogFrame::LetButtonsTakeEnter(bool acted) {
+  for (QPushButton* button : Client()->findChildren<QPushButton*>()) {
+    button->setAutoDefault(acted);
+    if (!acted) button->setDefault(false);
+  }
 }
 
 void TCrashDialogFrame::SetClientSize(QSize client) { resize(WindowSizeFor(client)); }

@@ -15,6 +15,7 @@
 class QPainter;
 class QScrollArea;
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -47,28 +48,42 @@ void PaintOwnCaption(QPainter& painter, QSize size, const QString& title, bool a
 int MeasureWrappedHeight(const QFont& font, const QString& text, int width);
 
 // A window the program raises on its own (a crash or freeze dialog) may
-// come up while the user types into another: a typed Enter must not answer
-// it. The guard drops every key meant for window (shortcuts included)
-// until the window has had the keyboard focus for UnaskedKeyDelay without
-// a break; a key held down from before stays dropped until it is released.
+// come up while the user types into another: keys typed for that window
+// must never answer it, whatever the timing. The guard drops every key
+// meant for window (shortcuts included) until the user has acted in it: a
+// mouse click in it, or a key pressed once neither a key nor the window's
+// focus came within UnaskedKeyDelay (a pause in typing). The key that
+// acts does its own work but presses no button (Enter, Return and Space
+// are taken by the guard then): a typist's next Enter is the first that
+// can. A key held down from before stays dropped until it is released.
+// Losing the focus undoes the act: a dialog raised again over the window
+// being typed into is as unasked. The window learns each change through
+// the notice (its default button is set only while the user has acted).
 class TUnaskedKeyGuard : public QObject {
 public:
   explicit TUnaskedKeyGuard(QWidget* window);
   ~TUnaskedKeyGuard() override;
-  // Whether keys reach the window now.
+  // Whether keys reach the window now (the user acted, or no delay is set).
   bool KeysTaken() const;
+  // Called with true when the user acts, with false when the act is undone.
+  void SetActedNotice(std::function<void(bool)> notice) { ActedNotice = std::move(notice); }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void SetActed(bool acted);
   QWidget* Window;
   QElapsedTimer FocusedSince;  // invalid while the window has no focus
+  QElapsedTimer LastKey;       // the last key the window got before the act
+  bool Acted = false;
   std::set<int> HeldKeys;      // pressed while dropped, not yet released
+  std::function<void(bool)> ActedNotice;
 };
-// How long a window raised on its own must have had the keyboard focus
-// before keys reach it.
-constexpr std::chrono::milliseconds DefaultUnaskedKeyDelay{1000};
+// The pause in typing after which a key counts as the user's own: longer
+// than the gaps of anyone typing on (numbers into a grid come every half
+// second or faster).
+constexpr std::chrono::milliseconds DefaultUnaskedKeyDelay{1500};
 std::chrono::milliseconds UnaskedKeyDelay();
 // Tests that drive a dialog's keys at once set 0; returns the one before.
 std::chrono::milliseconds SetUnaskedKeyDelay(std::chrono::milliseconds delay);
@@ -112,6 +127,12 @@ public:
   bool Expanded = false;  // the detailed dialog draws both outlines then
   // Whether typed keys reach the dialog yet (TUnaskedKeyGuard).
   bool KeysTaken() const { return KeyGuard->KeysTaken(); }
+  // The user acted in the dialog (true) or the act was undone: the dialog
+  // makes its answer the default button only while the user has acted.
+  virtual void UserActed(bool) {}
+  // Whether a button with the focus is pressed by Enter (autoDefault): only
+  // once the user acted; before that no button is the default either.
+  void LetButtonsTakeEnter(bool acted);
 
 signals:
   void UserActivity();

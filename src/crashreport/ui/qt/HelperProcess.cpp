@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -239,6 +240,25 @@ private:
     auto* request = dynamic_cast<TReproduceRequestDialog*>(&dialog);
     if (name == "shot") {
       dialog.grab().save(QString::fromStdString(value), "PNG");
+    } else if (name == "typing") {
+      // Typing meant for the program's window goes on as the dialog came:
+      // "3.14" and Enter every half second, as a keyboard delivers them.
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < std::atoi(value.c_str()) * 1000 && dialog.isVisible()) {
+        for (const int key : {Qt::Key_3, Qt::Key_Period, Qt::Key_1, Qt::Key_4, Qt::Key_Return}) {
+          QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+          QKeyEvent over(QEvent::ShortcutOverride, key, Qt::NoModifier), down(QEvent::KeyPress, key, Qt::NoModifier),
+              up(QEvent::KeyRelease, key, Qt::NoModifier);
+          over.ignore();
+          QApplication::sendEvent(target, &over);
+          QApplication::sendEvent(target, &down);
+          if (dialog.isVisible()) QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &up);
+        }
+        QElapsedTimer gap;
+        gap.start();
+        while (gap.elapsed() < 500 && dialog.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+      }
     } else if (name == "wait") {
       // Until the test made the file (20 s at most): the test changes the
       // world while the dialog is up.

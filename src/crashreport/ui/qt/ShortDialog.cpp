@@ -134,6 +134,9 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
     before = box;
     AttachmentBoxes.push_back(box);
   }
+  // Keys typed for another window never reach Send: it is no default
+  // button until the user acted here, and no focused button takes Enter.
+  UserActed(KeysTaken());
   if (!SendShown(Data)) {
     Ui->Id1000->hide();
     Ui->Id1000->setEnabled(false);
@@ -147,7 +150,10 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
   StartAutoClose();
 }
 
-TShortDialog::~TShortDialog() { delete Ui; }
+TShortDialog::~TShortDialog() {
+  delete Ui;
+  Ui = nullptr;  // a late notice of the key guard finds no form
+}
 
 void TShortDialog::Layout() {
   const QFontMetrics message(Fonts.MessageFont), fixed(Fonts.FixedFont), link(Fonts.LinkFont);
@@ -334,6 +340,13 @@ bool TShortDialog::Finish(bool checkEmail) {
   Finished = true;
   done(QDialog::Accepted);
   return true;
+}
+
+void TShortDialog::UserActed(bool acted) {
+  if (!Ui) return;
+  LetButtonsTakeEnter(acted);
+  if (SendShown(Data)) Ui->Id1000->setDefault(acted);
+  else Ui->Id1001->setDefault(true);  // Don't Send alone
 }
 
 void TShortDialog::SendClicked() {

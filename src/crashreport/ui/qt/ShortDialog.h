@@ -48,6 +48,8 @@ public:
   // Ends the dialog: takes the e-mail address and the steps; false when the
   // address is refused (the dialog stays open).
   bool Finish(bool checkEmail);
+  // Send is the default button only once the user acted in the dialog.
+  void UserActed(bool acted) override;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

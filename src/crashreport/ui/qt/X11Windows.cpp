@@ -93,6 +93,28 @@ std::vector<TXWindow> TX11Windows::ProcessWindows(int pid, bool visibleOnly) {
   return windows;
 }
 
+int TX11Windows::ClosePopups(int pid) {
+  if (!Connection || pid <= 0) return 0;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Connection, xcb_query_tree(Connection, Root), nullptr);
+  if (!tree) return 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  const std::vector<TXWindow> all(children, children + xcb_query_tree_children_length(tree));
+  std::free(tree);
+  int closed = 0;
+  for (TXWindow w : all) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(Connection, xcb_get_window_attributes(Connection, w), nullptr);
+    const bool popup = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    if (!popup || WindowPid(w) != pid) continue;
+    xcb_unmap_window(Connection, w);
+    ++closed;
+  }
+  // Done before the dialog waits for its user.
+  if (closed) std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+  return closed;
+}
+
 TXWindow TX11Windows::ActiveWindow() {
   if (!Connection) return 0;
   const std::vector<uint32_t> active = Property32(Connection, Root, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);

@@ -24,6 +24,12 @@ public:
   bool Connected() const { return Connection != nullptr; }
   // The managed top-level windows whose _NET_WM_PID is pid (visible only).
   std::vector<TXWindow> ProcessWindows(int pid, bool visibleOnly = true);
+  // Unmaps the process's open popups (menus, drop-down lists, context
+  // menus: its mapped windows that bypass the window manager). A popup
+  // holds the pointer and keyboard grabs of its process, which end when
+  // it is unmapped; a crashed or frozen process never lets them go, and
+  // the whole display would take no input. The number unmapped.
+  int ClosePopups(int pid);
   TXWindow ActiveWindow();  // _NET_ACTIVE_WINDOW, 0 when none
   TXWindow FocusWindow();   // the window with the keyboard focus, 0 when none
   int WindowPid(TXWindow window);  // 0 when unknown
