@@ -481,17 +481,6 @@ bool IsZeroLedCode(std::string_view text) {
   return text.size() > digits + 1 && text[digits] == '0' && std::isdigit(static_cast<unsigned char>(text[digits + 1]));
 }
 
-// How the grid's cells from (firstCol, firstRow) are written into a
-// workbook: each as ValueOfText gives it, "NA" in a data row as an empty
-// cell, except that a text the worksheet the grid came from held as a
-// text stays a text while the grid shows it unchanged, and that in a
-// column of texts a number stays a number only when it is written as the
-// grid will show it again: "1e3", "+1" and TRUE typed among codes are
-// texts there, as typed. A column of texts is one whose data hold a text
-// other than a detection-limit value or a number written beyond a
-// double's digits: codes with leading zeros ("0012") and texts such as
-// "na" (the program's missing value, R's text) count, as R's read.csv and
-// pandas read such a column as texts.
 // "Inf", "-Inf", "NaN" in any case: numbers that a worksheet cannot hold
 // (they stay texts), which R's read.csv and pandas read as numbers, so
 // they make no column one of texts.
@@ -502,6 +491,17 @@ bool IsNonFiniteNumberText(std::string_view text) {
   return lower == "inf" || lower == "infinity" || lower == "nan";
 }
 
+// How the grid's cells from (firstCol, firstRow) are written into a
+// workbook: each as ValueOfText gives it, "NA" in a data row as an empty
+// cell, except that a text the worksheet the grid came from held as a
+// text stays a text while the grid shows it unchanged, and that in a
+// column of texts a number stays a number only when it is written as the
+// grid will show it again: "1e3", "+1" and TRUE typed among codes are
+// texts there, as typed. A column of texts is one whose data hold a text
+// other than a detection-limit value, an infinity or a number written
+// beyond a double's digits: codes with leading zeros ("0012") and texts such as
+// "na" (the program's missing value, R's text) count, as R's read.csv and
+// pandas read such a column as texts.
 class TGridTyping {
 public:
   TGridTyping(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement* placement)
