@@ -596,7 +596,7 @@ bool TWorkbook::Open(const std::string& fileName) {
   file.seekg(0);
   // Only the head tells the kind; a zip package is read through its
   // directory, part by part.
-  std::string bytes(static_cast<size_t>(std::min<std::streamoff>(size, 8)), '\0');
+  std::string bytes(static_cast<size_t>(std::min<std::streamoff>(size, 12)), '\0');
   file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (size == 0) {
     Error = "The file is empty";
@@ -604,9 +604,10 @@ bool TWorkbook::Open(const std::string& fileName) {
   }
   if (StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06")) {
     if (Impl->Package.Open(fileName)) return Impl->OpenXlsx(Error);
-    // A zip that starts with its end record lists nothing (minizip does
-    // not open it).
-    const bool empty = StartsWith(bytes, "PK\x05\x06") ||
+    // A zip that starts with its end record, which counts no entries,
+    // lists nothing (minizip does not open it).
+    const bool empty = (StartsWith(bytes, "PK\x05\x06") && bytes.size() == 12 &&
+                        bytes.compare(8, 4, std::string(4, '\0')) == 0) ||
                        (Impl->Package.ZipRead() && Impl->Package.EntryCount() == 0);
     Error = empty                       ? "It is an empty zip file: it holds no workbook, nor any other file"
             : Impl->Package.ZipRead() ? "It is a zip file that holds no workbook (no [Content_Types].xml part)"
