@@ -1909,15 +1909,21 @@ TEST_F(Workbooks, ANewXlsxTheTemporaryFolderCannotHoldSaysWhy) {
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c < 4; ++c) grid.SetCells(c, r, std::to_string(r * 7 + c) + ".125");
   const int heldBefore = DeletedTempFilesHeld();
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = TMyExcel().WriteBiffFile(grid, 0, 1, File("big.xlsx"));
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  // A save of `g` with every file limited to `bytes`.
+  const auto saveWithin = [this](const TCellGridModel& g, rlim_t bytes) {
+    rlimit old{};
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    fs::remove(File("big.xlsx"));
+    const bool written = TMyExcel().WriteBiffFile(g, 0, 1, File("big.xlsx"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    return written;
+  };
+  const bool written = saveWithin(grid, 64 * 1024);
   EXPECT_FALSE(written);
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot write " + File("big.xlsx") +
                                                         "\rThe workbook cannot be built in the temporary folder " +
@@ -1926,6 +1932,37 @@ TEST_F(Workbooks, ANewXlsxTheTemporaryFolderCannotHoldSaysWhy) {
                                                         "there, or save the data as a text file (.csv or .txt)."});
   EXPECT_FALSE(fs::exists(File("big.xlsx")));
   EXPECT_EQ(DeletedTempFilesHeld(), heldBefore);
+  // libxlsxwriter copies the rows into the worksheet part without looking
+  // at its writes: a folder that took the rows but not that copy gave a
+  // worksheet cut short amid a row, and the save said it succeeded. The
+  // least room in which a save succeeds gives every row.
+  {
+    TCellGridModel small;
+    constexpr int kSmallRows = 2000;
+    small.SetColCount(4);
+    small.SetRowCount(kSmallRows + 1);
+    for (int c = 1; c < 4; ++c) small.SetCells(c, 0, "C" + std::to_string(c));
+    for (int r = 1; r <= kSmallRows; ++r)
+      for (int c = 1; c < 4; ++c) small.SetCells(c, r, std::to_string(r * 7 + c) + ".125");
+    rlim_t refused = 4 * 1024, taken = 16 * 1024 * 1024;
+    ASSERT_TRUE(saveWithin(small, taken));
+    while (taken - refused > 1) {
+      const rlim_t mid = refused + (taken - refused) / 2;
+      (saveWithin(small, mid) ? taken : refused) = mid;
+    }
+    ui.Messages.clear();
+    ASSERT_TRUE(saveWithin(small, taken));
+    EXPECT_EQ(SheetCells(File("big.xlsx"), "Sheet1").size(), static_cast<size_t>(3 * (kSmallRows + 1)));
+    EXPECT_FALSE(saveWithin(small, refused));
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text.rfind("Cannot write " + File("big.xlsx") +
+                                            "\rThe workbook cannot be built in the temporary folder ",
+                                        0),
+              0u)
+        << ui.Messages[0].Text;
+    EXPECT_FALSE(fs::exists(File("big.xlsx")));
+    EXPECT_EQ(DeletedTempFilesHeld(), heldBefore);
+  }
   // Cancel amid the rows: the workbook is dropped unpacked (packing the
   // rows written took 10 s for a million), and nothing of it is held.
   ui.Messages.clear();

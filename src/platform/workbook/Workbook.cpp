@@ -2343,7 +2343,8 @@ struct TNewWorkbook {
   }
   std::string FolderFailure(int why) const {
     return "The workbook cannot be built in the temporary folder " + Folder + ": " +
-           (why != 0 ? std::string(std::strerror(why)) : std::string("it cannot be written")) +
+           (why != 0 ? std::string(std::strerror(why))
+                     : std::string("the worksheet written there came out cut short (is the folder full?)")) +
            ". Nothing was written; free some room there, or save the data as a text file (.csv or .txt).";
   }
 };
@@ -2407,6 +2408,7 @@ bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& er
     return false;
   }
   TInexactNumbers inexact;
+  int lastWritten = 0;  // the last row with a cell written (from 1)
   // How often the rows' temporary file is asked whether its folder took
   // them: a full folder stops the write early.
   constexpr int kRowsBetweenLooks = 4096;
@@ -2435,11 +2437,14 @@ bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& er
         lxw_error rc = LXW_NO_ERROR;
         if (value.Kind == TSheetValue::TKind::Boolean) {
           rc = worksheet_write_boolean(sheet, row, col, value.Number != 0, nullptr);
+          lastWritten = r + 1;
         } else if (number) {
           rc = worksheet_write_number(sheet, row, col, serial, format);
           inexact.Note(row, col, serial);
+          lastWritten = r + 1;
         } else if (!value.Text.empty() && value.Kind != TSheetValue::TKind::Error) {
           rc = worksheet_write_string(sheet, row, col, value.Text.c_str(), nullptr);
+          lastWritten = r + 1;
         }
         if (rc != LXW_NO_ERROR) {
           building->Drop();
@@ -2472,14 +2477,46 @@ bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& er
     error = building->FolderFailure(building->ClosedErrno);
     return false;
   }
-  if (inexact.Empty()) {
-    if (temp.ReadAll(package)) return true;
-    error = "Cannot read back the workbook just written";
-    return false;
-  }
   TXlsxPackage written;
   const std::string sheetPart = "xl/worksheets/sheet1.xml";
   if (!written.Open(temp.Name())) {
+    error = "Cannot read back the workbook just written";
+    return false;
+  }
+  // libxlsxwriter copies the rows into the worksheet part without looking
+  // at its writes: with the temporary folder full, the part came out cut
+  // short (amid a row, and closed all the same, or after its rows), and the
+  // packing said it had succeeded. The part is read through: its last row
+  // must be the last row written, whole, and the worksheet must end.
+  std::string window;  // the end of the part read so far
+  int lastRow = 0;
+  const TPartRead whole = written.Stream(sheetPart, [&](const char* data, size_t size) {
+    rows.Waiting();
+    constexpr std::string_view kRow = "<row r=\"";
+    constexpr size_t kWindow = 4096;
+    window.append(data, size);
+    for (size_t at = window.find(kRow); at != std::string::npos; at = window.find(kRow, at + 1)) {
+      int number = 0;
+      const char* from = window.data() + at + kRow.size();
+      const auto [end, ec] = std::from_chars(from, window.data() + window.size(), number);
+      if (ec != std::errc() || end == window.data() + window.size()) break;  // it ends in the next piece
+      lastRow = number;
+    }
+    if (window.size() > kWindow) window.erase(0, window.size() - kWindow);
+    return true;
+  });
+  const size_t dataEnd = window.rfind("</sheetData>");
+  const bool rowsWhole =
+      lastWritten == 0 || (lastRow == lastWritten && dataEnd != std::string::npos &&
+                           std::string_view(window).substr(0, dataEnd).ends_with("</row>"));
+  // Cut short after the rows, it lacks its end.
+  while (!window.empty() && std::isspace(static_cast<unsigned char>(window.back()))) window.pop_back();
+  if (whole != TPartRead::Ok || !rowsWhole || !window.ends_with("</worksheet>")) {
+    error = building->FolderFailure(0);
+    return false;
+  }
+  if (inexact.Empty()) {
+    if (temp.ReadAll(package)) return true;
     error = "Cannot read back the workbook just written";
     return false;
   }
