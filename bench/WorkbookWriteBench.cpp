@@ -19,6 +19,10 @@
 //   BM_OpenpyxlResave    openpyxl loads the workbook, changes one cell and
 //                        saves it (bench/openpyxl_resave.py), the peer of
 //                        both, 200,000 rows only (it holds every cell).
+// Cancel clicked as the last row of a new .xlsx goes in, before the packing:
+//   BM_CancelNewXlsx  the time from the click to the save's return
+//                     (cancel_ms); the rows written before it are not
+//                     counted.
 // file_MB is the package written.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,6 +39,7 @@
 
 #include "BenchSupport.h"
 #include "CellGridModel.h"
+#include "JobControl.h"
 #include "DateTime.h"
 #include "MyExcel.h"
 #include "SheetPlacement.h"
@@ -96,6 +102,27 @@ void BM_SaveNewXlsx(benchmark::State& state) {
   }
   state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
   fs::remove(path);
+}
+
+void BM_CancelNewXlsx(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  TCellGridModel& grid = BenchGrid(rows);
+  const std::string path = (fs::temp_directory_path() / ("quill_cancel_bench_" + std::to_string(rows) + ".xlsx")).string();
+  for (auto _ : state) {
+    // Every row is a checkpoint of the job: the click comes at the last.
+    int checkpoints = 0;
+    std::chrono::steady_clock::time_point clicked;
+    SetJobCheckpointHook([&] {
+      if (++checkpoints != rows) return;
+      clicked = std::chrono::steady_clock::now();
+      RequestJobCancel();
+    });
+    TMyExcel chooser;
+    if (chooser.WriteBiffFile(grid, 0, 1, path) || fs::exists(path)) state.SkipWithError("the save was not stopped");
+    const auto ended = std::chrono::steady_clock::now();
+    SetJobCheckpointHook(nullptr);
+    state.counters["cancel_ms"] = std::chrono::duration<double, std::milli>(ended - clicked).count();
+  }
 }
 
 // Whether the peer can run; the case is skipped when it cannot.
@@ -185,6 +212,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_SaveNewXlsx)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenpyxlWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CancelNewXlsx)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveIntoXlsx)
     ->ArgsProduct({{200000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

@@ -185,6 +185,12 @@ void TMain::LoadDataFile(const std::string& fileName, bool fromRecentList) {
   if (delimitedText) {
     const std::string cannot = "Cannot read data file " + fileName + "\r";
     text = std::move(step->Text);
+    if (text.Utf32) {
+      MessageDlg(cannot + "It is a UTF-32 text file, an encoding the program does not read: save it as UTF-8 or "
+                          "UTF-16 and open it again",
+                 TMsgDlgType::mtError, mbOK);
+      return;
+    }
     if (text.NulAt >= 0) {
       MessageDlg(cannot + "It is not a text file: byte " + std::to_string(text.NulAt + 1) + " is a NUL byte",
                  TMsgDlgType::mtError, mbOK);

@@ -485,6 +485,16 @@ bool IsZeroLedCode(std::string_view text) {
   return text.size() > digits + 1 && text[digits] == '0' && std::isdigit(static_cast<unsigned char>(text[digits + 1]));
 }
 
+// "Inf", "-Inf", "NaN" in any case: numbers that a worksheet cannot hold
+// (they stay texts), which R's read.csv and pandas read as numbers, so
+// they make no column one of texts.
+bool IsNonFiniteNumberText(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "inf" || lower == "infinity" || lower == "nan";
+}
+
 // How the grid's cells from (firstCol, firstRow) are written into a
 // workbook: each as ValueOfText gives it, "NA" in a data row as an empty
 // cell, except that a text the worksheet the grid came from held as a
@@ -492,8 +502,8 @@ bool IsZeroLedCode(std::string_view text) {
 // column of texts a number stays a number only when it is written as the
 // grid will show it again: "1e3", "+1" and TRUE typed among codes are
 // texts there, as typed. A column of texts is one whose data hold a text
-// other than a detection-limit value or a number written beyond a
-// double's digits: codes with leading zeros ("0012") and texts such as
+// other than a detection-limit value, an infinity or a number written
+// beyond a double's digits: codes with leading zeros ("0012") and texts such as
 // "na" (the program's missing value, R's text) count, as R's read.csv and
 // pandas read such a column as texts.
 class TGridTyping {
@@ -503,8 +513,8 @@ public:
     for (int c = firstCol; c < grid.ColCount(); ++c)
       for (int r = firstRow + 1; r < grid.DataRowCount() && !TextColumn[static_cast<size_t>(c)]; ++r) {
         const std::string_view text = grid.CellView(c, r);
-        // Blanks, and R's NA, which is written as an empty cell.
-        if (TrimCell(text).empty() || text == kMissingMark) continue;
+        // Blanks, R's NA, which is written as an empty cell, and infinities.
+        if (TrimCell(text).empty() || text == kMissingMark || IsNonFiniteNumberText(text)) continue;
         const std::string cell(text);
         TextColumn[static_cast<size_t>(c)] = Typed(c, r).Kind == TSheetValue::TKind::Text &&
                                              (!IsCensoredNumber(cell) || IsZeroLedCode(cell));
@@ -986,6 +996,9 @@ std::string LossQuestion(const std::string& fileName, const std::string& sheetNa
   std::string text = "Saving the data into worksheet \"" + sheetName + "\" of " + fileName +
                      " would lose what the program cannot keep of it:";
   auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+  if (lost.Erased > 0)
+    text += "\r- every other value of the worksheet (" + count(lost.Erased, "cell", "cells") +
+            "), erased: the data fill it from A1";
   if (lost.Formulas > 0) text += "\r- " + count(lost.Formulas, "formula", "formulas") + ", replaced by the data";
   if (lost.Errors > 0) text += "\r- " + count(lost.Errors, "error value", "error values") + ", replaced by the data";
   if (lost.MergedRanges > 0)
@@ -1046,14 +1059,22 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   TWorkbook book;
   // The user's workbook stays untouched whenever it is not saved, and the
   // user learns why and what else to do.
+  // An .xlsx workbook is offered no .xlsx workbook instead.
+  const std::string instead = LowerExtension(fileName) == ".xlsx"
+                                  ? "save the data under a new name."
+                                  : "save the data under a new name, or as an .xlsx workbook.";
   auto notSaved = [&](const std::string& why) {
-    MessageDlg("Excel sheet not saved\r" + why + "\r" + fileName +
-                   " is left as it was: save the data under a new name, or as an .xlsx workbook.",
+    MessageDlg("Excel sheet not saved\r" + why + "\r" + fileName + " is left as it was: " + instead,
                TMsgDlgType::mtError, mbOK);
     return false;
   };
-  if (const std::string refusal = WorksheetLimitRefusal(grid, firstRow, firstCol); !refusal.empty())
-    return notSaved(refusal);
+  // No workbook holds data beyond a worksheet's limits, whatever its name:
+  // the refusal names the kind of file that keeps them.
+  if (const std::string refusal = WorksheetLimitRefusal(grid, firstRow, firstCol); !refusal.empty()) {
+    MessageDlg("Excel sheet not saved\r" + refusal + "\r" + fileName + " is left as it was.", TMsgDlgType::mtError,
+               mbOK);
+    return false;
+  }
   // Reading the workbook and writing the grid into it run as a job; the
   // questions come after it.
   auto job = std::make_unique<TProgressJob>("Saving data", "Writing into " + FileNamePart(fileName) + "...");
@@ -1071,11 +1092,20 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   if (!book.IsPackage())
     return notSaved("It is an .xls workbook, which the program reads but does not write into: written anew, it "
                     "would lose its other worksheets, formulas and formats.");
+  if (const std::string refusal = book.PackageRefusal(); !refusal.empty()) return notSaved(refusal);
   int sheet = book.SheetCount() == 1 ? 0 : -1;
   for (int i = 0; sheet < 0 && i < book.SheetCount(); ++i)
     if (book.SheetName(i) == sheetName) sheet = i;
   if (sheet < 0) {
-    MessageDlg("Worksheet not found", TMsgDlgType::mtError, mbOK);
+    const std::string count = std::to_string(book.SheetCount());
+    MessageDlg("Worksheet not found\r" +
+                   (sheetName.empty()
+                        ? "The data came from no worksheet, and " + fileName + " has " + count +
+                              " worksheets: which of them to write into is not known."
+                        : "The data came from worksheet \"" + sheetName + "\", which " + fileName +
+                              " does not hold: it has " + count + " worksheets, none of that name.") +
+                   "\r" + fileName + " is left as it was: " + instead,
+               TMsgDlgType::mtError, mbOK);
     return false;
   }
   // What the worksheet holds now: cells left as they were read keep their

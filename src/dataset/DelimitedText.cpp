@@ -179,6 +179,14 @@ TTextLines TTextLines::FromFile(const std::string& fileName) {
 }
 
 TTextLines TTextLines::FromFileBytes(std::string bytes) {
+  // The UTF-32 little-endian mark starts with UTF-16's: read as UTF-16, its
+  // text came out as characters between NULs.
+  if (bytes.size() >= 4 && (bytes.compare(0, 4, std::string_view("\xFF\xFE\0\0", 4)) == 0 ||
+                            bytes.compare(0, 4, std::string_view("\0\0\xFE\xFF", 4)) == 0)) {
+    TTextLines lines;
+    lines.Utf32 = true;
+    return lines;
+  }
   // UTF-16 is full of NUL bytes, which would otherwise end the text at its
   // first character.
   if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {

@@ -47,6 +47,7 @@ public:
     Spans = std::move(other.Spans);
     Encoding = other.Encoding;
     NulAt = other.NulAt;
+    Utf32 = other.Utf32;
     Undecoded = std::move(other.Undecoded);
     Data = owned ? Owned.data() : other.Data;
     return *this;
@@ -68,6 +69,9 @@ public:
   TTextFileEncoding Encoding = TTextFileEncoding::Utf8;
   // Where FromFileBytes found a NUL byte (the text ends there), or -1.
   int64_t NulAt = -1;
+  // FromFileBytes found a UTF-32 byte-order mark, an encoding the program
+  // does not read: the lines are empty.
+  bool Utf32 = false;
   // UTF-8 with a few bytes that are not: the bytes as they were (the lines
   // hold those bytes as code page 1252 characters), so that a save can
   // write them back unchanged; empty otherwise.

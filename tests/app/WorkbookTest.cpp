@@ -7,8 +7,10 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -205,12 +207,44 @@ TEST_F(Workbooks, AOneCellWorksheetFillsTheFirstCell) {
   EXPECT_EQ(grid.Cells(1, 0), "42");
 }
 
+// A file that cannot be read says what is wrong with it: an empty zip and
+// an .xls whose sector chain turns back on itself were called truncated,
+// and a UTF-32 text file was said to hold no data.
 TEST_F(Workbooks, AFileThatIsNoWorkbookSaysSo) {
   fs::copy_file(TestDataPath("dataset/river.csv"), File("river.xlsx"));
-  Open("river.xlsx");
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(ui.Messages[0].Text.rfind("Cannot read workbook ", 0), 0u);
-  EXPECT_EQ(Main->DataFileName, NoFileName);
+  fs::copy_file(TestDataPath("hostile/xls_streamloop.xls"), File("loop.xls"));
+  WriteFileBytes(File("empty.xlsx"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  // "Site,Conc" and a record, UTF-32 little-endian and big-endian, each with its mark.
+  std::string little("\xFF\xFE\0\0", 4), big("\0\0\xFE\xFF", 4);
+  for (char c : std::string("Site,Conc\nA,1.5\n")) {
+    little += std::string{c, '\0', '\0', '\0'};
+    big += std::string{'\0', '\0', '\0', c};
+  }
+  WriteFileBytes(File("utf32le.csv"), little);
+  WriteFileBytes(File("utf32be.csv"), big);
+  const std::string utf32 = "It is a UTF-32 text file, an encoding the program does not read: save it as UTF-8 or "
+                            "UTF-16 and open it again";
+  const struct {
+    const char* Name;
+    std::string Says;
+  } cases[] = {
+      {"river.xlsx", "It is not a workbook (.xlsx or .xls) of a kind the program can read"},
+      {"empty.xlsx", "It is an empty zip file: it holds no workbook, nor any other file"},
+      {"loop.xls", "The file is damaged: a chain of sectors in its container loops back on itself"},
+      {"utf32le.csv", utf32},
+      {"utf32be.csv", utf32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ui.Messages.clear();
+    Open(c.Name);
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    const std::string& text = ui.Messages[0].Text;
+    EXPECT_EQ(text.rfind(std::string(LowerExtension(c.Name) == ".csv" ? "Cannot read data file " : "Cannot read workbook ") +
+                             File(c.Name) + "\r", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.find('\r') + 1), c.Says);
+    EXPECT_EQ(Main->DataFileName, NoFileName);
+  }
 }
 
 namespace {
@@ -493,7 +527,11 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
     bool Written;
     std::string Message;
   } cases[] = {
-      {"three.xlsx", "Renamed", false, "Worksheet not found"},
+      // Which worksheet, and which file.
+      {"three.xlsx", "Renamed", false,
+       "Worksheet not found\rThe data came from worksheet \"Renamed\", which " + File("three.xlsx") +
+           " does not hold: it has 3 worksheets, none of that name.\r" + File("three.xlsx") +
+           " is left as it was: save the data under a new name."},
       {"one.xlsx", "Renamed", true, ""},  // its only worksheet, whatever its name
       {"one.xls", "Data", false, kXlsNotSaved},
       // A workbook without write permission is not renamed over.
@@ -506,16 +544,18 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
     SCOPED_TRACE(c.File);
     ui.Messages.clear();
     const std::string before = ReadFileBytes(File(c.File));
-    // Filling another worksheet from A1 replaces its formulas (booleans
-    // and =1/0 in LibreOffice's file): the user is asked first.
+    // Filling another worksheet from A1 erases its other values and
+    // replaces its formulas (booleans and =1/0 in LibreOffice's file): the
+    // user is asked first, and told of both (the values went unsaid).
     const bool asked = c.File == std::string("one.xlsx") || c.File == std::string("locked.xlsx");
     if (asked) ui.AnswerMessage(mrYes);
     EXPECT_EQ(chooser.WriteWorkbook(grid, 0, 1, c.Sheet, File(c.File)), c.Written);
     ASSERT_EQ(ui.Messages.size(), (asked ? 1u : 0u) + (c.Written ? 0u : 1u));
     if (asked) {
       EXPECT_EQ(ui.Messages[0].Text, "Saving the data into worksheet \"Data\" of " + File(c.File) +
-                                         " would lose what the program cannot keep of it:\r- 3 formulas, replaced "
-                                         "by the data\rReplace it anyway? No keeps the file as it is, and the data "
+                                         " would lose what the program cannot keep of it:\r- every other value of "
+                                         "the worksheet (16 cells), erased: the data fill it from A1\r- 3 formulas, "
+                                         "replaced by the data\rReplace it anyway? No keeps the file as it is, and the data "
                                          "can be saved under a new name.");
       EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
     }
@@ -528,6 +568,23 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
       EXPECT_EQ(ui.Messages.back().Text, c.Message);
       EXPECT_EQ(ReadFileBytes(File(c.File)), before);
     }
+  }
+  // Data beyond a worksheet's limits: an .xlsx workbook was told to save
+  // them "as an .xlsx workbook".
+  {
+    TCellGridModel wide;
+    wide.SetColCount(16386);
+    wide.SetRowCount(2);
+    wide.SetCells(1, 0, "a");
+    ui.Messages.clear();
+    const std::string before = ReadFileBytes(File("three.xlsx"));
+    EXPECT_FALSE(chooser.WriteWorkbook(wide, 0, 1, "First", File("three.xlsx")));
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{"Excel sheet not saved\rA worksheet holds at most 1,048,576 rows and 16,384 "
+                                       "columns; the data have 2 rows (the header row included) and 16,385 columns. "
+                                       "A text file (.csv or .txt) keeps them all.\r" +
+                                       File("three.xlsx") + " is left as it was."});
+    EXPECT_EQ(ReadFileBytes(File("three.xlsx")), before);
   }
   // Through the save command, a failed save keeps the old file name.
   Open("one.xls");
@@ -832,6 +889,72 @@ TEST_F(Workbooks, AHeaderChangedInATableRenamesItsColumn) {
   const auto cells = SheetCells(File("table.xlsx"), "Data");
   EXPECT_EQ(At(cells, 1, 1).Text, "Column1");
   EXPECT_EQ(At(cells, 1, 2).Text, "Zn");
+}
+
+// Renaming a table's column in the grid renamed its header and its column,
+// but formulas on another worksheet still named the old column and
+// LibreOffice showed #NAME? (was 7.5). Every structured reference to the
+// column follows, in formulas and defined names; a text that only looks
+// like one stays (tests/reference/workbook/make_table_rename.py, made by
+// openpyxl and by LibreOffice).
+TEST_F(Workbooks, RenamingATableColumnRenamesItInTheFormulasThatNameIt) {
+  for (const char* name : {"table_rename.xlsx", "table_rename_lo.xlsx"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(TestDataPath(std::string("workbook/") + name), File(name), fs::copy_options::overwrite_existing);
+    TChooserAnswer answer{"Data", {}};
+    ui.AnswerModal(std::ref(answer));
+    Open(name);
+    ASSERT_EQ(Main->DataGrid->Cells(2, 0), "Conc");
+    Main->DataGrid->SetCells(2, 0, "ConcX");
+    ui.Messages.clear();
+    ui.AnswerSave(File(name));
+    ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+    EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion(name));
+    EXPECT_NE(PartOf(File(name), "xl/tables/table1.xml").find("name=\"ConcX\""), std::string::npos);
+    const std::string sums = PartOf(File(name), "xl/worksheets/sheet2.xml");
+    for (const char* formula : {">SUM(T[ConcX])<", ">SUM(T[[ConcX]:[Flag]])<", ">SUM(ConcAll)<",
+                                ">COUNTIF(T[Site],\"[Conc]\")<", ">T[[#Headers],[ConcX]]<"})
+      EXPECT_NE(sums.find(formula), std::string::npos) << formula << "\n" << sums;
+    // LibreOffice writes the last one as it reads it, in its own case.
+    EXPECT_TRUE(sums.find(">SUM(t[ConcX])<") != std::string::npos || sums.find(">SUM(T[ConcX])<") != std::string::npos);
+    EXPECT_EQ(Occurrences(sums, "[Conc]"), 1u) << sums;  // the text in quotes
+    const std::string book = PartOf(File(name), "xl/workbook.xml");
+    EXPECT_NE(book.find(">T[ConcX]</"), std::string::npos) << book;
+  }
+}
+
+// A zip may hold one name twice. The program showed the first copy of a
+// worksheet where LibreOffice and openpyxl show the last, and a save put
+// the edit into the first copy and the first's old content over the last.
+// The last copy is read, and the save is refused, the file byte for byte
+// (tests/reference/workbook/make_twice_named.py).
+TEST_F(Workbooks, APackageThatNamesAPartTwiceIsReadAsOthersReadItAndNotWrittenInto) {
+  fs::copy_file(TestDataPath("workbook/twice_named.xlsx"), File("twice.xlsx"));
+  Open("twice.xlsx");
+  EXPECT_EQ(Row(*Main->DataGrid, 1), (std::vector<std::string>{"1", "S1", "2.5"}));
+  const std::string before = ReadFileBytes(File("twice.xlsx"));
+  const std::string refusal =
+      "Excel sheet not saved\rThe workbook's package holds two parts named xl/worksheets/sheet1.xml: other programs "
+      "read the last one, as this one does, and a save into such a package could change what they show, so the "
+      "program does not write into it\r" +
+      File("twice.xlsx") + " is left as it was: save the data under a new name.";
+  Main->DataGrid->SetCells(2, 1, "7.77");
+  ui.Messages.clear();
+  ui.AnswerSave(File("twice.xlsx"));
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave("");  // the save dialog offered again: Cancel
+  Main->SaveModifiedData();
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages[1].Text, refusal);
+  EXPECT_EQ(ReadFileBytes(File("twice.xlsx")), before);
+  EXPECT_TRUE(Main->DataIsModified());
+  // Once more, straight into it: refused alike.
+  ui.Messages.clear();
+  EXPECT_FALSE(TMyExcel().WriteWorkbook(*Main->DataGrid, 0, 1, Main->WorksheetName, File("twice.xlsx"),
+                                        &Main->SheetPlacement));
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{refusal});
+  EXPECT_EQ(ReadFileBytes(File("twice.xlsx")), before);
 }
 
 // The worksheet file numbers rows in 16 bits: the 65,537th row was written
@@ -1570,7 +1693,8 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
     K Kind;
     double Number;
   };
-  // Columns: 1 ID, 2 Code (texts), 3 Value (numbers and a detection limit), 4 Flag, 5 Lab (codes), 6 Time.
+  // Columns: 1 ID, 2 Code (texts), 3 Value (numbers and a detection limit), 4 Flag, 5 Lab (codes), 6 Time,
+  // 7 Ratio (numbers and infinities, which R's read.csv and pandas read as numbers).
   const double half8 = (8 * 3600 + 30 * 60) / 86400.0, quarter18 = (17 * 3600 + 45 * 60) / 86400.0;
   const std::vector<TCase> cases = {
       {1, "123456789012345678", K::Text, 0},      {1, "9007199254740993", K::Text, 0},
@@ -1587,16 +1711,20 @@ TEST_F(Workbooks, NumbersThatWouldChangeAreWrittenAsTexts) {
       {5, "0012", K::Text, 0},                    {5, "na", K::Text, 0},
       {5, "1e3", K::Text, 0},                     {5, "TRUE", K::Text, 0},
       {6, "8:30:00", K::Time, half8},             {6, "17:45:00", K::Time, quarter18},
+      // Infinities made a column of texts, and 1e-300 went in as a text.
+      {7, "1e-300", K::Number, 1e-300},           {7, "Inf", K::Text, 0},
+      {7, "-Inf", K::Text, 0},                    {7, "NaN", K::Text, 0},
+      {7, "2.5", K::Number, 2.5},
   };
   TCellGridModel& grid = *Main->DataGrid;
-  const std::vector<std::string> headers = {"Record", "ID", "Code", "Value", "Flag", "Lab", "Time"};
+  const std::vector<std::string> headers = {"Record", "ID", "Code", "Value", "Flag", "Lab", "Time", "Ratio"};
   std::map<int, int> rowsOf;
   for (const TCase& c : cases) ++rowsOf[c.Col];
   int rows = 0;
   for (const auto& [col, n] : rowsOf) rows = std::max(rows, n);
-  grid.SetColCount(7);
+  grid.SetColCount(8);
   grid.SetRowCount(rows + 1);
-  for (int c = 0; c < 7; ++c) grid.SetCells(c, 0, headers[static_cast<size_t>(c)]);
+  for (int c = 0; c < 8; ++c) grid.SetCells(c, 0, headers[static_cast<size_t>(c)]);
   std::map<int, int> next;
   std::vector<std::pair<int, int>> places;  // sheet (row, col) of each case
   for (const TCase& c : cases) {
@@ -1754,6 +1882,104 @@ TEST_F(Workbooks, TextsKeepTheBlanksAtTheirEnds) {
 // ignored: the file was written and the data named after it. Now the
 // packing hears it: nothing is written, the data stay unsaved, and the
 // workbook being built goes from the temporary folder.
+namespace {
+// The files of the temporary folder that this process holds open though
+// they are deleted.
+int DeletedTempFilesHeld() {
+  int held = 0;
+  const std::string temp = fs::temp_directory_path().string();
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(entry.path(), ec).string();
+    held += !ec && target.rfind(temp, 0) == 0 && target.size() > 10 && target.ends_with(" (deleted)");
+  }
+  return held;
+}
+}  // namespace
+
+// With the temporary folder full, a new workbook's save said "too many rows
+// or columns, or a text too long", and held a deleted file of that folder
+// open for as long as the program ran. It says what the folder answered,
+// holds nothing, writes nothing. The folder's limit here is a file size
+// limit, which refuses a write as a full disk does.
+TEST_F(Workbooks, ANewXlsxTheTemporaryFolderCannotHoldSaysWhy) {
+  TCellGridModel& grid = *Main->DataGrid;
+  constexpr int kRows = 20000;
+  grid.SetColCount(4);
+  grid.SetRowCount(kRows + 1);
+  for (int c = 1; c < 4; ++c) grid.SetCells(c, 0, "C" + std::to_string(c));
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c < 4; ++c) grid.SetCells(c, r, std::to_string(r * 7 + c) + ".125");
+  const int heldBefore = DeletedTempFilesHeld();
+  // A save of `g` with every file limited to `bytes`.
+  const auto saveWithin = [this](const TCellGridModel& g, rlim_t bytes) {
+    rlimit old{};
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    fs::remove(File("big.xlsx"));
+    const bool written = TMyExcel().WriteBiffFile(g, 0, 1, File("big.xlsx"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    return written;
+  };
+  const bool written = saveWithin(grid, 64 * 1024);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Cannot write " + File("big.xlsx") +
+                                                        "\rThe workbook cannot be built in the temporary folder " +
+                                                        fs::temp_directory_path().string() +
+                                                        ": File too large. Nothing was written; free some room "
+                                                        "there, or save the data as a text file (.csv or .txt)."});
+  EXPECT_FALSE(fs::exists(File("big.xlsx")));
+  EXPECT_EQ(DeletedTempFilesHeld(), heldBefore);
+  // libxlsxwriter copies the rows into the worksheet part without looking
+  // at its writes: a folder that took the rows but not that copy gave a
+  // worksheet cut short amid a row, and the save said it succeeded. The
+  // least room in which a save succeeds gives every row.
+  {
+    TCellGridModel small;
+    constexpr int kSmallRows = 2000;
+    small.SetColCount(4);
+    small.SetRowCount(kSmallRows + 1);
+    for (int c = 1; c < 4; ++c) small.SetCells(c, 0, "C" + std::to_string(c));
+    for (int r = 1; r <= kSmallRows; ++r)
+      for (int c = 1; c < 4; ++c) small.SetCells(c, r, std::to_string(r * 7 + c) + ".125");
+    rlim_t refused = 4 * 1024, taken = 16 * 1024 * 1024;
+    ASSERT_TRUE(saveWithin(small, taken));
+    while (taken - refused > 1) {
+      const rlim_t mid = refused + (taken - refused) / 2;
+      (saveWithin(small, mid) ? taken : refused) = mid;
+    }
+    ui.Messages.clear();
+    ASSERT_TRUE(saveWithin(small, taken));
+    EXPECT_EQ(SheetCells(File("big.xlsx"), "Sheet1").size(), static_cast<size_t>(3 * (kSmallRows + 1)));
+    EXPECT_FALSE(saveWithin(small, refused));
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text.rfind("Cannot write " + File("big.xlsx") +
+                                            "\rThe workbook cannot be built in the temporary folder ",
+                                        0),
+              0u)
+        << ui.Messages[0].Text;
+    EXPECT_FALSE(fs::exists(File("big.xlsx")));
+    EXPECT_EQ(DeletedTempFilesHeld(), heldBefore);
+  }
+  // Cancel amid the rows: the workbook is dropped unpacked (packing the
+  // rows written took 10 s for a million), and nothing of it is held.
+  ui.Messages.clear();
+  int checkpoints = 0;
+  SetJobCheckpointHook([&checkpoints] {
+    if (++checkpoints == kRows / 2) RequestJobCancel();
+  });
+  EXPECT_FALSE(TMyExcel().WriteBiffFile(grid, 0, 1, File("big.xlsx")));
+  SetJobCheckpointHook(nullptr);
+  EXPECT_GE(checkpoints, kRows / 2);
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_FALSE(fs::exists(File("big.xlsx")));
+  EXPECT_EQ(DeletedTempFilesHeld(), heldBefore);
+}
+
 TEST_F(Workbooks, CancelWhilePackingANewXlsxWritesNothing) {
   struct TCancelAtPacking : TProgressWindow {
     int* Packings = nullptr;

@@ -99,6 +99,9 @@ TEST(WorkbookReader, HostileFilesAreRefusedWithTheirReason) {
       // and tens of GB.
       {"xls_chainloop.xls", "The file is damaged"},
       {"xls_fatrepeat.xls", "The file is damaged"},
+      // A stream's chain that turns back to its first sector: the stream's
+      // length was made up of the same two sectors over and over.
+      {"xls_streamloop.xls", "The file is damaged: a chain of sectors in its container loops back on itself"},
   };
   for (const auto& c : cases) {
     const std::string error = Refusal(TestDataPath(std::string("hostile/") + c.File));

@@ -142,16 +142,22 @@ TEST(NewWorkbook, LeftoverWorkbooksAreSweptByTheRuleOfSaves) {
 
 // A package that names its worksheet part twice (which a zip file allows)
 // was written without end: the entry written was found again by its name,
-// which is the first of the two, so the second led back to the first. The
-// write ends, with each entry written once.
-TEST(WritingIntoAWorkbook, APartNamedTwiceIsWrittenOnce) {
+// which is the first of the two, so the second led back to the first.
+// Then the write put the edit into the first copy and the first's content
+// over the last, the copy other programs read. The last copy is read, and
+// the write is refused at once, naming the part.
+TEST(WritingIntoAWorkbook, APartNamedTwiceIsReadFromItsLastCopyAndNotWritten) {
   const std::string path = (fs::temp_directory_path() / ("quill_twice_" + std::to_string(::getpid()) + ".xlsx")).string();
   TXlsxParts parts;
   parts.Sheet = WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
-  parts.Extra.emplace_back("xl/worksheets/sheet1.xml", parts.Sheet);
+  parts.Extra.emplace_back("xl/worksheets/sheet1.xml", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"));
   ASSERT_TRUE(WriteXlsx(path, parts));
   TWorkbook book;
   ASSERT_TRUE(book.Open(path)) << book.Error;
+  TSheetValues values;
+  ASSERT_TRUE(book.ReadSheet(0, values)) << book.Error;
+  ASSERT_EQ(values.Cells.size(), 1u);
+  EXPECT_EQ(values.Cells[0].Number, 2);
   int calls = 0;
   book.Checkpoint = [&calls] {
     if (++calls > 100000) throw std::runtime_error("the write does not end");
@@ -160,16 +166,12 @@ TEST(WritingIntoAWorkbook, APartNamedTwiceIsWrittenOnce) {
   value.Text = "x";
   std::string package;
   TSheetLosses lost;
-  bool written = false;
+  bool written = true;
   EXPECT_NO_THROW(written = book.WriteCells(0, {value}, package, lost));
-  EXPECT_TRUE(written) << book.Error;
-  fs::remove(path);
-  ASSERT_FALSE(package.empty());
-  WriteFileBytes(path, package);
-  TXlsxPackage again;
-  ASSERT_TRUE(again.Open(path));
-  const std::vector<std::string> names = again.Parts();
-  EXPECT_EQ(std::count(names.begin(), names.end(), "xl/worksheets/sheet1.xml"), 2);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(package.empty());
+  EXPECT_NE(book.Error.find("holds two parts named xl/worksheets/sheet1.xml"), std::string::npos) << book.Error;
+  EXPECT_EQ(book.PackageRefusal(), book.Error);
   fs::remove(path);
 }
 

@@ -211,6 +211,9 @@ bool TBiffWorkbook::Open(std::string_view fileBytes, std::string& error) {
     case TCompoundFile::TResult::Damaged:
       error = Damaged("its container's sector chains are broken");
       return false;
+    case TCompoundFile::TResult::Loops:
+      error = Damaged("a chain of sectors in its container loops back on itself");
+      return false;
   }
 
   TRecords records(Stream, 0);

@@ -169,8 +169,15 @@ TCompoundFile::TResult TCompoundFile::Chain(uint32_t start, const std::vector<ui
   // in the table ends there instead of copying sectors until memory ends.
   const size_t sectors = mini ? mini->size() / unit : Data.size() / SectorSize;
   size_t left = std::min(fat.size(), sectors) + 1;
+  // A chain that comes back to a sector before the stream's size is
+  // reached would give the same bytes again as more of the stream.
+  std::vector<bool> visited(std::min(fat.size(), sectors + 1));
   for (uint32_t n = start; n != kEndOfChain && out.size() < size; n = fat[n]) {
     if (n >= fat.size() || --left == 0) return TResult::Damaged;
+    if (n < visited.size()) {
+      if (visited[n]) return TResult::Loops;
+      visited[n] = true;
+    }
     const unsigned char* s = nullptr;
     if (mini) {
       const uint64_t at = static_cast<uint64_t>(n) * unit;

@@ -26,7 +26,8 @@ public:
   // The bytes must outlive the object.
   explicit TCompoundFile(std::string_view data) : Data(data) {}
 
-  enum class TResult { Ok, NotFound, Truncated, Damaged };
+  // Loops: a chain of sectors comes back to one it has passed.
+  enum class TResult { Ok, NotFound, Truncated, Damaged, Loops };
   // The stream of the root storage named `name` (compared without case).
   TResult Stream(std::u16string_view name, TBytes& out);
 

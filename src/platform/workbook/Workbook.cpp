@@ -2,11 +2,14 @@
 
 #include <expat.h>
 #include <minizip/unzip.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -594,7 +597,7 @@ bool TWorkbook::Open(const std::string& fileName) {
   file.seekg(0);
   // Only the head tells the kind; a zip package is read through its
   // directory, part by part.
-  std::string bytes(static_cast<size_t>(std::min<std::streamoff>(size, 8)), '\0');
+  std::string bytes(static_cast<size_t>(std::min<std::streamoff>(size, 12)), '\0');
   file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (size == 0) {
     Error = "The file is empty";
@@ -602,8 +605,14 @@ bool TWorkbook::Open(const std::string& fileName) {
   }
   if (StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06")) {
     if (Impl->Package.Open(fileName)) return Impl->OpenXlsx(Error);
-    Error = Impl->Package.Handle() ? "It is a zip file that holds no workbook (no [Content_Types].xml part)"
-                                   : "The file is truncated or damaged: its zip directory cannot be read";
+    // A zip that starts with its end record, which counts no entries,
+    // lists nothing (minizip does not open it).
+    const bool empty = (StartsWith(bytes, "PK\x05\x06") && bytes.size() == 12 &&
+                        bytes.compare(8, 4, std::string(4, '\0')) == 0) ||
+                       (Impl->Package.ZipRead() && Impl->Package.EntryCount() == 0);
+    Error = empty                       ? "It is an empty zip file: it holds no workbook, nor any other file"
+            : Impl->Package.ZipRead() ? "It is a zip file that holds no workbook (no [Content_Types].xml part)"
+                                      : "The file is truncated or damaged: its zip directory cannot be read";
     return false;
   }
   bytes.resize(static_cast<size_t>(size));
@@ -684,6 +693,13 @@ bool TWorkbook::ReadSheet(int index, TSheetSink& sink) {
 
 bool TWorkbook::IsWorksheetStream() const { return Impl->IsWorksheetStream; }
 bool TWorkbook::IsPackage() const { return !Impl->IsBiff && !Impl->IsWorksheetStream && Impl->Package.IsOpen(); }
+
+std::string TWorkbook::PackageRefusal() const {
+  if (!IsPackage() || Impl->Package.TwiceNamedPart().empty()) return {};
+  return "The workbook's package holds two parts named " + Impl->Package.TwiceNamedPart() +
+         ": other programs read the last one, as this one does, and a save into such a package could change what "
+         "they show, so the program does not write into it";
+}
 
 bool TWorkbook::TImpl::ReadXlsxSheet(int index, TSheetSink& sink, std::string& error) {
   const std::string workbookPart = Package.MainPart();
@@ -955,12 +971,130 @@ std::string WithFullCalcOnLoad(pugi::xml_document& doc) {
 }  // namespace
 
 namespace {
+// A table column renamed by a write: the formulas that name it follow, as
+// they do when a spreadsheet renames it.
+struct TColumnRename {
+  std::string Table;  // the table's name, as formulas give it
+  std::string From, To;
+};
+using TColumnRenames = std::vector<TColumnRename>;
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// In a structured reference a column's [, ], # and ' are led by a '.
+std::string UnescapedColumn(std::string_view item) {
+  std::string name;
+  for (size_t i = 0; i < item.size(); ++i) {
+    if (item[i] == '\'' && i + 1 < item.size()) ++i;
+    name += item[i];
+  }
+  return name;
+}
+
+std::string EscapedColumn(std::string_view name) {
+  std::string item;
+  for (char c : name) {
+    if (c == '[' || c == ']' || c == '#' || c == '\'') item += '\'';
+    item += c;
+  }
+  return item;
+}
+
+// Where the bracket that opens at `open` closes (npos when it does not);
+// brackets inside nest, and a ' takes the character after it as it is.
+size_t ClosingBracket(std::string_view text, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '\'') ++i;
+    else if (text[i] == '[') ++depth;
+    else if (text[i] == ']' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The formula's text with the renamed columns of its structured references
+// (T[Conc], T[[#This Row],[Conc]], T[[Conc]:[Flag]], T[@Conc]) given their
+// new names; texts in quotes and quoted worksheet names stay as they are.
+std::string RenamedInFormula(std::string_view text, const TColumnRenames& renames) {
+  std::string out;
+  size_t i = 0;
+  auto item = [&](std::string_view table, std::string_view body) {
+    // One column, or a special item (#Headers, #This Row) that stays.
+    const bool row = !body.empty() && body.front() == '@';
+    const std::string_view name = row ? body.substr(1) : body;
+    if (!name.empty() && name.front() != '#')
+      for (const TColumnRename& r : renames)
+        if (SameNameNoCase(table, r.Table) && SameNameNoCase(UnescapedColumn(name), r.From))
+          return std::string(row ? "@" : "") + EscapedColumn(r.To);
+    return std::string(body);
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      // A text, or a quoted worksheet name; a doubled quote stays inside.
+      size_t end = i + 1;
+      for (; end < text.size(); ++end)
+        if (text[end] == c) {
+          if (end + 1 < text.size() && text[end + 1] == c) ++end;
+          else break;
+        }
+      end = std::min(end + 1, text.size());
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (c != '[') {
+      out += c;
+      ++i;
+      continue;
+    }
+    const size_t close = ClosingBracket(text, i);
+    if (close == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    // The table's name stands right before the bracket.
+    size_t start = i;
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_' ||
+                         text[start - 1] == '.' || text[start - 1] == '\\' ||
+                         static_cast<unsigned char>(text[start - 1]) >= 0x80))
+      --start;
+    const std::string_view table = text.substr(start, i - start);
+    const std::string_view body = text.substr(i + 1, close - i - 1);
+    if (table.empty() || std::isdigit(static_cast<unsigned char>(table.front()))) {
+      out.append(text.substr(i, close + 1 - i));
+    } else if (body.empty() || body.front() != '[') {
+      out += "[" + item(table, body) + "]";
+    } else {
+      // A list of items, each in brackets, between commas or a colon.
+      out += '[';
+      for (size_t at = 0; at < body.size();) {
+        const size_t end = body[at] == '[' ? ClosingBracket(body, at) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+          out += body[at++];
+          continue;
+        }
+        out += "[" + item(table, body.substr(at + 1, end - at - 1)) + "]";
+        at = end + 1;
+      }
+      out += ']';
+    }
+    i = close + 1;
+  }
+  return out;
+}
+
 // A table (list object) names its columns after the cells of its header
 // row, and spreadsheets repair a file where the two differ: a header cell
 // written renames its column, and both take a text that is unique and
-// never empty as spreadsheets make them ("Column2", "Value2").
+// never empty as spreadsheets make them ("Column2", "Value2"). The columns
+// renamed are added to `renames`.
 void RenameTableColumns(const TXlsxPackage& package, const std::string& sheetPart, std::vector<TSheetValue>& cells,
-                        std::map<std::string, std::string>& replaced) {
+                        std::map<std::string, std::string>& replaced, TColumnRenames& renames) {
   const unsigned options = pugi::parse_full & ~pugi::parse_eol;
   for (const auto& [id, rel] : package.Relationships(sheetPart)) {
     if (rel.External || std::string_view(rel.Type).substr(rel.Type.rfind('/') + 1) != "table") continue;
@@ -987,12 +1121,23 @@ void RenameTableColumns(const TXlsxPackage& package, const std::string& sheetPar
       };
       for (int n = 2; taken(name); ++n) name = (text.empty() ? "Column" : text) + std::to_string(n);
       if (!columns[index].attribute("name")) columns[index].append_attribute("name");
+      const std::string from = columns[index].attribute("name").value();
       columns[index].attribute("name") = name.c_str();
       value.Kind = TSheetValue::TKind::Text;
       value.Text = name;
       renamed = true;
+      if (from == name) continue;
+      for (const char* tableName : {"displayName", "name"})
+        if (table.attribute(tableName)) renames.push_back({table.attribute(tableName).value(), from, name});
     }
-    if (renamed) replaced[rel.Target] = Serialise(doc);
+    if (!renamed) continue;
+    // The table's own formulas (of a calculated column, of its totals row)
+    // name its columns too.
+    for (const pugi::xml_node& column : columns)
+      for (const char* formula : {"calculatedColumnFormula", "totalsRowFormula"})
+        if (pugi::xml_node f = Child(column, formula))
+          f.text().set(RenamedInFormula(f.text().get(), renames).c_str());
+    replaced[rel.Target] = Serialise(doc);
   }
 }
 
@@ -1496,7 +1641,10 @@ public:
   virtual int NextRow(int /*after*/) { return 0; }
   // Changes row `number`, given as its cells (made empty when the sheet
   // had no such row).
-  virtual void Edit(int number, TRowCells& cells) { Reached.Drop(number, cells); }
+  virtual void Edit(int number, TRowCells& cells) {
+    FollowRenames(cells);
+    Reached.Drop(number, cells);
+  }
   // Whether rows out of order refuse the write (else such a row is passed
   // by as it is).
   virtual bool NeedsRowsInOrder() const { return true; }
@@ -1505,6 +1653,19 @@ public:
 
   TReachedCells Reached;
   TCellWriter* Writer = nullptr;
+  // Table columns the write renames, which the row's formulas follow.
+  const TColumnRenames* Renames = nullptr;
+
+protected:
+  void FollowRenames(TRowCells& cells) const {
+    if (!Renames || Renames->empty()) return;
+    cells.ForEach([&](int, pugi::xml_node cell) {
+      pugi::xml_node f = Child(cell, "f");
+      if (!f || !*f.text().get()) return;
+      const std::string text = f.text().get();
+      if (std::string renamed = RenamedInFormula(text, *Renames); renamed != text) f.text().set(renamed.c_str());
+    });
+  }
 };
 
 // Another worksheet, whose reached formulas lose their cached results.
@@ -1537,22 +1698,33 @@ public:
     if (number <= Count) Rows.Row(number - 1, Values);
     for (size_t i = 0; i < Values.size(); ++i) {
       Writer->Now();
-      if (pugi::xml_node cell = cells.Cell(static_cast<int>(i) + 1, !IsEmptyValue(Values[i])))
+      if (pugi::xml_node cell = cells.Cell(static_cast<int>(i) + 1, !IsEmptyValue(Values[i]))) {
+        if (IsEmptyValue(Values[i]) && HoldsPlainValue(cell)) ++Erased;
         PutValue(cell, Values[i], *Writer);
+      }
     }
     cells.ForEach([&](int col, pugi::xml_node cell) {
-      if (static_cast<size_t>(col) > Values.size()) ClearCellValue(cell);
+      if (static_cast<size_t>(col) <= Values.size()) return;
+      if (HoldsPlainValue(cell)) ++Erased;
+      ClearCellValue(cell);
     });
   }
   void Head(pugi::xml_node worksheet) override { GrowDimension(worksheet, Count, Columns, true); }
   void Tail(pugi::xml_node worksheet, TSheetLosses& lost) override {
     ForEachChild(Child(worksheet, "mergeCells"), "mergeCell", [&](const pugi::xml_node&) { ++lost.MergedRanges; });
+    lost.Erased = Erased;
   }
 
 private:
+  // A value of its own (formulas and error values are counted apart).
+  static bool HoldsPlainValue(const pugi::xml_node& cell) {
+    return !Child(cell, "f") && std::string_view(cell.attribute("t").value()) != "e" &&
+           (Child(cell, "v") || Child(cell, "is"));
+  }
   TSheetRowSource& Rows;
   const int Count, Columns;
   TSheetRow Values;
+  int Erased = 0;
 };
 
 // Each value goes into its own cell and every other cell stays as it is. A
@@ -1619,6 +1791,7 @@ public:
     return Next < Cells.size() ? Cells[Next].Row : 0;
   }
   void Edit(int number, TRowCells& cells) override {
+    FollowRenames(cells);
     if (!BrokenShared.empty() || !BrokenAnchors.empty())
       cells.ForEach([&](int col, pugi::xml_node cell) {
         const pugi::xml_node f = Child(cell, "f");
@@ -1848,7 +2021,7 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
                       std::map<std::string, std::string>& replaced, TSheetLosses& lost, std::string& out,
                       std::string& error, const std::function<void()>& checkpoint,
                       const std::function<void(double)>& progress,
-                      std::vector<std::pair<int, int>>* dropped = nullptr) {
+                      std::vector<std::pair<int, int>>* dropped = nullptr, const TColumnRenames& renames = {}) {
   const auto stopPoint = [&checkpoint] {
     if (checkpoint) checkpoint();
   };
@@ -1890,6 +2063,13 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
   reach.Spread(reached);
   edit.Reached = TReachedCells(reach.Formulas, sheetIndex);
   edit.Reached.Dropped = dropped;
+  edit.Renames = &renames;
+  // Worksheets with a formula that names a renamed table column are
+  // written too, so that it names the new one.
+  std::set<size_t> naming;
+  if (!renames.empty())
+    for (const TFormulaReach::TFormula& f : reach.Formulas)
+      if (!f.Text.empty() && RenamedInFormula(f.Text, renames) != f.Text) naming.insert(f.Sheet);
 
   std::map<std::string, TPartMaker> made;
   std::string sheetError;
@@ -1902,17 +2082,31 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
   for (size_t i = 0; i < sheetParts.size(); ++i) {
     if (i == sheetIndex || sheetParts[i].empty()) continue;
     TReachedCells cells(reach.Formulas, i);
-    if (!cells.Any()) continue;
+    if (!cells.Any() && !naming.count(i)) continue;
     others.push_back(std::make_unique<TResultsOnly>(std::move(cells)));
     TSheetEdit& other = *others.back();
     other.Writer = &writer;
+    other.Renames = &renames;
     made[sheetParts[i]] = [&, i](const std::function<bool(const char*, size_t)>& write) {
       return StreamSheet(package, sheetParts[i], other, unused, write, sheetError, checkpoint);
     };
   }
   const bool droppedResults = !others.empty() || edit.Reached.Any();
-  if (bookRead && (formulasStay || droppedResults))
-    if (std::string calc = WithFullCalcOnLoad(book); !calc.empty()) replaced[workbookPart] = std::move(calc);
+  // Defined names follow renamed table columns as formulas do.
+  bool namesRenamed = false;
+  if (bookRead && !renames.empty())
+    ForEachChild(Child(book.document_element(), "definedNames"), "definedName", [&](pugi::xml_node n) {
+      const std::string text = n.text().get();
+      if (std::string renamed = RenamedInFormula(text, renames); renamed != text) {
+        n.text().set(renamed.c_str());
+        namesRenamed = true;
+      }
+    });
+  if (bookRead && (formulasStay || droppedResults || namesRenamed)) {
+    std::string calc = WithFullCalcOnLoad(book);
+    if (calc.empty() && namesRenamed) calc = Serialise(book);
+    if (!calc.empty()) replaced[workbookPart] = std::move(calc);
+  }
 
   if (droppedFormula) {
     // The calculation chain lists formula cells; one that lists a cell
@@ -1973,6 +2167,7 @@ std::string TWorkbook::WritablePart(int index) {
     Error = "Only .xlsx workbooks can be written";
     return {};
   }
+  if (Error = PackageRefusal(); !Error.empty()) return {};
   if (index < 0 || index >= SheetCount() || Impl->SheetParts[static_cast<size_t>(index)].empty()) {
     Error = "No worksheet " + std::to_string(index + 1);
     return {};
@@ -2008,10 +2203,12 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
     }
   std::vector<TSheetValue> values = cells;
   std::map<std::string, std::string> replaced;
-  RenameTableColumns(Impl->Package, part, values, replaced);
+  TColumnRenames renames;
+  RenameTableColumns(Impl->Package, part, values, replaced, renames);
   TCellByCell edit(std::move(values));
   return RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), edit, replaced,
-                          lost, package, Error, Checkpoint, Progress, &DroppedResults);
+                          lost, package, Error, Checkpoint, Progress, &DroppedResults,
+                          renames);
 }
 
 bool TWorkbook::ReachedCells(int index, const std::vector<TSheetValue>& cells,
@@ -2180,24 +2377,88 @@ bool NewXlsxPackage(const std::vector<TSheetRow>& rows, std::string& package, st
 }
 
 namespace {
+// libxlsxwriter keeps the rows of a sheet in a temporary file of its own,
+// already unlinked, which it leaves open when the packing fails: a full
+// temporary folder stayed full for as long as the program ran. Its
+// descriptor and file, taken before the packing, tell whether it is still
+// open after it (a descriptor taken anew since names another file).
+class TSheetRowsFile {
+public:
+  explicit TSheetRowsFile(const lxw_worksheet* sheet) {
+    struct stat info {};
+    if (!sheet || !sheet->optimize_tmpfile || ::fstat(Fd = ::fileno(sheet->optimize_tmpfile), &info) != 0) {
+      Fd = -1;
+      return;
+    }
+    Device = info.st_dev;
+    Inode = info.st_ino;
+  }
+  void CloseIfLeftOpen() const {
+    struct stat info {};
+    if (Fd >= 0 && ::fstat(Fd, &info) == 0 && info.st_dev == Device && info.st_ino == Inode && info.st_nlink == 0)
+      ::close(Fd);
+  }
+
+private:
+  int Fd = -1;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
 // A new workbook being built: its temporary file and libxlsxwriter's
 // workbook, shared with the thread that packs it, so that a stop during
 // the packing can leave both to that thread, which removes the file when
 // the packing ends.
 struct TNewWorkbook {
   TTempFile Temp;
+  // libxlsxwriter's own temporary files go beside it (it keeps the name).
+  std::string Folder = std::filesystem::path(Temp.Name()).parent_path().string();
   lxw_workbook* Book = nullptr;
+  lxw_worksheet* Sheet = nullptr;
   std::mutex Lock;
   std::condition_variable Done;
   bool Packed = false;
   lxw_error Closed = LXW_NO_ERROR;
+  int ClosedErrno = 0;  // the system's reason when the packing failed
 
   void Pack() {
+    const TSheetRowsFile rowsFile(Sheet);
+    errno = 0;
     const lxw_error closed = workbook_close(Book);
+    const int why = errno;
+    if (closed != LXW_NO_ERROR) rowsFile.CloseIfLeftOpen();
     const std::lock_guard<std::mutex> lock(Lock);
     Closed = closed;
+    ClosedErrno = why;
     Packed = true;
     Done.notify_all();
+  }
+  // The workbook freed unpacked: a stop, or rows that cannot be written,
+  // need no package, and packing a million rows took 10 s.
+  void Drop() {
+    if (Sheet && Sheet->optimize_tmpfile) {
+      std::fclose(Sheet->optimize_tmpfile);
+      Sheet->optimize_tmpfile = nullptr;
+    }
+    lxw_workbook_free(Book);
+    Book = nullptr;
+    Sheet = nullptr;
+  }
+  // The sheet's rows could not all go to its temporary file (the folder is
+  // full): the system's reason, or 0.
+  int RowsFileError() const {
+    if (!Sheet || !Sheet->optimize_tmpfile) return 0;
+    errno = 0;
+    const bool flushed = std::fflush(Sheet->optimize_tmpfile) == 0;
+    const int why = errno;
+    if (flushed && !std::ferror(Sheet->optimize_tmpfile)) return 0;
+    return why != 0 ? why : EIO;
+  }
+  std::string FolderFailure(int why) const {
+    return "The workbook cannot be built in the temporary folder " + Folder + ": " +
+           (why != 0 ? std::string(std::strerror(why))
+                     : std::string("the worksheet written there came out cut short (is the folder full?)")) +
+           ". Nothing was written; free some room there, or save the data as a text file (.csv or .txt).";
   }
 };
 
@@ -2240,27 +2501,36 @@ bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& er
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;  // a sheet part may pass 4 GB
+  options.tmpdir = building->Folder.data();
   lxw_workbook* book = building->Book =
       temp.Name().empty() ? nullptr : workbook_new_opt(temp.Name().c_str(), &options);
   if (!book) {
     error = "Cannot create a temporary file";
     return false;
   }
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+  lxw_worksheet* sheet = building->Sheet = workbook_add_worksheet(book, "Sheet1");
   lxw_format* date = workbook_add_format(book);
   lxw_format* dateTime = workbook_add_format(book);
   lxw_format* time = workbook_add_format(book);
   format_set_num_format_index(date, kDateFormat);
   format_set_num_format_index(dateTime, kDateTimeFormat);
   format_set_num_format_index(time, kTimeFormat);
-  bool ok = sheet != nullptr;
+  if (!sheet) {
+    building->Drop();
+    error = "Cannot write the workbook: its worksheet cannot be made";
+    return false;
+  }
   TInexactNumbers inexact;
+  int lastWritten = 0;  // the last row with a cell written (from 1)
+  // How often the rows' temporary file is asked whether its folder took
+  // them: a full folder stops the write early.
+  constexpr int kRowsBetweenLooks = 4096;
   try {
     TSheetRow values;
-    for (int r = 0; ok && r < rows.RowCount(); ++r) {
+    for (int r = 0; r < rows.RowCount(); ++r) {
       values.clear();
       rows.Row(r, values);
-      for (size_t c = 0; ok && c < values.size(); ++c) {
+      for (size_t c = 0; c < values.size(); ++c) {
         const TSheetValue& value = values[c];
         const auto row = static_cast<lxw_row_t>(r);
         const auto col = static_cast<lxw_col_t>(c);
@@ -2280,34 +2550,86 @@ bool NewXlsxPackage(TSheetRowSource& rows, std::string& package, std::string& er
         lxw_error rc = LXW_NO_ERROR;
         if (value.Kind == TSheetValue::TKind::Boolean) {
           rc = worksheet_write_boolean(sheet, row, col, value.Number != 0, nullptr);
+          lastWritten = r + 1;
         } else if (number) {
           rc = worksheet_write_number(sheet, row, col, serial, format);
           inexact.Note(row, col, serial);
+          lastWritten = r + 1;
         } else if (!value.Text.empty() && value.Kind != TSheetValue::TKind::Error) {
           rc = worksheet_write_string(sheet, row, col, value.Text.c_str(), nullptr);
+          lastWritten = r + 1;
         }
-        ok = rc == LXW_NO_ERROR;
+        if (rc != LXW_NO_ERROR) {
+          building->Drop();
+          error = "Cannot write the workbook: cell " + CellName(r + 1, static_cast<int>(c) + 1) + ": " +
+                  lxw_strerror(rc);
+          return false;
+        }
       }
+      if (r % kRowsBetweenLooks == 0)
+        if (const int why = building->RowsFileError(); why != 0) {
+          building->Drop();
+          error = building->FolderFailure(why);
+          return false;
+        }
+    }
+    if (const int why = building->RowsFileError(); why != 0) {
+      building->Drop();
+      error = building->FolderFailure(why);
+      return false;
     }
   } catch (...) {
-    // A stop asked by the user: the temporary files go, nothing is kept.
-    workbook_close(book);
+    // A stop asked by the user: nothing is kept, and nothing is packed.
+    building->Drop();
     throw;
   }
   rows.Packing();
-  const lxw_error closed = PackNewWorkbook(building, rows);
-  if (!ok || closed != LXW_NO_ERROR) {
-    error = "Cannot write the workbook: too many rows or columns, or a text too long";
-    return false;
-  }
-  if (inexact.Empty()) {
-    if (temp.ReadAll(package)) return true;
-    error = "Cannot read back the workbook just written";
+  if (const lxw_error closed = PackNewWorkbook(building, rows); closed != LXW_NO_ERROR) {
+    // The cells were checked as they went in: what fails now is the
+    // temporary folder.
+    error = building->FolderFailure(building->ClosedErrno);
     return false;
   }
   TXlsxPackage written;
   const std::string sheetPart = "xl/worksheets/sheet1.xml";
   if (!written.Open(temp.Name())) {
+    error = "Cannot read back the workbook just written";
+    return false;
+  }
+  // libxlsxwriter copies the rows into the worksheet part without looking
+  // at its writes: with the temporary folder full, the part came out cut
+  // short (amid a row, and closed all the same, or after its rows), and the
+  // packing said it had succeeded. The part is read through: its last row
+  // must be the last row written, whole, and the worksheet must end.
+  std::string window;  // the end of the part read so far
+  int lastRow = 0;
+  const TPartRead whole = written.Stream(sheetPart, [&](const char* data, size_t size) {
+    rows.Waiting();
+    constexpr std::string_view kRow = "<row r=\"";
+    constexpr size_t kWindow = 4096;
+    window.append(data, size);
+    for (size_t at = window.find(kRow); at != std::string::npos; at = window.find(kRow, at + 1)) {
+      int number = 0;
+      const char* from = window.data() + at + kRow.size();
+      const auto [end, ec] = std::from_chars(from, window.data() + window.size(), number);
+      if (ec != std::errc() || end == window.data() + window.size()) break;  // it ends in the next piece
+      lastRow = number;
+    }
+    if (window.size() > kWindow) window.erase(0, window.size() - kWindow);
+    return true;
+  });
+  const size_t dataEnd = window.rfind("</sheetData>");
+  const bool rowsWhole =
+      lastWritten == 0 || (lastRow == lastWritten && dataEnd != std::string::npos &&
+                           std::string_view(window).substr(0, dataEnd).ends_with("</row>"));
+  // Cut short after the rows, it lacks its end.
+  while (!window.empty() && std::isspace(static_cast<unsigned char>(window.back()))) window.pop_back();
+  if (whole != TPartRead::Ok || !rowsWhole || !window.ends_with("</worksheet>")) {
+    error = building->FolderFailure(0);
+    return false;
+  }
+  if (inexact.Empty()) {
+    if (temp.ReadAll(package)) return true;
     error = "Cannot read back the workbook just written";
     return false;
   }

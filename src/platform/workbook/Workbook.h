@@ -87,6 +87,9 @@ struct TSheetLosses {
   int Formulas = 0;      // formulas of the cells replaced (WriteSheet)
   int Errors = 0;        // error values replaced (WriteSheet)
   int MergedRanges = 0;  // merged ranges whose cells WriteSheet filled anew
+  // Cells whose value (other than a formula's) WriteSheet left empty: the
+  // data did not reach them.
+  int Erased = 0;
   // Formulas over several cells turned into their results (WriteCells):
   // "the shared formula of D2:D9", "the array formula of F2:G3".
   std::vector<std::string> SpanningFormulas;
@@ -95,7 +98,7 @@ struct TSheetLosses {
   // B9 shows its value".
   std::vector<std::string> UnmergedRanges;
   bool Any() const {
-    return Formulas > 0 || Errors > 0 || MergedRanges > 0 || !SpanningFormulas.empty() || !UnmergedRanges.empty();
+    return Formulas > 0 || Errors > 0 || MergedRanges > 0 || Erased > 0 || !SpanningFormulas.empty() || !UnmergedRanges.empty();
   }
 };
 
@@ -126,6 +129,10 @@ public:
   bool IsWorksheetStream() const;
   // True for an .xlsx package, the only kind WriteSheet writes into.
   bool IsPackage() const;
+  // Why the program does not write into this package ("" when it does): one
+  // that holds a part name twice is read from the part's last copy, as other
+  // programs read it, but a write could not say which copy they would read.
+  std::string PackageRefusal() const;
   // The workbook's package with the values (rows[r][c] for sheet cell
   // (r + 1, c + 1)) put into the worksheet, replacing its whole used range;
   // cells keep their styles, except that a number leaves a date format for

@@ -27,14 +27,42 @@ TXlsxPackage::~TXlsxPackage() {
 bool TXlsxPackage::Open(const std::string& fileName) {
   if (Zip) unzClose(Zip);
   Name = fileName;
+  Entries.clear();
+  TwiceNamed.clear();
+  DirectoryRead = false;
+  Count = 0;
   Zip = unzOpen64(fileName.c_str());
   if (!Zip) return false;
-  if (unzLocateFile(Zip, "[Content_Types].xml", 1) != UNZ_OK) {
+  DirectoryRead = true;
+  // A zip may hold one name twice; other readers of packages take the last
+  // entry of a name, and so does every read here, so that the program shows
+  // what they show.
+  for (int rc = unzGoToFirstFile(Zip); rc == UNZ_OK; rc = unzGoToNextFile(Zip)) {
+    char name[1024];
+    unz_file_info64 info;
+    unz64_file_pos at{};
+    if (unzGetCurrentFileInfo64(Zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzGetFilePos64(Zip, &at) != UNZ_OK)
+      continue;
+    ++Count;
+    const auto [entry, made] = Entries.insert_or_assign(name, TEntry{at.pos_in_zip_directory, at.num_of_file});
+    if (!made && TwiceNamed.empty()) TwiceNamed = entry->first;
+  }
+  if (!Locate("[Content_Types].xml")) {
     unzClose(Zip);
     Zip = nullptr;
     return false;
   }
   return true;
+}
+
+bool TXlsxPackage::Locate(const std::string& part) const {
+  const auto entry = Entries.find(part);
+  if (!Zip || entry == Entries.end()) return false;
+  unz64_file_pos at{};
+  at.pos_in_zip_directory = entry->second.Directory;
+  at.num_of_file = entry->second.Number;
+  return unzGoToFilePos64(Zip, &at) == UNZ_OK;
 }
 
 std::vector<std::string> TXlsxPackage::Parts() const {
@@ -66,10 +94,11 @@ std::string PartFailure(const std::string& part, TPartRead how) {
 }
 
 namespace {
-TPartRead StreamPart(void* zip, const std::string& part, const std::function<bool(const char*, size_t)>& sink,
-                     bool whole) {
+TPartRead StreamPart(const TXlsxPackage& package, const std::string& part,
+                     const std::function<bool(const char*, size_t)>& sink, bool whole) {
+  void* zip = package.Handle();
   unz_file_info64 info;
-  if (!zip || unzLocateFile(zip, part.c_str(), 1) != UNZ_OK ||
+  if (!zip || !package.Locate(part) ||
       unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return TPartRead::Missing;
   if (unzOpenCurrentFile(zip) != UNZ_OK) return TPartRead::Damaged;
@@ -102,20 +131,18 @@ TPartRead StreamPart(void* zip, const std::string& part, const std::function<boo
 }  // namespace
 
 TPartRead TXlsxPackage::Stream(const std::string& part, const std::function<bool(const char*, size_t)>& sink) const {
-  return StreamPart(Zip, part, sink, false);
+  return StreamPart(*this, part, sink, false);
 }
 
 uint64_t TXlsxPackage::UnpackedSize(const std::string& part) const {
   unz_file_info64 info;
-  if (!Zip || unzLocateFile(Zip, part.c_str(), 1) != UNZ_OK ||
-      unzGetCurrentFileInfo64(Zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-    return 0;
+  if (!Locate(part) || unzGetCurrentFileInfo64(Zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return 0;
   return info.uncompressed_size;
 }
 
 TPartRead TXlsxPackage::Read(const std::string& part, std::string& content) const {
   content.clear();
-  return StreamPart(Zip, part, [&](const char* data, size_t size) { return content.append(data, size), true; }, true);
+  return StreamPart(*this, part, [&](const char* data, size_t size) { return content.append(data, size), true; }, true);
 }
 
 std::string TXlsxPackage::RelationshipsPart(const std::string& part) {

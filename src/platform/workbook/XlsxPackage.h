@@ -35,10 +35,18 @@ public:
 
   // False when the file is not a zip package with a content types part.
   bool Open(const std::string& fileName);
+  // After Open: whether the zip directory was read, and the entries it lists
+  // (so that a failed Open can say whether the file is a zip at all).
+  bool ZipRead() const { return DirectoryRead; }
+  size_t EntryCount() const { return Count; }
   bool IsOpen() const { return Zip != nullptr; }
   const std::string& FileName() const { return Name; }
-  // Part names in the order the zip file stores them.
+  // Part names in the order the zip file stores them (a name the zip
+  // holds twice comes twice).
   std::vector<std::string> Parts() const;
+  // A part name that the zip holds more than once ("" when none is): such a
+  // part is read from its last copy, as other readers of packages read it.
+  const std::string& TwiceNamedPart() const { return TwiceNamed; }
   // The part whole, within kWholePartLimit.
   TPartRead Read(const std::string& part, std::string& content) const;
   // Hands the part's bytes to `sink` in pieces, until the sink answers
@@ -55,10 +63,21 @@ public:
   static std::string RelationshipsPart(const std::string& part);
 
   void* Handle() const { return Zip; }
+  // Makes the part's entry (its last copy) the zip's current one; false
+  // when the package has no such part.
+  bool Locate(const std::string& part) const;
 
 private:
   void* Zip = nullptr;
   std::string Name;
+  // Where each part's last entry is in the zip file.
+  struct TEntry {
+    uint64_t Directory = 0, Number = 0;
+  };
+  std::map<std::string, TEntry> Entries;
+  std::string TwiceNamed;
+  bool DirectoryRead = false;
+  size_t Count = 0;
 };
 
 // Writes a copy of `source` where the parts named in `replaced` get new

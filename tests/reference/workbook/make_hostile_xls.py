@@ -33,3 +33,35 @@ difat = bytearray(4096)
 struct.pack_into('<I', difat, 4092, 2)
 with open(os.path.join(out, 'xls_fatrepeat.xls'), 'wb') as f:
     f.write(compound(12, 6247, [0] * 109, 1, [bytes(fat), bytes(4096), bytes(difat)], difat_start=2, difat_count=6))
+
+# LibreOffice's three.xls whose Workbook stream chain turns back from its
+# second sector to its first: the stream's size is reached by reading the
+# two sectors again and again, so a reader that only counts links reads
+# the same records over (xls_streamloop.xls).
+book = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'workbook', 'three.xls'),
+           'rb').read()
+size = 1 << struct.unpack_from('<H', book, 0x1E)[0]
+def sector(n):
+    return (n + 1) * size
+fat_sectors = [s for s in struct.unpack_from('<109I', book, 0x4C)[:struct.unpack_from('<I', book, 0x2C)[0]]]
+fat = b''.join(book[sector(s):sector(s) + size] for s in fat_sectors)
+def chain(start):
+    n, out = start, []
+    while n < 0xFFFFFFFA:
+        out.append(n)
+        n = struct.unpack_from('<I', fat, 4 * n)[0]
+    return out
+directory = b''.join(book[sector(s):sector(s) + size] for s in chain(struct.unpack_from('<I', book, 0x30)[0]))
+for at in range(0, len(directory), 128):
+    name = directory[at:at + struct.unpack_from('<H', directory, at + 0x40)[0]].decode('utf-16-le').rstrip('\0')
+    if name in ('Workbook', 'Book'):
+        start, length = struct.unpack_from('<II', directory, at + 0x74)
+        break
+links = chain(start)
+assert length >= 4096 and len(links) > 2
+looped = bytearray(book)
+# The FAT entry of the stream's second sector, in whichever FAT sector holds it.
+entry = links[1]
+struct.pack_into('<I', looped, sector(fat_sectors[entry // (size // 4)]) + 4 * (entry % (size // 4)), links[0])
+with open(os.path.join(out, 'xls_streamloop.xls'), 'wb') as f:
+    f.write(bytes(looped))
