@@ -290,6 +290,10 @@ TEST_F(DataSetCommands, RecentlyUsedEntriesOpenTheirFilesFromTheMenu) {
   const std::string notListed = TempFileNameOf(File("river.csv"), ended, 3);
   for (const std::string& name : {leftOver, notListed}) std::ofstream(Folder / name) << "partial";
   CreateStartupForms(forms);
+  // The start sweeps on a thread of its own, so that a share that does not
+  // answer cannot hold it: the leftover goes soon, not at once.
+  for (int i = 0; i < 1000 && fs::exists(Folder / leftOver); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(fs::exists(Folder / leftOver));
   EXPECT_TRUE(fs::exists(Folder / notListed));
   auto entries = [] {
