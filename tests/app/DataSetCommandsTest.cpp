@@ -109,12 +109,11 @@ protected:
     g.SetOptions((g.Options() & ~(goEditing | goAlwaysShowEditor)) | goRangeSelect);
     g.SetEditorMode(false);
   }
-  // Answers "Save modified data?" with Yes and the save dialog with the
-  // file, as opening the File menu asks them.
+  // Saves the data through Save as on the Data page, the save dialog
+  // answered with the file.
   void SaveEditsAs(const std::string& name) {
-    ui.AnswerMessage(mrYes);
     ui.AnswerSave(File(name));
-    emit Main->FileMenu->aboutToShow();
+    Main->SaveBtnClick();
   }
   int Column(const std::string& header) const {
     for (int c = 0; c < Main->DataGrid->ColCount(); ++c)
