@@ -153,6 +153,7 @@ void TMain::GridFixedColClick(TObject*, int col, int) {
     const auto* index = dynamic_cast<const TInteger*>(ColumnList->Objects(i));
     if (index && index->Value == col) ColumnList->SetString(i, name);
   }
+  UpdateDataSaveCommands();
 }
 
 bool TMain::SaveModifiedDataBeforeLeaving() {
