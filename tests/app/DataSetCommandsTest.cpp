@@ -1906,8 +1906,6 @@ protected:
     EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
         << (focus ? focus->metaObject()->className() : "no control");
   }
-  // Answers No to the next message box, once the event loop runs; sets
-  // asked when there was one.
   // Notes whether a question comes up next (menus ask none), answered No.
   static void AnswerNoToTheNextBox(bool& asked) {
     asked = false;
@@ -2287,7 +2285,8 @@ TEST_F(GridTyping, AMenuClickedOpenAndClosedByEscapeGivesTheKeysBack) {
     EXPECT_FALSE(Main->FileMenu->isVisible());
     // The window is active again, as the window manager makes it once the
     // menu is gone (the offscreen platform leaves it inactive).
-    QApplication::setActiveWindow(Main);
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
     QApplication::processEvents();
     QApplication::processEvents();
     ExpectKeysInTheGrid();
