@@ -191,7 +191,9 @@ void TMain::FileMenuClick() {
   // next keys went to it, and Open then asked again. Edits are offered for
   // saving where they would be lost (opening another file, closing), and
   // Save as saves them. The menu only brings the column kinds up to the
-  // cells as edited, for the commands it offers.
+  // cells as edited, for the commands it offers, and Save as up to
+  // whether they are saved.
+  UpdateDataSaveCommands();
   if (!DataGrid->ChangedSinceMark(ReviewedMark)) return;
   ReviewPending = true;
   // The review runs here; the edit commands then follow the grid's
