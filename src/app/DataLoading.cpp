@@ -97,7 +97,7 @@ void TMain::Open1Click() {
   OpenFileDialog.InitialDir = DataPath;
   OpenFileDialog.FileName.clear();
   OpenFileDialog.Title = "Import data";
-  if (!ModalUI().OpenDialog(OpenFileDialog)) return;
+  if (!AskOpenFileName(OpenFileDialog)) return;
   TWaitCursor wait;
   LoadDataFile(OpenFileDialog.FileName);
 }

@@ -171,6 +171,8 @@ void TMain::SetEditCommands(bool canCopyCut, bool canPaste) {
   if (ReviewPending) {
     ReviewPending = false;
     ReviewData();
+    // A menu reviews the data again only after a later change.
+    if (DataGrid) DataGrid->SetChangeMark(ReviewedMark);
     RaiseDataChangedFlags();
   }
   SetCommandEnabled(Findnonnumericvalue1, DataFileName != NoFileName && MainPage->currentWidget() == DataSheet);

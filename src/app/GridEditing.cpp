@@ -104,7 +104,7 @@ void TMain::GridMouseUp(TObject*) { UpdateCommandStates(DataGrid); }
 
 void TMain::GridKeyUp(TObject*, int&, unsigned) { UpdateCommandStates(DataGrid); }
 
-void TMain::DataGridSetEditText(TObject*, int, int, const std::string&) { DataIsModified(); }
+void TMain::DataGridSetEditText(TObject*, int, int, const std::string&) { UpdateDataSaveCommands(); }
 
 void TMain::DataGridExit(TObject*) {}
 
@@ -156,12 +156,7 @@ void TMain::GridFixedColClick(TObject*, int col, int) {
     const auto* index = dynamic_cast<const TInteger*>(ColumnList->Objects(i));
     if (index && index->Value == col) ColumnList->SetString(i, name);
   }
-}
-
-bool TMain::AskToSaveModifiedData() {
-  if (MessageDlg("Save modified data?", TMsgDlgType::mtInformation, mbYesNo) != mrYes) return false;
-  SaveModifiedData();
-  return true;
+  UpdateDataSaveCommands();
 }
 
 bool TMain::SaveModifiedDataBeforeLeaving() {
@@ -184,33 +179,52 @@ bool TMain::DataIsModified() {
 
 void TMain::MarkDataUnmodified() {
   DataModified = false;
-  SaveDeclined = false;
   if (DataGrid) DataGrid->SetChangeMark(SavedMark);
+  UpdateDataSaveCommands();
 }
 
 void TMain::FileMenuClick() {
   // Without a data set, Edit > Paste follows the clipboard: a paste makes one.
-  if (DataFileName == NoFileName) UpdateCommandStates(DataGrid);
-  if (!DataIsModified()) return;
-  // No means "not now": the menus stop asking until the next edit, but the
-  // edits are still unsaved, so closing, opening another file and loading
-  // one ask again. A save that was cancelled or failed leaves them unsaved
-  // too, and the next menu asks again.
-  if (SaveDeclined && !DataGrid->ChangedSinceMark(DeclinedMark)) return;
-  if (!AskToSaveModifiedData()) {
-    SaveDeclined = true;
-    DataGrid->SetChangeMark(DeclinedMark);
+  if (DataFileName == NoFileName) {
+    UpdateCommandStates(DataGrid);
+    return;
   }
+  // Opening a menu asks nothing: a question there came before the menu
+  // dropped open, so the menu opened by itself once it was answered and the
+  // next keys went to it, and Open then asked again. Edits are offered for
+  // saving where they would be lost (opening another file, closing), and
+  // Save as saves them. The menu only brings the column kinds up to the
+  // cells as edited, for the commands it offers, and Save as up to
+  // whether they are saved.
+  UpdateDataSaveCommands();
+  if (!DataGrid->ChangedSinceMark(ReviewedMark)) return;
   ReviewPending = true;
   // The review runs here; the edit commands then follow the grid's
-  // selection and the clipboard as before the question (they stayed
-  // disabled until the next click on a cell).
+  // selection and the clipboard as before (they stayed disabled until the
+  // next click on a cell).
   if (MainPage->currentWidget() == DataSheet) {
     UpdateCommandStates(DataGrid);
   } else {
     SetEditCommands(false, false);
     MainPageChange();
   }
+}
+
+void TMain::SaveDataAs() {
+  // The data, as the question before they are left saves them; the
+  // analyses then see them as saved. Cancelled, they stay modified and
+  // Save as stays on.
+  SaveModifiedData();
+  if (DataFileName != NoFileName && DataGrid->ChangedSinceMark(ReviewedMark)) ReviewPending = true;
+  UpdateCommandStates(DataGrid);
+}
+
+void TMain::UpdateDataSaveCommands() {
+  if (MainPage->currentWidget() != DataSheet) return;
+  // Save as on the Data page saves the data while they differ from those
+  // read or saved: a save that was cancelled or failed leaves it on.
+  const bool modified = DataIsModified();
+  for (QAction* a : {saveBtn, Save1}) SetCommandEnabled(a, modified);
 }
 
 namespace {

@@ -276,10 +276,14 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
     MenuOpenedByMouse = false;
     const QPointer<QWidget> back = focusWidget() != MainMenu ? focusWidget() : nullptr;
     const bool handled = watched->event(event);
-    if (back && back->isVisible() && focusWidget() == MainMenu) {
+    // A cell editor that had the keys closes as the menu bar takes them:
+    // its grid has them back.
+    QWidget* target = back;
+    while (target && !target->isVisible() && target != this) target = target->parentWidget();
+    if (target && target != this && focusWidget() == MainMenu) {
       QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QCoreApplication::sendEvent(MainMenu, &leave);
-      back->setFocus(Qt::PopupFocusReason);
+      target->setFocus(Qt::PopupFocusReason);
     }
     return handled;
   }

@@ -96,12 +96,10 @@ public:
   TDynamicIntegerArray FilteredRows;  // grid rows (1-based) passing the filter
   int ResultScrollPos = 0;
   std::string CellTextBeforeEdit;
-  // The grid's change marks: the data as last saved or loaded, and as they
-  // were when "No" was last answered at a menu (the menus ask again only
-  // after a later change; leaving the data still asks).
+  // The grid's change marks: the data as last saved or loaded, and as last
+  // reviewed (a menu opened after a later change reviews them again).
   static constexpr int SavedMark = 0;
-  static constexpr int DeclinedMark = 1;
-  bool SaveDeclined = false;
+  static constexpr int ReviewedMark = 1;
   bool FilterActive = false;
   // Whether the data differ from those last saved or loaded, as
   // DataIsModified last found.
@@ -249,13 +247,14 @@ public:
                                         std::unique_ptr<TTransformdata>& transform,
                                         const TDynamicIntegerArray& rows);
 
-  // Editing the grid.
+  // Editing the grid. Saves the data (Save as on the Data page, and the
+  // question before they are left) through the save dialog.
   void SaveModifiedData();
   // True when the data differ from those loaded or saved: typed edits,
   // cut, paste, clearing, renaming a column, all count; a cell typed back
   // to its text, an edit cancelled with Escape and a blank row added for
-  // typing do not. Declining to save at a menu leaves it true. Sets
-  // DataModified.
+  // typing do not. A save that was cancelled or failed leaves it true.
+  // Sets DataModified.
   bool DataIsModified();
   // False only when the selection is exactly the cell (col, row).
   static bool SelectionIsRange(const TCellGridModel& grid, int col, int row);
@@ -397,8 +396,10 @@ private:
   // filter dialog's chosen columns.
   void KeepFilter(const std::vector<TFilterSettings>& steps, const TColumnKinds& before,
                   const std::vector<std::pair<int, std::string>>& used, std::pair<int, int> chosen);
-  // Asks "Save modified data?" and saves on Yes.
-  bool AskToSaveModifiedData();
+  // Save as on the Data page: on while the data are modified.
+  void UpdateDataSaveCommands();
+  // Save as on the Data page: saves the data and reviews them.
+  void SaveDataAs();
   // Before the data are left (closing, opening another file): asks "Save
   // modified data?" with Cancel, and saves on Yes. False, to stay with the
   // edits, on Cancel and when a save was cancelled or failed.

@@ -107,6 +107,7 @@ void TMain::MainPageChange() {
   QWidget* const page = MainPage->currentWidget();
   SetCommandEnabled(Findnonnumericvalue1, loaded && page == DataSheet);
   if (!loaded) return;
+  UpdateDataSaveCommands();
 
   if (page == ResultSheet) {
     for (QAction* a : {saveBtn, Save1, Clear1, CopyButton, Copy1, PrintBtn, Print1, Printpreview1})
@@ -173,6 +174,7 @@ void TMain::UpdateCommandStates(QWidget* control) {
     SetEditCommands(selection, paste);
     // Clear empties the selected cells, as Delete does.
     SetCommandEnabled(Clear1, selection);
+    UpdateDataSaveCommands();
   }
 }
 
@@ -205,6 +207,10 @@ void TMain::Clear1Click() {
 
 void TMain::SaveBtnClick() {
   QWidget* const page = MainPage->currentWidget();
+  if (page == DataSheet) {
+    SaveDataAs();
+    return;
+  }
   SaveDialog.InitialDir = SavePath;
   if (page == ResultSheet) {
     SaveDialog.Filter = ResultFilter;

@@ -575,6 +575,7 @@ void TCellGridModel::LoadLines(TTextLines& lines, const TDelimiterChoice& choice
   // memory without bound).
   FCutColumns = LoadColumns(lines, choice);
   const int fields = ImportChosen(lines, choice, TGridRect{-1, -1, FFixedCols + FCutColumns - 1, -1});
+  FFileWidestRecord = fields;
   KeepUndecodedTexts(lines, choice);
   FFileColumns.assign(static_cast<size_t>(FColCount), -1);
   for (int col = FFixedCols; col < FColCount; ++col) FFileColumns[static_cast<size_t>(col)] = col - FFixedCols;
@@ -815,8 +816,11 @@ void TCellGridModel::AppendShapedRow(std::string& out, char delimiter, const TGr
   if (own) {
     end = ReadFileRecord(row, fields, &tail);
     // A row whose cells are those its record gave, and which has every
-    // field the new columns take, is written as it was.
-    bool same = !newText && end >= columns.Width;
+    // field the new columns take, is written as it was; so is one that was
+    // already shorter than the file's longest record: its readers fill its
+    // missing fields as empty ones, so empty fields written for the new
+    // columns would read the same and only rewrite a line nobody touched.
+    bool same = !newText && (end >= columns.Width || end < FFileWidestRecord);
     for (int c = rect.Left; c <= rect.Right && same; ++c) {
       const int f = FileFieldOf(c);
       if (f >= 0) same = untouched(Text.Get(c, row), readAt(f), f);

@@ -986,6 +986,7 @@ void TCellGridModel::ClearCells() {
   FFileDelimiter = ',';
   FFileTrailingFields = 0;
   FFileTextFields = 0;
+  FFileWidestRecord = 0;
   FUndecodedTexts.clear();
   FFileChoice = TDelimiterChoice();
   FFileRecordText.clear();

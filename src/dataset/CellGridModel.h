@@ -842,6 +842,9 @@ private:
   // The fields of the last file read up to the last one with any text in
   // any record (where columns the file did not have start).
   int FFileTextFields = 0;
+  // The most fields a record of the last file read had (an empty one after
+  // a delimiter at its end counted), in the numbering ReadFileRecord gives.
+  int FFileWidestRecord = 0;
   // The lines after the file's last record (each ending in CR LF): lines
   // without a printable character and the lines of rows the load's review
   // left out there, written after the last row.

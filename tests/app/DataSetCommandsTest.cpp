@@ -113,12 +113,11 @@ protected:
     g.SetOptions((g.Options() & ~(goEditing | goAlwaysShowEditor)) | goRangeSelect);
     g.SetEditorMode(false);
   }
-  // Answers "Save modified data?" with Yes and the save dialog with the
-  // file, as opening the File menu asks them.
+  // Saves the data through Save as on the Data page, the save dialog
+  // answered with the file.
   void SaveEditsAs(const std::string& name) {
-    ui.AnswerMessage(mrYes);
     ui.AnswerSave(File(name));
-    emit Main->FileMenu->aboutToShow();
+    Main->SaveBtnClick();
   }
   int Column(const std::string& header) const {
     for (int c = 0; c < Main->DataGrid->ColCount(); ++c)
@@ -530,17 +529,16 @@ TEST_F(DataSetCommands, AReviewAppliesEveryFilterStepAgain) {
   Main->Filter1->trigger();
   Main->Filter1->trigger();
   ASSERT_EQ(Vec(Main->FilteredRows), (std::vector<int>{3}));
-  const auto editThenNo = [&](std::vector<std::pair<int, std::string>> edits) {
+  const auto editThenMenu = [&](std::vector<std::pair<int, std::string>> edits) {
     for (const auto& [row, text] : edits) {
       Main->DataGrid->FocusCell(nitrate, row);
       Main->DataGrid->SetEditText(nitrate, row, text);
     }
     ui.Messages.clear();
-    ui.AnswerMessage(mrNo);
     emit Main->Edit1->aboutToShow();
   };
-  editThenNo({{1, "5"}});  // row 1 now passes the second step too
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  editThenMenu({{1, "5"}});  // row 1 now passes the second step too
+  EXPECT_TRUE(ui.MessageTexts().empty());
   EXPECT_EQ(Vec(Main->FilteredRows), (std::vector<int>{1, 3}));
   Main->ResultLog->Clear();
   Main->AddFilterLines();
@@ -548,9 +546,8 @@ TEST_F(DataSetCommands, AReviewAppliesEveryFilterStepAgain) {
   for (int i = 0; i < Main->ResultLog->Count(); ++i) report.push_back((*Main->ResultLog)[i]);
   EXPECT_EQ(report, (std::vector<std::string>{"Data filter applied", TDataText("Site  = wai*").Escaped(), " and",
                                                TDataText("Nitrate  > 1").Escaped()}));
-  editThenNo({{1, "0.5"}, {3, "0.5"}});
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Save modified data?",
-                                                          "The data filter was removed\rNo data items within filter range"}));
+  editThenMenu({{1, "0.5"}, {3, "0.5"}});
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The data filter was removed\rNo data items within filter range"});
   EXPECT_FALSE(Main->FilterActive);
   Main->ResultLog->Clear();
   Main->AddFilterLines();
@@ -676,13 +673,11 @@ TEST_F(DataSetCommands, EditFilterBuildAndSaveThroughThePrompt) {
   Main->DataGrid->SetEditText(nitrate, 2, "0.25");
   EXPECT_TRUE(Main->DataModified);
 
-  // Opening a menu asks to save; Yes writes the whole grid TAB-separated.
+  // Save as writes the grid TAB-separated, asking nothing more.
   ui.Messages.clear();
-  ui.AnswerMessage(mrYes);
   ui.AnswerSave(File("edited.txt"));
-  emit Main->Edit1->aboutToShow();
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
-  EXPECT_EQ(ui.Messages[0].Buttons, unsigned(mbYesNo));
+  Main->Save1->trigger();
+  EXPECT_TRUE(ui.MessageTexts().empty());
   EXPECT_EQ(ui.FileRequests.back().Title, "Save to file");
   EXPECT_EQ(ui.FileRequests.back().FileName, File("river.csv"));
   EXPECT_EQ(ReadFileBytes(File("edited.txt")), ReadFileBytes(TestDataPath("dataset/river_edited.txt")));
@@ -712,22 +707,22 @@ TEST_F(DataSetCommands, EditsAreRecordedOnlyWhenTheTextReallyChanges) {
   Main->DataGrid->SetEditText(site, 1, "Waipb");
   EXPECT_TRUE(Main->DataModified);
 
-  // Answering No keeps the edit and reviews; the dialogs refill their lists.
+  // A menu reviews the data, asking nothing; the dialogs refill their lists.
   TDataChangedFlag dialog;
   dialog = false;
-  ui.AnswerMessage(mrNo);
   emit Main->Help1->aboutToShow();
+  EXPECT_TRUE(ui.Messages.empty());
   EXPECT_EQ(Main->DataGrid->Cells(site, 1), "Waipb");
   EXPECT_TRUE(dialog);
   EXPECT_TRUE(Main->DataModified);  // still unsaved
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
 }
 
-// "No" at a menu cleared the modified state, so File > Exit, Alt+X and the
-// Exit button then closed without asking and the edits were lost. No now
-// means "not now": the menus stop asking until the next edit, but leaving
-// the data still asks.
-TEST_F(DataSetCommands, NoAtAMenuStillAsksWhenTheDataAreLeft) {
+// "Save modified data?" came on just opening a menu (and the menu then
+// dropped open by itself once it was answered, so the next keys went into
+// it), and again at File > Open. Menus ask nothing; the question comes
+// once, at the command that would lose the edits, and Cancel keeps them.
+TEST_F(DataSetCommands, MenusAskNothingLeavingTheDataAsksOnce) {
   struct Case {
     const char* Name;
     std::function<bool()> Leave;  // true when the data were left
@@ -742,7 +737,7 @@ TEST_F(DataSetCommands, NoAtAMenuStillAsksWhenTheDataAreLeft) {
          Main->ExitBtn->trigger();
          return !Main->isVisible();
        }},
-      {"opening another file",
+      {"File > Open",
        [this] {
          Open("search.txt");
          return Main->DataFileName == File("search.txt");
@@ -755,25 +750,19 @@ TEST_F(DataSetCommands, NoAtAMenuStillAsksWhenTheDataAreLeft) {
     Main->DataGrid->FocusCell(1, 1);
     Main->DataGrid->SetEditText(1, 1, "edited");
     ui.Messages.clear();
-    ui.AnswerMessage(mrNo);
-    emit Main->Edit1->aboutToShow();
-    // The menus ask no more until the next edit.
-    emit Main->FileMenu->aboutToShow();
-    emit Main->Help1->aboutToShow();
-    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+    for (QMenu* menu : {Main->FileMenu, Main->Edit1, Main->View1, Main->Multivariateanalysis1, Main->Help1})
+      emit menu->aboutToShow();
+    EXPECT_TRUE(ui.Messages.empty());
     ui.AnswerMessage(mrCancel);
     EXPECT_FALSE(c.Leave());
-    ASSERT_EQ(ui.Messages.size(), 2u);
-    EXPECT_EQ(ui.Messages[1].Text, "Save modified data?");
-    EXPECT_EQ(ui.Messages[1].Buttons, unsigned(mbYesNoCancel));
+    ASSERT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+    EXPECT_EQ(ui.Messages[0].Buttons, unsigned(mbYesNoCancel));
     EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
-    // A later edit asks again at the next menu.
-    Main->DataGrid->SetEditText(1, 1, "edited again");
-    ui.AnswerMessage(mrNo);
-    emit Main->View1->aboutToShow();
-    EXPECT_EQ(ui.Messages.size(), 3u);
+    EXPECT_TRUE(Main->DataIsModified());
+    ui.Messages.clear();
     ui.AnswerMessage(mrNo);
     EXPECT_TRUE(c.Leave());
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
   }
 }
 
@@ -784,12 +773,15 @@ TEST_F(DataSetCommands, EditCommandsFollowTheGridAfterTheSaveQuestion) {
   Clipboard().SetContent({{TClipboardFormat::Text, "9.5"}});
   Main->DataGrid->FocusCell(2, 2);
   Main->DataGrid->SetEditText(2, 2, "1.5");
-  for (const int answer : {mrNo, mrYes}) {
-    SCOPED_TRACE(answer == mrNo ? "No" : "Yes");
-    Main->DataGrid->SetEditText(2, 2, answer == mrNo ? "1.5" : "1.75");
-    ui.AnswerMessage(answer);
-    if (answer == mrYes) ui.AnswerSave(File("saved.txt"));
-    emit Main->Edit1->aboutToShow();
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "Save as" : "a menu");
+    Main->DataGrid->SetEditText(2, 2, save ? "1.75" : "1.5");
+    if (save) {
+      ui.AnswerSave(File("saved.txt"));
+      Main->Save1->trigger();
+    } else {
+      emit Main->Edit1->aboutToShow();
+    }
     for (QAction* a : {Main->Copy1, Main->Cut1, Main->Paste1, Main->CopyButton, Main->CutBtn, Main->PasteBtn})
       EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   }
@@ -799,12 +791,11 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   Open("river.csv");
   Main->DataGrid->FocusCell(1, 1);
   Main->DataGrid->SetEditText(1, 1, "changed");
-  ui.AnswerMessage(mrYes);
   ui.AnswerSave(File("missing/taken.txt"));  // a folder that is not there
   ui.AnswerMessage(mrOk);
-  emit Main->FileMenu->aboutToShow();
-  ASSERT_EQ(ui.Messages.size(), 2u);
-  EXPECT_EQ(ui.Messages[1].Text.substr(0, 21), "Cannot save the data\r");
+  Main->Save1->trigger();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].Text.substr(0, 21), "Cannot save the data\r");
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
   EXPECT_EQ(ReadFileBytes(File("river.csv")), ReadFileBytes(TestDataPath("dataset/river.csv")));
   // The edit is still unsaved: closing asks again. (It used to count as
@@ -813,6 +804,36 @@ TEST_F(DataSetCommands, SavingThatFailsKeepsTheFileAndSays) {
   ui.AnswerMessage(mrNo);
   Main->close();
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+}
+
+// After a save that was cancelled Save as stayed greyed although the data
+// were unsaved. On the Data page it follows whether they are: on after an
+// edit, still on after a save cancelled at its dialog (from Save as, or
+// from the question before another file), off once they are saved.
+TEST_F(DataSetCommands, SaveAsFollowsWhetherTheDataAreSaved) {
+  Open("river.csv");
+  const auto saveOn = [] {
+    EXPECT_EQ(Main->Save1->isEnabled(), Main->saveBtn->isEnabled());
+    return Main->Save1->isEnabled();
+  };
+  EXPECT_FALSE(saveOn());
+  Main->DataGrid->FocusCell(1, 1);
+  Main->DataGrid->SetEditText(1, 1, "changed");
+  EXPECT_TRUE(saveOn());
+  ui.AnswerSave("");
+  Main->Save1->trigger();
+  EXPECT_TRUE(saveOn());
+  ui.AnswerMessage(mrYes);
+  ui.AnswerSave("");
+  Open("search.txt");
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+  EXPECT_TRUE(Main->DataIsModified());
+  EXPECT_TRUE(saveOn());
+  ui.AnswerSave(File("saved.txt"));
+  Main->Save1->trigger();
+  EXPECT_EQ(Main->DataFileName, File("saved.txt"));
+  EXPECT_FALSE(saveOn());
+  EXPECT_TRUE(ui.Unscripted.empty());
 }
 
 // Results logged after the data were saved under another name used to name
@@ -1045,7 +1066,7 @@ TEST_F(DataSetCommands, LeavingEditedDataCanBeCancelled) {
 // Cut, paste and renaming a column changed the data without counting as
 // a change, so the edits were lost at exit without a question. Every
 // change to the grid's data now asks; opening a menu asks as closing does.
-TEST_F(DataSetCommands, EveryChangeToTheDataAsksToSave) {
+TEST_F(DataSetCommands, EveryChangeToTheDataCountsAsUnsaved) {
   struct Case {
     const char* Name;
     std::function<void()> Change;
@@ -1088,9 +1109,10 @@ TEST_F(DataSetCommands, EveryChangeToTheDataAsksToSave) {
     Open("river.csv");
     ui.Messages.clear();
     c.Change();
+    // Save as offers to save it; the next file asks (answered No).
+    EXPECT_EQ(Main->Save1->isEnabled(), c.Asks);
+    EXPECT_EQ(Main->DataIsModified(), c.Asks);
     if (c.Asks) ui.AnswerMessage(mrNo);
-    emit Main->FileMenu->aboutToShow();
-    EXPECT_EQ(ui.MessageTexts(), c.Asks ? std::vector<std::string>{"Save modified data?"} : std::vector<std::string>{});
   }
   // Closing asks for a cut too.
   Open("river.csv");
@@ -1240,13 +1262,12 @@ TEST_F(DataSetCommands, ASaveAsksBeforeItChangesTheFilesEncoding) {
     EXPECT_EQ(Main->DataGrid->Cells(1, 2), "Z\xC3\xBCrich");
     Main->DataGrid->FocusCell(1, 1);
     Main->DataGrid->SetEditText(1, 1, koszeg);
-    ui.AnswerMessage(mrYes);  // "Save modified data?"
     ui.AnswerMessage(mrYes);  // "... already exists. Do you want to replace it?"
     ui.AnswerMessage(answer);
     ui.AnswerSave(File("cp.csv"));
-    emit Main->FileMenu->aboutToShow();
-    ASSERT_EQ(ui.MessageTexts().size(), 3u);
-    EXPECT_EQ(ui.MessageTexts()[2].substr(0, ui.MessageTexts()[2].find('\r')),
+    Main->Save1->trigger();
+    ASSERT_EQ(ui.MessageTexts().size(), 2u);
+    EXPECT_EQ(ui.MessageTexts()[1].substr(0, ui.MessageTexts()[1].find('\r')),
               File("cp.csv") + " is written in code page 1252 (Windows Western), which cannot hold the text of record "
                                "1 of column \"City\": \"" + koszeg + "\".");
     const std::string saved = ReadFileBytes(File("cp.csv"));
@@ -1367,11 +1388,10 @@ TEST_F(DataSetCommands, SavingKeepsTheFilesEncoding) {
     Open("coded.txt");
     Main->DataGrid->FocusCell(2, 1);
     Main->DataGrid->SetEditText(2, 1, c.Typed);
-    ui.AnswerMessage(mrYes);
     if (c.Saved.starts_with("\xEF\xBB\xBF") && !c.Bytes.starts_with("\xEF\xBB\xBF"))
       ui.AnswerMessage(mrYes);  // UTF-8, which the save asks about
     ui.AnswerSave(File("coded_saved.txt"));
-    emit Main->FileMenu->aboutToShow();
+    Main->SaveBtnClick();
     EXPECT_EQ(ReadFileBytes(File("coded_saved.txt")), c.Saved);
   }
 }
@@ -1717,7 +1737,6 @@ TEST_F(DataSetCommands, MenusReviewOnlyAfterEdits) {
   Main->DataGrid->FocusCell(Column("Nitrate"), 1);
   Main->PasteBtnClick();
   EXPECT_EQ(Main->DataGrid->Cells(Column("Nitrate"), 1), "9");
-  EXPECT_FALSE(Main->DataModified);
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
   EXPECT_DOUBLE_EQ(Main->NumericMin[Column("Nitrate")], 0.45);  // not reviewed
 }
@@ -1941,13 +1960,12 @@ protected:
     EXPECT_TRUE(focus == &Grid() || (focus && focus == Grid().InplaceEdit()))
         << (focus ? focus->metaObject()->className() : "no control");
   }
-  // Answers No to the next message box, once the event loop runs; sets
-  // asked when there was one.
+  // Notes whether a question comes up next (menus ask none), answered No.
   static void AnswerNoToTheNextBox(bool& asked) {
     asked = false;
     QTimer::singleShot(0, [&asked] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
+      if (!box) return;
       asked = true;
       box->button(QMessageBox::No)->click();
     });
@@ -2047,7 +2065,7 @@ TEST_F(GridTyping, APartSelectionLeftInAnEditorNeverComesBackOnALaterCell) {
       AnswerNoToTheNextBox(asked);
       Main->FileMenu->popup(Main->mapToGlobal(QPoint(0, 0)));
       QApplication::processEvents();
-      EXPECT_TRUE(asked);
+      EXPECT_FALSE(asked);
       Main->FileMenu->close();
       Click(value, row);
       Main->activateWindow();
@@ -2070,7 +2088,8 @@ TEST_F(GridTyping, APartSelectionLeftInAnEditorNeverComesBackOnALaterCell) {
   }
   const std::vector<std::string> saved = SavedValues();
   ASSERT_EQ(saved.size(), 10u);
-  EXPECT_EQ(saved[2], "5");
+  // The menu left the editor open: the click placed the caret in it.
+  EXPECT_EQ(saved[2], "4.1525");
   EXPECT_EQ(saved[4], "9");
 }
 
@@ -2251,7 +2270,7 @@ TEST_F(GridTyping, KeysTypedAfterTheSaveQuestionGoToTheGrid) {
     AnswerNoToTheNextBox(asked);
     Main->FileMenu->popup(Main->mapToGlobal(QPoint(0, 0)));
     QApplication::processEvents();
-    EXPECT_TRUE(asked);
+    EXPECT_FALSE(asked);
     Main->FileMenu->close();
     Main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
@@ -2290,8 +2309,9 @@ TEST_F(GridTyping, KeysTypedAfterTheSaveQuestionGoToTheGrid) {
   real.reset();
   const std::vector<std::string> saved = SavedValues();
   ASSERT_EQ(saved.size(), 10u);
-  EXPECT_EQ(saved[1], "5");
-  EXPECT_EQ(saved[3], "5");
+  // The menu asks nothing, so the edit goes on where it was.
+  EXPECT_EQ(saved[1], "2.5");
+  EXPECT_EQ(saved[3], "4.5");
   EXPECT_EQ(saved[5], "6");
   EXPECT_EQ(saved[6], "7.5");
 }
@@ -2304,23 +2324,23 @@ TEST_F(GridTyping, AMenuClickedOpenAndClosedByEscapeGivesTheKeysBack) {
   const int value = Column("Value");
   TQtModalUI boxes;
   std::optional<TScopedSwap<IModalUI*>> real(std::in_place, SetModalUI, &boxes);
-  // The File menu, clicked, asks and is answered No, then Escape closes it.
+  // The File menu, clicked, asks nothing, and Escape closes it.
   const auto clickFileThenEscape = [&] {
     bool asked = false;
     AnswerNoToTheNextBox(asked);
-    QTest::mouseClick(Main->MainMenu, Qt::LeftButton, {},
-                      Main->MainMenu->actionGeometry(Main->FileMenu->menuAction()).center());
-    QApplication::processEvents();
-    EXPECT_TRUE(asked);
     Main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
-    QApplication::processEvents();
+    QTest::mouseClick(Main->MainMenu, Qt::LeftButton, {},
+                      Main->MainMenu->actionGeometry(Main->FileMenu->menuAction()).center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Main->FileMenu->isVisible(); }, 1000));
+    EXPECT_FALSE(asked);
     ASSERT_TRUE(Main->FileMenu->isVisible());
     QTest::keyClick(Main->FileMenu, Qt::Key_Escape);
     EXPECT_FALSE(Main->FileMenu->isVisible());
     // The window is active again, as the window manager makes it once the
     // menu is gone (the offscreen platform leaves it inactive).
-    QApplication::setActiveWindow(Main);
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
     QApplication::processEvents();
     QApplication::processEvents();
     ExpectKeysInTheGrid();
@@ -2553,16 +2573,17 @@ TEST_F(GridTyping, TheKeysMoveTheViewNoMoreThanNeeded) {
   EXPECT_EQ(Grid().TopRow(), 1);
 }
 
-// An edit cancelled with Escape counted as a change: the next menu asked
-// "Save modified data?" and Exit asked again. After a save, leaving the
-// blank row added for typing asked again with nothing to save. Only a
-// different text stored in a cell, or a record more or less, is a change.
+// An edit cancelled with Escape counted as a change: the data were offered
+// for saving and Exit asked. After a save, leaving the blank row added for
+// typing asked again with nothing to save. Only a different text stored in
+// a cell, or a record more or less, is a change: Save as is on for it.
 TEST_F(GridTyping, OnlyADifferentTextStoredIsAChange) {
   const int value = Column("Value");
   const auto menuAsks = [this] {
     ui.Messages.clear();
     emit Main->View1->aboutToShow();
-    return !ui.Messages.empty();
+    EXPECT_TRUE(ui.Messages.empty());
+    return Main->Save1->isEnabled();
   };
   // Typed over and cancelled, or retyped as it was: nothing to save.
   Click(value, 2);
@@ -2586,15 +2607,14 @@ TEST_F(GridTyping, OnlyADifferentTextStoredIsAChange) {
   Click(value, 1);
   ASSERT_EQ(Grid().RowCount(), 11);
   EXPECT_FALSE(menuAsks());
-  // After No at a menu, a cancelled edit asks nothing, but the data are
-  // still unsaved: Exit asks.
+  // After an edit, a cancelled one leaves the data unsaved: Exit asks.
   Type("5");
   Press(Qt::Key_Return);
-  EXPECT_TRUE(menuAsks());  // answered No
+  EXPECT_TRUE(menuAsks());
   Click(value, 4);
   Type("x");
   Press(Qt::Key_Escape);
-  EXPECT_FALSE(menuAsks());
+  EXPECT_TRUE(menuAsks());
   EXPECT_TRUE(Main->DataIsModified());
 }
 
@@ -2698,9 +2718,8 @@ TEST_F(GridTyping, TheFilterOutlivesTheEditsAndTheReportShowsIt) {
     }
     return report;
   };
-  const auto menuAnsweredNo = [this] {
+  const auto menuOpened = [this] {
     ui.Messages.clear();
-    ui.AnswerMessage(mrNo);
     emit Main->View1->aboutToShow();
   };
   // A cancelled edit, then a real one in a row the filter left out.
@@ -2710,8 +2729,8 @@ TEST_F(GridTyping, TheFilterOutlivesTheEditsAndTheReportShowsIt) {
   Click(ozone, 2);
   Type("60");
   Press(Qt::Key_Return);
-  menuAnsweredNo();
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  menuOpened();
+  EXPECT_TRUE(ui.MessageTexts().empty());
   // The condition's line is data text, escaped for the report markup.
   const auto condition = [](const char* line) { return TDataText(line).Escaped(); };
   EXPECT_EQ(statistics(), (std::vector<std::string>{"Data filter applied", condition("Ozone  > 50"), "Sample size~5"}));
@@ -2722,7 +2741,7 @@ TEST_F(GridTyping, TheFilterOutlivesTheEditsAndTheReportShowsIt) {
   });
   Click(ozone, 0);
   ASSERT_EQ(Grid().Cells(ozone, 0), "Ozone ppb");
-  menuAnsweredNo();
+  menuOpened();
   EXPECT_EQ(statistics(),
             (std::vector<std::string>{"Data filter applied", condition("Ozone ppb  > 50"), "Sample size~5"}));
   // Edit > Filter shows the filter in force.
@@ -2733,9 +2752,9 @@ TEST_F(GridTyping, TheFilterOutlivesTheEditsAndTheReportShowsIt) {
   Click(ozone, 1);
   Type("NA");
   Press(Qt::Key_Return);
-  menuAnsweredNo();
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Save modified data?",
-                                                          "The data filter was removed\rOzone ppb is no longer a column of numbers"}));
+  menuOpened();
+  EXPECT_EQ(ui.MessageTexts(),
+            std::vector<std::string>{"The data filter was removed\rOzone ppb is no longer a column of numbers"});
   EXPECT_FALSE(Main->FilterActive);
   EXPECT_EQ(statistics(), std::vector<std::string>{"Sample size~15"});
 }
@@ -2829,8 +2848,8 @@ TEST_F(GridTyping, DataPastedIntoTheEmptyGridAreADataSetThatSavesUnderAName) {
   fs::current_path(Folder);
   WriteFileBytes(File("temp.txt"), "the user's own notes\n");
   const std::string pasted = "Site\tValue\r\nA\t1.5\r\nB\t2.5\r\n";
-  enum class TLeave { FileMenuYes, ExitYes, ExitNo };
-  for (const TLeave leave : {TLeave::FileMenuYes, TLeave::ExitYes, TLeave::ExitNo}) {
+  enum class TLeave { SaveAs, ExitYes, ExitNo };
+  for (const TLeave leave : {TLeave::SaveAs, TLeave::ExitYes, TLeave::ExitNo}) {
     SCOPED_TRACE(static_cast<int>(leave));
     // Started afresh, the first cell clicked, then Shift+Insert.
     forms.FreeAll();
@@ -2854,10 +2873,9 @@ TEST_F(GridTyping, DataPastedIntoTheEmptyGridAreADataSetThatSavesUnderAName) {
     const std::string name = File("pasted" + std::to_string(static_cast<int>(leave)) + ".csv");
     ui.Messages.clear();
     ui.FileRequests.clear();
-    if (leave == TLeave::FileMenuYes) {
-      ui.AnswerMessage(mrYes);
+    if (leave == TLeave::SaveAs) {
       ui.AnswerSave(name);
-      emit Main->FileMenu->aboutToShow();
+      Main->Save1->trigger();
       EXPECT_EQ(Main->DataFileName, name);
       EXPECT_FALSE(Main->DataIsModified());
       EXPECT_EQ(Main->FilePanel0->text().toStdString(), "File : " + fs::path(name).filename().string());
@@ -2866,7 +2884,8 @@ TEST_F(GridTyping, DataPastedIntoTheEmptyGridAreADataSetThatSavesUnderAName) {
       if (leave == TLeave::ExitYes) ui.AnswerSave(name);
       EXPECT_TRUE(Main->close());
     }
-    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+    EXPECT_EQ(ui.MessageTexts(),
+              leave == TLeave::SaveAs ? std::vector<std::string>{} : std::vector<std::string>{"Save modified data?"});
     if (leave == TLeave::ExitNo) {
       EXPECT_TRUE(ui.FileRequests.empty());
       EXPECT_FALSE(fs::exists(name));
@@ -3235,9 +3254,8 @@ TEST_F(DataSetCommands, ChoosingTheVariableKeepsTheChosenCondition) {
   }
 }
 
-// Escape did nothing on "Save modified data?" at a menu. It answers No
-// there, which leaves the data unsaved (the menus stop asking until the
-// next edit), and Cancel where the question has one, at Exit, which stays.
+// Escape did nothing on "Save modified data?". It answers Cancel, at
+// Exit, which stays with the data unsaved.
 TEST_F(GridTyping, EscapeAnswersTheSaveQuestion) {
   const int value = Column("Value");
   Click(value, 1);
@@ -3265,12 +3283,7 @@ TEST_F(GridTyping, EscapeAnswersTheSaveQuestion) {
       });
     });
   };
-  TAsked menu, leaving;
-  escapeNextBox(menu);
-  emit Main->FileMenu->aboutToShow();
-  EXPECT_FALSE(menu.Cancel);
-  EXPECT_FALSE(menu.Stayed);
-  EXPECT_TRUE(Main->DataIsModified());
+  TAsked leaving;
   escapeNextBox(leaving);
   EXPECT_FALSE(Main->close());
   EXPECT_TRUE(leaving.Cancel);
@@ -3436,12 +3449,11 @@ TEST_F(DataSetCommands, OtherProgramsFilesAreSavedAsTheyWereRead) {
   for (const char* name : {"r_units.csv", "r_notes.csv", "r_rivers_tab.txt"})
     fs::copy_file(TestDataPath(std::string("dataset/") + name), Folder / name);
   fs::copy_file(TestDataPath("dataset/r_rivers_tab.txt"), Folder / "rivers.tsv");
-  // "Save modified data?", the file, and "already exists ... replace it?".
+  // Save as: the file, and "already exists ... replace it?".
   auto saveOver = [&](const std::string& name) {
-    ui.AnswerMessage(mrYes);
     ui.AnswerSave(File(name));
     ui.AnswerMessage(mrYes);
-    emit Main->FileMenu->aboutToShow();
+    Main->SaveBtnClick();
     ui.Messages.clear();
   };
 
@@ -3855,10 +3867,9 @@ TEST_F(DataSetCommands, ASaveOverTheFileChangesOnlyTheFieldChanged) {
   const int nitrate = Column("Nitrate");
   Main->DataGrid->FocusCell(nitrate, 2);
   Main->DataGrid->SetEditText(nitrate, 2, "0.25");
-  ui.AnswerMessage(mrYes);
   ui.AnswerSave(File("river.csv"));
   ui.AnswerMessage(mrYes);  // "already exists ... replace it?"
-  emit Main->FileMenu->aboutToShow();
+  Main->SaveBtnClick();
   std::string expected = ReadFileBytes(TestDataPath("dataset/river.csv"));
   expected.replace(expected.find("Nantes,NA,4,2,"), 14, "Nantes,NA,4,0.25,");
   EXPECT_EQ(ReadFileBytes(File("river.csv")), expected);
@@ -3875,10 +3886,9 @@ TEST_F(DataSetCommands, TextFilesKeepTheirFieldsRecordsBlanksAndNames) {
   for (const char* name : {"r_blank_ends.csv", "r_repeated_names.csv", "pandas_empty_records.csv"})
     fs::copy_file(TestDataPath(std::string("dataset/") + name), Folder / name);
   auto saveOver = [&](const std::string& name) {
-    ui.AnswerMessage(mrYes);
     ui.AnswerSave(File(name));
     ui.AnswerMessage(mrYes);  // "already exists ... replace it?"
-    emit Main->FileMenu->aboutToShow();
+    Main->SaveBtnClick();
   };
   TCellGridModel& grid = *Main->DataGrid;
 

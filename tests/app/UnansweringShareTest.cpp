@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -191,11 +192,11 @@ TEST_F(UnansweringShare, ASaveWhoseFileDoesNotAnswerCanBeCancelled) {
   EXPECT_NE(text.find("edited"), std::string::npos);
 }
 
-// "Save modified data?" answered Yes with the data file on a share that
-// no longer answers froze the window before "Save to file" appeared: the
-// dialog looks at its folder on the window's thread. That folder is looked
-// at away from the window first; Cancel shows no dialog and leaves the
-// data unsaved and still marked modified.
+// Saving the data with the data file on a share that no longer answers
+// froze the window before "Save to file" appeared: the dialog looks at its
+// folder on the window's thread. That folder is looked at away from the
+// window first; Cancel shows no dialog and leaves the data unsaved and
+// still marked modified.
 TEST_F(UnansweringShare, TheSaveDialogsFolderIsLookedAtAwayFromTheWindow) {
   Open("share/river.csv");
   Main->DataGrid->FocusCell(1, 1);
@@ -206,9 +207,8 @@ TEST_F(UnansweringShare, TheSaveDialogsFolderIsLookedAtAwayFromTheWindow) {
                                          TProgressFactory([&seen] { return std::make_unique<TCancellingProgress>(seen); }));
   ui.Log.clear();
   ui.Messages.clear();
-  ui.AnswerMessage(mrYes);
-  Main->FileMenuClick();
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Save modified data?"});
+  Main->Save1->trigger();
+  EXPECT_TRUE(ui.MessageTexts().empty());
   EXPECT_NE(std::find(seen.Captions.begin(), seen.Captions.end(), "Checking " + File("share/")), seen.Captions.end());
   EXPECT_TRUE(seen.Cancellable);
   // No dialog was shown.
@@ -219,16 +219,67 @@ TEST_F(UnansweringShare, TheSaveDialogsFolderIsLookedAtAwayFromTheWindow) {
   // The next save does not wait on that folder again: its dialog opens in
   // the home folder, and the data can be saved elsewhere.
   ui.Messages.clear();
-  ui.AnswerMessage(mrYes);
   ui.AnswerSave(File("river.csv"));
   ui.AnswerMessage(mrYes);  // replace it
-  Main->FileMenuClick();
+  Main->Save1->trigger();
   ASSERT_FALSE(ui.FileRequests.empty());
   EXPECT_EQ(ui.FileRequests.back().FileName, "river.csv");
   const char* home = std::getenv("HOME");
   EXPECT_EQ(fs::path(ui.FileRequests.back().InitialDir), fs::path(std::string(home ? home : "/") + "/"));
   EXPECT_FALSE(Main->DataIsModified());
   EXPECT_EQ(Main->DataFileName, File("river.csv"));
+}
+
+// File > Open with the data folder on a share that no longer answers froze
+// the window before "Import data" appeared (the dialog looks at its folder
+// on the window's thread), and so did the model library's open dialog.
+// Their folder is looked at away from the window first: Cancel shows no
+// dialog and leaves the data set as it was; the next open dialog opens in
+// the home folder and loads from elsewhere.
+TEST_F(UnansweringShare, OpenDialogsLookAtTheirFolderAwayFromTheWindow) {
+  const char* home = std::getenv("HOME");
+  const fs::path homeFolder = std::string(home ? home : "/") + "/";
+  // A folder given up stays so for the run: each command has its own.
+  const struct {
+    const char* Command;
+    const char* Folder;
+    std::function<void()> Run;
+  } commands[] = {{"File > Open", "share/a", [] { Main->OpenItem->trigger(); }},
+                  {"Merge models", "share/b", [] { Main->Mergemodels1Click(); }}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.Command);
+    fs::create_directories(File(c.Folder));
+    fs::copy_file(File("river.csv"), File(std::string(c.Folder) + "/river.csv"));
+    if (Main->DataIsModified()) ui.AnswerMessage(mrNo);  // the last case's edit
+    Open(std::string(c.Folder) + "/river.csv");
+    Main->DataGrid->FocusCell(1, 1);
+    Main->DataGrid->SetEditText(1, 1, "edited");
+    {
+      TScopedSwap<THook> share(SetFileAccessHook, DeadShare());
+      TSeen seen;
+      TScopedSwap<TProgressFactory> progress(
+          SetProgressFactory, TProgressFactory([&seen] { return std::make_unique<TCancellingProgress>(seen); }));
+      ui.Log.clear();
+      ui.FileRequests.clear();
+      c.Run();
+      ASSERT_FALSE(seen.Captions.empty());
+      EXPECT_EQ(seen.Captions.back().rfind("Checking " + File(c.Folder), 0), 0u) << seen.Captions.back();
+      EXPECT_TRUE(seen.Cancellable);
+      EXPECT_GE(seen.Polls, 5);
+      // No dialog, no question: the data set and its edits stay.
+      EXPECT_TRUE(ui.FileRequests.empty());
+      EXPECT_TRUE(ui.Log.empty()) << ui.Log.front();
+      EXPECT_EQ(Main->DataFileName, File(std::string(c.Folder) + "/river.csv"));
+      EXPECT_EQ(Main->DataGrid->Cells(1, 1), "edited");
+    }
+    // The share still does not answer; the next dialog opens at home.
+    TScopedSwap<THook> share(SetFileAccessHook, DeadShare());
+    ui.FileRequests.clear();
+    ui.AnswerOpen("");
+    c.Run();
+    ASSERT_EQ(ui.FileRequests.size(), 1u);
+    EXPECT_EQ(fs::path(ui.FileRequests.back().InitialDir), homeFolder);
+  }
 }
 
 namespace {

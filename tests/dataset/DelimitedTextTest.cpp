@@ -1214,6 +1214,49 @@ TEST(GridFile, AColumnAddedPastTheLastOneIsWrittenUnderItsName) {
   EXPECT_EQ(semi.ExportDataFile(',', TGridRect{1, 0, 2, 2}), "Site;Value;Note\r\nA;1,5;\"ice; thin\"\r\nB;2,25;\r\n");
 }
 
+// A column added past the last one filled every line that was already
+// short with empty fields, lines the user never touched: they are written
+// as read, since R's read.csv/read.delim and pandas fill them the same way
+// (tests/reference/dataset/short_lines_new_column.py). A line as long as
+// the file's longest record still gets the field, so a file whose lines
+// were all alike stays so; a short line the new column has a value in
+// gets its fields.
+TEST(GridFile, ShortLinesAColumnAddedDoesNotReachStayAsRead) {
+  struct Case {
+    const char* name;
+    std::string file, text;
+    std::vector<TTyped> typed;
+    std::string saved;
+  } cases[] = {
+      {"a .csv", "short.csv", "Site,Year,Conc,Flag\nS1,2001,1.5,a\nS2,2001,1.75\nS1,2003\n",
+       {{5, 0, "Note"}, {5, 1, "n1"}}, "Site,Year,Conc,Flag,Note\nS1,2001,1.5,a,n1\nS2,2001,1.75\nS1,2003\n"},
+      {"a TAB file", "short.txt", "Site\tYear\tConc\tFlag\nS1\t2001\t1.5\ta\nS2\t2001\t1.75\nS1\t2003\n",
+       {{5, 0, "Note"}, {5, 1, "n1"}}, "Site\tYear\tConc\tFlag\tNote\nS1\t2001\t1.5\ta\tn1\nS2\t2001\t1.75\nS1\t2003\n"},
+      {"full lines filled", "regular.csv", "Site,Year,Conc\nS1,2001,1.5\nS2,2001\nS3,2002,2.5\n",
+       {{4, 0, "Note"}, {4, 3, "n3"}}, "Site,Year,Conc,Note\nS1,2001,1.5,\nS2,2001\nS3,2002,2.5,n3\n"},
+      {"a short line with a value", "short.csv", "Site,Year,Conc,Flag\nS1,2001,1.5,a\nS2,2001,1.75\nS1,2003\n",
+       {{5, 0, "Note"}, {5, 3, "n3"}}, "Site,Year,Conc,Flag,Note\nS1,2001,1.5,a,\nS2,2001,1.75\nS1,2003,,,n3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestGrid g;
+    const TLoadedFile before = LoadAs(g, c.file, c.text);
+    for (const TTyped& t : c.typed) {
+      if (t.Col >= g.ColCount()) g.SetColCount(t.Col + 1);
+      g.SetCells(t.Col, t.Row, t.Text);
+    }
+    const std::string saved =
+        g.ExportDataFile(g.SaveDelimiter(c.file.substr(c.file.rfind('.'))), TGridRect{1, 0, g.ColCount() - 1, 3});
+    EXPECT_EQ(saved, WithCrLf(c.saved));
+    // Read back: the cells as edited, and no more said about the lines'
+    // fields than of the file as it was.
+    TTestGrid back;
+    const TLoadedFile loaded = LoadAs(back, c.file, saved);
+    EXPECT_EQ(loaded.Cells, Dump(g, 1, 0, g.ColCount() - 1, 3));
+    EXPECT_EQ(loaded.Told.empty(), before.Told.empty()) << loaded.Told;
+  }
+}
+
 // One line of millions of fields made a column of each and took memory
 // without bound. A record's fields beyond the most columns a data set has
 // are not read, the load says which line, and a save over the file keeps

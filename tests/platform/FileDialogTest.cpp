@@ -6,17 +6,20 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "ModalUI.h"
@@ -120,6 +123,58 @@ TEST_F(FileDialog, QuotedNamesTypedIntoTheOpenAndSaveDialogsAreTakenAsTheyStand)
       // The list came up for the first letters: the quote met it.
       EXPECT_TRUE(typist.PopupSeen);
     }
+}
+
+// A path typed key by key into the Open dialog froze the window once it
+// named a share that did not answer: the dialog's reading of the name, its
+// completer and its Open button looked at the path on the window's thread.
+// They wait for a look of their own (here held as such a share would
+// hold it): meanwhile the window serves its keys, Open is greyed and
+// Return takes nothing; once the path answers, Return opens the file.
+TEST_F(FileDialog, ATypedPathIsTakenOnlyOnceItAnswers) {
+  fs::create_directories(Folder / "share");
+  std::ofstream(Folder / "share" / "river.csv") << "x\n";
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  const std::string share = File("share");
+  const auto previousHook = SetTypedPathLookHook([share, released](const std::string& path) {
+    if (path.rfind(share, 0) == 0) released.wait();
+  });
+  bool typed = false, releasedYet = false;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || typed) return;
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    if (!edit || !buttons) return;
+    typed = true;
+    QPushButton* open = buttons->button(QDialogButtonBox::Open);
+    edit->setFocus();
+    QTest::keyClicks(edit, QString::fromStdString(File("share/river.csv")));
+    QTest::qWait(300);
+    EXPECT_FALSE(open->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    release.set_value();
+    releasedYet = true;
+    EXPECT_TRUE(QTest::qWaitFor([open] { return open->isEnabled(); }, 3000));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (QApplication::activeModalWidget() == dialog) dialog->reject();
+  });
+  timer.start();
+  TFileDialogRequest request;
+  request.Filter = "Delimited text file (*.csv, *.txt, *.dat)|*.csv;*.txt;*.dat|";
+  request.InitialDir = Folder.string();
+  const bool chosen = ui.OpenDialog(request);
+  if (!releasedYet) release.set_value();
+  SetTypedPathLookHook(previousHook);
+  EXPECT_TRUE(typed);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(request.FileName, File("share/river.csv"));
 }
 
 int main(int argc, char** argv) {

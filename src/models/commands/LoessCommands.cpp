@@ -271,7 +271,7 @@ void TMain::Mergemodels1Click() {
   } else {
     request.InitialDir = ModelLibraryFolder;
   }
-  if (!ModalUI().OpenDialog(request)) return;
+  if (!AskOpenFileName(request)) return;
   // A damaged library has shown its message; the complete models read
   // before the damage are still offered.
   TModelList library;

@@ -160,35 +160,52 @@ std::string StrayBlanksQuestion(const std::string& fileName, const std::string& 
 }
 }  // namespace
 
+namespace {
+// The dialog looks at the folder it opens in (each folder on the way to
+// it) and at the name it proposes on the window's thread, before it is
+// shown: they are looked at first where the runner puts them, so that a
+// share that stopped answering offers Cancel rather than freezing the
+// window. False when the user cancelled that look: no dialog is shown.
+bool LookAtDialogFolder(TFileDialogRequest& request) {
+  std::string folder =
+      FolderPart(request.FileName, true).empty() ? request.InitialDir : FolderPart(request.FileName, true);
+  // A folder given up in this run is not offered again: calls there may
+  // still be waiting, and the dialog's own would wait behind them (a
+  // write cancelled there holds the folder). The dialog opens in the
+  // home folder, with the file's name.
+  if (FoldersNotAnswering.count(FolderWithSeparator(folder)) > 0) {
+    const char* home = std::getenv("HOME");
+    request.InitialDir = FolderWithSeparator(home && *home ? home : "/");
+    request.FileName = FileNamePart(request.FileName);
+    folder = request.InitialDir;
+  }
+  if (!LookRunner || folder.empty()) return true;
+  if (LookRunner(folder, [folder, proposed = request.FileName] {
+        struct stat info {};
+        // The dialog's model takes each folder on the way from the root.
+        std::filesystem::path walked;
+        for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+          walked /= part;
+          (void)::stat(walked.c_str(), &info);
+        }
+        (void)::access(folder.c_str(), W_OK);
+        if (!proposed.empty()) (void)::stat(proposed.c_str(), &info);
+      }))
+    return true;
+  NoteFolderNotAnswering(folder);
+  return false;
+}
+}  // namespace
+
+bool AskOpenFileName(TFileDialogRequest& request) {
+  // A Cancel of the look at its folder opens nothing.
+  return LookAtDialogFolder(request) && ModalUI().OpenDialog(request);
+}
+
 bool AskSaveFileName(TFileDialogRequest& request) {
   for (;;) {
-    // The dialog looks at the folder it opens in and at the name it
-    // proposes on the window's thread, before it is shown: they are looked
-    // at first where the runner puts them, so that a share that stopped
-    // answering offers Cancel rather than freezing the window. A Cancel
-    // there shows no dialog and saves nothing.
-    std::string folder =
-        FolderPart(request.FileName, true).empty() ? request.InitialDir : FolderPart(request.FileName, true);
-    // A folder given up in this run is not offered again: calls there may
-    // still be waiting, and the dialog's own would wait behind them (a
-    // write cancelled there holds the folder). The dialog opens in the
-    // home folder, with the file's name.
-    if (FoldersNotAnswering.count(FolderWithSeparator(folder)) > 0) {
-      const char* home = std::getenv("HOME");
-      request.InitialDir = FolderWithSeparator(home && *home ? home : "/");
-      request.FileName = FileNamePart(request.FileName);
-      folder = request.InitialDir;
-    }
-    if (LookRunner && !folder.empty() &&
-        !LookRunner(folder, [folder, proposed = request.FileName] {
-          struct stat info {};
-          (void)::stat(folder.c_str(), &info);
-          (void)::access(folder.c_str(), W_OK);
-          if (!proposed.empty()) (void)::stat(proposed.c_str(), &info);
-        })) {
-      NoteFolderNotAnswering(folder);
-      return false;
-    }
+    // A Cancel of the look at the dialog's folder saves nothing.
+    if (!LookAtDialogFolder(request)) return false;
     // The dialog itself asks nothing: the name is checked below, first
     // whether it may be written at all.
     TFileDialogRequest shown = request;

@@ -118,9 +118,19 @@ std::string DefaultExtensionFor(const std::string& filter, int filterIndex, cons
 // write.
 bool AskSaveFileName(TFileDialogRequest& request);
 
-// Runs the file-system calls that a save's dialog needs (a look at the
+// Asks for the name of a file to read through the open dialog of the
+// interface in force. The folder it opens in (the request's FileName's, or
+// InitialDir) is looked at first where the file look runner puts it, as
+// AskSaveFileName's is: a Cancel there shows no dialog and notes the
+// folder (NoteFolderNotAnswering), and a folder noted so in this run is
+// replaced by the home folder. True when the user chose a file, with
+// request.FileName the file.
+bool AskOpenFileName(TFileDialogRequest& request);
+
+// Runs the file-system calls that a file dialog needs (a look at the
 // folder it opens in) and that check a save's name (is a file there, may
-// it be replaced, did it change since it was read), which concern path. The default runs them here; the program sets one that runs them
+// it be replaced, did it change since it was read), which concern path.
+// The default runs them here; the program sets one that runs them
 // away from the window under a progress window with Cancel, so that a
 // share that stopped answering cannot hold the window. True when the calls
 // ended (an exception they threw is thrown), false when the user cancelled
@@ -130,7 +140,7 @@ using TFileLookRunner = std::function<bool(const std::string& path, const std::f
 // one before.
 TFileLookRunner SetFileLookRunner(TFileLookRunner runner);
 // Notes that file calls in folder were given up (the user cancelled a look
-// or a write there): for the rest of the run, a save dialog that would
+// or a write there): for the rest of the run, a file dialog that would
 // open there opens in the home folder, with the file's name. A look at the
 // dialog's folder that is cancelled notes it too.
 void NoteFolderNotAnswering(const std::string& folder);

@@ -25,10 +25,20 @@
 #include <QSpacerItem>
 #include <QStringList>
 #include <QStyle>
+#include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -204,7 +214,9 @@ namespace {
 // list was shown, and the Open dialog crashed now and then).
 class TQuoteSafeCompleter : public QCompleter {
 public:
-  TQuoteSafeCompleter(QCompleter* dialogs, QObject* parent) : QCompleter(dialogs->model(), parent), Dialogs(dialogs) {
+  // answers: whether the folder of a typed path answers (TFolderLooks).
+  TQuoteSafeCompleter(QCompleter* dialogs, std::function<bool(const QString&)> answers, QObject* parent)
+      : QCompleter(dialogs->model(), parent), Dialogs(dialogs), FolderAnswers(std::move(answers)) {
     setCaseSensitivity(dialogs->caseSensitivity());
     setCompletionMode(dialogs->completionMode());
     setFilterMode(dialogs->filterMode());
@@ -214,8 +226,8 @@ public:
     setWrapAround(dialogs->wrapAround());
   }
   QStringList splitPath(const QString& path) const override {
-    // A part that no folder holds: nothing is offered.
-    if (path.contains('"') || !Dialogs) return {QStringLiteral("\"")};
+    // A part that no folder holds: nothing is offered (nor looked for).
+    if (path.contains('"') || !Dialogs || !FolderAnswers(path)) return {QStringLiteral("\"")};
     return Dialogs->splitPath(path);
   }
   QString pathFromIndex(const QModelIndex& index) const override {
@@ -224,6 +236,79 @@ public:
 
 private:
   QPointer<QCompleter> Dialogs;
+  std::function<bool(const QString&)> FolderAnswers;
+};
+
+std::mutex TypedPathHookLock;
+std::function<void(const std::string&)>& TypedPathHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+// Whether the paths typed into a file dialog answer, found on threads of
+// their own. The dialog's handling of a typed name (its completion, its
+// reading of the name, its Open button) looks at each part of the path on
+// the window's thread: a path typed key by key into a share that stopped
+// answering froze the window once it named the share. Those handlers run
+// only for a path that answered a moment ago; for another, once it answers.
+class TFolderLooks {
+public:
+  // Answered within kWait, or lately enough to count still (kFresh).
+  bool Answers(const std::string& folder) {
+    if (folder.empty()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (const auto at = Answered.find(folder); at != Answered.end() && now - at->second < kFresh) return true;
+    // A look already waited for is not waited for again at every key.
+    const bool waitedFor = folder == PendingFolder && Pending.valid();
+    if (!waitedFor) {
+      PendingFolder = folder;
+      Pending = Look(folder);
+    }
+    if (Pending.wait_for(waitedFor ? std::chrono::milliseconds(0) : kWait) != std::future_status::ready) return false;
+    Answered[folder] = std::chrono::steady_clock::now();
+    Pending = {};
+    return true;
+  }
+  // The folder of the look still waiting once it answered (then it counts
+  // as answering); empty otherwise.
+  std::string LateAnswer() {
+    if (!Pending.valid() || Pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {};
+    Answered[PendingFolder] = std::chrono::steady_clock::now();
+    Pending = {};
+    return PendingFolder;
+  }
+  bool Waiting() const { return Pending.valid(); }
+
+private:
+  static constexpr auto kWait = std::chrono::milliseconds(150);  // short enough not to be felt between keys
+  static constexpr auto kFresh = std::chrono::seconds(3);        // a share seldom stops between two keys
+  // What the dialog asks of a path: each part on the way from the root,
+  // whether it may be read, and the longest name of its folder.
+  static std::shared_future<void> Look(const std::string& folder) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answer = done->get_future().share();
+    std::thread([done, folder] {
+      std::function<void(const std::string&)> hook;
+      {
+        const std::lock_guard<std::mutex> lock(TypedPathHookLock);
+        hook = TypedPathHook();
+      }
+      if (hook) hook(folder);
+      struct stat info {};
+      std::filesystem::path walked;
+      for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+        walked /= part;
+        (void)::stat(walked.c_str(), &info);
+      }
+      (void)::access(folder.c_str(), R_OK);
+      (void)::pathconf(std::filesystem::path(folder).parent_path().c_str(), _PC_NAME_MAX);
+      done->set_value();
+    }).detach();
+    return answer;
+  }
+  std::map<std::string, std::chrono::steady_clock::time_point> Answered;
+  std::string PendingFolder;
+  std::shared_future<void> Pending;
 };
 
 // The file dialog of one file. Qt's own dialog reads a name that holds a
@@ -242,6 +327,20 @@ public:
       AcceptButton = buttons->button(acceptMode() == AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save);
     // A native dialog has neither, and reads names as they stand.
     if (!NameEdit) return;
+    // The dialog's own handlers of the name run only once the typed path's
+    // folders answered (TFolderLooks); its model watches no folder, which
+    // it would start to on the window's thread.
+    for (QFileSystemModel* model : findChildren<QFileSystemModel*>())
+      model->setOption(QFileSystemModel::DontWatchForChanges);
+    DialogHandlesName =
+        QObject::disconnect(NameEdit, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString))) &&
+        QObject::disconnect(NameEdit, SIGNAL(textChanged(QString)), this, SLOT(_q_updateOkButton()));
+    if (DialogHandlesName) {
+      QObject::connect(NameEdit, &QLineEdit::textChanged, this, [this](const QString& text) { NameChanged(text); });
+      auto* late = new QTimer(this);
+      QObject::connect(late, &QTimer::timeout, this, [this] { FolderAnsweredLate(); });
+      late->start(100);
+    }
     // What the user typed, before the dialog's handlers see it.
     QObject::connect(NameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
       Typed = text;
@@ -249,7 +348,9 @@ public:
     });
     // Connected after the dialog's own handlers, so this has the last word.
     QObject::connect(NameEdit, &QLineEdit::textChanged, this, [this] { FollowLiteralName(); });
-    if (QCompleter* dialogs = NameEdit->completer()) NameEdit->setCompleter(new TQuoteSafeCompleter(dialogs, this));
+    if (QCompleter* dialogs = NameEdit->completer())
+      NameEdit->setCompleter(new TQuoteSafeCompleter(
+          dialogs, [this](const QString& path) { return Looks.Answers(TypedPath(path)); }, this));
     if (AcceptButton) AcceptButton->installEventFilter(this);
   }
 
@@ -257,6 +358,12 @@ public:
   QString Chosen;
 
   void accept() override {
+    // The dialog's reading of a name looks at it on the window's thread:
+    // nothing is taken while its folder does not answer.
+    if (NameEdit && !Looks.Answers(TypedPath(NameEdit->text()))) {
+      QApplication::beep();
+      return;
+    }
     if (!Literal()) {
       QFileDialog::accept();
       return;
@@ -302,6 +409,36 @@ protected:
 private:
   QLineEdit* NameEdit = nullptr;
   QPushButton* AcceptButton = nullptr;
+  TFolderLooks Looks;
+  bool DialogHandlesName = false;  // its handlers of the name box run through NameChanged
+
+  // The path a typed name names, as the dialog reads it (each of its parts
+  // is looked at, the last too): empty for no name.
+  std::string TypedPath(const QString& typed) const {
+    QString text = typed;
+    if (text.isEmpty()) return {};
+    if (text.startsWith('~')) text.replace(0, 1, QDir::homePath());
+    return (QDir::isAbsolutePath(text) ? text : directory().absolutePath() + '/' + text).toStdString();
+  }
+
+  void RunDialogHandlers(const QString& text) {
+    QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Qt::DirectConnection, Q_ARG(QString, text));
+    QMetaObject::invokeMethod(this, "_q_updateOkButton", Qt::DirectConnection);
+  }
+
+  void NameChanged(const QString& text) {
+    if (Looks.Answers(TypedPath(text))) {
+      RunDialogHandlers(text);
+      return;
+    }
+    // Until the folder answers nothing is taken (accept asks again).
+    if (AcceptButton) AcceptButton->setEnabled(false);
+  }
+
+  void FolderAnsweredLate() {
+    const std::string folder = Looks.LateAnswer();
+    if (!folder.empty() && TypedPath(NameEdit->text()) == folder) RunDialogHandlers(NameEdit->text());
+  }
   QString Typed;                   // the name as the user's last edit left it
   int TypedCursor = 0;
   bool Following = false;
@@ -314,8 +451,9 @@ private:
   }
 
   // A new name may be saved; an open needs the file or a folder to enter.
-  bool LiteralAcceptable() const {
+  bool LiteralAcceptable() {
     if (NameEdit->text().isEmpty()) return false;
+    if (!Looks.Answers(TypedPath(NameEdit->text()))) return false;
     return acceptMode() == AcceptSave || QFileInfo::exists(LiteralPath());
   }
 
@@ -336,7 +474,7 @@ private:
         Following = false;
       }
     }
-    if (!Literal()) return;
+    if (!Literal() || !Looks.Answers(TypedPath(NameEdit->text()))) return;
     Following = true;
     if (auto* list = findChild<QListView*>("listView"); list && list->selectionModel()) {
       const auto* files = qobject_cast<const QFileSystemModel*>(list->model());
@@ -439,6 +577,12 @@ bool RunFileDialog(TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
   return true;
 }
 }  // namespace
+
+std::function<void(const std::string&)> SetTypedPathLookHook(std::function<void(const std::string&)> hook) {
+  const std::lock_guard<std::mutex> lock(TypedPathHookLock);
+  std::swap(TypedPathHook(), hook);
+  return hook;
+}
 
 bool TQtModalUI::OpenDialog(TFileDialogRequest& request) {
   return RunFileDialog(request, QFileDialog::AcceptOpen);
