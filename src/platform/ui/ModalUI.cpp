@@ -57,6 +57,15 @@ void NoteFolderNotAnswering(const std::string& folder) {
   if (!folder.empty()) FoldersNotAnswering.insert(FolderWithSeparator(folder));
 }
 
+void StatFoldersOnTheWay(const std::string& folder) {
+  struct stat info {};
+  std::filesystem::path walked;
+  for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+    walked /= part;
+    (void)::stat(walked.c_str(), &info);
+  }
+}
+
 TFileLookRunner SetFileLookRunner(TFileLookRunner runner) {
   std::swap(LookRunner, runner);
   return runner;
@@ -181,14 +190,9 @@ bool LookAtDialogFolder(TFileDialogRequest& request) {
   }
   if (!LookRunner || folder.empty()) return true;
   if (LookRunner(folder, [folder, proposed = request.FileName] {
-        struct stat info {};
-        // The dialog's model takes each folder on the way from the root.
-        std::filesystem::path walked;
-        for (const std::filesystem::path& part : std::filesystem::path(folder)) {
-          walked /= part;
-          (void)::stat(walked.c_str(), &info);
-        }
+        StatFoldersOnTheWay(folder);
         (void)::access(folder.c_str(), W_OK);
+        struct stat info {};
         if (!proposed.empty()) (void)::stat(proposed.c_str(), &info);
       }))
     return true;

@@ -26,7 +26,6 @@
 #include <QStringList>
 #include <QStyle>
 #include <QTimer>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,12 +293,7 @@ private:
         hook = TypedPathHook();
       }
       if (hook) hook(folder);
-      struct stat info {};
-      std::filesystem::path walked;
-      for (const std::filesystem::path& part : std::filesystem::path(folder)) {
-        walked /= part;
-        (void)::stat(walked.c_str(), &info);
-      }
+      StatFoldersOnTheWay(folder);
       (void)::access(folder.c_str(), R_OK);
       (void)::pathconf(std::filesystem::path(folder).parent_path().c_str(), _PC_NAME_MAX);
       done->set_value();
