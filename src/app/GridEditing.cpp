@@ -271,12 +271,6 @@ std::optional<bool> WorkbookToWriteInto(const std::string& fileName) {
   return *there;
 }
 
-// Whether two names name one file (a link, another spelling of the path).
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return a == b || std::filesystem::equivalent(a, b, ec);
-}
-
 // Whether a save that failed left no file of that name (looked at away from
 // the window); a name whose look was cancelled is taken as there.
 bool NoFileLeft(const std::string& fileName) {

@@ -8,3 +8,7 @@ std::string FileNamePart(const std::string& fileName);
 // What precedes the last separator, with it when asked; empty when the
 // name has none.
 std::string FolderPart(const std::string& fileName, bool withSeparator);
+// Whether two names name one file (a link, another spelling of the path).
+// Unlike the rest, it looks at the file system, so it can wait on a share
+// that does not answer.
+bool SameFile(const std::string& a, const std::string& b);
