@@ -1941,6 +1941,24 @@ protected:
     QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
     QApplication::processEvents();
   }
+  // Sets the box to held with the focus elsewhere (the click comes from
+  // outside the box), then types into the part clicked (0 day, 1 month,
+  // 2 year) or, for kWholeDateBox, over the whole box selected with Ctrl+A.
+  static constexpr int kWholeDateBox = 3;
+  static void TypeIntoDateBox(QDateEdit* box, QWidget* elsewhere, const QDate& held, int part,
+                              const std::string& typed) {
+    box->setDate(held);
+    elsewhere->setFocus();
+    QApplication::processEvents();
+    if (part == kWholeDateBox) {
+      box->setFocus(Qt::MouseFocusReason);
+      QApplication::processEvents();
+      Press(Qt::Key_A, Qt::ControlModifier);
+    } else {
+      ClickDatePart(box->findChild<QLineEdit*>(), part);
+    }
+    Type(typed);
+  }
   // Edit > Filter on airquality's Date, shown and active, its date boxes
   // taking the keys; false when the dialog did not become active.
   bool ShowFilterOnDate() {
@@ -3559,7 +3577,7 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
   TFilterDatePicker* box = FilterDlg->Date1;
   QLineEdit* text = box->findChild<QLineEdit*>();
   ASSERT_NE(text, nullptr);
-  enum TWay { Day, Month, Year, Whole };
+  enum TWay { Day, Month, Year, Whole = kWholeDateBox };
   const struct {
     QDate Held;
     TWay Way;  // the part clicked, or Ctrl+A over the box
@@ -3585,17 +3603,7 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
     SCOPED_TRACE(std::string(c.Typed) + " over " + c.Held.toString(Qt::ISODate).toStdString() + " way " +
                  std::to_string(c.Way));
     ui.Messages.clear();
-    box->setDate(c.Held);
-    FilterDlg->OKBtn->setFocus();  // the click comes from outside the box
-    QApplication::processEvents();
-    if (c.Way == Whole) {
-      box->setFocus(Qt::MouseFocusReason);
-      QApplication::processEvents();
-      Press(Qt::Key_A, Qt::ControlModifier);
-    } else {
-      ClickDatePart(text, c.Way);
-    }
-    Type(c.Typed);
+    TypeIntoDateBox(box, FilterDlg->OKBtn, c.Held, c.Way, c.Typed);
     // Shown as typed while its short year may still grow.
     if (!c.Refused && std::string(c.Typed).size() == 8) {
       EXPECT_EQ(text->text().toStdString(), c.Typed);
@@ -3659,7 +3667,7 @@ TEST_F(GridTyping, EveryDateBoxTakesADateTypedIntoAnyPartOrRefusesIt) {
       {"paired equivalence", Main->Pairedsamples1, sampleLists},
       {"seasonally adjusted equivalence", Main->Seasonallyadjustedindependent1, seasonallyAdjusted},
   };
-  enum TWay { Day, Month, Year, Whole };
+  enum TWay { Day, Month, Year, Whole = kWholeDateBox };
   const QDate held(1973, 7, 16);
   const std::string range = " is not between 1/05/1973 and 30/09/1973";
   const struct {
@@ -3693,24 +3701,13 @@ TEST_F(GridTyping, EveryDateBoxTakesADateTypedIntoAnyPartOrRefusesIt) {
       window.activateWindow();
       EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
       EXPECT_TRUE(box->isVisible() && box->isEnabled());
-      QLineEdit* text = box->findChild<QLineEdit*>();
       QWidget* elsewhere = window.findChildren<QListWidget*>().isEmpty()
                                ? static_cast<QWidget*>(window.findChildren<QComboBox*>().front())
                                : window.findChildren<QListWidget*>().front();
       for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Typed) + " way " + std::to_string(c.Way));
         ui.Messages.clear();
-        box->setDate(held);
-        elsewhere->setFocus();  // the click comes from outside the box
-        QApplication::processEvents();
-        if (c.Way == Whole) {
-          box->setFocus(Qt::MouseFocusReason);
-          QApplication::processEvents();
-          Press(Qt::Key_A, Qt::ControlModifier);
-        } else {
-          ClickDatePart(text, c.Way);
-        }
-        Type(c.Typed);
+        TypeIntoDateBox(box, elsewhere, held, c.Way, c.Typed);
         Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
         QApplication::processEvents();
         EXPECT_EQ(box->date(), c.Taken);
