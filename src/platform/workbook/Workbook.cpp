@@ -25,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -2012,6 +2013,41 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
   return false;
 }
 
+// What a write into worksheet sheetIndex reaches, with the workbook's
+// defined names: the written worksheet's formulas (read first, for them and for
+// what the write loses, and planned as the edit will leave them) and those
+// of the other worksheets, spread from the cells the edit writes.
+// droppedFormula is what the plan said; formulasStay, whether the written
+// worksheet keeps formulas. Empty, with error, when the written worksheet
+// cannot be read.
+std::optional<TFormulaReach> ReachOfEdit(const TXlsxPackage& package, const std::vector<std::string>& sheetNames,
+                                         const std::vector<std::string>& sheetParts,
+                                         std::map<std::string, std::string> definedNames, size_t sheetIndex,
+                                         TSheetEdit& edit, TSheetLosses& lost, bool& droppedFormula,
+                                         bool& formulasStay, std::string& error,
+                                         const std::function<void()>& stopPoint) {
+  TFormulaReach reach(sheetNames, std::move(definedNames));
+  TFormulaCollector scan;
+  scan.Sheet = sheetIndex;
+  scan.Out = &reach.Formulas;
+  if (!ParsePart(package, sheetParts[sheetIndex], scan, error, [&](size_t) { stopPoint(); })) return std::nullopt;
+  droppedFormula = edit.Plan(reach.Formulas, scan, lost);
+  formulasStay = !reach.Formulas.empty();
+  for (size_t i = 0; i < sheetParts.size(); ++i) {
+    if (i == sheetIndex || sheetParts[i].empty()) continue;
+    TFormulaCollector collector;
+    collector.Sheet = i;
+    collector.Out = &reach.Formulas;
+    std::string unread;
+    // A sheet that cannot be read is not written either.
+    ParsePart(package, sheetParts[i], collector, unread, [&](size_t) { stopPoint(); });
+  }
+  std::vector<std::pair<size_t, TRange>> reached;
+  for (const TRange& range : edit.Written()) reached.emplace_back(sheetIndex, range);
+  reach.Spread(reached);
+  return reach;
+}
+
 // Writes into a worksheet part of the package as `edit` says: the style
 // sheet, the workbook's calculation settings, its calculation chain and
 // the cached results of the formulas the write reaches follow. The
@@ -2040,27 +2076,13 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
   const bool bookRead = package.Read(workbookPart, xml) == TPartRead::Ok && book.load_string(xml.c_str(), options);
   // The formulas that the written cells reach, on every worksheet, lose
   // their cached results: a reader that does not recalculate would show
-  // results of the old data. The worksheet written is read first for its
-  // formulas and for what the write loses.
-  TFormulaReach reach(sheetNames, bookRead ? DefinedNames(book) : std::map<std::string, std::string>());
-  TFormulaCollector scan;
-  scan.Sheet = sheetIndex;
-  scan.Out = &reach.Formulas;
-  if (!ParsePart(package, part, scan, error, [&](size_t) { stopPoint(); })) return false;
-  const bool droppedFormula = edit.Plan(reach.Formulas, scan, lost);
-  const bool formulasStay = !reach.Formulas.empty();
-  for (size_t i = 0; i < sheetParts.size(); ++i) {
-    if (i == sheetIndex || sheetParts[i].empty()) continue;
-    TFormulaCollector collector;
-    collector.Sheet = i;
-    collector.Out = &reach.Formulas;
-    std::string unread;
-    // A sheet that cannot be read is not written either.
-    ParsePart(package, sheetParts[i], collector, unread, [&](size_t) { stopPoint(); });
-  }
-  std::vector<std::pair<size_t, TRange>> reached;
-  for (const TRange& range : edit.Written()) reached.emplace_back(sheetIndex, range);
-  reach.Spread(reached);
+  // results of the old data.
+  bool droppedFormula = false, formulasStay = false;
+  std::optional<TFormulaReach> found =
+      ReachOfEdit(package, sheetNames, sheetParts, bookRead ? DefinedNames(book) : std::map<std::string, std::string>(),
+                  sheetIndex, edit, lost, droppedFormula, formulasStay, error, stopPoint);
+  if (!found) return false;
+  TFormulaReach& reach = *found;
   edit.Reached = TReachedCells(reach.Formulas, sheetIndex);
   edit.Reached.Dropped = dropped;
   edit.Renames = &renames;
@@ -2216,38 +2238,26 @@ bool TWorkbook::ReachedCells(int index, const std::vector<TSheetValue>& cells,
   reached.clear();
   const std::string part = WritablePart(index);
   if (part.empty()) return false;
-  const auto stopPoint = [this](size_t) {
+  const std::function<void()> stopPoint = [this] {
     if (Checkpoint) Checkpoint();
   };
   std::string xml;
   pugi::xml_document book;
-  const bool bookRead =
-      Impl->Package.Read(Impl->Package.MainPart(), xml) == TPartRead::Ok && book.load_string(xml.c_str());
-  TFormulaReach reach(Impl->Names, bookRead ? DefinedNames(book) : std::map<std::string, std::string>());
-  // As WriteCells: the written worksheet's formulas first, planned as the
-  // write would leave them, then those of the others.
-  TFormulaCollector scan;
-  scan.Sheet = static_cast<size_t>(index);
-  scan.Out = &reach.Formulas;
-  if (!ParsePart(Impl->Package, part, scan, Error, stopPoint)) return false;
+  const bool bookRead = Impl->Package.Read(Impl->Package.MainPart(), xml) == TPartRead::Ok &&
+                        book.load_string(xml.c_str(), pugi::parse_full & ~pugi::parse_eol);
+  // As WriteCells plans it.
   TCellByCell edit(cells);
   TSheetLosses lost;
-  edit.Plan(reach.Formulas, scan, lost);
-  for (size_t i = 0; i < Impl->SheetParts.size(); ++i) {
-    if (i == static_cast<size_t>(index) || Impl->SheetParts[i].empty()) continue;
-    TFormulaCollector collector;
-    collector.Sheet = i;
-    collector.Out = &reach.Formulas;
-    std::string unread;
-    ParsePart(Impl->Package, Impl->SheetParts[i], collector, unread, stopPoint);
-  }
-  std::vector<std::pair<size_t, TRange>> written;
-  for (const TRange& range : edit.Written()) written.emplace_back(static_cast<size_t>(index), range);
-  reach.Spread(written);
+  bool droppedFormula = false, formulasStay = false;
+  const std::optional<TFormulaReach> reach =
+      ReachOfEdit(Impl->Package, Impl->Names, Impl->SheetParts,
+                  bookRead ? DefinedNames(book) : std::map<std::string, std::string>(), static_cast<size_t>(index),
+                  edit, lost, droppedFormula, formulasStay, Error, stopPoint);
+  if (!reach) return false;
   // An array formula names its whole range; one over most of a sheet is
   // told by as many cells as a sheet's column holds.
   constexpr size_t kMostCells = kMaxSheetRows;
-  for (const TFormulaReach::TFormula& f : reach.Formulas)
+  for (const TFormulaReach::TFormula& f : reach->Formulas)
     if (f.Sheet == static_cast<size_t>(index) && f.Reached)
       for (int r = f.Cells.Row1; r <= f.Cells.Row2 && reached.size() < kMostCells; ++r)
         for (int c = f.Cells.Col1; c <= f.Cells.Col2 && reached.size() < kMostCells; ++c) reached.emplace_back(r, c);
