@@ -4,18 +4,13 @@
 #include "DateTime.h"
 
 namespace {
-QString WholeYearFormat(QString format) {
-  if (!format.contains("yyyy")) format.replace("yy", "yyyy");
-  return format;
-}
-
 // The short date format in the picker's terms ("d/mm/yy" -> "d/MM/yy").
 QString PickerFormat(const QDate& date) {
   QString f = QString::fromStdString(ShortDateFormat);
   f.replace('m', 'M');
   f.replace('D', 'd');
   f.replace('Y', 'y');
-  if (date.isValid() && !TwoDigitsReadBack(date.year())) f = WholeYearFormat(f);
+  if (date.isValid() && !TwoDigitsReadBack(date.year())) f = TTypedDateEdit::WholeYearFormat(f);
   return f;
 }
 }  // namespace

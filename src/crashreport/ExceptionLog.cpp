@@ -1331,10 +1331,11 @@ void RunExceptionPipeline(TRun& run) {
   // What goes with the report, as the dialogs left it: the report names
   // each file, attached or not.
   run.Context.AttachedFiles = TickedFileNames(run.Context.OfferedFiles);
+  run.SendDecided = SendDecision(run);
   // A file is attached only to a report that goes out: after Don't Send
   // the log says it was ticked and not sent.
   AddReportSection(run.Texts, AttachedFilesSectionTitle,
-                   AttachedFilesReportFields(run.Context.OfferedFiles, SendDecision(run)));
+                   AttachedFilesReportFields(run.Context.OfferedFiles, run.SendDecided));
   if ((run.Options->LogFlags() & 0x02) && !run.Options->StepsText().empty()) {
     const std::vector<std::string> steps{run.Options->GetText(123) + "=" + run.Options->StepsText()};
     AddReportListSection(run.Texts, *run.Options, steps);
@@ -1342,7 +1343,6 @@ void RunExceptionPipeline(TRun& run) {
   // What is sent and what the events read is the report with these
   // sections, as the log keeps it.
   run.Record.ReportText = run.Texts.BugReportText;
-  run.SendDecided = SendDecision(run);
   // A screenshot the user left out is neither kept with the report nor sent.
   run.Log->SetScreenshotWanted(run.Dialog.ScreenshotWanted);
   if (host) {

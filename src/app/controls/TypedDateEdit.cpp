@@ -52,11 +52,12 @@ QString WidenShortYear(const QString& text, const QString& format) {
   return text;
 }
 
-QString WholeYearFormat(QString format) {
+}  // namespace
+
+QString TTypedDateEdit::WholeYearFormat(QString format) {
   if (!format.contains("yyyy")) format.replace("yy", "yyyy");
   return format;
 }
-}  // namespace
 
 TTypedDateEdit::TTypedDateEdit(QWidget* parent) : QDateEdit(parent) { lineEdit()->installEventFilter(this); }
 

@@ -48,6 +48,9 @@ public:
   // A date is being typed whole.
   bool TypingWhole() const { return Whole.Active; }
 
+  // A date format with its year written whole ("d/MM/yy" -> "d/MM/yyyy").
+  static QString WholeYearFormat(QString format);
+
 protected:
   QDateTime dateTimeFromText(const QString& text) const override;
   void keyPressEvent(QKeyEvent* event) override;

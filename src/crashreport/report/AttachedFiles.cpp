@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "Streams.h"
+
 namespace crashreport {
 
 namespace {
@@ -52,18 +54,6 @@ struct TLookMessage {
   int64_t Size = 0;
 };
 
-bool WriteMessage(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 // One file's look, in a process of its own that leaves this one at once:
 // a call stuck on a share that does not answer holds only that process,
 // never this one's end. The looker keeps no descriptor of this process's
@@ -84,12 +74,12 @@ int StartLooker(const std::string& name, const std::function<void(const std::str
     ::close_range(unsigned(out) + 1, ~0U, 0);
     TLookMessage message;
     message.Looker = ::getpid();
-    if (!WriteMessage(out, &message.Looker, sizeof message.Looker)) ::_exit(1);
+    if (!WriteAll(out, &message.Looker, sizeof message.Looker)) ::_exit(1);
     const TAttachmentAnswer answer = LookAtOneAttachment(name, hook);
     message.State = answer.State;
     message.Size = answer.Size;
-    WriteMessage(out, &message.State, sizeof message.State);
-    WriteMessage(out, &message.Size, sizeof message.Size);
+    WriteAll(out, &message.State, sizeof message.State);
+    WriteAll(out, &message.Size, sizeof message.Size);
     ::_exit(0);
   }
   ::close(pipe[1]);

@@ -29,6 +29,7 @@
 #include "ProgressHook.h"
 #include "QuilloraneMain.h"
 #include "RegressionModel.h"
+#include "RowSelection.h"
 #include "SingularCheck.h"
 #include "Smoothing.h"
 #include "SomData.h"
@@ -66,9 +67,7 @@ void TMain::Loess1Click() {
     LoessDlg->DataChanged = false;
     // The kinds are those of the grid column (the list leaves out hidden
     // columns, so its index is not one).
-    const auto usable = [this](int c) {
-      return c >= 0 && ((c < NumericColumns.Length() && NumericColumns[c]) || (c < DateColumns.Length() && DateColumns[c]));
-    };
+    const auto usable = [this](int c) { return ColumnIs(NumericColumns, c) || ColumnIs(DateColumns, c); };
     f.VarList->clear();
     // The variables chosen stay for other data only where it has them (the
     // same name at the same place, of numbers or dates): the fit takes the

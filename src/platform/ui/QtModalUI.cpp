@@ -276,7 +276,6 @@ public:
     Pending = {};
     return PendingFolder;
   }
-  bool Waiting() const { return Pending.valid(); }
 
 private:
   static constexpr auto kWait = std::chrono::milliseconds(150);  // short enough not to be felt between keys

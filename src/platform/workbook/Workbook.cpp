@@ -37,6 +37,7 @@
 #include "SheetLimits.h"
 #include "TextEncoding.h"
 #include "SheetSplitter.h"
+#include "StringList.h"
 #include "XlsxPackage.h"
 
 bool IsExcelAvailable() { return true; }
@@ -980,12 +981,6 @@ struct TColumnRename {
 };
 using TColumnRenames = std::vector<TColumnRename>;
 
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // In a structured reference a column's [, ], # and ' are led by a '.
 std::string UnescapedColumn(std::string_view item) {
   std::string name;
@@ -1029,7 +1024,7 @@ std::string RenamedInFormula(std::string_view text, const TColumnRenames& rename
     const std::string_view name = row ? body.substr(1) : body;
     if (!name.empty() && name.front() != '#')
       for (const TColumnRename& r : renames)
-        if (SameNameNoCase(table, r.Table) && SameNameNoCase(UnescapedColumn(name), r.From))
+        if (SameText(std::string(table), r.Table) && SameText(UnescapedColumn(name), r.From))
           return std::string(row ? "@" : "") + EscapedColumn(r.To);
     return std::string(body);
   };
