@@ -153,13 +153,17 @@ public:
   // The F test of the model against the constant alone (without the
   // constant: against the empty model), computed once for the report's "F
   // ratio" row and the subsets table: F = ((null deviance - residual
-  // deviance) / model df) / (residual deviance / residual df), the model df
-  // being the terms' df without the constant, and P from the F distribution
+  // deviance) / model df) / FDispersion(), the model df being the terms'
+  // df without the constant, and P from the F distribution
   // on the model df and the residual df rounded to a whole number. Model df
   // is 0 after a fit of the constant alone; F and P are not numbers when
   // the null deviance is infinite, the residual deviance 0, the estimates
   // do not exist (Separated, OneClass) or the ratio would be below 0.
   void ModelFTest(double& modelDF, double& f, double& p) const;
+  // The dispersion an F ratio divides by: the one the fit estimated (by
+  // Pearson's chi-square or the deviance, as the user chose), and the
+  // residual deviance / residual df where the scale is fixed at 1.
+  double FDispersion() const;
 
   // Families and links (GamFamily.cpp).
   double LinkFunction(double mu);

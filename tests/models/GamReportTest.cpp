@@ -836,6 +836,85 @@ TEST(GamReport, NoFRatioBelowZero) {
   }
 }
 
+// The F ratio divides by the dispersion the user chose (f_dispersion.R):
+// warpbreaks by Pearson's chi-square had F 10.33096878, the mean deviance
+// over the deviance's dispersion, beside t values by Pearson's 4.2014;
+// R's quasipoisson anova gives 10.20376. The deviance's own choice stays
+// R's anova given that dispersion. The subsets table takes the same F, and
+// the smooth-term test divides by the same dispersion.
+TEST(GamReport, FRatioDividesByTheChosenDispersion) {
+  TDecimals decimals(12);
+  const TCsvTable r = ReadCsvFixture("models/gam/f_dispersion_r.csv");
+  struct TCase {
+    const char* Family;
+    const char* File;
+    std::vector<std::string> Names;
+    int RRow;
+  };
+  const std::vector<TCase> cases = {
+      {"poiss", "models/gam/fit_glm_poiss_data.csv", {"", "breaks", "wool", "tension"}, 0},
+      {"binom", "models/gam/f_dispersion_esoph.csv", {"", "cases", "n", "age", "alcohol"}, 1},
+  };
+  for (const TCase& c : cases) {
+    auto data = Load(c.File);
+    for (const bool pearson : {true, false}) {
+      SCOPED_TRACE(std::string(c.Family) + (pearson ? " by Pearson" : " by the deviance"));
+      TGam gam;
+      gam.Family = c.Family;
+      gam.Link = c.Family == std::string("poiss") ? "logar" : "logit";
+      gam.Names = c.Names;
+      gam.Types = {"", "response "};
+      gam.DF = {0, 0};
+      if (c.Names.size() == 5) {
+        gam.Types.push_back("denom ");
+        gam.DF.push_back(0);
+      }
+      gam.Types.resize(c.Names.size(), "predictor ");
+      gam.DF.resize(c.Names.size(), 1);
+      gam.EstimateDispersion = true;
+      gam.PearsonDispersion = pearson;
+      gam.LocalScoringThreshold = 1e-13;
+      gam.LocalScoringMaxIter = 100;
+      gam.Data = data.get();
+      ASSERT_TRUE(gam.Fit(true)) << ReportText(gam);
+      const auto& e = r.Rows[c.RRow];
+      const double f = e[r.Column(pearson ? "f_pearson" : "f_deviance")];
+      const double p = e[r.Column(pearson ? "p_pearson" : "p_deviance")];
+      const auto row = LineCells(ReportText(gam), "F ratio~");
+      ASSERT_EQ(row.size(), 4u);
+      EXPECT_NEAR_REL(std::stod(row[1]), f, 1e-9);
+      EXPECT_NEAR(std::stod(row[3]), p, 1e-11);
+      double m = 0, modelF = 0, modelP = 0;
+      gam.ModelFTest(m, modelF, modelP);
+      EXPECT_NEAR_REL(modelF, f, 1e-9);
+      EXPECT_NEAR_REL(modelP, p, 1e-7);
+    }
+  }
+
+  // A smooth term's F (stations on a smooth of magnitude, quakes60.csv):
+  // its deviance gain is the same under either choice, so the two F
+  // ratios stand as the two dispersions do.
+  auto quakes = Load("models/gam_command/quakes60.csv");
+  double nonlinearF[2] = {0, 0}, dispersion[2] = {0, 0};
+  for (const bool pearson : {true, false}) {
+    TGam gam;
+    gam.Family = "poiss";
+    gam.Link = "logar";
+    gam.Names = {"", "stations", "mag"};
+    gam.Types = {"", "response ", "predictor "};
+    gam.DF = {0, 0, 3};
+    gam.EstimateDispersion = true;
+    gam.PearsonDispersion = pearson;
+    gam.Data = quakes.get();
+    ASSERT_TRUE(gam.Fit(true));
+    const std::string text = ReportText(gam);
+    nonlinearF[pearson] = std::stod(LineCells(text, "mag~", text.find("Smoothed Model Analysis")).at(4));
+    dispersion[pearson] = gam.Dispersion;
+  }
+  EXPECT_GT(std::fabs(dispersion[1] / dispersion[0] - 1), 1e-3);
+  EXPECT_NEAR_REL(nonlinearF[1] * dispersion[1], nonlinearF[0] * dispersion[0], 1e-8);
+}
+
 // Poisson with the identity link (tests/reference/models/gam/
 // poisson_identity.R): a count of 0 started at a mean of 0, whose weight
 // (1 / mean) swamped the others, and the fit stopped with "design matrix is
