@@ -333,7 +333,9 @@ void TGam::WriteReport() {
   const int p = d + 9;
   auto row = [&](const TReportLine& label, double b, double c, bool constant) {
     const double v = Dispersion * c;
-    TReportLine line = TReportLine(label) << "~" << Fixed(b, p, d) << "~";
+    // Every trial of one class: the estimates do not exist, and the
+    // numbers are only where local scoring stopped (32 for a constant).
+    TReportLine line = TReportLine(label) << "~" << (binomial && oneClass ? "*" : Fixed(b, p, d)) << "~";
     if (binomial && (Separated || oneClass)) {
       LinearP = 1;
       line << "*~*~*";  // estimates that do not exist have no spread

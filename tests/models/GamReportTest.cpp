@@ -805,10 +805,8 @@ TEST(GamReport, EveryTrialOfOneClassHasNoFNorRSquaredNorStandardErrors) {
     EXPECT_EQ(cellsOf("F ratio~").substr(0, 2), "*~");
     EXPECT_EQ(cellsOf("F ratio~").substr(cellsOf("F ratio~").rfind('~')), "~*");
     EXPECT_EQ(cellsOf("r\u00b2~"), "*~~");
-    for (const char* row : {"Constant~", "x~"}) {
-      const std::string cells = cellsOf(row);
-      EXPECT_EQ(cells.substr(cells.size() - 6), "~*~*~*") << row;
-    }
+    // Neither coefficient exists (the constant stopped at 32.09, x at 0.0166).
+    for (const char* row : {"Constant~", "x~"}) EXPECT_EQ(cellsOf(row), "*~*~*~*") << row;
     EXPECT_EQ(cellsOf("Chi2~").substr(cellsOf("Chi2~").rfind('~')), "~*");
   }
 }
