@@ -197,6 +197,11 @@ void TGam::WriteReport() {
   if (!Converged)
     AddReportLine(TReportLine("Local scoring stopped after ") << LocalScoringIterations
                                                               << " iterations without converging");
+  if (StoppedAtEdge)
+    AddReportLine(TReportLine("Local scoring stopped at the edge of the ")
+                  << TReportLine::Markup(Family == "binom" ? "binomial" : Family == "poiss" ? "Poisson" : "gamma")
+                  << " family's range: its last step left the range and was halved back into it, so some fitted "
+                     "means lie at the edge");
   bool shares = false;  // a response between 0 and 1: counts out of a denominator
   for (int i = 1; i <= n && !shares; ++i)
     shares = PriorWeights[i] > 0 && Response[i] != 0 && Response[i] != 1;

@@ -917,30 +917,90 @@ TEST(GamReport, FRatioDividesByTheChosenDispersion) {
 // poisson_identity.R): a count of 0 started at a mean of 0, whose weight
 // (1 / mean) swamped the others, and the fit stopped with "design matrix is
 // ill-conditioned ... rank 2 rather than 3" for a design of full rank,
-// where glm fits it. A fit that takes a mean to 0 or below (glm: "no valid
-// set of coefficients") now says that, not the rank.
-TEST(GamReport, PoissonIdentityLinkStartsInsideTheRangeAndSaysWhenAMeanLeavesIt) {
+// where glm fits it. An iteration that takes a mean to 0 or below stopped
+// the fit ("the fitted mean of record 1 is at or below 0") though the fit
+// lies inside the range: the step is halved back towards the last means
+// inside it, as glm halves towards its last valid coefficients (the start
+// values, inside the range, standing for glm's start). Each fit equals
+// glm's from a start inside the range; one that ends at the range's edge
+// says so, and one whose halvings find no point inside it says that.
+TEST(GamReport, PoissonIdentityLinkHalvesStepsBackIntoTheRange) {
   TDecimals decimals(10);
-  const TCsvTable r = ReadCsvFixture("models/gam/poisson_identity_r.csv");
-  auto fits = Load("models/gam/poisson_identity_fits.csv");
-  TGam gam;
-  SetTwoLinearPredictors(gam, "poiss", "ident", {"", "y", "x1", "x2"}, *fits);
-  ASSERT_TRUE(gam.Fit(true)) << ReportText(gam);
-  EXPECT_NEAR(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-7);
-  EXPECT_NEAR(RowValues(gam, "Constant~").at(0), r.Rows[0][r.Column("constant")], 1e-6);
-  EXPECT_NEAR(RowValues(gam, "x1~").at(0), r.Rows[0][r.Column("x1")], 1e-6);
-  EXPECT_NEAR(RowValues(gam, "x2~").at(0), r.Rows[0][r.Column("x2")], 1e-6);
+  struct TCase {
+    const char* Data;
+    const char* R;
+    std::vector<std::string> Names;
+    bool Edge;
+  };
+  const std::vector<TCase> cases = {
+      {"poisson_identity_fits", "poisson_identity_r", {"", "y", "x1", "x2"}, false},
+      {"poisson_identity_fails", "poisson_identity_fails_r", {"", "y", "x1", "x2"}, false},
+      {"poisson_identity_rising", "poisson_identity_rising_r", {"", "y", "x"}, false},
+  };
+  const auto poisson = [](TGam& gam, const std::vector<std::string>& names, TGamData& data) {
+    gam.Family = "poiss";
+    gam.Link = "ident";
+    gam.Names = names;
+    gam.Types = {"", "response "};
+    gam.Types.resize(names.size(), "predictor ");
+    gam.DF = std::vector<int>(names.size(), 1);
+    gam.DF[0] = gam.DF[1] = 0;
+    gam.LocalScoringThreshold = 1e-13;
+    gam.LocalScoringMaxIter = 100;
+    gam.Data = &data;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Data);
+    const TCsvTable r = ReadCsvFixture(std::string("models/gam/") + c.R + ".csv");
+    auto data = Load(std::string("models/gam/") + c.Data + ".csv");
+    TGam gam;
+    poisson(gam, c.Names, *data);
+    ASSERT_TRUE(gam.Fit(true)) << ReportText(gam);
+    EXPECT_FALSE(gam.StoppedAtEdge);
+    EXPECT_NEAR(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-7);
+    EXPECT_NEAR(RowValues(gam, "Constant~").at(0), r.Rows[0][r.Column("constant")], 1e-6);
+    for (size_t v = 2; v < c.Names.size(); ++v)
+      EXPECT_NEAR(RowValues(gam, c.Names[v] + "~").at(0), r.Rows[0][r.Column(c.Names[v])], 1e-6) << c.Names[v];
+  }
 
-  auto fails = Load("models/gam/poisson_identity_fails.csv");
+  // Five zeros, then counts rising: the fit lies at the edge (a constant
+  // of 0, the slope 25 / 45 of the counts over x), where glm stops too
+  // ("algorithm stopped at boundary value").
+  TGamData edge;
+  edge.Size(10, 2);
+  const double counts[] = {0, 0, 0, 0, 0, 1, 3, 5, 7, 9};
+  for (int i = 0; i < 10; ++i) {
+    edge.Data[i][0] = counts[i];
+    edge.Data[i][1] = i;
+  }
+  const TCsvTable r = ReadCsvFixture("models/gam/poisson_identity_edge_r.csv");
+  TGam atEdge;
+  poisson(atEdge, {"", "y", "x"}, edge);
+  ASSERT_TRUE(atEdge.Fit(true)) << ReportText(atEdge);
+  EXPECT_TRUE(atEdge.StoppedAtEdge);
+  // Halving creeps to the edge: glm at its default threshold stops 8e-5
+  // off the slope, this fit at the program's 2e-4.
+  EXPECT_NEAR(atEdge.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-4);
+  EXPECT_NEAR(atEdge.Coefficients[1], r.Rows[0][r.Column("x")], 1e-3);
+  EXPECT_NEAR(atEdge.Coefficients[2], 0, 1e-12);
+  EXPECT_NE(ReportText(atEdge).find("\n0\tLocal scoring stopped at the edge of the Poisson family's range: its last step "
+                                    "left the range and was halved back into it, so some fitted means lie at the "
+                                    "edge\n"),
+            std::string::npos)
+      << ReportText(atEdge);
+
+  // Without the constant the mean at x = 0 is 0 whatever the slope: no
+  // fit inside the range to step back to (glm: no valid coefficients).
+  auto rising = Load("models/gam/poisson_identity_rising.csv");
   TGam off;
-  SetTwoLinearPredictors(off, "poiss", "ident", {"", "y", "x1", "x2"}, *fails);
+  poisson(off, {"", "y", "x"}, *rising);
+  off.Intercept = false;
   EXPECT_FALSE(off.Fit(true));
   const std::string text = ReportText(off);
   EXPECT_EQ(text.find("ill-conditioned"), std::string::npos) << text;
-  EXPECT_NE(text.find(" is at or below 0, where the Poisson family has no mean: the identity link cannot fit these "
-                      "data (the logarithmic link keeps every mean above 0)\n"),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(text, "0\tError: the iterations took the fitted mean of observation 1 to 0 or below, where the Poisson "
+                  "family has no mean, and halving their steps found no fit inside its range: the identity link "
+                  "cannot fit these data (the logarithmic link keeps every mean above 0)\n");
 }
 
 // A model without the constant is compared with the empty model, as R's glm
