@@ -534,9 +534,18 @@ bool TTextTable::FirstStep(const std::string& text, bool formatted, const TLineF
 
 void TTextTable::AddLine(const std::string& text) {
   if (FirstStep(text, false, {})) return;
+  // A blank line after a heading passes its keep on: the heading stood
+  // alone at a page's foot, kept only with the blank line.
+  const bool afterKept = Trim(StripRtfGroup(text)).empty() && !RtfLinesV.empty() &&
+                         RtfLinesV.back().rfind("{\\keepn", 0) == 0;
   HtmlLinesV.push_back("<p>" + EncodeHtml(text) + "</p>");
   TabLinesV.push_back(StripRtfGroup(text));
   RtfLinesV.push_back(TextLineRtf(text));
+  if (afterKept) {
+    if (HtmlLinesV.size() >= 2 && HtmlLinesV[HtmlLinesV.size() - 2].find(HtmlKeepWithNext) != std::string::npos)
+      KeepHtmlWithNext(HtmlLinesV.back());
+    KeepRtfWithNext(RtfLinesV.back());
+  }
 }
 
 void TTextTable::AddFormattedLine(const std::string& text, TColor fontColor, TColor /*background*/,

@@ -117,6 +117,19 @@ TEST_F(TextTableTest, RowsKeepTogetherWhereTheTableFitsOnAPage) {
   EXPECT_EQ(kept(12, words), (std::vector<int>{0, 11}));
 }
 
+// A blank line between a heading and what follows keeps with the next too:
+// "Group: S08" stood alone at a page's foot, kept with the blank line only.
+TEST_F(TextTableTest, BlankLineAfterAHeadingPassesItsKeepOn) {
+  Replay(Doc, {{0, "Group: S08|clBlack|clWhite|taLeftjustify|[fsBold]|0"}, {0, ""}, {0, "Dependent variable"},
+               {0, ""}, {0, "after"}});
+  const std::vector<std::string>& rtf = Doc.RtfLines();
+  ASSERT_EQ(rtf.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(rtf[i].rfind("{\\keepn", 0) == 0, i < 2) << rtf[i];
+  const std::vector<std::string>& html = Doc.HtmlLines();
+  ASSERT_EQ(html.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(html[i].find("page-break-after:avoid") != std::string::npos, i < 2) << html[i];
+}
+
 TEST_F(TextTableTest, EmptyLogStreamsHeadAndOneEmptyLine) {
   std::vector<std::string> expected = DefaultHead();
   expected.insert(expected.end(), {"", "</p>", "</body>", "</html>"});
