@@ -919,23 +919,23 @@ TEST(GamReport, FRatioDividesByTheChosenDispersion) {
 // ill-conditioned ... rank 2 rather than 3" for a design of full rank,
 // where glm fits it. An iteration that takes a mean to 0 or below stopped
 // the fit ("the fitted mean of record 1 is at or below 0") though the fit
-// lies inside the range: the step is halved back towards the last means
-// inside it, as glm halves towards its last valid coefficients (the start
-// values, inside the range, standing for glm's start). Each fit equals
+// lies inside the range: the step is halved back towards the last fit
+// inside it, as glm halves towards its last valid coefficients (first the
+// constant at the mean count, glm's start (mean, 0, ...)). Each fit equals
 // glm's from a start inside the range; one that ends at the range's edge
-// says so, and one whose halvings find no point inside it says that.
+// says so, and one with no fit inside the range to step back to says the
+// iterations left it.
 TEST(GamReport, PoissonIdentityLinkHalvesStepsBackIntoTheRange) {
   TDecimals decimals(10);
   struct TCase {
     const char* Data;
     const char* R;
     std::vector<std::string> Names;
-    bool Edge;
   };
   const std::vector<TCase> cases = {
-      {"poisson_identity_fits", "poisson_identity_r", {"", "y", "x1", "x2"}, false},
-      {"poisson_identity_fails", "poisson_identity_fails_r", {"", "y", "x1", "x2"}, false},
-      {"poisson_identity_rising", "poisson_identity_rising_r", {"", "y", "x"}, false},
+      {"poisson_identity_fits", "poisson_identity_r", {"", "y", "x1", "x2"}},
+      {"poisson_identity_fails", "poisson_identity_fails_r", {"", "y", "x1", "x2"}},
+      {"poisson_identity_rising", "poisson_identity_rising_r", {"", "y", "x"}},
   };
   const auto poisson = [](TGam& gam, const std::vector<std::string>& names, TGamData& data) {
     gam.Family = "poiss";
