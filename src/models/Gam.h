@@ -105,6 +105,9 @@ public:
   // False when local scoring stopped at its iteration limit with the
   // deviance still changing by more than its threshold.
   bool Converged = true;
+  // True when the last local-scoring step left the family's range (identity
+  // link) and was halved back into it: the fit lies at the range's edge.
+  bool StoppedAtEdge = false;
   // Binomial fits of 0/1 responses whose linear predictor puts every 0
   // below every 1 (complete separation), or every 0 below every 1 but those
   // of tied observations, whose linear predictor a separating direction
@@ -153,13 +156,17 @@ public:
   // The F test of the model against the constant alone (without the
   // constant: against the empty model), computed once for the report's "F
   // ratio" row and the subsets table: F = ((null deviance - residual
-  // deviance) / model df) / (residual deviance / residual df), the model df
-  // being the terms' df without the constant, and P from the F distribution
+  // deviance) / model df) / FDispersion(), the model df being the terms'
+  // df without the constant, and P from the F distribution
   // on the model df and the residual df rounded to a whole number. Model df
   // is 0 after a fit of the constant alone; F and P are not numbers when
   // the null deviance is infinite, the residual deviance 0, the estimates
   // do not exist (Separated, OneClass) or the ratio would be below 0.
   void ModelFTest(double& modelDF, double& f, double& p) const;
+  // The dispersion an F ratio divides by: the one the fit estimated (by
+  // Pearson's chi-square or the deviance, as the user chose), and the
+  // residual deviance / residual df where the scale is fixed at 1.
+  double FDispersion() const;
 
   // Families and links (GamFamily.cpp).
   double LinkFunction(double mu);
@@ -223,9 +230,23 @@ private:
   // sets failedStep to the step that failed (0 none).
   bool PrepareAndScore(bool& scored);
   void ComputeDegreesOfFreedom();
-  // False, with the error in the report, when a fitted mean of the identity
-  // link lies outside its family's range.
-  bool MeansInRange();
+  // The identity link of the binomial, Poisson and gamma families, whose
+  // linear predictor may leave the family's range of means.
+  bool RangeBounded() const;
+  // The first row of weight above 0 whose mean lies outside the family's
+  // range, 0 when none does.
+  int OutsideRange() const;
+  // What local scoring steps back towards: the last state inside the range.
+  struct TScoringState {
+    TVec1<double> Eta, Linear, Coefficients;
+    TMat1<double> Smooth;
+  };
+  void KeepScoringState(TScoringState& state) const;
+  // Halves the step from state: the linear predictor, its linear part,
+  // the coefficients and the smooth fits (the means are the caller's).
+  void HalveTowards(const TScoringState& state);
+  // The error of a fit whose iterations left the range for good.
+  void ReportLeftRange(int row);
   // Sets Separated and QuasiSeparated from the fitted linear predictor.
   void CheckSeparation();
   // Whether a direction of the linear estimates leaves the linear predictor

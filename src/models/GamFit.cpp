@@ -216,14 +216,14 @@ bool TGam::LocalScoring() {
   const int n = NObs;
   const bool cox = Family == "cox ";
   if (Family == "gauss" && Link == "ident") LocalScoringMaxIter = 1;
-  double dev;
+  double dev, mean = 0;
   if (!cox) {
     double sum = 0, sumw = 0;
     for (int i = 1; i <= n; ++i) {
       sum += PriorWeights[i] * Denominator[i] * Response[i];
       sumw += PriorWeights[i] * Denominator[i];
     }
-    const double mean = sumw != 0 ? sum / sumw : 0;
+    mean = sumw != 0 ? sum / sumw : 0;
     for (int i = 1; i <= n; ++i) Mu[i] = mean;
     dev = Deviance(n, Mu, Response, PriorWeights, Denominator);
     StartValues();
@@ -237,6 +237,27 @@ bool TGam::LocalScoring() {
   double devOld = 10 * dev + 10;
   int j = 0;
   BackfittingIterations = 0;
+  StoppedAtEdge = false;
+  // The last fit inside the family's range, to step back towards when an
+  // iteration of the identity link leaves it, as glm halves towards its
+  // last valid coefficients. The first is the constant alone at the mean
+  // response, glm's fit from start (mean, 0, ...): the start values are
+  // means, not a fit, and a step cut back towards them kept their shape.
+  TScoringState valid;
+  const bool bounded = !cox && RangeBounded();
+  bool haveValid = false;
+  if (bounded && Intercept) {
+    KeepScoringState(valid);
+    valid.Coefficients.Resize(NTerms);
+    valid.Coefficients[NTerms] = mean;
+    valid.Eta.Resize(n, mean);
+    valid.Linear.Resize(n, mean);
+    valid.Smooth.Resize(n, NSmooth);
+    const TVec1<double> startMu = Mu;
+    Mu.Resize(n, mean);
+    haveValid = OutsideRange() == 0;
+    Mu = startMu;
+  }
   while (std::fabs((devOld - dev) / devOld) > LocalScoringThreshold && j < LocalScoringMaxIter) {
     JobCheckpoint();
     ++j;
@@ -253,7 +274,25 @@ bool TGam::LocalScoring() {
     if (!Backfit(passes)) return false;
     BackfittingIterations += passes;
     LinkInverse(n, Eta, Mu);
-    if (!cox && !MeansInRange()) return false;
+    if (bounded) {
+      // As glm does: a step that leaves the range is halved back towards
+      // the last means inside it, as often as an iteration is allowed; a
+      // fit ended by such a step stopped at the range's edge.
+      int outside = OutsideRange();
+      const bool cut = outside > 0;
+      for (int halvings = 0; haveValid && outside > 0 && halvings < LocalScoringMaxIter; ++halvings) {
+        HalveTowards(valid);
+        LinkInverse(n, Eta, Mu);
+        outside = OutsideRange();
+      }
+      if (outside > 0) {
+        ReportLeftRange(outside);
+        return false;
+      }
+      StoppedAtEdge = cut;
+      KeepScoringState(valid);
+      haveValid = true;
+    }
     devOld = dev;
     dev = cox ? CoxDeviance() : Deviance(n, Mu, Response, PriorWeights, Denominator);
   }
@@ -267,26 +306,51 @@ bool TGam::LocalScoring() {
   return true;
 }
 
-bool TGam::MeansInRange() {
+bool TGam::RangeBounded() const {
   // Only the identity link can leave the family's range: the others map
   // every linear predictor inside it. A mean at or below 0 (or, binomial, at
   // or above 1) has no variance to weigh its row by, and the weights that
   // follow made the design look rank-deficient.
-  if (Link != "ident" || Family == "gauss") return true;
+  return Link == "ident" && (Family == "poiss" || Family == "binom" || Family == "gamma");
+}
+
+int TGam::OutsideRange() const {
   const bool binomial = Family == "binom";
-  for (int i = 1; i <= NObs; ++i) {
-    if (PriorWeights[i] <= 0 || (Mu[i] > 0 && (!binomial || Mu[i] < 1))) continue;
-    const char* family = binomial ? "binomial" : Family == "poiss" ? "Poisson" : "gamma";
-    AddReportLine(TReportLine("Error: the fitted mean of ")
-                  << ObservationName(i)
-                  << TReportLine::Markup(binomial ? " is outside 0 to 1" : " is at or below 0") << ", where the "
-                  << TReportLine::Markup(family)
-                  << " family has no mean: the identity link cannot fit these data"
-                  << TReportLine::Markup(binomial ? " (the logistic link keeps every mean between 0 and 1)"
-                                                  : " (the logarithmic link keeps every mean above 0)"));
-    return false;
-  }
-  return true;
+  for (int i = 1; i <= NObs; ++i)
+    if (PriorWeights[i] > 0 && !(Mu[i] > 0 && (!binomial || Mu[i] < 1))) return i;
+  return 0;
+}
+
+void TGam::KeepScoringState(TScoringState& state) const {
+  state.Eta = Eta;
+  state.Linear = LinearFit;
+  state.Coefficients = Coefficients;
+  state.Smooth = SmoothFits;
+}
+
+void TGam::HalveTowards(const TScoringState& state) {
+  const auto halve = [](TVec1<double>& v, const TVec1<double>& old) {
+    for (int i = 1; i <= v.High() && i <= old.High(); ++i) v[i] = (v[i] + old[i]) / 2;
+  };
+  halve(Eta, state.Eta);
+  halve(LinearFit, state.Linear);
+  halve(Coefficients, state.Coefficients);
+  for (int k = 1; k <= SmoothFits.Cols() && k <= state.Smooth.Cols(); ++k)
+    for (int i = 1; i <= SmoothFits.Rows() && i <= state.Smooth.Rows(); ++i)
+      SmoothFits(i, k) = (SmoothFits(i, k) + state.Smooth(i, k)) / 2;
+}
+
+void TGam::ReportLeftRange(int i) {
+  const bool binomial = Family == "binom";
+  const char* family = binomial ? "binomial" : Family == "poiss" ? "Poisson" : "gamma";
+  AddReportLine(TReportLine("Error: the iterations took the fitted mean of ")
+                << ObservationName(i)
+                << TReportLine::Markup(binomial ? " outside 0 to 1" : " to 0 or below") << ", where the "
+                << TReportLine::Markup(family)
+                << " family has no mean, and halving their steps found no fit inside its range: the identity link "
+                   "cannot fit these data"
+                << TReportLine::Markup(binomial ? " (the logistic link keeps every mean between 0 and 1)"
+                                                : " (the logarithmic link keeps every mean above 0)"));
 }
 
 double TGam::EmptyModelDeviance() {

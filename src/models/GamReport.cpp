@@ -82,10 +82,18 @@ void TGam::ModelFTest(double& modelDF, double& f, double& p) const {
   // where local scoring stopped): no F ratio. Nor is one below 0 (a fit
   // that ended worse than the constant alone).
   if (!std::isfinite(NullDeviance) || dev == 0 || Separated || OneClass >= 0) return;
-  const double ratio = ((NullDeviance - dev) / modelDF) / (dev / rdf);
+  const double ratio = ((NullDeviance - dev) / modelDF) / FDispersion();
   if (!(ratio >= 0)) return;
   f = ratio;
   p = PValue(4, f, modelDF, RoundHalfEven(rdf));
+}
+
+double TGam::FDispersion() const {
+  // With the scale estimated, Dispersion is that estimate (Pearson's for
+  // binomial and Poisson fits when chosen): a ratio by the deviance's
+  // beside t values by Pearson's read as another test than R's quasi F.
+  const bool fixedScale = (Family == "binom" || Family == "poiss" || Family == "cox ") && !EstimateDispersion;
+  return fixedScale ? ResidualDeviance / ResidualDF : Dispersion;
 }
 
 double TGam::Aic() const {
@@ -189,6 +197,11 @@ void TGam::WriteReport() {
   if (!Converged)
     AddReportLine(TReportLine("Local scoring stopped after ") << LocalScoringIterations
                                                               << " iterations without converging");
+  if (StoppedAtEdge)
+    AddReportLine(TReportLine("Local scoring stopped at the edge of the ")
+                  << TReportLine::Markup(Family == "binom" ? "binomial" : Family == "poiss" ? "Poisson" : "gamma")
+                  << " family's range: its last step left the range and was halved back into it, so some fitted "
+                     "means lie at the edge");
   bool shares = false;  // a response between 0 and 1: counts out of a denominator
   for (int i = 1; i <= n && !shares; ++i)
     shares = PriorWeights[i] > 0 && Response[i] != 0 && Response[i] != 1;
@@ -325,7 +338,9 @@ void TGam::WriteReport() {
   const int p = d + 9;
   auto row = [&](const TReportLine& label, double b, double c, bool constant) {
     const double v = Dispersion * c;
-    TReportLine line = TReportLine(label) << "~" << Fixed(b, p, d) << "~";
+    // Every trial of one class: the estimates do not exist, and the
+    // numbers are only where local scoring stopped (32 for a constant).
+    TReportLine line = TReportLine(label) << "~" << (binomial && oneClass ? "*" : Fixed(b, p, d)) << "~";
     if (binomial && (Separated || oneClass)) {
       LinearP = 1;
       line << "*~*~*";  // estimates that do not exist have no spread
@@ -407,7 +422,7 @@ void TGam::TestNonlinearity() {
     const double dev1 = linear.Refit();
     const double rdf1 = linear.ResidualDF;
     const double gainDF = std::max(rdf1 - rdf0, 0.0), gain = std::max(dev1 - dev0, 0.0);
-    const double f = gainDF > 0 && !noF ? (gain / gainDF) / (dev0 / rdf0) : 0;
+    const double f = gainDF > 0 && !noF ? (gain / gainDF) / FDispersion() : 0;
     NonlinearP = noF ? 1 : PValue(4, f, gainDF, rdf0);
     TReportLine line = TReportLine(TDataText(Names[variable]))
                        << "~" << Fixed(gain, p, d) << "~" << Fixed(gainDF, p, d) << "~"

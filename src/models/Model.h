@@ -81,6 +81,10 @@ public:
   TDynamicDoubleArray TermMeans;    // [NTerms]
   TDynamicIntegerArray TermTypes;   // 0 factor, 1 predictor
   std::unique_ptr<TLoess> Loess;    // LOESS only
+  // Not in the file: false for an additive model of this run whose
+  // estimates do not exist (a binomial fit of one class only), whose
+  // partial-effect graphs then draw no effect.
+  bool EffectsExist = true;
 
   // The model's value at one point, written to output[0] (output is
   // lengthened to 1 when empty):

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <numeric>
@@ -533,9 +534,18 @@ bool TTextTable::FirstStep(const std::string& text, bool formatted, const TLineF
 
 void TTextTable::AddLine(const std::string& text) {
   if (FirstStep(text, false, {})) return;
+  // A blank line after a heading passes its keep on: the heading stood
+  // alone at a page's foot, kept only with the blank line.
+  const bool afterKept = Trim(StripRtfGroup(text)).empty() && !RtfLinesV.empty() &&
+                         RtfLinesV.back().rfind("{\\keepn", 0) == 0;
   HtmlLinesV.push_back("<p>" + EncodeHtml(text) + "</p>");
   TabLinesV.push_back(StripRtfGroup(text));
   RtfLinesV.push_back(TextLineRtf(text));
+  if (afterKept) {
+    if (HtmlLinesV.size() >= 2 && HtmlLinesV[HtmlLinesV.size() - 2].find(HtmlKeepWithNext) != std::string::npos)
+      KeepHtmlWithNext(HtmlLinesV.back());
+    KeepRtfWithNext(RtfLinesV.back());
+  }
 }
 
 void TTextTable::AddFormattedLine(const std::string& text, TColor fontColor, TColor /*background*/,
@@ -819,33 +829,109 @@ void TTextTable::WriteTableDefinitions() {
   }
   RtfLinesV.resize(first);
   RtfLinesV.insert(RtfLinesV.end(), std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
-  KeepHeadingRows(first);
+  KeepRowsTogether(first);
 }
 
-void TTextTable::KeepHeadingRows(int first) {
+namespace {
+
+// The characters a reader shows of an RTF cell: control words and group
+// braces show nothing, an escaped character or \'xx one.
+int ShownLength(const std::string& cell) {
+  int shown = 0;
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    const char c = cell[i];
+    if (c == '{' || c == '}') continue;
+    if (c != '\\' || i + 1 >= cell.size()) {
+      ++shown;
+      continue;
+    }
+    const char next = cell[i + 1];
+    if (next == '\'') {
+      i += 3;
+      ++shown;
+    } else if (!std::isalpha(static_cast<unsigned char>(next))) {
+      ++i;
+      ++shown;
+    } else {
+      ++i;
+      while (i + 1 < cell.size() && (std::isalpha(static_cast<unsigned char>(cell[i + 1])) ||
+                                     std::isdigit(static_cast<unsigned char>(cell[i + 1])) || cell[i + 1] == '-'))
+        ++i;
+      if (i + 1 < cell.size() && cell[i + 1] == ' ') ++i;
+    }
+  }
+  return shown;
+}
+
+// The number after a control word of a row definition line, or fallback.
+int ControlValue(const std::string& line, const std::string& word, int fallback) {
+  const std::size_t at = line.find(word);
+  if (at == std::string::npos) return fallback;
+  std::size_t end = at + word.size();
+  while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == '-')) ++end;
+  return end > at + word.size() ? std::atoi(line.c_str() + at + word.size()) : fallback;
+}
+
+// The text height of an RTF page in twips: Letter's (shorter than A4) with
+// the default margins of one inch, or Letter turned landscape.
+constexpr int kRtfTextHeight = 15840 - 2 * 1440;
+constexpr int kRtfLandscapeTextHeight = 12240 - 2 * 1440;
+
+}  // namespace
+
+void TTextTable::KeepRowsTogether(int first) {
   // Merged heading rows are one row of the RTF.
   const int heading = MergedHeadingRows > 1 ? 1 : MergedHeadingRows == 1 ? HeadingRows : 0;
-  if (heading <= 0) return;
-  int row = 0, definition = -1;
+  struct TRowAt {
+    int Definition = -1, Line = -1;
+    int Height = 0;  // twips, estimated from the cells' text and widths
+  };
+  std::vector<std::vector<TRowAt>> parts(1);
+  int definition = -1, fontSize = 2 * DocumentFont.Size, gap = kCellGap;
+  std::vector<int> rightEdges;
   for (int i = std::max(first, 0); i < static_cast<int>(RtfLinesV.size()); ++i) {
-    std::string& line = RtfLinesV[i];
+    const std::string& line = RtfLinesV[i];
     if (line.rfind("\\trowd", 0) == 0) {
       definition = i;
+      rightEdges.clear();
+      fontSize = ControlValue(line, "\\fs", fontSize);
+      gap = ControlValue(line, "\\trgaph", gap);
+    } else if (line.rfind("\\clvertalt", 0) == 0) {
+      rightEdges.push_back(ControlValue(line, "\\cellx", 0));
     } else if (line.rfind("{\\intbl", 0) == 0) {
-      // A heading row keeps with the row after it: \keepn in its cells
-      // (which LibreOffice reads), \trkeepfollow on the row (Word).
-      if (row++ < heading) {
-        line.insert(7, "\\keepn");
-        if (definition >= 0) {
-          std::string& d = RtfLinesV[definition];
-          const std::size_t keep = d.find("\\trkeep ");
-          if (keep != std::string::npos) d.insert(keep + 8, "\\trkeepfollow ");
-        }
+      // Lines of the row: its fullest cell's text (half an em a
+      // character) over the cell's width less its gaps.
+      const std::vector<std::string> cells = RtfRowCells(line);
+      const double charTwips = 5.5 * fontSize;
+      int lines = 1;
+      for (std::size_t c = 0; c < cells.size() && c < rightEdges.size(); ++c) {
+        const int width = rightEdges[c] - (c > 0 ? rightEdges[c - 1] : 0) - 2 * gap;
+        lines = std::max(lines, static_cast<int>(std::ceil(ShownLength(cells[c]) * charTwips / std::max(width, 1))));
       }
+      parts.back().push_back({definition, i, lines * 12 * fontSize + 40});
       definition = -1;
-    } else if (line.rfind("\\tr", 0) != 0 && line.rfind("\\cl", 0) != 0) {
+    } else if (line.rfind("\\tr", 0) != 0 && line.rfind("\\cl", 0) != 0 && !parts.back().empty()) {
       // Not part of a row: a table set in parts starts its next part.
-      row = 0;
+      parts.emplace_back();
+    }
+  }
+  // The heading paragraphs above the table keep with it too: a few lines'
+  // room is left for them.
+  const int room = (LandscapeV ? kRtfLandscapeTextHeight : kRtfTextHeight) - 4 * 12 * 2 * DocumentFont.Size;
+  for (const std::vector<TRowAt>& rows : parts) {
+    int height = 0;
+    for (const TRowAt& row : rows) height += row.Height;
+    const int count = static_cast<int>(rows.size());
+    for (int r = 0; r + 1 < count; ++r) {
+      if (height > room && r >= heading && r != count - 2) continue;
+      // Keeps with the next row: \keepn in its cells (which LibreOffice
+      // reads), \trkeepfollow on the row (Word).
+      RtfLinesV[rows[r].Line].insert(7, "\\keepn");
+      if (rows[r].Definition >= 0) {
+        std::string& d = RtfLinesV[rows[r].Definition];
+        const std::size_t keep = d.find("\\trkeep ");
+        if (keep != std::string::npos) d.insert(keep + 8, "\\trkeepfollow ");
+      }
     }
   }
 }
@@ -909,7 +995,7 @@ void TTextTable::WriteTableInParts(const std::vector<std::vector<int>>& parts, c
       RtfLinesV.push_back(RtfRowOfCells(shown));
     }
   }
-  KeepHeadingRows(first);
+  KeepRowsTogether(first);
 }
 
 // --- Output ----------------------------------------------------------------------

@@ -241,10 +241,12 @@ private:
   // (column 0 and the columns listed), each filling a landscape page.
   void WriteTableInParts(const std::vector<std::vector<int>>& parts, const std::vector<int>& need, int fontSize,
                          int gap);
-  // Marks the heading rows of the table whose rows start at RtfLines[first]
-  // (of each part, for a table set in parts) to keep with the row after
-  // them, so no heading row stands alone at a page's foot.
-  void KeepHeadingRows(int first);
+  // Keeps the rows of the table whose rows start at RtfLines[first] (each
+  // part, for a table set in parts) together with its heading rows where
+  // they fit on a page: every row but the last keeps with the next. A
+  // longer table keeps its heading rows with the first row and its last
+  // row with the one before, so neither stands alone on a page.
+  void KeepRowsTogether(int first);
 
   // The heading that opens the RTF (and so the plain text) of the document,
   // as the HTML head has it: caption and date, then "File: " and the name.

@@ -572,6 +572,53 @@ TEST_F(GamCommands, BinomialCountsOutOfADenominator) {
   }
 }
 
+// Every trial a success (one_class.R): the estimates do not exist, and
+// the report prints "*" for them; the partial-effect graph drew x's
+// "effect" from 0.017 to 0.166 (where local scoring stopped). It keeps its
+// frame and draws nothing, saying why. A second fit with both classes
+// draws its effect again.
+TEST_F(GamCommands, OneClassDrawsNoEffect) {
+  Write("one_class.csv", "y,n,x\n5,5,1\n6,6,2\n7,7,3\n8,8,4\n9,9,5\n10,10,6\n11,11,7\n12,12,8\n13,13,9\n14,14,10\n");
+  Load("one_class.csv");
+  const auto binomial = [](Ui::TGamsDlg& f) {
+    f.BinomialBtn->click();
+    if (f.DenomList->count() == 0) {
+      SelectCurrent(f.VarList, {"n"});
+      f.incDBtn->click();
+    }
+    f.Xlist->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    f.DFEdit->setValue(1);
+  };
+  RunGam({"x"}, binomial, "y");
+  std::vector<std::string> coefficients;
+  for (int i = 0; i < Main->ResultLog->Count(); ++i)
+    for (const char* row : {"Constant~", "x~"})
+      if ((*Main->ResultLog)[i].rfind(row, 0) == 0) coefficients.push_back((*Main->ResultLog)[i]);
+  EXPECT_EQ(coefficients, (std::vector<std::string>{"Constant~*~*~*~*", "x~*~*~*~*"}));
+  auto graphs = PartialGraphs();
+  ASSERT_EQ(graphs.size(), 1u);
+  {
+    const TAxes& a = *graphs[0]->Axes;
+    EXPECT_TRUE(a.YValues.Empty());
+    EXPECT_TRUE(a.CurveY.Empty());
+    EXPECT_EQ(a.Title, "No effect: the estimates do not exist (one class only)");
+    EXPECT_EQ(a.XValues.Length(), 10);
+    EXPECT_LE(a.XMin, 1);
+    EXPECT_GE(a.XMax, 10);
+  }
+  Main->ModelList->Clear();
+  Write("two_classes.csv", "y,n,x\n1,5,1\n2,6,2\n2,7,3\n4,8,4\n5,9,5\n5,10,6\n7,11,7\n9,12,8\n10,13,9\n12,14,10\n");
+  Load("two_classes.csv");
+  RunGam({"x"}, binomial, "y");
+  graphs = PartialGraphs();
+  ASSERT_EQ(graphs.size(), 1u);
+  const TAxes& a = *graphs[0]->Axes;
+  EXPECT_EQ(a.YValues.Length(), 10);
+  EXPECT_EQ(a.CurveY.Length(), a.CurveX.Length());
+  EXPECT_GT(a.CurveY.Length(), 0);
+  EXPECT_EQ(a.Title, "");
+}
+
 // An error about a row names the grid's record: with blank cells in
 // records 3 and 5 left out, the negative denominator of record 9 was
 // reported as "observation 7", the complete rows' count.

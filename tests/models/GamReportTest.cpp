@@ -805,10 +805,8 @@ TEST(GamReport, EveryTrialOfOneClassHasNoFNorRSquaredNorStandardErrors) {
     EXPECT_EQ(cellsOf("F ratio~").substr(0, 2), "*~");
     EXPECT_EQ(cellsOf("F ratio~").substr(cellsOf("F ratio~").rfind('~')), "~*");
     EXPECT_EQ(cellsOf("r\u00b2~"), "*~~");
-    for (const char* row : {"Constant~", "x~"}) {
-      const std::string cells = cellsOf(row);
-      EXPECT_EQ(cells.substr(cells.size() - 6), "~*~*~*") << row;
-    }
+    // Neither coefficient exists (the constant stopped at 32.09, x at 0.0166).
+    for (const char* row : {"Constant~", "x~"}) EXPECT_EQ(cellsOf(row), "*~*~*~*") << row;
     EXPECT_EQ(cellsOf("Chi2~").substr(cellsOf("Chi2~").rfind('~')), "~*");
   }
 }
@@ -836,34 +834,173 @@ TEST(GamReport, NoFRatioBelowZero) {
   }
 }
 
+// The F ratio divides by the dispersion the user chose (f_dispersion.R):
+// warpbreaks by Pearson's chi-square had F 10.33096878, the mean deviance
+// over the deviance's dispersion, beside t values by Pearson's 4.2014;
+// R's quasipoisson anova gives 10.20376. The deviance's own choice stays
+// R's anova given that dispersion. The subsets table takes the same F, and
+// the smooth-term test divides by the same dispersion.
+TEST(GamReport, FRatioDividesByTheChosenDispersion) {
+  TDecimals decimals(12);
+  const TCsvTable r = ReadCsvFixture("models/gam/f_dispersion_r.csv");
+  struct TCase {
+    const char* Family;
+    const char* File;
+    std::vector<std::string> Names;
+    int RRow;
+  };
+  const std::vector<TCase> cases = {
+      {"poiss", "models/gam/fit_glm_poiss_data.csv", {"", "breaks", "wool", "tension"}, 0},
+      {"binom", "models/gam/f_dispersion_esoph.csv", {"", "cases", "n", "age", "alcohol"}, 1},
+  };
+  for (const TCase& c : cases) {
+    auto data = Load(c.File);
+    for (const bool pearson : {true, false}) {
+      SCOPED_TRACE(std::string(c.Family) + (pearson ? " by Pearson" : " by the deviance"));
+      TGam gam;
+      gam.Family = c.Family;
+      gam.Link = c.Family == std::string("poiss") ? "logar" : "logit";
+      gam.Names = c.Names;
+      gam.Types = {"", "response "};
+      gam.DF = {0, 0};
+      if (c.Names.size() == 5) {
+        gam.Types.push_back("denom ");
+        gam.DF.push_back(0);
+      }
+      gam.Types.resize(c.Names.size(), "predictor ");
+      gam.DF.resize(c.Names.size(), 1);
+      gam.EstimateDispersion = true;
+      gam.PearsonDispersion = pearson;
+      gam.LocalScoringThreshold = 1e-13;
+      gam.LocalScoringMaxIter = 100;
+      gam.Data = data.get();
+      ASSERT_TRUE(gam.Fit(true)) << ReportText(gam);
+      const auto& e = r.Rows[c.RRow];
+      const double f = e[r.Column(pearson ? "f_pearson" : "f_deviance")];
+      const double p = e[r.Column(pearson ? "p_pearson" : "p_deviance")];
+      const auto row = LineCells(ReportText(gam), "F ratio~");
+      ASSERT_EQ(row.size(), 4u);
+      EXPECT_NEAR_REL(std::stod(row[1]), f, 1e-9);
+      EXPECT_NEAR(std::stod(row[3]), p, 1e-11);
+      double m = 0, modelF = 0, modelP = 0;
+      gam.ModelFTest(m, modelF, modelP);
+      EXPECT_NEAR_REL(modelF, f, 1e-9);
+      EXPECT_NEAR_REL(modelP, p, 1e-7);
+    }
+  }
+
+  // A smooth term's F (stations on a smooth of magnitude, quakes60.csv):
+  // its deviance gain is the same under either choice, so the two F
+  // ratios stand as the two dispersions do.
+  auto quakes = Load("models/gam_command/quakes60.csv");
+  double nonlinearF[2] = {0, 0}, dispersion[2] = {0, 0};
+  for (const bool pearson : {true, false}) {
+    TGam gam;
+    gam.Family = "poiss";
+    gam.Link = "logar";
+    gam.Names = {"", "stations", "mag"};
+    gam.Types = {"", "response ", "predictor "};
+    gam.DF = {0, 0, 3};
+    gam.EstimateDispersion = true;
+    gam.PearsonDispersion = pearson;
+    gam.Data = quakes.get();
+    ASSERT_TRUE(gam.Fit(true));
+    const std::string text = ReportText(gam);
+    nonlinearF[pearson] = std::stod(LineCells(text, "mag~", text.find("Smoothed Model Analysis")).at(4));
+    dispersion[pearson] = gam.Dispersion;
+  }
+  EXPECT_GT(std::fabs(dispersion[1] / dispersion[0] - 1), 1e-3);
+  EXPECT_NEAR_REL(nonlinearF[1] * dispersion[1], nonlinearF[0] * dispersion[0], 1e-8);
+}
+
 // Poisson with the identity link (tests/reference/models/gam/
 // poisson_identity.R): a count of 0 started at a mean of 0, whose weight
 // (1 / mean) swamped the others, and the fit stopped with "design matrix is
 // ill-conditioned ... rank 2 rather than 3" for a design of full rank,
-// where glm fits it. A fit that takes a mean to 0 or below (glm: "no valid
-// set of coefficients") now says that, not the rank.
-TEST(GamReport, PoissonIdentityLinkStartsInsideTheRangeAndSaysWhenAMeanLeavesIt) {
+// where glm fits it. An iteration that takes a mean to 0 or below stopped
+// the fit ("the fitted mean of record 1 is at or below 0") though the fit
+// lies inside the range: the step is halved back towards the last fit
+// inside it, as glm halves towards its last valid coefficients (first the
+// constant at the mean count, glm's start (mean, 0, ...)). Each fit equals
+// glm's from a start inside the range; one that ends at the range's edge
+// says so, and one with no fit inside the range to step back to says the
+// iterations left it.
+TEST(GamReport, PoissonIdentityLinkHalvesStepsBackIntoTheRange) {
   TDecimals decimals(10);
-  const TCsvTable r = ReadCsvFixture("models/gam/poisson_identity_r.csv");
-  auto fits = Load("models/gam/poisson_identity_fits.csv");
-  TGam gam;
-  SetTwoLinearPredictors(gam, "poiss", "ident", {"", "y", "x1", "x2"}, *fits);
-  ASSERT_TRUE(gam.Fit(true)) << ReportText(gam);
-  EXPECT_NEAR(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-7);
-  EXPECT_NEAR(RowValues(gam, "Constant~").at(0), r.Rows[0][r.Column("constant")], 1e-6);
-  EXPECT_NEAR(RowValues(gam, "x1~").at(0), r.Rows[0][r.Column("x1")], 1e-6);
-  EXPECT_NEAR(RowValues(gam, "x2~").at(0), r.Rows[0][r.Column("x2")], 1e-6);
+  struct TCase {
+    const char* Data;
+    const char* R;
+    std::vector<std::string> Names;
+  };
+  const std::vector<TCase> cases = {
+      {"poisson_identity_fits", "poisson_identity_r", {"", "y", "x1", "x2"}},
+      {"poisson_identity_fails", "poisson_identity_fails_r", {"", "y", "x1", "x2"}},
+      {"poisson_identity_rising", "poisson_identity_rising_r", {"", "y", "x"}},
+  };
+  const auto poisson = [](TGam& gam, const std::vector<std::string>& names, TGamData& data) {
+    gam.Family = "poiss";
+    gam.Link = "ident";
+    gam.Names = names;
+    gam.Types = {"", "response "};
+    gam.Types.resize(names.size(), "predictor ");
+    gam.DF = std::vector<int>(names.size(), 1);
+    gam.DF[0] = gam.DF[1] = 0;
+    gam.LocalScoringThreshold = 1e-13;
+    gam.LocalScoringMaxIter = 100;
+    gam.Data = &data;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Data);
+    const TCsvTable r = ReadCsvFixture(std::string("models/gam/") + c.R + ".csv");
+    auto data = Load(std::string("models/gam/") + c.Data + ".csv");
+    TGam gam;
+    poisson(gam, c.Names, *data);
+    ASSERT_TRUE(gam.Fit(true)) << ReportText(gam);
+    EXPECT_FALSE(gam.StoppedAtEdge);
+    EXPECT_NEAR(gam.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-7);
+    EXPECT_NEAR(RowValues(gam, "Constant~").at(0), r.Rows[0][r.Column("constant")], 1e-6);
+    for (size_t v = 2; v < c.Names.size(); ++v)
+      EXPECT_NEAR(RowValues(gam, c.Names[v] + "~").at(0), r.Rows[0][r.Column(c.Names[v])], 1e-6) << c.Names[v];
+  }
 
-  auto fails = Load("models/gam/poisson_identity_fails.csv");
+  // Five zeros, then counts rising: the fit lies at the edge (a constant
+  // of 0, the slope 25 / 45 of the counts over x), where glm stops too
+  // ("algorithm stopped at boundary value").
+  TGamData edge;
+  edge.Size(10, 2);
+  const double counts[] = {0, 0, 0, 0, 0, 1, 3, 5, 7, 9};
+  for (int i = 0; i < 10; ++i) {
+    edge.Data[i][0] = counts[i];
+    edge.Data[i][1] = i;
+  }
+  const TCsvTable r = ReadCsvFixture("models/gam/poisson_identity_edge_r.csv");
+  TGam atEdge;
+  poisson(atEdge, {"", "y", "x"}, edge);
+  ASSERT_TRUE(atEdge.Fit(true)) << ReportText(atEdge);
+  EXPECT_TRUE(atEdge.StoppedAtEdge);
+  // Halving creeps to the edge: glm at its default threshold stops 8e-5
+  // off the slope, this fit at the program's 2e-4.
+  EXPECT_NEAR(atEdge.ResidualDeviance, r.Rows[0][r.Column("deviance")], 1e-4);
+  EXPECT_NEAR(atEdge.Coefficients[1], r.Rows[0][r.Column("x")], 1e-3);
+  EXPECT_NEAR(atEdge.Coefficients[2], 0, 1e-12);
+  EXPECT_NE(ReportText(atEdge).find("\n0\tLocal scoring stopped at the edge of the Poisson family's range: its last step "
+                                    "left the range and was halved back into it, so some fitted means lie at the "
+                                    "edge\n"),
+            std::string::npos)
+      << ReportText(atEdge);
+
+  // Without the constant the mean at x = 0 is 0 whatever the slope: no
+  // fit inside the range to step back to (glm: no valid coefficients).
+  auto rising = Load("models/gam/poisson_identity_rising.csv");
   TGam off;
-  SetTwoLinearPredictors(off, "poiss", "ident", {"", "y", "x1", "x2"}, *fails);
+  poisson(off, {"", "y", "x"}, *rising);
+  off.Intercept = false;
   EXPECT_FALSE(off.Fit(true));
   const std::string text = ReportText(off);
   EXPECT_EQ(text.find("ill-conditioned"), std::string::npos) << text;
-  EXPECT_NE(text.find(" is at or below 0, where the Poisson family has no mean: the identity link cannot fit these "
-                      "data (the logarithmic link keeps every mean above 0)\n"),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(text, "0\tError: the iterations took the fitted mean of observation 1 to 0 or below, where the Poisson "
+                  "family has no mean, and halving their steps found no fit inside its range: the identity link "
+                  "cannot fit these data (the logarithmic link keeps every mean above 0)\n");
 }
 
 // A model without the constant is compared with the empty model, as R's glm

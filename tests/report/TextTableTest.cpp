@@ -11,7 +11,7 @@ namespace {
 const std::string kTable = "<table  border=1 rules=none frame=box CellSpacing=1 CellPadding=4 >";
 const std::string kRowStart =
     "\\trowd \\trgaph108\\trleft-108\\trkeep \\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\f2\\fs20";
-const std::string kHeadingRowStart = "\\trowd \\trgaph108\\trleft-108\\trkeep \\trkeepfollow \\trbrdrt\\brdrs\\brdrw10 "
+const std::string kKeptRowStart = "\\trowd \\trgaph108\\trleft-108\\trkeep \\trkeepfollow \\trbrdrt\\brdrs\\brdrw10 "
                                      "\\trbrdrl\\brdrs\\brdrw10 \\f2\\fs20";
 const std::string kBorders =
     "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 ";
@@ -63,22 +63,71 @@ TEST_F(TextTableTest, WorkedExampleGivesHtmlTabAndRtfLines) {
   EXPECT_EQ(Doc.AverageCharWidth(), 6);
   EXPECT_EQ(Doc.RtfLines(), (std::vector<std::string>{
                                 // In the RTF too: the heading, the line above the
-                                // table and its heading row keep with the next
-                                // paragraph or row (\\keepn in the line's group,
-                                // which the paragraphs after it do not take).
+                                // table and, as the table fits on a page, every
+                                // row but its last keep with the next paragraph
+                                // or row (\\keepn in the line's group, which the
+                                // paragraphs after it do not take).
                                 "{\\keepn\\f2\\fs20\\li900\\cf0\\ql\\b Mann-Kendall trend test \\par}",
                                 "{\\keepn\\f2\\fs20\\cf0\\ql Value = 3 mg/L & x{\\super 2} \\par}",
                                 // Each row with its whole definition.
-                                kHeadingRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
+                                kKeptRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
                                 "{\\intbl\\keepn   Site\\cell N\\cell P\\cell\\row}",
-                                kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
-                                "{\\intbl   A\\cell 12\\cell 0.05\\cell\\row}",
+                                kKeptRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
+                                "{\\intbl\\keepn   A\\cell 12\\cell 0.05\\cell\\row}",
                                 kRowStart, kBorders, CellX(810), CellX(1440), CellX(2250),
                                 "{\\intbl   B\\cell \\cell 7\\cell\\row}",
                                 kTableEnd,
                             }));
   EXPECT_EQ(Doc.RawLines().back(), " ");  // the table end's own blank line
   EXPECT_EQ(Doc.TableColumns(), 0);
+}
+
+// A table that fits on a page keeps its rows together with its heading: a
+// regression by 15 groups set by LibreOffice began page 2 with the last
+// row of a coefficient table, alone. A table longer than a page keeps its
+// heading row with the first row and its last row with the one before;
+// the rows between may part. So does a row whose cells wrap to many lines.
+TEST_F(TextTableTest, RowsKeepTogetherWhereTheTableFitsOnAPage) {
+  const auto kept = [this](int rows, const std::string& label) {
+    Doc.Clear();
+    std::vector<TLogLine> log{{1, "BeginTable|1"}, {2, "Term~Coefficient"}};
+    for (int r = 0; r < rows; ++r) log.push_back({2, label + std::to_string(r) + "~1.25"});
+    log.push_back({3, "EndTable"});
+    Replay(Doc, log);
+    std::vector<int> keeping;
+    int row = 0;
+    for (const std::string& line : Doc.RtfLines()) {
+      if (line.rfind("{\\intbl", 0) != 0) continue;
+      if (line.rfind("{\\intbl\\keepn", 0) == 0) keeping.push_back(row);
+      ++row;
+    }
+    int follow = 0;
+    for (const std::string& line : Doc.RtfLines()) follow += line.find("\\trkeepfollow ") != std::string::npos;
+    EXPECT_EQ(follow, static_cast<int>(keeping.size())) << rows;
+    return keeping;
+  };
+  EXPECT_EQ(kept(5, "x"), (std::vector<int>{0, 1, 2, 3, 4}));
+  // 40 rows of 10 points (about 13 points each) fill most of a page.
+  EXPECT_EQ(kept(40, "x").size(), 40u);
+  EXPECT_EQ(kept(60, "x"), (std::vector<int>{0, 59}));
+  // Labels of many words wrap in their narrow column: 12 such rows are
+  // more than a page.
+  std::string words;
+  for (int w = 0; w < 60; ++w) words += "word ";
+  EXPECT_EQ(kept(12, words), (std::vector<int>{0, 11}));
+}
+
+// A blank line between a heading and what follows keeps with the next too:
+// "Group: S08" stood alone at a page's foot, kept with the blank line only.
+TEST_F(TextTableTest, BlankLineAfterAHeadingPassesItsKeepOn) {
+  Replay(Doc, {{0, "Group: S08|clBlack|clWhite|taLeftjustify|[fsBold]|0"}, {0, ""}, {0, "Dependent variable"},
+               {0, ""}, {0, "after"}});
+  const std::vector<std::string>& rtf = Doc.RtfLines();
+  ASSERT_EQ(rtf.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(rtf[i].rfind("{\\keepn", 0) == 0, i < 2) << rtf[i];
+  const std::vector<std::string>& html = Doc.HtmlLines();
+  ASSERT_EQ(html.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(html[i].find("page-break-after:avoid") != std::string::npos, i < 2) << html[i];
 }
 
 TEST_F(TextTableTest, EmptyLogStreamsHeadAndOneEmptyLine) {
@@ -230,7 +279,7 @@ TEST_F(TextTableTest, RtfOfFormattedLinesBulletsAndMergedHeadings) {
                 // Widths from the rows as written: "Year" and "1990" give
                 // 2+4+2+1; "(per " (with its blank) and "year)" give 2+5+2+1.
                 // The merged heading is one row, kept with the next.
-                kHeadingRowStart, kBorders, CellX(810), CellX(1710),
+                kKeptRowStart, kBorders, CellX(810), CellX(1710),
                 "{\\intbl\\keepn   Year\\cell Mean (per year)\\cell\\row}",
                 kRowStart, kBorders, CellX(810), CellX(1710),
                 "{\\intbl   1990\\cell 3.5\\cell\\row}",

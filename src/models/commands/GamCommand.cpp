@@ -224,6 +224,7 @@ void TMain::BuildGamModel(TGam& gam, int levels, std::vector<int>& termTypes, st
   if (!model) model = std::make_unique<TModel>();
   TModel& m = *model;
   m.Kind = TModel::GamKind;
+  m.EffectsExist = gam.OneClass < 0;
   const TGamsDlg& dlg = *GamsDlg;
   const Ui::TGamsDlg& f = *dlg.Form();
   m.LinkCode = f.IdentBtn->isChecked() ? 0 : f.LogitBtn->isChecked() ? 1 : f.LogarBtn->isChecked() ? 2 : 3;
@@ -539,23 +540,32 @@ void TMain::GAMs1Click() {
       const TDynamicDoubleDoublearray& curve = m.TermCurves[t];
       const int np = curve[0].Length();
       a.XValues = curve[0].Copy();
-      a.YValues = TDynamicDoubleArray(np);
-      a.YErrors = curve[2].Length() == np ? curve[2].Copy() : TDynamicDoubleArray(np);
       double xmin = RangeStart, xmax = -RangeStart, ymin = RangeStart, ymax = -RangeStart;
       for (int i = 0; i < np; ++i) {
-        a.YValues[i] = b * curve[0][i] + curve[1][i];
         xmin = std::min(xmin, a.XValues[i]);
         xmax = std::max(xmax, a.XValues[i]);
-        ymin = std::min(ymin, a.YValues[i]);
-        ymax = std::max(ymax, a.YValues[i]);
       }
-      a.SortByX();
-      a.CurveX = TDynamicDoubleArray(CurvePoints);
-      a.CurveY = TDynamicDoubleArray(CurvePoints);
-      for (int i = 0; i < CurvePoints; ++i) {
-        const double x = xmin + i * (xmax - xmin) / (CurvePoints - 1);
-        a.CurveX[i] = x;
-        a.CurveY[i] = InterpolateTermCurve(m, t, x) + b * x;
+      if (m.EffectsExist) {
+        a.YValues = TDynamicDoubleArray(np);
+        a.YErrors = curve[2].Length() == np ? curve[2].Copy() : TDynamicDoubleArray(np);
+        for (int i = 0; i < np; ++i) {
+          a.YValues[i] = b * curve[0][i] + curve[1][i];
+          ymin = std::min(ymin, a.YValues[i]);
+          ymax = std::max(ymax, a.YValues[i]);
+        }
+        a.SortByX();
+        a.CurveX = TDynamicDoubleArray(CurvePoints);
+        a.CurveY = TDynamicDoubleArray(CurvePoints);
+        for (int i = 0; i < CurvePoints; ++i) {
+          const double x = xmin + i * (xmax - xmin) / (CurvePoints - 1);
+          a.CurveX[i] = x;
+          a.CurveY[i] = InterpolateTermCurve(m, t, x) + b * x;
+        }
+      } else {
+        // The numbers are where local scoring stopped, no effect to draw:
+        // the frame keeps the term's x and says why it is empty.
+        a.SortByX();
+        a.SetTitle("No effect: the estimates do not exist (one class only)");
       }
       double lo, hi;
       int ticks;
