@@ -168,8 +168,10 @@ TEST(FalseDiscoveryRate, CorrelationPValues) {
 // --- Equivalence --------------------------------------------------------------
 
 TEquivalence Equivalence(const std::vector<double>& a, const std::vector<double>& b, bool paired, double low,
-                         double upp) {
+                         double upp, int reference = 0, bool percent = false) {
   TEquivalence e;
+  e.ReferenceIndex = reference;
+  e.BoundsArePercent = percent;
   std::vector<double> values = a;
   values.insert(values.end(), b.begin(), b.end());
   std::vector<int32_t> sets(a.size(), 0);
@@ -255,22 +257,8 @@ TEST(Equivalence, TheDifferenceIsTheOtherSetLessTheReference) {
     const int reference = static_cast<int>(c[r.Column("reference")]);
     SCOPED_TRACE(std::string(paired ? "paired" : "independent") + ", reference " + std::to_string(reference) +
                  ", limits " + std::to_string(c[r.Column("lower")]) + " " + std::to_string(c[r.Column("upper")]));
-    TEquivalence e;
-    std::vector<double> values = Column(immer, 0);
-    const std::vector<double> y2 = Column(immer, 1);
-    values.insert(values.end(), y2.begin(), y2.end());
-    std::vector<int32_t> sets(y2.size(), 0);
-    sets.insert(sets.end(), y2.size(), 1);
-    e.Values = TDynamicDoubleArray::FromVector(values);
-    e.SetIndex = TDynamicIntegerArray::FromVector(sets);
-    e.SetNames = {"Y1", "Y2"};
-    e.Paired = paired;
-    e.ReferenceIndex = reference;
-    e.LowerBound = c[r.Column("lower")];
-    e.UpperBound = c[r.Column("upper")];
-    e.BoundsArePercent = true;
-    e.LevelH0 = e.LevelHe = e.LevelHi = 5;
-    ASSERT_EQ(e.Compute(), 1);
+    const TEquivalence e = Equivalence(Column(immer, 0), Column(immer, 1), paired, c[r.Column("lower")],
+                                       c[r.Column("upper")], reference, true);
     EXPECT_NEAR_REL(e.Diff, c[r.Column("diff")], 1e-12);
     if (paired) {
       EXPECT_NEAR_REL(e.MeanDiff, c[r.Column("diff")], 1e-12);  // the report's paired difference
