@@ -75,6 +75,28 @@ void SizeColumnsToText(TCellGridModel& grid, TCharWidthMetrics& metrics) {
   }
 }
 
+// A data set read in the date order chosen for files opened later, while
+// the data in the grid keep theirs until the new data replace them (a file
+// not read leaves them as they were).
+class TNewDataDateOrder {
+public:
+  explicit TNewDataDateOrder(std::string& next) : Next(next), Kept(ShortDateFormat) {
+    if (!Next.empty()) ShortDateFormat = Next;
+  }
+  // The grid is the new data's: their order holds from now on.
+  void Take() {
+    Kept = ShortDateFormat;
+    Next.clear();
+  }
+  ~TNewDataDateOrder() { ShortDateFormat = Kept; }
+  TNewDataDateOrder(const TNewDataDateOrder&) = delete;
+  TNewDataDateOrder& operator=(const TNewDataDateOrder&) = delete;
+
+private:
+  std::string& Next;
+  std::string Kept;
+};
+
 // Moves a progress bar only when its shown percentage changes.
 class TThrottledBar {
 public:
@@ -178,6 +200,7 @@ void TMain::LoadDataFile(const std::string& fileName, bool fromRecentList) {
   // A worksheet or a text file is read whole before the grid is touched:
   // a file that cannot be read, holds no data or is not text, or a
   // cancelled chooser, leaves the data set (and its edits) as it was.
+  TNewDataDateOrder dateOrder(NextDateFormat);
   TSheetGridTexts sheet(1, 0);
   std::string sheetName;
   if (!delimitedText && !TMyExcel(this).ReadSheet(fileName, sheet, sheetName)) return;
@@ -206,6 +229,7 @@ void TMain::LoadDataFile(const std::string& fileName, bool fromRecentList) {
   CloseCellEditor();
   ResetFilter();
   EmptyGrid(*DataGrid);
+  dateOrder.Take();
   DataPath = FolderPart(fileName, false);
   WorksheetName.clear();
   SheetPlacement.Clear();
@@ -430,6 +454,7 @@ void TMain::PasteNewDataSet() {
   CloseCellEditor();
   ResetFilter();
   EmptyGrid(*DataGrid);
+  TNewDataDateOrder(NextDateFormat).Take();
   // From the first data column of row 0: the first line names the columns.
   DataGrid->SetClipboardToSelection(false);
   DataGrid->PasteClipboard();

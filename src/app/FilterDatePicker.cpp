@@ -6,10 +6,7 @@
 namespace {
 // The short date format in the picker's terms ("d/mm/yy" -> "d/MM/yy").
 QString PickerFormat(const QDate& date) {
-  QString f = QString::fromStdString(ShortDateFormat);
-  f.replace('m', 'M');
-  f.replace('D', 'd');
-  f.replace('Y', 'y');
+  QString f = TTypedDateEdit::DataDateFormat();
   if (date.isValid() && !TwoDigitsReadBack(date.year())) f = TTypedDateEdit::WholeYearFormat(f);
   return f;
 }

@@ -23,6 +23,7 @@ public:
   void FollowYear();
 
 protected:
+  void FollowDateOrder() override { FollowYear(); }
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 };

@@ -169,7 +169,7 @@ void TMain::WriteSettings() {
   s.WriteInteger(kFont, "Title Font size", DefaultTitleFontSize);
   s.WriteInteger(kFont, "Legend Font size", DefaultLegendFontSize);
   s.WriteBool(kFont, "Delimiter", DelimiterOption);
-  s.WriteString(kDate, "Input format", ShortDateFormat);
+  s.WriteString(kDate, "Input format", NextDateFormat.empty() ? ShortDateFormat : NextDateFormat);
   // The recently used files are stored as they change; a file that cannot
   // be written loses them with the preferences, which the user is told.
   if (!s.Flush()) {
@@ -188,11 +188,20 @@ void TMain::SetDecimalsClick() {
 }
 
 void TMain::DateFormatClick() {
-  const bool dayFirst = !ShortDateFormat.empty() && (ShortDateFormat[0] == 'd' || ShortDateFormat[0] == 'D');
+  const std::string& chosen = NextDateFormat.empty() ? ShortDateFormat : NextDateFormat;
+  const bool dayFirst = !chosen.empty() && (chosen[0] == 'd' || chosen[0] == 'D');
   (dayFirst ? SetDecimalPlaces->DayFirstBtn : SetDecimalPlaces->MonthFirstBtn)->setChecked(true);
   SetDecimalPlaces->DateGrp->show();
   if (ModalUI().ShowModal(*SetDecimalPlaces) == mrOk) {
-    ShortDateFormat = SetDecimalPlaces->MonthFirstBtn->isChecked() ? "mm/d/yy" : "d/mm/yy";
+    const std::string format = SetDecimalPlaces->MonthFirstBtn->isChecked() ? "mm/d/yy" : "d/mm/yy";
+    // The data open keep the order they were read with: every analysis
+    // reads the grid's date texts, and in the other order 1/03/2019 became
+    // 3 January and 15/01/2019 no date at all.
+    NextDateFormat.clear();
+    if (DataFileName == NoFileName)
+      ShortDateFormat = format;
+    else if (format != ShortDateFormat)
+      NextDateFormat = format;
     MessageDlg("This date format will only apply to new files that are opened", TMsgDlgType::mtInformation, mbOK);
   }
   SetDecimalPlaces->DateGrp->hide();

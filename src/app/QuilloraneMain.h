@@ -115,6 +115,10 @@ public:
   std::string WorksheetName;
   // Where the grid's cells sit in that worksheet (empty for text files).
   TSheetPlacement SheetPlacement;
+  // A date order chosen under File > Preferences while data were open: it
+  // waits for the next data set (ShortDateFormat stays the order the data
+  // in the grid were read with). Empty when none waits.
+  std::string NextDateFormat;
   // The loaded data's name as the results show it.
   std::string ResultsDataName;
   // The name the report was last saved under by the Results page's Save as

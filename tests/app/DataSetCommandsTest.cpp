@@ -1930,8 +1930,9 @@ protected:
     QApplication::processEvents();
     Grid().setFocus();
   }
-  // A click on the digits of a date box's part (0 day, 1 month, 2 year) as
-  // the box shows them before the click.
+  // A click on the digits of a date box's part (0 first, 1 second, 2 third:
+  // day, month and year, or month, day and year) as the box shows them
+  // before the click.
   static void ClickDatePart(QLineEdit* text, int part) {
     const QString shown = text->text();
     const int at = part == 0 ? 0 : part == 1 ? shown.indexOf('/') + 1 : shown.lastIndexOf('/') + 1;
@@ -1958,6 +1959,31 @@ protected:
       ClickDatePart(box->findChild<QLineEdit*>(), part);
     }
     Type(typed);
+  }
+  // airquality from June on, its dates written month first (06/01/1973 ...
+  // 09/30/1973), opened after the month/day/year order was chosen under
+  // File > Preferences with another file open.
+  void OpenMonthFirstAirquality() {
+    std::ifstream in(TestDataPath("dataset/airquality_dates.csv"));
+    std::string line, text;
+    std::getline(in, line);
+    text = line + "\r\n";
+    while (std::getline(in, line)) {
+      const int day = std::stoi(line), month = std::stoi(line.substr(line.find('/') + 1));
+      if (month < 6) continue;
+      const auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+      text += twoDigits(month) + "/" + twoDigits(day) + "/1973" + line.substr(line.find(',')) + "\r\n";
+    }
+    WriteFileBytes(File("airquality_us.csv"), text);
+    ui.AnswerModal([](TModalForm&) {
+      SetDecimalPlaces->MonthFirstBtn->setChecked(true);
+      return static_cast<int>(mrOk);
+    });
+    ui.AnswerMessage(mrOk);
+    Main->DateFormat->trigger();
+    Open("airquality_us.csv");
+    QApplication::processEvents();
+    ui.Messages.clear();
   }
   // Edit > Filter on airquality's Date, shown and active, its date boxes
   // taking the keys; false when the dialog did not become active.
@@ -3623,11 +3649,11 @@ TEST_F(GridTyping, AWholeDateTypedIntoTheFilterBoxKeepsItsDayOrIsRefused) {
 // all. The filter's box took 15/06/80 for a column of 1973. A date typed
 // whole into any part is taken as typed; one that does not exist, or lies
 // outside the column's dates, is refused with a message and the box keeps
-// its date.
+// its date. Under the month/day/year preference the split boxes went on
+// showing, taking and refusing dates day first: 07/08/1973 became 7
+// August and 08/15/1973 was "not a valid date"; every box reads them in
+// the order of the data's dates.
 TEST_F(GridTyping, EveryDateBoxTakesADateTypedIntoAnyPartOrRefusesIt) {
-  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
-  Open("airquality_dates.csv");
-  QApplication::processEvents();
   const auto pick = [](QListWidget* list, const char* name) {
     list->clearSelection();
     for (int i = 0; i < list->count(); ++i)
@@ -3667,139 +3693,194 @@ TEST_F(GridTyping, EveryDateBoxTakesADateTypedIntoAnyPartOrRefusesIt) {
       {"paired equivalence", Main->Pairedsamples1, sampleLists},
       {"seasonally adjusted equivalence", Main->Seasonallyadjustedindependent1, seasonallyAdjusted},
   };
-  enum TWay { Day, Month, Year, Whole = kWholeDateBox };
-  const QDate held(1973, 7, 16);
-  const std::string range = " is not between 1/05/1973 and 30/09/1973";
-  const struct {
-    TWay Way;  // the part clicked, or Ctrl+A over the box
+  enum TWay { First, Second, Third, Whole = kWholeDateBox };  // the part clicked, or Ctrl+A over the box
+  struct TCase {
+    TWay Way;
     const char* Typed;
     QDate Taken;
     std::string Refused;  // the message; the box keeps the date held
-  } cases[] = {
-      {Day, "31/05/73", QDate(1973, 5, 31), ""},
-      {Month, "31/05/73", QDate(1973, 5, 31), ""},
-      {Year, "31/05/73", QDate(1973, 5, 31), ""},
-      {Whole, "31/05/73", QDate(1973, 5, 31), ""},
-      {Month, "31/05/1973", QDate(1973, 5, 31), ""},
-      {Month, "31/06/73", held, "'31/06/73' is not a valid date"},
-      {Whole, "15/06/80", held, "'15/06/80'" + range},
-      {Year, "15/06/80", held, "'15/06/80'" + range},
-      {Day, "30/04/73", held, "'30/04/73'" + range},
-      // Digits alone change the part; one outside the dates is refused.
-      {Day, "9", QDate(1973, 7, 9), ""},
-      {Month, "6", QDate(1973, 6, 16), ""},
-      {Year, "80", held, "'16/07/80'" + range},
   };
-  for (const auto& dialog : dialogs) {
-    SCOPED_TRACE(dialog.Name);
-    ui.Messages.clear();
-    ui.AnswerModal([&](TModalForm& form) {
-      QDateEdit* box = dialog.Box(form);
-      // The scripted answer stands in for the modal loop: the dialog is shown.
-      QWidget& window = *box->window();
-      window.show();
-      window.activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-      EXPECT_TRUE(box->isVisible() && box->isEnabled());
-      QWidget* elsewhere = window.findChildren<QListWidget*>().isEmpty()
-                               ? static_cast<QWidget*>(window.findChildren<QComboBox*>().front())
-                               : window.findChildren<QListWidget*>().front();
-      for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Typed) + " way " + std::to_string(c.Way));
-        ui.Messages.clear();
-        TypeIntoDateBox(box, elsewhere, held, c.Way, c.Typed);
-        Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
-        QApplication::processEvents();
-        EXPECT_EQ(box->date(), c.Taken);
-        EXPECT_EQ(ui.MessageTexts(), c.Refused.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Refused});
-      }
-      window.hide();
-      return static_cast<int>(mrCancel);
-    });
-    dialog.Command->trigger();
+  const QDate held(1973, 7, 16);
+  const std::string dayFirstRange = " is not between 1/05/1973 and 30/09/1973";
+  const std::string monthFirstRange = " is not between 06/1/1973 and 09/30/1973";
+  const struct {
+    bool MonthFirst;
+    const char* Shown;  // the start of the box's format
+    std::vector<TCase> Cases;
+  } orders[] = {
+      {false,
+       "d/MM/",
+       {
+           {First, "31/05/73", QDate(1973, 5, 31), ""},
+           {Second, "31/05/73", QDate(1973, 5, 31), ""},
+           {Third, "31/05/73", QDate(1973, 5, 31), ""},
+           {Whole, "31/05/73", QDate(1973, 5, 31), ""},
+           {Second, "31/05/1973", QDate(1973, 5, 31), ""},
+           {Second, "31/06/73", held, "'31/06/73' is not a valid date"},
+           {Whole, "15/06/80", held, "'15/06/80'" + dayFirstRange},
+           {Third, "15/06/80", held, "'15/06/80'" + dayFirstRange},
+           {First, "30/04/73", held, "'30/04/73'" + dayFirstRange},
+           // Digits alone change the part; one outside the dates is refused.
+           {First, "9", QDate(1973, 7, 9), ""},
+           {Second, "6", QDate(1973, 6, 16), ""},
+           {Third, "80", held, "'16/07/80'" + dayFirstRange},
+       }},
+      {true,
+       "MM/d/",
+       {
+           {Whole, "07/08/1973", QDate(1973, 7, 8), ""},
+           {First, "07/08/73", QDate(1973, 7, 8), ""},
+           {Second, "07/08/73", QDate(1973, 7, 8), ""},
+           {Third, "08/15/1973", QDate(1973, 8, 15), ""},
+           {Whole, "08/15/1973", QDate(1973, 8, 15), ""},
+           {Whole, "02/30/1973", held, "'02/30/1973' is not a valid date"},
+           {Second, "06/31/73", held, "'06/31/73' is not a valid date"},
+           {Whole, "05/30/73", held, "'05/30/73'" + monthFirstRange},
+           {First, "6", QDate(1973, 6, 16), ""},
+           {Second, "9", QDate(1973, 7, 9), ""},
+       }},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.MonthFirst ? "month first" : "day first");
+    if (order.MonthFirst) {
+      OpenMonthFirstAirquality();
+    } else {
+      fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+      Open("airquality_dates.csv");
+      QApplication::processEvents();
+    }
+    for (const auto& dialog : dialogs) {
+      SCOPED_TRACE(dialog.Name);
+      ui.Messages.clear();
+      ui.AnswerModal([&](TModalForm& form) {
+        QDateEdit* box = dialog.Box(form);
+        // The scripted answer stands in for the modal loop: the dialog is shown.
+        QWidget& window = *box->window();
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(box->isVisible() && box->isEnabled());
+        EXPECT_TRUE(box->displayFormat().startsWith(order.Shown)) << box->displayFormat().toStdString();
+        QWidget* elsewhere = window.findChildren<QListWidget*>().isEmpty()
+                                 ? static_cast<QWidget*>(window.findChildren<QComboBox*>().front())
+                                 : window.findChildren<QListWidget*>().front();
+        for (const TCase& c : order.Cases) {
+          SCOPED_TRACE(std::string(c.Typed) + " way " + std::to_string(c.Way));
+          ui.Messages.clear();
+          TypeIntoDateBox(box, elsewhere, held, c.Way, c.Typed);
+          Press(Qt::Key_Tab);  // leaves the box, as the user goes on to OK
+          QApplication::processEvents();
+          EXPECT_EQ(box->date(), c.Taken);
+          EXPECT_EQ(ui.MessageTexts(),
+                    c.Refused.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Refused});
+        }
+        window.hide();
+        return static_cast<int>(mrCancel);
+      });
+      dialog.Command->trigger();
+    }
   }
 }
 
 // Kruskal-Wallis and the equivalence of independent samples at a split
 // date typed into the clicked month and year, 31/05/73: the samples and H
 // are R's (tests/reference/trend/split_date_typed.R); before, they ran at
-// the date the box held.
+// the date the box held. Under the month/day/year preference, 07/08/73
+// typed split at 7 August ("<= 08/7/73", Ozone 42 | 48) where R at 8 July
+// gives 16 | 74: the report now writes the split date as the grid writes
+// dates, 07/8/73.
 TEST_F(GridTyping, TheAnalysesRunAtTheSplitDateTyped) {
-  fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
-  Open("airquality_dates.csv");
-  QApplication::processEvents();
-  const TCsvTable r = ReadCsvFixture("trend/split_date_typed_r.csv");
-  const auto choose = [this](TSampleListsDlg& d, std::vector<const char*> variables, int part) {
-    const auto pick = [&d](const char* name) {
-      QListWidget* list = d.Controls().VarList;
-      list->clearSelection();
-      for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text() == name) list->item(i)->setSelected(true);
-    };
-    for (const char* v : variables) {
-      pick(v);
-      d.IncludeXBtnClick();
+  const struct {
+    bool MonthFirst;
+    const char* Typed;
+    const char* Reported;
+    const char* Fixture;
+  } orders[] = {
+      {false, "31/05/73", "31/05/73", "trend/split_date_typed_r.csv"},
+      {true, "07/08/73", "07/8/73", "trend/split_date_8_july_r.csv"},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.Typed);
+    if (order.MonthFirst) {
+      OpenMonthFirstAirquality();
+    } else {
+      fs::copy_file(TestDataPath("dataset/airquality_dates.csv"), File("airquality_dates.csv"));
+      Open("airquality_dates.csv");
+      QApplication::processEvents();
     }
-    pick("Date");
-    d.YbtnClick();
-    QDateEdit* box = d.Controls().DatePick;
-    box->setDate(QDate(1973, 7, 16));
-    d.show();
-    d.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-    ClickDatePart(box->findChild<QLineEdit*>(), part);
-    Type("31/05/73");
-    d.hide();  // OK follows: the date is taken as the dialog closes
-  };
-  ui.AnswerModal([&](TModalForm& form) {
-    choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone", "Temp"}, 1);
-    return static_cast<int>(mrOk);
-  });
-  Main->ResultLog->Clear();
-  Main->KruskalWallis->trigger();
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
-  std::vector<std::string> log;
-  for (int i = 0; i < Main->ResultLog->Count(); ++i) log.push_back(UnescapeReportText((*Main->ResultLog)[i]));
-  const auto fields = [](const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream in(line);
-    for (std::string x; std::getline(in, x, '~');) f.push_back(x);
-    return f;
-  };
-  // The rows of each variable: its two samples, then its statistic.
-  std::vector<std::vector<std::string>> samples, statistics;
-  for (const std::string& line : log) {
-    const std::vector<std::string> f = fields(line);
-    if (f.size() == 6 && f[0] != "Variable") samples.push_back(f);
-    if (f.size() == 4 && f[0] != "Variable") statistics.push_back(f);
+    const TCsvTable r = ReadCsvFixture(order.Fixture);
+    const auto choose = [this, &order](TSampleListsDlg& d, std::vector<const char*> variables, int part) {
+      const auto pick = [&d](const char* name) {
+        QListWidget* list = d.Controls().VarList;
+        list->clearSelection();
+        for (int i = 0; i < list->count(); ++i)
+          if (list->item(i)->text() == name) list->item(i)->setSelected(true);
+      };
+      for (const char* v : variables) {
+        pick(v);
+        d.IncludeXBtnClick();
+      }
+      pick("Date");
+      d.YbtnClick();
+      QDateEdit* box = d.Controls().DatePick;
+      box->setDate(QDate(1973, 7, 16));
+      d.show();
+      d.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+      ClickDatePart(box->findChild<QLineEdit*>(), part);
+      Type(order.Typed);
+      d.hide();  // OK follows: the date is taken as the dialog closes
+    };
+    ui.AnswerModal([&](TModalForm& form) {
+      choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone", "Temp"}, 1);
+      return static_cast<int>(mrOk);
+    });
+    Main->ResultLog->Clear();
+    Main->KruskalWallis->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+    std::vector<std::string> log;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i) log.push_back(UnescapeReportText((*Main->ResultLog)[i]));
+    const auto fields = [](const std::string& line) {
+      std::vector<std::string> f;
+      std::stringstream in(line);
+      for (std::string x; std::getline(in, x, '~');) f.push_back(x);
+      return f;
+    };
+    // The rows of each variable: its two samples, then its statistic.
+    std::vector<std::vector<std::string>> samples, statistics;
+    for (const std::string& line : log) {
+      const std::vector<std::string> f = fields(line);
+      if (f.size() == 6 && f[0] != "Variable") samples.push_back(f);
+      if (f.size() == 4 && f[0] != "Variable") statistics.push_back(f);
+    }
+    ASSERT_EQ(samples.size(), 4u);
+    ASSERT_EQ(statistics.size(), 2u);
+    for (int v = 0; v < 2; ++v) {
+      SCOPED_TRACE(v);
+      EXPECT_EQ(samples[2 * v][1], std::string("<= ") + order.Reported);
+      EXPECT_EQ(std::stoi(samples[2 * v][2]), static_cast<int>(r.Rows[v][r.Column("n_before")]));
+      EXPECT_EQ(std::stoi(samples[2 * v + 1][2]), static_cast<int>(r.Rows[v][r.Column("n_after")]));
+      // The report shows H with two decimals.
+      EXPECT_NEAR(std::stod(statistics[v][1]), r.Rows[v][r.Column("H")], 0.005);
+    }
+    // The equivalence report's sets, typed into the year.
+    ui.AnswerModal([&](TModalForm& form) {
+      choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone"}, 2);
+      return static_cast<int>(mrOk);
+    });
+    Main->ResultLog->Clear();
+    Main->Independentsamples1->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+    std::string sets;
+    for (int i = 0; i < Main->ResultLog->Count(); ++i) {
+      const std::string line = UnescapeReportText((*Main->ResultLog)[i]);
+      if (line.find(order.Reported) != std::string::npos || line.find("N~") != std::string::npos) sets += line + "\n";
+    }
+    EXPECT_NE(sets.find(std::to_string(static_cast<int>(r.Rows[0][r.Column("n_before")])) + "~" +
+                        std::to_string(static_cast<int>(r.Rows[0][r.Column("n_after")]))),
+              std::string::npos)
+        << sets;
   }
-  ASSERT_EQ(samples.size(), 4u);
-  ASSERT_EQ(statistics.size(), 2u);
-  for (int v = 0; v < 2; ++v) {
-    SCOPED_TRACE(v);
-    EXPECT_NE(samples[2 * v][1].find("31/05/73"), std::string::npos) << samples[2 * v][1];
-    EXPECT_EQ(std::stoi(samples[2 * v][2]), static_cast<int>(r.Rows[v][r.Column("n_before")]));
-    EXPECT_EQ(std::stoi(samples[2 * v + 1][2]), static_cast<int>(r.Rows[v][r.Column("n_after")]));
-    // The report shows H with two decimals.
-    EXPECT_NEAR(std::stod(statistics[v][1]), r.Rows[v][r.Column("H")], 0.005);
-  }
-  // The equivalence report's sets, typed into the year.
-  ui.AnswerModal([&](TModalForm& form) {
-    choose(dynamic_cast<TSampleListsDlg&>(form), {"Ozone"}, 2);
-    return static_cast<int>(mrOk);
-  });
-  Main->ResultLog->Clear();
-  Main->Independentsamples1->trigger();
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
-  std::string sets;
-  for (int i = 0; i < Main->ResultLog->Count(); ++i) {
-    const std::string line = UnescapeReportText((*Main->ResultLog)[i]);
-    if (line.find("31/05/73") != std::string::npos || line.find("N~") != std::string::npos) sets += line + "\n";
-  }
-  EXPECT_NE(sets.find(std::to_string(static_cast<int>(r.Rows[0][r.Column("n_before")])) + "~" +
-                      std::to_string(static_cast<int>(r.Rows[0][r.Column("n_after")]))),
-            std::string::npos)
-      << sets;
 }
 
 // Edit > Filter as the user met it, Date <= and the month clicked: 04 and

@@ -2429,7 +2429,9 @@ TEST_F(Workbooks, ADateOrderChosenWhileAWorkbookIsOpenChangesNoDate) {
     });
     ui.AnswerMessage(mrOk);
     Main->DateFormatClick();
-    ASSERT_EQ(ShortDateFormat, c.readMonthFirst ? "d/mm/yy" : "mm/d/yy");
+    // It waits for the next file; the data keep the order they were read with.
+    ASSERT_EQ(Main->NextDateFormat, c.readMonthFirst ? "d/mm/yy" : "mm/d/yy");
+    ASSERT_EQ(ShortDateFormat, c.readMonthFirst ? "mm/d/yy" : "d/mm/yy");
     grid.SetCells(1, 1, "S1b");
     grid.SetCells(4, 2, c.typed);
     ui.Messages.clear();
@@ -2448,7 +2450,8 @@ TEST_F(Workbooks, ADateOrderChosenWhileAWorkbookIsOpenChangesNoDate) {
     }
     // The grid still shows them as read; the preference holds for the next file.
     EXPECT_EQ(grid.Cells(4, 3), c.shown[2]);
-    EXPECT_EQ(ShortDateFormat, c.readMonthFirst ? "d/mm/yy" : "mm/d/yy");
+    EXPECT_EQ(Main->NextDateFormat, c.readMonthFirst ? "d/mm/yy" : "mm/d/yy");
+    Main->NextDateFormat.clear();
   }
 }
 

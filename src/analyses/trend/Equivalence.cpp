@@ -49,13 +49,18 @@ int TEquivalence::Compute() {
     if (Present(Values[i])) ++Counts[SetIndex[i]];
 
   const int half = (length + 1) / 2;
+  // Each pair's difference is the other set's value less the reference's,
+  // as the limits are: taken as set 0 - set 1 whatever the reference, a
+  // fall of 14.6 % tested against -5 % and 30 % of set 0 read as a rise
+  // within them.
+  const double toOther = other == 0 ? 1 : -1;
   if (Paired) {
     if (k < 2 || Counts[0] != Counts[1]) return 2;
     MeanDiff = 0;
     for (int i = 0; i < half; ++i) {
       if (!Present(Values[i])) continue;
       if (half + i >= length || !Present(Values[half + i])) return 2;
-      MeanDiff += Values[i] - Values[half + i];
+      MeanDiff += toOther * (Values[i] - Values[half + i]);
     }
     if (Counts[0] == 0) return 2;
   }
@@ -70,7 +75,7 @@ int TEquivalence::Compute() {
     SDDiff = 0;
     for (int i = 0; i < half; ++i) {
       if (!Present(Values[i])) continue;
-      const double d = MeanDiff - (Values[i] - Values[half + i]);
+      const double d = MeanDiff - toOther * (Values[i] - Values[half + i]);
       SDDiff += d * d;
     }
   }
@@ -131,15 +136,19 @@ int TEquivalence::Compute() {
   }
   Confidence = (1 - P0) * 100;
   DF = m - 2;
-  Inequivalent = (100 - LevelHi > ConfidenceLower) || (ConfidenceUpper > LevelHi);
-  Equivalent = (ConfidenceLower >= LevelHe) && (ConfidenceUpper <= 100 - LevelHe);
+  const double pHe = std::min((100 - ConfidenceUpper) / 100, ConfidenceLower / 100);
+  const double pHi = std::max((100 - ConfidenceLower) / 100, ConfidenceUpper / 100);
+  // One rule for every hypothesis, as the callers judge H0: rejected at
+  // P <= level. He was kept at a P exactly at alpha where Hi was rejected.
+  Inequivalent = !(LevelHi / 100 >= pHi);
+  Equivalent = !(LevelHe / 100 >= pHe);
 
   if (UpperBound == 0 && LowerBound == 0) {
     PValues = {P0};
     return 1;
   }
-  PHe = std::min((100 - ConfidenceUpper) / 100, ConfidenceLower / 100);
-  PHi = std::max((100 - ConfidenceLower) / 100, ConfidenceUpper / 100);
+  PHe = pHe;
+  PHi = pHi;
   PValues = {P0, PHe, PHi};
   return 1;
 }

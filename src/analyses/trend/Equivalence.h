@@ -18,7 +18,8 @@ public:
   TDynamicStringArray SetNames;   // in: one name per set
   std::string VariableName;       // carried for the commands
   // In: the values. Paired: the n values of set 0 followed by their n
-  // partners of set 1 in pair order (n = half the length, rounded up).
+  // partners of set 1 in pair order (n = half the length, rounded up); a
+  // pair's difference is its other set's value less its reference's.
   TDynamicDoubleArray Values;
   TDynamicDoubleArray Means;    // out: mean of each set's present values
   TDynamicDoubleArray SDs;      // out: SD (divisor n - 1); a lone value's SD is its mean
@@ -32,11 +33,11 @@ public:
   double LevelHi = 0;
   double PHe = 0;  // out: probability of equivalence
   double PHi = 0;  // out: probability of inequivalence
-  double MeanDiff = 0;  // out, paired: mean of the differences set 0 - set 1
+  double MeanDiff = 0;  // out, paired: mean of the differences other set - reference
   double SDDiff = 0;    // out, paired: their SD
   bool BoundsArePercent = false;  // in: bounds in % of the reference mean
-  bool Inequivalent = false;      // out: Hi accepted at LevelHi
-  bool Equivalent = false;        // out: He accepted at LevelHe
+  bool Inequivalent = false;      // out: Hi accepted: PHi > LevelHi / 100
+  bool Equivalent = false;        // out: He accepted: PHe > LevelHe / 100
   int32_t ReferenceIndex = 0;     // in: 0 first set, 1 last set (rewritten to its index)
   int32_t DF = 0;                 // out: degrees of freedom
   bool Paired = false;            // in

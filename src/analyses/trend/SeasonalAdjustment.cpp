@@ -60,9 +60,9 @@ void TSlopeEquivalence::Compute() {
   CU = Confidence(TU, DF);
   PHe = std::min(CL / 100, (100 - CU) / 100);
   PHi = std::max(CU / 100, (100 - CL) / 100);
-  const double a = Alpha * 100;
-  Inequivalent = 100 - a > CL || CU > a;
-  Equivalent = CL >= a && CU <= 100 - a;
+  // Rejected at P <= alpha, as H0 is: He was kept at a P exactly at alpha.
+  Inequivalent = !(Alpha >= PHi);
+  Equivalent = !(Alpha >= PHe);
 }
 
 std::string SlopeVerdict(bool r0, bool i, bool e) {

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "AllDefs.h"
 #include "DateTime.h"
 #include "ModalUI.h"
 
@@ -59,7 +60,28 @@ QString TTypedDateEdit::WholeYearFormat(QString format) {
   return format;
 }
 
-TTypedDateEdit::TTypedDateEdit(QWidget* parent) : QDateEdit(parent) { lineEdit()->installEventFilter(this); }
+QString TTypedDateEdit::DataDateFormat() {
+  QString f = QString::fromStdString(ShortDateFormat);
+  f.replace('m', 'M');
+  f.replace('D', 'd');
+  f.replace('Y', 'y');
+  return f;
+}
+
+TTypedDateEdit::TTypedDateEdit(QWidget* parent) : QDateEdit(parent) {
+  lineEdit()->installEventFilter(this);
+  FollowDateOrder();
+}
+
+void TTypedDateEdit::FollowDateOrder() {
+  const QString format = WholeYearFormat(DataDateFormat());
+  if (displayFormat() != format) setDisplayFormat(format);
+}
+
+void TTypedDateEdit::showEvent(QShowEvent* event) {
+  FollowDateOrder();
+  QDateEdit::showEvent(event);
+}
 
 // A complete text with a short year: the date in the cells' window, not
 // in the century of the date the box held.

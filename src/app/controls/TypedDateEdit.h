@@ -22,6 +22,9 @@
 // left in the box that is no date of its range (a part typed in place) is
 // refused the same way when the box is left or the date is taken.
 //
+// Days and months stand in the order of the data's dates (ShortDateFormat),
+// the year whole.
+//
 // Forms name this class as a custom widget (header "TypedDateEdit.h",
 // base QDateEdit).
 #include <QDate>
@@ -50,8 +53,16 @@ public:
 
   // A date format with its year written whole ("d/MM/yy" -> "d/MM/yyyy").
   static QString WholeYearFormat(QString format);
+  // The short date format of the data's dates (ShortDateFormat) in the
+  // box's letters ("mm/d/yy" -> "MM/d/yy").
+  static QString DataDateFormat();
 
 protected:
+  // The box shows, takes and refuses dates in the order of the data's
+  // dates, as the grid shows them; a load may change it while the dialog
+  // waits hidden, so it is followed each time the box is shown.
+  void showEvent(QShowEvent* event) override;
+  virtual void FollowDateOrder();
   QDateTime dateTimeFromText(const QString& text) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

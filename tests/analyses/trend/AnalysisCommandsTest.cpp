@@ -37,6 +37,7 @@
 #include "NumEdits.h"
 #include "QuilloraneMain.h"
 #include "ReportText.h"
+#include "SeasonalDialogs.h"
 
 namespace {
 class AnalysisCommands : public TCommandTest {
@@ -688,6 +689,42 @@ TEST_F(AnalysisCommands, EquivalenceDialogRefusalsInOrder) {
   EXPECT_FALSE(d.DatePick->isEnabled());
   EXPECT_EQ(d.ReferenceSite->itemText(0).toStdString(), "Grouping variable of first data item");
   EXPECT_EQ(d.ReferenceSite->itemText(1).toStdString(), "Grouping variable of last data item");
+  // After another file was opened the lists came back with no set variable
+  // chosen, and the reference list still offered the sides of the split
+  // date chosen before; in the seasonally adjusted test's dialog alike.
+  const auto pickDate = [](QListWidget* list) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == "Date") list->item(i)->setSelected(true);
+  };
+  const auto offered = [](QComboBox* box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+    return items;
+  };
+  const std::vector<std::string> sides = {"Data on or before the date split", "Data after the date split"};
+  const std::vector<std::string> values = {"Grouping variable of first data item", "Grouping variable of last data item"};
+  for (const bool again : {false, true}) {
+    ui.Messages.clear();
+    if (again) Open("kw.csv");
+    Run<TEquivalenceDlg>(Main->Independentsamples1, [&](TEquivalenceDlg& dlg) {
+      EXPECT_EQ(dlg.Ylist->count(), 0);
+      EXPECT_EQ(offered(dlg.ReferenceSite), values);
+      pickDate(dlg.VarList);
+      dlg.YbtnClick();
+      EXPECT_EQ(offered(dlg.ReferenceSite), sides);
+      return static_cast<int>(mrCancel);
+    });
+    Run<TSeasonallyAdjustedEquivalenceDlg>(Main->Seasonallyadjustedindependent1,
+                                           [&](TSeasonallyAdjustedEquivalenceDlg& dlg) {
+      EXPECT_EQ(dlg.Ylist->count(), 0);
+      EXPECT_EQ(offered(dlg.ReferenceSite), values);
+      pickDate(dlg.VarList);
+      dlg.YBtnClick();
+      EXPECT_EQ(offered(dlg.ReferenceSite), sides);
+      return static_cast<int>(mrCancel);
+    });
+  }
   // A third plant stops the command.
   ui.Messages.clear();
   Main->ResultLog->Clear();

@@ -123,6 +123,26 @@ TEST(SlopeEquivalence, NoStandardErrorDecidesNothing) {
   EXPECT_EQ(e.CL + e.CU + e.PHe + e.PHi, 0);
 }
 
+// A slope exactly at the upper limit gives He and Hi both P = 0.5: at alpha
+// 0.5 both are rejected, as H0 is, at P <= alpha (He was kept); just
+// below, both are kept.
+TEST(SlopeEquivalence, APAtAlphaRejectsEitherHypothesis) {
+  TSlopeEquivalence e;
+  e.SE = 1;
+  e.DF = 10;
+  e.UpperBound = 10;
+  e.LowerBound = -10;
+  e.Slope = 10 * (1 / 365.25);
+  for (const auto& [alpha, kept] : {std::pair{0.5, false}, std::pair{0.49999, true}}) {
+    e.Alpha = alpha;
+    e.Compute();
+    ASSERT_EQ(e.PHi, 0.5);
+    ASSERT_EQ(e.PHe, 0.5);
+    EXPECT_EQ(e.Inequivalent, kept) << alpha;
+    EXPECT_EQ(e.Equivalent, kept) << alpha;
+  }
+}
+
 TEST(SlopeEquivalence, Verdicts) {
   struct Case {
     bool r0, i, e;

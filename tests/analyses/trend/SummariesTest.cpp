@@ -168,8 +168,10 @@ TEST(FalseDiscoveryRate, CorrelationPValues) {
 // --- Equivalence --------------------------------------------------------------
 
 TEquivalence Equivalence(const std::vector<double>& a, const std::vector<double>& b, bool paired, double low,
-                         double upp) {
+                         double upp, int reference = 0, bool percent = false) {
   TEquivalence e;
+  e.ReferenceIndex = reference;
+  e.BoundsArePercent = percent;
   std::vector<double> values = a;
   values.insert(values.end(), b.begin(), b.end());
   std::vector<int32_t> sets(a.size(), 0);
@@ -241,6 +243,60 @@ TEST(Equivalence, UnequalSetsAgreeWithThePooledTTest) {
   }
 }
 
+// The difference tested is the other set's less the reference's, paired as
+// independent, for either choice of reference: the paired test took set 0 -
+// set 1 whatever the reference, and found immer's Y2, 14.6 % below Y1, within
+// limits of -5 % and 30 % of Y1 (tests/reference/trend/equivalence_direction.R,
+// TOST in R on other - reference).
+TEST(Equivalence, TheDifferenceIsTheOtherSetLessTheReference) {
+  const TCsvTable immer = ReadCsvFixture("trend/eq_immer.csv");
+  const TCsvTable r = ReadCsvFixture("trend/eq_direction_r.csv");
+  ASSERT_EQ(r.Rows.size(), 8u);
+  for (const auto& c : r.Rows) {
+    const bool paired = c[r.Column("paired")] == 1;
+    const int reference = static_cast<int>(c[r.Column("reference")]);
+    SCOPED_TRACE(std::string(paired ? "paired" : "independent") + ", reference " + std::to_string(reference) +
+                 ", limits " + std::to_string(c[r.Column("lower")]) + " " + std::to_string(c[r.Column("upper")]));
+    const TEquivalence e = Equivalence(Column(immer, 0), Column(immer, 1), paired, c[r.Column("lower")],
+                                       c[r.Column("upper")], reference, true);
+    EXPECT_NEAR_REL(e.Diff, c[r.Column("diff")], 1e-12);
+    if (paired) {
+      EXPECT_NEAR_REL(e.MeanDiff, c[r.Column("diff")], 1e-12);  // the report's paired difference
+    }
+    EXPECT_NEAR_REL(e.SE, c[r.Column("se")], 1e-12);
+    EXPECT_EQ(e.DF, c[r.Column("df")]);
+    EXPECT_NEAR_REL(e.P0, c[r.Column("p0")], kProbabilityTolerance);
+    EXPECT_NEAR_REL(e.PHi, c[r.Column("p_hi")], kProbabilityTolerance);
+    EXPECT_NEAR_REL(e.PHe, c[r.Column("p_he")], kProbabilityTolerance);
+    EXPECT_NEAR(e.ConfidenceLower - e.ConfidenceUpper, c[r.Column("posterior")], 1e-6);
+    EXPECT_EQ(e.Inequivalent, c[r.Column("p_hi")] > 0.05);
+    EXPECT_EQ(e.Equivalent, c[r.Column("p_he")] > 0.05);
+  }
+}
+
+// A P exactly at alpha rejected Hi but kept He: a difference of exactly the
+// upper limit gives both P = 0.5, and at alpha 0.5 both are rejected, as H0
+// is, at P <= alpha; just below, both are kept.
+TEST(Equivalence, APAtTheLevelRejectsEitherHypothesis) {
+  for (const bool paired : {false, true}) {
+    SCOPED_TRACE(paired ? "paired" : "independent");
+    const std::vector<double> a = {1, 2, 3}, b = {2, 3, 4};  // the means 1 apart, and every pair
+    TEquivalence e = Equivalence(a, b, paired, -1, 1);
+    if (paired) {
+      // Every pair's difference equal: no t statistic, decided by sign.
+      EXPECT_EQ(e.SE, 0);
+    }
+    ASSERT_EQ(e.PHi, 0.5);
+    ASSERT_EQ(e.PHe, 0.5);
+    for (const auto& [level, kept] : {std::pair{50.0, false}, std::pair{49.999, true}}) {
+      e.LevelHe = e.LevelHi = level;
+      ASSERT_EQ(e.Compute(), 1);
+      EXPECT_EQ(e.Inequivalent, kept) << level;
+      EXPECT_EQ(e.Equivalent, kept) << level;
+    }
+  }
+}
+
 TEST(Equivalence, EdgeCases) {
   // A lone value's SD is taken as its mean.
   const TEquivalence single = Equivalence({2}, {5}, false, 0, 0);
@@ -257,18 +313,19 @@ TEST(Equivalence, EdgeCases) {
   EXPECT_EQ(flat.ConfidenceUpper, 100);  // and above 0.5
   EXPECT_EQ(flat.PHi, 1);
   EXPECT_FALSE(flat.Equivalent);
-  const TEquivalence same = Equivalence({2, 3, 4}, {1, 2, 3}, true, -2, 2);  // every difference 1
+  const TEquivalence same = Equivalence({2, 3, 4}, {1, 2, 3}, true, -2, 2);  // every difference -1
   EXPECT_EQ(same.SE, 0);
   EXPECT_EQ(same.P0, 0);
   EXPECT_EQ(same.PHe, 1);
   EXPECT_EQ(same.PHi, 0);
   EXPECT_TRUE(same.Equivalent);
-  // One pair: its SD, and so its standard error, is its difference, negative
-  // when set 1 is larger; with no degrees of freedom either order says
-  // nothing (P0 1, both confidences 50), not a certain difference.
+  // One pair: its SD, and so its standard error, is its difference (the
+  // other set's value less the reference's), negative when the reference is
+  // larger; with no degrees of freedom either order says nothing (P0 1, both
+  // confidences 50), not a certain difference.
   for (const auto& [a, b] : {std::pair{1.0, 3.0}, std::pair{3.0, 1.0}}) {
     const TEquivalence pair = Equivalence({a}, {b}, true, -1, 1);
-    EXPECT_EQ(pair.SE, a - b);
+    EXPECT_EQ(pair.SE, b - a);
     EXPECT_EQ(pair.DF, 0);
     EXPECT_EQ(pair.P0, 1) << a;
     EXPECT_EQ(pair.ConfidenceLower, 50) << a;

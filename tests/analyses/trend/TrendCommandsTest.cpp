@@ -21,11 +21,14 @@
 #include <sstream>
 #include <utility>
 
+#include "CellPropGrid.h"
 #include "CellValues.h"
 #include "CommandFixture.h"
 #include "Graph.h"
 #include "GraphDump.h"
+#include "MyExcel.h"
 #include "QuilloraneMain.h"
+#include "SetDecimalPlaces.h"
 #include "SeasonDlg.h"
 #include "Smoothing.h"
 #include "TrendCommands.h"
@@ -331,6 +334,83 @@ TEST_F(TrendCommands, AutocorrelationKeepsBlanksAsGaps) {
                                                     "2 Unadjusted~3~0.483664"}));
   // From the first quarter with a value to the last: 118 lags.
   EXPECT_EQ(Log().size(), 8u + 118 + 1);
+}
+
+// The date order chosen under File > Preferences applies to files opened
+// later, and the grid kept its dates, but the analyses read its date texts
+// in the new order: 1-8 March 2019 gave a Sen slope of 12.05 a year in
+// place of 365.25, a date a month "More than 1 data value for date:
+// 12/30/1899" and S = -9 in place of 66. The data open keep the order they
+// were read with; the workbook opened again is read in the new one, with
+// the same dates.
+TEST_F(TrendCommands, ADateOrderChosenWithAWorkbookOpenChangesNoAnalysis) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Dates;  // day first, as the file is first read
+    const char* Figure;              // of the report: S, or the slope a year
+    const char* ReadAgain;           // the first date, read month first
+  };
+  const TCase cases[] = {
+      {"march", {"1/03/2019", "2/03/2019", "3/03/2019", "4/03/2019", "5/03/2019", "6/03/2019", "7/03/2019",
+                 "8/03/2019"}, "~365.250000~", "03/1/2019"},
+      {"months", {"15/01/2019", "15/02/2019", "15/03/2019", "15/04/2019", "15/05/2019", "15/06/2019",
+                  "15/07/2019", "15/08/2019", "15/09/2019", "15/10/2019", "15/11/2019", "15/12/2019"}, "~66.000000~",
+       "01/15/2019"},
+  };
+  const auto mannKendall = [this] {
+    ui.Messages.clear();
+    Main->ResultLog->Clear();
+    ui.AnswerModal([](TModalForm& form) {
+      auto& d = static_cast<TMannKendallDlg&>(form);
+      if (d.Controls().Ylist->count() == 0) Choose(d, "Value");  // else kept from the run before
+      return static_cast<int>(mrOk);
+    });
+    Main->MannKendalltrendtest1->trigger();
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{});
+    return Log();
+  };
+  // The figures: the period and the table (the dates of the heading are
+  // written in the order the data were read with).
+  const auto figures = [](const std::vector<std::string>& log) {
+    std::string text;
+    for (const std::string& line : log)
+      if (line.rfind("2 ", 0) == 0 || line.rfind("0 Period", 0) == 0) text += line + "\n";
+    return text;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetSharedSettings();
+    Decimals = 6;
+    Main->NextDateFormat.clear();
+    std::string text = "Date,Value\r\n";
+    for (size_t i = 0; i < c.Dates.size(); ++i) text += c.Dates[i] + "," + std::to_string(i + 1) + "\r\n";
+    std::ofstream(WorkPath(std::string(c.Name) + ".csv"), std::ios::binary) << text;
+    OpenFile(WorkPath(std::string(c.Name) + ".csv"));
+    const std::string book = WorkPath(std::string(c.Name) + ".xlsx");
+    ASSERT_TRUE(TMyExcel().WriteBiffFile(*Main->DataGrid, 0, 1, book));
+    OpenFile(book);
+    ASSERT_EQ(Main->DataGrid->Cells(1, 1), c.Dates[0]);
+    const std::vector<std::string> before = mannKendall();
+    EXPECT_NE(figures(before).find(c.Figure), std::string::npos) << figures(before);
+
+    // The other order, chosen as the user does.
+    ui.AnswerModal([](TModalForm&) {
+      SetDecimalPlaces->MonthFirstBtn->setChecked(true);
+      return static_cast<int>(mrOk);
+    });
+    ui.AnswerMessage(mrOk);
+    Main->DateFormat->trigger();
+    EXPECT_EQ(mannKendall(), before);
+    EXPECT_EQ(Main->DataGrid->Cells(1, 1), c.Dates[0]);
+    // The preference is stored as chosen, for the next start.
+    Main->WriteSettings();
+    EXPECT_EQ(settings.Store.ReadString("\\Software\\Quillorane\\Date", "Input format"), "mm/d/yy");
+
+    // The workbook opened again: shown in the new order, the same dates.
+    OpenFile(book);
+    EXPECT_EQ(Main->DataGrid->Cells(1, 1), c.ReadAgain);
+    EXPECT_EQ(figures(mannKendall()), figures(before));
+  }
 }
 
 // Autocorrelation removes the trend plots and draws none: the empty

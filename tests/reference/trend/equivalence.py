@@ -2,9 +2,9 @@
 
 Run after summaries.R, from this folder: /usr/bin/python3 equivalence.py
 For each sample pair a (reference) and b and the limits low, upp:
-ttost_ind(b, a, low, upp) (pooled variance) and ttost_paired(a, b, low, upp)
+ttost_ind(b, a, low, upp) (pooled variance) and ttost_paired(b, a, low, upp)
 give the overall p-value (the probability of inequivalence) and the two
-one-sided p-values.
+one-sided p-values; both test b - a, the other set less the reference.
 """
 import os
 
@@ -20,7 +20,7 @@ for name in open(os.path.join(DATA, "eq_ids.txt")).read().split():
     a, b = data[:, 0], data[:, 1]
     low, upp = LIMITS[name]
     pi, (_, pi1, _), (_, pi2, _) = ttost_ind(b, a, low, upp, usevar="pooled")
-    pp, (_, pp1, _), (_, pp2, _) = ttost_paired(a, b, low, upp)
+    pp, (_, pp1, _), (_, pp2, _) = ttost_paired(b, a, low, upp)
     rows.append([low, upp, pi, pi1, pi2, pp, pp1, pp2])
 
 with open(os.path.join(DATA, "eq_statsmodels.csv"), "w") as f:

@@ -23,7 +23,6 @@ constexpr qint64 DateZeroJulianDay = 2415019;
 TSampleListsDlg::TSampleListsDlg(QWidget* parent) : TDialogForm(parent) {}
 
 void TSampleListsDlg::Bound() {
-  C.DatePick->setDisplayFormat("d/MM/yyyy");
   AddButton(C.IncludeXBtn, C.VarList, C.XList, TButtonRule::Move);
   AddButton(C.ExcludeXbtn, C.XList, C.VarList, TButtonRule::Move);
   AddButton(C.Ybtn, C.VarList, C.Ylist, TButtonRule::Toggle);
@@ -38,6 +37,9 @@ void TSampleListsDlg::FillLists(const TStringList& columnList) {
     AddEntry(C.VarList, columnList[c], dynamic_cast<const TInteger*>(columnList.Objects(c)));
   C.DatePick->setEnabled(false);
   C.DateLabel->setEnabled(false);
+  // No grouping variable is chosen in the new lists: the sides of a split
+  // date of other data went on being offered as the reference sets.
+  GroupingChanged(false, false);
 }
 
 bool TSampleListsDlg::CloseQuery(int modalResult) {

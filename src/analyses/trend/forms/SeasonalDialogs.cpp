@@ -86,7 +86,6 @@ bool TSeasonTrendDlg::CloseQuery(int modalResult) {
 TSeasonallyAdjustedEquivalenceDlg::TSeasonallyAdjustedEquivalenceDlg(QWidget* parent)
     : TSeasonalOptionsDlg(parent) {
   setupUi(this);
-  DatePick->setDisplayFormat("d/MM/yyyy");
   // The variable list is a one-entry target fed from VarList like the
   // label list of the X-Y plot, so it takes that place in the shared parts.
   P = {VarList, DateList, Dlist, Ylist, nullptr, GrpList, XList, XBtn, Ybtn, nullptr, nullptr, nullptr,
@@ -114,6 +113,7 @@ void TSeasonallyAdjustedEquivalenceDlg::OfferDateSets(const TStringList& columnL
   if (SortListChk->isChecked()) SortList(VarList, true);
   DatePick->setEnabled(false);
   DateLabel->setEnabled(false);
+  OfferReferenceSets(ReferenceSite, false);
 }
 
 bool TSeasonallyAdjustedEquivalenceDlg::DateSplit() const { return Ylist->count() > 0 && DatePick->isEnabled(); }
