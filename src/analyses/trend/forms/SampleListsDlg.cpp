@@ -24,6 +24,7 @@ TSampleListsDlg::TSampleListsDlg(QWidget* parent) : TDialogForm(parent) {}
 
 void TSampleListsDlg::Bound() {
   C.DatePick->setDisplayFormat("d/MM/yyyy");
+  KeepColumnOrder(C.VarList);
   AddButton(C.IncludeXBtn, C.VarList, C.XList, TButtonRule::Move);
   AddButton(C.ExcludeXbtn, C.XList, C.VarList, TButtonRule::Move);
   AddButton(C.Ybtn, C.VarList, C.Ylist, TButtonRule::Toggle);
