@@ -7,6 +7,7 @@
 #include "Checks.h"
 #include "DateTime.h"
 #include "FormRegistry.h"
+#include "HelpLibrary.h"
 #include "QuilloraneMain.h"
 #include "StringList.h"
 
@@ -192,6 +193,8 @@ void TFilterDlg::REtainPreviousFilterClick() {
 }
 
 void TFilterDlg::CancelBtnClick() { CancelClick(); }
+
+void TFilterDlg::HelpBtnClick() { help::ShowHelpContext(178); }
 
 bool TFilterDlg::OKBtnClick() {
   // The date without its time of day, written as the date format shows it;

@@ -46,6 +46,7 @@ public:
 
 public slots:
   void CancelBtnClick();
+  void HelpBtnClick();
   void Variable1Change();
   void Condition3Change();
   void Text1Exit();

@@ -37,6 +37,7 @@
 #include "StatisticsDlg.h"
 #include "StringList.h"
 #include "TrendDialogs.h"
+#include "VariableLists.h"
 #include "ui_GamsDlg.h"
 #include "ui_LoessDlg.h"
 
@@ -323,6 +324,71 @@ TEST_F(DialogsAcrossFiles, EveryDialogShowsAndRunsTheColumnsOfTheFileLoaded) {
     ASSERT_EQ(Main->DataFileName, file);
     for (const TCommand& c : commands) Run(c, file);
   }
+}
+
+// A variable moved out of a list went back to the end of the list it came
+// from (the columns, or the dates), not to its column's place. In every
+// dialog, for every pair of buttons that moves an entry out of such a list
+// and back (or one toggle that does both), the list is as it was.
+TEST_F(DialogsAcrossFiles, AVariableMovedBackTakesItsColumnsPlaceInEveryDialog) {
+  // Two date columns, so that the date lists are shown and can be chosen from.
+  const std::string file = WorkPath("two_dates.csv");
+  std::ofstream(file) << "Date,Site,NO3,Taken,Flow\n"
+                         "18/01/2000,Upper,3.1,19/01/2000,3.6\n"
+                         "3/02/2000,Upper,3.2,4/02/2000,5.5\n"
+                         "4/03/2000,Lower,2.9,5/03/2000,4.1\n";
+  ui.AnswerOpen(file);
+  Main->OpenItem->trigger();
+  ASSERT_EQ(Main->DataFileName, file);
+  using TButton = TVariableLists::TButton;
+  int pairs = 0;
+  for (const TCommand& c : Commands()) {
+    const auto check = [&](TModalForm& form) {
+      auto* lists = dynamic_cast<TVariableLists*>(&form);
+      if (!lists) return;  // the filter's boxes are no lists
+      const std::vector<TButton>& buttons = lists->DeclaredButtons();
+      for (const TButton& out : buttons) {
+        // out moves an entry back into a list of the variables not chosen
+        // (a toggle moves it both ways).
+        const bool toggle = out.Rule == TVariableLists::TButtonRule::Toggle ||
+                            out.Rule == TVariableLists::TButtonRule::ToggleKeepState;
+        QListWidget* pool = toggle ? out.Source : out.Target;
+        QListWidget* chosen = toggle ? out.Target : out.Source;
+        if (!TVariableLists::KeepsColumnOrder(pool) || pool->count() < 2) continue;
+        SCOPED_TRACE(std::string(c.Name) + ": " + out.Button->objectName().toStdString());
+        // In through its own button where the dialog declares one (the
+        // regressions' Y button keeps a rule of its own).
+        const auto in = std::find_if(buttons.begin(), buttons.end(), [&](const TButton& b) {
+          return b.Source == pool && b.Target == chosen;
+        });
+        // NO3 (numbers, as every list takes) among the columns; the first date among the dates.
+        const std::vector<std::string> before = Texts(pool);
+        const bool dates = std::find(before.begin(), before.end(), "NO3") == before.end();
+        const std::string entry = dates ? before.front() : "NO3";
+        ASSERT_NE(before.back(), entry);
+        Pick(pool, entry);
+        if (in != buttons.end() && in->Button->isEnabled()) in->Button->click();
+        else {
+          TVariableLists::MoveSelected(pool, chosen);
+          lists->SetButtons();
+        }
+        ASSERT_EQ(Texts(chosen), std::vector<std::string>{entry});
+        Pick(chosen, entry);
+        out.Button->click();
+        EXPECT_EQ(Texts(pool), before);
+        EXPECT_EQ(chosen->count(), 0);
+        ++pairs;
+      }
+      EXPECT_TRUE(ui.Messages.empty()) << c.Name << ": " << ui.Messages.front().Text;
+    };
+    ui.Messages.clear();
+    ui.AnswerModal([&](TModalForm& form) {
+      check(form);
+      return int(mrCancel);
+    });
+    c.Action->trigger();
+  }
+  EXPECT_EQ(pairs, 70);  // every pair of every dialog above
 }
 
 int main(int argc, char** argv) {

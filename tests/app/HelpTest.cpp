@@ -10,8 +10,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
@@ -32,6 +35,7 @@
 #include "EquivalenceDlg.h"
 #include "EventDlg.h"
 #include "FDRDlg.h"
+#include "FilterDlg.h"
 #include "GamOptionsDlg.h"
 #include "GamsDlg.h"
 #include "HelpFuncs.h"
@@ -44,6 +48,7 @@
 #include "LoessDlg.h"
 #include "ui_LoessDlg.h"
 #include "MemorySettingsStore.h"
+#include "NumEdits.h"
 #include "PearsonDlg.h"
 #include "PlotDialogs.h"
 #include "QuilloraneMain.h"
@@ -324,6 +329,8 @@ TEST_F(HelpInProgram, EveryRequestOpensItsContextAndReusesTheWindow) {
       {"TStatisticsDlg", [] { ClickHelp(StatisticsDlg); }, 176},
       {"TBoxPlotDlg", [] { ClickHelp(BoxPlotDlg); }, 176},
       {"TEventDlg", [] { ClickHelp(EventDlg); }, 172},
+      {"TFilterDlg", [] { ClickHelp(FilterDlg); }, 178},
+      {"F1 in TFilterDlg", [] { QTest::keyClick(FilterDlg->Text1, Qt::Key_F1); }, 178},
       {"TKruskalDlg", [] { ClickHelp(KruskalDlg); }, 185},
       {"TEquivalenceDlg", [] { ClickHelp(EquivalenceDlg); }, 186},
       {"TSeasonTrendDlg", [] { ClickHelp(SeasonTrendDlg); }, 184},
@@ -544,14 +551,32 @@ TEST(HelpWindow, ClosedBesideADialogItStaysClosedWhenTheDialogCloses) {
   }
 }
 
+namespace {
+// A page of the built help with every run of white space made one blank.
+std::string PageText(const std::string& page) {
+  std::ifstream file(BuiltHelp + "/" + page);
+  std::stringstream content;
+  content << file.rdbuf();
+  return std::regex_replace(content.str(), std::regex("\\s+"), " ");
+}
+
+// The texts a page shows in bold between two of its texts.
+std::vector<std::string> BoldNames(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t begin = text.find(from), end = text.find(to, begin);
+  std::vector<std::string> names;
+  if (begin == std::string::npos || end == std::string::npos) return names;
+  const std::string part = text.substr(begin, end - begin);
+  const std::regex bold("<b>([^<]*)</b>");
+  for (std::sregex_iterator m(part.begin(), part.end(), bold), stop; m != stop; ++m) names.push_back((*m)[1]);
+  return names;
+}
+}  // namespace
+
 // The help said two-digit years 20 to 99 were 1920 to 1999, while the
 // program reads them in the hundred years up to the present one (26 as
 // 2026). The help's example is the program's rule.
 TEST(HelpFolder, TheHelpSaysHowTwoDigitYearsAreRead) {
-  std::ifstream file(BuiltHelp + "/contents.html");
-  std::stringstream content;
-  content << file.rdbuf();
-  const std::string text = std::regex_replace(content.str(), std::regex("\\s+"), " ");
+  const std::string text = PageText("contents.html");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(text, m,
                                 std::regex("in (\\d{4}), (\\d\\d) to 99 are read as (\\d{4}) to 1999 and 00 to "
@@ -570,6 +595,78 @@ TEST(HelpFolder, TheHelpSaysHowTwoDigitYearsAreRead) {
   EXPECT_EQ(YearOfTwoDigits(y % 100), y);
 }
 
+// The equivalence help named the first set of a date split "Data less than
+// the date split", while the dialog offers "Data on or before the date
+// split" (the split date is in the first set): the page names the
+// reference sets as the dialog's list does, split or not.
+TEST(HelpFolder, TheEquivalencePageNamesTheReferenceSetsAsTheDialogDoes) {
+  const std::vector<std::string> named = BoldNames(PageText("equivalence.html"), "Reference site", "</table>");
+  QComboBox list;
+  for (const bool dateSplit : {false, true}) {
+    OfferReferenceSets(&list, dateSplit);
+    ASSERT_EQ(list.count(), 2);
+    for (int i = 0; i < list.count(); ++i)
+      EXPECT_NE(std::find(named.begin(), named.end(), list.itemText(i).toStdString()), named.end())
+          << list.itemText(i).toStdString();
+  }
+}
+
+// The Kruskal-Wallis help promised a "Significance level (alpha)" field
+// that the dialog does not show. Every choice the page names is a control
+// the dialog shows, and the page gives the level the command hands to the
+// false discovery rate (the dialog's hidden level, which changes none of
+// the adjusted probabilities).
+TEST(HelpFolder, TheKruskalWallisPageNamesOnlyWhatTheDialogShows) {
+  TTestModalUI ui;
+  TKruskalDlg dialog;
+  const std::string text = PageText("kruskal_wallis.html");
+  const std::vector<std::string> named = BoldNames(text, "<h2>Choices</h2>", "</table>");
+  EXPECT_GE(named.size(), 5u);
+  for (const std::string& name : named) {
+    bool shown = false;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(&dialog)) continue;
+      QString caption = w->toolTip();
+      if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) caption = button->text();
+      if (auto* box = qobject_cast<QGroupBox*>(w)) caption = box->title();
+      caption = caption.remove('&').trimmed();
+      if (caption.endsWith(':')) caption = caption.chopped(1).trimmed();
+      shown = shown || caption.toStdString() == name || w->toolTip().toStdString() == name;
+    }
+    EXPECT_TRUE(shown) << "the page names \"" << name << "\", which the dialog does not show";
+  }
+  std::ostringstream level;
+  level << dialog.edtAlpha->Value();
+  EXPECT_EQ(level.str(), "0.05");
+  EXPECT_NE(text.find("the program runs the adjustment at a fixed level of " + level.str() +
+                      ", which changes none of the figures in the report"),
+            std::string::npos);
+}
+
+// The event page did not say what a blank value does to a run of samples
+// that meet the condition (the command leaves the sample out: the run goes
+// on, AnalysisCommands.EventAnalysisRunsOnOverABlankValue).
+TEST(HelpFolder, TheEventPageSaysABlankDoesNotEndAnEvent) {
+  EXPECT_NE(PageText("event_analysis.html")
+                .find("a blank value inside a run of samples that meet the condition does not end the event"),
+            std::string::npos);
+}
+
+// Edit > Filter had no Help button and no page, and the help nowhere said
+// how to remove a filter. The page says it with the dialog's own words.
+TEST(HelpFolder, TheFilterPageSaysHowToRemoveAFilter) {
+  TTestModalUI ui;
+  TFilterDlg dialog;
+  const std::string text = PageText("filter.html");
+  const std::string remove = dialog.RemoveFilterChk->text().toStdString();
+  EXPECT_EQ(remove, "Remove Filter");
+  EXPECT_NE(text.find("<h2>Removing a filter</h2> <p>Choose Edit &gt; Filter again, tick <b>" + remove +
+                      "</b> and press OK"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"The data filter was removed\""), std::string::npos);
+}
+
 TEST(HelpFolder, EveryContextHasAPageThatLoadsAndTheContentsLinkThemAll) {
   TTestModalUI ui;
   THelpMap map;
@@ -577,7 +674,7 @@ TEST(HelpFolder, EveryContextHasAPageThatLoadsAndTheContentsLinkThemAll) {
   EXPECT_EQ(map.Topics.front().Page, "contents.html");
   std::set<std::string> pages;
   THtmlPane pane;
-  for (int context : {173, 150, 155, 167, 169, 170, 171, 172, 174, 175, 176, 177, 180, 181, 184, 185, 186}) {
+  for (int context : {173, 150, 155, 167, 169, 170, 171, 172, 174, 175, 176, 177, 178, 180, 181, 184, 185, 186}) {
     const std::string page = map.PageFor(context);
     EXPECT_TRUE(context == 173 || page != map.PageFor(0)) << context << " has no page of its own";
     ASSERT_TRUE(fs::is_regular_file(BuiltHelp + "/" + page)) << page;

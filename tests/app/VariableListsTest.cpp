@@ -65,6 +65,33 @@ TEST_F(TListsFixture, MoveSkipsVariablesAlreadyThereAndReselectsTheNeighbour) {
   EXPECT_EQ(Names(Source), (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
 }
 
+// A variable moved back went to the end of the column list, not to its
+// column's place; in a sorted list it takes its place by text. A list of
+// chosen variables still takes them in the order chosen.
+TEST_F(TListsFixture, AnEntryMovedBackTakesItsColumnsPlace) {
+  KeepColumnOrder(&Source);
+  Fill(Source, {1, 3, 5});
+  Fill(Target, {4, 2, 6});
+  Select(Target, {0, 1});
+  MoveAndReselect(&Target, &Source);
+  EXPECT_EQ(Names(Source), (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5"}));
+  Select(Source, {4});
+  MoveSelected(&Source, &Target);
+  Select(Source, {0});
+  MoveSelected(&Source, &Target);
+  EXPECT_EQ(Names(Target), (std::vector<std::string>{"c6", "c5", "c1"}));
+  // Sorted by text: "c10" before "c2", wherever its column stands.
+  SortList(&Source, true);
+  Fill(Target, {10});
+  Select(Target, {3});
+  MoveSelected(&Target, &Source);
+  EXPECT_EQ(Names(Source), (std::vector<std::string>{"c10", "c2", "c3", "c4"}));
+  SortList(&Source, false);
+  Select(Target, {0, 2});
+  MoveSelected(&Target, &Source);
+  EXPECT_EQ(Names(Source), (std::vector<std::string>{"c1", "c2", "c3", "c4", "c6", "c10"}));
+}
+
 TEST_F(TListsFixture, ButtonRules) {
   struct Case {
     TButtonRule Rule;

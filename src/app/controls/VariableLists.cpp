@@ -13,10 +13,16 @@ int TVariableLists::ItemColumn(const QListWidgetItem* item) {
   return column.isValid() ? column.toInt() : -1;
 }
 
-void TVariableLists::AddEntry(QListWidget* list, const std::string& text, int column) {
-  auto* item = new QListWidgetItem(QString::fromStdString(text));
+namespace {
+QListWidgetItem* NewEntry(const QString& text, int column) {
+  auto* item = new QListWidgetItem(text);
   item->setData(Qt::UserRole, column);
-  list->addItem(item);
+  return item;
+}
+}  // namespace
+
+void TVariableLists::AddEntry(QListWidget* list, const std::string& text, int column) {
+  list->addItem(NewEntry(QString::fromStdString(text), column));
 }
 
 void TVariableLists::AddEntry(QListWidget* list, const std::string& text, const TInteger* column) {
@@ -85,16 +91,40 @@ int TVariableLists::GetFirstSelection(const QListWidget* list) {
   return -1;
 }
 
+namespace {
+const char* const ColumnOrderProperty = "quillKeepsColumnOrder";
+
+// The place of a column in a list in grid order: before the first entry of
+// a larger column.
+int ColumnPlace(const QListWidget* list, int column) {
+  for (int i = 0; i < list->count(); ++i)
+    if (TVariableLists::ItemColumn(list->item(i)) > column) return i;
+  return list->count();
+}
+}  // namespace
+
+void TVariableLists::KeepColumnOrder(QListWidget* list) {
+  if (list) list->setProperty(ColumnOrderProperty, true);
+}
+
+bool TVariableLists::KeepsColumnOrder(const QListWidget* list) {
+  return list && list->property(ColumnOrderProperty).toBool();
+}
+
 void TVariableLists::MoveSelected(QListWidget* source, QListWidget* destination) {
   // The selection is taken first: a single-selection list selects the new
   // current entry when the selected one is removed, which would move it too.
   std::vector<int> selected;
   for (int i = 0; i < source->count(); ++i)
     if (source->item(i)->isSelected()) selected.push_back(i);
+  const bool columnOrder = KeepsColumnOrder(destination);
   for (auto i = selected.rbegin(); i != selected.rend(); ++i) {
     QListWidgetItem* item = source->item(*i);
-    if (NotListed(destination, item->text(), ItemColumn(item)))
-      AddEntry(destination, item->text().toStdString(), ItemColumn(item));
+    const int column = ItemColumn(item);
+    // A sorted list puts the entry in its place by text wherever it is inserted.
+    if (NotListed(destination, item->text(), column))
+      destination->insertItem(columnOrder ? ColumnPlace(destination, column) : destination->count(),
+                              NewEntry(item->text(), column));
     delete source->takeItem(*i);
   }
 }
@@ -109,15 +139,7 @@ void TVariableLists::SortList(QListWidget* list, bool sorted) {
   // Back to grid order: each entry before the first one of a larger column.
   std::vector<QListWidgetItem*> items;
   while (list->count() > 0) items.push_back(list->takeItem(0));
-  for (QListWidgetItem* item : items) {
-    int at = list->count();
-    for (int i = 0; i < list->count(); ++i)
-      if (ItemColumn(list->item(i)) > ItemColumn(item)) {
-        at = i;
-        break;
-      }
-    list->insertItem(at, item);
-  }
+  for (QListWidgetItem* item : items) list->insertItem(ColumnPlace(list, ItemColumn(item)), item);
 }
 
 void TVariableLists::SelectEntry(QListWidget* list, int index) {

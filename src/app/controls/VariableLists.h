@@ -55,9 +55,16 @@ public:
                                const std::function<bool(int column)>& usable = {});
   // The index of the first selected entry; -1 when none is.
   static int GetFirstSelection(const QListWidget* list);
-  // Moves the selected entries of source to the end of destination (from
-  // the last to the first, so a multi-selection arrives reversed); an entry
-  // whose variable is already there is only deleted from source.
+  // Marks a list of the variables not chosen (the column list, the date
+  // list): an entry moved back into it takes its column's place, or its
+  // place by text while the list is sorted, never the end.
+  static void KeepColumnOrder(QListWidget* list);
+  static bool KeepsColumnOrder(const QListWidget* list);
+  // Moves the selected entries of source to destination (from the last to
+  // the first): to the end of a list of chosen variables, so a
+  // multi-selection arrives reversed, and to their places in a list marked
+  // by KeepColumnOrder. An entry whose variable is already there is only
+  // deleted from source.
   static void MoveSelected(QListWidget* source, QListWidget* destination);
   // Sorts the list by text, or, when sorted is false, puts it back in the
   // order of the column list.
@@ -86,6 +93,13 @@ public:
   // that button declares it all the same.
   void AddButton(QPushButton* button, QListWidget* source, QListWidget* target, TButtonRule rule);
   virtual void SetButtons();
+  struct TButton {
+    QPushButton* Button;
+    QListWidget *Source, *Target;
+    TButtonRule Rule;
+  };
+  // The buttons declared, in their order.
+  const std::vector<TButton>& DeclaredButtons() const { return Buttons; }
 
   // --- Moves ---
   // SelectEntry, then SetButtons.
@@ -107,10 +121,5 @@ public:
                   const char* refusal = "");
 
 private:
-  struct TButton {
-    QPushButton* Button;
-    QListWidget *Source, *Target;
-    TButtonRule Rule;
-  };
   std::vector<TButton> Buttons;
 };

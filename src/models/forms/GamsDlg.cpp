@@ -37,6 +37,7 @@ int SelectedCount(const QListWidget* list) {
 TGamsDlg::TGamsDlg(QWidget* parent) : TDialogForm(parent), ui(new Ui::TGamsDlg) {
   ui->setupUi(this);
   DataChanged = true;
+  KeepColumnOrder(ui->VarList);
   using R = TButtonRule;
   AddButton(ui->IncludeXbtn, ui->VarList, ui->Xlist, R::Move);
   AddButton(ui->ExcludeXBtn, ui->Xlist, ui->VarList, R::Move);

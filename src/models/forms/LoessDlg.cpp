@@ -16,6 +16,7 @@ TLoessDlg* LoessDlg = nullptr;
 TLoessDlg::TLoessDlg(QWidget* parent) : TDialogForm(parent), ui(new Ui::TLoessDlg) {
   ui->setupUi(this);
   DataChanged = true;
+  KeepColumnOrder(ui->VarList);
   AddButton(ui->IncludeXbtn, ui->VarList, ui->Xlist, TButtonRule::Move);
   AddButton(ui->ExcludeXBtn, ui->Xlist, ui->VarList, TButtonRule::Move);
   AddButton(ui->IncludeYBtn, ui->VarList, ui->YList, TButtonRule::MoveOne);

@@ -12,6 +12,7 @@ TVariableListDlg::TVariableListDlg(QWidget* parent) : TDialogForm(parent) {}
 
 void TVariableListDlg::BindLists(const TListControls& controls) {
   L = controls;
+  KeepColumnOrder(L.VarList);
   AddButton(L.IncludeXbtn, L.VarList, L.Xlist, TButtonRule::Move);
   AddButton(L.ExcludeXBtn, L.Xlist, L.VarList, TButtonRule::Move);
   if (L.YList) AddButton(L.ExcludeYbtn, L.YList, L.VarList, TButtonRule::Move);

@@ -35,6 +35,8 @@ void TPlotVariablesDlg::FillLists(const TStringList& columnList, bool datesApart
 void TPlotVariablesDlg::BindButtons() {
   // A toggle shows "<" while its target holds an entry (its enabled state
   // stays); otherwise ">" enabled exactly when its source has entries.
+  KeepColumnOrder(P.DateList);
+  KeepColumnOrder(P.VarList);
   AddButton(P.XBtn, P.DateList ? P.DateList : P.VarList, P.XList, TButtonRule::ToggleKeepState);
   AddButton(P.GrpBtn, P.VarList, P.GrpList, TButtonRule::ToggleKeepState);
   if (P.LabelList) AddButton(P.LabelBtn, P.VarList, P.LabelList, TButtonRule::ToggleKeepState);

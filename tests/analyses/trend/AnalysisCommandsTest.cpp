@@ -820,6 +820,30 @@ TEST_F(AnalysisCommands, EventAnalysisPerSiteWithEventPlots) {
             annual.end());
 }
 
+// A blank value is left out before counting: inside a run of samples that
+// meet the condition it does not end the event (as the help says). Flow
+// above 30 in 40 45 _ 50 | 10 | 60: two events of four instances.
+TEST_F(AnalysisCommands, EventAnalysisRunsOnOverABlankValue) {
+  const std::string file = WorkPath("blank_in_run.csv");
+  std::ofstream(file) << "Date,Flow\n15/01/2000,40\n15/02/2000,45\n15/03/2000,\n15/04/2000,50\n"
+                         "15/05/2000,10\n15/06/2000,60\n";
+  OpenFile(file);
+  std::vector<std::string> rows;
+  for (const bool separate : {true, false}) {
+    Main->ResultLog->Clear();
+    ui.Messages.clear();
+    Run<TEventDlg>(Main->Eventanalysis1, [separate](TEventDlg& d) {
+      ChooseEvent(d, {"Flow", " >", "30", "", "", "", "", "", 5, separate});
+      return static_cast<int>(mrOk);
+    });
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
+    for (const std::string& line : Log())
+      if (line.rfind("2 2000~", 0) == 0) rows.push_back(line);
+  }
+  // Events, then instances, each with the average magnitude of the instances.
+  EXPECT_EQ(rows, (std::vector<std::string>{"2 2000~2", "2 2000~48.750000", "2 2000~4", "2 2000~48.750000"}));
+}
+
 // The dialog's first opening on a file of one date column looked unlike the
 // later ones: no "Date variables" list and the chosen date's list greyed.
 TEST_F(AnalysisCommands, EventDialogLooksTheSameAtEveryOpening) {

@@ -216,6 +216,14 @@ TEST_F(TrendCommands, SeasonalKendallWithTwelveAndFourSeasons) {
   Main->SeasonalKendallTest1->trigger();
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"1 missing value"});
   ExpectLog("sk_12.log");
+  // Each group's block names its seasons once, under its heading (they
+  // stood again after the table, before the advice on P (adjusted)).
+  std::vector<std::string> headed;
+  for (const std::string& line : Log()) {
+    if (line.rfind("0 Seasonal Kendall test for Group ", 0) == 0) headed.push_back(line.substr(34, 5));
+    if (line.rfind("0 Seasons used in analysis are: ", 0) == 0) headed.push_back("seasons");
+  }
+  EXPECT_EQ(headed, (std::vector<std::string>{"Upper", "seasons", "Lower", "seasons"}));
 
   Main->ResultLog->Clear();
   ui.AnswerModal([](TModalForm& form) {

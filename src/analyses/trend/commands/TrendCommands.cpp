@@ -423,7 +423,7 @@ void TMain::SeasonalMannKendallTrendAnalysis1Click() {
       sk.Values = s.Values;
       sk.Covariate = sk.Adjust ? s.Covariate : TDynamicDoubleArray();
       sk.Compute();
-      WriteSeasonalKendallReport(*ResultLog, sk, report, seasonsLine, multiple);
+      WriteSeasonalKendallReport(*ResultLog, sk, report, multiple);
       if (sk.Adjust)
         DrawTrendPlot(sk.VariableName + " (adjusted)", s.Dates, g, *d.Data.Groups, sk.AdjSenSlope, sk.Values);
       else DrawTrendPlot(sk.VariableName, s.Dates, g, *d.Data.Groups, sk.SenSlope, sk.Values);

@@ -36,6 +36,7 @@ TEventDlg::TEventDlg(QWidget* parent) : TDialogForm(parent) {
               NumberofSeasons5},
              StartMonth};
   StartMonth->setMaxVisibleItems(12);
+  KeepColumnOrder(DateList);
   AddButton(XBtn, DateList, XList, TButtonRule::Toggle);
 }
 

@@ -13,6 +13,7 @@ QUILL_REGISTER_FORM(tFDRDlg, new tFDRDlg());
 tFDRDlg::tFDRDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   PageControl1->setTabVisible(PageControl1->indexOf(tabDescription), false);
+  KeepColumnOrder(VarList);
   AddButton(IncludeYBtn, VarList, YList, TButtonRule::Move);
   AddButton(ExcludeYbtn, YList, VarList, TButtonRule::Move);
   AddButton(DEXBtn, Dlist, VarList, TButtonRule::Move);

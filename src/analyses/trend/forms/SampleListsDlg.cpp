@@ -23,6 +23,7 @@ constexpr qint64 DateZeroJulianDay = 2415019;
 TSampleListsDlg::TSampleListsDlg(QWidget* parent) : TDialogForm(parent) {}
 
 void TSampleListsDlg::Bound() {
+  KeepColumnOrder(C.VarList);
   AddButton(C.IncludeXBtn, C.VarList, C.XList, TButtonRule::Move);
   AddButton(C.ExcludeXbtn, C.XList, C.VarList, TButtonRule::Move);
   AddButton(C.Ybtn, C.VarList, C.Ylist, TButtonRule::Toggle);

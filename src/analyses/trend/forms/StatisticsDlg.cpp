@@ -23,6 +23,8 @@ TStatisticsDlg::TStatisticsDlg(QWidget* parent) : TDialogForm(parent) {
               NumberofSeasons5},
              StartMonth};
   StartMonth->setMaxVisibleItems(12);
+  KeepColumnOrder(DateList);
+  KeepColumnOrder(VarList);
   AddButton(XBtn, DateList, XList, TButtonRule::Toggle);
   AddButton(GrpBtn, VarList, GrpList, TButtonRule::Toggle);
   AddButton(Ybtn, VarList, Ylist, TButtonRule::Move);

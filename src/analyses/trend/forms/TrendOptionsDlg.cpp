@@ -31,6 +31,8 @@ TTrendOptionsDlg::TTrendOptionsDlg(TVariant variant, QWidget* parent) : TDialogF
 
 void TTrendOptionsDlg::Bound() {
   C.StartMonth->setMaxVisibleItems(12);
+  KeepColumnOrder(C.DateList);
+  KeepColumnOrder(C.VarList);
   AddButton(C.XBtn, C.DateList, C.XList, TButtonRule::ToggleKeepState);
   for (auto [button, target] : {std::pair{C.Ybtn, C.Ylist}, {C.GrpBtn, C.GrpList}, {C.FlowBtn, C.FlowList}})
     AddButton(button, C.VarList, target, TButtonRule::ToggleKeepState);

@@ -132,8 +132,7 @@ void WriteSeasonalKendallHeading(TResultLog& log, const TTrendGroupReport& g, co
   RemovedLine(log, g);
 }
 
-void WriteSeasonalKendallReport(TResultLog& log, const TKendall& sk, const TTrendGroupReport& g,
-                                const TReportLine& seasons, bool multiple) {
+void WriteSeasonalKendallReport(TResultLog& log, const TKendall& sk, const TTrendGroupReport& g, bool multiple) {
   if (sk.Adjust) log.Add(MethodLine(g, sk.VarianceExplained), rlText);
   log.Add(TReportLine(TDataText(g.Period)), rlText);
   log.Add(UsedObservationsLine(g, sk.Seasons) << " with " << sk.Ties << " ties", rlText);
@@ -163,8 +162,9 @@ void WriteSeasonalKendallReport(TResultLog& log, const TKendall& sk, const TTren
               rlTableRow);
   }
   table.End(log);
+  // The seasons stand once, under the heading: written here again, a
+  // group's block said them twice.
   if (corrected) {
-    log.Add(seasons, rlText);
     log.Add("We recommend that P (adjusted) values should not be used when considering whether there is a "
             "trend in the recorded data, but should be used if extrapolating beyond the measured data to "
             "determine a long-term trend.",

@@ -39,12 +39,12 @@ void WriteMannKendallHeading(TResultLog& log, const TTrendGroupReport& g);
 void WriteMannKendallReport(TResultLog& log, const TMannKendall& mk, const TTrendGroupReport& g);
 
 // Seasonal Kendall; test is "Mann-Kendall" for one season, seasons lists
-// the seasons used. multiple tells that a season year held several values
-// (then P is not corrected for serial dependence).
+// the seasons used (in the heading, once a group). multiple tells that a
+// season year held several values (then P is not corrected for serial
+// dependence).
 void WriteSeasonalKendallHeading(TResultLog& log, const TTrendGroupReport& g, const char* test,
                                  const TReportLine& seasons);
-void WriteSeasonalKendallReport(TResultLog& log, const TKendall& sk, const TTrendGroupReport& g,
-                                const TReportLine& seasons, bool multiple);
+void WriteSeasonalKendallReport(TResultLog& log, const TKendall& sk, const TTrendGroupReport& g, bool multiple);
 
 // Autocorrelation; with medians, the starting month's name and the months
 // per lag. One row per lag of ac.Correlations, "-" for a lag without a pair
