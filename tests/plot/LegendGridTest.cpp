@@ -10,8 +10,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "AllDefs.h"
 #include "Axes.h"
 #include "ColorPickers.h"
+#include "DateTime.h"
 #include "GamOptionsDlg.h"
 #include "Graph.h"
 #include "TestCanvas.h"
@@ -420,6 +422,48 @@ TEST_F(LegendPage, TheDateFormatItemShowsTheGraphsOwnFormat) {
   EXPECT_TRUE(dlg.DateFormat3->isChecked());
   EXPECT_EQ(dlg.DateFormat0->text().toStdString(), "14/2/10");  // its own text again
   EXPECT_EQ(dlg.DateFormat3->text().toStdString(), "2/14/10");
+}
+
+// The axes page's date boxes stand in the data's date order, as the cells
+// and every other date box do: 07/08/1973 is 8 July month first and 7
+// August day first, and a date that does not exist is refused with a message.
+TEST_F(LegendPage, TheAxisDateBoxesFollowTheDataDateOrder) {
+  const std::string kept = ShortDateFormat;
+  struct Case {
+    const char* format;
+    const char* boxFormat;
+    QDate typed;
+    const char* noDate;
+  } cases[] = {{"mm/d/yy", "MM/d/yyyy", QDate(1973, 7, 8), "04/31/1973"},
+               {"d/mm/yy", "d/MM/yyyy", QDate(1973, 8, 7), "31/04/1973"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    ShortDateFormat = c.format;
+    TAxes& a = *graph->Axes;
+    a.DateAxis = true;
+    a.XMin = EncodeDate(1973, 5, 1);
+    a.XMax = EncodeDate(1973, 9, 30);
+    dlg.hide();
+    dlg.SetupFromAxes(a);
+    dlg.FormShow();
+    dlg.show();
+    dlg.PageControl1->setCurrentWidget(dlg.AxesSheet);
+    (void)QTest::qWaitForWindowExposed(&dlg);
+    EXPECT_EQ(dlg.XMinDate->displayFormat().toStdString(), c.boxFormat);
+    dlg.XMinDate->setFocus();
+    dlg.XMinDate->selectAll();
+    QTest::keyClicks(dlg.XMinDate, "07/08/1973");
+    EXPECT_TRUE(dlg.XMinDate->TakeTypedDate());
+    EXPECT_EQ(dlg.XMinDate->date(), c.typed);
+    dlg.XMaxDate->setFocus();
+    dlg.XMaxDate->selectAll();
+    const size_t shown = ui.Messages.size();
+    QTest::keyClicks(dlg.XMaxDate, c.noDate);
+    (void)dlg.CloseQuery(mrOk);
+    EXPECT_GT(ui.Messages.size(), shown);
+    EXPECT_EQ(dlg.XMaxDate->date(), QDate(1973, 9, 30));
+  }
+  ShortDateFormat = kept;
 }
 
 // "Point fill" on an X-Y graph fills every series' markers: the graph

@@ -88,7 +88,6 @@ TGamOptionsDlg::TGamOptionsDlg(QWidget* parent) : TDialogForm(parent) {
   setupUi(this);
   LegendFontEdit->hide();
   LegendFontLabel->hide();
-  for (QDateEdit* d : {XMinDate, XMaxDate}) d->setDisplayFormat("d/MM/yyyy");
   // The axes' titles (variable names) are shown as they are, not as markup.
   for (QLabel* label : {XLabel, YLabel, Zlabel}) label->setTextFormat(Qt::PlainText);
   SetupLegendGrid();
@@ -753,6 +752,9 @@ void TGamOptionsDlg::OKBtnClick() { OkClick(); }
 
 bool TGamOptionsDlg::CloseQuery(int modalResult) {
   if (modalResult != mrOk || Cancelled || GraphSettings.empty()) return true;
+  // A date still being typed into an axis box is taken as typed, or
+  // refused with the box's message and the dialog kept open.
+  if (DateAxis && !XMinDate->isHidden() && (!XMinDate->TakeTypedDate() || !XMaxDate->TakeTypedDate())) return false;
   SelectDisplayGraph(-1);
   SelectAxesGraph(-1);
   SelectCurveGraph(-1);
