@@ -1154,7 +1154,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
       placed = PlacedFromA1(grid, firstRow, firstCol, placement);
     }
     // A Cancel clicked as the package was finished still stops the save.
-    JobCheckpoint();
+    FinalJobCheckpoint();
     job.reset();
   } catch (const EJobCancelled&) {
     return false;
@@ -1258,8 +1258,10 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
         MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
         return false;
       }
-      // A Cancel clicked as the packing ended still stops the save.
-      JobCheckpoint();
+      // A Cancel clicked as the packing ended still stops the save: heard
+      // now, not lost with this window (the write's own window followed,
+      // and the file was saved without a word).
+      FinalJobCheckpoint();
     } catch (const EJobCancelled&) {
       return false;
     } catch (const std::bad_alloc&) {
