@@ -110,11 +110,25 @@ protected:
     ui.AnswerOpen(File(name));
     Main->OpenItem->trigger();
   }
+  // river.csv opened with one value edited, for a save to write.
+  void OpenEditedRiver() {
+    WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
+    Open("river.csv");
+    Main->DataGrid->SetCells(2, 1, "1.75");
+  }
 
   TScopedMemorySettings settings;
   TTestModalUI ui;
   TApplicationForms forms;
   fs::path Folder;
+};
+
+// Jobs show the windows factory makes until the end of the scope.
+struct TProgressWindowsInstalled {
+  explicit TProgressWindowsInstalled(TProgressFactory factory) { SetProgressFactory(std::move(factory)); }
+  ~TProgressWindowsInstalled() { SetProgressFactory(nullptr); }
+  TProgressWindowsInstalled(const TProgressWindowsInstalled&) = delete;
+  TProgressWindowsInstalled& operator=(const TProgressWindowsInstalled&) = delete;
 };
 
 // The progress windows of the jobs run, as the program would show them;
@@ -286,13 +300,8 @@ TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
   // A save of a million rows into a new .xlsx wrote for 41 s with no
   // window and no Cancel (the freeze watchdog saw a hang).
   TJobsSeen seen;
-  SetProgressFactory([&seen] { return std::make_unique<TRecordedProgress>(seen); });
-  struct TRemoveFactory {
-    ~TRemoveFactory() { SetProgressFactory(nullptr); }
-  } removeFactory;
-  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
-  Open("river.csv");
-  Main->DataGrid->SetCells(2, 1, "1.75");
+  const TProgressWindowsInstalled windows([&seen] { return std::make_unique<TRecordedProgress>(seen); });
+  OpenEditedRiver();
 
   // Stopped by the user: nothing is written, nothing is said, the edit is
   // still unsaved.
@@ -381,13 +390,8 @@ TEST_F(DataSave, ACancelAtTheEndOfANewXlsxStopsItOrIsToldItCameTooLate) {
   // lost with the packing's window. It stops the save; a Cancel that
   // comes once the file is written is told that the save had finished.
   TLateClick click;
-  SetProgressFactory([&click] { return std::make_unique<TLateClickProgress>(click); });
-  struct TRemoveFactory {
-    ~TRemoveFactory() { SetProgressFactory(nullptr); }
-  } removeFactory;
-  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
-  Open("river.csv");
-  Main->DataGrid->SetCells(2, 1, "1.75");
+  const TProgressWindowsInstalled windows([&click] { return std::make_unique<TLateClickProgress>(click); });
+  OpenEditedRiver();
 
   click.AsPackingStarts = true;
   ui.Messages.clear();
