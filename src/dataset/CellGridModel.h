@@ -573,7 +573,9 @@ public:
   // added takes the fields and quotes of the nearest record above it. A
   // file of one column read a line as it stands (TDelimiterChoice::Verbatim)
   // gets a changed line as its cell's text; in a file of one column of
-  // semicolons, columns added follow each line after a semicolon. The
+  // semicolons, columns added follow each line after a semicolon, and a
+  // line end inside a quote that its readers see open (a text of two
+  // lines) is written as the file had it. The
   // records of empty fields after the last row (lines without a printable
   // character, rows the load's review left out) are written after it, as
   // the file had them. Under another kind, the header of a column whose
