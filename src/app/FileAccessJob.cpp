@@ -11,6 +11,7 @@
 
 #include "FileNames.h"
 #include "JobControl.h"
+#include "ModalUI.h"
 #include "ProgressHook.h"
 #include "Streams.h"
 
@@ -38,7 +39,7 @@ std::function<void(const std::string&)> SetFileAccessHook(std::function<void(con
 }
 
 bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work,
-                       std::chrono::milliseconds quiet) {
+                       std::chrono::milliseconds quiet, bool* lateCancel) {
   // The promise lives with the thread: a late end has somewhere to go after
   // the window stopped waiting, and a future from a promise never waits
   // for its thread when it is destroyed.
@@ -66,9 +67,13 @@ bool RunAwayFromWindow(const std::string& caption, const std::string& descriptio
   constexpr auto kWait = std::chrono::milliseconds(20);
   while (result.wait_for(kWait) != std::future_status::ready) {
     JobCheckpoint();
-    if (job.Cancelled()) return false;
+    // A Cancel heard as work ended comes too late to stop it.
+    if (job.Cancelled() && result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) return false;
   }
   result.get();
+  // A click on Cancel since the last poll is heard before the window goes.
+  FinalJobCheckpoint();
+  if (lateCancel) *lateCancel = job.Cancelled();
   return true;
 }
 
@@ -80,10 +85,19 @@ bool WriteAwayFromWindow(const std::string& caption, const std::string& fileName
   // Shared with the thread, which may outlive this call.
   const auto content = std::make_shared<const std::string>(std::move(bytes));
   const auto stopped = std::make_shared<std::atomic<bool>>(false);
-  const bool ended = RunAwayFromWindow(caption, "Writing " + FileNamePart(fileName) + "...", [content, fileName, stopped] {
-    BeforeFileAccess(fileName);
-    WriteFileBytes(fileName, *content, [stopped] { return stopped->load(); });
-  });
+  bool lateCancel = false;
+  const bool ended = RunAwayFromWindow(
+      caption, "Writing " + FileNamePart(fileName) + "...",
+      [content, fileName, stopped] {
+        BeforeFileAccess(fileName);
+        WriteFileBytes(fileName, *content, [stopped] { return stopped->load(); });
+      },
+      std::chrono::milliseconds(0), &lateCancel);
+  // The window closed with the file saved: a Cancel the user pressed as it
+  // ended is answered, not left to look like a stop.
+  if (ended && lateCancel)
+    MessageDlg("The save had finished when Cancel was pressed: " + fileName + " holds the data.",
+               TMsgDlgType::mtInformation, mbOK);
   if (ended) return true;
   // A write that goes on once its share answers again replaces nothing.
   stopped->store(true);

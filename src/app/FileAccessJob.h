@@ -13,8 +13,10 @@
 // left to end, or to wait, on its own, and what it makes is dropped, so
 // work must own (or share) all it uses. With quiet, the window is shown
 // only when work has not ended within it (a quick look shows nothing).
+// With lateCancel, a Cancel clicked while work was ending (heard once it
+// had ended) sets it, and true is returned: work was done.
 bool RunAwayFromWindow(const std::string& caption, const std::string& description, std::function<void()> work,
-                       std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
+                       std::chrono::milliseconds quiet = std::chrono::milliseconds(0), bool* lateCancel = nullptr);
 
 // Writes bytes as fileName (WriteFileBytes: a temporary file beside it,
 // renamed over it once whole) away from the window, under a progress
@@ -22,7 +24,8 @@ bool RunAwayFromWindow(const std::string& caption, const std::string& descriptio
 // was written; a failure throws as WriteFileBytes does. False when the
 // user cancelled: the file is left as it was, also by a write that goes on
 // once its share answers again (it drops its temporary file), unless that
-// write was already renaming it. Called on the window's thread.
+// write was already renaming it. A Cancel that comes once the file was
+// written is told: the save had finished. Called on the window's thread.
 bool WriteAwayFromWindow(const std::string& caption, const std::string& fileName, std::string bytes);
 // How many such writes the user has cancelled in this run: a caller whose
 // writer only says "not written" learns whether that was a Cancel.

@@ -1154,7 +1154,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
       placed = PlacedFromA1(grid, firstRow, firstCol, placement);
     }
     // A Cancel clicked as the package was finished still stops the save.
-    JobCheckpoint();
+    FinalJobCheckpoint();
     job.reset();
   } catch (const EJobCancelled&) {
     return false;
@@ -1258,8 +1258,10 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
         MessageDlg("Cannot write " + fileName + "\r" + error, TMsgDlgType::mtError, mbOK);
         return false;
       }
-      // A Cancel clicked as the packing ended still stops the save.
-      JobCheckpoint();
+      // A Cancel clicked as the packing ended still stops the save: heard
+      // now, not lost with this window (the write's own window followed,
+      // and the file was saved without a word).
+      FinalJobCheckpoint();
     } catch (const EJobCancelled&) {
       return false;
     } catch (const std::bad_alloc&) {
@@ -1277,10 +1279,15 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
     // columns of it.
     const int rows = grid.DataRowCount() - firstRow, cols = grid.ColCount() - firstCol;
     if (rows > kMaxBiffRows || cols > kMaxBiffCols) {
+      // Data beyond an .xlsx worksheet too are offered only what holds them.
+      const bool xlsxHolds = rows <= kMaxSheetRows && cols <= kMaxSheetCols;
       MessageDlg("Cannot write " + fileName + "\rAn .xls worksheet file holds at most " + Grouped(kMaxBiffRows) +
                      " rows (the header row included) and " + Grouped(kMaxBiffCols) + " columns; the data have " +
-                     Grouped(rows) + " rows and " + Grouped(cols) +
-                     " columns. Save them as an .xlsx workbook (or a text file), which keeps them all.",
+                     Grouped(rows) + " rows and " + Grouped(cols) + " columns. " +
+                     (xlsxHolds ? "Save them as an .xlsx workbook (or a text file), which keeps them all."
+                                : "Save them as a text file (.csv or .txt), which keeps them all; an .xlsx "
+                                  "workbook holds at most " +
+                                      Grouped(kMaxSheetRows) + " rows and " + Grouped(kMaxSheetCols) + " columns."),
                  TMsgDlgType::mtError, mbOK);
       return false;
     }
@@ -1297,13 +1304,14 @@ bool TMyExcel::WriteBiffFile(const TCellGridModel& grid, int firstRow, int first
       return false;
     }
     // Written without a word, such cells used to come back with "?" in
-    // place of their characters.
+    // place of their characters. Yes loses the text: Enter answers No.
     if (changed > 0 &&
-        MessageDlg(std::to_string(changed) +
-                       (changed == 1 ? " cell holds" : " cells hold") +
-                       " characters that an .xls worksheet file cannot store; they would be saved as \"?\" "
-                       "(a long text would be cut). An .xlsx or text file keeps them.\rSave as .xls anyway?",
-                   TMsgDlgType::mtWarning, mbYesNo) != mrYes)
+        ModalUI().MessageDlgDefault(std::to_string(changed) +
+                                        (changed == 1 ? " cell holds" : " cells hold") +
+                                        " characters that an .xls worksheet file cannot store; they would be saved "
+                                        "as \"?\" (a long text would be cut). An .xlsx or text file keeps them.\r"
+                                        "Save as .xls anyway?",
+                                    TMsgDlgType::mtWarning, mbYesNo, mbNo) != mrYes)
       return false;
   }
   try {

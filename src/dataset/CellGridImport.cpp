@@ -617,16 +617,46 @@ void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterCh
   FFileRecords.clear();
   FFileEndLines.clear();
   FFileRecordsKept = false;
+  FFileSemicolonLines = false;
   if (!choice.Found || !lines.Undecoded.empty() || lines.Count() == 0) return;
   const std::string_view first = lines.Line(0), last = lines.Line(lines.Count() - 1);
   if (static_cast<size_t>(last.data() + last.size() - first.data()) > kMaxKeptRecordBytes) return;
   // The records as the import meets them, a grid row each, each after the
   // blank lines before it (no row of their own, but lines of the file).
   size_t lead = 0;
+  // A file of one column whose lines hold semicolons is read a line to a
+  // field, but its readers split each line at its semicolons, and a quote
+  // opened there goes on in the next line: a line end inside it is the
+  // quoted text's, and is kept as read (CR LF would be another text).
+  if (choice.OneField)
+    ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.QuotedRecords(), [&](int, std::string_view r) {
+      if (!HasPrintable(r)) return true;
+      FFileSemicolonLines = r.find(';') != std::string_view::npos;
+      return false;
+    });
+  bool inside = false;
+  const char* lineEnd = nullptr;  // where the last line's own line end starts, while it is kept
+  bool blankBefore = false;       // that line is a blank one, its line end still to be written
   ForEachRecord(lines, 0, lines.Count(), choice.Separator(), choice.QuotedRecords(), [&](int, std::string_view record) {
-    if (!HasPrintable(record)) {
-      FFileRecordText.append(record).append("\r\n");
-      lead += record.size() + 2;
+    if (lineEnd) {
+      const std::string_view own(lineEnd, static_cast<size_t>(record.data() - lineEnd));
+      const uint32_t code = own == "\n" ? 1 : own == "\r" ? 2 : 0;
+      if (blankBefore) {
+        FFileRecordText.append(FileLineEnd(code));
+        lead += FileLineEnd(code).size();
+      } else {
+        FFileRecords.back().Break = code & 3;
+      }
+    } else if (blankBefore) {
+      FFileRecordText.append("\r\n");
+      lead += 2;
+    }
+    if (FFileSemicolonLines) inside = EndsInsideQuotes(record, inside, ';');
+    lineEnd = inside ? record.data() + record.size() : nullptr;
+    blankBefore = !HasPrintable(record);
+    if (blankBefore) {
+      FFileRecordText.append(record);
+      lead += record.size();
       return true;
     }
     FFileRecords.push_back(TFileRecordSpan{static_cast<uint32_t>(FFileRecordText.size()),
@@ -635,6 +665,10 @@ void TCellGridModel::KeepFileRecords(const TTextLines& lines, const TDelimiterCh
     lead = 0;
     return true;
   });
+  if (blankBefore) {
+    FFileRecordText.append("\r\n");
+    lead += 2;
+  }
   // Lines after the last record are no row's: they stay at the file's end.
   FFileEndLines.assign(FFileRecordText, FFileRecordText.size() - lead, lead);
   FFileRecordsKept = !FFileRecords.empty();
@@ -687,6 +721,7 @@ void TCellGridModel::FileSaved(const std::string& extension, char delimiter) {
   FFileRecords.clear();
   FFileEndLines.clear();
   FFileRecordsKept = false;
+  FFileSemicolonLines = false;
   FFileTrailingFields = 0;
   FUndecodedTexts.clear();
   // The header's names as the file had them stay: the file now holds them.
@@ -1006,12 +1041,16 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
     }
     const TGridRect lineRect{rect.Left, rect.Top, rect.Left, rect.Bottom};
     std::string out;
+    // Inside a quote that a reader of the semicolons sees open, a line
+    // end the file had there is written as it was.
+    bool inside = false;
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
       JobCheckpoint();  // a save's window repaints as it goes
       if (HasFileRecord(r)) {
         const TFileRecordSpan span = FFileRecords[static_cast<size_t>(r)];
         out.append(FFileRecordText, span.Offset - span.Lead, span.Lead);
       }
+      const size_t lineStart = out.size();
       if (semicolonLines) {
         AppendShapedRow(out, delimiter, lineRect, r, TShapeColumns{});
         for (const int c : columns.NewColumns) {
@@ -1021,7 +1060,8 @@ std::string TCellGridModel::ExportDataFile(char delimiter, TGridRect rect) const
       } else {
         AppendShapedRow(out, delimiter, rect, r, columns);
       }
-      out += "\r\n";
+      if (FFileSemicolonLines) inside = EndsInsideQuotes(std::string_view(out).substr(lineStart), inside, ';');
+      out += FileLineEnd(inside && HasFileRecord(r) ? FFileRecords[static_cast<size_t>(r)].Break : 0);
     }
     // The lines after the last record, with the last row.
     if (rect.Bottom + 1 >= DataRowCount()) out += FFileEndLines;

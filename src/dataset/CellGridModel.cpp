@@ -993,6 +993,7 @@ void TCellGridModel::ClearCells() {
   FFileRecords.clear();
   FFileEndLines.clear();
   FFileRecordsKept = false;
+  FFileSemicolonLines = false;
   FFileColumns.clear();
   FFileExtension.clear();
   FCutLine = -1;

@@ -573,7 +573,9 @@ public:
   // added takes the fields and quotes of the nearest record above it. A
   // file of one column read a line as it stands (TDelimiterChoice::Verbatim)
   // gets a changed line as its cell's text; in a file of one column of
-  // semicolons, columns added follow each line after a semicolon. The
+  // semicolons, columns added follow each line after a semicolon, and a
+  // line end inside a quote that its readers see open (a text of two
+  // lines) is written as the file had it. The
   // records of empty fields after the last row (lines without a printable
   // character, rows the load's review left out) are written after it, as
   // the file had them. Under another kind, the header of a column whose
@@ -865,11 +867,24 @@ private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     uint32_t Offset = 0;
     uint32_t Length = kNone;
-    // The blank lines before the record, each ending in CR LF, just
-    // before Offset.
-    uint32_t Lead = 0;
+    // The blank lines before the record, each ending in CR LF (or in its
+    // own line end inside a quoted text), just before Offset (the kept
+    // text is at most kMaxKeptRecordBytes, well within its bits).
+    uint32_t Lead : 30 = 0;
+    // The line end after the record when it is the text's own, inside a
+    // quote that a semicolon reader sees open (FileLineEnd); 0: the
+    // program's CR LF. (Bits of one word: a span for each row.)
+    uint32_t Break : 2 = 0;
     bool Kept() const { return Length != kNone; }
   };
+  // The line end a span's Break stands for.
+  static std::string_view FileLineEnd(uint32_t lineBreak) {
+    return lineBreak == 1 ? std::string_view("\n") : lineBreak == 2 ? std::string_view("\r") : std::string_view("\r\n");
+  }
+  // Whether the last file read is one column of lines that hold
+  // semicolons: its readers split the lines there, and a quote opened
+  // after a semicolon goes on in the next line.
+  bool FFileSemicolonLines = false;
   TDelimiterChoice FFileChoice;
   std::string FFileRecordText;
   std::vector<TFileRecordSpan> FFileRecords;

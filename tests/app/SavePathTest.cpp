@@ -110,11 +110,25 @@ protected:
     ui.AnswerOpen(File(name));
     Main->OpenItem->trigger();
   }
+  // river.csv opened with one value edited, for a save to write.
+  void OpenEditedRiver() {
+    WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
+    Open("river.csv");
+    Main->DataGrid->SetCells(2, 1, "1.75");
+  }
 
   TScopedMemorySettings settings;
   TTestModalUI ui;
   TApplicationForms forms;
   fs::path Folder;
+};
+
+// Jobs show the windows factory makes until the end of the scope.
+struct TProgressWindowsInstalled {
+  explicit TProgressWindowsInstalled(TProgressFactory factory) { SetProgressFactory(std::move(factory)); }
+  ~TProgressWindowsInstalled() { SetProgressFactory(nullptr); }
+  TProgressWindowsInstalled(const TProgressWindowsInstalled&) = delete;
+  TProgressWindowsInstalled& operator=(const TProgressWindowsInstalled&) = delete;
 };
 
 // The progress windows of the jobs run, as the program would show them;
@@ -286,13 +300,8 @@ TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
   // A save of a million rows into a new .xlsx wrote for 41 s with no
   // window and no Cancel (the freeze watchdog saw a hang).
   TJobsSeen seen;
-  SetProgressFactory([&seen] { return std::make_unique<TRecordedProgress>(seen); });
-  struct TRemoveFactory {
-    ~TRemoveFactory() { SetProgressFactory(nullptr); }
-  } removeFactory;
-  WriteFileBytes(File("river.csv"), "Site,Conc\r\nA,1.5\r\nB,2.5\r\n");
-  Open("river.csv");
-  Main->DataGrid->SetCells(2, 1, "1.75");
+  const TProgressWindowsInstalled windows([&seen] { return std::make_unique<TRecordedProgress>(seen); });
+  OpenEditedRiver();
 
   // Stopped by the user: nothing is written, nothing is said, the edit is
   // still unsaved.
@@ -340,6 +349,68 @@ TEST_F(DataSave, SavesRunAsJobsThatAnXlsxSaveMayStop) {
     EXPECT_TRUE(fs::exists(File(name)));
     EXPECT_FALSE(Main->DataIsModified());
   }
+}
+
+namespace {
+// A Cancel clicked at the end of a save's window: it reaches the job at the
+// window's next poll, and is lost when the window closes first. Clicked as
+// the packing of a new .xlsx starts, or once the file was written (the
+// windows of the save only).
+struct TLateClick {
+  bool AsPackingStarts = false;
+  std::string Written;
+};
+class TLateClickProgress : public TProgressWindow {
+public:
+  explicit TLateClickProgress(const TLateClick& click) : Click(click) {}
+  void SetCaption(const std::string&) override {}
+  void SetDescription(const std::string& text) override {
+    if (First.empty()) First = text;
+    if (Click.AsPackingStarts && text == "Packing the workbook...") Clicked = true;
+  }
+  void SetRange(int, int) override {}
+  void SetPosition(int) override {}
+  void Show() override {}
+  void Poll() override {
+    if (First.rfind("Writing ", 0) != 0) return;
+    if (!Click.Written.empty() && fs::exists(Click.Written)) Clicked = true;
+    if (Clicked) RequestJobCancel();
+  }
+
+private:
+  const TLateClick& Click;
+  std::string First;
+  bool Clicked = false;
+};
+}  // namespace
+
+TEST_F(DataSave, ACancelAtTheEndOfANewXlsxStopsItOrIsToldItCameTooLate) {
+  // Cancel pressed as a new .xlsx went from packing to writing closed the
+  // window a moment later, the file saved and nothing said: the click was
+  // lost with the packing's window. It stops the save; a Cancel that
+  // comes once the file is written is told that the save had finished.
+  TLateClick click;
+  const TProgressWindowsInstalled windows([&click] { return std::make_unique<TLateClickProgress>(click); });
+  OpenEditedRiver();
+
+  click.AsPackingStarts = true;
+  ui.Messages.clear();
+  ui.AnswerSave(File("river.xlsx"));
+  Main->SaveModifiedData();
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_FALSE(fs::exists(File("river.xlsx")));
+  EXPECT_TRUE(Main->DataIsModified());
+  EXPECT_EQ(Main->DataFileName, File("river.csv"));
+
+  click.AsPackingStarts = false;
+  click.Written = File("river.xlsx");
+  ui.AnswerSave(File("river.xlsx"));
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"The save had finished when Cancel was pressed: " +
+                                                        File("river.xlsx") + " holds the data."});
+  EXPECT_TRUE(fs::exists(File("river.xlsx")));
+  EXPECT_FALSE(Main->DataIsModified());
+  EXPECT_EQ(Main->DataFileName, File("river.xlsx"));
 }
 
 // The form of a saved text file follows the kind of the name the user

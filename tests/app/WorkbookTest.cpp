@@ -445,7 +445,8 @@ TEST_F(Workbooks, TheProgramsOwnXlsFileOpensAndSavesAgain) {
 // The BIFF worksheet stores 8-bit texts: "Ōtaki" was silently saved as
 // "?taki". Its texts are now in code page 1252 (the euro sign and the
 // accented letters fit), and a save that would lose characters asks first;
-// No writes nothing, so the edits stay unsaved.
+// No writes nothing, so the edits stay unsaved. Enter answered Yes and lost
+// the text: No is the default.
 TEST_F(Workbooks, ABiffWorksheetThatWouldLoseCharactersAsksFirst) {
   TCellGridModel& grid = *Main->DataGrid;
   grid.SetColCount(2);
@@ -471,6 +472,7 @@ TEST_F(Workbooks, ABiffWorksheetThatWouldLoseCharactersAsksFirst) {
     ASSERT_EQ(ui.Messages.size(), 1u);
     EXPECT_EQ(ui.Messages[0].Text.substr(0, 69),
               "1 cell holds characters that an .xls worksheet file cannot store; the");
+    EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
     EXPECT_EQ(fs::exists(File("new.xls")), answer == mrYes);
     EXPECT_EQ(Main->DataFileName, File(answer == mrYes ? "new.xls" : "one.xlsx"));
   }
@@ -963,14 +965,20 @@ TEST_F(Workbooks, APackageThatNamesAPartTwiceIsReadAsOthersReadItAndNotWrittenIn
 // from row 16,385 on, though the program wrote up to 65,536 without a word
 // (tests/reference/workbook/xlrd_reads_row_limits.sh). A grid beyond an
 // .xls worksheet's rows or columns is refused with its reason, and an
-// .xlsx name takes it whole.
+// .xlsx name takes it whole. Data beyond an .xlsx worksheet too were told
+// to go to an .xlsx, which refused them in turn: they are sent to a text
+// file.
 TEST_F(Workbooks, AnXlsFileRefusesMoreRowsOrColumnsThanItHolds) {
   TMyExcel chooser;
   TCellGridModel& grid = *Main->DataGrid;
   const struct {
     int Rows, Cols;
     bool Written;
-  } cases[] = {{16384, 2, true}, {16385, 2, false}, {65536, 2, false}, {2, 257, true}, {2, 258, false}};
+  } cases[] = {{16384, 2, true}, {16385, 2, false}, {65536, 2, false},  {2, 257, true},
+               {2, 258, false},  {1048601, 2, false}, {2, 16386, false}};
+  const std::string toXlsx = "Save them as an .xlsx workbook (or a text file), which keeps them all.";
+  const std::string toText = "Save them as a text file (.csv or .txt), which keeps them all; an .xlsx workbook holds "
+                             "at most 1,048,576 rows and 16,384 columns.";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols));
     grid.ClearCells();
@@ -991,15 +999,19 @@ TEST_F(Workbooks, AnXlsFileRefusesMoreRowsOrColumnsThanItHolds) {
       EXPECT_EQ(values.Cells.front().Text, "Zn");
     } else {
       ASSERT_EQ(ui.Messages.size(), 1u);
-      const std::string rows = c.Rows == 2 ? "2" : c.Rows == 16385 ? "16,385" : "65,536";
+      const bool beyondXlsx = c.Rows > 1048576 || c.Cols > 16385;
+      const std::string rows = c.Rows == 2          ? "2"
+                               : c.Rows == 16385    ? "16,385"
+                               : c.Rows == 1048601 ? "1,048,601"
+                                                    : "65,536";
       EXPECT_EQ(ui.Messages[0].Text, "Cannot write " + name +
                                          "\rAn .xls worksheet file holds at most 16,384 rows (the header row "
                                          "included) and 256 columns; the data have " + rows + " rows and " +
-                                         std::to_string(c.Cols - 1) +
-                                         " columns. Save them as an .xlsx workbook (or a text file), which keeps "
-                                         "them all.");
+                                         (c.Cols == 16386 ? "16,385" : std::to_string(c.Cols - 1)) + " columns. " +
+                                         (beyondXlsx ? toText : toXlsx));
       EXPECT_EQ(ReadFileBytes(name), "kept");
-      EXPECT_TRUE(chooser.WriteBiffFile(grid, 0, 1, File("limits.xlsx")));
+      // What the message offers takes the data.
+      EXPECT_EQ(chooser.WriteBiffFile(grid, 0, 1, File("limits.xlsx")), !beyondXlsx);
     }
   }
 }

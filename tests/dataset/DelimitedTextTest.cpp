@@ -959,6 +959,39 @@ std::string EditedAndSaved(TTestGrid& g, const std::string& name, const std::str
 }
 }  // namespace
 
+// A file of semicolons read a line to a field whose quoted text holds a
+// line break: R's write.csv2 of a two-line note (tests/reference/dataset/
+// r_csv2_note_break.R) and pandas' to_csv(sep=";") of "b<LF>c"
+// (pandas_semicolon_break.py). After one line changed, every record the
+// user did not touch is written as read, the line break inside its quotes
+// included (CR LF there is another text), and the two halves of the
+// note's record stay one record: R's read.csv2 and pandas read the saved
+// files (the *_saved.csv fixtures, read back in those scripts) as the
+// records they had. The halves keep their own rows, a line to a field.
+TEST(GridFile, AQuotedLineBreakInALineToAFieldFileStaysOneRecord) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int row;
+    std::string typed;
+  } cases[] = {
+      {"R's write.csv2, a value changed", "r_csv2_note_break.csv", 5, "\"4\";\"D\";9,5;\"x\""},
+      {"pandas' semicolons, a value changed", "pandas_semicolon_break.csv", 4, "3;z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = ReadFileBytes(TestDataPath(std::string("dataset/") + c.file));
+    const std::string expected =
+        ReadFileBytes(TestDataPath("dataset/" + c.file.substr(0, c.file.size() - 4) + "_saved.csv"));
+    TTestGrid g;
+    const std::string saved = EditedAndSaved(g, c.file, text, {{1, c.row, c.typed}});
+    EXPECT_EQ(saved, expected);
+    // Saved again unchanged, it stays so.
+    TTestGrid back;
+    EXPECT_EQ(EditedAndSaved(back, c.file, saved, {}), expected);
+  }
+}
+
 // R's notes with line breaks were read with blanks for the breaks, and an
 // edit elsewhere in the record wrote the flattened text back, so the file
 // held both forms. The break is the cell's, a changed line keeps the field

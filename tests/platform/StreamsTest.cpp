@@ -174,8 +174,8 @@ TEST(Streams, WriteFileBytesRefusesAReadOnlyFile) {
 // A save killed midway leaves its temporary file; the next save of the same
 // file removes it, and only it: another file's, a running process's, one
 // that another machine is writing into the same folder and names that
-// merely look alike stay. Any file of the pattern untouched for two days
-// goes.
+// merely look alike stay. Any file of ours (a tagged name) untouched for
+// two days goes; the user's look-alikes of that age stay.
 TEST(Streams, TheNextSaveRemovesTheTemporaryFileOfAKilledSave) {
   namespace fs = std::filesystem;
   const fs::path dir = TempTestPath("left_over");
@@ -226,14 +226,23 @@ TEST(Streams, TheNextSaveRemovesTheTemporaryFileOfAKilledSave) {
   };
   for (const std::string& name : others) std::ofstream(dir / name) << "keep";
   std::ofstream(dir / TempFileNameOf(file.string(), child, 7)) << "left over too";
-  // Whoever wrote them, files untouched for two days are no save running.
+  // Whoever wrote them, files of ours untouched for two days are no save
+  // running. The user's own files whose names only look like ours (no
+  // machine tag: an untagged name of an earlier version is one a user may
+  // choose) stay, however old.
   const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
-  for (const char* name : {".river.csv.lab-pc~0123456789ab.1-0.tmp", ".river.csv.1-0.tmp"}) {
-    std::ofstream(dir / name) << "old left over";
+  const std::set<std::string> looksAlike = {".river.csv.1-0.tmp", ".river.csv.2024-02.tmp",
+                                            ".river.csv.old.2024-03.tmp", ".river.csv.pc~12ab.5-0.tmp",
+                                            ".river.csv.lab-pc~0123456789AB.1-0.tmp"};
+  for (const std::string& name : looksAlike) {
+    std::ofstream(dir / name) << "the user's";
     fs::last_write_time(dir / name, twoDaysAgo);
   }
+  std::ofstream(dir / ".river.csv.lab-pc~0123456789ab.1-0.tmp") << "old left over";
+  fs::last_write_time(dir / ".river.csv.lab-pc~0123456789ab.1-0.tmp", twoDaysAgo);
   WriteFileBytes(file.string(), "new");
   std::set<std::string> expected = others;
+  expected.insert(looksAlike.begin(), looksAlike.end());
   expected.insert("river.csv");
   EXPECT_EQ(FileNames(dir), expected);
   EXPECT_EQ(ReadFileBytes(file.string()), "new");

@@ -83,6 +83,7 @@ TEST(WorkbookReader, CellReferencesStopAtTheWorksheetLimits) {
 // The files users opened, each refused with a message that names its
 // fault, and the whole lot in well under the memory one of them took.
 TEST(WorkbookReader, HostileFilesAreRefusedWithTheirReason) {
+  const char* const kLoops = "The file is damaged: a chain of sectors in its container loops back on itself";
   const struct {
     const char* File;
     const char* Message;
@@ -95,13 +96,15 @@ TEST(WorkbookReader, HostileFilesAreRefusedWithTheirReason) {
       {"xlsx_refoverflow.xlsx", "Cell B99999999999 is beyond the worksheet limit of 1,048,576 rows"},
       {"xlsx_negrow.xlsx", "The worksheet is damaged: a row is numbered \"-3\""},
       // Allocation tables that name one sector again and again, with a
-      // directory chain that loops: 12 and 16 KB that once claimed 450 MB
-      // and tens of GB.
-      {"xls_chainloop.xls", "The file is damaged"},
-      {"xls_fatrepeat.xls", "The file is damaged"},
+      // directory chain that loops (1 -> 1, 1 -> 0 -> 0) or a DIFAT chain
+      // that does: 12 and 16 KB that once claimed 450 MB and tens of GB.
+      // They were called broken; a loop is named as the stream's is.
+      {"xls_chainloop.xls", kLoops},
+      {"xls_dirloop.xls", kLoops},
+      {"xls_fatrepeat.xls", kLoops},
       // A stream's chain that turns back to its first sector: the stream's
       // length was made up of the same two sectors over and over.
-      {"xls_streamloop.xls", "The file is damaged: a chain of sectors in its container loops back on itself"},
+      {"xls_streamloop.xls", kLoops},
   };
   for (const auto& c : cases) {
     const std::string error = Refusal(TestDataPath(std::string("hostile/") + c.File));

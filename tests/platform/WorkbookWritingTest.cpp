@@ -102,10 +102,13 @@ TEST(NewWorkbook, AStopWhilePackingKeepsNothing) {
 
 // kill -9 during a save of a new .xlsx left its workbook (tens of MB) in
 // the temporary folder for good. What a process of this machine that has
-// ended left goes; so does anything untouched for a day (another
-// machine's, or named before the name held the process). The files of
-// running processes, fresh ones of other machines, folders and other
-// names stay.
+// ended left goes; so does anything untouched for a day of another
+// machine. The files of running processes, fresh ones of other machines,
+// folders and other names stay. The sweep also took the user's own files
+// a day old whose names only began like ours (quill_workbook_report.xlsx):
+// only a whole name of ours holding what a workbook being built holds
+// goes, and untagged names of earlier versions, which a user may have
+// chosen, stay.
 TEST(NewWorkbook, LeftoverWorkbooksAreSweptByTheRuleOfSaves) {
   const fs::path folder = fs::temp_directory_path() / ("quill_sweep_" + std::to_string(::getpid()));
   fs::remove_all(folder);
@@ -114,19 +117,25 @@ TEST(NewWorkbook, LeftoverWorkbooksAreSweptByTheRuleOfSaves) {
   const struct {
     std::string Name;
     bool Old, Removed;
+    std::string Holds = "PK\x03\x04\x14";
   } cases[] = {
       {WorkbookTempName(EndedProcess()) + "a1B2c3", false, true},
+      {WorkbookTempName(EndedProcess()) + "e7F8g9", false, true, ""},  // killed before its first byte
       {WorkbookTempName(::getpid()) + "a1B2c3", false, false},
       {WorkbookTempName(::getpid()) + "d4E5f6", true, false},  // this process's, however old
       {WorkbookTempName(1) + "a1B2c3", false, false},          // a process that runs
       {"quill_workbook_a1B2c3", false, false},
-      {"quill_workbook_d4E5f6", true, true},
+      {"quill_workbook_d4E5f6", true, false},  // untagged: whose, nobody knows
+      {"quill_workbook_report.xlsx", true, false},
       {"quill_workbook_otherhost~0123456789ab.4242-a1B2c3", false, false},
       {"quill_workbook_otherhost~0123456789ab.4243-a1B2c3", true, true},
+      {"quill_workbook_otherhost~0123456789ab.4244-a1B2c3", true, false, "Site,Value\n"},  // no workbook
+      {"quill_workbook_otherhost~0123456789ab.4245-a1B2c3.xlsx", true, false},
+      {"quill_workbook_old~2024.4246-a1B2c3", true, false},
       {"notes.txt", true, false},
   };
   for (const auto& c : cases) {
-    WriteFileBytes((folder / c.Name).string(), "PK");
+    WriteFileBytes((folder / c.Name).string(), c.Holds);
     if (c.Old) fs::last_write_time(folder / c.Name, dayOld);
   }
   fs::create_directories(folder / "quill_workbook_folder");  // no file

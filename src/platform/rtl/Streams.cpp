@@ -229,14 +229,14 @@ namespace {
 // The name of a temporary file that WriteFileBytes writes before renaming
 // it over target: "." + name (cut to 200 bytes) + "." + machine tag + "." +
 // pid + "-" + serial + ".tmp". The cut keeps it within the longest name a
-// folder allows. Names written before the tag was added lack it.
+// folder allows. Names written before the tag was added lack it, and are
+// left alone.
 std::string TempFilePrefix(const std::filesystem::path& target) {
   return "." + target.filename().string().substr(0, 200) + ".";
 }
 
 // A temporary file of ours for the file whose prefix is given: whose
-// process on which machine wrote it. Machine is empty for a name without a
-// tag; Pid is 0 when name is not one of ours at all.
+// process on which machine wrote it. Pid is 0 when name is not one of ours.
 struct TTempFileWriter {
   std::string Machine;
   pid_t Pid = 0;
@@ -249,11 +249,13 @@ TTempFileWriter TempFileWriter(const std::string& name, const std::string& prefi
     return {};
   std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   TTempFileWriter writer;
-  if (const size_t dot = middle.rfind('.'); dot != std::string::npos) {
-    writer.Machine = middle.substr(0, dot);
-    middle.erase(0, dot + 1);
-    if (writer.Machine.empty()) return {};
-  }
+  // Only a name with a machine tag is one that no user would choose: an
+  // untagged one of an earlier version (".a.csv.2024-02.tmp") looks like
+  // a user's own file, and stays.
+  const size_t dot = middle.rfind('.');
+  if (dot == std::string::npos || !IsMachineTag(std::string_view(middle).substr(0, dot))) return {};
+  writer.Machine = middle.substr(0, dot);
+  middle.erase(0, dot + 1);
   const size_t dash = middle.find('-');
   auto digits = [](std::string_view s) {
     return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -341,6 +343,15 @@ const std::string& MachineTag() {
     return (readable.empty() ? std::string("host") : readable) + "~" + hex;
   }();
   return tag;
+}
+
+bool IsMachineTag(std::string_view text) {
+  const size_t tilde = text.find('~');
+  if (tilde == 0 || tilde == std::string_view::npos || tilde > 12 || text.size() != tilde + 13) return false;
+  const auto inName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(tilde), inName) &&
+         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, text.end(), hex);
 }
 
 std::string TempFileNameOf(const std::string& fileName, long pid, unsigned serial) {

@@ -111,16 +111,20 @@ bool WriteFileBytes(const std::string& fileName, const std::string& bytes,
 std::string ReplaceRefusal(const std::string& fileName);
 // Removes the temporary files that WriteFileBytes left beside fileName when
 // its process was killed during a save, recognised by their name, which
-// holds the machine's tag and the process's id: a file of this machine
-// whose process has ended, or any such file untouched for a day. The files
-// of a save still running, here or on another machine writing into the
-// same shared folder, and every other file, stay. Returns how many it
-// removed.
+// holds a machine's tag (IsMachineTag) and the process's id: a file of
+// this machine whose process has ended, or any such file untouched for a
+// day. The files of a save still running, here or on another machine
+// writing into the same shared folder, and every other file (one named as
+// earlier versions named theirs, without a tag, too: a user may have
+// chosen that name) stay. Returns how many it removed.
 int RemoveLeftoverTempFiles(const std::string& fileName);
 // This machine as the temporary files of saves name it: the start of its
 // host name and a hash of the host name, the boot and the process name
 // space, in which process ids mean one process ("lab-pc~3fa9c01b22d7").
 const std::string& MachineTag();
+// Whether text has the shape of a MachineTag: 1 to 12 letters, digits or
+// dashes, "~", 12 lowercase hex digits.
+bool IsMachineTag(std::string_view text);
 // The name (without its folder) of the temporary file that process pid of
 // this machine writes, as its serial-th, beside fileName during a save.
 std::string TempFileNameOf(const std::string& fileName, long pid, unsigned serial);

@@ -45,6 +45,12 @@ void JobCheckpoint() {
   if (Stop.load() == TJobStop::Anywhere && Cancel.load()) throw EJobCancelled();
 }
 
+void FinalJobCheckpoint() {
+  if (Active.load(std::memory_order_acquire) && std::this_thread::get_id() == Owner)
+    NextPoll = TClock::time_point::min();
+  JobCheckpoint();
+}
+
 void BeginJobPolling(std::function<void()> poll, TJobStop stop) {
   Active.store(false);
   Owner = std::this_thread::get_id();

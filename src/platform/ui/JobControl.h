@@ -20,6 +20,10 @@ enum class TJobStop {
 };
 
 void JobCheckpoint();
+// A checkpoint that serves the window whatever the time since the last
+// poll: a job about to end (its window about to close) hears a Cancel
+// clicked since, which would otherwise be lost with the window.
+void FinalJobCheckpoint();
 
 // For the job's own use (ProgressHook): from BeginJobPolling to
 // EndJobPolling, checkpoints of the calling thread run poll at most every

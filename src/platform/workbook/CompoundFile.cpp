@@ -131,12 +131,16 @@ TCompoundFile::TResult TCompoundFile::ReadFat() {
   std::vector<uint32_t> fatSectors;
   for (int i = 0; i < 109; ++i) fatSectors.push_back(U32(header + 0x4C + 4 * i));
   const size_t perSector = SectorSize / 4;
-  // A file of n sectors needs fewer than n DIFAT sectors; more is a loop.
   const size_t fileSectors = Data.size() / SectorSize;
   Coverage = uint64_t(U32(header + 0x2C)) * perSector;
   uint32_t next = U32(header + 0x44);
+  // The DIFAT chain visits each sector of the file at most once.
+  std::vector<bool> visited(fileSectors);
   for (uint32_t count = U32(header + 0x48); count > 0 && next < kEndOfChain; --count) {
-    if (fatSectors.size() / (perSector - 1) > fileSectors + 1) return TResult::Damaged;
+    if (next < visited.size()) {
+      if (visited[next]) return TResult::Loops;
+      visited[next] = true;
+    }
     const unsigned char* s = Sector(next);
     if (!s) return Missing(next);
     for (size_t i = 0; i + 1 < perSector; ++i) fatSectors.push_back(U32(s + 4 * i));
@@ -152,8 +156,10 @@ TCompoundFile::TResult TCompoundFile::ReadFat() {
     if (!s) return Missing(fatSectors[i]);
     // Each FAT sector is a sector of its own: more of them than the file
     // has sectors means some are listed again and again, which would let
-    // a few kilobytes claim a table of gigabytes.
-    if (Fat.size() / perSector >= fileSectors) return TResult::Damaged;
+    // a few kilobytes claim a table of gigabytes. The entries past the
+    // file's sectors describe none, so the table ends there, and a chain
+    // that goes round in it is named for what it does (a loop).
+    if (Fat.size() / perSector >= fileSectors) break;
     for (size_t k = 0; k < perSector; ++k) Fat.push_back(U32(s + 4 * k));
   }
   return Fat.empty() ? TResult::Damaged : TResult::Ok;

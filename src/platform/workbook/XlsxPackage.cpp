@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -203,7 +206,8 @@ namespace {
 // "quill_workbook_" + machine tag + "." + process id + "-" + six random
 // characters, so that a later start can tell a leftover of a process that
 // was killed from the file of a save running now. Names written before the
-// tag was added are "quill_workbook_" and the six characters alone.
+// tag was added are "quill_workbook_" and the six characters alone: a user
+// may have chosen such a name, so they stay.
 constexpr std::string_view kWorkbookTempPrefix = "quill_workbook_";
 
 std::string WorkbookTempFolder() {
@@ -214,6 +218,32 @@ std::string WorkbookTempFolder() {
 
 // A workbook left behind is one untouched for this long, whoever wrote it.
 constexpr auto kWorkbookLeftoverAge = std::chrono::hours(24);
+
+// Whether name is one TTempFile makes (its machine tag, process and the
+// six characters of mkstemp, nothing more), with the process in pid.
+bool IsWorkbookTempName(std::string_view name, long long& pid) {
+  if (!name.starts_with(kWorkbookTempPrefix)) return false;
+  name.remove_prefix(kWorkbookTempPrefix.size());
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos || !IsMachineTag(name.substr(0, dot))) return false;
+  const std::string_view rest = name.substr(dot + 1);
+  const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  const std::string_view random(end, static_cast<size_t>(rest.data() + rest.size() - end));
+  return failure == std::errc() && pid > 0 && pid <= 0x7fffffff &&
+         random.size() == 7 && random[0] == '-' &&
+         std::all_of(random.begin() + 1, random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Whether a file holds what such a workbook does while it is built:
+// nothing yet, or the start of a zip file.
+bool HoldsWorkbookStart(const std::string& path) {
+  char head[4] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return got == 0 || (got == 4 && std::memcmp(head, "PK\x03\x04", 4) == 0);
+}
 }  // namespace
 
 std::string WorkbookTempName(long pid) {
@@ -229,23 +259,20 @@ int RemoveLeftoverWorkbookFiles(const std::string& folder) {
   fs::directory_iterator it(in, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.compare(0, kWorkbookTempPrefix.size(), kWorkbookTempPrefix) != 0) continue;
+    long long pid = 0;
+    if (!IsWorkbookTempName(name, pid)) continue;
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
     // Of this machine: the process that wrote it has ended (this one's
     // stay, and so do those of a process still running, of any user).
     bool ended = false;
     if (name.compare(0, ours.size(), ours) == 0) {
-      const std::string rest = name.substr(ours.size());
-      long long pid = 0;
-      const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-      if (failure != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0 || pid > 0x7fffffff ||
-          pid == ::getpid())
-        continue;
+      if (pid == ::getpid()) continue;
       ended = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
     }
     const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
     if (!ended && std::chrono::system_clock::now() - modified < kWorkbookLeftoverAge) continue;
+    if (!HoldsWorkbookStart(it->path().string())) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;

@@ -121,7 +121,10 @@ private:
 std::string WorkbookTempName(long pid);
 // Removes the workbooks that saves left in the temporary folder (or in
 // `folder`) when their process was killed: those of this machine whose
-// process has ended, and any untouched for a day (of another machine, or
-// named before the name held the process). The user's own files only;
-// those of a save running now stay. Returns how many it removed.
+// process has ended, and any untouched for a day (of another machine). A
+// file is one only when it has that name whole (the tag's shape, the
+// process, the six characters) and holds nothing or the start of a zip
+// file; names without the tag, as earlier versions wrote them, stay, as
+// a user's file may bear one. The user's own files only; those of a save
+// running now stay. Returns how many it removed.
 int RemoveLeftoverWorkbookFiles(const std::string& folder = {});

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# Writes the compound files tests/data/hostile/xls_chainloop.xls and
-# xls_fatrepeat.xls: a few kilobytes whose allocation table lists one sector
-# again and again, and whose directory chain loops on itself. A reader that
+# Writes the compound files tests/data/hostile/xls_chainloop.xls,
+# xls_fatrepeat.xls and xls_dirloop.xls: a few kilobytes whose allocation
+# table lists one sector again and again, and whose directory chain loops
+# on itself. A reader that
 # trusts the table's size copies the looping sector until memory runs out.
 import struct, sys, os
 
@@ -33,6 +34,14 @@ difat = bytearray(4096)
 struct.pack_into('<I', difat, 4092, 2)
 with open(os.path.join(out, 'xls_fatrepeat.xls'), 'wb') as f:
     f.write(compound(12, 6247, [0] * 109, 1, [bytes(fat), bytes(4096), bytes(difat)], difat_start=2, difat_count=6))
+
+# The directory chain turns back: sector 1 links to sector 0 (the FAT,
+# listed 109 times again), which links to itself, 1 -> 0 -> 0 ...
+# (xls_dirloop.xls). It is to be named a loop, as the stream's loop is.
+fat = bytearray(b'\xff' * 4096)
+struct.pack_into('<II', fat, 0, 0, 0)
+with open(os.path.join(out, 'xls_dirloop.xls'), 'wb') as f:
+    f.write(compound(12, 109, [0] * 109, 1, [bytes(fat), bytes(4096)]))
 
 # LibreOffice's three.xls whose Workbook stream chain turns back from its
 # second sector to its first: the stream's size is reached by reading the
