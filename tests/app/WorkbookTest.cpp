@@ -2681,6 +2681,11 @@ TEST_F(Workbooks, TimesKeepTheirFractionsOfASecondInEverySave) {
   const TCells again = SheetCells(File("again.xlsx"), "Sheet1");
   EXPECT_EQ(std::llround(At(again, 4, 2).Number * kMs), times[2]);
   EXPECT_EQ(std::llround((At(again, 4, 3).Number - days[2]) * kMs), clocks[2]);
+  // Other programs read the fractions in every file (readers_read_fractions.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/fractions_read_by_others.txt"));
+  for (const char* read : {"'datetime.time(8, 30, 15, 500000)', 'datetime.datetime(2019, 3, 1, 10, 20, 30, 250000)'",
+                           "S1 30615.5 37230.25", "[1] \"08:30:16.500\" \"09:00:00.000\" \"08:30:15.500\""})
+    EXPECT_NE(others.find(read), std::string::npos) << read;
 }
 
 // A shared formula's cells each refer to what its first refers to, moved
