@@ -1022,7 +1022,9 @@ std::string LossQuestion(const std::string& fileName, const std::string& sheetNa
   for (const std::string& formula : lost.SpanningFormulas) text += "\r- " + formula + ", which becomes its values";
   for (const std::string& range : lost.UnmergedRanges) text += "\r- " + range;
   for (const std::string& table : lost.Tables)
-    text += "\r- " + table + ", removed: the data fill its header and rows, and its columns would not match them";
+    text += "\r- " + table +
+            ", removed: the data fill its header and rows, and its columns would not match them; formulas that name it "
+            "no longer find it";
   return text + "\rReplace it anyway? No keeps the file as it is, and the data can be saved under a new name.";
 }
 

@@ -982,8 +982,9 @@ TEST_F(Workbooks, ASaveIntoAnotherWorkbookCountsWhatItErasesAndLeavesNoStaleTabl
                                " would lose what the program cannot keep of it:\r- every other value of the "
                                "worksheet (2 cells), erased: the data fill it from A1\r- 1 formula, replaced by "
                                "the data\r- the table \"T\" (A1:C4), removed: the data fill its header and rows, "
-                               "and its columns would not match them\rReplace it anyway? No keeps the file as it "
-                               "is, and the data can be saved under a new name.";
+                               "and its columns would not match them; formulas that name it no longer find it\r"
+                               "Replace it anyway? No keeps the file as it is, and the data can be saved under a "
+                               "new name.";
   for (int reply : {mrNo, mrYes}) {
     SCOPED_TRACE(reply);
     ui.Messages.clear();
