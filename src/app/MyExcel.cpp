@@ -76,10 +76,10 @@ std::string GeneralNumber(double value) {
   return sign + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
-// "8:30:15", and "8:30:15.500" for a time with a fraction of a second: the
-// grid holds what a save writes, and shown to the second, 8:30:15.5 went
-// into every other file as 8:30:16. Three digits, as the date reader takes
-// milliseconds ("15.5" would read as 15 seconds and 5 milliseconds).
+// "8:30:15", and "8:30:15.5" for a time with a fraction of a second (to the
+// millisecond, as the date reader takes it): the grid holds what a save
+// writes, and shown to the second, 8:30:15.5 went into every other file as
+// 8:30:16.
 std::string TimeOfDay(double dayFraction) {
   constexpr long long kDay = 86400000;
   long long ms = std::llround(dayFraction * static_cast<double>(kDay));
@@ -91,6 +91,7 @@ std::string TimeOfDay(double dayFraction) {
   if (ms % 1000 != 0) {
     std::snprintf(buffer, sizeof buffer, ".%03lld", ms % 1000);
     text += buffer;
+    while (text.back() == '0') text.pop_back();
   }
   return text;
 }
@@ -451,22 +452,26 @@ bool IsDateText(const std::string& text, double& days) {
 }
 
 // A time of day alone as the reader gives it: hours (0 to 23, one or two
-// digits), minutes and seconds ("8:30:00"), maybe with milliseconds
-// ("8:30:15.500"); the day's fraction, as the date reader computes it.
-// "1:10" without seconds may be a ratio, so it stays a text.
+// digits), minutes and seconds ("8:30:00"), maybe with a fraction of a
+// second to the millisecond ("8:30:15.5"); the day's fraction, as the date
+// reader computes it. "1:10" without seconds may be a ratio, so it stays a
+// text.
 bool IsTimeText(const std::string& text, double& fraction) {
   const size_t first = text.find(':');
   if (first != 1 && first != 2) return false;
-  const bool ms = text.size() == first + 10 && text[first + 6] == '.';
-  if ((text.size() != first + 6 && !ms) || text[first + 3] != ':') return false;
+  const size_t point = first + 6;  // of a fraction of a second
+  const bool part = text.size() > point + 1 && text.size() <= point + 4 && text[point] == '.';
+  if ((text.size() != point && !part) || text[first + 3] != ':') return false;
   for (size_t i = 0; i < text.size(); ++i)
-    if (i != first && i != first + 3 && i != first + 6 && !std::isdigit(static_cast<unsigned char>(text[i])))
+    if (i != first && i != first + 3 && i != point && !std::isdigit(static_cast<unsigned char>(text[i])))
       return false;
   const int hours = std::stoi(text.substr(0, first)), minutes = std::stoi(text.substr(first + 1, 2)),
             seconds = std::stoi(text.substr(first + 4, 2));
   if (hours > 23 || minutes > 59 || seconds > 59) return false;
-  fraction = ms ? (((hours * 60.0 + minutes) * 60.0 + seconds) * 1000.0 + std::stoi(text.substr(first + 7))) / 86400000.0
-                : (hours * 3600 + minutes * 60 + seconds) / 86400.0;
+  int ms = part ? std::stoi(text.substr(point + 1)) : 0;
+  for (size_t digits = part ? text.size() - point - 1 : 3; digits < 3; ++digits) ms *= 10;
+  fraction = part ? (((hours * 60.0 + minutes) * 60.0 + seconds) * 1000.0 + ms) / 86400000.0
+                  : (hours * 3600 + minutes * 60 + seconds) / 86400.0;
   return true;
 }
 

@@ -2589,7 +2589,7 @@ TEST_F(Workbooks, TimesOfDayKeepTheirFractionsOfASecond) {
   ASSERT_EQ(At(read, 2, 2).Kind, K::Time);
   Open("times.xlsx");
   TCellGridModel& grid = *Main->DataGrid;
-  ASSERT_EQ(grid.Cells(2, 1), "8:30:15.500");  // 0.3543460648148148 of a day
+  ASSERT_EQ(grid.Cells(2, 1), "8:30:15.5");  // 0.3543460648148148 of a day
   grid.SetCells(1, 1, "S1b");
   grid.SetCells(2, 3, "9:15:00");  // typed: the time shown
   // Another workbook (a copy), filled from A1; then the workbook the data
@@ -2631,10 +2631,10 @@ TEST_F(Workbooks, TimesKeepTheirFractionsOfASecondInEverySave) {
   Open("fractions.xlsx");
   ASSERT_TRUE(ui.Messages.empty());
   TCellGridModel& grid = *Main->DataGrid;
-  EXPECT_EQ(grid.Cells(2, 1), "8:30:15.500");
-  EXPECT_EQ(grid.Cells(2, 2), "8:30:16.500");
+  EXPECT_EQ(grid.Cells(2, 1), "8:30:15.5");
+  EXPECT_EQ(grid.Cells(2, 2), "8:30:16.5");
   EXPECT_EQ(grid.Cells(2, 3), "9:00:00");
-  EXPECT_EQ(grid.Cells(3, 1), "1/03/2019 10:20:30.250");
+  EXPECT_EQ(grid.Cells(3, 1), "1/03/2019 10:20:30.25");
   EXPECT_EQ(grid.Cells(3, 3), "25/03/2019 11:00:00");
   // S1 moves below S3: no sheet row holds what it held.
   grid.MoveRow(1, 3);
@@ -2674,8 +2674,8 @@ TEST_F(Workbooks, TimesKeepTheirFractionsOfASecondInEverySave) {
   ui.AnswerSave(File("times.csv"));
   Main->SaveModifiedData();
   EXPECT_EQ(ReadFileBytes(File("times.csv")),
-            "Site,At,When,Conc\r\nS2,8:30:16.500,5/03/2019 10:20:30.750,2.5\r\nS3,9:00:00,25/03/2019 11:00:00,3.5\r\n"
-            "S1,8:30:15.500,1/03/2019 10:20:30.250,1.5\r\n");
+            "Site,At,When,Conc\r\nS2,8:30:16.5,5/03/2019 10:20:30.75,2.5\r\nS3,9:00:00,25/03/2019 11:00:00,3.5\r\n"
+            "S1,8:30:15.5,1/03/2019 10:20:30.25,1.5\r\n");
   // Read back, the text file's times are the same values.
   Open("times.csv");
   ASSERT_TRUE(TMyExcel().WriteBiffFile(*Main->DataGrid, 0, 1, File("again.xlsx")));
