@@ -957,6 +957,11 @@ TEST_F(Workbooks, ATableColumnTakesNoOtherColumnsNameInOtherLetterCase) {
   EXPECT_NE(table.find("name=\"Flag\""), std::string::npos) << table;
   EXPECT_EQ(At(SheetCells(File("case.xlsx"), "Data"), 1, 2).Text, "fLAG2");
   EXPECT_NE(PartOf(File("case.xlsx"), "xl/worksheets/sheet2.xml").find(">SUM(T[fLAG2])<"), std::string::npos);
+  // LibreOffice sums the renamed column, 7.5, and the span, 8.5
+  // (tests/reference/workbook/libreoffice_reads_case_renamed_table.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/case_renamed_table_read_by_others.txt"));
+  for (const char* read : {"== LibreOffice case-Sums.csv\n7.5\n8.5\n7.5\n", "T columns: ['Site', 'fLAG2', 'Flag']"})
+    EXPECT_NE(others.find(read), std::string::npos) << read;
 }
 
 // Saved into another workbook whose worksheet holds table T (Site, Conc,
