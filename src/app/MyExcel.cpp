@@ -76,12 +76,24 @@ std::string GeneralNumber(double value) {
   return sign + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
+// "8:30:15", and "8:30:15.5" for a time with a fraction of a second (to the
+// millisecond, as the date reader takes it): the grid holds what a save
+// writes, and shown to the second, 8:30:15.5 went into every other file as
+// 8:30:16.
 std::string TimeOfDay(double dayFraction) {
-  long seconds = std::lround(dayFraction * 86400.0);
-  if (seconds >= 86400) seconds = 86399;
+  constexpr long long kDay = 86400000;
+  long long ms = std::llround(dayFraction * static_cast<double>(kDay));
+  if (ms >= kDay) ms = kDay - 1;
+  const long long seconds = ms / 1000;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return buffer;
+  std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  std::string text = buffer;
+  if (ms % 1000 != 0) {
+    std::snprintf(buffer, sizeof buffer, ".%03lld", ms % 1000);
+    text += buffer;
+    while (text.back() == '0') text.pop_back();
+  }
+  return text;
 }
 
 // A worksheet date as a text: in the short date format, or in it with a
@@ -97,9 +109,9 @@ std::string DateText(double value, bool fullYear) {
     if (y != std::string::npos) format.replace(y, format.find_first_not_of("yY", y) - y, "yyyy");
   }
   std::string text = FormatDate(day, format);
-  // Seconds are what a worksheet shows; a time that rounds to midnight
-  // is no time.
-  if (std::lround((value - day) * 86400.0) % 86400 != 0) text += " " + TimeOfDay(value - day);
+  // To the millisecond, as the reader takes it; a time that rounds to
+  // midnight is no time.
+  if (std::llround((value - day) * 86400000.0) % 86400000 != 0) text += " " + TimeOfDay(value - day);
   return text;
 }
 }  // namespace
@@ -440,18 +452,26 @@ bool IsDateText(const std::string& text, double& days) {
 }
 
 // A time of day alone as the reader gives it: hours (0 to 23, one or two
-// digits), minutes and seconds ("8:30:00"); the day's fraction. "1:10"
-// without seconds may be a ratio, so it stays a text.
+// digits), minutes and seconds ("8:30:00"), maybe with a fraction of a
+// second to the millisecond ("8:30:15.5"); the day's fraction, as the date
+// reader computes it. "1:10" without seconds may be a ratio, so it stays a
+// text.
 bool IsTimeText(const std::string& text, double& fraction) {
   const size_t first = text.find(':');
   if (first != 1 && first != 2) return false;
-  if (text.size() != first + 6 || text[first + 3] != ':') return false;
+  const size_t point = first + 6;  // of a fraction of a second
+  const bool part = text.size() > point + 1 && text.size() <= point + 4 && text[point] == '.';
+  if ((text.size() != point && !part) || text[first + 3] != ':') return false;
   for (size_t i = 0; i < text.size(); ++i)
-    if (i != first && i != first + 3 && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    if (i != first && i != first + 3 && i != point && !std::isdigit(static_cast<unsigned char>(text[i])))
+      return false;
   const int hours = std::stoi(text.substr(0, first)), minutes = std::stoi(text.substr(first + 1, 2)),
             seconds = std::stoi(text.substr(first + 4, 2));
   if (hours > 23 || minutes > 59 || seconds > 59) return false;
-  fraction = (hours * 3600 + minutes * 60 + seconds) / 86400.0;
+  int ms = part ? std::stoi(text.substr(point + 1)) : 0;
+  for (size_t digits = part ? text.size() - point - 1 : 3; digits < 3; ++digits) ms *= 10;
+  fraction = part ? (((hours * 60.0 + minutes) * 60.0 + seconds) * 1000.0 + ms) / 86400000.0
+                  : (hours * 3600 + minutes * 60 + seconds) / 86400.0;
   return true;
 }
 
@@ -1006,6 +1026,10 @@ std::string LossQuestion(const std::string& fileName, const std::string& sheetNa
             " where the data move";
   for (const std::string& formula : lost.SpanningFormulas) text += "\r- " + formula + ", which becomes its values";
   for (const std::string& range : lost.UnmergedRanges) text += "\r- " + range;
+  for (const std::string& table : lost.Tables)
+    text += "\r- " + table +
+            ", removed: the data fill its header and rows, and its columns would not match them; formulas that name it "
+            "no longer find it";
   return text + "\rReplace it anyway? No keeps the file as it is, and the data can be saved under a new name.";
 }
 

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DelimitedText.h"
 #include "FormRegistry.h"
+#include "StringList.h"
 
 QUILL_REGISTER_FORM(TRenameDlg, new TRenameDlg());
 
@@ -31,8 +32,10 @@ bool TRenameDlg::CloseQuery(int modalResult) {
     Edit1->setFocus();
     return false;
   }
+  // Letter case aside, as the column lists and a workbook's tables tell
+  // columns apart.
   for (const auto& [column, other] : OtherColumns) {
-    if (TrimCell(other) != TrimCell(name)) continue;
+    if (!SameText(std::string(TrimCell(other)), std::string(TrimCell(name)))) continue;
     if (column == 0)
       MessageDlg(std::string(TrimCell(other)) + " is the record column's name\rEnter another name",
                  TMsgDlgType::mtInformation, mbOK);

@@ -228,7 +228,10 @@ bool TryConvertTime(const std::string& text, double& fraction) {
       if (!ReadDigits(t, i, second)) return false;
       if (i < n && t[i] == '.') {
         ++i;
+        const size_t first = i;
         if (!ReadDigits(t, i, ms)) return false;
+        // A decimal fraction of a second: "30.5" is 500 milliseconds, not 5.
+        for (size_t digits = i - first; digits < 3; ++digits) ms *= 10;
       }
     }
   }

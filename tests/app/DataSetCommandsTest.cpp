@@ -1498,11 +1498,12 @@ TEST_F(DataSetCommands, RenamingAColumnRenamesTheHeaderAndTheListEntry) {
 
 // Rename Column took a name another column had, and the analysis lists then
 // showed two columns of one name. It is refused with a message that names
-// the other column, blanks around the name aside.
+// the other column, blanks around the name and letter case aside (the lists
+// find a column so, and a workbook's table takes "NITRATE" for "Nitrate").
 TEST_F(DataSetCommands, RenamingToAnotherColumnsNameIsRefused) {
   Open("river.csv");
   const int site = Column("Site"), nitrate = Column("Nitrate"), cl2 = Column("Cl(2)");
-  for (const char* taken : {"Nitrate", " Cl(2) ", "Nitrate\t"})
+  for (const char* taken : {"Nitrate", " Cl(2) ", "Nitrate\t", "nITRATE", " cl(2)"})
     ui.AnswerModal([taken](TModalForm&) {
       RenameDlg->Edit1->setText(taken);
       return mrOk;
@@ -1516,7 +1517,9 @@ TEST_F(DataSetCommands, RenamingToAnotherColumnsNameIsRefused) {
   EXPECT_EQ(ui.MessageTexts(),
             (std::vector<std::string>{"Column " + std::to_string(nitrate) + " is already named Nitrate" + other,
                                       "Column " + std::to_string(cl2) + " is already named Cl(2)" + other,
-                                      "Column " + std::to_string(nitrate) + " is already named Nitrate" + other}));
+                                      "Column " + std::to_string(nitrate) + " is already named Nitrate" + other,
+                                      "Column " + std::to_string(nitrate) + " is already named Nitrate" + other,
+                                      "Column " + std::to_string(cl2) + " is already named Cl(2)" + other}));
   EXPECT_EQ(Main->DataGrid->Cells(site, 0), "Station");
   EXPECT_EQ((*Main->ColumnList)[site], "Station");
   // The record column's name neither.

@@ -31,6 +31,7 @@
 #include "MemorySettingsStore.h"
 #include "MyExcel.h"
 #include "ProgressDlg.h"
+#include "RenameDlg.h"
 #include "QuilloraneMain.h"
 #include "SetDecimalPlaces.h"
 #include "SheetLimits.h"
@@ -546,9 +547,10 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
     SCOPED_TRACE(c.File);
     ui.Messages.clear();
     const std::string before = ReadFileBytes(File(c.File));
-    // Filling another worksheet from A1 erases its other values and
-    // replaces its formulas (booleans and =1/0 in LibreOffice's file): the
-    // user is asked first, and told of both (the values went unsaid).
+    // Filling another worksheet from A1 erases its other values and its
+    // formulas (booleans and =1/0 in LibreOffice's file, none where the data
+    // go: they were counted as "replaced by the data"): the user is asked
+    // first, and told (the values went unsaid).
     const bool asked = c.File == std::string("one.xlsx") || c.File == std::string("locked.xlsx");
     if (asked) ui.AnswerMessage(mrYes);
     EXPECT_EQ(chooser.WriteWorkbook(grid, 0, 1, c.Sheet, File(c.File)), c.Written);
@@ -556,9 +558,9 @@ TEST_F(Workbooks, WritingFailuresLeaveTheWorkbookUntouched) {
     if (asked) {
       EXPECT_EQ(ui.Messages[0].Text, "Saving the data into worksheet \"Data\" of " + File(c.File) +
                                          " would lose what the program cannot keep of it:\r- every other value of "
-                                         "the worksheet (16 cells), erased: the data fill it from A1\r- 3 formulas, "
-                                         "replaced by the data\rReplace it anyway? No keeps the file as it is, and the data "
-                                         "can be saved under a new name.");
+                                         "the worksheet (19 cells), erased: the data fill it from A1\rReplace it "
+                                         "anyway? No keeps the file as it is, and the data can be saved under a new "
+                                         "name.");
       EXPECT_EQ(ui.Messages[0].DefaultButton, mbNo);
     }
     if (c.Written) {
@@ -924,6 +926,90 @@ TEST_F(Workbooks, RenamingATableColumnRenamesItInTheFormulasThatNameIt) {
     const std::string book = PartOf(File(name), "xl/workbook.xml");
     EXPECT_NE(book.find(">T[ConcX]</"), std::string::npos) << book;
   }
+}
+
+// Table T (Site, Conc, Flag): Conc renamed "fLAG" was taken, the table
+// then had two columns of one name and LibreOffice summed the wrong one for
+// T[Flag]. Rename Column refuses it as it refuses "Flag"; a header that
+// reaches the writer so anyway is numbered apart, as spreadsheets do.
+TEST_F(Workbooks, ATableColumnTakesNoOtherColumnsNameInOtherLetterCase) {
+  fs::copy_file(TestDataPath("workbook/table_rename.xlsx"), File("case.xlsx"));
+  TChooserAnswer answer{"Data", {}};
+  ui.AnswerModal(std::ref(answer));
+  Open("case.xlsx");
+  ASSERT_EQ(Main->DataGrid->Cells(2, 0), "Conc");
+  ui.Messages.clear();
+  ui.AnswerModal([](TModalForm&) {
+    RenameDlg->Edit1->setText("fLAG");
+    return mrOk;
+  });
+  ui.AnswerModal(mrCancel);
+  Main->GridFixedColClick(nullptr, 2, 0);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Column 3 is already named Flag\rEnter another name"});
+  EXPECT_EQ(Main->DataGrid->Cells(2, 0), "Conc");
+
+  Main->DataGrid->SetCells(2, 0, "fLAG");
+  ui.Messages.clear();
+  ui.AnswerSave(File("case.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("case.xlsx"));
+  const std::string table = PartOf(File("case.xlsx"), "xl/tables/table1.xml");
+  EXPECT_NE(table.find("name=\"fLAG2\""), std::string::npos) << table;
+  EXPECT_NE(table.find("name=\"Flag\""), std::string::npos) << table;
+  EXPECT_EQ(At(SheetCells(File("case.xlsx"), "Data"), 1, 2).Text, "fLAG2");
+  EXPECT_NE(PartOf(File("case.xlsx"), "xl/worksheets/sheet2.xml").find(">SUM(T[fLAG2])<"), std::string::npos);
+  // LibreOffice sums the renamed column, 7.5, and the span, 8.5
+  // (tests/reference/workbook/libreoffice_reads_case_renamed_table.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/case_renamed_table_read_by_others.txt"));
+  for (const char* read : {"== LibreOffice case-Sums.csv\n7.5\n8.5\n7.5\n", "T columns: ['Site', 'fLAG2', 'Flag']"})
+    EXPECT_NE(others.find(read), std::string::npos) << read;
+}
+
+// Saved into another workbook whose worksheet holds table T (Site, Conc,
+// Flag over A1:C4, its last row the totals row) and =A9*2 below it: the
+// question counted =A9*2, which nothing replaces, among "2 formulas,
+// replaced by the data", said nothing of the table, and the table kept
+// Site, Conc, Flag over the header cells Station, Zn, Cu, its totals row
+// gone under data. The question counts the formula among the erased cells
+// and names the table, which goes (tests/reference/workbook/
+// make_fraction_fixtures.py; LibreOffice and openpyxl read the file in
+// tests/reference/workbook/readers_read_fractions.sh).
+TEST_F(Workbooks, ASaveIntoAnotherWorkbookCountsWhatItErasesAndLeavesNoStaleTable) {
+  fs::copy_file(TestDataPath("workbook/table_target.xlsx"), File("target.xlsx"));
+  TCellGridModel grid;
+  grid.SetColCount(4);
+  grid.SetRowCount(4);
+  const std::vector<std::vector<std::string>> rows = {
+      {"Station", "Zn", "Cu"}, {"W1", "1.5", "2"}, {"W2", "2.5", "3"}, {"W3", "3.5", "4"}};
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < 3; ++c) grid.SetCells(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
+  const std::string before = ReadFileBytes(File("target.xlsx"));
+  const std::string question = "Saving the data into worksheet \"Data\" of " + File("target.xlsx") +
+                               " would lose what the program cannot keep of it:\r- every other value of the "
+                               "worksheet (2 cells), erased: the data fill it from A1\r- 1 formula, replaced by "
+                               "the data\r- the table \"T\" (A1:C4), removed: the data fill its header and rows, "
+                               "and its columns would not match them; formulas that name it no longer find it\r"
+                               "Replace it anyway? No keeps the file as it is, and the data can be saved under a "
+                               "new name.";
+  for (int reply : {mrNo, mrYes}) {
+    SCOPED_TRACE(reply);
+    ui.Messages.clear();
+    ui.AnswerMessage(reply);
+    EXPECT_EQ(TMyExcel().WriteWorkbook(grid, 0, 1, "Data", File("target.xlsx")), reply == mrYes);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{question});
+  }
+  EXPECT_NE(ReadFileBytes(File("target.xlsx")), before);
+  for (const char* part : {"xl/worksheets/sheet1.xml", "xl/worksheets/_rels/sheet1.xml.rels", "[Content_Types].xml"})
+    EXPECT_EQ(PartOf(File("target.xlsx"), part).find("table"), std::string::npos) << part;
+  TXlsxPackage package;
+  ASSERT_TRUE(package.Open(File("target.xlsx")));
+  std::string xml;
+  EXPECT_NE(package.Read("xl/tables/table1.xml", xml), TPartRead::Ok);
+  const TCells cells = SheetCells(File("target.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 1, 1).Text, "Station");
+  EXPECT_EQ(At(cells, 4, 2).Number, 3.5);
+  EXPECT_EQ(cells.size(), 12u);
 }
 
 // A zip may hold one name twice. The program showed the first copy of a
@@ -2523,7 +2609,7 @@ TEST_F(Workbooks, TimesOfDayKeepTheirFractionsOfASecond) {
   ASSERT_EQ(At(read, 2, 2).Kind, K::Time);
   Open("times.xlsx");
   TCellGridModel& grid = *Main->DataGrid;
-  ASSERT_EQ(grid.Cells(2, 1), "8:30:15");  // 0.3543460648148148 of a day
+  ASSERT_EQ(grid.Cells(2, 1), "8:30:15.5");  // 0.3543460648148148 of a day
   grid.SetCells(1, 1, "S1b");
   grid.SetCells(2, 3, "9:15:00");  // typed: the time shown
   // Another workbook (a copy), filled from A1; then the workbook the data
@@ -2549,6 +2635,78 @@ TEST_F(Workbooks, TimesOfDayKeepTheirFractionsOfASecond) {
                                             "'datetime.time(9, 15)'"),
               std::string::npos);
   }
+}
+
+// Times 8:30:15.5, 8:30:16.5 and date-times 10:20:30.25, untouched, were
+// written to the second (8:30:16, 10:20:30) into another workbook, a new
+// .xlsx, an .xls and a .csv, and into a copy whose rows had moved: the grid
+// showed them rounded, and a save keeps exact values only at the places
+// they were read from. The grid shows the milliseconds, every save writes
+// them (tests/reference/workbook/make_fraction_fixtures.py; openpyxl and R
+// read them back in tests/reference/workbook/readers_read_fractions.sh).
+TEST_F(Workbooks, TimesKeepTheirFractionsOfASecondInEverySave) {
+  using K = TSheetValue::TKind;
+  fs::copy_file(TestDataPath("workbook/fractions.xlsx"), File("fractions.xlsx"));
+  fs::copy_file(TestDataPath("workbook/fractions.xlsx"), File("other.xlsx"));
+  Open("fractions.xlsx");
+  ASSERT_TRUE(ui.Messages.empty());
+  TCellGridModel& grid = *Main->DataGrid;
+  EXPECT_EQ(grid.Cells(2, 1), "8:30:15.5");
+  EXPECT_EQ(grid.Cells(2, 2), "8:30:16.5");
+  EXPECT_EQ(grid.Cells(2, 3), "9:00:00");
+  EXPECT_EQ(grid.Cells(3, 1), "1/03/2019 10:20:30.25");
+  EXPECT_EQ(grid.Cells(3, 3), "25/03/2019 11:00:00");
+  // S1 moves below S3: no sheet row holds what it held.
+  grid.MoveRow(1, 3);
+  ASSERT_EQ(grid.Cells(1, 3), "S1");
+  const double kMs = 86400000.0;
+  const std::vector<long long> times = {30616500, 32400000, 30615500};   // S2, S3, S1
+  const std::vector<long long> clocks = {37230750, 39600000, 37230250};  // their date-times' times
+  const std::vector<double> days = {43529, 43549, 43525};
+  struct TSave {
+    const char* name;
+    std::function<bool()> save;
+  };
+  const std::vector<TSave> saves = {
+      {"other.xlsx", [&] { return TMyExcel().WriteWorkbook(grid, 0, 1, "Data", File("other.xlsx"), nullptr); }},
+      {"new.xlsx", [&] { return TMyExcel().WriteBiffFile(grid, 0, 1, File("new.xlsx")); }},
+      {"new.xls", [&] { return TMyExcel().WriteBiffFile(grid, 0, 1, File("new.xls")); }},
+  };
+  for (const TSave& save : saves) {
+    SCOPED_TRACE(save.name);
+    ASSERT_TRUE(save.save());
+    TWorkbook book;
+    ASSERT_TRUE(book.Open(File(save.name))) << book.Error;
+    TSheetValues values;
+    ASSERT_TRUE(book.ReadSheet(0, values)) << book.Error;
+    TCells cells;
+    for (const TSheetValue& v : values.Cells) cells[{v.Row, v.Col}] = v;
+    for (int r = 2; r <= 4; ++r) {
+      const size_t i = static_cast<size_t>(r - 2);
+      EXPECT_EQ(At(cells, r, 2).Kind, K::Time) << r;
+      EXPECT_EQ(std::llround(At(cells, r, 2).Number * kMs), times[i]) << r;
+      EXPECT_EQ(At(cells, r, 3).Kind, K::Date) << r;
+      EXPECT_EQ(std::floor(At(cells, r, 3).Number), days[i]) << r;
+      EXPECT_EQ(std::llround((At(cells, r, 3).Number - days[i]) * kMs), clocks[i]) << r;
+    }
+  }
+  // A text file holds what the cells hold.
+  ui.AnswerSave(File("times.csv"));
+  Main->SaveModifiedData();
+  EXPECT_EQ(ReadFileBytes(File("times.csv")),
+            "Site,At,When,Conc\r\nS2,8:30:16.5,5/03/2019 10:20:30.75,2.5\r\nS3,9:00:00,25/03/2019 11:00:00,3.5\r\n"
+            "S1,8:30:15.5,1/03/2019 10:20:30.25,1.5\r\n");
+  // Read back, the text file's times are the same values.
+  Open("times.csv");
+  ASSERT_TRUE(TMyExcel().WriteBiffFile(*Main->DataGrid, 0, 1, File("again.xlsx")));
+  const TCells again = SheetCells(File("again.xlsx"), "Sheet1");
+  EXPECT_EQ(std::llround(At(again, 4, 2).Number * kMs), times[2]);
+  EXPECT_EQ(std::llround((At(again, 4, 3).Number - days[2]) * kMs), clocks[2]);
+  // Other programs read the fractions in every file (readers_read_fractions.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/fractions_read_by_others.txt"));
+  for (const char* read : {"'datetime.time(8, 30, 15, 500000)', 'datetime.datetime(2019, 3, 1, 10, 20, 30, 250000)'",
+                           "S1 30615.5 37230.25", "[1] \"08:30:16.500\" \"09:00:00.000\" \"08:30:15.500\""})
+    EXPECT_NE(others.find(read), std::string::npos) << read;
 }
 
 // A shared formula's cells each refer to what its first refers to, moved

@@ -71,6 +71,11 @@ TEST_F(CellDates, DayFirst) {
            {"15/03/2001 10:30 a.m.", March15of2001 + 10.5 / 24},
            {"15/03/2001 12:15 AM", March15of2001 + 0.25 / 24},
            {"15/03/2001 13:05:30.500", March15of2001 + (13 * 3600 + 5 * 60 + 30.5) / 86400},
+           // The digits after the point are a fraction of a second (".5"
+           // read as 5 milliseconds made 8:30:15.5 from R 8:30:15.005).
+           {"15/03/2001 13:05:30.5", March15of2001 + (13 * 3600 + 5 * 60 + 30.5) / 86400},
+           {"15/03/2001 13:05:30.05", March15of2001 + (13 * 3600 + 5 * 60 + 30.05) / 86400},
+           {"15/03/2001 13:05:30.5000", none},
            // Dots, as German spreadsheets write dates, whatever the
            // separator of the session.
            {"15.03.2001", March15of2001},

@@ -1112,7 +1112,7 @@ void RenameTableColumns(const TXlsxPackage& package, const std::string& sheetPar
       std::string name = text.empty() ? "Column" + std::to_string(index + 1) : text;
       auto taken = [&](const std::string& candidate) {
         for (size_t i = 0; i < columns.size(); ++i)
-          if (i != index && columns[i].attribute("name").value() == candidate) return true;
+          if (i != index && SameText(columns[i].attribute("name").value(), candidate)) return true;
         return false;
       };
       for (int n = 2; taken(name); ++n) name = (text.empty() ? "Column" : text) + std::to_string(n);
@@ -1681,9 +1681,7 @@ public:
   explicit TWholeSheet(TSheetRowSource& rows) : Rows(rows), Count(rows.RowCount()), Columns(rows.ColCount()) {}
   std::vector<TRange> Written() const override { return {{1, 1, kMaxSheetRows, kMaxSheetCols, {}}}; }
   bool Plan(std::vector<TFormulaReach::TFormula>& formulas, const TFormulaCollector& scan,
-            TSheetLosses& lost) override {
-    lost.Formulas = scan.FormulaCells;
-    lost.Errors = scan.ErrorCells;
+            TSheetLosses&) override {
     formulas.clear();  // every cell's formula goes
     return scan.FormulaCells > 0;
   }
@@ -1695,13 +1693,13 @@ public:
     for (size_t i = 0; i < Values.size(); ++i) {
       Writer->Now();
       if (pugi::xml_node cell = cells.Cell(static_cast<int>(i) + 1, !IsEmptyValue(Values[i]))) {
-        if (IsEmptyValue(Values[i]) && HoldsPlainValue(cell)) ++Erased;
+        Tally(cell, IsEmptyValue(Values[i]));
         PutValue(cell, Values[i], *Writer);
       }
     }
     cells.ForEach([&](int col, pugi::xml_node cell) {
       if (static_cast<size_t>(col) <= Values.size()) return;
-      if (HoldsPlainValue(cell)) ++Erased;
+      Tally(cell, true);
       ClearCellValue(cell);
     });
   }
@@ -1709,18 +1707,27 @@ public:
   void Tail(pugi::xml_node worksheet, TSheetLosses& lost) override {
     ForEachChild(Child(worksheet, "mergeCells"), "mergeCell", [&](const pugi::xml_node&) { ++lost.MergedRanges; });
     lost.Erased = Erased;
+    lost.Formulas = Formulas;
+    lost.Errors = Errors;
+    // Its tables go (DropTables).
+    if (pugi::xml_node tables = Child(worksheet, "tableParts")) worksheet.remove_child(tables);
   }
 
 private:
-  // A value of its own (formulas and error values are counted apart).
-  static bool HoldsPlainValue(const pugi::xml_node& cell) {
-    return !Child(cell, "f") && std::string_view(cell.attribute("t").value()) != "e" &&
-           (Child(cell, "v") || Child(cell, "is"));
+  // What the cell loses: a formula or an error value that a value of the
+  // data replaces, or anything it held, erased when no value reaches it
+  // (a formula there is not "replaced by the data").
+  void Tally(const pugi::xml_node& cell, bool erased) {
+    const bool formula = static_cast<bool>(Child(cell, "f"));
+    const bool error = !formula && std::string_view(cell.attribute("t").value()) == "e";
+    if (erased && (formula || error || Child(cell, "v") || Child(cell, "is"))) ++Erased;
+    else if (!erased && formula) ++Formulas;
+    else if (!erased && error) ++Errors;
   }
   TSheetRowSource& Rows;
   const int Count, Columns;
   TSheetRow Values;
-  int Erased = 0;
+  int Erased = 0, Formulas = 0, Errors = 0;
 };
 
 // Each value goes into its own cell and every other cell stays as it is. A
@@ -1874,6 +1881,62 @@ struct TAppendWriter : pugi::xml_writer {
     if (std::memchr(data, '\r', size)) EscapeCarriageReturns(*Out, from);
   }
 };
+
+// Part `target`, related to `owner` by relationship `id`, leaves the
+// package with its relationship, its content type and its own
+// relationships, in `replaced` (over what is there already).
+void DropPart(const TXlsxPackage& package, const std::string& owner, const std::string& id, const std::string& target,
+              std::map<std::string, std::string>& replaced) {
+  const unsigned options = pugi::parse_full & ~pugi::parse_eol;
+  // The part as the write leaves it so far.
+  auto load = [&](const std::string& part, pugi::xml_document& doc) {
+    std::string xml;
+    if (const auto done = replaced.find(part); done != replaced.end()) xml = done->second;
+    else if (package.Read(part, xml) != TPartRead::Ok) return false;
+    return !xml.empty() && doc.load_string(xml.c_str(), options);
+  };
+  replaced[target] = "";
+  const std::string own = TXlsxPackage::RelationshipsPart(target);
+  if (std::string xml; package.Read(own, xml) == TPartRead::Ok) replaced[own] = "";
+  const std::string relsPart = TXlsxPackage::RelationshipsPart(owner);
+  pugi::xml_document rels, types;
+  if (load(relsPart, rels)) {
+    for (pugi::xml_node r : rels.document_element().children())
+      if (std::string_view(r.attribute("Id").value()) == id) {
+        rels.document_element().remove_child(r);
+        break;
+      }
+    replaced[relsPart] = Serialise(rels);
+  }
+  if (load("[Content_Types].xml", types)) {
+    for (pugi::xml_node o : types.document_element().children())
+      if (std::string_view(o.attribute("PartName").value()) == "/" + target) {
+        types.document_element().remove_child(o);
+        break;
+      }
+    replaced["[Content_Types].xml"] = Serialise(types);
+  }
+}
+
+// The tables (list objects) of a worksheet written whole from A1 go: their
+// header cells and totals row get the data's values, and a table whose
+// column names differ from its header cells makes spreadsheets repair the
+// file. Each is named in `lost` ("the table \"T\" (A1:C4)").
+void DropTables(const TXlsxPackage& package, const std::string& sheetPart, std::map<std::string, std::string>& replaced,
+                TSheetLosses& lost) {
+  for (const auto& [id, rel] : package.Relationships(sheetPart)) {
+    if (rel.External || std::string_view(rel.Type).substr(rel.Type.rfind('/') + 1) != "table") continue;
+    std::string xml, name = rel.Target.substr(rel.Target.rfind('/') + 1), ref;
+    pugi::xml_document doc;
+    if (package.Read(rel.Target, xml) == TPartRead::Ok && doc.load_string(xml.c_str())) {
+      const pugi::xml_node table = doc.document_element();
+      name = table.attribute("displayName") ? table.attribute("displayName").value() : table.attribute("name").value();
+      ref = table.attribute("ref").value();
+    }
+    lost.Tables.push_back("the table \"" + name + "\"" + (ref.empty() ? "" : " (" + ref + ")"));
+    DropPart(package, sheetPart, id, rel.Target, replaced);
+  }
+}
 
 // Writes worksheet part `part` anew through `write`, a row at a time, as
 // `edit` changes it. False with `error` set when the worksheet cannot be
@@ -2129,28 +2192,9 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
     // The calculation chain lists formula cells; one that lists a cell
     // without a formula makes spreadsheets repair the file, and it is only
     // a cache, so it goes with its relationship and content type.
-    for (const auto& [id, rel] : package.Relationships(workbookPart)) {
-      if (rel.Type.size() < 10 || rel.Type.compare(rel.Type.size() - 10, 10, "/calcChain") != 0) continue;
-      replaced[rel.Target] = "";
-      const std::string relsPart = TXlsxPackage::RelationshipsPart(workbookPart);
-      pugi::xml_document rels, types;
-      if (package.Read(relsPart, xml) == TPartRead::Ok && rels.load_string(xml.c_str(), options)) {
-        for (pugi::xml_node r : rels.document_element().children())
-          if (std::string_view(r.attribute("Id").value()) == id) {
-            rels.document_element().remove_child(r);
-            break;
-          }
-        replaced[relsPart] = Serialise(rels);
-      }
-      if (package.Read("[Content_Types].xml", xml) == TPartRead::Ok && types.load_string(xml.c_str(), options)) {
-        for (pugi::xml_node o : types.document_element().children())
-          if (std::string_view(o.attribute("PartName").value()) == "/" + rel.Target) {
-            types.document_element().remove_child(o);
-            break;
-          }
-        replaced["[Content_Types].xml"] = Serialise(types);
-      }
-    }
+    for (const auto& [id, rel] : package.Relationships(workbookPart))
+      if (rel.Type.size() >= 10 && rel.Type.compare(rel.Type.size() - 10, 10, "/calcChain") == 0)
+        DropPart(package, workbookPart, id, rel.Target, replaced);
   }
   for (const auto& [name, content] : replaced) {
     const std::string* text = &content;
@@ -2197,6 +2241,7 @@ bool TWorkbook::WriteSheet(int index, TSheetRowSource& rows, std::string& packag
   TSheetLosses losses;
   TWholeSheet edit(rows);
   std::map<std::string, std::string> replaced;
+  if (!part.empty()) DropTables(Impl->Package, part, replaced, losses);
   const bool written = !part.empty() && RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts,
                                                          static_cast<size_t>(index), edit, replaced, losses, package,
                                                          Error, Checkpoint, Progress);

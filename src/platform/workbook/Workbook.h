@@ -84,12 +84,15 @@ struct TSheetValues : TSheetSink {
 
 // What writing into a worksheet could not keep of it.
 struct TSheetLosses {
-  int Formulas = 0;      // formulas of the cells replaced (WriteSheet)
-  int Errors = 0;        // error values replaced (WriteSheet)
+  int Formulas = 0;      // formulas of the cells a value replaced (WriteSheet)
+  int Errors = 0;        // error values a value replaced (WriteSheet)
   int MergedRanges = 0;  // merged ranges whose cells WriteSheet filled anew
-  // Cells whose value (other than a formula's) WriteSheet left empty: the
+  // Cells whose value, formula or error value WriteSheet left empty: the
   // data did not reach them.
   int Erased = 0;
+  // Tables (list objects) of the worksheet that WriteSheet removed:
+  // "the table \"T\" (A1:C4)".
+  std::vector<std::string> Tables;
   // Formulas over several cells turned into their results (WriteCells):
   // "the shared formula of D2:D9", "the array formula of F2:G3".
   std::vector<std::string> SpanningFormulas;
@@ -98,7 +101,8 @@ struct TSheetLosses {
   // B9 shows its value".
   std::vector<std::string> UnmergedRanges;
   bool Any() const {
-    return Formulas > 0 || Errors > 0 || MergedRanges > 0 || Erased > 0 || !SpanningFormulas.empty() || !UnmergedRanges.empty();
+    return Formulas > 0 || Errors > 0 || MergedRanges > 0 || Erased > 0 || !SpanningFormulas.empty() ||
+           !UnmergedRanges.empty() || !Tables.empty();
   }
 };
 
