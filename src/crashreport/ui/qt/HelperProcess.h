@@ -23,8 +23,10 @@
 // box), "custom", "details", "copy", "noshot" (the screenshot box
 // unticked), "email=<text>", "steps=<text>", "page=<n>", "shot=<png
 // file>" (the window as shown), "wait=<file>" (until it exists, 20 s at
-// most), "typing=<seconds>" ("3.14" and Enter typed at the dialog every
-// half second, as a user typing on into the program's window); the
+// most), "typing=<seconds>[/<pause ms>[/tab|space|escape]]" ("3.14" and
+// Enter, or the key named, typed at the dialog with that pause, 500 ms
+// unless named, as a user typing on into the program's window; then
+// "TYPING ended, dialog open|closed" is recorded); the
 // dialogs' own message boxes are answered OK. The box of a
 // clipboard copy closes at once, or once the file DEROROLOG_CLIPBOARD_HOLD
 // names exists.
