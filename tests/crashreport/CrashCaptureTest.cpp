@@ -633,6 +633,10 @@ TEST(CrashCapture, AFaultInsideTheAllocatorLeavesTheFirstPartOfItsReportInTheLog
     EXPECT_EQ(Lines(run.Log)[0], "DeroroLog 6.1.04");
     EXPECT_EQ(part.Program, "AllocatorFixture - (Quillorane)");
     EXPECT_EQ(part.Type, "Signal 11 (SIGSEGV)");
+    EXPECT_EQ(Field(Lines(run.Log), "2.6").rfind("The first part of the report, written when signal 11 (SIGSEGV) came "
+                                                 "(memory address ", 0),
+              0u)
+        << run.Log;
     // The fault's address, then the allocator that called it.
     std::vector<std::string> functions;
     for (const auto& [module, offset] : part.Rows) {
@@ -713,6 +717,11 @@ TEST(CrashCapture, ASecondSignalWhileTheFirstIsReportedKeepsTheFirstPartOfTheRep
     EXPECT_NE(run.Out.find(EndedLine(log, SIGSEGV)), std::string::npos) << run.Out;
     const TFirstPart part = FirstPartOf(run.Log);
     EXPECT_EQ(part.Type, "Signal 11 (SIGSEGV)") << run.Log;
+    // The signal by number and name, not its code read as unsigned.
+    EXPECT_EQ(Field(Lines(run.Log), "2.6"),
+              "The first part of the report, written when signal 11 (SIGSEGV) came (sent by a process); the program "
+              "ended before the whole report was made")
+        << run.Log;
     EXPECT_EQ(part.Program, "CrashFixture - (Quillorane)");
     ASSERT_FALSE(part.Rows.empty());
     EXPECT_EQ(ReportCount(run.Log), 1u);

@@ -561,6 +561,20 @@ void TSendProgressHelper::Send(const std::string& line) {
 }
 
 void TSendProgressHelper::SetText(const std::string& text) { Send("T" + text); }
+
+bool TSendProgressHelper::CancelRequested() {
+  if (CancelFlag || Events < 0) return CancelFlag;
+  pollfd p{Events, POLLIN, 0};
+  while (::poll(&p, 1, 0) > 0) {
+    char buffer[256];
+    const ssize_t n = ::read(Events, buffer, sizeof buffer);
+    if (n <= 0) break;
+    EventsPending.append(buffer, static_cast<size_t>(n));
+  }
+  CancelFlag = EventsPending.find("CANCEL\n") != std::string::npos;
+  if (EventsPending.size() > 4096) EventsPending.erase(0, EventsPending.size() - 16);
+  return CancelFlag;
+}
 void TSendProgressHelper::SetPosition(int percent) { Send("P" + std::to_string(percent)); }
 
 void TSendProgressHelper::Close() {
@@ -777,12 +791,25 @@ int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal)
     }
     if (pending.size() > 65536) pending.clear();
   });
+  dialog.SetCancelNotice([] {
+    Record("PROGRESS CANCELLED");
+    Tell("CANCEL");
+  });
   static bool ModalShown;
   ModalShown = modal;
   SetDialogShownNotice([] {
     Record(std::string("PROGRESS SHOWN ") + (ModalShown ? "modal" : "modeless"));
     Tell("READY");
   });
+  // Tests: Escape typed at the window that many milliseconds after it came.
+  if (const char* escape = std::getenv("DEROROLOG_PROGRESS_ESCAPE")) {
+    QTimer::singleShot(std::atoi(escape), &dialog, [&dialog] {
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier), up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+      QApplication::sendEvent(target, &down);
+      QApplication::sendEvent(target, &up);
+    });
+  }
   dialog.exec();
   SetDialogShownNotice(nullptr);
   return 0;

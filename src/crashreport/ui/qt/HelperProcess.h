@@ -36,6 +36,9 @@
 // seen: "DIALOG <form> exposed|hidden <caption>[ | <tab>, <tab>...]" for
 // each scripted dialog, "PROGRESS SHOWN modal|modeless", "PROGRESS TEXT
 // <text>", "PROGRESS POSITION <n>", "PROGRESS CLOSED" for the send window,
+// "PROGRESS CANCELLED" when the user cancelled it (the helper then tells
+// its parent "CANCEL"; DEROROLOG_PROGRESS_ESCAPE=<ms> types Escape at it
+// that long after it came),
 // "MESSAGE information|error <caption> | <text>" for a message box (line
 // breaks written as "\n"; also one the dialogs raise in a scripted run), "CLIPBOARD <n> bytes" for a clipboard copy
 // (followed by its box's MESSAGE line).
@@ -87,6 +90,8 @@ public:
   void SetText(const std::string& text) override;
   void SetPosition(int percent) override;
   void Close() override;
+  // The window said "CANCEL" (its Cancel, Escape or close box).
+  bool CancelRequested() override;
 
 private:
   TSendProgressHelper() = default;
@@ -94,6 +99,8 @@ private:
   int Commands = -1, Events = -1;
   pid_t Child = -1;
   bool ReadyFlag = false;
+  bool CancelFlag = false;
+  std::string EventsPending;  // read from Events, not yet a whole line
 };
 
 // A message box without owner, kept in front of the other windows, with
