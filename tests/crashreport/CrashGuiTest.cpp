@@ -882,6 +882,65 @@ TEST(CrashDialogsTyping, TypingWithPausesNeverSendsTheReportOrTheDataFile) {
   }
 }
 
+// Send, then Escape on the send window, against a mail server that takes the
+// mail and never confirms it: the send stops at once (the crashed program
+// ends, it does not wait the ten minutes the answer is allowed), the user
+// is told that the report was not sent and where it is kept, and the log
+// keeps it, saying the data file was not sent. Offscreen: no X server
+// needed.
+TEST(CrashDialogsSend, EscapeOnTheSendWindowStopsASendTheServerNeverConfirms) {
+  const TTestFolder folder("crashcancel");
+  const std::filesystem::path data = folder.Path / "nitrate.csv", log = folder.Path / "log.dlf",
+                              record = folder.Path / "record";
+  WriteDataFile(data);
+  std::filesystem::create_directories(folder.Path / "tmp");
+  std::atomic<bool> dataEnded{false}, closed{false};
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    deliverytest::TLoopbackServer smtp([&](deliverytest::TConnection& c) {
+      c.Write("220 test ESMTP\r\n");
+      std::string line;
+      while (c.ReadLine(line, 60000)) {
+        if (line == "DATA") {
+          c.Write("354 go on\r\n");
+          while (c.ReadLine(line) && line != ".") {
+          }
+          dataEnded = true;
+          while (c.Fill(120000)) {
+          }
+          closed = true;
+          return;
+        }
+        c.Write("250 OK\r\n");
+      }
+    });
+    const pid_t fixture =
+        Start({QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)},
+              {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + folder.Path.string(),
+               "TMPDIR=" + (folder.Path / "tmp").string(), "CRASH_GUI_ATTACH=" + data.string(),
+               "DEROROLOG_DIALOG_SCRIPT=send", "DEROROLOG_PROGRESS_ESCAPE=3000",
+               "DEROROLOG_DIALOG_RECORD=" + record.string()});
+    ASSERT_NE(fixture, 0);
+    ASSERT_TRUE(WaitFor(fixture, 90, status)) << "Escape on the send window did not stop the send";
+    RemovePublishedBlocks(fixture);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(dataEnded.load()) << "the mail never reached the server";
+  EXPECT_TRUE(closed.load()) << "the connection was left open";
+  EXPECT_NE(RecordLine(record, "PROGRESS CANCELLED"), "");
+  EXPECT_NE(RecordLine(record, "PROGRESS CLOSED"), "");
+  const std::string told = RecordLine(record, "MESSAGE error ");
+  EXPECT_NE(told.find("sending was cancelled; the report was not sent."), std::string::npos) << told;
+  EXPECT_NE(told.find(log.string()), std::string::npos) << told;
+  const std::string report = ReadFile(log);
+  EXPECT_NE(report.find(ReportMark), std::string::npos) << "the report is not in the log";
+  EXPECT_NE(report.find(data.string() + ": " + std::to_string(std::filesystem::file_size(data)) +
+                        " bytes, not sent (the send failed)"),
+            std::string::npos)
+      << report.substr(0, 3000);
+}
+
 // The data file on a share that does not answer (a user-space file system
 // whose program never reads its requests, in a mount namespace of the
 // test's own): the crash is reported all the same, the dialog shows the

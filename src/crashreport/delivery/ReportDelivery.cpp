@@ -361,16 +361,21 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
       } catch (const std::exception&) {
       }
     }
+    // Whether the files reached anyone: a mail some recipients got counts.
+    bool reached = false;
     if (options.MailMode() != 0) {
       PrepareAttachments(context, true);
       success = MailDelivery(context);
+      reached = success || MailFailure.find("\r\nSent to ") != std::string::npos;
     }
     // Cancelled in the send window: nothing more goes out.
     if (options.WebMode() != 0 && !Progress.Cancelled()) {
       if (options.MailMode() == 0 || options.AppendReportToMessage()) PrepareAttachments(context, false);
-      success = WebDelivery(context) && success;
+      const bool uploaded = WebDelivery(context);
+      reached = reached || uploaded;
+      success = uploaded && success;
     }
-    if (!success) NoteAttachmentsNotSent(context);
+    if (!reached && !success) NoteAttachmentsNotSent(context);
     // A failed send leaves the clipboard alone: it holds what the user
     // copied, and the report went there only when the user asked for it.
     std::string kept;
