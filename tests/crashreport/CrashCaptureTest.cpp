@@ -657,6 +657,31 @@ TEST(CrashCapture, AFaultInsideTheAllocatorLeavesTheFirstPartOfItsReportInTheLog
 #endif
 }
 
+// The same fault in a window program: the window does not vanish without a
+// word. A box (the dialogs' helper, which outlives the program) names the
+// log that holds the report.
+TEST(CrashCapture, AFaultInsideTheAllocatorOfAWindowProgramIsToldInABox) {
+#ifndef QUILL_ALLOCATOR_FIXTURE
+  GTEST_SKIP() << "no allocator fixture in the sanitizer builds";
+#else
+  const std::string name = "CrashCapture-allocator-window";
+  const std::string record = ::testing::TempDir() + name + "-" + std::to_string(::getpid()) + ".record";
+  std::remove(record.c_str());
+  const TRun run = RunReportingChild("env QT_QPA_PLATFORM=offscreen DEROROLOG_DIALOG_SCRIPT=ok DEROROLOG_DIALOG_RECORD='" +
+                                         record + "' '" + QUILL_ALLOCATOR_FIXTURE + "' window",
+                                     name);
+  EXPECT_NE(run.Out.find(EndedLine(ChildLogName(name), SIGSEGV)), std::string::npos) << run.Out;
+  // The box comes from a process of its own, after the program ended.
+  std::string box;
+  for (int i = 0; i < 400 && box.find("MESSAGE ") == std::string::npos; ++i) {
+    ::usleep(50000);
+    box = ReadFile(record);
+  }
+  EXPECT_EQ(box.rfind("MESSAGE error Error | " + EndedLine(ChildLogName(name), SIGSEGV), 0), 0u) << box;
+  std::remove(record.c_str());
+#endif
+}
+
 namespace {
 
 // Starts the fixture in mode "wait" while this process holds its log's
