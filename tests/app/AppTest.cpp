@@ -239,8 +239,11 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   // too.
   std::unique_ptr<QMenu> bars(Main->createPopupMenu());
   ASSERT_TRUE(bars);
-  for (QAction* a : bars->actions())
-    if (!a->isSeparator()) EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+  for (QAction* a : bars->actions()) {
+    if (!a->isSeparator()) {
+      EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+    }
+  }
   EXPECT_EQ(Main->ToolBar2->toggleViewAction()->text().toStdString(), "Toolbar");
 }
 
