@@ -899,21 +899,7 @@ TEST(CrashDialogsSend, EscapeOnTheSendWindowStopsASendTheServerNeverConfirms) {
   const auto start = std::chrono::steady_clock::now();
   {
     deliverytest::TLoopbackServer smtp([&](deliverytest::TConnection& c) {
-      c.Write("220 test ESMTP\r\n");
-      std::string line;
-      while (c.ReadLine(line, 60000)) {
-        if (line == "DATA") {
-          c.Write("354 go on\r\n");
-          while (c.ReadLine(line) && line != ".") {
-          }
-          dataEnded = true;
-          while (c.Fill(120000)) {
-          }
-          closed = true;
-          return;
-        }
-        c.Write("250 OK\r\n");
-      }
+      dialogstest::TakeMailThen(c, [&](deliverytest::TConnection& end) { dialogstest::NeverConfirm(end, dataEnded, closed); });
     });
     const pid_t fixture =
         Start({QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)},

@@ -27,6 +27,7 @@
 #include "DeroroLog.h"
 #include "ExceptionLog.h"
 #include "HttpStub.h"
+#include "MailSink.h"
 #include "TrackerSites.h"
 #include "delivery/Base64.h"
 #include "delivery/LogManager.h"
@@ -1019,20 +1020,7 @@ void LogReportWithDataFile(TWorld& world, const std::string& data) {
 TEST(Delivery, AFailedSendLeavesTheLogSayingTheFilesWereNotSent) {
   deliverytest::TFakeTools tools;
   TLoopbackServer smtp(
-      [](TConnection& c) {
-        c.Write("220 ok\r\n");
-        std::string line;
-        while (c.ReadLine(line)) {
-          if (line == "DATA") {
-            c.Write("354 go\r\n");
-            while (c.ReadLine(line) && line != ".") {
-            }
-            c.Write("550 5.7.1 rejected\r\n");
-          } else {
-            c.Write("250 OK\r\n");
-          }
-        }
-      },
+      [](TConnection& c) { dialogstest::TakeMailThen(c, [](TConnection& end) { end.Write("550 5.7.1 rejected\r\n"); }); },
       1);
   THttpStub web([](const THttpRequest&) { return Answer(500, "Internal Server Error", ""); }, 1);
   tools.ExitCode("xdg-email", 4);
@@ -1073,22 +1061,7 @@ TEST(Delivery, AFailedSendLeavesTheLogSayingTheFilesWereNotSent) {
 TEST(Delivery, CancelInTheSendWindowStopsASendTheServerNeverConfirms) {
   std::atomic<bool> dataEnded{false}, closed{false};
   TLoopbackServer smtp([&](TConnection& c) {
-    c.Write("220 ok\r\n");
-    std::string line;
-    while (c.ReadLine(line)) {
-      if (line == "DATA") {
-        c.Write("354 go\r\n");
-        while (c.ReadLine(line) && line != ".") {
-        }
-        dataEnded = true;
-        // No answer: the connection stays until the client goes.
-        while (c.Fill(60000)) {
-        }
-        closed = true;
-        return;
-      }
-      c.Write("250 OK\r\n");
-    }
+    dialogstest::TakeMailThen(c, [&](TConnection& end) { dialogstest::NeverConfirm(end, dataEnded, closed); });
   });
   std::atomic<int> uploads{0};
   THttpStub web([&](const THttpRequest&) {
