@@ -102,7 +102,7 @@ TEST_F(CrashDialogs, ShortDialogLayoutFollowsTheOptions) {
       {1, 0, 0x80 | 0x08, true, false},   // the user's mail program sends: no e-mail box
       {2, 0, 0x80 | 0x08, true, true},    // SMTP: the address is asked
       {0, 1, 0x80, true, true},           // web delivery
-      {2, 0, 0x08, false, false},         // send not shown without DialogFlags 0x80
+      {2, 0, 0x08, false, false},         // send not shown without DialogFlags 0x80: OK sends, no default
   };
   for (const TCase& c : cases) {
     Data.MailMode = c.MailMode;
@@ -118,7 +118,7 @@ TEST_F(CrashDialogs, ShortDialogLayoutFollowsTheOptions) {
     EXPECT_EQ(dialog.Form()->Id110->isVisible(), c.EmailBox);
     EXPECT_EQ(dialog.Form()->Id1001->text().toStdString(), c.SendButton ? Data.Text(36) : Data.Text(17));
     if (!c.SendButton) {
-      EXPECT_TRUE(dialog.Form()->Id1001->isDefault());
+      EXPECT_EQ(dialog.Form()->Id1001->isDefault(), c.MailMode == 0 && c.WebMode == 0);
     }
     EXPECT_EQ(dialog.Form()->Id102->text().toStdString(), Data.Text(26));
     // Rows follow each other downwards; the buttons are last.

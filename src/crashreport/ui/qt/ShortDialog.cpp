@@ -140,7 +140,8 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
   if (!SendShown(Data)) {
     Ui->Id1000->hide();
     Ui->Id1000->setEnabled(false);
-    Ui->Id1001->setDefault(true);
+    // OK alone: the default, unless the options send unasked with it.
+    Ui->Id1001->setDefault(!Sends(Ui->Id1001));
     Ui->Id1001->setFocus();
   }
   Layout();
