@@ -235,6 +235,16 @@ TEST_F(StartedProgram, CreatesFormsInOrderAndStartsWithoutData) {
   EXPECT_EQ(Main->OpenBtn->toolTip().toStdString(), "Open file");
   EXPECT_EQ(Main->ToolBar2->widgetForAction(Main->ZoomBtn)->property("ShowHint"), QVariant(false));
   EXPECT_TRUE(Main->UnZoomBtn->toolTip().isEmpty());
+  // The main window's context menu names every entry it offers: the toolbar's
+  // too.
+  std::unique_ptr<QMenu> bars(Main->createPopupMenu());
+  ASSERT_TRUE(bars);
+  for (QAction* a : bars->actions()) {
+    if (!a->isSeparator()) {
+      EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(Main->ToolBar2->toggleViewAction()->text().toStdString(), "Toolbar");
 }
 
 TEST_F(StartedProgram, EveryRegisteredFormBuildsWithoutConnectWarnings) {

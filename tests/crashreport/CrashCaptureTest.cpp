@@ -633,6 +633,10 @@ TEST(CrashCapture, AFaultInsideTheAllocatorLeavesTheFirstPartOfItsReportInTheLog
     EXPECT_EQ(Lines(run.Log)[0], "DeroroLog 6.1.04");
     EXPECT_EQ(part.Program, "AllocatorFixture - (Quillorane)");
     EXPECT_EQ(part.Type, "Signal 11 (SIGSEGV)");
+    EXPECT_EQ(Field(Lines(run.Log), "2.6").rfind("The first part of the report, written when signal 11 (SIGSEGV) came "
+                                                 "(memory address ", 0),
+              0u)
+        << run.Log;
     // The fault's address, then the allocator that called it.
     std::vector<std::string> functions;
     for (const auto& [module, offset] : part.Rows) {
@@ -650,6 +654,31 @@ TEST(CrashCapture, AFaultInsideTheAllocatorLeavesTheFirstPartOfItsReportInTheLog
     EXPECT_NE(functions[0].find("FaultWhileHeld"), std::string::npos) << functions[0];
     EXPECT_EQ(functions[1], "malloc");
   }
+#endif
+}
+
+// The same fault in a window program: the window does not vanish without a
+// word. A box (the dialogs' helper, which outlives the program) names the
+// log that holds the report.
+TEST(CrashCapture, AFaultInsideTheAllocatorOfAWindowProgramIsToldInABox) {
+#ifndef QUILL_ALLOCATOR_FIXTURE
+  GTEST_SKIP() << "no allocator fixture in the sanitizer builds";
+#else
+  const std::string name = "CrashCapture-allocator-window";
+  const std::string record = ::testing::TempDir() + name + "-" + std::to_string(::getpid()) + ".record";
+  std::remove(record.c_str());
+  const TRun run = RunReportingChild("env QT_QPA_PLATFORM=offscreen DEROROLOG_DIALOG_SCRIPT=ok DEROROLOG_DIALOG_RECORD='" +
+                                         record + "' '" + QUILL_ALLOCATOR_FIXTURE + "' window",
+                                     name);
+  EXPECT_NE(run.Out.find(EndedLine(ChildLogName(name), SIGSEGV)), std::string::npos) << run.Out;
+  // The box comes from a process of its own, after the program ended.
+  std::string box;
+  for (int i = 0; i < 400 && box.find("MESSAGE ") == std::string::npos; ++i) {
+    ::usleep(50000);
+    box = ReadFile(record);
+  }
+  EXPECT_EQ(box.rfind("MESSAGE error Error | " + EndedLine(ChildLogName(name), SIGSEGV), 0), 0u) << box;
+  std::remove(record.c_str());
 #endif
 }
 
@@ -713,6 +742,11 @@ TEST(CrashCapture, ASecondSignalWhileTheFirstIsReportedKeepsTheFirstPartOfTheRep
     EXPECT_NE(run.Out.find(EndedLine(log, SIGSEGV)), std::string::npos) << run.Out;
     const TFirstPart part = FirstPartOf(run.Log);
     EXPECT_EQ(part.Type, "Signal 11 (SIGSEGV)") << run.Log;
+    // The signal by number and name, not its code read as unsigned.
+    EXPECT_EQ(Field(Lines(run.Log), "2.6"),
+              "The first part of the report, written when signal 11 (SIGSEGV) came (sent by a process); the program "
+              "ended before the whole report was made")
+        << run.Log;
     EXPECT_EQ(part.Program, "CrashFixture - (Quillorane)");
     ASSERT_FALSE(part.Rows.empty());
     EXPECT_EQ(ReportCount(run.Log), 1u);

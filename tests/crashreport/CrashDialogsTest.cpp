@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -101,7 +102,7 @@ TEST_F(CrashDialogs, ShortDialogLayoutFollowsTheOptions) {
       {1, 0, 0x80 | 0x08, true, false},   // the user's mail program sends: no e-mail box
       {2, 0, 0x80 | 0x08, true, true},    // SMTP: the address is asked
       {0, 1, 0x80, true, true},           // web delivery
-      {2, 0, 0x08, false, false},         // send not shown without DialogFlags 0x80
+      {2, 0, 0x08, false, false},         // send not shown without DialogFlags 0x80: OK sends, no default
   };
   for (const TCase& c : cases) {
     Data.MailMode = c.MailMode;
@@ -117,7 +118,7 @@ TEST_F(CrashDialogs, ShortDialogLayoutFollowsTheOptions) {
     EXPECT_EQ(dialog.Form()->Id110->isVisible(), c.EmailBox);
     EXPECT_EQ(dialog.Form()->Id1001->text().toStdString(), c.SendButton ? Data.Text(36) : Data.Text(17));
     if (!c.SendButton) {
-      EXPECT_TRUE(dialog.Form()->Id1001->isDefault());
+      EXPECT_EQ(dialog.Form()->Id1001->isDefault(), c.MailMode == 0 && c.WebMode == 0);
     }
     EXPECT_EQ(dialog.Form()->Id102->text().toStdString(), Data.Text(26));
     // Rows follow each other downwards; the buttons are last.
@@ -204,11 +205,12 @@ TEST_F(CrashDialogs, TheDetailsLinkIsReachedByTheKeyboard) {
 
 // A dialog that comes up while the user types (3.14 and Enter into the
 // grid every half second as the program fails) is never answered by that
-// typing, however long it goes on: Send is no default button, and Enter,
-// Send's access key or Space go nowhere. Only a key after a pause in the
-// typing, or a click, is the user's own; an Enter that ends the pause
-// presses nothing, the next one is Send. Losing the focus undoes the act.
-// A key held down from before stays dropped until it is let go.
+// typing, however long it goes on: Enter, Send's access key or Space go
+// nowhere. Only a key after a pause in the typing, or a click, is the
+// user's own; an Enter that ends the pause presses nothing, and the next
+// one answers Don't Send: no key but Send's access key ever sends, and
+// Enter or Space on Send itself go nowhere. Losing the focus undoes the
+// act. A key held down from before stays dropped until it is let go.
 TEST_F(CrashDialogs, TypingThatGoesOnNeverAnswersTheDialog) {
   // A shorter pause stands for the real one; the stream types eight times
   // as often as the pause is long, so a loaded machine's stall of most of
@@ -260,30 +262,36 @@ TEST_F(CrashDialogs, TypingThatGoesOnNeverAnswersTheDialog) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.KeysTaken());
     // After a pause the Enter is the user's own: it acts, but presses
-    // nothing; Send is now the default button and the next Enter sends.
+    // nothing; Don't Send is now the default button, Send is not.
     serve(PauseMs + 100);
     type(dialog, Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.KeysTaken());
-    EXPECT_TRUE(dialog.Form()->Id1000->isDefault());
+    EXPECT_FALSE(dialog.Form()->Id1000->isDefault());
+    EXPECT_TRUE(dialog.Form()->Id1001->isDefault());
+    // Send with the focus takes neither Enter nor Space.
+    dialog.Form()->Id1000->setFocus();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Select}) type(dialog, key);
+    EXPECT_TRUE(dialog.isVisible());
     // Away and back: the act is undone.
     QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
     QApplication::sendEvent(&dialog, &deactivate);
     QApplication::sendEvent(&dialog, &activate);
     EXPECT_FALSE(dialog.KeysTaken());
-    EXPECT_FALSE(dialog.Form()->Id1000->isDefault());
+    EXPECT_FALSE(dialog.Form()->Id1001->isDefault());
     type(dialog, Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     serve(PauseMs + 100);
     type(dialog, Qt::Key_Tab);  // a Tab after a pause acts too, and moves on
     EXPECT_TRUE(dialog.KeysTaken());
-    dialog.Form()->Id111->setFocus();  // Enter in the address box presses the default button
+    dialog.Form()->Id111->setFocus();  // Enter in the address box answers Don't Send
     type(dialog, Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(Data.SendWanted);
+    EXPECT_FALSE(Data.SendWanted);
     EXPECT_EQ(Data.DialogKindInForce, 0);
   }
-  // A click in the dialog acts at once, typing or not.
+  // A click in the dialog acts at once, typing or not; Send then takes a
+  // click or its access key, never Enter.
   Data.DialogKindInForce = 2;
   Data.SendWanted = true;
   {
@@ -297,25 +305,63 @@ TEST_F(CrashDialogs, TypingThatGoesOnNeverAnswersTheDialog) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog.Client(), &press);
     EXPECT_TRUE(dialog.KeysTaken());
-    EXPECT_TRUE(dialog.Form()->Id1000->isDefault());
+    EXPECT_FALSE(dialog.Form()->Id1000->isDefault());
+    dialog.Form()->Id1000->setFocus();
+    type(dialog, Qt::Key_Space);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
+    serve(400);  // the access key's animated click
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(Data.SendWanted);
   }
 }
 
-// The detailed dialog alike: OK (which sends) is no default button until
-// the user acted.
+// The detailed dialog alike: OK, the terminate and the custom button send
+// while "Send this error via Internet" is ticked: no key but their access
+// keys presses them then, acted or not. Unticked, OK is the default
+// button once the user acted, and Enter answers with it.
 TEST_F(CrashDialogs, TheDetailedDialogsOkWaitsForTheUserToo) {
   SetUnaskedKeyDelay(std::chrono::milliseconds(400));
   Data.DialogKindInForce = 3;
+  Data.DialogFlags = 0x80 | 0x01 | 0x200;
+  Data.MailMode = 2;
   TDetailedDialog dialog(Data);
   dialog.show();
   QApplication::setActiveWindow(&dialog);
   QApplication::processEvents();
+  ASSERT_TRUE(dialog.Form()->Id3000->isChecked());
   EXPECT_FALSE(dialog.Form()->Id102->isDefault());
-  QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &down);
-  QApplication::processEvents();
+  auto press = [&](QWidget* target, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier), up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    if (dialog.isVisible()) QApplication::sendEvent(target, &up);
+    QApplication::processEvents();
+  };
+  press(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(Data.DialogKindInForce, 3);
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), dialog.mapToGlobal(QPointF(5, 5)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog.Client(), &click);
+  ASSERT_TRUE(dialog.KeysTaken());
+  EXPECT_FALSE(dialog.Form()->Id102->isDefault());
+  for (QWidget* button : {static_cast<QWidget*>(dialog.Form()->Id102), static_cast<QWidget*>(dialog.Form()->Id103),
+                          static_cast<QWidget*>(dialog.Form()->Id105)})
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      button->setFocus();
+      press(button, key);
+      ASSERT_TRUE(dialog.isVisible()) << button->objectName().toStdString() << " took " << key;
+    }
+  // Unticked, OK sends nothing and Enter answers with it.
+  dialog.Form()->Id3000->setChecked(false);
+  EXPECT_TRUE(dialog.Form()->Id102->isDefault());
+  dialog.Form()->Id3000->setChecked(true);
+  EXPECT_FALSE(dialog.Form()->Id102->isDefault());
+  dialog.Form()->Id3000->setChecked(false);
+  dialog.Form()->Id1000->setFocus();
+  press(dialog.Form()->Id1000, Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(Data.SendWanted);
 }
 
 // The files offered: each present one with its size and tick (a large one

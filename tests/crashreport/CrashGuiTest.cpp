@@ -831,6 +831,102 @@ TEST(CrashDialogsAttachments, TheDialogListsTheFilesAndOnlyTheTickedOnesAreSent)
   }
 }
 
+// A user entering values from a paper sheet types "3.14" and Enter with
+// ordinary pauses (1.5 to 5 s) through a crash or a freeze, or streams of
+// Tab, Space or Escape: the dialog is answered with what sends nothing, if
+// at all, and neither the report nor the data file goes out; the report
+// stays in the log. Offscreen: no X server needed.
+TEST(CrashDialogsTyping, TypingWithPausesNeverSendsTheReportOrTheDataFile) {
+  const TTestFolder folder("crashtyping");
+  const std::filesystem::path data = folder.Path / "nitrate.csv";
+  WriteDataFile(data);
+  struct TCase {
+    const char* Name;
+    const char* Script;
+    const char* Freeze;  // seconds the GUI thread freezes ("": it crashes)
+  };
+  for (const TCase& c : {TCase{"2 s pauses", "typing=7/2000", ""}, TCase{"1.5 s pauses", "typing=5/1500", ""},
+                         TCase{"3 s pauses", "typing=8/3000", ""}, TCase{"5 s pauses", "typing=12/5000", ""},
+                         TCase{"Tab", "typing=5/1600/tab", ""}, TCase{"Space", "typing=5/1600/space", ""},
+                         TCase{"Escape", "typing=5/1600/escape", ""},
+                         TCase{"freeze, 2 s pauses", "typing=7/2000", "14"},
+                         TCase{"freeze, Space", "typing=5/1600/space", "12"}}) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path work = folder.Path / c.Name;
+    std::filesystem::create_directories(work / "tmp");
+    std::atomic<int> heard{0};
+    int status = 0;
+    {
+      deliverytest::TLoopbackServer smtp([&](deliverytest::TConnection& connection) {
+        ++heard;
+        dialogstest::AcceptMail(connection);
+      });
+      // A frozen program is reported again after each time-out: the later
+      // dialogs are declined at once.
+      const std::string script = std::string(c.Script) + ",dontsend;dontsend;dontsend;dontsend;dontsend";
+      const pid_t fixture =
+          Start({QUILL_GUI_FIXTURE, (work / "log.dlf").string(), std::to_string(smtp.Port)},
+                {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + work.string(), "TMPDIR=" + (work / "tmp").string(),
+                 "CRASH_GUI_ATTACH=" + data.string(), std::string("CRASH_GUI_FREEZE=") + c.Freeze,
+                 "DEROROLOG_DIALOG_SCRIPT=" + script, "DEROROLOG_DIALOG_RECORD=" + (work / "record").string()});
+      ASSERT_NE(fixture, 0);
+      ASSERT_TRUE(WaitFor(fixture, 120, status)) << "the program did not end";
+      RemovePublishedBlocks(fixture);
+    }
+    EXPECT_EQ(heard.load(), 0) << "the typing sent the report";
+    EXPECT_NE(RecordLine(work / "record", "TYPING ended"), "") << "the dialog never came";
+    const std::string report = ReadFile(work / "log.dlf");
+    EXPECT_NE(report.find(*c.Freeze ? "The application seems to be frozen." : ReportMark), std::string::npos)
+        << "the report is not in the log";
+    EXPECT_NE(report.find(", ticked, not sent"), std::string::npos) << report.substr(0, 3000);
+  }
+}
+
+// Send, then Escape on the send window, against a mail server that takes the
+// mail and never confirms it: the send stops at once (the crashed program
+// ends, it does not wait the ten minutes the answer is allowed), the user
+// is told that the report was not sent and where it is kept, and the log
+// keeps it, saying the data file was not sent. Offscreen: no X server
+// needed.
+TEST(CrashDialogsSend, EscapeOnTheSendWindowStopsASendTheServerNeverConfirms) {
+  const TTestFolder folder("crashcancel");
+  const std::filesystem::path data = folder.Path / "nitrate.csv", log = folder.Path / "log.dlf",
+                              record = folder.Path / "record";
+  WriteDataFile(data);
+  std::filesystem::create_directories(folder.Path / "tmp");
+  std::atomic<bool> dataEnded{false}, closed{false};
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    deliverytest::TLoopbackServer smtp([&](deliverytest::TConnection& c) {
+      dialogstest::TakeMailThen(c, [&](deliverytest::TConnection& end) { dialogstest::NeverConfirm(end, dataEnded, closed); });
+    });
+    const pid_t fixture =
+        Start({QUILL_GUI_FIXTURE, log.string(), std::to_string(smtp.Port)},
+              {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + folder.Path.string(),
+               "TMPDIR=" + (folder.Path / "tmp").string(), "CRASH_GUI_ATTACH=" + data.string(),
+               "DEROROLOG_DIALOG_SCRIPT=send", "DEROROLOG_PROGRESS_ESCAPE=3000",
+               "DEROROLOG_DIALOG_RECORD=" + record.string()});
+    ASSERT_NE(fixture, 0);
+    ASSERT_TRUE(WaitFor(fixture, 90, status)) << "Escape on the send window did not stop the send";
+    RemovePublishedBlocks(fixture);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(dataEnded.load()) << "the mail never reached the server";
+  EXPECT_TRUE(closed.load()) << "the connection was left open";
+  EXPECT_NE(RecordLine(record, "PROGRESS CANCELLED"), "");
+  EXPECT_NE(RecordLine(record, "PROGRESS CLOSED"), "");
+  const std::string told = RecordLine(record, "MESSAGE error ");
+  EXPECT_NE(told.find("sending was cancelled; the report was not sent."), std::string::npos) << told;
+  EXPECT_NE(told.find(log.string()), std::string::npos) << told;
+  const std::string report = ReadFile(log);
+  EXPECT_NE(report.find(ReportMark), std::string::npos) << "the report is not in the log";
+  EXPECT_NE(report.find(data.string() + ": " + std::to_string(std::filesystem::file_size(data)) +
+                        " bytes, not sent (the send failed)"),
+            std::string::npos)
+      << report.substr(0, 3000);
+}
+
 // The data file on a share that does not answer (a user-space file system
 // whose program never reads its requests, in a mount namespace of the
 // test's own): the crash is reported all the same, the dialog shows the

@@ -45,6 +45,8 @@ TEST(MailClient, ComposeGetsSubjectBodyFilesAndRecipients) {
   ClearLastError();
   EXPECT_FALSE(SendMapiMailFiles("a@b.org", "s", "b", archive));
   EXPECT_EQ(LastError().Code, eeEmailMAPIError);
+  // Standard error names what failed as the user knows it.
+  EXPECT_EQ(LastError().Text, "The mail program could not send the message. (xdg-email exit code 3)");
 }
 
 TEST(MailClient, MailtoLinkCarriesTheTextEncoded) {

@@ -27,12 +27,15 @@
 #include "DeroroLog.h"
 #include "ExceptionLog.h"
 #include "HttpStub.h"
+#include "MailSink.h"
 #include "TrackerSites.h"
 #include "delivery/Base64.h"
 #include "delivery/LogManager.h"
 #include "delivery/ReportDelivery.h"
 #include "delivery/Sockets.h"
+#include "report/AttachedFiles.h"
 #include "report/GeneralRoutines.h"
+#include "report/ReportText.h"
 #include "ui/InternalFailure.h"
 #include "ui/ModuleOptions.h"
 #include "ui/ProcessServices.h"
@@ -986,4 +989,119 @@ TEST(Delivery, DirectDeliveryReachesEachRecipientsMailExchanger) {
     EXPECT_EQ(deliverytest::ReadFile(world.Folder.Path + "/out" + std::to_string(i) + "/samples.bin"), data);
   }
   EXPECT_EQ(world.Display.Messages, std::vector<std::string>{"Information.|The message was sent successfully."});
+}
+
+namespace {
+
+// The world's report with an "Attached Files" section naming data as the
+// log keeps it before the send: ticked, "attached"; logged.
+void LogReportWithDataFile(TWorld& world, const std::string& data) {
+  deliverytest::WriteFile(data, "Site,Date,Nitrate\r\nWell 7,2020-01-10,3.14\r\n");
+  world.Context.OfferedFiles = {{data, TAttachmentState::Present, 44, true}};
+  world.Context.AttachedFiles = {data};
+  TReportTexts texts;
+  texts.ReportHeaderText = "Application:\r\n------------\r\n  1.1 Start Date : today\r\n";
+  texts.BugReportText = texts.ReportHeaderText +
+                        "\r\nException: Access violation\r\nCall Stack Information:\r\n-------\r\n|Address |\r\n";
+  AddReportSection(texts, AttachedFilesSectionTitle, AttachedFilesReportFields(world.Context.OfferedFiles, true));
+  world.Record.ReportText = texts.BugReportText;
+  world.Log->OpenSharedLog();
+  world.Log->SharedLogFile->AddReport(world.Record.ReportText, 10);
+  world.Log->SharedLogFile->Save();
+  world.Log->CloseSharedLog();
+}
+
+}  // namespace
+
+// A send that failed (the server refused the mail, the upload got 500, the
+// mail program ended with 4) sent no file: the log, which said the ticked
+// data file was attached, says it was not sent. A send that went keeps
+// "attached".
+TEST(Delivery, AFailedSendLeavesTheLogSayingTheFilesWereNotSent) {
+  deliverytest::TFakeTools tools;
+  TLoopbackServer smtp(
+      [](TConnection& c) { dialogstest::TakeMailThen(c, [](TConnection& end) { end.Write("550 5.7.1 rejected\r\n"); }); },
+      1);
+  THttpStub web([](const THttpRequest&) { return Answer(500, "Internal Server Error", ""); }, 1);
+  tools.ExitCode("xdg-email", 4);
+  struct TCase {
+    const char* Name;
+    uint8_t MailMode, WebMode;
+    bool Sent;
+  };
+  for (const TCase& c : {TCase{"SMTP 550", 2, 0, false}, TCase{"HTTP 500", 0, 1, false},
+                         TCase{"mail program exit 4", 1, 0, false}, TCase{"sent", 0, 1, true}}) {
+    SCOPED_TRACE(c.Name);
+    TWorld world;
+    world.Options.SetMailMode(c.MailMode);
+    world.Options.SetWebMode(c.WebMode);
+    world.Options.SetMailServerPort(static_cast<int16_t>(smtp.Port));
+    world.Options.SetUploadAddress("http://127.0.0.1/upload.php");
+    THttpStub ok([](const THttpRequest&) { return Answer(200, "OK", ""); }, 1);
+    world.Options.SetUploadPort(c.Sent ? ok.Server.Port : web.Server.Port);
+    const std::string data = world.Folder.Path + "/nitrate.csv";
+    LogReportWithDataFile(world, data);
+    {
+      TReportDelivery delivery;
+      EXPECT_EQ(delivery.Deliver(world.Context), c.Sent);
+    }
+    const std::string log = deliverytest::ReadFile(world.Log->SharedLogFileName);
+    EXPECT_EQ(log.find(data + ": 44 bytes, attached") != std::string::npos, c.Sent) << log;
+    EXPECT_EQ(log.find(data + ": 44 bytes, not sent (the send failed)") != std::string::npos, !c.Sent) << log;
+    EXPECT_EQ(log.find("Exception: Access violation"), log.rfind("Exception: Access violation")) << "two reports";
+    EXPECT_NE(log.find("Exception: Access violation"), std::string::npos);
+  }
+}
+
+// Cancel in the send window, against a server that takes the mail and never
+// confirms it: the send stops at once (not after the 10 minutes the
+// server's answer is allowed), nothing is retried or sent on by web, the
+// user is told it was not sent and where the report is, and the log keeps
+// it, saying the data file was not sent.
+TEST(Delivery, CancelInTheSendWindowStopsASendTheServerNeverConfirms) {
+  std::atomic<bool> dataEnded{false}, closed{false};
+  TLoopbackServer smtp([&](TConnection& c) {
+    dialogstest::TakeMailThen(c, [&](TConnection& end) { dialogstest::NeverConfirm(end, dataEnded, closed); });
+  });
+  std::atomic<int> uploads{0};
+  THttpStub web([&](const THttpRequest&) {
+    ++uploads;
+    return Answer(200, "OK", "");
+  }, 1);
+  struct TCancelView : TView {
+    bool CancelRequested() override { return Flag->load(); }
+    std::atomic<bool>* Flag = nullptr;
+  } view;
+  view.Flag = &dataEnded;  // the user cancels once the server holds the mail
+  TWorld world;
+  world.Display.View = &view;
+  world.Options.SetMailMode(2);
+  world.Options.SetWebMode(1);
+  world.Options.SetSendFlags(0x01);
+  world.Options.SetMailServerPort(static_cast<int16_t>(smtp.Port));
+  world.Options.SetUploadAddress("http://127.0.0.1/upload.php");
+  world.Options.SetUploadPort(web.Server.Port);
+  int retries = 0;
+  world.Events.ErrorNotify = [&](TDeroroActionType) { return ++retries < 3; };
+  const std::string data = world.Folder.Path + "/nitrate.csv";
+  LogReportWithDataFile(world, data);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    TReportDelivery delivery;
+    EXPECT_FALSE(delivery.Deliver(world.Context));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(dataEnded.load());
+  for (int i = 0; i < 100 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(closed.load()) << "the connection was left open";
+  EXPECT_EQ(retries, 0);
+  EXPECT_EQ(uploads.load(), 0);
+  EXPECT_GE(view.Closed, 1);
+  ASSERT_EQ(world.Display.Messages.size(), 1u);
+  EXPECT_EQ(world.Display.Messages[0],
+            "Error.|Sorry, sending the message didn't work.\r\n\r\nSMTP: sending was cancelled; the report was not "
+            "sent.\r\n\r\nThe report is kept in:\r\n" +
+                world.Log->SharedLogFileName + "|error");
+  const std::string log = deliverytest::ReadFile(world.Log->SharedLogFileName);
+  EXPECT_NE(log.find(data + ": 44 bytes, not sent (the send failed)"), std::string::npos) << log;
 }

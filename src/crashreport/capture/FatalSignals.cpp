@@ -56,6 +56,10 @@ char MinimalText[201] = "DeroroLog: the crash report could not be completed.";
 // while the name changes.
 char LoggedFile[4096] = "";
 std::atomic<bool> Logged{false};
+// The helper that shows an early end in a box (SetEndNoticeHelper).
+char EndNoticeProgram[4096] = "";
+char EndNoticeSwitch[64] = "";
+std::atomic<bool> EndNoticeSet{false};
 
 __attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* Guard = nullptr;
 
@@ -94,8 +98,11 @@ struct TStallClock {
   }
 };
 
+void ShowEndNotice(const TSignalCrash* crash);
+
 [[noreturn]] void StallExit() {
   WriteMinimalReport(CrashOwner.load() ? &Crash : nullptr);
+  ShowEndNotice(CrashOwner.load() ? &Crash : nullptr);
   _exit(1);
 }
 
@@ -176,6 +183,7 @@ void FatalHandler(int signal, siginfo_t* info, void* context) {
     if (owner == self || self == HandlerTid.load()) {
       // A fault while this crash is being reported.
       WriteMinimalReport(&Crash);
+      ShowEndNotice(&Crash);
       _exit(1);
     }
     // Another thread's crash is being reported; it ends the process.
@@ -455,24 +463,74 @@ void SetLoggedReportFile(const char* file) {
   WatchEndingSignals(true);
 }
 
-void WriteMinimalReport(const TSignalCrash* crash) {
-  char line[sizeof LoggedFile + 400] = "";
+namespace {
+
+// The minimal report's line, without its line break.
+void MinimalReportLine(char* line, size_t size, const TSignalCrash* crash) {
+  line[0] = 0;
   if (Logged.load()) {
-    AppendText(line, sizeof line, "DeroroLog: the crash report is in the log ");
-    AppendText(line, sizeof line, LoggedFile);
-    AppendText(line, sizeof line, "; the program ended before the report was dealt with.");
+    AppendText(line, size, "DeroroLog: the crash report is in the log ");
+    AppendText(line, size, LoggedFile);
+    AppendText(line, size, "; the program ended before the report was dealt with.");
   } else {
-    AppendText(line, sizeof line, MinimalText);
+    AppendText(line, size, MinimalText);
   }
   if (crash && crash->Signal) {
-    AppendText(line, sizeof line, " Signal ");
-    AppendNumber(line, sizeof line, unsigned(crash->Signal), 10);
-    AppendText(line, sizeof line, " at address $");
-    AppendNumber(line, sizeof line, (unsigned long)crash->Context.uc_mcontext.gregs[REG_RIP], 16);
-    AppendText(line, sizeof line, " in thread ");
-    AppendNumber(line, sizeof line, unsigned(crash->ThreadId), 10);
-    AppendText(line, sizeof line, ".");
+    AppendText(line, size, " Signal ");
+    AppendNumber(line, size, unsigned(crash->Signal), 10);
+    AppendText(line, size, " at address $");
+    AppendNumber(line, size, (unsigned long)crash->Context.uc_mcontext.gregs[REG_RIP], 16);
+    AppendText(line, size, " in thread ");
+    AppendNumber(line, size, unsigned(crash->ThreadId), 10);
+    AppendText(line, size, ".");
   }
+}
+
+// The box of an early end; the process may hold the allocator's lock, so
+// nothing here allocates: a memory file, vfork and execve.
+void ShowEndNotice(const TSignalCrash* crash) {
+  if (!EndNoticeSet.load()) return;
+  const int fd = int(syscall(SYS_memfd_create, "DeroroMessage", 0));
+  if (fd < 0) return;
+  char text[sizeof LoggedFile + 400] = "Error";
+  const size_t caption = std::strlen(text) + 1;  // with its zero
+  MinimalReportLine(text + caption, sizeof text - caption, crash);
+  WriteAll(fd, text, caption + std::strlen(text + caption));
+  char file[] = "/proc/self/fd/5", flags[] = "M1";
+  char* const arguments[] = {EndNoticeProgram, EndNoticeSwitch, file, flags, nullptr};
+  const pid_t child = vfork();
+  if (child == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (fd != 5) {
+      dup2(fd, 5);
+    } else {
+      fcntl(fd, F_SETFD, 0);
+    }
+    // Only the standard streams and the message: a descriptor of the
+    // program at 3 or 4 would be taken for the helper's pipes.
+    for (int other = 3; other < 5; ++other) close(other);
+    syscall(SYS_close_range, 6U, ~0U, 0U);
+    execve(EndNoticeProgram, arguments, environ);
+    _exit(127);
+  }
+  close(fd);
+}
+
+}  // namespace
+
+void SetEndNoticeHelper(const char* program, const char* helperSwitch) {
+  EndNoticeSet.store(false);
+  if (!program || !*program || !helperSwitch) return;
+  std::strncpy(EndNoticeProgram, program, sizeof EndNoticeProgram - 1);
+  std::strncpy(EndNoticeSwitch, helperSwitch, sizeof EndNoticeSwitch - 1);
+  EndNoticeSet.store(true);
+}
+
+void WriteMinimalReport(const TSignalCrash* crash) {
+  char line[sizeof LoggedFile + 400];
+  MinimalReportLine(line, sizeof line - 1, crash);
   AppendText(line, sizeof line, "\n");
   Write(line);
 }

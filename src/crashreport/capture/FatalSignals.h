@@ -94,6 +94,14 @@ void SetMinimalReportText(const char* text);
 void SetLoggedReportFile(const char* file);
 // Writes the minimal report to standard error (async-signal-safe).
 void WriteMinimalReport(const TSignalCrash* crash);
+// A window program whose handling ends early (the stall guard, a fault in
+// the handling: a fault inside the memory allocator) would vanish without a
+// word on the screen. With a helper named, that end also starts
+// "<program> <helperSwitch> /proc/self/fd/5 M1" with descriptor 5 holding
+// "Error\0<the minimal report>" and no other descriptor beyond the
+// standard ones: the dialogs' helper shows it in a box that outlives the
+// program. Without allocating (vfork, execve). Null or "" program: none.
+void SetEndNoticeHelper(const char* program, const char* helperSwitch);
 
 // The private folders of the reports being handled or sent (screenshot,
 // archive, log copy): SIGTERM, SIGHUP, SIGINT and SIGQUIT remove their

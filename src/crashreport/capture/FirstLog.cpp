@@ -313,13 +313,21 @@ void BuildText(const TSignalCrash& crash, const TTarget& target) {
   typeOut.Add(SignalName(crash.Signal));
   typeOut.Add(")");
   TOut messageOut{message, sizeof message};
-  messageOut.Add("The first part of the report, written when the signal came (code ");
-  messageOut.Decimal(uint64_t(uint32_t(crash.Info.si_code)));
-  if (crash.Signal == SIGSEGV || crash.Signal == SIGBUS) {
-    messageOut.Add(", memory address ");
+  // The signal by number and name; the code says only who sent it (a
+  // negative one, a process) or, for a fault, where it was.
+  messageOut.Add("The first part of the report, written when signal ");
+  messageOut.Decimal(uint64_t(crash.Signal));
+  messageOut.Add(" (");
+  messageOut.Add(SignalName(crash.Signal));
+  messageOut.Add(") came");
+  if (crash.Info.si_code <= 0) {
+    messageOut.Add(" (sent by a process)");
+  } else if (crash.Signal == SIGSEGV || crash.Signal == SIGBUS) {
+    messageOut.Add(" (memory address ");
     messageOut.Hex(reinterpret_cast<uintptr_t>(crash.Info.si_addr), 16);
+    messageOut.Add(")");
   }
-  messageOut.Add("); the program ended before the whole report was made");
+  messageOut.Add("; the program ended before the whole report was made");
   const TField exception[] = {{"2.1 Date", date}, {"2.2 Address", address}, {"2.5 Type", type}, {"2.6 Message", message}};
   AddSection(out, "Exception:", exception, 4, 18);
   // The raw call stack: the address, then every word above the stack

@@ -204,6 +204,20 @@ void TLogManager::LogReport(const std::string& reportText) {
   if (Options.WriteLogFile()) SharedLogFile->Save();
 }
 
+bool TLogManager::ReplaceLoggedReport(const std::string& text, const std::string& now) {
+  if (!Options.WriteLogFile()) return false;
+  try {
+    const TSharedLogStep step(*this);
+    const int index = SharedLogFile->IndexOfReport(text);
+    if (index < 0) return false;
+    SharedLogFile->ReplaceReport(index, now);
+    SaveSharedLog(index, Options.LogCapacity());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::string TLogManager::MakeOutputFileName(const std::string& fileName) const {
   std::string name = ExtractFileName(fileName);
   if (Options.SendFlags() & sendflag::ComputerNameInNames) name = BeforeExtension(name, "__" + ComputerName());

@@ -95,6 +95,10 @@ public:
   // The pipeline's log step: appends the report (unless a duplicate was
   // found) within LogCapacity and saves when WriteLogFile is set.
   void LogReport(const std::string& reportText);
+  // Puts now in the place of the logged report text (what became of it
+  // changed after it was logged) and saves; false when the log does not
+  // hold that text or cannot be written.
+  bool ReplaceLoggedReport(const std::string& text, const std::string& now);
 
   std::string MakeOutputFileName(const std::string& fileName) const;
   // The files that travel with the report, in the report's own folder under

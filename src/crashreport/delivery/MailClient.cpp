@@ -78,12 +78,12 @@ bool SendMapiMail(const std::string& recipients, const std::string& subject, con
   std::string error;
   const int code = RunAndWait(arguments, error);
   if (code < 0) {
-    ReportWarning(eeEmailMAPIError, "Cannot open the MAPI dll. (" + std::string(MailComposeProgram) + ": " + error + ")");
+    ReportWarning(eeEmailMAPIError, "Cannot start the mail program. (" + std::string(MailComposeProgram) + ": " + error + ")");
     if (failure) *failure = std::string(MailComposeProgram) + ": " + error;
     return false;
   }
   if (code != 0) {
-    ReportWarning(eeEmailMAPIError, "Cannot send the MAPI message. (" + std::string(MailComposeProgram) +
+    ReportWarning(eeEmailMAPIError, "The mail program could not send the message. (" + std::string(MailComposeProgram) +
                                         " exit code " + std::to_string(code) + ")");
     if (failure) *failure = std::string(MailComposeProgram) + " exit code " + std::to_string(code);
     return false;

@@ -24,7 +24,9 @@
 #include "delivery/WebOutput.h"
 #include "delivery/WebTools.h"
 #include "delivery/Zip.h"
+#include "report/AttachedFiles.h"
 #include "report/GeneralRoutines.h"
+#include "report/ReportText.h"
 #include "report/ReporterUtils.h"
 #include "report/SystemInfo.h"
 #include "ui/InternalFailure.h"
@@ -211,10 +213,26 @@ std::unique_ptr<TSendJob> MakeSendJob(const TPipelineContext& context, const TRe
   copy.ConsoleProgram = context.ConsoleProgram;
   copy.RepeatTimes = &job->RepeatTimes;
   copy.AttachedFiles = context.AttachedFiles;
+  copy.OfferedFiles = context.OfferedFiles;
   copy.LastHtmlPage = context.LastHtmlPage;
   job->Delivery.Version = owner.Version;
   job->Delivery.ExceptionClassName = owner.ExceptionClassName;
   return job;
+}
+
+}  // namespace
+
+namespace {
+
+// The report was logged saying the ticked files were attached: after a
+// send that failed or was cancelled the log says they were not sent.
+void NoteAttachmentsNotSent(TPipelineContext& context) {
+  if (!context.Log || !context.Record) return;
+  std::string& text = context.Record->ReportText;
+  const std::string now = ReplaceReportSection(text, AttachedFilesSectionTitle,
+                                               AttachedFilesReportFields(context.OfferedFiles, true),
+                                               AttachedFilesReportFields(context.OfferedFiles, true, true));
+  if (now != text && context.Log->ReplaceLoggedReport(text, now)) text = now;
 }
 
 }  // namespace
@@ -325,6 +343,7 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
   AttachmentList.clear();
   WebFieldList.clear();
   ClearLastError();
+  Progress.ClearCancel();
   TLogManager* log = context.Log;
   const std::string reportText = LogTextToSend(context);
   bool success = true;
@@ -342,14 +361,21 @@ bool TReportDelivery::Deliver(TPipelineContext& context) {
       } catch (const std::exception&) {
       }
     }
+    // Whether the files reached anyone: a mail some recipients got counts.
+    bool reached = false;
     if (options.MailMode() != 0) {
       PrepareAttachments(context, true);
       success = MailDelivery(context);
+      reached = success || MailFailure.find("\r\nSent to ") != std::string::npos;
     }
-    if (options.WebMode() != 0) {
+    // Cancelled in the send window: nothing more goes out.
+    if (options.WebMode() != 0 && !Progress.Cancelled()) {
       if (options.MailMode() == 0 || options.AppendReportToMessage()) PrepareAttachments(context, false);
-      success = WebDelivery(context) && success;
+      const bool uploaded = WebDelivery(context);
+      reached = reached || uploaded;
+      success = uploaded && success;
     }
+    if (!reached && !success) NoteAttachmentsNotSent(context);
     // A failed send leaves the clipboard alone: it holds what the user
     // copied, and the report went there only when the user asked for it.
     std::string kept;
@@ -475,7 +501,8 @@ bool TReportDelivery::MailDelivery(TPipelineContext& context) {
       }
     }
     DeliveryRetry = false;
-    if (!DeliveryOk && events && events->ErrorNotify) DeliveryRetry = events->ErrorNotify(atSentEmail);
+    if (!DeliveryOk && !Progress.Cancelled() && events && events->ErrorNotify)
+      DeliveryRetry = events->ErrorNotify(atSentEmail);
   } while (DeliveryRetry);
   if (events && events->ActionNotify) events->ActionNotify(atSentEmail, DeliveryOk);
   return DeliveryOk;

@@ -26,6 +26,11 @@ void TDeliveryProgress::ProgressAdvance(int delta) {
   View->SetPosition(Current);
 }
 
+bool TDeliveryProgress::Cancelled() {
+  if (!CancelledFlag && View && View->CancelRequested()) CancelledFlag = true;
+  return CancelledFlag;
+}
+
 void TDeliveryProgress::ProgressDone() {
   if (!View) return;
   TSendProgressView* view = View;

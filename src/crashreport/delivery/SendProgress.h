@@ -15,6 +15,9 @@ public:
   virtual void SetPosition(int percent) = 0;
   // Closes the dialog; the view is not used afterwards.
   virtual void Close() = 0;
+  // Whether the user cancelled the send in the window (its Cancel button,
+  // Escape or its close box).
+  virtual bool CancelRequested() { return false; }
 };
 
 class TDeliveryProgress {
@@ -40,6 +43,10 @@ public:
   void ProgressAdvance(int delta);
   void ProgressDone();
   int Position() const { return Current; }
+  // Whether the user cancelled this delivery in the send window; it stays
+  // cancelled after the window closed, until ClearCancel.
+  bool Cancelled();
+  void ClearCancel() { CancelledFlag = false; }
 
   std::function<std::string(int)> GetText;
 
@@ -47,6 +54,7 @@ private:
   TSendProgressView* View = nullptr;
   int Step = 1, StepCount = 1;
   int Current = 0;
+  bool CancelledFlag = false;
 };
 
 }  // namespace crashreport

@@ -282,6 +282,8 @@ bool SendSmtpMessage(const TSmtpRequest& request, const std::string& host, uint1
   auto text = [&](int number) { return progress && progress->GetText ? progress->GetText(number) : std::string(); };
   if (progress) progress->ProgressStepText(text(114));
   TDeroroClientSMTP client(host, request.Timeout, true, port);
+  // The send window's Cancel ends every wait at once.
+  if (progress) client.Cancelled = [progress] { return progress->Cancelled(); };
   // However the dialogue ends (a refusal raises, a refused greeting too),
   // it ends with QUIT once connected.
   struct TQuitAtEnd {
@@ -390,6 +392,8 @@ bool SendSmtpMail(const TSmtpRequest& request, TDeliveryProgress* progress, std:
         }
         try {
           if (SendSmtpMessage(expanded, host, port, user, password, address, progress)) sentTo.push_back(address);
+        } catch (const EDeroroSendCancelled&) {
+          throw;  // the other recipients get nothing either
         } catch (const EDeroroSocketError& error) {
           // One recipient's server failing does not stop the others.
           note(recipients[i], error);

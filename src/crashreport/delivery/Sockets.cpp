@@ -81,10 +81,7 @@ void TDeroroClientSocket::Open() {
   ::fcntl(Socket, F_SETFL, flags | O_NONBLOCK);
   int result = ::connect(Socket, reinterpret_cast<sockaddr*>(&target), sizeof target);
   if (result < 0 && errno == EINPROGRESS) {
-    pollfd entry{Socket, POLLOUT, 0};
-    int ready;
-    do ready = ::poll(&entry, 1, Timeout > 0 ? Timeout : -1);
-    while (ready < 0 && errno == EINTR);
+    const int ready = PollCancellable(POLLOUT, Timeout > 0 ? Timeout : -1);
     int error = ETIMEDOUT;
     socklen_t length = sizeof error;
     if (ready > 0) ::getsockopt(Socket, SOL_SOCKET, SO_ERROR, &error, &length);
@@ -116,6 +113,9 @@ size_t TDeroroClientSocket::SendText(std::string_view text) {
   size_t total = 0;
   for (size_t start = 0; start < text.size() && Connected;) {
     const size_t chunk = std::min(SendChunk, text.size() - start);
+    // A server that reads nothing fills the buffers: the wait for room is
+    // one the user can cancel.
+    if (Cancelled) PollCancellable(POLLOUT, -1);
     ssize_t written;
     do written = ::send(Socket, text.data() + start, chunk, MSG_NOSIGNAL);
     while (written < 0 && errno == EINTR);
@@ -136,11 +136,29 @@ size_t TDeroroClientSocket::SendText(std::string_view text) {
 
 bool TDeroroClientSocket::WaitReadable(int waitMs) {
   if (!Connected || PeerClosed) return false;
-  pollfd entry{Socket, POLLIN, 0};
-  int ready;
-  do ready = ::poll(&entry, 1, waitMs);
-  while (ready < 0 && errno == EINTR);
-  return ready > 0;
+  return PollCancellable(POLLIN, waitMs) > 0;
+}
+
+int TDeroroClientSocket::PollCancellable(short events, int waitMs) {
+  const auto start = Clock::now();
+  for (;;) {
+    if (Cancelled && Cancelled()) {
+      // Not a word more: a server that never answers would hold a QUIT.
+      if (Socket >= 0) ::close(Socket);
+      Socket = -1;
+      Connected = false;
+      EDeroroSendCancelled error(SendCancelledText);
+      error.Reason = SendCancelledText;
+      throw error;
+    }
+    int slice = waitMs < 0 ? CancelCheckMs : std::max(0, waitMs - ElapsedMs(start));
+    if (Cancelled) slice = std::min(slice, CancelCheckMs);
+    pollfd entry{Socket, events, 0};
+    int ready;
+    do ready = ::poll(&entry, 1, slice);
+    while (ready < 0 && errno == EINTR);
+    if (ready != 0 || (waitMs >= 0 && ElapsedMs(start) >= waitMs)) return ready;
+  }
 }
 
 std::string TDeroroClientSocket::ReadAvailable() {
@@ -269,7 +287,7 @@ bool TDeroroClientSMTP::Command(std::string text, std::initializer_list<int> cod
 }
 
 void TDeroroClientSMTP::Quit() {
-  if (!Connected || PeerClosed) return;
+  if (!Connected || PeerClosed || (Cancelled && Cancelled())) return;
   const int timeout = Timeout;
   Timeout = std::min(Timeout, QuitReplyTimeout);
   try {

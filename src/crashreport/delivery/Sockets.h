@@ -32,6 +32,13 @@ class EDeroroFuncNotFoundError : public EDeroroSocketError {
 public:
   using EDeroroSocketError::EDeroroSocketError;
 };
+// The user cancelled the send (TDeroroClientSocket::Cancelled); its Reason
+// is SendCancelledText.
+class EDeroroSendCancelled : public EDeroroSocketError {
+public:
+  using EDeroroSocketError::EDeroroSocketError;
+};
+inline constexpr char SendCancelledText[] = "sending was cancelled; the report was not sent.";
 
 // Called after each chunk SendText writes: the 1-based position of the next
 // unsent byte and the length of the whole text.
@@ -79,6 +86,11 @@ public:
   std::string Log;       // the whole conversation
   std::string ErrorLog;  // received since the last command
   TSentEvent OnSent;
+  // Asked while the socket waits (connecting, writing, reading; at least
+  // every CancelCheckMs): true ends the wait with EDeroroSendCancelled and
+  // closes the connection without another word.
+  std::function<bool()> Cancelled;
+  static constexpr int CancelCheckMs = 100;
 
   // The most a single read gathers; a server that talks on without end
   // gets no more memory than this.
@@ -89,6 +101,9 @@ protected:
   virtual bool ReadComplete(const std::string&) const { return false; }
   // Bytes waiting (peer closed: 0 and Closed set); waitMs for the first.
   bool WaitReadable(int waitMs);
+  // poll on the socket for events within waitMs, asking Cancelled between
+  // slices; the poll's result.
+  int PollCancellable(short events, int waitMs);
   bool PeerClosed = false;
 };
 

@@ -189,14 +189,15 @@ std::string AttachmentSizeText(int64_t bytes) {
 }
 
 std::vector<std::pair<std::string, std::string>> AttachedFilesReportFields(const std::vector<TAttachedFile>& files,
-                                                                         bool sent) {
+                                                                         bool sent, bool sendFailed) {
+  const char* ticked = !sent ? ", ticked, not sent" : sendFailed ? ", not sent (the send failed)" : ", attached";
   std::vector<std::pair<std::string, std::string>> fields;
   for (const TAttachedFile& f : files) {
     if (f.State == TAttachmentState::Missing) continue;
     if (f.State == TAttachmentState::Unanswered)
       fields.emplace_back(f.Name, "not attached: its file system did not answer");
     else
-      fields.emplace_back(f.Name, AttachmentSizeText(f.Size) + (!f.Ticked ? ", not attached (not ticked)" : sent ? ", attached" : ", ticked, not sent"));
+      fields.emplace_back(f.Name, AttachmentSizeText(f.Size) + (!f.Ticked ? ", not attached (not ticked)" : ticked));
   }
   return fields;
 }

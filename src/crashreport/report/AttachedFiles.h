@@ -59,9 +59,11 @@ std::string AttachmentSizeText(int64_t bytes);
 // out (not ticked), each unanswered one as left out because its file
 // system did not answer. Missing files are not named. Empty when there
 // is nothing to say. sent: whether the report goes out; when it does not,
-// a ticked file is said to be ticked and not sent.
+// a ticked file is said to be ticked and not sent. sendFailed: it went
+// to be sent and the send failed (or was cancelled): a ticked file was
+// not sent either.
 std::vector<std::pair<std::string, std::string>> AttachedFilesReportFields(const std::vector<TAttachedFile>& files,
-                                                                         bool sent = true);
+                                                                         bool sent = true, bool sendFailed = false);
 
 // Called in the looking process before it looks at path. Tests set it to
 // stand in for a share that does not answer (a hook that waits; the

@@ -321,13 +321,31 @@ void AddReportListSection(TReportTexts& t, const TDeroroModuleOptions& o, const 
   AddReportSection(t, o.GetText(91), fields);
 }
 
-void AddReportSection(TReportTexts& t, const std::string& title,
-                      const std::vector<std::pair<std::string, std::string>>& fields) {
-  if (fields.empty()) return;
+namespace {
+std::string ReportSectionText(const std::string& title, const std::vector<std::pair<std::string, std::string>>& fields) {
   TLogItem item(7);
   item.AddSection(title);
   for (const auto& [name, value] : fields) item.AddField(name, value, true);
-  const std::string inserted = item.GetText() + CrLf;
+  return item.GetText() + CrLf;
+}
+}  // namespace
+
+std::string ReplaceReportSection(const std::string& report, const std::string& title,
+                                 const std::vector<std::pair<std::string, std::string>>& fields,
+                                 const std::vector<std::pair<std::string, std::string>>& now) {
+  if (fields.empty() || fields == now) return report;
+  const std::string old = ReportSectionText(title, fields);
+  const size_t at = report.find(old);
+  if (at == std::string::npos) return report;
+  std::string result = report;
+  result.replace(at, old.size(), ReportSectionText(title, now));
+  return result;
+}
+
+void AddReportSection(TReportTexts& t, const std::string& title,
+                      const std::vector<std::pair<std::string, std::string>>& fields) {
+  if (fields.empty()) return;
+  const std::string inserted = ReportSectionText(title, fields);
   const size_t at = std::min(t.BugReportText.size(), t.ReportHeaderText.size() + 2);
   t.BugReportText.insert(at, inserted);
   t.BugReportTextCopy = t.BugReportText;

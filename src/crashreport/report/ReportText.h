@@ -75,6 +75,13 @@ void AddReportListSection(TReportTexts& texts, const TDeroroModuleOptions& optio
 // same way; nothing for no fields.
 void AddReportSection(TReportTexts& texts, const std::string& title,
                       const std::vector<std::pair<std::string, std::string>>& fields);
+// The report with the section AddReportSection made of title and fields
+// written as it is with now instead (what became of something changed
+// after it was logged); the report as it was when that section is not in
+// it.
+std::string ReplaceReportSection(const std::string& report, const std::string& title,
+                                 const std::vector<std::pair<std::string, std::string>>& fields,
+                                 const std::vector<std::pair<std::string, std::string>>& now);
 
 // "|" + each cell padded (or cut) to its width + "|" ... and CR-LF.
 void WriteTableRow(std::string& buffer, size_t& position, const std::vector<std::string>& cells,

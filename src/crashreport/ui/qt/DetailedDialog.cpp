@@ -182,7 +182,10 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
   connect(Ui->Id103, &QPushButton::clicked, this, [this] { TerminateClicked(); });
   connect(Ui->Id104, &QPushButton::clicked, this, [this] { ToggleDetails(); });
   connect(Ui->Id105, &QPushButton::clicked, this, [this] { CustomClicked(); });
-  connect(Ui->Id3000, &QCheckBox::toggled, this, [this](bool on) { Ui->Id4000->setEnabled(on); });
+  connect(Ui->Id3000, &QCheckBox::toggled, this, [this](bool on) {
+    Ui->Id4000->setEnabled(on);
+    UserActed(KeysTaken());  // OK sends now, or no longer
+  });
   UserActed(KeysTaken());
   Ui->Id102->setFocus();
   ActivatePage(-first);
@@ -201,7 +204,14 @@ TDetailedDialog::TDetailedDialog(TCrashDialogData& data, std::function<bool()> c
 void TDetailedDialog::UserActed(bool acted) {
   if (!Ui) return;
   LetButtonsTakeEnter(acted);
-  Ui->Id102->setDefault(acted);
+  Ui->Id102->setDefault(acted && !Sends(Ui->Id102));
+}
+
+// OK, the terminate button and the custom button end the dialog with the
+// send box's choice: while it is ticked they send.
+bool TDetailedDialog::Sends(const QWidget* widget) const {
+  if (!Ui || !widget || (widget != Ui->Id102 && widget != Ui->Id103 && widget != Ui->Id105)) return false;
+  return Data.SendWanted && Ui->Id3000->isChecked();
 }
 
 TDetailedDialog::~TDetailedDialog() {

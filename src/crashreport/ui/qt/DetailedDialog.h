@@ -58,9 +58,10 @@ public:
   void LinkClicked();
   QRect SupportLink() const { return LinkRect; }
 
-  // OK (which sends when its box is ticked) is the default button only
-  // once the user acted in the dialog.
+  // OK is the default button once the user acted in the dialog, unless it
+  // sends (its box ticked): then only a click or its access key presses it.
   void UserActed(bool acted) override;
+  bool Sends(const QWidget* widget) const override;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

@@ -236,6 +236,7 @@ TCrashDialogFrame::TCrashDialogFrame(TCrashDialogData& data, bool toolWindow, QW
   setFont(Fonts.MessageFont);
   KeyGuard = new TUnaskedKeyGuard(this);
   KeyGuard->SetActedNotice([this](bool acted) { UserActed(acted); });
+  KeyGuard->SetSendsQuery([this](const QWidget* widget) { return Sends(widget); });
   VisibilityTimer = startTimer(VisibilityCheckMs);
   StartKeepInFront();
 }
@@ -264,7 +265,7 @@ TUnaskedKeyGuard::~TUnaskedKeyGuard() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-bool TUnaskedKeyGuard::KeysTaken() const { return UnaskedKeyDelay().count() <= 0 || Acted; }
+bool TUnaskedKeyGuard::KeysTaken() const { return Off || UnaskedKeyDelay().count() <= 0 || Acted; }
 
 void TUnaskedKeyGuard::SetActed(bool acted) {
   if (Acted == acted) return;
@@ -275,7 +276,9 @@ void TUnaskedKeyGuard::SetActed(bool acted) {
 namespace {
 
 // The keys that press a focused or default button.
-bool PressesButton(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space; }
+bool PressesButton(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+}
 
 }  // namespace
 
@@ -304,6 +307,11 @@ bool TUnaskedKeyGuard::eventFilter(QObject* watched, QEvent* event) {
   if (!FocusedSince.isValid() && Window->isActiveWindow()) FocusedSince.start();
   if (type == QEvent::Shortcut) return !KeysTaken();
   auto* key = static_cast<QKeyEvent*>(event);
+  // A key never sends: Enter or Space on a button that would goes nowhere.
+  if (PressesButton(key->key()) && Sends && Sends(widget)) {
+    if (type == QEvent::ShortcutOverride) event->accept();
+    return true;
+  }
   const bool held = HeldKeys.count(key->key()) != 0;
   if (type == QEvent::KeyRelease && !key->isAutoRepeat()) HeldKeys.erase(key->key());
   if (KeysTaken()) {
@@ -365,10 +373,13 @@ QSize TCrashDialogFrame::ClientSizeOf(QSize window) const {
 
 void TCrashDialogFrame::LetButtonsTakeEnter(bool acted) {
   for (QPushButton* button : Client()->findChildren<QPushButton*>()) {
-    button->setAutoDefault(acted);
-    if (!acted) button->setDefault(false);
+    const bool sends = Sends(button);
+    button->setAutoDefault(acted && !sends);
+    if (!acted || sends) button->setDefault(false);
   }
 }
+
+void TCrashDialogFrame::TakeKeysAtOnce() { KeyGuard->TakeKeysAtOnce(); }
 
 void TCrashDialogFrame::SetClientSize(QSize client) { resize(WindowSizeFor(client)); }
 

@@ -54,11 +54,13 @@ int MeasureWrappedHeight(const QFont& font, const QString& text, int width);
 // mouse click in it, or a key pressed once neither a key nor the window's
 // focus came within UnaskedKeyDelay (a pause in typing). The key that
 // acts does its own work but presses no button (Enter, Return and Space
-// are taken by the guard then): a typist's next Enter is the first that
-// can. A key held down from before stays dropped until it is released.
-// Losing the focus undoes the act: a dialog raised again over the window
-// being typed into is as unasked. The window learns each change through
-// the notice (its default button is set only while the user has acted).
+// are taken by the guard then). A key held down from before stays dropped
+// until it is released. Losing the focus undoes the act: a dialog raised
+// again over the window being typed into is as unasked. The window learns
+// each change through the notice.
+// A pause is no decision to send: a button whose press would send (Sends)
+// never takes Enter, Return or Space, acted or not; only a click or its
+// access key presses it.
 class TUnaskedKeyGuard : public QObject {
 public:
   explicit TUnaskedKeyGuard(QWidget* window);
@@ -67,6 +69,11 @@ public:
   bool KeysTaken() const;
   // Called with true when the user acts, with false when the act is undone.
   void SetActedNotice(std::function<void(bool)> notice) { ActedNotice = std::move(notice); }
+  // Whether pressing this button now would send the report.
+  void SetSendsQuery(std::function<bool(const QWidget*)> sends) { Sends = std::move(sends); }
+  // A window whose every key answer sends nothing (the send window, whose
+  // Escape cancels) takes keys at once.
+  void TakeKeysAtOnce() { Off = true; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,8 +84,10 @@ private:
   QElapsedTimer FocusedSince;  // invalid while the window has no focus
   QElapsedTimer LastKey;       // the last key the window got before the act
   bool Acted = false;
+  bool Off = false;
   std::set<int> HeldKeys;      // pressed while dropped, not yet released
   std::function<void(bool)> ActedNotice;
+  std::function<bool(const QWidget*)> Sends;
 };
 // The pause in typing after which a key counts as the user's own: longer
 // than the gaps of anyone typing on (numbers into a grid come every half
@@ -128,10 +137,15 @@ public:
   // Whether typed keys reach the dialog yet (TUnaskedKeyGuard).
   bool KeysTaken() const { return KeyGuard->KeysTaken(); }
   // The user acted in the dialog (true) or the act was undone: the dialog
-  // makes its answer the default button only while the user has acted.
+  // makes an answer that sends nothing the default button only while the
+  // user has acted.
   virtual void UserActed(bool) {}
+  // Whether pressing button now would send the report: such a button is
+  // never the default and no key but its access key presses it.
+  virtual bool Sends(const QWidget*) const { return false; }
   // Whether a button with the focus is pressed by Enter (autoDefault): only
-  // once the user acted; before that no button is the default either.
+  // once the user acted, and never one that sends; before the act no button
+  // is the default either.
   void LetButtonsTakeEnter(bool acted);
 
 signals:
@@ -154,6 +168,8 @@ protected:
   // Auto-close reached its count.
   virtual void AutoClose() { close(); }
   void WatchActivity(QWidget* widget);
+  // Keys reach the dialog at once (TUnaskedKeyGuard::TakeKeysAtOnce).
+  void TakeKeysAtOnce();
 
 private:
   // Keep-in-front: while one of the crashed program's windows that existed

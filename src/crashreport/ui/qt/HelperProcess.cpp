@@ -28,6 +28,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "ModalUI.h"
 #include "QtModalUI.h"
@@ -206,7 +207,9 @@ public:
     widget->show();
     QApplication::processEvents();
     RecordShown(*widget, form.FormName());
-    for (const std::string& step : steps) Apply(*widget, step);
+    // Steps after the dialog was answered (by typing) change nothing.
+    for (const std::string& step : steps)
+      if (widget->isVisible()) Apply(*widget, step);
     if (widget->isVisible()) widget->exec();
     return mrOk;
   }
@@ -242,11 +245,24 @@ private:
       dialog.grab().save(QString::fromStdString(value), "PNG");
     } else if (name == "typing") {
       // Typing meant for the program's window goes on as the dialog came:
-      // "3.14" and Enter every half second, as a keyboard delivers them.
+      // "<seconds>[/<pause ms>[/<keys>]]", a burst of keys, then the pause
+      // (500 ms unless named), for that long: "3.14" and Enter, or a
+      // stream of "tab", "space" or "escape", as a keyboard delivers them.
+      std::stringstream fields(value);
+      std::string seconds, pause, keys;
+      std::getline(fields, seconds, '/');
+      std::getline(fields, pause, '/');
+      std::getline(fields, keys, '/');
+      std::vector<int> burst{Qt::Key_3, Qt::Key_Period, Qt::Key_1, Qt::Key_4, Qt::Key_Return};
+      if (keys == "tab") burst = {Qt::Key_Tab};
+      else if (keys == "space") burst = {Qt::Key_Space};
+      else if (keys == "escape") burst = {Qt::Key_Escape};
+      const int gapMs = pause.empty() ? 500 : std::atoi(pause.c_str());
       QElapsedTimer clock;
       clock.start();
-      while (clock.elapsed() < std::atoi(value.c_str()) * 1000 && dialog.isVisible()) {
-        for (const int key : {Qt::Key_3, Qt::Key_Period, Qt::Key_1, Qt::Key_4, Qt::Key_Return}) {
+      while (clock.elapsed() < std::atoi(seconds.c_str()) * 1000 && dialog.isVisible()) {
+        for (const int key : burst) {
+          if (!dialog.isVisible()) break;
           QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
           QKeyEvent over(QEvent::ShortcutOverride, key, Qt::NoModifier), down(QEvent::KeyPress, key, Qt::NoModifier),
               up(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -254,11 +270,13 @@ private:
           QApplication::sendEvent(target, &over);
           QApplication::sendEvent(target, &down);
           if (dialog.isVisible()) QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, &up);
+          QApplication::processEvents();
         }
         QElapsedTimer gap;
         gap.start();
-        while (gap.elapsed() < 500 && dialog.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (gap.elapsed() < gapMs && dialog.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 20);
       }
+      Record(std::string("TYPING ended, dialog ") + (dialog.isVisible() ? "open" : "closed"));
     } else if (name == "wait") {
       // Until the test made the file (20 s at most): the test changes the
       // world while the dialog is up.
@@ -543,6 +561,20 @@ void TSendProgressHelper::Send(const std::string& line) {
 }
 
 void TSendProgressHelper::SetText(const std::string& text) { Send("T" + text); }
+
+bool TSendProgressHelper::CancelRequested() {
+  if (CancelFlag || Events < 0) return CancelFlag;
+  pollfd p{Events, POLLIN, 0};
+  while (::poll(&p, 1, 0) > 0) {
+    char buffer[256];
+    const ssize_t n = ::read(Events, buffer, sizeof buffer);
+    if (n <= 0) break;
+    EventsPending.append(buffer, static_cast<size_t>(n));
+  }
+  CancelFlag = EventsPending.find("CANCEL\n") != std::string::npos;
+  if (EventsPending.size() > 4096) EventsPending.erase(0, EventsPending.size() - 16);
+  return CancelFlag;
+}
 void TSendProgressHelper::SetPosition(int percent) { Send("P" + std::to_string(percent)); }
 
 void TSendProgressHelper::Close() {
@@ -759,12 +791,25 @@ int RunProgressHelper(int argc, char** argv, TCrashDialogData& data, bool modal)
     }
     if (pending.size() > 65536) pending.clear();
   });
+  dialog.SetCancelNotice([] {
+    Record("PROGRESS CANCELLED");
+    Tell("CANCEL");
+  });
   static bool ModalShown;
   ModalShown = modal;
   SetDialogShownNotice([] {
     Record(std::string("PROGRESS SHOWN ") + (ModalShown ? "modal" : "modeless"));
     Tell("READY");
   });
+  // Tests: Escape typed at the window that many milliseconds after it came.
+  if (const char* escape = std::getenv("DEROROLOG_PROGRESS_ESCAPE")) {
+    QTimer::singleShot(std::atoi(escape), &dialog, [&dialog] {
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier), up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+      QApplication::sendEvent(target, &down);
+      QApplication::sendEvent(target, &up);
+    });
+  }
   dialog.exec();
   SetDialogShownNotice(nullptr);
   return 0;

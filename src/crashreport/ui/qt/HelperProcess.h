@@ -23,8 +23,10 @@
 // box), "custom", "details", "copy", "noshot" (the screenshot box
 // unticked), "email=<text>", "steps=<text>", "page=<n>", "shot=<png
 // file>" (the window as shown), "wait=<file>" (until it exists, 20 s at
-// most), "typing=<seconds>" ("3.14" and Enter typed at the dialog every
-// half second, as a user typing on into the program's window); the
+// most), "typing=<seconds>[/<pause ms>[/tab|space|escape]]" ("3.14" and
+// Enter, or the key named, typed at the dialog with that pause, 500 ms
+// unless named, as a user typing on into the program's window; then
+// "TYPING ended, dialog open|closed" is recorded); the
 // dialogs' own message boxes are answered OK. The box of a
 // clipboard copy closes at once, or once the file DEROROLOG_CLIPBOARD_HOLD
 // names exists.
@@ -34,6 +36,9 @@
 // seen: "DIALOG <form> exposed|hidden <caption>[ | <tab>, <tab>...]" for
 // each scripted dialog, "PROGRESS SHOWN modal|modeless", "PROGRESS TEXT
 // <text>", "PROGRESS POSITION <n>", "PROGRESS CLOSED" for the send window,
+// "PROGRESS CANCELLED" when the user cancelled it (the helper then tells
+// its parent "CANCEL"; DEROROLOG_PROGRESS_ESCAPE=<ms> types Escape at it
+// that long after it came),
 // "MESSAGE information|error <caption> | <text>" for a message box (line
 // breaks written as "\n"; also one the dialogs raise in a scripted run), "CLIPBOARD <n> bytes" for a clipboard copy
 // (followed by its box's MESSAGE line).
@@ -85,6 +90,8 @@ public:
   void SetText(const std::string& text) override;
   void SetPosition(int percent) override;
   void Close() override;
+  // The window said "CANCEL" (its Cancel, Escape or close box).
+  bool CancelRequested() override;
 
 private:
   TSendProgressHelper() = default;
@@ -92,6 +99,8 @@ private:
   int Commands = -1, Events = -1;
   pid_t Child = -1;
   bool ReadyFlag = false;
+  bool CancelFlag = false;
+  std::string EventsPending;  // read from Events, not yet a whole line
 };
 
 // A message box without owner, kept in front of the other windows, with

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "capture/FatalSignals.h"
 #include "report/ReporterUtils.h"
 #include "snapshot/CallStack.h"
 #include "snapshot/Modules.h"
@@ -16,7 +17,11 @@
 
 namespace crashreport {
 
-TPipelineDialogHost::TPipelineDialogHost(std::string program) : Program(std::move(program)) {}
+TPipelineDialogHost::TPipelineDialogHost(std::string program) : Program(std::move(program)) {
+  SetEndNoticeHelper(Program.c_str(), DialogHelperSwitch);
+}
+
+TPipelineDialogHost::~TPipelineDialogHost() { SetEndNoticeHelper(nullptr, nullptr); }
 
 TCrashDialogData TPipelineDialogHost::OptionsOf(const TPipelineContext& c) {
   TCrashDialogData d;

@@ -16,8 +16,12 @@ class TSendProgressHelper;
 
 class TPipelineDialogHost : public TDialogHost {
 public:
-  // program: the executable that serves as the helper (this program).
+  // program: the executable that serves as the helper (this program). It
+  // also shows a handling that ends early in a box (SetEndNoticeHelper).
   explicit TPipelineDialogHost(std::string program);
+  ~TPipelineDialogHost() override;
+  TPipelineDialogHost(const TPipelineDialogHost&) = delete;
+  TPipelineDialogHost& operator=(const TPipelineDialogHost&) = delete;
   void ShowDialog(TPipelineContext& context, bool firstCall) override;
   // The steps request follows the dialogs within the same helper run (when
   // they began with a detailed dialog); nothing is left to do here.

@@ -1,6 +1,8 @@
 #include "ui/qt/SendProgressDialog.h"
 
+#include <QCloseEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 
@@ -13,9 +15,12 @@ TSendProgressDialog::TSendProgressDialog(TCrashDialogData& data, bool modal)
   Ui->setupUi(Client());
   // The template, 174 x 34 dialog units: a line of text and the bar beside
   // the picture.
-  setFixedSize(WindowSizeFor(QSize(ClientWidth, 55)));
+  setFixedSize(WindowSizeFor(QSize(ClientWidth, ClientHeight)));
   Ui->Id100->setGeometry(46, 10, 204, 16);
   Ui->Id101->setGeometry(46, 26, 204, 16);
+  Ui->Id2->setFont(Fonts.MessageFont);
+  Ui->Id2->setGeometry(ClientWidth - 8 - 75, 50, 75, 23);
+  connect(Ui->Id2, &QPushButton::clicked, this, [this] { Cancel(); });
   Ui->Id100->setFont(Fonts.MessageFont);
   Ui->Id101->setRange(0, 100);
   setWindowTitle(QString::fromStdString(Data.Text(110)));
@@ -26,6 +31,23 @@ TSendProgressDialog::TSendProgressDialog(TCrashDialogData& data, bool modal)
   for (int step : {112, 114, 115, 116}) WidenFor(prefix + QString::fromStdString(Data.Text(step)));
   Place();
   setFocusPolicy(Qt::StrongFocus);
+  // Every key answer here sends nothing: Escape cancels at once, typed
+  // within the pause after the window came or not.
+  TakeKeysAtOnce();
+}
+
+void TSendProgressDialog::Cancel() {
+  if (Cancelling) return;
+  Cancelling = true;
+  Ui->Id2->setEnabled(false);
+  Ui->Id100->setText(QStringLiteral("Cancelling..."));
+  if (CancelNotice) CancelNotice();
+}
+
+void TSendProgressDialog::closeEvent(QCloseEvent* event) {
+  // The window goes when the sender has stopped and closes it.
+  event->ignore();
+  Cancel();
 }
 
 TSendProgressDialog::~TSendProgressDialog() { delete Ui; }
@@ -54,7 +76,8 @@ bool TSendProgressDialog::WidenFor(const QString& text) {
   Ui->Id100->resize(Ui->Id100->width() + extra, Ui->Id100->height());
   Ui->Id101->resize(Ui->Id101->width() + extra, Ui->Id101->height());
   ClientWidth += extra;
-  setFixedSize(WindowSizeFor(QSize(ClientWidth, 55)));
+  Ui->Id2->move(ClientWidth - 8 - 75, Ui->Id2->y());
+  setFixedSize(WindowSizeFor(QSize(ClientWidth, ClientHeight)));
   return true;
 }
 void TSendProgressDialog::SetPosition(int percent) { Ui->Id101->setValue(std::clamp(percent, 0, 100)); }

@@ -134,13 +134,14 @@ TShortDialog::TShortDialog(TCrashDialogData& data, std::function<bool()> customB
     before = box;
     AttachmentBoxes.push_back(box);
   }
-  // Keys typed for another window never reach Send: it is no default
-  // button until the user acted here, and no focused button takes Enter.
+  // Keys typed for another window never answer the dialog before the user
+  // acted here, and no key but its access key ever presses Send.
   UserActed(KeysTaken());
   if (!SendShown(Data)) {
     Ui->Id1000->hide();
     Ui->Id1000->setEnabled(false);
-    Ui->Id1001->setDefault(true);
+    // OK alone: the default, unless the options send unasked with it.
+    Ui->Id1001->setDefault(!Sends(Ui->Id1001));
     Ui->Id1001->setFocus();
   }
   Layout();
@@ -345,8 +346,19 @@ bool TShortDialog::Finish(bool checkEmail) {
 void TShortDialog::UserActed(bool acted) {
   if (!Ui) return;
   LetButtonsTakeEnter(acted);
-  if (SendShown(Data)) Ui->Id1000->setDefault(acted);
-  else Ui->Id1001->setDefault(true);  // Don't Send alone
+  // Enter answers with Don't Send (or OK), which keeps the report in the
+  // log, never with Send: a pause in typing is no decision to send.
+  Ui->Id1001->setDefault((acted || !SendShown(Data)) && !Sends(Ui->Id1001));
+}
+
+bool TShortDialog::Sends(const QWidget* widget) const {
+  if (!Ui || !widget) return false;
+  if (widget == Ui->Id1000) return true;
+  // OK sends when the options send unasked; the custom button keeps the
+  // choice to send.
+  if (widget == Ui->Id1001) return Data.SendWanted && !SendShown(Data) && (Data.MailMode != 0 || Data.WebMode != 0);
+  if (widget == Ui->Id1002) return Data.SendWanted && (Data.MailMode != 0 || Data.WebMode != 0);
+  return false;
 }
 
 void TShortDialog::SendClicked() {

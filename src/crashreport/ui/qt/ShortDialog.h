@@ -48,8 +48,10 @@ public:
   // Ends the dialog: takes the e-mail address and the steps; false when the
   // address is refused (the dialog stays open).
   bool Finish(bool checkEmail);
-  // Send is the default button only once the user acted in the dialog.
+  // Don't Send is the default button once the user acted in the dialog;
+  // Send never is.
   void UserActed(bool acted) override;
+  bool Sends(const QWidget* widget) const override;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
