@@ -331,7 +331,7 @@ void TMain::SaveModifiedData() {
       const std::optional<bool> there = WorkbookToWriteInto(SheetPlacement.FileName);
       TMyExcel reader(this);
       if (there && *there && reader.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))
-        for (const auto& [col, row] : reader.StaleCells) DataGrid->SetCells(col, row, "");
+        reader.EmptyStaleCells(*DataGrid, SheetPlacement);
     };
     saved = [&] {
       if (ext == ".xls" || ext == ".xlsx") {
@@ -351,7 +351,7 @@ void TMain::SaveModifiedData() {
             // The results the workbook dropped are no values of the data
             // any more: kept, a later save wrote them over their formulas
             // and an export wrote them as numbers.
-            for (const auto& [col, row] : chooser.StaleCells) DataGrid->SetCells(col, row, "");
+            chooser.EmptyStaleCells(*DataGrid, SheetPlacement);
             return written;
           }
         }

@@ -270,6 +270,16 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
   for (int c = 0; skipCols > 0 && c + skipCols < sheet.LastCol; ++c)
     sheet.Texts.ExchangeColumns(sheet.FirstCol + c, sheet.FirstCol + skipCols + c);
   const int rows = sheet.LastRow - skipRows, cols = sheet.LastCol - skipCols;
+  // What each formula cell of the table shows (the table moved up and left).
+  if (placement) {
+    placement->FormulaShown.clear();
+    for (const auto& [row1, col1, row2, col2] : sheet.FormulaRanges)
+      for (int r = std::max(row1, skipRows + 1); r <= std::min(row2, sheet.LastRow); ++r)
+        for (int c = std::max(col1, skipCols + 1); c <= std::min(col2, sheet.LastCol); ++c)
+          placement->FormulaShown[SheetCellKey(r, c)] =
+              ShownPrint(sheet.Texts.Get(sheet.FirstCol + c - 1 - skipCols, sheet.FirstRow + r - 1 - skipRows));
+  }
+  sheet.FormulaRanges.clear();
   grid.SetRowCount(sheet.FirstRow + rows);
   grid.SetColCount(sheet.FirstCol + cols);
   if (placement) {
@@ -862,7 +872,8 @@ class TChangedCells : public TSheetSink {
 public:
   TChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement)
       : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Columns(static_cast<size_t>(std::max(grid.ColCount(), 0))),
-        Visited(static_cast<size_t>(std::max(grid.DataRowCount(), 0)) * Columns, false), HeaderKinds(Columns, kNone) {
+        Visited(static_cast<size_t>(std::max(grid.DataRowCount(), 0)) * Columns, false), HeaderKinds(Columns, kNone),
+        Shown(placement.FormulaShown) {
     Index(placement.Rows, RowStarts, GridRows);
     Index(placement.Cols, ColStarts, GridCols);
   }
@@ -884,6 +895,12 @@ public:
           continue;
         }
         Visited[static_cast<size_t>(r) * Columns + static_cast<size_t>(c)] = true;
+        // A formula's cell is edited when the grid shows another text than
+        // it did: its result in the workbook may be another program's.
+        if (const auto was = Shown.empty() ? Shown.end() : Shown.find(SheetCellKey(v.Row, v.Col)); was != Shown.end()) {
+          if (ShownPrint(Grid.CellView(c, r)) != was->second) Changed.push_back({r, c, wasText});
+          continue;
+        }
         if (!shownMade) {
           shown = SheetValueText(v);
           shownMade = true;
@@ -917,8 +934,11 @@ public:
           const bool loaded = static_cast<size_t>(r) < loadedRows && col < loadedCols && col < placement.Headers.size();
           if (text != (loaded ? std::string_view(placement.Headers[col]) : std::string_view()))
             Changed.push_back({r, c, HeaderKinds[col] == kText});
-        } else if (!Visited[static_cast<size_t>(r) * Columns + col] && !text.empty()) {
-          Changed.push_back({r, c, false});
+        } else if (!Visited[static_cast<size_t>(r) * Columns + col]) {
+          const auto was = Shown.empty() || static_cast<size_t>(r) >= loadedRows || col >= loadedCols
+                               ? Shown.end()
+                               : Shown.find(SheetCellKey(placement.Rows[static_cast<size_t>(r)], placement.Cols[col]));
+          if (was != Shown.end() ? ShownPrint(text) != was->second : !text.empty()) Changed.push_back({r, c, false});
         }
       }
     }
@@ -971,6 +991,7 @@ private:
   std::vector<int> RowStarts, GridRows, ColStarts, GridCols;
   std::vector<bool> Visited;  // grid cells the worksheet has a value for
   std::vector<char> HeaderKinds;
+  const std::unordered_map<uint64_t, uint64_t>& Shown;  // TSheetPlacement::FormulaShown
   std::vector<TChange> Changed;
 };
 
@@ -1172,7 +1193,22 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     MessageDlg(std::string("Excel sheet not saved\r") + e.what(), TMsgDlgType::mtError, mbOK);
     return false;
   }
-  if (inPlace) StaleCells = GridCellsAt(book.DroppedResults, placed, grid, firstRow, firstCol);
+  if (inPlace) {
+    StaleCells = GridCellsAt(book.DroppedResults, placed, grid, firstRow, firstCol);
+    // The formulas the worksheet holds now, each with what the grid shows
+    // of it once the old results are emptied: the next save's baseline.
+    placed.FormulaShown.clear();
+    const uint64_t none = ShownPrint({});
+    for (const auto& [row, col] : book.FormulaCells)
+      placed.FormulaShown[SheetCellKey(row, col)] =
+          std::binary_search(book.DroppedResults.begin(), book.DroppedResults.end(), std::make_pair(row, col)) ? none : 0;
+    for (int r = firstRow; !placed.FormulaShown.empty() && r < grid.DataRowCount() && static_cast<size_t>(r) < placed.Rows.size(); ++r)
+      for (int c = firstCol; c < grid.ColCount() && static_cast<size_t>(c) < placed.Cols.size(); ++c) {
+        const auto at = placed.FormulaShown.find(
+            SheetCellKey(placed.Rows[static_cast<size_t>(r)], placed.Cols[static_cast<size_t>(c)]));
+        if (at != placed.FormulaShown.end() && at->second != none) at->second = ShownPrint(grid.CellView(c, r));
+      }
+  }
   if (placement) {
     SettlePlacement(placed, grid, firstRow, firstCol, fileName, book.SheetName(sheet));
     // A header whose formula lost its result shows nothing from now on.
@@ -1181,6 +1217,16 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     *placement = std::move(placed);
   }
   return true;
+}
+
+void TMyExcel::EmptyStaleCells(TCellGridModel& grid, TSheetPlacement& placement) const {
+  for (const auto& [col, row] : StaleCells) {
+    grid.SetCells(col, row, "");
+    if (static_cast<size_t>(row) < placement.Rows.size() && static_cast<size_t>(col) < placement.Cols.size() &&
+        placement.Rows[static_cast<size_t>(row)] > 0 && placement.Cols[static_cast<size_t>(col)] > 0)
+      placement.FormulaShown[SheetCellKey(placement.Rows[static_cast<size_t>(row)],
+                                          placement.Cols[static_cast<size_t>(col)])] = ShownPrint({});
+  }
 }
 
 bool TMyExcel::FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol,
