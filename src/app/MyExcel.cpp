@@ -17,6 +17,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -1133,6 +1134,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   const bool inPlace = placement && !placement->Empty() && placement->SheetName == book.SheetName(sheet) &&
                        SameFile(placement->FileName, fileName);
   TSheetPlacement placed;
+  std::vector<TSheetValue> changed;  // the cells written, when in place
   // The user may stop it until the package is made: the file is then left
   // as it was, nothing of the package stays (in memory or in the temporary
   // folder) and the data stay unsaved. The worksheet is read once to
@@ -1144,7 +1146,6 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     book.Checkpoint = [] { JobCheckpoint(); };
     if (inPlace) {
       placed = *placement;
-      std::vector<TSheetValue> changed;
       {
         TChangedCells compared(grid, firstRow, firstCol, placed);
         if (!book.ReadSheet(sheet, compared)) {
@@ -1195,18 +1196,22 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   }
   if (inPlace) {
     StaleCells = GridCellsAt(book.DroppedResults, placed, grid, firstRow, firstCol);
-    // The formulas the worksheet holds now, each with what the grid shows
-    // of it once the old results are emptied: the next save's baseline.
-    placed.FormulaShown.clear();
-    const uint64_t none = ShownPrint({});
+    // The next save's baseline: what the grid shows, once the old results
+    // are emptied, of each cell that holds a formula now or did (the cells
+    // of an array formula that became its values show what they did); a
+    // cell written shows what the workbook holds.
+    for (const TSheetValue& value : changed) placed.FormulaShown.erase(SheetCellKey(value.Row, value.Col));
+    std::unordered_set<uint64_t> fresh;
     for (const auto& [row, col] : book.FormulaCells)
-      placed.FormulaShown[SheetCellKey(row, col)] =
-          std::binary_search(book.DroppedResults.begin(), book.DroppedResults.end(), std::make_pair(row, col)) ? none : 0;
-    for (int r = firstRow; !placed.FormulaShown.empty() && r < grid.DataRowCount() && static_cast<size_t>(r) < placed.Rows.size(); ++r)
+      if (placed.FormulaShown.try_emplace(SheetCellKey(row, col), 0).second) fresh.insert(SheetCellKey(row, col));
+    for (const auto& [row, col] : book.DroppedResults) {
+      placed.FormulaShown[SheetCellKey(row, col)] = ShownPrint({});
+      fresh.erase(SheetCellKey(row, col));
+    }
+    for (int r = firstRow; !fresh.empty() && r < grid.DataRowCount() && static_cast<size_t>(r) < placed.Rows.size(); ++r)
       for (int c = firstCol; c < grid.ColCount() && static_cast<size_t>(c) < placed.Cols.size(); ++c) {
-        const auto at = placed.FormulaShown.find(
-            SheetCellKey(placed.Rows[static_cast<size_t>(r)], placed.Cols[static_cast<size_t>(c)]));
-        if (at != placed.FormulaShown.end() && at->second != none) at->second = ShownPrint(grid.CellView(c, r));
+        const uint64_t key = SheetCellKey(placed.Rows[static_cast<size_t>(r)], placed.Cols[static_cast<size_t>(c)]);
+        if (fresh.count(key)) placed.FormulaShown[key] = ShownPrint(grid.CellView(c, r));
       }
   }
   if (placement) {

@@ -2687,6 +2687,27 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
                            "Data E2 =B2:B5*10\nData F2 =Calc!A1\nData C3 =B3*3\nData D3 =C3+1\nData F3 =TotalConc\n"
                            "Data D4 =C4+1\nData C5 =B5*3\n"})
     EXPECT_NE(others.find(line), std::string::npos) << line;
+
+  // E4 typed over: the array formula becomes LibreOffice's results, which
+  // the grid never showed; a later save keeps them.
+  grid.SetCells(5, 3, "77");
+  ui.Messages.clear();
+  ui.AnswerSave(File("untouched.xlsx"));
+  ui.AnswerMessage(mrYes);
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.Messages.size(), 2u);
+  grid.SetCells(2, 5, "6");  // B6
+  ui.Messages.clear();
+  ui.AnswerSave(File("untouched.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("untouched.xlsx"));
+  const TCells fifth = SheetCells(File("untouched.xlsx"), "Data");
+  const std::vector<std::pair<int, double>> tens = {{2, 15}, {3, 30}, {4, 77}, {5, 45}};
+  for (const auto& [row, number] : tens) EXPECT_EQ(At(fifth, row, 5).Number, number) << row;
+  EXPECT_EQ(At(fifth, 6, 2).Number, 6);
+  EXPECT_EQ(FormulaIn(PartOf(File("untouched.xlsx"), "xl/worksheets/sheet1.xml"), "C6"), "=B6*3");
 }
 
 // Triple =B2*3 shared over C2:C9: C2 typed over (with B3 edited) turned
