@@ -2628,7 +2628,8 @@ std::string FormulaIn(const std::string& sheetXml, const std::string& ref) {
 // is no edit, and a formula's cell is written only when the grid shows
 // another text than it did (tests/reference/workbook/
 // make_untouched_formulas.py; LibreOffice's save:
-// libreoffice_resaves_untouched.sh).
+// libreoffice_resaves_untouched.sh). Five saves in all, as a user makes
+// them.
 TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
   fs::copy_file(TestDataPath("workbook/untouched_formulas.xlsx"), File("untouched.xlsx"));
   TChooserAnswer answer{"Data", {}};
@@ -2670,8 +2671,6 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
   for (const auto& [row, col, number] : results) EXPECT_EQ(At(cells, row, col).Number, number) << CellName(row, col);
 
   // A third save, of C4 typed over: that cell alone loses its formula.
-  // LibreOffice computes every formula of what it leaves, and openpyxl
-  // reads them (tests/reference/workbook/libreoffice_resaves_untouched.sh).
   grid.SetCells(3, 3, "99");
   ui.Messages.clear();
   ui.AnswerSave(File("untouched.xlsx"));
@@ -2682,11 +2681,6 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
   EXPECT_EQ(FormulaIn(third, "C4"), "none");
   EXPECT_EQ(At(SheetCells(File("untouched.xlsx"), "Data"), 4, 3).Number, 99);
   for (const char* ref : {"C3", "C5", "D3", "D4", "F2", "F3"}) EXPECT_NE(FormulaIn(third, ref), "none") << ref;
-  const std::string others = ReadFileBytes(TestDataPath("workbook/untouched_read_by_others.txt"));
-  for (const char* line : {"S1,1.5,4.5,5.5,15,6\nS2,3,9,10,30,40.5\nS3,3.5,99,100,35,\n", "S5b,5.5,16.5,17.5,,\n",
-                           "Data E2 =B2:B5*10\nData F2 =Calc!A1\nData C3 =B3*3\nData D3 =C3+1\nData F3 =TotalConc\n"
-                           "Data D4 =C4+1\nData C5 =B5*3\n"})
-    EXPECT_NE(others.find(line), std::string::npos) << line;
 
   // E4 typed over: the array formula becomes LibreOffice's results, which
   // the grid never showed; a later save keeps them.
@@ -2708,6 +2702,14 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
   for (const auto& [row, number] : tens) EXPECT_EQ(At(fifth, row, 5).Number, number) << row;
   EXPECT_EQ(At(fifth, 6, 2).Number, 6);
   EXPECT_EQ(FormulaIn(PartOf(File("untouched.xlsx"), "xl/worksheets/sheet1.xml"), "C6"), "=B6*3");
+  // LibreOffice computes every formula of what the saves leave, and
+  // openpyxl reads them (tests/reference/workbook/libreoffice_resaves_untouched.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/untouched_read_by_others.txt"));
+  for (const char* line : {"S1,1.5,4.5,5.5,15,6\nS2,3,9,10,30,41\nS3,3.5,99,100,77,\nS4,4.5,13.5,14.5,45,\n"
+                           "S5b,6,18,19,,\n",
+                           "Data F2 =Calc!A1\nData C3 =B3*3\nData D3 =C3+1\nData F3 =TotalConc\nData D4 =C4+1\n"
+                           "Data C5 =B5*3\n"})
+    EXPECT_NE(others.find(line), std::string::npos) << line;
 }
 
 // Triple =B2*3 shared over C2:C9: C2 typed over (with B3 edited) turned

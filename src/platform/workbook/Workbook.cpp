@@ -1483,6 +1483,7 @@ private:
   bool OneReference(std::string_view text, size_t self, int depth, std::pair<size_t, TRange>& range,
                     unsigned& fixed) const {
     TRefs refs;
+    if (depth > 8) return false;  // calls within calls within calls
     Parse(text, self, refs, depth + 1);
     if (refs.Doubt || refs.Ranges.size() != 1) return false;
     range = refs.Ranges.front();
@@ -1552,7 +1553,9 @@ private:
     TRange& r = range.second;
     int height = r.Row2 - r.Row1 + 1, width = r.Col2 - r.Col1 + 1;
     if ((parts.size() > 3 && !parts[3].empty() && !Whole(parts[3], height)) ||
-        (parts.size() > 4 && !parts[4].empty() && !Whole(parts[4], width)) || height < 1 || width < 1)
+        (parts.size() > 4 && !parts[4].empty() && !Whole(parts[4], width)) || height < 1 || width < 1 ||
+        height > kMaxSheetRows || width > kMaxSheetCols || std::abs(down) > kMaxSheetRows ||
+        std::abs(across) > kMaxSheetCols)
       return false;
     r.Row1 += down;
     r.Col1 += across;

@@ -6,7 +6,7 @@
 # tests/data/workbook/untouched_formulas_lo.xlsx, which the test then puts
 # in its place before its next saves. Then, with the test passing, every
 # sheet of what its saves leave (and of reach.xlsx, of
-# AnEditOfATableDropsOnlyTheResultsItReaches) as LibreOffice recalculates
+# AnEditOfATableDropsOnlyTheResultsItReaches) as LibreOffice computes
 # it and every formula as openpyxl reads it:
 # tests/data/workbook/untouched_read_by_others.txt. Needs LibreOffice and
 # python3-openpyxl. Usage:
