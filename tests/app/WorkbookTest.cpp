@@ -2637,11 +2637,16 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
   Open("untouched.xlsx");
   ASSERT_TRUE(ui.Messages.empty());
   TCellGridModel& grid = *Main->DataGrid;
+  // Into the workbook, Yes to each of `questions`.
+  auto save = [&](int questions) {
+    ui.Messages.clear();
+    ui.AnswerSave(File("untouched.xlsx"));
+    for (int i = 0; i < questions; ++i) ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+  };
   ASSERT_EQ(Row(grid, 2), (std::vector<std::string>{"2", "S2", "2.5", "7.5", "8.5", "25", "40"}));
   grid.SetCells(2, 2, "3");  // B3
-  ui.AnswerSave(File("untouched.xlsx"));
-  ui.AnswerMessage(mrYes);
-  Main->SaveModifiedData();
+  save(1);
   EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("untouched.xlsx"));
   EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "S1", "1.5", "4.5", "5.5", "", ""}));
   EXPECT_EQ(Row(grid, 2), (std::vector<std::string>{"2", "S2", "3", "", "", "", ""}));
@@ -2652,10 +2657,7 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
                 fs::copy_options::overwrite_existing);
 
   grid.SetCells(1, 5, "S5b");  // A6
-  ui.Messages.clear();
-  ui.AnswerSave(File("untouched.xlsx"));
-  ui.AnswerMessage(mrYes);
-  Main->SaveModifiedData();
+  save(1);
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{ChangedOnDiskQuestion("untouched.xlsx")});
   EXPECT_FALSE(Main->DataIsModified());
   const std::string xml = PartOf(File("untouched.xlsx"), "xl/worksheets/sheet1.xml");
@@ -2672,10 +2674,7 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
 
   // A third save, of C4 typed over: that cell alone loses its formula.
   grid.SetCells(3, 3, "99");
-  ui.Messages.clear();
-  ui.AnswerSave(File("untouched.xlsx"));
-  ui.AnswerMessage(mrYes);
-  Main->SaveModifiedData();
+  save(1);
   EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("untouched.xlsx"));
   const std::string third = PartOf(File("untouched.xlsx"), "xl/worksheets/sheet1.xml");
   EXPECT_EQ(FormulaIn(third, "C4"), "none");
@@ -2685,17 +2684,10 @@ TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
   // E4 typed over: the array formula becomes LibreOffice's results, which
   // the grid never showed; a later save keeps them.
   grid.SetCells(5, 3, "77");
-  ui.Messages.clear();
-  ui.AnswerSave(File("untouched.xlsx"));
-  ui.AnswerMessage(mrYes);
-  ui.AnswerMessage(mrYes);
-  Main->SaveModifiedData();
+  save(2);
   EXPECT_EQ(ui.Messages.size(), 2u);
   grid.SetCells(2, 5, "6");  // B6
-  ui.Messages.clear();
-  ui.AnswerSave(File("untouched.xlsx"));
-  ui.AnswerMessage(mrYes);
-  Main->SaveModifiedData();
+  save(1);
   EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("untouched.xlsx"));
   const TCells fifth = SheetCells(File("untouched.xlsx"), "Data");
   const std::vector<std::pair<int, double>> tens = {{2, 15}, {3, 30}, {4, 77}, {5, 45}};
