@@ -2826,6 +2826,41 @@ TEST_F(Workbooks, AnEditOfATableDropsOnlyTheResultsItReaches) {
             std::string::npos);
 }
 
+// A formula in every row whose reference only a calculation tells
+// (INDIRECT("A"&B2)) counts as reached, and so do the formulas over it;
+// but past a few thousand rows the search checked every other formula
+// against each of them, passed its budget and dropped every result of the
+// sheet. Column D, over A alone, keeps its results but the edited row's.
+TEST_F(Workbooks, AFormulaInEveryRowThatCannotBeToldDropsOnlyWhatUsesIt) {
+  constexpr int kRows = 8000;
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c></row>";
+  for (int r = 2; r <= kRows; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>" + n +
+            "</v></c><c r=\"C" + n + "\"><f>INDIRECT(\"A\"&amp;B" + n + ")</f><v>" + n + "</v></c><c r=\"D" + n +
+            "\"><f>A" + n + "*2</f><v>1</v></c><c r=\"E" + n + "\"><f>C" + n + "+1</f><v>1</v></c></row>";
+  }
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(rows);
+  ASSERT_TRUE(WriteXlsx(File("rows.xlsx"), parts));
+  Open("rows.xlsx");
+  Main->DataGrid->SetCells(1, 1, "5");  // A2
+  ui.AnswerSave(File("rows.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  const TCells cells = SheetCells(File("rows.xlsx"), "Data");
+  int c = 0, d = 0, e = 0;
+  for (int r = 2; r <= kRows; ++r) {
+    c += static_cast<int>(cells.count({r, 3}));
+    d += static_cast<int>(cells.count({r, 4}));
+    e += static_cast<int>(cells.count({r, 5}));
+  }
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(d, kRows - 2);
+  EXPECT_EQ(cells.count({2, 4}), 0u);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -29,6 +29,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <pugixml.hpp>
@@ -1259,9 +1260,32 @@ public:
         next.emplace_back(f.Sheet, f.Cells);
       }
       doubts = false;
-      frontier = std::move(next);
+      frontier = Joined(std::move(next));
     }
     return true;
+  }
+
+  // The cells reached in a pass, those of a column one below the other
+  // joined into one range: a formula in every row (a calculated column)
+  // then costs the next pass one check per formula, not one per row.
+  static std::vector<std::pair<size_t, TRange>> Joined(std::vector<std::pair<size_t, TRange>> ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first, a.second.Col1, a.second.Col2, a.second.Row1) <
+             std::tie(b.first, b.second.Col1, b.second.Col2, b.second.Row1);
+    });
+    std::vector<std::pair<size_t, TRange>> joined;
+    for (auto& range : ranges) {
+      if (!joined.empty()) {
+        auto& [sheet, last] = joined.back();
+        if (sheet == range.first && last.Col1 == range.second.Col1 && last.Col2 == range.second.Col2 &&
+            range.second.Row1 <= last.Row2 + 1) {
+          last.Row2 = std::max(last.Row2, range.second.Row2);
+          continue;
+        }
+      }
+      joined.push_back(std::move(range));
+    }
+    return joined;
   }
 
   // `text`, the formula of a shared formula's first cell, as the cell
