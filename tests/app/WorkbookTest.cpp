@@ -2861,6 +2861,51 @@ TEST_F(Workbooks, AFormulaInEveryRowThatCannotBeToldDropsOnlyWhatUsesIt) {
   EXPECT_EQ(cells.count({2, 4}), 0u);
 }
 
+// A shared formula whose first cell is written stays in each other cell,
+// its text as that cell reads it: relative ends move, "$" ends, texts,
+// function names and table columns do not.
+TEST_F(Workbooks, ASharedFormulaWrittenOutKeepsWhatEachCellReferredTo) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"$A$2+A2", "$A$2+A4"},         {"SUM(A$2:A2)", "SUM(A$2:A4)"}, {"SUM(A:A)+SUM(2:2)", "SUM(A:A)+SUM(4:4)"},
+      {"\"A2\"&A2", "\"A2\"&A4"},     {"LOG10(A2)", "LOG10(A4)"},     {"'My Data'!A2*Data!$A2", "'My Data'!A4*Data!$A4"},
+      {"SUM(T[Value])+A1", "SUM(T[Value])+A3"}, {"1E+2*A2", "1E+2*A4"},
+  };
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c>";
+  for (size_t k = 0; k < cases.size(); ++k)
+    rows += "<c r=\"" + CellName(1, static_cast<int>(k) + 2) + "\" t=\"inlineStr\"><is><t>F" + std::to_string(k) +
+            "</t></is></c>";
+  rows += "</row>";
+  for (int r = 2; r <= 4; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c>";
+    for (size_t k = 0; k < cases.size(); ++k) {
+      std::string text = cases[k].first;
+      for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) text.insert(at + 1, "amp;");
+      const std::string col = CellName(1, static_cast<int>(k) + 2).substr(0, 1);
+      rows += "<c r=\"" + col + std::to_string(r) + "\"><f t=\"shared\" si=\"" + std::to_string(k) + "\"" +
+              (r == 2 ? " ref=\"" + col + "2:" + col + "4\">" + text + "</f>" : "/>") + "<v>1</v></c>";
+    }
+    rows += "</row>";
+  }
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(rows);
+  ASSERT_TRUE(WriteXlsx(File("moved.xlsx"), parts));
+  Open("moved.xlsx");
+  for (size_t k = 0; k < cases.size(); ++k) Main->DataGrid->SetCells(static_cast<int>(k) + 2, 1, "0");
+  ui.AnswerSave(File("moved.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("moved.xlsx"));
+  const std::string xml = PartOf(File("moved.xlsx"), "xl/worksheets/sheet1.xml");
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string col = CellName(1, static_cast<int>(k) + 2).substr(0, 1);
+    EXPECT_EQ(FormulaIn(xml, col + "2"), "none");
+    std::string expected = "=" + cases[k].second;
+    for (size_t at = expected.find('&'); at != std::string::npos; at = expected.find('&', at + 1))
+      expected.insert(at + 1, "amp;");
+    EXPECT_EQ(FormulaIn(xml, col + "4"), expected) << cases[k].first;
+  }
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
