@@ -271,14 +271,18 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
   for (int c = 0; skipCols > 0 && c + skipCols < sheet.LastCol; ++c)
     sheet.Texts.ExchangeColumns(sheet.FirstCol + c, sheet.FirstCol + skipCols + c);
   const int rows = sheet.LastRow - skipRows, cols = sheet.LastCol - skipCols;
-  // What each formula cell of the table shows (the table moved up and left).
+  // What each formula cell of the table shows (the table moved up and left);
+  // an array formula over most of a sheet by as many cells as a column
+  // holds, as the writer tells them.
   if (placement) {
     placement->FormulaShown.clear();
-    for (const auto& [row1, col1, row2, col2] : sheet.FormulaRanges)
-      for (int r = std::max(row1, skipRows + 1); r <= std::min(row2, sheet.LastRow); ++r)
-        for (int c = std::max(col1, skipCols + 1); c <= std::min(col2, sheet.LastCol); ++c)
+    for (const auto& [row1, col1, row2, col2] : sheet.FormulaRanges) {
+      int64_t cells = 0;
+      for (int r = std::max(row1, skipRows + 1); r <= std::min(row2, sheet.LastRow) && cells < kMaxSheetRows; ++r)
+        for (int c = std::max(col1, skipCols + 1); c <= std::min(col2, sheet.LastCol) && cells < kMaxSheetRows; ++c, ++cells)
           placement->FormulaShown[SheetCellKey(r, c)] =
               ShownPrint(sheet.Texts.Get(sheet.FirstCol + c - 1 - skipCols, sheet.FirstRow + r - 1 - skipRows));
+    }
   }
   sheet.FormulaRanges.clear();
   grid.SetRowCount(sheet.FirstRow + rows);
