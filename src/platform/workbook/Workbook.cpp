@@ -346,14 +346,12 @@ struct TSheetReader : TXmlHandler {
       HasFormula = true;
       const char* kind = Attribute(attrs, "t");
       const char* ref = Attribute(attrs, "ref");
+      // An array formula's first cell holds it for its whole range.
       TRange range;
-      if (!Sink) {
-      } else if (kind && ref && (!std::strcmp(kind, "array") || !std::strcmp(kind, "dataTable")) &&
-                 ParseRange(ref, range)) {
-        Sink->FormulaAt(range.Row1, range.Col1, range.Row2, range.Col2);
-      } else {
-        Sink->FormulaAt(Row, Col, Row, Col);
-      }
+      const bool array = kind && ref && (!std::strcmp(kind, "array") || !std::strcmp(kind, "dataTable")) &&
+                         ParseRange(ref, range);
+      if (Sink && array) Sink->FormulaAt(range.Row1, range.Col1, range.Row2, range.Col2);
+      else if (Sink) Sink->FormulaAt(Row, Col, Row, Col);
     } else if (InCell && !std::strcmp(name, "v")) {
       InValue = HasValue = true;
     } else if (InCell && !std::strcmp(name, "is")) {
