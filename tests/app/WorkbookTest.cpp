@@ -2906,6 +2906,33 @@ TEST_F(Workbooks, ASharedFormulaWrittenOutKeepsWhatEachCellReferredTo) {
   }
 }
 
+// openpyxl writes formulas without results, which the load reads as empty
+// cells; another program then computed them and saved the workbook. The
+// next save took them for cells the user had cleared and wrote them
+// empty, formulas gone.
+TEST_F(Workbooks, AFormulaReadWithoutAResultStaysOnceAnotherProgramComputedIt) {
+  auto sheet = [](const std::string& result) {
+    TXlsxParts parts;
+    parts.Sheet = WorksheetXml(
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Triple"
+        "</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f>A2*3</f>" + result + "</c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>");
+    return parts;
+  };
+  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("")));
+  Open("computed.xlsx");
+  ASSERT_EQ(Main->DataGrid->Cells(2, 1), "");
+  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("<v>3</v>")));
+  Main->DataGrid->SetCells(1, 2, "5");  // A3
+  ui.Messages.clear();
+  ui.AnswerSave(File("computed.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{ChangedOnDiskQuestion("computed.xlsx")});
+  EXPECT_EQ(FormulaIn(PartOf(File("computed.xlsx"), "xl/worksheets/sheet1.xml"), "B2"), "=A2*3");
+  EXPECT_EQ(At(SheetCells(File("computed.xlsx"), "Data"), 2, 2).Number, 3);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
