@@ -330,6 +330,7 @@ void TMain::SaveModifiedData() {
       if (!SheetPlacement.Formulas) return;
       const std::optional<bool> there = WorkbookToWriteInto(SheetPlacement.FileName);
       TMyExcel reader(this);
+      reader.EditMark = SavedMark;
       if (there && *there && reader.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))
         reader.EmptyStaleCells(*DataGrid, SheetPlacement);
     };
@@ -346,6 +347,7 @@ void TMain::SaveModifiedData() {
           if (*there) {
             // Looked at (above), the name is compared without waiting.
             if (!SameFile(fileName, SheetPlacement.FileName)) leaveOutOldResults();
+            chooser.EditMark = SavedMark;
             const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
             elsewhere = chooser.SaveElsewhere;
             // The results the workbook dropped are no values of the data

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -875,12 +876,19 @@ namespace {
 // only the places of the cells found changed are.
 class TChangedCells : public TSheetSink {
 public:
-  TChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement)
+  // `mark` (when not negative): the grid's change mark set when the
+  // placement was: only the cells changed since it can be edits.
+  TChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement, int mark)
       : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Columns(static_cast<size_t>(std::max(grid.ColCount(), 0))),
         Visited(static_cast<size_t>(std::max(grid.DataRowCount(), 0)) * Columns, false), HeaderKinds(Columns, kNone),
         Shown(placement.FormulaShown) {
     Index(placement.Rows, RowStarts, GridRows);
     Index(placement.Cols, ColStarts, GridCols);
+    std::vector<std::pair<int, int>> cells;
+    if (mark >= 0 && grid.CellsChangedSinceMark(mark, cells, MarkRows)) {
+      Typed.emplace();
+      for (const auto& [col, row] : cells) Typed->insert(SheetCellKey(row, col));
+    }
   }
 
   void Add(TSheetValue&& v) override {
@@ -900,6 +908,8 @@ public:
           continue;
         }
         Visited[static_cast<size_t>(r) * Columns + static_cast<size_t>(c)] = true;
+        // What another program saved into a cell the user left is kept.
+        if (!MayBeEdited(r, c)) continue;
         // A formula's cell is edited when the grid shows another text than
         // it did: its result in the workbook may be another program's.
         if (const auto was = Shown.empty() ? Shown.end() : Shown.find(SheetCellKey(v.Row, v.Col)); was != Shown.end()) {
@@ -935,6 +945,7 @@ public:
       for (int c = FirstCol; c < Grid.ColCount(); ++c) {
         const std::string_view text = Grid.CellView(c, r);
         const size_t col = static_cast<size_t>(c);
+        if (!MayBeEdited(r, c)) continue;
         if (r == FirstRow) {
           const bool loaded = static_cast<size_t>(r) < loadedRows && col < loadedCols && col < placement.Headers.size();
           if (text != (loaded ? std::string_view(placement.Headers[col]) : std::string_view()))
@@ -997,6 +1008,11 @@ private:
   std::vector<bool> Visited;  // grid cells the worksheet has a value for
   std::vector<char> HeaderKinds;
   const std::unordered_map<uint64_t, uint64_t>& Shown;  // TSheetPlacement::FormulaShown
+  // The grid cells typed since the mark (by SheetCellKey(row, col)), and
+  // its data rows; unknown after a change that moved or replaced cells.
+  std::optional<std::unordered_set<uint64_t>> Typed;
+  int MarkRows = 0;
+  bool MayBeEdited(int r, int c) const { return !Typed || r >= MarkRows || Typed->count(SheetCellKey(r, c)) > 0; }
   std::vector<TChange> Changed;
 };
 
@@ -1151,7 +1167,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     if (inPlace) {
       placed = *placement;
       {
-        TChangedCells compared(grid, firstRow, firstCol, placed);
+        TChangedCells compared(grid, firstRow, firstCol, placed, EditMark);
         if (!book.ReadSheet(sheet, compared)) {
           job.reset();
           return notSaved(book.Error);
@@ -1254,7 +1270,7 @@ bool TMyExcel::FindStaleCells(const TCellGridModel& grid, int firstRow, int firs
     TSheetPlacement placed = placement;
     std::vector<TSheetValue> changed;
     {
-      TChangedCells compared(grid, firstRow, firstCol, placed);
+      TChangedCells compared(grid, firstRow, firstCol, placed, EditMark);
       if (!book.ReadSheet(sheet, compared)) return false;
       changed = compared.Finish(placed);
     }

@@ -92,6 +92,11 @@ public:
   // The user chose not to lose what the workbook holds: the data should
   // go under another name.
   bool SaveElsewhere = false;
+  // The grid's change mark set whenever the placement was (at the load and
+  // each save), or -1: WriteWorkbook and FindStaleCells then take only the
+  // cells changed since for edits, where the grid knows them, so a value
+  // another program saved into a cell the user left stays.
+  int EditMark = -1;
   // After WriteWorkbook wrote into the worksheet the data came from: the
   // grid cells (col, row) whose formulas the written cells reached. The
   // workbook no longer holds their results, and the old ones the grid

@@ -2907,22 +2907,23 @@ TEST_F(Workbooks, ASharedFormulaWrittenOutKeepsWhatEachCellReferredTo) {
 }
 
 // openpyxl writes formulas without results, which the load reads as empty
-// cells; another program then computed them and saved the workbook. The
-// next save took them for cells the user had cleared and wrote them
-// empty, formulas gone.
-TEST_F(Workbooks, AFormulaReadWithoutAResultStaysOnceAnotherProgramComputedIt) {
-  auto sheet = [](const std::string& result) {
+// cells; another program then computed them, changed A4 and saved the
+// workbook. The next save took the formula's cell for one the user had
+// cleared and wrote it empty, its formula gone, and wrote A4 back as the
+// grid showed it. Only the cell the user edited is written.
+TEST_F(Workbooks, ASaveAfterAnotherProgramsWritesOnlyTheCellsTheUserEdited) {
+  auto sheet = [](const std::string& result, const std::string& a4) {
     TXlsxParts parts;
     parts.Sheet = WorksheetXml(
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Triple"
         "</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f>A2*3</f>" + result + "</c></row>"
-        "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>");
+        "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row><row r=\"4\"><c r=\"A4\"><v>" + a4 + "</v></c></row>");
     return parts;
   };
-  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("")));
+  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("", "4")));
   Open("computed.xlsx");
   ASSERT_EQ(Main->DataGrid->Cells(2, 1), "");
-  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("<v>3</v>")));
+  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("<v>3</v>", "40")));
   Main->DataGrid->SetCells(1, 2, "5");  // A3
   ui.Messages.clear();
   ui.AnswerSave(File("computed.xlsx"));
@@ -2930,7 +2931,10 @@ TEST_F(Workbooks, AFormulaReadWithoutAResultStaysOnceAnotherProgramComputedIt) {
   Main->SaveModifiedData();
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{ChangedOnDiskQuestion("computed.xlsx")});
   EXPECT_EQ(FormulaIn(PartOf(File("computed.xlsx"), "xl/worksheets/sheet1.xml"), "B2"), "=A2*3");
-  EXPECT_EQ(At(SheetCells(File("computed.xlsx"), "Data"), 2, 2).Number, 3);
+  const TCells cells = SheetCells(File("computed.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 2, 2).Number, 3);
+  EXPECT_EQ(At(cells, 3, 1).Number, 5);
+  EXPECT_EQ(At(cells, 4, 1).Number, 40);
 }
 
 int main(int argc, char** argv) {
