@@ -330,8 +330,9 @@ void TMain::SaveModifiedData() {
       if (!SheetPlacement.Formulas) return;
       const std::optional<bool> there = WorkbookToWriteInto(SheetPlacement.FileName);
       TMyExcel reader(this);
+      reader.EditMark = SavedMark;
       if (there && *there && reader.FindStaleCells(*DataGrid, 0, 1, SheetPlacement))
-        for (const auto& [col, row] : reader.StaleCells) DataGrid->SetCells(col, row, "");
+        reader.EmptyStaleCells(*DataGrid, SheetPlacement);
     };
     saved = [&] {
       if (ext == ".xls" || ext == ".xlsx") {
@@ -346,12 +347,13 @@ void TMain::SaveModifiedData() {
           if (*there) {
             // Looked at (above), the name is compared without waiting.
             if (!SameFile(fileName, SheetPlacement.FileName)) leaveOutOldResults();
+            chooser.EditMark = SavedMark;
             const bool written = chooser.WriteWorkbook(*DataGrid, 0, 1, WorksheetName, fileName, &SheetPlacement);
             elsewhere = chooser.SaveElsewhere;
             // The results the workbook dropped are no values of the data
             // any more: kept, a later save wrote them over their formulas
             // and an export wrote them as numbers.
-            for (const auto& [col, row] : chooser.StaleCells) DataGrid->SetCells(col, row, "");
+            chooser.EmptyStaleCells(*DataGrid, SheetPlacement);
             return written;
           }
         }

@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -282,6 +284,20 @@ void TMyExcel::FillGrid(TCellGridModel& grid, TSheetGridTexts& sheet, TSheetPlac
   for (int c = 0; skipCols > 0 && c + skipCols < sheet.LastCol; ++c)
     sheet.Texts.ExchangeColumns(sheet.FirstCol + c, sheet.FirstCol + skipCols + c);
   const int rows = sheet.LastRow - skipRows, cols = sheet.LastCol - skipCols;
+  // What each formula cell of the table shows (the table moved up and left);
+  // an array formula over most of a sheet by as many cells as a column
+  // holds, as the writer tells them.
+  if (placement) {
+    placement->FormulaShown.clear();
+    for (const auto& [row1, col1, row2, col2] : sheet.FormulaRanges) {
+      int64_t cells = 0;
+      for (int r = std::max(row1, skipRows + 1); r <= std::min(row2, sheet.LastRow) && cells < kMaxSheetRows; ++r)
+        for (int c = std::max(col1, skipCols + 1); c <= std::min(col2, sheet.LastCol) && cells < kMaxSheetRows; ++c, ++cells)
+          placement->FormulaShown[SheetCellKey(r, c)] =
+              ShownPrint(sheet.Texts.Get(sheet.FirstCol + c - 1 - skipCols, sheet.FirstRow + r - 1 - skipRows));
+    }
+  }
+  sheet.FormulaRanges.clear();
   grid.SetRowCount(sheet.FirstRow + rows);
   grid.SetColCount(sheet.FirstCol + cols);
   if (placement) {
@@ -880,11 +896,19 @@ namespace {
 // only the places of the cells found changed are.
 class TChangedCells : public TSheetSink {
 public:
-  TChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement)
+  // `mark` (when not negative): the grid's change mark set when the
+  // placement was: only the cells changed since it can be edits.
+  TChangedCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement, int mark)
       : Grid(grid), FirstRow(firstRow), FirstCol(firstCol), Columns(static_cast<size_t>(std::max(grid.ColCount(), 0))),
-        Visited(static_cast<size_t>(std::max(grid.DataRowCount(), 0)) * Columns, false), HeaderKinds(Columns, kNone) {
+        Visited(static_cast<size_t>(std::max(grid.DataRowCount(), 0)) * Columns, false), HeaderKinds(Columns, kNone),
+        Shown(placement.FormulaShown) {
     Index(placement.Rows, RowStarts, GridRows);
     Index(placement.Cols, ColStarts, GridCols);
+    std::vector<std::pair<int, int>> cells;
+    if (mark >= 0 && grid.CellsChangedSinceMark(mark, cells, MarkRows)) {
+      Typed.emplace();
+      for (const auto& [col, row] : cells) Typed->insert(SheetCellKey(row, col));
+    }
   }
 
   void Add(TSheetValue&& v) override {
@@ -904,6 +928,14 @@ public:
           continue;
         }
         Visited[static_cast<size_t>(r) * Columns + static_cast<size_t>(c)] = true;
+        // What another program saved into a cell the user left is kept.
+        if (!MayBeEdited(r, c)) continue;
+        // A formula's cell is edited when the grid shows another text than
+        // it did: its result in the workbook may be another program's.
+        if (const auto was = Shown.empty() ? Shown.end() : Shown.find(SheetCellKey(v.Row, v.Col)); was != Shown.end()) {
+          if (ShownPrint(Grid.CellView(c, r)) != was->second) Changed.push_back({r, c, wasText});
+          continue;
+        }
         if (!shownMade) {
           shown = SheetValueText(v);
           shownMade = true;
@@ -933,12 +965,16 @@ public:
       for (int c = FirstCol; c < Grid.ColCount(); ++c) {
         const std::string_view text = Grid.CellView(c, r);
         const size_t col = static_cast<size_t>(c);
+        if (!MayBeEdited(r, c)) continue;
         if (r == FirstRow) {
           const bool loaded = static_cast<size_t>(r) < loadedRows && col < loadedCols && col < placement.Headers.size();
           if (text != (loaded ? std::string_view(placement.Headers[col]) : std::string_view()))
             Changed.push_back({r, c, HeaderKinds[col] == kText});
-        } else if (!Visited[static_cast<size_t>(r) * Columns + col] && !text.empty()) {
-          Changed.push_back({r, c, false});
+        } else if (!Visited[static_cast<size_t>(r) * Columns + col]) {
+          const auto was = Shown.empty() || static_cast<size_t>(r) >= loadedRows || col >= loadedCols
+                               ? Shown.end()
+                               : Shown.find(SheetCellKey(placement.Rows[static_cast<size_t>(r)], placement.Cols[col]));
+          if (was != Shown.end() ? ShownPrint(text) != was->second : !text.empty()) Changed.push_back({r, c, false});
         }
       }
     }
@@ -991,6 +1027,12 @@ private:
   std::vector<int> RowStarts, GridRows, ColStarts, GridCols;
   std::vector<bool> Visited;  // grid cells the worksheet has a value for
   std::vector<char> HeaderKinds;
+  const std::unordered_map<uint64_t, uint64_t>& Shown;  // TSheetPlacement::FormulaShown
+  // The grid cells typed since the mark (by SheetCellKey(row, col)), and
+  // its data rows; unknown after a change that moved or replaced cells.
+  std::optional<std::unordered_set<uint64_t>> Typed;
+  int MarkRows = 0;
+  bool MayBeEdited(int r, int c) const { return !Typed || r >= MarkRows || Typed->count(SheetCellKey(r, c)) > 0; }
   std::vector<TChange> Changed;
 };
 
@@ -1136,6 +1178,7 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
   const bool inPlace = placement && !placement->Empty() && placement->SheetName == book.SheetName(sheet) &&
                        SameFile(placement->FileName, fileName);
   TSheetPlacement placed;
+  std::vector<TSheetValue> changed;  // the cells written, when in place
   // The user may stop it until the package is made: the file is then left
   // as it was, nothing of the package stays (in memory or in the temporary
   // folder) and the data stay unsaved. The worksheet is read once to
@@ -1147,9 +1190,8 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     book.Checkpoint = [] { JobCheckpoint(); };
     if (inPlace) {
       placed = *placement;
-      std::vector<TSheetValue> changed;
       {
-        TChangedCells compared(grid, firstRow, firstCol, placed);
+        TChangedCells compared(grid, firstRow, firstCol, placed, EditMark);
         if (!book.ReadSheet(sheet, compared)) {
           job.reset();
           return notSaved(book.Error);
@@ -1196,7 +1238,26 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     MessageDlg(std::string("Excel sheet not saved\r") + e.what(), TMsgDlgType::mtError, mbOK);
     return false;
   }
-  if (inPlace) StaleCells = GridCellsAt(book.DroppedResults, placed, grid, firstRow, firstCol);
+  if (inPlace) {
+    StaleCells = GridCellsAt(book.DroppedResults, placed, grid, firstRow, firstCol);
+    // The next save's baseline: what the grid shows, once the old results
+    // are emptied, of each cell that holds a formula now or did (the cells
+    // of an array formula that became its values show what they did); a
+    // cell written shows what the workbook holds.
+    for (const TSheetValue& value : changed) placed.FormulaShown.erase(SheetCellKey(value.Row, value.Col));
+    std::unordered_set<uint64_t> fresh;
+    for (const auto& [row, col] : book.FormulaCells)
+      if (placed.FormulaShown.try_emplace(SheetCellKey(row, col), 0).second) fresh.insert(SheetCellKey(row, col));
+    for (const auto& [row, col] : book.DroppedResults) {
+      placed.FormulaShown[SheetCellKey(row, col)] = ShownPrint({});
+      fresh.erase(SheetCellKey(row, col));
+    }
+    for (int r = firstRow; !fresh.empty() && r < grid.DataRowCount() && static_cast<size_t>(r) < placed.Rows.size(); ++r)
+      for (int c = firstCol; c < grid.ColCount() && static_cast<size_t>(c) < placed.Cols.size(); ++c) {
+        const uint64_t key = SheetCellKey(placed.Rows[static_cast<size_t>(r)], placed.Cols[static_cast<size_t>(c)]);
+        if (fresh.count(key)) placed.FormulaShown[key] = ShownPrint(grid.CellView(c, r));
+      }
+  }
   if (placement) {
     SettlePlacement(placed, grid, firstRow, firstCol, fileName, book.SheetName(sheet));
     // A header whose formula lost its result shows nothing from now on.
@@ -1205,6 +1266,16 @@ bool TMyExcel::WriteWorkbook(const TCellGridModel& grid, int firstRow, int first
     *placement = std::move(placed);
   }
   return true;
+}
+
+void TMyExcel::EmptyStaleCells(TCellGridModel& grid, TSheetPlacement& placement) const {
+  for (const auto& [col, row] : StaleCells) {
+    grid.SetCells(col, row, "");
+    if (static_cast<size_t>(row) < placement.Rows.size() && static_cast<size_t>(col) < placement.Cols.size() &&
+        placement.Rows[static_cast<size_t>(row)] > 0 && placement.Cols[static_cast<size_t>(col)] > 0)
+      placement.FormulaShown[SheetCellKey(placement.Rows[static_cast<size_t>(row)],
+                                          placement.Cols[static_cast<size_t>(col)])] = ShownPrint({});
+  }
 }
 
 bool TMyExcel::FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol,
@@ -1223,7 +1294,7 @@ bool TMyExcel::FindStaleCells(const TCellGridModel& grid, int firstRow, int firs
     TSheetPlacement placed = placement;
     std::vector<TSheetValue> changed;
     {
-      TChangedCells compared(grid, firstRow, firstCol, placed);
+      TChangedCells compared(grid, firstRow, firstCol, placed, EditMark);
       if (!book.ReadSheet(sheet, compared)) return false;
       changed = compared.Finish(placed);
     }

@@ -3,6 +3,7 @@
 // into the grid and writes the grid back into a workbook or into a new
 // worksheet file. One chooser is made for every read or write and freed
 // afterwards.
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +26,9 @@ public:
   TSheetGridTexts(int firstCol, int firstRow) : FirstCol(firstCol), FirstRow(firstRow) {}
   void Add(TSheetValue&& value) override;
   void Progress(double done) override;
+  void FormulaAt(int row1, int col1, int row2, int col2) override {
+    FormulaRanges.push_back({row1, col1, row2, col2});
+  }
   // Where the table starts: its header row is the first row that is not
   // empty, except that texts alone in their rows above an empty row and a
   // header of several cells (a title) are no part of it; its first column
@@ -38,6 +42,9 @@ public:
   std::vector<std::pair<std::string, std::string>> AboveTable;
   // The texts that a writer would type otherwise (TSheetPlacement::Texts).
   std::unordered_map<uint64_t, std::string> TextCells;
+  // The formula cells read (row1, col1, row2, col2), for
+  // TSheetPlacement::FormulaShown.
+  std::vector<std::array<int, 4>> FormulaRanges;
 
 private:
   int Shown = -1;
@@ -85,6 +92,11 @@ public:
   // The user chose not to lose what the workbook holds: the data should
   // go under another name.
   bool SaveElsewhere = false;
+  // The grid's change mark set whenever the placement was (at the load and
+  // each save), or -1: WriteWorkbook and FindStaleCells then take only the
+  // cells changed since for edits, where the grid knows them, so a value
+  // another program saved into a cell the user left stays.
+  int EditMark = -1;
   // After WriteWorkbook wrote into the worksheet the data came from: the
   // grid cells (col, row) whose formulas the written cells reached. The
   // workbook no longer holds their results, and the old ones the grid
@@ -99,6 +111,10 @@ public:
   // (TSheetPlacement::Formulas). False (StaleCells empty) when it cannot
   // be read again.
   bool FindStaleCells(const TCellGridModel& grid, int firstRow, int firstCol, const TSheetPlacement& placement);
+  // Empties the grid cells of StaleCells, noting in `placement` (where the
+  // grid came from) that they show nothing now: the program emptied them,
+  // which no save takes for an edit.
+  void EmptyStaleCells(TCellGridModel& grid, TSheetPlacement& placement) const;
   // Writes the grid from (firstCol, firstRow) as a new worksheet file:
   // under an .xls name a compound document whose Book stream holds the
   // minimal BIFF worksheet (BiffWorksheet), a minimal .xlsx

@@ -4,12 +4,16 @@
 // load left out stay where they are) and leaves the cells the user did not
 // change as they were.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 // A worksheet cell's key: its 1-based row and column.
 inline uint64_t SheetCellKey(int row, int col) { return static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(col); }
+// A grid text's fingerprint: two texts that differ almost surely differ in it.
+inline uint64_t ShownPrint(std::string_view text) { return std::hash<std::string_view>()(text); }
 
 struct TSheetPlacement {
   std::string FileName, SheetName;
@@ -32,6 +36,12 @@ struct TSheetPlacement {
   // The worksheet held formulas when it was read (an edit may make their
   // results, which the grid shows, old).
   bool Formulas = false;
+  // The cells that held a formula when the worksheet was read or last
+  // written, by SheetCellKey, with the ShownPrint of the text the grid
+  // showed for them then (the empty text where the program emptied an old
+  // result). The workbook's result may since have changed (another program
+  // computed it): only another text in the grid is an edit of the cell.
+  std::unordered_map<uint64_t, uint64_t> FormulaShown;
   // The text that grid cell (row, col) keeps as a text, or null.
   const std::string* KeptText(int row, int col) const {
     if (row < 0 || col < 0 || static_cast<size_t>(row) >= Rows.size() || static_cast<size_t>(col) >= Cols.size())

@@ -26,3 +26,11 @@ void TCellChanges::Replaced() {
 }
 
 bool TCellChanges::Changed(int dataRows) const { return Lasting || !Original.empty() || dataRows != DataRows; }
+
+bool TCellChanges::Cells(std::vector<std::pair<int, int>>& cells, int& dataRows) const {
+  cells.clear();
+  dataRows = DataRows;
+  if (Lasting) return false;
+  for (const auto& [key, text] : Original) cells.emplace_back(static_cast<int>(key >> 32), static_cast<int>(uint32_t(key)));
+  return true;
+}

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class TCellChanges {
 public:
@@ -28,6 +30,10 @@ public:
   void Replaced();
   // Whether the data, now of dataRows rows, differ from the mark.
   bool Changed(int dataRows) const;
+  // The cells (col, row) whose text differs from the mark's, and the rows
+  // the mark followed cell by cell (those from dataRows on were added);
+  // false when the changes are not known cell by cell.
+  bool Cells(std::vector<std::pair<int, int>>& cells, int& dataRows) const;
 
 private:
   // Cells followed one by one at most; beyond, the changes count for good,

@@ -210,6 +210,12 @@ public:
   static constexpr int ChangeMarks = 2;
   void SetChangeMark(int mark);
   bool ChangedSinceMark(int mark) const;
+  // The cells (col, row) changed since a mark, and the data rows it had
+  // (rows from there on were added since); false when a change that moved
+  // or replaced cells leaves them unknown.
+  bool CellsChangedSinceMark(int mark, std::vector<std::pair<int, int>>& cells, int& dataRows) const {
+    return Changes.at(mark).Cells(cells, dataRows);
+  }
   std::string Cells(int col, int row) const { return std::string(Text.Get(col, row)); }
   // A view of the text; valid until the next change of any cell.
   std::string_view CellView(int col, int row) const { return Text.Get(col, row); }

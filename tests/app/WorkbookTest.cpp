@@ -753,10 +753,10 @@ TEST_F(Workbooks, ATableAwayFromA1IsReadFromItsHeaderAndStaysThere) {
   EXPECT_EQ(cells.size(), 5u);
 }
 
-// A formula over several cells cannot keep part of them: a shared formula
-// whose first cell is changed, an array formula one of whose cells is.
-// The save names them first, No as its default; No keeps the file and
-// offers another name, Yes turns them into their values.
+// An array formula cannot keep part of its cells: one of whose cells is
+// changed is named first, No as its default; No keeps the file and offers
+// another name, Yes turns it into its values. A shared formula whose first
+// cell is changed keeps a formula in each other cell.
 TEST_F(Workbooks, FormulasOverSeveralCellsAreNamedBeforeTheyGo) {
   TXlsxParts parts;
   parts.Sheet = WorksheetXml(
@@ -770,8 +770,8 @@ TEST_F(Workbooks, FormulasOverSeveralCellsAreNamedBeforeTheyGo) {
   ASSERT_TRUE(WriteXlsx(File("spans.xlsx"), parts));
   const std::string original = ReadFileBytes(File("spans.xlsx"));
   const std::string question = "Saving the data into worksheet \"Data\" of " + File("spans.xlsx") +
-                               " would lose what the program cannot keep of it:\r- the shared formula of B2:B4, "
-                               "which becomes its values\r- the array formula of C2:C3, which becomes its values\r"
+                               " would lose what the program cannot keep of it:\r- the array formula of C2:C3, "
+                               "which becomes its values\r"
                                "Replace it anyway? No keeps the file as it is, and the data can be saved under a "
                                "new name.";
   // A value that formulas use changes alone: they stay.
@@ -796,7 +796,10 @@ TEST_F(Workbooks, FormulasOverSeveralCellsAreNamedBeforeTheyGo) {
       const auto cells = SheetCells(File("spans.xlsx"), "Data");
       const std::vector<std::tuple<int, int, double>> values = {{2, 2, 7}, {3, 2, 4}, {4, 2, 6}, {2, 3, 10}, {3, 3, 1}};
       for (const auto& [row, col, number] : values) EXPECT_EQ(At(cells, row, col).Number, number) << CellName(row, col);
-      EXPECT_EQ(Occurrences(PartOf(File("spans.xlsx"), "xl/worksheets/sheet1.xml"), "<f"), 0u);
+      const std::string xml = PartOf(File("spans.xlsx"), "xl/worksheets/sheet1.xml");
+      EXPECT_EQ(Occurrences(xml, "<f"), 2u);
+      EXPECT_NE(xml.find("<f>A3*2</f>"), std::string::npos);
+      EXPECT_NE(xml.find("<f>A4*2</f>"), std::string::npos);
     }
   }
 }
@@ -1910,16 +1913,18 @@ TEST_F(Workbooks, FormulasReachedByASaveLoseTheirOldResults) {
 
 // What a formula refers to decides whether a write reaches it: a cell,
 // a range, whole columns and rows, another worksheet (quoted or not), a
-// defined name of the worksheet or the workbook; INDIRECT and a table's
-// columns cannot be told and count as reached. Numbers and texts that
-// look like references are none.
+// defined name of the worksheet or the workbook, INDIRECT of a text and
+// OFFSET by numbers; INDIRECT of a cell and a table that is not there
+// cannot be told and count as reached. Numbers and texts that look like
+// references are none.
 TEST_F(Workbooks, AWriteReachesTheFormulasThatReferToItsCell) {
   TXlsxParts parts;
   const std::vector<std::pair<std::string, bool>> formulas = {
       {"A2+1", true},           {"SUM(A1:A9)", true},      {"SUM($A:$A)", true},   {"SUM(2:2)", true},
-      {"'Data'!A2*2", true},    {"Data!$A$2", true},       {"Level*2", true},      {"INDIRECT(\"Z1\")", true},
+      {"'Data'!A2*2", true},    {"Data!$A$2", true},       {"Level*2", true},      {"INDIRECT(\"A\"&2)", true},
       {"SUM(T[Value])", true},  {"A3+1", false},           {"SUM(B:B)", false},    {"SUM(3:4)", false},
       {"\"A2\"&1E+2", false},   {"Other*2", false},        {"LEN(\"x\")", false},  {"TRUE", false},
+      {"INDIRECT(\"Z1\")", false}, {"INDIRECT(A3)", true},  {"OFFSET(A1,1,0)", true}, {"OFFSET(A1,2,0,1,1)", false},
   };
   std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c></row>"
                      "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>2</v></c></row>";
@@ -2763,6 +2768,346 @@ TEST_F(Workbooks, AnEditReachesOnlyTheCellsOfASharedFormulaThatReferToIt) {
       EXPECT_EQ(Main->DataGrid->Cells(col, r - 1), "") << ref;
     }
   }
+}
+
+namespace {
+// The question before a save over a file that another program saved since
+// the data were read.
+std::string ChangedOnDiskQuestion(const std::string& name) {
+  return name + " has changed on disk since it was read: another program (or another copy of this one) saved it.\r"
+                "Replace it with the data here? What was saved to it since would be lost.\r"
+                "No keeps it as it is, and the data can be saved under another name.";
+}
+
+// Each cell's formula as the worksheet part holds it, without its result:
+// "f" for none, "=B3*3" for its own, "=shared" for a cell of a shared one.
+std::string FormulaIn(const std::string& sheetXml, const std::string& ref) {
+  const std::string cell = CellXml(sheetXml, ref);
+  const size_t f = cell.find("<f");
+  if (f == std::string::npos) return "none";
+  const size_t open = cell.find('>', f);
+  if (cell[open - 1] == '/') return "=shared";
+  return "=" + cell.substr(open + 1, cell.find("</f>", open) - open - 1);
+}
+}  // namespace
+
+// openpyxl's workbook with Triple =B2*3 shared over C2:C9, Next =C2+1, the
+// array formula {=B2:B5*10} over E2:E5, F2 =Calc!A1 and F3 =TotalConc (a
+// defined name): B3 edited and saved (the formulas it reaches kept without
+// their results, which the grid empties), then LibreOffice opened and saved
+// the workbook, computing them. The next save, of A6 alone, took the
+// emptied cells for cells the user had cleared: C3, D3, F2 and F3 lost
+// their formulas and E2:E5 became empty values. What the program emptied
+// is no edit, and a formula's cell is written only when the grid shows
+// another text than it did (tests/reference/workbook/
+// make_untouched_formulas.py; LibreOffice's save:
+// libreoffice_resaves_untouched.sh). Five saves in all, as a user makes
+// them.
+TEST_F(Workbooks, AfterAnotherProgramSavedTheWorkbookANewSaveKeepsItsFormulas) {
+  fs::copy_file(TestDataPath("workbook/untouched_formulas.xlsx"), File("untouched.xlsx"));
+  TChooserAnswer answer{"Data", {}};
+  ui.AnswerModal(std::ref(answer));
+  Open("untouched.xlsx");
+  ASSERT_TRUE(ui.Messages.empty());
+  TCellGridModel& grid = *Main->DataGrid;
+  // Into the workbook, Yes to each of `questions`.
+  auto save = [&](int questions) {
+    ui.Messages.clear();
+    ui.AnswerSave(File("untouched.xlsx"));
+    for (int i = 0; i < questions; ++i) ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+  };
+  ASSERT_EQ(Row(grid, 2), (std::vector<std::string>{"2", "S2", "2.5", "7.5", "8.5", "25", "40"}));
+  grid.SetCells(2, 2, "3");  // B3
+  save(1);
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("untouched.xlsx"));
+  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{"1", "S1", "1.5", "4.5", "5.5", "", ""}));
+  EXPECT_EQ(Row(grid, 2), (std::vector<std::string>{"2", "S2", "3", "", "", "", ""}));
+  // tests/reference/workbook/libreoffice_resaves_untouched.sh has
+  // LibreOffice open and save this one.
+  fs::copy_file(File("untouched.xlsx"), File("first.xlsx"));
+  fs::copy_file(TestDataPath("workbook/untouched_formulas_lo.xlsx"), File("untouched.xlsx"),
+                fs::copy_options::overwrite_existing);
+
+  grid.SetCells(1, 5, "S5b");  // A6
+  save(1);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{ChangedOnDiskQuestion("untouched.xlsx")});
+  EXPECT_FALSE(Main->DataIsModified());
+  const std::string xml = PartOf(File("untouched.xlsx"), "xl/worksheets/sheet1.xml");
+  for (const auto& [ref, formula] : std::vector<std::pair<std::string, std::string>>{
+           {"C2", "=B2*3"}, {"C3", "=B3*3"}, {"C9", "=B9*3"}, {"D3", "=C3+1"}, {"F2", "=Calc!A1"}, {"F3", "=TotalConc"}})
+    EXPECT_EQ(FormulaIn(xml, ref), formula) << ref;
+  EXPECT_NE(xml.find("ref=\"E2:E5\""), std::string::npos);
+  // Their results are LibreOffice's, of B3 = 3; A6 reaches none of them.
+  const TCells cells = SheetCells(File("untouched.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 6, 1).Text, "S5b");
+  const std::vector<std::tuple<int, int, double>> results = {
+      {3, 3, 9}, {3, 4, 10}, {2, 5, 15}, {3, 5, 30}, {5, 5, 45}, {2, 6, 6}, {3, 6, 40.5}};
+  for (const auto& [row, col, number] : results) EXPECT_EQ(At(cells, row, col).Number, number) << CellName(row, col);
+
+  // A third save, of C4 typed over: that cell alone loses its formula.
+  grid.SetCells(3, 3, "99");
+  save(1);
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("untouched.xlsx"));
+  const std::string third = PartOf(File("untouched.xlsx"), "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(FormulaIn(third, "C4"), "none");
+  EXPECT_EQ(At(SheetCells(File("untouched.xlsx"), "Data"), 4, 3).Number, 99);
+  for (const char* ref : {"C3", "C5", "D3", "D4", "F2", "F3"}) EXPECT_NE(FormulaIn(third, ref), "none") << ref;
+
+  // E4 typed over: the array formula becomes LibreOffice's results, which
+  // the grid never showed; a later save keeps them.
+  grid.SetCells(5, 3, "77");
+  save(2);
+  EXPECT_EQ(ui.Messages.size(), 2u);
+  grid.SetCells(2, 5, "6");  // B6
+  save(1);
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("untouched.xlsx"));
+  const TCells fifth = SheetCells(File("untouched.xlsx"), "Data");
+  const std::vector<std::pair<int, double>> tens = {{2, 15}, {3, 30}, {4, 77}, {5, 45}};
+  for (const auto& [row, number] : tens) EXPECT_EQ(At(fifth, row, 5).Number, number) << row;
+  EXPECT_EQ(At(fifth, 6, 2).Number, 6);
+  EXPECT_EQ(FormulaIn(PartOf(File("untouched.xlsx"), "xl/worksheets/sheet1.xml"), "C6"), "=B6*3");
+  // LibreOffice computes every formula of what the saves leave, and
+  // openpyxl reads them (tests/reference/workbook/libreoffice_resaves_untouched.sh).
+  const std::string others = ReadFileBytes(TestDataPath("workbook/untouched_read_by_others.txt"));
+  for (const char* line : {"S1,1.5,4.5,5.5,15,6\nS2,3,9,10,30,41\nS3,3.5,99,100,77,\nS4,4.5,13.5,14.5,45,\n"
+                           "S5b,6,18,19,,\n",
+                           "Data F2 =Calc!A1\nData C3 =B3*3\nData D3 =C3+1\nData F3 =TotalConc\nData D4 =C4+1\n"
+                           "Data C5 =B5*3\n"})
+    EXPECT_NE(others.find(line), std::string::npos) << line;
+}
+
+// Triple =B2*3 shared over C2:C9: C2 typed over (with B3 edited) turned
+// the whole shared formula into its values, C3 the old 7.5 beside B3 = 3.
+// Each other cell keeps the formula as it reads it, so none needs a value.
+// An array formula one of whose cells is typed over becomes its values
+// only where each is known to be current: not when a cell it uses changes
+// too, nor when an earlier save left it without results; the save is then
+// refused, saying which cells and what to do.
+TEST_F(Workbooks, FormulasOverSeveralCellsNeverBecomeValuesTheyWouldNotGive) {
+  TCellGridModel* grid = nullptr;
+  auto open = [&] {
+    fs::remove(File("spans.xlsx"));
+    fs::copy_file(TestDataPath("workbook/untouched_formulas.xlsx"), File("spans.xlsx"));
+    TChooserAnswer answer{"Data", {}};
+    ui.AnswerModal(std::ref(answer));
+    Open("spans.xlsx");
+    grid = Main->DataGrid;
+    ui.Messages.clear();
+  };
+  // Yes to the replace question, and to the question of what goes when
+  // there is one.
+  auto save = [&](bool lossAsked) {
+    ui.Messages.clear();
+    ui.AnswerSave(File("spans.xlsx"));
+    ui.AnswerMessage(mrYes);
+    if (lossAsked) ui.AnswerMessage(mrYes);
+    Main->SaveModifiedData();
+  };
+  const std::string sheetPart = "xl/worksheets/sheet1.xml";
+
+  open();
+  grid->SetCells(2, 2, "3");  // B3
+  grid->SetCells(3, 1, "5");  // C2, the shared formula's first cell
+  save(false);
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("spans.xlsx"));
+  std::string xml = PartOf(File("spans.xlsx"), sheetPart);
+  EXPECT_EQ(FormulaIn(xml, "C2"), "none");
+  for (int r = 3; r <= 9; ++r)
+    EXPECT_EQ(FormulaIn(xml, "C" + std::to_string(r)), "=B" + std::to_string(r) + "*3") << r;
+  TCells cells = SheetCells(File("spans.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 2, 3).Number, 5);
+  EXPECT_EQ(cells.count({3, 3}), 0u);  // C3 is computed anew
+  EXPECT_EQ(At(cells, 4, 3).Number, 10.5);
+  EXPECT_EQ(cells.count({2, 4}) + cells.count({3, 4}), 0u);  // D2 and D3 too
+
+  const std::string original = ReadFileBytes(TestDataPath("workbook/untouched_formulas.xlsx"));
+  auto refused = [&](const std::string& why) {
+    EXPECT_EQ(ui.MessageTexts(),
+              (std::vector<std::string>{ReplaceQuestion("spans.xlsx")[0],
+                                        "Excel sheet not saved\r" + why + "\r" + File("spans.xlsx") +
+                                            " is left as it was: save the data under a new name."}));
+  };
+  open();
+  grid->SetCells(2, 2, "3");   // B3, which the array formula uses
+  grid->SetCells(5, 3, "77");  // E4
+  save(false);
+  refused("The array formula of E2:E5 would become its values, as E4 is written, but the values of E2, E3 and E5 "
+          "would not be current: cells it uses are changed too. Leave E4 as it was to keep the array formula, or "
+          "open the workbook in a spreadsheet program, let it compute the formulas and save it there, then save the "
+          "data again.");
+  EXPECT_EQ(ReadFileBytes(File("spans.xlsx")), original);
+
+  // B3 saved first: the array formula stays, without its results.
+  grid->SetCells(5, 3, "35");
+  save(false);
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("spans.xlsx"));
+  grid->SetCells(5, 3, "77");
+  save(false);
+  refused("The array formula of E2:E5 would become its values, as E4 is written, but the values of E2, E3 and E5 "
+          "would not be current: they have no result (an earlier save left the formula to be computed). Leave E4 as "
+          "it was to keep the array formula, or open the workbook in a spreadsheet program, let it compute the "
+          "formulas and save it there, then save the data again.");
+  xml = PartOf(File("spans.xlsx"), sheetPart);
+  EXPECT_NE(xml.find("ref=\"E2:E5\""), std::string::npos);
+
+  // Its results current, the array formula becomes them after the question.
+  grid->SetCells(5, 3, "");  // E4 as the save left it: nothing to save
+  open();
+  grid->SetCells(5, 3, "77");
+  save(true);
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{ReplaceQuestion("spans.xlsx")[0],
+                                      "Saving the data into worksheet \"Data\" of " + File("spans.xlsx") +
+                                          " would lose what the program cannot keep of it:\r- the array formula of "
+                                          "E2:E5, which becomes its values\rReplace it anyway? No keeps the file as it "
+                                          "is, and the data can be saved under a new name."}));
+  cells = SheetCells(File("spans.xlsx"), "Data");
+  const std::vector<std::pair<int, double>> tens = {{2, 15}, {3, 25}, {4, 77}, {5, 45}};
+  for (const auto& [row, number] : tens) EXPECT_EQ(At(cells, row, 5).Number, number) << row;
+  EXPECT_EQ(PartOf(File("spans.xlsx"), sheetPart).find("t=\"array\""), std::string::npos);
+}
+
+// Table T with Triple =T[[#This Row],[Conc]]*3 and Label
+// =T[[#This Row],[Site]]&"!", SUM(T[Conc]) and COUNTA(T[Site]) beside it,
+// and in each row INDIRECT("B"&ROW())*2 and OFFSET(A2,0,2): one Conc
+// edited dropped every result of the sheet. Only those the edit reaches
+// go: its row's Triple, INDIRECT and OFFSET, and the sum of Conc
+// (tests/reference/workbook/make_untouched_formulas.py).
+TEST_F(Workbooks, AnEditOfATableDropsOnlyTheResultsItReaches) {
+  fs::copy_file(TestDataPath("workbook/reach_known.xlsx"), File("reach.xlsx"));
+  Open("reach.xlsx");
+  ASSERT_TRUE(ui.Messages.empty());
+  TCellGridModel& grid = *Main->DataGrid;
+  ASSERT_EQ(grid.Cells(2, 3), "6");  // B4
+  grid.SetCells(2, 3, "7");
+  ui.AnswerSave(File("reach.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("reach.xlsx"));
+  const TCells cells = SheetCells(File("reach.xlsx"), "Data");
+  std::set<std::string> without;
+  for (int r = 2; r <= 6; ++r)
+    for (int col : {3, 4, 6, 7, 8})
+      if (!cells.count({r, col}) && (col != 6 || r <= 3)) without.insert(CellName(r, col));
+  EXPECT_EQ(without, (std::set<std::string>{"C4", "F2", "G4", "H4"}));
+  EXPECT_EQ(At(cells, 3, 3).Number, 12);
+  EXPECT_EQ(At(cells, 3, 6).Number, 5);
+  // LibreOffice computes them all (libreoffice_resaves_untouched.sh).
+  EXPECT_NE(ReadFileBytes(TestDataPath("workbook/untouched_read_by_others.txt"))
+                .find("S1,2,6,S1!,,31,4,6\nS2,4,12,S2!,,5,8,12\nS3,7,21,S3!,,,14,21\n"),
+            std::string::npos);
+}
+
+// A formula in every row whose reference only a calculation tells
+// (INDIRECT("A"&B2)) counts as reached, and so do the formulas over it;
+// but past a few thousand rows the search checked every other formula
+// against each of them, passed its budget and dropped every result of the
+// sheet. Column D, over A alone, keeps its results but the edited row's.
+TEST_F(Workbooks, AFormulaInEveryRowThatCannotBeToldDropsOnlyWhatUsesIt) {
+  constexpr int kRows = 8000;
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c></row>";
+  for (int r = 2; r <= kRows; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>" + n +
+            "</v></c><c r=\"C" + n + "\"><f>INDIRECT(\"A\"&amp;B" + n + ")</f><v>" + n + "</v></c><c r=\"D" + n +
+            "\"><f>A" + n + "*2</f><v>1</v></c><c r=\"E" + n + "\"><f>C" + n + "+1</f><v>1</v></c></row>";
+  }
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(rows);
+  ASSERT_TRUE(WriteXlsx(File("rows.xlsx"), parts));
+  Open("rows.xlsx");
+  Main->DataGrid->SetCells(1, 1, "5");  // A2
+  ui.AnswerSave(File("rows.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  const TCells cells = SheetCells(File("rows.xlsx"), "Data");
+  int c = 0, d = 0, e = 0;
+  for (int r = 2; r <= kRows; ++r) {
+    c += static_cast<int>(cells.count({r, 3}));
+    d += static_cast<int>(cells.count({r, 4}));
+    e += static_cast<int>(cells.count({r, 5}));
+  }
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(d, kRows - 2);
+  EXPECT_EQ(cells.count({2, 4}), 0u);
+}
+
+// A shared formula whose first cell is written stays in each other cell,
+// its text as that cell reads it: relative ends move, "$" ends, texts,
+// function names and table columns do not.
+TEST_F(Workbooks, ASharedFormulaWrittenOutKeepsWhatEachCellReferredTo) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"$A$2+A2", "$A$2+A4"},         {"SUM(A$2:A2)", "SUM(A$2:A4)"}, {"SUM(A:A)+SUM(2:2)", "SUM(A:A)+SUM(4:4)"},
+      {"\"A2\"&A2", "\"A2\"&A4"},     {"LOG10(A2)", "LOG10(A4)"},     {"'My Data'!A2*Data!$A2", "'My Data'!A4*Data!$A4"},
+      {"SUM(T[Value])+A1", "SUM(T[Value])+A3"}, {"1E+2*A2", "1E+2*A4"},
+  };
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c>";
+  for (size_t k = 0; k < cases.size(); ++k)
+    rows += "<c r=\"" + CellName(1, static_cast<int>(k) + 2) + "\" t=\"inlineStr\"><is><t>F" + std::to_string(k) +
+            "</t></is></c>";
+  rows += "</row>";
+  for (int r = 2; r <= 4; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c>";
+    for (size_t k = 0; k < cases.size(); ++k) {
+      std::string text = cases[k].first;
+      for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) text.insert(at + 1, "amp;");
+      const std::string col = CellName(1, static_cast<int>(k) + 2).substr(0, 1);
+      rows += "<c r=\"" + col + std::to_string(r) + "\"><f t=\"shared\" si=\"" + std::to_string(k) + "\"" +
+              (r == 2 ? " ref=\"" + col + "2:" + col + "4\">" + text + "</f>" : "/>") + "<v>1</v></c>";
+    }
+    rows += "</row>";
+  }
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(rows);
+  ASSERT_TRUE(WriteXlsx(File("moved.xlsx"), parts));
+  Open("moved.xlsx");
+  for (size_t k = 0; k < cases.size(); ++k) Main->DataGrid->SetCells(static_cast<int>(k) + 2, 1, "0");
+  ui.AnswerSave(File("moved.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), ReplaceQuestion("moved.xlsx"));
+  const std::string xml = PartOf(File("moved.xlsx"), "xl/worksheets/sheet1.xml");
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string col = CellName(1, static_cast<int>(k) + 2).substr(0, 1);
+    EXPECT_EQ(FormulaIn(xml, col + "2"), "none");
+    std::string expected = "=" + cases[k].second;
+    for (size_t at = expected.find('&'); at != std::string::npos; at = expected.find('&', at + 1))
+      expected.insert(at + 1, "amp;");
+    EXPECT_EQ(FormulaIn(xml, col + "4"), expected) << cases[k].first;
+  }
+}
+
+// openpyxl writes formulas without results, which the load reads as empty
+// cells; another program then computed them, changed A4 and saved the
+// workbook. The next save took the formula's cell for one the user had
+// cleared and wrote it empty, its formula gone, and wrote A4 back as the
+// grid showed it. Only the cell the user edited is written.
+TEST_F(Workbooks, ASaveAfterAnotherProgramsWritesOnlyTheCellsTheUserEdited) {
+  auto sheet = [](const std::string& result, const std::string& a4) {
+    TXlsxParts parts;
+    parts.Sheet = WorksheetXml(
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Value</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Triple"
+        "</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f>A2*3</f>" + result + "</c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row><row r=\"4\"><c r=\"A4\"><v>" + a4 + "</v></c></row>");
+    return parts;
+  };
+  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("", "4")));
+  Open("computed.xlsx");
+  ASSERT_EQ(Main->DataGrid->Cells(2, 1), "");
+  ASSERT_TRUE(WriteXlsx(File("computed.xlsx"), sheet("<v>3</v>", "40")));
+  Main->DataGrid->SetCells(1, 2, "5");  // A3
+  ui.Messages.clear();
+  ui.AnswerSave(File("computed.xlsx"));
+  ui.AnswerMessage(mrYes);
+  Main->SaveModifiedData();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{ChangedOnDiskQuestion("computed.xlsx")});
+  EXPECT_EQ(FormulaIn(PartOf(File("computed.xlsx"), "xl/worksheets/sheet1.xml"), "B2"), "=A2*3");
+  const TCells cells = SheetCells(File("computed.xlsx"), "Data");
+  EXPECT_EQ(At(cells, 2, 2).Number, 3);
+  EXPECT_EQ(At(cells, 3, 1).Number, 5);
+  EXPECT_EQ(At(cells, 4, 1).Number, 40);
 }
 
 int main(int argc, char** argv) {

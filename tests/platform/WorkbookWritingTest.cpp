@@ -206,3 +206,51 @@ TEST(WritingIntoAWorkbook, CellsBeyondTheLimitsAreRefused) {
   }
   fs::remove(path);
 }
+
+// Formulas are the workbook's own text: cut short, nested without end or
+// naming what is not there, they are read (for what a write reaches, and
+// written out cell by cell from a shared formula's first) without reading
+// past them, and the write goes through, those it cannot tell counted as
+// reached.
+TEST(WritingIntoAWorkbook, FormulasOfAnyShapeAreReadSafely) {
+  const std::string path = (fs::temp_directory_path() / ("quill_shapes_" + std::to_string(::getpid()) + ".xlsx")).string();
+  std::string nested = "A2";
+  for (int i = 0; i < 40; ++i) nested = "OFFSET(" + nested + ",1,0)";
+  const std::vector<std::string> texts = {
+      "OFFSET(", "INDIRECT(\"", "INDIRECT(\"B\"&amp;ROW(", "T[", "[", "'", "\"", "T[[#This Row],[", "[@", "T[]",
+      "OFFSET(A1,99999999999,0)", "OFFSET(A1,-2147483648,0,2147483647,1)", "INDIRECT(\"A1:\"&amp;COLUMN())", nested,
+      "$", "A$", "$1:", ":B", "XFD1048576+A1", "SUM(A:XFD)", "{1,2", "#REF!A1", "'a''b'!A2", "1E+"};
+  std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+  for (int r = 2; r <= 4; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>1</v></c>";
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const std::string col = CellName(1, static_cast<int>(k) + 2);
+      const std::string name = col.substr(0, col.size() - 1);
+      rows += "<c r=\"" + name + n + "\"><f t=\"shared\" si=\"" + std::to_string(k) + "\"" +
+              (r == 2 ? " ref=\"" + name + "2:" + name + "4\">" + texts[k] + "</f>" : "/>") + "<v>1</v></c>";
+    }
+    rows += "</row>";
+  }
+  TXlsxParts parts;
+  parts.Sheet = WorksheetXml(rows);
+  ASSERT_TRUE(WriteXlsx(path, parts));
+  TWorkbook book;
+  ASSERT_TRUE(book.Open(path)) << book.Error;
+  std::vector<TSheetValue> cells;
+  for (size_t k = 0; k <= texts.size(); ++k) {
+    TSheetValue value;
+    value.Row = 2;
+    value.Col = static_cast<int>(k) + 1;
+    value.Kind = TSheetValue::TKind::Number;
+    value.Number = 7;
+    cells.push_back(value);
+  }
+  std::string package;
+  TSheetLosses lost;
+  ASSERT_TRUE(book.WriteCells(0, cells, package, lost)) << book.Error;
+  EXPECT_FALSE(package.empty());
+  std::vector<std::pair<int, int>> reached;
+  ASSERT_TRUE(book.ReachedCells(0, cells, reached)) << book.Error;
+  fs::remove(path);
+}

@@ -29,6 +29,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <pugixml.hpp>
@@ -264,6 +265,22 @@ struct TStylesReader : TXmlHandler {
   }
 };
 
+struct TRange {
+  int Row1 = 0, Col1 = 0, Row2 = 0, Col2 = 0;
+  std::string Ref;
+  bool Holds(int row, int col) const { return row >= Row1 && row <= Row2 && col >= Col1 && col <= Col2; }
+  bool OneCell() const { return Row1 == Row2 && Col1 == Col2; }
+};
+
+bool ParseRange(const std::string& ref, TRange& range) {
+  const size_t colon = ref.find(':');
+  range.Ref = ref;
+  if (!IsCell(ref.substr(0, colon).c_str(), range.Row1, range.Col1)) return false;
+  range.Row2 = range.Row1;
+  range.Col2 = range.Col1;
+  return colon == std::string::npos || IsCell(ref.substr(colon + 1).c_str(), range.Row2, range.Col2);
+}
+
 // A worksheet part: only the cells and their values are kept.
 struct TSheetReader : TXmlHandler {
   const std::vector<std::string>* SharedStrings = nullptr;
@@ -327,6 +344,14 @@ struct TSheetReader : TXmlHandler {
       Col = c;
     } else if (InCell && !std::strcmp(name, "f")) {
       HasFormula = true;
+      const char* kind = Attribute(attrs, "t");
+      const char* ref = Attribute(attrs, "ref");
+      // An array formula's first cell holds it for its whole range.
+      TRange range;
+      const bool array = kind && ref && (!std::strcmp(kind, "array") || !std::strcmp(kind, "dataTable")) &&
+                         ParseRange(ref, range);
+      if (Sink && array) Sink->FormulaAt(range.Row1, range.Col1, range.Row2, range.Col2);
+      else if (Sink) Sink->FormulaAt(Row, Col, Row, Col);
     } else if (InCell && !std::strcmp(name, "v")) {
       InValue = HasValue = true;
     } else if (InCell && !std::strcmp(name, "is")) {
@@ -920,22 +945,6 @@ void GrowDimension(pugi::xml_node worksheet, int lastRow, int lastCol, bool from
 }
 
 // A range reference ("D2:D9", or one cell), 1-based and inclusive.
-struct TRange {
-  int Row1 = 0, Col1 = 0, Row2 = 0, Col2 = 0;
-  std::string Ref;
-  bool Holds(int row, int col) const { return row >= Row1 && row <= Row2 && col >= Col1 && col <= Col2; }
-  bool OneCell() const { return Row1 == Row2 && Col1 == Col2; }
-};
-
-bool ParseRange(const std::string& ref, TRange& range) {
-  const size_t colon = ref.find(':');
-  range.Ref = ref;
-  if (!IsCell(ref.substr(0, colon).c_str(), range.Row1, range.Col1)) return false;
-  range.Row2 = range.Row1;
-  range.Col2 = range.Col1;
-  return colon == std::string::npos || IsCell(ref.substr(colon + 1).c_str(), range.Row2, range.Col2);
-}
-
 struct TStringWriter : pugi::xml_writer {
   std::string Out;
   const std::function<void()>* Checkpoint = nullptr;
@@ -1142,8 +1151,9 @@ void RenameTableColumns(const TXlsxPackage& package, const std::string& sheetPar
 // through another formula that is reached. Their cached results would show
 // values of the old data, so they go (the formulas stay, and spreadsheets
 // compute them). A formula whose references cannot be told for sure
-// (INDIRECT, OFFSET, a table's columns, another workbook, a name that is
-// not defined, a reference over several worksheets) counts as reached.
+// (INDIRECT or OFFSET of what only a calculation tells, a table that is
+// not there, another workbook, a name that is not defined, a reference
+// over several worksheets) counts as reached.
 class TFormulaReach {
 public:
   // A formula cell (or the cells of an array formula) and its references.
@@ -1157,6 +1167,16 @@ public:
 
   TFormulaReach(std::vector<std::string> sheetNames, std::map<std::string, std::string> names)
       : SheetNames(std::move(sheetNames)), Names(std::move(names)) {}
+
+  // A table (list object) of a worksheet, for the references to its columns.
+  struct TTable {
+    size_t Sheet = 0;
+    std::string Name;  // in upper case
+    TRange Cells;
+    int HeaderRows = 1, TotalsRows = 0;
+    std::vector<std::string> Columns;  // in upper case
+  };
+  std::vector<TTable> Tables;
 
   // The formulas of a sheet, as its cells give them.
   std::vector<TFormula> Formulas;
@@ -1181,6 +1201,7 @@ public:
         if (first == shared.end()) {
           r.Doubt = true;
         } else {
+          At = {first->second->Row, first->second->Col};
           Parse(first->second->Text, f.Sheet, r, 0);
           // Each cell of the range refers to what the first cell refers
           // to, its relative references moved by the cell's distance from
@@ -1206,6 +1227,7 @@ public:
           }
         }
       } else {
+        At = {f.Row, f.Col};
         Parse(f.Text, f.Sheet, r, 0);
       }
       refs.push_back(std::move(r));
@@ -1236,9 +1258,134 @@ public:
         next.emplace_back(f.Sheet, f.Cells);
       }
       doubts = false;
-      frontier = std::move(next);
+      frontier = Joined(std::move(next));
     }
     return true;
+  }
+
+  // The cells reached in a pass, those of a column one below the other
+  // joined into one range: a formula in every row (a calculated column)
+  // then costs the next pass one check per formula, not one per row.
+  static std::vector<std::pair<size_t, TRange>> Joined(std::vector<std::pair<size_t, TRange>> ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first, a.second.Col1, a.second.Col2, a.second.Row1) <
+             std::tie(b.first, b.second.Col1, b.second.Col2, b.second.Row1);
+    });
+    std::vector<std::pair<size_t, TRange>> joined;
+    for (auto& range : ranges) {
+      if (!joined.empty()) {
+        auto& [sheet, last] = joined.back();
+        if (sheet == range.first && last.Col1 == range.second.Col1 && last.Col2 == range.second.Col2 &&
+            range.second.Row1 <= last.Row2 + 1) {
+          last.Row2 = std::max(last.Row2, range.second.Row2);
+          continue;
+        }
+      }
+      joined.push_back(std::move(range));
+    }
+    return joined;
+  }
+
+  // `text`, the formula of a shared formula's first cell, as the cell
+  // `down` rows and `across` columns from it reads it: its relative
+  // references moved (one moved off the worksheet is #REF!, as
+  // spreadsheets have it); texts, names, functions and tables' columns stay.
+  static std::string Moved(std::string_view text, int down, int across) {
+    std::string out;
+    // "$B3" moved: the column and the row that have no "$".
+    const auto cell = [&](std::string_view t) {
+      size_t at = 0;
+      const bool colFixed = t[at] == '$';
+      if (colFixed) ++at;
+      const size_t letters = at;
+      while (at < t.size() && std::isalpha(static_cast<unsigned char>(t[at]))) ++at;
+      int col = 0, row = 0;
+      ColumnToken(t.substr(letters, at - letters), col);
+      const bool rowFixed = at < t.size() && t[at] == '$';
+      RowToken(t.substr(at), row);
+      return std::make_pair(colFixed ? col : col + across, rowFixed ? row : row + down);
+    };
+    const auto letters = [](int col) {
+      std::string name = CellName(1, col);
+      return name.substr(0, name.size() - 1);
+    };
+    // A token of a reference, moved; empty when it leaves the sheet.
+    const auto moved = [&](std::string_view t, int kind) -> std::string {
+      const std::string sign = !t.empty() && t.front() == '$' ? "$" : "";
+      int n = 0;
+      if (kind == 0) {  // a cell
+        const auto [col, row] = cell(t);
+        if (col < 1 || col > kMaxSheetCols || row < 1 || row > kMaxSheetRows) return {};
+        const bool rowFixed = t.find('$', 1) != std::string_view::npos;
+        return sign + letters(col) + (rowFixed ? "$" : "") + std::to_string(row);
+      }
+      if (kind == 1) {  // a column
+        ColumnToken(t, n);
+        if (sign.empty()) n += across;
+        return n < 1 || n > kMaxSheetCols ? std::string() : sign + letters(n);
+      }
+      RowToken(t, n);  // a row
+      if (sign.empty()) n += down;
+      return n < 1 || n > kMaxSheetRows ? std::string() : sign + std::to_string(n);
+    };
+    size_t i = 0;
+    const auto token = [&](size_t& at) {
+      const size_t start = at;
+      while (at < text.size() && IsNameChar(text[at])) ++at;
+      return text.substr(start, at - start);
+    };
+    while (i < text.size()) {
+      const char c = text[i];
+      const size_t start = i;
+      if (c == '"' || c == '\'') {
+        for (++i; i < text.size(); ++i)
+          if (text[i] == c) {
+            if (i + 1 < text.size() && text[i + 1] == c) ++i;
+            else break;
+          }
+        out.append(text.substr(start, ++i - start));
+      } else if (c == '[' || c == '{') {
+        // A table's columns (brackets within brackets), an array constant.
+        const char close = c == '[' ? ']' : '}';
+        for (int depth = 0; i < text.size(); ++i) {
+          if (text[i] == c) ++depth;
+          else if (text[i] == close && --depth == 0) break;
+        }
+        out.append(text.substr(start, ++i - start));
+      } else if (IsNameChar(c)) {
+        const std::string_view t = token(i);
+        int row = 0, col = 0;
+        size_t after = i;
+        std::string_view second;
+        if (after < text.size() && text[after] == ':') {
+          ++after;
+          second = token(after);
+        }
+        const bool nextIsName = i < text.size() && (text[i] == '!' || text[i] == '(' || text[i] == '[');
+        int kind = -1;
+        if (nextIsName) {
+        } else if (CellToken(t, row, col)) {
+          kind = 0;
+        } else if (!second.empty() && ColumnToken(t, col) && ColumnToken(second, col)) {
+          kind = 1;
+        } else if (!second.empty() && RowToken(t, row) && RowToken(second, row)) {
+          kind = 2;
+        }
+        if (kind < 0) {
+          out.append(t);
+          continue;
+        }
+        const bool range = !second.empty() && (kind > 0 || CellToken(second, row, col));
+        const std::string first = moved(t, kind), last = range ? moved(second, kind) : "";
+        if (first.empty() || (range && last.empty())) out += "#REF!";
+        else out += range ? first + ":" + last : first;
+        if (range) i = after;
+      } else {
+        out += c;
+        ++i;
+      }
+    }
+    return out;
   }
 
 private:
@@ -1302,6 +1449,244 @@ private:
     return -1;
   }
 
+  // Where the parenthesis that opens at `open` closes, past texts and
+  // inner parentheses (npos when it does not).
+  static size_t ClosingParenthesis(std::string_view text, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+      if (text[i] == '"' || text[i] == '\'') {
+        const char quote = text[i];
+        for (++i; i < text.size() && text[i] != quote; ++i) {
+        }
+      } else if (text[i] == '(') {
+        ++depth;
+      } else if (text[i] == ')' && --depth == 0) {
+        return i;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  // The arguments of a call, split at the commas outside texts, brackets
+  // and inner calls, each without blanks at its ends.
+  static std::vector<std::string_view> Arguments(std::string_view args) {
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    size_t from = 0;
+    for (size_t i = 0; i <= args.size(); ++i) {
+      if (i < args.size() && (args[i] == '"' || args[i] == '\'')) {
+        const char quote = args[i];
+        for (++i; i < args.size() && args[i] != quote; ++i) {
+        }
+      } else if (i < args.size() && (args[i] == '(' || args[i] == '[' || args[i] == '{')) {
+        ++depth;
+      } else if (i < args.size() && (args[i] == ')' || args[i] == ']' || args[i] == '}')) {
+        --depth;
+      } else if (i == args.size() || (args[i] == ',' && depth == 0)) {
+        std::string_view part = args.substr(from, i - from);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        parts.push_back(part);
+        from = i + 1;
+      }
+    }
+    return parts;
+  }
+
+  // A whole number written as it is ("2", "-1").
+  static bool Whole(std::string_view t, int& n) {
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    return !t.empty() && ec == std::errc() && end == t.data() + t.size();
+  }
+
+  // The one reference that `text` is (a cell or a range, maybe of another
+  // worksheet), with its fixed ends; false for anything else.
+  bool OneReference(std::string_view text, size_t self, int depth, std::pair<size_t, TRange>& range,
+                    unsigned& fixed) const {
+    TRefs refs;
+    if (depth > 8) return false;  // calls within calls within calls
+    Parse(text, self, refs, depth + 1);
+    if (refs.Doubt || refs.Ranges.size() != 1) return false;
+    range = refs.Ranges.front();
+    fixed = refs.Fixed.front();
+    return true;
+  }
+
+  // INDIRECT(text): the reference its text makes, where that text joins
+  // texts, numbers, ROW() and COLUMN() with "&" ("B"&ROW()). A part made
+  // by ROW() (COLUMN()) moves with the cells of a shared formula.
+  bool Indirect(std::string_view args, size_t self, TRefs& out, int depth) const {
+    const std::vector<std::string_view> parts = Arguments(args);
+    if (parts.empty() || parts.size() > 2 || (parts.size() == 2 && parts[1] != "TRUE" && parts[1] != "1")) return false;
+    std::string ref;
+    bool byRow = false, byCol = false;
+    std::string_view rest = parts[0];
+    while (!rest.empty()) {
+      size_t end = 0;
+      if (rest.front() == '"') {
+        end = rest.find('"', 1);
+        if (end == std::string_view::npos || (end + 1 < rest.size() && rest[end + 1] == '"')) return false;
+        ref.append(rest.substr(1, end - 1));
+        ++end;
+      } else {
+        end = std::min(rest.find('&'), rest.size());
+        std::string_view term = rest.substr(0, end);
+        while (!term.empty() && term.back() == ' ') term.remove_suffix(1);
+        int n = 0;
+        if (term == "ROW()") {
+          ref += std::to_string(At.first);
+          byRow = true;
+        } else if (term == "COLUMN()") {
+          ref += std::to_string(At.second);
+          byCol = true;
+        } else if (Whole(term, n)) {
+          ref += std::to_string(n);
+        } else {
+          return false;
+        }
+      }
+      rest.remove_prefix(end);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      if (rest.empty()) break;
+      if (rest.front() != '&') return false;
+      rest.remove_prefix(1);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    std::pair<size_t, TRange> range;
+    unsigned fixed = 0;
+    if (ref.find_first_of("([\"") != std::string::npos || !OneReference(ref, self, depth, range, fixed)) return false;
+    out.Ranges.push_back(range);
+    out.Fixed.push_back(kAllFixed & ~(byRow ? kRow1 | kRow2 : 0u) & ~(byCol ? kCol1 | kCol2 : 0u));
+    return true;
+  }
+
+  // OFFSET(reference, rows, columns[, height[, width]]) with whole numbers
+  // written as they are: the range it gives, whose ends move as the
+  // reference's do.
+  bool Offset(std::string_view args, size_t self, TRefs& out, int depth) const {
+    const std::vector<std::string_view> parts = Arguments(args);
+    std::pair<size_t, TRange> range;
+    unsigned fixed = 0;
+    int down = 0, across = 0;
+    if (parts.size() < 3 || parts.size() > 5 || !OneReference(parts[0], self, depth, range, fixed) ||
+        !Whole(parts[1], down) || !Whole(parts[2], across))
+      return false;
+    TRange& r = range.second;
+    int height = r.Row2 - r.Row1 + 1, width = r.Col2 - r.Col1 + 1;
+    if ((parts.size() > 3 && !parts[3].empty() && !Whole(parts[3], height)) ||
+        (parts.size() > 4 && !parts[4].empty() && !Whole(parts[4], width)) || height < 1 || width < 1 ||
+        height > kMaxSheetRows || width > kMaxSheetCols || std::abs(down) > kMaxSheetRows ||
+        std::abs(across) > kMaxSheetCols)
+      return false;
+    r.Row1 += down;
+    r.Col1 += across;
+    r.Row2 = r.Row1 + height - 1;
+    r.Col2 = r.Col1 + width - 1;
+    if (r.Row1 < 1 || r.Col1 < 1 || r.Row2 > kMaxSheetRows || r.Col2 > kMaxSheetCols) return false;
+    out.Ranges.push_back(range);
+    out.Fixed.push_back(fixed);
+    return true;
+  }
+
+  // A structured reference to `table` (null: none known) at text[open]:
+  // its columns and rows, added to `out` (or a doubt when they cannot be
+  // told); returns where the reference ends. The row of "#This Row" ("@")
+  // moves with the cells of a shared formula.
+  size_t TableReference(std::string_view text, size_t open, const TTable* table, size_t self, TRefs& out) const {
+    const size_t close = ClosingBracket(text, open);
+    if (close == std::string_view::npos || !table) {
+      out.Doubt = true;
+      return text.size();
+    }
+    const std::string_view inside = text.substr(open + 1, close - open - 1);
+    // The items: "[#Data],[Conc]" and "[Conc]:[X]" as lists of items; "Conc",
+    // "@Conc", "@[Conc]" and "#All" alone.
+    std::vector<std::pair<std::string, bool>> items;  // text, followed by ":"
+    if (!inside.empty() && inside.front() == '[') {
+      for (size_t at = 0; at < inside.size();) {
+        if (inside[at] == ' ' || inside[at] == ',') {
+          ++at;
+        } else if (inside[at] == ':' && !items.empty()) {
+          items.back().second = true;
+          ++at;
+        } else if (inside[at] == '[') {
+          const size_t end = ClosingBracket(inside, at);
+          if (end == std::string_view::npos) break;
+          items.emplace_back(UnescapedColumn(inside.substr(at + 1, end - at - 1)), false);
+          at = end + 1;
+        } else {
+          out.Doubt = true;
+          return close + 1;
+        }
+      }
+    } else if (!inside.empty() && inside.front() == '@') {
+      items.emplace_back("#This Row", false);
+      std::string_view column = inside.substr(1);
+      if (!column.empty() && column.front() == '[' && column.back() == ']')
+        column = column.substr(1, column.size() - 2);
+      if (!column.empty()) items.emplace_back(UnescapedColumn(column), false);
+    } else if (!inside.empty()) {
+      items.emplace_back(UnescapedColumn(inside), false);
+    }
+    const TRange& cells = table->Cells;
+    const int dataFirst = cells.Row1 + table->HeaderRows, dataLast = cells.Row2 - table->TotalsRows;
+    int rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
+    bool thisRow = false, anyRows = false;
+    const auto rows = [&](int from, int to) {
+      if (from > to) return;
+      rowFirst = anyRows ? std::min(rowFirst, from) : from;
+      rowLast = anyRows ? std::max(rowLast, to) : to;
+      anyRows = true;
+    };
+    bool joining = false;
+    for (const auto& [item, joins] : items) {
+      std::string upper;
+      for (char ch : item) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (upper == "#ALL") rows(cells.Row1, cells.Row2);
+      else if (upper == "#DATA") rows(dataFirst, dataLast);
+      else if (upper == "#HEADERS") rows(cells.Row1, dataFirst - 1);
+      else if (upper == "#TOTALS") rows(dataLast + 1, cells.Row2);
+      else if (upper == "#THIS ROW") thisRow = true;
+      else {
+        const auto at = std::find(table->Columns.begin(), table->Columns.end(), upper);
+        if (at == table->Columns.end()) {
+          out.Doubt = true;
+          return close + 1;
+        }
+        const int col = cells.Col1 + static_cast<int>(at - table->Columns.begin());
+        if (joining) {
+          colFirst = std::min(colFirst, col);
+          colLast = std::max(colLast, col);
+        } else if (colLast < 0) {
+          colFirst = colLast = col;
+        } else {
+          out.Doubt = true;  // columns apart are an intersection of lists
+          return close + 1;
+        }
+      }
+      joining = joins;
+    }
+    if (colLast < 0) {
+      colFirst = cells.Col1;
+      colLast = cells.Col2;
+    }
+    if (thisRow) {
+      if (self >= SheetNames.size() || At.first < cells.Row1 || At.first > cells.Row2) {
+        out.Doubt = true;
+        return close + 1;
+      }
+      out.Ranges.push_back({table->Sheet, TRange{At.first, colFirst, At.first, colLast, {}}});
+      out.Fixed.push_back(kCol1 | kCol2);
+    } else {
+      if (!anyRows) rows(dataFirst, dataLast);
+      if (rowFirst > rowLast) return close + 1;  // no rows: nothing it uses
+      out.Ranges.push_back({table->Sheet, TRange{rowFirst, colFirst, rowLast, colLast, {}}});
+      out.Fixed.push_back(kAllFixed);
+    }
+    return close + 1;
+  }
+
   // The references of a formula's text on worksheet `self` (or of a name's,
   // which refers to worksheets by name; `self` is then past the sheets).
   void Parse(std::string_view text, size_t self, TRefs& out, int depth) const {
@@ -1350,8 +1735,14 @@ private:
         if (i >= text.size() || text[i] != '!' || name.find(':') != std::string::npos || (sheet = SheetIndex(name)) < 0)
           out.Doubt = true;
         ++i;
+      } else if (c == '[' && self < SheetNames.size() && sheet < 0) {
+        // A column of the table that holds the formula's cell.
+        const TTable* table = nullptr;
+        for (const TTable& t : Tables)
+          if (t.Sheet == self && t.Cells.Holds(At.first, At.second)) table = &t;
+        i = TableReference(text, i, table, self, out);
       } else if (c == '[' || c == '{' ) {
-        // A table's columns, another workbook; an array constant is safe.
+        // Another workbook; an array constant is safe.
         if (c == '[') out.Doubt = true;
         while (i < text.size() && text[i] != '}') ++i;
       } else if (c == '#') {
@@ -1370,8 +1761,28 @@ private:
           std::string upper;
           for (char ch : t) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
           if (upper.size() >= 6 && upper.compare(0, 6, "_XLFN.") == 0) upper.erase(0, 6);
-          if (upper == "INDIRECT" || upper == "OFFSET") out.Doubt = true;
+          if (upper == "INDIRECT" || upper == "OFFSET") {
+            // What it refers to where its arguments tell it (else it counts
+            // as reached); a name's has no cell to tell ROW() by.
+            const size_t close = ClosingParenthesis(text, i);
+            if (self >= SheetNames.size() || close == std::string_view::npos ||
+                !(upper == "INDIRECT" ? Indirect(text.substr(i + 1, close - i - 1), self, out, depth)
+                                      : Offset(text.substr(i + 1, close - i - 1), self, out, depth)))
+              out.Doubt = true;
+            else
+              i = close + 1;
+          }
           sheet = -1;
+          continue;
+        }
+        if (i < text.size() && text[i] == '[' && sheet < 0) {
+          // A table's columns: T[Conc], T[[#This Row],[Conc]].
+          std::string upper;
+          for (char ch : t) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+          const TTable* table = nullptr;
+          for (const TTable& tt : Tables)
+            if (tt.Name == upper) table = &tt;
+          i = TableReference(text, i, table, self, out);
           continue;
         }
         size_t after = i;
@@ -1452,6 +1863,8 @@ private:
   }
 
   static constexpr size_t kMostRanges = 10000;
+  // The cell of the formula being read (a shared formula's first one).
+  std::pair<int, int> At{1, 1};
   mutable std::map<std::string, TRefs> NameRefs;
   mutable std::set<std::string> Expanding;
   std::vector<std::string> SheetNames;
@@ -1482,10 +1895,14 @@ struct TFormulaCollector : TXmlHandler {
   std::vector<TFormulaReach::TFormula>* Out = nullptr;
   int Row = 0, Col = 0;
   int FormulaCells = 0, ErrorCells = 0;
-  bool InFormula = false, HasFormula = false, IsError = false;
+  bool InFormula = false, HasFormula = false, IsError = false, HasValue = false;
   TFormulaReach::TFormula Current;
+  // The cells of array formulas (and data tables) that hold a result.
+  std::set<std::pair<int, int>> ArrayResults;
   void OnStart(const char* name, const char** attrs) override {
-    if (!std::strcmp(name, "row")) {
+    if (!std::strcmp(name, "v")) {
+      HasValue = true;
+    } else if (!std::strcmp(name, "row")) {
       const char* r = Attribute(attrs, "r");
       int number = 0;
       Row = r && std::from_chars(r, r + std::strlen(r), number).ec == std::errc() && number >= 1 &&
@@ -1498,7 +1915,7 @@ struct TFormulaCollector : TXmlHandler {
       if (const char* ref = Attribute(attrs, "r")) IsCell(ref, r, c);
       Row = r;
       Col = c;
-      HasFormula = false;
+      HasFormula = HasValue = false;
       const char* type = Attribute(attrs, "t");
       IsError = type && !std::strcmp(type, "e");
     } else if (!std::strcmp(name, "f")) {
@@ -1509,12 +1926,18 @@ struct TFormulaCollector : TXmlHandler {
   void OnEnd(const char* name) override {
     if (!std::strcmp(name, "f")) {
       InFormula = false;
+      if (Current.Kind == "array" || Current.Kind == "dataTable") Arrays.push_back(Current.Cells);
       Out->push_back(std::move(Current));
     } else if (!std::strcmp(name, "c")) {
       if (HasFormula) ++FormulaCells;
       else if (IsError) ++ErrorCells;
+      // An array's first cell comes before its others.
+      std::erase_if(Arrays, [this](const TRange& a) { return a.Row2 < Row; });
+      if (HasValue && std::any_of(Arrays.begin(), Arrays.end(), [this](const TRange& a) { return a.Holds(Row, Col); }))
+        ArrayResults.emplace(Row, Col);
     }
   }
+  std::vector<TRange> Arrays;  // those not passed yet
   void OnChars(const char* s, int n) override {
     if (InFormula) {
       if (Current.Text.size() + static_cast<size_t>(n) > 65536) return Fail("A formula is too long");
@@ -1522,6 +1945,39 @@ struct TFormulaCollector : TXmlHandler {
     }
   }
 };
+
+// The tables of the worksheets (by index, as `sheetParts`) for
+// TFormulaReach, names in upper case.
+std::vector<TFormulaReach::TTable> TableDefinitions(const TXlsxPackage& package,
+                                                    const std::vector<std::string>& sheetParts) {
+  std::vector<TFormulaReach::TTable> tables;
+  const unsigned options = pugi::parse_full & ~pugi::parse_eol;
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (size_t sheet = 0; sheet < sheetParts.size(); ++sheet) {
+    if (sheetParts[sheet].empty()) continue;
+    for (const auto& [id, rel] : package.Relationships(sheetParts[sheet])) {
+      if (rel.External || std::string_view(rel.Type).substr(rel.Type.rfind('/') + 1) != "table") continue;
+      std::string xml;
+      pugi::xml_document doc;
+      if (package.Read(rel.Target, xml) != TPartRead::Ok || !doc.load_string(xml.c_str(), options)) continue;
+      const pugi::xml_node node = doc.document_element();
+      TFormulaReach::TTable table;
+      table.Sheet = sheet;
+      table.Name = upper(node.attribute(node.attribute("displayName") ? "displayName" : "name").value());
+      if (!ParseRange(node.attribute("ref").value(), table.Cells)) continue;
+      table.HeaderRows = node.attribute("headerRowCount") ? node.attribute("headerRowCount").as_int() : 1;
+      table.TotalsRows = node.attribute("totalsRowCount") ? node.attribute("totalsRowCount").as_int() : 0;
+      ForEachChild(Child(node, "tableColumns"), "tableColumn", [&](const pugi::xml_node& c) {
+        table.Columns.push_back(upper(c.attribute("name").value()));
+      });
+      tables.push_back(std::move(table));
+    }
+  }
+  return tables;
+}
 
 // The workbook's defined names for TFormulaReach: upper case, those of one
 // worksheet prefixed by its index and "!".
@@ -1632,6 +2088,11 @@ public:
   // a formula goes.
   virtual bool Plan(std::vector<TFormulaReach::TFormula>& formulas, const TFormulaCollector& scan,
                     TSheetLosses& lost) = 0;
+  // Once `formulas` know what the write reaches: why the write would
+  // leave a value that is not current ("" when it would not).
+  virtual std::string Settle(std::vector<TFormulaReach::TFormula>& /*formulas*/, const TFormulaCollector& /*scan*/) {
+    return {};
+  }
   // The first row after row `after` that is written, made when the sheet
   // has none; 0 when no row is.
   virtual int NextRow(int /*after*/) { return 0; }
@@ -1764,6 +2225,7 @@ public:
       return std::binary_search(Cells.begin(), Cells.end(), at, ByPlace);
     };
     bool droppedFormula = false;
+    std::map<std::string, const TFormulaReach::TFormula*> brokenShared;
     for (const TFormulaReach::TFormula& f : formulas) {
       TRange range;
       const bool spanning = f.Kind == "shared" || f.Kind == "array" || f.Kind == "dataTable";
@@ -1775,19 +2237,72 @@ public:
                                                });
       if (!broken) continue;
       droppedFormula = true;
+      if (f.Kind == "shared") {
+        // Its other cells each get the formula as they read it.
+        brokenShared[f.SharedIndex] = &f;
+        continue;
+      }
       lost.SpanningFormulas.push_back("the " + std::string(f.Kind == "dataTable" ? "data table" : f.Kind + " formula") +
                                       " of " + range.Ref);
-      if (f.Kind == "shared") BrokenShared.insert(f.SharedIndex);
-      else BrokenAnchors.insert({f.Row, f.Col});  // the cached results stay
+      BrokenArrays.push_back(f);  // the cached results stay
     }
-    // A written cell loses its formula.
+    for (TFormulaReach::TFormula& f : formulas) {
+      const auto first = f.Kind == "shared" ? brokenShared.find(f.SharedIndex) : brokenShared.end();
+      if (first == brokenShared.end() || &f == first->second || isWritten(f.Row, f.Col)) continue;
+      f.Text = TFormulaReach::Moved(first->second->Text, f.Row - first->second->Row, f.Col - first->second->Col);
+      f.Kind.clear();
+      f.SharedIndex.clear();
+      f.Cells.Ref = CellName(f.Row, f.Col);
+      OwnFormulas[{f.Row, f.Col}] = f.Text;
+    }
+    // A written cell loses its formula; a broken array formula stays only
+    // until the search for what the write reaches says whether its
+    // results hold (Settle).
     std::erase_if(formulas, [&](const TFormulaReach::TFormula& f) {
       const bool goes = isWritten(f.Row, f.Col);
       droppedFormula |= goes;
-      return goes || BrokenAnchors.count({f.Row, f.Col}) > 0 ||
-             (f.Kind == "shared" && BrokenShared.count(f.SharedIndex) > 0);
+      return goes;
     });
     return droppedFormula;
+  }
+  // Once the search is done: the array formulas (and data tables) that the
+  // write breaks become their results, each of which must be known to be
+  // that of the data as written: the write must reach none of them, and
+  // every cell not written must hold one. Otherwise why not, naming the
+  // cells; the broken ones leave `formulas` either way.
+  std::string Settle(std::vector<TFormulaReach::TFormula>& formulas, const TFormulaCollector& scan) override {
+    std::string refusal;
+    for (const TFormulaReach::TFormula& broken : BrokenArrays) {
+      const auto at = std::find_if(formulas.begin(), formulas.end(), [&](const TFormulaReach::TFormula& f) {
+        return f.Sheet == broken.Sheet && f.Row == broken.Row && f.Col == broken.Col;
+      });
+      if (at == formulas.end()) continue;
+      const bool reached = at->Reached;
+      formulas.erase(at);
+      if (!refusal.empty()) continue;
+      std::vector<std::string> written, unknown;
+      const TRange& range = broken.Cells;
+      for (int r = range.Row1; r <= range.Row2 && unknown.size() <= kMostNamed; ++r)
+        for (int c = range.Col1; c <= range.Col2 && unknown.size() <= kMostNamed; ++c) {
+          TSheetValue place;
+          place.Row = r;
+          place.Col = c;
+          if (std::binary_search(Cells.begin(), Cells.end(), place, ByPlace)) written.push_back(CellName(r, c));
+          else if (reached || !scan.ArrayResults.count({r, c})) unknown.push_back(CellName(r, c));
+        }
+      if (unknown.empty()) continue;
+      const std::string kind = broken.Kind == "dataTable" ? "data table" : "array formula";
+      refusal = "The " + kind + " of " + range.Ref + " would become its values, as " + Listed(written) +
+                (written.size() == 1 ? " is" : " are") + " written, but the value" +
+                (unknown.size() == 1 ? " of " : "s of ") + Listed(unknown) + " would not be current: " +
+                (reached ? "cells it uses are changed too"
+                         : std::string(unknown.size() == 1 ? "it has" : "they have") + " no result (an earlier save "
+                                                                                       "left the formula to be computed)") +
+                ". Leave " + Listed(written) + " as " + (written.size() == 1 ? "it was" : "they were") +
+                " to keep the " + kind + ", or open the workbook in a spreadsheet program, let it compute the " +
+                "formulas and save it there, then save the data again.";
+    }
+    return refusal;
   }
   int NextRow(int after) override {
     while (Next < Cells.size() && Cells[Next].Row <= after) ++Next;
@@ -1795,13 +2310,18 @@ public:
   }
   void Edit(int number, TRowCells& cells) override {
     FollowRenames(cells);
-    if (!BrokenShared.empty() || !BrokenAnchors.empty())
+    if (!OwnFormulas.empty() || !BrokenArrays.empty())
       cells.ForEach([&](int col, pugi::xml_node cell) {
-        const pugi::xml_node f = Child(cell, "f");
-        if (f && (BrokenAnchors.count({number, col}) ||
-                  (std::string_view(f.attribute("t").value()) == "shared" &&
-                   BrokenShared.count(f.attribute("si").value()))))
+        pugi::xml_node f = Child(cell, "f");
+        if (!f) return;
+        if (const auto own = OwnFormulas.find({number, col}); own != OwnFormulas.end()) {
+          for (const char* shared : {"t", "si", "ref"}) f.remove_attribute(shared);
+          f.text().set(own->second.c_str());
+        } else if (std::any_of(BrokenArrays.begin(), BrokenArrays.end(), [&](const TFormulaReach::TFormula& a) {
+                     return a.Row == number && a.Col == col;
+                   })) {
           cell.remove_child(f);
+        }
       });
     while (Next < Cells.size() && Cells[Next].Row < number) ++Next;
     for (; Next < Cells.size() && Cells[Next].Row == number; ++Next) {
@@ -1850,10 +2370,20 @@ private:
   static bool ByPlace(const TSheetValue& a, const TSheetValue& b) {
     return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
   }
+  // "E2", "E2 and E4", "E2, E3 and E5".
+  static std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kMostNamed; ++i)
+      text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return names.size() > kMostNamed ? text + " and others" : text;
+  }
+  static constexpr size_t kMostNamed = 8;
   std::vector<TSheetValue> Cells;  // by row, then column
   size_t Next = 0;
-  std::set<std::string> BrokenShared;
-  std::set<std::pair<int, int>> BrokenAnchors;
+  // Cells of a shared formula whose first cell is written: each gets the
+  // formula as it reads it.
+  std::map<std::pair<int, int>, std::string> OwnFormulas;
+  std::vector<TFormulaReach::TFormula> BrokenArrays;
 };
 
 // Where the rows go in the head and tail documents: written, it is cut out.
@@ -2071,20 +2601,38 @@ bool StreamSheet(const TXlsxPackage& package, const std::string& part, TSheetEdi
   return false;
 }
 
+// The cells (row, column) of worksheet `sheet`'s formulas (only the
+// reached ones when `reachedOnly`), by row. An array formula names its
+// whole range; one over most of a sheet is told by as many cells as a
+// sheet's column holds.
+std::vector<std::pair<int, int>> CellsOf(const std::vector<TFormulaReach::TFormula>& formulas, size_t sheet,
+                                         bool reachedOnly) {
+  constexpr size_t kMostCells = kMaxSheetRows;
+  std::vector<std::pair<int, int>> cells;
+  for (const TFormulaReach::TFormula& f : formulas)
+    if (f.Sheet == sheet && (f.Reached || !reachedOnly))
+      for (int r = f.Cells.Row1; r <= f.Cells.Row2 && cells.size() < kMostCells; ++r)
+        for (int c = f.Cells.Col1; c <= f.Cells.Col2 && cells.size() < kMostCells; ++c) cells.emplace_back(r, c);
+  std::sort(cells.begin(), cells.end());
+  return cells;
+}
+
 // What a write into worksheet sheetIndex reaches, with the workbook's
 // defined names: the written worksheet's formulas (read first, for them and for
 // what the write loses, and planned as the edit will leave them) and those
 // of the other worksheets, spread from the cells the edit writes.
 // droppedFormula is what the plan said; formulasStay, whether the written
-// worksheet keeps formulas. Empty, with error, when the written worksheet
-// cannot be read.
+// worksheet keeps formulas; refusal, why the edit would leave a value that
+// is not current (TSheetEdit::Settle). Empty, with error, when the written
+// worksheet cannot be read.
 std::optional<TFormulaReach> ReachOfEdit(const TXlsxPackage& package, const std::vector<std::string>& sheetNames,
                                          const std::vector<std::string>& sheetParts,
                                          std::map<std::string, std::string> definedNames, size_t sheetIndex,
                                          TSheetEdit& edit, TSheetLosses& lost, bool& droppedFormula,
                                          bool& formulasStay, std::string& error,
-                                         const std::function<void()>& stopPoint) {
+                                         const std::function<void()>& stopPoint, std::string& refusal) {
   TFormulaReach reach(sheetNames, std::move(definedNames));
+  reach.Tables = TableDefinitions(package, sheetParts);
   TFormulaCollector scan;
   scan.Sheet = sheetIndex;
   scan.Out = &reach.Formulas;
@@ -2103,6 +2651,7 @@ std::optional<TFormulaReach> ReachOfEdit(const TXlsxPackage& package, const std:
   std::vector<std::pair<size_t, TRange>> reached;
   for (const TRange& range : edit.Written()) reached.emplace_back(sheetIndex, range);
   reach.Spread(reached);
+  refusal = edit.Settle(reach.Formulas, scan);
   return reach;
 }
 
@@ -2115,7 +2664,8 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
                       std::map<std::string, std::string>& replaced, TSheetLosses& lost, std::string& out,
                       std::string& error, const std::function<void()>& checkpoint,
                       const std::function<void(double)>& progress,
-                      std::vector<std::pair<int, int>>* dropped = nullptr, const TColumnRenames& renames = {}) {
+                      std::vector<std::pair<int, int>>* dropped = nullptr, const TColumnRenames& renames = {},
+                      std::vector<std::pair<int, int>>* formulaCells = nullptr) {
   const auto stopPoint = [&checkpoint] {
     if (checkpoint) checkpoint();
   };
@@ -2136,11 +2686,17 @@ bool RewriteSheetPart(const TXlsxPackage& package, const std::vector<std::string
   // their cached results: a reader that does not recalculate would show
   // results of the old data.
   bool droppedFormula = false, formulasStay = false;
+  std::string refusal;
   std::optional<TFormulaReach> found =
       ReachOfEdit(package, sheetNames, sheetParts, bookRead ? DefinedNames(book) : std::map<std::string, std::string>(),
-                  sheetIndex, edit, lost, droppedFormula, formulasStay, error, stopPoint);
+                  sheetIndex, edit, lost, droppedFormula, formulasStay, error, stopPoint, refusal);
   if (!found) return false;
+  if (!refusal.empty()) {
+    error = refusal;
+    return false;
+  }
   TFormulaReach& reach = *found;
+  if (formulaCells) *formulaCells = CellsOf(reach.Formulas, sheetIndex, false);
   edit.Reached = TReachedCells(reach.Formulas, sheetIndex);
   edit.Reached.Dropped = dropped;
   edit.Renames = &renames;
@@ -2252,6 +2808,7 @@ bool TWorkbook::WriteSheet(int index, TSheetRowSource& rows, std::string& packag
 bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std::string& package, TSheetLosses& lost) {
   lost = TSheetLosses();
   DroppedResults.clear();
+  FormulaCells.clear();
   const std::string part = WritablePart(index);
   if (part.empty()) return false;
   // Data that grew past a full worksheet's last row or column have no
@@ -2270,7 +2827,7 @@ bool TWorkbook::WriteCells(int index, const std::vector<TSheetValue>& cells, std
   TCellByCell edit(std::move(values));
   return RewriteSheetPart(Impl->Package, Impl->Names, Impl->SheetParts, static_cast<size_t>(index), edit, replaced,
                           lost, package, Error, Checkpoint, Progress, &DroppedResults,
-                          renames);
+                          renames, &FormulaCells);
 }
 
 bool TWorkbook::ReachedCells(int index, const std::vector<TSheetValue>& cells,
@@ -2289,19 +2846,13 @@ bool TWorkbook::ReachedCells(int index, const std::vector<TSheetValue>& cells,
   TCellByCell edit(cells);
   TSheetLosses lost;
   bool droppedFormula = false, formulasStay = false;
+  std::string refusal;  // a save elsewhere writes no formula
   const std::optional<TFormulaReach> reach =
       ReachOfEdit(Impl->Package, Impl->Names, Impl->SheetParts,
                   bookRead ? DefinedNames(book) : std::map<std::string, std::string>(), static_cast<size_t>(index),
-                  edit, lost, droppedFormula, formulasStay, Error, stopPoint);
+                  edit, lost, droppedFormula, formulasStay, Error, stopPoint, refusal);
   if (!reach) return false;
-  // An array formula names its whole range; one over most of a sheet is
-  // told by as many cells as a sheet's column holds.
-  constexpr size_t kMostCells = kMaxSheetRows;
-  for (const TFormulaReach::TFormula& f : reach->Formulas)
-    if (f.Sheet == static_cast<size_t>(index) && f.Reached)
-      for (int r = f.Cells.Row1; r <= f.Cells.Row2 && reached.size() < kMostCells; ++r)
-        for (int c = f.Cells.Col1; c <= f.Cells.Col2 && reached.size() < kMostCells; ++c) reached.emplace_back(r, c);
-  std::sort(reached.begin(), reached.end());
+  reached = CellsOf(reach->Formulas, static_cast<size_t>(index), true);
   return true;
 }
 

@@ -58,6 +58,9 @@ public:
   virtual void Add(TSheetValue&& value) = 0;
   // How much of the worksheet has been read, 0 to 1, now and then.
   virtual void Progress(double /*done*/) {}
+  // Cells that hold a formula, with a result or without, as their formulas
+  // are read (an .xlsx worksheet's): one cell, or an array formula's range.
+  virtual void FormulaAt(int /*row1*/, int /*col1*/, int /*row2*/, int /*col2*/) {}
   int LastRow = 1;
   int LastCol = 1;
   // Formula cells that hold no result (a workbook saved without them
@@ -173,6 +176,10 @@ public:
   // whose formulas the write reached and that lost their cached results,
   // by row. What was read of them before is no longer their value.
   std::vector<std::pair<int, int>> DroppedResults;
+  // After WriteCells: the cells (row, column) of the written worksheet that
+  // hold a formula now, by row (an array formula's range at most a
+  // worksheet column's worth of cells).
+  std::vector<std::pair<int, int>> FormulaCells;
   // The cells (row, column) of worksheet `index` whose formulas `cells`,
   // written there by WriteCells, would reach, by row; nothing is written.
   // False with Error set when the worksheet cannot be read.
