@@ -71,6 +71,12 @@ TFileLookRunner SetFileLookRunner(TFileLookRunner runner) {
   return runner;
 }
 
+bool RunFileLook(const std::string& path, const std::function<void()>& look) {
+  if (LookRunner) return LookRunner(path, look);
+  look();
+  return true;
+}
+
 IModalUI& ModalUI() { return Current ? *Current : SilentUI; }
 
 IModalUI* SetModalUI(IModalUI* ui) {
