@@ -130,7 +130,7 @@ public:
     });
     connect(List, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
       if (item->data(Qt::UserRole).toBool()) {
-        Go(Folder + '/' + item->text());
+        Go(Inside(item->text()));
       } else {
         NameEdit->setText(item->text());
         TakeName();
@@ -172,10 +172,12 @@ protected:
   }
 
   void keyPressEvent(QKeyEvent* event) override {
-    // Return in the name box takes the name, whatever button has focus.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && NameEdit->hasFocus()) {
-      TakeName();
-      return;
+    // Return in the name box takes the name; in the list, the list's
+    // activation took the entry already (the default button would then
+    // take the name box's name in the folder just entered).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      if (NameEdit->hasFocus()) TakeName();
+      if (NameEdit->hasFocus() || List->hasFocus()) return;
     }
     QDialog::keyPressEvent(event);
   }
@@ -286,11 +288,13 @@ private:
     ShowEntries();
   }
 
+  QString Inside(const QString& name) const { return Folder.endsWith('/') ? Folder + name : Folder + '/' + name; }
+
   // The path the name box names (a name is in the folder shown).
   QString TypedPath() const {
     QString text = NameEdit->text();
     if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/"))) text.replace(0, 1, QDir::homePath());
-    return QDir::isAbsolutePath(text) ? text : Folder + '/' + text;
+    return QDir::isAbsolutePath(text) ? text : Inside(text);
   }
 
   // Open or Save: the name typed, or the folder chosen in the list. The
@@ -300,7 +304,7 @@ private:
     if (Looking) return;
     if (NameEdit->text().isEmpty()) {
       if (const QListWidgetItem* item = List->currentItem(); item && item->data(Qt::UserRole).toBool())
-        Go(Folder + '/' + item->text());
+        Go(Inside(item->text()));
       return;
     }
     QString path = TypedPath();

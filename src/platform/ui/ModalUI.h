@@ -147,8 +147,7 @@ bool RunFileLook(const std::string& path, const std::function<void()>& look);
 // open there opens in the home folder, with the file's name. A look at the
 // dialog's folder that is cancelled notes it too.
 void NoteFolderNotAnswering(const std::string& folder);
-// Looks at each folder on the way from the root to folder, as a file
-// dialog's model does; it may wait as long as a share that does not
+// Looks at each folder on the way from the root to folder; it may wait as long as a share that does not
 // answer, so it belongs away from the window.
 void StatFoldersOnTheWay(const std::string& folder);
 
