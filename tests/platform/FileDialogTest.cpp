@@ -378,8 +378,8 @@ TEST_F(FileDialog, CancelAndEscapeWithASharePathTypedEndAtOnce) {
 // later was dropped, so Open did nothing and said nothing (and it greyed
 // Open for each key typed). Typing greys nothing; the name is looked at
 // once, when it is taken, and the dialog acts on the answer however late:
-// a full path, a bare name, a double click, a new name saved there, at
-// 0.1 s and 0.3 s per call.
+// a full path, a bare name (one Return, though the list of names offers
+// it), a double click, a new name saved there, at 0.1 s and 0.3 s per call.
 TEST_F(FileDialog, ANameOnASlowShareIsTakenWhenItAnswers) {
   const std::string river = File("share/river.csv");
   const struct {
@@ -413,7 +413,10 @@ TEST_F(FileDialog, ANameOnASlowShareIsTakenWhenItAnswers) {
         NameBox(dialog).clear();
         QTest::keyClicks(&NameBox(dialog), typed);
         EXPECT_TRUE(AcceptButton(dialog, c.Save).isEnabled());
-        QTest::keyClick(&NameBox(dialog), Qt::Key_Return);
+        // One Return, to the list of names where it is shown (a bare name
+        // typed in full is offered there).
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : &NameBox(dialog), Qt::Key_Return);
       });
       EXPECT_TRUE(chosen);
       EXPECT_EQ(request.FileName, c.Expected);

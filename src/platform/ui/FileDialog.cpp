@@ -1,5 +1,6 @@
 #include "FileDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -21,9 +22,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "FileNames.h"
@@ -71,6 +74,33 @@ std::vector<std::vector<QRegularExpression>> FilterPatterns(const std::string& f
   return out;
 }
 
+// Return while the list of names is shown, none of them chosen, takes the
+// name typed: a completer's list eats that Return otherwise, and a name
+// typed in full (the list offering just that name) seemed not taken.
+class TNameCompleter : public QCompleter {
+public:
+  TNameCompleter(QAbstractItemModel* names, QObject* parent, std::function<void()> takeName)
+      : QCompleter(names, parent), TakeName(std::move(takeName)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && popup() && popup()->isVisible() &&
+        !popup()->currentIndex().isValid()) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        popup()->hide();
+        // Taken once the key is handled: taking it may wait for a look.
+        QMetaObject::invokeMethod(parent(), TakeName, Qt::QueuedConnection);
+        return true;
+      }
+    }
+    return QCompleter::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> TakeName;
+};
+
 class TProgramFileDialog : public QDialog {
 public:
   TProgramFileDialog(QWidget* parent, const TFileDialogRequest& request, bool save)
@@ -116,7 +146,7 @@ public:
     // already, so nothing is looked at. A name with a quote is matched as
     // it stands.
     Names = new QStringListModel(this);
-    auto* completer = new QCompleter(Names, this);
+    auto* completer = new TNameCompleter(Names, this, [this] { TakeName(); });
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     NameEdit->setCompleter(completer);
     resize(720, 460);
@@ -301,7 +331,7 @@ private:
   // name is looked at through the runner however long it takes, and acted
   // on once it answered; a Cancel there leaves the dialog as it was.
   void TakeName() {
-    if (Looking) return;
+    if (Looking || !isVisible()) return;
     if (NameEdit->text().isEmpty()) {
       if (const QListWidgetItem* item = List->currentItem(); item && item->data(Qt::UserRole).toBool())
         Go(Inside(item->text()));
