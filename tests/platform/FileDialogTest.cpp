@@ -178,6 +178,10 @@ struct TTypist {
       QTest::keyClick(window, Qt::Key_Return);
       // A completion list still open takes the first Return for itself.
       if (QApplication::activeModalWidget() == dialog) QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+      // A dialog that took nothing fails the test rather than hang it.
+      QTimer::singleShot(10000, dialog, [dialog] {
+        if (QApplication::activeModalWidget() == dialog) dialog->reject();
+      });
     });
     timer.start();
     run();

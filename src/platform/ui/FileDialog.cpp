@@ -84,8 +84,10 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && popup() && popup()->isVisible() &&
-        !popup()->currentIndex().isValid()) {
+    // (A Return sent to the list just hidden, where the window system
+    // left the keyboard with it, is taken too.)
+    if (event->type() == QEvent::KeyPress && popup() &&
+        (!popup()->isVisible() ? watched == popup() : !popup()->currentIndex().isValid())) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         popup()->hide();
