@@ -329,6 +329,28 @@ private:
     return QDir::isAbsolutePath(text) ? text : Inside(text);
   }
 
+  // What path is, looked at through the runner; false when the user
+  // cancelled the look (its folder is then noted as not answering).
+  bool LookAtName(const QString& path, TNameKind& kind) {
+    const auto found = std::make_shared<TNameKind>(TNameKind::Missing);
+    const std::string name = path.toStdString();
+    Looking = true;
+    const bool answered = RunFileLook(name, [found, name] {
+      std::error_code ec;
+      const fs::file_status status = fs::status(name, ec);
+      *found = fs::is_directory(status) ? TNameKind::Folder
+               : fs::exists(status)     ? TNameKind::File
+                                        : TNameKind::Missing;
+    });
+    Looking = false;
+    if (!answered) {
+      NoteFolderNotAnswering(FolderPart(name, true));
+      return false;
+    }
+    kind = *found;
+    return true;
+  }
+
   // Open or Save: the name typed, or the folder chosen in the list. The
   // name is looked at through the runner however long it takes, and acted
   // on once it answered; a Cancel there leaves the dialog as it was.
@@ -343,24 +365,9 @@ private:
     const std::string suffix = Save ? DefaultExtensionFor(Request.Filter, FilterIndex(), Request.DefaultExt,
                                                           Request.ReadFile)
                                     : std::string();
-    const auto kind = std::make_shared<TNameKind>(TNameKind::Missing);
-    const auto lookAt = [kind](const std::string& name) {
-      return [kind, name] {
-        std::error_code ec;
-        const fs::file_status status = fs::status(name, ec);
-        *kind = fs::is_directory(status) ? TNameKind::Folder
-                : fs::exists(status)     ? TNameKind::File
-                                         : TNameKind::Missing;
-      };
-    };
-    Looking = true;
-    const bool answered = RunFileLook(path.toStdString(), lookAt(path.toStdString()));
-    Looking = false;
-    if (!answered) {
-      NoteFolderNotAnswering(FolderPart(path.toStdString(), true));
-      return;
-    }
-    if (*kind == TNameKind::Folder) {
+    TNameKind kind = TNameKind::Missing;
+    if (!LookAtName(path, kind)) return;
+    if (kind == TNameKind::Folder) {
       Go(path);
       if (CleanFolder(path) == Folder) NameEdit->clear();
       return;
@@ -371,22 +378,16 @@ private:
       if (!suffix.empty() && !NameEdit->text().endsWith('/') && !FileNamePart(path.toStdString()).empty() &&
           fs::path(path.toStdString()).extension().empty()) {
         path += '.' + QString::fromStdString(suffix);
-        Looking = true;
-        const bool again = RunFileLook(path.toStdString(), lookAt(path.toStdString()));
-        Looking = false;
-        if (!again) {
-          NoteFolderNotAnswering(FolderPart(path.toStdString(), true));
-          return;
-        }
+        if (!LookAtName(path, kind)) return;
       }
-      if (*kind == TNameKind::Folder) return;
-      if (*kind == TNameKind::File && Request.OverwritePrompt &&
+      if (kind == TNameKind::Folder) return;
+      if (kind == TNameKind::File && Request.OverwritePrompt &&
           QMessageBox::warning(this, windowTitle(),
                                QString::fromStdString(FileNamePart(path.toStdString())) +
                                    QStringLiteral(" already exists.\nDo you want to replace it?"),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    } else if (*kind != TNameKind::File) {
+    } else if (kind != TNameKind::File) {
       QMessageBox::warning(this, windowTitle(),
                            QString::fromStdString(FileNamePart(path.toStdString())) +
                                QStringLiteral("\nFile not found.\nCheck the file name and try again."));
