@@ -71,6 +71,12 @@ TFileLookRunner SetFileLookRunner(TFileLookRunner runner) {
   return runner;
 }
 
+bool RunFileLook(const std::string& path, const std::function<void()>& look) {
+  if (LookRunner) return LookRunner(path, look);
+  look();
+  return true;
+}
+
 IModalUI& ModalUI() { return Current ? *Current : SilentUI; }
 
 IModalUI* SetModalUI(IModalUI* ui) {
@@ -249,11 +255,7 @@ bool AskSaveFileName(TFileDialogRequest& request) {
       look->Changed = IsSameFile(name, readFile) && TFileStamp::Of(name) != readStamp;
       look->IsKeepFile = IsSameFile(name, keepFile);
     };
-    if (LookRunner) {
-      if (!LookRunner(request.FileName, lookAtFile)) return false;
-    } else {
-      lookAtFile();
-    }
+    if (!RunFileLook(request.FileName, lookAtFile)) return false;
     if (!look->Refusal.empty()) {
       MessageDlg(look->Refusal, TMsgDlgType::mtError, mbOK);
       continue;

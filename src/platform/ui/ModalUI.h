@@ -139,13 +139,15 @@ using TFileLookRunner = std::function<bool(const std::string& path, const std::f
 // Sets the runner (an empty function restores the default); returns the
 // one before.
 TFileLookRunner SetFileLookRunner(TFileLookRunner runner);
+// Runs look through the runner in force (here when none is set): true
+// when it ended, false when the user cancelled it first.
+bool RunFileLook(const std::string& path, const std::function<void()>& look);
 // Notes that file calls in folder were given up (the user cancelled a look
 // or a write there): for the rest of the run, a file dialog that would
 // open there opens in the home folder, with the file's name. A look at the
 // dialog's folder that is cancelled notes it too.
 void NoteFolderNotAnswering(const std::string& folder);
-// Looks at each folder on the way from the root to folder, as a file
-// dialog's model does; it may wait as long as a share that does not
+// Looks at each folder on the way from the root to folder; it may wait as long as a share that does not
 // answer, so it belongs away from the window.
 void StatFoldersOnTheWay(const std::string& folder);
 

@@ -34,14 +34,6 @@ private:
                      unsigned defaultButton);
 };
 
-// The file dialogs take a path typed into their name box only once a look
-// at it, on a thread of its own, answered (a share that stopped answering
-// held the window): until then the name is not read, completed nor
-// accepted. The hook runs in each such look before it touches the path;
-// tests stand in with it for a share that does not answer. Returns the
-// hook before (an empty function removes it).
-std::function<void(const std::string&)> SetTypedPathLookHook(std::function<void(const std::string&)> hook);
-
 // "desc|*.a;*.b|desc2|*.c|" -> "desc (*.a *.b);;desc2 (*.c)".
 QString QtFileFilter(const std::string& filter);
 // "desc|*.a;*.b|desc2|*.c|" -> {"desc", "desc2"}: the names as the file
