@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,9 +47,7 @@ struct TDialogUser {
     QObject::connect(&timer, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || modal == answered) return;
-      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!edit) return;
+      if (auto* edit = modal->findChild<QLineEdit*>("fileNameEdit"); edit && qobject_cast<QDialog*>(modal)) {
         answered = modal;
         NamesShown.push_back(edit->text().toStdString());
         if (!Typed.isEmpty()) {

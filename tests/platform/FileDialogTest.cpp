@@ -36,6 +36,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ModalUI.h"
 #include "QtModalUI.h"
@@ -195,17 +196,23 @@ struct TLookRunner {
   std::chrono::milliseconds CancelAfter = 20s;
   std::vector<std::string> Looks;
   int Cancelled = 0;
+  // Run once while a look waits, as a user acting meanwhile; a look that
+  // waits Slow first stands for a folder slow to list.
+  std::function<void()> WhileLooking;
+  std::chrono::milliseconds Slow{0};
   bool operator()(const std::string& path, const std::function<void()>& look) {
     Looks.push_back(path);
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> result = ended->get_future();
-    std::thread([ended, look] {
+    std::thread([ended, look, slow = Slow] {
+      std::this_thread::sleep_for(slow);
       look();
       ended->set_value();
     }).detach();
     const auto until = std::chrono::steady_clock::now() + CancelAfter;
     while (result.wait_for(5ms) != std::future_status::ready) {
       QCoreApplication::processEvents();
+      if (WhileLooking) std::exchange(WhileLooking, nullptr)();
       if (std::chrono::steady_clock::now() > until) {
         ++Cancelled;
         return false;
@@ -426,6 +433,44 @@ TEST_F(FileDialog, ANameOnASlowShareIsTakenWhenItAnswers) {
       EXPECT_EQ(request.FileName, c.Expected);
       EXPECT_EQ(Share().WindowThreadCalls, 0);
     }
+}
+
+// A name typed and Return pressed while the dialog still reads its folder
+// on a slow share: taken once the folder answered (the Return was dropped,
+// and the dialog sat there as if it had not been pressed), and not taken
+// when the user gives up on the folder.
+TEST_F(FileDialog, AReturnTypedWhileTheFolderIsReadIsTakenOnceItAnswers) {
+  const std::string river = File("share/river.csv");
+  for (const bool giveUp : {false, true}) {
+    SCOPED_TRACE(giveUp ? "folder given up" : "folder answered");
+    Runner.Slow = 300ms;
+    Runner.CancelAfter = giveUp ? 150ms : 20s;
+    TFileDialogRequest request = Request(SharePath());
+    bool typed = false;
+    // Whatever happens, the dialog ends rather than hang the test.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    guard.start(8000);
+    Runner.WhileLooking = [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      typed = true;
+      EXPECT_EQ(Listed(*dialog), 0);
+      QTest::keyClicks(&NameBox(*dialog), "river.csv");
+      QTest::keyClick(&NameBox(*dialog), Qt::Key_Return);
+      QTimer::singleShot(3000, dialog, [dialog] {
+        if (QApplication::activeModalWidget() == dialog) dialog->reject();
+      });
+    };
+    const bool chosen = ui.OpenDialog(request);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(chosen, !giveUp);
+    if (!giveUp) EXPECT_EQ(request.FileName, river);
+    Runner.Slow = 0ms;
+  }
 }
 
 // A path typed into the Open dialog on a share that does not answer: Return

@@ -232,6 +232,11 @@ private:
   std::vector<QString> History;    // the folders shown before, for Back
   bool Listed = false;
   bool Looking = false;  // a look is running: the runner's window serves events meanwhile
+  bool LookingAtName = false;
+  // Open or Save asked for while a folder was still being read: taken
+  // once the read answered (a Return typed ahead of a slow folder was
+  // lost, and the dialog then sat there as if it had not been pressed).
+  bool TakeWaiting = false;
 
   void UpdateAccept() {
     const QListWidgetItem* item = List->currentItem();
@@ -299,8 +304,13 @@ private:
     });
     Looking = false;
     if (!answered) {
+      TakeWaiting = false;  // the user gave up on the folder
       NoteFolderNotAnswering(path);
       return;
+    }
+    if (TakeWaiting) {
+      TakeWaiting = false;
+      QMetaObject::invokeMethod(this, [this] { TakeName(); }, Qt::QueuedConnection);
     }
     if (!listing->Error.empty()) {
       // The first folder that cannot be read is shown empty, so a name
@@ -334,7 +344,7 @@ private:
   bool LookAtName(const QString& path, TNameKind& kind) {
     const auto found = std::make_shared<TNameKind>(TNameKind::Missing);
     const std::string name = path.toStdString();
-    Looking = true;
+    Looking = LookingAtName = true;
     const bool answered = RunFileLook(name, [found, name] {
       std::error_code ec;
       const fs::file_status status = fs::status(name, ec);
@@ -342,7 +352,7 @@ private:
                : fs::exists(status)     ? TNameKind::File
                                         : TNameKind::Missing;
     });
-    Looking = false;
+    Looking = LookingAtName = false;
     if (!answered) {
       NoteFolderNotAnswering(FolderPart(name, true));
       return false;
@@ -355,7 +365,12 @@ private:
   // name is looked at through the runner however long it takes, and acted
   // on once it answered; a Cancel there leaves the dialog as it was.
   void TakeName() {
-    if (Looking || !isVisible()) return;
+    if (!isVisible()) return;
+    if (Looking) {
+      // A second Return while the name is looked at changes nothing.
+      if (!LookingAtName) TakeWaiting = true;
+      return;
+    }
     if (NameEdit->text().isEmpty()) {
       if (const QListWidgetItem* item = List->currentItem(); item && item->data(Qt::UserRole).toBool())
         Go(Inside(item->text()));
