@@ -468,7 +468,9 @@ TEST_F(FileDialog, AReturnTypedWhileTheFolderIsReadIsTakenOnceItAnswers) {
     const bool chosen = ui.OpenDialog(request);
     EXPECT_TRUE(typed);
     EXPECT_EQ(chosen, !giveUp);
-    if (!giveUp) EXPECT_EQ(request.FileName, river);
+    if (!giveUp) {
+      EXPECT_EQ(request.FileName, river);
+    }
     Runner.Slow = 0ms;
   }
 }
