@@ -233,6 +233,8 @@ private:
   // The identity link of the binomial, Poisson and gamma families, whose
   // linear predictor may leave the family's range of means.
   bool RangeBounded() const;
+  // The family's name as the messages about its range write it.
+  const char* RangeFamilyName() const;
   // The first row of weight above 0 whose mean lies outside the family's
   // range, 0 when none does.
   int OutsideRange() const;

@@ -314,6 +314,10 @@ bool TGam::RangeBounded() const {
   return Link == "ident" && (Family == "poiss" || Family == "binom" || Family == "gamma");
 }
 
+const char* TGam::RangeFamilyName() const {
+  return Family == "binom" ? "binomial" : Family == "poiss" ? "Poisson" : "gamma";
+}
+
 int TGam::OutsideRange() const {
   const bool binomial = Family == "binom";
   for (int i = 1; i <= NObs; ++i)
@@ -342,7 +346,7 @@ void TGam::HalveTowards(const TScoringState& state) {
 
 void TGam::ReportLeftRange(int i) {
   const bool binomial = Family == "binom";
-  const char* family = binomial ? "binomial" : Family == "poiss" ? "Poisson" : "gamma";
+  const char* family = RangeFamilyName();
   AddReportLine(TReportLine("Error: the iterations took the fitted mean of ")
                 << ObservationName(i)
                 << TReportLine::Markup(binomial ? " outside 0 to 1" : " to 0 or below") << ", where the "

@@ -199,7 +199,7 @@ void TGam::WriteReport() {
                                                               << " iterations without converging");
   if (StoppedAtEdge)
     AddReportLine(TReportLine("Local scoring stopped at the edge of the ")
-                  << TReportLine::Markup(Family == "binom" ? "binomial" : Family == "poiss" ? "Poisson" : "gamma")
+                  << TReportLine::Markup(RangeFamilyName())
                   << " family's range: its last step left the range and was halved back into it, so some fitted "
                      "means lie at the edge");
   bool shares = false;  // a response between 0 and 1: counts out of a denominator
